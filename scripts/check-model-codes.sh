@@ -28,6 +28,12 @@
 # tools/idml_schema/format_codes.tsv, model codes in model_codes.tsv). The
 # pairs in SHARED_ALLOWED pass until they are renamed; one that no longer
 # stands in two files fails, so that the list only shrinks.
+#
+# A third rule covers the InDesign reader's packet tags: a decimal literal of
+# three to six digits in a packet tag argument of packetOfObject (the second),
+# packetWithTag (the first) or listedObjectIDs (the tag and the class) is a
+# finding: the tag is named in vkInDesignPacket (or the class in
+# vkInDesignClass) of tools/idml_schema/format_codes.tsv.
 #   scripts/check-model-codes.sh
 #   scripts/check-model-codes.sh --self-test   (plants a duplicate and a stale entry)
 set -euo pipefail
@@ -245,6 +251,42 @@ def shared_findings(texts, allowed):
     return bad, stale
 
 
+# (function, positions of its arguments that hold a packet tag or class code)
+PACKET_CALLS = {'packetOfObject': (1,), 'packetWithTag': (0,), 'listedObjectIDs': (0, 1)}
+PACKET_CALL = re.compile(r'\b(' + '|'.join(PACKET_CALLS) + r')\s*\(')
+BARE_TAG = re.compile(r'(?<![\w.])[1-9][0-9]{2,5}[uUlL]*\b(?![.\w\'])')
+
+
+def call_arguments(text, start):
+    """The top-level arguments of the call whose parenthesis opens at start."""
+    depth, args, current = 0, [], start + 1
+    for i in range(start, len(text)):
+        c = text[i]
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+            if depth == 0:
+                args.append(text[current:i])
+                return args
+        elif c == ',' and depth == 1:
+            args.append(text[current:i])
+            current = i + 1
+    return args
+
+
+def packet_findings(path, text):
+    """Packet tags given as bare numbers to the InDesign packet functions of the blanked text."""
+    found = []
+    for m in PACKET_CALL.finditer(text):
+        args = call_arguments(text, m.end() - 1)
+        for position in PACKET_CALLS[m.group(1)]:
+            if position < len(args) and BARE_TAG.search(args[position]):
+                line = text.count('\n', 0, m.start()) + 1
+                found.append(f'{path}:{line}: {m.group(1)}(... {args[position].strip()} ...)')
+    return found
+
+
 def self_test():
     planted = {'a.cpp': blank('constexpr int32_t kVersion13 = 3328;  // a\n'),
                'b.cpp': blank('enum { kVersion13 = 3328, kOther = 12 };\n'),
@@ -254,6 +296,13 @@ def self_test():
     assert shared_findings(planted, {('kVersion13', 3328): 'planted'}) == ([], [])
     bad, stale = shared_findings(planted, {('kVersion13', 3328): 'planted', ('kOnce', 512): 'planted'})
     assert stale == [('kOnce', 512)], stale
+    planted = blank('p = InDesignFileMgr::packetOfObject(o.get(), 5675);\n'
+                    'q = InDesignFileMgr::packetOfObject(o.get(), tag::kName);  // (o, 316)\n'
+                    'auto ids = listedObjectIDs(tag::kInkList, 7943, nullptr);\n'
+                    'r = packetOfObject(object, v < kVersion5 ? 559 : 10453);\n'
+                    's = packetWithTag(items->count() + 1);\n')
+    assert [f.split(':')[1] for f in packet_findings('e.cpp', planted)] == ['1', '3', '4'], \
+        packet_findings('e.cpp', planted)
     print('check-model-codes: self-test passed')
 
 
@@ -286,6 +335,11 @@ def main():
     if stale:
         print('check-model-codes: allowed constants that no source declares any more: '
               + ', '.join(f'{n} = {v}' for n, v in stale), file=sys.stderr)
+    packets = [f for path, text in texts.items() for f in packet_findings(path, text)]
+    if packets:
+        print('check-model-codes: InDesign packet tags given by number (name them in'
+              ' tools/idml_schema/format_codes.tsv):', file=sys.stderr)
+        print('\n'.join(packets), file=sys.stderr)
     shared, shared_stale = shared_findings(texts, SHARED_ALLOWED)
     if shared:
         print('check-model-codes: three-or-four-digit constants declared in two or more files'
@@ -294,7 +348,7 @@ def main():
     if shared_stale:
         print('check-model-codes: shared constants allowed that fewer than two files declare'
               ' any more: ' + ', '.join(f'{n} = {v}' for n, v in shared_stale), file=sys.stderr)
-    if bad or stale or shared or shared_stale:
+    if bad or stale or shared or shared_stale or packets:
         sys.exit(1)
     print(f'check-model-codes: no model code declared outside {GENERATED} '
           f'({len(used)} allowed non-model constants, {len(SHARED_ALLOWED)} shared constants'

@@ -153,6 +153,703 @@ inline constexpr int32_t kGeneratedGraphic = 139589;
 inline constexpr int32_t kLayoutConstraints = 139816;
 // A 16-bit document value kept aside.
 inline constexpr int32_t kDocumentShortValue = 147740;
+// The dictionary preference: composition and two flags.
+inline constexpr int32_t kDictionaryPreference = 10246;
+// The hyphenation exception lists of the languages.
+inline constexpr int32_t kHyphenationExceptions = 10249;
+// The linked story options (16-bit flags).
+inline constexpr int32_t kLinkedStoryOptions = 138514;
+// The linked page item options and what a link preserves.
+inline constexpr int32_t kLinkedPageItemOptions = 138590;
+// A linked page item's preserved kind: size and shape.
+inline constexpr int32_t kSizeAndShape = 5839;
+// A linked page item's preserved kind: interactivity.
+inline constexpr int32_t kInteractivity = 132399;
+// A linked page item's preserved kind: frame content.
+inline constexpr int32_t kFrameContent = 11268;
+// A linked page item's preserved kind: other properties.
+inline constexpr int32_t kOtherProperties = 138558;
+// The paragraph, character, table, cell and object style mappings.
+inline constexpr int32_t kStyleMappings = 138544;
+// A 32-bit count of text variable object ids.
+inline constexpr int32_t kTextVariableList = 10378;
+// A text variable: name, contents, type, options and the texts around it.
+inline constexpr int32_t kTextVariable = 10429;
+// A 32-bit count of section object ids.
+inline constexpr int32_t kSectionList = 19457;
+// A section: name, marker, page start and numbering.
+inline constexpr int32_t kSection = 19458;
+// The document's key and value labels.
+inline constexpr int32_t kDocumentLabels = 90891;
+// The document users: names and colours.
+inline constexpr int32_t kDocumentUsers = 42051;
+// A 32-bit count of assignment object ids.
+inline constexpr int32_t kAssignmentList = 114195;
+// An assignment: name, file path, user, colour, options and stories.
+inline constexpr int32_t kAssignment = 114203;
+// An assigned story: reference, file path, name and export options.
+inline constexpr int32_t kAssignedStory = 114200;
+// An assigned story where kAssignedStory is absent.
+inline constexpr int32_t kAssignedStoryAlternative = 114201;
+// A 32-bit count of article object ids.
+inline constexpr int32_t kArticleList = 137987;
+// 16-bit: an article's export status; 0 lets a spread's pages shuffle and names
+// a hyperlink destination by hand.
+inline constexpr int32_t kShortFlag = 424;
+// A 32-bit count of an article's member ids.
+inline constexpr int32_t kArticleMembers = 137986;
+// The bullet characters of bullets and numbering.
+inline constexpr int32_t kBullets = 107656;
+// The default numbering values.
+inline constexpr int32_t kNumberingDefaults = 107716;
+// After 8 bytes the object id of the data merge source.
+inline constexpr int32_t kDataMergeSource = 107085;
+// A link object: after 8 bytes the link resource id, then stamp and times.
+inline constexpr int32_t kLinkObject = 35995;
+// The data merge options.
+inline constexpr int32_t kDataMergeOptions = 107024;
+// The data merge import options: name and value strings.
+inline constexpr int32_t kDataMergeImportOptions = 107065;
+// A 32-bit count of motion preset object ids.
+inline constexpr int32_t kMotionPresetList = 132414;
+// A motion preset: the animation XML, its member and name.
+inline constexpr int32_t kMotionPreset = 132402;
+// The languages: ids and names, then the document language.
+inline constexpr int32_t kLanguages = 11536;
+// A language's names, id and spelling and hyphenation vendors.
+inline constexpr int32_t kLinguistic = 11535;
+// A language's quote characters.
+inline constexpr int32_t kLinguisticQuotes = 11558;
+// The link resource map: object ids filling the packet.
+inline constexpr int32_t kLinkResourceMap = 138502;
+// After 4 bytes a 16-bit count of mojikumi table ids.
+inline constexpr int32_t kMojikumiTableList = 16905;
+// A string: the name of a composition table or text variable, the address of a
+// URL destination.
+inline constexpr int32_t kTextString = 4107;
+// The spacing entries and based-on set of a mojikumi table.
+inline constexpr int32_t kMojikumiSpacing = 16906;
+// The built-in set of a mojikumi table.
+inline constexpr int32_t kMojikumiBuiltInSet = 16926;
+// After 4 bytes a 16-bit count of kinsoku table ids.
+inline constexpr int32_t kKinsokuTableList = 16915;
+// The five character sets of a kinsoku table.
+inline constexpr int32_t kKinsokuCharacters = 16916;
+// The numbering list ids.
+inline constexpr int32_t kNumberingListList = 107675;
+// A numbering list: name and its continue flags.
+inline constexpr int32_t kNumberingList = 107674;
+// A 32-bit count of condition object ids.
+inline constexpr int32_t kConditionList = 132866;
+// A condition: visibility, colour, name and indicators.
+inline constexpr int32_t kCondition = 132865;
+// The hyperlink sources, appearances, bookmarks, cross-reference formats and
+// destinations.
+inline constexpr int32_t kHyperlinkLists = 79105;
+// A hyperlink's text source: id, name and value.
+inline constexpr int32_t kHyperlinkTextSource = 79108;
+// A hyperlink's page item source: id, name and value.
+inline constexpr int32_t kHyperlinkPageItemSource = 79109;
+// Two 32-bit values of a hyperlink source.
+inline constexpr int32_t kHyperlinkSourceValues = 79140;
+// The target number of a hyperlink source.
+inline constexpr int32_t kHyperlinkTarget = 79141;
+// The page, zoom, view setting and rectangle of a hyperlink destination.
+inline constexpr int32_t kHyperlinkView = 79143;
+// The text object of a hyperlink source and its values.
+inline constexpr int32_t kHyperlinkText = 79150;
+// The 32-bit story id of a text object.
+inline constexpr int32_t kStoryOfText = 51934;
+// The 32-bit text range chain id of a text object.
+inline constexpr int32_t kTextChain = 90406;
+// An index value and the destination key of a hyperlink source.
+inline constexpr int32_t kHyperlinkDestinationKey = 79264;
+// The link of a hyperlink destination or appearance (object id after 8 bytes);
+// on a cross-reference format, its name and building blocks.
+inline constexpr int32_t kDestinationLink = 79251;
+// A page destination: hidden flag, name and key; 79112 and 79113 follow.
+inline constexpr int32_t kPageDestination = 79111;
+// A text anchor destination.
+inline constexpr int32_t kTextAnchorDestination = 79112;
+// A URL destination.
+inline constexpr int32_t kURLDestination = 79113;
+// A paragraph destination.
+inline constexpr int32_t kParagraphDestination = 79232;
+// A file link: size, times, type, names and the path.
+inline constexpr int32_t kFileLink = 35844;
+// A second link of a hyperlink destination or appearance.
+inline constexpr int32_t kDestinationLinkAlternative = 79263;
+// One or two values of a hyperlink destination.
+inline constexpr int32_t kDestinationValues = 79142;
+// A 32-bit value of a spread or hyperlink destination kept aside.
+inline constexpr int32_t kObjectValue = 440;
+// A hyperlink: source, destination key and name.
+inline constexpr int32_t kHyperlinkAppearance = 79106;
+// A hyperlink's visibility, border width, colour, highlight and style.
+inline constexpr int32_t kHyperlinkBorder = 79187;
+// The destination text of a hyperlink.
+inline constexpr int32_t kHyperlinkDestinationText = 79206;
+// A bookmark: name, level, open flag, children and destination.
+inline constexpr int32_t kBookmark = 79175;
+// A 16-bit count of index object ids.
+inline constexpr int32_t kIndexList = 77827;
+// A 16-bit value and a 16-bit count of topic ids.
+inline constexpr int32_t kIndexTopicList = 77829;
+// An index topic: its values and topic strings.
+inline constexpr int32_t kIndexTopic = 77831;
+// An index cross-reference: type, topic and custom text.
+inline constexpr int32_t kIndexCrossReference = 77835;
+// After 4 bytes a 32-bit count of page reference ids.
+inline constexpr int32_t kIndexPageReferences = 77836;
+// The index options.
+inline constexpr int32_t kIndexOptions = 77840;
+// The index sort options.
+inline constexpr int32_t kIndexSortOptions = 77950;
+// The index header setting.
+inline constexpr int32_t kIndexHeaderSetting = 77838;
+// A 16-bit count of index instance ids.
+inline constexpr int32_t kIndexInstanceList = 77897;
+// A 32-bit count of story ids.
+inline constexpr int32_t kStoryIDs = 35866;
+// The name of an index instance.
+inline constexpr int32_t kIndexInstanceName = 77828;
+// The link of an item or story before version 6: a link object id.
+inline constexpr int32_t kLinkReference = 35867;
+// The link of an item or story from version 6 on: after 8 bytes a link object
+// id.
+inline constexpr int32_t kLinkReference6 = 36028;
+// A link object of a second link class.
+inline constexpr int32_t kLinkObjectAlternative = 35997;
+// A link resource: the path, client, state, stamp, time, size and format.
+inline constexpr int32_t kLinkResource = 35986;
+// 16-bit: nonzero when a link has no local file.
+inline constexpr int32_t kLinkNoLocalFile = 148751;
+// A 32-bit count of layer object ids.
+inline constexpr int32_t kLayerList = 769;
+// The object id of the active layer.
+inline constexpr int32_t kActiveLayer = 787;
+// A layer: lock, visibility, print and guide flags, colour and name.
+inline constexpr int32_t kLayer = 772;
+// The page size, pages, facing pages, binding, bleed, slug and intent.
+inline constexpr int32_t kDocumentPreference = 1331;
+// The margins, margin flag and margin guide colour.
+inline constexpr int32_t kMarginPreference = 1360;
+// The column count, gutter, direction, flag and guide colour.
+inline constexpr int32_t kColumnPreference = 1365;
+// The create primary text frame flag.
+inline constexpr int32_t kCreatePrimaryTextFrame = 1436;
+// The column guide locked flag.
+inline constexpr int32_t kColumnGuideLocked = 1387;
+// A byte: bit 0 overprints black.
+inline constexpr int32_t kOverprintBlack = 7989;
+// The snippet import uses original location flag.
+inline constexpr int32_t kSnippetImportUsesOriginalLocation = 29490;
+// The allow page shuffle flag.
+inline constexpr int32_t kAllowPageShuffle = 1446;
+// The measurement units, custom points, cursor key increment and points per
+// inch.
+inline constexpr int32_t kMeasurementUnits = 4610;
+// The show rulers flag.
+inline constexpr int32_t kShowRulers = 2051;
+// The show frame edges flag.
+inline constexpr int32_t kShowFrameEdges = 1427;
+// 16-bit ruler origin.
+inline constexpr int32_t kRulerOrigin = 2056;
+// The guide flags, view threshold and ruler guide colour.
+inline constexpr int32_t kGuidePreference = 1343;
+// The guides shown flag.
+inline constexpr int32_t kGuidesShown = 1384;
+// The snap to guides and document grid flags and the snap zone.
+inline constexpr int32_t kSnapToGuides = 1370;
+// The guides locked flag.
+inline constexpr int32_t kGuidesLocked = 1385;
+// The baseline grid: shown flag, division, start, threshold, colour and
+// relative option.
+inline constexpr int32_t kBaselineGridPreference = 1375;
+// The baseline grid shown flag.
+inline constexpr int32_t kBaselineGridShown = 1386;
+// The baseline frame grid option.
+inline constexpr int32_t kBaselineFrameGridOption = 10292;
+// The document grid: shown flag, grids in back, divisions and colour.
+inline constexpr int32_t kDocumentGridPreference = 1349;
+// The document grid shown flag.
+inline constexpr int32_t kDocumentGridShown = 1382;
+// The grids in back flag.
+inline constexpr int32_t kGridsInBack = 1383;
+// The layout grid data information.
+inline constexpr int32_t kLayoutGridData = 52527;
+// The blending space and the global light.
+inline constexpr int32_t kTransparencyPreference = 67615;
+// The pasteboard's extra margins (four doubles).
+inline constexpr int32_t kPasteboardMargins = 1380;
+// The pasteboard, bleed, slug and preview background colours.
+inline constexpr int32_t kPasteboardPreference = 1490;
+// The watermark preference.
+inline constexpr int32_t kWatermarkPreference = 90948;
+// The HTML export preference.
+inline constexpr int32_t kHTMLExportPreference = 137753;
+// The EPUB export preference.
+inline constexpr int32_t kEPubExportPreference = 137754;
+// A string and a 16-bit value of the EPUB export, passed over.
+inline constexpr int32_t kEPubExportString = 137796;
+// The EPUB fixed layout export preference.
+inline constexpr int32_t kEPubFixedLayoutExportPreference = 137765;
+// A 32-bit value and four strings of the EPUB export, passed over.
+inline constexpr int32_t kEPubExportStrings = 137764;
+// The publish export preference.
+inline constexpr int32_t kPublishExportPreference = 137760;
+// The EPUB export's accessibility metadata.
+inline constexpr int32_t kEPubMetadata = 137793;
+// The EPUB fixed layout export's accessibility metadata.
+inline constexpr int32_t kEPubFixedLayoutMetadata = 137794;
+// A 32-bit count of font family object ids.
+inline constexpr int32_t kFontFamilyList = 15878;
+// A font family: a 16-bit kind (2: the object id of the object holding it),
+// then the family.
+inline constexpr int32_t kFontFamily = 15877;
+// A 32-bit count of the web font names of a family's styles.
+inline constexpr int32_t kTypekitNames = 16107;
+// A first composite font id, a 16-bit count and more ids.
+inline constexpr int32_t kCompositeFontList = 51973;
+// A composite font entry; on the resources object, a 32-bit count of entry ids.
+inline constexpr int32_t kCompositeFontEntry = 51971;
+// A composite font: name, members and entry ids.
+inline constexpr int32_t kCompositeFont = 51970;
+// 32-bit: bit 0 locks an item; on a text wrap object it takes the contour from
+// the object.
+inline constexpr int32_t kLocked = 11309;
+// After 8 bytes the text wrap contour's user-modified flag.
+inline constexpr int32_t kUserModifiedContour = 14089;
+// The path geometry of an item.
+inline constexpr int32_t kPathGeometry = 5675;
+// The path geometry where kPathGeometry holds none.
+inline constexpr int32_t kPathGeometryAlternative = 5685;
+// The PDF comment, text destination and page item destination ids.
+inline constexpr int32_t kPDFCommentLists = 72885;
+// A PDF comment: type, destination, status, reviewer, path, content and date.
+inline constexpr int32_t kPDFComment = 72842;
+// A 32-bit count of a PDF comment's reply ids.
+inline constexpr int32_t kPDFCommentReplies = 72881;
+// A PDF comment reply: reviewer, content, date and comment id.
+inline constexpr int32_t kPDFCommentReply = 72880;
+// The reference of a PDF comment text destination.
+inline constexpr int32_t kPDFCommentReference = 72850;
+// The text object id of a PDF comment text destination.
+inline constexpr int32_t kPDFCommentTextObject = 72851;
+// A 32-bit count of preflight profile object ids.
+inline constexpr int32_t kPreflightProfileList = 80423;
+// A preflight profile's name and description.
+inline constexpr int32_t kPreflightProfile = 80411;
+// A 32-bit count of a preflight profile's rule ids.
+inline constexpr int32_t kPreflightRules = 80412;
+// A preflight rule: name, description, member and flag.
+inline constexpr int32_t kPreflightRule = 80408;
+// A preflight rule's data objects.
+inline constexpr int32_t kPreflightRuleData = 80454;
+// The page id of a PDF comment page destination.
+inline constexpr int32_t kPDFCommentPageReference = 72846;
+// A value, a rectangle and the target point of a PDF comment page destination.
+inline constexpr int32_t kPDFCommentPagePlace = 72847;
+// The page item id of a PDF comment page item destination.
+inline constexpr int32_t kPDFCommentItemReference = 72848;
+// A value, a rectangle and the target point of a PDF comment page item
+// destination.
+inline constexpr int32_t kPDFCommentItemPlace = 72849;
+// The content transform (six doubles).
+inline constexpr int32_t kContentTransform = 1037;
+// The name given to an item.
+inline constexpr int32_t kGivenName = 1048;
+// The margins of an item (four doubles) and a 16-bit value.
+inline constexpr int32_t kItemMargins = 1306;
+// The columns of an item.
+inline constexpr int32_t kItemColumns = 1320;
+// After 4 bytes the 32-bit layout rule.
+inline constexpr int32_t kLayoutRule = 1379;
+// The page transform (six doubles).
+inline constexpr int32_t kPageTransform = 1484;
+// The path bounding box (four doubles).
+inline constexpr int32_t kPathBounds = 1501;
+// A 32-bit value of an item kept aside.
+inline constexpr int32_t kItemValue = 1535;
+// The applied trap preset id.
+inline constexpr int32_t kAppliedTrapPreset = 2667;
+// The master page overrides of an item.
+inline constexpr int32_t kMasterOverrides = 5124;
+// The applied master id and, from version 7, the master page transform.
+inline constexpr int32_t kAppliedMaster = 5135;
+// A 32-bit count of pairs of 32-bit values: the controlled page items.
+inline constexpr int32_t kControlledItems = 5157;
+// 16-bit content kind of an item.
+inline constexpr int32_t kItemContentKind = 5667;
+// The name of an item.
+inline constexpr int32_t kItemName = 11280;
+// 32-bit: bit 0 is an item flag kept aside.
+inline constexpr int32_t kItemFlag = 11311;
+// A 32-bit count; when positive the content bounds (four doubles).
+inline constexpr int32_t kContentBoundsCount = 11371;
+// A ruler guide.
+inline constexpr int32_t kGuide = 13064;
+// After 12 bytes a rectangle (four doubles) kept aside.
+inline constexpr int32_t kThirdRectangle = 14115;
+// After 8 bytes a 32-bit count of key and value strings.
+inline constexpr int32_t kKeyValuePairs = 25092;
+// The EPS text of an item.
+inline constexpr int32_t kEPSText = 26129;
+// 32-bit: the generator id of a story; kept aside on an item.
+inline constexpr int32_t kGeneratorId = 35904;
+// 16-bit include graphic proxies and, from version 6, include all resources.
+inline constexpr int32_t kIncludeGraphicProxies = 41991;
+// The story title.
+inline constexpr int32_t kStoryTitle = 42060;
+// The text path options.
+inline constexpr int32_t kTextPath = 45834;
+// The apply Photoshop clipping path and allow auto embedding values of a
+// graphic (two 32-bit values).
+inline constexpr int32_t kImageIOPreference = 48916;
+// The grid data information of a frame.
+inline constexpr int32_t kFrameGridData = 52482;
+// After 4 bytes the 16-bit use master grid flag.
+inline constexpr int32_t kUseMasterGrid = 52484;
+// 16-bit: bit 0 marks an optional page.
+inline constexpr int32_t kOptionalPage = 67469;
+// The active state and the states of a multi-state object.
+inline constexpr int32_t kObjectStates = 83233;
+// The appearance hierarchy nodes.
+inline constexpr int32_t kAppearanceNodes = 83238;
+// A transform of a state (six doubles).
+inline constexpr int32_t kStateTransform = 83239;
+// The behaviour lists of an item.
+inline constexpr int32_t kBehaviors = 87553;
+// The object export options.
+inline constexpr int32_t kObjectExportOptions = 123398;
+// The object export tag map.
+inline constexpr int32_t kObjectExportTagMap = 123435;
+// The animation setting.
+inline constexpr int32_t kAnimationSetting = 132447;
+// The timing setting.
+inline constexpr int32_t kTimingSetting = 132461;
+// The layer id and 16-bit kind (1: guides) of a spread layer.
+inline constexpr int32_t kSpreadLayerKind = 770;
+// After 8 bytes the page item list of a spread layer.
+inline constexpr int32_t kSpreadLayerItems = 771;
+// After 8 bytes a 32-bit count of spread layer ids.
+inline constexpr int32_t kSpreadLayers = 1283;
+// The pasteboard bounds (four doubles).
+inline constexpr int32_t kPasteboardBounds = 1381;
+// The item transform of a spread (six doubles).
+inline constexpr int32_t kSpreadItemTransform = 1390;
+// The name prefix and base name of a master spread.
+inline constexpr int32_t kMasterName = 5122;
+// 32-bit: nonzero when the spread has a primary text frame.
+inline constexpr int32_t kPrimaryTextFrame = 5130;
+// 16-bit: bit 0 shows the master items.
+inline constexpr int32_t kShowMasterItems = 5133;
+// 32-bit: bit 0 is a spread flag kept aside.
+inline constexpr int32_t kSpreadFlag = 11300;
+// After 4 bytes a 32-bit flag; when set a 32-bit value kept aside.
+inline constexpr int32_t kSpreadValue = 14207;
+// The transparency flattener settings.
+inline constexpr int32_t kFlattenerSettings = 67635;
+// After 8 bytes a 32-bit count of the tab order's item ids.
+inline constexpr int32_t kTabOrder = 83328;
+// The page transition type, duration and direction.
+inline constexpr int32_t kPageTransition = 132364;
+// The dynamic targets of a spread.
+inline constexpr int32_t kDynamicTargets = 132460;
+// 16-bit: bit 0 hides the spread.
+inline constexpr int32_t kSpreadHidden = 139831;
+// A 32-bit count of story object ids.
+inline constexpr int32_t kStoryList = 546;
+// The components of a story.
+inline constexpr int32_t kStoryComponents = 547;
+// The story options.
+inline constexpr int32_t kStoryOptions = 750;
+// A 32-bit value of a footnote.
+inline constexpr int32_t kFootnoteValue = 10265;
+// A footnote's 32-bit value and two doubles, past the frame settings.
+inline constexpr int32_t kFootnoteFrame = 10273;
+// After 8 bytes the page item list of an anchored group.
+inline constexpr int32_t kAnchoredGroupItems = 712;
+// The anchored object setting.
+inline constexpr int32_t kAnchoredObjectSetting = 10240;
+// A first 32-bit value of an endnote.
+inline constexpr int32_t kEndnoteValue1 = 140822;
+// A second 32-bit value of an endnote.
+inline constexpr int32_t kEndnoteValue2 = 140818;
+// A note: user name, creation and modification dates and the collapsed flag.
+inline constexpr int32_t kNote = 42002;
+// The 32-bit value of a text variable instance.
+inline constexpr int32_t kTextVariableValue = 10379;
+// A 16-bit value and the topic id of an index mark.
+inline constexpr int32_t kIndexMarkTopic = 77832;
+// A 16-bit value and six 32-bit values of an index mark.
+inline constexpr int32_t kIndexMarkValues = 77833;
+// 16-bit story direction, counted from 0.
+inline constexpr int32_t kStoryDirection = 331670;
+// The object id of the object holding a story's metadata.
+inline constexpr int32_t kStoryMetadataHolder = 42004;
+// After 2 bytes 16-bit: bit 0 is the second track changes value.
+inline constexpr int32_t kTrackChanges = 42050;
+// A 32-bit value of a story kept aside.
+inline constexpr int32_t kStoryValue = 140824;
+// After 8 bytes a 32-bit count of hyperlink source ids of a story.
+inline constexpr int32_t kHyperlinkBoundaries = 140833;
+// After 6 bytes the tag of the packet holding the import options object id.
+inline constexpr int32_t kImportOptionsReference = 35876;
+// The Word and RTF import options.
+inline constexpr int32_t kWordRTFImportOptions = 74256;
+// The Word and RTF import style mappings of a story.
+inline constexpr int32_t kWordRTFStyleMaps = 74262;
+// The Excel import options.
+inline constexpr int32_t kExcelImportOptions = 74259;
+// The hyperlink id of a hyperlink source (-1: none).
+inline constexpr int32_t kHyperlinkOfSource = 140826;
+// The text object id of a hyperlink source.
+inline constexpr int32_t kSourceTextObject = 140823;
+// A 16-bit count of a strand's pieces: character counts and object ids.
+inline constexpr int32_t kStrandPieces = 609;
+// After 8 bytes a 16-bit count of a strand piece's runs.
+inline constexpr int32_t kStrandRuns = 610;
+// The character style ids.
+inline constexpr int32_t kCharacterStyleList = 10453;
+// The character style ids before version 5.
+inline constexpr int32_t kCharacterStyleListBefore5 = 559;
+// The paragraph style ids.
+inline constexpr int32_t kParagraphStyleList = 10452;
+// The paragraph style ids before version 5.
+inline constexpr int32_t kParagraphStyleListBefore5 = 558;
+// The table style ids.
+inline constexpr int32_t kTableStyleList = 66785;
+// The table style ids before version 5.
+inline constexpr int32_t kTableStyleListBefore5 = 46701;
+// The cell style ids.
+inline constexpr int32_t kCellStyleList = 131658;
+// The object style ids.
+inline constexpr int32_t kObjectStyleList = 112985;
+// The object style ids before version 5.
+inline constexpr int32_t kObjectStyleListBefore5 = 112901;
+// A 32-bit id: a swatch's base colour, an XML tag's colour; on a style, its
+// value.
+inline constexpr int32_t kBaseID = 279;
+// A 32-bit value of a style that is its family's root group.
+inline constexpr int32_t kStyleGroupValue = 10434;
+// The header of a style.
+inline constexpr int32_t kStyleHeader = 560;
+// The header of an object style.
+inline constexpr int32_t kObjectStyleHeader = 112903;
+// A text attribute list.
+inline constexpr int32_t kTextAttributes = 575;
+// A cell attribute list.
+inline constexpr int32_t kCellAttributes = 46695;
+// The cell attribute list of a cell style.
+inline constexpr int32_t kCellStyleAttributes = 131596;
+// A second graphic attribute list of an object style.
+inline constexpr int32_t kObjectStyleSecondAttributes = 112939;
+// The graphic attribute list of an object style.
+inline constexpr int32_t kObjectStyleGraphicAttributes = 112940;
+// The frame fitting attribute list of an object style.
+inline constexpr int32_t kFrameFittingAttributes = 112982;
+// The story options of an object style.
+inline constexpr int32_t kStyleStoryOptions = 10331;
+// The text frame options.
+inline constexpr int32_t kTextFrameOptions = 112932;
+// A third name of a style.
+inline constexpr int32_t kStyleThirdName = 10450;
+// A second list of style ids.
+inline constexpr int32_t kStyleSecondList = 10451;
+// A second list of table style ids.
+inline constexpr int32_t kTableStyleSecondList = 66787;
+// The member ids of a style family's root group.
+inline constexpr int32_t kStyleGroupMembers = 10460;
+// The member ids of a table style family's root group.
+inline constexpr int32_t kTableStyleGroupMembers = 66789;
+// The member ids of an object style family's root group.
+inline constexpr int32_t kObjectStyleGroupMembers = 112986;
+// The member ids of a cell style family's root group.
+inline constexpr int32_t kCellStyleGroupMembers = 131662;
+// The keyboard shortcut values of a style.
+inline constexpr int32_t kStyleShortcut = 10468;
+// The keyboard shortcut values of a table style.
+inline constexpr int32_t kTableStyleShortcut = 66788;
+// The keyboard shortcut values of an object style.
+inline constexpr int32_t kObjectStyleShortcut = 112987;
+// The keyboard shortcut values of a cell style.
+inline constexpr int32_t kCellStyleShortcut = 131661;
+// The export tags of a style, then its export flags.
+inline constexpr int32_t kStyleExportTags = 10480;
+// The enabled categories of an object style.
+inline constexpr int32_t kEnabledCategories = 112942;
+// A 32-bit value of an object style kept aside.
+inline constexpr int32_t kObjectStyleValue = 112966;
+// A 16-bit value of an object style kept aside.
+inline constexpr int32_t kObjectStyleShortValue = 112973;
+// A 32-bit id: an ink's owner; kept aside on a swatch.
+inline constexpr int32_t kOwnerID = 280;
+// A 32-bit value of a swatch kept aside.
+inline constexpr int32_t kSwatchValue = 8038;
+// A colour's space code, a 16-bit count and the values.
+inline constexpr int32_t kColorValues = 7937;
+// After 4 bytes a 32-bit count of mixed ink ids (1: a spot ink alias).
+inline constexpr int32_t kMixedInks = 7945;
+// The mixed ink ids where kMixedInks is absent.
+inline constexpr int32_t kMixedInksAlternative = 8020;
+// The alternate space code, a 16-bit count and the values.
+inline constexpr int32_t kAlternateColor = 7946;
+// A swatch: name, kind, sub kind and creator.
+inline constexpr int32_t kSwatch = 7952;
+// The tint (-1: 100) and the colour override.
+inline constexpr int32_t kTint = 7972;
+// Marks the None swatch; its name.
+inline constexpr int32_t kNoneSwatch = 7984;
+// The gradient stops and type.
+inline constexpr int32_t kGradientStops = 21763;
+// A gradient: name and kind.
+inline constexpr int32_t kGradient = 21765;
+// A pasted smooth shade's data after 64 bytes.
+inline constexpr int32_t kSmoothShade = 21810;
+// The swatch ids.
+inline constexpr int32_t kSwatchList = 7938;
+// The colour group ids.
+inline constexpr int32_t kColorGroupList = 8033;
+// The member ids of a colour group.
+inline constexpr int32_t kColorGroupMembers = 8032;
+// An ink: name, print flag, density, type, trap order, frequency and angle.
+inline constexpr int32_t kInk = 7949;
+// A 32-bit count of ink ids.
+inline constexpr int32_t kInkList = 7948;
+// A 32-bit count of trap preset ids.
+inline constexpr int32_t kTrapPresetList = 2663;
+// A trap preset: name, flags, widths, thresholds, placement, join and end.
+inline constexpr int32_t kTrapPreset = 2648;
+// Three 16-bit trap preset flags.
+inline constexpr int32_t kTrapPresetFlags = 2664;
+// After 2 bytes a 32-bit count of colour profile ids.
+inline constexpr int32_t kColorProfileList = 31748;
+// The table id of a table anchor.
+inline constexpr int32_t kTableAnchor = 46717;
+// The rows, columns, header rows and, from version 4, footer rows of a table.
+inline constexpr int32_t kTableSize = 46600;
+// After 12 bytes the object id of a table's cell strand.
+inline constexpr int32_t kTableStrand = 46843;
+// The row groups of a table.
+inline constexpr int32_t kTableRowGroups = 46614;
+// The column groups of a table.
+inline constexpr int32_t kTableColumnGroups = 46615;
+// The applied table style id.
+inline constexpr int32_t kAppliedTableStyle = 46844;
+// The cell attribute list of a table.
+inline constexpr int32_t kTableAttributes = 46696;
+// What a table continued over several stories holds.
+inline constexpr int32_t kTableContinuation = 66692;
+// After 8 bytes the page item list of a cell.
+inline constexpr int32_t kCellItems = 66662;
+// After 4 bytes a 32-bit count of a text chain's parcel ids.
+inline constexpr int32_t kParcelList = 517;
+// After 8 bytes the text lengths of a text chain's parcels.
+inline constexpr int32_t kParcelLengths = 733;
+// The column count, gutter, fixed and flexible widths of a text frame.
+inline constexpr int32_t kTextColumns = 721;
+// The first baseline, vertical justification and auto-sizing of a text frame.
+inline constexpr int32_t kTextFrameBaseline = 718;
+// The ignore text wrap flag of a text frame.
+inline constexpr int32_t kIgnoreWrap = 14128;
+// The footnote overrides, span, minimum spacing and space between footnotes.
+inline constexpr int32_t kFootnoteOptions = 140808;
+// The column rule options of a text frame.
+inline constexpr int32_t kColumnRuleOptions = 140870;
+// A rectangle of a text frame (four doubles).
+inline constexpr int32_t kTextFrameRectangle = 140890;
+// The 32-bit text chain id of a parcel.
+inline constexpr int32_t kParcelChain = 544;
+// The document's text wrap options.
+inline constexpr int32_t kTextWrapPreference = 14112;
+// The anchored object defaults.
+inline constexpr int32_t kAnchoredObjectDefault = 10282;
+// The text preference: small cap, superscript and subscript sizes and positions
+// and more.
+inline constexpr int32_t kTextPreference = 640;
+// The abut text to wrap, z-order and honour indents text wrap flags.
+inline constexpr int32_t kTextWrapFlags = 14184;
+// The highlight H&J violations flag.
+inline constexpr int32_t kHighlightHjViolations = 51810;
+// The highlight substituted fonts flag.
+inline constexpr int32_t kHighlightSubstitutedFonts = 51847;
+// The highlight keeps flag.
+inline constexpr int32_t kHighlightKeeps = 51906;
+// The show invisibles flag.
+inline constexpr int32_t kShowInvisibles = 51911;
+// The highlight kinsoku flag.
+inline constexpr int32_t kHighlightKinsoku = 51912;
+// The highlight custom spacing flag.
+inline constexpr int32_t kHighlightCustomSpacing = 51923;
+// The highlight substituted glyphs flag.
+inline constexpr int32_t kHighlightSubstitutedGlyphs = 51924;
+// The smart text reflow options.
+inline constexpr int32_t kSmartTextReflow = 10430;
+// A 16-bit text value kept aside.
+inline constexpr int32_t kTextShortValue = 51955;
+// The footnote option.
+inline constexpr int32_t kFootnoteOption = 10272;
+// The endnote option.
+inline constexpr int32_t kEndnoteOption = 140830;
+// A text range: the next range id, then its positions.
+inline constexpr int32_t kTextRange = 90407;
+// The default XML tag names and colours.
+inline constexpr int32_t kXMLTagColors = 48975;
+// The XML export maps and map options.
+inline constexpr int32_t kXMLExportMaps = 48957;
+// The XML import maps.
+inline constexpr int32_t kXMLImportMaps = 48965;
+// The XML import options: name and value strings.
+inline constexpr int32_t kXMLImportOptions = 113675;
+// The XML import style.
+inline constexpr int32_t kXMLImportStyle = 49003;
+// The XML export preference.
+inline constexpr int32_t kXMLExportPreference = 49000;
+// A 32-bit count of XML tag ids.
+inline constexpr int32_t kXMLTagList = 48929;
+// The name of an XML tag and, after version 3, a 32-bit value.
+inline constexpr int32_t kXMLTagName = 48943;
+// A 16-bit count of TOC style ids, then the default TOC style.
+inline constexpr int32_t kTOCStyleList = 71174;
+// The options of a TOC style.
+inline constexpr int32_t kTOCStyleOptions = 71173;
+// The story value of a TOC style.
+inline constexpr int32_t kTOCStory = 71191;
+// The print preference.
+inline constexpr int32_t kPrintPreference = 2636;
+// The print preference of the print booklet.
+inline constexpr int32_t kPrintBookletPreference = 2802;
+// The print booklet option.
+inline constexpr int32_t kPrintBookletOption = 2800;
+// The kind packet of a striped stroke style.
+inline constexpr int32_t kStripedStrokeStyle = 45091;
+// The dashes or dots, corner adjustment and end cap of a stroke style.
+inline constexpr int32_t kStrokePattern = 23119;
+// The stripes of a striped stroke style: starts and widths.
+inline constexpr int32_t kStrokeStripes = 45058;
+// After 4 bytes the name of a named grid.
+inline constexpr int32_t kGridName = 52520;
+// After 6 bytes the label of a named grid.
+inline constexpr int32_t kGridLabel = 52585;
+// The version history of the document.
+inline constexpr int32_t kVersionHistory = 472;
+// The object id of the defaults object.
+inline constexpr int32_t kDefaultsObject = 28176;
+// The defaults of the defaults object.
+inline constexpr int32_t kDefaults = 28167;
+// Further defaults of the defaults object.
+inline constexpr int32_t kMoreDefaults = 28166;
+// The stock colour list of the resources object.
+inline constexpr int32_t kColorList = 7941;
+// The generated image markers of the document.
+inline constexpr int32_t kText2ImageMarkers = 148742;
+// The prompt of a generated image marker.
+inline constexpr int32_t kText2ImagePrompt = 148743;
+// A packet the page item reader passes over.
+inline constexpr int32_t kPassedOver1 = 260;
+// A second packet the page item reader passes over.
+inline constexpr int32_t kPassedOver2 = 274;
 // The child object ids of an item.
 inline constexpr int32_t kChildren = 347;
 // The QR code swatch, after four bytes.
@@ -197,6 +894,119 @@ inline constexpr int32_t kVersion15 = 3840;
 // InDesign 19.
 inline constexpr int32_t kVersion19 = 4864;
 }  // namespace vkInDesignVersion
+
+// Class codes of InDesign objects: the kind of object a tag record names.
+namespace vkInDesignClass {
+// A story.
+inline constexpr int32_t kStory = 513;
+// A paragraph style before version 5.
+inline constexpr int32_t kParagraphStyleBefore5 = 558;
+// A character style before version 5.
+inline constexpr int32_t kCharacterStyleBefore5 = 559;
+// A footnote.
+inline constexpr int32_t kFootnote = 591;
+// An anchored group of items.
+inline constexpr int32_t kAnchoredGroup = 610;
+// The first counted page item class.
+inline constexpr int32_t kFirstItemCounter = 611;
+// A layer.
+inline constexpr int32_t kLayer = 770;
+// A spread.
+inline constexpr int32_t kSpread = 1281;
+// A page.
+inline constexpr int32_t kPage = 1295;
+// The document object.
+inline constexpr int32_t kDocument = 3585;
+// A master spread.
+inline constexpr int32_t kMasterSpread = 5121;
+// The colour list.
+inline constexpr int32_t kColorList = 7937;
+// A swatch.
+inline constexpr int32_t kSwatch = 7941;
+// An ink, collected when no list names the inks.
+inline constexpr int32_t kInkFallback = 7943;
+// An ink.
+inline constexpr int32_t kInk = 7948;
+// The resources object.
+inline constexpr int32_t kResources = 8706;
+// An endnote.
+inline constexpr int32_t kEndnote = 10245;
+// A paragraph style.
+inline constexpr int32_t kParagraphStyle = 10452;
+// A character style.
+inline constexpr int32_t kCharacterStyle = 10453;
+// A language setting.
+inline constexpr int32_t kLinguistic = 11527;
+// A font family.
+inline constexpr int32_t kFontFamily = 15875;
+// A section.
+inline constexpr int32_t kSection = 19457;
+// A note.
+inline constexpr int32_t kNote = 42025;
+// A table style.
+inline constexpr int32_t kTableStyle = 46655;
+// A table.
+inline constexpr int32_t kTable = 46673;
+// A text variable instance.
+inline constexpr int32_t kTextVariableInstance = 51812;
+// A composite font.
+inline constexpr int32_t kCompositeFont = 51970;
+// A composite font entry.
+inline constexpr int32_t kCompositeFontEntry = 51971;
+// An index mark.
+inline constexpr int32_t kIndexMark = 77830;
+// An object style.
+inline constexpr int32_t kObjectStyle = 112897;
+// A cell style.
+inline constexpr int32_t kCellStyle = 131610;
+// A covered cell entry of a table strand.
+inline constexpr int32_t kCoveredCell = 46612;
+}  // namespace vkInDesignClass
+
+// Property ids inside InDesign packets: the keys of the media settings, of
+// table row and column groups and of cell entries.
+namespace vkInDesignProperty {
+// The name text of a media setting.
+inline constexpr int32_t kMediaName = 81920;
+// The description text of a media setting.
+inline constexpr int32_t kMediaDescription = 81922;
+// 16-bit: nonzero gives the media a custom poster.
+inline constexpr int32_t kMediaCustomPoster = 81923;
+// 16-bit: nonzero plays the media on page turn.
+inline constexpr int32_t kMediaPlayOnPageTurn = 81926;
+// The controller skin text of a media setting.
+inline constexpr int32_t kMediaControllerSkin = 81928;
+// 16-bit: nonzero shows the media controller.
+inline constexpr int32_t kMediaShowController = 81932;
+// 16-bit media play mode.
+inline constexpr int32_t kMediaPlayMode = 81934;
+// 16-bit: nonzero when the media has navigation points.
+inline constexpr int32_t kMediaNavigationPoints = 82175;
+// 16-bit floating window size of the media.
+inline constexpr int32_t kMediaFloatingWindowSize = 83970;
+// 16-bit: nonzero plays the media in a floating window.
+inline constexpr int32_t kMediaFloatingWindow = 83971;
+// The single row height (a double).
+inline constexpr int32_t kRowSingleHeight = 46604;
+// The single column width (a double).
+inline constexpr int32_t kColumnSingleWidth = 46605;
+// The minimum row height (a double).
+inline constexpr int32_t kRowMinimumHeight = 46702;
+// The maximum row height (a double).
+inline constexpr int32_t kRowMaximumHeight = 46703;
+// The bounds of a cell, after 8 bytes and a flag word.
+inline constexpr int32_t kCellBounds = 46741;
+// 32-bit: the row grows with its content.
+inline constexpr int32_t kRowAutoGrow = 46751;
+// 32-bit keep with next row.
+inline constexpr int32_t kRowKeepWithNextRow = 46753;
+// The object id, after 70 bytes, of the object holding a cell's page items.
+inline constexpr int32_t kCellPageItems = 46831;
+// Two 32-bit values of a cell kept aside.
+inline constexpr int32_t kCellValuePair = 49127;
+// 32-bit start row, counted from 1 (0: anywhere).
+inline constexpr int32_t kRowStartRow = 66567;
+}  // namespace vkInDesignProperty
 
 // Ids of paragraph composers.
 namespace vkComposer {

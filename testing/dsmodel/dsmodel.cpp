@@ -32,6 +32,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKDocLayer.h"
@@ -638,7 +639,8 @@ void addInDesignFields(vkReader::VKDocument *document, Fields *fields) {
   std::string links = "[";
   for (const vkReader::IDTagRecord &tag : reader->fileMgr()->tagRecords()) {
     auto object = VKRef<IDMarkerPacket>::adopt(reader->fileMgr()->readObject(tag.objectId, false));
-    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr)
+    if (!object || vkReader::InDesignFileMgr::packetOfObject(
+                       object.get(), vkInDesignPacket::kLinkResource) == nullptr)
       continue;
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     VKFileRec file;

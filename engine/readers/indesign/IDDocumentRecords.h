@@ -60,7 +60,7 @@ struct IDDocumentSettingsExtras {
   // Present bit 0 and bits 1 to 5; two doubles.
   uint8_t flagGroup = 0;
   double flagGroupValues[2] = {};
-  int32_t value147740 = 0;
+  int32_t documentShortValue = 0;
   // From the layout preferences: the unit codes ViewPreference has no
   // field for.
   int32_t typographicUnits = 0;
@@ -71,7 +71,7 @@ struct IDDocumentSettingsExtras {
   int32_t pasteboardColor = 0;
   double pasteboardExtraMargins[4] = {};
   // From the text preferences.
-  int32_t textValue51955 = 0;
+  int32_t textShortValue = 0;
   int32_t footnoteMarkerStyle = 0;
   int32_t footnoteTextStyle = 0;
   int32_t endnoteTitleStyle = 0;

@@ -39,6 +39,10 @@ class IDObjectAccess;
 class IDOptionGroupReader;
 class IDPathReader;
 
+// The classes of placed graphics: the children of a frame whose previews and
+// link packets the graphic reader reads.
+bool isGraphicClass(int32_t classCode);
+
 class IDGraphicReader {
  public:
   IDGraphicReader(IDReadContext &context, IDInteractiveReader &interactive, IDPageItemReader &items,

@@ -19,8 +19,8 @@ enum IDPageItemValue : int32_t {
   kItemChildCount = 2,
   kItemFirstChild = 3,
   kItemContentKind = 4,  // -1 when the item has none
-  kItem48916First = 5,
-  kItem48916Second = 6,
+  kItemApplyPhotoshopClippingPath = 5,
+  kItemAllowAutoEmbedding = 6,
 };
 constexpr uint64_t kItemFlippedHorizontally = 1ull << 1;
 constexpr uint64_t kItemFlippedVertically = 1ull << 2;
@@ -29,7 +29,8 @@ constexpr uint64_t kItemIsNestedItem = 1ull << 22;
 constexpr uint64_t kItemPosterItem = 1ull << 6;
 constexpr uint64_t kItemIncludeGraphicProxies = 1ull << 33;
 constexpr uint64_t kItemIncludeAllResources = 1ull << 34;
-constexpr uint64_t kItemMoreFlag11311 = 1ull << 0;
+// Bit 0 of the item's kItemFlag packet, kept as read.
+constexpr uint64_t kItemFlagPacketSet = 1ull << 0;
 constexpr uint64_t kItemMoreFlagClass35892Child = 1ull << 1;
 // Bits of a placed graphic's VKPicBoxRec::flags and, for those the model
 // names otherwise there, of its lastFlags.

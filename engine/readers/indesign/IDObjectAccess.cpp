@@ -30,11 +30,11 @@ IDMarkerPacket *IDObjectAccess::rootObject(VKRef<IDMarkerPacket> *cache, int32_t
 }
 
 IDMarkerPacket *IDObjectAccess::documentObject() {
-  return rootObject(&documentObject_, kIDClassDocument);
+  return rootObject(&documentObject_, vkInDesignClass::kDocument);
 }
 
 IDMarkerPacket *IDObjectAccess::resourcesObject() {
-  return rootObject(&resourcesObject_, kIDClassResources);
+  return rootObject(&resourcesObject_, vkInDesignClass::kResources);
 }
 
 int32_t IDObjectAccess::hasPacketData(IDPacket *packet) {

@@ -38,7 +38,7 @@ class IDPrintSettingsReader {
 
   // Print settings: packet 2636 (print) or 2802 (booklet) is kept and
   // parsed into the document's print preference of that kind.
-  void readPrintPreferenceRecord(int32_t tag);
+  void readPrintPreferenceRecord(int32_t packetTag);
   void parsePrintPreference(bool isBooklet);
   // The preset of a print packet at the data's position into preference,
   // whose preset offset and wrapper bits the caller set.

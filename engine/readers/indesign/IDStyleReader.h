@@ -47,10 +47,10 @@ class IDStyleReader {
   void readCellStyles();
   void readObjectStyles();
   void readTOCStyles();
-  // A new style group (the caller's, never null) of the list of packet
-  // listClass of the document object, or of the objects of the fallback
-  // class when the packet is missing.
-  VKStylesGroup *readStyleList(int32_t listClass, int32_t fallbackClass, int32_t styleKind);
+  // A new style group (the caller's, never null) of the list packet
+  // listTag of the resources or document object, or of the objects of the
+  // fallback class when the packet is missing.
+  VKStylesGroup *readStyleList(int32_t listTag, int32_t fallbackClass, int32_t styleKind);
   // Fills the style from its object's packets; nested lists read their
   // styles into the group. ancestors holds the ids being read above it.
   void readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKStyle *style,

@@ -62,7 +62,7 @@ struct IDTableCellExtras {
   int32_t stylePriority = 0;
   int32_t blockRows = 0;
   int32_t blockColumns = 0;
-  int32_t values49127[2] = {};
+  int32_t pairValues[2] = {};
   double outerWidth = 0;
   double outerHeight = 0;
   VKRef<VKBinaryDict> inheritedAttributes;
@@ -152,7 +152,7 @@ struct IDStoryExtras {
   // of packet 140824.
   int32_t generatorId = 0;
   int32_t indexLink = 0;
-  int32_t value140824 = 0;
+  int32_t storyValue = 0;
   // By table object id.
   std::map<int32_t, IDTableExtras> tables;
 };

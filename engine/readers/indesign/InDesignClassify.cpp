@@ -14,6 +14,7 @@
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
@@ -42,23 +43,7 @@ constexpr int32_t kShapeStraightLine = kVKPageItemShapeLine;
 constexpr int32_t kShapeCurvedLine = 2;
 
 bool isPictureChildClass(int32_t classCode) {
-  switch (classCode) {
-    case 5890:
-    case 9473:
-    case 25089:
-    case 26113:
-    case 26114:
-    case 26115:
-    case 26119:
-    case 26169:
-    case 37121:
-    case 83969:
-    case 85761:
-    case 139528:
-      return true;
-    default:
-      return false;
-  }
+  return isGraphicClass(classCode) || classCode == kVKPageItemClassFrame;
 }
 
 bool same(double a, double b) { return VKSameWholeNumber(a, b); }

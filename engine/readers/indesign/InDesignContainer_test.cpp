@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
 #include "engine/readers/indesign/VKRecognizeInDesign.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
@@ -67,7 +68,8 @@ TEST(InDesignContainer, HeaderByteOrderAndNewerHeaderPage) {
   writer.setReversedSignature(true);
   writer.setSequences(5, 9);
   writer.setMetadataPages(40, 41);
-  writer.addObjectInPages(100, 77, objectData(writer, {{300, {0, 0, 0, 7}}}), {});
+  constexpr int32_t kWrittenTag = 300;
+  writer.addObjectInPages(100, 77, objectData(writer, {{kWrittenTag, {0, 0, 0, 7}}}), {});
   auto opened = openInDesign(writer.build());
   InDesignFileMgr *manager = opened.manager();
   EXPECT_TRUE(manager->signatureMatched());
@@ -77,7 +79,7 @@ TEST(InDesignContainer, HeaderByteOrderAndNewerHeaderPage) {
   EXPECT_EQ(manager->currentRoot(), IDContainerWriter::kRootPage);
   auto object = VKRef<IDMarkerPacket>::adopt(manager->readObject(100, false));
   ASSERT_TRUE(object);
-  IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 300);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), kWrittenTag);
   ASSERT_NE(packet, nullptr);
   EXPECT_EQ(packet->data->readUInt32(), 7u);
 }
@@ -393,7 +395,7 @@ TEST(InDesignStrings, Layouts) {
 TEST(InDesignRead, ProgressAndFailures) {
   IDContainerWriter spreads;
   ardix::testing::addRootObjects(spreads, {}, {});
-  for (int32_t id = 10; id < 20; ++id) spreads.addTag(id, vkReader::kIDClassSpread);
+  for (int32_t id = 10; id < 20; ++id) spreads.addTag(id, vkInDesignClass::kSpread);
   auto ten = openInDesign(spreads.build());
   EXPECT_EQ(ten->prepareToRead(), 22);
   EXPECT_EQ(ten->read(), 0);

@@ -24,6 +24,7 @@
 #include "engine/model/DSConversionDelegate.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
@@ -325,7 +326,8 @@ TEST(InDesignCorpus, PathGeometryEqualsTheTwins) {
     OpenedDocument opened = openBytes(fileBytes(indd));
     for (const auto &[id, paths] : twins) {
       auto object = VKRef<IDMarkerPacket>::adopt(opened.document->fileMgr()->readObject(id, false));
-      IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(object.get(), 5675);
+      IDPacket *packet =
+          vkReader::InDesignFileMgr::packetOfObject(object.get(), vkInDesignPacket::kPathGeometry);
       if (!vkReader::IDObjectAccess::hasPacketData(packet)) continue;
       SCOPED_TRACE(id);
       VKMatrix identity;
@@ -444,7 +446,8 @@ PhotoLink readPhotoLink(const fs::path &path) {
   for (const vkReader::IDTagRecord &record : document->fileMgr()->tagRecords()) {
     auto object =
         VKRef<IDMarkerPacket>::adopt(document->fileMgr()->readObject(record.objectId, false));
-    if (!object || vkReader::InDesignFileMgr::packetOfObject(object.get(), 35986) == nullptr)
+    if (!object || vkReader::InDesignFileMgr::packetOfObject(
+                       object.get(), vkInDesignPacket::kLinkResource) == nullptr)
       continue;
     document->links().readLinkResource(object.get(), result.link.get(), &result.file);
     ++result.resources;

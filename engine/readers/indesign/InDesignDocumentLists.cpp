@@ -21,6 +21,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -31,6 +33,18 @@ int64_t bytesLeft(const VKData *data) { return data->length() - data->position()
 // it (the count is read before the bytes left are taken).
 int64_t fitting(const VKData *data, int64_t count, int64_t size) {
   return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
+}
+
+// The ids of a composition table list of the resources object: 4 bytes, a
+// 16-bit count and the ids; null without the packet. *count is the count the
+// list states.
+VKData *compositionTableIDs(IDObjectAccess *objects, int32_t listTag, int64_t *count) {
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects->resourcesObject(), listTag);
+  if (!IDObjectAccess::hasPacketData(packet)) return nullptr;
+  VKData *list = packet->data.get();
+  list->skip(4);
+  *count = static_cast<uint16_t>(list->readUInt16());
+  return IDObjectAccess::readIDList(list, *count);
 }
 
 VKBinaryDict *replacedDictionary(VKBinaryDict **slot, int64_t capacity) {
@@ -44,7 +58,7 @@ VKBinaryDict *replacedDictionary(VKBinaryDict **slot, int64_t capacity) {
 void IDDocumentListReader::readLanguages() {
   if (languagesRead_) return;
   languagesRead_ = true;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 11536);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kLanguages);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const int64_t count = fitting(data, data->readUInt32(), 4);
@@ -62,7 +76,8 @@ void IDDocumentListReader::readLanguages() {
 void IDDocumentListReader::readLinguistics() {
   if (linguisticsRead_ || !context_.fileMgr) return;
   linguisticsRead_ = true;
-  auto ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(11527, nullptr));
+  auto ids = VKRef<VKData>::adopt(
+      context_.fileMgr->objectIdsOfClass(vkInDesignClass::kLinguistic, nullptr));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) return;
   VKBinaryDict *linguistics = replacedDictionary(&context_.dataRec()->linguistics, count);
@@ -84,7 +99,7 @@ void IDDocumentListReader::readLinguistics() {
       IDPacket *packet = object->packetAt(position);
       if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
-      if (packet->tag == 11535) {
+      if (packet->tag == tag::kLinguistic) {
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.PrimaryLanguageName = VKRef<VKString>::adopt(objects_.readString(data));
         record.SublanguageName = VKRef<VKString>::adopt(objects_.readString(data));
@@ -96,7 +111,7 @@ void IDDocumentListReader::readLinguistics() {
           record.HyphenationVendor = VKRef<VKString>::adopt(objects_.readString(data));
           record.readerObjects[0] = VKRef<VKObject>::adopt(objects_.readString(data));
         }
-      } else if (packet->tag == 11558) {
+      } else if (packet->tag == tag::kLinguisticQuotes) {
         record.readerObjects[1] = VKRef<VKObject>::adopt(objects_.readString(data));
         record.SingleQuotes[0] = static_cast<char16_t>(data->readUInt16());
         record.SingleQuotes[1] = static_cast<char16_t>(data->readUInt16());
@@ -110,7 +125,8 @@ void IDDocumentListReader::readLinguistics() {
 
 void IDDocumentListReader::readLinkResourceMap() {
   if (linkResourceMap_) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 138502);
+  IDPacket *packet =
+      InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kLinkResourceMap);
   if (!objects_.hasPacketData(packet)) return;
   linkResourceMap_ =
       VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->length() / 4));
@@ -118,12 +134,9 @@ void IDDocumentListReader::readLinkResourceMap() {
 
 void IDDocumentListReader::readMojikumiTables() {
   if (context_.dataRec()->mojikumiTables != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 16905);
-  if (!objects_.hasPacketData(packet)) return;
-  VKData *list = packet->data.get();
-  list->skip(4);
-  const int64_t count = static_cast<uint16_t>(list->readUInt16());
-  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
+  int64_t count = 0;
+  auto ids = VKRef<VKData>::adopt(compositionTableIDs(&objects_, tag::kMojikumiTableList, &count));
+  if (!ids) return;
   context_.dataRec()->mojikumiTables = new VKBinaryDict(count > 0 ? count : 1, 8);
   for (int64_t index = 0; index < ids->length() / 4; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
@@ -134,9 +147,9 @@ void IDDocumentListReader::readMojikumiTables() {
       IDPacket *field = object->packetAt(position);
       if (!objects_.hasPacketData(field)) continue;
       VKData *data = field->data.get();
-      if (field->tag == 4107) {
+      if (field->tag == tag::kTextString) {
         table->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
-      } else if (field->tag == 16906) {
+      } else if (field->tag == tag::kMojikumiSpacing) {
         // The spacing entries (34 bytes each) have no place in the model
         // yet: they are passed over to reach the based-on set.
         data->skip(8);
@@ -144,7 +157,7 @@ void IDDocumentListReader::readMojikumiTables() {
         data->skip(34 * entries);
         data->skip(8);
         table->record.basedOnSet = data->readUInt16();
-      } else if (field->tag == 16926) {
+      } else if (field->tag == tag::kMojikumiBuiltInSet) {
         table->record.builtInSet = data->readUInt16();
       }
     }
@@ -154,12 +167,9 @@ void IDDocumentListReader::readMojikumiTables() {
 
 void IDDocumentListReader::readKinsokuTables() {
   if (context_.dataRec()->kinsokuTables != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 16915);
-  if (!objects_.hasPacketData(packet)) return;
-  VKData *list = packet->data.get();
-  list->skip(4);
-  const int64_t count = static_cast<uint16_t>(list->readUInt16());
-  auto ids = VKRef<VKData>::adopt(objects_.readIDList(list, count));
+  int64_t count = 0;
+  auto ids = VKRef<VKData>::adopt(compositionTableIDs(&objects_, tag::kKinsokuTableList, &count));
+  if (!ids) return;
   context_.dataRec()->kinsokuTables = new VKBinaryDict(count > 0 ? count : 1, 8);
   static const char *const kKindNames[] = {"kHardKinsokuName", "kSoftKinsokuName",
                                            "kKoreanKinsokuName", "kSimpChineseKinsokuName",
@@ -174,13 +184,13 @@ void IDDocumentListReader::readKinsokuTables() {
       IDPacket *field = object->packetAt(position);
       if (!objects_.hasPacketData(field)) continue;
       VKData *data = field->data.get();
-      if (field->tag == 4107) {
+      if (field->tag == tag::kTextString) {
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.kind = 0;
         for (int kind = 0; kind < 5; ++kind) {
           if (record.Name->isEqualToCString(kKindNames[kind])) record.kind = kind + 1;
         }
-      } else if (field->tag == 16916) {
+      } else if (field->tag == tag::kKinsokuCharacters) {
         int32_t counts[5];
         for (int32_t &setCount : counts) setCount = static_cast<uint16_t>(data->readUInt16());
         VKRef<VKString> sets[5];
@@ -205,7 +215,8 @@ void IDDocumentListReader::readKinsokuTables() {
 
 void IDDocumentListReader::readNumberingLists() {
   if (context_.dataRec()->numberingLists != nullptr || context_.versionCode < kVersion5) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107675);
+  IDPacket *packet =
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kNumberingListList);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   int32_t id = static_cast<int32_t>(data->readUInt32());
@@ -223,7 +234,7 @@ void IDDocumentListReader::readNumberingLists() {
     }
     if (id == -1) break;
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
-    IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 107674);
+    IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), tag::kNumberingList);
     if (!objects_.hasPacketData(field)) continue;
     auto list = VKRef<VKNumberingList>::adopt(new VKNumberingList());
     list->record.Self = id;
@@ -236,7 +247,8 @@ void IDDocumentListReader::readNumberingLists() {
 
 void IDDocumentListReader::readConditions() {
   if (context_.dataRec()->conditions != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 132866);
+  IDPacket *packet =
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kConditionList);
   if (!objects_.hasPacketData(packet)) return;
   auto ids =
       VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->readUInt32()));
@@ -245,7 +257,7 @@ void IDDocumentListReader::readConditions() {
   for (int64_t index = 0; index < count; ++index) {
     const int32_t id = reinterpret_cast<const int32_t *>(ids->bytes())[index];
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
-    IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 132865);
+    IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), tag::kCondition);
     if (!objects_.hasPacketData(field)) continue;
     VKData *data = field->data.get();
     auto condition = VKRef<VKCondition>::adopt(new VKCondition());

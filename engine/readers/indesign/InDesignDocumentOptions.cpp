@@ -28,8 +28,8 @@ namespace {
 
 namespace tag = vkInDesignPacket;
 
-// The kinds of stroke style are the tags of their kind packets (45091 is
-// striped).
+// The kinds of stroke style are the tags of their kind packets (dashed,
+// dotted or striped).
 bool isDashed(int32_t kind) { return kind == tag::kDashedStrokeStyle; }
 bool isDotted(int32_t kind) { return kind == tag::kDottedStrokeStyle; }
 
@@ -181,7 +181,7 @@ void IDSettingsReader::readDocumentOptions() {
     setBit(&flags, 1u << 4, readFlag(data));
   }
   if (VKData *data = packet(tag::kDocumentShortValue))
-    context_.settingsExtras.value147740 = readShort(data);
+    context_.settingsExtras.documentShortValue = readShort(data);
   if (VKData *data = packet(tag::kMathMLSettings)) {
     context_.dataRec()->AppliedMathMLFontSize = data->readDouble();
     for (double &component : context_.dataRec()->AppliedMathMLRgbColor)
@@ -209,14 +209,14 @@ void IDSettingsReader::readNamedGrids(VKData *data) {
       IDPacket *packet = object->packetAt(position);
       VKData *gridData = packetData(packet);
       if (gridData == nullptr) continue;
-      if (packet->tag == 52482) {
+      if (packet->tag == tag::kFrameGridData) {
         record.gridDataInformation =
             VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
         options_.readGridDataInformation(gridData, &record.gridDataInformation->record, false);
-      } else if (packet->tag == 52520) {
+      } else if (packet->tag == tag::kGridName) {
         gridData->skip(4);  // two 16-bit values the model has no place for
         record.Name = VKRef<VKString>::adopt(objects_.readString(gridData));
-      } else if (packet->tag == 52585 && gridData->length() > 6) {
+      } else if (packet->tag == tag::kGridLabel && gridData->length() > 6) {
         gridData->skip(6);
         record.attachment = VKRef<VKObject>::adopt(options_.readLabel(gridData));
       }
@@ -240,13 +240,13 @@ void IDSettingsReader::readStrokeStyles(VKData *data) {
       VKData *strokeData = packetData(packet);
       if (strokeData == nullptr) continue;
       switch (packet->tag) {
-        case 23112:
-        case 23147:
-        case 45091:
+        case tag::kDashedStrokeStyle:
+        case tag::kDottedStrokeStyle:
+        case tag::kStripedStrokeStyle:
           record.kind = packet->tag;
           record.members[0] = VKRef<VKObject>::adopt(objects_.readString(strokeData));
           break;
-        case 23119: {
+        case tag::kStrokePattern: {
           // Dashes, or dots stored as pairs of which the second counts.
           const bool dotted = isDotted(record.kind);
           int64_t stored = static_cast<int32_t>(strokeData->readUInt32());
@@ -267,7 +267,7 @@ void IDSettingsReader::readStrokeStyles(VKData *data) {
           record.EndCap = readShort(strokeData);
           break;
         }
-        case 45058: {
+        case tag::kStrokeStripes: {
           // Stripes: a start and a width each, kept as start and end in
           // hundredths.
           const int64_t stripes =

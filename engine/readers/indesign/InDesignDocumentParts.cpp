@@ -57,9 +57,13 @@ int32_t InDesignDocument::readDocumentParts() {
       [](InDesignDocument *d) { d->lists().readMetadataPacket(); },
       [](InDesignDocument *d) { d->lists().readDataMerge(); },
       [](InDesignDocument *d) { d->lists().readMotionPresets(); },
-      [](InDesignDocument *d) { d->printSettings().readPrintPreferenceRecord(2636); },
+      [](InDesignDocument *d) {
+        d->printSettings().readPrintPreferenceRecord(vkInDesignPacket::kPrintPreference);
+      },
       [](InDesignDocument *d) { d->printSettings().readPrintBookletOption(); },
-      [](InDesignDocument *d) { d->printSettings().readPrintPreferenceRecord(2802); },
+      [](InDesignDocument *d) {
+        d->printSettings().readPrintPreferenceRecord(vkInDesignPacket::kPrintBookletPreference);
+      },
       [](InDesignDocument *d) { d->lists().readPDFComments(); },
       [](InDesignDocument *d) { d->lists().readText2ImageMarkers(); },
   };

@@ -33,6 +33,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::bytesLeft;
@@ -71,15 +73,16 @@ void warnCorrupt(VKDocument *reader) { VKAddDocumentError(reader, 0, 1, 17, null
 }  // namespace
 
 void IDDocumentListReader::readDictionaryPreference() {
-  if (VKData *data =
-          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10246))) {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(),
+                                                                tag::kDictionaryPreference))) {
     VKDictionaryPreference &preference = context_.dataRec()->dictionaryPreference;
     preference.Composition = readShort(data);
     setBit(&preference.flags, VKDictionaryPreference::kMergeUserDictionary, readFlag(data));
     setBit(&preference.flags, VKDictionaryPreference::kRecomposeWhenChanged, readFlag(data));
   }
   if (context_.dataRec()->hyphenationExceptions != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 10249));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kHyphenationExceptions));
   if (data == nullptr) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   if (count == 0) return;
@@ -103,7 +106,8 @@ void IDDocumentListReader::readDictionaryPreference() {
 }
 
 uint8_t IDDocumentListReader::linkedStoryOptionBits() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138514));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kLinkedStoryOptions));
   if (data == nullptr) return 0;
   uint8_t bits = 1;
   setBit(&bits, 1u << 1, readFlag(data));
@@ -129,7 +133,8 @@ void IDDocumentListReader::readLinkedStoryOption() {
 }
 
 void IDDocumentListReader::readLinkedPageItemOption() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138590));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kLinkedPageItemOptions));
   if (data == nullptr) return;
   uint8_t &bits = context_.dataRec()->linkedPageItemOption.flags;
   setBit(&bits, VKLinkedPageItemOption::kUpdateLinkWhileSaving, readFlag(data));
@@ -137,19 +142,19 @@ void IDDocumentListReader::readLinkedPageItemOption() {
   context_.listExtras.linkedPageItemPreserveKind = readFlag(data);
   if (!context_.listExtras.linkedPageItemPreserveKind || bytesLeft(data) < 4) return;
   switch (data->readUInt32()) {
-    case 5839:
+    case tag::kSizeAndShape:
       bits |= VKLinkedPageItemOption::kPreserveSizeAndShape;
       break;
-    case 28163:
+    case tag::kGraphicAttributes:
       bits |= VKLinkedPageItemOption::kPreserveAppearance;
       break;
-    case 132399:
+    case tag::kInteractivity:
       bits |= VKLinkedPageItemOption::kPreserveInteractivity;
       break;
-    case 11268:
+    case tag::kFrameContent:
       bits |= VKLinkedPageItemOption::kPreserveFrameContent;
       break;
-    case 138558:
+    case tag::kOtherProperties:
       bits |= VKLinkedPageItemOption::kPreserveOthers;
       break;
     default:
@@ -159,7 +164,8 @@ void IDDocumentListReader::readLinkedPageItemOption() {
 
 void IDDocumentListReader::readStyleMappings() {
   if (context_.dataRec()->styleMappings != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 138544));
+  VKData *data =
+      packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kStyleMappings));
   if (data == nullptr) return;
   // Paragraph, character, table, cell and object style mappings.
   context_.dataRec()->styleMappings = new VKArray(5, 5);
@@ -179,7 +185,8 @@ void IDDocumentListReader::readStyleMappings() {
 
 void IDDocumentListReader::readTextVariables() {
   if (context_.dataRec()->textVariables != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10378));
+  VKData *list = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kTextVariableList));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
   context_.dataRec()->textVariables = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
@@ -188,7 +195,7 @@ void IDDocumentListReader::readTextVariables() {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (packet->tag != 10429 || !objects_.hasPacketData(packet)) continue;
+      if (packet->tag != tag::kTextVariable || !objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       auto variable = VKRef<VKTextVariable>::adopt(new VKTextVariable());
       VKTextVariableRec &record = variable->record;
@@ -213,12 +220,13 @@ void IDDocumentListReader::readSections() {
   if (context_.dataRec()->sections != nullptr) return;
   VKRef<VKData> ids;
   int64_t count = 0;
-  if (VKData *list =
-          packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 19457))) {
+  if (VKData *list = packetData(
+          InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kSectionList))) {
     ids = VKRef<VKData>::adopt(objects_.readIDList(list, list->readUInt32()));
     count = ids->length() / 4;
   } else if (context_.fileMgr) {
-    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(19457, nullptr));
+    ids = VKRef<VKData>::adopt(
+        context_.fileMgr->objectIdsOfClass(vkInDesignClass::kSection, nullptr));
     count = ids ? ids->length() / 4 : 0;
   }
   if (count == 0) {
@@ -232,7 +240,7 @@ void IDDocumentListReader::readSections() {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (packet->tag != 19458 || !objects_.hasPacketData(packet)) continue;
+      if (packet->tag != tag::kSection || !objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       auto section = VKRef<VKSection>::adopt(new VKSection());
       VKSectionRec &record = section->record;
@@ -260,7 +268,8 @@ void IDDocumentListReader::readSections() {
 
 void IDDocumentListReader::readDocumentLabels() {
   if (context_.dataRec()->keyValues != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 90891));
+  VKData *data =
+      packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kDocumentLabels));
   if (data == nullptr || static_cast<uint16_t>(data->readUInt16()) != 0x7B7B) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   context_.dataRec()->keyValues = new VKArray(count + 1, 2);
@@ -283,7 +292,8 @@ void IDDocumentListReader::readDocumentLabels() {
 
 void IDDocumentListReader::readDocumentUsers() {
   if (context_.dataRec()->documentUsers != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 42051));
+  VKData *data =
+      packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kDocumentUsers));
   if (data == nullptr) return;
   // A user takes at least its colour.
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
@@ -299,7 +309,8 @@ void IDDocumentListReader::readDocumentUsers() {
 
 void IDDocumentListReader::readAssignments() {
   if (context_.dataRec()->assignments != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 114195));
+  VKData *list =
+      packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kAssignmentList));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
   context_.dataRec()->assignments = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
@@ -308,7 +319,7 @@ void IDDocumentListReader::readAssignments() {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *packet = object->packetAt(position);
-      if (packet->tag != 114203 || !objects_.hasPacketData(packet)) continue;
+      if (packet->tag != tag::kAssignment || !objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
       auto assignment = VKRef<VKAssignment>::adopt(new VKAssignment());
       VKAssignmentRec &record = assignment->record;
@@ -334,8 +345,10 @@ void IDDocumentListReader::readAssignments() {
           auto story = VKRef<VKAssignedStory>::adopt(new VKAssignedStory());
           story->record.Self = storyId;
           story->record.assignmentID = id;
-          IDPacket *field = InDesignFileMgr::packetOfObject(storyObject.get(), 114200);
-          if (field == nullptr) field = InDesignFileMgr::packetOfObject(storyObject.get(), 114201);
+          IDPacket *field = InDesignFileMgr::packetOfObject(storyObject.get(), tag::kAssignedStory);
+          if (field == nullptr)
+            field =
+                InDesignFileMgr::packetOfObject(storyObject.get(), tag::kAssignedStoryAlternative);
           if (objects_.hasPacketData(field)) {
             VKData *fieldData = field->data.get();
             story->record.StoryReference = readLong(fieldData);
@@ -355,7 +368,8 @@ void IDDocumentListReader::readAssignments() {
 
 void IDDocumentListReader::readArticles() {
   if (context_.dataRec()->articles != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 137987));
+  VKData *list =
+      packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kArticleList));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, list->readUInt32(), 4);
   context_.dataRec()->articles = new VKBinaryDict(std::max<int64_t>(count, 1), 64);
@@ -371,11 +385,11 @@ void IDDocumentListReader::readArticles() {
       IDPacket *packet = object->packetAt(position);
       if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
-      if (packet->tag == 316) {
+      if (packet->tag == tag::kName) {
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
-      } else if (packet->tag == 424) {
+      } else if (packet->tag == tag::kShortFlag) {
         record.ArticleExportStatus = readShort(data);
-      } else if (packet->tag == 137986) {
+      } else if (packet->tag == tag::kArticleMembers) {
         record.members = VKRef<VKObject>::adopt(objects_.readIDList(data, data->readUInt32()));
       }
     }
@@ -388,7 +402,7 @@ void IDDocumentListReader::readBulletsAndNumbering() {
   auto *numbering = new VKBulletsNumbering();
   context_.dataRec()->bulletsNumbering = numbering;
   if (VKData *data =
-          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107656))) {
+          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kBullets))) {
     context_.listExtras.bulletsValue = readShort(data);
     // A bullet takes at least three values, a string length and its byte.
     const int64_t count = fittingCount(data, data->readUInt32(), 17);
@@ -407,8 +421,8 @@ void IDDocumentListReader::readBulletsAndNumbering() {
       numbering->record.bullets->setObjectForKey(bullet.get(), static_cast<int32_t>(index), 0, 0);
     }
   }
-  if (VKData *data =
-          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107716))) {
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kNumberingDefaults))) {
     int32_t *defaults = context_.listExtras.numberingDefaults;
     defaults[2] = readLong(data);
     defaults[1] = readLong(data);
@@ -451,13 +465,13 @@ void IDDocumentListReader::readMetadataPacket() {
 }
 
 void IDDocumentListReader::readDataMerge() {
-  if (VKData *data =
-          packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 107085))) {
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kDataMergeSource))) {
     if (data->length() > 11 && !context_.listExtras.dataMergeSource) {
       data->skip(8);
       auto object = VKRef<IDMarkerPacket>::adopt(
           objects_.loadObject(static_cast<int32_t>(data->readUInt32())));
-      IDPacket *linkPacket = InDesignFileMgr::packetOfObject(object.get(), 35995);
+      IDPacket *linkPacket = InDesignFileMgr::packetOfObject(object.get(), tag::kLinkObject);
       if (objects_.hasPacketData(linkPacket)) {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
         VKFileRec file;
@@ -466,8 +480,8 @@ void IDDocumentListReader::readDataMerge() {
       }
     }
   }
-  if (VKData *data =
-          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107024))) {
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kDataMergeOptions))) {
     VKDataMergeOption &option = context_.dataRec()->dataMergeOption;
     option.FittingOption = readLong(data);
     setBit(&option.flags, VKDataMergeOption::kCenterImage, readFlag(data));
@@ -476,8 +490,8 @@ void IDDocumentListReader::readDataMerge() {
     setBit(&option.flags, VKDataMergeOption::kCreateNewDocument, readFlag(data));
     option.DocumentSize = readLong(data);
   }
-  if (VKData *data =
-          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 107065))) {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(),
+                                                                tag::kDataMergeImportOptions))) {
     const int64_t count = fittingCount(data, data->readUInt32(), 4);
     int32_t *import = context_.listExtras.dataMergeImport;
     for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
@@ -499,7 +513,8 @@ void IDDocumentListReader::readDataMerge() {
 
 void IDDocumentListReader::readMotionPresets() {
   if (context_.dataRec()->motionPresets != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 132414));
+  VKData *list = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kMotionPresetList));
   if (list == nullptr) return;
   const auto count = static_cast<int32_t>(list->readUInt32());
   if (count < 1) return;
@@ -507,7 +522,7 @@ void IDDocumentListReader::readMotionPresets() {
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     const auto id = static_cast<int32_t>(list->readUInt32());
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
-    IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 132402);
+    IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), tag::kMotionPreset);
     if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     // The definition is the XML up to and with its end tag, searched within

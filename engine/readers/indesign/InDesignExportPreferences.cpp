@@ -11,6 +11,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::packetData;
@@ -45,7 +47,8 @@ static void replaceList(VKArray **slot, VKArray *list) {
 }
 
 void IDSettingsReader::readHTMLExportPreference() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 137753));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kHTMLExportPreference));
   if (data == nullptr) return;
   VKHTMLExportPreference &html = context_.dataRec()->htmlExportPreference;
   const int32_t v = context_.versionCode;
@@ -113,7 +116,8 @@ void IDSettingsReader::readEPubExportPreferences() {
   const int32_t v = context_.versionCode;
   IDDocumentSettingsExtras &extras = context_.settingsExtras;
 
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137754))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kEPubExportPreference))) {
     VKEPubExportPreference &epub = context_.dataRec()->ePubExportPreference;
     epub.Version = readLong(data);
     epub.ExportOrder = readLong(data);
@@ -174,12 +178,14 @@ void IDSettingsReader::readEPubExportPreferences() {
       }
     }
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137796))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kEPubExportString))) {
     // A string and a 16-bit value without a use here.
     VKRef<VKString>::adopt(objects_.readString(data));
     data->readUInt16();
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137765))) {
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(resources, tag::kEPubFixedLayoutExportPreference))) {
     VKEPubFixedLayoutExportPreference &fixed = context_.dataRec()->ePubFixedLayoutExportPreference;
     fixed.EpubCover = readLong(data);
     extras.fixedLayoutStrings[0] = VKRef<VKString>::adopt(objects_.readString(data));
@@ -212,12 +218,14 @@ void IDSettingsReader::readEPubExportPreferences() {
       }
     }
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137764))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kEPubExportStrings))) {
     // A 32-bit value and four strings without a use here.
     data->readUInt32();
     for (int index = 0; index < 4; ++index) VKRef<VKString>::adopt(objects_.readString(data));
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137760))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kPublishExportPreference))) {
     VKPublishExportPreference &publish = context_.dataRec()->publishExportPreference;
     publish.set = 1;
     data->readUInt32();  // ImageConversion
@@ -234,11 +242,12 @@ void IDSettingsReader::readEPubExportPreferences() {
     data->readUInt32();
     publish.JPEGOptionsQuality = readLong(data);
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137793))) {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kEPubMetadata))) {
     readEPubMetadata(data, extras.epubAccessibility[0]);
     extras.epubCreatePageNavigation[0] = 1;
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 137794))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kEPubFixedLayoutMetadata))) {
     readEPubMetadata(data, extras.epubAccessibility[1]);
     extras.epubCreatePageNavigation[1] = 1;
   }

@@ -1,4 +1,5 @@
 #include "engine/readers/indesign/InDesignFileMgr.h"
+#include "engine/model/VKFormatCodes.h"
 
 #include <strings.h>
 #include <algorithm>
@@ -379,19 +380,19 @@ void InDesignFileMgr::fileRecordPage(const uint8_t *page, bool countClasses) {
 
 void InDesignFileMgr::countClass(int32_t classCode) {
   switch (classCode) {
-    case kIDClassMasterSpread:
+    case vkInDesignClass::kMasterSpread:
       ++counters_[kIDCountMasterSpreads];
       break;
-    case kIDClassSpread:
+    case vkInDesignClass::kSpread:
       ++counters_[kIDCountSpreads];
       break;
-    case kIDClassPage:
+    case vkInDesignClass::kPage:
       ++counters_[kIDCountPages];
       break;
-    case kIDClassStory:
+    case vkInDesignClass::kStory:
       ++counters_[kIDCountStories];
       break;
-    case kIDClassFirstItemCounter:
+    case vkInDesignClass::kFirstItemCounter:
       ++counters_[kIDCountFirstItems];
       break;
     case 5890:
@@ -582,7 +583,7 @@ VKData *InDesignFileMgr::objectIdsOfClass(int32_t classCode, int64_t *count) con
   std::unordered_set<int32_t> seen;
   for (const IDTagRecord &record : tags_) {
     const bool matches =
-        record.classCode == classCode || (classCode == kIDClassColorList &&
+        record.classCode == classCode || (classCode == vkInDesignClass::kColorList &&
                                           (record.classCode == 21763 || record.classCode == 28171));
     if (matches && seen.insert(record.objectId).second) ids.push_back(record.objectId);
   }

@@ -31,18 +31,6 @@ constexpr int64_t kIDPageSize = 4096;
 constexpr int32_t kIDMapEntriesPerPage = 989;
 constexpr int32_t kIDMaxRecordsPerPage = 254;
 
-// Class codes the reader looks for.
-enum IDClassCode : int32_t {
-  kIDClassStory = 513,
-  kIDClassFirstItemCounter = 611,
-  kIDClassSpread = 1281,
-  kIDClassPage = 1295,
-  kIDClassDocument = 3585,
-  kIDClassMasterSpread = 5121,
-  kIDClassColorList = 7937,
-  kIDClassResources = 8706,
-};
-
 // The file kinds, as four-character codes.
 constexpr uint32_t kIDKindDocument = 0x494E4444;  // 'INDD'
 constexpr uint32_t kIDKindLibrary = 0x494E444C;   // 'INDL'

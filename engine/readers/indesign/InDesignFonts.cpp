@@ -18,6 +18,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -126,7 +128,8 @@ void IDFontReader::readFontFamilyPacket(VKData *data, VKFontFamily *family) {
 
 void IDFontReader::readFontFamilies() {
   if (context_.dataRec()->fontFamilies != nullptr) return;
-  auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(15878, 15875, nullptr));
+  auto ids = VKRef<VKData>::adopt(
+      objects_.listedObjectIDs(tag::kFontFamilyList, vkInDesignClass::kFontFamily, nullptr));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
     VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 9,
@@ -153,7 +156,7 @@ void IDFontReader::readFontFamilies() {
         break;
       }
       object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
-      packet = InDesignFileMgr::packetOfObject(object.get(), 15877);
+      packet = InDesignFileMgr::packetOfObject(object.get(), tag::kFontFamily);
       if (!objects_.hasPacketData(packet)) {
         packet = nullptr;
         break;
@@ -166,7 +169,7 @@ void IDFontReader::readFontFamilies() {
     }
     if (packet != nullptr) {
       readFontFamilyPacket(packet->data.get(), family.get());
-      IDPacket *typekit = InDesignFileMgr::packetOfObject(object.get(), 16107);
+      IDPacket *typekit = InDesignFileMgr::packetOfObject(object.get(), tag::kTypekitNames);
       if (objects_.hasPacketData(typekit)) {
         VKData *data = typekit->data.get();
         const int64_t names = fitting(data, data->readUInt32(), 2);
@@ -192,7 +195,8 @@ void IDFontReader::readFontFamilies() {
 void IDFontReader::readCompositeFonts() {
   if (context_.dataRec()->compositeFonts != nullptr) return;
   std::vector<int32_t> fontIDs;
-  IDPacket *defaults = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 51973);
+  IDPacket *defaults =
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kCompositeFontList);
   if (objects_.hasPacketData(defaults) && defaults->data->length() < 6) {
     VKData *data = defaults->data.get();
     fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
@@ -200,13 +204,15 @@ void IDFontReader::readCompositeFonts() {
     for (int64_t index = 0; index < more; ++index)
       fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
   } else if (context_.fileMgr) {
-    auto ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(51970, nullptr));
+    auto ids = VKRef<VKData>::adopt(
+        context_.fileMgr->objectIdsOfClass(vkInDesignClass::kCompositeFont, nullptr));
     for (int64_t index = 0; ids && index < ids->length() / 4; ++index) {
       fontIDs.push_back(reinterpret_cast<const int32_t *>(ids->bytes())[index]);
     }
   }
   if (fontIDs.empty()) return;
-  auto entryIDs = VKRef<VKData>::adopt(objects_.listedObjectIDs(51971, 51971, nullptr));
+  auto entryIDs = VKRef<VKData>::adopt(objects_.listedObjectIDs(
+      tag::kCompositeFontEntry, vkInDesignClass::kCompositeFontEntry, nullptr));
   if (!entryIDs || entryIDs->length() == 0) return;
   std::unordered_set<int32_t> listedEntries;
   for (int64_t index = 0; index < entryIDs->length() / 4; ++index) {
@@ -216,7 +222,7 @@ void IDFontReader::readCompositeFonts() {
       VKRef<VKBinaryDict>::adopt(new VKBinaryDict(static_cast<int64_t>(fontIDs.size()), 4));
   for (const int32_t fontID : fontIDs) {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(fontID));
-    IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 51970);
+    IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), tag::kCompositeFont);
     if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     auto font = VKRef<VKCompositeFont>::adopt(new VKCompositeFont());
@@ -235,7 +241,8 @@ void IDFontReader::readCompositeFonts() {
       entry->record.Self = entryID;
       if (listedEntries.count(entryID) != 0) {
         auto entryObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(entryID));
-        IDPacket *fields = InDesignFileMgr::packetOfObject(entryObject.get(), 51971);
+        IDPacket *fields =
+            InDesignFileMgr::packetOfObject(entryObject.get(), tag::kCompositeFontEntry);
         if (objects_.hasPacketData(fields)) readCompositeFontEntry(fields->data.get(), entry.get());
       }
       font->record.entries->addObject(entry.get());

@@ -24,6 +24,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -70,7 +72,8 @@ VKString *IDHyperlinkReader::linkedPath(IDPacket *packet) {
 
 void IDHyperlinkReader::readHyperlinks() {
   if (context_.dataRec()->hyperlinkSources != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 79105);
+  IDPacket *packet =
+      InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kHyperlinkLists);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const bool six = context_.versionCode >= kVersion6;
@@ -92,22 +95,22 @@ void IDHyperlinkReader::readHyperlinks() {
       if (!objects_.hasPacketData(field)) continue;
       VKData *fieldData = field->data.get();
       switch (field->tag) {
-        case 79108:
-        case 79109:
-          record.values[0] = field->tag == 79108 ? 1 : 0;
+        case tag::kHyperlinkTextSource:
+        case tag::kHyperlinkPageItemSource:
+          record.values[0] = field->tag == tag::kHyperlinkTextSource ? 1 : 0;
           fieldData->skip(2);
           record.Self = static_cast<int32_t>(fieldData->readUInt32());
           record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
           record.value = static_cast<int32_t>(fieldData->readUInt32());
           break;
-        case 79140:
+        case tag::kHyperlinkSourceValues:
           record.values2[0] = static_cast<int32_t>(fieldData->readUInt32());
           record.values2[1] = static_cast<int32_t>(fieldData->readUInt32());
           break;
-        case 79141:
+        case tag::kHyperlinkTarget:
           record.targetNumber = static_cast<int32_t>(fieldData->readUInt32());
           break;
-        case 79143: {
+        case tag::kHyperlinkView: {
           record.values3[0] = static_cast<int32_t>(fieldData->readUInt32());
           fieldData->readDouble();
           record.values3[1] = static_cast<int32_t>(fieldData->readUInt32());
@@ -115,7 +118,7 @@ void IDHyperlinkReader::readHyperlinks() {
           readViewRect(fieldData, rect);
           break;
         }
-        case 79150: {
+        case tag::kHyperlinkText: {
           const auto textId = static_cast<int32_t>(fieldData->readUInt32());
           fieldData->skip(4);
           record.textSourceValue = static_cast<int32_t>(fieldData->readUInt32());
@@ -123,10 +126,10 @@ void IDHyperlinkReader::readHyperlinks() {
           if (found == textObjects.end()) {
             std::pair<int32_t, int32_t> values{0, 0};
             auto text = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(textId));
-            IDPacket *value = InDesignFileMgr::packetOfObject(text.get(), 51934);
+            IDPacket *value = InDesignFileMgr::packetOfObject(text.get(), tag::kStoryOfText);
             if (objects_.hasPacketData(value))
               values.first = static_cast<int32_t>(value->data->readUInt32());
-            IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
+            IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), tag::kTextChain);
             if (objects_.hasPacketData(chain))
               values.second = static_cast<int32_t>(chain->data->readUInt32());
             found = textObjects.emplace(textId, values).first;
@@ -139,7 +142,7 @@ void IDHyperlinkReader::readHyperlinks() {
           record.end = record.start + record.length;
           break;
         }
-        case 79264:
+        case tag::kHyperlinkDestinationKey:
           fieldData->skip(4);
           VKRef<VKString>::adopt(objects_.readString(fieldData));
           VKRef<VKString>::adopt(objects_.readString(fieldData));
@@ -176,46 +179,48 @@ void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
     VKHyperlinkDestinationRec &record = destination->record;
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (object) record.ownID = id;
-    const bool hasLink = object && InDesignFileMgr::packetOfObject(object.get(), 79251) != nullptr;
+    const bool hasLink =
+        object && InDesignFileMgr::packetOfObject(object.get(), tag::kDestinationLink) != nullptr;
     for (int64_t position = 0; object && position < object->count(); ++position) {
       IDPacket *field = object->packetAt(position);
       if (!objects_.hasPacketData(field)) continue;
       VKData *fieldData = field->data.get();
       switch (field->tag) {
-        case 79111:
-        case 79112:
-        case 79113:
-        case 79232:
-          record.kind = field->tag == 79232 ? 3 : field->tag - 79111;
+        case tag::kPageDestination:
+        case tag::kTextAnchorDestination:
+        case tag::kURLDestination:
+        case tag::kParagraphDestination:
+          record.kind =
+              field->tag == tag::kParagraphDestination ? 3 : field->tag - tag::kPageDestination;
           record.Hidden = fieldData->readUInt16();
           record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
           record.DestinationUniqueKey = six ? static_cast<int32_t>(fieldData->readUInt32()) : id;
           break;
-        case 4107:
+        case tag::kTextString:
           record.DestinationURL = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
-        case 35844:
+        case tag::kFileLink:
           if (six || hasLink) break;
           [[fallthrough]];
-        case 79251:
-        case 79263:
+        case tag::kDestinationLink:
+        case tag::kDestinationLinkAlternative:
           if (VKString *path = linkedPath(field))
             record.DestinationURL = VKRef<VKString>::adopt(path);
           break;
-        case 79142:
+        case tag::kDestinationValues:
           record.values[0] = static_cast<int32_t>(fieldData->readUInt32());
           if (six) record.values[1] = fieldData->readUInt16();
           break;
-        case 79143:
+        case tag::kHyperlinkView:
           record.DestinationPage = static_cast<int32_t>(fieldData->readUInt32());
           record.ViewPercentage = fieldData->readDouble();
           record.ViewSetting = static_cast<int32_t>(fieldData->readUInt32());
           readViewRect(fieldData, record.viewBounds);
           break;
-        case 424:
+        case tag::kShortFlag:
           record.NameManually = fieldData->readUInt16() == 0 ? 1 : 0;
           break;
-        case 440:
+        case tag::kObjectValue:
           record.values2[0] = static_cast<int32_t>(fieldData->readUInt32());
           break;
         default:
@@ -239,32 +244,32 @@ void IDHyperlinkReader::readHyperlinkAppearances(VKData *data) {
       if (!objects_.hasPacketData(field)) continue;
       VKData *fieldData = field->data.get();
       switch (field->tag) {
-        case 79106:
+        case tag::kHyperlinkAppearance:
           record.Source = static_cast<int32_t>(fieldData->readUInt32());
           fieldData->skip(4);
           record.DestinationUniqueKey = static_cast<int32_t>(fieldData->readUInt32());
           fieldData->skip(12);
           record.nameCopy = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
-        case 79187:
+        case tag::kHyperlinkBorder:
           record.Visible = fieldData->readUInt16();
           record.Width = std::max<int32_t>(0, static_cast<int32_t>(fieldData->readUInt32()) - 1);
           record.BorderColor = static_cast<int32_t>(fieldData->readUInt32());
           record.Highlight = static_cast<int32_t>(fieldData->readUInt32());
           record.BorderStyle = static_cast<int32_t>(fieldData->readUInt32());
           break;
-        case 79206:
+        case tag::kHyperlinkDestinationText:
           record.destinationText = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
-        case 4107:
+        case tag::kTextString:
           record.destinationTextCopy = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
-        case 424:
+        case tag::kShortFlag:
           record.value = fieldData->readUInt16();
           break;
-        case 79251:
-        case 79263:
-        case 35844:
+        case tag::kDestinationLink:
+        case tag::kDestinationLinkAlternative:
+        case tag::kFileLink:
           if (VKString *path = linkedPath(field))
             record.readerObject = VKRef<VKObject>::adopt(path);
           break;
@@ -287,7 +292,7 @@ void IDHyperlinkReader::readBookmarks(VKData *data) {
     VKBookmarkRec &record = bookmark->record;
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (object) record.Self = id;
-    IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 79175);
+    IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), tag::kBookmark);
     if (objects_.hasPacketData(field)) {
       VKData *fieldData = field->data.get();
       record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
@@ -310,7 +315,7 @@ void IDHyperlinkReader::readCrossReferenceFormats(VKData *data) {
       madeArray(&context_.dataRec()->crossReferenceFormats, static_cast<int64_t>(ids.size()));
   for (const int32_t id : ids) {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
-    IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), 79251);
+    IDPacket *field = InDesignFileMgr::packetOfObject(object.get(), tag::kDestinationLink);
     if (!objects_.hasPacketData(field)) continue;
     VKData *fieldData = field->data.get();
     auto format = VKRef<VKCrossReference>::adopt(new VKCrossReference());

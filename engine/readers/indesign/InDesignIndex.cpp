@@ -11,12 +11,15 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/readers/indesign/IDIndexReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+namespace tag = vkInDesignPacket;
 
 using parts::fittingCount;
 using parts::packetData;
@@ -52,7 +55,8 @@ VKArray *idArray(VKData *data, int64_t count, bool asAnchors) {
 
 void IDIndexReader::readTopics() {
   if (context_.dataRec()->indexTopics != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77827));
+  VKData *list =
+      packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kIndexList));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
   context_.dataRec()->indexTopics = new VKBinaryDict(std::max<int64_t>(count, 1), 8);
@@ -67,7 +71,8 @@ void IDIndexReader::readTopics() {
     context_.dataRec()->indexTopics->setObjectForKey(topicIndex.get(), indexId, 0, 0);
 
     auto indexObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(indexId));
-    VKData *topicList = packetData(InDesignFileMgr::packetOfObject(indexObject.get(), 77829));
+    VKData *topicList =
+        packetData(InDesignFileMgr::packetOfObject(indexObject.get(), tag::kIndexTopicList));
     if (topicList == nullptr) continue;
     readShort(topicList);
     const int64_t topicCount =
@@ -82,7 +87,8 @@ void IDIndexReader::readTopics() {
       topic->record.Self = topicId;
       topicIndex->record.topics->addObject(topic.get());
       auto topicObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(topicId));
-      VKData *data = packetData(InDesignFileMgr::packetOfObject(topicObject.get(), 77831));
+      VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(topicObject.get(), tag::kIndexTopic));
       if (data == nullptr) continue;
       topic->record.values[1] = readLong(data);
       topic->record.values[0] = readShort(data);
@@ -115,8 +121,8 @@ void IDIndexReader::readTopics() {
           reference->record.Self = static_cast<int32_t>(data->readUInt32());
           auto xrefObject =
               VKRef<IDMarkerPacket>::adopt(objects_.loadObject(reference->record.Self));
-          if (VKData *fields =
-                  packetData(InDesignFileMgr::packetOfObject(xrefObject.get(), 77835))) {
+          if (VKData *fields = packetData(
+                  InDesignFileMgr::packetOfObject(xrefObject.get(), tag::kIndexCrossReference))) {
             reference->record.CrossReferenceType = readShort(fields);
             reference->record.ReferencedTopic = readLong(fields);
             reference->record.CustomTypeString =
@@ -128,7 +134,8 @@ void IDIndexReader::readTopics() {
         const auto listId = static_cast<int32_t>(data->readUInt32());
         if (listId != 0) {
           auto listObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(listId));
-          if (VKData *ids = packetData(InDesignFileMgr::packetOfObject(listObject.get(), 77836))) {
+          if (VKData *ids = packetData(
+                  InDesignFileMgr::packetOfObject(listObject.get(), tag::kIndexPageReferences))) {
             ids->skip(4);
             record.readerObjects[2] = VKRef<VKObject>::adopt(
                 idArray(ids, fittingCount(ids, ids->readUInt32(), 4), false));
@@ -142,7 +149,8 @@ void IDIndexReader::readTopics() {
 }
 
 void IDIndexReader::readIndexOptions() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77840));
+  VKData *data =
+      packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kIndexOptions));
   if (data == nullptr) return;
   VKIndexOptions &options = context_.dataRec()->indexOptions;
   IDDocumentListExtras &extras = context_.listExtras;
@@ -211,7 +219,8 @@ VKArray *IDIndexReader::readIndexHeaderGroups(VKData *data, int64_t count) {
 
 void IDIndexReader::readIndexingSortOptions() {
   if (context_.dataRec()->indexingSortOptions != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77950));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kIndexSortOptions));
   if (data == nullptr) return;
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
   auto *options = new VKArray(std::max<int64_t>(count, 1), 4);
@@ -232,7 +241,8 @@ void IDIndexReader::readIndexingSortOptions() {
 
 void IDIndexReader::readIndexHeaderSetting() {
   if (context_.dataRec()->indexHeaderSettings != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77838));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kIndexHeaderSetting));
   if (data == nullptr) return;
   auto setting = VKRef<VKIndexHeaderSetting>::adopt(new VKIndexHeaderSetting());
   VKIndexHeaderSettingRec &record = setting->record;
@@ -253,7 +263,8 @@ void IDIndexReader::readIndexHeaderSetting() {
 
 void IDIndexReader::readIndexInstances() {
   if (context_.listExtras.indexInstances) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 77897));
+  VKData *list = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kIndexInstanceList));
   if (list == nullptr) return;
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
   context_.listExtras.indexInstances =
@@ -268,7 +279,7 @@ void IDIndexReader::readIndexInstances() {
       IDPacket *packet = object->packetAt(position);
       if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
-      if (packet->tag == 35866 && data->length() > 7) {
+      if (packet->tag == tag::kStoryIDs && data->length() > 7) {
         const int64_t stories = fittingCount(data, data->readUInt32(), 4);
         auto storyList = VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(stories, 1), 4));
         for (int64_t entry = 0; entry < stories && !data->isAtEnd(); ++entry) {
@@ -277,7 +288,7 @@ void IDIndexReader::readIndexInstances() {
           storyList->addObject(story.get());
         }
         instance->record.members[0] = VKRef<VKObject>::retain(storyList.get());
-      } else if (packet->tag == 77828) {
+      } else if (packet->tag == tag::kIndexInstanceName) {
         instance->record.members[1] = VKRef<VKObject>::adopt(objects_.readString(data));
         // An instance with a name takes 8 more bytes of the list.
         list->skip(8);

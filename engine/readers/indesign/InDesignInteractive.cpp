@@ -32,6 +32,7 @@
 namespace vkReader {
 
 namespace tag = vkInDesignPacket;
+namespace property = vkInDesignProperty;
 
 using parts::fittingCount;
 using parts::readLong;
@@ -44,18 +45,18 @@ constexpr int32_t kMaxNavigationPoints = 19;
 
 bool hasZoomSetting(int32_t kind) {
   switch (kind) {
-    case 87572:
-    case 87577:
-    case 87578:
-    case 87579:
-    case 87661:
-    case 87677:
-    case 87680:
-    case 87774:
-    case 87792:
-    case 87807:
-    case 87811:
-    case 87818:
+    case kVKBehaviorGotoFirstPage:
+    case kVKBehaviorGotoLastPage:
+    case kVKBehaviorGotoNextPage:
+    case kVKBehaviorGotoPreviousPage:
+    case kVKBehaviorGotoState:
+    case kVKBehaviorGotoNextState:
+    case kVKBehaviorGotoPreviousState:
+    case kVKBehaviorGotoPage:
+    case kVKBehaviorGotoAnchor:
+    case kVKBehaviorGotoPreviousView:
+    case kVKBehaviorGotoNextView:
+    case kVKBehaviorViewZoom:
       return true;
     default:
       return false;
@@ -64,27 +65,27 @@ bool hasZoomSetting(int32_t kind) {
 
 bool isBehaviorKind(int32_t kind) {
   switch (kind) {
-    case 87572:
-    case 87577:
-    case 87578:
-    case 87579:
-    case 87586:
-    case 87596:
-    case 87604:
-    case 87632:
-    case 87642:
-    case 87652:
-    case 87660:
-    case 87661:
-    case 87677:
-    case 87680:
-    case 87774:
-    case 87792:
-    case 87807:
-    case 87811:
-    case 87818:
-    case 87836:
-    case 87841:
+    case kVKBehaviorGotoFirstPage:
+    case kVKBehaviorGotoLastPage:
+    case kVKBehaviorGotoNextPage:
+    case kVKBehaviorGotoPreviousPage:
+    case kVKBehaviorGotoURL:
+    case kVKBehaviorMovie:
+    case kVKBehaviorShowHideFields:
+    case kVKBehaviorClearForm:
+    case kVKBehaviorSubmitForm:
+    case kVKBehaviorOpenFile:
+    case kVKBehaviorAnimation:
+    case kVKBehaviorGotoState:
+    case kVKBehaviorGotoNextState:
+    case kVKBehaviorGotoPreviousState:
+    case kVKBehaviorGotoPage:
+    case kVKBehaviorGotoAnchor:
+    case kVKBehaviorGotoPreviousView:
+    case kVKBehaviorGotoNextView:
+    case kVKBehaviorViewZoom:
+    case kVKBehaviorSound:
+    case kVKBehaviorPrintForm:
       return true;
     default:
       return false;
@@ -102,55 +103,55 @@ IDBehavior *IDInteractiveReader::readBehavior(int32_t objectId, int32_t kind, VK
   behavior->name = VKRef<VKString>::adopt(objects_.readString(data));
   behavior->enabled = readShort(data);
   switch (kind) {
-    case 87586:
-    case 87652:
+    case kVKBehaviorGotoURL:
+    case kVKBehaviorOpenFile:
       behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       break;
-    case 87596:
+    case kVKBehaviorMovie:
       behavior->targetItem = readLong(data);
       behavior->operation = readLong(data);
       behavior->navigationPoint = readLong(data);
       break;
-    case 87604:
+    case kVKBehaviorShowHideFields:
       behavior->targetItem = readLong(data);  // the field count
       if (behavior->targetItem != 0) {
         behavior->fieldId = readLong(data);
         behavior->showFields = readLong(data);
       }
       break;
-    case 87642:
+    case kVKBehaviorSubmitForm:
       behavior->targetItem = readLong(data);
       behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       break;
-    case 87660:
+    case kVKBehaviorAnimation:
       behavior->targetItem = readLong(data);
       behavior->operation = readLong(data);
       behavior->rollOff = readShort(data);
       break;
-    case 87661:
-    case 87677:
-    case 87680:
+    case kVKBehaviorGotoState:
+    case kVKBehaviorGotoNextState:
+    case kVKBehaviorGotoPreviousState:
       behavior->stateObject = readLong(data);
       behavior->targetItem = readLong(data);
       behavior->rollOff = readShort(data);
       behavior->stateValue = readShort(data);
       break;
-    case 87774:
+    case kVKBehaviorGotoPage:
       behavior->targetItem = readLong(data);
       behavior->pageNumber = readLong(data) + 1;
       break;
-    case 87792:
+    case kVKBehaviorGotoAnchor:
       behavior->url = VKRef<VKString>::adopt(objects_.readString(data));
       behavior->anchor = readLong(data);
       break;
-    case 87836:
+    case kVKBehaviorSound:
       behavior->targetItem = readLong(data);
       data->skip(12);
       behavior->operation = readLong(data);
       break;
-    case 87632:
-    case 87818:
-    case 87841:
+    case kVKBehaviorClearForm:
+    case kVKBehaviorViewZoom:
+    case kVKBehaviorPrintForm:
       break;
     default:
       behavior->targetItem = readLong(data);
@@ -244,25 +245,25 @@ void IDInteractiveReader::readMedia(VKData *data, VKPicBoxRec *picture) {
     const int32_t key = readLong(data);
     const int32_t value = readShort(data);
     switch (key) {
-      case 81923:
+      case property::kMediaCustomPoster:
         media.CustomPoster = value != 0;
         break;
-      case 81926:
+      case property::kMediaPlayOnPageTurn:
         media.PlayOnPageTurn = value != 0;
         break;
-      case 81932:
+      case property::kMediaShowController:
         media.ShowController = value != 0;
         break;
-      case 81934:
+      case property::kMediaPlayMode:
         media.playMode = value != 0;
         break;
-      case 82175:
+      case property::kMediaNavigationPoints:
         hasNavigationPoints = value != 0;
         break;
-      case 83971:
+      case property::kMediaFloatingWindow:
         media.FloatingWindow = value != 0;
         break;
-      case 83970:
+      case property::kMediaFloatingWindowSize:
         media.floatingWindowSize = value;
         break;
       default:
@@ -288,11 +289,11 @@ void IDInteractiveReader::readMedia(VKData *data, VKPicBoxRec *picture) {
   for (int64_t index = 0; index < texts; ++index) {
     const int32_t kind = readLong(data);
     auto text = VKRef<VKString>::adopt(objects_.readString(data));
-    if (kind == 81920)
+    if (kind == property::kMediaName)
       media.Name = text;
-    else if (kind == 81922)
+    else if (kind == property::kMediaDescription)
       media.Description = text;
-    else if (kind == 81928)
+    else if (kind == property::kMediaControllerSkin)
       media.ControllerSkin = text;
   }
   if (!hasNavigationPoints) return;

@@ -16,6 +16,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -31,12 +33,13 @@ void setFlag(VKDocLayerRec *record, uint32_t bit, int16_t value) {
 
 void IDSpreadReader::readLayers() {
   if (context_.dataRec()->layers != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.documentObject(), 769);
+  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kLayerList);
   VKRef<VKData> ids;
   if (objects_.hasPacketData(list)) {
     ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   } else if (context_.fileMgr) {
-    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(770, nullptr));
+    ids =
+        VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(vkInDesignClass::kLayer, nullptr));
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
@@ -50,7 +53,7 @@ void IDSpreadReader::readLayers() {
     if (id == 0) break;
     readLayer(id);
   }
-  IDPacket *active = InDesignFileMgr::packetOfObject(objects_.documentObject(), 787);
+  IDPacket *active = InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kActiveLayer);
   if (objects_.hasPacketData(active))
     context_.dataRec()->ActiveLayer = static_cast<int32_t>(active->data->readUInt32());
 }
@@ -75,7 +78,7 @@ void IDSpreadReader::readLayer(int32_t layerId) {
     }
     return;
   }
-  IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 772);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), tag::kLayer);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   auto layer = VKRef<VKDocLayer>::adopt(new VKDocLayer());

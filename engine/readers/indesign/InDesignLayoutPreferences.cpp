@@ -12,6 +12,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::existingData;
@@ -40,7 +42,8 @@ void IDSettingsReader::readDocumentPreference() {
   VKMarginPreference &margins = context_.dataRec()->marginPreference;
   const int32_t v = context_.versionCode;
 
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1331))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kDocumentPreference))) {
     if (v >= kVersion8) {
       document.PageWidth = data->readDouble();
       document.PageHeight = data->readDouble();
@@ -81,7 +84,8 @@ void IDSettingsReader::readDocumentPreference() {
       }
     }
   }
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 1360))) {
+  if (VKData *data =
+          existingData(InDesignFileMgr::packetOfObject(resources, tag::kMarginPreference))) {
     margins.Left = data->readDouble();
     margins.Top = data->readDouble();
     margins.Right = data->readDouble();
@@ -90,7 +94,8 @@ void IDSettingsReader::readDocumentPreference() {
     document.MarginGuideColor = readLong(data);
     data->readUInt16();
   }
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 1365))) {
+  if (VKData *data =
+          existingData(InDesignFileMgr::packetOfObject(resources, tag::kColumnPreference))) {
     margins.ColumnCount = readLong(data);
     margins.ColumnGutter = data->readDouble();
     margins.ColumnDirection = readShort(data);
@@ -104,17 +109,19 @@ void IDSettingsReader::readDocumentPreference() {
     int32_t tag;
     uint32_t bit;
   } kFlagPackets[] = {
-      {1436, VKDocumentPreference::kCreatePrimaryTextFrame},
-      {1387, VKDocumentPreference::kColumnGuideLocked},
-      {7989, VKDocumentPreference::kOverprintBlack},
-      {29490, VKDocumentPreference::kSnippetImportUsesOriginalLocation},
-      {1446, VKDocumentPreference::kAllowPageShuffle},
+      {tag::kCreatePrimaryTextFrame, VKDocumentPreference::kCreatePrimaryTextFrame},
+      {tag::kColumnGuideLocked, VKDocumentPreference::kColumnGuideLocked},
+      {tag::kOverprintBlack, VKDocumentPreference::kOverprintBlack},
+      {tag::kSnippetImportUsesOriginalLocation,
+       VKDocumentPreference::kSnippetImportUsesOriginalLocation},
+      {tag::kAllowPageShuffle, VKDocumentPreference::kAllowPageShuffle},
   };
   for (const auto &entry : kFlagPackets) {
     VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, entry.tag));
     if (data == nullptr) continue;
     // Overprinting black is a byte; the others are 16-bit flags.
-    const bool on = entry.tag == 7989 ? (data->readByte() & 1) != 0 : readFlag(data);
+    const bool on =
+        entry.tag == tag::kOverprintBlack ? (data->readByte() & 1) != 0 : readFlag(data);
     setBit(&document.flags, entry.bit, on);
   }
 }
@@ -122,7 +129,8 @@ void IDSettingsReader::readDocumentPreference() {
 void IDSettingsReader::readViewPreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
   VKViewPreference &view = context_.dataRec()->viewPreference;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 4610))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kMeasurementUnits))) {
     view.HorizontalMeasurementUnits = readLong(data);
     view.VerticalMeasurementUnits = readLong(data);
     context_.settingsExtras.typographicUnits = readLong(data);
@@ -135,18 +143,19 @@ void IDSettingsReader::readViewPreference() {
     view.CursorKeyIncrement = data->readDouble();
     view.PointsPerInch = context_.versionCode >= kVersion4 ? data->readDouble() : 72;
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 2051)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kShowRulers)))
     setBit(&view.flags, VKViewPreference::kShowRulers, readFlag(data));
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1427)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kShowFrameEdges)))
     setBit(&view.flags, VKViewPreference::kShowFrameEdges, readFlag(data));
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 2056)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kRulerOrigin)))
     view.RulerOrigin = readShort(data);
 }
 
 void IDSettingsReader::readGuidePreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
   VKGuidePreference &guides = context_.dataRec()->guidePreference;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1343))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kGuidePreference))) {
     setBit(&guides.flags, VKGuidePreference::kGuidesInBack, readFlag(data));
     setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
     data->skip(2);
@@ -154,23 +163,24 @@ void IDSettingsReader::readGuidePreference() {
     data->readUInt32();
     if (context_.versionCode >= kVersion3) guides.RulerGuidesColor = readLong(data);
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1384)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kGuidesShown)))
     setBit(&guides.flags, VKGuidePreference::kGuidesShown, readFlag(data));
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1370))) {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kSnapToGuides))) {
     setBit(&guides.flags, VKGuidePreference::kGuidesSnapto, readFlag(data));
     setBit(&context_.dataRec()->gridPreference.flags, VKGridPreference::kDocumentGridSnapto,
            readFlag(data));
     context_.dataRec()->viewPreference.GuideSnaptoZone =
         static_cast<double>(static_cast<int32_t>(data->readDouble()));
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1385)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kGuidesLocked)))
     setBit(&guides.flags, VKGuidePreference::kGuidesLocked, readFlag(data));
 }
 
 void IDSettingsReader::readGridPreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
   VKGridPreference &grid = context_.dataRec()->gridPreference;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1375))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kBaselineGridPreference))) {
     setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
     grid.BaselineDivision = data->readDouble();
     grid.BaselineStart = data->readDouble();
@@ -179,11 +189,14 @@ void IDSettingsReader::readGridPreference() {
     if (context_.versionCode >= kVersion3) grid.BaselineColor = readLong(data);
     if (context_.versionCode >= kVersion4) grid.BaselineGridRelativeOption = readShort(data);
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1386)))
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kBaselineGridShown)))
     setBit(&grid.flags, VKGridPreference::kBaselineGridShown, readFlag(data));
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 10292)))
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kBaselineFrameGridOption)))
     options_.readBaselineFrameGridOption(data, &context_.dataRec()->baselineFrameGridOption);
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1349))) {
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kDocumentGridPreference))) {
     setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
     setBit(&grid.flags, kDocumentGridValue, (data->readUInt32() & 1) != 0);
     setBit(&grid.flags, VKGridPreference::kGridsInBack, readFlag(data));
@@ -193,16 +206,18 @@ void IDSettingsReader::readGridPreference() {
     grid.VerticalGridSubdivision = readLong(data);
     if (context_.versionCode >= kVersion3) grid.GridColor = readLong(data);
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1382)))
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(resources, tag::kDocumentGridShown)))
     setBit(&grid.flags, VKGridPreference::kDocumentGridShown, readFlag(data));
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 1383)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kGridsInBack)))
     setBit(&grid.flags, VKGridPreference::kGridsInBack, readFlag(data));
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 52527)))
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, tag::kLayoutGridData)))
     options_.readGridDataInformation(data, &context_.dataRec()->layoutGridDataInformation, true);
 }
 
 void IDSettingsReader::readTransparencyPreference() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 67615));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kTransparencyPreference));
   if (data == nullptr) return;
   VKTransparencyPreference &transparency = context_.dataRec()->transparencyPreference;
   transparency.BlendingSpace = readLong(data);
@@ -219,14 +234,16 @@ void IDSettingsReader::readTransparencyPreference() {
 
 void IDSettingsReader::readPasteboardPreference() {
   VKPasteboardPreference &pasteboard = context_.dataRec()->pasteboardPreference;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 1380))) {
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kPasteboardMargins))) {
     double *margins = context_.settingsExtras.pasteboardExtraMargins;
     margins[1] = data->readDouble();
     margins[0] = data->readDouble();
     margins[3] = data->readDouble();
     margins[2] = data->readDouble();
   }
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 1490));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kPasteboardPreference));
   if (data == nullptr) return;
   if (context_.versionCode > kVersion6) data->readDouble();
   data->readDouble();
@@ -244,7 +261,8 @@ void IDSettingsReader::readPasteboardPreference() {
 }
 
 void IDSettingsReader::readWatermarkPreference() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 90948));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kWatermarkPreference));
   if (data == nullptr) return;
   VKWatermarkPreference &watermark = context_.dataRec()->watermarkPreference;
   setBit(&watermark.flags, VKWatermarkPreference::kWatermarkVisibility, readFlag(data));

@@ -21,6 +21,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -161,7 +163,7 @@ void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *f
   record.flags &= ~(kVKLinkResourceModified | kVKLinkObjectModified);
   record.flags |= kVKLinkShowInUI | kVKLinkCanEmbed | kVKLinkCanUnembed | kVKLinkCanPackage;
   switch (packet->tag) {
-    case 35844: {
+    case tag::kFileLink: {
       record.Self = packet->ownerKey;
       const int64_t size = data->readInt64();
       record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(std::to_string(size).c_str()));
@@ -198,18 +200,19 @@ void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *f
       setLinkFileType(link);
       break;
     }
-    case 35867:
-    case 36028:
-    case 79251:
-    case 79263: {
+    case tag::kLinkReference:
+    case tag::kLinkReference6:
+    case tag::kDestinationLink:
+    case tag::kDestinationLinkAlternative: {
       data->skip(8);
       const auto linkId = static_cast<int32_t>(data->readUInt32());
       record.Self = linkId;
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(linkId));
-      IDPacket *linkObject = InDesignFileMgr::packetOfObject(object.get(), 35995);
+      IDPacket *linkObject = InDesignFileMgr::packetOfObject(object.get(), tag::kLinkObject);
       if (linkObject != nullptr) {
         record.LinkClassID = 35906;
-      } else if ((linkObject = InDesignFileMgr::packetOfObject(object.get(), 35997)) != nullptr) {
+      } else if ((linkObject = InDesignFileMgr::packetOfObject(
+                      object.get(), tag::kLinkObjectAlternative)) != nullptr) {
         record.LinkClassID = 35908;
       }
       if (objects_.hasPacketData(linkObject)) readLinkObject(linkObject, link, file);
@@ -243,7 +246,7 @@ void IDLinkReader::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFile
 void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *link,
                                     VKFileRec *file) {
   if (link == nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(resource, 35986);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(resource, tag::kLinkResource);
   if (!objects_.hasPacketData(packet)) return;
   VKLinkFileInfoRec &record = link->record;
   VKFileRec scratch;
@@ -280,7 +283,7 @@ void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *li
     readAssetNames(record.LinkImportStamp.get(), file);
   }
 
-  IDPacket *local = InDesignFileMgr::packetOfObject(resource, 148751);
+  IDPacket *local = InDesignFileMgr::packetOfObject(resource, tag::kLinkNoLocalFile);
   if (objects_.hasPacketData(local)) {
     if (local->data->readUInt16() != 0) {
       record.flags |= kIDLinkNoLocalFile;

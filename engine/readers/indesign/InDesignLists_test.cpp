@@ -9,6 +9,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKDocLayer.h"
@@ -423,8 +424,8 @@ TEST(InDesignLinks, ResourcesAndLinkRecords) {
       .u32(2);
   f.object(400, {{35995, linkObject.bytes()}});
   auto opened = f.open({{36028, f.bytes().u32(0).u32(0).u32(400).bytes()}}, {});
-  IDPacket *reference =
-      vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 36028);
+  IDPacket *reference = vkReader::InDesignFileMgr::packetOfObject(
+      opened->objects().documentObject(), vkInDesignPacket::kLinkReference6);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
   opened->links().readLink(reference, link.get(), &file);
@@ -461,8 +462,8 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
       .u32(2);
   recordBytes.string8("Disk:Images:a.tif").string8("TIFF");
   auto opened = f.open({{35844, recordBytes.bytes()}}, {});
-  IDPacket *packet =
-      vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(), 35844);
+  IDPacket *packet = vkReader::InDesignFileMgr::packetOfObject(opened->objects().documentObject(),
+                                                               vkInDesignPacket::kFileLink);
   auto link = VKRef<VKLinkFileInfo>::adopt(newLink());
   VKFileRec file;
   opened->links().readLink(packet, link.get(), &file);

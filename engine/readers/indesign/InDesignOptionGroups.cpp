@@ -21,6 +21,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::readFlag;
@@ -112,18 +114,18 @@ void IDOptionGroupReader::readTextWrapOptions(VKData *data, VKTextWrapRec *group
 
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(wrapId));
   if (!object) return;
-  IDPacket *source = InDesignFileMgr::packetOfObject(object.get(), 11309);
+  IDPacket *source = InDesignFileMgr::packetOfObject(object.get(), tag::kLocked);
   if (objects_.hasPacketData(source))
     setBit(&group->flags, kWrapContourFromObject, (source->data->readUInt32() & 1) != 0);
-  IDPacket *modified = InDesignFileMgr::packetOfObject(object.get(), 14089);
+  IDPacket *modified = InDesignFileMgr::packetOfObject(object.get(), tag::kUserModifiedContour);
   if (objects_.hasPacketData(modified)) {
     modified->data->skip(8);
     setBit(&group->flags, kWrapUserModifiedContour, readFlag(modified->data.get()));
   }
   if (!(group->flags & kWrapUserModifiedContour)) return;
-  IDPacket *path = InDesignFileMgr::packetOfObject(object.get(), 5675);
+  IDPacket *path = InDesignFileMgr::packetOfObject(object.get(), tag::kPathGeometry);
   if (path == nullptr || !path->data || path->data->length() <= 4)
-    path = InDesignFileMgr::packetOfObject(object.get(), 5685);
+    path = InDesignFileMgr::packetOfObject(object.get(), tag::kPathGeometryAlternative);
   if (!objects_.hasPacketData(path)) return;
   VKData *pathData = path->data.get();
   if (pathData->readUInt32() == 0) return;

@@ -46,6 +46,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::fittingCount;
@@ -128,61 +130,63 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
     IDPacket *packet = object->packetAt(index);
     if (!objects_.hasPacketData(packet)) continue;
     const int32_t packetTag = packet->tag;
-    if (packetTag == 260 || packetTag == 274 || packetTag == 279) continue;
+    if (packetTag == tag::kPassedOver1 || packetTag == tag::kPassedOver2 ||
+        packetTag == tag::kBaseID)
+      continue;
     VKData *data = packet->data.get();
     switch (packetTag) {
-      case 337:
+      case tag::kItemTransform:
         data->readMatrix(&record.ItemTransform);
         if (upTo60 && VKTransformIsIdentity(&record.setup.read().MasterPageTransform)) {
           record.setup->MasterPageTransform = record.ItemTransform;
         }
         break;
-      case 340:
+      case tag::kPlacedBounds:
         objects_.readBounds(data, &record.extras->frameBounds);
         if (upTo60 && (record.itemFlags & kVKPageItemBoundsFromPath) != 0)
           record.PathBoundingBox = record.extras->frameBounds;
         break;
-      case 347:
+      case tag::kChildren:
         readItemChildren(item, data, spreadKind);
         break;
-      case 1037:
+      case tag::kContentTransform:
         data->readMatrix(&record.setup->contentTransform);
         break;
-      case 1048:
+      case tag::kGivenName:
         givenName = VKRef<VKString>::adopt(objects_.readString(data));
         break;
-      case 1306:
+      case tag::kItemMargins:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         objects_.readBounds(data, &record.setup->margins);
         record.native->nativeShort = data->readUInt16();
         break;
-      case 1320:
+      case tag::kItemColumns:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         readColumns(data, &record);
         break;
-      case 1379:
+      case tag::kLayoutRule:
         data->skip(4);
         record.LayoutRule = readLong(data);
         break;
-      case 1484:
+      case tag::kPageTransform:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         data->readMatrix(&record.setup->pageTransform);
         break;
-      case 1501:
+      case tag::kPathBounds:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         objects_.readBounds(data, &record.PathBoundingBox);
         break;
-      case 1535:
+      case tag::kItemValue:
         record.value = readLong(data);
         break;
-      case 2667:
+      case tag::kAppliedTrapPreset:
         record.appliedTrapPresetID = readLong(data);
         break;
-      case 5124:
+      case tag::kMasterOverrides:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         readMasterOverrides(data, &record);
         break;
-      case 5135:
+      case tag::kAppliedMaster:
         record.itemFlags |= kVKPageItemBoundsFromPath;
         record.AppliedMaster = readLong(data);
         if (context_.versionCode >= kVersion7 && data->length() >= 54) {
@@ -190,7 +194,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
           data->readMatrix(&record.setup->MasterPageTransform);
         }
         break;
-      case 5156: {
+      case tag::kGraphicIDs: {
         record.lastValue = readLong(data);
         const int64_t n = fittingCount(data, data->readUInt32(), 4);
         if (n > 0) {
@@ -203,7 +207,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         }
         break;
       }
-      case 5157: {
+      case tag::kControlledItems: {
         const int64_t n = fittingCount(data, data->readUInt32(), 8);
         record.native->thirdList = VKRef<VKArray>::adopt(new VKArray(n, 8));
         for (int64_t entry = 0; entry < n; ++entry) {
@@ -214,42 +218,42 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         }
         break;
       }
-      case 5165:
+      case tag::kAllowOverrides:
         setItemFlag(&record.itemFlags, kVKPageItemAllowOverrides, readLong(data) == 0);
         break;
-      case 5667:
+      case tag::kItemContentKind:
         record.native->nativeValues[kItemContentKind] = readShort(data);
         break;
-      case 5675:
+      case tag::kPathGeometry:
         record.pathShape =
             VKRef<VKShape>::adopt(paths_.readPathGeometry(data, &record.setup->pageTransform));
         break;
-      case 11275:
+      case tag::kLabel:
         if (data->length() > 6) {
           data->skip(6);
           record.native->fourthList = VKRef<VKArray>::adopt(options_.readLabel(data));
         }
         break;
-      case 11280:
+      case tag::kItemName:
         name = VKRef<VKString>::adopt(objects_.readString(data));
         break;
-      case 11309:
+      case tag::kLocked:
         setItemFlag(&record.itemFlags, kVKPageItemLocked, (data->readUInt32() & 1) != 0);
         break;
-      case 11311:
-        setItemFlag(&record.moreFlags, kItemMoreFlag11311, (data->readUInt32() & 1) != 0);
+      case tag::kItemFlag:
+        setItemFlag(&record.moreFlags, kItemFlagPacketSet, (data->readUInt32() & 1) != 0);
         break;
-      case 11314:
+      case tag::kVisible:
         setItemFlag(&record.itemFlags, kVKPageItemVisible, (data->readUInt16() & 1) != 0);
         break;
-      case 11371:
+      case tag::kContentBoundsCount:
         if (readLong(data) > 0) {
           objects_.readBounds(data, &record.contentBounds);
           if (VKRectIsEmpty(&record.extras->frameBounds))
             record.extras->frameBounds = record.contentBounds;
         }
         break;
-      case 13064: {
+      case tag::kGuide: {
         VKGuideRec guide;
         readGuideRecord(data, &guide);
         guide.Self = objectId;
@@ -259,17 +263,17 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         record.classCode = kVKPageItemClassGuide;
         break;
       }
-      case 14083:
+      case tag::kTextWrap:
         options_.readTextWrapOptions(data, &record.textWrap.get(), false);
         break;
-      case 14115:
+      case tag::kThirdRectangle:
         data->skip(12);
         objects_.readBounds(data, &record.extras->thirdRectangle);
         break;
-      case 14141:
+      case tag::kContour:
         options_.readContourOptions(data, &record.contour.get());
         break;
-      case 25092:
+      case tag::kKeyValuePairs:
         if (data->length() > 12) {
           data->skip(8);
           // A pair takes at least its two string lengths.
@@ -283,10 +287,10 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
           }
         }
         break;
-      case 26129:
+      case tag::kEPSText:
         readEPSText(&record, data);
         break;
-      case 26130: {
+      case tag::kContentBounds: {
         if (!record.epsText) record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
         VKRect bounds;
         objects_.readBounds(data, &bounds);
@@ -299,7 +303,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         VKNarrow(bounds.right, &values[3]);
         break;
       }
-      case 28163: {
+      case tag::kGraphicAttributes: {
         record.attributes = VKRef<VKBinaryDict>::adopt(
             objects_.readAttributeList(data, VKGraphicAttributeTypes(), true, true));
         if (record.attributes) {
@@ -311,26 +315,26 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         }
         break;
       }
-      case 35904:
+      case tag::kGeneratorId:
         record.native->nativeValue = readLong(data);
         break;
-      case 36028: {
+      case tag::kLinkReference6: {
         auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
         auto file = VKRef<VKFile>::adopt(new VKFile());
         links_.readLink(packet, link.get(), &file->record);
         record.link = link;
         break;
       }
-      case 41991:
+      case tag::kIncludeGraphicProxies:
         record.native->exportValue = 1;
         setItemFlag(&record.itemFlags, kItemIncludeGraphicProxies, data->readUInt16() != 0);
         if (context_.versionCode >= kVersion6)
           setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
         break;
-      case 42060:
+      case tag::kStoryTitle:
         record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(data));
         break;
-      case 45834: {
+      case tag::kTextPath: {
         record.textPathCount = readLong(data);
         data->skip(4);
         const int32_t effect = readShort(data) - 1;
@@ -345,44 +349,44 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         record.textMeasures[1] = data->readDouble();
         break;
       }
-      case 48916:
-        record.native->nativeValues[kItem48916First] = readLong(data);
-        record.native->nativeValues[kItem48916Second] = readLong(data);
+      case tag::kImageIOPreference:
+        record.native->nativeValues[kItemApplyPhotoshopClippingPath] = readLong(data);
+        record.native->nativeValues[kItemAllowAutoEmbedding] = readLong(data);
         record.extras->lastValues[0] = objectId;  // the owner of the pair
         break;
-      case 52482:
+      case tag::kFrameGridData:
         options_.readGridDataInformation(data, &record.gridData->grid, false);
         break;
-      case 52484:
+      case tag::kUseMasterGrid:
         data->skip(4);
         setItemFlag(&record.itemFlags, kVKPageItemUseMasterGrid, data->readUInt16() != 0);
         break;
-      case 67469:
+      case tag::kOptionalPage:
         setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, (data->readUInt16() & 1) != 0);
         break;
-      case 83233:
+      case tag::kObjectStates:
         interactive_.readStates(data, &record);
         break;
-      case 83238:
+      case tag::kAppearanceNodes:
         interactive_.readAppearanceNodes(data, &record, spreadKind);
         break;
-      case 83239:
+      case tag::kStateTransform:
         data->readMatrix(&record.setup->transforms[0]);
         break;
-      case 87553:
+      case tag::kBehaviors:
         interactive_.readBehaviors(data, &record);
         break;
-      case 112918:
+      case tag::kAppliedObjectStyle:
         record.AppliedObjectStyle = readLong(data);
         break;
-      case 123398:
+      case tag::kObjectExportOptions:
         if (!record.objectExportOptions) {
           record.objectExportOptions =
               VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
         options_.readObjectExportOptions(data, &record.objectExportOptions->record);
         break;
-      case 123435: {
+      case tag::kObjectExportTagMap: {
         if (!record.objectExportOptions) {
           record.objectExportOptions =
               VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
@@ -396,13 +400,13 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
             &static_cast<VKObjectStyleExportTagMap *>(record.native->thirdMember.get())->record);
         break;
       }
-      case 132447:
+      case tag::kAnimationSetting:
         record.native->secondMember = VKRef<VKObject>::adopt(options_.readAnimationSetting(data));
         break;
-      case 132461:
+      case tag::kTimingSetting:
         spreads_.readTimingSetting(data, &record.dynamicTarget.get());
         break;
-      case 139816: {
+      case tag::kLayoutConstraints: {
         const uint8_t value = data->readByte();
         record.HorizontalLayoutConstraints = value >> 4;
         record.VerticalLayoutConstraints = value & 0x0F;

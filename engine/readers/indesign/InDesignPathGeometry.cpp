@@ -4,16 +4,17 @@
 #include <algorithm>
 
 #include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPathReader.h"
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 namespace {
 
-constexpr int32_t kPathPacket = 5675;
-constexpr int32_t kSecondPathPacket = 5685;
 constexpr int32_t kMostPoints = 0x20000;
 constexpr int64_t kPairBytes = 16;
 
@@ -142,14 +143,14 @@ VKShape *IDPathReader::readPathGeometry(VKData *data, VKMatrix *matrix) {
 }
 
 VKShape *IDPathReader::readGraphicPath(IDMarkerPacket *object, VKMatrix *pageTransform) {
-  IDPacket *packet = InDesignFileMgr::packetOfObject(object, kPathPacket);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(object, tag::kPathGeometry);
   bool usable = objects_.hasPacketData(packet) && packet->data->length() >= 5;
   if (usable) {
     usable = packet->data->readUInt32() != 0;
     packet->data->seek(0);
   }
   if (!usable) {
-    packet = InDesignFileMgr::packetOfObject(object, kSecondPathPacket);
+    packet = InDesignFileMgr::packetOfObject(object, tag::kPathGeometryAlternative);
     if (!objects_.hasPacketData(packet)) return nullptr;
   }
   return readPathGeometry(packet->data.get(), pageTransform);

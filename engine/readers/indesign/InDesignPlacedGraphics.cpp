@@ -24,6 +24,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKFile.h"
@@ -62,6 +63,8 @@ constexpr uint32_t kFileTypeEPSF = 0x45505346;  // 'EPSF'
 // Positions in VKPicBoxRec::values, as the other readers keep them.
 constexpr int kPDFPageNumber = 3;
 // Positions in VKPicBoxRec::layerValues.
+constexpr int kApplyPhotoshopClippingPath = 0;
+constexpr int kAllowAutoEmbedding = 1;
 constexpr int kPDFCrop = 2;
 constexpr int kPDFTransparentBackground = 3;
 constexpr int kPlaceOptionsValue = 4;
@@ -73,25 +76,8 @@ constexpr int64_t kMetadataSlack = 64;
 constexpr char kGeneratedImagePrefix[] = "genai://assets/text2image?id=";
 
 bool isFrameContentClass(int32_t classCode) {
-  switch (classCode) {
-    case 5890:
-    case 9473:
-    case 11365:
-    case 26113:
-    case 26114:
-    case 26115:
-    case 26119:
-    case 26169:
-    case 35892:
-    case 37121:
-    case 83416:
-    case 83969:
-    case 85761:
-    case 139528:
-      return true;
-    default:
-      return classCode >= 83209 && classCode <= 83218;
-  }
+  return isGraphicClass(classCode) || classCode == kVKPageItemClassTableGroup ||
+         classCode == 35892 || classCode == 83416 || (classCode >= 83209 && classCode <= 83218);
 }
 
 bool isPageDescription(uint32_t type) {
@@ -315,16 +301,18 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   context_.currentItemFlags = record->itemFlags;
   picture.Self = childId;
   VKMarkObjectIDUsed(context_.dataRec(), childId);
-  if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 48916))) {
-    picture.layerValues[0] = readLong(data);
-    picture.layerValues[1] = readLong(data);
+  if (VKData *data = parts::packetData(
+          InDesignFileMgr::packetOfObject(graphic.get(), tag::kImageIOPreference))) {
+    picture.layerValues[kApplyPhotoshopClippingPath] = readLong(data);
+    picture.layerValues[kAllowAutoEmbedding] = readLong(data);
     picture.fifthValue = childId;
   }
 
   IDPacket *boundsPacket = InDesignFileMgr::packetOfObject(graphic.get(), tag::kItemBounds);
   if (!objects_.hasPacketData(boundsPacket)) {
     boundsPacket = nullptr;
-    VKData *children = parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), 347));
+    VKData *children =
+        parts::packetData(InDesignFileMgr::packetOfObject(graphic.get(), tag::kChildren));
     int32_t grandchild = 0;
     if (children != nullptr && children->length() >= 16) {
       children->skip(12);

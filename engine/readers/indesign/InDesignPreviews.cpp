@@ -24,11 +24,15 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
 
 constexpr int32_t kStoredStateEmbedded = 3;
+
+}  // namespace
 
 bool isGraphicClass(int32_t classCode) {
   switch (classCode) {
@@ -48,17 +52,16 @@ bool isGraphicClass(int32_t classCode) {
   }
 }
 
-}  // namespace
-
 IDPacket *IDGraphicReader::graphicLinkPacket(IDMarkerPacket *object,
                                              VKRef<IDMarkerPacket> *linkObject) {
-  if (context_.versionCode >= kVersion6) return InDesignFileMgr::packetOfObject(object, 36028);
-  IDPacket *packet = InDesignFileMgr::packetOfObject(object, 35867);
+  if (context_.versionCode >= kVersion6)
+    return InDesignFileMgr::packetOfObject(object, tag::kLinkReference6);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(object, tag::kLinkReference);
   if (!objects_.hasPacketData(packet)) return nullptr;
   *linkObject = VKRef<IDMarkerPacket>::adopt(
       objects_.loadObject(static_cast<int32_t>(packet->data->readUInt32())));
   packet->data->seek(0);
-  IDPacket *inner = InDesignFileMgr::packetOfObject(linkObject->get(), 35844);
+  IDPacket *inner = InDesignFileMgr::packetOfObject(linkObject->get(), tag::kFileLink);
   return objects_.hasPacketData(inner) ? inner : packet;
 }
 
@@ -77,10 +80,12 @@ int32_t IDGraphicReader::extractLowResPreviews(VKFilePath *folder) {
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(tag.objectId));
     if (!object) continue;
     int32_t imageObject = 0;
-    if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object.get(), 5901))) {
+    if (VKData *data =
+            parts::packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kImageObject))) {
       auto image = VKRef<IDMarkerPacket>::adopt(
           objects_.loadObject(static_cast<int32_t>(data->readUInt32())));
-      if (VKData *id = parts::packetData(InDesignFileMgr::packetOfObject(image.get(), 281))) {
+      if (VKData *id = parts::packetData(
+              InDesignFileMgr::packetOfObject(image.get(), tag::kObjectReference))) {
         imageObject = static_cast<int32_t>(id->readUInt32());
       }
     }
@@ -102,7 +107,8 @@ int32_t IDGraphicReader::extractLowResPreviews(VKFilePath *folder) {
       VKReleaseFileRecord(&file);
     } else {
       int32_t embeddedObject = 0;
-      if (VKData *data = parts::packetData(InDesignFileMgr::packetOfObject(object.get(), 35875))) {
+      if (VKData *data = parts::packetData(
+              InDesignFileMgr::packetOfObject(object.get(), tag::kEmbeddedImage))) {
         embeddedObject = static_cast<int32_t>(data->readUInt32());
       }
       if (embeddedObject != 0)

@@ -18,6 +18,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::packetData;
@@ -314,12 +316,14 @@ void IDPrintSettingsReader::readPrintPreset(VKData *data, VKPrintPreference *pre
   copyPresetSwitches(&preference->record);
 }
 
-void IDPrintSettingsReader::readPrintPreferenceRecord(int32_t tag) {
-  VKRef<VKData> &slot = tag == 2802 ? context_.listExtras.printBookletPreferencePacket
-                                    : context_.listExtras.printPreferencePacket;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag)))
+void IDPrintSettingsReader::readPrintPreferenceRecord(int32_t packetTag) {
+  const bool booklet = packetTag == tag::kPrintBookletPreference;
+  VKRef<VKData> &slot = booklet ? context_.listExtras.printBookletPreferencePacket
+                                : context_.listExtras.printPreferencePacket;
+  if (VKData *data =
+          packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), packetTag)))
     slot = VKRef<VKData>::retain(data);
-  parsePrintPreference(tag == 2802);
+  parsePrintPreference(booklet);
 }
 
 void IDPrintSettingsReader::parsePrintPreference(bool isBooklet) {
@@ -404,7 +408,8 @@ void IDPrintSettingsReader::parsePrintPreference(bool isBooklet) {
 }
 
 void IDPrintSettingsReader::readPrintBookletOption() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2800));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kPrintBookletOption));
   if (data == nullptr) return;
   if (context_.dataRec()->printBookletOption == nullptr)
     context_.dataRec()->printBookletOption = new VKPrintBookletOption();

@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPreflight.h"
 #include "engine/model/classes/VKShape.h"
@@ -21,6 +22,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+namespace tag = vkInDesignPacket;
 
 using parts::bytesLeft;
 using parts::fittingCount;
@@ -66,7 +69,8 @@ void IDDocumentListReader::readPDFComments() {
       context_.dataRec()->pdfCommentTextDestinations != nullptr ||
       context_.dataRec()->pdfCommentPageItemDestinations != nullptr)
     return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 72885));
+  VKData *list =
+      packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kPDFCommentLists));
   if (list == nullptr) return;
 
   const std::vector<int32_t> commentIDs = nextIDList(list);
@@ -79,7 +83,8 @@ void IDDocumentListReader::readPDFComments() {
       VKPDFCommentRec &record = comment->record;
       record.commentID = id;
       comments->setObjectForKey(comment.get(), id, 0, 0);
-      if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72842))) {
+      if (VKData *data =
+              packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kPDFComment))) {
         record.type = readLong(data);
         record.destinationID = readLong(data);
         record.orphan = static_cast<int16_t>(readShort(data));
@@ -90,7 +95,8 @@ void IDDocumentListReader::readPDFComments() {
         record.content = VKRef<VKString>::adopt(objects_.readString(data));
         record.date = data->readInt64();
       }
-      if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72881))) {
+      if (VKData *data =
+              packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kPDFCommentReplies))) {
         const int64_t count = fittingCount(data, data->readUInt32(), 4);
         if (!record.replies)
           record.replies =
@@ -100,7 +106,8 @@ void IDDocumentListReader::readPDFComments() {
           const auto replyId = static_cast<int32_t>(data->readUInt32());
           if (replyId == id) continue;  // a reply naming its own comment
           auto replyObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(replyId));
-          VKData *fields = packetData(InDesignFileMgr::packetOfObject(replyObject.get(), 72880));
+          VKData *fields =
+              packetData(InDesignFileMgr::packetOfObject(replyObject.get(), tag::kPDFCommentReply));
           if (fields == nullptr) continue;
           auto reply = VKRef<VKPDFCommentReply>::adopt(new VKPDFCommentReply());
           reply->record.replyID = replyId;
@@ -111,7 +118,8 @@ void IDDocumentListReader::readPDFComments() {
           replies->setObjectForKey(reply.get(), replyId, 0, 0);
         }
       }
-      if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 5675))) {
+      if (VKData *data =
+              packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kPathGeometry))) {
         VKMatrix identity{};
         record.pathGeometry = VKRef<VKObject>::adopt(paths_.readPathGeometry(data, &identity));
       }
@@ -127,8 +135,9 @@ void IDDocumentListReader::readPDFComments() {
         newDictionary(pageItems ? &context_.dataRec()->pdfCommentPageItemDestinations
                                 : &context_.dataRec()->pdfCommentPageDestinations,
                       ids.size());
-    const int32_t referenceTag = pageItems ? 72848 : 72846;
-    const int32_t placeTag = pageItems ? 72849 : 72847;
+    const int32_t referenceTag =
+        pageItems ? tag::kPDFCommentItemReference : tag::kPDFCommentPageReference;
+    const int32_t placeTag = pageItems ? tag::kPDFCommentItemPlace : tag::kPDFCommentPagePlace;
     for (const int32_t id : ids) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
       if (!object) continue;
@@ -170,14 +179,18 @@ void IDDocumentListReader::readPDFComments() {
     VKPDFCommentTextDestinationRec &record = destination->record;
     record.destinationID = id;
     destinations->setObjectForKey(destination.get(), id, 0, 0);
-    if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72850)))
+    if (VKData *data =
+            packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kPDFCommentReference)))
       record.reference = readLong(data);
     int32_t chainId = 0;
-    if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), 72851))) {
+    if (VKData *data =
+            packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kPDFCommentTextObject))) {
       auto textObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
-      if (VKData *story = packetData(InDesignFileMgr::packetOfObject(textObject.get(), 51934)))
+      if (VKData *story =
+              packetData(InDesignFileMgr::packetOfObject(textObject.get(), tag::kStoryOfText)))
         record.storyID = readLong(story);
-      if (VKData *chain = packetData(InDesignFileMgr::packetOfObject(textObject.get(), 90406)))
+      if (VKData *chain =
+              packetData(InDesignFileMgr::packetOfObject(textObject.get(), tag::kTextChain)))
         chainId = readLong(chain);
     }
     int32_t start = -1;
@@ -190,7 +203,8 @@ void IDDocumentListReader::readPDFComments() {
 
 void IDDocumentListReader::readPreflightProfiles() {
   if (context_.dataRec()->preflightProfiles != nullptr) return;
-  VKData *list = packetData(InDesignFileMgr::packetOfObject(objects_.documentObject(), 80423));
+  VKData *list = packetData(
+      InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kPreflightProfileList));
   if (list == nullptr) return;
   const auto count = static_cast<int32_t>(list->readUInt32());
   if (count < 1) return;
@@ -206,12 +220,12 @@ void IDDocumentListReader::readPreflightProfiles() {
       IDPacket *packet = object->packetAt(position);
       if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
-      if (packet->tag == 80411) {
+      if (packet->tag == tag::kPreflightProfile) {
         profile->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         profile->record.Description = VKRef<VKString>::adopt(objects_.readString(data));
         continue;
       }
-      if (packet->tag != 80412) continue;
+      if (packet->tag != tag::kPreflightRules) continue;
       const int64_t rules = fittingCount(data, data->readUInt32(), 4);
       auto instances =
           VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(rules, 1), 64));
@@ -230,14 +244,14 @@ void IDDocumentListReader::readPreflightProfiles() {
           IDPacket *field = ruleObject->packetAt(at);
           if (!objects_.hasPacketData(field)) continue;
           VKData *fields = field->data.get();
-          if (field->tag == 80408) {
+          if (field->tag == tag::kPreflightRule) {
             record.Name = VKRef<VKString>::adopt(objects_.readString(fields));
             record.Id = record.Name;
             readLong(fields);  // a value of no known use
             record.Description = VKRef<VKString>::adopt(objects_.readString(fields));
             record.members[0] = VKRef<VKObject>::adopt(objects_.readString(fields));
             record.Flag = readLong(fields);
-          } else if (field->tag == 80454) {
+          } else if (field->tag == tag::kPreflightRuleData) {
             const int64_t values = fields->readUInt32();
             for (int64_t value = 0; value < values && !fields->isAtEnd(); ++value) {
               auto ruleData =

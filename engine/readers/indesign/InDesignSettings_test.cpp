@@ -11,6 +11,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -816,7 +817,7 @@ TEST(InDesignDocumentParts, WithoutResourcesObjectOnlyDocumentParts) {
   IDContainerWriter writer(true, 8, 0);
   const IDPackets packets = {{1, {0, 0, 0, 0}},
                              {1380, writer.bytesInOrder().real(1).real(2).real(3).real(4).bytes()}};
-  writer.addObjectInPages(1, vkReader::kIDClassDocument, objectData(writer, packets), {});
+  writer.addObjectInPages(1, vkInDesignClass::kDocument, objectData(writer, packets), {});
   auto opened = openInDesign(writer.build());
   ASSERT_EQ(opened->objects().resourcesObject(), nullptr);
   VKInitDocumentDefaults(opened->dataRec);

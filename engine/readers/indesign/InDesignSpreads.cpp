@@ -30,6 +30,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::fittingCount;
@@ -38,10 +40,10 @@ using parts::readShort;
 
 namespace {
 
-constexpr int32_t kSpreadClass = 1281;
 constexpr int32_t kCorruptSpreadsList = 16;
 constexpr int32_t kCorruptData = 17;
-constexpr uint32_t kSpreadFlag11300 = 1u << 5;
+// Bit 0 of the spread's kSpreadFlag packet, kept as read.
+constexpr uint32_t kSpreadFlagPacketSet = 1u << 5;
 constexpr uint32_t kSpreadHasPrimaryTextFrame = 1u << 6;
 
 void setFlag(uint32_t *flags, uint32_t bit, bool on) {
@@ -91,21 +93,22 @@ void placeItems(VKArray *items, VKSpread *spread, VKSpreadLayer *layer, bool mas
 }  // namespace
 
 bool IDSpreadReader::hasDocumentPreferences() {
-  return InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 1331) != nullptr;
+  return InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kDocumentPreference) !=
+         nullptr;
 }
 
 void IDSpreadReader::readMasterSpreads() {
   if (context_.dataRec()->masterSpreads != nullptr) return;
-  readSpreadList(kIDClassMasterSpread);
+  readSpreadList(vkInDesignClass::kMasterSpread);
 }
 
 void IDSpreadReader::readSpreads() {
   if (context_.dataRec()->spreads != nullptr) return;
-  readSpreadList(kSpreadClass);
+  readSpreadList(vkInDesignClass::kSpread);
 }
 
 void IDSpreadReader::readSpreadList(int32_t listClass) {
-  const bool master = listClass == kIDClassMasterSpread;
+  const bool master = listClass == vkInDesignClass::kMasterSpread;
   if (context_.dataRec()->layers == nullptr) VKAddDefaultLayer(&context_.document);
   VKRef<VKData> ids;
   IDPacket *list = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
@@ -135,7 +138,7 @@ void IDSpreadReader::readSpreadList(int32_t listClass) {
 }
 
 VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
-  const bool master = listClass == kIDClassMasterSpread;
+  const bool master = listClass == vkInDesignClass::kMasterSpread;
   if (context_.dataRec()->layers == nullptr) VKAddDefaultLayer(&context_.document);
   VKBinaryDict *&dictionary =
       master ? context_.dataRec()->masterSpreads : context_.dataRec()->spreads;
@@ -181,58 +184,58 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
     if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
-      case 337:
+      case tag::kItemTransform:
         data->readMatrix(&record.transforms[0]);
         record.transforms[1] = record.transforms[0];
         if (context_.versionCode <= kVersion5) record.ItemTransform = record.transforms[0];
         break;
-      case 424:
+      case tag::kShortFlag:
         setFlag(&record.flags, kVKSpreadAllowPageShuffle, data->readUInt16() == 0);
         break;
-      case 440:
+      case tag::kObjectValue:
         record.secondValue = readLong(data);
         break;
-      case 1283:
+      case tag::kSpreadLayers:
         readSpreadLayers(data, spread.get(), listClass);
         if (record.pageLayer && record.pageLayer->record.items) {
           record.PageCount = static_cast<int32_t>(record.pageLayer->record.items->count());
           if (!master) context_.dataRec()->pageCount += record.PageCount;
         }
         break;
-      case 1381:
+      case tag::kPasteboardBounds:
         objects_.readBounds(data, &record.pasteboardBounds);
         break;
-      case 1390:
+      case tag::kSpreadItemTransform:
         data->readMatrix(&record.ItemTransform);
         break;
-      case 1484:
+      case tag::kPageTransform:
         data->readMatrix(&record.transforms[2]);
         break;
-      case 1501:
+      case tag::kPathBounds:
         objects_.readBounds(data, &record.rectangles[0]);
         break;
-      case 5122:
+      case tag::kMasterName:
         record.NamePrefix = VKRef<VKString>::adopt(objects_.readString(data));
         record.BaseName = VKRef<VKString>::adopt(objects_.readString(data));
         break;
-      case 5130:
+      case tag::kPrimaryTextFrame:
         record.values[0] = readLong(data);
         setFlag(&record.flags, kSpreadHasPrimaryTextFrame, record.values[0] != 0);
         break;
-      case 5133:
+      case tag::kShowMasterItems:
         setFlag(&record.flags, kVKSpreadShowMasterItems, (data->readUInt16() & 1) != 0);
         break;
-      case 11300:
-        setFlag(&record.flags, kSpreadFlag11300, (data->readUInt32() & 1) != 0);
+      case tag::kSpreadFlag:
+        setFlag(&record.flags, kSpreadFlagPacketSet, (data->readUInt32() & 1) != 0);
         break;
-      case 14207:
+      case tag::kSpreadValue:
         data->skip(4);
         if (data->readUInt32() != 0) record.thirdValue = readLong(data);
         break;
-      case 67635:
+      case tag::kFlattenerSettings:
         readFlattenerSettings(data, &record.flattener);
         break;
-      case 83328: {
+      case tag::kTabOrder: {
         if (data->length() <= 12) break;
         data->skip(8);
         const int64_t n = fittingCount(data, data->readUInt32(), 4);
@@ -243,18 +246,18 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
         }
         break;
       }
-      case 132364:
+      case tag::kPageTransition:
         record.PageTransitionType = readLong(data);
         record.PageTransitionDuration = readLong(data);
         record.PageTransitionDirection = readLong(data);
         break;
-      case 132460:
+      case tag::kDynamicTargets:
         readDynamicTargets(data, &record);
         break;
-      case 132461:
+      case tag::kTimingSetting:
         readTimingSetting(data, &record.dynamicTarget);
         break;
-      case 139831:
+      case tag::kSpreadHidden:
         setFlag(&record.flags, kVKSpreadHidden, (data->readUInt16() & 1) != 0);
         break;
       default:
@@ -281,7 +284,7 @@ void IDSpreadReader::readSpreadLayers(VKData *data, VKSpread *spread, int32_t li
 
 void IDSpreadReader::readSpreadLayer(VKSpread *spread, int32_t position, int32_t listClass,
                                      int32_t layerObjectId) {
-  const bool master = listClass == kIDClassMasterSpread;
+  const bool master = listClass == vkInDesignClass::kMasterSpread;
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(layerObjectId));
   if (!object || object->count() == 0) {
     addSpreadError(&context_.document, kCorruptData,
@@ -299,24 +302,24 @@ void IDSpreadReader::readSpreadLayer(VKSpread *spread, int32_t position, int32_t
     if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
-      case 337:
+      case tag::kItemTransform:
         data->readMatrix(&record.transforms[0]);
         break;
-      case 770:
+      case tag::kSpreadLayerKind:
         record.layerID = readLong(data);
         record.kind = readShort(data) == 1 ? kVKSpreadLayerGuides : kVKSpreadLayerItems;
         break;
-      case 771: {
+      case tag::kSpreadLayerItems: {
         data->skip(8);
         VKArray *items = items_.readPageItemList(listClass, data);
         record.items =
             items != nullptr ? VKRef<VKArray>::adopt(items) : VKRef<VKArray>::adopt(new VKArray());
         break;
       }
-      case 1484:
+      case tag::kPageTransform:
         data->readMatrix(&record.transforms[1]);
         break;
-      case 1501:
+      case tag::kPathBounds:
         objects_.readBounds(data, &record.rectangles[0]);
         break;
       default:

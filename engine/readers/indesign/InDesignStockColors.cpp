@@ -13,11 +13,12 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
 
-constexpr int32_t kColorListPacket = 7941;
 constexpr int32_t kOlderBaseID = 21;
 constexpr int32_t kNewerBaseID = 24;
 
@@ -60,7 +61,7 @@ void IDSwatchReader::buildDefaultStockColors() {
 
 void IDSwatchReader::readUIColors() {
   buildDefaultStockColors();
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kColorListPacket);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kColorList);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto count = static_cast<int32_t>(data->readUInt32());

@@ -27,6 +27,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using strands::remaining;
@@ -58,9 +60,9 @@ const IDStoryExtras *IDStoryReader::storyExtras(int32_t storyId) const {
 
 void IDStoryReader::readStories() {
   if (context_.dataRec()->stories != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 546);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kStoryList);
   if (!objects_.hasPacketData(packet))
-    packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 546);
+    packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kStoryList);
   VKRef<VKData> ids;
   const bool fromPacket = objects_.hasPacketData(packet);
   VKData *list = nullptr;
@@ -68,7 +70,8 @@ void IDStoryReader::readStories() {
     list = packet->data.get();
     ids = VKRef<VKData>::adopt(objects_.readIDList(list, list->readUInt32()));
   } else if (context_.fileMgr) {
-    ids = VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(513, nullptr));
+    ids =
+        VKRef<VKData>::adopt(context_.fileMgr->objectIdsOfClass(vkInDesignClass::kStory, nullptr));
   }
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
@@ -115,7 +118,7 @@ void IDStoryReader::readStories() {
 VKStory *IDStoryReader::readStory(int32_t objectId) {
   if (objectId == 0) return nullptr;
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
-  IDPacket *components = InDesignFileMgr::packetOfObject(object.get(), 547);
+  IDPacket *components = InDesignFileMgr::packetOfObject(object.get(), tag::kStoryComponents);
   if (!object || object->count() == 0 || !objects_.hasPacketData(components)) {
     const std::string text =
         "Corrupt Text Story #" + std::to_string(objectId < 0 ? -int64_t{objectId} : objectId);
@@ -171,10 +174,10 @@ VKStory *IDStoryReader::readStory(int32_t objectId) {
     IDPacket *packet = object->packetAt(index);
     if (!objects_.hasPacketData(packet)) continue;
     switch (packet->tag) {
-      case 750:
+      case tag::kStoryOptions:
         options_.readStoryOptions(packet->data.get(), &record.storyPreference, true);
         break;
-      case 42060:
+      case tag::kStoryTitle:
         record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(packet->data.get()));
         break;
       default:

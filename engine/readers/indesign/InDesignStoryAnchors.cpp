@@ -32,6 +32,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using strands::remaining;
@@ -50,9 +52,6 @@ constexpr int32_t kMarkerHyperlinkAnchor = 6;
 constexpr int32_t kMarkerTextVariable = 7;
 constexpr int32_t kMarkerIndexMark = 8;
 constexpr int32_t kMarkerGivenRange = 10;
-
-constexpr int32_t kClassFootnote = 591;
-constexpr int32_t kClassAnchoredGroup = 610;
 
 // The per-story counters start at a two-letter tag.
 constexpr int32_t kFootnoteBase = 0x464E0000;   // "FN"
@@ -194,7 +193,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
     anchor.classCode = classCode;
     anchor.objectId = objectId;
     anchor.position = position;
-    if (classCode == kClassFootnote) {
+    if (classCode == vkInDesignClass::kFootnote) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
       VKArray *list = madeList(&record.footnotes, 64, 64);
@@ -224,9 +223,9 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
         IDPacket *packet = object->packetAt(index);
         if (!objects_.hasPacketData(packet)) continue;
         VKData *data = packet->data.get();
-        if (packet->tag == 10265) {
+        if (packet->tag == tag::kFootnoteValue) {
           fields.values[0] = readLong(data);
-        } else if (packet->tag == 10273) {
+        } else if (packet->tag == tag::kFootnoteFrame) {
           data->skip(context_.versionCode >= kVersion12 ? 76 : 72);
           fields.values[1] = readLong(data);
           data->skip(16);
@@ -237,9 +236,9 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       anchor.values[0] = fields.values[0];
       anchor.values[1] = fields.values[1];
       anchor.values[2] = fields.number;
-    } else if (classCode == kClassAnchoredGroup) {
+    } else if (classCode == vkInDesignClass::kAnchoredGroup) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
-      IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 712);
+      IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), tag::kAnchoredGroupItems);
       if (!objects_.hasPacketData(packet)) return;
       packet->data->skip(8);
       auto items = VKRef<VKArray>::adopt(items_.readPageItemList(0, packet->data.get()));
@@ -248,7 +247,8 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
         if (item == nullptr) continue;
         item->record.itemFlags |= kVKPageItemAnchored;
-        IDPacket *setting = InDesignFileMgr::packetOfObject(object.get(), 10240);
+        IDPacket *setting =
+            InDesignFileMgr::packetOfObject(object.get(), tag::kAnchoredObjectSetting);
         if (!objects_.hasPacketData(setting)) continue;
         auto made = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
         options_.readAnchoredObjectOptions(setting->data.get(), &made->record);
@@ -262,7 +262,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       madeList(&record.inlineBoxes, 64, 64)->addObject(box.get());
       anchor.markerId = anchors++;
       setMarkerKind(story, position, kMarkerAnchoredGroup, objectId, nullptr, nullptr);
-    } else if (classCode == 10245) {  // endnote
+    } else if (classCode == vkInDesignClass::kEndnote) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
       auto endnote = VKRef<VKEndnote>::adopt(new VKEndnote());
@@ -273,13 +273,13 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       fields.anchorPosition = position;
       anchor.markerId = endnotes++;
       setMarkerKind(story, position, kMarkerEndnote, objectId, &anchor.first, &anchor.end);
-      IDPacket *first = InDesignFileMgr::packetOfObject(object.get(), 140822);
+      IDPacket *first = InDesignFileMgr::packetOfObject(object.get(), tag::kEndnoteValue1);
       if (objects_.hasPacketData(first)) anchor.values[0] = readLong(first->data.get());
-      IDPacket *second = InDesignFileMgr::packetOfObject(object.get(), 140818);
+      IDPacket *second = InDesignFileMgr::packetOfObject(object.get(), tag::kEndnoteValue2);
       if (objects_.hasPacketData(second)) anchor.values[1] = readLong(second->data.get());
-    } else if (classCode == 42025) {  // note
+    } else if (classCode == vkInDesignClass::kNote) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
-      IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 42002);
+      IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), tag::kNote);
       if (!objects_.hasPacketData(packet)) return;
       VKData *data = packet->data.get();
       auto note = VKRef<VKNote>::adopt(new VKNote());
@@ -295,7 +295,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       setMarkerKind(story, position, kMarkerNote, objectId, &anchor.first, &anchor.end);
       ++notes;
       madeList(&record.notes, 64, 64)->addObject(note.get());
-    } else if (classCode == 46673) {  // table
+    } else if (classCode == vkInDesignClass::kTable) {
       auto table = VKRef<VKTable>::adopt(new VKTable());
       VKTableRec &fields = table->record;
       madeList(&record.tables, 64, 64)->addObject(table.get());
@@ -306,15 +306,16 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       fields.cellStory = story;
       anchor.markerId = tables++;
       setMarkerKind(story, position, kMarkerTable, objectId, &anchor.first, &anchor.end);
-    } else if (classCode == 51812) {  // text variable instance
+    } else if (classCode == vkInDesignClass::kTextVariableInstance) {
       VKBinaryDict *definitions = context_.dataRec()->textVariables;
       if (definitions == nullptr) return;
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
-      IDPacket *valuePacket = InDesignFileMgr::packetOfObject(object.get(), 10379);
+      IDPacket *valuePacket =
+          InDesignFileMgr::packetOfObject(object.get(), tag::kTextVariableValue);
       const int32_t value =
           objects_.hasPacketData(valuePacket) ? readLong(valuePacket->data.get()) : 0;
-      IDPacket *namePacket = InDesignFileMgr::packetOfObject(object.get(), 4107);
+      IDPacket *namePacket = InDesignFileMgr::packetOfObject(object.get(), tag::kTextString);
       auto name = VKRef<VKString>::adopt(objects_.hasPacketData(namePacket)
                                              ? objects_.readString(namePacket->data.get())
                                              : new VKString(""));
@@ -339,7 +340,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
         return;
       }
       return;
-    } else if (classCode == 77830) {  // index mark
+    } else if (classCode == vkInDesignClass::kIndexMark) {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
       if (!object) return;
       auto mark = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
@@ -349,12 +350,12 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       madeList(&storyExtras_[storyId].indexMarks, 64, 64)->addObject(mark.get());
       anchor.markerId = indexMarks;
       setMarkerKind(story, position, kMarkerIndexMark, objectId, &anchor.first, &anchor.end);
-      IDPacket *topic = InDesignFileMgr::packetOfObject(object.get(), 77832);
+      IDPacket *topic = InDesignFileMgr::packetOfObject(object.get(), tag::kIndexMarkTopic);
       if (objects_.hasPacketData(topic)) {
         anchor.values[0] = readShort(topic->data.get());
         fields.topic = readLong(topic->data.get());
       }
-      IDPacket *more = InDesignFileMgr::packetOfObject(object.get(), 77833);
+      IDPacket *more = InDesignFileMgr::packetOfObject(object.get(), tag::kIndexMarkValues);
       if (objects_.hasPacketData(more)) {
         VKData *data = more->data.get();
         anchor.values[1] = readShort(data);
@@ -400,7 +401,8 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
     auto *table = static_cast<VKTable *>(record.tables->objectAtIndex(index));
     if (table == nullptr) continue;
     for (const IDStoryAnchor &anchor : storyExtras_[storyId].anchors) {
-      if (anchor.classCode != 46673 || anchor.markerId != table->record.tableKey) continue;
+      if (anchor.classCode != vkInDesignClass::kTable || anchor.markerId != table->record.tableKey)
+        continue;
       readTable(story, anchor.objectId, anchor.markerId, anchor.position);
       break;
     }

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
@@ -26,6 +27,8 @@
 #include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
+
+namespace tag = vkInDesignPacket;
 
 namespace {
 
@@ -58,15 +61,18 @@ void IDStoryReader::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
 
   // The document's linked-story options hold for every story.
   record.linkedStoryOptions = lists_.linkedStoryOptionBits();
-  if (VKData *direction = data(331670); direction != nullptr && direction->length() >= 2) {
+  if (VKData *direction = data(tag::kStoryDirection);
+      direction != nullptr && direction->length() >= 2) {
     record.storyPreference.StoryDirection = direction->readUInt16() + 1;
   }
-  if (VKData *generator = data(35904); generator != nullptr && generator->length() >= 4) {
+  if (VKData *generator = data(tag::kGeneratorId);
+      generator != nullptr && generator->length() >= 4) {
     extras.generatorId = readLong(generator);
     linkGeneratedStory(story, extras.generatorId);
   }
-  IDPacket *link = InDesignFileMgr::packetOfObject(object, 36028);
-  if (!objects_.hasPacketData(link)) link = InDesignFileMgr::packetOfObject(object, 35867);
+  IDPacket *link = InDesignFileMgr::packetOfObject(object, tag::kLinkReference6);
+  if (!objects_.hasPacketData(link))
+    link = InDesignFileMgr::packetOfObject(object, tag::kLinkReference);
   if (objects_.hasPacketData(link)) {
     auto info = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     auto file = VKRef<VKFile>::adopt(new VKFile());
@@ -76,13 +82,14 @@ void IDStoryReader::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
     record.link = VKRef<VKObject>::retain(info.get());
   }
   readImportOptions(story, object);
-  if (VKData *metadata = data(42004); metadata != nullptr && metadata->length() >= 4) {
+  if (VKData *metadata = data(tag::kStoryMetadataHolder);
+      metadata != nullptr && metadata->length() >= 4) {
     auto holder = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(metadata)));
-    IDPacket *packet = InDesignFileMgr::packetOfObject(holder.get(), 75269);
+    IDPacket *packet = InDesignFileMgr::packetOfObject(holder.get(), tag::kPreviewData);
     if (packet != nullptr && packet->data && packet->data->length() > kMetadataHeader)
       record.metadata = packet->data;
   }
-  if (VKData *tracking = data(42050); tracking != nullptr && tracking->length() >= 4) {
+  if (VKData *tracking = data(tag::kTrackChanges); tracking != nullptr && tracking->length() >= 4) {
     // Tracked changes are not read, so the switch stays off whatever the
     // file says; only its presence and the second value are kept.
     tracking->skip(2);
@@ -108,13 +115,14 @@ void IDStoryReader::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
     }
   }
 
-  if (VKData *value = data(140824); value != nullptr && value->length() >= 4)
-    extras.value140824 = readLong(value);
-  if (VKData *list = data(140833)) markHyperlinkBoundaries(story, list);
+  if (VKData *value = data(tag::kStoryValue); value != nullptr && value->length() >= 4)
+    extras.storyValue = readLong(value);
+  if (VKData *list = data(tag::kHyperlinkBoundaries)) markHyperlinkBoundaries(story, list);
 }
 
 void IDStoryReader::readImportOptions(VKStory *story, IDMarkerPacket *object) {
-  VKData *reference = parts::existingData(InDesignFileMgr::packetOfObject(object, 35876));
+  VKData *reference =
+      parts::existingData(InDesignFileMgr::packetOfObject(object, tag::kImportOptionsReference));
   if (reference == nullptr || reference->length() < 10) return;
   reference->skip(6);
   const int32_t holderClass = readLong(reference);
@@ -125,7 +133,8 @@ void IDStoryReader::readImportOptions(VKStory *story, IDMarkerPacket *object) {
   if (!options) return;
   VKStoryRec &record = story->record;
 
-  if (VKData *word = parts::packetData(InDesignFileMgr::packetOfObject(options.get(), 74256))) {
+  if (VKData *word = parts::packetData(
+          InDesignFileMgr::packetOfObject(options.get(), tag::kWordRTFImportOptions))) {
     auto preferences = VKRef<VKMSWordRTFImportPrefs>::adopt(new VKMSWordRTFImportPrefs());
     int32_t *values = preferences->record.values;
     values[0] = readLong(word);
@@ -135,7 +144,8 @@ void IDStoryReader::readImportOptions(VKStory *story, IDMarkerPacket *object) {
     word->skip(4);
     for (int index = 11; index < 16; ++index) values[index] = readLong(word);
     // The style mappings sit in the story object itself.
-    if (VKData *maps = parts::packetData(InDesignFileMgr::packetOfObject(object, 74262))) {
+    if (VKData *maps =
+            parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kWordRTFStyleMaps))) {
       const uint32_t stated = maps->readUInt32();
       maps->skip(4);
       const int64_t count = parts::fittingCount(maps, stated, 2 * kSmallestString);
@@ -155,7 +165,8 @@ void IDStoryReader::readImportOptions(VKStory *story, IDMarkerPacket *object) {
     record.wordRTFImportPreferences = VKRef<VKObject>::retain(preferences.get());
   }
 
-  if (VKData *excel = parts::packetData(InDesignFileMgr::packetOfObject(options.get(), 74259))) {
+  if (VKData *excel = parts::packetData(
+          InDesignFileMgr::packetOfObject(options.get(), tag::kExcelImportOptions))) {
     auto preferences = VKRef<VKExcelImportPrefs>::adopt(new VKExcelImportPrefs());
     VKExcelImportPrefsRec &fields = preferences->record;
     for (int index = 0; index < 6; ++index) fields.values[index] = readLong(excel);
@@ -177,17 +188,18 @@ void IDStoryReader::markHyperlinkBoundaries(VKStory *story, VKData *list) {
     const int32_t sourceId = readLong(list);
     auto source = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(sourceId));
     if (!source) continue;
-    IDPacket *hyperlinkPacket = InDesignFileMgr::packetOfObject(source.get(), 140826);
+    IDPacket *hyperlinkPacket =
+        InDesignFileMgr::packetOfObject(source.get(), tag::kHyperlinkOfSource);
     const int32_t hyperlinkId =
         objects_.hasPacketData(hyperlinkPacket) ? readLong(hyperlinkPacket->data.get()) : -1;
     if (hyperlinkId == -1) continue;
     int32_t start = -1;
     int32_t rangeLength = 0;
-    IDPacket *textPacket = InDesignFileMgr::packetOfObject(source.get(), 140823);
+    IDPacket *textPacket = InDesignFileMgr::packetOfObject(source.get(), tag::kSourceTextObject);
     if (objects_.hasPacketData(textPacket)) {
       auto text =
           VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(textPacket->data.get())));
-      IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), 90406);
+      IDPacket *chain = InDesignFileMgr::packetOfObject(text.get(), tag::kTextChain);
       if (objects_.hasPacketData(chain))
         textRanges_.textRangePosition(sourceId, readLong(chain->data.get()), &start, &rangeLength);
     }

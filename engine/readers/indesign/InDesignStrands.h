@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 
 namespace vkReader::strands {
@@ -29,7 +30,7 @@ StrandStop walkStrand(IDObjectAccess *reader, int32_t strandId, Handler handler,
                       BadCount onBadCount, Truncated onTruncated) {
   auto strand = VKRef<IDMarkerPacket>::adopt(reader->loadObject(strandId));
   if (!strand || strand->count() == 0) return StrandStop::kMissing;
-  IDPacket *pieces = InDesignFileMgr::packetOfObject(strand.get(), 609);
+  IDPacket *pieces = InDesignFileMgr::packetOfObject(strand.get(), vkInDesignPacket::kStrandPieces);
   if (!IDObjectAccess::hasPacketData(pieces)) return StrandStop::kNoPieces;
   VKData *list = pieces->data.get();
   int32_t pieceCount = static_cast<uint16_t>(list->readUInt16());
@@ -39,7 +40,7 @@ StrandStop walkStrand(IDObjectAccess *reader, int32_t strandId, Handler handler,
     list->skip(4);  // the piece's character count
     const auto pieceId = static_cast<int32_t>(list->readUInt32());
     auto object = VKRef<IDMarkerPacket>::adopt(reader->loadObject(pieceId));
-    IDPacket *runs = InDesignFileMgr::packetOfObject(object.get(), 610);
+    IDPacket *runs = InDesignFileMgr::packetOfObject(object.get(), vkInDesignPacket::kStrandRuns);
     if (!IDObjectAccess::hasPacketData(runs)) break;
     VKData *data = runs->data.get();
     data->skip(8);

@@ -26,6 +26,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -132,9 +134,11 @@ void readNestedList(VKData *data, VKStyleIDList *list) {
 
 void IDStyleReader::readCharacterStyles() {
   if (context_.dataRec()->characterStyleGroup != nullptr) return;
-  VKStylesGroup *group =
-      readStyleList(context_.versionCode < kVersion5 ? 559 : 10453,
-                    context_.versionCode < kVersion5 ? 559 : 10453, kVKStyleCharacter);
+  VKStylesGroup *group = readStyleList(
+      context_.versionCode < kVersion5 ? tag::kCharacterStyleListBefore5 : tag::kCharacterStyleList,
+      context_.versionCode < kVersion5 ? vkInDesignClass::kCharacterStyleBefore5
+                                       : vkInDesignClass::kCharacterStyle,
+      kVKStyleCharacter);
   if (context_.versionCode <= kVersion3)
     group->record.rootGroupID = VKNextObjectID(context_.dataRec());
   context_.dataRec()->characterStyleGroup = group;
@@ -142,9 +146,11 @@ void IDStyleReader::readCharacterStyles() {
 
 void IDStyleReader::readParagraphStyles() {
   if (context_.dataRec()->paragraphStyleGroup != nullptr) return;
-  VKStylesGroup *group =
-      readStyleList(context_.versionCode < kVersion5 ? 558 : 10452,
-                    context_.versionCode < kVersion5 ? 558 : 10452, kVKStyleParagraph);
+  VKStylesGroup *group = readStyleList(
+      context_.versionCode < kVersion5 ? tag::kParagraphStyleListBefore5 : tag::kParagraphStyleList,
+      context_.versionCode < kVersion5 ? vkInDesignClass::kParagraphStyleBefore5
+                                       : vkInDesignClass::kParagraphStyle,
+      kVKStyleParagraph);
   if (context_.versionCode <= kVersion3)
     group->record.rootGroupID = VKNextObjectID(context_.dataRec());
   context_.dataRec()->paragraphStyleGroup = group;
@@ -156,8 +162,9 @@ void IDStyleReader::readTableStyles() {
     VKCreateDefaultTableStyles(context_.dataRec(), 0);
     return;
   }
-  context_.dataRec()->tableStyleGroup =
-      readStyleList(context_.versionCode < kVersion5 ? 46701 : 66785, 46655, kVKStyleTable);
+  context_.dataRec()->tableStyleGroup = readStyleList(
+      context_.versionCode < kVersion5 ? tag::kTableStyleListBefore5 : tag::kTableStyleList,
+      vkInDesignClass::kTableStyle, kVKStyleTable);
 }
 
 void IDStyleReader::readCellStyles() {
@@ -166,7 +173,8 @@ void IDStyleReader::readCellStyles() {
     VKCreateDefaultCellStyles(context_.dataRec(), 0);
     return;
   }
-  context_.dataRec()->cellStyleGroup = readStyleList(131658, 131610, kVKStyleCell);
+  context_.dataRec()->cellStyleGroup =
+      readStyleList(tag::kCellStyleList, vkInDesignClass::kCellStyle, kVKStyleCell);
 }
 
 void IDStyleReader::readObjectStyles() {
@@ -175,11 +183,12 @@ void IDStyleReader::readObjectStyles() {
     VKCreateDefaultObjectStyles(context_.dataRec(), 0);
     return;
   }
-  context_.dataRec()->objectStyleGroup =
-      readStyleList(context_.versionCode < kVersion5 ? 112901 : 112985, 112897, kVKStyleObject);
+  context_.dataRec()->objectStyleGroup = readStyleList(
+      context_.versionCode < kVersion5 ? tag::kObjectStyleListBefore5 : tag::kObjectStyleList,
+      vkInDesignClass::kObjectStyle, kVKStyleObject);
 }
 
-VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackClass,
+VKStylesGroup *IDStyleReader::readStyleList(int32_t listTag, int32_t fallbackClass,
                                             int32_t styleKind) {
   auto *group = new VKStylesGroup();
   group->record.kind = styleKind;
@@ -188,9 +197,9 @@ VKStylesGroup *IDStyleReader::readStyleList(int32_t listClass, int32_t fallbackC
   bool old = context_.versionCode <= kVersion4;
   // The lists sit in the resources object; older files may keep them in
   // the document object.
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), listClass);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), listTag);
   if (!objects_.hasPacketData(packet))
-    packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), listClass);
+    packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), listTag);
   VKRef<VKData> list;
   int64_t count = 0;
   if (objects_.hasPacketData(packet)) {
@@ -304,80 +313,80 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
     if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
-      case 279:
-      case 10434:
+      case tag::kBaseID:
+      case tag::kStyleGroupValue:
         record.value = static_cast<int32_t>(data->readUInt32());
         group->record.rootGroupID = record.Self;
         break;
-      case 560:
-      case 112903:
+      case tag::kStyleHeader:
+      case tag::kObjectStyleHeader:
         readStyleHeader(group, data, style);
         break;
-      case 575:
+      case tag::kTextAttributes:
         record.attributes = VKRef<VKBinaryDict>::adopt(
             objects_.readAttributeList(data, VKTextAttributeTypes(), false, true));
         break;
-      case 46695:
-      case 131596:
+      case tag::kCellAttributes:
+      case tag::kCellStyleAttributes:
         record.attributes = VKRef<VKBinaryDict>::adopt(
             objects_.readAttributeList(data, VKCellAttributeTypes(), false, true));
         break;
-      case 112939:
+      case tag::kObjectStyleSecondAttributes:
         objectSettings.secondAttributes = VKRef<VKBinaryDict>::adopt(
             objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         break;
-      case 112940:
+      case tag::kObjectStyleGraphicAttributes:
         objectSettings.graphicAttributes = VKRef<VKBinaryDict>::adopt(
             objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         VKReadTransparencyAttributes(objectSettings.graphicAttributes.get(),
                                      &objectSettings.transparency, 1);
         break;
-      case 112982:
+      case tag::kFrameFittingAttributes:
         objectSettings.frameFittingAttributes = VKRef<VKBinaryDict>::adopt(
             objects_.readAttributeList(data, VKGraphicAttributeTypes(), false, true));
         break;
-      case 10240: {
+      case tag::kAnchoredObjectSetting: {
         auto *setting = new VKAnchoredObjectSetting();
         options_.readAnchoredObjectOptions(data, &setting->record);
         objectSettings.anchoredObjectSetting = VKRef<VKObject>::adopt(setting);
         break;
       }
-      case 10331: {
+      case tag::kStyleStoryOptions: {
         auto *preference = new VKStoryPreference();
         options_.readStoryOptions(data, &preference->record, false);
         objectSettings.storyPreference = VKRef<VKObject>::adopt(preference);
         break;
       }
-      case 112932: {
+      case tag::kTextFrameOptions: {
         auto *options = new VKTextFrameOptions();
         options->record = context_.dataRec()->textFramePreference;
         options_.readTextFrameOptions(data, &options->record);
         objectSettings.textFrameOptions = VKRef<VKObject>::adopt(options);
         break;
       }
-      case 10450:
+      case tag::kStyleThirdName:
         record.thirdName = VKRef<VKString>::adopt(objects_.readString(data));
         break;
-      case 10451:
-      case 66787:
+      case tag::kStyleSecondList:
+      case tag::kTableStyleSecondList:
         readNested(data, &record.secondList);
         break;
-      case 10460:
-      case 66789:
-      case 112986:
-      case 131662:
+      case tag::kStyleGroupMembers:
+      case tag::kTableStyleGroupMembers:
+      case tag::kObjectStyleGroupMembers:
+      case tag::kCellStyleGroupMembers:
         // The holder of the member list is the family's root group.
         readNested(data, &record.childList);
         group->record.rootGroupID = record.Self;
         break;
-      case 10468:
-      case 66788:
-      case 112987:
-      case 131661:
+      case tag::kStyleShortcut:
+      case tag::kTableStyleShortcut:
+      case tag::kObjectStyleShortcut:
+      case tag::kCellStyleShortcut:
         for (int32_t &value : record.shortcutValues)
           value = static_cast<int32_t>(data->readUInt32());
         break;
-      case 10480: {
+      case tag::kStyleExportTags: {
         if (data->length() < 7) break;
         const uint32_t tags = data->readUInt32();
         // The tag entries (four strings each) are skipped; the flags follow.
@@ -393,19 +402,19 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
         if (context_.versionCode > kVersion13 - 1) setBit(kVKStyleIncludeClass, data->readUInt16());
         break;
       }
-      case 52530: {
+      case tag::kGridPair: {
         const int16_t present = data->readUInt16();
         const uint32_t value = data->readUInt32();
         if (present != 0) record.readerValue = static_cast<int32_t>(value);
         break;
       }
-      case 112942:
+      case tag::kEnabledCategories:
         readEnabledCategories(data, style);
         break;
-      case 112966:
+      case tag::kObjectStyleValue:
         objectSettings.value = static_cast<int32_t>(data->readUInt32());
         break;
-      case 112973:
+      case tag::kObjectStyleShortValue:
         record.values[1] = data->readUInt16();
         break;
       default:

@@ -13,6 +13,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
@@ -21,6 +22,8 @@
 #include "engine/readers/indesign/IDSwatchReader.h"
 
 namespace vkReader {
+
+namespace tag = vkInDesignPacket;
 
 namespace {
 
@@ -81,16 +84,16 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
     if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     switch (packet->tag) {
-      case 279:
+      case tag::kBaseID:
         record.baseColorID = static_cast<int32_t>(data->readUInt32());
         break;
-      case 280:
+      case tag::kOwnerID:
         record.auxID2 = static_cast<int32_t>(data->readUInt32());
         break;
-      case 8038:
+      case tag::kSwatchValue:
         record.auxValues[0] = static_cast<int32_t>(data->readUInt32());
         break;
-      case 7937: {
+      case tag::kColorValues: {
         const auto code = static_cast<int32_t>(data->readUInt32());
         const int32_t count = data->readUInt16();
         switch (code) {
@@ -133,8 +136,8 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         }
         break;
       }
-      case 7945:
-      case 8020: {
+      case tag::kMixedInks:
+      case tag::kMixedInksAlternative: {
         if (data->length() < 9) break;
         data->skip(4);
         const int64_t stored = data->readUInt32();
@@ -150,7 +153,7 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         }
         break;
       }
-      case 7946: {
+      case tag::kAlternateColor: {
         const auto code = static_cast<int32_t>(data->readUInt32());
         const int32_t count = data->readUInt16();
         switch (code) {
@@ -178,7 +181,7 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
           record.AlternateColorValue[index] = data->readDouble();
         break;
       }
-      case 7952: {
+      case tag::kSwatch: {
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.swatchKind = static_cast<int32_t>(data->readUInt32());
         record.swatchSubKind = static_cast<int32_t>(data->readUInt32());
@@ -190,19 +193,19 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         kindRead = true;
         break;
       }
-      case 7972: {
+      case tag::kTint: {
         const double tint = data->readDouble();
         record.tint = tint == -1 ? 100 : tint;
         record.ColorOverride = static_cast<int32_t>(data->readUInt32());
         break;
       }
-      case 7984:
+      case tag::kNoneSwatch:
         record.flags |= kVKColorRecordNoColor;
         record.alpha = 0;
         context_.dataRec()->noneSwatchID = record.colorID;
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         break;
-      case 21763: {
+      case tag::kGradientStops: {
         const int64_t count = fitting(data, data->readUInt16(), 20);
         std::vector<int32_t> colours(static_cast<size_t>(count));
         std::vector<double> locations(static_cast<size_t>(count)),
@@ -230,7 +233,7 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         }
         break;
       }
-      case 21765:
+      case tag::kGradient:
         record.flags |= kVKColorRecordGradient;
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         record.swatchKind = static_cast<int32_t>(data->readUInt32());
@@ -240,7 +243,7 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         }
         kindRead = true;
         break;
-      case 21810: {
+      case tag::kSmoothShade: {
         record.SwatchCreatorID = 0;
         const int32_t shade = context_.defaultIDs.pastedSmoothShade;
         const bool big = context_.objectByteOrder != kVKByteOrderLittleEndian;
@@ -340,7 +343,8 @@ void IDSwatchReader::readSwatches() {
   if (swatchesRead_) return;
   swatchesRead_ = true;
   bool fromPacket = false;
-  auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7938, 7941, &fromPacket));
+  auto ids = VKRef<VKData>::adopt(
+      objects_.listedObjectIDs(tag::kSwatchList, vkInDesignClass::kSwatch, &fromPacket));
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
     VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorDanger, 7,
@@ -359,7 +363,7 @@ void IDSwatchReader::readSwatches() {
     context_.dataRec()->swatches->setObjectForKey(swatch.get(), id, 0, 0);
   }
   if (!fromPacket) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 7938);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kSwatchList);
   VKData *data = packet->data.get();
   data->seek(4 + 4 * count);
   const int64_t orderCount = data->readUInt32();
@@ -369,7 +373,8 @@ void IDSwatchReader::readSwatches() {
 
 void IDSwatchReader::readColorGroups() {
   if (context_.dataRec()->colorGroups != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 8033);
+  IDPacket *list =
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kColorGroupList);
   if (!objects_.hasPacketData(list)) return;
   auto ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   const int64_t count = ids->length() / 4;
@@ -380,13 +385,13 @@ void IDSwatchReader::readColorGroups() {
     if (!object) continue;
     auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
     group->record.Self = id;
-    IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
+    IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), tag::kName);
     if (objects_.hasPacketData(name)) {
       group->record.Name = VKRef<VKString>::adopt(objects_.readString(name->data.get()));
       group->record.IsRootColorGroup =
           group->record.Name->isEqualToCString("[Root Color Group]") ? 1 : 0;
     }
-    IDPacket *members = InDesignFileMgr::packetOfObject(object.get(), 8032);
+    IDPacket *members = InDesignFileMgr::packetOfObject(object.get(), tag::kColorGroupMembers);
     if (objects_.hasPacketData(members)) {
       VKData *data = members->data.get();
       const int64_t memberCount = data->readUInt32();
@@ -413,10 +418,10 @@ void IDSwatchReader::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   VKInkRec &record = ink->record;
   record.Self = object->objectId();
   record.secondID = -1;
-  IDPacket *owner = InDesignFileMgr::packetOfObject(object, 280);
+  IDPacket *owner = InDesignFileMgr::packetOfObject(object, tag::kOwnerID);
   if (objects_.hasPacketData(owner))
     record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
-  IDPacket *packet = InDesignFileMgr::packetOfObject(object, 7949);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(object, tag::kInk);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   record.Name = VKRef<VKString>::adopt(objects_.readString(data));
@@ -440,9 +445,11 @@ void IDSwatchReader::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
 void IDSwatchReader::readInks() {
   if (inksRead_) return;
   inksRead_ = true;
-  auto ids = VKRef<VKData>::adopt(objects_.listedObjectIDs(7948, 7948, nullptr));
+  auto ids =
+      VKRef<VKData>::adopt(objects_.listedObjectIDs(tag::kInkList, vkInDesignClass::kInk, nullptr));
   if (!ids || ids->length() == 0)
-    ids = VKRef<VKData>::adopt(context_.fileMgr ? context_.fileMgr->objectIdsOfClass(7943, nullptr)
+    ids = VKRef<VKData>::adopt(context_.fileMgr ? context_.fileMgr->objectIdsOfClass(
+                                                      vkInDesignClass::kInkFallback, nullptr)
                                                 : nullptr);
   const int64_t count = ids ? ids->length() / 4 : 0;
   if (count == 0) {
@@ -463,7 +470,8 @@ void IDSwatchReader::readInks() {
 
 void IDSwatchReader::readTrapPresets() {
   if (context_.dataRec()->trapPresets != nullptr) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 2663);
+  IDPacket *list =
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kTrapPresetList);
   if (!objects_.hasPacketData(list)) return;
   auto ids = VKRef<VKData>::adopt(objects_.readIDList(list->data.get(), list->data->readUInt32()));
   const int64_t count = ids->length() / 4;
@@ -481,7 +489,7 @@ void IDSwatchReader::readTrapPresets() {
       IDPacket *packet = object->packetAt(position);
       if (!objects_.hasPacketData(packet)) continue;
       VKData *data = packet->data.get();
-      if (packet->tag == 2648) {
+      if (packet->tag == tag::kTrapPreset) {
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         const auto flag = [&](uint32_t bit) {
           if (data->readUInt32() & 1) {
@@ -504,7 +512,7 @@ void IDSwatchReader::readTrapPresets() {
         flag(kVKTrapPresetOneBitImages);
         record.TrapJoin = static_cast<int32_t>(data->readUInt32());
         record.TrapEnd = static_cast<int32_t>(data->readUInt32());
-      } else if (packet->tag == 2664) {
+      } else if (packet->tag == tag::kTrapPresetFlags) {
         for (uint32_t bit = 0; bit < 3; ++bit) {
           if (data->readUInt16() & 1) {
             record.flags |= 1u << (8 + bit);
@@ -520,7 +528,8 @@ void IDSwatchReader::readTrapPresets() {
 
 void IDSwatchReader::readColorProfiles() {
   if (colorProfiles_) return;
-  IDPacket *list = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 31748);
+  IDPacket *list =
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kColorProfileList);
   if (!objects_.hasPacketData(list)) return;
   VKData *data = list->data.get();
   data->skip(2);
@@ -533,13 +542,13 @@ void IDSwatchReader::readColorProfiles() {
     colorProfiles_->setObjectForKey(profile.get(), id, 0, 0);
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
-    IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), 316);
+    IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), tag::kName);
     VKRef<VKString> profileName;
     if (objects_.hasPacketData(name)) {
       profileName = VKRef<VKString>::adopt(objects_.readString(name->data.get()));
       profile->record.members[0] = VKRef<VKObject>::retain(profileName.get());
     }
-    IDPacket *kind = InDesignFileMgr::packetOfObject(object.get(), 31771);
+    IDPacket *kind = InDesignFileMgr::packetOfObject(object.get(), tag::kProfileValues);
     if (objects_.hasPacketData(kind) && profileName) {
       const auto profileKind = static_cast<int32_t>(kind->data->readUInt32());
       const auto space = static_cast<int32_t>(kind->data->readUInt32());

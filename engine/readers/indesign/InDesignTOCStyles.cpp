@@ -18,6 +18,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -52,7 +54,7 @@ VKTOCTextStory *textStory(int32_t first, int32_t second) {
 
 void IDStyleReader::readTOCStyles() {
   if (context_.dataRec()->tocStyles != nullptr) return;
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), 71174);
+  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kTOCStyleList);
   if (!objects_.hasPacketData(packet)) return;
   VKData *list = packet->data.get();
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
@@ -70,7 +72,7 @@ void IDStyleReader::readTOCStyles() {
       IDPacket *part = object->packetAt(packetIndex);
       if (!objects_.hasPacketData(part)) continue;
       VKData *data = part->data.get();
-      if (part->tag == 35866 && data->length() >= 8) {
+      if (part->tag == tag::kStoryIDs && data->length() >= 8) {
         const int64_t stories = fittingCount(data, data->readUInt32(), 4);
         auto dictionary =
             VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(stories, 1), 8));
@@ -80,9 +82,9 @@ void IDStyleReader::readTOCStyles() {
           dictionary->setObjectForKey(entry.get(), storyId, 0, 0);
         }
         record.readerObjects[1] = VKRef<VKObject>::retain(dictionary.get());
-      } else if (part->tag == 71173) {
+      } else if (part->tag == tag::kTOCStyleOptions) {
         readTOCStyleOptions(data, &record, paragraphs, characters);
-      } else if (part->tag == 71191 && data->length() >= 4) {
+      } else if (part->tag == tag::kTOCStory && data->length() >= 4) {
         auto dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(1, 8));
         auto entry = VKRef<VKTOCTextStory>::adopt(textStory(0, readLong(data)));
         dictionary->setObjectForKey(entry.get(), 0, 0, 0);

@@ -26,6 +26,9 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+namespace property = vkInDesignProperty;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -97,22 +100,22 @@ void readRowGroups(VKData *data, VKTableRec *table, int32_t versionCode) {
     data->skip(2);
     readAttributeGroups(data, readCount16(data), [&](int32_t classCode, VKData *value, int32_t) {
       switch (classCode) {
-        case 46604:
+        case property::kRowSingleHeight:
           record.SingleRowHeight = value->readDouble();
           break;
-        case 46702:
+        case property::kRowMinimumHeight:
           record.MinimumHeight = value->readDouble();
           break;
-        case 46703:
+        case property::kRowMaximumHeight:
           record.MaximumHeight = value->readDouble();
           break;
-        case 46751:
+        case property::kRowAutoGrow:
           record.AutoGrow = readLong(value);
           break;
-        case 46753:
+        case property::kRowKeepWithNextRow:
           record.KeepWithNextRow = readLong(value);
           break;
-        case 66567: {
+        case property::kRowStartRow: {
           const int32_t start = readLong(value);
           record.StartRow = start == 0 ? 0 : start - 1;
           break;
@@ -138,7 +141,7 @@ void readColumnGroups(VKData *data, VKTableRec *table, int32_t versionCode) {
     record.SingleColumnWidth = 3.0;
     data->skip(2);
     readAttributeGroups(data, readCount16(data), [&](int32_t classCode, VKData *value, int32_t) {
-      if (classCode == 46605) record.SingleColumnWidth = value->readDouble();
+      if (classCode == property::kColumnSingleWidth) record.SingleColumnWidth = value->readDouble();
     });
     if (versionCode >= kVersion5) data->skip(8);
     for (int32_t repeat = 0; repeat < record.value && column < table->ColumnCount; ++repeat) {
@@ -154,7 +157,7 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   VKStoryRec &storyRecord = story->record;
   if (!storyRecord.tables) return 0;
   auto anchorObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(anchorObjectId));
-  IDPacket *anchorPacket = InDesignFileMgr::packetOfObject(anchorObject.get(), 46717);
+  IDPacket *anchorPacket = InDesignFileMgr::packetOfObject(anchorObject.get(), tag::kTableAnchor);
   if (!objects_.hasPacketData(anchorPacket)) return 0;
   const int32_t tableId = readLong(anchorPacket->data.get());
 
@@ -173,13 +176,13 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   fields.Self = tableId;
 
   auto tableObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(tableId));
-  IDPacket *sizePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46600);
-  IDPacket *strandPacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46843);
+  IDPacket *sizePacket = InDesignFileMgr::packetOfObject(tableObject.get(), tag::kTableSize);
+  IDPacket *strandPacket = InDesignFileMgr::packetOfObject(tableObject.get(), tag::kTableStrand);
   if (!objects_.hasPacketData(sizePacket) || !objects_.hasPacketData(strandPacket)) return 0;
   strandPacket->data->skip(12);
   auto strand =
       VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(strandPacket->data.get())));
-  IDPacket *pieceList = InDesignFileMgr::packetOfObject(strand.get(), 609);
+  IDPacket *pieceList = InDesignFileMgr::packetOfObject(strand.get(), tag::kStrandPieces);
   if (!objects_.hasPacketData(pieceList)) return 0;
 
   // The size: rows x columns is checked in 64 bits before any cell exists.
@@ -209,15 +212,19 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   const int32_t rowCount = fields.rowCount;
   const int32_t columnCount = fields.ColumnCount;
 
-  readRowGroups(parts::existingData(InDesignFileMgr::packetOfObject(tableObject.get(), 46614)),
-                &fields, context_.versionCode);
-  readColumnGroups(parts::existingData(InDesignFileMgr::packetOfObject(tableObject.get(), 46615)),
+  readRowGroups(
+      parts::existingData(InDesignFileMgr::packetOfObject(tableObject.get(), tag::kTableRowGroups)),
+      &fields, context_.versionCode);
+  readColumnGroups(parts::existingData(
+                       InDesignFileMgr::packetOfObject(tableObject.get(), tag::kTableColumnGroups)),
                    &fields, context_.versionCode);
-  IDPacket *stylePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46844);
+  IDPacket *stylePacket =
+      InDesignFileMgr::packetOfObject(tableObject.get(), tag::kAppliedTableStyle);
   if (objects_.hasPacketData(stylePacket)) extras.tableStyleId = readLong(stylePacket->data.get());
 
   VKInitCellAttribs(context_.dataRec(), &fields.defaults);
-  IDPacket *attributePacket = InDesignFileMgr::packetOfObject(tableObject.get(), 46696);
+  IDPacket *attributePacket =
+      InDesignFileMgr::packetOfObject(tableObject.get(), tag::kTableAttributes);
   if (objects_.hasPacketData(attributePacket)) {
     extras.attributes = VKRef<VKBinaryDict>::adopt(objects_.readAttributeList(
         attributePacket->data.get(), VKCellAttributeTypes(), false, true));
@@ -250,12 +257,13 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
       static_cast<int32_t>(std::min<int64_t>(readCount16(pieces), bytesLeft(pieces) / 8));
   for (int32_t piece = 0; piece < pieceCount && currentRow < rowCount; ++piece) {
     if (piece == 0 && tableCount > 1) {
-      VKData *data = parts::existingData(InDesignFileMgr::packetOfObject(tableObject.get(), 66692));
+      VKData *data = parts::existingData(
+          InDesignFileMgr::packetOfObject(tableObject.get(), tag::kTableContinuation));
       if (data != nullptr) readTableContinuation(data, tableCount, &extras);
     }
     pieces->skip(4);
     auto pieceObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(pieces)));
-    IDPacket *runPacket = InDesignFileMgr::packetOfObject(pieceObject.get(), 610);
+    IDPacket *runPacket = InDesignFileMgr::packetOfObject(pieceObject.get(), tag::kStrandRuns);
     if (!objects_.hasPacketData(runPacket)) break;
     VKData *data = runPacket->data.get();
     data->skip(8);
@@ -437,14 +445,14 @@ void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
   const int32_t length = readCount16(data);
   const int64_t entryEnd = std::min<int64_t>(data->position() + length, runEnd);
   const int32_t properties = readCount16(data);
-  if (classCode == 46612) {  // a covered cell
+  if (classCode == vkInDesignClass::kCoveredCell) {
     setCovered(cell, true);
     data->seek(entryEnd);
     return;
   }
   setCovered(cell, false);
   bool sized = false;
-  bool short46741 = false;
+  bool shortBounds = false;
   double width = 0;
   double height = 0;
   for (int32_t property = 0; property < properties && data->position() + 6 <= entryEnd;
@@ -454,9 +462,9 @@ void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
     const int64_t valueStart = data->position();
     const int64_t valueEnd = std::min<int64_t>(valueStart + valueLength, entryEnd);
     switch (propertyClass) {
-      case 46741:
+      case property::kCellBounds:
         if (valueLength < 44) {
-          short46741 = true;
+          shortBounds = true;
           break;
         }
         data->skip(8);
@@ -483,10 +491,10 @@ void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
           }
         }
         break;
-      case 46831: {
+      case property::kCellPageItems: {
         data->skip(50 + 16 + 4);
         auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
-        IDPacket *items = InDesignFileMgr::packetOfObject(object.get(), 66662);
+        IDPacket *items = InDesignFileMgr::packetOfObject(object.get(), tag::kCellItems);
         if (objects_.hasPacketData(items)) {
           items->data->skip(8);
           VKReleaseAndNull(&cell->pageItems);
@@ -494,10 +502,10 @@ void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
         }
         break;
       }
-      case 49127:
+      case property::kCellValuePair:
         if (valueLength >= 8) {
-          cellExtras->values49127[0] = readLong(data);
-          cellExtras->values49127[1] = readLong(data);
+          cellExtras->pairValues[0] = readLong(data);
+          cellExtras->pairValues[1] = readLong(data);
         }
         break;
       default:
@@ -507,7 +515,7 @@ void IDStoryReader::readCellEntry(VKData *data, int64_t runEnd, VKTable *table,
   }
   data->seek(entryEnd);
 
-  if (short46741 && !sized) {
+  if (shortBounds && !sized) {
     // A short size entry takes the size of the cell above; in the first
     // row there is none and the cell is covered.
     if (above == nullptr || aboveExtras == nullptr) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
@@ -12,10 +13,10 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 namespace {
 
-constexpr int32_t kMarkerListPacket = 0x24506;  // 148742
-constexpr int32_t kPromptPacket = 0x24507;      // 148743
 // prompt":" opens the prompt, which runs to the next unescaped quote.
 constexpr char kPromptMarker[] = "prompt\":\"";
 constexpr int64_t kPromptMarkerLength = sizeof kPromptMarker - 1;
@@ -31,7 +32,8 @@ bool matchesMarker(const uint8_t *bytes) {
 
 void IDDocumentListReader::readText2ImageMarkers() {
   if (!text2ImageMarkers_) text2ImageMarkers_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), kMarkerListPacket);
+  IDPacket *packet =
+      InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kText2ImageMarkers);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto markers = static_cast<int32_t>(data->readUInt32());
@@ -66,7 +68,7 @@ VKString *IDDocumentListReader::text2ImagePrompt(int32_t imageId) {
     auto object =
         VKRef<IDMarkerPacket>::adopt(context_.fileMgr->readObject(marker->objectId, false));
     if (!object) continue;
-    IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), kPromptPacket);
+    IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), tag::kText2ImagePrompt);
     if (!objects_.hasPacketData(packet)) return nullptr;
     const uint8_t *bytes = packet->data->bytes();
     const int64_t length = packet->data->length();

@@ -25,6 +25,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
@@ -44,8 +46,8 @@ void IDStoryReader::readTextChain(VKStory *story, int32_t chainId) {
   extras.parcels.clear();
   if (chainId == 0) return;
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(chainId));
-  IDPacket *list = InDesignFileMgr::packetOfObject(object.get(), 517);
-  IDPacket *lengths = InDesignFileMgr::packetOfObject(object.get(), 733);
+  IDPacket *list = InDesignFileMgr::packetOfObject(object.get(), tag::kParcelList);
+  IDPacket *lengths = InDesignFileMgr::packetOfObject(object.get(), tag::kParcelLengths);
   if (!objects_.hasPacketData(list) || !objects_.hasPacketData(lengths)) return;
   VKData *data = list->data.get();
   data->skip(4);
@@ -96,7 +98,7 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
       objects_.loadObject(record.native.read().nativeValues[kItemFirstChild]));
   if (!columns || columns->count() == 0) return;
   int32_t columnCount = 1;
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 721);
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kTextColumns);
       objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     options.TextColumnCount = static_cast<int32_t>(data->readUInt32());
@@ -113,7 +115,7 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     }
     columnCount = std::clamp(options.TextColumnCount, 1, 40);
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 718);
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kTextFrameBaseline);
       objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     if (context_.versionCode < kVersion4) data->skip(6);
@@ -136,7 +138,8 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
       options.flags |= kVKTextFrameAutoSizingGiven;
     }
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 10292);
+  if (IDPacket *packet =
+          InDesignFileMgr::packetOfObject(columns.get(), tag::kBaselineFrameGridOption);
       objects_.hasPacketData(packet)) {
     VKBaselineFrameGridOption grid;
     options_.readBaselineFrameGridOption(packet->data.get(), &grid);
@@ -148,11 +151,11 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     target.BaselineFrameGridColor = grid.BaselineFrameGridColor;
   }
   {
-    IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 14128);
+    IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kIgnoreWrap);
     setFlag(&options.flags, kVKTextFrameIgnoreWrap,
             objects_.hasPacketData(packet) && flag(packet->data.get()));
   }
-  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140808);
+  if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kFootnoteOptions);
       objects_.hasPacketData(packet)) {
     VKData *data = packet->data.get();
     options.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
@@ -161,31 +164,31 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     options.SpaceBetweenFootnotes = data->readDouble();
   }
   {
-    IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 52510);
+    IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kCjkShowCharacterCount);
     const bool on = !objects_.hasPacketData(packet) || flag(packet->data.get());
     record.flagByte = static_cast<uint8_t>(on ? (record.flagByte | kVKPageItemColumnOptionFlag)
                                               : (record.flagByte & ~kVKPageItemColumnOptionFlag));
   }
   if (context_.versionCode >= kVersion15) {
-    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140870);
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kColumnRuleOptions);
         objects_.hasPacketData(packet)) {
       options_.readColumnRuleOptions(packet->data.get(), &options.columnRule);
     }
-    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), 140890);
+    if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kTextFrameRectangle);
         objects_.hasPacketData(packet)) {
       packet->data->readRect(&options.bounds);
     }
   }
 
   // The thread: the first parcel's object names the story's chain.
-  IDPacket *thread = InDesignFileMgr::packetOfObject(columns.get(), 347);
+  IDPacket *thread = InDesignFileMgr::packetOfObject(columns.get(), tag::kChildren);
   if (context_.dataRec()->stories == nullptr || !objects_.hasPacketData(thread) ||
       thread->data->length() < 16)
     return;
   thread->data->skip(12);
   const auto firstParcel = static_cast<int32_t>(thread->data->readUInt32());
   auto parcelObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(firstParcel));
-  IDPacket *chainPacket = InDesignFileMgr::packetOfObject(parcelObject.get(), 544);
+  IDPacket *chainPacket = InDesignFileMgr::packetOfObject(parcelObject.get(), tag::kParcelChain);
   if (!objects_.hasPacketData(chainPacket)) return;
   const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
   VKStory *story = nullptr;

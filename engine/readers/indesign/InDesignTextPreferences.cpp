@@ -12,6 +12,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::existingData;
@@ -31,22 +33,26 @@ constexpr uint32_t kTextFrameQuotesRotated = 1u << 7;
 }  // namespace
 
 void IDSettingsReader::readTextWrapPreference() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 14112)))
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kTextWrapPreference)))
     options_.readTextWrapOptions(data, &context_.dataRec()->textWrapPreference, true);
 }
 
 void IDSettingsReader::readStoryPreference() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 750)))
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kStoryOptions)))
     options_.readStoryOptions(data, &context_.dataRec()->storyPreference, true);
 }
 
 void IDSettingsReader::readAnchoredObjectSetting() {
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10240)))
+  if (VKData *data = packetData(
+          InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kAnchoredObjectSetting)))
     options_.readAnchoredObjectOptions(data, &context_.dataRec()->anchoredObjectSetting);
 }
 
 void IDSettingsReader::readAnchoredObjectDefault() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10282));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kAnchoredObjectDefault));
   if (data == nullptr) return;
   VKAnchoredObjectDefault &record = context_.dataRec()->anchoredObjectDefault;
   record.InitialAnchorHeight = data->readDouble();
@@ -62,7 +68,7 @@ void IDSettingsReader::readTextPreferences() {
   VKTextFramePreferenceRec &frame = context_.dataRec()->textFramePreference;
   const int32_t v = context_.versionCode;
 
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 640))) {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kTextPreference))) {
     text.SmallCap = data->readDouble();
     text.SuperscriptSize = data->readDouble();
     text.SubscriptSize = data->readDouble();
@@ -118,7 +124,8 @@ void IDSettingsReader::readTextPreferences() {
       }
     }
   }
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 14184))) {
+  if (VKData *data =
+          existingData(InDesignFileMgr::packetOfObject(resources, tag::kTextWrapFlags))) {
     setBit(&text.flags, VKTextPreference::kAbutTextToTextWrap, readFlag(data));
     setBit(&text.flags, VKTextPreference::kZOrderTextWrap, readFlag(data));
     if (data->length() > 5)
@@ -128,19 +135,20 @@ void IDSettingsReader::readTextPreferences() {
     int32_t tag;
     uint32_t bit;
   } kHighlights[] = {
-      {51810, VKTextPreference::kHighlightHjViolations},
-      {51847, VKTextPreference::kHighlightSubstitutedFonts},
-      {51906, VKTextPreference::kHighlightKeeps},
-      {51911, VKTextPreference::kShowInvisibles},
-      {51912, VKTextPreference::kHighlightKinsoku},
-      {51923, VKTextPreference::kHighlightCustomSpacing},
-      {51924, VKTextPreference::kHighlightSubstitutedGlyphs},
+      {tag::kHighlightHjViolations, VKTextPreference::kHighlightHjViolations},
+      {tag::kHighlightSubstitutedFonts, VKTextPreference::kHighlightSubstitutedFonts},
+      {tag::kHighlightKeeps, VKTextPreference::kHighlightKeeps},
+      {tag::kShowInvisibles, VKTextPreference::kShowInvisibles},
+      {tag::kHighlightKinsoku, VKTextPreference::kHighlightKinsoku},
+      {tag::kHighlightCustomSpacing, VKTextPreference::kHighlightCustomSpacing},
+      {tag::kHighlightSubstitutedGlyphs, VKTextPreference::kHighlightSubstitutedGlyphs},
   };
   for (const auto &entry : kHighlights) {
     if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, entry.tag)))
       setBit(&text.flags, entry.bit, readFlag(data));
   }
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 10430))) {
+  if (VKData *data =
+          existingData(InDesignFileMgr::packetOfObject(resources, tag::kSmartTextReflow))) {
     text.smartTextReflow = readLong(data);  // AddPages
     setBit(&text.flags, VKTextPreference::kSmartTextReflow, readFlag(data));
     setBit(&text.flags, VKTextPreference::kLimitToMasterTextFrames, readFlag(data));
@@ -149,9 +157,10 @@ void IDSettingsReader::readTextPreferences() {
     setBit(&text.flags, VKTextPreference::kEnableStylePreviewMode, readFlag(data));
     setBit(&text.flags, VKTextPreference::kSmartTextReflowSync, readFlag(data));
   }
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 51955)))
-    context_.settingsExtras.textValue51955 = readShort(data);
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 140808))) {
+  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, tag::kTextShortValue)))
+    context_.settingsExtras.textShortValue = readShort(data);
+  if (VKData *data =
+          existingData(InDesignFileMgr::packetOfObject(resources, tag::kFootnoteOptions))) {
     frame.EnableOverrides = static_cast<uint16_t>(data->readUInt16());
     frame.SpanFootnotesAcross = static_cast<uint16_t>(data->readUInt16());
     frame.MinimumSpacingOption = data->readDouble();
@@ -165,7 +174,8 @@ void IDSettingsReader::readTextPreferences() {
 }
 
 void IDSettingsReader::readFootnoteOption() {
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 10272));
+  VKData *data =
+      packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kFootnoteOption));
   if (data == nullptr) return;
   VKFootnoteOption &record = context_.dataRec()->footnoteOption;
   // The style ids; the model names the styles, which are read later.
@@ -225,7 +235,8 @@ void IDSettingsReader::readFootnoteOption() {
 }
 
 void IDSettingsReader::readEndnoteOption() {
-  VKData *data = existingData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 140830));
+  VKData *data = existingData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kEndnoteOption));
   if (data == nullptr) return;
   VKEndnoteOption &record = context_.dataRec()->endnoteOption;
   // Documents of version 13.0 saved before build 118 may start with the

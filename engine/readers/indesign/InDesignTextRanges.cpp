@@ -6,10 +6,13 @@
 #include <unordered_set>
 
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
 
 namespace vkReader {
+
+namespace tag = vkInDesignPacket;
 
 namespace {
 
@@ -33,7 +36,7 @@ void IDTextRangeReader::loadTextRangeChain(int32_t chainId, std::vector<IDTextRa
       return;
     }
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
-    IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), 90407);
+    IDPacket *packet = InDesignFileMgr::packetOfObject(object.get(), tag::kTextRange);
     if (!objects_.hasPacketData(packet)) return;
     VKData *data = packet->data.get();
     id = static_cast<int32_t>(data->readUInt32());

@@ -14,15 +14,12 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 namespace {
 
-constexpr int32_t kVersionHistoryPacket = 472;
-constexpr int32_t kDefaultTextPacket = 575;
-constexpr int32_t kDefaultsObjectPacket = 0x6E10;  // 28176
-constexpr int32_t kDefaultsPacket = 0x6E07;        // 28167
-constexpr int32_t kMoreDefaultsPacket = 0x6E06;    // 28166
 constexpr int32_t kColorKey = 7941;
 constexpr int32_t kSmoothShadeKey = 0x5533;  // 21811
 constexpr int32_t kNoneKey = 0x6E0B;         // 28171
@@ -51,7 +48,7 @@ std::string normalizedVersion(const std::string &text, int32_t outputVersion) {
 
 void IDSettingsReader::readVersionHistory() {
   IDPacket *packet =
-      InDesignFileMgr::packetOfObject(objects_.documentObject(), kVersionHistoryPacket);
+      InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kVersionHistory);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
   const auto count = static_cast<int32_t>(data->readUInt32());
@@ -87,7 +84,7 @@ void IDSettingsReader::readVersionHistory() {
 
 void IDSettingsReader::readDefaultTextAttributes() {
   IDPacket *packet =
-      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultTextPacket);
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kTextAttributes);
   if (!objects_.hasPacketData(packet)) return;
   VKBinaryDict *attributes =
       objects_.readAttributeList(packet->data.get(), VKTextAttributeTypes(), false, false);
@@ -102,14 +99,14 @@ void IDSettingsReader::readDocumentDefaults() {
   int32_t noneID = 0;
 
   IDPacket *pointer =
-      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), kDefaultsObjectPacket);
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kDefaultsObject);
   VKRef<IDMarkerPacket> defaults;
   if (objects_.hasPacketData(pointer) && context_.fileMgr) {
     defaults = VKRef<IDMarkerPacket>::adopt(
         context_.fileMgr->readObject(static_cast<int32_t>(pointer->data->readUInt32()), false));
   }
   if (defaults) {
-    IDPacket *packet = InDesignFileMgr::packetOfObject(defaults.get(), kDefaultsPacket);
+    IDPacket *packet = InDesignFileMgr::packetOfObject(defaults.get(), tag::kDefaults);
     if (objects_.hasPacketData(packet)) {
       VKData *data = packet->data.get();
       const auto fillKey = static_cast<int32_t>(data->readUInt32());
@@ -164,7 +161,7 @@ void IDSettingsReader::readDocumentDefaults() {
         }
       }
     }
-    IDPacket *more = InDesignFileMgr::packetOfObject(defaults.get(), kMoreDefaultsPacket);
+    IDPacket *more = InDesignFileMgr::packetOfObject(defaults.get(), tag::kMoreDefaults);
     if (objects_.hasPacketData(more)) {
       VKData *data = more->data.get();
       data->skip(18);

@@ -14,6 +14,8 @@
 
 namespace vkReader {
 
+namespace tag = vkInDesignPacket;
+
 using namespace vkInDesignVersion;
 
 using parts::existingData;
@@ -65,7 +67,7 @@ void readMaps(VKData *data, VKArray **slot, bool styleFirst) {
 void IDSettingsReader::readXMLPreferences() {
   IDMarkerPacket *resources = objects_.resourcesObject();
   VKXMLPreference &xml = context_.dataRec()->xmlPreference;
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48975))) {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kXMLTagColors))) {
     const int entries = context_.versionCode > kVersion4 ? 5 : 3;
     for (int entry = 1; entry <= entries && !data->isAtEnd(); ++entry) {
       VKString *name = objects_.readString(data);
@@ -91,7 +93,7 @@ void IDSettingsReader::readXMLPreferences() {
       }
     }
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48957))) {
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kXMLExportMaps))) {
     readMaps(data, &context_.dataRec()->exportMaps, true);
     if (context_.versionCode >= kVersion5) {
       setBit(&context_.dataRec()->xmlMapOptions, 1u << 0, readFlag(data));
@@ -99,16 +101,17 @@ void IDSettingsReader::readXMLPreferences() {
       setBit(&context_.dataRec()->xmlMapOptions, 1u << 2, readFlag(data));
     }
   }
-  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, 48965)))
+  if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kXMLImportMaps)))
     readMaps(data, &context_.dataRec()->importMaps, false);
 }
 
 void IDSettingsReader::readXMLImportPreference() {
   IDMarkerPacket *resources = objects_.resourcesObject();
-  IDPacket *options = InDesignFileMgr::packetOfObject(resources, 113675);
+  IDPacket *options = InDesignFileMgr::packetOfObject(resources, tag::kXMLImportOptions);
   if (options == nullptr) return;
   VKXMLImportPreference &import = context_.dataRec()->xmlImportPreference;
-  if (VKData *data = existingData(InDesignFileMgr::packetOfObject(resources, 49003))) {
+  if (VKData *data =
+          existingData(InDesignFileMgr::packetOfObject(resources, tag::kXMLImportStyle))) {
     setBit(&import.flags, VKXMLImportPreference::kImportToSelected, readFlag(data));
     import.ImportStyle = readLong(data);
   } else {
@@ -149,7 +152,8 @@ void IDSettingsReader::readXMLImportPreference() {
 
 void IDSettingsReader::readXMLExportPreference() {
   if (context_.versionCode < kVersion3) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 49000));
+  VKData *data = packetData(
+      InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kXMLExportPreference));
   if (data == nullptr) return;
   VKXMLExportPreference &xml = context_.dataRec()->xmlExportPreference;
   setBit(&xml.flags, kExportFromSelected, readFlag(data));
@@ -179,7 +183,8 @@ void IDSettingsReader::readXMLExportPreference() {
 
 void IDSettingsReader::readXMLTags() {
   if (context_.dataRec()->xmlTags != nullptr) return;
-  VKData *data = packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), 48929));
+  VKData *data =
+      packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kXMLTagList));
   if (data == nullptr) return;
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
   context_.dataRec()->xmlTags = new VKArray(count > 0 ? count : 1, 8);
@@ -188,11 +193,12 @@ void IDSettingsReader::readXMLTags() {
     VKXMLTagRec &record = tag->record;
     record.Self = readLong(data);
     if (auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(record.Self))) {
-      if (VKData *name = packetData(InDesignFileMgr::packetOfObject(object.get(), 48943))) {
+      if (VKData *name =
+              packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kXMLTagName))) {
         record.Name = VKRef<VKString>::adopt(objects_.readString(name));
         if (context_.versionCode > kVersion3) record.values[0] = readLong(name);
       }
-      if (VKData *color = packetData(InDesignFileMgr::packetOfObject(object.get(), 279)))
+      if (VKData *color = packetData(InDesignFileMgr::packetOfObject(object.get(), tag::kBaseID)))
         record.TagColor = readLong(color);
     }
     context_.dataRec()->xmlTags->addObject(tag.get());

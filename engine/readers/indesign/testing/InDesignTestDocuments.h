@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 #include "testing/indesign/IDContainerWriter.h"
 
@@ -51,8 +52,8 @@ inline void addRootObjects(IDContainerWriter &writer, IDPackets documentPackets,
                            IDPackets resourcesPackets) {
   documentPackets.insert(documentPackets.begin(), {1, {0, 0, 0, 0}});
   resourcesPackets.insert(resourcesPackets.begin(), {1, {0, 0, 0, 0}});
-  writer.addObjectInPages(1, vkReader::kIDClassDocument, objectData(writer, documentPackets), {});
-  writer.addObjectInPages(2, vkReader::kIDClassResources, objectData(writer, resourcesPackets), {});
+  writer.addObjectInPages(1, vkInDesignClass::kDocument, objectData(writer, documentPackets), {});
+  writer.addObjectInPages(2, vkInDesignClass::kResources, objectData(writer, resourcesPackets), {});
 }
 
 struct IDErrorEntry {
