@@ -428,18 +428,22 @@ int32_t VKExportObj::renderImage(double width, double height) {
 std::vector<uint8_t> VKExportObj::encodeBitmap() {
   std::vector<uint8_t> output;
   if (!imageCanvas_) return output;
-  BitmapImage image = imageCanvas_->image();
-  if (image.width <= 0 || image.height <= 0) return output;
+  if (imageCanvas_->pixelWidth() <= 0 || imageCanvas_->pixelHeight() <= 0) return output;
   std::optional<ImageResolution> dpi;
   if (resolution != 0 && resolution != 72 && kindUsesResolution(kind))
     dpi = ImageResolution{resolution, resolution};
+  // PNG takes the canvas's rows as they are converted: no copy of the page.
+  if (kind == kVKExportPNG) {
+    if (!ardix::platform::EncodePNGRows(imageCanvas_->rows(), imageCanvas_->opaque(), dpi, &output))
+      output.clear();
+    return output;
+  }
+  BitmapImage image = imageCanvas_->image();
+  if (image.width <= 0 || image.height <= 0) return output;
   bool encoded = false;
   switch (kind) {
     case kVKExportJPEG:
       encoded = ardix::platform::EncodeJPEG(image, 100, dpi, &output);
-      break;
-    case kVKExportPNG:
-      encoded = ardix::platform::EncodePNG(image, dpi, &output);
       break;
     case kVKExportGIF:
       encoded = ardix::platform::EncodeGIF(image, &output);
