@@ -10,8 +10,10 @@
 # stays until the export ends.
 #
 # Usage, from the repository root:
-#   bash bench/png_export_benchmark.sh [COUNT] [DPI] [LONG]   (defaults 3, 72 and 112;
-#                                                           LONG 0 skips the long document)
+#   bash bench/png_export_benchmark.sh [COUNT] [DPI] [LONG] [RUNS]
+#     (defaults 3, 72, 112 and 3; LONG 0 skips the long document)
+# Each file is exported RUNS times by both programs, one after the other
+# (paired, since the machine may be shared); the medians are printed.
 #
 # Needs the release build of dsconvert, mutool, GNU time (/usr/bin/time) and,
 # for the long document, qpdf.
@@ -20,6 +22,7 @@ cd "$(dirname "$0")/.."
 count="${1:-3}"
 dpi="${2:-72}"
 long_pages="${3:-112}"
+runs="${4:-3}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
 dsconvert="${DSCONVERT_BINARY:-build/release/dsconvert}"
 command -v mutool >/dev/null || { echo "png export benchmark: mutool is missing, skipped"; exit 0; }
@@ -36,6 +39,20 @@ timed() {
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
 }
 
+# The median of each column of the lines on standard input.
+medians() {
+  awk '{ for (i = 1; i <= NF; ++i) column[i, NR] = $i; fields = NF }
+    END {
+      for (i = 1; i <= fields; ++i) {
+        for (a = 1; a <= NR; ++a) value[a] = column[i, a]
+        for (a = 1; a <= NR; ++a)
+          for (b = a + 1; b <= NR; ++b)
+            if (value[b] + 0 < value[a] + 0) { t = value[a]; value[a] = value[b]; value[b] = t }
+        printf "%s%s", value[int((NR + 1) / 2)], (i < fields ? " " : "\n")
+      }
+    }'
+}
+
 printf "%-44s | %8s %8s %9s | %8s %8s %9s | %9s | %s\n" file seconds cpu "peak MiB" \
   "mutool s" cpu "peak MiB" "cpu ratio" "colour type"
 pdfs=()
@@ -50,10 +67,14 @@ if [ "$long_pages" -gt 0 ] && command -v qpdf >/dev/null && [ -f "$tracemonkey" 
 fi
 for pdf in "${pdfs[@]}"; do
   name="$(basename "$pdf")"
-  rm -rf "$work/out" "$work/mutool"
-  mkdir -p "$work/out" "$work/mutool"
-  read -r seconds cpu kb < <(timed "$dsconvert" "$pdf" --type png --out "$work/out" --resolution "$dpi")
-  read -r m_seconds m_cpu m_kb < <(timed mutool draw -q -r "$dpi" -o "$work/mutool/page-%d.png" "$pdf")
+  for ((run = 0; run < runs; ++run)); do
+    rm -rf "$work/out" "$work/mutool"
+    mkdir -p "$work/out" "$work/mutool"
+    read -r seconds cpu kb < <(timed "$dsconvert" "$pdf" --type png --out "$work/out" --resolution "$dpi")
+    read -r m_seconds m_cpu m_kb < <(timed mutool draw -q -r "$dpi" -o "$work/mutool/page-%d.png" "$pdf")
+    echo "$seconds $cpu $kb $m_seconds $m_cpu $m_kb"
+  done >"$work/runs"
+  read -r seconds cpu kb m_seconds m_cpu m_kb < <(medians <"$work/runs")
   first="$(find "$work/out" -name '*.png' | LC_ALL=C sort | head -1)"
   colour="-"
   [ -n "$first" ] && colour="$(od -An -tu1 -j25 -N1 "$first" | tr -d ' ')"

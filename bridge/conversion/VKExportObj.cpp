@@ -428,30 +428,32 @@ int32_t VKExportObj::renderImage(double width, double height) {
 std::vector<uint8_t> VKExportObj::encodeBitmap() {
   std::vector<uint8_t> output;
   if (!imageCanvas_) return output;
-  BitmapImage image = imageCanvas_->image();
-  if (image.width <= 0 || image.height <= 0) return output;
+  if (imageCanvas_->pixelWidth() <= 0 || imageCanvas_->pixelHeight() <= 0) return output;
   std::optional<ImageResolution> dpi;
   if (resolution != 0 && resolution != 72 && kindUsesResolution(kind))
     dpi = ImageResolution{resolution, resolution};
+  // PNG, JPEG and TIFF take the canvas's rows as they are converted: no
+  // straight copy of the whole page.
   bool encoded = false;
   switch (kind) {
     case kVKExportJPEG:
-      encoded = ardix::platform::EncodeJPEG(image, 100, dpi, &output);
+      encoded = ardix::platform::EncodeJPEGRows(imageCanvas_->rows(), 100, dpi, &output);
       break;
     case kVKExportPNG:
-      encoded = ardix::platform::EncodePNG(image, dpi, &output);
+      encoded = ardix::platform::EncodePNGRows(imageCanvas_->rows(), imageCanvas_->opaque(), dpi,
+                                               &output);
       break;
     case kVKExportGIF:
-      encoded = ardix::platform::EncodeGIF(image, &output);
+      encoded = ardix::platform::EncodeGIF(imageCanvas_->image(), &output);
       break;
     case kVKExportBMP:
-      encoded = ardix::platform::EncodeBMP(image, dpi, &output);
+      encoded = ardix::platform::EncodeBMP(imageCanvas_->image(), dpi, &output);
       break;
     case kVKExportPhotoshop:
-      encoded = ardix::platform::EncodePSD(image, dpi, &output);
+      encoded = ardix::platform::EncodePSD(imageCanvas_->image(), dpi, &output);
       break;
     default:
-      encoded = ardix::platform::EncodeTIFF(image, true, dpi, &output);
+      encoded = ardix::platform::EncodeTIFFRows(imageCanvas_->rows(), true, dpi, &output);
       break;
   }
   if (!encoded) output.clear();

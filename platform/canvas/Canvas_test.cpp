@@ -46,6 +46,30 @@ TEST(ImageCanvas, SizesAreCheckedBeforeAllocation) {
   EXPECT_EQ(Pixel(filled->image(), 2, 1)[1], 0);
 }
 
+// The canvas's rows give the file its whole image gives: RGB for an opaque
+// page, RGBA (straightened) where some pixel is translucent.
+TEST(ImageCanvas, RowsEncodeAsTheWholeImage) {
+  for (const bool background : {true, false}) {
+    SCOPED_TRACE(background ? "opaque" : "translucent");
+    auto canvas = background ? WhiteCanvas(37, 23) : ImageCanvas::Create(37, 23);
+    ASSERT_TRUE(canvas);
+    canvas->setFillColor({0.2, 0.5, 0.9, 0.6});
+    canvas->fillRect({3, 4, 20, 11});
+    canvas->setFillColor(kBlack);
+    canvas->fillRect({30, 0, 7, 23});
+    EXPECT_EQ(canvas->opaque(), background);
+    const RGBARows rows = canvas->rows();
+    EXPECT_EQ(rows.width, 37);
+    EXPECT_EQ(rows.height, 23);
+    std::vector<uint8_t> whole;
+    std::vector<uint8_t> streamed;
+    ASSERT_TRUE(EncodePNG(canvas->image(), ImageResolution{144, 144}, &whole));
+    ASSERT_TRUE(EncodePNGRows(rows, canvas->opaque(), ImageResolution{144, 144}, &streamed));
+    EXPECT_EQ(streamed, whole);
+    EXPECT_EQ(whole[25], background ? 2 : 6) << "colour type";
+  }
+}
+
 // Numbers cairo would turn into an error state are dropped; the canvas keeps
 // drawing afterwards.
 TEST(Canvas, HostileNumbersAreDroppedAndDrawingGoesOn) {

@@ -51,4 +51,17 @@ BitmapImage ImageCanvas::image() const {
   return CairoImageSurface::ToImage(surface_);
 }
 
+RGBARows ImageCanvas::rows() const {
+  if (surface_ == nullptr) return {};
+  cairo_surface_flush(surface_);
+  cairo_surface_t *surface = surface_;
+  return {width_, height_, [surface](int32_t y, uint8_t *destination) {
+            CairoImageSurface::CopyRow(surface, y, destination);
+          }};
+}
+
+bool ImageCanvas::opaque() const {
+  return surface_ != nullptr && CairoImageSurface::IsOpaque(surface_);
+}
+
 }  // namespace ardix::platform

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/canvas/Canvas.h"
+#include "platform/imageio/ImageCodecs.h"
 
 namespace ardix::platform {
 
@@ -26,6 +27,11 @@ class ImageCanvas : public Canvas {
   int32_t pixelHeight() const { return height_; }
   // The pixels as straight RGBA rows from the top (open groups not included).
   BitmapImage image() const;
+  // The same pixels row by row, for encoders that take rows: no copy of the
+  // whole image. Valid while the canvas lives and is not drawn on.
+  RGBARows rows() const;
+  // True when every pixel is opaque.
+  bool opaque() const;
 
  private:
   ImageCanvas() = default;

@@ -50,31 +50,47 @@ BitmapImage CairoImageSurface::ToImage(cairo_surface_t *surface) {
 
 void CairoImageSurface::CopyRows(cairo_surface_t *surface, uint8_t *rows) {
   cairo_surface_flush(surface);
-  int32_t width = cairo_image_surface_get_width(surface);
-  int32_t height = cairo_image_surface_get_height(surface);
+  const int32_t width = cairo_image_surface_get_width(surface);
+  const int32_t height = cairo_image_surface_get_height(surface);
+  for (int32_t y = 0; y < height; ++y)
+    CopyRow(surface, y, rows + static_cast<int64_t>(y) * width * 4);
+}
+
+void CairoImageSurface::CopyRow(cairo_surface_t *surface, int32_t y, uint8_t *destination) {
+  const int32_t width = cairo_image_surface_get_width(surface);
   const uint8_t *data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  for (int32_t y = 0; y < height; ++y) {
-    const auto *source =
-        reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
-    uint8_t *destination = rows + static_cast<int64_t>(y) * width * 4;
-    for (int32_t x = 0; x < width; ++x, destination += 4) {
-      uint32_t pixel = source[x];
-      uint32_t alpha = pixel >> 24;
-      // Opaque samples are already straight.
-      if (alpha == 255) {
-        destination[0] = static_cast<uint8_t>(pixel >> 16);
-        destination[1] = static_cast<uint8_t>(pixel >> 8);
-        destination[2] = static_cast<uint8_t>(pixel);
-        destination[3] = 255;
-        continue;
-      }
-      for (int c = 0; c < 3; ++c) {
-        destination[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
-      }
-      destination[3] = static_cast<uint8_t>(alpha);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const auto *source = reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+  for (int32_t x = 0; x < width; ++x, destination += 4) {
+    const uint32_t pixel = source[x];
+    const uint32_t alpha = pixel >> 24;
+    // Opaque samples are already straight.
+    if (alpha == 255) {
+      destination[0] = static_cast<uint8_t>(pixel >> 16);
+      destination[1] = static_cast<uint8_t>(pixel >> 8);
+      destination[2] = static_cast<uint8_t>(pixel);
+      destination[3] = 255;
+      continue;
     }
+    for (int c = 0; c < 3; ++c) {
+      destination[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
+    }
+    destination[3] = static_cast<uint8_t>(alpha);
   }
+}
+
+bool CairoImageSurface::IsOpaque(cairo_surface_t *surface) {
+  cairo_surface_flush(surface);
+  const int32_t width = cairo_image_surface_get_width(surface);
+  const int32_t height = cairo_image_surface_get_height(surface);
+  const uint8_t *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int32_t y = 0; y < height; ++y) {
+    const auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+    for (int32_t x = 0; x < width; ++x)
+      if ((row[x] >> 24) != 255) return false;
+  }
+  return true;
 }
 
 }  // namespace ardix::platform

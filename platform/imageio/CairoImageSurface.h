@@ -24,6 +24,11 @@ class CairoImageSurface {
   // The pixels ToImage gives, written to destination: width x height x 4
   // bytes.
   static void CopyRows(cairo_surface_t *surface, uint8_t *destination);
+  // Row y of those pixels (width x 4 bytes); the surface must have been
+  // flushed since it was last drawn on.
+  static void CopyRow(cairo_surface_t *surface, int32_t y, uint8_t *destination);
+  // True when every pixel is opaque (flushes the surface).
+  static bool IsOpaque(cairo_surface_t *surface);
 
  private:
   cairo_surface_t *surface_ = nullptr;

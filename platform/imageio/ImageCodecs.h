@@ -63,6 +63,10 @@ struct RGBARows {
 // EncodeTIFF of the image the rows make, without the image held whole.
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                     const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
+// EncodePNG of the image the rows make, asked for in order from the top,
+// without the image held whole; opaque (every alpha 255) writes RGB.
+bool EncodePNGRows(const RGBARows &rows, bool opaque,
+                   const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
 // EncodeJPEG of the image the rows make, asked for in order from the top,
 // without the image held whole.
 bool EncodeJPEGRows(const RGBARows &rows, int quality,

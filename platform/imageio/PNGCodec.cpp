@@ -68,9 +68,11 @@ bool IsOpaque(const BitmapImage &image) {
   return true;
 }
 
-// The image's rows as an 8-bit sRGB PNG, as png_image_write_to_memory
-// writes it: RGBA, or RGB (the alpha bytes dropped) when opaque.
-bool WritePNGRows(const BitmapImage &image, bool opaque, std::vector<uint8_t> *encoded) {
+// The rows as an 8-bit sRGB PNG, as png_image_write_to_memory writes it:
+// RGBA, or RGB (the alpha bytes dropped) when opaque.
+bool WritePNGRows(const RGBARows &rows, bool opaque, std::vector<uint8_t> *encoded) {
+  // Made before libpng may jump out of this frame.
+  std::vector<uint8_t> row(static_cast<size_t>(rows.width) * 4);
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, EndOnError, IgnoreWarning);
   if (png == nullptr) return false;
@@ -80,15 +82,17 @@ bool WritePNGRows(const BitmapImage &image, bool opaque, std::vector<uint8_t> *e
     return false;
   }
   png_set_write_fn(png, encoded, AppendToOutput, FlushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width),
+               static_cast<png_uint_32>(rows.height), 8,
                opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   png_write_info(png, info);
   if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (int32_t y = 0; y < image.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(image.row(y)));
+  for (int32_t y = 0; y < rows.height; ++y) {
+    rows.fill(y, row.data());
+    png_write_row(png, row.data());
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -120,9 +124,19 @@ bool EncodePNG(const BitmapImage &image, const std::optional<ImageResolution> &r
       image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) {
     return false;
   }
+  const RGBARows rows{image.width, image.height, [&image](int32_t y, uint8_t *destination) {
+                        std::memcpy(destination, image.row(y),
+                                    static_cast<size_t>(image.width) * 4);
+                      }};
   // An opaque image (a page, most often) loses nothing as RGB.
+  return EncodePNGRows(rows, IsOpaque(image), resolution, output);
+}
+
+bool EncodePNGRows(const RGBARows &rows, bool opaque,
+                   const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+  if (rows.width <= 0 || rows.height <= 0 || !rows.fill) return false;
   std::vector<uint8_t> encoded;
-  if (!WritePNGRows(image, IsOpaque(image), &encoded)) return false;
+  if (!WritePNGRows(rows, opaque, &encoded)) return false;
   if (!resolution) {
     *output = std::move(encoded);
     return true;

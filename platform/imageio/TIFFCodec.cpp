@@ -110,14 +110,20 @@ tmsize_t WriteFile(thandle_t handle, void *bytes, tmsize_t count) {
   if (file->holeLength > 0)
     return WriteWithHole(file, static_cast<const uint8_t *>(bytes), static_cast<size_t>(count));
   size_t end = file->position + static_cast<size_t>(count);
+  const auto *from = static_cast<const uint8_t *>(bytes);
   // Memory refused here fails the write (libtiff then fails the file)
   // instead of unwinding through libtiff.
   try {
-    if (end > file->output->size()) file->output->resize(end);
+    if (file->position == file->output->size()) {
+      // Appended (strips, most of a file): copied once, not cleared first.
+      file->output->insert(file->output->end(), from, from + count);
+    } else {
+      if (end > file->output->size()) file->output->resize(end);
+      std::memcpy(file->output->data() + file->position, from, static_cast<size_t>(count));
+    }
   } catch (const std::bad_alloc &) {
     return 0;
   }
-  std::memcpy(file->output->data() + file->position, bytes, static_cast<size_t>(count));
   file->position = end;
   file->length = std::max(file->length, end);
   return count;
