@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/strings/VKJSONQuote.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 
@@ -11,23 +12,7 @@ namespace vkReader {
 
 namespace {
 
-std::string quoted(const std::string &text) {
-  std::string out = "\"";
-  for (const char character : text) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (character == '"' || character == '\\') {
-      out += '\\';
-      out += character;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += character;
-    }
-  }
-  return out + "\"";
-}
+std::string quoted(const std::string &text) { return VKJSONQuoted(text); }
 
 std::string kindText(uint32_t kind) {
   std::string text;
