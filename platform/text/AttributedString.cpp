@@ -54,14 +54,21 @@ size_t AttributedString::splitAt(size_t position) {
 }
 
 void AttributedString::mergeRuns() {
+  if (!runs_.empty()) mergeRuns(0, runs_.size() - 1);
+}
+
+void AttributedString::mergeRuns(size_t from, size_t to) {
   if (runs_.empty()) return;
-  std::vector<Run> merged;
-  merged.reserve(runs_.size());
-  for (Run &run : runs_) {
-    if (!merged.empty() && TextAttributesEqual(merged.back().attributes, run.attributes)) continue;
-    merged.push_back(std::move(run));
+  to = std::min(to, runs_.size() - 1);
+  if (from >= to) return;
+  size_t kept = from;
+  for (size_t index = from + 1; index <= to; ++index) {
+    if (TextAttributesEqual(runs_[kept].attributes, runs_[index].attributes)) continue;
+    ++kept;
+    if (kept != index) runs_[kept] = std::move(runs_[index]);
   }
-  runs_ = std::move(merged);
+  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(kept) + 1,
+              runs_.begin() + static_cast<std::ptrdiff_t>(to) + 1);
 }
 
 const TextAttributes &AttributedString::attributes(size_t index, TextRange *effectiveRange) const {
@@ -109,7 +116,9 @@ void AttributedString::changeRuns(TextRange range,
   const size_t first = splitAt(range.location);
   const size_t last = splitAt(range.end());
   for (size_t index = first; index < last; ++index) change(runs_[index].attributes);
-  mergeRuns();
+  // Runs outside the change were already apart; only the changed runs and
+  // their two neighbours can have become equal.
+  mergeRuns(first > 0 ? first - 1 : 0, last);
   changed();
 }
 

@@ -75,8 +75,10 @@ class AttributedString {
   size_t runEnd(size_t runIndex) const;
   // Makes a run start at the position (inside the text); returns its index.
   size_t splitAt(size_t position);
-  // Joins neighbouring runs of equal attributes between two run indexes.
+  // Joins neighbouring runs of equal attributes: all of them, or those
+  // between two run indexes (both included).
   void mergeRuns();
+  void mergeRuns(size_t from, size_t to);
   void changeRuns(TextRange range, const std::function<void(TextAttributes &)> &change);
   void changed() { ++changes_; }
 

@@ -38,6 +38,37 @@ TEST(AttributedString, AttributesSplitAndMergeRuns) {
   EXPECT_EQ(text.attribute(NSKernAttributeName, 99), nullptr);
 }
 
+// Changes only rejoin runs around the changed range, so after any sequence
+// of changes the runs must still be maximal and match each character's value.
+TEST(AttributedString, RunsStayMaximalAfterManyChanges) {
+  constexpr size_t kLength = 40;
+  AttributedString text(std::u16string(kLength, u'x'), number(NSKernAttributeName, 0));
+  std::vector<double> expected(kLength, 0);
+  uint32_t state = 12345;
+  auto next = [&](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % bound;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const size_t location = next(kLength);
+    const size_t length = 1 + next(6);
+    const double value = next(3);
+    text.addAttribute(NSKernAttributeName, value, {location, length});
+    for (size_t index = location; index < std::min(kLength, location + length); ++index)
+      expected[index] = value;
+
+    std::vector<std::pair<TextRange, double>> runs;
+    text.enumerateRuns({0, kLength}, [&](const TextAttributes &attributes, TextRange range) {
+      runs.emplace_back(range, NumberAttribute(attributes, NSKernAttributeName).value_or(-1));
+    });
+    for (size_t run = 0; run < runs.size(); ++run) {
+      if (run > 0) ASSERT_NE(runs[run - 1].second, runs[run].second) << "step " << step;
+      for (size_t index = runs[run].first.location; index < runs[run].first.end(); ++index)
+        ASSERT_EQ(expected[index], runs[run].second) << "step " << step << " index " << index;
+    }
+  }
+}
+
 TEST(AttributedString, RunsCoverTheRangeInOrder) {
   AttributedString text(u"abcdef", number(NSKernAttributeName, 1));
   text.addAttribute(NSKernAttributeName, 2.0, {2, 2});
