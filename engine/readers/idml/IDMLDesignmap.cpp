@@ -14,6 +14,7 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPreferencesReader.h"
 #include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
@@ -320,7 +321,7 @@ int32_t IDMLDesignmapReader::readDesignmapChild() {
     } else if (name == "ColorGroup") {
       status = in_.readColorGroup();
     } else if (name == "HTMLExportPreference") {
-      status = in_.readHTMLExportPreference();
+      status = IDMLPreferencesReader(in_).readHTMLExportPreference();
     } else {
       // Every other element is skipped whole, up to its own "/>" or its end
       // tag.
@@ -361,68 +362,6 @@ int32_t IDMLDesignmapReader::readDesignmapChild() {
     }
     first = false;
   }
-}
-
-int32_t IDMLReader::readElementItems(const char *elementName, const ItemHandler &handler) {
-  if (emptyElement()) {
-    setEmptyElement(false);
-    readToken(kTokenName);  // the ">" of "/>"
-    return failureStatus();
-  }
-  if (!enterElement()) return -3;
-  const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName);
-  int32_t status = 0;
-  bool content = false;
-  while (status == 0) {
-    const int32_t item = nextItem(elementName);
-    if (item == -1) break;
-    if (item == 1) {
-      content = true;
-      continue;
-    }
-    if (tokenText().empty()) break;
-    const std::string name = tokenText();
-    if (!content) {
-      const bool listed = VKIDMLSchemaEntryByName(entries, name.c_str()) != nullptr;
-      if (readAttributeValue() != 0) {
-        if (listed) {
-          status = -3;
-        } else if (tokenText() == ">") {
-          content = true;
-        } else if (tokenText().empty()) {
-          break;
-        }
-        continue;
-      }
-      const int32_t result = handler(name, false);
-      if (result != 0 && result != kItemNotHandled)
-        status = result == kItemEndsElement ? 0 : result;
-      if (result == kItemEndsElement) break;
-      continue;
-    }
-    // An end tag of another element (the remains of a child): passed over.
-    if (name[0] == '/') continue;
-    const int32_t result = handler(name, true);
-    if (result == kItemEndsElement) break;
-    if (result == kItemNotHandled) {
-      if (skipElement() != 0) status = failureStatus();
-      continue;
-    }
-    status = result;
-  }
-  leaveElement();
-  return failureStatus() != 0 ? failureStatus() : status;
-}
-
-int32_t IDMLReader::readPropertiesBlock(const char *elementName,
-                                        const std::function<void(VKBinaryDict *)> &use) {
-  if (tokenText() != "Properties") return kItemNotHandled;
-  VKBinaryDict *block = nullptr;
-  const int32_t result = readProperties(elementName, &block);
-  if (block != nullptr && use) use(block);
-  VKReleaseAndNull(&block);
-  if (result == -1) return kItemEndsElement;
-  return result == -3 ? -3 : 0;
 }
 
 }  // namespace vkReader

@@ -107,23 +107,6 @@ int32_t IDMLDesignmapReader::readEndnoteOption() {
   });
 }
 
-int32_t IDMLReader::readTextFrameFootnoteOptions(VKTextFramePreferenceRec *options) {
-  return readElementItems("TextFrameFootnoteOptionsObject",
-                          [&](const std::string &name, bool isChild) {
-                            if (isChild || options == nullptr) return kItemNotHandled;
-                            if (name == "EnableOverrides") {
-                              options->EnableOverrides = tokenIsTrue() ? 1 : 0;
-                            } else if (name == "SpanFootnotesAcross") {
-                              options->SpanFootnotesAcross = tokenIsTrue() ? 1 : 0;
-                            } else if (name == "MinimumSpacingOption") {
-                              options->MinimumSpacingOption = tokenAsDouble();
-                            } else if (name == "SpaceBetweenFootnotes") {
-                              options->SpaceBetweenFootnotes = tokenAsDouble();
-                            }
-                            return 0;
-                          });
-}
-
 int32_t IDMLDesignmapReader::readLinkedStoryOption() {
   uint8_t &bits = in_.dataRec->linkedStoryOptions;
   bits |= 1;

@@ -85,8 +85,6 @@ int32_t IDMLPreferencesReader::readPreferencesPart() {
   return in_.readRootLoop("idPkg:Preferences", [this] { return readPreferencesChild(); });
 }
 
-int32_t IDMLPreferencesReader::readHTMLExportPreference() { return in_.readHTMLExportPreference(); }
-
 int32_t IDMLPreferencesReader::readPreferencesChild() {
   using Reader = int32_t (IDMLPreferencesReader::*)();
   struct Row {
@@ -270,93 +268,6 @@ int32_t IDMLPreferencesReader::readTextDefault() {
       defaults, designmap::schemaEntriesNamed("TextDefault"), "TextDefault", false, false);
   in_.leaveElement();
   return status;
-}
-
-// Copies the element whose name was just read, from its start tag to its
-// own end, as long as it is one well-formed element; otherwise null (and
-// the element is passed over).
-VKData *IDMLReader::captureElementXML(const char *name) {
-  if (name == nullptr) return nullptr;
-  std::string bytes = "\t<";
-  bytes += name;
-  skipWhitespace(true);
-  if (peekChar() != '>' && peekChar() != '/') bytes += ' ';
-  std::vector<std::string> open;
-  open.emplace_back(name);
-  bool inTag = true;    // inside a start or end tag
-  bool endTag = false;  // the tag is an end tag
-  char quote = 0;       // the quote of an open attribute value
-  std::string tagName;  // the name of the tag being read
-  bool naming = false;  // tagName is still being read
-  char previous = 0;
-  for (;;) {
-    const uint8_t c = nextChar();
-    if (c == 0 || !takeCaptured(1)) return nullptr;
-    bytes.push_back(static_cast<char>(c));
-    if (inTag) {
-      if (quote != 0) {
-        if (c == static_cast<uint8_t>(quote)) quote = 0;
-      } else if (naming &&
-                 (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/')) {
-        naming = false;
-        if (endTag) {
-          if (open.empty() || open.back() != tagName) return nullptr;
-          open.pop_back();
-        } else {
-          open.push_back(tagName);
-        }
-      } else if (naming) {
-        tagName.push_back(static_cast<char>(c));
-      } else if (c == '"' || c == '\'') {
-        quote = static_cast<char>(c);
-      }
-      if (quote == 0 && !naming && c == '>') {
-        inTag = false;
-        if (previous == '/' && !endTag) open.pop_back();
-        if (open.empty()) {
-          bytes += "\n";
-          auto *data = new VKData(1, static_cast<int64_t>(bytes.size()), 0, 64, false);
-          std::memcpy(data->bytes(), bytes.data(), bytes.size());
-          return data;
-        }
-      }
-      previous = static_cast<char>(c);
-      continue;
-    }
-    if (c != '<') continue;
-    // Markup in content: a comment, CDATA or instruction is copied whole;
-    // a tag starts.
-    const uint8_t next = peekChar();
-    if (next == '!' || next == '?') {
-      const char *terminator = next == '?' ? "?>" : nullptr;
-      std::string rest;
-      for (;;) {
-        const uint8_t d = nextChar();
-        if (d == 0 || !takeCaptured(1)) return nullptr;
-        bytes.push_back(static_cast<char>(d));
-        rest.push_back(static_cast<char>(d));
-        if (terminator == nullptr && rest.size() == 3) {
-          terminator = rest == "!--" ? "-->" : rest == "![C" ? "]]>" : ">";
-        }
-        if (terminator != nullptr && rest.size() >= 3 + std::strlen(terminator) - 1 &&
-            rest.compare(rest.size() - std::strlen(terminator), std::string::npos, terminator) ==
-                0) {
-          break;
-        }
-      }
-      continue;
-    }
-    inTag = true;
-    endTag = next == '/';
-    if (endTag) {
-      nextChar();
-      if (!takeCaptured(1)) return nullptr;
-      bytes.push_back('/');
-    }
-    tagName.clear();
-    naming = true;
-    previous = 0;
-  }
 }
 
 int32_t IDMLPreferencesReader::readRawPrintElement(const char *name, VKData **slot) {

@@ -22,6 +22,7 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLPageItemReader.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLStoriesReader.h"
 
@@ -209,9 +210,10 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
       return in_.failureStatus();
     }
     if (name == "InCopyExportOption")
-      return in_.readNamedChild([&] { return in_.readInCopyExportOption(nullptr); });
+      return in_.readNamedChild(
+          [&] { return IDMLPageItemReader(in_).readInCopyExportOption(nullptr); });
     if (name == "Link") {
-      if (VKLinkFileInfo *link = in_.readLink()) {
+      if (VKLinkFileInfo *link = IDMLPageItemReader(in_).readLink()) {
         record.link = VKRef<VKObject>::adopt(link);
         return in_.failureStatus();
       }
@@ -241,7 +243,7 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
                   ? record.storyFlags | kVKStoryIsEndnoteStory
                   : record.storyFlags & ~static_cast<uint32_t>(kVKStoryIsEndnoteStory);
         } else if (name == "LinkResourceId") {
-          in_.addLinkResource(in_.tokenAsInt(), record.Self);
+          IDMLPageItemReader(in_).addLinkResource(in_.tokenAsInt(), record.Self);
         }
         return 0;
       });
@@ -269,22 +271,6 @@ int32_t IDMLStoriesReader::readWrapper(const std::string &rawName, const ChildHa
                                   return in_.readPropertiesBlock(rawName.c_str(), nullptr);
                                 return children(name);
                               });
-}
-
-int32_t IDMLReader::readInCopyExportOption(VKPageItem *item) {
-  return readElementItems(
-      "InCopyExportOption", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild || item == nullptr) return isChild ? kItemNotHandled : 0;
-        uint64_t bit = 0;
-        if (name == "IncludeGraphicProxies")
-          bit = uint64_t{1} << 33;
-        else if (name == "IncludeAllResources")
-          bit = uint64_t{1} << 34;
-        if (bit != 0)
-          item->record.itemFlags =
-              tokenIsTrue() ? item->record.itemFlags | bit : item->record.itemFlags & ~bit;
-        return 0;
-      });
 }
 
 VKAttributesRun *IDMLStoriesReader::startRun(VKStory *story, bool paragraph) {
@@ -504,7 +490,7 @@ void IDMLStoriesReader::addInlineMarker(VKStory *story, int32_t objectID, int32_
 int32_t IDMLStoriesReader::readAnchoredItem(VKStory *story) {
   // The anchored page item gets a box of its own under the marker's id.
   const int32_t position = textLength(story);
-  VKPageItem *item = in_.readPageItem();
+  VKPageItem *item = IDMLPageItemReader(in_).readPageItem();
   if (in_.failureStatus() != 0) {
     if (item != nullptr) item->release();
     return in_.failureStatus();

@@ -579,34 +579,6 @@ void IDMLStoriesReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32
   }
 }
 
-void IDMLReader::linkTextFrameToStory(VKPageItem *item) {
-  if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return;
-  VKTextLinkRec &link = item->record.storyLink;
-  if (link.story == nullptr) {
-    const int32_t storyID = link.ParentStory;
-    if (storyID == 0 || dataRec->stories == nullptr) return;
-    auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyID));
-    if (story == nullptr || story->record.Self == 0 ||
-        (story->record.storyFlags & kVKStoryNotWritten) != 0)
-      return;
-    link.story = &story->record;
-  }
-  auto *story = dynamic_cast<VKStory *>(
-      dataRec->stories != nullptr ? dataRec->stories->objectForKey(link.story->Self) : nullptr);
-  if (link.PreviousTextFrame == 0) link.textLength = link.story->textLength;
-  if (story == nullptr) return;
-  if (!story->record.frameChain)
-    story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  auto chain = VKRef<VKTextChain>::adopt(new VKTextChain());
-  VKTextChainRec &fields = chain->record;
-  fields.ParentStory = link.ParentStory;
-  fields.Self = item->record.Self;
-  fields.pageItem = VKRef<VKPageItem>::retain(item);
-  fields.PreviousTextFrame = link.PreviousTextFrame;
-  fields.NextTextFrame = link.NextTextFrame;
-  story->record.frameChain->setObjectForKey(chain.get(), item->record.Self, 0, 0);
-}
-
 // XML/Tags.xml: the tag definitions are read and dropped.
 int32_t IDMLStoriesReader::readTagsPart() {
   return in_.readRootLoop("idPkg:Tags", [this] { return readTagsChild(); });

@@ -603,47 +603,6 @@ int32_t IDMLStylesReader::readTransformAttributeOption(VKTransformAttributeOptio
       });
 }
 
-int32_t IDMLReader::readObjectExportOption(VKObjectExportOptions *options) {
-  return readElementItems(
-      "ObjectExportOption", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return kItemNotHandled;
-        if (options == nullptr) return 0;
-        VKObjectExportOptionsRec &fields = options->record;
-        fields.given = 1;
-        if (name == "AltTextSourceType") {
-          fields.AltTextSourceType = designmap::indexIn(
-              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
-                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
-        } else if (name == "ActualTextSourceType") {
-          fields.ActualTextSourceType = designmap::indexIn(
-              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
-                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
-        } else if (name == "CustomAltText") {
-          fields.CustomAltText = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        } else if (name == "CustomActualText") {
-          fields.CustomActualText = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        } else if (name == "ApplyTagType") {
-          fields.ApplyTagType = designmap::indexIn(
-              tokenText(), {"TagFromStructure", "TagArtifact", "TagBasedOnObject"});
-        } else if (name == "ImageSpaceBefore") {
-          fields.ImageSpaceBefore = tokenAsDouble();
-        } else if (name == "ImageSpaceAfter") {
-          fields.ImageSpaceAfter = tokenAsDouble();
-        } else if (name == "UseImagePageBreak") {
-          fields.UseImagePageBreak = tokenIsTrue() ? 1 : 0;
-        } else if (name == "CustomLayout") {
-          fields.CustomLayout = tokenIsTrue() ? 1 : 0;
-        }
-        return 0;
-      });
-}
-
-int32_t IDMLReader::readStyleExportTagMap() {
-  return readElementItems("StyleExportTagMap", [](const std::string &, bool isChild) -> int32_t {
-    return isChild ? kItemNotHandled : 0;
-  });
-}
-
 int32_t IDMLStylesReader::readTOCStyle() {
   VKBinaryDict *tocStyles = designmap::madeDictionary(&data_->tocStyles);
   auto *tocStyle = new VKTOCStyle();

@@ -267,6 +267,10 @@ VKData *IDMLTokenReader::tokenAsIntList() const {
   return list;
 }
 
+VKData *IDMLTokenReader::tokenAsIntListIfAny() const {
+  return tokenText().empty() ? nullptr : tokenAsIntList();
+}
+
 int32_t IDMLTokenReader::tokenAsObjectID(const char *prefix) const {
   std::string_view text(token_);
   if (startsWithIgnoringCase(text, "$ID/")) text.remove_prefix(4);
