@@ -319,7 +319,7 @@ int32_t IDMLDesignmapReader::readDesignmapChild() {
     } else if (name == "AdjustLayoutPreference") {
       status = readAdjustLayoutPreference(&in_.dataRec->layoutAdjustmentPreference);
     } else if (name == "ColorGroup") {
-      status = in_.readColorGroup();
+      status = readColorGroup();
     } else if (name == "HTMLExportPreference") {
       status = IDMLPreferencesReader(in_).readHTMLExportPreference();
     } else {

@@ -8,10 +8,12 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/styles/VKCompositionSettings.h"
@@ -521,6 +523,42 @@ int32_t IDMLDesignmapReader::readDocumentUser() {
     }
     if (name == "UserName")
       user->record.UserName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+    return 0;
+  });
+}
+
+int32_t IDMLDesignmapReader::readColorGroup() {
+  VKBinaryDict *groups = designmap::madeDictionary(&in_.dataRec->colorGroups);
+  auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
+  VKColorGroupRec &record = group->record;
+  record.Self = static_cast<int32_t>(VKNextObjectID(in_.dataRec));
+  const int32_t status =
+      in_.readElementItems("ColorGroup", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          if (name != "ColorGroupSwatch" && name != "ColorGroupSwatch/")
+            return IDMLReader::kItemNotHandled;
+          return in_.readNamedChild([&] { return readColorGroupSwatch(group.get()); });
+        }
+        if (name == "Name") {
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "IsRootColorGroup") {
+          record.IsRootColorGroup = in_.tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
+      });
+  groups->setObjectForKey(group.get(), record.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLDesignmapReader::readColorGroupSwatch(VKColorGroup *group) {
+  VKColorGroupRec &record = group->record;
+  return in_.readElementItems("ColorGroupSwatch", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLReader::kItemNotHandled;
+    if (name == "SwatchItemRef") {
+      if (!record.swatchReferences) record.swatchReferences = VKRef<VKArray>::adopt(new VKArray());
+      auto reference = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+      record.swatchReferences->addObject(reference.get());
+    }
     return 0;
   });
 }

@@ -17,6 +17,7 @@
 #include "engine/model/navigation/VKIndex.h"
 
 class VKAssignment;
+class VKColorGroup;
 class VKGridDataInformation;
 class VKTopicIndex;
 struct VKLayoutAdjustmentPreference;
@@ -72,6 +73,10 @@ class IDMLDesignmapReader {
   int32_t readLayer();
   int32_t readSection();
   int32_t readDocumentUser();
+  // A colour group and its members' swatch references; they are matched
+  // with the swatches after Graphic.xml (IDMLGraphicReader).
+  int32_t readColorGroup();
+  int32_t readColorGroupSwatch(VKColorGroup *group);
   int32_t readHyperlink();
   int32_t readHyperlinkPageDestination();
   int32_t readHyperlinkURLDestination();

@@ -30,10 +30,12 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLPageItemReader.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLStyleSupport.h"
 
 namespace vkReader {
 
@@ -249,7 +251,8 @@ int32_t IDMLPageItemReader::appliedObjectStyle(VKRef<VKString> *name) {
   text = withoutIDPrefix(text);
   const std::string styleName(text);
   *name = VKRef<VKString>::adopt(new VKString(styleName.c_str()));
-  VKStyle *style = in_.findStyleByName(data_->objectStyleGroup, styleName.c_str());
+  VKStyle *style = styles::findStyleByName(dynamic_cast<VKStylesGroup *>(data_->objectStyleGroup),
+                                           styleName.c_str());
   return style != nullptr ? style->record.Self : -1;
 }
 

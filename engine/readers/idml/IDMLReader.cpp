@@ -26,6 +26,7 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLStyleSupport.h"
 
 namespace vkReader {
 
@@ -214,7 +215,7 @@ int32_t IDMLReader::readResources() {
   if (status != 0) return status;
   status = readPart("Resources/Graphic.xml", 770, &IDMLReader::readGraphicPart);
   if (status != 0) return status;
-  resolveColorGroups();
+  IDMLGraphicReader(*this).resolveColorGroups();
   status = readPart("Resources/Preferences.xml", 771, &IDMLReader::readPreferencesPart);
   if (status != 0) return status;
   return readPart("Resources/Styles.xml", 772, &IDMLReader::readStylesPart);
@@ -296,7 +297,7 @@ void IDMLReader::resolveDefaultObjectStyles() {
     if (text.empty()) continue;
     if (text.rfind("ObjectStyle/", 0) == 0) text.remove_prefix(12);
     text = designmap::withoutIDPrefix(text);
-    const VKStyle *style = findStyleByName(group, std::string(text).c_str());
+    const VKStyle *style = styles::findStyleByName(group, std::string(text).c_str());
     if (style != nullptr && style->record.Self != 0) *slots[kind] = style->record.Self;
   }
 }
@@ -310,6 +311,21 @@ int32_t IDMLReader::readStoryPart() { return IDMLStoriesReader(*this).readStoryP
 int32_t IDMLReader::readTagsPart() { return IDMLStoriesReader(*this).readTagsPart(); }
 
 int32_t IDMLReader::readBackingStory() { return IDMLStoriesReader(*this).readBackingStory(); }
+
+int32_t IDMLReader::readStories() {
+  if (storyParts().empty()) return 0;
+  if (dataRec->stories == nullptr) {
+    dataRec->stories = new VKBinaryDict(static_cast<int64_t>(storyParts().size()), 64);
+  }
+  for (size_t index = storyParts().size(); index-- > 0;) {
+    if (stepProgress()) return kVKStatusCancelled;
+    const std::string &name = storyParts()[index];
+    if (name.empty()) continue;
+    const int32_t status = readPart(name.c_str(), 1536, &IDMLReader::readStoryPart);
+    if (status != 0) return status;
+  }
+  return 0;
+}
 
 int32_t IDMLReader::readMasterSpreads() {
   // A package without master spreads reads: its pages apply no master.

@@ -141,23 +141,8 @@ class IDMLReader : public VKDocument, public IDMLElementReader {
   // Resources/Fonts.xml, through IDMLFontsReader.
   int32_t readFontsPart();
 
-  // Resources/Graphic.xml, through IDMLGraphicReader; the swatch and ink
-  // lookups below serve it and the part readers after it.
+  // Resources/Graphic.xml, through IDMLGraphicReader.
   int32_t readGraphicPart();
-  // The index of the ink whose Self text is name (a leading "Color/"
-  // dropped); -1 when none.
-  int32_t inkIndexForName(const char *name) const;
-  // Appends one mixed-ink entry per ink name to the swatch; percentages
-  // (may be null) give each entry's share, divided by 100.
-  int32_t addMixedInks(VKColorData *swatch, VKArray *names, VKArray *percentages);
-  // The swatch stored under id; null for -1 or without swatches.
-  VKColorData *swatchForID(int32_t id) const;
-  // designmap.xml's colour groups; their members are resolved after
-  // Graphic.xml by resolveColorGroups.
-  int32_t readColorGroup();
-  int32_t readColorGroupSwatch(VKColorGroup *group);
-  // Matches the colour groups of designmap.xml with the swatches; 0.
-  int32_t resolveColorGroups();
 
   // Resources/Preferences.xml, through IDMLPreferencesReader.
   int32_t readPreferencesPart();
@@ -170,9 +155,6 @@ class IDMLReader : public VKDocument, public IDMLElementReader {
   // object styles above are resolved.
   int32_t readStylesPart();
   void resolveDefaultObjectStyles();
-  // The first style of a style group (a VKStylesGroup) named name; null
-  // for none.
-  static VKStyle *findStyleByName(VKObject *group, const char *name);
 
   // Stories. A story's text ends with one return; the texts of its tables,
   // footnotes and notes follow it in the order of their markers.

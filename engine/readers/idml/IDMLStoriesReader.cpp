@@ -17,6 +17,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
@@ -25,6 +26,7 @@
 #include "engine/readers/idml/IDMLPageItemReader.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLStoriesReader.h"
+#include "engine/readers/idml/IDMLStyleSupport.h"
 
 namespace vkReader {
 
@@ -165,21 +167,6 @@ VKStory *IDMLStoriesReader::newStory(int32_t storyID) {
 }
 
 // Stories are read from the last part designmap.xml names to the first.
-int32_t IDMLReader::readStories() {
-  if (storyParts().empty()) return 0;
-  if (dataRec->stories == nullptr) {
-    dataRec->stories = new VKBinaryDict(static_cast<int64_t>(storyParts().size()), 64);
-  }
-  for (size_t index = storyParts().size(); index-- > 0;) {
-    if (stepProgress()) return kVKStatusCancelled;
-    const std::string &name = storyParts()[index];
-    if (name.empty()) continue;
-    const int32_t status = readPart(name.c_str(), 1536, &IDMLReader::readStoryPart);
-    if (status != 0) return status;
-  }
-  return 0;
-}
-
 IDMLStoriesReader::IDMLStoriesReader(IDMLReader &reader) : in_(reader) {}
 
 int32_t IDMLStoriesReader::readStoryPart() {
@@ -289,7 +276,8 @@ int32_t IDMLStoriesReader::appliedStyleNumber(VKObject *group, const char *prefi
   if (in_.tokenText() == "n") return 0;
   VKRef<VKString> name =
       VKRef<VKString>::adopt(in_.tokenAsStringWithFlags(prefix, kStyleNameFlags));
-  const VKStyle *style = in_.findStyleByName(group, name->cString());
+  const VKStyle *style =
+      styles::findStyleByName(dynamic_cast<VKStylesGroup *>(group), name->cString());
   return style != nullptr ? style->record.Self : 0;
 }
 

@@ -212,10 +212,6 @@ VKStyle *findStyleByName(const VKStylesGroup *group, const char *name) {
 
 }  // namespace styles
 
-VKStyle *IDMLReader::findStyleByName(VKObject *group, const char *name) {
-  return styles::findStyleByName(dynamic_cast<VKStylesGroup *>(group), name);
-}
-
 IDMLStylesReader::IDMLStylesReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
 
 int32_t IDMLStylesReader::readStylesPart() {
@@ -519,7 +515,8 @@ int32_t IDMLStylesReader::readObjectStyle(VKBinaryDict *styles) {
           record.thirdName =
               VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
           if (VKStyle *paragraph =
-                  in_.findStyleByName(data_->paragraphStyleGroup, record.thirdName->cString())) {
+                  styles::findStyleByName(dynamic_cast<VKStylesGroup *>(data_->paragraphStyleGroup),
+                                          record.thirdName->cString())) {
             settings.appliedParagraphStyle = paragraph->record.Self;
           }
           return 0;
