@@ -7,7 +7,8 @@
 // called with the element's name in the token buffer. It keeps the parts the
 // designmap names and its own cross-element state (languages, index topic
 // keys) until the next read; it touches the document's data record and reads
-// through the package reader's tokenizer and element loops.
+// through the element layer (IDMLElementReader): its tokenizer and element
+// loops.
 
 #include <cstdint>
 #include <string>
@@ -24,11 +25,11 @@ struct VKLayoutAdjustmentPreference;
 
 namespace vkReader {
 
-class IDMLReader;
+class IDMLElementReader;
 
 class IDMLDesignmapReader {
  public:
-  explicit IDMLDesignmapReader(IDMLReader &reader);
+  explicit IDMLDesignmapReader(IDMLElementReader &reader);
 
   // Forgets what an earlier read kept.
   void reset();
@@ -96,7 +97,7 @@ class IDMLDesignmapReader {
   int32_t readPreflightProfile();
   int32_t readDesignmapChild();
 
-  IDMLReader &in_;  // the package reader: tokenizer, element loops, shared option readers
+  IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers
   std::vector<std::string> storyParts_;
   std::vector<std::string> spreadParts_;
   std::vector<std::string> masterSpreadParts_;

@@ -23,7 +23,6 @@ class VKAttribute;
 class VKBinaryDict;
 class VKColorData;
 class VKData;
-class VKDocument;
 class VKObject;
 class VKObjectExportOptions;
 class VKProperty;
@@ -43,6 +42,8 @@ struct VKTextWrapRec;
 struct VKTransparencyGroup;
 
 namespace vkReader {
+
+class VKDocument;
 
 class IDMLElementReader : public IDMLTokenReader {
  public:
@@ -128,12 +129,16 @@ class IDMLElementReader : public IDMLTokenReader {
   // inside a path) into slot; an empty value or "$ID/" leaves slot as it is.
   void readPathList(VKArray **slot);
 
+  int32_t readHTMLExportPreference();
+
+  // The document read for (its error list) and its data record.
+  VKDocument *document() const { return document_; }
+  VKDocumentDataRec *documentData() const;
+
  protected:
   explicit IDMLElementReader(VKDocument *document);
 
  private:
-  VKDocumentDataRec *documentData() const;
-
   VKDocument *document_;  // the document read for; it owns this reader
 };
 

@@ -22,8 +22,8 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLGraphicReader.h"
-#include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
 
@@ -82,7 +82,8 @@ VKArray *stringsOf(VKRef<VKArray> *slot, VKArray *list) {
 
 }  // namespace
 
-IDMLGraphicReader::IDMLGraphicReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
+IDMLGraphicReader::IDMLGraphicReader(IDMLElementReader &reader)
+    : in_(reader), data_(reader.documentData()) {}
 
 int32_t IDMLGraphicReader::readPart() {
   const int32_t status = in_.readRootLoop("idPkg:Graphic", [this] { return readChild(); });
@@ -132,7 +133,7 @@ int32_t IDMLGraphicReader::readColor() {
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
   const int32_t status = in_.readElementItems("Color", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
       record.Self = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Color", kColorFlags));
@@ -171,7 +172,7 @@ int32_t IDMLGraphicReader::readInk() {
   VKInkRec &record = ink->record;
   record.Self = static_cast<int32_t>(inks->count()) + 1;
   const int32_t status = in_.readElementItems("Ink", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (name == "Self") {
       record.selfText = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Ink", kInkSelfFlags));
     } else if (name == "Name") {
@@ -245,7 +246,7 @@ int32_t IDMLGraphicReader::readMixedInkElement(bool group) {
   const char *elementName = group ? "MixedInkGroup" : "MixedInk";
   const int32_t status =
       in_.readElementItems(elementName, [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name != "ConvertToHsb" && setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
         if (name == "Self") {
           record.Self =
@@ -299,7 +300,7 @@ int32_t IDMLGraphicReader::readTint() {
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
   const int32_t status = in_.readElementItems("Tint", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
       record.Self = VKRef<VKString>::adopt(in_.tokenAsString("Tint"));
@@ -333,7 +334,7 @@ int32_t IDMLGraphicReader::readSwatch() {
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
   const int32_t status = in_.readElementItems("Swatch", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (name != "ConvertToHsb" && setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
       record.Self = VKRef<VKString>::adopt(in_.tokenAsString("Swatch"));
@@ -357,7 +358,8 @@ int32_t IDMLGraphicReader::readGradient() {
   const int32_t status =
       in_.readElementItems("Gradient", [&](const std::string &name, bool isChild) {
         if (isChild) {
-          if (name != "GradientStop" && name != "GradientStop/") return IDMLReader::kItemNotHandled;
+          if (name != "GradientStop" && name != "GradientStop/")
+            return IDMLElementReader::kItemNotHandled;
           return in_.readNamedChild([&] { return readGradientStop(swatch.get()); });
         }
         if (name != "ConvertToHsb" && setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
@@ -383,7 +385,7 @@ int32_t IDMLGraphicReader::readGradientStop(VKColorData *gradient) {
   VKGradientStopRec &fields = stop->record;
   const int32_t status =
       in_.readElementItems("GradientStop", [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
           // The gradient takes the id its stops' Self values carry.
           if (record.colorID == -1) {
@@ -450,7 +452,7 @@ int32_t IDMLGraphicReader::readStrokeStyle() {
   // Stroke styles are the built-in ones the model knows by name; nothing of
   // the element is kept.
   return in_.readElementItems("StrokeStyle", [](const std::string &, bool isChild) {
-    return isChild ? IDMLReader::kItemNotHandled : 0;
+    return isChild ? IDMLElementReader::kItemNotHandled : 0;
   });
 }
 

@@ -4,10 +4,10 @@
 // gradients, mixed inks, pasted smooth shades, inks and stroke styles.
 // Swatches go into the swatch dictionary under their ids, inks into the ink
 // dictionary under their index (from 1); the colour groups designmap.xml
-// named are then matched with the swatches. It reads through the package
-// reader's tokenizer, element loops and swatch references and touches only
-// the swatches, inks, colour groups and transparency defaults of the
-// document's data record.
+// named are then matched with the swatches. It reads through the element
+// layer (IDMLElementReader): its tokenizer, element loops and swatch
+// references and touches only the swatches, inks, colour groups and
+// transparency defaults of the document's data record.
 
 #include <cstdint>
 
@@ -17,11 +17,11 @@ struct VKDocumentDataRec;
 
 namespace vkReader {
 
-class IDMLReader;
+class IDMLElementReader;
 
 class IDMLGraphicReader {
  public:
-  explicit IDMLGraphicReader(IDMLReader &reader);
+  explicit IDMLGraphicReader(IDMLElementReader &reader);
 
   // The part's root loop, then the swatch references the part left open;
   // the part is open in the reader's file manager.
@@ -59,7 +59,7 @@ class IDMLGraphicReader {
   // further down Graphic.xml, once the whole part is read.
   void resolveLaterSwatchReferences();
 
-  IDMLReader &in_;  // the package reader: tokenizer, element loops, swatch lookups
+  IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers
   VKDocumentDataRec *data_;
 };
 

@@ -32,9 +32,10 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLPageItemReader.h"
-#include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLStyleSupport.h"
 
 namespace vkReader {
@@ -192,7 +193,7 @@ bool isNamed(const VKProperty *property, const char *name) {
 
 // The numbers of a record's attributes Top, Left, Bottom and Right, read up
 // to the first attribute without a name or value.
-VKRect rectFromAttributes(IDMLReader *reader, const VKProperty *property, VKRect rect) {
+VKRect rectFromAttributes(IDMLElementReader *reader, const VKProperty *property, VKRect rect) {
   const VKArray *attributes = property->record.attributes.get();
   for (int64_t index = 0; attributes != nullptr && index < attributes->count(); ++index) {
     auto *attribute = static_cast<VKPropertyAttribute *>(attributes->objectAtIndex(index));
@@ -223,7 +224,8 @@ void addChild(VKDocumentDataRec *rec, VKRef<VKArray> *list, VKPageItem *child) {
 
 }  // namespace
 
-IDMLPageItemReader::IDMLPageItemReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
+IDMLPageItemReader::IDMLPageItemReader(IDMLElementReader &reader)
+    : in_(reader), data_(reader.documentData()) {}
 
 int32_t IDMLPageItemReader::readLayoutConstraints(int32_t *out) {
   int32_t words[3] = {};
@@ -330,7 +332,7 @@ VKPageItem *IDMLPageItemReader::readPageItem() {
             }
             if (name == "TextFrameFootnoteOptionsObject")
               return in_.readTextFrameFootnoteOptions(&record.textFramePreferences.get());
-            return IDMLReader::kItemNotHandled;
+            return IDMLElementReader::kItemNotHandled;
           }
           readItemAttribute(item, name, entries);
           return 0;
@@ -453,7 +455,7 @@ int32_t IDMLPageItemReader::readTextPath(VKPageItem *item) {
   VKTextLinkRec &link = record.secondTextLink.get();
   const int32_t status =
       in_.readElementItems("TextPath", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
           record.textPathCount = in_.tokenAsObjectID(nullptr);
           VKMarkObjectIDUsed(data_, record.textPathCount);
@@ -677,7 +679,7 @@ VKPageItem *IDMLPageItemReader::readFormItem() {
               }
               return in_.readObjectExportOption(record.objectExportOptions.get());
             }
-            return IDMLReader::kItemNotHandled;
+            return IDMLElementReader::kItemNotHandled;
           }
           if (name == "VisibilityInPdf") {
             if (record.attributes->objectForKey(83258) == nullptr) {
@@ -749,7 +751,7 @@ int32_t IDMLPageItemReader::readState(VKPageItem *item, const std::string &formN
         }
         return in_.failureStatus();
       }
-      return IDMLReader::kItemNotHandled;
+      return IDMLElementReader::kItemNotHandled;
     }
     if (name == "Self") {
       state.Self = in_.tokenAsObjectID(nullptr);
@@ -892,7 +894,7 @@ int32_t IDMLPageItemReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
   bool listRead = false;
   return in_.readElementItems("TimingSetting", [&](const std::string &, bool isChild) -> int32_t {
     if (!isChild) return 0;
-    if (in_.tokenText() != "TimingList" || listRead) return IDMLReader::kItemNotHandled;
+    if (in_.tokenText() != "TimingList" || listRead) return IDMLElementReader::kItemNotHandled;
     listRead = true;
     timing->attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
     timing->values[1] = 1;
@@ -902,7 +904,7 @@ int32_t IDMLPageItemReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
             if (name == "TriggerEvent") timing->values[1] = in_.tokenAsEnum(kTriggerEventTable) + 1;
             return 0;
           }
-          if (in_.tokenText() != "TimingGroup") return IDMLReader::kItemNotHandled;
+          if (in_.tokenText() != "TimingGroup") return IDMLElementReader::kItemNotHandled;
           auto group = VKRef<VKTimingGroup>::adopt(new VKTimingGroup());
           VKTimingGroupRec &record = group->record;
           record.targets = VKRef<VKData>::adopt(
@@ -916,11 +918,11 @@ int32_t IDMLPageItemReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
                   if (name == "PlaysLoop") record.PlaysLoop = in_.tokenIsTrue() ? 1 : 0;
                   return 0;
                 }
-                if (in_.tokenText() != "TimingTarget") return IDMLReader::kItemNotHandled;
+                if (in_.tokenText() != "TimingTarget") return IDMLElementReader::kItemNotHandled;
                 VKTimingTargetEntry target;
                 const int32_t status = in_.readElementItems(
                     "TimingTarget", [&](const std::string &name, bool isChild) -> int32_t {
-                      if (isChild) return IDMLReader::kItemNotHandled;
+                      if (isChild) return IDMLElementReader::kItemNotHandled;
                       if (name == "DynamicTarget")
                         target.objectID = in_.tokenAsObjectID(nullptr);
                       else if (name == "DelaySeconds")
@@ -993,7 +995,7 @@ void IDMLPageItemReader::linkTextFrameToStory(VKPageItem *item) {
 int32_t IDMLPageItemReader::readInCopyExportOption(VKPageItem *item) {
   return in_.readElementItems(
       "InCopyExportOption", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild || item == nullptr) return isChild ? IDMLReader::kItemNotHandled : 0;
+        if (isChild || item == nullptr) return isChild ? IDMLElementReader::kItemNotHandled : 0;
         uint64_t bit = 0;
         if (name == "IncludeGraphicProxies")
           bit = uint64_t{1} << 33;

@@ -6,12 +6,13 @@
 // depth with their path geometry, the form items with their states and
 // behaviours, the animation and timing settings, and the graphic content of
 // frames (Image, EPS, PDF, PICT, WMF, SVG, ImportedPage, Movie, Sound) with
-// its link and picture options. A linked file is placed when it is a
-// readable regular file within the size limit; a labelled placeholder of the
-// graphic's size stands in when no image data exists. It reads through the
-// package reader's tokenizer, element loops, Properties blocks and shared
-// option readers; of the document's data record it touches the items it
-// makes, the object ids, the stories' frame chains and the link resources.
+// its link and picture options. A linked file is placed when it is a readable
+// regular file within the size limit; a labelled placeholder of the graphic's
+// size stands in when no image data exists. It reads through the element
+// layer (IDMLElementReader): its tokenizer, element loops, Properties blocks
+// and shared option readers; of the document's data record it touches the
+// items it makes, the object ids, the stories' frame chains and the link
+// resources.
 
 #include <cstdint>
 #include <string>
@@ -32,11 +33,11 @@ struct VKPicBoxRec;
 
 namespace vkReader {
 
-class IDMLReader;
+class IDMLElementReader;
 
 class IDMLPageItemReader {
  public:
-  explicit IDMLPageItemReader(IDMLReader &reader);
+  explicit IDMLPageItemReader(IDMLElementReader &reader);
 
   // Reads the element whose name is in the token buffer and returns a new
   // item (one reference for the caller), or null for a name that is no page
@@ -97,7 +98,7 @@ class IDMLPageItemReader {
   int32_t readGraphicLayerOption(VKPageItem *item);
   int32_t readGraphicLayer(VKPageItem *item);
 
-  IDMLReader &in_;  // the package reader: tokenizer, element loops, option readers
+  IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers
   VKDocumentDataRec *data_;
 };
 

@@ -36,8 +36,8 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLPageItemReader.h"
-#include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
 
@@ -232,7 +232,7 @@ int32_t IDMLPageItemReader::readGraphicChild(VKPageItem *item, const std::string
   if (name == "ImageIOPreference") return readImageIOPreference(&picture);
   if (name == "PDFAttribute") return readPDFAttribute(item);
   if (name == "GraphicLayerOption") return readGraphicLayerOption(item);
-  return IDMLReader::kItemNotHandled;
+  return IDMLElementReader::kItemNotHandled;
 }
 
 int32_t IDMLPageItemReader::readMedia(VKPageItem *item, const std::string &elementName) {
@@ -323,8 +323,7 @@ int32_t IDMLPageItemReader::readMedia(VKPageItem *item, const std::string &eleme
 }
 
 int32_t IDMLPageItemReader::openLinkedFile(const char *path, std::string *bytes, int64_t *size) {
-  const VKIDMLReadLimits limits =
-      in_.packageFileManager() != nullptr ? in_.packageFileManager()->limits() : VKIDMLReadLimits();
+  const VKIDMLReadLimits limits = in_.readLimits();
   if (!limits.probeLinks || path == nullptr || *path == 0) return kStatusNoImage;
   // Opened without waiting (a FIFO or a device never blocks the read), and
   // read only when it is a regular file within the size limit.
@@ -430,7 +429,7 @@ VKLinkFileInfo *IDMLPageItemReader::readLink() {
   VKInitLinkFileInfoRecord(data_, &record);
   in_.readNamedChild([&] {
     return in_.readElementItems("Link", [&](const std::string &name, bool isChild) -> int32_t {
-      if (isChild) return IDMLReader::kItemNotHandled;
+      if (isChild) return IDMLElementReader::kItemNotHandled;
       static const char *const kFlagNames[] = {
           "LinkResourceModified", "LinkObjectModified", "ShowInUI", "CanEmbed",
           "CanUnembed",           "CanPackage"};
@@ -486,7 +485,7 @@ int32_t IDMLPageItemReader::readClippingPathSettings(VKPicBoxRec *picture) {
       "ClippingPathSettings", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild)
           return name == "Properties" ? in_.readPropertiesBlock("ClippingPathSettings", nullptr)
-                                      : IDMLReader::kItemNotHandled;
+                                      : IDMLElementReader::kItemNotHandled;
         static const char *const kFlagNames[] = {"InvertPath", "IncludeInsideEdges",
                                                  "RestrictToFrame", "UseHighResolutionImage"};
         for (uint32_t bit = 0; bit < 4; ++bit) {
@@ -516,7 +515,7 @@ int32_t IDMLPageItemReader::readClippingPathSettings(VKPicBoxRec *picture) {
 int32_t IDMLPageItemReader::readImageIOPreference(VKPicBoxRec *picture) {
   return in_.readElementItems(
       "ImageIOPreference", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "ApplyPhotoshopClippingPath") {
           picture->layerValues[0] = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "AllowAutoEmbedding") {
@@ -535,7 +534,7 @@ int32_t IDMLPageItemReader::readPDFAttribute(VKPageItem *item) {
       "PDFAttribute", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild)
           return name == "Properties" ? in_.readPropertiesBlock("PDFAttribute", nullptr)
-                                      : IDMLReader::kItemNotHandled;
+                                      : IDMLElementReader::kItemNotHandled;
         if (name == "PageNumber") {
           picture.values[kPDFPageNumber] = std::max(in_.tokenAsInt(), 1);
         } else if (name == "PDFCrop") {
@@ -561,7 +560,7 @@ int32_t IDMLPageItemReader::readGraphicLayerOption(VKPageItem *item) {
         if (isChild) {
           if (name == "Properties") return in_.readPropertiesBlock("GraphicLayerOption", nullptr);
           if (name == "GraphicLayer") return readGraphicLayer(item);
-          return IDMLReader::kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         if (name == "UpdateLinkOption") {
           option.UpdateLinkOption =
@@ -584,7 +583,7 @@ int32_t IDMLPageItemReader::readGraphicLayer(VKPageItem *item) {
   return in_.readNamedChild([&] {
     return in_.readElementItems(
         "GraphicLayer", [&](const std::string &name, bool isChild) -> int32_t {
-          if (isChild) return IDMLReader::kItemNotHandled;
+          if (isChild) return IDMLElementReader::kItemNotHandled;
           static const char *const kFlagNames[] = {
               "OriginalVisibility", "CurrentVisibility", "SeparatorLayer",
               "AdjustmentLayer",    "FXLayer",           "Locked",

@@ -85,6 +85,8 @@ int32_t IDMLPreferencesReader::readPreferencesPart() {
   return in_.readRootLoop("idPkg:Preferences", [this] { return readPreferencesChild(); });
 }
 
+int32_t IDMLPreferencesReader::readHTMLExportPreference() { return in_.readHTMLExportPreference(); }
+
 int32_t IDMLPreferencesReader::readPreferencesChild() {
   using Reader = int32_t (IDMLPreferencesReader::*)();
   struct Row {

@@ -174,10 +174,6 @@ int32_t IDMLPreferencesReader::readEPubFixedLayoutExportPreference() {
                                 &data_->ePubFixedLayoutExportPreference);
 }
 
-int32_t IDMLPreferencesReader::readHTMLExportPreference() {
-  return in_.readAttributeTable(kVKHTMLExportPreferenceAttributes, &data_->htmlExportPreference);
-}
-
 int32_t IDMLPreferencesReader::readDataMergeOption() {
   VKDataMergeOption &record = data_->dataMergeOption;
   return in_.readElementItems("DataMergeOption", [&](const std::string &name, bool isChild) {

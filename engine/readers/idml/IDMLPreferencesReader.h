@@ -22,13 +22,12 @@ class IDMLPreferencesReader {
 
   // The part's root loop; the part is open in the reader's file manager.
   int32_t readPreferencesPart();
-  // The HTMLExportPreference element, of Preferences.xml or designmap.xml.
-  int32_t readHTMLExportPreference();
 
  private:
   int32_t readPreferencesChild();
   // A print element kept whole as its XML text into *slot.
   int32_t readRawPrintElement(const char *name, VKData **slot);
+  int32_t readHTMLExportPreference();
   int32_t readTransparencyDefaults();
   int32_t readPageItemDefault();
   int32_t readTextDefault();

@@ -302,7 +302,11 @@ void IDMLReader::resolveDefaultObjectStyles() {
   }
 }
 
-int32_t IDMLReader::readStylesPart() { return IDMLStylesReader(*this).readStylesPart(); }
+int32_t IDMLReader::readStylesPart() {
+  const int32_t status = IDMLStylesReader(*this).readStylesPart();
+  resolveDefaultObjectStyles();
+  return status;
+}
 
 int32_t IDMLReader::readDesignmap() { return designmap_.readDesignmap(); }
 

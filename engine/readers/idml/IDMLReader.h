@@ -156,15 +156,6 @@ class IDMLReader : public VKDocument, public IDMLElementReader {
   int32_t readStylesPart();
   void resolveDefaultObjectStyles();
 
-  // Stories. A story's text ends with one return; the texts of its tables,
-  // footnotes and notes follow it in the order of their markers.
-  using ChildHandler = std::function<int32_t(const std::string &name)>;
-  // Kinds of the story's inline markers (its textMarkers).
-  static constexpr int32_t kInlineAnchoredItem = 1;
-  static constexpr int32_t kInlineTable = 2;
-  static constexpr int32_t kInlineFootnote = 3;
-  static constexpr int32_t kInlineEndnote = 4;
-  static constexpr int32_t kInlineNote = 5;
   // The story parts, XML/Tags.xml and XML/BackingStory.xml, through
   // IDMLStoriesReader.
   int32_t readStoryPart();

@@ -14,6 +14,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKExportPreferenceAttributeTables.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
 #include "engine/model/VKModelCodes.h"
@@ -554,6 +555,11 @@ void IDMLElementReader::readPathList(VKArray **slot) {
     start = end + 1;
   }
   *slot = list;
+}
+
+int32_t IDMLElementReader::readHTMLExportPreference() {
+  return readAttributeTable(kVKHTMLExportPreferenceAttributes,
+                            &documentData()->htmlExportPreference);
 }
 
 int32_t IDMLElementReader::readObjectExportOption(VKObjectExportOptions *options) {

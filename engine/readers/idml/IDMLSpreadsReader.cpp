@@ -81,7 +81,8 @@ bool isPageItemName(const std::string &name, bool master) {
 
 }  // namespace
 
-IDMLSpreadsReader::IDMLSpreadsReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
+IDMLSpreadsReader::IDMLSpreadsReader(IDMLElementReader &reader)
+    : in_(reader), data_(reader.documentData()) {}
 
 int32_t IDMLSpreadsReader::pageColorFromName(const char *name) const {
   const std::string_view text = withoutIDPrefix(name != nullptr ? name : "");
@@ -121,7 +122,7 @@ int32_t IDMLSpreadsReader::readMasterSpreadChild() {
 
 int32_t IDMLSpreadsReader::setUpSpread(VKBinaryDict *target, VKSpread *spread) {
   if (target == nullptr || spread == nullptr) return -1;
-  if (data_->layers == nullptr || data_->layers->count() == 0) VKAddDefaultLayer(&in_);
+  if (data_->layers == nullptr || data_->layers->count() == 0) VKAddDefaultLayer(in_.document());
   VKSpreadRec &record = spread->record;
   record.index = static_cast<int32_t>(target->count());
   VKInitSpreadRecord(data_, &record);
@@ -143,7 +144,7 @@ int32_t IDMLSpreadsReader::setUpSpread(VKBinaryDict *target, VKSpread *spread) {
       pageLayer.kind = 2;
       pageLayer.items = VKRef<VKArray>::adopt(new VKArray());
     }
-    VKAddSpreadLayer(&in_, spread, layerID);
+    VKAddSpreadLayer(in_.document(), spread, layerID);
   }
   return 0;
 }
@@ -192,7 +193,7 @@ int32_t IDMLSpreadsReader::readSpreadElement(bool master) {
             }
             return in_.failureStatus();
           }
-          return IDMLReader::kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         if (name == "Self") return registerSpread(in_.tokenAsObjectID(nullptr));
         if (name == "Name") {
@@ -259,7 +260,7 @@ void IDMLSpreadsReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bo
       char text[64];
       std::snprintf(text, sizeof text, "%s: ItemLayer u%x", in_.currentPart().c_str(),
                     static_cast<unsigned>(record.ItemLayer));
-      VKAddDocumentError(&in_, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+      VKAddDocumentError(in_.document(), kVKDocumentErrorRead, kVKDocumentErrorWarn,
                          kVKIDMLErrorUnknownItemLayer, text);
       record.ItemLayer = layer->record.layerID;
     }
@@ -283,7 +284,7 @@ int32_t IDMLSpreadsReader::readFlattenerPreference() {
       "FlattenerPreference", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild)
           return name == "Properties" ? in_.readPropertiesBlock("FlattenerPreference", nullptr)
-                                      : IDMLReader::kItemNotHandled;
+                                      : IDMLElementReader::kItemNotHandled;
         return 0;
       });
 }
@@ -370,7 +371,7 @@ int32_t IDMLSpreadsReader::readPage(VKBinaryDict *target, VKSpread *spread) {
           if (name == "GridDataInformation")
             return in_.readGridData("GridDataInformation", &record.gridData->grid, false);
           if (name == "Guide") return readGuide(target, spread, record.Self);
-          return IDMLReader::kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         if (name == "Self") {
           record.Self = in_.tokenAsObjectID(nullptr);
@@ -463,7 +464,7 @@ int32_t IDMLSpreadsReader::readGuide(VKBinaryDict *target, VKSpread *spread, int
   const int32_t status =
       in_.readElementItems("Guide", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
-          if (name != "Properties") return IDMLReader::kItemNotHandled;
+          if (name != "Properties") return IDMLElementReader::kItemNotHandled;
           return in_.readPropertiesBlock("Guide", [&](VKBinaryDict *block) {
             if (VKString *color = designmap::propertyValue(block, "GuideColor")) {
               guide.GuideColor = VKStockColorIDForEnumName(

@@ -1,15 +1,15 @@
 #pragma once
 
-// The reader of one master spread or spread part: the MasterSpread and
-// Spread elements with their spread layers, the pages with their guides and
-// master overrides, and the placement of the top-level page items in the
-// spread layer of their layer. Each spread is registered under its Self (a
-// spread without one gets a fresh id) with an item layer and a guide layer
-// per document layer and the page layer on the first layer. It reads through
-// the package reader's tokenizer, element loops, shared option readers and
-// page item reader and touches only the spreads, master spreads, page count
-// and object ids of the document's data record (and adds a default layer to
-// a document without layers).
+// The reader of one master spread or spread part: the MasterSpread and Spread
+// elements with their spread layers, the pages with their guides and master
+// overrides, and the placement of the top-level page items in the spread
+// layer of their layer. Each spread is registered under its Self (a spread
+// without one gets a fresh id) with an item layer and a guide layer per
+// document layer and the page layer on the first layer. It reads through the
+// element layer (IDMLElementReader) and the page item reader, and touches
+// only the spreads, master spreads, page count and object ids of the
+// document's data record (and adds a default layer to a document without
+// layers, and a warning for an item on an unknown layer).
 
 #include <cstdint>
 #include <string>
@@ -24,11 +24,11 @@ struct VKDocumentDataRec;
 
 namespace vkReader {
 
-class IDMLReader;
+class IDMLElementReader;
 
 class IDMLSpreadsReader {
  public:
-  explicit IDMLSpreadsReader(IDMLReader &reader);
+  explicit IDMLSpreadsReader(IDMLElementReader &reader);
 
   // The part's root loop; the part is open in the reader's file manager.
   int32_t readSpreadPart();
@@ -55,7 +55,7 @@ class IDMLSpreadsReader {
   VKArray *readMasterOverrides();
   std::vector<int32_t> tokenAsObjectIDs();
 
-  IDMLReader &in_;  // the package reader: tokenizer, element loops, page items
+  IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers
   VKDocumentDataRec *data_;
 };
 

@@ -23,8 +23,8 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLPageItemReader.h"
-#include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLStoriesReader.h"
 #include "engine/readers/idml/IDMLStyleSupport.h"
 
@@ -167,7 +167,7 @@ VKStory *IDMLStoriesReader::newStory(int32_t storyID) {
 }
 
 // Stories are read from the last part designmap.xml names to the first.
-IDMLStoriesReader::IDMLStoriesReader(IDMLReader &reader) : in_(reader) {}
+IDMLStoriesReader::IDMLStoriesReader(IDMLElementReader &reader) : in_(reader) {}
 
 int32_t IDMLStoriesReader::readStoryPart() {
   return in_.readRootLoop("idPkg:Story", [this] { return readStoryChild(); });
@@ -175,8 +175,8 @@ int32_t IDMLStoriesReader::readStoryPart() {
 
 int32_t IDMLStoriesReader::readStoryChild() {
   if (in_.tokenText() != "Story" && in_.tokenText() != "Story/") return -1;
-  if (in_.dataRec->stories == nullptr) in_.dataRec->stories = new VKBinaryDict(8, 64);
-  return in_.readNamedChild([&] { return readStory(in_.dataRec->stories, "Story"); });
+  if (in_.documentData()->stories == nullptr) in_.documentData()->stories = new VKBinaryDict(8, 64);
+  return in_.readNamedChild([&] { return readStory(in_.documentData()->stories, "Story"); });
 }
 
 int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementName) {
@@ -192,7 +192,7 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
     if (name == "StoryPreference")
       return in_.readNamedChild([&] { return in_.readStoryPreference(&record.storyPreference); });
     if (name == "MetadataPacketPreference") {
-      if (rawName.back() == '/') return IDMLReader::kItemNotHandled;
+      if (rawName.back() == '/') return IDMLElementReader::kItemNotHandled;
       record.metadata = VKRef<VKData>::adopt(in_.readMetadataPacket("MetadataPacketPreference"));
       return in_.failureStatus();
     }
@@ -204,7 +204,7 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
         record.link = VKRef<VKObject>::adopt(link);
         return in_.failureStatus();
       }
-      return IDMLReader::kItemNotHandled;
+      return IDMLElementReader::kItemNotHandled;
     }
     if (name == "XMLElement")
       return in_.readNamedChild([&] { return readXMLElement(story.get(), children); });
@@ -244,13 +244,13 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
     record.textLengthWithEnd = record.textLength + 1;
   }
   mergeInlineStories(story.get());
-  VKFinishStory(in_.dataRec, story.get());
+  VKFinishStory(in_.documentData(), story.get());
   return in_.failureStatus() != 0 ? in_.failureStatus() : status;
 }
 
 int32_t IDMLStoriesReader::readWrapper(const std::string &rawName, const ChildHandler &children) {
   if (rawName.empty() || rawName.back() == '/' || rawName[0] == '/')
-    return IDMLReader::kItemNotHandled;
+    return IDMLElementReader::kItemNotHandled;
   return in_.readElementItems(rawName.c_str(),
                               [&](const std::string &name, bool isChild) -> int32_t {
                                 if (!isChild) return 0;
@@ -293,7 +293,7 @@ int32_t IDMLStoriesReader::readParagraphStyleRange(VKStory *story) {
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
       const int32_t result = in_.applyProperties(attributes.get(), "ParagraphStyleRange", entries);
-      if (result == -1) return IDMLReader::kItemEndsElement;
+      if (result == -1) return IDMLElementReader::kItemEndsElement;
       return result == -3 ? -3 : 0;
     }
     if (name == "CharacterStyleRange")
@@ -311,7 +311,7 @@ int32_t IDMLStoriesReader::readParagraphStyleRange(VKStory *story) {
         if (isChild) return children(name);
         if (name == "AppliedParagraphStyle") {
           fields.appliedStyle =
-              appliedStyleNumber(in_.dataRec->paragraphStyleGroup, "ParagraphStyle");
+              appliedStyleNumber(in_.documentData()->paragraphStyleGroup, "ParagraphStyle");
         } else if (const VKIDMLSchemaEntry *entry =
                        VKIDMLSchemaEntryByName(entries, name.c_str())) {
           in_.setAttributeFromToken(attributes.get(), entry, nullptr);
@@ -334,26 +334,26 @@ int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
     if (rawName == "Br" || rawName == "Br/") {
       appendTextUnit(story, kVKParagraphReturn);
       // The rest of the empty element: "/" and ">", or ">".
-      in_.readToken(IDMLReader::kTokenName);
-      if (in_.tokenText() == "/") in_.readToken(IDMLReader::kTokenName);
+      in_.readToken(IDMLElementReader::kTokenName);
+      if (in_.tokenText() == "/") in_.readToken(IDMLElementReader::kTokenName);
       return in_.failureStatus();
     }
     if (rawName == "Content") {
-      in_.readToken(IDMLReader::kTokenName);  // the ">" of the start tag
+      in_.readToken(IDMLElementReader::kTokenName);  // the ">" of the start tag
       if (in_.tokenText() == "/") {
-        in_.readToken(IDMLReader::kTokenName);
+        in_.readToken(IDMLElementReader::kTokenName);
         return in_.failureStatus();
       }
       return readContent(story);
     }
     if (rawName == "Content/") {
-      in_.readToken(IDMLReader::kTokenName);
+      in_.readToken(IDMLElementReader::kTokenName);
       return in_.failureStatus();
     }
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
       const int32_t result = in_.applyProperties(attributes.get(), "CharacterStyleRange", entries);
-      if (result == -1) return IDMLReader::kItemEndsElement;
+      if (result == -1) return IDMLElementReader::kItemEndsElement;
       return result == -3 ? -3 : 0;
     }
     if (name == "Table") return in_.readNamedChild([&] { return readTable(story); });
@@ -378,7 +378,7 @@ int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
         if (isChild) return children(name);
         if (name == "AppliedCharacterStyle") {
           fields.appliedStyle =
-              appliedStyleNumber(in_.dataRec->characterStyleGroup, "CharacterStyle");
+              appliedStyleNumber(in_.documentData()->characterStyleGroup, "CharacterStyle");
         } else if (const VKIDMLSchemaEntry *entry =
                        VKIDMLSchemaEntryByName(entries, name.c_str())) {
           in_.setAttributeFromToken(attributes.get(), entry, nullptr);
@@ -491,7 +491,7 @@ int32_t IDMLStoriesReader::readAnchoredItem(VKStory *story) {
     item->record.itemFlags |= kVKPageItemAnchored;
     box->record.item = VKRef<VKObject>::adopt(item);
   }
-  addInlineMarker(story, box->record.anchorID, IDMLReader::kInlineAnchoredItem, position);
+  addInlineMarker(story, box->record.anchorID, IDMLStoriesReader::kInlineAnchoredItem, position);
   appendTextUnit(story, kVKAnchoredItemMarker);
   record.inlineBoxes->addObject(box.get());
   return 0;

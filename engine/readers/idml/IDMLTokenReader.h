@@ -21,8 +21,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/readers/idml/VKIDMLReadLimits.h"
+
 class VKData;
-class VKDocument;
 class VKString;
 struct VKDocumentDataRec;
 
@@ -40,6 +41,7 @@ int32_t VKStockColorIDForEnumName(const VKDocumentDataRec *record, const char *n
 namespace vkReader {
 
 class IDMLFileMgr;
+class VKDocument;
 
 class IDMLTokenReader {
  public:
@@ -119,6 +121,8 @@ class IDMLTokenReader {
   bool enterElement();
   // The name of the part being read.
   const std::string &currentPart() const { return currentPart_; }
+  // The limits of the file manager read from; the defaults without one.
+  VKIDMLReadLimits readLimits() const;
   void leaveElement() {
     if (depth_ > 0) --depth_;
   }
