@@ -287,41 +287,12 @@ VKPageItem *IDMLPageItemReader::readPageItem() {
         elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
           if (isChild) {
             if (readItemChild(item, name) == 1) return in_.failureStatus();
-            if (name == "Properties") {
-              return in_.readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
-                for (int64_t index = 0; index < block->count(); ++index) {
-                  auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-                  if (property == nullptr || !property->record.Name) continue;
-                  if (isNamed(property, "PathGeometry")) {
-                    VKShape *shape = readPathGeometry(property->record.children.get());
-                    record.pathShape = VKRef<VKShape>::adopt(shape);
-                    hasShape = shape != nullptr;
-                  } else if (isNamed(property, "PathBoundingBox")) {
-                    record.PathBoundingBox =
-                        rectFromAttributes(&in_, property, record.PathBoundingBox);
-                  }
-                }
-              });
-            }
-            if (name == "TextFramePreference")
-              return in_.readTextFramePreference(&record.textFramePreferences.get());
-            if (name == "BaselineFrameGridOption")
-              return in_.readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
-            if (name == "TextWrapPreference")
-              return in_.readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
-            if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
-              return in_.readEffectSettings(&scratch.groups[group]);
-            }
+            if (name == "Properties")
+              return readShapeProperties(elementName, item, &record.PathBoundingBox, &hasShape);
+            if (const int32_t status = readFrameOption(item, name, &scratch);
+                status != IDMLElementReader::kItemNotHandled)
+              return status;
             if (name == "InCopyExportOption") return readInCopyExportOption(item);
-            if (name == "FrameFittingOption")
-              return in_.readFrameFittingOption(record.attributes.get());
-            if (name == "ObjectExportOption") {
-              if (!record.objectExportOptions) {
-                record.objectExportOptions =
-                    VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
-              }
-              return in_.readObjectExportOption(record.objectExportOptions.get());
-            }
             if (name == "AnchoredObjectSetting") {
               if (!record.anchoredObjectSetting) {
                 record.anchoredObjectSetting =
@@ -604,6 +575,43 @@ VKShape *IDMLPageItemReader::readPathGeometry(VKBinaryDict *properties) {
   return shape.detach();
 }
 
+int32_t IDMLPageItemReader::readShapeProperties(const std::string &elementName, VKPageItem *item,
+                                                VKRect *bounds, bool *hasShape) {
+  VKPageItemRec &record = item->record;
+  return in_.readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+    for (int64_t index = 0; index < block->count(); ++index) {
+      auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+      if (isNamed(property, "PathGeometry")) {
+        VKShape *shape = readPathGeometry(property->record.children.get());
+        record.pathShape = VKRef<VKShape>::adopt(shape);
+        *hasShape = shape != nullptr;
+      } else if (isNamed(property, "PathBoundingBox")) {
+        *bounds = rectFromAttributes(&in_, property, *bounds);
+      }
+    }
+  });
+}
+
+int32_t IDMLPageItemReader::readFrameOption(VKPageItem *item, const std::string &name,
+                                            VKTransparencySettings *scratch) {
+  VKPageItemRec &record = item->record;
+  if (name == "TextFramePreference")
+    return in_.readTextFramePreference(&record.textFramePreferences.get());
+  if (name == "BaselineFrameGridOption")
+    return in_.readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
+  if (name == "TextWrapPreference")
+    return in_.readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
+  if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0)
+    return in_.readEffectSettings(&scratch->groups[group]);
+  if (name == "FrameFittingOption") return in_.readFrameFittingOption(record.attributes.get());
+  if (name == "ObjectExportOption") {
+    if (!record.objectExportOptions)
+      record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+    return in_.readObjectExportOption(record.objectExportOptions.get());
+  }
+  return IDMLElementReader::kItemNotHandled;
+}
+
 VKPageItem *IDMLPageItemReader::readFormItem() {
   const std::string elementName = in_.tokenText().size() > 1 && in_.tokenText().back() == '/'
                                       ? in_.tokenText().substr(0, in_.tokenText().size() - 1)
@@ -646,40 +654,9 @@ VKPageItem *IDMLPageItemReader::readFormItem() {
             if (childName == "AnimationSetting") return readItemAnimationSetting(item);
             if (childName == "TimingSetting")
               return readItemTimingSetting(&record.dynamicTarget.get());
-            if (name == "Properties") {
-              return in_.readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
-                for (int64_t index = 0; index < block->count(); ++index) {
-                  auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-                  if (isNamed(property, "PathGeometry")) {
-                    VKShape *shape = readPathGeometry(property->record.children.get());
-                    record.pathShape = VKRef<VKShape>::adopt(shape);
-                    hasShape = shape != nullptr;
-                  } else if (isNamed(property, "PathBoundingBox")) {
-                    record.extras->frameBounds =
-                        rectFromAttributes(&in_, property, record.extras->frameBounds);
-                  }
-                }
-              });
-            }
-            if (name == "TextFramePreference")
-              return in_.readTextFramePreference(&record.textFramePreferences.get());
-            if (name == "BaselineFrameGridOption")
-              return in_.readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
-            if (name == "TextWrapPreference")
-              return in_.readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
-            if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
-              return in_.readEffectSettings(&scratch.groups[group]);
-            }
-            if (name == "FrameFittingOption")
-              return in_.readFrameFittingOption(record.attributes.get());
-            if (name == "ObjectExportOption") {
-              if (!record.objectExportOptions) {
-                record.objectExportOptions =
-                    VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
-              }
-              return in_.readObjectExportOption(record.objectExportOptions.get());
-            }
-            return IDMLElementReader::kItemNotHandled;
+            if (name == "Properties")
+              return readShapeProperties(elementName, item, &record.extras->frameBounds, &hasShape);
+            return readFrameOption(item, name, &scratch);
           }
           if (name == "VisibilityInPdf") {
             if (record.attributes->objectForKey(83258) == nullptr) {

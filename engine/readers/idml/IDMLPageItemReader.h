@@ -30,6 +30,8 @@ struct VKDocumentDataRec;
 struct VKDynamicTargetRec;
 struct VKIDMLSchemaEntry;
 struct VKPicBoxRec;
+struct VKRect;
+struct VKTransparencySettings;
 
 namespace vkReader {
 
@@ -68,6 +70,16 @@ class IDMLPageItemReader {
   // The shape of a PathGeometry's records (one reference for the caller);
   // null without points away from the origin.
   VKShape *readPathGeometry(VKBinaryDict *properties);
+  // A Properties block of a frame or form item: its PathGeometry into the
+  // item's path shape (hasShape set when it has one), its PathBoundingBox
+  // into bounds.
+  int32_t readShapeProperties(const std::string &elementName, VKPageItem *item, VKRect *bounds,
+                              bool *hasShape);
+  // The option elements frames and form items share (text frame, baseline
+  // grid, text wrap, transparency effects into scratch, frame fitting and
+  // object export options); kItemNotHandled for other names.
+  int32_t readFrameOption(VKPageItem *item, const std::string &name,
+                          VKTransparencySettings *scratch);
   VKPageItem *readFormItem();
   int32_t readState(VKPageItem *item, const std::string &formName);
   // A behaviour element of a button or form field, appended to the item's

@@ -281,20 +281,48 @@ int32_t IDMLStoriesReader::appliedStyleNumber(VKObject *group, const char *prefi
   return style != nullptr ? style->record.Self : 0;
 }
 
+int32_t IDMLStoriesReader::readRangeProperties(VKBinaryDict *attributes, const char *elementName,
+                                               const VKIDMLSchemaEntry *entries) {
+  const int32_t result = in_.applyProperties(attributes, elementName, entries);
+  if (result == -1) return IDMLElementReader::kItemEndsElement;
+  return result == -3 ? -3 : 0;
+}
+
+int32_t IDMLStoriesReader::readRangeItems(VKStory *story, VKAttributesRun *run,
+                                          VKBinaryDict *attributes, bool paragraph,
+                                          const VKIDMLSchemaEntry *entries,
+                                          const ChildHandler &children) {
+  VKAttributesRunRec &fields = run->record;
+  const int32_t status = in_.readElementItems(
+      paragraph ? "ParagraphStyleRange" : "CharacterStyleRange",
+      [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return children(name);
+        if (name == (paragraph ? "AppliedParagraphStyle" : "AppliedCharacterStyle")) {
+          const VKDocumentDataRec *data = in_.documentData();
+          fields.appliedStyle =
+              paragraph ? appliedStyleNumber(data->paragraphStyleGroup, "ParagraphStyle")
+                        : appliedStyleNumber(data->characterStyleGroup, "CharacterStyle");
+        } else if (const VKIDMLSchemaEntry *entry =
+                       VKIDMLSchemaEntryByName(entries, name.c_str())) {
+          in_.setAttributeFromToken(attributes, entry, nullptr);
+        }
+        return 0;
+      });
+  fields.end = textLength(story);
+  return status;
+}
+
 int32_t IDMLStoriesReader::readParagraphStyleRange(VKStory *story) {
   if (story == nullptr) return -1;
   static const VKIDMLSchemaEntry *const entries =
       designmap::schemaEntriesNamed("ParagraphStyleRange");
   VKAttributesRun *run = startRun(story, true);
-  VKAttributesRunRec &fields = run->record;
-  VKRef<VKBinaryDict> attributes = fields.attributes;
+  VKRef<VKBinaryDict> attributes = run->record.attributes;
   ChildHandler children;
   children = [&](const std::string &rawName) -> int32_t {
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
-      const int32_t result = in_.applyProperties(attributes.get(), "ParagraphStyleRange", entries);
-      if (result == -1) return IDMLElementReader::kItemEndsElement;
-      return result == -3 ? -3 : 0;
+      return readRangeProperties(attributes.get(), "ParagraphStyleRange", entries);
     }
     if (name == "CharacterStyleRange")
       return in_.readNamedChild([&] { return readCharacterStyleRange(story); });
@@ -306,20 +334,7 @@ int32_t IDMLStoriesReader::readParagraphStyleRange(VKStory *story) {
       return in_.readNamedChild([&] { return readXMLElement(story, children); });
     return readWrapper(rawName, children);
   };
-  const int32_t status = in_.readElementItems(
-      "ParagraphStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return children(name);
-        if (name == "AppliedParagraphStyle") {
-          fields.appliedStyle =
-              appliedStyleNumber(in_.documentData()->paragraphStyleGroup, "ParagraphStyle");
-        } else if (const VKIDMLSchemaEntry *entry =
-                       VKIDMLSchemaEntryByName(entries, name.c_str())) {
-          in_.setAttributeFromToken(attributes.get(), entry, nullptr);
-        }
-        return 0;
-      });
-  fields.end = textLength(story);
-  return status;
+  return readRangeItems(story, run, attributes.get(), true, entries, children);
 }
 
 int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
@@ -327,8 +342,7 @@ int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
   static const VKIDMLSchemaEntry *const entries =
       designmap::schemaEntriesNamed("CharacterStyleRange");
   VKAttributesRun *run = startRun(story, false);
-  VKAttributesRunRec &fields = run->record;
-  VKRef<VKBinaryDict> attributes = fields.attributes;
+  VKRef<VKBinaryDict> attributes = run->record.attributes;
   ChildHandler children;
   children = [&](const std::string &rawName) -> int32_t {
     if (rawName == "Br" || rawName == "Br/") {
@@ -352,9 +366,7 @@ int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
     }
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
-      const int32_t result = in_.applyProperties(attributes.get(), "CharacterStyleRange", entries);
-      if (result == -1) return IDMLElementReader::kItemEndsElement;
-      return result == -3 ? -3 : 0;
+      return readRangeProperties(attributes.get(), "CharacterStyleRange", entries);
     }
     if (name == "Table") return in_.readNamedChild([&] { return readTable(story); });
     if (name == "XMLElement")
@@ -373,20 +385,7 @@ int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
     if (isAnchoredItemName(name)) return readAnchoredItem(story);
     return readWrapper(rawName, children);
   };
-  const int32_t status = in_.readElementItems(
-      "CharacterStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return children(name);
-        if (name == "AppliedCharacterStyle") {
-          fields.appliedStyle =
-              appliedStyleNumber(in_.documentData()->characterStyleGroup, "CharacterStyle");
-        } else if (const VKIDMLSchemaEntry *entry =
-                       VKIDMLSchemaEntryByName(entries, name.c_str())) {
-          in_.setAttributeFromToken(attributes.get(), entry, nullptr);
-        }
-        return 0;
-      });
-  fields.end = textLength(story);
-  return status;
+  return readRangeItems(story, run, attributes.get(), false, entries, children);
 }
 
 int32_t IDMLStoriesReader::readContent(VKStory *story) {

@@ -57,6 +57,15 @@ class IDMLStoriesReader {
   int32_t readStory(VKBinaryDict *target, const char *elementName);
   int32_t readParagraphStyleRange(VKStory *story);
   int32_t readCharacterStyleRange(VKStory *story);
+  // A style range's Properties block into the run's attributes.
+  int32_t readRangeProperties(VKBinaryDict *attributes, const char *elementName,
+                              const VKIDMLSchemaEntry *entries);
+  // The item loop of a paragraph or character style range: children go to
+  // children, the applied style and the listed attributes to the run, which
+  // ends where the text read ends.
+  int32_t readRangeItems(VKStory *story, VKAttributesRun *run, VKBinaryDict *attributes,
+                         bool paragraph, const VKIDMLSchemaEntry *entries,
+                         const ChildHandler &children);
   int32_t readContent(VKStory *story);
   void addInlineMarker(VKStory *story, int32_t objectID, int32_t kind, int32_t position);
   void mergeInlineStories(VKStory *story);
