@@ -23,6 +23,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKDocumentLanguages.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"

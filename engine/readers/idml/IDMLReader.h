@@ -2,70 +2,26 @@
 
 // The reader of IDML packages (document type 3). It reads the package's parts
 // in a fixed order (mimetype, designmap.xml, the resources, the stories, the
-// XML parts, the metadata, the master spreads and the spreads), each through
-// the package file manager and the pull tokenizer (IDMLTokenReader), into the
-// document's data record.
+// XML parts, the metadata, the master spreads and the spreads) into the
+// document's data record: it opens each part in the package file manager and
+// hands it to the part's reader (IDMLDesignmapReader, IDMLFontsReader,
+// IDMLGraphicReader, IDMLPreferencesReader, IDMLStylesReader,
+// IDMLStoriesReader, IDMLSpreadsReader), which reads through the element layer
+// (IDMLElementReader) over the pull tokenizer (IDMLTokenReader). It keeps the
+// part lists of designmap.xml and the default object style names until the
+// styles are read.
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "engine/model/VKDocument.h"
-#include "engine/model/navigation/VKIndex.h"
-#include "engine/model/styles/VKStyle.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLFileMgr.h"
 
-class VKArray;
-class VKAssignment;
-class VKAttributesRun;
-class VKLinkFileInfo;
-class VKObjectExportOptions;
-class VKPageItem;
-class VKPicBox;
-struct VKPicBoxRec;
-class VKShape;
-class VKSpread;
-class VKSpreadLayer;
-class VKStory;
-class VKStyle;
-struct VKTableCellRec;
-struct VKTableColumnRec;
-struct VKTableRowRec;
-class VKColorGroup;
-class VKCompositeFont;
-class VKFontFamily;
-struct VKAnchoredObjectSettingRec;
-struct VKDynamicTargetRec;
-struct VKBaselineFrameGridRec;
-struct VKIDMLAttribute;
-struct VKIDMLAttributeTable;
-struct VKContourRec;
-struct VKGradientFeatherSetting;
-struct VKGridDataInformationRec;
-struct VKMarginPreference;
-struct VKStoryPreferenceRec;
-struct VKTextWrapRec;
-struct VKTransparencyGroup;
-class VKGridDataInformation;
-class VKTopicIndex;
-struct VKLayoutAdjustmentPreference;
-struct VKTextFramePreferenceRec;
-class VKAttribute;
-class VKBinaryDict;
-class VKColorData;
-class VKData;
 class VKFilePath;
 class VKInputStream;
-class VKProperty;
-class VKString;
-struct VKIDMLSchemaEntry;
-struct VKDocumentDataRec;
 
 // Error ids of the entries the reader adds to the document's error list; the
 // parameter text names the part (and the limit passed).
