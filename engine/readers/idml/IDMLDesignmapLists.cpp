@@ -22,7 +22,8 @@
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
 
 namespace vkReader {
 

@@ -23,6 +23,9 @@ class VKGridDataInformation;
 class VKTopicIndex;
 struct VKLayoutAdjustmentPreference;
 
+// The IDML VariableType name of a text variable type id; "" for none.
+const char *VKTextVariableTypeName(int32_t typeID);
+
 namespace vkReader {
 
 class IDMLElementReader;

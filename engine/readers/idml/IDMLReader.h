@@ -19,33 +19,13 @@
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLFileMgr.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
 
 class VKFilePath;
 class VKInputStream;
 
-// Error ids of the entries the reader adds to the document's error list; the
-// parameter text names the part (and the limit passed).
-constexpr int32_t kVKIDMLErrorDamagedPart = 1;  // failure: the read ends with -3
-constexpr int32_t kVKIDMLErrorMissingPart = 2;  // warning: an optional part is absent
-// Warning: a Language that no row of the language table names; it gets a
-// number of its own.
-constexpr int32_t kVKIDMLErrorUnknownLanguage = 3;
-// Warning: a print element of Preferences.xml that is not one well-formed
-// element; it is dropped.
-constexpr int32_t kVKIDMLErrorDroppedPrintElement = 4;
-// Warning: an element of a story that could not be kept (a table past the
-// size limits, a row, column or cell past its table's size, a text variable
-// instance in a document without text variables); it is passed over.
-constexpr int32_t kVKIDMLErrorSkippedElement = 5;
-// Warning: a page item whose ItemLayer names no layer of its spread; it goes
-// to the spread's first layer.
-constexpr int32_t kVKIDMLErrorUnknownItemLayer = 6;
-
 // The first line of the mimetype entry.
 inline constexpr const char *kVKIDMLMimeType = "application/vnd.adobe.indesign-idml-package";
-
-// The IDML VariableType name of a text variable type id; "" for none.
-const char *VKTextVariableTypeName(int32_t typeID);
 
 namespace vkReader {
 

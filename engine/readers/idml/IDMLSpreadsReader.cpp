@@ -25,8 +25,9 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLPageItemReader.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
 #include "engine/readers/idml/IDMLSpreadsReader.h"
 
 namespace vkReader {

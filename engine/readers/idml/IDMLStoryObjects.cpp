@@ -28,7 +28,8 @@
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
 #include "engine/readers/idml/IDMLStoriesReader.h"
 
 namespace vkReader {

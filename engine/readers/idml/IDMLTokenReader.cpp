@@ -8,7 +8,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/idml/IDMLFileMgr.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
 #include "engine/readers/idml/IDMLTokenReader.h"
 
 namespace vkReader {

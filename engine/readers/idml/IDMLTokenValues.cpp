@@ -18,7 +18,6 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/swatches/VKStockColor.h"
-#include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLTokenReader.h"
 
 namespace {
