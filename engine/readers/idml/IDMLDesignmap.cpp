@@ -14,7 +14,7 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 
 namespace vkReader {
 
@@ -112,7 +112,7 @@ void replaceString(VKString **slot, VKString *value) {
 
 }  // namespace
 
-IDMLDesignmapReader::IDMLDesignmapReader(IDMLReader &reader) : in_(reader) {}
+IDMLDesignmapReader::IDMLDesignmapReader(IDMLElementReader &reader) : in_(reader) {}
 
 void IDMLDesignmapReader::reset() {
   storyParts_.clear();
@@ -130,7 +130,7 @@ int32_t IDMLDesignmapReader::readDesignmapElements() {
   bool rootSeen = false;
   int32_t status = 0;
   while (status == 0) {
-    in_.readToken(IDMLReader::kTokenName);
+    in_.readToken(IDMLElementReader::kTokenName);
     if (in_.tokenText().empty() || in_.tokenIsEndTag("Document")) break;
     if (in_.tokenText() == "<!") {
       in_.skipMarkupDeclaration();
@@ -141,10 +141,10 @@ int32_t IDMLDesignmapReader::readDesignmapElements() {
       if (in_.tokenText() != ">") in_.skipLine();
       continue;
     }
-    in_.readToken(IDMLReader::kTokenName);
+    in_.readToken(IDMLElementReader::kTokenName);
     if (in_.tokenText().empty() || in_.tokenIsEndTag("Document")) break;
     if (in_.tokenText() == "?") {
-      in_.readToken(IDMLReader::kTokenName);
+      in_.readToken(IDMLElementReader::kTokenName);
       if (in_.tokenText() == "xml") {
         in_.readXMLDeclaration();
       } else if (in_.tokenText() == "aid") {
@@ -167,7 +167,7 @@ int32_t IDMLDesignmapReader::readDesignmapElements() {
 
 int32_t IDMLDesignmapReader::readAidInstruction() {
   for (;;) {
-    in_.readToken(IDMLReader::kTokenName);
+    in_.readToken(IDMLElementReader::kTokenName);
     if (in_.tokenText().empty() || in_.tokenText() == ">") return 0;
     if (in_.tokenText() == "?") continue;
     const std::string name = in_.tokenText();
@@ -176,9 +176,9 @@ int32_t IDMLDesignmapReader::readAidInstruction() {
       continue;
     }
     if (name == "readerVersion") {
-      in_.dataRec->versionNumber = in_.tokenAsDouble();
+      in_.documentData()->versionNumber = in_.tokenAsDouble();
     } else if (name == "product") {
-      replaceString(&in_.dataRec->productVersion, in_.tokenAsString(nullptr));
+      replaceString(&in_.documentData()->productVersion, in_.tokenAsString(nullptr));
     }
   }
 }
@@ -186,10 +186,10 @@ int32_t IDMLDesignmapReader::readAidInstruction() {
 int32_t IDMLDesignmapReader::readDocumentAttributes() {
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Document");
   for (;;) {
-    in_.readToken(IDMLReader::kTokenName);
+    in_.readToken(IDMLElementReader::kTokenName);
     if (in_.tokenText().empty() || in_.tokenText() == ">") return in_.failureStatus();
     if (in_.tokenText() == "/") {
-      in_.readToken(IDMLReader::kTokenName);
+      in_.readToken(IDMLElementReader::kTokenName);
       if (in_.tokenText() == ">") return in_.failureStatus();
     }
     const std::string name = in_.tokenText();
@@ -198,56 +198,56 @@ int32_t IDMLDesignmapReader::readDocumentAttributes() {
       continue;
     }
     if (name == "StoryList") {
-      VKReleaseAndNull(&in_.dataRec->StoryList);
-      in_.dataRec->StoryList = in_.readObjectIDList();
+      VKReleaseAndNull(&in_.documentData()->StoryList);
+      in_.documentData()->StoryList = in_.readObjectIDList();
       continue;
     }
     if (in_.readAttributeValue() != 0) return -3;
     if (name == "DOMVersion") {
-      replaceString(&in_.dataRec->domVersion, in_.tokenAsString(nullptr));
+      replaceString(&in_.documentData()->domVersion, in_.tokenAsString(nullptr));
       const double version = in_.tokenAsDouble();
-      in_.dataRec->versionNumber = version;
+      in_.documentData()->versionNumber = version;
       // The whole part only, within what a version code holds.
       const double whole = std::trunc(version);
-      in_.dataRec->inDesignVersion =
+      in_.documentData()->inDesignVersion =
           whole > 0 && whole < 65536 ? static_cast<double>(static_cast<int32_t>(whole) << 8) : 0;
       const std::string_view text = withoutIDPrefix(in_.tokenText());
       if (startsWithIgnoringCase(text, "8.1") || startsWithIgnoringCase(text, "8.2")) {
-        in_.dataRec->inDesignVersionMinor = kVersionLevelOf81;
+        in_.documentData()->inDesignVersionMinor = kVersionLevelOf81;
       }
     } else if (name == "Self") {
-      in_.dataRec->outputVersionLevel = kVersionCompanion;
+      in_.documentData()->outputVersionLevel = kVersionCompanion;
     } else if (name == "FullName") {
-      replaceString(&in_.dataRec->FullName, in_.tokenAsString(nullptr));
+      replaceString(&in_.documentData()->FullName, in_.tokenAsString(nullptr));
     } else if (name == "Name") {
-      replaceString(&in_.dataRec->Name, in_.tokenAsString(nullptr));
+      replaceString(&in_.documentData()->Name, in_.tokenAsString(nullptr));
     } else if (name == "ZeroPoint") {
-      in_.tokenAsPoint(in_.dataRec->ZeroPoint);
+      in_.tokenAsPoint(in_.documentData()->ZeroPoint);
     } else if (name == "ActiveLayer") {
-      in_.dataRec->ActiveLayer = in_.tokenAsObjectID(nullptr);
+      in_.documentData()->ActiveLayer = in_.tokenAsObjectID(nullptr);
     } else if (name == "CMYKProfile") {
-      replaceString(&in_.dataRec->CMYKProfile, in_.tokenAsString(nullptr));
+      replaceString(&in_.documentData()->CMYKProfile, in_.tokenAsString(nullptr));
     } else if (name == "RGBProfile") {
-      replaceString(&in_.dataRec->RGBProfile, in_.tokenAsString(nullptr));
+      replaceString(&in_.documentData()->RGBProfile, in_.tokenAsString(nullptr));
     } else if (name == "SolidColorIntent") {
-      in_.dataRec->SolidColorIntent = renderingIntent(in_.tokenText());
+      in_.documentData()->SolidColorIntent = renderingIntent(in_.tokenText());
     } else if (name == "AfterBlendingIntent") {
-      in_.dataRec->AfterBlendingIntent = renderingIntent(in_.tokenText());
+      in_.documentData()->AfterBlendingIntent = renderingIntent(in_.tokenText());
     } else if (name == "DefaultImageIntent") {
-      in_.dataRec->DefaultImageIntent = renderingIntent(in_.tokenText());
+      in_.documentData()->DefaultImageIntent = renderingIntent(in_.tokenText());
     } else if (name == "RGBPolicy") {
-      in_.dataRec->RGBPolicy = colorPolicy(in_.tokenText());
+      in_.documentData()->RGBPolicy = colorPolicy(in_.tokenText());
     } else if (name == "CMYKPolicy") {
-      in_.dataRec->CMYKPolicy = colorPolicy(in_.tokenText());
+      in_.documentData()->CMYKPolicy = colorPolicy(in_.tokenText());
     } else if (name == "AccurateLABSpots") {
       // Kept inverted; the writer writes the inverse back.
-      in_.dataRec->AccurateLABSpots = in_.tokenIsTrue() ? 0 : 1;
+      in_.documentData()->AccurateLABSpots = in_.tokenIsTrue() ? 0 : 1;
     } else if (name == "AppliedMathMLFontSize") {
-      in_.dataRec->AppliedMathMLFontSize = in_.tokenAsDouble();
+      in_.documentData()->AppliedMathMLFontSize = in_.tokenAsDouble();
     } else if (name == "AppliedMathMLRgbColor") {
-      in_.tokenAsDoubles(in_.dataRec->AppliedMathMLRgbColor, 3);
+      in_.tokenAsDoubles(in_.documentData()->AppliedMathMLRgbColor, 3);
     } else if (name == "TintValue") {
-      in_.dataRec->TintValue = in_.tokenAsDouble();
+      in_.documentData()->TintValue = in_.tokenAsDouble();
     }
   }
 }
@@ -314,11 +314,11 @@ int32_t IDMLDesignmapReader::readDesignmapChild() {
     if (found != kReaders.end()) {
       status = (this->*found->second)();
     } else if (name == "TextFrameFootnoteOptionsObject") {
-      status = in_.readTextFrameFootnoteOptions(&in_.dataRec->textFramePreference);
+      status = in_.readTextFrameFootnoteOptions(&in_.documentData()->textFramePreference);
     } else if (name == "AdjustLayoutPreference") {
-      status = readAdjustLayoutPreference(&in_.dataRec->layoutAdjustmentPreference);
+      status = readAdjustLayoutPreference(&in_.documentData()->layoutAdjustmentPreference);
     } else if (name == "ColorGroup") {
-      status = in_.readColorGroup();
+      status = readColorGroup();
     } else if (name == "HTMLExportPreference") {
       status = in_.readHTMLExportPreference();
     } else {
@@ -335,7 +335,7 @@ int32_t IDMLDesignmapReader::readDesignmapChild() {
   // A package part reference: the first attribute names the part.
   if (in_.emptyElement()) {
     in_.setEmptyElement(false);
-    in_.readToken(IDMLReader::kTokenName);
+    in_.readToken(IDMLElementReader::kTokenName);
     return in_.failureStatus();
   }
   bool first = true;
@@ -361,68 +361,6 @@ int32_t IDMLDesignmapReader::readDesignmapChild() {
     }
     first = false;
   }
-}
-
-int32_t IDMLReader::readElementItems(const char *elementName, const ItemHandler &handler) {
-  if (emptyElement()) {
-    setEmptyElement(false);
-    readToken(kTokenName);  // the ">" of "/>"
-    return failureStatus();
-  }
-  if (!enterElement()) return -3;
-  const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName);
-  int32_t status = 0;
-  bool content = false;
-  while (status == 0) {
-    const int32_t item = nextItem(elementName);
-    if (item == -1) break;
-    if (item == 1) {
-      content = true;
-      continue;
-    }
-    if (tokenText().empty()) break;
-    const std::string name = tokenText();
-    if (!content) {
-      const bool listed = VKIDMLSchemaEntryByName(entries, name.c_str()) != nullptr;
-      if (readAttributeValue() != 0) {
-        if (listed) {
-          status = -3;
-        } else if (tokenText() == ">") {
-          content = true;
-        } else if (tokenText().empty()) {
-          break;
-        }
-        continue;
-      }
-      const int32_t result = handler(name, false);
-      if (result != 0 && result != kItemNotHandled)
-        status = result == kItemEndsElement ? 0 : result;
-      if (result == kItemEndsElement) break;
-      continue;
-    }
-    // An end tag of another element (the remains of a child): passed over.
-    if (name[0] == '/') continue;
-    const int32_t result = handler(name, true);
-    if (result == kItemEndsElement) break;
-    if (result == kItemNotHandled) {
-      if (skipElement() != 0) status = failureStatus();
-      continue;
-    }
-    status = result;
-  }
-  leaveElement();
-  return failureStatus() != 0 ? failureStatus() : status;
-}
-
-int32_t IDMLReader::readPropertiesBlock(const char *elementName,
-                                        const std::function<void(VKBinaryDict *)> &use) {
-  if (tokenText() != "Properties") return kItemNotHandled;
-  VKBinaryDict *block = nullptr;
-  const int32_t result = readProperties(elementName, &block);
-  if (block != nullptr && use) use(block);
-  VKReleaseAndNull(&block);
-  if (result == -1) return kItemEndsElement;
-  return result == -3 ? -3 : 0;
 }
 
 }  // namespace vkReader

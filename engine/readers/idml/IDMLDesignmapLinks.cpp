@@ -21,7 +21,7 @@
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 
 namespace vkReader {
 
@@ -51,15 +51,15 @@ int32_t IDMLDesignmapReader::readHyperlink() {
   VKHyperlinkAppearanceRec &look = appearance->record;
   look.BorderColor = kVKHyperlinkDefaultBorderColor;
   look.lastValue = 1;
-  madeArray(&in_.dataRec->hyperlinkSources)->addObject(source.get());
-  madeArray(&in_.dataRec->hyperlinks)->addObject(appearance.get());
+  madeArray(&in_.documentData()->hyperlinkSources)->addObject(source.get());
+  madeArray(&in_.documentData()->hyperlinks)->addObject(appearance.get());
   return in_.readElementItems("Hyperlink", [&](const std::string &name, bool isChild) {
     if (isChild) {
       return in_.readPropertiesBlock("Hyperlink", [&](VKBinaryDict *block) {
         if (VKString *color = designmap::propertyValue(block, "BorderColor")) {
           const std::string colorName(designmap::withoutIDPrefix(color->cString()));
           color->release();
-          look.BorderColor = VKStockColorIDForEnumName(in_.dataRec, colorName.c_str());
+          look.BorderColor = VKStockColorIDForEnumName(in_.documentData(), colorName.c_str());
         }
         if (VKString *destination = designmap::propertyValue(block, "Destination")) {
           std::string_view text = designmap::withoutIDPrefix(destination->cString());
@@ -106,7 +106,7 @@ int32_t IDMLDesignmapReader::readHyperlinkPageDestination() {
   auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
   VKHyperlinkDestinationRec &fields = destination->record;
   fields.kind = kVKDestinationPage;
-  madeArray(&in_.dataRec->hyperlinkDestinations)->addObject(destination.get());
+  madeArray(&in_.documentData()->hyperlinkDestinations)->addObject(destination.get());
   return in_.readElementItems("HyperlinkPageDestination", [&](const std::string &name,
                                                               bool isChild) {
     if (isChild) return in_.readPropertiesBlock("HyperlinkPageDestination", nullptr);
@@ -135,7 +135,7 @@ int32_t IDMLDesignmapReader::readHyperlinkURLDestination() {
   auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
   VKHyperlinkDestinationRec &fields = destination->record;
   fields.kind = kVKDestinationURL;
-  madeArray(&in_.dataRec->hyperlinkDestinations)->addObject(destination.get());
+  madeArray(&in_.documentData()->hyperlinkDestinations)->addObject(destination.get());
   return in_.readElementItems(
       "HyperlinkURLDestination", [&](const std::string &name, bool isChild) {
         if (isChild) return in_.readPropertiesBlock("HyperlinkURLDestination", nullptr);
@@ -155,7 +155,7 @@ int32_t IDMLDesignmapReader::readHyperlinkURLDestination() {
 int32_t IDMLDesignmapReader::readHyperlinkExternalPageDestination() {
   auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
   destination->record.kind = kVKDestinationExternalPage;
-  madeArray(&in_.dataRec->hyperlinkDestinations)->addObject(destination.get());
+  madeArray(&in_.documentData()->hyperlinkDestinations)->addObject(destination.get());
   return in_.readElementItems(
       "HyperlinkExternalPageDestination", [&](const std::string &, bool isChild) {
         return isChild ? in_.readPropertiesBlock("HyperlinkExternalPageDestination", nullptr) : 0;
@@ -164,7 +164,7 @@ int32_t IDMLDesignmapReader::readHyperlinkExternalPageDestination() {
 
 int32_t IDMLDesignmapReader::readHyperlinkPageItemSource() {
   return in_.readElementItems("HyperlinkPageItemSource", [](const std::string &, bool isChild) {
-    return isChild ? IDMLReader::kItemNotHandled : 0;
+    return isChild ? IDMLElementReader::kItemNotHandled : 0;
   });
 }
 
@@ -172,7 +172,7 @@ int32_t IDMLDesignmapReader::readBookmark() {
   // Read through: nested bookmarks count against the depth limit.
   return in_.readElementItems("Bookmark", [&](const std::string &name, bool isChild) {
     if (!isChild) return 0;
-    if (elementNameOf(name) != "Bookmark") return IDMLReader::kItemNotHandled;
+    if (elementNameOf(name) != "Bookmark") return IDMLElementReader::kItemNotHandled;
     if (name.back() == '/') in_.setEmptyElement(true);
     return readBookmark();
   });
@@ -188,7 +188,7 @@ int32_t IDMLDesignmapReader::readCrossReferenceFormat() {
     if (childName.back() == '/') in_.setEmptyElement(true);
     VKBuildingBlockRec &blockFields = block->record;
     return in_.readElementItems("BuildingBlock", [&](const std::string &name, bool isChild) {
-      if (isChild) return IDMLReader::kItemNotHandled;
+      if (isChild) return IDMLElementReader::kItemNotHandled;
       if (name == "BlockType") {
         blockFields.BlockType =
             indexIn(in_.tokenText(), {"CustomStringBuildingBlock", "FileNameBuildingBlock",
@@ -209,35 +209,37 @@ int32_t IDMLDesignmapReader::readCrossReferenceFormat() {
       return 0;
     });
   };
-  const int32_t status = in_.readElementItems("CrossReferenceFormat", [&](const std::string &name,
-                                                                          bool isChild) {
-    if (isChild)
-      return elementNameOf(name) == "BuildingBlock" ? readBlock(name) : IDMLReader::kItemNotHandled;
-    if (name == "Self") {
-      fields.Self = in_.tokenAsObjectID(nullptr);
-    } else if (name == "Name") {
-      fields.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kTextDecoding));
-    } else if (name == "AppliedCharacterStyle") {
-      if (in_.tokenText() != "n")
-        fields.AppliedCharacterStyle = VKRef<VKString>::adopt(in_.tokenAsString("CharacterStyle"));
-    }
-    return 0;
-  });
-  madeArray(&in_.dataRec->crossReferenceFormats)->addObject(format.get());
+  const int32_t status =
+      in_.readElementItems("CrossReferenceFormat", [&](const std::string &name, bool isChild) {
+        if (isChild)
+          return elementNameOf(name) == "BuildingBlock" ? readBlock(name)
+                                                        : IDMLElementReader::kItemNotHandled;
+        if (name == "Self") {
+          fields.Self = in_.tokenAsObjectID(nullptr);
+        } else if (name == "Name") {
+          fields.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kTextDecoding));
+        } else if (name == "AppliedCharacterStyle") {
+          if (in_.tokenText() != "n")
+            fields.AppliedCharacterStyle =
+                VKRef<VKString>::adopt(in_.tokenAsString("CharacterStyle"));
+        }
+        return 0;
+      });
+  madeArray(&in_.documentData()->crossReferenceFormats)->addObject(format.get());
   return status;
 }
 
 int32_t IDMLDesignmapReader::readIndex() {
   auto index = VKRef<VKTopicIndex>::adopt(new VKTopicIndex());
   index->record.topics = VKRef<VKArray>::adopt(new VKArray());
-  VKBinaryDict *indexes = madeDictionary(&in_.dataRec->indexTopics);
+  VKBinaryDict *indexes = madeDictionary(&in_.documentData()->indexTopics);
   indexes->setObjectForKey(index.get(), static_cast<int32_t>(indexes->count()), 0, 0);
   const int32_t status = in_.readElementItems("Index", [&](const std::string &name, bool isChild) {
     if (!isChild) {
       if (name == "Self") index->record.Self = in_.tokenAsObjectID(nullptr);
       return 0;
     }
-    if (elementNameOf(name) != "Topic") return IDMLReader::kItemNotHandled;
+    if (elementNameOf(name) != "Topic") return IDMLElementReader::kItemNotHandled;
     if (name.back() == '/') in_.setEmptyElement(true);
     return readTopic(index.get(), 1);
   });
@@ -285,7 +287,7 @@ int32_t IDMLDesignmapReader::readTopic(VKTopicIndex *index, int32_t level) {
       if (child == "Topic") return readTopic(index, level + 1);
       if (child == "CrossReference") return readCrossReference(text.get());
       in_.setEmptyElement(false);
-      return IDMLReader::kItemNotHandled;
+      return IDMLElementReader::kItemNotHandled;
     }
     if (name == "Self") {
       text->record.Self = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
@@ -309,7 +311,7 @@ int32_t IDMLDesignmapReader::readCrossReference(VKTopicStr *topic) {
   }
   references->addObject(reference.get());
   return in_.readElementItems("CrossReference", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (name == "Self") {
       fields.Self = in_.tokenAsObjectID(nullptr);
     } else if (name == "ReferencedTopic") {
@@ -345,7 +347,7 @@ int32_t IDMLDesignmapReader::readIndexingSortOption() {
   int32_t headerType = 0;
   const int32_t status =
       in_.readElementItems("IndexingSortOption", [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
           fields.Self = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "Name") {
@@ -364,20 +366,20 @@ int32_t IDMLDesignmapReader::readIndexingSortOption() {
     if (fields.Name->isEqualToCString(row.group))
       fields.HeaderType = std::max(headerType - row.firstHeaderType, 0);
   }
-  auto *options = dynamic_cast<VKArray *>(in_.dataRec->indexingSortOptions);
+  auto *options = dynamic_cast<VKArray *>(in_.documentData()->indexingSortOptions);
   if (options == nullptr) {
-    VKReleaseAndNull(&in_.dataRec->indexingSortOptions);
+    VKReleaseAndNull(&in_.documentData()->indexingSortOptions);
     options = new VKArray();
-    in_.dataRec->indexingSortOptions = options;
+    in_.documentData()->indexingSortOptions = options;
   }
   options->addObject(option.get());
   return status;
 }
 
 int32_t IDMLDesignmapReader::readABullet() {
-  if (in_.dataRec->bulletsNumbering == nullptr)
-    in_.dataRec->bulletsNumbering = new VKBulletsNumbering();
-  auto *numbering = static_cast<VKBulletsNumbering *>(in_.dataRec->bulletsNumbering);
+  if (in_.documentData()->bulletsNumbering == nullptr)
+    in_.documentData()->bulletsNumbering = new VKBulletsNumbering();
+  auto *numbering = static_cast<VKBulletsNumbering *>(in_.documentData()->bulletsNumbering);
   numbering->record.present = 1;
   if (!numbering->record.bullets)
     numbering->record.bullets = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
@@ -424,9 +426,10 @@ int32_t IDMLDesignmapReader::readAssignment() {
             if (VKString *color = designmap::propertyValue(block, "FrameColor")) {
               const std::string colorName(designmap::withoutIDPrefix(color->cString()));
               color->release();
-              fields.FrameColor = colorName == "Nothing"
-                                      ? 0
-                                      : VKStockColorIDForEnumName(in_.dataRec, colorName.c_str());
+              fields.FrameColor =
+                  colorName == "Nothing"
+                      ? 0
+                      : VKStockColorIDForEnumName(in_.documentData(), colorName.c_str());
             }
           });
         }
@@ -447,7 +450,8 @@ int32_t IDMLDesignmapReader::readAssignment() {
         }
         return 0;
       });
-  madeDictionary(&in_.dataRec->assignments)->setObjectForKey(assignment.get(), fields.Self, 0, 0);
+  madeDictionary(&in_.documentData()->assignments)
+      ->setObjectForKey(assignment.get(), fields.Self, 0, 0);
   return status;
 }
 
@@ -481,21 +485,21 @@ int32_t IDMLDesignmapReader::readAssignedStory(VKAssignment *assignment) {
 }
 
 int32_t IDMLDesignmapReader::readArticle() {
-  VKBinaryDict *articles = madeDictionary(&in_.dataRec->articles);
+  VKBinaryDict *articles = madeDictionary(&in_.documentData()->articles);
   auto article = VKRef<VKArticle>::adopt(new VKArticle());
   VKArticleRec &fields = article->record;
   fields.Self = static_cast<int32_t>(articles->count()) + 1;
   const int32_t status =
       in_.readElementItems("Article", [&](const std::string &name, bool isChild) {
         if (isChild) {
-          if (elementNameOf(name) != "ArticleMember") return IDMLReader::kItemNotHandled;
+          if (elementNameOf(name) != "ArticleMember") return IDMLElementReader::kItemNotHandled;
           if (!fields.members)
             fields.members = VKRef<VKObject>::adopt(new VKData(4, 0, 0, 16, false));
           if (name.back() == '/') in_.setEmptyElement(true);
           auto *members = static_cast<VKData *>(fields.members.get());
           return in_.readElementItems(
               "ArticleMember", [&](const std::string &memberName, bool memberChild) {
-                if (memberChild) return IDMLReader::kItemNotHandled;
+                if (memberChild) return IDMLElementReader::kItemNotHandled;
                 if (memberName == "ItemRef") {
                   auto *slot = static_cast<int32_t *>(members->appendElements(1, false));
                   if (slot != nullptr) *slot = in_.tokenAsObjectID(nullptr);
@@ -517,7 +521,7 @@ int32_t IDMLDesignmapReader::readArticle() {
 }
 
 int32_t IDMLDesignmapReader::readPreflightProfile() {
-  VKBinaryDict *profiles = madeDictionary(&in_.dataRec->preflightProfiles);
+  VKBinaryDict *profiles = madeDictionary(&in_.documentData()->preflightProfiles);
   auto profile = VKRef<VKPreflightProfile>::adopt(new VKPreflightProfile());
   VKPreflightProfileRec &fields = profile->record;
   fields.Self = static_cast<int32_t>(profiles->count()) + 1;
@@ -584,7 +588,7 @@ int32_t IDMLDesignmapReader::readPreflightProfile() {
         in_.readElementItems("PreflightRuleInstance", [&](const std::string &name, bool isChild) {
           if (isChild) {
             return elementNameOf(name) == "RuleDataObject" ? readDataObject(rule.get(), name)
-                                                           : IDMLReader::kItemNotHandled;
+                                                           : IDMLElementReader::kItemNotHandled;
           }
           if (name == "Self") {
             ruleFields.Self = in_.tokenAsObjectID(nullptr);
@@ -607,8 +611,9 @@ int32_t IDMLDesignmapReader::readPreflightProfile() {
   const int32_t status =
       in_.readElementItems("PreflightProfile", [&](const std::string &name, bool isChild) {
         if (isChild)
-          return elementNameOf(name) == "PreflightRuleInstance" ? readRule(name)
-                                                                : IDMLReader::kItemNotHandled;
+          return elementNameOf(name) == "PreflightRuleInstance"
+                     ? readRule(name)
+                     : IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
           fields.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "Name") {

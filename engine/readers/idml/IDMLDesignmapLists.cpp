@@ -8,10 +8,12 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/styles/VKCompositionSettings.h"
@@ -20,7 +22,8 @@
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
 
 namespace vkReader {
 
@@ -149,7 +152,7 @@ int32_t IDMLDesignmapReader::readLanguage() {
   int32_t number = 0;
   const int32_t status =
       in_.readElementItems("Language", [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         VKLinguisticRec &fields = linguistic->record;
         if (name == "Self") {
           fields.Self = VKRef<VKString>::adopt(in_.tokenAsString("Language"));
@@ -180,25 +183,25 @@ int32_t IDMLDesignmapReader::readLanguage() {
     // A language the table does not know keeps a number of its own, so that
     // languages of this kind do not replace one another.
     number = highestLanguageNumber() + 1 + unmatchedLanguages_++;
-    VKAddDocumentError(&in_, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+    VKAddDocumentError(in_.document(), kVKDocumentErrorRead, kVKDocumentErrorWarn,
                        kVKIDMLErrorUnknownLanguage, displayName);
   }
   linguistic->record.number = number;
   language->record.number = number;
   designmapLanguages_.emplace_back(displayName);
-  madeDictionary(&in_.dataRec->linguistics)->setObjectForKey(linguistic.get(), number, 0, 0);
-  madeDictionary(&in_.dataRec->languages)->setObjectForKey(language.get(), number, 0, 0);
+  madeDictionary(&in_.documentData()->linguistics)->setObjectForKey(linguistic.get(), number, 0, 0);
+  madeDictionary(&in_.documentData()->languages)->setObjectForKey(language.get(), number, 0, 0);
   return status;
 }
 
 int32_t IDMLDesignmapReader::readKinsokuTable() {
-  VKBinaryDict *tables = madeDictionary(&in_.dataRec->kinsokuTables);
+  VKBinaryDict *tables = madeDictionary(&in_.documentData()->kinsokuTables);
   auto table = VKRef<VKKinsoku>::adopt(new VKKinsoku());
   VKKinsokuRec &fields = table->record;
   fields.id = static_cast<int32_t>(tables->count()) + 1;
   const int32_t status =
       in_.readElementItems("KinsokuTable", [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
           fields.Self = VKRef<VKString>::adopt(in_.tokenAsString("KinsokuTable"));
         } else if (name == "Name") {
@@ -222,7 +225,7 @@ int32_t IDMLDesignmapReader::readKinsokuTable() {
 }
 
 int32_t IDMLDesignmapReader::readMojikumiTable() {
-  VKBinaryDict *tables = madeDictionary(&in_.dataRec->mojikumiTables);
+  VKBinaryDict *tables = madeDictionary(&in_.documentData()->mojikumiTables);
   auto table = VKRef<VKMojikumi>::adopt(new VKMojikumi());
   VKMojikumiRec &fields = table->record;
   fields.id = static_cast<int32_t>(tables->count()) + kFirstMojikumiID;
@@ -261,13 +264,13 @@ int32_t IDMLDesignmapReader::readMojikumiTable() {
 }
 
 int32_t IDMLDesignmapReader::readNumberingList() {
-  VKBinaryDict *lists = madeDictionary(&in_.dataRec->numberingLists);
+  VKBinaryDict *lists = madeDictionary(&in_.documentData()->numberingLists);
   auto list = VKRef<VKNumberingList>::adopt(new VKNumberingList());
   VKNumberingListRec &fields = list->record;
   fields.Self = static_cast<int32_t>(lists->count()) + 1;
   const int32_t status =
       in_.readElementItems("NumberingList", [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Name") {
           fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "ContinueNumbersAcrossStories") {
@@ -282,7 +285,7 @@ int32_t IDMLDesignmapReader::readNumberingList() {
 }
 
 int32_t IDMLDesignmapReader::readNamedGrid() {
-  VKBinaryDict *grids = madeDictionary(&in_.dataRec->namedGrids);
+  VKBinaryDict *grids = madeDictionary(&in_.documentData()->namedGrids);
   auto grid = VKRef<VKNamedGrid>::adopt(new VKNamedGrid());
   VKNamedGridRec &fields = grid->record;
   fields.Self = static_cast<int32_t>(grids->count()) + 1;
@@ -294,7 +297,7 @@ int32_t IDMLDesignmapReader::readNamedGrid() {
             if (name.back() == '/') in_.setEmptyElement(true);
             return readGridDataInformation(fields.gridDataInformation.get());
           }
-          return IDMLReader::kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         if (name == "Name") fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         return 0;
@@ -346,7 +349,7 @@ int32_t IDMLDesignmapReader::readGridDataInformation(VKGridDataInformation *grid
 }
 
 int32_t IDMLDesignmapReader::readTextVariable() {
-  VKBinaryDict *variables = madeDictionary(&in_.dataRec->textVariables);
+  VKBinaryDict *variables = madeDictionary(&in_.documentData()->textVariables);
   auto variable = VKRef<VKTextVariable>::adopt(new VKTextVariable());
   VKTextVariableRec &fields = variable->record;
   fields.number = static_cast<int32_t>(variables->count()) + 1;
@@ -365,7 +368,7 @@ int32_t IDMLDesignmapReader::readTextVariable() {
             }
           });
         }
-        return IDMLReader::kItemNotHandled;
+        return IDMLElementReader::kItemNotHandled;
       }
       if (name == "TextBefore") {
         fields.TextBefore = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
@@ -424,7 +427,7 @@ int32_t IDMLDesignmapReader::readTextVariable() {
 }
 
 int32_t IDMLDesignmapReader::readLayer() {
-  VKBinaryDict *layers = madeDictionary(&in_.dataRec->layers);
+  VKBinaryDict *layers = madeDictionary(&in_.documentData()->layers);
   auto layer = VKRef<VKDocLayer>::adopt(new VKDocLayer());
   VKDocLayerRec &fields = layer->record;
   fields.Self = static_cast<int32_t>(layers->count()) + 1;
@@ -437,8 +440,8 @@ int32_t IDMLDesignmapReader::readLayer() {
         const std::string colorName(designmap::withoutIDPrefix(color->cString()));
         color->release();
         if (colorName.empty()) return;
-        fields.LayerColor = VKStockColorIDForEnumName(in_.dataRec, colorName.c_str());
-        VKGetStockColorRGB(in_.dataRec, fields.LayerColor, fields.layerColor);
+        fields.LayerColor = VKStockColorIDForEnumName(in_.documentData(), colorName.c_str());
+        VKGetStockColorRGB(in_.documentData(), fields.LayerColor, fields.layerColor);
       });
     }
     static const char *const kFlagNames[] = {"Visible",    "Locked", "IgnoreWrap", "ShowGuides",
@@ -459,7 +462,7 @@ int32_t IDMLDesignmapReader::readLayer() {
 }
 
 int32_t IDMLDesignmapReader::readSection() {
-  VKBinaryDict *sections = madeDictionary(&in_.dataRec->sections);
+  VKBinaryDict *sections = madeDictionary(&in_.documentData()->sections);
   auto section = VKRef<VKSection>::adopt(new VKSection());
   VKSectionRec &fields = section->record;
   fields.Self = static_cast<int32_t>(sections->count()) + 1;
@@ -508,7 +511,7 @@ int32_t IDMLDesignmapReader::readSection() {
 
 int32_t IDMLDesignmapReader::readDocumentUser() {
   auto user = VKRef<VKDocUser>::adopt(new VKDocUser());
-  madeArray(&in_.dataRec->documentUsers)->addObject(user.get());
+  madeArray(&in_.documentData()->documentUsers)->addObject(user.get());
   return in_.readElementItems("DocumentUser", [&](const std::string &name, bool isChild) {
     if (isChild) {
       return in_.readPropertiesBlock("DocumentUser", [&](VKBinaryDict *block) {
@@ -521,6 +524,42 @@ int32_t IDMLDesignmapReader::readDocumentUser() {
     }
     if (name == "UserName")
       user->record.UserName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+    return 0;
+  });
+}
+
+int32_t IDMLDesignmapReader::readColorGroup() {
+  VKBinaryDict *groups = designmap::madeDictionary(&in_.documentData()->colorGroups);
+  auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
+  VKColorGroupRec &record = group->record;
+  record.Self = static_cast<int32_t>(VKNextObjectID(in_.documentData()));
+  const int32_t status =
+      in_.readElementItems("ColorGroup", [&](const std::string &name, bool isChild) {
+        if (isChild) {
+          if (name != "ColorGroupSwatch" && name != "ColorGroupSwatch/")
+            return IDMLElementReader::kItemNotHandled;
+          return in_.readNamedChild([&] { return readColorGroupSwatch(group.get()); });
+        }
+        if (name == "Name") {
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        } else if (name == "IsRootColorGroup") {
+          record.IsRootColorGroup = in_.tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
+      });
+  groups->setObjectForKey(group.get(), record.Self, 0, 0);
+  return status;
+}
+
+int32_t IDMLDesignmapReader::readColorGroupSwatch(VKColorGroup *group) {
+  VKColorGroupRec &record = group->record;
+  return in_.readElementItems("ColorGroupSwatch", [&](const std::string &name, bool isChild) {
+    if (isChild) return IDMLElementReader::kItemNotHandled;
+    if (name == "SwatchItemRef") {
+      if (!record.swatchReferences) record.swatchReferences = VKRef<VKArray>::adopt(new VKArray());
+      auto reference = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+      record.swatchReferences->addObject(reference.get());
+    }
     return 0;
   });
 }

@@ -10,7 +10,7 @@
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 
 namespace vkReader {
 
@@ -54,7 +54,7 @@ int32_t numberingStyleID(int32_t index) {
 }  // namespace
 
 int32_t IDMLDesignmapReader::readEndnoteOption() {
-  VKEndnoteOption &options = in_.dataRec->endnoteOption;
+  VKEndnoteOption &options = in_.documentData()->endnoteOption;
   return in_.readElementItems("EndnoteOption", [&](const std::string &name, bool isChild) {
     if (isChild) {
       return in_.readPropertiesBlock("EndnoteOption", [&](VKBinaryDict *block) {
@@ -107,28 +107,11 @@ int32_t IDMLDesignmapReader::readEndnoteOption() {
   });
 }
 
-int32_t IDMLReader::readTextFrameFootnoteOptions(VKTextFramePreferenceRec *options) {
-  return readElementItems("TextFrameFootnoteOptionsObject",
-                          [&](const std::string &name, bool isChild) {
-                            if (isChild || options == nullptr) return kItemNotHandled;
-                            if (name == "EnableOverrides") {
-                              options->EnableOverrides = tokenIsTrue() ? 1 : 0;
-                            } else if (name == "SpanFootnotesAcross") {
-                              options->SpanFootnotesAcross = tokenIsTrue() ? 1 : 0;
-                            } else if (name == "MinimumSpacingOption") {
-                              options->MinimumSpacingOption = tokenAsDouble();
-                            } else if (name == "SpaceBetweenFootnotes") {
-                              options->SpaceBetweenFootnotes = tokenAsDouble();
-                            }
-                            return 0;
-                          });
-}
-
 int32_t IDMLDesignmapReader::readLinkedStoryOption() {
-  uint8_t &bits = in_.dataRec->linkedStoryOptions;
+  uint8_t &bits = in_.documentData()->linkedStoryOptions;
   bits |= 1;
   return in_.readElementItems("LinkedStoryOption", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     const int32_t bit = indexIn(name, {"", "UpdateWhileSaving", "WarnOnUpdateOfEditedStory",
                                        "RemoveForcedLineBreaks", "ApplyStyleMappings"});
     if (bit > 0) setBit(&bits, static_cast<unsigned>(bit), in_.tokenIsTrue());
@@ -137,9 +120,9 @@ int32_t IDMLDesignmapReader::readLinkedStoryOption() {
 }
 
 int32_t IDMLDesignmapReader::readLinkedPageItemOption() {
-  uint8_t &bits = in_.dataRec->linkedPageItemOption.flags;
+  uint8_t &bits = in_.documentData()->linkedPageItemOption.flags;
   return in_.readElementItems("LinkedPageItemOption", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     static const char *const kNames[] = {"UpdateLinkWhileSaving", "WarnOnUpdateOfEditedPageItem",
                                          "PreserveSizeAndShape",  "PreserveAppearance",
                                          "PreserveInteractivity", "PreserveFrameContent",
@@ -153,28 +136,30 @@ int32_t IDMLDesignmapReader::readLinkedPageItemOption() {
 
 int32_t IDMLDesignmapReader::readParaStyleMapping() {
   return in_.readElementItems("ParaStyleMapping", [](const std::string &, bool isChild) {
-    return isChild ? IDMLReader::kItemNotHandled : 0;
+    return isChild ? IDMLElementReader::kItemNotHandled : 0;
   });
 }
 
 int32_t IDMLDesignmapReader::readTaggedPDFPreference() {
   return in_.readElementItems("TaggedPDFPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (name == "StructureOrder")
-      in_.dataRec->StructureOrder = indexIn(in_.tokenText(), {"UseArticles", "UseXMLStructure"});
+      in_.documentData()->StructureOrder =
+          indexIn(in_.tokenText(), {"UseArticles", "UseXMLStructure"});
     return 0;
   });
 }
 
 int32_t IDMLDesignmapReader::readWatermarkPreference() {
-  VKWatermarkPreference &watermark = in_.dataRec->watermarkPreference;
+  VKWatermarkPreference &watermark = in_.documentData()->watermarkPreference;
   return in_.readElementItems("WatermarkPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
       return in_.readPropertiesBlock("WatermarkPreference", [&](VKBinaryDict *block) {
         if (VKString *color = designmap::propertyValue(block, "WatermarkFontColor")) {
           const std::string colorName(designmap::withoutIDPrefix(color->cString()));
           color->release();
-          watermark.WatermarkFontColor = VKStockColorIDForEnumName(in_.dataRec, colorName.c_str());
+          watermark.WatermarkFontColor =
+              VKStockColorIDForEnumName(in_.documentData(), colorName.c_str());
         }
       });
     }
@@ -214,12 +199,12 @@ int32_t IDMLDesignmapReader::readWatermarkPreference() {
 int32_t IDMLDesignmapReader::readConditionalTextPreference() {
   return in_.readElementItems(
       "ConditionalTextPreference", [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "ShowConditionIndicators") {
-          in_.dataRec->ShowConditionIndicators = indexIn(
+          in_.documentData()->ShowConditionIndicators = indexIn(
               in_.tokenText(), {"ShowIndicators", "ShowAndPrintIndicators", "HideIndicators"});
         } else if (name == "ActiveConditionSet" && in_.tokenText() == "n") {
-          in_.dataRec->ActiveConditionSet = 0;
+          in_.documentData()->ActiveConditionSet = 0;
         }
         return 0;
       });
@@ -227,7 +212,7 @@ int32_t IDMLDesignmapReader::readConditionalTextPreference() {
 
 int32_t IDMLDesignmapReader::readAdjustLayoutPreference(VKLayoutAdjustmentPreference *options) {
   return in_.readElementItems("AdjustLayoutPreference", [&](const std::string &name, bool isChild) {
-    if (isChild || options == nullptr) return IDMLReader::kItemNotHandled;
+    if (isChild || options == nullptr) return IDMLElementReader::kItemNotHandled;
     const int32_t bit = indexIn(name, {"", "EnableAdjustLayout", "AllowLockedObjectsToAdjust",
                                        "AllowFontSizeAndLeadingAdjustment",
                                        "EnableAutoAdjustMargins", "ImposeFontSizeRestriction"});
@@ -244,26 +229,27 @@ int32_t IDMLDesignmapReader::readAdjustLayoutPreference(VKLayoutAdjustmentPrefer
 
 int32_t IDMLDesignmapReader::readHTMLFXLExportPreference() {
   return in_.readElementItems("HTMLFXLExportPreference", [](const std::string &, bool isChild) {
-    return isChild ? IDMLReader::kItemNotHandled : 0;
+    return isChild ? IDMLElementReader::kItemNotHandled : 0;
   });
 }
 
 int32_t IDMLDesignmapReader::readPublishExportPreference() {
   return in_.readElementItems("PublishExportPreference", [](const std::string &, bool isChild) {
-    return isChild ? IDMLReader::kItemNotHandled : 0;
+    return isChild ? IDMLElementReader::kItemNotHandled : 0;
   });
 }
 
 int32_t IDMLDesignmapReader::readDocumentLabels() {
   if (in_.emptyElement()) {
     in_.setEmptyElement(false);
-    in_.readToken(IDMLReader::kTokenName);
+    in_.readToken(IDMLElementReader::kTokenName);
     return in_.failureStatus();
   }
   VKBinaryDict *block = nullptr;
   in_.readProperties("Label", &block);
-  const char *applicationName =
-      in_.dataRec->applicationName != nullptr ? in_.dataRec->applicationName->cString() : nullptr;
+  const char *applicationName = in_.documentData()->applicationName != nullptr
+                                    ? in_.documentData()->applicationName->cString()
+                                    : nullptr;
   for (int64_t index = 0; block != nullptr && index < block->count(); ++index) {
     auto *label = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
     if (label == nullptr || !label->record.Name ||
@@ -300,7 +286,7 @@ int32_t IDMLDesignmapReader::readDocumentLabels() {
         }
       }
       if (entry->record.Key && entry->record.Value)
-        designmap::madeArray(&in_.dataRec->keyValues)->addObject(entry.get());
+        designmap::madeArray(&in_.documentData()->keyValues)->addObject(entry.get());
     }
   }
   VKReleaseAndNull(&block);

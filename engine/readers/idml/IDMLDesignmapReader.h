@@ -7,7 +7,8 @@
 // called with the element's name in the token buffer. It keeps the parts the
 // designmap names and its own cross-element state (languages, index topic
 // keys) until the next read; it touches the document's data record and reads
-// through the package reader's tokenizer and element loops.
+// through the element layer (IDMLElementReader): its tokenizer and element
+// loops.
 
 #include <cstdint>
 #include <string>
@@ -17,17 +18,21 @@
 #include "engine/model/navigation/VKIndex.h"
 
 class VKAssignment;
+class VKColorGroup;
 class VKGridDataInformation;
 class VKTopicIndex;
 struct VKLayoutAdjustmentPreference;
 
+// The IDML VariableType name of a text variable type id; "" for none.
+const char *VKTextVariableTypeName(int32_t typeID);
+
 namespace vkReader {
 
-class IDMLReader;
+class IDMLElementReader;
 
 class IDMLDesignmapReader {
  public:
-  explicit IDMLDesignmapReader(IDMLReader &reader);
+  explicit IDMLDesignmapReader(IDMLElementReader &reader);
 
   // Forgets what an earlier read kept.
   void reset();
@@ -72,6 +77,10 @@ class IDMLDesignmapReader {
   int32_t readLayer();
   int32_t readSection();
   int32_t readDocumentUser();
+  // A colour group and its members' swatch references; they are matched
+  // with the swatches after Graphic.xml (IDMLGraphicReader).
+  int32_t readColorGroup();
+  int32_t readColorGroupSwatch(VKColorGroup *group);
   int32_t readHyperlink();
   int32_t readHyperlinkPageDestination();
   int32_t readHyperlinkURLDestination();
@@ -91,7 +100,7 @@ class IDMLDesignmapReader {
   int32_t readPreflightProfile();
   int32_t readDesignmapChild();
 
-  IDMLReader &in_;  // the package reader: tokenizer, element loops, shared option readers
+  IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers
   std::vector<std::string> storyParts_;
   std::vector<std::string> spreadParts_;
   std::vector<std::string> masterSpreadParts_;

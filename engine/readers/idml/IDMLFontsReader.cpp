@@ -12,8 +12,8 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLFontsReader.h"
-#include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
 
@@ -24,7 +24,8 @@ constexpr int32_t kFontTypeTable = 101;
 
 }  // namespace
 
-IDMLFontsReader::IDMLFontsReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
+IDMLFontsReader::IDMLFontsReader(IDMLElementReader &reader)
+    : in_(reader), data_(reader.documentData()) {}
 
 int32_t IDMLFontsReader::readPart() {
   return in_.readRootLoop("idPkg:Fonts", [this] { return readChild(); });
@@ -46,7 +47,7 @@ int32_t IDMLFontsReader::readFontFamily() {
   const int32_t status =
       in_.readElementItems("FontFamily", [&](const std::string &name, bool isChild) {
         if (isChild) {
-          if (name != "Font" && name != "Font/") return IDMLReader::kItemNotHandled;
+          if (name != "Font" && name != "Font/") return IDMLElementReader::kItemNotHandled;
           return in_.readNamedChild([&] { return readFont(family.get()); });
         }
         if (name == "Self") {
@@ -69,7 +70,7 @@ int32_t IDMLFontsReader::readFont(VKFontFamily *family) {
     *slot = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
   };
   const int32_t status = in_.readElementItems("Font", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (name == "FontFamily")
       text(&record.FontFamily);
     else if (name == "Name")
@@ -111,7 +112,7 @@ int32_t IDMLFontsReader::readCompositeFont() {
       in_.readElementItems("CompositeFont", [&](const std::string &name, bool isChild) {
         if (isChild) {
           if (name != "CompositeFontEntry" && name != "CompositeFontEntry/")
-            return IDMLReader::kItemNotHandled;
+            return IDMLElementReader::kItemNotHandled;
           return in_.readNamedChild([&] { return readCompositeFontEntry(font.get()); });
         }
         if (name == "Name") record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));

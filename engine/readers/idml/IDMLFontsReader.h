@@ -2,8 +2,9 @@
 
 // The reader of Resources/Fonts.xml: the document's font families with their
 // fonts, and its composite fonts with their entries. It reads through the
-// package reader's tokenizer and element loops and touches only the font
-// families and composite fonts of the document's data record.
+// element layer (IDMLElementReader): its tokenizer and element loops and
+// touches only the font families and composite fonts of the document's data
+// record.
 
 #include <cstdint>
 
@@ -13,11 +14,11 @@ struct VKDocumentDataRec;
 
 namespace vkReader {
 
-class IDMLReader;
+class IDMLElementReader;
 
 class IDMLFontsReader {
  public:
-  explicit IDMLFontsReader(IDMLReader &reader);
+  explicit IDMLFontsReader(IDMLElementReader &reader);
 
   // The part's root loop; the part is open in the reader's file manager.
   int32_t readPart();
@@ -29,7 +30,7 @@ class IDMLFontsReader {
   int32_t readCompositeFont();
   int32_t readCompositeFontEntry(VKCompositeFont *font);
 
-  IDMLReader &in_;  // the package reader: tokenizer, element loops, Properties blocks
+  IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers
   VKDocumentDataRec *data_;
 };
 

@@ -22,8 +22,8 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLGraphicReader.h"
-#include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
 
@@ -82,7 +82,8 @@ VKArray *stringsOf(VKRef<VKArray> *slot, VKArray *list) {
 
 }  // namespace
 
-IDMLGraphicReader::IDMLGraphicReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
+IDMLGraphicReader::IDMLGraphicReader(IDMLElementReader &reader)
+    : in_(reader), data_(reader.documentData()) {}
 
 int32_t IDMLGraphicReader::readPart() {
   const int32_t status = in_.readRootLoop("idPkg:Graphic", [this] { return readChild(); });
@@ -116,16 +117,14 @@ int32_t IDMLGraphicReader::readChild() {
   return -1;
 }
 
-VKColorData *IDMLReader::swatchForID(int32_t id) const {
-  if (id == -1 || dataRec->swatches == nullptr) return nullptr;
-  return VKFindColorByID(dataRec, id);
+VKColorData *IDMLGraphicReader::swatchForID(int32_t id) const {
+  if (id == -1 || data_->swatches == nullptr) return nullptr;
+  return VKFindColorByID(data_, id);
 }
 
-// Stores a swatch read into the swatch dictionary under its id, replacing
-// one with the same id.
-static void storeSwatch(IDMLReader *reader, VKColorData *swatch) {
-  reader->assignSwatchID(swatch);
-  designmap::madeDictionary(&reader->dataRec->swatches)
+void IDMLGraphicReader::storeSwatch(VKColorData *swatch) {
+  in_.assignSwatchID(swatch);
+  designmap::madeDictionary(&data_->swatches)
       ->setObjectForKey(swatch, swatch->record.colorID, 0, 0);
 }
 
@@ -134,7 +133,7 @@ int32_t IDMLGraphicReader::readColor() {
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
   const int32_t status = in_.readElementItems("Color", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
       record.Self = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Color", kColorFlags));
@@ -163,7 +162,7 @@ int32_t IDMLGraphicReader::readColor() {
     }
     return 0;
   });
-  storeSwatch(&in_, swatch.get());
+  storeSwatch(swatch.get());
   return status;
 }
 
@@ -173,7 +172,7 @@ int32_t IDMLGraphicReader::readInk() {
   VKInkRec &record = ink->record;
   record.Self = static_cast<int32_t>(inks->count()) + 1;
   const int32_t status = in_.readElementItems("Ink", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (name == "Self") {
       record.selfText = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Ink", kInkSelfFlags));
     } else if (name == "Name") {
@@ -202,8 +201,8 @@ int32_t IDMLGraphicReader::readInk() {
   return status;
 }
 
-int32_t IDMLReader::inkIndexForName(const char *name) const {
-  VKBinaryDict *inks = dataRec->inks;
+int32_t IDMLGraphicReader::inkIndexForName(const char *name) const {
+  VKBinaryDict *inks = data_->inks;
   if (inks == nullptr || name == nullptr) return -1;
   std::string copy(name, std::min<size_t>(std::strlen(name), 1023));
   if (copy.size() >= 6 && strncasecmp(copy.c_str(), "Color/", 6) == 0) copy.erase(0, 6);
@@ -217,15 +216,16 @@ int32_t IDMLReader::inkIndexForName(const char *name) const {
   return -1;
 }
 
-int32_t IDMLReader::addMixedInks(VKColorData *swatch, VKArray *names, VKArray *percentages) {
+int32_t IDMLGraphicReader::addMixedInks(VKColorData *swatch, VKArray *names, VKArray *percentages) {
   if (swatch == nullptr || names == nullptr) return 0;
   VKColorDataRec &record = swatch->record;
   if (!record.mixedInks) record.mixedInks = VKRef<VKArray>::adopt(new VKArray(2, 2));
   for (int64_t index = 0; index < names->count(); ++index) {
     auto *name = static_cast<VKString *>(names->objectAtIndex(index));
     if (name == nullptr) continue;
-    setToken(name->cString());
-    VKRef<VKString> inkName = VKRef<VKString>::adopt(tokenAsStringWithFlags("Ink", kInkNameFlags));
+    in_.setToken(name->cString());
+    VKRef<VKString> inkName =
+        VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Ink", kInkNameFlags));
     auto entry = VKRef<VKMixedInkInfo>::adopt(new VKMixedInkInfo());
     entry->record.mixedInkID = record.colorID;
     entry->record.inkID = inkIndexForName(inkName->cString());
@@ -238,70 +238,69 @@ int32_t IDMLReader::addMixedInks(VKColorData *swatch, VKArray *names, VKArray *p
   return 0;
 }
 
-// The shared body of MixedInk and MixedInkGroup.
-static int32_t readMixedInkElement(IDMLReader *reader, bool group) {
-  designmap::madeDictionary(&reader->dataRec->swatches);
+int32_t IDMLGraphicReader::readMixedInkElement(bool group) {
+  designmap::madeDictionary(&data_->swatches);
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
   VKRef<VKArray> inkList, inkNames, percentages, spotNames, spotColors;
   const char *elementName = group ? "MixedInkGroup" : "MixedInk";
   const int32_t status =
-      reader->readElementItems(elementName, [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
-        if (name != "ConvertToHsb" && setSwatchFlag(name, reader->tokenIsTrue(), &record)) return 0;
+      in_.readElementItems(elementName, [&](const std::string &name, bool isChild) {
+        if (isChild) return IDMLElementReader::kItemNotHandled;
+        if (name != "ConvertToHsb" && setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
         if (name == "Self") {
-          record.Self = VKRef<VKString>::adopt(
-              group ? reader->tokenAsString("MixedInkGroup")
-                    : reader->tokenAsStringWithFlags("MixedInk", kInkSelfFlags));
+          record.Self =
+              VKRef<VKString>::adopt(group ? in_.tokenAsString("MixedInkGroup")
+                                           : in_.tokenAsStringWithFlags("MixedInk", kInkSelfFlags));
         } else if (name == "Model") {
-          record.Model = reader->tokenAsEnum(kColorModelTable);
+          record.Model = in_.tokenAsEnum(kColorModelTable);
           if (record.Model == kSpotModel) record.flags |= kVKColorRecordSpotInkAlias;
           if (record.Model == kMixedInkModel) record.Space = kMixedInkSpace;
         } else if (name == "Space" && !group) {
-          record.Space = reader->tokenAsEnum(kColorSpaceTable);
+          record.Space = in_.tokenAsEnum(kColorSpaceTable);
         } else if (name == "Name") {
-          record.Name = VKRef<VKString>::adopt(reader->tokenAsPlainString(kColorFlags));
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kColorFlags));
         } else if (name == "SwatchColorGroupReference") {
-          record.SwatchColorGroupReference = reader->tokenAsObjectID(nullptr);
+          record.SwatchColorGroupReference = in_.tokenAsObjectID(nullptr);
         } else if (name == "InkList") {
-          stringsOf(&inkList, reader->tokenAsStringList(1));
+          stringsOf(&inkList, in_.tokenAsStringList(1));
         } else if (name == "InkNameList") {
-          stringsOf(&inkNames, reader->tokenAsStringList(1));
+          stringsOf(&inkNames, in_.tokenAsStringList(1));
         } else if (name == "InkPercentages" && !group) {
-          stringsOf(&percentages, reader->tokenAsStringList(1));
+          stringsOf(&percentages, in_.tokenAsStringList(1));
         } else if (name == "MixedInkSpotColorNameList") {
-          stringsOf(&spotNames, reader->tokenAsStringList(1));
+          stringsOf(&spotNames, in_.tokenAsStringList(1));
         } else if (name == "MixedInkSpotColorList") {
-          stringsOf(&spotColors, reader->tokenAsStringList(1));
+          stringsOf(&spotColors, in_.tokenAsStringList(1));
         } else if (name == "BaseColor" && !group) {
           record.BaseColor =
-              VKRef<VKString>::adopt(reader->tokenAsStringWithFlags("MixedInkGroup", kColorFlags));
-          record.baseColorID = reader->swatchIDForReference(record.BaseColor->cString());
+              VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("MixedInkGroup", kColorFlags));
+          record.baseColorID = in_.swatchIDForReference(record.BaseColor->cString());
           if (record.baseColorID > 0) {
-            VKSetupTintColor(reader->dataRec, &record);
-            if (VKColorData *base = reader->swatchForID(record.baseColorID)) {
+            VKSetupTintColor(data_, &record);
+            if (VKColorData *base = swatchForID(record.baseColorID)) {
               base->record.flags |= kVKColorRecordMixedInkResolved;
             }
           }
         }
         return 0;
       });
-  reader->assignSwatchID(swatch.get());
-  reader->addMixedInks(swatch.get(), inkNames ? inkNames.get() : inkList.get(), percentages.get());
-  storeSwatch(reader, swatch.get());
+  in_.assignSwatchID(swatch.get());
+  addMixedInks(swatch.get(), inkNames ? inkNames.get() : inkList.get(), percentages.get());
+  storeSwatch(swatch.get());
   return status;
 }
 
-int32_t IDMLGraphicReader::readMixedInkGroup() { return readMixedInkElement(&in_, true); }
+int32_t IDMLGraphicReader::readMixedInkGroup() { return readMixedInkElement(true); }
 
-int32_t IDMLGraphicReader::readMixedInk() { return readMixedInkElement(&in_, false); }
+int32_t IDMLGraphicReader::readMixedInk() { return readMixedInkElement(false); }
 
 int32_t IDMLGraphicReader::readTint() {
   designmap::madeDictionary(&data_->swatches);
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
   const int32_t status = in_.readElementItems("Tint", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
       record.Self = VKRef<VKString>::adopt(in_.tokenAsString("Tint"));
@@ -326,7 +325,7 @@ int32_t IDMLGraphicReader::readTint() {
     }
     return 0;
   });
-  storeSwatch(&in_, swatch.get());
+  storeSwatch(swatch.get());
   return status;
 }
 
@@ -335,7 +334,7 @@ int32_t IDMLGraphicReader::readSwatch() {
   auto swatch = newSwatch(kVKReaderSwatchCreatorID);
   VKColorDataRec &record = swatch->record;
   const int32_t status = in_.readElementItems("Swatch", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (name != "ConvertToHsb" && setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
     if (name == "Self") {
       record.Self = VKRef<VKString>::adopt(in_.tokenAsString("Swatch"));
@@ -346,7 +345,7 @@ int32_t IDMLGraphicReader::readSwatch() {
     }
     return 0;
   });
-  storeSwatch(&in_, swatch.get());
+  storeSwatch(swatch.get());
   return status;
 }
 
@@ -359,7 +358,8 @@ int32_t IDMLGraphicReader::readGradient() {
   const int32_t status =
       in_.readElementItems("Gradient", [&](const std::string &name, bool isChild) {
         if (isChild) {
-          if (name != "GradientStop" && name != "GradientStop/") return IDMLReader::kItemNotHandled;
+          if (name != "GradientStop" && name != "GradientStop/")
+            return IDMLElementReader::kItemNotHandled;
           return in_.readNamedChild([&] { return readGradientStop(swatch.get()); });
         }
         if (name != "ConvertToHsb" && setSwatchFlag(name, in_.tokenIsTrue(), &record)) return 0;
@@ -374,7 +374,7 @@ int32_t IDMLGraphicReader::readGradient() {
         }
         return 0;
       });
-  storeSwatch(&in_, swatch.get());
+  storeSwatch(swatch.get());
   return status;
 }
 
@@ -385,7 +385,7 @@ int32_t IDMLGraphicReader::readGradientStop(VKColorData *gradient) {
   VKGradientStopRec &fields = stop->record;
   const int32_t status =
       in_.readElementItems("GradientStop", [&](const std::string &name, bool isChild) {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
           // The gradient takes the id its stops' Self values carry.
           if (record.colorID == -1) {
@@ -444,7 +444,7 @@ int32_t IDMLGraphicReader::readPastedSmoothShade() {
   if (data_->pastedSmoothShadeID == 0) data_->swatchReferenceValues[0] = record.colorID;
   data_->swatchReferenceValues[1] = record.colorID;
   data_->pastedSmoothShadeID = record.colorID;
-  storeSwatch(&in_, swatch.get());
+  storeSwatch(swatch.get());
   return status;
 }
 
@@ -452,7 +452,7 @@ int32_t IDMLGraphicReader::readStrokeStyle() {
   // Stroke styles are the built-in ones the model knows by name; nothing of
   // the element is kept.
   return in_.readElementItems("StrokeStyle", [](const std::string &, bool isChild) {
-    return isChild ? IDMLReader::kItemNotHandled : 0;
+    return isChild ? IDMLElementReader::kItemNotHandled : 0;
   });
 }
 
@@ -468,7 +468,7 @@ void IDMLGraphicReader::resolveLaterSwatchReferences() {
       if (record.baseColorID > 0) {
         VKSetupTintColor(data_, &record);
         if (record.Model == kMixedInkModel || record.mixedInks) {
-          if (VKColorData *base = in_.swatchForID(record.baseColorID))
+          if (VKColorData *base = swatchForID(record.baseColorID))
             base->record.flags |= kVKColorRecordMixedInkResolved;
         }
       }
@@ -483,43 +483,9 @@ void IDMLGraphicReader::resolveLaterSwatchReferences() {
   }
 }
 
-int32_t IDMLReader::readColorGroup() {
-  VKBinaryDict *groups = designmap::madeDictionary(&dataRec->colorGroups);
-  auto group = VKRef<VKColorGroup>::adopt(new VKColorGroup());
-  VKColorGroupRec &record = group->record;
-  record.Self = static_cast<int32_t>(VKNextObjectID(dataRec));
-  const int32_t status = readElementItems("ColorGroup", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      if (name != "ColorGroupSwatch" && name != "ColorGroupSwatch/") return kItemNotHandled;
-      return readNamedChild([&] { return readColorGroupSwatch(group.get()); });
-    }
-    if (name == "Name") {
-      record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    } else if (name == "IsRootColorGroup") {
-      record.IsRootColorGroup = tokenIsTrue() ? 1 : 0;
-    }
-    return 0;
-  });
-  groups->setObjectForKey(group.get(), record.Self, 0, 0);
-  return status;
-}
-
-int32_t IDMLReader::readColorGroupSwatch(VKColorGroup *group) {
-  VKColorGroupRec &record = group->record;
-  return readElementItems("ColorGroupSwatch", [&](const std::string &name, bool isChild) {
-    if (isChild) return kItemNotHandled;
-    if (name == "SwatchItemRef") {
-      if (!record.swatchReferences) record.swatchReferences = VKRef<VKArray>::adopt(new VKArray());
-      auto reference = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      record.swatchReferences->addObject(reference.get());
-    }
-    return 0;
-  });
-}
-
-int32_t IDMLReader::resolveColorGroups() {
-  VKBinaryDict *groups = dataRec->colorGroups;
-  if (groups == nullptr || dataRec->swatches == nullptr) return 0;
+int32_t IDMLGraphicReader::resolveColorGroups() {
+  VKBinaryDict *groups = data_->colorGroups;
+  if (groups == nullptr || data_->swatches == nullptr) return 0;
   for (int64_t index = 0; index < groups->count(); ++index) {
     auto *group = static_cast<VKColorGroup *>(groups->objectAtIndex(index));
     if (group == nullptr || !group->record.swatchReferences) continue;
@@ -532,10 +498,11 @@ int32_t IDMLReader::resolveColorGroups() {
       // by kind and Self ("Color/u8a", "Swatch/None", "Tint/...").
       const bool none =
           reference->isEqualToCString("Swatch/None") || reference->isEqualToCString("None");
-      const int32_t id = none ? dataRec->noneSwatchID : swatchIDForReference(reference->cString());
+      const int32_t id =
+          none ? data_->noneSwatchID : in_.swatchIDForReference(reference->cString());
       // The None swatch too, which colour lookups by id pass over.
       auto *swatch =
-          id > 0 ? dynamic_cast<VKColorData *>(dataRec->swatches->objectForKey(id)) : nullptr;
+          id > 0 ? dynamic_cast<VKColorData *>(data_->swatches->objectForKey(id)) : nullptr;
       if (swatch == nullptr) continue;
       if (!record.swatchItems) record.swatchItems = VKRef<VKArray>::adopt(new VKArray(64, 64));
       // The swatch names its group, and its place there makes its member id.

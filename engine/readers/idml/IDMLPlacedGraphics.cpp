@@ -36,7 +36,8 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
+#include "engine/readers/idml/IDMLPageItemReader.h"
 
 namespace vkReader {
 
@@ -88,20 +89,20 @@ int32_t placeholderSide(double length) {
 
 }  // namespace
 
-VKPicBox *IDMLReader::pictureBoxOf(VKPageItem *item) {
+VKPicBox *IDMLPageItemReader::pictureBoxOf(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   record.itemFlags |= kVKPageItemPictureContainer;
   if (!record.graphicContent) record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
   VKPicBoxRec &picture = record.graphicContent->record;
-  VKInitPicBoxRecord(dataRec, &picture);
+  VKInitPicBoxRecord(data_, &picture);
   if (!picture.attributes) picture.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   return record.graphicContent.get();
 }
 
-bool IDMLReader::readPictureAttribute(VKPicBoxRec *picture, const std::string &name) {
+bool IDMLPageItemReader::readPictureAttribute(VKPicBoxRec *picture, const std::string &name) {
   if (name == "ItemTransform") {
     double values[6] = {1, 0, 0, 1, 0, 0};
-    if (tokenAsDoubles(values, 6) == 6) {
+    if (in_.tokenAsDoubles(values, 6) == 6) {
       picture->ItemTransform =
           VKMatrix{values[0], values[1], values[2], values[3], values[4], values[5]};
     }
@@ -110,9 +111,9 @@ bool IDMLReader::readPictureAttribute(VKPicBoxRec *picture, const std::string &n
   } else if (name == "VerticalLayoutConstraints") {
     readLayoutConstraints(&picture->VerticalLayoutConstraints);
   } else if (name == "Locked") {
-    setFlag(&picture->flags, kVKPicBoxLocked, tokenIsTrue());
+    setFlag(&picture->flags, kVKPicBoxLocked, in_.tokenIsTrue());
   } else if (name == "Visible") {
-    setFlag(&picture->flags, kVKPicBoxVisible, tokenIsTrue());
+    setFlag(&picture->flags, kVKPicBoxVisible, in_.tokenIsTrue());
   } else if (name == "AppliedObjectStyle") {
     const int32_t id = appliedObjectStyle(&picture->appliedObjectStyleName);
     if (id > 0) picture->AppliedObjectStyle = id;
@@ -122,22 +123,22 @@ bool IDMLReader::readPictureAttribute(VKPicBoxRec *picture, const std::string &n
   return true;
 }
 
-int32_t IDMLReader::readGraphic(VKPageItem *item, const std::string &elementName) {
+int32_t IDMLPageItemReader::readGraphic(VKPageItem *item, const std::string &elementName) {
   VKPicBox *box = pictureBoxOf(item);
   VKPicBoxRec &picture = box->record;
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Image");
-  const int32_t status = readNamedChild([&] {
-    return readElementItems(
+  const int32_t status = in_.readNamedChild([&] {
+    return in_.readElementItems(
         elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
           if (isChild) return readGraphicChild(item, name);
           if (name == "Self") {
-            picture.Self = tokenAsObjectID(nullptr);
-            VKMarkObjectIDUsed(dataRec, picture.Self);
+            picture.Self = in_.tokenAsObjectID(nullptr);
+            VKMarkObjectIDUsed(data_, picture.Self);
           } else if (name == "Space") {
-            picture.Space = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            picture.Space = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "ActualPpi") {
             double values[2] = {};
-            if (tokenAsDoubles(values, 2) == 2) {
+            if (in_.tokenAsDoubles(values, 2) == 2) {
               picture.imageInfo.horizontalResolution =
                   std::isfinite(values[0]) ? std::trunc(values[0]) : 72;
               picture.imageInfo.verticalResolution =
@@ -145,13 +146,13 @@ int32_t IDMLReader::readGraphic(VKPageItem *item, const std::string &elementName
             }
           } else if (name == "ImageRenderingIntent") {
             picture.ImageRenderingIntent = renderingIntentFromIndex(
-                indexIn(tokenText(), {"UseColorSettings", "Perceptual", "Saturation",
-                                      "RelativeColorimetric", "AbsoluteColorimetric"}));
+                indexIn(in_.tokenText(), {"UseColorSettings", "Perceptual", "Saturation",
+                                          "RelativeColorimetric", "AbsoluteColorimetric"}));
           } else if (name == "ImageTypeName") {
-            VKRef<VKString> format = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            VKRef<VKString> format = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
             picture.imageType = VKFileTypeForFormatName(format.get());
           } else if (name == "Name") {
-            picture.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            picture.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (readPictureAttribute(&picture, name)) {
           } else {
             for (const char *ignored :
@@ -161,7 +162,7 @@ int32_t IDMLReader::readGraphic(VKPageItem *item, const std::string &elementName
               if (name == ignored) return 0;
             }
             if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-              setAttributeFromToken(picture.attributes.get(), entry, nullptr);
+              in_.setAttributeFromToken(picture.attributes.get(), entry, nullptr);
             }
           }
           return 0;
@@ -171,10 +172,10 @@ int32_t IDMLReader::readGraphic(VKPageItem *item, const std::string &elementName
   return status;
 }
 
-int32_t IDMLReader::readGraphicChild(VKPageItem *item, const std::string &name) {
+int32_t IDMLPageItemReader::readGraphicChild(VKPageItem *item, const std::string &name) {
   VKPicBoxRec &picture = item->record.graphicContent->record;
   if (name == "Properties") {
-    return readPropertiesBlock("Image", [&](VKBinaryDict *block) {
+    return in_.readPropertiesBlock("Image", [&](VKBinaryDict *block) {
       for (int64_t index = 0; index < block->count(); ++index) {
         auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
         if (property == nullptr || !property->record.Name) continue;
@@ -187,8 +188,8 @@ int32_t IDMLReader::readGraphicChild(VKPageItem *item, const std::string &name) 
           for (int64_t at = 0; attributes != nullptr && at < attributes->count(); ++at) {
             auto *attribute = static_cast<VKPropertyAttribute *>(attributes->objectAtIndex(at));
             if (attribute == nullptr || !attribute->record.name || !attribute->record.value) break;
-            setToken(attribute->record.value->cString());
-            const double value = tokenAsDouble();
+            in_.setToken(attribute->record.value->cString());
+            const double value = in_.tokenAsDouble();
             const char *side = attribute->record.name->cString();
             if (std::strcmp(side, "Left") == 0)
               bounds.left = value;
@@ -208,7 +209,7 @@ int32_t IDMLReader::readGraphicChild(VKPageItem *item, const std::string &name) 
               VKRef<VKObject>::adopt(readPathGeometry(property->record.children.get()));
         } else if (isNamed(property, "Contents") && property->record.value) {
           const VKString *text = property->record.value.get();
-          VKData *data = decodeBase64(text->cString(), text->length());
+          VKData *data = in_.decodeBase64(text->cString(), text->length());
           picture.imageData = VKRef<VKData>::adopt(data);
           picture.values[kImageStatus] = -1;
           picture.values[kEmbeddedMarker] = -1;
@@ -218,23 +219,23 @@ int32_t IDMLReader::readGraphicChild(VKPageItem *item, const std::string &name) 
     });
   }
   if (name == "TransparencySetting") {
-    VKTransparencySettings scratch = dataRec->defaultTransparency;
-    return readEffectSettings(&scratch.groups[0]);
+    VKTransparencySettings scratch = data_->defaultTransparency;
+    return in_.readEffectSettings(&scratch.groups[0]);
   }
   if (name == "TextWrapPreference")
-    return readTextWrapPreference(&picture.textWrap, &picture.contour);
+    return in_.readTextWrapPreference(&picture.textWrap, &picture.contour);
   if (name == "Link") {
     picture.link = VKRef<VKLinkFileInfo>::adopt(readLink());
-    return failureStatus();
+    return in_.failureStatus();
   }
   if (name == "ClippingPathSettings") return readClippingPathSettings(&picture);
   if (name == "ImageIOPreference") return readImageIOPreference(&picture);
   if (name == "PDFAttribute") return readPDFAttribute(item);
   if (name == "GraphicLayerOption") return readGraphicLayerOption(item);
-  return kItemNotHandled;
+  return IDMLElementReader::kItemNotHandled;
 }
 
-int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) {
+int32_t IDMLPageItemReader::readMedia(VKPageItem *item, const std::string &elementName) {
   VKPicBox *box = pictureBoxOf(item);
   VKPicBoxRec &picture = box->record;
   picture.flags |= kPictureMedia;
@@ -242,8 +243,8 @@ int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) 
   VKMediaRec &media = picture.media->record;
   const bool movie = elementName == "Movie";
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName.c_str());
-  const int32_t status = readNamedChild([&] {
-    return readElementItems(
+  const int32_t status = in_.readNamedChild([&] {
+    return in_.readElementItems(
         elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
           if (isChild) {
             if (name == "Image") {
@@ -251,56 +252,56 @@ int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) 
               VKPicBoxRec &poster = item->record.graphicContent->record;
               poster.flags |= kPictureMedia | kPicturePoster;
               item->record.itemFlags |= kItemHasPoster;
-              return failureStatus();
+              return in_.failureStatus();
             }
             return readGraphicChild(item, name);
           }
           if (name == "Self") {
-            picture.Self = tokenAsObjectID(nullptr);
-            VKMarkObjectIDUsed(dataRec, picture.Self);
+            picture.Self = in_.tokenAsObjectID(nullptr);
+            VKMarkObjectIDUsed(data_, picture.Self);
           } else if (name == "Name") {
             if (movie) {
-              media.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+              media.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
             } else {
-              picture.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+              picture.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
             }
           } else if (name == "FilePath") {
-            picture.mediaText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            picture.mediaText = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "PlayOnPageTurn") {
-            media.PlayOnPageTurn = tokenIsTrue() ? 1 : 0;
+            media.PlayOnPageTurn = in_.tokenIsTrue() ? 1 : 0;
           } else if (movie && name == "Description") {
-            media.Description = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            media.Description = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (movie && name == "ControllerSkin") {
-            media.ControllerSkin = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            media.ControllerSkin = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (movie && name == "FloatingWindowSize") {
             media.floatingWindowSize =
-                indexIn(tokenText(), {"OneFifth", "OneFourth", "OneHalf", "Full", "Double",
-                                      "Triple", "Quadruple", "Max"}) +
+                indexIn(in_.tokenText(), {"OneFifth", "OneFourth", "OneHalf", "Full", "Double",
+                                          "Triple", "Quadruple", "Max"}) +
                 9;
           } else if (movie && name == "FloatingWindowPosition") {
             media.values[0] = indexIn(
-                tokenText(), {"UpperLeft", "UpperMiddle", "UpperRight", "CenterLeft", "Center",
-                              "CenterRight", "LowerLeft", "LowerMiddle", "LowerRight"});
+                in_.tokenText(), {"UpperLeft", "UpperMiddle", "UpperRight", "CenterLeft", "Center",
+                                  "CenterRight", "LowerLeft", "LowerMiddle", "LowerRight"});
           } else if (movie && name == "FloatingWindow") {
-            media.FloatingWindow = tokenIsTrue() ? 1 : 0;
+            media.FloatingWindow = in_.tokenIsTrue() ? 1 : 0;
           } else if (movie && name == "ShowController") {
-            media.ShowController = tokenIsTrue() ? 1 : 0;
+            media.ShowController = in_.tokenIsTrue() ? 1 : 0;
           } else if (movie && name == "CustomPoster") {
-            media.CustomPoster = tokenIsTrue() ? 1 : 0;
+            media.CustomPoster = in_.tokenIsTrue() ? 1 : 0;
           } else if (movie && name == "ShowControls") {
-            setFlag(&media.flags, 1u << 1, tokenIsTrue());
+            setFlag(&media.flags, 1u << 1, in_.tokenIsTrue());
           } else if (name == "EmbedInPDF") {
-            setFlag(&media.flags, 1u << 0, tokenIsTrue());
+            setFlag(&media.flags, 1u << 0, in_.tokenIsTrue());
           } else if (movie && name == "MovieLoop") {
-            setFlag(&media.flags, kVKMediaMovieLoop, tokenIsTrue());
+            setFlag(&media.flags, kVKMediaMovieLoop, in_.tokenIsTrue());
           } else if (movie && name == "PlayMode") {
-            media.playMode = indexIn(tokenText(), {"Once", "StayOpen", "RepeatPlay"});
+            media.playMode = indexIn(in_.tokenText(), {"Once", "StayOpen", "RepeatPlay"});
           } else if (!movie && name == "DoNotPrintPoster") {
-            setFlag(&media.flags, kVKMediaDoNotPrintPoster, tokenIsTrue());
+            setFlag(&media.flags, kVKMediaDoNotPrintPoster, in_.tokenIsTrue());
           } else if (!movie && name == "StopOnPageTurn") {
-            setFlag(&media.flags, kVKMediaStopOnPageTurn, tokenIsTrue());
+            setFlag(&media.flags, kVKMediaStopOnPageTurn, in_.tokenIsTrue());
           } else if (!movie && name == "SoundLoop") {
-            setFlag(&media.flags, kVKMediaSoundLoop, tokenIsTrue());
+            setFlag(&media.flags, kVKMediaSoundLoop, in_.tokenIsTrue());
           } else if (readPictureAttribute(&picture, name)) {
           } else {
             for (const char *ignored :
@@ -311,7 +312,7 @@ int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) 
               if (name == ignored) return 0;
             }
             if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-              setAttributeFromToken(picture.attributes.get(), entry, nullptr);
+              in_.setAttributeFromToken(picture.attributes.get(), entry, nullptr);
             }
           }
           return 0;
@@ -321,8 +322,8 @@ int32_t IDMLReader::readMedia(VKPageItem *item, const std::string &elementName) 
   return status;
 }
 
-int32_t IDMLReader::openLinkedFile(const char *path, std::string *bytes, int64_t *size) {
-  const VKIDMLReadLimits limits = fileMgr_ != nullptr ? fileMgr_->limits() : VKIDMLReadLimits();
+int32_t IDMLPageItemReader::openLinkedFile(const char *path, std::string *bytes, int64_t *size) {
+  const VKIDMLReadLimits limits = in_.readLimits();
   if (!limits.probeLinks || path == nullptr || *path == 0) return kStatusNoImage;
   // Opened without waiting (a FIFO or a device never blocks the read), and
   // read only when it is a regular file within the size limit.
@@ -348,7 +349,7 @@ int32_t IDMLReader::openLinkedFile(const char *path, std::string *bytes, int64_t
   return result;
 }
 
-void IDMLReader::resolveGraphicLink(VKPageItem *item, bool full) {
+void IDMLPageItemReader::resolveGraphicLink(VKPageItem *item, bool full) {
   VKPageItemRec &record = item->record;
   if (!record.graphicContent) return;
   VKPicBoxRec &picture = record.graphicContent->record;
@@ -399,7 +400,7 @@ void IDMLReader::resolveGraphicLink(VKPageItem *item, bool full) {
           new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0));
       // Embedded data stay when the file does not decode.
       VKRef<VKData> embedded = picture.imageData;
-      status = VKPlaceImageFromStream(dataRec, item, stream.get(), false);
+      status = VKPlaceImageFromStream(data_, item, stream.get(), false);
       if (status != 0 && embedded) picture.imageData = embedded;
     }
   }
@@ -418,58 +419,58 @@ void IDMLReader::resolveGraphicLink(VKPageItem *item, bool full) {
   picture.imageData = VKRef<VKData>::adopt(VKMakePlaceholderImage(width, height, &label));
   if (picture.imageData) {
     picture.values[kImageStatus] = 0;
-    if (picture.Self == 0) picture.Self = VKNextObjectID(dataRec);
+    if (picture.Self == 0) picture.Self = VKNextObjectID(data_);
   }
 }
 
-VKLinkFileInfo *IDMLReader::readLink() {
+VKLinkFileInfo *IDMLPageItemReader::readLink() {
   auto *link = new VKLinkFileInfo();
   VKLinkFileInfoRec &record = link->record;
-  VKInitLinkFileInfoRecord(dataRec, &record);
-  readNamedChild([&] {
-    return readElementItems("Link", [&](const std::string &name, bool isChild) -> int32_t {
-      if (isChild) return kItemNotHandled;
+  VKInitLinkFileInfoRecord(data_, &record);
+  in_.readNamedChild([&] {
+    return in_.readElementItems("Link", [&](const std::string &name, bool isChild) -> int32_t {
+      if (isChild) return IDMLElementReader::kItemNotHandled;
       static const char *const kFlagNames[] = {
           "LinkResourceModified", "LinkObjectModified", "ShowInUI", "CanEmbed",
           "CanUnembed",           "CanPackage"};
       for (uint32_t bit = 0; bit < 6; ++bit) {
         if (name == kFlagNames[bit]) {
-          setFlag(&record.flags, 1u << bit, tokenIsTrue());
+          setFlag(&record.flags, 1u << bit, in_.tokenIsTrue());
           return 0;
         }
       }
       if (name == "Self") {
-        record.Self = tokenAsObjectID(nullptr);
+        record.Self = in_.tokenAsObjectID(nullptr);
       } else if (name == "LinkResourceURI") {
-        VKString *uri = tokenAsPlainString(0);
+        VKString *uri = in_.tokenAsPlainString(0);
         VKPercentDecode(uri);
         record.LinkResourceURI = VKRef<VKString>::adopt(uri);
       } else if (name == "LinkResourceFormat") {
-        record.LinkResourceFormat = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        record.LinkResourceFormat = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "StoredState") {
-        record.StoredState = indexIn(tokenText(), {"None", "Cached", "Contained", "Embedded",
-                                                   "Normal", "Use Document Default"});
+        record.StoredState = indexIn(in_.tokenText(), {"None", "Cached", "Contained", "Embedded",
+                                                       "Normal", "Use Document Default"});
       } else if (name == "LinkClassID") {
-        record.LinkClassID = tokenAsInt();
+        record.LinkClassID = in_.tokenAsInt();
       } else if (name == "LinkClientID") {
-        record.LinkClientID = tokenAsInt();
+        record.LinkClientID = in_.tokenAsInt();
       } else if (name == "ImportPolicy") {
-        record.ImportPolicy = indexIn(tokenText(), {"NoAutoImport", "ImportOnModify"});
+        record.ImportPolicy = indexIn(in_.tokenText(), {"NoAutoImport", "ImportOnModify"});
       } else if (name == "ExportPolicy") {
         record.ExportPolicy = indexIn(
-            tokenText(), {"NoAutoExport", "ExportOnModify", "ExportOnClose", "ExportOnSave"});
+            in_.tokenText(), {"NoAutoExport", "ExportOnModify", "ExportOnClose", "ExportOnSave"});
       } else if (name == "LinkImportStamp") {
-        record.LinkImportStamp = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        record.LinkImportStamp = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "LinkImportModificationTime") {
-        record.LinkImportModificationTime = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        record.LinkImportModificationTime = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "LinkImportTime") {
-        record.LinkImportTime = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        record.LinkImportTime = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "LinkExportTime") {
-        record.LinkExportTime = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        record.LinkExportTime = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "LinkResourceSize") {
-        record.LinkResourceSize = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        record.LinkResourceSize = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "RenditionData") {
-        record.RenditionData = indexIn(tokenText(), {"FPO", "Actual"});
+        record.RenditionData = indexIn(in_.tokenText(), {"FPO", "Actual"});
       }
       return 0;
     });
@@ -477,98 +478,100 @@ VKLinkFileInfo *IDMLReader::readLink() {
   return link;
 }
 
-int32_t IDMLReader::readClippingPathSettings(VKPicBoxRec *picture) {
+int32_t IDMLPageItemReader::readClippingPathSettings(VKPicBoxRec *picture) {
   VKPicBoxFittingRecord &clip = picture->fitting;
   clip.values[1] = 1;  // present
-  return readElementItems(
+  return in_.readElementItems(
       "ClippingPathSettings", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild)
-          return name == "Properties" ? readPropertiesBlock("ClippingPathSettings", nullptr)
-                                      : kItemNotHandled;
+          return name == "Properties" ? in_.readPropertiesBlock("ClippingPathSettings", nullptr)
+                                      : IDMLElementReader::kItemNotHandled;
         static const char *const kFlagNames[] = {"InvertPath", "IncludeInsideEdges",
                                                  "RestrictToFrame", "UseHighResolutionImage"};
         for (uint32_t bit = 0; bit < 4; ++bit) {
           if (name == kFlagNames[bit]) {
-            setFlag(&clip.flags, 1u << bit, tokenIsTrue());
+            setFlag(&clip.flags, 1u << bit, in_.tokenIsTrue());
             return 0;
           }
         }
         if (name == "ClippingType") {
-          clip.values[0] = indexIn(tokenText(), {"None", "DetectEdges", "AlphaChannel",
-                                                 "PhotoshopPath", "UserModifiedPath"});
+          clip.values[0] = indexIn(in_.tokenText(), {"None", "DetectEdges", "AlphaChannel",
+                                                     "PhotoshopPath", "UserModifiedPath"});
         } else if (name == "Threshold") {
-          clip.code = tokenAsInt();
+          clip.code = in_.tokenAsInt();
         } else if (name == "Tolerance") {
-          clip.factors[0] = tokenAsDouble();
+          clip.factors[0] = in_.tokenAsDouble();
         } else if (name == "InsetFrame") {
-          clip.factors[1] = tokenAsDouble();
+          clip.factors[1] = in_.tokenAsDouble();
         } else if (name == "AppliedPathName") {
-          clip.name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          clip.name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "Index") {
-          clip.ids[2] = tokenAsInt();
+          clip.ids[2] = in_.tokenAsInt();
         }
         return 0;
       });
 }
 
-int32_t IDMLReader::readImageIOPreference(VKPicBoxRec *picture) {
-  return readElementItems("ImageIOPreference",
-                          [&](const std::string &name, bool isChild) -> int32_t {
-                            if (isChild) return kItemNotHandled;
-                            if (name == "ApplyPhotoshopClippingPath") {
-                              picture->layerValues[0] = tokenIsTrue() ? 1 : 0;
-                            } else if (name == "AllowAutoEmbedding") {
-                              picture->layerValues[1] = tokenIsTrue() ? 1 : 0;
-                            } else if (name == "AlphaChannelName") {
-                              picture->strings[0] = VKRef<VKString>::adopt(tokenAsString(nullptr));
-                            }
-                            return 0;
-                          });
+int32_t IDMLPageItemReader::readImageIOPreference(VKPicBoxRec *picture) {
+  return in_.readElementItems(
+      "ImageIOPreference", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return IDMLElementReader::kItemNotHandled;
+        if (name == "ApplyPhotoshopClippingPath") {
+          picture->layerValues[0] = in_.tokenIsTrue() ? 1 : 0;
+        } else if (name == "AllowAutoEmbedding") {
+          picture->layerValues[1] = in_.tokenIsTrue() ? 1 : 0;
+        } else if (name == "AlphaChannelName") {
+          picture->strings[0] = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        }
+        return 0;
+      });
 }
 
-int32_t IDMLReader::readPDFAttribute(VKPageItem *item) {
-  if (!item->record.graphicContent) return skipElement();
+int32_t IDMLPageItemReader::readPDFAttribute(VKPageItem *item) {
+  if (!item->record.graphicContent) return in_.skipElement();
   VKPicBoxRec &picture = item->record.graphicContent->record;
-  return readElementItems("PDFAttribute", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild)
-      return name == "Properties" ? readPropertiesBlock("PDFAttribute", nullptr) : kItemNotHandled;
-    if (name == "PageNumber") {
-      picture.values[kPDFPageNumber] = std::max(tokenAsInt(), 1);
-    } else if (name == "PDFCrop") {
-      picture.layerValues[2] =
-          indexIn(tokenText(),
-                  {"CropContentVisibleLayers", "Crop", "CropArt", "CropPDF", "CropTrim",
-                   "CropBleed", "CropMedia", "CropContentAllLayers", "CropContent", "CropSlug"});
-    } else if (name == "TransparentBackground") {
-      picture.layerValues[3] = tokenIsTrue() ? 1 : 0;
-    }
-    return 0;
-  });
+  return in_.readElementItems(
+      "PDFAttribute", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild)
+          return name == "Properties" ? in_.readPropertiesBlock("PDFAttribute", nullptr)
+                                      : IDMLElementReader::kItemNotHandled;
+        if (name == "PageNumber") {
+          picture.values[kPDFPageNumber] = std::max(in_.tokenAsInt(), 1);
+        } else if (name == "PDFCrop") {
+          picture.layerValues[2] =
+              indexIn(in_.tokenText(), {"CropContentVisibleLayers", "Crop", "CropArt", "CropPDF",
+                                        "CropTrim", "CropBleed", "CropMedia",
+                                        "CropContentAllLayers", "CropContent", "CropSlug"});
+        } else if (name == "TransparentBackground") {
+          picture.layerValues[3] = in_.tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
+      });
 }
 
-int32_t IDMLReader::readGraphicLayerOption(VKPageItem *item) {
-  if (!item->record.graphicContent) return skipElement();
+int32_t IDMLPageItemReader::readGraphicLayerOption(VKPageItem *item) {
+  if (!item->record.graphicContent) return in_.skipElement();
   VKPicBoxRec &picture = item->record.graphicContent->record;
   if (!picture.graphicLayerOption)
     picture.graphicLayerOption = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
   VKGraphicLayerOptionRec &option = picture.graphicLayerOption->record;
-  return readElementItems(
+  return in_.readElementItems(
       "GraphicLayerOption", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
-          if (name == "Properties") return readPropertiesBlock("GraphicLayerOption", nullptr);
+          if (name == "Properties") return in_.readPropertiesBlock("GraphicLayerOption", nullptr);
           if (name == "GraphicLayer") return readGraphicLayer(item);
-          return kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         if (name == "UpdateLinkOption") {
           option.UpdateLinkOption =
-              indexIn(tokenText(), {"Unknown", "ApplicationSettings", "KeepOverrides"});
+              indexIn(in_.tokenText(), {"Unknown", "ApplicationSettings", "KeepOverrides"});
         }
         return 0;
       });
 }
 
-int32_t IDMLReader::readGraphicLayer(VKPageItem *item) {
-  if (!item->record.graphicContent) return skipElement();
+int32_t IDMLPageItemReader::readGraphicLayer(VKPageItem *item) {
+  if (!item->record.graphicContent) return in_.skipElement();
   VKPicBoxRec &picture = item->record.graphicContent->record;
   if (!picture.graphicLayerOption)
     picture.graphicLayerOption = VKRef<VKGraphicLayerOption>::adopt(new VKGraphicLayerOption());
@@ -577,27 +580,28 @@ int32_t IDMLReader::readGraphicLayer(VKPageItem *item) {
   auto layer = VKRef<VKGraphicLayer>::adopt(new VKGraphicLayer());
   option.graphicLayers->addObject(layer.get());
   VKGraphicLayerRec &record = layer->record;
-  return readNamedChild([&] {
-    return readElementItems("GraphicLayer", [&](const std::string &name, bool isChild) -> int32_t {
-      if (isChild) return kItemNotHandled;
-      static const char *const kFlagNames[] = {
-          "OriginalVisibility", "CurrentVisibility", "SeparatorLayer",
-          "AdjustmentLayer",    "FXLayer",           "Locked",
-          "HasViewState",       "ViewState",         "HasExportState",
-          "ExportState",        "HasPrintState",     "PrintState"};
-      for (uint32_t bit = 0; bit < 12; ++bit) {
-        if (name == kFlagNames[bit]) {
-          setFlag(&record.flags, 1u << bit, tokenIsTrue());
+  return in_.readNamedChild([&] {
+    return in_.readElementItems(
+        "GraphicLayer", [&](const std::string &name, bool isChild) -> int32_t {
+          if (isChild) return IDMLElementReader::kItemNotHandled;
+          static const char *const kFlagNames[] = {
+              "OriginalVisibility", "CurrentVisibility", "SeparatorLayer",
+              "AdjustmentLayer",    "FXLayer",           "Locked",
+              "HasViewState",       "ViewState",         "HasExportState",
+              "ExportState",        "HasPrintState",     "PrintState"};
+          for (uint32_t bit = 0; bit < 12; ++bit) {
+            if (name == kFlagNames[bit]) {
+              setFlag(&record.flags, 1u << bit, in_.tokenIsTrue());
+              return 0;
+            }
+          }
+          if (name == "Name") {
+            record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+          } else if (name == "Id") {
+            record.Id = in_.tokenAsInt();
+          }
           return 0;
-        }
-      }
-      if (name == "Name") {
-        record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
-      } else if (name == "Id") {
-        record.Id = tokenAsInt();
-      }
-      return 0;
-    });
+        });
   });
 }
 

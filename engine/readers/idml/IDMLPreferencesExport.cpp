@@ -55,30 +55,6 @@ int32_t jpegFormat(std::string_view text) {
 
 }  // namespace
 
-// A list of paths separated by spaces, each with a space inside written as
-// "%2520"; an empty value or "$ID/" leaves the list as it is.
-void IDMLReader::readPathList(VKArray **slot) {
-  if (tokenText().empty() || tokenText() == "$ID/") return;
-  VKReleaseAndNull(slot);
-  auto *list = new VKArray();
-  size_t start = 0;
-  while (start <= tokenText().size()) {
-    size_t end = tokenText().find(' ', start);
-    if (end == std::string::npos) end = tokenText().size();
-    std::string piece = tokenText().substr(start, end - start);
-    for (size_t at = piece.find("%2520"); at != std::string::npos;
-         at = piece.find("%2520", at + 1)) {
-      piece.replace(at, 5, " ");
-    }
-    auto path =
-        VKRef<VKString>::adopt(new VKString(piece.data(), static_cast<int64_t>(piece.size())));
-    VKDecodeSpecialCharCodes(path.get(), 1);
-    list->addObject(path.get());
-    start = end + 1;
-  }
-  *slot = list;
-}
-
 int32_t IDMLPreferencesReader::readXMLPreference() {
   VKXMLPreference &record = data_->xmlPreference;
   return in_.readElementItems("XMLPreference", [&](const std::string &name, bool isChild) {
@@ -196,10 +172,6 @@ int32_t IDMLPreferencesReader::readEPubExportPreference() {
 int32_t IDMLPreferencesReader::readEPubFixedLayoutExportPreference() {
   return in_.readAttributeTable(kVKEPubFixedLayoutExportPreferenceAttributes,
                                 &data_->ePubFixedLayoutExportPreference);
-}
-
-int32_t IDMLReader::readHTMLExportPreference() {
-  return readAttributeTable(kVKHTMLExportPreferenceAttributes, &dataRec->htmlExportPreference);
 }
 
 int32_t IDMLPreferencesReader::readDataMergeOption() {

@@ -72,14 +72,6 @@ int32_t IDMLPreferencesReader::readDocumentPreference() {
       });
 }
 
-int32_t IDMLReader::readMarginPreference(VKMarginPreference *margins) {
-  if (margins == nullptr) {
-    return readElementItems("MarginPreference",
-                            [](const std::string &, bool) { return kItemNotHandled; });
-  }
-  return readAttributeTable(kVKMarginPreferenceAttributes, margins);
-}
-
 int32_t IDMLPreferencesReader::readPasteboardPreference() {
   VKPasteboardPreference &record = data_->pasteboardPreference;
   return in_.readElementItems("PasteboardPreference", [&](const std::string &name, bool isChild) {
@@ -174,56 +166,6 @@ int32_t IDMLPreferencesReader::readCjkGridPreference() {
       record.ColorEveryNthCell = in_.tokenAsInt();
     else if (name == "MinimumScale")
       record.MinimumScale = in_.tokenAsDouble() / 100;
-    return 0;
-  });
-}
-
-int32_t IDMLReader::readGridData(const char *elementName, VKGridDataInformationRec *grid,
-                                 bool story) {
-  return readElementItems(elementName, [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return readPropertiesBlock(elementName, [&](VKBinaryDict *block) {
-        if (VKString *font = designmap::propertyValue(block, "AppliedFont")) {
-          grid->AppliedFont = VKRef<VKString>::adopt(font);
-        }
-      });
-    }
-    if (name == "FontStyle")
-      grid->FontStyle = VKRef<VKString>::adopt(tokenAsString(nullptr));
-    else if (name == "PointSize")
-      grid->PointSize = tokenAsDouble();
-    else if (name == "CharacterAki")
-      grid->CharacterAki = tokenAsDouble();
-    else if (name == "LineAki")
-      grid->LineAki = tokenAsDouble();
-    else if (name == "HorizontalScale")
-      grid->HorizontalScale = tokenAsDouble() / 100;
-    else if (name == "VerticalScale")
-      grid->VerticalScale = tokenAsDouble() / 100;
-    else if (!story)
-      return 0;
-    else if (name == "LineAlignment") {
-      grid->LineAlignment =
-          indexIn(tokenText(), {"LeftOrTopLineAlign", "CenterLineAlign", "RightOrBottomLineAlign",
-                                "LeftOrTopLineJustify", "CenterLineJustify",
-                                "RightOrBottomLineJustify", "FullLineJustify"});
-    } else if (name == "GridAlignment") {
-      grid->GridAlignment =
-          indexIn(tokenText(), {"None", "AlignBaseline", "AlignEmTop", "AlignEmCenter",
-                                "AlignEmBottom", "AlignICFTop", "AlignICFBottom"});
-    } else if (name == "CharacterAlignment") {
-      grid->CharacterAlignment =
-          indexIn(tokenText(), {"AlignBaseline", "AlignEmCenter", "AlignEmBottom", "AlignEmTop",
-                                "AlignICFBottom", "AlignICFTop", "None"});
-    } else if (name == "GridView") {
-      grid->GridView = indexIn(
-          tokenText(), {"GridViewEnum", "ZnViewEnum", "AlignViewEnum", "GridAndZnViewEnum"});
-    } else if (name == "CharacterCountLocation") {
-      grid->CharacterCountLocation =
-          indexIn(tokenText(), {"None", "TopAlign", "LeftAlign", "BottomAlign", "RightAlign"});
-    } else if (name == "CharacterCountSize") {
-      grid->CharacterCountSize = tokenAsDouble();
-    }
     return 0;
   });
 }

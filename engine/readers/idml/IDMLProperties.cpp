@@ -13,7 +13,7 @@
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKPropertyTree.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 
 namespace vkReader {
 
@@ -47,7 +47,7 @@ void addRecord(VKBinaryDict *block, VKProperty *record) {
 
 }  // namespace
 
-int32_t IDMLReader::readProperties(const char *elementName, VKBinaryDict **block) {
+int32_t IDMLElementReader::readProperties(const char *elementName, VKBinaryDict **block) {
   auto *records = new VKBinaryDict();
   if (block != nullptr) {
     *block = records;
@@ -123,7 +123,7 @@ int32_t IDMLReader::readProperties(const char *elementName, VKBinaryDict **block
   return failureStatus() != 0 ? failureStatus() : result;
 }
 
-int32_t IDMLReader::readPropertyType(VKProperty *record) {
+int32_t IDMLElementReader::readPropertyType(VKProperty *record) {
   readAttributeValue();
   VKPropertyRec &fields = record->record;
   fields.valueKind = typeCode(tokenText());
@@ -148,7 +148,7 @@ int32_t IDMLReader::readPropertyType(VKProperty *record) {
   return 0;
 }
 
-int32_t IDMLReader::readXMLElementAttributes(VKProperty *record) {
+int32_t IDMLElementReader::readXMLElementAttributes(VKProperty *record) {
   VKPropertyRec &fields = record->record;
   fields.valueKind = -1;
   const std::string name = fields.Name ? fields.Name->cString() : "";
@@ -176,7 +176,7 @@ int32_t IDMLReader::readXMLElementAttributes(VKProperty *record) {
   }
 }
 
-int32_t IDMLReader::addXMLAttribute(VKProperty *record) {
+int32_t IDMLElementReader::addXMLAttribute(VKProperty *record) {
   VKPropertyRec &fields = record->record;
   if (!fields.attributes) fields.attributes = VKRef<VKArray>::adopt(new VKArray());
   auto attribute = VKRef<VKPropertyAttribute>::adopt(new VKPropertyAttribute());
@@ -187,8 +187,8 @@ int32_t IDMLReader::addXMLAttribute(VKProperty *record) {
   return 0;
 }
 
-int32_t IDMLReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attribute,
-                                    VKProperty *record) {
+int32_t IDMLElementReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attribute,
+                                           VKProperty *record) {
   if (dictionary == nullptr || attribute == nullptr || record == nullptr ||
       !record->record.children)
     return 0;
@@ -231,8 +231,8 @@ int32_t IDMLReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attri
   return 0;
 }
 
-int32_t IDMLReader::applyProperties(VKBinaryDict *dictionary, const char *elementName,
-                                    const VKIDMLSchemaEntry *entries) {
+int32_t IDMLElementReader::applyProperties(VKBinaryDict *dictionary, const char *elementName,
+                                           const VKIDMLSchemaEntry *entries) {
   VKBinaryDict *block = nullptr;
   const int32_t result = readProperties(elementName, &block);
   if (result != -1 && result != -3 && block != nullptr) {
@@ -251,7 +251,7 @@ int32_t IDMLReader::applyProperties(VKBinaryDict *dictionary, const char *elemen
   return result;
 }
 
-VKData *IDMLReader::readMetadataPacket(const char *elementName) {
+VKData *IDMLElementReader::readMetadataPacket(const char *elementName) {
   VKData *packet = nullptr;
   for (;;) {
     const int32_t item = nextItem(elementName);

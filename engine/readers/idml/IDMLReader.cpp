@@ -3,6 +3,7 @@
 #include "engine/readers/idml/IDMLFontsReader.h"
 #include "engine/readers/idml/IDMLGraphicReader.h"
 #include "engine/readers/idml/IDMLPreferencesReader.h"
+#include "engine/readers/idml/IDMLSpreadsReader.h"
 #include "engine/readers/idml/IDMLStoriesReader.h"
 #include "engine/readers/idml/IDMLStylesReader.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKCString.h"
@@ -17,12 +19,15 @@
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKDocumentLanguages.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
+#include "engine/readers/idml/IDMLStyleSupport.h"
 
 namespace vkReader {
 
@@ -44,8 +49,6 @@ const char *failureText(IDMLPartFailure failure) {
   return "";
 }
 
-constexpr int kGroupItemKind = 11;
-
 }  // namespace
 
 IDMLReader *IDMLReader::create(VKFilePath *path, VKAppPreferences *preferences) {
@@ -53,7 +56,9 @@ IDMLReader *IDMLReader::create(VKFilePath *path, VKAppPreferences *preferences) 
 }
 
 IDMLReader::IDMLReader(VKFilePath *path, VKAppPreferences *preferences)
-    : VKDocument(path, preferences, kVKDocumentTypeIDML), IDMLTokenReader(this), sourcePath_(path) {
+    : VKDocument(path, preferences, kVKDocumentTypeIDML),
+      IDMLElementReader(this),
+      sourcePath_(path) {
   // Both creation-time fields, and both modification-time fields, hold the
   // file's times.
   dataRec->creationTime = dataRec->fileCreationTime;
@@ -211,7 +216,7 @@ int32_t IDMLReader::readResources() {
   if (status != 0) return status;
   status = readPart("Resources/Graphic.xml", 770, &IDMLReader::readGraphicPart);
   if (status != 0) return status;
-  resolveColorGroups();
+  IDMLGraphicReader(*this).resolveColorGroups();
   status = readPart("Resources/Preferences.xml", 771, &IDMLReader::readPreferencesPart);
   if (status != 0) return status;
   return readPart("Resources/Styles.xml", 772, &IDMLReader::readStylesPart);
@@ -273,82 +278,6 @@ int32_t IDMLReader::readMetadataText() {
   return result;
 }
 
-void IDMLReader::assignGroupLevels(VKArray *items, int32_t depth) {
-  if (items == nullptr) return;
-  for (int64_t index = 0; index < items->count(); ++index) {
-    auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
-    if (item == nullptr) continue;
-    if (item->record.itemKind == kGroupItemKind) {
-      item->record.groupDepth = depth + 1;
-      VKArray *members = item->record.groupMembers ? item->record.groupMembers.get()
-                                                   : item->record.childItems.get();
-      assignGroupLevels(members, depth + 1);
-    } else {
-      item->record.groupDepth = depth;
-    }
-  }
-}
-
-int32_t IDMLReader::readRootLoop(const char *rootName, const std::function<int32_t()> &child) {
-  std::string root = rootName != nullptr ? rootName : "";
-  bool rootSeen = false;
-  int32_t result = 0;
-  while (result == 0) {
-    readToken(kTokenName);
-    if (tokenText().empty()) break;
-    if (tokenText() == "<!") {
-      skipMarkupDeclaration();
-      continue;
-    }
-    if (tokenText() != "<") {
-      if (tokenText() != ">") readLine();
-      continue;
-    }
-    readToken(kTokenName);
-    if (tokenText().empty()) break;
-    if (tokenText() == "?") {
-      readToken(kTokenName);
-      if (tokenText() == "xml") {
-        readXMLDeclaration();
-      } else {
-        skipPast("?>");
-      }
-      continue;
-    }
-    if (!rootSeen && (root.empty() || tokenText() == root || tokenText() == root + "/")) {
-      rootSeen = true;
-      if (root.empty()) root = tokenText();
-      if (!root.empty() && root.back() == '/') break;
-      if (skipStartTagRest() != 0) break;
-      continue;
-    }
-    if (tokenIsEndTag(root.c_str())) break;
-    if (child) {
-      const int32_t status = child();
-      if (status != -1) {
-        result = status;
-        continue;
-      }
-    }
-    result = skipElement();
-  }
-  return failureStatus() != 0 ? failureStatus() : result;
-}
-
-int32_t IDMLReader::readPartSkippingChildren(const char *rootName) {
-  return readRootLoop(rootName, nullptr);
-}
-
-int32_t IDMLReader::readNamedChild(const std::function<int32_t()> &reader) {
-  if (tokenText().size() > 1 && tokenText().back() == '/') {
-    setToken(tokenText().substr(0, tokenText().size() - 1));
-    setEmptyElement(true);
-  }
-  const int32_t status = reader();
-  setEmptyElement(false);
-  return failureStatus() != 0 ? failureStatus() : status;
-}
-
 int32_t IDMLReader::readFontsPart() { return IDMLFontsReader(*this).readPart(); }
 
 int32_t IDMLReader::readGraphicPart() { return IDMLGraphicReader(*this).readPart(); }
@@ -369,12 +298,16 @@ void IDMLReader::resolveDefaultObjectStyles() {
     if (text.empty()) continue;
     if (text.rfind("ObjectStyle/", 0) == 0) text.remove_prefix(12);
     text = designmap::withoutIDPrefix(text);
-    const VKStyle *style = findStyleByName(group, std::string(text).c_str());
+    const VKStyle *style = styles::findStyleByName(group, std::string(text).c_str());
     if (style != nullptr && style->record.Self != 0) *slots[kind] = style->record.Self;
   }
 }
 
-int32_t IDMLReader::readStylesPart() { return IDMLStylesReader(*this).readStylesPart(); }
+int32_t IDMLReader::readStylesPart() {
+  const int32_t status = IDMLStylesReader(*this).readStylesPart();
+  resolveDefaultObjectStyles();
+  return status;
+}
 
 int32_t IDMLReader::readDesignmap() { return designmap_.readDesignmap(); }
 
@@ -383,5 +316,58 @@ int32_t IDMLReader::readStoryPart() { return IDMLStoriesReader(*this).readStoryP
 int32_t IDMLReader::readTagsPart() { return IDMLStoriesReader(*this).readTagsPart(); }
 
 int32_t IDMLReader::readBackingStory() { return IDMLStoriesReader(*this).readBackingStory(); }
+
+int32_t IDMLReader::readStories() {
+  if (storyParts().empty()) return 0;
+  if (dataRec->stories == nullptr) {
+    dataRec->stories = new VKBinaryDict(static_cast<int64_t>(storyParts().size()), 64);
+  }
+  for (size_t index = storyParts().size(); index-- > 0;) {
+    if (stepProgress()) return kVKStatusCancelled;
+    const std::string &name = storyParts()[index];
+    if (name.empty()) continue;
+    const int32_t status = readPart(name.c_str(), 1536, &IDMLReader::readStoryPart);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int32_t IDMLReader::readMasterSpreads() {
+  // A package without master spreads reads: its pages apply no master.
+  return readSpreadParts(masterSpreadParts(), true);
+}
+
+int32_t IDMLReader::readSpreads() { return readSpreadParts(spreadParts(), false); }
+
+int32_t IDMLReader::readSpreadParts(const std::vector<std::string> &names, bool master) {
+  VKBinaryDict **slot = master ? &dataRec->masterSpreads : &dataRec->spreads;
+  if (*slot == nullptr) *slot = new VKBinaryDict();
+  if (names.empty()) return master ? 0 : -1;
+  // Layers come from designmap.xml; a package without any gets one, so that
+  // its items have a place.
+  if (dataRec->layers == nullptr || dataRec->layers->count() == 0) VKAddDefaultLayer(this);
+  int32_t result = -1;
+  const int count = static_cast<int>(names.size());
+  for (int index = 0; index < count; ++index) {
+    if (!master) {
+      if (stepProgress()) return kVKStatusCancelled;
+      char text[96];
+      std::snprintf(text, sizeof text, "Reading Page Spread (%d of %d)...", index + 1, count);
+      reportProgressText(text);
+    }
+    const std::string &name = names[static_cast<size_t>(index)];
+    if (name.empty()) continue;
+    result = readPart(name.c_str(), master ? 1024 : 1280,
+                      master ? &IDMLReader::readMasterSpreadPart : &IDMLReader::readSpreadPart);
+    if (result != 0) return result;
+  }
+  return master && result == -1 ? 0 : result;
+}
+
+int32_t IDMLReader::readSpreadPart() { return IDMLSpreadsReader(*this).readSpreadPart(); }
+
+int32_t IDMLReader::readMasterSpreadPart() {
+  return IDMLSpreadsReader(*this).readMasterSpreadPart();
+}
 
 }  // namespace vkReader

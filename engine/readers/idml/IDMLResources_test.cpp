@@ -31,6 +31,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/swatches/VKStockColor.h"
+#include "engine/readers/idml/IDMLGraphicReader.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "testing/ScopedEnvironment.h"
@@ -291,8 +292,9 @@ TEST(IDMLGraphic, ColoursInksAndMixedInks) {
   EXPECT_EQ(pantone->record.builtIn, 0);
   EXPECT_EQ(text(pantone->record.selfText), "PANTONE 123 C");
   EXPECT_EQ(pantone->record.InkType, 2);
-  EXPECT_EQ(doc->inkIndexForName("Color/PANTONE 123 C"), 2);
-  EXPECT_EQ(doc->inkIndexForName("Magenta"), -1);
+  vkReader::IDMLGraphicReader graphic(*doc.operator->());
+  EXPECT_EQ(graphic.inkIndexForName("Color/PANTONE 123 C"), 2);
+  EXPECT_EQ(graphic.inkIndexForName("Magenta"), -1);
 
   // The names of InkNameList win over InkList; percentages are fractions.
   VKColorData *mix = swatchNamed(data, "Mix");
@@ -414,7 +416,7 @@ TEST(IDMLGraphic, ColourGroupsResolveAfterGraphic) {
                 "Name=\"Red\"/>\n"
                 "<Tint Self=\"Tint/Red 50\" TintValue=\"50\" BaseColor=\"Color/Red\"/>\n"),
             0);
-  ASSERT_EQ(doc->resolveColorGroups(), 0);
+  ASSERT_EQ(vkReader::IDMLGraphicReader(*doc.operator->()).resolveColorGroups(), 0);
   VKDocumentDataRec *data = doc.data();
   ASSERT_NE(data->colorGroups, nullptr);
   ASSERT_EQ(data->colorGroups->count(), 2);

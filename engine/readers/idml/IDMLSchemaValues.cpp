@@ -18,7 +18,7 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/model/styles/VKLanguageSettings.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 
 namespace vkReader {
 
@@ -67,13 +67,14 @@ void setString(VKAttributeValue *value, VKString *string) {
 
 }  // namespace
 
-VKObject *IDMLReader::attributeForKey(VKBinaryDict *dictionary, int32_t attributeID) {
+VKObject *IDMLElementReader::attributeForKey(VKBinaryDict *dictionary, int32_t attributeID) {
   return dictionary != nullptr ? dictionary->objectForKey(attributeID) : nullptr;
 }
 
-int32_t IDMLReader::readSchemaElement(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entries,
-                                      const char *elementName, bool stopAtContent,
-                                      bool acceptSelf) {
+int32_t IDMLElementReader::readSchemaElement(VKBinaryDict *dictionary,
+                                             const VKIDMLSchemaEntry *entries,
+                                             const char *elementName, bool stopAtContent,
+                                             bool acceptSelf) {
   int32_t result = 0;
   while (result == 0) {
     const int32_t item = nextItem(elementName);
@@ -100,8 +101,9 @@ int32_t IDMLReader::readSchemaElement(VKBinaryDict *dictionary, const VKIDMLSche
   return failureStatus() != 0 ? failureStatus() : result;
 }
 
-int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
-                                          VKProperty *record) {
+int32_t IDMLElementReader::setAttributeFromToken(VKBinaryDict *dictionary,
+                                                 const VKIDMLSchemaEntry *entry,
+                                                 VKProperty *record) {
   if (dictionary == nullptr || entry == nullptr) return 0;
   auto *attribute = new VKAttribute();
   attribute->attributeValue.attributeId = entry->key;
@@ -232,8 +234,8 @@ int32_t IDMLReader::setAttributeFromToken(VKBinaryDict *dictionary, const VKIDML
   return 0;
 }
 
-int32_t IDMLReader::swatchIDForReference(const char *name) {
-  VKBinaryDict *swatches = dataRec->swatches;
+int32_t IDMLElementReader::swatchIDForReference(const char *name) {
+  VKBinaryDict *swatches = documentData()->swatches;
   if (swatches == nullptr || name == nullptr) return -1;
   std::string copy(name, std::min<size_t>(std::strlen(name), 1023));
   if (copy == "None" || copy == "Swatch/None") return kNoneSwatchReference;
@@ -279,7 +281,8 @@ int32_t IDMLReader::swatchIDForReference(const char *name) {
   return -1;
 }
 
-void IDMLReader::assignSwatchID(VKColorData *swatch) {
+void IDMLElementReader::assignSwatchID(VKColorData *swatch) {
+  VKDocumentDataRec *data = documentData();
   if (swatch == nullptr) return;
   VKColorDataRec &fields = swatch->record;
   if (fields.colorID != -1) return;
@@ -291,9 +294,9 @@ void IDMLReader::assignSwatchID(VKColorData *swatch) {
       fields.colorID = tokenAsObjectID(nullptr);
     }
     if (fields.colorID > 0) {
-      VKMarkObjectIDUsed(dataRec, fields.colorID);
+      VKMarkObjectIDUsed(data, fields.colorID);
     } else {
-      fields.colorID = static_cast<int32_t>(VKNextObjectID(dataRec));
+      fields.colorID = static_cast<int32_t>(VKNextObjectID(data));
     }
     return;
   }
@@ -304,21 +307,21 @@ void IDMLReader::assignSwatchID(VKColorData *swatch) {
     int32_t id;
   };
   const Row rows[] = {
-      {"Swatch/None", 2, dataRec->noneSwatchID},
-      {"None", 2, dataRec->noneSwatchID},
-      {"Paper", 4, dataRec->paperSwatchID},
-      {"Black", 0x40, dataRec->blackSwatchID},
-      {"Registration", 0x80, dataRec->registrationSwatchID},
-      {"[Registration]", 0x80, dataRec->registrationSwatchID},
-      {"C=100 M=0 Y=0 K=0", 8, dataRec->standardSwatchIDs[3]},
-      {"C=0 M=100 Y=0 K=0", 0x10, dataRec->standardSwatchIDs[4]},
-      {"C=0 M=0 Y=100 K=0", 0x20, dataRec->standardSwatchIDs[5]},
-      {"Cyan", 0, dataRec->standardSwatchIDs[0]},
-      {"Process Cyan", 0, dataRec->standardSwatchIDs[0]},
-      {"Magenta", 0, dataRec->standardSwatchIDs[1]},
-      {"Process Magenta", 0, dataRec->standardSwatchIDs[1]},
-      {"Yellow", 0, dataRec->standardSwatchIDs[2]},
-      {"Process Yellow", 0, dataRec->standardSwatchIDs[2]},
+      {"Swatch/None", 2, data->noneSwatchID},
+      {"None", 2, data->noneSwatchID},
+      {"Paper", 4, data->paperSwatchID},
+      {"Black", 0x40, data->blackSwatchID},
+      {"Registration", 0x80, data->registrationSwatchID},
+      {"[Registration]", 0x80, data->registrationSwatchID},
+      {"C=100 M=0 Y=0 K=0", 8, data->standardSwatchIDs[3]},
+      {"C=0 M=100 Y=0 K=0", 0x10, data->standardSwatchIDs[4]},
+      {"C=0 M=0 Y=100 K=0", 0x20, data->standardSwatchIDs[5]},
+      {"Cyan", 0, data->standardSwatchIDs[0]},
+      {"Process Cyan", 0, data->standardSwatchIDs[0]},
+      {"Magenta", 0, data->standardSwatchIDs[1]},
+      {"Process Magenta", 0, data->standardSwatchIDs[1]},
+      {"Yellow", 0, data->standardSwatchIDs[2]},
+      {"Process Yellow", 0, data->standardSwatchIDs[2]},
       {"Process Black", 0x40, 10},
       {"C=100 M=90 Y=10 K=0", 0x400, 21},
       {"C=15 M=100 Y=100 K=0", 0x100, 22},
@@ -330,11 +333,11 @@ void IDMLReader::assignSwatchID(VKColorData *swatch) {
     fields.colorID = row.id;
     return;
   }
-  fields.colorID = static_cast<int32_t>(VKNextObjectID(dataRec));
+  fields.colorID = static_cast<int32_t>(VKNextObjectID(data));
 }
 
-int32_t IDMLReader::fontFamilyIDForName(const char *name) const {
-  VKBinaryDict *families = dataRec->fontFamilies;
+int32_t IDMLElementReader::fontFamilyIDForName(const char *name) const {
+  VKBinaryDict *families = documentData()->fontFamilies;
   if (families == nullptr || name == nullptr || *name == 0) return 0;
   for (int64_t index = 0; index < families->count(); ++index) {
     auto *family = static_cast<VKFontFamily *>(families->objectAtIndex(index));
@@ -345,8 +348,8 @@ int32_t IDMLReader::fontFamilyIDForName(const char *name) const {
   return 0;
 }
 
-int32_t IDMLReader::languageIDForName(const char *name) const {
-  VKBinaryDict *languages = dataRec->languages;
+int32_t IDMLElementReader::languageIDForName(const char *name) const {
+  VKBinaryDict *languages = documentData()->languages;
   if (languages == nullptr || name == nullptr || *name == 0) return kNoLanguage;
   for (int64_t index = 0; index < languages->count(); ++index) {
     auto *language = static_cast<VKLanguage *>(languages->objectAtIndex(index));

@@ -14,11 +14,14 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKExportPreferenceAttributeTables.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKLayoutPreferenceAttributeTables.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/classes/VKTextFramePreference.h"
@@ -26,7 +29,7 @@
 #include "engine/model/enumerations/VKEnumIndexCodes.h"
 #include "engine/model/text/VKStoryPreference.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 
 namespace vkReader {
 
@@ -41,7 +44,7 @@ void setBit(Bits *flags, uint32_t mask, bool on) {
 
 }  // namespace
 
-int32_t IDMLReader::readEffectSettings(VKTransparencyGroup *group) {
+int32_t IDMLElementReader::readEffectSettings(VKTransparencyGroup *group) {
   std::string elementName = tokenText();
   if (elementName.size() > 1 && elementName.back() == '/') {
     elementName.pop_back();
@@ -64,7 +67,7 @@ int32_t IDMLReader::readEffectSettings(VKTransparencyGroup *group) {
   return status;
 }
 
-void IDMLReader::storeAttributeToken(const VKIDMLAttribute &row, void *record) {
+void IDMLElementReader::storeAttributeToken(const VKIDMLAttribute &row, void *record) {
   switch (row.kind) {
     case VKIDMLAttributeKind::kNumber:
       row.field.set(record, row.conversion == kVKIDMLConvertPercentage ? tokenAsDouble() / 100
@@ -109,8 +112,8 @@ void IDMLReader::storeAttributeToken(const VKIDMLAttribute &row, void *record) {
   }
 }
 
-int32_t IDMLReader::readAttributeTable(const VKIDMLAttributeTable &table, void *record,
-                                       const ItemHandler &children) {
+int32_t IDMLElementReader::readAttributeTable(const VKIDMLAttributeTable &table, void *record,
+                                              const ItemHandler &children) {
   return readElementItems(table.element, [&](const std::string &name, bool isChild) {
     if (isChild) return children ? children(name, true) : kItemNotHandled;
     const VKIDMLAttribute *row = VKIDMLAttributeNamed(table, name.c_str(), kVKIDMLAttributeRead);
@@ -119,7 +122,7 @@ int32_t IDMLReader::readAttributeTable(const VKIDMLAttributeTable &table, void *
   });
 }
 
-int32_t IDMLReader::readGradientFeatherSetting(VKGradientFeatherSetting *setting) {
+int32_t IDMLElementReader::readGradientFeatherSetting(VKGradientFeatherSetting *setting) {
   return readAttributeTable(
       kVKGradientFeatherSettingAttributes, setting, [&](const std::string &name, bool) {
         if (name != "OpacityGradientStop" && name != "OpacityGradientStop/") {
@@ -129,7 +132,7 @@ int32_t IDMLReader::readGradientFeatherSetting(VKGradientFeatherSetting *setting
       });
 }
 
-int32_t IDMLReader::readOpacityGradientStop(VKGradientFeatherSetting *setting) {
+int32_t IDMLElementReader::readOpacityGradientStop(VKGradientFeatherSetting *setting) {
   if (!setting->gradientStops) {
     setting->gradientStops = VKRef<VKData>::adopt(
         new VKData(static_cast<int64_t>(sizeof(VKOpacityGradientStopRec)), 0, 2, 64, true));
@@ -153,7 +156,7 @@ int32_t IDMLReader::readOpacityGradientStop(VKGradientFeatherSetting *setting) {
   return status;
 }
 
-int32_t IDMLReader::readTextFramePreference(VKTextFramePreferenceRec *preference) {
+int32_t IDMLElementReader::readTextFramePreference(VKTextFramePreferenceRec *preference) {
   VKTextFramePreferenceRec &record = *preference;
   record.flags |= kVKTextFramePreferenceGiven;
   auto flag = [&](uint32_t mask) { setBit(&record.flags, mask, tokenIsTrue()); };
@@ -267,7 +270,7 @@ int32_t IDMLReader::readTextFramePreference(VKTextFramePreferenceRec *preference
   });
 }
 
-int32_t IDMLReader::readStoryPreference(VKStoryPreferenceRec *preference) {
+int32_t IDMLElementReader::readStoryPreference(VKStoryPreferenceRec *preference) {
   return readElementItems("StoryPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "OpticalMarginAlignment") {
@@ -286,7 +289,7 @@ int32_t IDMLReader::readStoryPreference(VKStoryPreferenceRec *preference) {
   });
 }
 
-int32_t IDMLReader::readAnchoredObjectSetting(VKAnchoredObjectSettingRec *setting) {
+int32_t IDMLElementReader::readAnchoredObjectSetting(VKAnchoredObjectSettingRec *setting) {
   return readElementItems("AnchoredObjectSetting", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "AnchoredPosition") {
@@ -325,7 +328,7 @@ int32_t IDMLReader::readAnchoredObjectSetting(VKAnchoredObjectSettingRec *settin
   });
 }
 
-int32_t IDMLReader::readBaselineFrameGridOption(VKBaselineFrameGridRec *option) {
+int32_t IDMLElementReader::readBaselineFrameGridOption(VKBaselineFrameGridRec *option) {
   option->value = 1;
   return readElementItems("BaselineFrameGridOption", [&](const std::string &name, bool isChild) {
     if (isChild) {
@@ -333,7 +336,8 @@ int32_t IDMLReader::readBaselineFrameGridOption(VKBaselineFrameGridRec *option) 
         if (VKString *color = designmap::propertyValue(block, "BaselineFrameGridColor")) {
           const std::string colorName(designmap::withoutIDPrefix(color->cString()));
           color->release();
-          option->BaselineFrameGridColor = VKStockColorIDForEnumName(dataRec, colorName.c_str());
+          option->BaselineFrameGridColor =
+              VKStockColorIDForEnumName(documentData(), colorName.c_str());
         }
       });
     }
@@ -351,7 +355,7 @@ int32_t IDMLReader::readBaselineFrameGridOption(VKBaselineFrameGridRec *option) 
   });
 }
 
-int32_t IDMLReader::readTextWrapPreference(VKTextWrapRec *wrap, VKContourRec *contour) {
+int32_t IDMLElementReader::readTextWrapPreference(VKTextWrapRec *wrap, VKContourRec *contour) {
   wrap->value = 1;
   return readElementItems("TextWrapPreference", [&](const std::string &name, bool isChild) {
     if (isChild) {
@@ -403,7 +407,7 @@ int32_t IDMLReader::readTextWrapPreference(VKTextWrapRec *wrap, VKContourRec *co
   });
 }
 
-int32_t IDMLReader::readContourOption(VKContourRec *contour) {
+int32_t IDMLElementReader::readContourOption(VKContourRec *contour) {
   contour->value = 1;
   return readElementItems("ContourOption", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
@@ -418,7 +422,7 @@ int32_t IDMLReader::readContourOption(VKContourRec *contour) {
   });
 }
 
-int32_t IDMLReader::readFrameFittingOption(VKBinaryDict *attributes) {
+int32_t IDMLElementReader::readFrameFittingOption(VKBinaryDict *attributes) {
   if (attributes == nullptr) return 0;
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("FrameFittingOption");
   return readElementItems("FrameFittingOption", [&](const std::string &name, bool isChild) {
@@ -429,7 +433,7 @@ int32_t IDMLReader::readFrameFittingOption(VKBinaryDict *attributes) {
   });
 }
 
-VKArray *IDMLReader::tokenAsStringList(int32_t split) {
+VKArray *IDMLElementReader::tokenAsStringList(int32_t split) {
   auto *list = new VKArray();
   if (tokenText().empty()) return list;
   const bool escaped = tokenText().find("%20") != std::string::npos;
@@ -452,6 +456,151 @@ VKArray *IDMLReader::tokenAsStringList(int32_t split) {
     add(tokenText().substr(start, space - start));
     start = space + 1;
   }
+}
+
+int32_t IDMLElementReader::readTextFrameFootnoteOptions(VKTextFramePreferenceRec *options) {
+  return readElementItems("TextFrameFootnoteOptionsObject",
+                          [&](const std::string &name, bool isChild) {
+                            if (isChild || options == nullptr) return kItemNotHandled;
+                            if (name == "EnableOverrides") {
+                              options->EnableOverrides = tokenIsTrue() ? 1 : 0;
+                            } else if (name == "SpanFootnotesAcross") {
+                              options->SpanFootnotesAcross = tokenIsTrue() ? 1 : 0;
+                            } else if (name == "MinimumSpacingOption") {
+                              options->MinimumSpacingOption = tokenAsDouble();
+                            } else if (name == "SpaceBetweenFootnotes") {
+                              options->SpaceBetweenFootnotes = tokenAsDouble();
+                            }
+                            return 0;
+                          });
+}
+
+int32_t IDMLElementReader::readMarginPreference(VKMarginPreference *margins) {
+  if (margins == nullptr) {
+    return readElementItems("MarginPreference",
+                            [](const std::string &, bool) { return kItemNotHandled; });
+  }
+  return readAttributeTable(kVKMarginPreferenceAttributes, margins);
+}
+
+int32_t IDMLElementReader::readGridData(const char *elementName, VKGridDataInformationRec *grid,
+                                        bool story) {
+  return readElementItems(elementName, [&](const std::string &name, bool isChild) {
+    if (isChild) {
+      return readPropertiesBlock(elementName, [&](VKBinaryDict *block) {
+        if (VKString *font = designmap::propertyValue(block, "AppliedFont")) {
+          grid->AppliedFont = VKRef<VKString>::adopt(font);
+        }
+      });
+    }
+    if (name == "FontStyle")
+      grid->FontStyle = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    else if (name == "PointSize")
+      grid->PointSize = tokenAsDouble();
+    else if (name == "CharacterAki")
+      grid->CharacterAki = tokenAsDouble();
+    else if (name == "LineAki")
+      grid->LineAki = tokenAsDouble();
+    else if (name == "HorizontalScale")
+      grid->HorizontalScale = tokenAsDouble() / 100;
+    else if (name == "VerticalScale")
+      grid->VerticalScale = tokenAsDouble() / 100;
+    else if (!story)
+      return 0;
+    else if (name == "LineAlignment") {
+      grid->LineAlignment =
+          indexIn(tokenText(), {"LeftOrTopLineAlign", "CenterLineAlign", "RightOrBottomLineAlign",
+                                "LeftOrTopLineJustify", "CenterLineJustify",
+                                "RightOrBottomLineJustify", "FullLineJustify"});
+    } else if (name == "GridAlignment") {
+      grid->GridAlignment =
+          indexIn(tokenText(), {"None", "AlignBaseline", "AlignEmTop", "AlignEmCenter",
+                                "AlignEmBottom", "AlignICFTop", "AlignICFBottom"});
+    } else if (name == "CharacterAlignment") {
+      grid->CharacterAlignment =
+          indexIn(tokenText(), {"AlignBaseline", "AlignEmCenter", "AlignEmBottom", "AlignEmTop",
+                                "AlignICFBottom", "AlignICFTop", "None"});
+    } else if (name == "GridView") {
+      grid->GridView = indexIn(
+          tokenText(), {"GridViewEnum", "ZnViewEnum", "AlignViewEnum", "GridAndZnViewEnum"});
+    } else if (name == "CharacterCountLocation") {
+      grid->CharacterCountLocation =
+          indexIn(tokenText(), {"None", "TopAlign", "LeftAlign", "BottomAlign", "RightAlign"});
+    } else if (name == "CharacterCountSize") {
+      grid->CharacterCountSize = tokenAsDouble();
+    }
+    return 0;
+  });
+}
+
+// A list of paths separated by spaces, each with a space inside written as
+// "%2520"; an empty value or "$ID/" leaves the list as it is.
+void IDMLElementReader::readPathList(VKArray **slot) {
+  if (tokenText().empty() || tokenText() == "$ID/") return;
+  VKReleaseAndNull(slot);
+  auto *list = new VKArray();
+  size_t start = 0;
+  while (start <= tokenText().size()) {
+    size_t end = tokenText().find(' ', start);
+    if (end == std::string::npos) end = tokenText().size();
+    std::string piece = tokenText().substr(start, end - start);
+    for (size_t at = piece.find("%2520"); at != std::string::npos;
+         at = piece.find("%2520", at + 1)) {
+      piece.replace(at, 5, " ");
+    }
+    auto path =
+        VKRef<VKString>::adopt(new VKString(piece.data(), static_cast<int64_t>(piece.size())));
+    VKDecodeSpecialCharCodes(path.get(), 1);
+    list->addObject(path.get());
+    start = end + 1;
+  }
+  *slot = list;
+}
+
+int32_t IDMLElementReader::readHTMLExportPreference() {
+  return readAttributeTable(kVKHTMLExportPreferenceAttributes,
+                            &documentData()->htmlExportPreference);
+}
+
+int32_t IDMLElementReader::readObjectExportOption(VKObjectExportOptions *options) {
+  return readElementItems(
+      "ObjectExportOption", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return kItemNotHandled;
+        if (options == nullptr) return 0;
+        VKObjectExportOptionsRec &fields = options->record;
+        fields.given = 1;
+        if (name == "AltTextSourceType") {
+          fields.AltTextSourceType = designmap::indexIn(
+              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
+                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
+        } else if (name == "ActualTextSourceType") {
+          fields.ActualTextSourceType = designmap::indexIn(
+              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
+                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
+        } else if (name == "CustomAltText") {
+          fields.CustomAltText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "CustomActualText") {
+          fields.CustomActualText = VKRef<VKString>::adopt(tokenAsString(nullptr));
+        } else if (name == "ApplyTagType") {
+          fields.ApplyTagType = designmap::indexIn(
+              tokenText(), {"TagFromStructure", "TagArtifact", "TagBasedOnObject"});
+        } else if (name == "ImageSpaceBefore") {
+          fields.ImageSpaceBefore = tokenAsDouble();
+        } else if (name == "ImageSpaceAfter") {
+          fields.ImageSpaceAfter = tokenAsDouble();
+        } else if (name == "UseImagePageBreak") {
+          fields.UseImagePageBreak = tokenIsTrue() ? 1 : 0;
+        } else if (name == "CustomLayout") {
+          fields.CustomLayout = tokenIsTrue() ? 1 : 0;
+        }
+        return 0;
+      });
+}
+
+int32_t IDMLElementReader::readStyleExportTagMap() {
+  return readElementItems("StyleExportTagMap", [](const std::string &, bool isChild) -> int32_t {
+    return isChild ? kItemNotHandled : 0;
+  });
 }
 
 }  // namespace vkReader

@@ -17,13 +17,16 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
+#include "engine/readers/idml/IDMLPageItemReader.h"
 #include "engine/readers/idml/IDMLStoriesReader.h"
+#include "engine/readers/idml/IDMLStyleSupport.h"
 
 namespace vkReader {
 
@@ -164,22 +167,7 @@ VKStory *IDMLStoriesReader::newStory(int32_t storyID) {
 }
 
 // Stories are read from the last part designmap.xml names to the first.
-int32_t IDMLReader::readStories() {
-  if (storyParts().empty()) return 0;
-  if (dataRec->stories == nullptr) {
-    dataRec->stories = new VKBinaryDict(static_cast<int64_t>(storyParts().size()), 64);
-  }
-  for (size_t index = storyParts().size(); index-- > 0;) {
-    if (stepProgress()) return kVKStatusCancelled;
-    const std::string &name = storyParts()[index];
-    if (name.empty()) continue;
-    const int32_t status = readPart(name.c_str(), 1536, &IDMLReader::readStoryPart);
-    if (status != 0) return status;
-  }
-  return 0;
-}
-
-IDMLStoriesReader::IDMLStoriesReader(IDMLReader &reader) : in_(reader) {}
+IDMLStoriesReader::IDMLStoriesReader(IDMLElementReader &reader) : in_(reader) {}
 
 int32_t IDMLStoriesReader::readStoryPart() {
   return in_.readRootLoop("idPkg:Story", [this] { return readStoryChild(); });
@@ -187,8 +175,8 @@ int32_t IDMLStoriesReader::readStoryPart() {
 
 int32_t IDMLStoriesReader::readStoryChild() {
   if (in_.tokenText() != "Story" && in_.tokenText() != "Story/") return -1;
-  if (in_.dataRec->stories == nullptr) in_.dataRec->stories = new VKBinaryDict(8, 64);
-  return in_.readNamedChild([&] { return readStory(in_.dataRec->stories, "Story"); });
+  if (in_.documentData()->stories == nullptr) in_.documentData()->stories = new VKBinaryDict(8, 64);
+  return in_.readNamedChild([&] { return readStory(in_.documentData()->stories, "Story"); });
 }
 
 int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementName) {
@@ -204,18 +192,19 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
     if (name == "StoryPreference")
       return in_.readNamedChild([&] { return in_.readStoryPreference(&record.storyPreference); });
     if (name == "MetadataPacketPreference") {
-      if (rawName.back() == '/') return IDMLReader::kItemNotHandled;
+      if (rawName.back() == '/') return IDMLElementReader::kItemNotHandled;
       record.metadata = VKRef<VKData>::adopt(in_.readMetadataPacket("MetadataPacketPreference"));
       return in_.failureStatus();
     }
     if (name == "InCopyExportOption")
-      return in_.readNamedChild([&] { return in_.readInCopyExportOption(nullptr); });
+      return in_.readNamedChild(
+          [&] { return IDMLPageItemReader(in_).readInCopyExportOption(nullptr); });
     if (name == "Link") {
-      if (VKLinkFileInfo *link = in_.readLink()) {
+      if (VKLinkFileInfo *link = IDMLPageItemReader(in_).readLink()) {
         record.link = VKRef<VKObject>::adopt(link);
         return in_.failureStatus();
       }
-      return IDMLReader::kItemNotHandled;
+      return IDMLElementReader::kItemNotHandled;
     }
     if (name == "XMLElement")
       return in_.readNamedChild([&] { return readXMLElement(story.get(), children); });
@@ -241,7 +230,7 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
                   ? record.storyFlags | kVKStoryIsEndnoteStory
                   : record.storyFlags & ~static_cast<uint32_t>(kVKStoryIsEndnoteStory);
         } else if (name == "LinkResourceId") {
-          in_.addLinkResource(in_.tokenAsInt(), record.Self);
+          IDMLPageItemReader(in_).addLinkResource(in_.tokenAsInt(), record.Self);
         }
         return 0;
       });
@@ -255,13 +244,13 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
     record.textLengthWithEnd = record.textLength + 1;
   }
   mergeInlineStories(story.get());
-  VKFinishStory(in_.dataRec, story.get());
+  VKFinishStory(in_.documentData(), story.get());
   return in_.failureStatus() != 0 ? in_.failureStatus() : status;
 }
 
 int32_t IDMLStoriesReader::readWrapper(const std::string &rawName, const ChildHandler &children) {
   if (rawName.empty() || rawName.back() == '/' || rawName[0] == '/')
-    return IDMLReader::kItemNotHandled;
+    return IDMLElementReader::kItemNotHandled;
   return in_.readElementItems(rawName.c_str(),
                               [&](const std::string &name, bool isChild) -> int32_t {
                                 if (!isChild) return 0;
@@ -269,22 +258,6 @@ int32_t IDMLStoriesReader::readWrapper(const std::string &rawName, const ChildHa
                                   return in_.readPropertiesBlock(rawName.c_str(), nullptr);
                                 return children(name);
                               });
-}
-
-int32_t IDMLReader::readInCopyExportOption(VKPageItem *item) {
-  return readElementItems(
-      "InCopyExportOption", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild || item == nullptr) return isChild ? kItemNotHandled : 0;
-        uint64_t bit = 0;
-        if (name == "IncludeGraphicProxies")
-          bit = uint64_t{1} << 33;
-        else if (name == "IncludeAllResources")
-          bit = uint64_t{1} << 34;
-        if (bit != 0)
-          item->record.itemFlags =
-              tokenIsTrue() ? item->record.itemFlags | bit : item->record.itemFlags & ~bit;
-        return 0;
-      });
 }
 
 VKAttributesRun *IDMLStoriesReader::startRun(VKStory *story, bool paragraph) {
@@ -303,8 +276,40 @@ int32_t IDMLStoriesReader::appliedStyleNumber(VKObject *group, const char *prefi
   if (in_.tokenText() == "n") return 0;
   VKRef<VKString> name =
       VKRef<VKString>::adopt(in_.tokenAsStringWithFlags(prefix, kStyleNameFlags));
-  const VKStyle *style = in_.findStyleByName(group, name->cString());
+  const VKStyle *style =
+      styles::findStyleByName(dynamic_cast<VKStylesGroup *>(group), name->cString());
   return style != nullptr ? style->record.Self : 0;
+}
+
+int32_t IDMLStoriesReader::readRangeProperties(VKBinaryDict *attributes, const char *elementName,
+                                               const VKIDMLSchemaEntry *entries) {
+  const int32_t result = in_.applyProperties(attributes, elementName, entries);
+  if (result == -1) return IDMLElementReader::kItemEndsElement;
+  return result == -3 ? -3 : 0;
+}
+
+int32_t IDMLStoriesReader::readRangeItems(VKStory *story, VKAttributesRun *run,
+                                          VKBinaryDict *attributes, bool paragraph,
+                                          const VKIDMLSchemaEntry *entries,
+                                          const ChildHandler &children) {
+  VKAttributesRunRec &fields = run->record;
+  const int32_t status = in_.readElementItems(
+      paragraph ? "ParagraphStyleRange" : "CharacterStyleRange",
+      [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return children(name);
+        if (name == (paragraph ? "AppliedParagraphStyle" : "AppliedCharacterStyle")) {
+          const VKDocumentDataRec *data = in_.documentData();
+          fields.appliedStyle =
+              paragraph ? appliedStyleNumber(data->paragraphStyleGroup, "ParagraphStyle")
+                        : appliedStyleNumber(data->characterStyleGroup, "CharacterStyle");
+        } else if (const VKIDMLSchemaEntry *entry =
+                       VKIDMLSchemaEntryByName(entries, name.c_str())) {
+          in_.setAttributeFromToken(attributes, entry, nullptr);
+        }
+        return 0;
+      });
+  fields.end = textLength(story);
+  return status;
 }
 
 int32_t IDMLStoriesReader::readParagraphStyleRange(VKStory *story) {
@@ -312,15 +317,12 @@ int32_t IDMLStoriesReader::readParagraphStyleRange(VKStory *story) {
   static const VKIDMLSchemaEntry *const entries =
       designmap::schemaEntriesNamed("ParagraphStyleRange");
   VKAttributesRun *run = startRun(story, true);
-  VKAttributesRunRec &fields = run->record;
-  VKRef<VKBinaryDict> attributes = fields.attributes;
+  VKRef<VKBinaryDict> attributes = run->record.attributes;
   ChildHandler children;
   children = [&](const std::string &rawName) -> int32_t {
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
-      const int32_t result = in_.applyProperties(attributes.get(), "ParagraphStyleRange", entries);
-      if (result == -1) return IDMLReader::kItemEndsElement;
-      return result == -3 ? -3 : 0;
+      return readRangeProperties(attributes.get(), "ParagraphStyleRange", entries);
     }
     if (name == "CharacterStyleRange")
       return in_.readNamedChild([&] { return readCharacterStyleRange(story); });
@@ -332,20 +334,7 @@ int32_t IDMLStoriesReader::readParagraphStyleRange(VKStory *story) {
       return in_.readNamedChild([&] { return readXMLElement(story, children); });
     return readWrapper(rawName, children);
   };
-  const int32_t status = in_.readElementItems(
-      "ParagraphStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return children(name);
-        if (name == "AppliedParagraphStyle") {
-          fields.appliedStyle =
-              appliedStyleNumber(in_.dataRec->paragraphStyleGroup, "ParagraphStyle");
-        } else if (const VKIDMLSchemaEntry *entry =
-                       VKIDMLSchemaEntryByName(entries, name.c_str())) {
-          in_.setAttributeFromToken(attributes.get(), entry, nullptr);
-        }
-        return 0;
-      });
-  fields.end = textLength(story);
-  return status;
+  return readRangeItems(story, run, attributes.get(), true, entries, children);
 }
 
 int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
@@ -353,34 +342,31 @@ int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
   static const VKIDMLSchemaEntry *const entries =
       designmap::schemaEntriesNamed("CharacterStyleRange");
   VKAttributesRun *run = startRun(story, false);
-  VKAttributesRunRec &fields = run->record;
-  VKRef<VKBinaryDict> attributes = fields.attributes;
+  VKRef<VKBinaryDict> attributes = run->record.attributes;
   ChildHandler children;
   children = [&](const std::string &rawName) -> int32_t {
     if (rawName == "Br" || rawName == "Br/") {
       appendTextUnit(story, kVKParagraphReturn);
       // The rest of the empty element: "/" and ">", or ">".
-      in_.readToken(IDMLReader::kTokenName);
-      if (in_.tokenText() == "/") in_.readToken(IDMLReader::kTokenName);
+      in_.readToken(IDMLElementReader::kTokenName);
+      if (in_.tokenText() == "/") in_.readToken(IDMLElementReader::kTokenName);
       return in_.failureStatus();
     }
     if (rawName == "Content") {
-      in_.readToken(IDMLReader::kTokenName);  // the ">" of the start tag
+      in_.readToken(IDMLElementReader::kTokenName);  // the ">" of the start tag
       if (in_.tokenText() == "/") {
-        in_.readToken(IDMLReader::kTokenName);
+        in_.readToken(IDMLElementReader::kTokenName);
         return in_.failureStatus();
       }
       return readContent(story);
     }
     if (rawName == "Content/") {
-      in_.readToken(IDMLReader::kTokenName);
+      in_.readToken(IDMLElementReader::kTokenName);
       return in_.failureStatus();
     }
     const std::string name = withoutSlash(rawName);
     if (name == "Properties") {
-      const int32_t result = in_.applyProperties(attributes.get(), "CharacterStyleRange", entries);
-      if (result == -1) return IDMLReader::kItemEndsElement;
-      return result == -3 ? -3 : 0;
+      return readRangeProperties(attributes.get(), "CharacterStyleRange", entries);
     }
     if (name == "Table") return in_.readNamedChild([&] { return readTable(story); });
     if (name == "XMLElement")
@@ -399,20 +385,7 @@ int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
     if (isAnchoredItemName(name)) return readAnchoredItem(story);
     return readWrapper(rawName, children);
   };
-  const int32_t status = in_.readElementItems(
-      "CharacterStyleRange", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return children(name);
-        if (name == "AppliedCharacterStyle") {
-          fields.appliedStyle =
-              appliedStyleNumber(in_.dataRec->characterStyleGroup, "CharacterStyle");
-        } else if (const VKIDMLSchemaEntry *entry =
-                       VKIDMLSchemaEntryByName(entries, name.c_str())) {
-          in_.setAttributeFromToken(attributes.get(), entry, nullptr);
-        }
-        return 0;
-      });
-  fields.end = textLength(story);
-  return status;
+  return readRangeItems(story, run, attributes.get(), false, entries, children);
 }
 
 int32_t IDMLStoriesReader::readContent(VKStory *story) {
@@ -504,7 +477,7 @@ void IDMLStoriesReader::addInlineMarker(VKStory *story, int32_t objectID, int32_
 int32_t IDMLStoriesReader::readAnchoredItem(VKStory *story) {
   // The anchored page item gets a box of its own under the marker's id.
   const int32_t position = textLength(story);
-  VKPageItem *item = in_.readPageItem();
+  VKPageItem *item = IDMLPageItemReader(in_).readPageItem();
   if (in_.failureStatus() != 0) {
     if (item != nullptr) item->release();
     return in_.failureStatus();
@@ -517,7 +490,7 @@ int32_t IDMLStoriesReader::readAnchoredItem(VKStory *story) {
     item->record.itemFlags |= kVKPageItemAnchored;
     box->record.item = VKRef<VKObject>::adopt(item);
   }
-  addInlineMarker(story, box->record.anchorID, IDMLReader::kInlineAnchoredItem, position);
+  addInlineMarker(story, box->record.anchorID, IDMLStoriesReader::kInlineAnchoredItem, position);
   appendTextUnit(story, kVKAnchoredItemMarker);
   record.inlineBoxes->addObject(box.get());
   return 0;

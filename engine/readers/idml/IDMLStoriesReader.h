@@ -7,22 +7,39 @@
 // tables, footnotes and notes follow it in the order of their markers. The
 // XMLElement wrappers of story text are read through (their text is read as
 // if they were absent; other children go to content). It reads through the
-// package reader's tokenizer, element loops and page item reader and touches
-// the stories, XML tags and backing story of the document's data record.
+// element layer (IDMLElementReader) and, for anchored items, the page item
+// reader, and touches the stories, XML tags, backing story and link
+// resources of the document's data record.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "engine/readers/idml/IDMLReader.h"
+#include <functional>
+
+#include "engine/readers/idml/IDMLElementReader.h"
+
+class VKAttributesRun;
+class VKBinaryDict;
+class VKObject;
+class VKStory;
+struct VKTableCellRec;
+struct VKTableColumnRec;
+struct VKTableRowRec;
 
 namespace vkReader {
 
 class IDMLStoriesReader {
  public:
-  using ChildHandler = IDMLReader::ChildHandler;
+  using ChildHandler = std::function<int32_t(const std::string &name)>;
+  // Kinds of the story's inline markers (its textMarkers).
+  static constexpr int32_t kInlineAnchoredItem = 1;
+  static constexpr int32_t kInlineTable = 2;
+  static constexpr int32_t kInlineFootnote = 3;
+  static constexpr int32_t kInlineEndnote = 4;
+  static constexpr int32_t kInlineNote = 5;
 
-  explicit IDMLStoriesReader(IDMLReader &reader);
+  explicit IDMLStoriesReader(IDMLElementReader &reader);
 
   // The part's root loop; the part is open in the reader's file manager.
   int32_t readStoryPart();
@@ -40,6 +57,15 @@ class IDMLStoriesReader {
   int32_t readStory(VKBinaryDict *target, const char *elementName);
   int32_t readParagraphStyleRange(VKStory *story);
   int32_t readCharacterStyleRange(VKStory *story);
+  // A style range's Properties block into the run's attributes.
+  int32_t readRangeProperties(VKBinaryDict *attributes, const char *elementName,
+                              const VKIDMLSchemaEntry *entries);
+  // The item loop of a paragraph or character style range: children go to
+  // children, the applied style and the listed attributes to the run, which
+  // ends where the text read ends.
+  int32_t readRangeItems(VKStory *story, VKAttributesRun *run, VKBinaryDict *attributes,
+                         bool paragraph, const VKIDMLSchemaEntry *entries,
+                         const ChildHandler &children);
   int32_t readContent(VKStory *story);
   void addInlineMarker(VKStory *story, int32_t objectID, int32_t kind, int32_t position);
   void mergeInlineStories(VKStory *story);
@@ -76,7 +102,7 @@ class IDMLStoriesReader {
   void carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset);
   void warnSkipped(const char *what);
 
-  IDMLReader &in_;  // the package reader: tokenizer, element loops, page items
+  IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers
 };
 
 }  // namespace vkReader

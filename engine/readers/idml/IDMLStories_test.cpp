@@ -31,6 +31,7 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
+#include "engine/readers/idml/IDMLPageItemReader.h"
 #include "engine/readers/idml/IDMLReader.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -607,7 +608,7 @@ TEST(IDMLStories, TextFramesJoinTheirStory) {
     item->record.storyLink.ParentStory = parent;
     item->record.storyLink.PreviousTextFrame = previous;
     item->record.storyLink.textLength = -5;
-    reading->linkTextFrameToStory(item.get());
+    vkReader::IDMLPageItemReader(*reading.operator->()).linkTextFrameToStory(item.get());
     return item;
   };
   VKRef<VKPageItem> first = frame(0x100, 0x40, 0);

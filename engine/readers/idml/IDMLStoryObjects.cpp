@@ -28,7 +28,8 @@
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
 #include "engine/readers/idml/IDMLStoriesReader.h"
 
 namespace vkReader {
@@ -63,8 +64,8 @@ void closeSubStory(VKStory *sub) {
 void IDMLStoriesReader::warnSkipped(const char *what) {
   std::string parameters = in_.currentPart();
   if (what != nullptr && *what != 0) parameters += std::string(": ") + what;
-  VKAddDocumentError(&in_, kVKDocumentErrorRead, kVKDocumentErrorWarn, kVKIDMLErrorSkippedElement,
-                     parameters.c_str());
+  VKAddDocumentError(in_.document(), kVKDocumentErrorRead, kVKDocumentErrorWarn,
+                     kVKIDMLErrorSkippedElement, parameters.c_str());
 }
 
 int32_t IDMLStoriesReader::readTable(VKStory *story) {
@@ -76,19 +77,18 @@ int32_t IDMLStoriesReader::readTable(VKStory *story) {
   fields.anchorPosition = textLength(story);
   fields.anchorValue = fields.anchorPosition + 1;
   tables->addObject(table.get());
-  addInlineMarker(story, fields.tableKey, IDMLReader::kInlineTable, fields.anchorPosition);
+  addInlineMarker(story, fields.tableKey, IDMLStoriesReader::kInlineTable, fields.anchorPosition);
   appendTextUnit(story, kVKTableMarker);
 
   VKStory *sub = newStory(record.Self);
   fields.readerObject = VKRef<VKObject>::adopt(sub);
   fields.cellStory = sub;
-  VKInitCellAttribs(in_.dataRec, &fields.defaults);
+  VKInitCellAttribs(in_.documentData(), &fields.defaults);
 
   // "u", the story id in lower-case hexadecimal and "i" lead a table's Self.
   char selfPrefix[16];
   std::snprintf(selfPrefix, sizeof selfPrefix, "u%" PRIx32 "i", static_cast<uint32_t>(record.Self));
-  const VKIDMLReadLimits limits =
-      in_.packageFileManager() != nullptr ? in_.packageFileManager()->limits() : VKIDMLReadLimits();
+  const VKIDMLReadLimits limits = in_.readLimits();
   bool gridTried = false;
   bool warned = false;
   int32_t rowsRead = 0;
@@ -124,7 +124,7 @@ int32_t IDMLStoriesReader::readTable(VKStory *story) {
       warnSkipped("row, column or cell beyond the table's size");
       warned = true;
     }
-    return IDMLReader::kItemNotHandled;
+    return IDMLElementReader::kItemNotHandled;
   };
   const int32_t status =
       in_.readElementItems("Table", [&](const std::string &rawName, bool isChild) -> int32_t {
@@ -134,7 +134,7 @@ int32_t IDMLStoriesReader::readTable(VKStory *story) {
                                        : rawName;
           if (name == "Properties") return in_.readPropertiesBlock("Table", nullptr);
           if (name != "Row" && name != "Column" && name != "Cell")
-            return IDMLReader::kItemNotHandled;
+            return IDMLElementReader::kItemNotHandled;
           makeGrid();
           if (name == "Row") {
             if (!fields.rows || rowsRead >= fields.rowCount) return skipBeyond();
@@ -247,7 +247,7 @@ int32_t IDMLStoriesReader::readCell(VKStory *sub, VKTableCellRec *cell) {
         if (isChild) {
           if (rawName == "Properties") return in_.readPropertiesBlock("Cell", nullptr);
           if (rawName == "ParagraphStyleRange") return readParagraphStyleRange(sub);
-          return IDMLReader::kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         if (rawName == "RowSpan") {
           cell->RowSpan = std::max(in_.tokenAsInt() - 1, 0);
@@ -273,7 +273,7 @@ int32_t IDMLStoriesReader::readNote(VKStory *story) {
   fields.key = kVKNoteKeyTag + static_cast<int32_t>(notes->count());
   fields.anchorPosition = textLength(story);
   notes->addObject(note.get());
-  addInlineMarker(story, fields.key, IDMLReader::kInlineNote, fields.anchorPosition);
+  addInlineMarker(story, fields.key, IDMLStoriesReader::kInlineNote, fields.anchorPosition);
   appendTextUnit(story, kVKNoteMarker);
   VKStory *sub = newStory(story->record.Self);
   fields.story = VKRef<VKStory>::adopt(sub);
@@ -282,7 +282,7 @@ int32_t IDMLStoriesReader::readNote(VKStory *story) {
         if (isChild) {
           if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
           if (name == "Properties") return in_.readPropertiesBlock("Note", nullptr);
-          return IDMLReader::kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         if (name == "Collapsed") {
           fields.Collapsed = in_.tokenIsTrue() ? 1 : 0;
@@ -309,7 +309,7 @@ int32_t IDMLStoriesReader::readFootnote(VKStory *story) {
   fields.anchorPosition = textLength(story);
   footnotes->addObject(footnote.get());
   fields.number = static_cast<int32_t>(footnotes->count());
-  addInlineMarker(story, fields.key, IDMLReader::kInlineFootnote, fields.anchorPosition);
+  addInlineMarker(story, fields.key, IDMLStoriesReader::kInlineFootnote, fields.anchorPosition);
   appendTextUnit(story, kVKFootnoteMarker);
   VKStory *sub = newStory(story->record.Self);
   fields.story = VKRef<VKStory>::adopt(sub);
@@ -318,7 +318,7 @@ int32_t IDMLStoriesReader::readFootnote(VKStory *story) {
         if (isChild) {
           if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
           if (name == "Properties") return in_.readPropertiesBlock("Footnote", nullptr);
-          return IDMLReader::kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         return 0;  // no Footnote attribute is kept
       });
@@ -336,11 +336,11 @@ int32_t IDMLStoriesReader::readEndnoteElement(VKStory *story, const char *elemen
   fields.key = kVKEndnoteKeyTag + static_cast<int32_t>(endnotes->count());
   fields.anchorPosition = textLength(story);
   endnotes->addObject(endnote.get());
-  addInlineMarker(story, fields.key, IDMLReader::kInlineEndnote, fields.anchorPosition);
+  addInlineMarker(story, fields.key, IDMLStoriesReader::kInlineEndnote, fields.anchorPosition);
   appendTextUnit(story, kVKFootnoteMarker);
   const int32_t status =
       in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild || !keepValues) return isChild ? IDMLReader::kItemNotHandled : 0;
+        if (isChild || !keepValues) return isChild ? IDMLElementReader::kItemNotHandled : 0;
         if (name == "EndnoteAnchor")
           fields.anchorPosition = in_.tokenAsObjectID(nullptr);
         else if (name == "EndnoteTextRange")
@@ -376,7 +376,7 @@ int32_t IDMLStoriesReader::readHyperlinkTextSource(VKStory *story, const ChildHa
           name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         return 0;
       });
-  VKArray *sources = in_.dataRec->hyperlinkSources;
+  VKArray *sources = in_.documentData()->hyperlinkSources;
   const int64_t count = sources != nullptr ? sources->count() : 0;
   for (int64_t index = 0; index < count; ++index) {
     auto *source = objectAt<VKHyperlinkSource>(sources, index);
@@ -410,19 +410,19 @@ int32_t IDMLStoriesReader::readHyperlinkTextDestination(VKStory *story) {
   anchor->record.anchorPosition = textLength(story);
   return in_.readElementItems(
       "HyperlinkTextDestination", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") anchor->record.Self = in_.tokenAsObjectID("HyperlinkTextDestination/");
         return 0;
       });
 }
 
 int32_t IDMLStoriesReader::readTextVariableInstance(VKStory *story) {
-  VKBinaryDict *variables = in_.dataRec->textVariables;
+  VKBinaryDict *variables = in_.documentData()->textVariables;
   if (variables == nullptr) {
     warnSkipped("text variable instance without text variables");
     if (in_.emptyElement()) {
       in_.setEmptyElement(false);
-      in_.readToken(IDMLReader::kTokenName);  // the ">" of "/>"
+      in_.readToken(IDMLElementReader::kTokenName);  // the ">" of "/>"
       return in_.failureStatus();
     }
     return in_.skipElement();
@@ -435,7 +435,7 @@ int32_t IDMLStoriesReader::readTextVariableInstance(VKStory *story) {
   appendTextUnit(story, kVKTextVariableMarker);
   return in_.readElementItems(
       "TextVariableInstance", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
           fields.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "Name") {
@@ -497,7 +497,7 @@ void IDMLStoriesReader::mergeInlineStories(VKStory *story) {
     const auto *marker = objectAt<VKTextMarker>(record.textMarkers.get(), markerIndex);
     if (marker == nullptr) continue;
     const int32_t position = marker->record.position;
-    if (marker->record.kind == IDMLReader::kInlineTable) {
+    if (marker->record.kind == IDMLStoriesReader::kInlineTable) {
       for (int64_t index = 0; record.tables && index < record.tables->count(); ++index) {
         auto *table = objectAt<VKTable>(record.tables.get(), index);
         if (table == nullptr || table->record.anchorPosition != position) continue;
@@ -516,7 +516,7 @@ void IDMLStoriesReader::mergeInlineStories(VKStory *story) {
       }
       continue;
     }
-    if (marker->record.kind == IDMLReader::kInlineFootnote) {
+    if (marker->record.kind == IDMLStoriesReader::kInlineFootnote) {
       for (int64_t index = 0; record.footnotes && index < record.footnotes->count(); ++index) {
         auto *footnote = objectAt<VKFootnote>(record.footnotes.get(), index);
         if (footnote == nullptr || footnote->record.anchorPosition != position) continue;
@@ -532,7 +532,7 @@ void IDMLStoriesReader::mergeInlineStories(VKStory *story) {
       }
       continue;
     }
-    if (marker->record.kind == IDMLReader::kInlineNote) {
+    if (marker->record.kind == IDMLStoriesReader::kInlineNote) {
       for (int64_t index = 0; record.notes && index < record.notes->count(); ++index) {
         auto *note = objectAt<VKNote>(record.notes.get(), index);
         if (note == nullptr || note->record.anchorPosition != position) continue;
@@ -566,45 +566,18 @@ void IDMLStoriesReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32
   const VKArray *markers = sub->record.textMarkers.get();
   for (int64_t index = 0; markers != nullptr && index < markers->count(); ++index) {
     const auto *marker = objectAt<VKTextMarker>(markers, index);
-    if (marker == nullptr || marker->record.kind != IDMLReader::kInlineAnchoredItem) continue;
+    if (marker == nullptr || marker->record.kind != IDMLStoriesReader::kInlineAnchoredItem)
+      continue;
     const VKArray *boxes = sub->record.inlineBoxes.get();
     for (int64_t boxIndex = 0; boxes != nullptr && boxIndex < boxes->count(); ++boxIndex) {
       auto *box = objectAt<VKAnchorBox>(boxes, boxIndex);
       if (box == nullptr || box->record.anchorID != marker->record.Self) continue;
-      addInlineMarker(story, box->record.anchorID, IDMLReader::kInlineAnchoredItem,
+      addInlineMarker(story, box->record.anchorID, IDMLStoriesReader::kInlineAnchoredItem,
                       marker->record.position + offset);
       madeList(&record.inlineBoxes, 8, 8)->addObject(box);
       break;
     }
   }
-}
-
-void IDMLReader::linkTextFrameToStory(VKPageItem *item) {
-  if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return;
-  VKTextLinkRec &link = item->record.storyLink;
-  if (link.story == nullptr) {
-    const int32_t storyID = link.ParentStory;
-    if (storyID == 0 || dataRec->stories == nullptr) return;
-    auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyID));
-    if (story == nullptr || story->record.Self == 0 ||
-        (story->record.storyFlags & kVKStoryNotWritten) != 0)
-      return;
-    link.story = &story->record;
-  }
-  auto *story = dynamic_cast<VKStory *>(
-      dataRec->stories != nullptr ? dataRec->stories->objectForKey(link.story->Self) : nullptr);
-  if (link.PreviousTextFrame == 0) link.textLength = link.story->textLength;
-  if (story == nullptr) return;
-  if (!story->record.frameChain)
-    story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  auto chain = VKRef<VKTextChain>::adopt(new VKTextChain());
-  VKTextChainRec &fields = chain->record;
-  fields.ParentStory = link.ParentStory;
-  fields.Self = item->record.Self;
-  fields.pageItem = VKRef<VKPageItem>::retain(item);
-  fields.PreviousTextFrame = link.PreviousTextFrame;
-  fields.NextTextFrame = link.NextTextFrame;
-  story->record.frameChain->setObjectForKey(chain.get(), item->record.Self, 0, 0);
 }
 
 // XML/Tags.xml: the tag definitions are read and dropped.
@@ -621,7 +594,7 @@ int32_t IDMLStoriesReader::readXMLTag() {
   return in_.readElementItems("XMLTag", [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild)
       return name == "Properties" ? in_.readPropertiesBlock("XMLTag", nullptr)
-                                  : IDMLReader::kItemNotHandled;
+                                  : IDMLElementReader::kItemNotHandled;
     return 0;
   });
 }
@@ -629,15 +602,16 @@ int32_t IDMLStoriesReader::readXMLTag() {
 // XML/BackingStory.xml: its XmlStory is read like a story into the
 // backing-story dictionary.
 int32_t IDMLStoriesReader::readBackingStory() {
-  VKReleaseAndNull(&in_.dataRec->xmlStories);
-  in_.dataRec->xmlStories = new VKBinaryDict();
+  VKReleaseAndNull(&in_.documentData()->xmlStories);
+  in_.documentData()->xmlStories = new VKBinaryDict();
   return in_.readRootLoop("idPkg:BackingStory", [this] { return readBackingStoryChild(); });
 }
 
 int32_t IDMLStoriesReader::readBackingStoryChild() {
   if (in_.tokenText() != "XmlStory" && in_.tokenText() != "XmlStory/") return -1;
-  if (in_.dataRec->xmlStories == nullptr) in_.dataRec->xmlStories = new VKBinaryDict();
-  return in_.readNamedChild([&] { return readStory(in_.dataRec->xmlStories, "XmlStory"); });
+  if (in_.documentData()->xmlStories == nullptr)
+    in_.documentData()->xmlStories = new VKBinaryDict();
+  return in_.readNamedChild([&] { return readStory(in_.documentData()->xmlStories, "XmlStory"); });
 }
 
 int32_t IDMLStoriesReader::readXMLElement(VKStory *story, const ChildHandler &content) {

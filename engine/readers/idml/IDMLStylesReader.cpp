@@ -21,7 +21,7 @@
 #include "engine/model/styles/VKTOCStyle.h"
 #include "engine/model/text/VKStoryPreference.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLStyleSupport.h"
 #include "engine/readers/idml/IDMLStylesReader.h"
 
@@ -212,16 +212,12 @@ VKStyle *findStyleByName(const VKStylesGroup *group, const char *name) {
 
 }  // namespace styles
 
-VKStyle *IDMLReader::findStyleByName(VKObject *group, const char *name) {
-  return styles::findStyleByName(dynamic_cast<VKStylesGroup *>(group), name);
-}
-
-IDMLStylesReader::IDMLStylesReader(IDMLReader &reader) : in_(reader), data_(reader.dataRec) {}
+IDMLStylesReader::IDMLStylesReader(IDMLElementReader &reader)
+    : in_(reader), data_(reader.documentData()) {}
 
 int32_t IDMLStylesReader::readStylesPart() {
   const int32_t status = in_.readRootLoop("idPkg:Styles", [this] { return readStylesChild(); });
   resolveStyleReferences();
-  in_.resolveDefaultObjectStyles();
   return status;
 }
 
@@ -295,7 +291,7 @@ int32_t IDMLStylesReader::readStyleGroup(int32_t kind, const char *elementName) 
       if (child == names.style) return readStyle(kind, group->record.styles.get());
       if (child == names.group) return readStyleGroup(kind, names.group);
       in_.setEmptyElement(false);
-      return IDMLReader::kItemNotHandled;
+      return IDMLElementReader::kItemNotHandled;
     }
     if (name == "Self") {
       group->record.rootGroupID = in_.tokenAsObjectID(nullptr);
@@ -374,12 +370,12 @@ int32_t IDMLStylesReader::readStyle(int32_t kind, VKBinaryDict *styles) {
     if (isChild) {
       if (name == "Properties") {
         const int32_t result = in_.applyProperties(attributes, elementName, entries);
-        if (result == -1) return IDMLReader::kItemEndsElement;
+        if (result == -1) return IDMLElementReader::kItemEndsElement;
         return result == -3 ? -3 : 0;
       }
       if (name == "StyleExportTagMap" || name == "StyleExportTagMap/")
         return in_.readNamedChild([&] { return in_.readStyleExportTagMap(); });
-      return IDMLReader::kItemNotHandled;
+      return IDMLElementReader::kItemNotHandled;
     }
     if (name == "Self") return 0;
     if (name == "Name") {
@@ -453,10 +449,10 @@ int32_t IDMLStylesReader::readObjectStyle(VKBinaryDict *styles) {
             name.pop_back();
             in_.setEmptyElement(true);
           }
-          int32_t result = IDMLReader::kItemNotHandled;
+          int32_t result = IDMLElementReader::kItemNotHandled;
           if (name == "Properties") {
             result = in_.applyProperties(attributes, elementName, entries);
-            if (result == -1) return IDMLReader::kItemEndsElement;
+            if (result == -1) return IDMLElementReader::kItemEndsElement;
             return result == -3 ? -3 : 0;
           }
           if (name == "TextFramePreference") {
@@ -519,7 +515,8 @@ int32_t IDMLStylesReader::readObjectStyle(VKBinaryDict *styles) {
           record.thirdName =
               VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
           if (VKStyle *paragraph =
-                  in_.findStyleByName(data_->paragraphStyleGroup, record.thirdName->cString())) {
+                  styles::findStyleByName(dynamic_cast<VKStylesGroup *>(data_->paragraphStyleGroup),
+                                          record.thirdName->cString())) {
             settings.appliedParagraphStyle = paragraph->record.Self;
           }
           return 0;
@@ -573,7 +570,7 @@ int32_t IDMLStylesReader::readObjectStyleEffectsCategorySettings(VKStyle *style,
 int32_t IDMLStylesReader::readTransformAttributeOption(VKTransformAttributeOption *option) {
   return in_.readElementItems(
       "TransformAttributeOption", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return IDMLReader::kItemNotHandled;
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (option == nullptr) return 0;
         static const std::initializer_list<const char *> kReferences = {"PageEdgeReference",
                                                                         "PageMarginReference"};
@@ -603,47 +600,6 @@ int32_t IDMLStylesReader::readTransformAttributeOption(VKTransformAttributeOptio
       });
 }
 
-int32_t IDMLReader::readObjectExportOption(VKObjectExportOptions *options) {
-  return readElementItems(
-      "ObjectExportOption", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return kItemNotHandled;
-        if (options == nullptr) return 0;
-        VKObjectExportOptionsRec &fields = options->record;
-        fields.given = 1;
-        if (name == "AltTextSourceType") {
-          fields.AltTextSourceType = designmap::indexIn(
-              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
-                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
-        } else if (name == "ActualTextSourceType") {
-          fields.ActualTextSourceType = designmap::indexIn(
-              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
-                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
-        } else if (name == "CustomAltText") {
-          fields.CustomAltText = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        } else if (name == "CustomActualText") {
-          fields.CustomActualText = VKRef<VKString>::adopt(tokenAsString(nullptr));
-        } else if (name == "ApplyTagType") {
-          fields.ApplyTagType = designmap::indexIn(
-              tokenText(), {"TagFromStructure", "TagArtifact", "TagBasedOnObject"});
-        } else if (name == "ImageSpaceBefore") {
-          fields.ImageSpaceBefore = tokenAsDouble();
-        } else if (name == "ImageSpaceAfter") {
-          fields.ImageSpaceAfter = tokenAsDouble();
-        } else if (name == "UseImagePageBreak") {
-          fields.UseImagePageBreak = tokenIsTrue() ? 1 : 0;
-        } else if (name == "CustomLayout") {
-          fields.CustomLayout = tokenIsTrue() ? 1 : 0;
-        }
-        return 0;
-      });
-}
-
-int32_t IDMLReader::readStyleExportTagMap() {
-  return readElementItems("StyleExportTagMap", [](const std::string &, bool isChild) -> int32_t {
-    return isChild ? kItemNotHandled : 0;
-  });
-}
-
 int32_t IDMLStylesReader::readTOCStyle() {
   VKBinaryDict *tocStyles = designmap::madeDictionary(&data_->tocStyles);
   auto *tocStyle = new VKTOCStyle();
@@ -663,7 +619,7 @@ int32_t IDMLStylesReader::readTOCStyle() {
       }
       if (name != "TOCStyleEntry") {
         in_.setEmptyElement(false);
-        return IDMLReader::kItemNotHandled;
+        return IDMLElementReader::kItemNotHandled;
       }
       auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
       if (!fields.entries) fields.entries = VKRef<VKArray>::adopt(new VKArray());
@@ -729,7 +685,7 @@ int32_t IDMLStylesReader::readTrapPreset() {
     fields.flags = in_.tokenIsTrue() ? fields.flags | bit : fields.flags & ~bit;
   };
   return in_.readElementItems("TrapPreset", [&](const std::string &name, bool isChild) -> int32_t {
-    if (isChild) return IDMLReader::kItemNotHandled;
+    if (isChild) return IDMLElementReader::kItemNotHandled;
     if (name == "Name")
       fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
     else if (name == "DefaultTrapWidth")

@@ -4,9 +4,9 @@
 // and object style groups with their styles, TOC styles and trap presets.
 // Nested groups share their kind's one group; styles are numbered 1, 2, 3 ...
 // per kind in reading order (the number is their Self and their key), the
-// first with isRoot set. It reads through the package reader's tokenizer,
-// element loops and shared option readers and touches only the style groups
-// of the document's data record.
+// first with isRoot set. It reads through the element layer
+// (IDMLElementReader): its tokenizer, element loops and shared option readers
+// and touches only the style groups of the document's data record.
 
 #include <cstdint>
 
@@ -17,11 +17,11 @@ struct VKTransformAttributeOption;
 
 namespace vkReader {
 
-class IDMLReader;
+class IDMLElementReader;
 
 class IDMLStylesReader {
  public:
-  explicit IDMLStylesReader(IDMLReader &reader);
+  explicit IDMLStylesReader(IDMLElementReader &reader);
 
   // The part's root loop, then the style references it left open; the part
   // is open in the reader's file manager.
@@ -56,7 +56,7 @@ class IDMLStylesReader {
   void resolveStyleReferences();
   VKStyle *addNumberedStyle(VKBinaryDict *styles, int32_t kind);
 
-  IDMLReader &in_;  // the package reader: tokenizer, element loops, shared option readers
+  IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers
   VKDocumentDataRec *data_;
 };
 

@@ -8,7 +8,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/readers/idml/IDMLFileMgr.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
 #include "engine/readers/idml/IDMLTokenReader.h"
 
 namespace vkReader {
@@ -44,9 +44,12 @@ void IDMLTokenReader::failRead(const char *reason) {
                      kVKIDMLErrorDamagedPart, parameters.c_str());
 }
 
+VKIDMLReadLimits IDMLTokenReader::readLimits() const {
+  return source_ != nullptr ? source_->limits() : VKIDMLReadLimits();
+}
+
 bool IDMLTokenReader::enterElement() {
-  const int32_t limit =
-      source_ != nullptr ? source_->limits().elementDepth : VKIDMLReadLimits().elementDepth;
+  const int32_t limit = readLimits().elementDepth;
   if (depth_ >= limit) {
     failRead("element depth limit");
     return false;
@@ -56,8 +59,7 @@ bool IDMLTokenReader::enterElement() {
 }
 
 bool IDMLTokenReader::takeCaptured(int64_t count) {
-  const int64_t limit =
-      source_ != nullptr ? source_->limits().capturedBytes : VKIDMLReadLimits().capturedBytes;
+  const int64_t limit = readLimits().capturedBytes;
   capturedInPart_ += count;
   if (capturedInPart_ > limit) {
     failRead("captured bytes limit");

@@ -21,13 +21,27 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/readers/idml/VKIDMLReadLimits.h"
+
 class VKData;
-class VKDocument;
 class VKString;
+struct VKDocumentDataRec;
+
+// Replaces special-character codes ("&amp;", "%3a", "<?AID 001b?>" ...) in
+// place. Any non-zero flags enable the decoding; 0x200 also turns "%20" into
+// a space and 0x20 "-" into ":". Text that is no code stays byte for byte.
+void VKDecodeSpecialCharCodes(VKString *string, int32_t flags);
+// Replaces "%" and two hexadecimal digits by that byte, in place; a "%"
+// without two digits stays.
+void VKPercentDecode(VKString *string);
+// The stock colour id of an IDML user-interface colour name ("LightBlue",
+// "GridOrange"); 0 when the name is none of the 37.
+int32_t VKStockColorIDForEnumName(const VKDocumentDataRec *record, const char *name);
 
 namespace vkReader {
 
 class IDMLFileMgr;
+class VKDocument;
 
 class IDMLTokenReader {
  public:
@@ -66,6 +80,8 @@ class IDMLTokenReader {
   int32_t tokenAsDoubles(double *out, int32_t max) const;
   void tokenAsPoint(double out[2]);
   VKData *tokenAsIntList() const;
+  // tokenAsIntList, or null for an empty token.
+  VKData *tokenAsIntListIfAny() const;
   int32_t tokenAsObjectID(const char *prefix) const;
   // A story's own Self: its id, or, for a Self that is no object id (a name
   // or a path such as "../u139"), a fresh id kept for the frames that name it.
@@ -105,6 +121,8 @@ class IDMLTokenReader {
   bool enterElement();
   // The name of the part being read.
   const std::string &currentPart() const { return currentPart_; }
+  // The limits of the file manager read from; the defaults without one.
+  VKIDMLReadLimits readLimits() const;
   void leaveElement() {
     if (depth_ > 0) --depth_;
   }

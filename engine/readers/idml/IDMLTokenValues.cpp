@@ -18,7 +18,6 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/swatches/VKStockColor.h"
-#include "engine/readers/idml/IDMLReader.h"
 #include "engine/readers/idml/IDMLTokenReader.h"
 
 namespace {
@@ -265,6 +264,10 @@ VKData *IDMLTokenReader::tokenAsIntList() const {
     *slot = static_cast<int32_t>(value);
   }
   return list;
+}
+
+VKData *IDMLTokenReader::tokenAsIntListIfAny() const {
+  return tokenText().empty() ? nullptr : tokenAsIntList();
 }
 
 int32_t IDMLTokenReader::tokenAsObjectID(const char *prefix) const {

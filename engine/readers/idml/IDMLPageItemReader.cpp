@@ -30,9 +30,13 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
+#include "engine/readers/idml/IDMLPageItemReader.h"
+#include "engine/readers/idml/IDMLStyleSupport.h"
 
 namespace vkReader {
 
@@ -189,7 +193,7 @@ bool isNamed(const VKProperty *property, const char *name) {
 
 // The numbers of a record's attributes Top, Left, Bottom and Right, read up
 // to the first attribute without a name or value.
-VKRect rectFromAttributes(IDMLReader *reader, const VKProperty *property, VKRect rect) {
+VKRect rectFromAttributes(IDMLElementReader *reader, const VKProperty *property, VKRect rect) {
   const VKArray *attributes = property->record.attributes.get();
   for (int64_t index = 0; attributes != nullptr && index < attributes->count(); ++index) {
     auto *attribute = static_cast<VKPropertyAttribute *>(attributes->objectAtIndex(index));
@@ -220,11 +224,14 @@ void addChild(VKDocumentDataRec *rec, VKRef<VKArray> *list, VKPageItem *child) {
 
 }  // namespace
 
-int32_t IDMLReader::readLayoutConstraints(int32_t *out) {
+IDMLPageItemReader::IDMLPageItemReader(IDMLElementReader &reader)
+    : in_(reader), data_(reader.documentData()) {}
+
+int32_t IDMLPageItemReader::readLayoutConstraints(int32_t *out) {
   int32_t words[3] = {};
   int32_t count = 0;
   size_t start = 0;
-  const std::string text = tokenText();
+  const std::string text = in_.tokenText();
   while (count < 3 && start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
@@ -239,30 +246,31 @@ int32_t IDMLReader::readLayoutConstraints(int32_t *out) {
   return 0;
 }
 
-int32_t IDMLReader::appliedObjectStyle(VKRef<VKString> *name) {
-  if (tokenText() == "n") return 0;
-  std::string_view text = withoutIDPrefix(tokenText());
+int32_t IDMLPageItemReader::appliedObjectStyle(VKRef<VKString> *name) {
+  if (in_.tokenText() == "n") return 0;
+  std::string_view text = withoutIDPrefix(in_.tokenText());
   if (text.rfind("ObjectStyle/", 0) == 0) text.remove_prefix(12);
   text = withoutIDPrefix(text);
   const std::string styleName(text);
   *name = VKRef<VKString>::adopt(new VKString(styleName.c_str()));
-  VKStyle *style = findStyleByName(dataRec->objectStyleGroup, styleName.c_str());
+  VKStyle *style = styles::findStyleByName(dynamic_cast<VKStylesGroup *>(data_->objectStyleGroup),
+                                           styleName.c_str());
   return style != nullptr ? style->record.Self : -1;
 }
 
-VKPageItem *IDMLReader::readPageItem() {
-  const std::string elementName = tokenText().size() > 1 && tokenText().back() == '/'
-                                      ? tokenText().substr(0, tokenText().size() - 1)
-                                      : tokenText();
+VKPageItem *IDMLPageItemReader::readPageItem() {
+  const std::string elementName = in_.tokenText().size() > 1 && in_.tokenText().back() == '/'
+                                      ? in_.tokenText().substr(0, in_.tokenText().size() - 1)
+                                      : in_.tokenText();
   if (isFormName(elementName)) return readFormItem();
   const ItemKind *kind = itemKindNamed(elementName);
   if (kind == nullptr) {
-    skipElement();
+    in_.skipElement();
     return nullptr;
   }
-  auto *item = new VKPageItem(dataRec);
+  auto *item = new VKPageItem(data_);
   VKPageItemRec &record = item->record;
-  VKInitPageItemRecord(dataRec, &record);
+  VKInitPageItemRecord(data_, &record);
   record.self = item;
   record.classCode = kind->classCode;
   record.itemKind = kind->itemKind;
@@ -270,61 +278,32 @@ VKPageItem *IDMLReader::readPageItem() {
   record.ContentType = 1;
   if (kind->polygonOrOval) record.itemFlags |= kVKPageItemPolygonOrOval;
   record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  VKTransparencySettings scratch = dataRec->defaultTransparency;
+  VKTransparencySettings scratch = data_->defaultTransparency;
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Rectangle");
   bool hasShape = false;
 
-  readNamedChild([&] {
-    return readElementItems(
+  in_.readNamedChild([&] {
+    return in_.readElementItems(
         elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
           if (isChild) {
-            if (readItemChild(item, name) == 1) return failureStatus();
-            if (name == "Properties") {
-              return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
-                for (int64_t index = 0; index < block->count(); ++index) {
-                  auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-                  if (property == nullptr || !property->record.Name) continue;
-                  if (isNamed(property, "PathGeometry")) {
-                    VKShape *shape = readPathGeometry(property->record.children.get());
-                    record.pathShape = VKRef<VKShape>::adopt(shape);
-                    hasShape = shape != nullptr;
-                  } else if (isNamed(property, "PathBoundingBox")) {
-                    record.PathBoundingBox =
-                        rectFromAttributes(this, property, record.PathBoundingBox);
-                  }
-                }
-              });
-            }
-            if (name == "TextFramePreference")
-              return readTextFramePreference(&record.textFramePreferences.get());
-            if (name == "BaselineFrameGridOption")
-              return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
-            if (name == "TextWrapPreference")
-              return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
-            if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
-              return readEffectSettings(&scratch.groups[group]);
-            }
+            if (readItemChild(item, name) == 1) return in_.failureStatus();
+            if (name == "Properties")
+              return readShapeProperties(elementName, item, &record.PathBoundingBox, &hasShape);
+            if (const int32_t status = readFrameOption(item, name, &scratch);
+                status != IDMLElementReader::kItemNotHandled)
+              return status;
             if (name == "InCopyExportOption") return readInCopyExportOption(item);
-            if (name == "FrameFittingOption")
-              return readFrameFittingOption(record.attributes.get());
-            if (name == "ObjectExportOption") {
-              if (!record.objectExportOptions) {
-                record.objectExportOptions =
-                    VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
-              }
-              return readObjectExportOption(record.objectExportOptions.get());
-            }
             if (name == "AnchoredObjectSetting") {
               if (!record.anchoredObjectSetting) {
                 record.anchoredObjectSetting =
                     VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
-                VKInitAnchoredObjectSettingRecord(dataRec, &record.anchoredObjectSetting->record);
+                VKInitAnchoredObjectSettingRecord(data_, &record.anchoredObjectSetting->record);
               }
-              return readAnchoredObjectSetting(&record.anchoredObjectSetting->record);
+              return in_.readAnchoredObjectSetting(&record.anchoredObjectSetting->record);
             }
             if (name == "TextFrameFootnoteOptionsObject")
-              return readTextFrameFootnoteOptions(&record.textFramePreferences.get());
-            return kItemNotHandled;
+              return in_.readTextFrameFootnoteOptions(&record.textFramePreferences.get());
+            return IDMLElementReader::kItemNotHandled;
           }
           readItemAttribute(item, name, entries);
           return 0;
@@ -345,56 +324,56 @@ VKPageItem *IDMLReader::readPageItem() {
   return item;
 }
 
-void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name,
-                                   const VKIDMLSchemaEntry *entries) {
+void IDMLPageItemReader::readItemAttribute(VKPageItem *item, const std::string &name,
+                                           const VKIDMLSchemaEntry *entries) {
   VKPageItemRec &record = item->record;
   if (name == "Self") {
-    record.Self = tokenAsObjectID(nullptr);
-    VKMarkObjectIDUsed(dataRec, record.Self);
+    record.Self = in_.tokenAsObjectID(nullptr);
+    VKMarkObjectIDUsed(data_, record.Self);
   } else if (name == "ParentStory") {
-    record.storyLink.ParentStory = tokenAsParentStoryID();
-    VKMarkObjectIDUsed(dataRec, record.storyLink.ParentStory);
+    record.storyLink.ParentStory = in_.tokenAsParentStoryID();
+    VKMarkObjectIDUsed(data_, record.storyLink.ParentStory);
   } else if (name == "PreviousTextFrame") {
-    record.storyLink.PreviousTextFrame = tokenAsObjectID(nullptr);
+    record.storyLink.PreviousTextFrame = in_.tokenAsObjectID(nullptr);
   } else if (name == "NextTextFrame") {
-    record.storyLink.NextTextFrame = tokenAsObjectID(nullptr);
+    record.storyLink.NextTextFrame = in_.tokenAsObjectID(nullptr);
   } else if (name == "ContentType") {
-    record.ContentType = indexIn(tokenText(), {"Unassigned", "GraphicType", "TextType"});
+    record.ContentType = indexIn(in_.tokenText(), {"Unassigned", "GraphicType", "TextType"});
   } else if (name == "LockState") {
     const int32_t state = indexIn(
-        tokenText(), {"None", "UnmanagedStory", "CheckedInStory", "CheckedOutStory", "LockedStory",
-                      "EmbeddedStory", "MissingLockState", "MixedLockState"});
+        in_.tokenText(), {"None", "UnmanagedStory", "CheckedInStory", "CheckedOutStory",
+                          "LockedStory", "EmbeddedStory", "MissingLockState", "MixedLockState"});
     setItemFlag(&record.itemFlags, kVKPageItemLockState, (state & 1) != 0);
   } else if (name == "StoryTitle") {
-    record.StoryTitle = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    record.StoryTitle = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
   } else if (name == "OverriddenPageItemProps") {
-    record.OverriddenPageItemProps = VKRef<VKData>::adopt(tokenAsIntListIfAny());
+    record.OverriddenPageItemProps = VKRef<VKData>::adopt(in_.tokenAsIntListIfAny());
   } else if (name == "AllowOverrides") {
-    setItemFlag(&record.itemFlags, kVKPageItemAllowOverrides, tokenIsTrue());
+    setItemFlag(&record.itemFlags, kVKPageItemAllowOverrides, in_.tokenIsTrue());
   } else if (name == "HorizontalLayoutConstraints") {
     readLayoutConstraints(&record.HorizontalLayoutConstraints);
   } else if (name == "VerticalLayoutConstraints") {
     readLayoutConstraints(&record.VerticalLayoutConstraints);
   } else if (name == "ItemLayer") {
-    record.ItemLayer = tokenAsObjectID(nullptr);
+    record.ItemLayer = in_.tokenAsObjectID(nullptr);
   } else if (name == "Locked") {
-    setItemFlag(&record.itemFlags, kVKPageItemLocked, tokenIsTrue());
+    setItemFlag(&record.itemFlags, kVKPageItemLocked, in_.tokenIsTrue());
   } else if (name == "AppliedObjectStyle") {
     const int32_t id = appliedObjectStyle(&record.appliedObjectStyleName);
     if (id > 0) record.AppliedObjectStyle = id;
   } else if (name == "Visible") {
-    setItemFlag(&record.itemFlags, kVKPageItemVisible, tokenIsTrue());
+    setItemFlag(&record.itemFlags, kVKPageItemVisible, in_.tokenIsTrue());
   } else if (name == "Name") {
-    record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+    record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
   } else if (name == "ItemTransform") {
     double values[6] = {1, 0, 0, 1, 0, 0};
-    if (tokenAsDoubles(values, 6) == 6) {
+    if (in_.tokenAsDoubles(values, 6) == 6) {
       record.ItemTransform =
           VKMatrix{values[0], values[1], values[2], values[3], values[4], values[5]};
     }
   } else {
     if (name == "LinkResourceId") {
-      addLinkResource(tokenAsInt(), record.Self);
+      addLinkResource(in_.tokenAsInt(), record.Self);
       return;
     }
     for (const char *ignored : {"ImportedPage", "PageNumber", "ImportedPageCrop", "HtmlContent",
@@ -404,18 +383,18 @@ void IDMLReader::readItemAttribute(VKPageItem *item, const std::string &name,
       if (name == ignored) return;
     }
     if (const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, name.c_str())) {
-      setAttributeFromToken(record.attributes.get(), entry, nullptr);
+      in_.setAttributeFromToken(record.attributes.get(), entry, nullptr);
     }
   }
 }
 
-int32_t IDMLReader::readItemChild(VKPageItem *item, const std::string &name) {
+int32_t IDMLPageItemReader::readItemChild(VKPageItem *item, const std::string &name) {
   if (itemKindNamed(name) != nullptr) {
     VKPageItem *child = readPageItem();
     if (child != nullptr) {
       VKPageItemRec &record = item->record;
       addChild(
-          dataRec,
+          data_,
           record.classCode == kVKPageItemClassGroup ? &record.groupMembers : &record.childItems,
           child);
       child->record.parentItem = item;
@@ -436,48 +415,48 @@ int32_t IDMLReader::readItemChild(VKPageItem *item, const std::string &name) {
     return 1;
   }
   if (name == "TextPath" || name == "TextPath/") {
-    readNamedChild([&] { return readTextPath(item); });
+    in_.readNamedChild([&] { return readTextPath(item); });
     return 1;
   }
   return 0;
 }
 
-int32_t IDMLReader::readTextPath(VKPageItem *item) {
+int32_t IDMLPageItemReader::readTextPath(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   VKTextLinkRec &link = record.secondTextLink.get();
   const int32_t status =
-      readElementItems("TextPath", [&](const std::string &name, bool isChild) -> int32_t {
-        if (isChild) return kItemNotHandled;
+      in_.readElementItems("TextPath", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
-          record.textPathCount = tokenAsObjectID(nullptr);
-          VKMarkObjectIDUsed(dataRec, record.textPathCount);
+          record.textPathCount = in_.tokenAsObjectID(nullptr);
+          VKMarkObjectIDUsed(data_, record.textPathCount);
         } else if (name == "ParentStory") {
-          link.ParentStory = tokenAsParentStoryID();
+          link.ParentStory = in_.tokenAsParentStoryID();
         } else if (name == "PreviousTextFrame") {
-          link.PreviousTextFrame = tokenAsObjectID(nullptr);
+          link.PreviousTextFrame = in_.tokenAsObjectID(nullptr);
         } else if (name == "NextTextFrame") {
-          link.NextTextFrame = tokenAsObjectID(nullptr);
+          link.NextTextFrame = in_.tokenAsObjectID(nullptr);
         } else if (name == "PathAlignment") {
-          record.textValues[0] = tokenAsEnum(kPathAlignmentTable);
+          record.textValues[0] = in_.tokenAsEnum(kPathAlignmentTable);
         } else if (name == "TextAlignment") {
-          record.textValues[1] = tokenAsEnum(kPathTextAlignmentTable);
+          record.textValues[1] = in_.tokenAsEnum(kPathTextAlignmentTable);
         } else if (name == "PathEffect") {
-          record.textValues[2] = tokenAsEnum(kPathEffectTable);
+          record.textValues[2] = in_.tokenAsEnum(kPathEffectTable);
         } else if (name == "FlipPathEffect") {
-          record.textValues[3] = tokenAsEnum(kFlipPathEffectTable);
+          record.textValues[3] = in_.tokenAsEnum(kFlipPathEffectTable);
         } else if (name == "PathSpacing") {
-          record.textValues[4] = static_cast<int32_t>(tokenAsDouble());
+          record.textValues[4] = static_cast<int32_t>(in_.tokenAsDouble());
         } else if (name == "StartBracket") {
-          record.textMeasures[0] = tokenAsDouble();
+          record.textMeasures[0] = in_.tokenAsDouble();
         } else if (name == "EndBracket") {
-          record.textMeasures[1] = tokenAsDouble();
+          record.textMeasures[1] = in_.tokenAsDouble();
         }
         return 0;
       });
   record.itemFlags |= kVKPageItemTextOnPath;
   // The path's story, as a text frame's: the first of a thread shows it all.
-  if (link.ParentStory != 0 && dataRec->stories != nullptr) {
-    auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(link.ParentStory));
+  if (link.ParentStory != 0 && data_->stories != nullptr) {
+    auto *story = dynamic_cast<VKStory *>(data_->stories->objectForKey(link.ParentStory));
     if (story != nullptr && (story->record.storyFlags & kVKStoryNotWritten) == 0) {
       link.story = &story->record;
       if (link.PreviousTextFrame == 0) link.textLength = story->record.textLength;
@@ -486,7 +465,7 @@ int32_t IDMLReader::readTextPath(VKPageItem *item) {
   return status;
 }
 
-VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {
+VKShape *IDMLPageItemReader::readPathGeometry(VKBinaryDict *properties) {
   if (properties == nullptr) return nullptr;
   auto shape = VKRef<VKShape>::adopt(new VKShape());
   VKShapeRec &shapeRecord = shape->record;
@@ -534,17 +513,17 @@ VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {
         auto *attribute = static_cast<VKPropertyAttribute *>(attributes->objectAtIndex(at));
         if (attribute == nullptr || !attribute->record.name || !attribute->record.value) break;
         point.kind = 2;
-        setToken(attribute->record.value->cString());
+        in_.setToken(attribute->record.value->cString());
         double xy[2] = {};
         const char *attributeName = attribute->record.name->cString();
         if (std::strcmp(attributeName, "Anchor") == 0) {
-          tokenAsPoint(xy);
+          in_.tokenAsPoint(xy);
           point.anchor = VKPoint{xy[0], xy[1]};
         } else if (std::strcmp(attributeName, "LeftDirection") == 0) {
-          tokenAsPoint(xy);
+          in_.tokenAsPoint(xy);
           point.leftDirection = VKPoint{xy[0], xy[1]};
         } else if (std::strcmp(attributeName, "RightDirection") == 0) {
-          tokenAsPoint(xy);
+          in_.tokenAsPoint(xy);
           point.rightDirection = VKPoint{xy[0], xy[1]};
         }
       }
@@ -596,20 +575,57 @@ VKShape *IDMLReader::readPathGeometry(VKBinaryDict *properties) {
   return shape.detach();
 }
 
-VKPageItem *IDMLReader::readFormItem() {
-  const std::string elementName = tokenText().size() > 1 && tokenText().back() == '/'
-                                      ? tokenText().substr(0, tokenText().size() - 1)
-                                      : tokenText();
-  auto *item = new VKPageItem(dataRec);
+int32_t IDMLPageItemReader::readShapeProperties(const std::string &elementName, VKPageItem *item,
+                                                VKRect *bounds, bool *hasShape) {
   VKPageItemRec &record = item->record;
-  VKInitPageItemRecord(dataRec, &record);
+  return in_.readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+    for (int64_t index = 0; index < block->count(); ++index) {
+      auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+      if (isNamed(property, "PathGeometry")) {
+        VKShape *shape = readPathGeometry(property->record.children.get());
+        record.pathShape = VKRef<VKShape>::adopt(shape);
+        *hasShape = shape != nullptr;
+      } else if (isNamed(property, "PathBoundingBox")) {
+        *bounds = rectFromAttributes(&in_, property, *bounds);
+      }
+    }
+  });
+}
+
+int32_t IDMLPageItemReader::readFrameOption(VKPageItem *item, const std::string &name,
+                                            VKTransparencySettings *scratch) {
+  VKPageItemRec &record = item->record;
+  if (name == "TextFramePreference")
+    return in_.readTextFramePreference(&record.textFramePreferences.get());
+  if (name == "BaselineFrameGridOption")
+    return in_.readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
+  if (name == "TextWrapPreference")
+    return in_.readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
+  if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0)
+    return in_.readEffectSettings(&scratch->groups[group]);
+  if (name == "FrameFittingOption") return in_.readFrameFittingOption(record.attributes.get());
+  if (name == "ObjectExportOption") {
+    if (!record.objectExportOptions)
+      record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+    return in_.readObjectExportOption(record.objectExportOptions.get());
+  }
+  return IDMLElementReader::kItemNotHandled;
+}
+
+VKPageItem *IDMLPageItemReader::readFormItem() {
+  const std::string elementName = in_.tokenText().size() > 1 && in_.tokenText().back() == '/'
+                                      ? in_.tokenText().substr(0, in_.tokenText().size() - 1)
+                                      : in_.tokenText();
+  auto *item = new VKPageItem(data_);
+  VKPageItemRec &record = item->record;
+  VKInitPageItemRecord(data_, &record);
   record.self = item;
   record.classCode = formClassCode(elementName);
   record.itemKind = kVKPageItemFrame;
   record.shapeCode = kVKPageItemShapeRectangle;
   record.ContentType = 1;
   record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  VKTransparencySettings scratch = dataRec->defaultTransparency;
+  VKTransparencySettings scratch = data_->defaultTransparency;
   const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Button");
   bool hasShape = false;
 
@@ -622,14 +638,14 @@ VKPageItem *IDMLReader::readFormItem() {
     attribute->release();
   };
 
-  readNamedChild([&] {
-    return readElementItems(
+  in_.readNamedChild([&] {
+    return in_.readElementItems(
         elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
           if (isChild) {
-            if (readItemChild(item, name) == 1) return failureStatus();
+            if (readItemChild(item, name) == 1) return in_.failureStatus();
             if (name == "State") {
               readState(item, elementName);
-              return failureStatus();
+              return in_.failureStatus();
             }
             const std::string childName =
                 name.size() > 1 && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
@@ -638,59 +654,28 @@ VKPageItem *IDMLReader::readFormItem() {
             if (childName == "AnimationSetting") return readItemAnimationSetting(item);
             if (childName == "TimingSetting")
               return readItemTimingSetting(&record.dynamicTarget.get());
-            if (name == "Properties") {
-              return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
-                for (int64_t index = 0; index < block->count(); ++index) {
-                  auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
-                  if (isNamed(property, "PathGeometry")) {
-                    VKShape *shape = readPathGeometry(property->record.children.get());
-                    record.pathShape = VKRef<VKShape>::adopt(shape);
-                    hasShape = shape != nullptr;
-                  } else if (isNamed(property, "PathBoundingBox")) {
-                    record.extras->frameBounds =
-                        rectFromAttributes(this, property, record.extras->frameBounds);
-                  }
-                }
-              });
-            }
-            if (name == "TextFramePreference")
-              return readTextFramePreference(&record.textFramePreferences.get());
-            if (name == "BaselineFrameGridOption")
-              return readBaselineFrameGridOption(&record.setup->baselineFrameGrid);
-            if (name == "TextWrapPreference")
-              return readTextWrapPreference(&record.textWrap.get(), &record.contour.get());
-            if (const int32_t group = VKTransparencyGroupNamed(name.c_str()); group >= 0) {
-              return readEffectSettings(&scratch.groups[group]);
-            }
-            if (name == "FrameFittingOption")
-              return readFrameFittingOption(record.attributes.get());
-            if (name == "ObjectExportOption") {
-              if (!record.objectExportOptions) {
-                record.objectExportOptions =
-                    VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
-              }
-              return readObjectExportOption(record.objectExportOptions.get());
-            }
-            return kItemNotHandled;
+            if (name == "Properties")
+              return readShapeProperties(elementName, item, &record.extras->frameBounds, &hasShape);
+            return readFrameOption(item, name, &scratch);
           }
           if (name == "VisibilityInPdf") {
             if (record.attributes->objectForKey(83258) == nullptr) {
-              const int32_t index =
-                  indexIn(tokenText(), {"VisibleInPdf", "HiddenInPdf",
-                                        "VisibleButDoesNotPrintInPdf", "HiddenButPrintableInPdf"});
+              const int32_t index = indexIn(
+                  in_.tokenText(), {"VisibleInPdf", "HiddenInPdf", "VisibleButDoesNotPrintInPdf",
+                                    "HiddenButPrintableInPdf"});
               setAttribute16(83258, index == 0 ? 1 : 0);
             }
           } else if (name == "PrintableInPdf") {
             if (record.attributes->objectForKey(83258) == nullptr)
-              setAttribute16(83258, tokenIsTrue() ? 1 : 0);
+              setAttribute16(83258, in_.tokenIsTrue() ? 1 : 0);
           } else if (name == "HiddenUntilTriggered") {
-            setAttribute16(83257, tokenIsTrue() ? 0 : 1);
+            setAttribute16(83257, in_.tokenIsTrue() ? 0 : 1);
           } else if (name == "ItemTransform") {
             readItemAttribute(item, name, entries);
             record.setup->secondTransform = record.ItemTransform;
           } else if (name == "AppliedFont") {
             if (const VKFontFamily *family =
-                    familyNamed(dataRec, std::string(withoutIDPrefix(tokenText())))) {
+                    familyNamed(data_, std::string(withoutIDPrefix(in_.tokenText())))) {
               auto *attribute = new VKAttribute();
               attribute->attributeValue.attributeId = kFormFieldAppliedFontID;
               attribute->attributeValue.type = kVKAttributeTypeInt32;
@@ -699,7 +684,7 @@ VKPageItem *IDMLReader::readFormItem() {
               attribute->release();
             }
           } else if (name == "LinkResourceId") {
-            addLinkResource(tokenAsInt(), record.Self);
+            addLinkResource(in_.tokenAsInt(), record.Self);
           } else if (name == "Self" || name == "OverriddenPageItemProps" ||
                      name == "AllowOverrides" || name == "HorizontalLayoutConstraints" ||
                      name == "VerticalLayoutConstraints" || name == "ItemLayer" ||
@@ -711,7 +696,7 @@ VKPageItem *IDMLReader::readFormItem() {
             // Not kept.
           } else if (const VKIDMLSchemaEntry *entry =
                          VKIDMLSchemaEntryByName(entries, name.c_str())) {
-            setAttributeFromToken(record.attributes.get(), entry, nullptr);
+            in_.setAttributeFromToken(record.attributes.get(), entry, nullptr);
           }
           return 0;
         });
@@ -723,7 +708,7 @@ VKPageItem *IDMLReader::readFormItem() {
   return item;
 }
 
-int32_t IDMLReader::readState(VKPageItem *item, const std::string &formName) {
+int32_t IDMLPageItemReader::readState(VKPageItem *item, const std::string &formName) {
   VKPageItemRec &record = item->record;
   if (!record.objectStates) record.objectStates = VKRef<VKArray>::adopt(new VKArray(0, 2));
   auto node = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
@@ -731,48 +716,49 @@ int32_t IDMLReader::readState(VKPageItem *item, const std::string &formName) {
   state.Enabled = 1;
   record.objectStates->addObject(node.get());
   VKRef<VKArray> children;
-  readElementItems("State", [&](const std::string &name, bool isChild) -> int32_t {
+  in_.readElementItems("State", [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) {
-      if (name == "Properties") return readPropertiesBlock(formName.c_str(), nullptr);
+      if (name == "Properties") return in_.readPropertiesBlock(formName.c_str(), nullptr);
       if (itemKindNamed(name) != nullptr || isFormName(name)) {
         VKPageItem *child = readPageItem();
         if (child != nullptr) {
-          addChild(dataRec, &children, child);
+          addChild(data_, &children, child);
           child->record.parentItem = item;
           child->release();
         }
-        return failureStatus();
+        return in_.failureStatus();
       }
-      return kItemNotHandled;
+      return IDMLElementReader::kItemNotHandled;
     }
     if (name == "Self") {
-      state.Self = tokenAsObjectID(nullptr);
+      state.Self = in_.tokenAsObjectID(nullptr);
     } else if (name == "Active") {
-      state.Active = tokenIsTrue() ? 1 : 0;
+      state.Active = in_.tokenIsTrue() ? 1 : 0;
     } else if (name == "Enabled") {
-      state.Enabled = tokenIsTrue() ? 1 : 0;
+      state.Enabled = in_.tokenIsTrue() ? 1 : 0;
     }
     return 0;
   });
   if (children) state.member = VKRef<VKObject>::retain(children.get());
-  return failureStatus();
+  return in_.failureStatus();
 }
 
-void IDMLReader::addLinkResource(int32_t resource, int32_t itemID) {
+void IDMLPageItemReader::addLinkResource(int32_t resource, int32_t itemID) {
   if (resource == 0 || itemID == 0) return;
   // One group of one pair: the count, the resource id, the item id.
-  if (!dataRec->linkResources) {
-    dataRec->linkResources =
+  if (!data_->linkResources) {
+    data_->linkResources =
         VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(sizeof(int32_t)), 0, 3, 48, true));
   }
-  auto *group = static_cast<int32_t *>(dataRec->linkResources->appendElements(3, true));
+  auto *group = static_cast<int32_t *>(data_->linkResources->appendElements(3, true));
   if (group == nullptr) return;
   group[0] = 1;
   group[1] = resource;
   group[2] = itemID;
 }
 
-int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementName, int32_t kind) {
+int32_t IDMLPageItemReader::readBehavior(VKPageItem *item, const std::string &elementName,
+                                         int32_t kind) {
   VKPageItemRec &record = item->record;
   auto behavior = VKRef<VKBehaviorListData>::adopt(new VKBehaviorListData());
   VKBehaviorListDataRec &entry = behavior->record;
@@ -780,56 +766,57 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
   entry.enabled = 1;
   int32_t event = 0;
   const bool media = kind == kVKBehaviorMovie || kind == kVKBehaviorSound;
-  const int32_t status =
-      readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
+  const int32_t status = in_.readElementItems(
+      elementName.c_str(), [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
-          return readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
+          return in_.readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
             for (int64_t index = 0; index < block->count(); ++index) {
               auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
               if (property == nullptr || !property->record.value) continue;
-              setToken(property->record.value->cString());
+              in_.setToken(property->record.value->cString());
               if (isNamed(property, "Statetype")) {
-                entry.value = tokenAsInt();
+                entry.value = in_.tokenAsInt();
               } else if (isNamed(property, "AnchorItem")) {
                 // A long names the destination; an object "Kind/name" names it.
-                const size_t slash = tokenText().find('/');
+                const size_t slash = in_.tokenText().find('/');
                 entry.destinationID =
                     slash == std::string::npos
-                        ? tokenAsInt()
-                        : destinationNamed(dataRec, tokenText().substr(slash + 1));
+                        ? in_.tokenAsInt()
+                        : destinationNamed(data_, in_.tokenText().substr(slash + 1));
               }
             }
           });
         }
         if (name == "Self") {
-          entry.Self = tokenAsObjectID(nullptr);
-          VKMarkObjectIDUsed(dataRec, entry.Self);
+          entry.Self = in_.tokenAsObjectID(nullptr);
+          VKMarkObjectIDUsed(data_, entry.Self);
         } else if (name == "EnableBehavior") {
-          entry.enabled = tokenIsTrue() ? 1 : 0;
+          entry.enabled = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "BehaviorEvent") {
-          event = tokenAsEnum(kBehaviorEventTable);
+          event = in_.tokenAsEnum(kBehaviorEventTable);
         } else if (name == "URL" || name == "FilePath") {
-          entry.text = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          entry.text = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "ZoomSetting") {
-          entry.value = tokenAsEnum(kZoomSettingTable);
+          entry.value = in_.tokenAsEnum(kZoomSettingTable);
         } else if (name == "ViewZoomStyle") {
-          entry.value = tokenAsEnum(kViewZoomStyleTable);
+          entry.value = in_.tokenAsEnum(kViewZoomStyleTable);
         } else if (name == "PageNumber") {
-          entry.pageNumber = tokenAsInt();
+          entry.pageNumber = in_.tokenAsInt();
         } else if (name == "MovieItem" || name == "SoundItem" || name == "AnimatedPageItem") {
-          entry.itemID = tokenAsObjectID(nullptr);
+          entry.itemID = in_.tokenAsObjectID(nullptr);
         } else if (name == "NavigationPointID") {
-          entry.navigationPointID = tokenAsInt();
+          entry.navigationPointID = in_.tokenAsInt();
         } else if (name == "Operation") {
-          entry.operation = tokenAsEnum(media ? kMediaOperationTable : kAnimationOperationTable);
+          entry.operation =
+              in_.tokenAsEnum(media ? kMediaOperationTable : kAnimationOperationTable);
         } else if (name == "AutoReverseOnRollOff" || name == "GoBackOnRollOff") {
-          entry.goBack = tokenIsTrue() ? 1 : 0;
+          entry.goBack = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "AssociatedMultiStateObject") {
-          entry.multiStateObjectID = tokenAsObjectID(nullptr);
-        } else if ((name == "FieldsToShow" || name == "FieldsToHide") && !tokenText().empty()) {
+          entry.multiStateObjectID = in_.tokenAsObjectID(nullptr);
+        } else if ((name == "FieldsToShow" || name == "FieldsToHide") && !in_.tokenText().empty()) {
           // The model keeps one field: the first one named.
           if (entry.fieldID == 0) {
-            entry.fieldID = tokenAsObjectID(nullptr);
+            entry.fieldID = in_.tokenAsObjectID(nullptr);
             entry.showField = name == "FieldsToShow" ? 1 : 0;
           }
         }
@@ -839,39 +826,39 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
   return status;
 }
 
-int32_t IDMLReader::readItemAnimationSetting(VKPageItem *item) {
+int32_t IDMLPageItemReader::readItemAnimationSetting(VKPageItem *item) {
   auto setting = VKRef<VKAnimationSetting>::adopt(new VKAnimationSetting());
   VKAnimationSettingRec &record = setting->record;
-  const int32_t status =
-      readElementItems("AnimationSetting", [&](const std::string &name, bool isChild) -> int32_t {
+  const int32_t status = in_.readElementItems(
+      "AnimationSetting", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
-          return readPropertiesBlock("AnimationSetting", [&](VKBinaryDict *block) {
+          return in_.readPropertiesBlock("AnimationSetting", [&](VKBinaryDict *block) {
             for (int64_t index = 0; index < block->count(); ++index) {
               auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
               if (!isNamed(property, "Preset") || !property->record.value) continue;
-              setToken(property->record.value->cString());
-              record.Preset = tokenAsObjectID(nullptr);
+              in_.setToken(property->record.value->cString());
+              record.Preset = in_.tokenAsObjectID(nullptr);
             }
           });
         }
         if (name == "TransformOffsets") {
-          tokenAsPoint(record.TransformOffsets);
+          in_.tokenAsPoint(record.TransformOffsets);
         } else if (name == "Duration") {
-          record.Duration = tokenAsDouble();
+          record.Duration = in_.tokenAsDouble();
         } else if (name == "DesignOption") {
-          record.DesignOption = tokenAsEnum(kDesignOptionTable);
+          record.DesignOption = in_.tokenAsEnum(kDesignOptionTable);
         } else if (name == "EaseType") {
-          record.EaseType = tokenAsEnum(kEaseTypeTable);
+          record.EaseType = in_.tokenAsEnum(kEaseTypeTable);
         } else if (name == "Plays") {
-          record.Plays = tokenAsInt();
+          record.Plays = in_.tokenAsInt();
         } else if (name == "PlaysLoop") {
-          record.PlaysLoop = tokenIsTrue() ? 1 : 0;
+          record.PlaysLoop = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "InitiallyHidden") {
-          record.InitiallyHidden = tokenIsTrue() ? 1 : 0;
+          record.InitiallyHidden = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "HiddenAfter") {
-          record.HiddenAfter = tokenIsTrue() ? 1 : 0;
+          record.HiddenAfter = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "HasCustomSettings") {
-          record.HasCustomSettings = tokenIsTrue() ? 1 : 0;
+          record.HasCustomSettings = in_.tokenIsTrue() ? 1 : 0;
         }
         return 0;
       });
@@ -879,61 +866,123 @@ int32_t IDMLReader::readItemAnimationSetting(VKPageItem *item) {
   return status;
 }
 
-int32_t IDMLReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
+int32_t IDMLPageItemReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
   // The first timing list is kept: its trigger and its groups in play order.
   bool listRead = false;
-  return readElementItems("TimingSetting", [&](const std::string &, bool isChild) -> int32_t {
+  return in_.readElementItems("TimingSetting", [&](const std::string &, bool isChild) -> int32_t {
     if (!isChild) return 0;
-    if (tokenText() != "TimingList" || listRead) return kItemNotHandled;
+    if (in_.tokenText() != "TimingList" || listRead) return IDMLElementReader::kItemNotHandled;
     listRead = true;
     timing->attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
     timing->values[1] = 1;
-    return readElementItems("TimingList", [&](const std::string &name, bool isChild) -> int32_t {
-      if (!isChild) {
-        if (name == "TriggerEvent") timing->values[1] = tokenAsEnum(kTriggerEventTable) + 1;
-        return 0;
-      }
-      if (tokenText() != "TimingGroup") return kItemNotHandled;
-      auto group = VKRef<VKTimingGroup>::adopt(new VKTimingGroup());
-      VKTimingGroupRec &record = group->record;
-      record.targets = VKRef<VKData>::adopt(
-          new VKData(static_cast<int64_t>(sizeof(VKTimingTargetEntry)), 0, 0, 4, true));
-      timing->attributes->setObjectForKey(group.get(),
-                                          static_cast<int32_t>(timing->attributes->count()), 0, 0);
-      return readElementItems("TimingGroup", [&](const std::string &name, bool isChild) -> int32_t {
-        if (!isChild) {
-          if (name == "Plays") record.Plays = tokenAsInt();
-          if (name == "PlaysLoop") record.PlaysLoop = tokenIsTrue() ? 1 : 0;
-          return 0;
-        }
-        if (tokenText() != "TimingTarget") return kItemNotHandled;
-        VKTimingTargetEntry target;
-        const int32_t status =
-            readElementItems("TimingTarget", [&](const std::string &name, bool isChild) -> int32_t {
-              if (isChild) return kItemNotHandled;
-              if (name == "DynamicTarget")
-                target.objectID = tokenAsObjectID(nullptr);
-              else if (name == "DelaySeconds")
-                target.DelaySeconds = tokenAsDouble();
-              else if (name == "ReverseAnimation")
-                target.ReverseAnimation = tokenIsTrue() ? 1 : 0;
-              else if (name == "TargetRole")
-                target.TargetRole = tokenAsInt();
-              else if (name == "TargetAction")
-                target.TargetAction = tokenAsInt();
-              else if (name == "Placement")
-                target.Placement = tokenAsInt();
-              return 0;
-            });
-        if (auto *slot =
-                static_cast<VKTimingTargetEntry *>(record.targets->appendElements(1, true))) {
-          *slot = target;
-          ++record.targetCount;
-        }
-        return status;
-      });
-    });
+    return in_.readElementItems(
+        "TimingList", [&](const std::string &name, bool isChild) -> int32_t {
+          if (!isChild) {
+            if (name == "TriggerEvent") timing->values[1] = in_.tokenAsEnum(kTriggerEventTable) + 1;
+            return 0;
+          }
+          if (in_.tokenText() != "TimingGroup") return IDMLElementReader::kItemNotHandled;
+          auto group = VKRef<VKTimingGroup>::adopt(new VKTimingGroup());
+          VKTimingGroupRec &record = group->record;
+          record.targets = VKRef<VKData>::adopt(
+              new VKData(static_cast<int64_t>(sizeof(VKTimingTargetEntry)), 0, 0, 4, true));
+          timing->attributes->setObjectForKey(
+              group.get(), static_cast<int32_t>(timing->attributes->count()), 0, 0);
+          return in_.readElementItems(
+              "TimingGroup", [&](const std::string &name, bool isChild) -> int32_t {
+                if (!isChild) {
+                  if (name == "Plays") record.Plays = in_.tokenAsInt();
+                  if (name == "PlaysLoop") record.PlaysLoop = in_.tokenIsTrue() ? 1 : 0;
+                  return 0;
+                }
+                if (in_.tokenText() != "TimingTarget") return IDMLElementReader::kItemNotHandled;
+                VKTimingTargetEntry target;
+                const int32_t status = in_.readElementItems(
+                    "TimingTarget", [&](const std::string &name, bool isChild) -> int32_t {
+                      if (isChild) return IDMLElementReader::kItemNotHandled;
+                      if (name == "DynamicTarget")
+                        target.objectID = in_.tokenAsObjectID(nullptr);
+                      else if (name == "DelaySeconds")
+                        target.DelaySeconds = in_.tokenAsDouble();
+                      else if (name == "ReverseAnimation")
+                        target.ReverseAnimation = in_.tokenIsTrue() ? 1 : 0;
+                      else if (name == "TargetRole")
+                        target.TargetRole = in_.tokenAsInt();
+                      else if (name == "TargetAction")
+                        target.TargetAction = in_.tokenAsInt();
+                      else if (name == "Placement")
+                        target.Placement = in_.tokenAsInt();
+                      return 0;
+                    });
+                if (auto *slot = static_cast<VKTimingTargetEntry *>(
+                        record.targets->appendElements(1, true))) {
+                  *slot = target;
+                  ++record.targetCount;
+                }
+                return status;
+              });
+        });
   });
+}
+
+void IDMLPageItemReader::assignGroupLevels(VKArray *items, int32_t depth) {
+  if (items == nullptr) return;
+  for (int64_t index = 0; index < items->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (item == nullptr) continue;
+    if (item->record.itemKind == kVKPageItemGroup) {
+      item->record.groupDepth = depth + 1;
+      VKArray *members = item->record.groupMembers ? item->record.groupMembers.get()
+                                                   : item->record.childItems.get();
+      assignGroupLevels(members, depth + 1);
+    } else {
+      item->record.groupDepth = depth;
+    }
+  }
+}
+
+void IDMLPageItemReader::linkTextFrameToStory(VKPageItem *item) {
+  if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return;
+  VKTextLinkRec &link = item->record.storyLink;
+  if (link.story == nullptr) {
+    const int32_t storyID = link.ParentStory;
+    if (storyID == 0 || data_->stories == nullptr) return;
+    auto *story = dynamic_cast<VKStory *>(data_->stories->objectForKey(storyID));
+    if (story == nullptr || story->record.Self == 0 ||
+        (story->record.storyFlags & kVKStoryNotWritten) != 0)
+      return;
+    link.story = &story->record;
+  }
+  auto *story = dynamic_cast<VKStory *>(
+      data_->stories != nullptr ? data_->stories->objectForKey(link.story->Self) : nullptr);
+  if (link.PreviousTextFrame == 0) link.textLength = link.story->textLength;
+  if (story == nullptr) return;
+  if (!story->record.frameChain)
+    story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto chain = VKRef<VKTextChain>::adopt(new VKTextChain());
+  VKTextChainRec &fields = chain->record;
+  fields.ParentStory = link.ParentStory;
+  fields.Self = item->record.Self;
+  fields.pageItem = VKRef<VKPageItem>::retain(item);
+  fields.PreviousTextFrame = link.PreviousTextFrame;
+  fields.NextTextFrame = link.NextTextFrame;
+  story->record.frameChain->setObjectForKey(chain.get(), item->record.Self, 0, 0);
+}
+
+int32_t IDMLPageItemReader::readInCopyExportOption(VKPageItem *item) {
+  return in_.readElementItems(
+      "InCopyExportOption", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild || item == nullptr) return isChild ? IDMLElementReader::kItemNotHandled : 0;
+        uint64_t bit = 0;
+        if (name == "IncludeGraphicProxies")
+          bit = uint64_t{1} << 33;
+        else if (name == "IncludeAllResources")
+          bit = uint64_t{1} << 34;
+        if (bit != 0)
+          item->record.itemFlags =
+              in_.tokenIsTrue() ? item->record.itemFlags | bit : item->record.itemFlags & ~bit;
+        return 0;
+      });
 }
 
 }  // namespace vkReader

@@ -25,7 +25,10 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
-#include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLElementReader.h"
+#include "engine/readers/idml/IDMLPageItemReader.h"
+#include "engine/readers/idml/IDMLReadErrors.h"
+#include "engine/readers/idml/IDMLSpreadsReader.h"
 
 namespace vkReader {
 
@@ -79,14 +82,17 @@ bool isPageItemName(const std::string &name, bool master) {
 
 }  // namespace
 
-int32_t IDMLReader::pageColorFromName(const char *name) const {
+IDMLSpreadsReader::IDMLSpreadsReader(IDMLElementReader &reader)
+    : in_(reader), data_(reader.documentData()) {}
+
+int32_t IDMLSpreadsReader::pageColorFromName(const char *name) const {
   const std::string_view text = withoutIDPrefix(name != nullptr ? name : "");
   if (text == "UseMasterColor") return -1;
   if (text.empty() || text == "Nothing") return 0;
-  return VKStockColorIDForEnumName(dataRec, std::string(text).c_str());
+  return VKStockColorIDForEnumName(data_, std::string(text).c_str());
 }
 
-VKSpreadLayer *IDMLReader::findSpreadLayer(VKSpread *spread, int32_t layerID, int32_t list) {
+VKSpreadLayer *IDMLSpreadsReader::findSpreadLayer(VKSpread *spread, int32_t layerID, int32_t list) {
   if (spread == nullptr) return nullptr;
   const VKArray *layers =
       list == 0 ? spread->record.itemLayers.get() : spread->record.guideLayers.get();
@@ -97,69 +103,34 @@ VKSpreadLayer *IDMLReader::findSpreadLayer(VKSpread *spread, int32_t layerID, in
   return nullptr;
 }
 
-int32_t IDMLReader::readMasterSpreads() {
-  // A package without master spreads reads: its pages apply no master.
-  return readSpreadParts(masterSpreadParts(), true);
+int32_t IDMLSpreadsReader::readSpreadPart() {
+  return in_.readRootLoop("idPkg:Spread", [this] { return readSpreadChild(); });
 }
 
-int32_t IDMLReader::readSpreads() { return readSpreadParts(spreadParts(), false); }
-
-int32_t IDMLReader::readSpreadParts(const std::vector<std::string> &names, bool master) {
-  VKBinaryDict **slot = master ? &dataRec->masterSpreads : &dataRec->spreads;
-  if (*slot == nullptr) *slot = new VKBinaryDict();
-  if (names.empty()) return master ? 0 : -1;
-  // Layers come from designmap.xml; a package without any gets one, so that
-  // its items have a place.
-  if (dataRec->layers == nullptr || dataRec->layers->count() == 0) VKAddDefaultLayer(this);
-  int32_t result = -1;
-  const int count = static_cast<int>(names.size());
-  for (int index = 0; index < count; ++index) {
-    if (!master) {
-      if (stepProgress()) return kVKStatusCancelled;
-      char text[96];
-      std::snprintf(text, sizeof text, "Reading Page Spread (%d of %d)...", index + 1, count);
-      reportProgressText(text);
-    }
-    const std::string &name = names[static_cast<size_t>(index)];
-    if (name.empty()) continue;
-    result = readPart(name.c_str(), master ? 1024 : 1280,
-                      master ? &IDMLReader::readMasterSpreadPart : &IDMLReader::readSpreadPart);
-    if (result != 0) return result;
-  }
-  return master && result == -1 ? 0 : result;
+int32_t IDMLSpreadsReader::readMasterSpreadPart() {
+  return in_.readRootLoop("idPkg:MasterSpread", [this] { return readMasterSpreadChild(); });
 }
 
-int32_t IDMLReader::readSpreadPart() {
-  return readRootLoop("idPkg:Spread", [this] { return readSpreadChild(); });
+int32_t IDMLSpreadsReader::readSpreadChild() {
+  if (in_.tokenText() != "Spread" && in_.tokenText() != "Spread/") return -1;
+  return in_.readNamedChild([&] { return readSpreadElement(false); });
 }
 
-int32_t IDMLReader::readMasterSpreadPart() {
-  return readRootLoop("idPkg:MasterSpread", [this] { return readMasterSpreadChild(); });
+int32_t IDMLSpreadsReader::readMasterSpreadChild() {
+  if (in_.tokenText() != "MasterSpread" && in_.tokenText() != "MasterSpread/") return -1;
+  return in_.readNamedChild([&] { return readSpreadElement(true); });
 }
 
-int32_t IDMLReader::readSpreadChild() {
-  if (tokenText() != "Spread" && tokenText() != "Spread/") return -1;
-  return readNamedChild([&] { return readSpreadElement(false); });
-}
-
-int32_t IDMLReader::readMasterSpreadChild() {
-  if (tokenText() != "MasterSpread" && tokenText() != "MasterSpread/") return -1;
-  return readNamedChild([&] { return readSpreadElement(true); });
-}
-
-int32_t IDMLReader::readSpread() { return readSpreadElement(false); }
-int32_t IDMLReader::readMasterSpread() { return readSpreadElement(true); }
-
-int32_t IDMLReader::setUpSpread(VKBinaryDict *target, VKSpread *spread) {
+int32_t IDMLSpreadsReader::setUpSpread(VKBinaryDict *target, VKSpread *spread) {
   if (target == nullptr || spread == nullptr) return -1;
-  if (dataRec->layers == nullptr || dataRec->layers->count() == 0) VKAddDefaultLayer(this);
+  if (data_->layers == nullptr || data_->layers->count() == 0) VKAddDefaultLayer(in_.document());
   VKSpreadRec &record = spread->record;
   record.index = static_cast<int32_t>(target->count());
-  VKInitSpreadRecord(dataRec, &record);
-  setFlag(&record.flags, kVKSpreadMaster, target == dataRec->masterSpreads);
+  VKInitSpreadRecord(data_, &record);
+  setFlag(&record.flags, kVKSpreadMaster, target == data_->masterSpreads);
   record.itemLayers = VKRef<VKArray>::adopt(new VKArray());
   record.guideLayers = VKRef<VKArray>::adopt(new VKArray());
-  VKBinaryDict *layers = dataRec->layers;
+  VKBinaryDict *layers = data_->layers;
   for (int64_t index = 0; index < layers->count(); ++index) {
     auto *layer = static_cast<VKDocLayer *>(layers->objectAtIndex(index));
     if (layer == nullptr) continue;
@@ -167,23 +138,23 @@ int32_t IDMLReader::setUpSpread(VKBinaryDict *target, VKSpread *spread) {
     if (!record.pageLayer) {
       record.pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
       VKSpreadLayerRec &pageLayer = record.pageLayer->record;
-      VKInitSpreadLayerRecord(dataRec, &pageLayer);
+      VKInitSpreadLayerRecord(data_, &pageLayer);
       pageLayer.spreadID = record.Self;
-      pageLayer.ownID = VKNextObjectID(dataRec);
+      pageLayer.ownID = VKNextObjectID(data_);
       pageLayer.layerID = layerID;
       pageLayer.kind = 2;
       pageLayer.items = VKRef<VKArray>::adopt(new VKArray());
     }
-    VKAddSpreadLayer(this, spread, layerID);
+    VKAddSpreadLayer(in_.document(), spread, layerID);
   }
   return 0;
 }
 
-int32_t IDMLReader::readSpreadElement(bool master) {
-  VKBinaryDict *target = master ? dataRec->masterSpreads : dataRec->spreads;
+int32_t IDMLSpreadsReader::readSpreadElement(bool master) {
+  VKBinaryDict *target = master ? data_->masterSpreads : data_->spreads;
   if (target == nullptr) {
     target = new VKBinaryDict();
-    (master ? dataRec->masterSpreads : dataRec->spreads) = target;
+    (master ? data_->masterSpreads : data_->spreads) = target;
   }
   auto spread = VKRef<VKSpread>::adopt(new VKSpread());
   VKSpreadRec &record = spread->record;
@@ -194,7 +165,7 @@ int32_t IDMLReader::readSpreadElement(bool master) {
   auto registerSpread = [&](int32_t id) -> int32_t {
     if (registered) return 0;
     record.Self = id;
-    VKMarkObjectIDUsed(dataRec, id);
+    VKMarkObjectIDUsed(data_, id);
     if (setUpSpread(target, spread.get()) != 0) return -1;
     target->setObjectForKey(spread.get(), id, 0, 0);
     registered = true;
@@ -202,11 +173,11 @@ int32_t IDMLReader::readSpreadElement(bool master) {
   };
 
   const int32_t status =
-      readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+      in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
-          if (!registered && registerSpread(VKNextObjectID(dataRec)) != 0) return -1;
+          if (!registered && registerSpread(VKNextObjectID(data_)) != 0) return -1;
           if (name == "Properties") {
-            return readPropertiesBlock(elementName, [&](VKBinaryDict *block) {
+            return in_.readPropertiesBlock(elementName, [&](VKBinaryDict *block) {
               if (VKString *color = designmap::propertyValue(block, "PageColor")) {
                 record.value = pageColorFromName(color->cString());
                 color->release();
@@ -216,65 +187,66 @@ int32_t IDMLReader::readSpreadElement(bool master) {
           if (name == "FlattenerPreference" && !master) return readFlattenerPreference();
           if (name == "Page") return readPage(target, spread.get());
           if (isPageItemName(name, master)) {
-            VKPageItem *item = readPageItem();
+            VKPageItem *item = IDMLPageItemReader(in_).readPageItem();
             if (item != nullptr) {
               placeTopLevelItem(spread.get(), item, master);
               item->release();
             }
-            return failureStatus();
+            return in_.failureStatus();
           }
-          return kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
-        if (name == "Self") return registerSpread(tokenAsObjectID(nullptr));
+        if (name == "Self") return registerSpread(in_.tokenAsObjectID(nullptr));
         if (name == "Name") {
-          record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "ItemTransform") {
           double values[6] = {1, 0, 0, 1, 0, 0};
-          if (tokenAsDoubles(values, 6) == 6) record.ItemTransform = matrixFromValues(values);
+          if (in_.tokenAsDoubles(values, 6) == 6) record.ItemTransform = matrixFromValues(values);
         } else if (name == "ShowMasterItems") {
-          setFlag(&record.flags, kVKSpreadShowMasterItems, tokenIsTrue());
+          setFlag(&record.flags, kVKSpreadShowMasterItems, in_.tokenIsTrue());
         } else if (name == "PageCount") {
-          record.PageCount = tokenAsInt();
-          if (!master) dataRec->pageCount += record.PageCount;
+          record.PageCount = in_.tokenAsInt();
+          if (!master) data_->pageCount += record.PageCount;
         } else if (master) {
           if (name == "NamePrefix") {
-            record.NamePrefix = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            record.NamePrefix = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "BaseName") {
-            record.BaseName = VKRef<VKString>::adopt(tokenAsString(nullptr));
+            record.BaseName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "PrimaryTextFrame") {
-            setFlag(&record.flags, 1u << 6, (tokenAsObjectID(nullptr) & 1) != 0);
+            setFlag(&record.flags, 1u << 6, (in_.tokenAsObjectID(nullptr) & 1) != 0);
           }
         } else if (name == "FlattenerOverride") {
-          record.flattener.FlattenerOverride = indexIn(tokenText(), {"Default", "None", "Custom"});
+          record.flattener.FlattenerOverride =
+              indexIn(in_.tokenText(), {"Default", "None", "Custom"});
         } else if (name == "AllowPageShuffle") {
-          setFlag(&record.flags, kVKSpreadAllowPageShuffle, tokenIsTrue());
+          setFlag(&record.flags, kVKSpreadAllowPageShuffle, in_.tokenIsTrue());
         } else if (name == "BindingLocation") {
-          record.BindingLocation = tokenAsInt();
+          record.BindingLocation = in_.tokenAsInt();
         } else if (name == "PageTransitionType") {
           record.PageTransitionType =
-              indexIn(tokenText(), {"None", "BlindsTransition", "BoxTransition", "CombTransition",
-                                    "CoverTransition", "DissolveTransition", "FadeTransition",
-                                    "PageTurnTransition", "PushTransition", "SplitTransition",
-                                    "UncoverTransition", "WipeTransition", "ZoomInTransition",
-                                    "ZoomOutTransition"});
+              indexIn(in_.tokenText(), {"None", "BlindsTransition", "BoxTransition",
+                                        "CombTransition", "CoverTransition", "DissolveTransition",
+                                        "FadeTransition", "PageTurnTransition", "PushTransition",
+                                        "SplitTransition", "UncoverTransition", "WipeTransition",
+                                        "ZoomInTransition", "ZoomOutTransition"});
         } else if (name == "PageTransitionDirection") {
           record.PageTransitionDirection =
-              indexIn(tokenText(),
+              indexIn(in_.tokenText(),
                       {"NotApplicable", "Down", "RightToLeft", "LeftDown", "LeftUp", "LeftToRight",
                        "RightDown", "RightUp", "Up", "In", "Out", "Horizontal", "Vertical",
                        "HorizontalIn", "HorizontalOut", "VerticalIn", "VerticalOut"});
         } else if (name == "PageTransitionDuration") {
-          record.PageTransitionDuration = indexIn(tokenText(), {"Fast", "Medium", "Slow"});
+          record.PageTransitionDuration = indexIn(in_.tokenText(), {"Fast", "Medium", "Slow"});
         } else if (name == "SpreadHidden") {
-          setFlag(&record.flags, kVKSpreadHidden, tokenIsTrue());
+          setFlag(&record.flags, kVKSpreadHidden, in_.tokenIsTrue());
         }
         return 0;
       });
-  if (!registered && status == 0) registerSpread(VKNextObjectID(dataRec));
+  if (!registered && status == 0) registerSpread(VKNextObjectID(data_));
   return status;
 }
 
-void IDMLReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool master) {
+void IDMLSpreadsReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool master) {
   VKPageItemRec &record = item->record;
   record.parentSpread = spread;
   record.spreadID = spread->record.Self;
@@ -287,9 +259,9 @@ void IDMLReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool mast
                 : nullptr;
     if (layer != nullptr) {
       char text[64];
-      std::snprintf(text, sizeof text, "%s: ItemLayer u%x", currentPart().c_str(),
+      std::snprintf(text, sizeof text, "%s: ItemLayer u%x", in_.currentPart().c_str(),
                     static_cast<unsigned>(record.ItemLayer));
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn,
+      VKAddDocumentError(in_.document(), kVKDocumentErrorRead, kVKDocumentErrorWarn,
                          kVKIDMLErrorUnknownItemLayer, text);
       record.ItemLayer = layer->record.layerID;
     }
@@ -305,21 +277,21 @@ void IDMLReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bool mast
   if (record.itemKind == kVKPageItemGroup || record.classCode == kVKPageItemClassGroup)
     record.groupDepth = 1;
   if (master) setItemFlag(&record.itemFlags, kVKPageItemMasterItem, true);
-  if (!master && isContainerClass(record.classCode)) VKPrepareContainerItem(dataRec, item);
+  if (!master && isContainerClass(record.classCode)) VKPrepareContainerItem(data_, item);
 }
 
-int32_t IDMLReader::readFlattenerPreference() {
-  return readElementItems(
+int32_t IDMLSpreadsReader::readFlattenerPreference() {
+  return in_.readElementItems(
       "FlattenerPreference", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild)
-          return name == "Properties" ? readPropertiesBlock("FlattenerPreference", nullptr)
-                                      : kItemNotHandled;
+          return name == "Properties" ? in_.readPropertiesBlock("FlattenerPreference", nullptr)
+                                      : IDMLElementReader::kItemNotHandled;
         return 0;
       });
 }
 
-VKArray *IDMLReader::readMasterOverrides() {
-  if (tokenText().empty()) return nullptr;
+VKArray *IDMLSpreadsReader::readMasterOverrides() {
+  if (in_.tokenText().empty()) return nullptr;
   const std::vector<int32_t> ids = tokenAsObjectIDs();
   auto *overrides = new VKArray(static_cast<int64_t>(ids.size()), 8);
   // Ids come in pairs; an unpaired last id is dropped.
@@ -332,36 +304,32 @@ VKArray *IDMLReader::readMasterOverrides() {
   return overrides;
 }
 
-std::vector<int32_t> IDMLReader::tokenAsObjectIDs() {
+std::vector<int32_t> IDMLSpreadsReader::tokenAsObjectIDs() {
   std::vector<int32_t> ids;
-  const std::string text = tokenText();
+  const std::string text = in_.tokenText();
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     if (end > start) {
-      setToken(text.substr(start, end - start));
-      ids.push_back(tokenAsObjectID(nullptr));
+      in_.setToken(text.substr(start, end - start));
+      ids.push_back(in_.tokenAsObjectID(nullptr));
     }
     start = end + 1;
   }
-  setToken(text);
+  in_.setToken(text);
   return ids;
 }
 
-VKData *IDMLReader::tokenAsIntListIfAny() const {
-  return tokenText().empty() ? nullptr : tokenAsIntList();
-}
-
-int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
-  if (spread == nullptr || !spread->record.pageLayer) return skipElement();
+int32_t IDMLSpreadsReader::readPage(VKBinaryDict *target, VKSpread *spread) {
+  if (spread == nullptr || !spread->record.pageLayer) return in_.skipElement();
   VKSpreadRec &spreadRecord = spread->record;
   VKSpreadLayer *pageLayer = spreadRecord.pageLayer.get();
   if (!pageLayer->record.items) pageLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
   VKArray *pages = pageLayer->record.items.get();
-  auto page = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
+  auto page = VKRef<VKPageItem>::adopt(new VKPageItem(data_));
   VKPageItemRec &record = page->record;
-  VKInitPageItemRecord(dataRec, &record);
+  VKInitPageItemRecord(data_, &record);
   record.self = page.get();
   record.Self = static_cast<int32_t>(pages->count()) + 1;
   record.classCode = kVKPageItemClassPage;
@@ -374,10 +342,10 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
   const bool master = (spreadRecord.flags & kVKSpreadMaster) != 0;
 
   const int32_t status =
-      readElementItems("Page", [&](const std::string &name, bool isChild) -> int32_t {
+      in_.readElementItems("Page", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
           if (name == "Properties") {
-            return readPropertiesBlock("Page", [&](VKBinaryDict *block) {
+            return in_.readPropertiesBlock("Page", [&](VKBinaryDict *block) {
               if (VKString *color = designmap::propertyValue(block, "PageColor")) {
                 spreadRecord.value = pageColorFromName(color->cString());
                 color->release();
@@ -391,7 +359,7 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
             margins.Bottom = record.setup.read().margins.bottom;
             margins.Right = record.setup.read().margins.right;
             margins.ColumnCount = 1;
-            const int32_t result = readMarginPreference(&margins);
+            const int32_t result = in_.readMarginPreference(&margins);
             record.setup->margins =
                 VKRect{margins.Top, margins.Left, margins.Bottom, margins.Right};
             auto columns = VKRef<VKColumnData>::adopt(new VKColumnData());
@@ -402,45 +370,46 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
             return result;
           }
           if (name == "GridDataInformation")
-            return readGridData("GridDataInformation", &record.gridData->grid, false);
+            return in_.readGridData("GridDataInformation", &record.gridData->grid, false);
           if (name == "Guide") return readGuide(target, spread, record.Self);
-          return kItemNotHandled;
+          return IDMLElementReader::kItemNotHandled;
         }
         if (name == "Self") {
-          record.Self = tokenAsObjectID(nullptr);
-          VKMarkObjectIDUsed(dataRec, record.Self);
+          record.Self = in_.tokenAsObjectID(nullptr);
+          VKMarkObjectIDUsed(data_, record.Self);
         } else if (name == "AppliedAlternateLayout") {
-          record.AppliedAlternateLayout = tokenAsObjectID(nullptr);
+          record.AppliedAlternateLayout = in_.tokenAsObjectID(nullptr);
         } else if (name == "LayoutRule") {
-          record.LayoutRule = indexIn(tokenText(), {"Off", "Recenter", "ObjectBased", "Scale",
-                                                    "GuideBased", "UseMaster", "PreserveExisting"});
+          record.LayoutRule =
+              indexIn(in_.tokenText(), {"Off", "Recenter", "ObjectBased", "Scale", "GuideBased",
+                                        "UseMaster", "PreserveExisting"});
         } else if (name == "SnapshotBlendingMode") {
           record.SnapshotBlendingMode =
-              indexIn(tokenText(), {"IgnoreLayoutSnapshots", "UseNearestSnapshot",
-                                    "LimitedSnapshotBlending", "FullSnapshotBlending"});
+              indexIn(in_.tokenText(), {"IgnoreLayoutSnapshots", "UseNearestSnapshot",
+                                        "LimitedSnapshotBlending", "FullSnapshotBlending"});
         } else if (name == "OptionalPage") {
-          setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, tokenIsTrue());
+          setItemFlag(&record.itemFlags, kVKPageItemOptionalPage, in_.tokenIsTrue());
         } else if (name == "GeometricBounds") {
           double values[4] = {};
-          if (tokenAsDoubles(values, 4) == 4)
+          if (in_.tokenAsDoubles(values, 4) == 4)
             record.PathBoundingBox = VKRect{values[0], values[1], values[2], values[3]};
         } else if (name == "ItemTransform") {
           double values[6] = {1, 0, 0, 1, 0, 0};
-          if (tokenAsDoubles(values, 6) == 6)
+          if (in_.tokenAsDoubles(values, 6) == 6)
             record.setup->pageTransform = matrixFromValues(values);
         } else if (name == "Name") {
-          record.Name = VKRef<VKString>::adopt(tokenAsString(nullptr));
+          record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "AppliedTrapPreset") {
           // A built-in preset's name keeps its mark, so that the page names the
           // preset as the preset's own element does ("TrapPreset/$ID/…").
-          record.appliedTrapPresetName = VKRef<VKString>::adopt(tokenAsString("TrapPreset"));
+          record.appliedTrapPresetName = VKRef<VKString>::adopt(in_.tokenAsString("TrapPreset"));
         } else if (name == "OverrideList") {
           record.OverrideList = VKRef<VKArray>::adopt(readMasterOverrides());
         } else if (name == "AppliedMaster") {
-          record.AppliedMaster = tokenAsObjectID(nullptr);
+          record.AppliedMaster = in_.tokenAsObjectID(nullptr);
         } else if (name == "MasterPageTransform") {
           double values[6] = {1, 0, 0, 1, 0, 0};
-          if (tokenAsDoubles(values, 6) == 6) {
+          if (in_.tokenAsDoubles(values, 6) == 6) {
             record.setup->MasterPageTransform = matrixFromValues(values);
             // A master page keeps its master page transform in its item
             // transform, as the writer and the views read it.
@@ -456,10 +425,10 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
           }
         } else if (name == "GridStartingPoint") {
           record.gridData->gridCode =
-              indexIn(tokenText(), {"TopOutside", "TopInside", "BottomOutside", "BottomInside",
-                                    "CenterVertical", "CenterHorizontal", "CenterCompletely"});
+              indexIn(in_.tokenText(), {"TopOutside", "TopInside", "BottomOutside", "BottomInside",
+                                        "CenterVertical", "CenterHorizontal", "CenterCompletely"});
         } else if (name == "UseMasterGrid") {
-          setItemFlag(&record.itemFlags, kVKPageItemUseMasterGrid, tokenIsTrue());
+          setItemFlag(&record.itemFlags, kVKPageItemUseMasterGrid, in_.tokenIsTrue());
         }
         return 0;
       });
@@ -470,8 +439,8 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
 
   // The pasteboard grows so that the page fits with a page width on either
   // side and the pasteboard margin above and below.
-  const double width = dataRec->documentPreference.PageWidth;
-  double margin = dataRec->pasteboardPreference.MinimumSpaceAboveAndBelow;
+  const double width = data_->documentPreference.PageWidth;
+  double margin = data_->pasteboardPreference.MinimumSpaceAboveAndBelow;
   if (margin <= 0) margin = 72;
   VKRect mapped = spreadRecord.pasteboardBounds;
   VKMatrixApplyToRect(&spreadRecord.ItemTransform, &mapped, true);
@@ -486,48 +455,48 @@ int32_t IDMLReader::readPage(VKBinaryDict *target, VKSpread *spread) {
   return status;
 }
 
-int32_t IDMLReader::readGuide(VKBinaryDict *target, VKSpread *spread, int32_t pageID) {
-  auto guideItem = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
+int32_t IDMLSpreadsReader::readGuide(VKBinaryDict *target, VKSpread *spread, int32_t pageID) {
+  auto guideItem = VKRef<VKPageItem>::adopt(new VKPageItem(data_));
   VKPageItemRec &record = guideItem->record;
-  VKInitPageItemRecord(dataRec, &record);
+  VKInitPageItemRecord(data_, &record);
   record.self = guideItem.get();
   record.classCode = kVKPageItemClassGuide;
   VKGuideRec guide;
   const int32_t status =
-      readElementItems("Guide", [&](const std::string &name, bool isChild) -> int32_t {
+      in_.readElementItems("Guide", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
-          if (name != "Properties") return kItemNotHandled;
-          return readPropertiesBlock("Guide", [&](VKBinaryDict *block) {
+          if (name != "Properties") return IDMLElementReader::kItemNotHandled;
+          return in_.readPropertiesBlock("Guide", [&](VKBinaryDict *block) {
             if (VKString *color = designmap::propertyValue(block, "GuideColor")) {
               guide.GuideColor = VKStockColorIDForEnumName(
-                  dataRec, std::string(withoutIDPrefix(color->cString())).c_str());
+                  data_, std::string(withoutIDPrefix(color->cString())).c_str());
               color->release();
             }
           });
         }
         if (name == "Self") {
-          guide.Self = tokenAsObjectID(nullptr);
+          guide.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "OverriddenPageItemProps") {
-          record.OverriddenPageItemProps = VKRef<VKData>::adopt(tokenAsIntListIfAny());
+          record.OverriddenPageItemProps = VKRef<VKData>::adopt(in_.tokenAsIntListIfAny());
         } else if (name == "Orientation") {
-          guide.Orientation = indexIn(tokenText(), {"Horizontal", "Vertical"});
+          guide.Orientation = indexIn(in_.tokenText(), {"Horizontal", "Vertical"});
         } else if (name == "Location") {
-          guide.Location = tokenAsDouble();
+          guide.Location = in_.tokenAsDouble();
         } else if (name == "FitToPage") {
-          guide.FitToPage = tokenIsTrue() ? 1 : 0;
+          guide.FitToPage = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "ViewThreshold") {
-          guide.ViewThreshold = tokenAsDouble() / 100;
+          guide.ViewThreshold = in_.tokenAsDouble() / 100;
         } else if (name == "Locked") {
-          guide.Locked = tokenIsTrue() ? 1 : 0;
+          guide.Locked = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "ItemLayer") {
-          guide.ItemLayer = tokenAsObjectID(nullptr);
+          guide.ItemLayer = in_.tokenAsObjectID(nullptr);
           record.ItemLayer = guide.ItemLayer;
         } else if (name == "PageIndex") {
-          guide.PageIndex = tokenAsInt();
+          guide.PageIndex = in_.tokenAsInt();
         } else if (name == "GuideType") {
-          guide.GuideType = indexIn(tokenText(), {"Ruler", "Liquid", "Liquid", "GrowZone"});
+          guide.GuideType = indexIn(in_.tokenText(), {"Ruler", "Liquid", "Liquid", "GrowZone"});
         } else if (name == "GuideZone") {
-          guide.GuideZone = tokenAsDouble();
+          guide.GuideZone = in_.tokenAsDouble();
         }
         return 0;
       });
@@ -541,7 +510,7 @@ int32_t IDMLReader::readGuide(VKBinaryDict *target, VKSpread *spread, int32_t pa
     guide.ownerID = guide.FitToPage == 1 ? pageID : spread->record.Self;
     if (guide.Self == 0) {
       guide.Self = static_cast<int32_t>(layer->record.items->count()) + 1;
-      VKMarkObjectIDUsed(dataRec, guide.Self);
+      VKMarkObjectIDUsed(data_, guide.Self);
     }
     record.Self = guide.Self;
     record.parentSpread = spread;
