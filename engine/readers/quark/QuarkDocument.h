@@ -102,6 +102,9 @@ struct QuarkCharacterFormatLayout {
 // The point size, those values and the unset stroke of a format (host order).
 void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                                    const uint8_t *format, const QuarkCharacterFormatLayout &layout);
+// Document flags the right-to-left languages set.
+inline constexpr uint32_t kQuarkArabicTextFlag = 0x100000;
+inline constexpr uint32_t kQuarkHebrewTextFlag = 0x800000;
 // Arabic and Hebrew text, or text marked for the World-Ready composer: the
 // composer, ligatures and the document's right-to-left flag.
 void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras,

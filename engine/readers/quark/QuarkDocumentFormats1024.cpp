@@ -9,6 +9,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
@@ -25,12 +26,6 @@ namespace vkReader {
 namespace {
 
 constexpr int32_t kFixedOne = 1 << 16;
-// Document flags the right-to-left languages set.
-constexpr uint32_t kArabicTextFlag = 0x100000;
-constexpr uint32_t kHebrewTextFlag = 0x800000;
-constexpr int32_t kArabicLanguage = 115;
-constexpr int32_t kHebrewLanguage = 114;
-constexpr int32_t kWorldReadyComposer = 8312;
 
 // Values of a converted (host, little-endian) format.
 using namespace quarkHostOrder;
@@ -59,11 +54,12 @@ void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtr
 void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                                 uint32_t *documentFlags, const QuarkCharacterFormatLayout &layout) {
   const int32_t applied = attributes->appliedLanguage;
-  if (applied != kArabicLanguage && applied != kHebrewLanguage && !flag(extras->flagWord, 14))
+  if (applied != kVKLanguageNumberArabic && applied != kVKLanguageNumberHebrew &&
+      !flag(extras->flagWord, 14))
     return;
-  if (applied == kArabicLanguage) *documentFlags |= kArabicTextFlag;
-  if (applied == kHebrewLanguage) *documentFlags |= kHebrewTextFlag;
-  attributes->composer = kWorldReadyComposer;
+  if (applied == kVKLanguageNumberArabic) *documentFlags |= kQuarkArabicTextFlag;
+  if (applied == kVKLanguageNumberHebrew) *documentFlags |= kQuarkHebrewTextFlag;
+  attributes->composer = vkComposer::kWorldReadyComposer;
   if (layout.characterDirection) attributes->characterDirection = 1;
   extras->flagWord |= 1u << 14;
   attributes->ligatures = 1;

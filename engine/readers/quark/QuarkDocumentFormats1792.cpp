@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
@@ -27,11 +28,6 @@ namespace vkReader {
 namespace {
 
 constexpr int32_t kFixedOne = 1 << 16;
-constexpr uint32_t kArabicTextFlag = 0x100000;
-constexpr uint32_t kHebrewTextFlag = 0x800000;
-constexpr int32_t kArabicLanguage = 115;
-constexpr int32_t kHebrewLanguage = 114;
-constexpr int32_t kWorldReadyComposer = 8312;
 constexpr const char *kBorderSideLayout = "1b,1b,4b,1b,1b,8b";
 
 using namespace quarkHostOrder;
@@ -152,11 +148,12 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
       fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == kArabicLanguage ||
-      attributes->appliedLanguage == kHebrewLanguage) {
-    dataRec->documentFlags |=
-        attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
-    attributes->composer = kWorldReadyComposer;
+  if (attributes->appliedLanguage == kVKLanguageNumberArabic ||
+      attributes->appliedLanguage == kVKLanguageNumberHebrew) {
+    dataRec->documentFlags |= attributes->appliedLanguage == kVKLanguageNumberArabic
+                                  ? kQuarkArabicTextFlag
+                                  : kQuarkHebrewTextFlag;
+    attributes->composer = vkComposer::kWorldReadyComposer;
     attributes->characterDirection = 1;
     attributes->paragraphDirection = 1;
     attributes->justification = 2;

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKLanguageTable.h"
@@ -15,13 +16,6 @@
 namespace vkReader {
 
 namespace {
-
-// Document flags the right-to-left languages set.
-constexpr uint32_t kArabicTextFlag = 0x100000;
-constexpr uint32_t kHebrewTextFlag = 0x800000;
-constexpr int32_t kArabicLanguage = 115;
-constexpr int32_t kHebrewLanguage = 114;
-constexpr int32_t kWorldReadyComposer = 8312;
 
 // Values of a converted (host, little-endian) format.
 using namespace quarkHostOrder;
@@ -73,13 +67,14 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
       fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == kArabicLanguage ||
-      attributes->appliedLanguage == kHebrewLanguage) {
+  if (attributes->appliedLanguage == kVKLanguageNumberArabic ||
+      attributes->appliedLanguage == kVKLanguageNumberHebrew) {
     if (layout.newer) {
-      dataRec->documentFlags |=
-          attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
+      dataRec->documentFlags |= attributes->appliedLanguage == kVKLanguageNumberArabic
+                                    ? kQuarkArabicTextFlag
+                                    : kQuarkHebrewTextFlag;
     }
-    attributes->composer = kWorldReadyComposer;
+    attributes->composer = vkComposer::kWorldReadyComposer;
     attributes->characterDirection = 1;
     attributes->paragraphDirection = 1;
     attributes->justification = 2;

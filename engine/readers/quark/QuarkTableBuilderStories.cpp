@@ -32,7 +32,6 @@ namespace vkReader {
 namespace {
 
 constexpr int32_t kAnchorTag = 0x414D0000;  // "AM"
-constexpr int32_t kTableKind = 100;
 constexpr uint8_t kCellInvalid = 1u << 3;
 // Character format kinds of the wrapper's text: the tag of an anchored
 // object and the data run that follows it.
