@@ -134,7 +134,7 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   status |= kQuarkPassBefore1024Ran;
 
   adjustDefaults();
-  createDefaultStyles();
+  styleConversion.createDefaultStyles();
   manager->linkWidth = (manager->header16(26) & 1) != 0 ? 4 : 2;
   readDocumentTextEncoding();
 
@@ -151,17 +151,17 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   swatches.useFileBlackForColumnRules();
   swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
-  readStyleSheetsBefore1024();
-  readHyphenationSetsBefore1024();
+  styleRecords.readStyleSheetsBefore1024();
+  styleRecords.readHyphenationSetsBefore1024();
   if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0)
     manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
-  readCharacterFormats(QuarkFormatTableLayout::kBefore1024);
-  readParagraphFormats(QuarkFormatTableLayout::kBefore1024);
-  normalizeCharFormats();
-  setDocumentTextDefaults();
-  convertCharStyleSheets();
-  convertParaStyleSheets();
+  formatReader.readCharacterFormats(QuarkFormatTableLayout::kBefore1024);
+  formatReader.readParagraphFormats(QuarkFormatTableLayout::kBefore1024);
+  formatReader.normalizeCharFormats();
+  styleConversion.setDocumentTextDefaults();
+  styleConversion.convertCharStyleSheets();
+  styleConversion.convertParaStyleSheets();
   skipRawRecord();
 
   return runSpreadStep(kSpreadStepBefore1024,

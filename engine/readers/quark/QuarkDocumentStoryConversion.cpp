@@ -116,7 +116,8 @@ int32_t QuarkDocument::mapSpecialCharacters(char16_t *units, int64_t count) {
 
 void QuarkDocument::prepareStoryText(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || !state->textData || !state->charRunTable || !characterFormats) return;
+  if (state == nullptr || !state->textData || !state->charRunTable || !styleLists.characterFormats)
+    return;
   VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                             ? item->record.secondTextLink.get()
                             : item->record.storyLink;
@@ -127,8 +128,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
   const int64_t last = state->textData.get()->length() / 2 - 1;
   int32_t *runs = entries(state->charRunTable);
   const int64_t runCount = state->charRunTable.get()->length() / 8;
-  VKArray *formats = characterFormats.get();
-  characterFormatExtras.resize(static_cast<size_t>(formats->count()));
+  VKArray *formats = styleLists.characterFormats.get();
+  styleLists.characterFormatExtras.resize(static_cast<size_t>(formats->count()));
 
   int32_t pending = 0;
   bool rightToLeft = false;
@@ -146,8 +147,9 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
     copy.get()->record.values[1] = source->record.values[1];
     VKCopyCharAttribs(&source->record.attributes, &copy.get()->record.attributes);
     formats->addObject(copy.get());
-    const QuarkCharacterExtras extras = characterFormatExtras[static_cast<size_t>(index)];
-    characterFormatExtras.push_back(extras);
+    const QuarkCharacterExtras extras =
+        styleLists.characterFormatExtras[static_cast<size_t>(index)];
+    styleLists.characterFormatExtras.push_back(extras);
     return static_cast<int32_t>(formats->count() - 1);
   };
 
@@ -176,7 +178,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
     const int64_t length = end - position;
     char16_t *text = units + position;
     if (length != 0) {
-      const int32_t kind = characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
+      const int32_t kind =
+          styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
       if (rightToLeft) {
         // The span's formats are copies, so runs outside it keep theirs.
         auto found = rightToLeftCopies.find(formatIndex);
@@ -218,7 +221,7 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
           pending = 0;
           mapSpecialCharacters(text, length);
           const uint32_t typeStyle =
-              characterFormatExtras[static_cast<size_t>(formatIndex)].typeStyle;
+              styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].typeStyle;
           if (length == 1 && text[0] == 9 && (typeStyle & 0x80) != 0) text[0] = 8;
         }
       } else if (kind == 128) {
@@ -252,12 +255,13 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
           if (!needs(2)) break;
           marker.value = text[1] * 256 + text[0];
           marker.footnoteNumber = ++story.footnoteCounter;
-          format->record.attributes.position = footnoteOptions.markerPosition;
-          for (const QuarkFootnoteRecord &footnote : footnoteRecords) {
+          format->record.attributes.position = styleLists.footnoteOptions.markerPosition;
+          for (const QuarkFootnoteRecord &footnote : styleLists.footnoteRecords) {
             if (footnote.id != marker.value) continue;
             marker.markerClass = footnote.footnoteClass;
             if (footnote.restart != 0 && footnote.startAt > 0) {
-              if (footnoteStartNumber == 1) footnoteStartNumber = footnote.startAt;
+              if (styleLists.footnoteStartNumber == 1)
+                styleLists.footnoteStartNumber = footnote.startAt;
               story.footnoteCounter = footnote.startAt;
               marker.footnoteNumber = footnote.startAt;
             }
@@ -271,8 +275,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
         } else if (pending == kTagGeneratedList) {
           if (!needs(2)) break;
           if (story.tocStyleId == 0) {
-            const auto found = tocStylesByList.find(word32());
-            if (found != tocStylesByList.end()) {
+            const auto found = styleLists.tocStylesByList.find(word32());
+            if (found != styleLists.tocStylesByList.end()) {
               story.tocStyleId = found->second;
               link.story->appliedTOCStyle = found->second;
             }
@@ -375,14 +379,14 @@ void QuarkDocument::addNote(VKStoryRec *parent, const QuarkStoryMarker &marker,
 }
 
 int32_t QuarkDocument::paraRecordAtPosition(const VKData *table, int32_t position) const {
-  if (table == nullptr || !paragraphFormats) return -1;
+  if (table == nullptr || !styleLists.paragraphFormats) return -1;
   const auto *runs = reinterpret_cast<const int32_t *>(table->bytes());
   const int64_t count = table->length() / 12;
   int64_t start = 0;
   for (int64_t index = 0; index < count; ++index) {
     const int32_t format = runs[index * 3];
-    if (format < 0 || format >= paragraphFormats.get()->count() ||
-        paragraphFormats.get()->objectAtIndex(format) == nullptr)
+    if (format < 0 || format >= styleLists.paragraphFormats.get()->count() ||
+        styleLists.paragraphFormats.get()->objectAtIndex(format) == nullptr)
       return -1;
     const int64_t end = start + std::max(runs[index * 3 + 1], 0);
     if (position >= start && position < end) return format;
@@ -394,37 +398,39 @@ int32_t QuarkDocument::paraRecordAtPosition(const VKData *table, int32_t positio
 const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item,
                                                                 int32_t position) {
   QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || !state->paraRunTable || !paragraphFormats) return nullptr;
+  if (state == nullptr || !state->paraRunTable || !styleLists.paragraphFormats) return nullptr;
   const VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                                   ? item->record.secondTextLink.read()
                                   : item->record.storyLink;
   const int64_t storyEnd = link.story != nullptr ? link.story->textLength : INT32_MAX;
   const int32_t *runs = entries(state->paraRunTable);
   const int64_t count = state->paraRunTable.get()->length() / 12;
-  const int64_t formatCount = paragraphFormats.get()->count();
+  const int64_t formatCount = styleLists.paragraphFormats.get()->count();
   int64_t start = 0;
   for (int64_t index = 0; index < count; ++index) {
     int32_t formatIndex = runs[index * 3];
     if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-    auto *format =
-        dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(formatIndex));
+    auto *format = dynamic_cast<VKParaAttribsRun *>(
+        styleLists.paragraphFormats.get()->objectAtIndex(formatIndex));
     if (format == nullptr)
-      format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(0));
+      format =
+          dynamic_cast<VKParaAttribsRun *>(styleLists.paragraphFormats.get()->objectAtIndex(0));
     if (format == nullptr) return nullptr;
     const int64_t end = std::min<int64_t>(start + std::max(runs[index * 3 + 1], 0), storyEnd);
     if (position >= start && position < end) {
-      VKParaStyle *sheet = paraStyleSheetById(format->record.values[1]);
+      VKParaStyle *sheet = styleConversion.paraStyleSheetById(format->record.values[1]);
       if (sheet == nullptr) return nullptr;
       if (sheet->record.values[1] > 0) {
-        if (VKCharStyle *character = charStyleSheetById(sheet->record.values[1])) {
+        if (VKCharStyle *character = styleConversion.charStyleSheetById(sheet->record.values[1])) {
           int32_t parentIndex = -1;
-          charStyleSheetById(character->record.values[0], &parentIndex);
+          styleConversion.charStyleSheetById(character->record.values[0], &parentIndex);
           const int32_t basedOn =
-              parentIndex >= 0 &&
-                      parentIndex < static_cast<int32_t>(characterStyleSheetExtras.size())
-                  ? characterStyleSheetExtras[static_cast<size_t>(parentIndex)].basedOn
+              parentIndex >= 0 && parentIndex < static_cast<int32_t>(
+                                                    styleLists.characterStyleSheetExtras.size())
+                  ? styleLists.characterStyleSheetExtras[static_cast<size_t>(parentIndex)].basedOn
                   : 0;
-          if (VKCharStyle *parent = charStyleSheetById(basedOn)) return &parent->record.attributes;
+          if (VKCharStyle *parent = styleConversion.charStyleSheetById(basedOn))
+            return &parent->record.attributes;
           return &character->record.attributes;
         }
       }
@@ -438,8 +444,9 @@ const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item
 int32_t QuarkDocument::convertStory(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || !state->textData || !state->charRunTable ||
-      !state->paraRunTable || !characterFormats || !paragraphFormats ||
-      characterFormats.get()->count() == 0 || paragraphFormats.get()->count() == 0)
+      !state->paraRunTable || !styleLists.characterFormats || !styleLists.paragraphFormats ||
+      styleLists.characterFormats.get()->count() == 0 ||
+      styleLists.paragraphFormats.get()->count() == 0)
     return -1;
 
   auto *story = new VKStory();
@@ -473,7 +480,7 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
   link.textLength = storyEnd;
   rec.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   rec.characterRuns = VKRef<VKArray>::adopt(new VKArray());
-  for (QuarkBulletNumberingStyle &style : bulletNumberingStyles) {
+  for (QuarkBulletNumberingStyle &style : styleLists.bulletNumberingStyles) {
     if (style.styleClass == 1) style.counter = -1;
   }
   const int32_t version = fileManager_ != nullptr ? fileManager_->formatVersion : 0;
@@ -486,11 +493,12 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
     int64_t start = 0;
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t formatIndex = runs[index * 2];
-      if (formatIndex < 0 || formatIndex >= characterFormats.get()->count()) formatIndex = 0;
+      if (formatIndex < 0 || formatIndex >= styleLists.characterFormats.get()->count())
+        formatIndex = 0;
       const int64_t end = std::min<int64_t>(start + std::max(runs[index * 2 + 1], 0), storyEnd);
       if (position >= start && position < end) {
-        auto *format =
-            dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex));
+        auto *format = dynamic_cast<VKCharAttribsRun *>(
+            styleLists.characterFormats.get()->objectAtIndex(formatIndex));
         return format != nullptr ? format->record.attributes.pointSize : 0.0;
       }
       start = end;
@@ -502,21 +510,23 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
   {
     int32_t *runs = entries(state->paraRunTable);
     const int64_t runCount = state->paraRunTable.get()->length() / 12;
-    const int64_t formatCount = paragraphFormats.get()->count();
-    paragraphFormatExtras.resize(static_cast<size_t>(formatCount));
+    const int64_t formatCount = styleLists.paragraphFormats.get()->count();
+    styleLists.paragraphFormatExtras.resize(static_cast<size_t>(formatCount));
     int64_t start = 0;
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t *entry = runs + index * 3;
       int32_t formatIndex = entry[0];
       if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-      auto *format =
-          dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(formatIndex));
+      auto *format = dynamic_cast<VKParaAttribsRun *>(
+          styleLists.paragraphFormats.get()->objectAtIndex(formatIndex));
       if (format == nullptr) {
         formatIndex = 0;
-        format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(0));
+        format =
+            dynamic_cast<VKParaAttribsRun *>(styleLists.paragraphFormats.get()->objectAtIndex(0));
       }
       if (format == nullptr) break;
-      QuarkParagraphExtras &extras = paragraphFormatExtras[static_cast<size_t>(formatIndex)];
+      QuarkParagraphExtras &extras =
+          styleLists.paragraphFormatExtras[static_cast<size_t>(formatIndex)];
       VKParaAttribs &paragraph = format->record.attributes;
       int64_t end = start + std::max(entry[1], 0);
       if (end > storyEnd) {
@@ -528,7 +538,7 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       VKAttributesRunRec &runRec = run->record;
       runRec.value = formatIndex;
       const int32_t sheetId = format->record.values[1];
-      VKParaStyle *sheet = paraStyleSheetById(sheetId);
+      VKParaStyle *sheet = styleConversion.paraStyleSheetById(sheetId);
       runRec.appliedStyle = sheet != nullptr ? sheetId : 0;
       runRec.start = static_cast<int32_t>(start);
       runRec.end = static_cast<int32_t>(end);
@@ -542,8 +552,10 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       const int32_t numbering[3] = {paragraph.numberingApplyRestartPolicy,
                                     paragraph.numberingStartAt, paragraph.numberingContinue};
       if ((runRec.lastValue & 0x8) != 0) paragraph.firstLineIndent *= pointSizeAt(start);
-      if (extras.tabListIndex >= 0 && tabLists && extras.tabListIndex < tabLists.get()->count()) {
-        if (auto *tabs = dynamic_cast<VKData *>(tabLists.get()->objectAtIndex(extras.tabListIndex)))
+      if (extras.tabListIndex >= 0 && styleLists.tabLists &&
+          extras.tabListIndex < styleLists.tabLists.get()->count()) {
+        if (auto *tabs = dynamic_cast<VKData *>(
+                styleLists.tabLists.get()->objectAtIndex(extras.tabListIndex)))
           paragraph.tabList = VKRef<VKData>::retain(tabs);
       }
       for (double &offset : paragraph.borderOffsets) offset = 0;
@@ -557,12 +569,14 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
         storyState.gridRanges.push_back(range);
         if (extras.gridIds[1] == 0) frameBaselineGrids = true;
       }
-      applyHJSet(&paragraph, &extras);
-      bindListStyle(&paragraph, &extras);
+      formatReader.applyHJSet(&paragraph, &extras);
+      formatReader.bindListStyle(&paragraph, &extras);
       if (extras.bulletNumberingStyle >= 0 &&
-          bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)].styleClass == 1) {
+          styleLists.bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)]
+                  .styleClass == 1) {
         int32_t &counter =
-            bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)].counter;
+            styleLists.bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)]
+                .counter;
         if (paragraph.numberingApplyRestartPolicy != 0) {
           counter = paragraph.numberingStartAt + 1;
           paragraph.numberingContinue = 0;
@@ -583,13 +597,14 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
         baseParagraph = &sheet->record.paragraphAttributes;
         baseCharacter = &sheet->record.characterAttributes;
         if (sheet->record.values[1] > 0) {
-          if (VKCharStyle *character = charStyleSheetById(sheet->record.values[1]))
+          if (VKCharStyle *character = styleConversion.charStyleSheetById(sheet->record.values[1]))
             baseCharacter = &character->record.attributes;
         }
       }
-      convertRuleOffsetShares(&paragraph, &extras,
-                              sheet != nullptr ? sheet->record.characterAttributes.pointSize
-                                               : baseCharacter->pointSize);
+      styleConversion.convertRuleOffsetShares(&paragraph, &extras,
+                                              sheet != nullptr
+                                                  ? sheet->record.characterAttributes.pointSize
+                                                  : baseCharacter->pointSize);
       VKBinaryDict *dictionary = nullptr;
       VKWriteParagraphRangeAttributes(baseParagraph, &paragraph, &dictionary);
       if (sheet != nullptr)
@@ -614,8 +629,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
   {
     const int32_t *runs = entries(state->charRunTable);
     const int64_t runCount = state->charRunTable.get()->length() / 8;
-    const int64_t formatCount = characterFormats.get()->count();
-    characterFormatExtras.resize(static_cast<size_t>(formatCount));
+    const int64_t formatCount = styleLists.characterFormats.get()->count();
+    styleLists.characterFormatExtras.resize(static_cast<size_t>(formatCount));
     bool inLink = false;
     bool linkEnded = false;
     bool linkUnderlined = false;
@@ -625,16 +640,18 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t formatIndex = runs[index * 2];
       if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-      auto *format =
-          dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex));
+      auto *format = dynamic_cast<VKCharAttribsRun *>(
+          styleLists.characterFormats.get()->objectAtIndex(formatIndex));
       if (format == nullptr) {
         formatIndex = 0;
-        format = dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(0));
+        format =
+            dynamic_cast<VKCharAttribsRun *>(styleLists.characterFormats.get()->objectAtIndex(0));
       }
       if (format == nullptr) break;
       const int64_t end = std::min<int64_t>(start + std::max(runs[index * 2 + 1], 0), storyEnd);
       const VKCharAttribs &character = format->record.attributes;
-      const int32_t kind = characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
+      const int32_t kind =
+          styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
       auto *run = new VKAttributesRun();
       VKAttributesRunRec &runRec = run->record;
       runRec.value = formatIndex;
@@ -645,7 +662,7 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
 
       const VKCharAttribs *base = nullptr;
       if (sheetId > 0) {
-        if (VKCharStyle *sheet = charStyleSheetById(sheetId)) {
+        if (VKCharStyle *sheet = styleConversion.charStyleSheetById(sheetId)) {
           base = &sheet->record.attributes;
           runRec.appliedStyle = sheetId;
         } else {

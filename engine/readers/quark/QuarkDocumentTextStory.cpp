@@ -52,7 +52,8 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
   QuarkFileMgr *manager = fileManager_;
   QuarkItemState *state = VKQuarkItemState(item);
   if (manager == nullptr || state == nullptr || state->chainPrevious != 0) return 0;
-  if (manager->storyIndex.empty() || !characterFormats || !paragraphFormats) return -1;
+  if (manager->storyIndex.empty() || !styleLists.characterFormats || !styleLists.paragraphFormats)
+    return -1;
   const auto entry =
       std::find_if(manager->storyIndex.begin(), manager->storyIndex.end(),
                    [&](const QuarkStoryIndexEntry &e) { return e.storyValue == state->contentId; });
@@ -115,7 +116,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
     VKRef<VKData> characterRuns = readRecord(manager);
     const int64_t c = characterRuns ? characterRuns.get()->length() : 0;
     if (c == 0 || c % 8 != 0) status = -108;
-    const int64_t characterCount = characterFormats.get()->count();
+    const int64_t characterCount = styleLists.characterFormats.get()->count();
     if (status == 0) {
       const int64_t count = c / 8;
       auto runs = VKRef<VKData>::adopt(new VKData(8, count, 0, 16, true));
@@ -135,7 +136,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
       VKRef<VKData> paragraphRuns = readRecord(manager);
       const int64_t p = paragraphRuns ? paragraphRuns.get()->length() : 0;
       if (p == 0 || p % width != 0) status = -108;
-      const int64_t paragraphCount = paragraphFormats.get()->count();
+      const int64_t paragraphCount = styleLists.paragraphFormats.get()->count();
       if (status == 0) {
         const int64_t count = p / width;
         auto runs = VKRef<VKData>::adopt(new VKData(12, count, 0, 16, true));

@@ -222,8 +222,8 @@ void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
   grid.value = 1;
   grid.UseCustomBaselineFrameGrid = 0;
   const VKData *design =
-      document.designGrids
-          ? dynamic_cast<VKData *>(document.designGrids.get()->objectAtIndex(master + 2))
+      document.styleLists.designGrids
+          ? dynamic_cast<VKData *>(document.styleLists.designGrids.get()->objectAtIndex(master + 2))
           : nullptr;
   if (design != nullptr && design->length() >= 227) {
     const uint8_t *bytes = design->bytes();

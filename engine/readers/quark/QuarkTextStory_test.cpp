@@ -171,19 +171,19 @@ struct StoryProject {
 
     vkReader::QuarkDocument *doc = document.get();
     VKInitDefaultTextAttribs(doc->dataRec);
-    doc->characterFormats = VKRef<VKArray>::adopt(new VKArray());
-    doc->paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+    doc->styleLists.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+    doc->styleLists.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
     std::vector<vkReader::QuarkCharacterExtras> extras = formats;
     if (extras.empty()) extras.emplace_back();
     for (const auto &format : extras) {
       auto character = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
       character.get()->record.attributes.pointSize = 12;
-      doc->characterFormats.get()->addObject(character.get());
-      doc->characterFormatExtras.push_back(format);
+      doc->styleLists.characterFormats.get()->addObject(character.get());
+      doc->styleLists.characterFormatExtras.push_back(format);
     }
     auto paragraph = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
-    doc->paragraphFormats.get()->addObject(paragraph.get());
-    doc->paragraphFormatExtras.emplace_back();
+    doc->styleLists.paragraphFormats.get()->addObject(paragraph.get());
+    doc->styleLists.paragraphFormatExtras.emplace_back();
 
     box = VKRef<vkReader::QuarkPageItem>::adopt(new vkReader::QuarkPageItem(doc->dataRec));
     VKInitPageItemRecord(doc->dataRec, &box.get()->record);
@@ -312,7 +312,7 @@ TEST(QuarkTextStory, ErrorsOfTheIndexAndTheHeader) {
   }
   {
     StoryProject project(StorySpec{}, false);
-    project.document->paragraphFormats = VKRef<VKArray>();
+    project.document->styleLists.paragraphFormats = VKRef<VKArray>();
     EXPECT_EQ(project.document->readTextStory(project.box.get()), -1);
   }
   {
@@ -426,11 +426,11 @@ void addFootnoteRecords(vkReader::QuarkDocument *doc,
     entry.key = value;
     entry.values[0] = story;
     entry.values[1] = footnoteClass;
-    doc->footnoteStories[value] = entry;
+    doc->styleLists.footnoteStories[value] = entry;
     vkReader::QuarkFootnoteRecord reference;
     reference.id = value;
     reference.footnoteClass = footnoteClass;
-    doc->footnoteRecords.push_back(reference);
+    doc->styleLists.footnoteRecords.push_back(reference);
   }
 }
 
@@ -440,8 +440,8 @@ TEST(QuarkStoryFootnotes, FootnotesFollowInMarkerOrderWithClassOneLast) {
                        false, footnoteFormats());
   vkReader::QuarkDocument *doc = project.document.get();
   addFootnoteRecords(doc, {{3, 8, 1}, {4, 9, 0}});
-  doc->footnoteOptions.hasSeparatorText = true;
-  doc->footnoteOptions.SeparatorText = u"\t";
+  doc->styleLists.footnoteOptions.hasSeparatorText = true;
+  doc->styleLists.footnoteOptions.SeparatorText = u"\t";
   ASSERT_EQ(doc->readTextStory(project.box.get()), 0);
   const VKStory *story = mainStory(project);
   ASSERT_NE(story, nullptr);

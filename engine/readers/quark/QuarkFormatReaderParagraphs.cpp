@@ -9,6 +9,7 @@
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -25,9 +26,10 @@ using namespace quarkHostOrder;
 const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kBefore1024 = {36, 58, 1, false, true};
 const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kFrom1024 = {40, 64, 2, true, false};
 
-void QuarkDocument::convertParagraphHead(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                         const uint8_t *format) {
-  VKResetParaAttribs(dataRec, attributes);
+void QuarkFormatReader::convertParagraphHead(VKParaAttribs *attributes,
+                                             QuarkParagraphExtras *extras, const uint8_t *format) {
+  QuarkDocument &document = context_.document;
+  VKResetParaAttribs(document.dataRec, attributes);
   *extras = QuarkParagraphExtras();
   const uint32_t flags = u16(format);
   attributes->keepWithNext = flag(flags, 0);
@@ -51,9 +53,10 @@ void QuarkDocument::convertParagraphHead(VKParaAttribs *attributes, QuarkParagra
   attributes->keepLastLines = format[7];
 }
 
-void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                           const uint8_t *format,
-                                           const QuarkParagraphFormatLayout &layout) {
+void QuarkFormatReader::convertParagraphFields(VKParaAttribs *attributes,
+                                               QuarkParagraphExtras *extras, const uint8_t *format,
+                                               const QuarkParagraphFormatLayout &layout) {
+  QuarkDocument &document = context_.document;
   convertParagraphHead(attributes, extras, format);
   const uint32_t flags = u16(format);
   if (layout.newer) {
@@ -63,16 +66,15 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
     extras->paragraphValue = format[10];
     extras->hjId = format[10];
   }
-  const uint16_t byteOrder =
-      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  const uint16_t byteOrder = context_.byteOrder();
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
   if (attributes->appliedLanguage == kVKLanguageNumberArabic ||
       attributes->appliedLanguage == kVKLanguageNumberHebrew) {
     if (layout.newer) {
-      dataRec->documentFlags |= attributes->appliedLanguage == kVKLanguageNumberArabic
-                                    ? kQuarkArabicTextFlag
-                                    : kQuarkHebrewTextFlag;
+      document.dataRec->documentFlags |= attributes->appliedLanguage == kVKLanguageNumberArabic
+                                             ? kQuarkArabicTextFlag
+                                             : kQuarkHebrewTextFlag;
     }
     attributes->composer = vkComposer::kWorldReadyComposer;
     attributes->characterDirection = 1;
@@ -95,9 +97,9 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
   } else if (leading == 0) {
     attributes->leading = -1;
   } else {
-    attributes->leading = snap(leadingValue(VKQuarkFixedToDouble(leading)));
+    attributes->leading = snap(document.leadingValue(VKQuarkFixedToDouble(leading)));
   }
-  extras->autoLeading = leadingValue(0);
+  extras->autoLeading = document.leadingValue(0);
   attributes->spaceBefore = fixed(format + 28);
   attributes->spaceAfter = fixed(format + 32);
 
@@ -110,10 +112,10 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
     r.weight = fixed(format + at);
     r.width = flag(flags, fullWidthBit) ? 2 : 1;
     if (w == 2) {
-      r.type = strokeTypeForLineStyle(u16(format + at + 4));
+      r.type = document.strokeTypeForLineStyle(u16(format + at + 4));
       r.colour = u16(format + at + 6);
     } else {
-      r.type = strokeTypeForFrameStyle(r.on != 0 ? format[at + 4] : 0);
+      r.type = document.strokeTypeForFrameStyle(r.on != 0 ? format[at + 4] : 0);
       r.colour = format[at + 5];
     }
     r.tint = VKQuarkFixedToPercent(i32(format + at + 4 + 2 * w));
