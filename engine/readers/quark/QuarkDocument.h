@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,12 +24,16 @@
 #include "engine/readers/quark/QuarkItemPlacement.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
+#include "engine/readers/quark/QuarkPassBefore1024.h"
+#include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkPictureBoxes.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
+#include "engine/readers/quark/QuarkStoryConverter.h"
 #include "engine/readers/quark/QuarkStoryFrames.h"
 #include "engine/readers/quark/QuarkStoryInserts.h"
+#include "engine/readers/quark/QuarkStoryState.h"
 #include "engine/readers/quark/QuarkStoryTextReader.h"
 #include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/QuarkStyleRecordReader.h"
@@ -41,47 +43,20 @@
 #include "engine/readers/quark/QuarkTableStyleReader.h"
 
 class VKAppPreferences;
-class VKColorData;
 class VKData;
 class VKFilePath;
 class VKInputStream;
 class VKPageItem;
 class VKShape;
-class VKStory;
 class VKSpread;
-struct VKCharAttribs;
-struct VKColorDataRec;
-struct VKPageItemRec;
-struct VKStoryRec;
-struct VKParaAttribs;
-class VKCharStyle;
-class VKParaStyle;
 
 namespace vkReader {
 
-struct QuarkPictureState;
 struct QuarkItemRecord;
 
 // The text of the document error a project gets when its records are
 // enciphered and no usable cipher table is installed.
 inline constexpr const char *kQuarkUnsupportedEncryptionText = "Unsupported Encryption Type";
-
-// One inline object of a story's text, recorded where its data run lies.
-struct QuarkStoryMarker {
-  int32_t markerId = 0;
-  int32_t kind =
-      0;  // 0; later 1 anchored box, 2 table, 3 footnote, 5 note, 6 hyperlink anchor, 8 index mark
-  int32_t owner = 0;  // the XTension tag
-  int32_t position = 0;
-  int32_t length = 0;
-  int32_t rangeStart = -1;
-  int32_t rangeEnd = -1;
-  int32_t value = 0;
-  int32_t markerClass = 0;
-  int32_t pageNumberKind = 0;
-  int32_t reserved[3] = {0, -1, 0};
-  int32_t footnoteNumber = 0;
-};
 
 class QuarkDocument : public VKDocument {
  public:
@@ -159,21 +134,9 @@ class QuarkDocument : public VKDocument {
   int32_t buildDocumentBefore1536();
   // Its spread step: 0, -1, -2 cancelled, or the status of a failed spread.
   int32_t buildSpreadsBefore1536();
-  // The spread step the passes below 1536 share: what a failed spread
-  // reports, and whether a cancelled master read ends the step.
-  struct SpreadError {
-    const char *text;
-    int32_t level;
-    int32_t id;
-  };
-  struct SpreadStepRules {
-    int32_t keyBlockMode;  // -1: left as it is
-    bool masterCancelEnds;
-    bool masterFailureReported;
-    SpreadError spreadFailure;
-    SpreadError spreadReadError;
-    bool addSpreadWhenEmpty;
-  };
+  // The spread step the passes below 1536 share.
+  using SpreadError = QuarkSpreadError;
+  using SpreadStepRules = QuarkSpreadStepRules;
   static const SpreadStepRules kSpreadStepBefore1024;
   static const SpreadStepRules kSpreadStepBefore1536;
   // Counts from the header, master spreads, spreads, the finishing steps and
@@ -181,26 +144,9 @@ class QuarkDocument : public VKDocument {
   int32_t runSpreadStep(const SpreadStepRules &rules,
                         const std::function<int32_t(int32_t)> &readSpread);
 
-  // The pass of format versions below 1024 and its own record readers.
-  int32_t buildDocumentBefore1024();
-  void readVersionWordsBefore1024();
-  void readTrapTableBefore1024();
-  void skipRawRecord();
+  // The text encoding of format 1536 and below, once, from the record that
+  // names it.
   void readDocumentTextEncoding();
-  // 0, -2 when cancelled, or the status of a damaged spread record.
-  int32_t readSpreadBefore1024(int32_t index);
-  // The page items of the spread record just read: 0, -1 without its
-  // spread, -2 cancelled, -3 damaged item data.
-  int32_t readPageItemsBefore1024(int32_t index);
-  // Host order of an item's kind part and of a polygon record (nothing in
-  // "II" files); length bounds the conversion.
-  void swapItemKindRecord(int32_t kind, uint8_t *part, int64_t length) const;
-  void swapPolygonRecord(uint8_t *record, int64_t length) const;
-  // A polygon record read into a new shape (null when the record is empty or
-  // holds no point), and the shape's one path from a converted record.
-  VKShape *readItemPolygon();
-  void buildPolygonPath(VKShape *shape, const uint8_t *polygon, int64_t length) const;
-  void readBoxShapeBefore1024(VKPageItem *item);
   // Guide list of a page (pageIndex >= 0) or of the spread (-1) from the
   // next data record.
   void readSpreadGuides(int32_t pageIndex);
@@ -233,8 +179,6 @@ class QuarkDocument : public VKDocument {
   void skipPageExtras();
   void nameMasterSpread(int32_t index, const VKData *record);
 
-  void readPicturePreviewBefore1024(VKPageItem *item);
-
   // Spreads, pages, layers and sections.
   int32_t buildSpread(int32_t spreadNumber, const VKData *pageList);
   int32_t buildSpreadPages(VKSpread *spread, const VKData *pageList, int32_t pageCount);
@@ -249,24 +193,6 @@ class QuarkDocument : public VKDocument {
   void makeOvalShape(VKPageItem *item) const;
   void makeLineShape(VKPageItem *item) const;
   VKPageItem *findBlockItemByLinkId(int32_t linkId) const;
-
-  // Stories of versions 4 and later from the story index.
-  int32_t readTextStory(VKPageItem *item);
-  // Special characters: rewrites control codes and inline objects of the
-  // item's text and records the story's markers.
-  void prepareStoryText(VKPageItem *item);
-  static int32_t mapSpecialCharacters(char16_t *units, int64_t count);
-  // A note of parent from the data run of a note object.
-  void addNote(VKStoryRec *parent, const QuarkStoryMarker &marker, const char16_t *units,
-               int64_t length);
-  // The model story of a text box: 0, or -1 without text, runs or formats.
-  int32_t convertStory(VKPageItem *item);
-  // The character record a run without its own sheet falls back to, and the
-  // paragraph format of the run at position (index into paragraphFormats,
-  // -1 for none).
-  const VKCharAttribs *paraStyleCharBaseAtPosition(VKPageItem *item, int32_t position);
-  int32_t paraRecordAtPosition(const VKData *paraRunTable, int32_t position) const;
-  // The document passes after a set of spreads.
 
   // The blend of a converted item (its fill's, else its frame's), or the
   // gradient geometry of an item filled with a gradient swatch.
@@ -307,24 +233,15 @@ class QuarkDocument : public VKDocument {
   // The style lists into the model's styles.
   QuarkStyleSheetConverter styleConversion{QuarkReadContext{*this}};
   // Per story: its markers, footnote counter and grid ranges.
-  struct StoryState {
-    std::vector<QuarkStoryMarker> markers;
-    int32_t footnoteCounter = 0;
-    int32_t tocStyleId = 0;
-    struct GridRange {
-      int32_t gridIds[2] = {};
-      int32_t start = 0;
-      int32_t end = 0;
-      int32_t paraStyleSheetId = 0;
-    };
-    std::vector<GridRange> gridRanges;
-    std::vector<VKRef<VKObject>> indexAnchors;  // VKTextIndexAnchor
-  };
-  std::unordered_map<int32_t, StoryState> storyStates;
+  std::unordered_map<int32_t, QuarkStoryState> storyStates;
   // The XTension data records and the navigation the model makes of them.
   QuarkNavigationReader navigation{QuarkReadContext{*this}};
   // Footnotes, hyperlinks, notes and index marks spliced into stories.
   QuarkStoryInserts storyInserts{QuarkReadContext{*this}};
+  // Text boxes' stories into model stories, with their special characters.
+  QuarkStoryConverter storyConverter{QuarkReadContext{*this}};
+  // The pass of version-3 projects with its spread and item records.
+  QuarkPassBefore1024 passBefore1024{QuarkReadContext{*this}};
   // Stories of versions below 1536 and the decoding of byte texts.
   QuarkStoryTextReader storyTexts{QuarkReadContext{*this}};
   // Rotated pictures kept in place, preview bytes made PICT data and linked
@@ -368,24 +285,6 @@ class QuarkDocument : public VKDocument {
 
  private:
   QuarkFileMgr *fileManager_ = nullptr;  // owned
-};
-
-// Pass status bits (QuarkDocumentSettings::passFlags).
-enum : uint16_t {
-  kQuarkPassReadingMasters = 1u << 0,
-  kQuarkPassSpreadOffsetPending = 1u << 1,
-  kQuarkPassMasterOffsetPending = 1u << 2,
-  kQuarkPassBefore1024Ran = 1u << 4,
-  kQuarkPassHasGroups = 1u << 8,
-};
-// readerFlags bits of the passes.
-enum : uint32_t {
-  kQuarkPostReadStarted = 1u << 7,
-  kQuarkNewerTextLayout = 1u << 23,
-  kQuarkFirstSpreadCheck = 1u << 27,
-  kQuarkExtensionFontNames = 1u << 29,
-  // The same bit: the layout runs right to left (an Arabic extension is in use).
-  kQuarkRightToLeftLayout = 1u << 29,
 };
 
 // The model's measurement-unit code of a QuarkXPress unit code.

@@ -200,7 +200,7 @@ void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
   const int32_t start = link.textStart;
   const int32_t end = link.textStart + link.textLength;
   bool any = false;
-  for (const QuarkDocument::StoryState::GridRange &range : found->second.gridRanges) {
+  for (const QuarkStoryState::GridRange &range : found->second.gridRanges) {
     if (range.start < start || range.start >= end) continue;
     if (range.gridIds[1] != 0) return;
     any = true;

@@ -212,7 +212,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         temporary.get()->record.itemKind = kVKPageItemTextFrame;
         temporary.get()->quark.contentId = footnoteStory;
         temporary.get()->quark.secondFlags |= kFootnoteTextItem;
-        const int32_t status = document.readTextStory(temporary.get());
+        const int32_t status = document.storyConverter.readTextStory(temporary.get());
         const VKStoryRec *made = temporary.get()->record.storyLink.story;
         if (made == nullptr) break;
         // The footnote's story leaves the document's stories: the footnote holds it.

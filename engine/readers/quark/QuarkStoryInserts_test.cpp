@@ -107,7 +107,7 @@ struct InsertDocument {
         VKRef<VKData>::adopt(new VKData(runs.data(), static_cast<int64_t>(runs.size() * 4)));
     std::vector<int32_t> paragraph = {0, static_cast<int32_t>(units.size()), 0};
     item.get()->quark.paraRunTable = VKRef<VKData>::adopt(new VKData(paragraph.data(), 12));
-    if (doc->convertStory(item.get()) != 0) return nullptr;
+    if (doc->storyConverter.convertStory(item.get()) != 0) return nullptr;
     const VKStoryRec *rec = item.get()->record.storyLink.story;
     return rec != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(rec->Self))
                           : nullptr;

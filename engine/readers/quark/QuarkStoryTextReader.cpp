@@ -266,7 +266,7 @@ int32_t QuarkStoryTextReader::readStoryText(VKPageItem *item, const VKData *bloc
   }
   state->textData =
       VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
-  if (decodeStoryText(item) == 0) document.convertStory(item);
+  if (decodeStoryText(item) == 0) document.storyConverter.convertStory(item);
   return status;
 }
 
@@ -322,8 +322,8 @@ int32_t QuarkStoryTextReader::decodeStoryText(VKPageItem *item) {
         VKCharAttribs &attributes = format->record.attributes;
         int32_t language = attributes.appliedLanguage;
         if (language == 0) {
-          const int32_t paragraph = document.paraRecordAtPosition(state->paraRunTable.get(),
-                                                                  static_cast<int32_t>(position));
+          const int32_t paragraph = document.storyConverter.paraRecordAtPosition(
+              state->paraRunTable.get(), static_cast<int32_t>(position));
           if (paragraph >= 0) {
             auto *run = dynamic_cast<VKParaAttribsRun *>(
                 document.styleLists.paragraphFormats.get()->objectAtIndex(paragraph));

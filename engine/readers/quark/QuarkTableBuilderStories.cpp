@@ -141,7 +141,7 @@ VKPageItem *QuarkTableBuilder::wrapTableInTextFrame(VKPageItem *table) {
   state.charRunTable = int32Table({tagFormat, 1, dataFormat, 2});
   state.paraRunTable = int32Table({paragraphFormat, 3, 0});
   state.linkId = r.Self;
-  document.convertStory(frame);
+  document.storyConverter.convertStory(frame);
 
   // The table waits as an anchored item for the story that holds its mark.
   VKArray *pending = madeArray(&document.anchoredItems, 4, 4);

@@ -384,7 +384,7 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
       u"x\x05"
       u"abc\x07z\r",
       {{page, 1}, {object, 1}, {plain, 3}, {-1, 2}}, {{0, 8}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   VKStory *story = text.storyOf(box.get());
   ASSERT_NE(story, nullptr);
   EXPECT_EQ(text.textOf(story), std::u16string(u"\xEF18\xEF18\x18\xEF18\xEF18\n"
@@ -402,7 +402,7 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
   // Marker ids start again in each story.
   for (int round = 0; round < 2; ++round) {
     auto other = text.textBox(u"xab\r", {{anchor, 1}, {object, 2}}, {{0, 3}});
-    ASSERT_EQ(text.doc->convertStory(other.get()), 0);
+    ASSERT_EQ(text.doc->storyConverter.convertStory(other.get()), 0);
     const auto &markers = text.doc->storyStates[text.storyOf(other.get())->record.Self].markers;
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0].markerId, 0x52500000);
@@ -414,7 +414,7 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
   // A data run too short for its fields ends the story without reading past it.
   auto shortRun = text.textBox(u"xa\r", {{anchor, 1}, {object, 1}}, {{0, 2}});
   const int64_t before = text.errorCount(6);
-  ASSERT_EQ(text.doc->convertStory(shortRun.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(shortRun.get()), 0);
   EXPECT_GT(text.errorCount(6), before);
   EXPECT_TRUE(text.doc->storyStates[text.storyOf(shortRun.get())->record.Self].markers.empty());
 }
@@ -448,7 +448,7 @@ TEST(QuarkTextTest, NotesAndGeneratedLists) {
   auto box = text.textBox(
       units, {{note, 1}, {object, static_cast<int32_t>(noteData.size())}, {list, 1}, {object, 2}},
       {{0, static_cast<int32_t>(units.size() - 1)}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   VKStory *story = text.storyOf(box.get());
   ASSERT_TRUE(story->record.notes);
   ASSERT_EQ(story->record.notes.get()->count(), 1);
@@ -474,7 +474,7 @@ TEST(QuarkTextTest, RightToLeftSpansChangeOnlyTheirOwnFormats) {
   const int32_t close = text.addCharacterFormat(end);
   auto box = text.textBox(u"ab|cd|ef\r",
                           {{plain, 2}, {open, 1}, {plain, 2}, {close, 1}, {plain, 2}}, {{0, 8}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   const VKArray *formats = text.doc->styleLists.characterFormats.get();
   const auto directionOf = [&](int64_t run) {
     const int32_t format = runAt(text.storyOf(box.get())->record.characterRuns, run)->record.value;
@@ -503,7 +503,7 @@ TEST(QuarkTextTest, StoryConversion) {
 
   // Runs over the whole text, the closing return included, lose one unit.
   auto box = text.textBox(u"one\rtwo\r", {{plain, 8}}, {{0, 4}, {0, 4}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   VKStory *story = text.storyOf(box.get());
   ASSERT_NE(story, nullptr);
   // Reported once for the character runs and once for the paragraph runs.
@@ -533,7 +533,7 @@ TEST(QuarkTextTest, StoryConversion) {
       u"xabUUUpppyabqqq\r",
       {{open, 1}, {object, 2}, {underlined, 3}, {plain, 3}, {close, 1}, {object, 2}, {plain, 3}},
       {{0, 16}});
-  ASSERT_EQ(text.doc->convertStory(link.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(link.get()), 0);
   const VKRef<VKArray> &characters = text.storyOf(link.get())->record.characterRuns;
   ASSERT_EQ(characters.get()->count(), 7);
   EXPECT_EQ(rangeValue(runAt(characters, 3), kCharacterStyleRangeKind, "Underline"), 1);
@@ -542,7 +542,7 @@ TEST(QuarkTextTest, StoryConversion) {
   // Text on a path keeps its story in the second link.
   auto path = text.textBox(u"on path\r", {{plain, 7}}, {{0, 7}});
   path.get()->quark.flags |= vkReader::kQuarkItemTextOnPath;
-  ASSERT_EQ(text.doc->convertStory(path.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(path.get()), 0);
   EXPECT_EQ(path.get()->record.storyLink.story, nullptr);
   ASSERT_NE(text.storyOf(path.get(), true), nullptr);
   EXPECT_GT(path.get()->quark.secondStoryId, 0);
@@ -550,7 +550,7 @@ TEST(QuarkTextTest, StoryConversion) {
   // Without formats there is no story.
   auto empty = text.textBox(u"x\r", {{0, 1}}, {});
   empty.get()->quark.paraRunTable = VKRef<VKData>();
-  EXPECT_EQ(text.doc->convertStory(empty.get()), -1);
+  EXPECT_EQ(text.doc->storyConverter.convertStory(empty.get()), -1);
 }
 
 // A chain entry of box under its link id.
@@ -573,7 +573,7 @@ TEST(QuarkTextTest, FrameChainsShareTheirStory) {
   auto first = text.textBox(u"first second third\r", {{plain, 18}}, {{0, 18}});
   auto second = text.textBox(u"", {}, {});
   auto third = text.textBox(u"", {}, {});
-  ASSERT_EQ(text.doc->convertStory(first.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(first.get()), 0);
   const int32_t ids[3] = {first.get()->quark.linkId, second.get()->quark.linkId,
                           third.get()->quark.linkId};
   addChainEntry(text.doc, first.get(), ids[1], 0);
@@ -604,7 +604,7 @@ TEST(QuarkTextTest, AChainThatComesBackEndsWithAWarning) {
   const int32_t plain = text.addCharacterFormat();
   auto a = text.textBox(u"abc\r", {{plain, 3}}, {{0, 3}});
   auto b = text.textBox(u"", {}, {});
-  ASSERT_EQ(text.doc->convertStory(a.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(a.get()), 0);
   addChainEntry(text.doc, a.get(), b.get()->quark.linkId, 0);
   addChainEntry(text.doc, b.get(), a.get()->quark.linkId, 2);
   text.doc->storyFrames.linkStoryFrames();
@@ -633,7 +633,7 @@ TEST(QuarkTextTest, AnchoredBoxesJoinTheStoriesThatAnchorThem) {
       {{plain, 2}, {anchor, 1}, {object, 2}, {plain, 1}, {anchor, 1}, {object, 2}, {plain, 1}},
       {{0, 10}});
   box.get()->quark.layerIndex = 1;
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   // A box on the frame's layer, and a box on another layer that is not a table.
   text.doc->anchoredItems = VKRef<VKArray>::adopt(new VKArray());
   std::vector<VKRef<QuarkPageItem>> items;
@@ -666,9 +666,9 @@ TEST(QuarkTextTest, FrameBaselineGridsFallBackToTheDocumentsIncrement) {
   text.addParagraphFormat();
   const int32_t plain = text.addCharacterFormat();
   auto box = text.textBox(u"grid\r", {{plain, 4}}, {{0, 4}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   const int32_t storyId = text.storyOf(box.get())->record.Self;
-  vkReader::QuarkDocument::StoryState::GridRange range;
+  vkReader::QuarkStoryState::GridRange range;
   range.start = 0;
   range.end = 4;
   text.doc->storyStates[storyId].gridRanges = {range};
