@@ -349,6 +349,16 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
   if (number / 26 != 0) prefix += static_cast<char16_t>(u'A' + number / 26);
   prefix += static_cast<char16_t>(u'A' + number % 26);
   std::u16string name;
+  // A stored name "prefix-name" gives both; one without a dash is the name.
+  const auto splitName = [&](const std::u16string &whole) {
+    const size_t dash = whole.find(u'-');
+    if (dash != std::u16string::npos) {
+      prefix = whole.substr(0, dash);
+      name = whole.substr(dash + 1);
+    } else {
+      name = whole;
+    }
+  };
   if (record != nullptr && record->length() > 0 && fileManager_->formatVersion >= 2048) {
     // UTF-16 units in file order; a first unit 0 is no name.
     const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
@@ -357,13 +367,7 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
       whole += static_cast<char16_t>(VKLoad16(record->bytes() + at, VKByteOrderLittleIf(little)));
     const size_t end = whole.find(u'\0');
     if (end != std::u16string::npos) whole.resize(end);
-    const size_t dash = whole.find(u'-');
-    if (dash != std::u16string::npos) {
-      prefix = whole.substr(0, dash);
-      name = whole.substr(dash + 1);
-    } else {
-      name = whole;
-    }
+    splitName(whole);
   } else if (record != nullptr && record->length() > 0) {
     const uint8_t *bytes = record->bytes();
     int64_t start = 0;
@@ -378,13 +382,7 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
         VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes + start, count, textEncoding));
     if (text) {
       const std::u16string whole(text.get()->uniChars(), static_cast<size_t>(text.get()->length()));
-      const size_t dash = whole.find(u'-');
-      if (dash != std::u16string::npos) {
-        prefix = whole.substr(0, dash);
-        name = whole.substr(dash + 1);
-      } else {
-        name = whole;
-      }
+      splitName(whole);
     }
   }
   spread->record.NamePrefix = VKRef<VKString>::adopt(new VKString(prefix.data(), prefix.size()));

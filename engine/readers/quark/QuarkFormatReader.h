@@ -44,6 +44,13 @@ inline constexpr uint32_t kQuarkHebrewTextFlag = 0x800000;
 void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                                 uint32_t *documentFlags, const QuarkCharacterFormatLayout &layout);
 
+// A paragraph in Arabic or Hebrew (by its applied language): the world-ready
+// composer, right-to-left directions and justification 2; documentFlags,
+// when given, receives the language's right-to-left flag; paragraph
+// justification: also the paragraph justification. False for any other
+// language, which changes nothing.
+bool VKQuarkApplyRightToLeftParagraph(VKParaAttribs *attributes, uint32_t *documentFlags,
+                                      bool paragraphJustification);
 // Stores the rules above and below (their gap tints unset).
 void VKQuarkStoreParagraphRules(VKParaAttribs *attributes, const QuarkParagraphRule &above,
                                 const QuarkParagraphRule &below);

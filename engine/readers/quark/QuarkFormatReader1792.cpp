@@ -11,7 +11,6 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
@@ -150,17 +149,7 @@ void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
   const uint16_t byteOrder = context_.byteOrder();
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == kVKLanguageNumberArabic ||
-      attributes->appliedLanguage == kVKLanguageNumberHebrew) {
-    document.dataRec->documentFlags |= attributes->appliedLanguage == kVKLanguageNumberArabic
-                                           ? kQuarkArabicTextFlag
-                                           : kQuarkHebrewTextFlag;
-    attributes->composer = vkComposer::kWorldReadyComposer;
-    attributes->characterDirection = 1;
-    attributes->paragraphDirection = 1;
-    attributes->justification = 2;
-    attributes->paragraphJustification = 2;
-  }
+  VKQuarkApplyRightToLeftParagraph(attributes, &document.dataRec->documentFlags, true);
 
   attributes->leftIndent = fx(12);
   attributes->firstLineIndent = fx(16);

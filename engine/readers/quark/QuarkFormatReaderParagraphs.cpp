@@ -23,6 +23,21 @@ using namespace quarkHostOrder;
 
 }  // namespace
 
+bool VKQuarkApplyRightToLeftParagraph(VKParaAttribs *attributes, uint32_t *documentFlags,
+                                      bool paragraphJustification) {
+  const int32_t language = attributes->appliedLanguage;
+  if (language != kVKLanguageNumberArabic && language != kVKLanguageNumberHebrew) return false;
+  if (documentFlags != nullptr)
+    *documentFlags |=
+        language == kVKLanguageNumberArabic ? kQuarkArabicTextFlag : kQuarkHebrewTextFlag;
+  attributes->composer = vkComposer::kWorldReadyComposer;
+  attributes->characterDirection = 1;
+  attributes->paragraphDirection = 1;
+  attributes->justification = 2;
+  if (paragraphJustification) attributes->paragraphJustification = 2;
+  return true;
+}
+
 const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kBefore1024 = {36, 58, 1, false, true};
 const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kFrom1024 = {40, 64, 2, true, false};
 
@@ -69,18 +84,8 @@ void QuarkFormatReader::convertParagraphFields(VKParaAttribs *attributes,
   const uint16_t byteOrder = context_.byteOrder();
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == kVKLanguageNumberArabic ||
-      attributes->appliedLanguage == kVKLanguageNumberHebrew) {
-    if (layout.newer) {
-      document.dataRec->documentFlags |= attributes->appliedLanguage == kVKLanguageNumberArabic
-                                             ? kQuarkArabicTextFlag
-                                             : kQuarkHebrewTextFlag;
-    }
-    attributes->composer = vkComposer::kWorldReadyComposer;
-    attributes->characterDirection = 1;
-    attributes->paragraphDirection = 1;
-    attributes->justification = 2;
-  }
+  VKQuarkApplyRightToLeftParagraph(
+      attributes, layout.newer ? &document.dataRec->documentFlags : nullptr, false);
 
   attributes->leftIndent = fixed(format + 12);
   attributes->firstLineIndent = fixed(format + 16);
