@@ -152,8 +152,6 @@ SHARED_ALLOWED = {
     ('kStrokeAlignmentTable', 248): 'enumeration table index',
     ('kSwatchGroupVersion', 2816): 'InDesign version code: vkInDesignVersion',
     ('kTabAlignmentTable', 253): 'enumeration table index',
-    ('kTableGroupKind', 101): 'model class kind',
-    ('kTableKind', 100): 'model class kind',
     ('kTableKind', 270): 'model class kind',
     ('kTextDefaultKind', 101): 'model class kind',
     ('kUnderline', 6954): 'shared model code',

@@ -75,7 +75,7 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   VKDocumentDataRec *data = document->dataRec;
   VKInitDocumentDefaults(data);
   VKCreateDefaultStylesAndSwatches(data, 0);
-  document->createDefaultStyles();
+  document->styleConversion.createDefaultStyles();
   data->documentPreference.PageWidth = kWidth;
   data->documentPreference.PageHeight = kHeight;
   data->masterSpreads = new VKBinaryDict();

@@ -261,7 +261,7 @@ int32_t QuarkDocument::readItemContent(QuarkItemRecord *record, VKPageItem *item
     if (kind == kVKPageItemTextFrame && (state->contentId != 0 || version >= 1536)) {
       // The box is kept whatever its story reader says.
       if (version >= 1536) {
-        readTextStory(item);
+        storyConverter.readTextStory(item);
       } else {
         if (state->dataBlock == 0) state->dataBlock = state->contentId;
         storyTexts.readStory1024(item);

@@ -107,7 +107,7 @@ int32_t QuarkDocument::buildDocument1536() {
 
   readDocumentTextEncoding();
   adjustDefaults();
-  createDefaultStyles();
+  styleConversion.createDefaultStyles();
 
   // A record kind the directory does not name has nothing to read.
   const auto at = [manager](int32_t stream) { return manager->startStream(stream); };
@@ -120,19 +120,19 @@ int32_t QuarkDocument::buildDocument1536() {
   swatches.useFileBlackForColumnRules();
   swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
-  if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets1024();
-  if (at(kQuarkStreamParaStyleSheets)) readParagraphStyleSheets1024();
-  if (at(kQuarkStreamHJSets)) readHyphenationSets1024();
-  if (at(kQuarkStreamLists)) readListStyles1024();
-  if (at(kQuarkStreamTabLists)) readTabLists();
+  if (at(kQuarkStreamCharStyleSheets)) styleRecords.readCharacterStyleSheets1024();
+  if (at(kQuarkStreamParaStyleSheets)) styleRecords.readParagraphStyleSheets1024();
+  if (at(kQuarkStreamHJSets)) styleRecords.readHyphenationSets1024();
+  if (at(kQuarkStreamLists)) styleRecords.readListStyles1024();
+  if (at(kQuarkStreamTabLists)) formatReader.readTabLists();
   if (at(kQuarkStreamFormats)) {
-    readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
-    readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
+    formatReader.readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
+    formatReader.readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
   }
-  normalizeCharFormats();
-  setDocumentTextDefaults();
-  convertCharStyleSheets();
-  convertParaStyleSheets();
+  formatReader.normalizeCharFormats();
+  styleConversion.setDocumentTextDefaults();
+  styleConversion.convertCharStyleSheets();
+  styleConversion.convertParaStyleSheets();
 
   if ((manager->documentSettings.readerFlags & kQuarkLibrary) != 0) return 0;
   if (manager->activeLayout >= 0 &&

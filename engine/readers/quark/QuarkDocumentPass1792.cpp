@@ -126,7 +126,7 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   if (const int32_t start = startFirstPass(&ranBefore); start != 0 || ranBefore) return start;
 
   adjustDefaults();
-  createDefaultStyles();
+  styleConversion.createDefaultStyles();
 
   // A record kind the directory does not name has nothing to read.
   const auto at = [manager](int32_t stream) { return manager->startStream(stream); };
@@ -140,30 +140,30 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   swatches.useFileBlackForColumnRules();
   swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
-  if (at(kQuarkStreamCharStyleSheets)) readCharacterStyleSheets();
-  if (at(kQuarkStreamParaStyleSheets)) readParagraphStyleSheets();
-  if (at(kQuarkStreamHJSets)) readHyphenationSets();
+  if (at(kQuarkStreamCharStyleSheets)) styleRecords.readCharacterStyleSheets();
+  if (at(kQuarkStreamParaStyleSheets)) styleRecords.readParagraphStyleSheets();
+  if (at(kQuarkStreamHJSets)) styleRecords.readHyphenationSets();
   if (version >= 2304) {
-    if (at(kQuarkStreamBulletStyles)) readBulletStyles();
-    if (at(kQuarkStreamOutlineStyles)) readOutlineStyles();
-    if (at(kQuarkStreamConditionalStyles)) readConditionalStyles();
+    if (at(kQuarkStreamBulletStyles)) styleRecords.readBulletStyles();
+    if (at(kQuarkStreamOutlineStyles)) styleRecords.readOutlineStyles();
+    if (at(kQuarkStreamConditionalStyles)) styleRecords.readConditionalStyles();
   }
-  if (at(kQuarkStreamLineStyles)) readLineStyles();
-  if (at(kQuarkStreamLists)) readListStyles();
-  if (at(kQuarkStreamTabLists)) readTabLists();
+  if (at(kQuarkStreamLineStyles)) styleRecords.readLineStyles();
+  if (at(kQuarkStreamLists)) styleRecords.readListStyles();
+  if (at(kQuarkStreamTabLists)) formatReader.readTabLists();
   if (at(kQuarkStreamFormats)) {
-    readCharacterFormatRuns();
-    readParagraphFormatRuns();
+    formatReader.readCharacterFormatRuns();
+    formatReader.readParagraphFormatRuns();
   }
-  normalizeCharFormats();
-  setDocumentTextDefaults();
-  convertCharStyleSheets();
-  convertParaStyleSheets();
+  formatReader.normalizeCharFormats();
+  styleConversion.setDocumentTextDefaults();
+  styleConversion.convertCharStyleSheets();
+  styleConversion.convertParaStyleSheets();
   if (version >= 2816 && at(kQuarkStreamFootnoteStyles)) {
-    readFootnoteStyles();
-    readFootnoteOptions();
+    styleRecords.readFootnoteStyles();
+    styleConversion.readFootnoteOptions();
   }
-  if (version >= 2048 && at(kQuarkStreamGridStyles)) readGridStyles();
+  if (version >= 2048 && at(kQuarkStreamGridStyles)) styleRecords.readGridStyles();
 
   if ((manager->documentSettings.readerFlags & kQuarkLibrary) != 0) return 0;
   if (manager->activeLayout >= 0 &&
@@ -176,7 +176,7 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
         manager->startBlockChain(layout.chainStarts[2]);
       }
       navigation.readXTensionData(-1, nullptr);
-      if (version >= 2048) readDesignGridSettings();
+      if (version >= 2048) styleRecords.readDesignGridSettings();
     }
   }
   if (at(kQuarkStreamDocumentXTension)) navigation.readXTensionData(-2, nullptr);

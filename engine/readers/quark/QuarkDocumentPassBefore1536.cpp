@@ -32,7 +32,7 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
 
   readDocumentTextEncoding();
   adjustDefaults();
-  createDefaultStyles();
+  styleConversion.createDefaultStyles();
 
   // The first two words of the records tell the generation apart.
   manager->recordsEnciphered = 0;
@@ -81,24 +81,24 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   swatches.readColorTable2();
   swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
-  readParagraphStyleSheets1024();
-  readCharacterStyleSheets1024();
-  readHyphenationSets1024();
+  styleRecords.readParagraphStyleSheets1024();
+  styleRecords.readCharacterStyleSheets1024();
+  styleRecords.readHyphenationSets1024();
   manager->readDataRecord(nullptr);
-  readListStyles1024();
+  styleRecords.readListStyles1024();
   if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0) {
     manager->readDataRecord(nullptr);
     manager->readDataRecord(nullptr);
   }
   if (version == 1280) manager->readDataRecord(nullptr);
   printSettings.skipSettingsRecords();
-  readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
-  readTabLists();
-  readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
-  normalizeCharFormats();
-  setDocumentTextDefaults();
-  convertCharStyleSheets();
-  convertParaStyleSheets();
+  formatReader.readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
+  formatReader.readTabLists();
+  formatReader.readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
+  formatReader.normalizeCharFormats();
+  styleConversion.setDocumentTextDefaults();
+  styleConversion.convertCharStyleSheets();
+  styleConversion.convertParaStyleSheets();
   navigation.readXTensionData(-1, nullptr);
 
   return buildSpreadsBefore1536();

@@ -351,7 +351,7 @@ TEST(QuarkTextFormatsTest, ParagraphFormats) {
     format[3] = c.alignment;
     VKParaAttribs attributes;
     vkReader::QuarkParagraphExtras extras;
-    document->convertParagraphFormat(&attributes, &extras, format.data());
+    document->formatReader.convertParagraphFormat(&attributes, &extras, format.data());
     EXPECT_EQ(attributes.justification, c.justification);
   }
 
@@ -365,7 +365,7 @@ TEST(QuarkTextFormatsTest, ParagraphFormats) {
   put32(&format, 96 + 4, 20u << 16);
   VKParaAttribs attributes;
   vkReader::QuarkParagraphExtras extras;
-  document->convertParagraphFormat(&attributes, &extras, format.data());
+  document->formatReader.convertParagraphFormat(&attributes, &extras, format.data());
   EXPECT_DOUBLE_EQ(attributes.leading, 14.4);
   ASSERT_TRUE(attributes.tabList);
   ASSERT_EQ(attributes.tabList.get()->count(), 2);
@@ -392,7 +392,7 @@ TEST(QuarkTextFormatsTest, CharacterFormats) {
     put32(&format, 14, 1u << 16);
     VKCharAttribs attributes;
     vkReader::QuarkCharacterExtras extras;
-    project.document->convertCharacterFormat(&attributes, &extras, format.data());
+    project.document->formatReader.convertCharacterFormat(&attributes, &extras, format.data());
     EXPECT_DOUBLE_EQ(attributes.pointSize, c.pointSize) << c.size;
     EXPECT_EQ(extras.quarkFontIndex, c.font) << c.size;
     EXPECT_DOUBLE_EQ(attributes.horizontalScale, 1);
@@ -422,17 +422,17 @@ TEST(QuarkTextFormatsTest, StyleSheetsOfBothForms) {
     RecordProject project(styleSheets(xpra));
     if (xpra) project.manager->documentSettings.readerFlags |= vkReader::kQuarkMarkerXPRa;
     project.document->textEncoding = 0x500;
-    project.document->readStyleSheetsBefore1024();
-    ASSERT_TRUE(project.document->styleSheets);
-    ASSERT_EQ(project.document->styleSheets.get()->count(), 2) << xpra;
-    auto *heading =
-        static_cast<VKParaStyle *>(project.document->styleSheets.get()->objectAtIndex(1));
+    project.document->styleRecords.readStyleSheetsBefore1024();
+    ASSERT_TRUE(project.document->styleLists.styleSheets);
+    ASSERT_EQ(project.document->styleLists.styleSheets.get()->count(), 2) << xpra;
+    auto *heading = static_cast<VKParaStyle *>(
+        project.document->styleLists.styleSheets.get()->objectAtIndex(1));
     EXPECT_STREQ(heading->record.name.get()->cString(), "Heading");
     EXPECT_EQ(heading->record.paragraphAttributes.justification, 4);
     EXPECT_DOUBLE_EQ(heading->record.characterAttributes.pointSize, 12);
-    ASSERT_EQ(project.document->styleSheetExtras.size(), 2u);
-    EXPECT_EQ(project.document->styleSheetExtras[1].number, 2);
-    EXPECT_EQ(project.document->styleSheetExtras[1].nextStyle, 2);
+    ASSERT_EQ(project.document->styleLists.styleSheetExtras.size(), 2u);
+    EXPECT_EQ(project.document->styleLists.styleSheetExtras[1].number, 2);
+    EXPECT_EQ(project.document->styleLists.styleSheetExtras[1].nextStyle, 2);
   }
 }
 

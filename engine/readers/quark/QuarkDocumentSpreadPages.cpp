@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
@@ -13,9 +14,15 @@
 #include "engine/foundation/strings/VKMacRoman.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKGuide.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkRecordFields.h"
+#include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
 
@@ -27,18 +34,7 @@ constexpr int64_t kPageSize = 104;
 constexpr int64_t kListHeader = 8;
 constexpr int64_t kGuideEntrySize = 40;
 constexpr char kPageFlagLayout[] = "4b,2b,1b,1b,1b,7b";
-
-VKRef<VKData> readRecord(QuarkFileMgr *manager, bool raw = false) {
-  VKData *data = nullptr;
-  if (raw) {
-    manager->readRawDataRecord(&data);
-  } else {
-    manager->readDataRecord(&data);
-  }
-  auto record = VKRef<VKData>::adopt(data);
-  if (record && record.get()->length() <= 0) return VKRef<VKData>();
-  return record;
-}
+constexpr int32_t kOnePoint = 0x10000;
 
 int16_t loadS16(const uint8_t *at, bool little) {
   return static_cast<int16_t>(VKLoad16(at, VKByteOrderLittleIf(little)));
@@ -154,7 +150,7 @@ void QuarkDocument::readPageList(VKRef<VKData> *pageList, std::vector<VKRef<VKDa
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
   *pageList = VKRef<VKData>();
   if (version < 2560) {
-    VKRef<VKData> record = readRecord(manager);
+    VKRef<VKData> record = readQuarkRecord(manager);
     if (!record || record.get()->length() < 4) return;
     const int32_t count = loadS16(record.get()->bytes(), little);
     if (count < 0) return;
@@ -219,7 +215,7 @@ void QuarkDocument::readPageList(VKRef<VKData> *pageList, std::vector<VKRef<VKDa
       }
     }
     (*pageGuides)[static_cast<size_t>(page)] = VKRef<VKData>::adopt(readGuideList());
-    (*pageXTensions)[static_cast<size_t>(page)] = readRecord(manager, true);
+    (*pageXTensions)[static_cast<size_t>(page)] = readQuarkRecord(manager, true);
   }
   swapPageList(list.get());
   *pageList = list;
@@ -273,9 +269,125 @@ int32_t QuarkDocument::readSpreadPages(int32_t index) {
   }
   if (version < 2560 && little) skipPageExtras();
   navigation.readXTensionData(0, nullptr);
-  VKRef<VKData> name = readRecord(manager);
+  VKRef<VKData> name = readQuarkRecord(manager);
   if (name && master && index >= 2) nameMasterSpread(index, name.get());
   return readPageItemBlocks(index);
+}
+
+void QuarkDocument::readSpreadGuides(int32_t pageIndex) {
+  VKRef<VKData> list = readQuarkRecord(fileManager_);
+  if (list) readSpreadGuideList(list.get(), pageIndex);
+}
+
+void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
+  QuarkFileMgr *manager = fileManager_;
+  if (list == nullptr || list->length() <= 8) return;
+  const int32_t version = manager->formatVersion;
+  const QuarkRecordFields fields{list->bytes(), list->length(),
+                                 manager->byteOrder == kVKQuarkLittleEndian};
+  // From 5.0 three counts and 40-byte entries, before two counts and
+  // 14-byte entries.
+  const bool wide = version >= 1280;
+  const int32_t vertical = fields.s16(0);
+  const int32_t horizontal = fields.s16(2);
+  if (vertical < 0 || horizontal < 0) return;
+  const int64_t first = wide ? 8 : 4;
+  const int64_t size = wide ? 40 : 14;
+  VKBinaryDict *spreads = (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0
+                              ? dataRec->masterSpreads
+                              : dataRec->spreads;
+  for (int32_t entry = 0; entry < vertical + horizontal && manager->readFailed == 0; ++entry) {
+    const int64_t at = first + size * static_cast<int64_t>(entry);
+    if (at + size > fields.length) break;
+    // Before 10.0 a marked entry is followed in the stream by a record.
+    if (wide && version < 2560 && fields.s32(at + 36) != 0) manager->readRawDataRecord(nullptr);
+    const bool isVertical = entry < vertical;
+    const double origin = isVertical ? positions[1] : positions[0];
+    const auto position =
+        static_cast<int64_t>(fields.s32(at)) - kOnePoint + static_cast<int64_t>(origin * 65536.0);
+    if (position <= 0 || position >= 0xD800000 || spreads == nullptr || spreads->count() == 0)
+      continue;
+    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreads->count() - 1));
+    auto guide = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
+    VKInitPageItemRecord(dataRec, &guide.get()->record);
+    auto data = VKRef<VKData>::adopt(new VKData(sizeof(VKGuideRec), 1, 0, 1, true));
+    auto *record = reinterpret_cast<VKGuideRec *>(data.get()->bytes());
+    if (record == nullptr) continue;
+    *record = VKGuideRec{};
+    record->Location = VKQuarkFixedToDouble(static_cast<int32_t>(position));
+    record->Orientation = isVertical ? kVKGuideVertical : kVKGuideHorizontal;
+    record->ViewThreshold = dataRec->guidePreference.RulerGuidesViewThreshold;
+    record->FitToPage = pageIndex != -1 ? 1 : 0;
+    record->GuideColor = dataRec->guidePreference.RulerGuidesColor;
+    record->GuideZone = dataRec->viewPreference.GuideSnaptoZone;
+    record->Self = VKNextObjectID(dataRec);
+    record->PageIndex = pageIndex;
+    const uint16_t flags = version >= 2560   ? fields.u16(at + 12)
+                           : version >= 1280 ? quarkBitFields(fields, at + 12, "1b,1b,1b,5b,1B")
+                                             : quarkBitFields(fields, at + 12, "1b,1b,1b,13b");
+    record->Locked = (flags & 3) != 0 ? 1 : 0;
+    guide.get()->record.buffer = data;
+    placeGuide(spread, guide.get());
+  }
+}
+
+void QuarkDocument::skipPageExtras() {
+  QuarkFileMgr *manager = fileManager_;
+  VKRef<VKData> record = readQuarkRecord(manager);
+  if (record && manager->isLibrary()) {
+    manager->readDataRecord(nullptr);
+    manager->readDataRecord(nullptr);
+  }
+}
+
+void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
+  if (dataRec->masterSpreads == nullptr || index < 2) return;
+  auto *spread = static_cast<VKSpread *>(dataRec->masterSpreads->objectAtIndex(index - 2));
+  if (spread == nullptr) return;
+  const int32_t number = index - 2;
+  std::u16string prefix;
+  if (number / 26 != 0) prefix += static_cast<char16_t>(u'A' + number / 26);
+  prefix += static_cast<char16_t>(u'A' + number % 26);
+  std::u16string name;
+  // A stored name "prefix-name" gives both; one without a dash is the name.
+  const auto splitName = [&](const std::u16string &whole) {
+    const size_t dash = whole.find(u'-');
+    if (dash != std::u16string::npos) {
+      prefix = whole.substr(0, dash);
+      name = whole.substr(dash + 1);
+    } else {
+      name = whole;
+    }
+  };
+  if (record != nullptr && record->length() > 0 && fileManager_->formatVersion >= 2048) {
+    // UTF-16 units in file order; a first unit 0 is no name.
+    const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
+    std::u16string whole;
+    for (int64_t at = 0; at + 2 <= record->length(); at += 2)
+      whole += static_cast<char16_t>(VKLoad16(record->bytes() + at, VKByteOrderLittleIf(little)));
+    const size_t end = whole.find(u'\0');
+    if (end != std::u16string::npos) whole.resize(end);
+    splitName(whole);
+  } else if (record != nullptr && record->length() > 0) {
+    const uint8_t *bytes = record->bytes();
+    int64_t start = 0;
+    int64_t count = record->length();
+    if (fileManager_->byteOrder != kVKQuarkLittleEndian) {
+      start = 1;
+      count = std::min<int64_t>(bytes[0], count - 1);
+    }
+    const void *end = std::memchr(bytes + start, 0, static_cast<size_t>(count));
+    if (end != nullptr) count = static_cast<const uint8_t *>(end) - (bytes + start);
+    VKRef<VKString> text =
+        VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes + start, count, textEncoding));
+    if (text) {
+      const std::u16string whole(text.get()->uniChars(), static_cast<size_t>(text.get()->length()));
+      splitName(whole);
+    }
+  }
+  spread->record.NamePrefix = VKRef<VKString>::adopt(new VKString(prefix.data(), prefix.size()));
+  if (!name.empty())
+    spread->record.BaseName = VKRef<VKString>::adopt(new VKString(name.data(), name.size()));
 }
 
 }  // namespace vkReader

@@ -28,7 +28,8 @@ void append(std::vector<uint8_t> *bytes, const std::vector<uint8_t> &more) {
 }
 
 const VKTabStopRec *stopsOf(const RecordProject &project, int64_t list, int64_t *count) {
-  auto *data = static_cast<VKData *>(project.document->tabLists.get()->objectAtIndex(list));
+  auto *data =
+      static_cast<VKData *>(project.document->styleLists.tabLists.get()->objectAtIndex(list));
   *count = data->count();
   return reinterpret_cast<const VKTabStopRec *>(data->bytes());
 }
@@ -64,9 +65,9 @@ TEST(QuarkTabListsTest, IndexedListsKeepFileOrderAndEmptyRecordsGiveEmptyLists) 
   append(&bytes, record({1, 2, 3}));  // shorter than one stop
   append(&bytes, record(shortStop(2, 0x3A, 0, 10)));
   RecordProject project(bytes, 1280);
-  project.document->readTabLists();
-  ASSERT_TRUE(project.document->tabLists);
-  ASSERT_EQ(project.document->tabLists.get()->count(), 3);
+  project.document->formatReader.readTabLists();
+  ASSERT_TRUE(project.document->styleLists.tabLists);
+  ASSERT_EQ(project.document->styleLists.tabLists.get()->count(), 3);
 
   int64_t count = 0;
   const VKTabStopRec *stops = stopsOf(project, 0, &count);
@@ -96,7 +97,7 @@ TEST(QuarkTabListsTest, WideStopsFromVersion2048) {
   append(&stops, wideStop(1, 0, '-', '=', 20));
   RecordProject project(record(stops), 2048);
   VKData *raw = nullptr;
-  project.document->readTabList(&raw, false);
+  project.document->formatReader.readTabList(&raw, false);
   auto list = VKRef<VKData>::adopt(raw);
   ASSERT_TRUE(list);
   ASSERT_EQ(list.get()->count(), 2);
@@ -111,7 +112,7 @@ TEST(QuarkTabListsTest, WideStopsFromVersion2048) {
 
   RecordProject empty(record({}), 2048);
   VKData *none = reinterpret_cast<VKData *>(1);
-  empty.document->readTabList(&none, false);
+  empty.document->formatReader.readTabList(&none, false);
   EXPECT_EQ(none, nullptr);
 }
 
@@ -127,9 +128,9 @@ TEST(QuarkTabListsTest, CountedListsFrom2560DropImplausibleStops) {
   put16(&header, 2, 0);
   append(&bytes, header);
   RecordProject project(bytes, 2560);
-  project.document->readTabLists();
-  ASSERT_TRUE(project.document->tabLists);
-  ASSERT_EQ(project.document->tabLists.get()->count(), 2);
+  project.document->formatReader.readTabLists();
+  ASSERT_TRUE(project.document->styleLists.tabLists);
+  ASSERT_EQ(project.document->styleLists.tabLists.get()->count(), 2);
   int64_t count = 0;
   const VKTabStopRec *stops = stopsOf(project, 0, &count);
   ASSERT_EQ(count, 1);
@@ -146,9 +147,9 @@ TEST(QuarkTabListsTest, HugeCountOnTruncatedDataEnds) {
   put16(&header, 2, 0xFFFF);
   append(&bytes, header);
   RecordProject project(bytes, 2560);
-  project.document->readTabLists();
-  ASSERT_TRUE(project.document->tabLists);
-  EXPECT_LT(project.document->tabLists.get()->count(), 100000);
+  project.document->formatReader.readTabLists();
+  ASSERT_TRUE(project.document->styleLists.tabLists);
+  EXPECT_LT(project.document->styleLists.tabLists.get()->count(), 100000);
 }
 
 // A 56-byte character format.
@@ -181,8 +182,8 @@ TEST(QuarkFormats1024Test, CharacterFormatsAreRepairedOrLeftAtTheDefaults) {
   std::vector<uint8_t> bytes = record({9, 9, 9, 9});
   append(&bytes, record(table));
   RecordProject project(bytes, 1280);
-  project.document->readCharacterFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
-  VKArray *formats = project.document->characterFormats.get();
+  project.document->formatReader.readCharacterFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
+  VKArray *formats = project.document->styleLists.characterFormats.get();
   ASSERT_EQ(formats->count(), 4);
   auto run = [&](int64_t index) -> const VKCharAttribsRunRec & {
     return static_cast<VKCharAttribsRun *>(formats->objectAtIndex(index))->record;
@@ -196,13 +197,13 @@ TEST(QuarkFormats1024Test, CharacterFormatsAreRepairedOrLeftAtTheDefaults) {
 
   for (int64_t index : {1, 3}) {
     SCOPED_TRACE(index);
-    EXPECT_EQ(project.document->characterFormatExtras[index].quarkFontIndex, 21);
+    EXPECT_EQ(project.document->styleLists.characterFormatExtras[index].quarkFontIndex, 21);
     EXPECT_DOUBLE_EQ(run(index).attributes.pointSize, 12);
     EXPECT_EQ(run(index).attributes.fillColor, 1);
     EXPECT_DOUBLE_EQ(run(index).attributes.fillTint, 100);
     EXPECT_DOUBLE_EQ(run(index).attributes.horizontalScale, 1);
   }
-  EXPECT_EQ(project.document->characterFormatExtras[2].quarkFontIndex, 5);
+  EXPECT_EQ(project.document->styleLists.characterFormatExtras[2].quarkFontIndex, 5);
   EXPECT_DOUBLE_EQ(run(2).attributes.pointSize, 10);
   EXPECT_DOUBLE_EQ(run(2).attributes.horizontalScale, 0.5);
   EXPECT_EQ(run(2).attributes.fillColor, 4);
@@ -214,7 +215,7 @@ TEST(QuarkFormats1024Test, RepairIsWrittenBackIntoTheFormat) {
   std::vector<uint8_t> format = characterFormat(0xFFFF, 12, 1, 9, 0.25);
   VKCharAttribs attributes;
   vkReader::QuarkCharacterExtras extras;
-  project.document->convertCharacterFormat1024(&attributes, &extras, format.data());
+  project.document->formatReader.convertCharacterFormat1024(&attributes, &extras, format.data());
   EXPECT_EQ(format, characterFormat(21, 12, 1, 1, 1));
 }
 
@@ -252,8 +253,8 @@ TEST(QuarkFormats1024Test, ParagraphFormatsAlignmentAndRuleIndents) {
   }
   table.resize(table.size() + 99, 0);
   RecordProject project(record(table), 1024);
-  project.document->readParagraphFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
-  VKArray *formats = project.document->paragraphFormats.get();
+  project.document->formatReader.readParagraphFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
+  VKArray *formats = project.document->styleLists.paragraphFormats.get();
   ASSERT_EQ(formats->count(), 3);
   for (size_t index = 0; index < 3; ++index) {
     SCOPED_TRACE(index);
@@ -264,16 +265,16 @@ TEST(QuarkFormats1024Test, ParagraphFormatsAlignmentAndRuleIndents) {
     EXPECT_DOUBLE_EQ(attributes.leftIndent, 10);
     EXPECT_DOUBLE_EQ(attributes.ruleAboveLeftIndent, cases[index].ruleAboveIndent);
     EXPECT_DOUBLE_EQ(attributes.ruleBelowLeftIndent, cases[index].ruleBelowIndent);
-    EXPECT_EQ(project.document->paragraphFormatExtras[index].hjId, 2);
+    EXPECT_EQ(project.document->styleLists.paragraphFormatExtras[index].hjId, 2);
   }
 }
 
 TEST(QuarkFormats1024Test, ShortRecordsGiveEmptyTables) {
   RecordProject project(record(std::vector<uint8_t>(63, 1)), 1024);
-  project.document->readCharacterFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
-  EXPECT_EQ(project.document->characterFormats.get()->count(), 0);
-  project.document->readParagraphFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
-  EXPECT_EQ(project.document->paragraphFormats.get()->count(), 0);
+  project.document->formatReader.readCharacterFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
+  EXPECT_EQ(project.document->styleLists.characterFormats.get()->count(), 0);
+  project.document->formatReader.readParagraphFormats(vkReader::QuarkFormatTableLayout::kFrom1024);
+  EXPECT_EQ(project.document->styleLists.paragraphFormats.get()->count(), 0);
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ struct FormatDocument {
   VKParaAttribs paragraph(std::vector<uint8_t> bytes, bool fromStyle = false) {
     VKParaAttribs attributes;
     vkReader::QuarkParagraphExtras extras;
-    doc->swapParagraphFormat(bytes.data(), fromStyle);
-    doc->convertParagraphFormat(&attributes, &extras, bytes.data(), fromStyle);
+    doc->formatReader.swapParagraphFormat(bytes.data(), fromStyle);
+    doc->formatReader.convertParagraphFormat(&attributes, &extras, bytes.data(), fromStyle);
     lastHJ = extras.hjId;
     lastListKind = extras.listKind;
     return attributes;
@@ -79,8 +79,8 @@ struct FormatDocument {
   VKCharAttribs character(std::vector<uint8_t> bytes, bool fromStyle = false) {
     VKCharAttribs attributes;
     vkReader::QuarkCharacterExtras extras;
-    doc->swapCharacterFormat(bytes.data(), fromStyle);
-    doc->convertCharacterFormat1792(&attributes, &extras, bytes.data());
+    doc->formatReader.swapCharacterFormat(bytes.data(), fromStyle);
+    doc->formatReader.convertCharacterFormat1792(&attributes, &extras, bytes.data());
     return attributes;
   }
   int32_t lastHJ = 0;
@@ -140,7 +140,7 @@ std::vector<Field> paragraphFields(int32_t version) {
 TEST(QuarkFormats1792, ParagraphFormatsReadAlikeFromBothByteOrders) {
   for (int32_t version : {1792, 2048, 2304, 2816, 3328, 3840, 4096}) {
     SCOPED_TRACE(version);
-    const int64_t size = vkReader::QuarkDocument::paragraphFormatSize1792(version);
+    const int64_t size = vkReader::QuarkFormatReader::paragraphFormatSize1792(version);
     FormatDocument ii(version, true), mm(version, false);
     const auto fields = paragraphFields(version);
     const VKParaAttribs a = ii.paragraph(encode(fields, version, true, true, size));
@@ -197,7 +197,7 @@ TEST(QuarkFormats1792, ParagraphFormatsReadAlikeFromBothByteOrders) {
 TEST(QuarkFormats1792, BorderOfOneSideCopiesTheLeftBlock) {
   for (int32_t version : {3328, 3840, 4096}) {
     SCOPED_TRACE(version);
-    const int64_t size = vkReader::QuarkDocument::paragraphFormatSize1792(version);
+    const int64_t size = vkReader::QuarkFormatReader::paragraphFormatSize1792(version);
     FormatDocument document(version, false);
     const VKParaAttribs p =
         document.paragraph(encode(paragraphFields(version), version, false, true, size));
@@ -247,7 +247,7 @@ std::vector<Field> characterFields() {
 TEST(QuarkFormats1792, CharacterFormatsReadAlikeFromBothByteOrders) {
   for (int32_t version : {1792, 2048, 3328}) {
     SCOPED_TRACE(version);
-    const int64_t size = vkReader::QuarkDocument::characterFormatSize1792(version, false);
+    const int64_t size = vkReader::QuarkFormatReader::characterFormatSize1792(version, false);
     FormatDocument ii(version, true), mm(version, false);
     const VKCharAttribs a = ii.character(encode(characterFields(), version, true, false, size));
     const VKCharAttribs b = mm.character(encode(characterFields(), version, false, false, size));

@@ -25,8 +25,6 @@ namespace vkReader {
 namespace {
 
 constexpr int32_t kMaxGroupDepth = 32;
-constexpr int32_t kTableGroupKind = 101;
-constexpr int32_t kTableKind = 100;
 
 // The visited items of one walk; false (and the walk ends) on a repeat or
 // beyond the depth limit.
@@ -80,9 +78,9 @@ void linkMembers(QuarkDocument *document, VKPageItem *group, Walk *walk, int32_t
         linkMembers(document, item, walk, depth + 1);
       } else if (kind >= 12 && kind <= 15 && (member->secondFlags & kQuarkItemTablePart) != 0 &&
                  (member->secondFlags & kQuarkItemTableRecord) == 0) {
-        group->record.itemKind = kTableGroupKind;
+        group->record.itemKind = kQuarkTableGroupItemKind;
         group->record.classCode = kVKPageItemClassTableGroup;
-        item->record.itemKind = kTableGroupKind;
+        item->record.itemKind = kQuarkTableGroupItemKind;
         item->record.classCode = kVKPageItemClassTableGroup;
       }
       break;
@@ -230,7 +228,7 @@ int32_t QuarkItemPlacement::assembleGroups() {
       }
     }
     // A table item keeps its kind: its members went into the table's cells.
-    if (group.get()->record.itemKind != kTableKind)
+    if (group.get()->record.itemKind != kQuarkTableItemKind)
       VKPrepareContainerItem(context_.model(), group.get());
   }
   return 0;
@@ -277,7 +275,7 @@ int32_t QuarkItemPlacement::placeItemsOnLayers(VKSpread *spread) {
         master ? rec.itemFlags | kVKPageItemMasterItem : rec.itemFlags & ~kVKPageItemMasterItem;
     if (!target->record.items) target->record.items = VKRef<VKArray>::adopt(new VKArray());
     if (state == nullptr || state->anchorMark == 0) {
-      if (rec.itemKind == kTableKind) {
+      if (rec.itemKind == kQuarkTableItemKind) {
         // The new frame is ours; the layer keeps its own reference.
         VKRef<VKPageItem> wrapper =
             VKRef<VKPageItem>::adopt(context_.document.tables.wrapTableInTextFrame(item));

@@ -152,8 +152,6 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
       static_cast<int32_t>(VKQuarkFixedToDouble(r.run32(kQRunLevel)) * 255 + 0.5);
   state->runaroundFlags = (r.run8(kQRunInvert) & 1u) | (r.run8(kQRunFlagA) & 1u) << 1 |
                           (bit(static_cast<uint32_t>(state->runaroundFlagWord), 2) ? 0u : 4u);
-  state->runaroundFlag4 = bit(static_cast<uint32_t>(state->runaroundFlagWord), 4);
-  state->runaroundFlag5 = bit(static_cast<uint32_t>(state->runaroundFlagWord), 0);
   state->runaroundParam2 = r.run8(kQRunParam2);
   state->runaroundPathValue = r.run32(kQRunPathValue);
   state->runaroundPathFlag = r.run32(kQRunPathFlag);

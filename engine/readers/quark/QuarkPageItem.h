@@ -183,8 +183,6 @@ struct QuarkItemState {
   int32_t runaroundFlagWord = 0;
   double runaroundTopRaw = 0;
   int32_t runaroundLevel = 0;
-  bool runaroundFlag4 = false;
-  bool runaroundFlag5 = false;
   int32_t runaroundPathValue = 0;
   int32_t runaroundPathFlag = 0;
   bool textFrameSettings = false;

@@ -299,57 +299,58 @@ TEST(QuarkPass1792, ReadsEveryRecordKindInBothByteOrders) {
 
     // Style sheets: the model's own normal style is consumed, not added; a
     // stored id of 0 takes the sheet count.
-    ASSERT_TRUE(doc->characterStyleSheets);
-    ASSERT_EQ(doc->characterStyleSheets.get()->count(), 1);
-    ASSERT_TRUE(doc->styleSheets);
-    ASSERT_EQ(doc->styleSheets.get()->count(), 1);
-    auto *body = dynamic_cast<VKParaStyle *>(doc->styleSheets.get()->objectAtIndex(0));
+    ASSERT_TRUE(doc->styleLists.characterStyleSheets);
+    ASSERT_EQ(doc->styleLists.characterStyleSheets.get()->count(), 1);
+    ASSERT_TRUE(doc->styleLists.styleSheets);
+    ASSERT_EQ(doc->styleLists.styleSheets.get()->count(), 1);
+    auto *body = dynamic_cast<VKParaStyle *>(doc->styleLists.styleSheets.get()->objectAtIndex(0));
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(nameOf(body->record.name.get()), u"Body");
     EXPECT_EQ(body->record.values[0], 2);
     // Its character style sheet's attributes replace its own.
     EXPECT_DOUBLE_EQ(body->record.characterAttributes.pointSize, 10);
 
-    ASSERT_EQ(doc->hjSets.size(), 1u);
-    EXPECT_EQ(doc->hjSets[0].id, 7);
-    EXPECT_EQ(doc->hjSets[0].smallestWord, 6);
+    ASSERT_EQ(doc->styleLists.hjSets.size(), 1u);
+    EXPECT_EQ(doc->styleLists.hjSets[0].id, 7);
+    EXPECT_EQ(doc->styleLists.hjSets[0].smallestWord, 6);
 
-    ASSERT_EQ(doc->bulletNumberingStyles.size(), 3u);
-    EXPECT_EQ(doc->bulletNumberingStyles[0].textAfter, u"^t");
-    EXPECT_EQ(doc->bulletNumberingStyles[0].bulletCharacter, u'\u2022');
-    EXPECT_EQ(doc->bulletNumberingStyles[1].bulletCharacter, u'\u2013');
-    EXPECT_EQ(doc->bulletNumberingStyles[2].modelNumberFormat, kVKNumberingFormatArabic);
-    EXPECT_EQ(doc->bulletNumberingStyles[2].textAfter, u"^#^t");
-    EXPECT_EQ(doc->bulletNumberingStyles[2].id, 13);
+    ASSERT_EQ(doc->styleLists.bulletNumberingStyles.size(), 3u);
+    EXPECT_EQ(doc->styleLists.bulletNumberingStyles[0].textAfter, u"^t");
+    EXPECT_EQ(doc->styleLists.bulletNumberingStyles[0].bulletCharacter, u'\u2022');
+    EXPECT_EQ(doc->styleLists.bulletNumberingStyles[1].bulletCharacter, u'\u2013');
+    EXPECT_EQ(doc->styleLists.bulletNumberingStyles[2].modelNumberFormat, kVKNumberingFormatArabic);
+    EXPECT_EQ(doc->styleLists.bulletNumberingStyles[2].textAfter, u"^#^t");
+    EXPECT_EQ(doc->styleLists.bulletNumberingStyles[2].id, 13);
 
-    ASSERT_TRUE(doc->listStyles);
-    ASSERT_EQ(doc->listStyles.get()->count(), 1);
-    EXPECT_EQ(
-        dynamic_cast<VKListStyle *>(doc->listStyles.get()->objectAtIndex(0))->record.entriesInUse,
-        0);
+    ASSERT_TRUE(doc->styleLists.listStyles);
+    ASSERT_EQ(doc->styleLists.listStyles.get()->count(), 1);
+    EXPECT_EQ(dynamic_cast<VKListStyle *>(doc->styleLists.listStyles.get()->objectAtIndex(0))
+                  ->record.entriesInUse,
+              0);
 
-    ASSERT_EQ(doc->lineStyles.size(), 1u);
-    EXPECT_EQ(doc->lineStyles[0].segmentCount, 42);
-    ASSERT_EQ(doc->lineStyles[0].segments.size(), 42u);
-    EXPECT_DOUBLE_EQ(doc->lineStyles[0].segments[41], 41);
-    EXPECT_EQ(doc->lineStyles[0].id, 9);
+    ASSERT_EQ(doc->styleLists.lineStyles.size(), 1u);
+    EXPECT_EQ(doc->styleLists.lineStyles[0].segmentCount, 42);
+    ASSERT_EQ(doc->styleLists.lineStyles[0].segments.size(), 42u);
+    EXPECT_DOUBLE_EQ(doc->styleLists.lineStyles[0].segments[41], 41);
+    EXPECT_EQ(doc->styleLists.lineStyles[0].id, 9);
 
-    ASSERT_TRUE(doc->characterFormats);
-    ASSERT_EQ(doc->characterFormats.get()->count(), 1);
-    EXPECT_DOUBLE_EQ(dynamic_cast<VKCharAttribsRun *>(doc->characterFormats.get()->objectAtIndex(0))
-                         ->record.attributes.pointSize,
-                     11);
-    ASSERT_TRUE(doc->paragraphFormats);
-    EXPECT_EQ(doc->paragraphFormats.get()->count(), 1);
+    ASSERT_TRUE(doc->styleLists.characterFormats);
+    ASSERT_EQ(doc->styleLists.characterFormats.get()->count(), 1);
+    EXPECT_DOUBLE_EQ(
+        dynamic_cast<VKCharAttribsRun *>(doc->styleLists.characterFormats.get()->objectAtIndex(0))
+            ->record.attributes.pointSize,
+        11);
+    ASSERT_TRUE(doc->styleLists.paragraphFormats);
+    EXPECT_EQ(doc->styleLists.paragraphFormats.get()->count(), 1);
 
-    ASSERT_EQ(doc->footnoteStyles.size(), 1u);
-    EXPECT_EQ(doc->footnoteStyles[0].id, 21);
-    ASSERT_EQ(doc->footnoteStories.size(), 1u);
-    EXPECT_EQ(doc->footnoteStories.begin()->first, 40);
+    ASSERT_EQ(doc->styleLists.footnoteStyles.size(), 1u);
+    EXPECT_EQ(doc->styleLists.footnoteStyles[0].id, 21);
+    ASSERT_EQ(doc->styleLists.footnoteStories.size(), 1u);
+    EXPECT_EQ(doc->styleLists.footnoteStories.begin()->first, 40);
 
     // The design grid with id 3 sets the baseline grid.
-    ASSERT_TRUE(doc->designGrids);
-    EXPECT_EQ(doc->designGrids.get()->count(), 2);
+    ASSERT_TRUE(doc->styleLists.designGrids);
+    EXPECT_EQ(doc->styleLists.designGrids.get()->count(), 2);
     EXPECT_DOUBLE_EQ(doc->dataRec->gridPreference.BaselineDivision, 14);
     EXPECT_DOUBLE_EQ(doc->dataRec->gridPreference.BaselineStart,
                      36 + doc->dataRec->marginPreference.Top);
@@ -385,9 +386,9 @@ TEST(QuarkPass1792, RowsFollowTheVersion) {
     PassProject project(c.version, true, streams, layoutXTension(true));
     vkReader::QuarkDocument *doc = project.document.get();
     ASSERT_EQ(doc->buildDocumentFrom1792(), 0);
-    EXPECT_EQ(!doc->bulletNumberingStyles.empty(), c.bullets);
-    EXPECT_EQ(!doc->footnoteStyles.empty(), c.footnotes);
-    EXPECT_EQ(static_cast<bool>(doc->designGrids), c.designGrid);
+    EXPECT_EQ(!doc->styleLists.bulletNumberingStyles.empty(), c.bullets);
+    EXPECT_EQ(!doc->styleLists.footnoteStyles.empty(), c.footnotes);
+    EXPECT_EQ(static_cast<bool>(doc->styleLists.designGrids), c.designGrid);
   }
 }
 
@@ -396,8 +397,8 @@ TEST(QuarkPass1792, FootnoteStoriesNeedTheirTag) {
   streams[vkReader::kQuarkStreamFootnoteStories] = footnoteStories(true, 0x12345678);
   PassProject project(2816, true, streams);
   ASSERT_EQ(project.document->buildDocumentFrom1792(), 0);
-  EXPECT_EQ(project.document->footnoteStyles.size(), 1u);
-  EXPECT_TRUE(project.document->footnoteStories.empty());
+  EXPECT_EQ(project.document->styleLists.footnoteStyles.size(), 1u);
+  EXPECT_TRUE(project.document->styleLists.footnoteStories.empty());
 }
 
 TEST(QuarkPass1792, LibrariesReadTheirPropertiesAndStylesButNoXTensionData) {
@@ -412,8 +413,8 @@ TEST(QuarkPass1792, LibrariesReadTheirPropertiesAndStylesButNoXTensionData) {
     streams[vkReader::kQuarkStreamDocumentXTension] = Writer{true, {}}.record(entry.bytes).bytes;
     PassProject project(2816, true, streams, {}, library);
     ASSERT_EQ(project.document->buildDocumentFrom1792(), 0);
-    EXPECT_TRUE(project.document->styleSheets);
-    EXPECT_FALSE(project.document->hjSets.empty());
+    EXPECT_TRUE(project.document->styleLists.styleSheets);
+    EXPECT_FALSE(project.document->styleLists.hjSets.empty());
     const VKBinaryDict *layers = project.document->dataRec->layers;
     EXPECT_EQ(layers != nullptr ? layers->count() : 0, library ? 0 : 1);
   }
@@ -421,11 +422,11 @@ TEST(QuarkPass1792, LibrariesReadTheirPropertiesAndStylesButNoXTensionData) {
   PassProject empty(2816, true, allStreams(true));
   empty.manager->layouts[0].chainStarts[0] = 0;
   EXPECT_EQ(empty.document->buildDocumentFrom1792(), -3);
-  EXPECT_FALSE(empty.document->styleSheets);
+  EXPECT_FALSE(empty.document->styleLists.styleSheets);
   PassProject outOfRange(2816, true, allStreams(true));
   outOfRange.manager->formatVersion = 6000;
   EXPECT_EQ(outOfRange.document->buildDocumentFrom1792(), -8);
-  EXPECT_FALSE(outOfRange.document->styleSheets);
+  EXPECT_FALSE(outOfRange.document->styleLists.styleSheets);
 }
 
 TEST(QuarkPass1792, RepairedHeaderTakesItsVersionFromTheParagraphRuns) {

@@ -146,40 +146,41 @@ TEST(QuarkPassBefore1024CorpusTest, VersionFourProjectsReadTheirRecordsOnce) {
       for (const std::string &name : expected) EXPECT_TRUE(families.count(name) == 1) << name;
     }
     // Every paragraph sheet's based-on and next numbers name sheets read.
-    ASSERT_TRUE(project.document->styleSheets);
-    EXPECT_GE(project.document->styleSheets.get()->count(), 1);
-    for (const auto &extras : project.document->styleSheetExtras) {
+    ASSERT_TRUE(project.document->styleLists.styleSheets);
+    EXPECT_GE(project.document->styleLists.styleSheets.get()->count(), 1);
+    for (const auto &extras : project.document->styleLists.styleSheetExtras) {
       if (extras.nextStyle > 0)
-        EXPECT_NE(project.document->paraStyleSheetById(extras.nextStyle), nullptr);
+        EXPECT_NE(project.document->styleConversion.paraStyleSheetById(extras.nextStyle), nullptr);
       if (extras.basedOn > 0)
-        EXPECT_NE(project.document->paraStyleSheetById(extras.basedOn), nullptr);
+        EXPECT_NE(project.document->styleConversion.paraStyleSheetById(extras.basedOn), nullptr);
     }
-    for (const auto &extras : project.document->characterStyleSheetExtras) {
+    for (const auto &extras : project.document->styleLists.characterStyleSheetExtras) {
       if (extras.basedOn > 0)
-        EXPECT_NE(project.document->charStyleSheetById(extras.basedOn), nullptr);
+        EXPECT_NE(project.document->styleConversion.charStyleSheetById(extras.basedOn), nullptr);
     }
     // Every project has its "Normal" sheets.
     bool normalParagraph = false;
-    for (int64_t index = 0; index < project.document->styleSheets.get()->count(); ++index) {
-      auto *sheet =
-          static_cast<VKParaStyle *>(project.document->styleSheets.get()->objectAtIndex(index));
+    for (int64_t index = 0; index < project.document->styleLists.styleSheets.get()->count();
+         ++index) {
+      auto *sheet = static_cast<VKParaStyle *>(
+          project.document->styleLists.styleSheets.get()->objectAtIndex(index));
       if (sheet->record.name && std::string(sheet->record.name.get()->cString()) == "Normal")
         normalParagraph = true;
     }
     EXPECT_TRUE(normalParagraph);
-    ASSERT_TRUE(project.document->characterStyleSheets);
+    ASSERT_TRUE(project.document->styleLists.characterStyleSheets);
     bool normalCharacter = false;
-    for (int64_t index = 0; index < project.document->characterStyleSheets.get()->count();
-         ++index) {
+    for (int64_t index = 0;
+         index < project.document->styleLists.characterStyleSheets.get()->count(); ++index) {
       auto *sheet = static_cast<VKCharStyle *>(
-          project.document->characterStyleSheets.get()->objectAtIndex(index));
+          project.document->styleLists.characterStyleSheets.get()->objectAtIndex(index));
       if (sheet->record.name && std::string(sheet->record.name.get()->cString()) == "Normal")
         normalCharacter = true;
     }
     EXPECT_TRUE(normalCharacter);
-    EXPECT_FALSE(project.document->hjSets.empty());
-    EXPECT_GE(project.document->characterFormats.get()->count(), 1);
-    EXPECT_GE(project.document->paragraphFormats.get()->count(), 1);
+    EXPECT_FALSE(project.document->styleLists.hjSets.empty());
+    EXPECT_GE(project.document->styleLists.characterFormats.get()->count(), 1);
+    EXPECT_GE(project.document->styleLists.paragraphFormats.get()->count(), 1);
 
     const int64_t swatches = project.document->dataRec->swatches->count();
     EXPECT_EQ(project.postRead(), 0);

@@ -49,7 +49,7 @@ TEST(QuarkPassBefore1024Test, VersionWords) {
   };
   for (const Case &c : cases) {
     RecordProject project(c.records, 816, c.header);
-    project.document->readVersionWordsBefore1024();
+    project.document->passBefore1024.readVersionWordsBefore1024();
     EXPECT_EQ(project.manager->formatVersion, c.version);
   }
 
@@ -59,7 +59,7 @@ TEST(QuarkPassBefore1024Test, VersionWords) {
   records.insert(records.begin(), tail.begin(), tail.end());
   RecordProject project(records);
   project.manager->header[0] = 1;
-  project.document->readVersionWordsBefore1024();
+  project.document->passBefore1024.readVersionWordsBefore1024();
   EXPECT_EQ(project.manager->formatVersion, 768);
   VKData *raw = nullptr;
   project.manager->readDataRecord(&raw);

@@ -398,10 +398,10 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_EQ(static_cast<VKTopicIndex *>(doc->dataRec->indexTopics->objectAtIndex(0))
                 ->record.topics->count(),
             1);
-  ASSERT_TRUE(doc->characterStyleSheets);
-  EXPECT_EQ(doc->characterStyleSheets.get()->count(), 1);
-  ASSERT_TRUE(doc->styleSheets);
-  EXPECT_EQ(doc->styleSheets.get()->count(), 1);
+  ASSERT_TRUE(doc->styleLists.characterStyleSheets);
+  EXPECT_EQ(doc->styleLists.characterStyleSheets.get()->count(), 1);
+  ASSERT_TRUE(doc->styleLists.styleSheets);
+  EXPECT_EQ(doc->styleLists.styleSheets.get()->count(), 1);
 
   // The spread holds both text boxes (the spread's origin is the page's
   // centre), the last read first.

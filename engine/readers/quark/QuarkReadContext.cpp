@@ -8,4 +8,14 @@ QuarkFileMgr *QuarkReadContext::fileManager() const { return document.quarkFileM
 
 VKDocumentDataRec *QuarkReadContext::model() const { return document.dataRec; }
 
+uint16_t QuarkReadContext::byteOrder() const {
+  const QuarkFileMgr *manager = fileManager();
+  return manager != nullptr ? static_cast<uint16_t>(manager->byteOrder) : kVKQuarkBigEndian;
+}
+
+bool QuarkReadContext::littleEndian() const {
+  const QuarkFileMgr *manager = fileManager();
+  return manager == nullptr || manager->byteOrder == kVKQuarkLittleEndian;
+}
+
 }  // namespace vkReader

@@ -87,16 +87,16 @@ struct StoryProject {
       : project(records) {
     vkReader::QuarkDocument *document = project.document.get();
     VKInitDefaultTextAttribs(document->dataRec);
-    document->characterFormats = VKRef<VKArray>::adopt(new VKArray());
-    document->paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+    document->styleLists.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+    document->styleLists.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
     for (const auto &extras : formats) {
       auto format = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
-      document->characterFormats.get()->addObject(format.get());
-      document->characterFormatExtras.push_back(extras);
+      document->styleLists.characterFormats.get()->addObject(format.get());
+      document->styleLists.characterFormatExtras.push_back(extras);
     }
     auto paragraph = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
-    document->paragraphFormats.get()->addObject(paragraph.get());
-    document->paragraphFormatExtras.emplace_back();
+    document->styleLists.paragraphFormats.get()->addObject(paragraph.get());
+    document->styleLists.paragraphFormatExtras.emplace_back();
     box = VKRef<vkReader::QuarkPageItem>::adopt(new vkReader::QuarkPageItem(document->dataRec));
     VKInitPageItemRecord(document->dataRec, &box.get()->record);
     box.get()->record.itemKind = 3;

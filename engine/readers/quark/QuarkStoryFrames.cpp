@@ -200,7 +200,7 @@ void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
   const int32_t start = link.textStart;
   const int32_t end = link.textStart + link.textLength;
   bool any = false;
-  for (const QuarkDocument::StoryState::GridRange &range : found->second.gridRanges) {
+  for (const QuarkStoryState::GridRange &range : found->second.gridRanges) {
     if (range.start < start || range.start >= end) continue;
     if (range.gridIds[1] != 0) return;
     any = true;
@@ -222,8 +222,8 @@ void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
   grid.value = 1;
   grid.UseCustomBaselineFrameGrid = 0;
   const VKData *design =
-      document.designGrids
-          ? dynamic_cast<VKData *>(document.designGrids.get()->objectAtIndex(master + 2))
+      document.styleLists.designGrids
+          ? dynamic_cast<VKData *>(document.styleLists.designGrids.get()->objectAtIndex(master + 2))
           : nullptr;
   if (design != nullptr && design->length() >= 227) {
     const uint8_t *bytes = design->bytes();

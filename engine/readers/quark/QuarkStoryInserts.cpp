@@ -196,8 +196,8 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
       case kTagFootnote: {
         QuarkStoryMarker marker = markers()[index];
         if ((pass == 0) == (marker.markerClass == 1)) break;
-        const auto record = document.footnoteStories.find(marker.value);
-        if (record == document.footnoteStories.end()) break;
+        const auto record = document.styleLists.footnoteStories.find(marker.value);
+        if (record == document.styleLists.footnoteStories.end()) break;
         const int32_t footnoteStory = record->second.values[0];
         if (std::find(openFootnoteStories_.begin(), openFootnoteStories_.end(), footnoteStory) !=
             openFootnoteStories_.end()) {
@@ -212,7 +212,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         temporary.get()->record.itemKind = kVKPageItemTextFrame;
         temporary.get()->quark.contentId = footnoteStory;
         temporary.get()->quark.secondFlags |= kFootnoteTextItem;
-        const int32_t status = document.readTextStory(temporary.get());
+        const int32_t status = document.storyConverter.readTextStory(temporary.get());
         const VKStoryRec *made = temporary.get()->record.storyLink.story;
         if (made == nullptr) break;
         // The footnote's story leaves the document's stories: the footnote holds it.
@@ -233,8 +233,8 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
             !own.characterRuns)
           break;
         std::u16string head(1, kVKFootnoteMarker);
-        if (document.footnoteOptions.hasSeparatorText)
-          head += document.footnoteOptions.SeparatorText;
+        if (document.styleLists.footnoteOptions.hasSeparatorText)
+          head += document.styleLists.footnoteOptions.SeparatorText;
         prependToStory(dataRec, text.get(), head);
         VKFinishStory(dataRec, text.get());
 

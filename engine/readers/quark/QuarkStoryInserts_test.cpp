@@ -47,24 +47,24 @@ struct InsertDocument {
         doc(document.get()),
         tags(objectTags) {
     VKInitDefaultTextAttribs(doc->dataRec);
-    doc->characterFormats = VKRef<VKArray>::adopt(new VKArray());
-    doc->paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+    doc->styleLists.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+    doc->styleLists.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
     addCharacterFormat(0);
     for (int32_t kind : tags) addCharacterFormat(kind);
     addCharacterFormat(128);
     auto paragraph = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
-    doc->paragraphFormats.get()->addObject(paragraph.get());
-    doc->paragraphFormatExtras.emplace_back();
+    doc->styleLists.paragraphFormats.get()->addObject(paragraph.get());
+    doc->styleLists.paragraphFormatExtras.emplace_back();
   }
   ~InsertDocument() { document->releaseDocumentData(); }
 
   void addCharacterFormat(int32_t kind) {
     auto format = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
     format.get()->record.attributes.pointSize = 12;
-    doc->characterFormats.get()->addObject(format.get());
+    doc->styleLists.characterFormats.get()->addObject(format.get());
     QuarkCharacterExtras extras;
     extras.specialKind = kind;
-    doc->characterFormatExtras.push_back(extras);
+    doc->styleLists.characterFormatExtras.push_back(extras);
   }
   int32_t formatOf(int32_t kind) const {
     for (size_t k = 0; k < tags.size(); ++k) {
@@ -107,7 +107,7 @@ struct InsertDocument {
         VKRef<VKData>::adopt(new VKData(runs.data(), static_cast<int64_t>(runs.size() * 4)));
     std::vector<int32_t> paragraph = {0, static_cast<int32_t>(units.size()), 0};
     item.get()->quark.paraRunTable = VKRef<VKData>::adopt(new VKData(paragraph.data(), 12));
-    if (doc->convertStory(item.get()) != 0) return nullptr;
+    if (doc->storyConverter.convertStory(item.get()) != 0) return nullptr;
     const VKStoryRec *rec = item.get()->record.storyLink.story;
     return rec != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(rec->Self))
                           : nullptr;

@@ -136,10 +136,12 @@ int32_t QuarkStoryTextReader::readStoryBefore1024(VKPageItem *item) {
     }
   }
   if (status == 0) {
-    const int64_t characterFormatsCount =
-        document.characterFormats ? document.characterFormats.get()->count() : 0;
-    const int64_t paragraphFormatsCount =
-        document.paragraphFormats ? document.paragraphFormats.get()->count() : 0;
+    const int64_t characterFormatsCount = document.styleLists.characterFormats
+                                              ? document.styleLists.characterFormats.get()->count()
+                                              : 0;
+    const int64_t paragraphFormatsCount = document.styleLists.paragraphFormats
+                                              ? document.styleLists.paragraphFormats.get()->count()
+                                              : 0;
     state->charRunTable =
         buildRuns(records.characterRuns.get(), 6, false, false, characterFormatsCount, little);
     state->paraRunTable =
@@ -194,10 +196,12 @@ int32_t QuarkStoryTextReader::readStory1024(VKPageItem *item) {
     if (d == 0 || d % 8 != 0) status = -108;
   }
   if (status == 0) {
-    const int64_t characterFormatsCount =
-        document.characterFormats ? document.characterFormats.get()->count() : 0;
-    const int64_t paragraphFormatsCount =
-        document.paragraphFormats ? document.paragraphFormats.get()->count() : 0;
+    const int64_t characterFormatsCount = document.styleLists.characterFormats
+                                              ? document.styleLists.characterFormats.get()->count()
+                                              : 0;
+    const int64_t paragraphFormatsCount = document.styleLists.paragraphFormats
+                                              ? document.styleLists.paragraphFormats.get()->count()
+                                              : 0;
     state->charRunTable =
         buildRuns(records.characterRuns.get(), 8, true, false, characterFormatsCount, little);
     state->paraRunTable =
@@ -262,7 +266,7 @@ int32_t QuarkStoryTextReader::readStoryText(VKPageItem *item, const VKData *bloc
   }
   state->textData =
       VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
-  if (decodeStoryText(item) == 0) document.convertStory(item);
+  if (decodeStoryText(item) == 0) document.storyConverter.convertStory(item);
   return status;
 }
 
@@ -280,9 +284,10 @@ int32_t QuarkStoryTextReader::decodeStoryText(VKPageItem *item) {
   if (n > 0) out[last] = in[last];
   const VKData *runs = state->charRunTable.get();
   const int64_t runCount = runs != nullptr ? runs->length() / 8 : 0;
-  const int64_t formatCount =
-      document.characterFormats ? document.characterFormats.get()->count() : 0;
-  document.characterFormatExtras.resize(static_cast<size_t>(formatCount));
+  const int64_t formatCount = document.styleLists.characterFormats
+                                  ? document.styleLists.characterFormats.get()->count()
+                                  : 0;
+  document.styleLists.characterFormatExtras.resize(static_cast<size_t>(formatCount));
   const uint16_t byteOrder = context_.fileManager() != nullptr
                                  ? static_cast<uint16_t>(context_.fileManager()->byteOrder)
                                  : 0;
@@ -294,14 +299,16 @@ int32_t QuarkStoryTextReader::decodeStoryText(VKPageItem *item) {
     if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
     auto *format = formatCount > 0
                        ? dynamic_cast<VKCharAttribsRun *>(
-                             document.characterFormats.get()->objectAtIndex(formatIndex))
+                             document.styleLists.characterFormats.get()->objectAtIndex(formatIndex))
                        : nullptr;
     if (format == nullptr && formatCount > 0) {
       formatIndex = 0;
-      format = dynamic_cast<VKCharAttribsRun *>(document.characterFormats.get()->objectAtIndex(0));
+      format = dynamic_cast<VKCharAttribsRun *>(
+          document.styleLists.characterFormats.get()->objectAtIndex(0));
     }
     if (format == nullptr) break;
-    QuarkCharacterExtras &extras = document.characterFormatExtras[static_cast<size_t>(formatIndex)];
+    QuarkCharacterExtras &extras =
+        document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)];
     int64_t count = std::max<int32_t>(entry[1], 0);
     int64_t end = position + count;
     if (end > last) {
@@ -315,11 +322,11 @@ int32_t QuarkStoryTextReader::decodeStoryText(VKPageItem *item) {
         VKCharAttribs &attributes = format->record.attributes;
         int32_t language = attributes.appliedLanguage;
         if (language == 0) {
-          const int32_t paragraph = document.paraRecordAtPosition(state->paraRunTable.get(),
-                                                                  static_cast<int32_t>(position));
+          const int32_t paragraph = document.storyConverter.paraRecordAtPosition(
+              state->paraRunTable.get(), static_cast<int32_t>(position));
           if (paragraph >= 0) {
             auto *run = dynamic_cast<VKParaAttribsRun *>(
-                document.paragraphFormats.get()->objectAtIndex(paragraph));
+                document.styleLists.paragraphFormats.get()->objectAtIndex(paragraph));
             if (run != nullptr) language = run->record.attributes.appliedLanguage;
           }
           attributes.appliedLanguage = language;

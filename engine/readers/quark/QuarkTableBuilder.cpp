@@ -30,8 +30,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr int32_t kTableKind = 100;
-constexpr int32_t kTableGroupKind = 101;
 constexpr uint8_t kCellInvalid = 1u << 3;
 constexpr uint8_t kCellStyled = 1u << 4;
 constexpr int32_t kGridLineSize = 32;
@@ -309,7 +307,7 @@ void setCellFill(VKTableCellRec *cell, const VKPageItemRec &from, const QuarkIte
 
 void startTable(QuarkDocument *document, TableBuild *build) {
   VKPageItem *group = build->group;
-  group->record.itemKind = kTableKind;
+  group->record.itemKind = kQuarkTableItemKind;
   build->table = VKRef<VKTable>::adopt(new VKTable());
   VKTableRec &t = build->table.get()->record;
   VKInitCellAttribs(document->dataRec, &t.defaults);
@@ -470,7 +468,7 @@ void finishTable(TableBuild *build) {
 bool isTableGroup(VKPageItem *group) {
   return group != nullptr &&
          (group->record.itemKind == kVKPageItemGroup ||
-          group->record.itemKind == kTableGroupKind) &&
+          group->record.itemKind == kQuarkTableGroupItemKind) &&
          group->record.childItems && group->record.childItems.get()->count() > 0;
 }
 

@@ -23,6 +23,11 @@ namespace vkReader {
 
 struct QuarkSideStroke;
 
+// itemKind values the reader gives a group of table cells while it is
+// assembled and the group once it has become a table.
+inline constexpr int32_t kQuarkTableGroupItemKind = 101;
+inline constexpr int32_t kQuarkTableItemKind = 100;
+
 // A table's grid as the extension data of its table record gives it.
 struct QuarkTableGrid {
   const uint8_t *bytes = nullptr;  // the "WZZZ" payload, borrowed

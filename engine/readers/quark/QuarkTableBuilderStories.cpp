@@ -32,7 +32,6 @@ namespace vkReader {
 namespace {
 
 constexpr int32_t kAnchorTag = 0x414D0000;  // "AM"
-constexpr int32_t kTableKind = 100;
 constexpr uint8_t kCellInvalid = 1u << 3;
 // Character format kinds of the wrapper's text: the tag of an anchored
 // object and the data run that follows it.
@@ -110,36 +109,39 @@ VKPageItem *QuarkTableBuilder::wrapTableInTextFrame(VKPageItem *table) {
   state.textData = VKRef<VKData>::adopt(new VKData(sizeof(char16_t), 4, 0, 16, true));
   if (state.textData.get()->bytes() != nullptr)
     std::memcpy(state.textData.get()->bytes(), units, sizeof units);
-  if (!document.characterFormats) document.characterFormats = VKRef<VKArray>::adopt(new VKArray());
-  if (!document.paragraphFormats) document.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
-  document.characterFormatExtras.resize(
-      static_cast<size_t>(document.characterFormats.get()->count()));
-  document.paragraphFormatExtras.resize(
-      static_cast<size_t>(document.paragraphFormats.get()->count()));
+  if (!document.styleLists.characterFormats)
+    document.styleLists.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+  if (!document.styleLists.paragraphFormats)
+    document.styleLists.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+  document.styleLists.characterFormatExtras.resize(
+      static_cast<size_t>(document.styleLists.characterFormats.get()->count()));
+  document.styleLists.paragraphFormatExtras.resize(
+      static_cast<size_t>(document.styleLists.paragraphFormats.get()->count()));
   const auto addCharacterFormat = [&document, dataRec](int32_t kind) {
-    const auto index = static_cast<int32_t>(document.characterFormats.get()->count());
+    const auto index = static_cast<int32_t>(document.styleLists.characterFormats.get()->count());
     // The document's defaults, so that the runs differ from them in nothing.
     auto format = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
     VKCopyCharAttribs(&dataRec->defaultCharAttribs, &format.get()->record.attributes);
-    document.characterFormats.get()->addObject(format.get());
+    document.styleLists.characterFormats.get()->addObject(format.get());
     QuarkCharacterExtras extras;
     extras.specialKind = kind;
-    document.characterFormatExtras.push_back(extras);
+    document.styleLists.characterFormatExtras.push_back(extras);
     return index;
   };
   const int32_t tagFormat = addCharacterFormat(kAnchoredTagKind);
   const int32_t dataFormat = addCharacterFormat(kObjectDataKind);
-  const auto paragraphFormat = static_cast<int32_t>(document.paragraphFormats.get()->count());
+  const auto paragraphFormat =
+      static_cast<int32_t>(document.styleLists.paragraphFormats.get()->count());
   {
     auto format = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
     VKCopyParaAttribs(&dataRec->defaultParaAttribs, &format.get()->record.attributes);
-    document.paragraphFormats.get()->addObject(format.get());
-    document.paragraphFormatExtras.emplace_back();
+    document.styleLists.paragraphFormats.get()->addObject(format.get());
+    document.styleLists.paragraphFormatExtras.emplace_back();
   }
   state.charRunTable = int32Table({tagFormat, 1, dataFormat, 2});
   state.paraRunTable = int32Table({paragraphFormat, 3, 0});
   state.linkId = r.Self;
-  document.convertStory(frame);
+  document.storyConverter.convertStory(frame);
 
   // The table waits as an anchored item for the story that holds its mark.
   VKArray *pending = madeArray(&document.anchoredItems, 4, 4);

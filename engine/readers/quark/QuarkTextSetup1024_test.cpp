@@ -82,18 +82,18 @@ TEST(QuarkTextSetup1024Test, StyleSheetsAreNumberedAndParagraphSheetsListedLastF
   append(&bytes, record(stop));  // B's tab list
 
   RecordProject project(bytes, 1024);
-  project.document->readCharacterStyleSheets1024();
-  project.document->readParagraphStyleSheets1024();
+  project.document->styleRecords.readCharacterStyleSheets1024();
+  project.document->styleRecords.readParagraphStyleSheets1024();
 
-  VKArray *characterList = project.document->characterStyleSheets.get();
+  VKArray *characterList = project.document->styleLists.characterStyleSheets.get();
   ASSERT_EQ(characterList->count(), 2);
   auto *small = static_cast<VKCharStyle *>(characterList->objectAtIndex(1));
   EXPECT_EQ(nameOf(small->record.name), "Small");
   EXPECT_EQ(small->record.values[0], 2);
-  EXPECT_EQ(project.document->characterStyleSheetExtras[1].basedOn, 1);
+  EXPECT_EQ(project.document->styleLists.characterStyleSheetExtras[1].basedOn, 1);
   EXPECT_DOUBLE_EQ(small->record.attributes.pointSize, 8);
 
-  VKArray *paragraphList = project.document->styleSheets.get();
+  VKArray *paragraphList = project.document->styleLists.styleSheets.get();
   ASSERT_EQ(paragraphList->count(), 3);
   const char *expectedNames[] = {"C", "B", "A"};
   const int32_t expectedNumbers[] = {3, 2, 1};
@@ -107,7 +107,7 @@ TEST(QuarkTextSetup1024Test, StyleSheetsAreNumberedAndParagraphSheetsListedLastF
   auto *a = static_cast<VKParaStyle *>(paragraphList->objectAtIndex(2));
   auto *b = static_cast<VKParaStyle *>(paragraphList->objectAtIndex(1));
   auto *c = static_cast<VKParaStyle *>(paragraphList->objectAtIndex(0));
-  EXPECT_EQ(project.document->styleSheetExtras[2].nextStyle, 2);
+  EXPECT_EQ(project.document->styleLists.styleSheetExtras[2].nextStyle, 2);
   // A names character sheet 2 and takes its attributes; C names none that exists.
   EXPECT_DOUBLE_EQ(a->record.characterAttributes.pointSize, 8);
   EXPECT_EQ(a->record.characterAttributes.fillColor, 2);
@@ -143,14 +143,15 @@ TEST(QuarkTextSetup1024Test, HyphenationSetsAreNumberedFromZero) {
   append(&sets, hyphenationSet("Standard", 6, 18, -0.15));
   append(&sets, hyphenationSet("Tight", 4, 0, 0));
   RecordProject project(record(sets), 1280);
-  project.document->readHyphenationSets1024();
-  ASSERT_EQ(project.document->hyphenationSets.get()->count(), 2);
-  ASSERT_EQ(project.document->hjSets.size(), 2u);
-  auto *first = static_cast<VKHandJ *>(project.document->hyphenationSets.get()->objectAtIndex(0));
+  project.document->styleRecords.readHyphenationSets1024();
+  ASSERT_EQ(project.document->styleLists.hyphenationSets.get()->count(), 2);
+  ASSERT_EQ(project.document->styleLists.hjSets.size(), 2u);
+  auto *first =
+      static_cast<VKHandJ *>(project.document->styleLists.hyphenationSets.get()->objectAtIndex(0));
   EXPECT_EQ(nameOf(first->record.name), "Standard");
   EXPECT_EQ(first->record.values[0], 0);
-  EXPECT_EQ(project.document->hjSets[1].id, 1);
-  const vkReader::QuarkHJSet &set = project.document->hjSets[0];
+  EXPECT_EQ(project.document->styleLists.hjSets[1].id, 1);
+  const vkReader::QuarkHJSet &set = project.document->styleLists.hjSets[0];
   EXPECT_EQ(set.smallestWord, 6);
   EXPECT_EQ(set.minimumBefore, 3);
   EXPECT_EQ(set.hyphensInARow, 4);
@@ -161,8 +162,8 @@ TEST(QuarkTextSetup1024Test, HyphenationSetsAreNumberedFromZero) {
 
 TEST(QuarkTextSetup1024Test, ListsNeedOneWholeEntry) {
   RecordProject none(record(std::vector<uint8_t>(323, 0)), 1280);
-  none.document->readListStyles1024();
-  EXPECT_FALSE(none.document->listStyles);
+  none.document->styleRecords.readListStyles1024();
+  EXPECT_FALSE(none.document->styleLists.listStyles);
 
   std::vector<uint8_t> entry(324, 0);
   putName(&entry, 0, "Outline");
@@ -170,10 +171,11 @@ TEST(QuarkTextSetup1024Test, ListsNeedOneWholeEntry) {
   put16(&entry, 66, 0x8000);
   for (int level = 0; level < 32; ++level) put16(&entry, 68 + 8 * level, level < 2 ? 1 : 0xFFFF);
   RecordProject project(record(entry), 1280);
-  project.document->readListStyles1024();
-  ASSERT_TRUE(project.document->listStyles);
-  ASSERT_EQ(project.document->listStyles.get()->count(), 1);
-  auto *list = static_cast<VKListStyle *>(project.document->listStyles.get()->objectAtIndex(0));
+  project.document->styleRecords.readListStyles1024();
+  ASSERT_TRUE(project.document->styleLists.listStyles);
+  ASSERT_EQ(project.document->styleLists.listStyles.get()->count(), 1);
+  auto *list =
+      static_cast<VKListStyle *>(project.document->styleLists.listStyles.get()->objectAtIndex(0));
   EXPECT_EQ(nameOf(list->record.name), "Outline");
   EXPECT_EQ(list->record.value, 5);
   EXPECT_EQ(list->record.flag, 1);

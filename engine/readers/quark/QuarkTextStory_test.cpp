@@ -171,19 +171,19 @@ struct StoryProject {
 
     vkReader::QuarkDocument *doc = document.get();
     VKInitDefaultTextAttribs(doc->dataRec);
-    doc->characterFormats = VKRef<VKArray>::adopt(new VKArray());
-    doc->paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+    doc->styleLists.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+    doc->styleLists.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
     std::vector<vkReader::QuarkCharacterExtras> extras = formats;
     if (extras.empty()) extras.emplace_back();
     for (const auto &format : extras) {
       auto character = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
       character.get()->record.attributes.pointSize = 12;
-      doc->characterFormats.get()->addObject(character.get());
-      doc->characterFormatExtras.push_back(format);
+      doc->styleLists.characterFormats.get()->addObject(character.get());
+      doc->styleLists.characterFormatExtras.push_back(format);
     }
     auto paragraph = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
-    doc->paragraphFormats.get()->addObject(paragraph.get());
-    doc->paragraphFormatExtras.emplace_back();
+    doc->styleLists.paragraphFormats.get()->addObject(paragraph.get());
+    doc->styleLists.paragraphFormatExtras.emplace_back();
 
     box = VKRef<vkReader::QuarkPageItem>::adopt(new vkReader::QuarkPageItem(doc->dataRec));
     VKInitPageItemRecord(doc->dataRec, &box.get()->record);
@@ -191,7 +191,7 @@ struct StoryProject {
     box.get()->record.itemKind = 3;
     box.get()->quark.linkId = box.get()->record.Self;
     box.get()->quark.contentId = first.contentId;
-    if (run) status = document->readTextStory(box.get());
+    if (run) status = document->storyConverter.readTextStory(box.get());
   }
   ~StoryProject() { document->releaseDocumentData(); }
 
@@ -303,17 +303,17 @@ TEST(QuarkTextStory, ErrorsOfTheIndexAndTheHeader) {
   {
     StoryProject project(StorySpec{}, false);
     project.box.get()->quark.contentId = 55;
-    EXPECT_EQ(project.document->readTextStory(project.box.get()), -1);
+    EXPECT_EQ(project.document->storyConverter.readTextStory(project.box.get()), -1);
     EXPECT_EQ(project.errorCount(4), 1);
     // A box continuing a chain has no story of its own.
     project.box.get()->quark.chainPrevious = 3;
-    EXPECT_EQ(project.document->readTextStory(project.box.get()), 0);
+    EXPECT_EQ(project.document->storyConverter.readTextStory(project.box.get()), 0);
     EXPECT_EQ(project.errorCount(4), 1);
   }
   {
     StoryProject project(StorySpec{}, false);
-    project.document->paragraphFormats = VKRef<VKArray>();
-    EXPECT_EQ(project.document->readTextStory(project.box.get()), -1);
+    project.document->styleLists.paragraphFormats = VKRef<VKArray>();
+    EXPECT_EQ(project.document->storyConverter.readTextStory(project.box.get()), -1);
   }
   {
     StorySpec spec;
@@ -340,7 +340,7 @@ TEST(QuarkTextStory, ThirdInformationRecordSetsTheStoryFlag) {
     spec.flagWord = word;
     StoryProject project(spec, false);
     project.box.get()->quark.secondFlags = word == -1 ? kBit : 0;
-    project.document->readTextStory(project.box.get());
+    project.document->storyConverter.readTextStory(project.box.get());
     EXPECT_EQ((project.box.get()->quark.secondFlags & kBit) != 0, expected) << word;
   }
 }
@@ -355,7 +355,7 @@ TEST(QuarkTextStory, BlockReaderGoesOnWhereItWas) {
     manager->startBlockChain(kCallerBlock - 1);
     std::vector<uint8_t> first(1010), second(400);
     manager->readBytes(first.data(), static_cast<int64_t>(first.size()));
-    EXPECT_EQ(project.document->readTextStory(project.box.get()), 0);
+    EXPECT_EQ(project.document->storyConverter.readTextStory(project.box.get()), 0);
     EXPECT_EQ(project.text(), spec.text + u"\r");
     manager->readBytes(second.data(), static_cast<int64_t>(second.size()));
     first.insert(first.end(), second.begin(), second.end());
@@ -366,7 +366,7 @@ TEST(QuarkTextStory, BlockReaderGoesOnWhereItWas) {
     // A chain just started, its first link only in the block buffer.
     manager->startBlockChain(kCallerBlock - 1);
     project.box.get()->record.storyLink = VKTextLinkRec();
-    EXPECT_EQ(project.document->readTextStory(project.box.get()), 0);
+    EXPECT_EQ(project.document->storyConverter.readTextStory(project.box.get()), 0);
     std::vector<uint8_t> again(1410);
     manager->readBytes(again.data(), static_cast<int64_t>(again.size()));
     EXPECT_EQ(again, first);
@@ -426,11 +426,11 @@ void addFootnoteRecords(vkReader::QuarkDocument *doc,
     entry.key = value;
     entry.values[0] = story;
     entry.values[1] = footnoteClass;
-    doc->footnoteStories[value] = entry;
+    doc->styleLists.footnoteStories[value] = entry;
     vkReader::QuarkFootnoteRecord reference;
     reference.id = value;
     reference.footnoteClass = footnoteClass;
-    doc->footnoteRecords.push_back(reference);
+    doc->styleLists.footnoteRecords.push_back(reference);
   }
 }
 
@@ -440,9 +440,9 @@ TEST(QuarkStoryFootnotes, FootnotesFollowInMarkerOrderWithClassOneLast) {
                        false, footnoteFormats());
   vkReader::QuarkDocument *doc = project.document.get();
   addFootnoteRecords(doc, {{3, 8, 1}, {4, 9, 0}});
-  doc->footnoteOptions.hasSeparatorText = true;
-  doc->footnoteOptions.SeparatorText = u"\t";
-  ASSERT_EQ(doc->readTextStory(project.box.get()), 0);
+  doc->styleLists.footnoteOptions.hasSeparatorText = true;
+  doc->styleLists.footnoteOptions.SeparatorText = u"\t";
+  ASSERT_EQ(doc->storyConverter.readTextStory(project.box.get()), 0);
   const VKStory *story = mainStory(project);
   ASSERT_NE(story, nullptr);
   // The references stay in the text as footnote markers; the texts are the
@@ -471,7 +471,7 @@ TEST(QuarkStoryFootnotes, CyclesAreSkippedWithAWarning) {
     // A footnote whose story is the box's own.
     StoryProject project({footnoteSpec(7, {u"A", u"B"}, {3})}, false, footnoteFormats());
     addFootnoteRecords(project.document.get(), {{3, 7, 0}});
-    ASSERT_EQ(project.document->readTextStory(project.box.get()), 0);
+    ASSERT_EQ(project.document->storyConverter.readTextStory(project.box.get()), 0);
     EXPECT_FALSE(mainStory(project)->record.footnotes);
     EXPECT_EQ(project.errorCount(4), 1);
   }
@@ -480,7 +480,7 @@ TEST(QuarkStoryFootnotes, CyclesAreSkippedWithAWarning) {
     StoryProject project({footnoteSpec(7, {u"A", u"B"}, {3}), footnoteSpec(8, {u"x", u"y"}, {5})},
                          false, footnoteFormats());
     addFootnoteRecords(project.document.get(), {{3, 8, 0}, {5, 7, 0}});
-    ASSERT_EQ(project.document->readTextStory(project.box.get()), 0);
+    ASSERT_EQ(project.document->storyConverter.readTextStory(project.box.get()), 0);
     const VKStory *story = mainStory(project);
     ASSERT_TRUE(story->record.footnotes);
     ASSERT_EQ(story->record.footnotes.get()->count(), 1);
@@ -499,7 +499,7 @@ TEST(QuarkStoryFootnotes, DamagedStoriesEndWithAStatus) {
     StoryProject project(specs, false, footnoteFormats(), damage);
     if (project.manager == nullptr) return;
     addFootnoteRecords(project.document.get(), {{3, 8, 1}, {4, 9, 0}, {5, 9, 0}});
-    const int32_t status = project.document->readTextStory(project.box.get());
+    const int32_t status = project.document->storyConverter.readTextStory(project.box.get());
     EXPECT_LE(status, 0);
   };
   const size_t full = StoryProject(specs, false, footnoteFormats()).bytes.size();

@@ -89,8 +89,8 @@ struct TextDocument {
     doc = document.get();
     doc->dataRec->noneSwatchID = kNone;
     VKInitDefaultTextAttribs(doc->dataRec);
-    doc->characterFormats = VKRef<VKArray>::adopt(new VKArray());
-    doc->paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+    doc->styleLists.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+    doc->styleLists.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
   }
   ~TextDocument() { document->releaseDocumentData(); }
 
@@ -98,15 +98,15 @@ struct TextDocument {
     auto format = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
     format.get()->record.attributes.pointSize = 12;
     format.get()->record.attributes.underline = underline;
-    doc->characterFormats.get()->addObject(format.get());
-    doc->characterFormatExtras.push_back(extras);
-    return static_cast<int32_t>(doc->characterFormats.get()->count() - 1);
+    doc->styleLists.characterFormats.get()->addObject(format.get());
+    doc->styleLists.characterFormatExtras.push_back(extras);
+    return static_cast<int32_t>(doc->styleLists.characterFormats.get()->count() - 1);
   }
   VKParaAttribsRun *addParagraphFormat(const QuarkParagraphExtras &extras = {}, int32_t sheet = 0) {
     auto format = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
     format.get()->record.values[1] = sheet;
-    doc->paragraphFormats.get()->addObject(format.get());
-    doc->paragraphFormatExtras.push_back(extras);
+    doc->styleLists.paragraphFormats.get()->addObject(format.get());
+    doc->styleLists.paragraphFormatExtras.push_back(extras);
     return format.get();
   }
   int64_t errorCount(int32_t id) const {
@@ -185,7 +185,7 @@ TEST(QuarkTextTest, CharacterAttributesInTheModelsTerms) {
     QuarkCharacterExtras extras;
     extras.typeStyle = test.typeStyle;
     extras.fillShade = test.fillShade;
-    text.doc->normalizeCharAttribs(&record, &extras);
+    text.doc->formatReader.normalizeCharAttribs(&record, &extras);
     EXPECT_EQ(record.underline, test.underline);
     EXPECT_EQ(record.underlineType, 23081);
     EXPECT_EQ(record.underlineTint, -1);
@@ -200,12 +200,12 @@ TEST(QuarkTextTest, CharacterAttributesInTheModelsTerms) {
   // Defaults without OpenType bits; any bit switches the clear ones off.
   VKCharAttribs record;
   QuarkCharacterExtras extras;
-  text.doc->applyOpenTypeFeatures(&record, &extras);
+  text.doc->formatReader.applyOpenTypeFeatures(&record, &extras);
   EXPECT_EQ(record.otfLocale, 1);
   EXPECT_EQ(record.otfMark, 1);
   EXPECT_EQ(record.otfFigureStyle, 4);
   extras.openTypeFeatures[0] = 1u << 1 | 1u << 14;
-  text.doc->applyOpenTypeFeatures(&record, &extras);
+  text.doc->formatReader.applyOpenTypeFeatures(&record, &extras);
   EXPECT_EQ(record.otfDiscretionaryLigature, 1);
   EXPECT_EQ(record.otfLocale, 0);
   EXPECT_EQ(record.otfMark, 0);
@@ -221,18 +221,18 @@ TEST(QuarkTextTest, HJSetsAndListBindings) {
   first.smallestWord = 9;
   vkReader::QuarkHJSet zero;
   zero.id = 4;
-  text.doc->hjSets = {first, zero};
+  text.doc->styleLists.hjSets = {first, zero};
 
   VKParaAttribs paragraph;
   QuarkParagraphExtras extras;
   extras.hjId = 7;  // no such set: the defaults, not the first set
-  text.doc->applyHJSet(&paragraph, &extras);
+  text.doc->formatReader.applyHJSet(&paragraph, &extras);
   EXPECT_EQ(paragraph.hyphenation, 0);
   EXPECT_EQ(paragraph.hyphenateWordsLongerThan, 5);
   EXPECT_EQ(paragraph.hyphenateLadderLimit, 3);
   EXPECT_DOUBLE_EQ(paragraph.maximumWordSpacing, 1.33);
   extras.hjId = 4;
-  text.doc->applyHJSet(&paragraph, &extras);
+  text.doc->formatReader.applyHJSet(&paragraph, &extras);
   EXPECT_DOUBLE_EQ(paragraph.minimumWordSpacing, 1.0);
   EXPECT_DOUBLE_EQ(paragraph.desiredWordSpacing, 1.0);
   EXPECT_DOUBLE_EQ(paragraph.maximumWordSpacing, 1.0);
@@ -243,22 +243,22 @@ TEST(QuarkTextTest, HJSetsAndListBindings) {
   outline.id = 30;
   for (int32_t level = 1; level <= 9; ++level) {
     outline.levels.push_back(100 + level);
-    text.doc->bulletNumberingStyles.push_back({100 + level, 1, 0, 0});
+    text.doc->styleLists.bulletNumberingStyles.push_back({100 + level, 1, 0, 0});
   }
-  text.doc->outlineStyles = {outline};
+  text.doc->styleLists.outlineStyles = {outline};
   for (const auto &[level, slot] : {std::pair{0, 0}, std::pair{10, 8}, std::pair{3, 2}}) {
     QuarkParagraphExtras list;
     list.listStyleId = 30;
     list.listKind = 12;
     list.numberingLevel = level;
-    EXPECT_EQ(text.doc->bindListStyle(&paragraph, &list), 1);
+    EXPECT_EQ(text.doc->formatReader.bindListStyle(&paragraph, &list), 1);
     EXPECT_EQ(list.outlineLevel, slot);
     EXPECT_EQ(list.bulletNumberingStyle, slot);
   }
   QuarkParagraphExtras missing;
   missing.listStyleId = 31;
   missing.listKind = 12;
-  EXPECT_EQ(text.doc->bindListStyle(&paragraph, &missing), 0);
+  EXPECT_EQ(text.doc->formatReader.bindListStyle(&paragraph, &missing), 0);
 }
 
 VKRef<VKParaStyle> paragraphSheet(const char *name, int32_t id, double pointSize,
@@ -274,30 +274,30 @@ VKRef<VKParaStyle> paragraphSheet(const char *name, int32_t id, double pointSize
 TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
   TextDocument text;
   vkReader::QuarkDocument *doc = text.doc;
-  doc->createDefaultStyles();
-  doc->styleSheets = VKRef<VKArray>::adopt(new VKArray());
-  doc->styleSheets.get()->addObject(paragraphSheet("Body", 1, 10, 5).get());
-  doc->styleSheets.get()->addObject(paragraphSheet("Head", 2, 20).get());
-  doc->styleSheets.get()->addObject(paragraphSheet("Twin", 2, 30).get());
-  doc->styleSheetExtras.resize(3);
-  doc->styleSheetExtras[0].nextStyle = 2;
-  doc->styleSheetExtras[1].nextStyle = 9;  // a deleted sheet
+  doc->styleConversion.createDefaultStyles();
+  doc->styleLists.styleSheets = VKRef<VKArray>::adopt(new VKArray());
+  doc->styleLists.styleSheets.get()->addObject(paragraphSheet("Body", 1, 10, 5).get());
+  doc->styleLists.styleSheets.get()->addObject(paragraphSheet("Head", 2, 20).get());
+  doc->styleLists.styleSheets.get()->addObject(paragraphSheet("Twin", 2, 30).get());
+  doc->styleLists.styleSheetExtras.resize(3);
+  doc->styleLists.styleSheetExtras[0].nextStyle = 2;
+  doc->styleLists.styleSheetExtras[1].nextStyle = 9;  // a deleted sheet
   auto character = VKRef<VKCharStyle>::adopt(new VKCharStyle());
   character.get()->record.name = VKRef<VKString>::adopt(new VKString("Emphasis"));
   character.get()->record.values[0] = 5;
   character.get()->record.attributes.pointSize = 17;
-  doc->characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
-  doc->characterStyleSheets.get()->addObject(character.get());
-  doc->characterStyleSheetExtras.resize(1);
+  doc->styleLists.characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
+  doc->styleLists.characterStyleSheets.get()->addObject(character.get());
+  doc->styleLists.characterStyleSheetExtras.resize(1);
 
   // Lookups find the first sheet of an id.
-  EXPECT_EQ(doc->paraStyleSheetById(2)->record.characterAttributes.pointSize, 20);
-  EXPECT_EQ(doc->paraStyleSheetById(3), nullptr);
+  EXPECT_EQ(doc->styleConversion.paraStyleSheetById(2)->record.characterAttributes.pointSize, 20);
+  EXPECT_EQ(doc->styleConversion.paraStyleSheetById(3), nullptr);
 
-  doc->setDocumentTextDefaults();
+  doc->styleConversion.setDocumentTextDefaults();
   EXPECT_EQ(doc->dataRec->defaultCharAttribs.pointSize, 17);
-  doc->convertCharStyleSheets();
-  doc->convertParaStyleSheets();
+  doc->styleConversion.convertCharStyleSheets();
+  doc->styleConversion.convertParaStyleSheets();
   auto *group = dynamic_cast<VKStylesGroup *>(doc->dataRec->paragraphStyleGroup);
   ASSERT_NE(group, nullptr);
   const VKStyle *body = VKStyleByID(group->record.styles.get(), 1);
@@ -315,7 +315,7 @@ TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
   EXPECT_STREQ(emphasis->record.thirdName.get()->cString(), "[No character style]");
 
   // Lists: a default table-of-contents style, and one per list in use.
-  doc->convertListsToTOCStyles();
+  doc->styleConversion.convertListsToTOCStyles();
   ASSERT_NE(doc->dataRec->tocStyles, nullptr);
   EXPECT_EQ(doc->dataRec->tocStyles->count(), 1);
   vkReader::QuarkTOCList list;
@@ -325,9 +325,9 @@ TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
   list.slots[3].paraStyleSheetId = 44;  // deleted
   vkReader::QuarkTOCList unused;
   unused.name = u"Unused";
-  doc->tocLists = {list, unused};
+  doc->styleLists.tocLists = {list, unused};
   VKReleaseAndNull(&doc->dataRec->tocStyles);
-  doc->convertListsToTOCStyles();
+  doc->styleConversion.convertListsToTOCStyles();
   ASSERT_EQ(doc->dataRec->tocStyles->count(), 2);
   auto *style = dynamic_cast<VKTOCStyle *>(doc->dataRec->tocStyles->objectAtIndex(1));
   ASSERT_NE(style, nullptr);
@@ -341,18 +341,18 @@ TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
 
 TEST(QuarkTextTest, FootnoteOptionsTakeTheirDefaults) {
   TextDocument text;
-  text.doc->readFootnoteOptions();
+  text.doc->styleConversion.readFootnoteOptions();
   EXPECT_EQ(text.doc->dataRec->footnoteOption.StartAt, 0);  // no footnote style: nothing
   vkReader::QuarkFootnoteStyle style;
   style.startAt = 0;
   style.markerPosition = 1;
   style.suffix = u")";
-  text.doc->footnoteStyles = {style};
+  text.doc->styleLists.footnoteStyles = {style};
   vkReader::QuarkFootnoteSeparator separator;
   separator.ruleWeight = 0;
   separator.ruleColor = -1;
-  text.doc->footnoteSeparators = {separator};
-  text.doc->readFootnoteOptions();
+  text.doc->styleLists.footnoteSeparators = {separator};
+  text.doc->styleConversion.readFootnoteOptions();
   const VKFootnoteOption &options = text.doc->dataRec->footnoteOption;
   EXPECT_EQ(options.StartAt, 1);
   EXPECT_EQ(options.RuleLineWeight, 1.0);
@@ -384,7 +384,7 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
       u"x\x05"
       u"abc\x07z\r",
       {{page, 1}, {object, 1}, {plain, 3}, {-1, 2}}, {{0, 8}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   VKStory *story = text.storyOf(box.get());
   ASSERT_NE(story, nullptr);
   EXPECT_EQ(text.textOf(story), std::u16string(u"\xEF18\xEF18\x18\xEF18\xEF18\n"
@@ -392,8 +392,8 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
   ASSERT_EQ(story->record.characterRuns.get()->count(), 4);
   const int32_t copy = runAt(story->record.characterRuns, 2)->record.value;
   EXPECT_EQ(copy, 4);
-  auto *copied =
-      dynamic_cast<VKCharAttribsRun *>(text.doc->characterFormats.get()->objectAtIndex(copy));
+  auto *copied = dynamic_cast<VKCharAttribsRun *>(
+      text.doc->styleLists.characterFormats.get()->objectAtIndex(copy));
   EXPECT_EQ(copied->record.attributes.pageNumberType, 1);
   // The index -1 is reported and read as format 0.
   EXPECT_EQ(runAt(story->record.characterRuns, 3)->record.value, 0);
@@ -402,7 +402,7 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
   // Marker ids start again in each story.
   for (int round = 0; round < 2; ++round) {
     auto other = text.textBox(u"xab\r", {{anchor, 1}, {object, 2}}, {{0, 3}});
-    ASSERT_EQ(text.doc->convertStory(other.get()), 0);
+    ASSERT_EQ(text.doc->storyConverter.convertStory(other.get()), 0);
     const auto &markers = text.doc->storyStates[text.storyOf(other.get())->record.Self].markers;
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0].markerId, 0x52500000);
@@ -414,7 +414,7 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
   // A data run too short for its fields ends the story without reading past it.
   auto shortRun = text.textBox(u"xa\r", {{anchor, 1}, {object, 1}}, {{0, 2}});
   const int64_t before = text.errorCount(6);
-  ASSERT_EQ(text.doc->convertStory(shortRun.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(shortRun.get()), 0);
   EXPECT_GT(text.errorCount(6), before);
   EXPECT_TRUE(text.doc->storyStates[text.storyOf(shortRun.get())->record.Self].markers.empty());
 }
@@ -440,15 +440,15 @@ TEST(QuarkTextTest, NotesAndGeneratedLists) {
   noteData += u"B";
   noteData += u'\0';
   noteData += std::u16string{0, 0, 0, u'H', 0, u'i', 4, 0};
-  text.doc->tocLists.resize(1);
-  text.doc->tocLists[0].listIndex = 2;
-  text.doc->tocLists[0].slotCount = 1;
-  text.doc->convertListsToTOCStyles();
+  text.doc->styleLists.tocLists.resize(1);
+  text.doc->styleLists.tocLists[0].listIndex = 2;
+  text.doc->styleLists.tocLists[0].slotCount = 1;
+  text.doc->styleConversion.convertListsToTOCStyles();
   const std::u16string units = u"n" + noteData + u"l" + std::u16string{0, 3} + u"\r";
   auto box = text.textBox(
       units, {{note, 1}, {object, static_cast<int32_t>(noteData.size())}, {list, 1}, {object, 2}},
       {{0, static_cast<int32_t>(units.size() - 1)}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   VKStory *story = text.storyOf(box.get());
   ASSERT_TRUE(story->record.notes);
   ASSERT_EQ(story->record.notes.get()->count(), 1);
@@ -458,7 +458,7 @@ TEST(QuarkTextTest, NotesAndGeneratedLists) {
   EXPECT_STREQ(made->record.UserName.get()->cString(), "AB");
   EXPECT_EQ(text.textOf(made->record.story.get()), std::u16string(u"Hi\r"));
   // The list numbered 3 (index 2) names the story's table-of-contents style.
-  EXPECT_EQ(story->record.appliedTOCStyle, text.doc->tocStylesByList[3]);
+  EXPECT_EQ(story->record.appliedTOCStyle, text.doc->styleLists.tocStylesByList[3]);
   EXPECT_NE(story->record.appliedTOCStyle, 0);
 }
 
@@ -474,8 +474,8 @@ TEST(QuarkTextTest, RightToLeftSpansChangeOnlyTheirOwnFormats) {
   const int32_t close = text.addCharacterFormat(end);
   auto box = text.textBox(u"ab|cd|ef\r",
                           {{plain, 2}, {open, 1}, {plain, 2}, {close, 1}, {plain, 2}}, {{0, 8}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
-  const VKArray *formats = text.doc->characterFormats.get();
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
+  const VKArray *formats = text.doc->styleLists.characterFormats.get();
   const auto directionOf = [&](int64_t run) {
     const int32_t format = runAt(text.storyOf(box.get())->record.characterRuns, run)->record.value;
     return dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(format))
@@ -498,12 +498,12 @@ TEST(QuarkTextTest, StoryConversion) {
   paragraph->record.attributes.listNumber = 1;
   paragraph->record.attributes.listDefinition = &definition;
   paragraph->record.attributes.numberingStartAt = 1;
-  text.doc->bulletNumberingStyles.push_back({7, 1, 0, 0});
+  text.doc->styleLists.bulletNumberingStyles.push_back({7, 1, 0, 0});
   const int32_t plain = text.addCharacterFormat();
 
   // Runs over the whole text, the closing return included, lose one unit.
   auto box = text.textBox(u"one\rtwo\r", {{plain, 8}}, {{0, 4}, {0, 4}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   VKStory *story = text.storyOf(box.get());
   ASSERT_NE(story, nullptr);
   // Reported once for the character runs and once for the paragraph runs.
@@ -533,7 +533,7 @@ TEST(QuarkTextTest, StoryConversion) {
       u"xabUUUpppyabqqq\r",
       {{open, 1}, {object, 2}, {underlined, 3}, {plain, 3}, {close, 1}, {object, 2}, {plain, 3}},
       {{0, 16}});
-  ASSERT_EQ(text.doc->convertStory(link.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(link.get()), 0);
   const VKRef<VKArray> &characters = text.storyOf(link.get())->record.characterRuns;
   ASSERT_EQ(characters.get()->count(), 7);
   EXPECT_EQ(rangeValue(runAt(characters, 3), kCharacterStyleRangeKind, "Underline"), 1);
@@ -542,7 +542,7 @@ TEST(QuarkTextTest, StoryConversion) {
   // Text on a path keeps its story in the second link.
   auto path = text.textBox(u"on path\r", {{plain, 7}}, {{0, 7}});
   path.get()->quark.flags |= vkReader::kQuarkItemTextOnPath;
-  ASSERT_EQ(text.doc->convertStory(path.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(path.get()), 0);
   EXPECT_EQ(path.get()->record.storyLink.story, nullptr);
   ASSERT_NE(text.storyOf(path.get(), true), nullptr);
   EXPECT_GT(path.get()->quark.secondStoryId, 0);
@@ -550,7 +550,7 @@ TEST(QuarkTextTest, StoryConversion) {
   // Without formats there is no story.
   auto empty = text.textBox(u"x\r", {{0, 1}}, {});
   empty.get()->quark.paraRunTable = VKRef<VKData>();
-  EXPECT_EQ(text.doc->convertStory(empty.get()), -1);
+  EXPECT_EQ(text.doc->storyConverter.convertStory(empty.get()), -1);
 }
 
 // A chain entry of box under its link id.
@@ -573,7 +573,7 @@ TEST(QuarkTextTest, FrameChainsShareTheirStory) {
   auto first = text.textBox(u"first second third\r", {{plain, 18}}, {{0, 18}});
   auto second = text.textBox(u"", {}, {});
   auto third = text.textBox(u"", {}, {});
-  ASSERT_EQ(text.doc->convertStory(first.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(first.get()), 0);
   const int32_t ids[3] = {first.get()->quark.linkId, second.get()->quark.linkId,
                           third.get()->quark.linkId};
   addChainEntry(text.doc, first.get(), ids[1], 0);
@@ -604,7 +604,7 @@ TEST(QuarkTextTest, AChainThatComesBackEndsWithAWarning) {
   const int32_t plain = text.addCharacterFormat();
   auto a = text.textBox(u"abc\r", {{plain, 3}}, {{0, 3}});
   auto b = text.textBox(u"", {}, {});
-  ASSERT_EQ(text.doc->convertStory(a.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(a.get()), 0);
   addChainEntry(text.doc, a.get(), b.get()->quark.linkId, 0);
   addChainEntry(text.doc, b.get(), a.get()->quark.linkId, 2);
   text.doc->storyFrames.linkStoryFrames();
@@ -633,7 +633,7 @@ TEST(QuarkTextTest, AnchoredBoxesJoinTheStoriesThatAnchorThem) {
       {{plain, 2}, {anchor, 1}, {object, 2}, {plain, 1}, {anchor, 1}, {object, 2}, {plain, 1}},
       {{0, 10}});
   box.get()->quark.layerIndex = 1;
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   // A box on the frame's layer, and a box on another layer that is not a table.
   text.doc->anchoredItems = VKRef<VKArray>::adopt(new VKArray());
   std::vector<VKRef<QuarkPageItem>> items;
@@ -666,9 +666,9 @@ TEST(QuarkTextTest, FrameBaselineGridsFallBackToTheDocumentsIncrement) {
   text.addParagraphFormat();
   const int32_t plain = text.addCharacterFormat();
   auto box = text.textBox(u"grid\r", {{plain, 4}}, {{0, 4}});
-  ASSERT_EQ(text.doc->convertStory(box.get()), 0);
+  ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   const int32_t storyId = text.storyOf(box.get())->record.Self;
-  vkReader::QuarkDocument::StoryState::GridRange range;
+  vkReader::QuarkStoryState::GridRange range;
   range.start = 0;
   range.end = 4;
   text.doc->storyStates[storyId].gridRanges = {range};
@@ -680,14 +680,15 @@ TEST(QuarkTextTest, FrameBaselineGridsFallBackToTheDocumentsIncrement) {
   text.doc->dataRec->masterSpreads = new VKBinaryDict();
   auto master = VKRef<VKArray>::adopt(new VKArray());
   text.doc->dataRec->masterSpreads->setObjectForKey(master.get(), 77, kVKValueTypeObject, 0);
-  text.doc->designGrids = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  text.doc->styleLists.designGrids = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   for (int32_t position = 0; position < 3; ++position) {
     std::vector<uint8_t> settings(240, 0);
     const uint32_t increment = 150u << 16;
     for (int k = 0; k < 4; ++k) settings[215 + k] = static_cast<uint8_t>(increment >> (8 * k));
     auto data =
         VKRef<VKData>::adopt(new VKData(settings.data(), static_cast<int64_t>(settings.size())));
-    text.doc->designGrids.get()->setObjectForKey(data.get(), position, kVKValueTypeObject, 0);
+    text.doc->styleLists.designGrids.get()->setObjectForKey(data.get(), position,
+                                                            kVKValueTypeObject, 0);
   }
   text.doc->storyFrames.applyFrameBaselineGrid(box.get());
   EXPECT_EQ(box.get()->record.setup.read().baselineFrameGrid.value, 1);

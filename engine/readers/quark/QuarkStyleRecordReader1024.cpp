@@ -13,6 +13,7 @@
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleRecordReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -64,11 +65,13 @@ static VKString *fieldName(const QuarkDocument *document, const uint8_t *field, 
   return VKQuarkTextToString(document, text, length, document->textEncoding);
 }
 
-void QuarkDocument::readCharacterStyleSheets1024() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readCharacterStyleSheets1024() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
-  characterStyleSheetExtras.clear();
+  styles.characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
+  styles.characterStyleSheetExtras.clear();
   auto record = nextRecord(manager);
   if (!record) return;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
@@ -79,28 +82,31 @@ void QuarkDocument::readCharacterStyleSheets1024() {
       convertLayout(entry + 70, 2, kStyleFlagLayout);
       for (int at : {64, 66, 68, 72, 74, 80, 82}) manager->swap16(entry + at);
       manager->swap32(entry + 76);
-      swapCharacterFormat1024(entry + 84);
+      document.formatReader.swapCharacterFormat1024(entry + 84);
     }
     auto sheet = VKRef<VKCharStyle>::adopt(new VKCharStyle());
     VKCharStyleRec &rec = sheet.get()->record;
-    rec.name = VKRef<VKString>::adopt(fieldName(this, entry, kNameSize, little));
+    rec.name = VKRef<VKString>::adopt(fieldName(&document, entry, kNameSize, little));
     QuarkStyleSheetExtras extras;
     extras.number = static_cast<int32_t>(index + 1);
     extras.styleFlags = styleFlags(entry + 70);
     extras.nextStyle = static_cast<int16_t>(u16(entry + 72));
     extras.basedOn = static_cast<int16_t>(u16(entry + 74));
     rec.values[0] = extras.number;
-    convertCharacterFormat1024(&rec.attributes, &extras.character, entry + 84);
-    characterStyleSheets.get()->addObject(sheet.get());
-    characterStyleSheetExtras.push_back(extras);
+    document.formatReader.convertCharacterFormat1024(&rec.attributes, &extras.character,
+                                                     entry + 84);
+    styles.characterStyleSheets.get()->addObject(sheet.get());
+    styles.characterStyleSheetExtras.push_back(extras);
   }
 }
 
-void QuarkDocument::readParagraphStyleSheets1024() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readParagraphStyleSheets1024() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  styleSheets = VKRef<VKArray>::adopt(new VKArray());
-  styleSheetExtras.clear();
+  styles.styleSheets = VKRef<VKArray>::adopt(new VKArray());
+  styles.styleSheetExtras.clear();
   auto record = nextRecord(manager);
   if (!record) return;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
@@ -113,12 +119,12 @@ void QuarkDocument::readParagraphStyleSheets1024() {
       for (int at : {64, 66, 68, 72, 74, 80, 82, 84, 86, 88, 90}) manager->swap16(entry + at);
       manager->swap32(entry + 76);
       manager->swap32(entry + 92);
-      swapParagraphFormat1024(entry + 96);
-      swapCharacterFormat1024(entry + 188);
+      document.formatReader.swapParagraphFormat1024(entry + 96);
+      document.formatReader.swapCharacterFormat1024(entry + 188);
     }
     auto sheet = VKRef<VKParaStyle>::adopt(new VKParaStyle());
     VKParaStyleRec &rec = sheet.get()->record;
-    rec.name = VKRef<VKString>::adopt(fieldName(this, entry, kNameSize, little));
+    rec.name = VKRef<VKString>::adopt(fieldName(&document, entry, kNameSize, little));
     QuarkStyleSheetExtras extras;
     extras.number = static_cast<int32_t>(index + 1);
     extras.styleFlags = styleFlags(entry + 70);
@@ -127,39 +133,43 @@ void QuarkDocument::readParagraphStyleSheets1024() {
     rec.values[0] = extras.number;
     rec.values[1] = static_cast<int16_t>(u16(entry + 84));
     rec.values[2] = static_cast<int16_t>(u16(entry + 80));
-    convertParagraphFields(&rec.paragraphAttributes, &extras.paragraph, entry + 96,
-                           QuarkParagraphFormatLayout::kFrom1024);
+    document.formatReader.convertParagraphFields(&rec.paragraphAttributes, &extras.paragraph,
+                                                 entry + 96, QuarkParagraphFormatLayout::kFrom1024);
     extras.paragraph.paragraphValue = u16(entry + 88);
     extras.paragraph.hjNextValue = u16(entry + 90);
     if (i32(entry + 92) != 0) {
       VKData *tabs = nullptr;
-      readTabList(&tabs, !little);
+      document.formatReader.readTabList(&tabs, !little);
       rec.paragraphAttributes.tabList = VKRef<VKData>::adopt(tabs);
     }
-    convertCharacterFormat1024(&rec.characterAttributes, &extras.character, entry + 188);
+    document.formatReader.convertCharacterFormat1024(&rec.characterAttributes, &extras.character,
+                                                     entry + 188);
     int32_t characterIndex = 0;
-    if (const VKCharStyle *character = charStyleSheetById(rec.values[1], &characterIndex);
+    if (const VKCharStyle *character =
+            document.styleConversion.charStyleSheetById(rec.values[1], &characterIndex);
         character != nullptr) {
       VKReleaseCharAttribs(&rec.characterAttributes);
       VKCopyCharAttribs(&character->record.attributes, &rec.characterAttributes);
-      if (static_cast<size_t>(characterIndex) < characterStyleSheetExtras.size())
-        extras.character = characterStyleSheetExtras[static_cast<size_t>(characterIndex)].character;
+      if (static_cast<size_t>(characterIndex) < styles.characterStyleSheetExtras.size())
+        extras.character =
+            styles.characterStyleSheetExtras[static_cast<size_t>(characterIndex)].character;
     }
-    styleSheets.get()->addObject(sheet.get());
-    styleSheetExtras.push_back(extras);
+    styles.styleSheets.get()->addObject(sheet.get());
+    styles.styleSheetExtras.push_back(extras);
   }
 }
 
-void QuarkDocument::readHyphenationSets1024() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readHyphenationSets1024() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   if (manager->formatVersion >= 1536 &&
       (manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0) {
     readHyphenationSetsXPRa();
     return;
   }
-  hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
-  hjSets.clear();
+  styles.hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
+  styles.hjSets.clear();
   auto record = nextRecord(manager);
   if (!record) return;
   const bool convert = manager->byteOrder != kVKQuarkLittleEndian;
@@ -170,11 +180,12 @@ void QuarkDocument::readHyphenationSets1024() {
   }
 }
 
-void QuarkDocument::readHyphenationSetsXPRa() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readHyphenationSetsXPRa() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
-  hjSets.clear();
+  styles.hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
+  styles.hjSets.clear();
   uint8_t mark[2] = {};
   manager->readBytes(mark, sizeof mark);
   const bool convert = !(mark[0] == 'I' && mark[1] == 'I');
@@ -187,7 +198,10 @@ void QuarkDocument::readHyphenationSetsXPRa() {
   }
 }
 
-void QuarkDocument::readHyphenationEntry(uint8_t *entry, int32_t number, bool convert, bool xpra) {
+void QuarkStyleRecordReader::readHyphenationEntry(uint8_t *entry, int32_t number, bool convert,
+                                                  bool xpra) {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
   // Big-endian values are reversed here, whatever the file's own mark says.
   auto reverse16 = [](uint8_t *p) { std::swap(p[0], p[1]); };
   auto reverse32 = [](uint8_t *p) {
@@ -219,7 +233,7 @@ void QuarkDocument::readHyphenationEntry(uint8_t *entry, int32_t number, bool co
 
   auto set = VKRef<VKHandJ>::adopt(new VKHandJ());
   VKHandJRec &rec = set.get()->record;
-  rec.name = VKRef<VKString>::adopt(fieldName(this, entry + nameAt, kNameSize, !convert));
+  rec.name = VKRef<VKString>::adopt(fieldName(&document, entry + nameAt, kNameSize, !convert));
   rec.values[0] = number;
   rec.values[1] = static_cast<int32_t>(word);
   rec.values[2] = entry[4];
@@ -241,20 +255,22 @@ void QuarkDocument::readHyphenationEntry(uint8_t *entry, int32_t number, bool co
     rec.spacing[4 + k] = hj.letterSpacing[k];
   }
   rec.spacing[7] = VKQuarkFixedToDouble(i32(entry + furtherAt));
-  hyphenationSets.get()->addObject(set.get());
-  hjSets.push_back(hj);
+  styles.hyphenationSets.get()->addObject(set.get());
+  styles.hjSets.push_back(hj);
 }
 
-void QuarkDocument::readListStyles1024() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readListStyles1024() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  listStyles = VKRef<VKArray>();
+  styles.listStyles = VKRef<VKArray>();
   auto record = nextRecord(manager);
   if (!record) return;
   const int64_t count = record.get()->length() / kListSize;
   if (count <= 0) return;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
-  listStyles = VKRef<VKArray>::adopt(new VKArray());
+  styles.listStyles = VKRef<VKArray>::adopt(new VKArray());
   for (int64_t index = 0; index < count; ++index) {
     uint8_t *entry = record.get()->bytes() + index * kListSize;
     if (!little) {
@@ -269,7 +285,7 @@ void QuarkDocument::readListStyles1024() {
     }
     auto list = VKRef<VKListStyle>::adopt(new VKListStyle());
     VKListStyleRec &rec = list.get()->record;
-    rec.name = VKRef<VKString>::adopt(fieldName(this, entry, kNameSize, little));
+    rec.name = VKRef<VKString>::adopt(fieldName(&document, entry, kNameSize, little));
     rec.value = static_cast<int16_t>(u16(entry + 64));
     rec.flag = flag(u16(entry + 66), 15) ? 1 : 0;
     for (int level = 0; level < kVKListStyleEntryCount; ++level) {
@@ -282,7 +298,7 @@ void QuarkDocument::readListStyles1024() {
       out.last = static_cast<int16_t>(u16(slot + 6));
       if (out.first >= 0) ++rec.entriesInUse;
     }
-    listStyles.get()->addObject(list.get());
+    styles.listStyles.get()->addObject(list.get());
   }
 }
 

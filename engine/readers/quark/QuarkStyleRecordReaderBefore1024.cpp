@@ -1,5 +1,5 @@
-// The style sheets, H&J sets, character formats and paragraph formats of
-// version-3 projects, read into the reader's lists for the style conversion.
+// The style sheets and H&J sets of version-3 projects, read into the
+// reader's style lists for the style conversion.
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleRecordReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -27,13 +28,10 @@ namespace vkReader {
 
 namespace {
 
-constexpr int32_t kCharacterFormatSize = 38;
-constexpr int32_t kParagraphFormatSize = 248;
 constexpr int32_t kStyleSheetFixed = 306;
 constexpr int32_t kStyleSheetFixedXPRa = 308;
 constexpr int32_t kHyphenationFixed = 48;
 constexpr int32_t kHyphenationFixedXPRa = 84;
-constexpr int32_t kMaxTabs = 20;
 
 // Values of a converted (host, little-endian) record.
 using namespace quarkHostOrder;
@@ -52,93 +50,8 @@ const uint8_t *nameText(const uint8_t *name, bool little) { return little ? name
 
 }  // namespace
 
-void QuarkDocument::swapCharacterFormat(uint8_t *format) const {
-  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
-  reverse16(format);
-  reverse16(format + 2);
-  reverse32(format + 4);
-  reverse32(format + 8);
-  convertLayout(format + 12, 2, "1B,1b,1b,3b,3b");
-  for (int at : {14, 18, 22, 26, 30, 34}) reverse32(format + at);
-}
-
-void QuarkDocument::swapParagraphFormat(uint8_t *format) const {
-  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
-  convertLayout(format, 2, "1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,5b");
-  for (int at : {12, 16, 20, 24, 28, 32, 36, 42, 46, 50, 54, 58, 64, 68, 72, 76})
-    reverse32(format + at);
-  for (int tab = 0; tab < kMaxTabs; ++tab) {
-    reverse16(format + 90 + 8 * tab);
-    reverse32(format + 92 + 8 * tab);
-  }
-}
-
-void QuarkDocument::convertCharacterFormat(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
-                                           const uint8_t *stored) {
-  VKResetCharAttribs(dataRec, attributes);
-  *extras = QuarkCharacterExtras();
-  uint8_t format[kCharacterFormatSize];
-  std::memcpy(format, stored, sizeof format);
-  const int32_t size = i32(format + 4);
-  if (size < 0x20000 || size > 0x2D00000) {
-    if (size == 0) return;
-    VKStoreLE16(format, 21);
-    VKStoreLE32(format + 4, 12u << 16);
-    VKStoreLE32(format + 8, 1u << 16);
-    format[12] = 1;
-    VKStoreLE32(format + 14, 1u << 16);
-  }
-  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
-  VKQuarkConvertCharacterValues(attributes, extras, format,
-                                QuarkCharacterFormatLayout::kBefore1024);
-  attributes->fillColor = format[12];
-  attributes->fillTint = VKQuarkFixedToPercent(i32(format + 14));
-
-  const uint8_t flags = format[13];
-  extras->flagWord = (flags & 1) != 0 ? 1u : 0u;
-  if ((flags & 2) != 0) extras->flagWord |= 1u << 12;
-  extras->flagValue = flags >> 5 & 7;
-  attributes->horizontalScale = VKQuarkFixedToDouble(i32(format + 8));
-  attributes->verticalScale = 1;
-  extras->textEncoding = textEncoding;
-}
-
-void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                           const uint8_t *format) {
-  convertParagraphFields(attributes, extras, format, QuarkParagraphFormatLayout::kBefore1024);
-
-  int32_t tabs = 0;
-  while (tabs < kMaxTabs) {
-    const uint8_t *tab = format + 88 + 8 * tabs;
-    if (tab[1] == 0 || i32(tab + 4) == -1) break;
-    ++tabs;
-  }
-  if (tabs > 0) {
-    if (!tabLists) tabLists = VKRef<VKArray>::adopt(new VKArray());
-    auto list = VKRef<VKData>::adopt(new VKData(sizeof(VKTabStopRec), tabs, 0, 0, true));
-    auto *stops = reinterpret_cast<VKTabStopRec *>(list.get()->bytes());
-    for (int32_t index = 0; stops != nullptr && index < tabs; ++index) {
-      const uint8_t *tab = format + 88 + 8 * index;
-      VKTabStopRec &stop = stops[index];
-      stop = VKTabStopRec();
-      stop.alignment = tab[0] <= 3 ? tab[0] : 0;
-      stop.alignmentCharacter = tab[1] <= 1 ? '.' : tab[1] == 2 ? ',' : tab[1];
-      const uint16_t fill = u16(tab + 2);
-      for (uint16_t character :
-           {static_cast<uint16_t>(fill & 0xFF), static_cast<uint16_t>(fill >> 8)}) {
-        if (character != 0) stop.leader[stop.leaderCount++] = character;
-      }
-      stop.position = VKQuarkFixedToDouble(i32(tab + 4));
-    }
-    extras->tabListIndex = static_cast<int32_t>(tabLists.get()->count());
-    extras->tabCount = tabs;
-    tabLists.get()->addObject(list.get());
-    attributes->tabList = list;
-  }
-}
-
-VKData *QuarkDocument::normaliseStyleSheetsXPRa(VKData *record) const {
-  const bool little = fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian;
+VKData *QuarkStyleRecordReader::normaliseStyleSheetsXPRa(VKData *record) const {
+  const bool little = context_.littleEndian();
   const uint8_t *input = record->bytes();
   const int64_t length = record->length();
   std::vector<uint8_t> output;
@@ -169,8 +82,8 @@ VKData *QuarkDocument::normaliseStyleSheetsXPRa(VKData *record) const {
   return new VKData(output.data(), static_cast<int64_t>(output.size()));
 }
 
-VKData *QuarkDocument::normaliseHyphenationSetsXPRa(VKData *record) const {
-  const bool little = fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian;
+VKData *QuarkStyleRecordReader::normaliseHyphenationSetsXPRa(VKData *record) const {
+  const bool little = context_.littleEndian();
   const uint8_t *input = record->bytes();
   const int64_t length = record->length();
   std::vector<uint8_t> output;
@@ -196,11 +109,13 @@ VKData *QuarkDocument::normaliseHyphenationSetsXPRa(VKData *record) const {
   return new VKData(output.data(), static_cast<int64_t>(output.size()));
 }
 
-void QuarkDocument::readStyleSheetsBefore1024() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readStyleSheetsBefore1024() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  styleSheets = VKRef<VKArray>::adopt(new VKArray());
-  styleSheetExtras.clear();
+  styles.styleSheets = VKRef<VKArray>::adopt(new VKArray());
+  styles.styleSheetExtras.clear();
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
@@ -220,8 +135,8 @@ void QuarkDocument::readStyleSheetsBefore1024() {
     if (n < 0) break;
     if (!little) {
       convertLayout(entry, 2, "1B,1b,1b,1b,1b,4b");
-      swapCharacterFormat(entry + 2);
-      swapParagraphFormat(entry + 40);
+      document.formatReader.swapCharacterFormat(entry + 2);
+      document.formatReader.swapParagraphFormat(entry + 40);
       for (int at : {288, 290, 292, 298}) reverse16(entry + at);
       convertLayout(entry + 300, 2, "4b,4b,5b,1b,1b,1b");
     }
@@ -233,7 +148,7 @@ void QuarkDocument::readStyleSheetsBefore1024() {
     auto style = VKRef<VKParaStyle>::adopt(new VKParaStyle());
     VKParaStyleRec &rec = style.get()->record;
     rec.name = VKRef<VKString>::adopt(
-        VKQuarkTextToString(this, nameText(entry + kStyleSheetFixed, little), n, encoding));
+        VKQuarkTextToString(&document, nameText(entry + kStyleSheetFixed, little), n, encoding));
     QuarkStyleSheetExtras extras;
     extras.number = ++number;
     const uint32_t entryFlags = u16(entry);
@@ -242,19 +157,23 @@ void QuarkDocument::readStyleSheetsBefore1024() {
     extras.nextStyle = static_cast<int16_t>(u16(entry + 292));
     extras.basedOn = static_cast<int16_t>(u16(entry + 298));
     rec.values[0] = extras.number;
-    convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph, paragraph);
-    convertCharacterFormat(&rec.characterAttributes, &extras.character, entry + 2);
-    styleSheets.get()->addObject(style.get());
-    styleSheetExtras.push_back(extras);
+    document.formatReader.convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph,
+                                                 paragraph);
+    document.formatReader.convertCharacterFormat(&rec.characterAttributes, &extras.character,
+                                                 entry + 2);
+    styles.styleSheets.get()->addObject(style.get());
+    styles.styleSheetExtras.push_back(extras);
     offset += (kStyleSheetFixed + 1 + n + 1) / 2 * 2;
   }
 }
 
-void QuarkDocument::readHyphenationSetsBefore1024() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readHyphenationSetsBefore1024() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
-  hjSets.clear();
+  styles.hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
+  styles.hjSets.clear();
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
@@ -278,8 +197,8 @@ void QuarkDocument::readHyphenationSetsBefore1024() {
     }
     auto set = VKRef<VKHandJ>::adopt(new VKHandJ());
     VKHandJRec &rec = set.get()->record;
-    rec.name = VKRef<VKString>::adopt(
-        VKQuarkTextToString(this, nameText(entry + kHyphenationFixed, little), n, textEncoding));
+    rec.name = VKRef<VKString>::adopt(VKQuarkTextToString(
+        &document, nameText(entry + kHyphenationFixed, little), n, document.textEncoding));
     rec.values[0] = number++;
     const uint32_t entryFlags = u16(entry);
     uint32_t word = 0;
@@ -296,7 +215,7 @@ void QuarkDocument::readHyphenationSetsBefore1024() {
     const int doubles[] = {8, 16, 24, 32, 20, 28, 36, 40};
     for (int index = 0; index < 8; ++index)
       rec.spacing[index] = VKQuarkFixedToDouble(i32(entry + doubles[index]));
-    hyphenationSets.get()->addObject(set.get());
+    styles.hyphenationSets.get()->addObject(set.get());
     // The set as paragraphs name it, by its number.
     QuarkHJSet hj;
     hj.id = rec.values[0];
@@ -312,7 +231,7 @@ void QuarkDocument::readHyphenationSetsBefore1024() {
       hj.wordSpacing[k] = rec.spacing[1 + k];
       hj.letterSpacing[k] = rec.spacing[4 + k];
     }
-    hjSets.push_back(hj);
+    styles.hjSets.push_back(hj);
     offset += (kHyphenationFixed + 1 + n + 1) / 2 * 2;
   }
 }

@@ -11,6 +11,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
@@ -71,9 +72,9 @@ void fillStopBefore2048(VKTabStopRec *stop, const uint8_t *bytes) {
 
 }  // namespace
 
-void QuarkDocument::readTabList(VKData **out, bool convert) {
+void QuarkFormatReader::readTabList(VKData **out, bool convert) {
   *out = nullptr;
-  QuarkFileMgr *manager = fileManager_;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
@@ -108,8 +109,9 @@ void QuarkDocument::readTabList(VKData **out, bool convert) {
   *out = list.detach();
 }
 
-void QuarkDocument::readTabLists() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkFormatReader::readTabLists() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const bool convert = manager->byteOrder != kVKQuarkLittleEndian;
   if (manager->formatVersion < 2560) {
@@ -119,7 +121,7 @@ void QuarkDocument::readTabLists() {
     if (!index) return;
     const int64_t count = index.get()->length() / kIndexEntrySize;
     if (count <= 0) return;
-    if (!tabLists) tabLists = VKRef<VKArray>::adopt(new VKArray());
+    if (!styles.tabLists) styles.tabLists = VKRef<VKArray>::adopt(new VKArray());
     // One data record per entry, in file order; the lists go before the
     // table's earlier ones, keeping that order.
     std::vector<VKRef<VKData>> lists;
@@ -132,14 +134,14 @@ void QuarkDocument::readTabLists() {
       VKInputStream *stream = manager->inputStream();
       if (stream != nullptr && stream->isAtEndFlagSet()) break;
     }
-    VKArray *table = tabLists.get();
+    VKArray *table = styles.tabLists.get();
     for (auto it = lists.rbegin(); it != lists.rend(); ++it)
       table->insertObjectAtIndex(it->get(), 0);
     return;
   }
   const int32_t count = manager->read32();
   if (count <= 0) return;
-  if (!tabLists) tabLists = VKRef<VKArray>::adopt(new VKArray());
+  if (!styles.tabLists) styles.tabLists = VKRef<VKArray>::adopt(new VKArray());
   VKInputStream *stream = manager->inputStream();
   for (int32_t list = 0; list < count; ++list) {
     if (stream == nullptr || stream->isAtEndFlagSet()) break;
@@ -176,7 +178,7 @@ void QuarkDocument::readTabLists() {
         new VKData(sizeof(VKTabStopRec), static_cast<int64_t>(kept.size()), 0, 0, true));
     if (!kept.empty() && data.get()->bytes() != nullptr)
       std::memcpy(data.get()->bytes(), kept.data(), kept.size() * sizeof(VKTabStopRec));
-    tabLists.get()->addObject(data.get());
+    styles.tabLists.get()->addObject(data.get());
   }
 }
 

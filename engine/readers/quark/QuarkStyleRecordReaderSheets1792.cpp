@@ -15,6 +15,7 @@
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
+#include "engine/readers/quark/QuarkStyleRecordReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -54,32 +55,35 @@ QuarkStyleSheetExtras sheetExtras(const uint8_t *header) {
 
 // A style sheet's or H&J set's name: a counted UTF-16 string from 2048, a
 // 64-byte field holding a C string before.
-VKString *QuarkDocument::readStyleName() {
-  QuarkFileMgr *manager = fileManager_;
+VKString *QuarkStyleRecordReader::readStyleName() {
+  QuarkDocument &document = context_.document;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager->formatVersion >= 2048) return manager->readString();
   uint8_t field[kNameFieldSize] = {};
   manager->readBytes(field, kNameFieldSize);
   field[kNameFieldSize - 1] = 0;
   const auto length = static_cast<int64_t>(std::strlen(reinterpret_cast<const char *>(field)));
-  return VKQuarkTextToString(this, field, length, textEncoding);
+  return VKQuarkTextToString(&document, field, length, document.textEncoding);
 }
 
-void QuarkDocument::swapStyleSheetHeader(uint8_t *header) const {
-  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+void QuarkStyleRecordReader::swapStyleSheetHeader(uint8_t *header) const {
+  if (context_.littleEndian()) return;
   for (int32_t at : {0, 2, 18, 20, 22}) reverse16(header + at);
   convertLayout(header + 4, 2, kStyleFlagLayout);
   for (int32_t at : {6, 10, 14}) reverse32(header + at);
 }
 
-void QuarkDocument::readParagraphStyleSheets() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readParagraphStyleSheets() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
-  styleSheets = VKRef<VKArray>::adopt(new VKArray());
-  styleSheetExtras.clear();
+  styles.styleSheets = VKRef<VKArray>::adopt(new VKArray());
+  styles.styleSheetExtras.clear();
   const int32_t stored = manager->read32();
-  const int64_t paragraphSize = paragraphFormatSize1792(version);
-  const int64_t characterSize = characterFormatSize1792(version, false);
+  const int64_t paragraphSize = document.formatReader.paragraphFormatSize1792(version);
+  const int64_t characterSize = document.formatReader.characterFormatSize1792(version, false);
   const int64_t count = chainCount(stored, kHeaderSize + paragraphSize + characterSize);
   std::vector<uint8_t> paragraph(652), character(504);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
@@ -95,25 +99,29 @@ void QuarkDocument::readParagraphStyleSheets() {
     rec.values[2] = manager->read16();
     extras.number = static_cast<int32_t>(index + 1);
     VKData *tabs = nullptr;
-    readTabList(&tabs, u16(header + 22) != kVKQuarkLittleEndian);
+    document.formatReader.readTabList(&tabs, u16(header + 22) != kVKQuarkLittleEndian);
     auto tabList = VKRef<VKData>::adopt(tabs);
 
     std::fill(paragraph.begin(), paragraph.end(), 0);
     manager->readBytes(paragraph.data(), paragraphSize);
-    swapParagraphFormat(paragraph.data(), true);
-    convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph, paragraph.data(), true);
+    document.formatReader.swapParagraphFormat(paragraph.data(), true);
+    document.formatReader.convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph,
+                                                 paragraph.data(), true);
     rec.paragraphAttributes.tabList = tabList;
     std::fill(character.begin(), character.end(), 0);
     manager->readBytes(character.data(), characterSize);
-    swapCharacterFormat(character.data(), true);
-    convertCharacterFormat1792(&rec.characterAttributes, &extras.character, character.data());
+    document.formatReader.swapCharacterFormat(character.data(), true);
+    document.formatReader.convertCharacterFormat1792(&rec.characterAttributes, &extras.character,
+                                                     character.data());
     int32_t characterIndex = 0;
-    if (const VKCharStyle *own = charStyleSheetById(rec.values[1], &characterIndex);
+    if (const VKCharStyle *own =
+            document.styleConversion.charStyleSheetById(rec.values[1], &characterIndex);
         own != nullptr) {
       VKReleaseCharAttribs(&rec.characterAttributes);
       VKCopyCharAttribs(&own->record.attributes, &rec.characterAttributes);
-      if (static_cast<size_t>(characterIndex) < characterStyleSheetExtras.size())
-        extras.character = characterStyleSheetExtras[static_cast<size_t>(characterIndex)].character;
+      if (static_cast<size_t>(characterIndex) < styles.characterStyleSheetExtras.size())
+        extras.character =
+            styles.characterStyleSheetExtras[static_cast<size_t>(characterIndex)].character;
     }
     if (version >= 3584) {
       uint8_t byte = 0;
@@ -127,19 +135,21 @@ void QuarkDocument::readParagraphStyleSheets() {
     rec.values[0] = id;
     if (id == 1 && u16(character.data()) == 21) extras.character.typeStyle = 0;
     if (isModelParagraphStyle(rec.name.get())) continue;
-    styleSheets.get()->addObject(sheet.get());
-    styleSheetExtras.push_back(extras);
+    styles.styleSheets.get()->addObject(sheet.get());
+    styles.styleSheetExtras.push_back(extras);
   }
 }
 
-void QuarkDocument::readCharacterStyleSheets() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readCharacterStyleSheets() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
-  characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
-  characterStyleSheetExtras.clear();
+  styles.characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
+  styles.characterStyleSheetExtras.clear();
   const int32_t stored = manager->read32();
-  const int64_t characterSize = characterFormatSize1792(version, false);
+  const int64_t characterSize = document.formatReader.characterFormatSize1792(version, false);
   const int64_t count = chainCount(stored, kHeaderSize + characterSize);
   std::vector<uint8_t> character(504);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
@@ -156,26 +166,28 @@ void QuarkDocument::readCharacterStyleSheets() {
     rec.values[3] = static_cast<int16_t>(u16(header + 2));
     std::fill(character.begin(), character.end(), 0);
     manager->readBytes(character.data(), characterSize);
-    swapCharacterFormat(character.data(), true);
-    convertCharacterFormat1792(&rec.attributes, &extras.character, character.data());
+    document.formatReader.swapCharacterFormat(character.data(), true);
+    document.formatReader.convertCharacterFormat1792(&rec.attributes, &extras.character,
+                                                     character.data());
     if (version >= 5120) manager->readBytes(nullptr, 60);
     int32_t id = manager->read32();
     if (id == 0) id = stored;
     rec.values[0] = id;
     if (rec.name && rec.name.get()->isEqualToCString("[No character style]")) continue;
-    characterStyleSheets.get()->addObject(sheet.get());
-    characterStyleSheetExtras.push_back(extras);
+    styles.characterStyleSheets.get()->addObject(sheet.get());
+    styles.characterStyleSheetExtras.push_back(extras);
   }
 }
 
-void QuarkDocument::readHyphenationSets() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readHyphenationSets() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
   const bool wide = version >= 2048;
   const bool convert = manager->byteOrder != kVKQuarkLittleEndian;
-  hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
-  hjSets.clear();
+  styles.hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
+  styles.hjSets.clear();
   const int64_t fixedSize = wide ? 78 : 42;
   const int64_t count = chainCount(manager->read32(), fixedSize + 4);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
@@ -200,7 +212,7 @@ void QuarkDocument::readHyphenationSets() {
 
     auto set = VKRef<VKHandJ>::adopt(new VKHandJ());
     VKHandJRec &rec = set.get()->record;
-    hyphenationSets.get()->addObject(set.get());
+    styles.hyphenationSets.get()->addObject(set.get());
     rec.name = VKRef<VKString>::adopt(readStyleName());
     QuarkHJSet hj;
     hj.flags = static_cast<uint16_t>(flags);
@@ -229,7 +241,7 @@ void QuarkDocument::readHyphenationSets() {
     rec.values[0] = hj.id;
     rec.values[1] = static_cast<int32_t>(flags);
     rec.values[2] = hj.smallestWord;
-    hjSets.push_back(hj);
+    styles.hjSets.push_back(hj);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 
 namespace vkReader {
 
@@ -48,24 +49,26 @@ VKStylesGroup *styleGroup(VKObject **field, int32_t kind) {
 
 }  // namespace
 
-void QuarkDocument::createDefaultStyles() {
+void QuarkStyleSheetConverter::createDefaultStyles() {
+  QuarkDocument &document = context_.document;
   // The built-in style groups every package names; the file's own style
   // sheets are converted into them later.
-  if (dataRec == nullptr) return;
-  if (dataRec->textDefaults == nullptr)
-    dataRec->textDefaults = VKCreateDefaultTextAttributes(dataRec);
-  if (dataRec->graphicDefaults == nullptr)
-    dataRec->graphicDefaults = VKCreateDefaultGraphicAttributes(dataRec);
-  VKCreateDefaultCharacterStyles(dataRec, 0);
-  VKCreateDefaultParagraphStyles(dataRec, 0, 1);
-  VKCreateDefaultTableStyles(dataRec, 0);
-  VKCreateDefaultCellStyles(dataRec, 0);
-  VKCreateDefaultObjectStyles(dataRec, 0);
+  if (document.dataRec == nullptr) return;
+  if (document.dataRec->textDefaults == nullptr)
+    document.dataRec->textDefaults = VKCreateDefaultTextAttributes(document.dataRec);
+  if (document.dataRec->graphicDefaults == nullptr)
+    document.dataRec->graphicDefaults = VKCreateDefaultGraphicAttributes(document.dataRec);
+  VKCreateDefaultCharacterStyles(document.dataRec, 0);
+  VKCreateDefaultParagraphStyles(document.dataRec, 0, 1);
+  VKCreateDefaultTableStyles(document.dataRec, 0);
+  VKCreateDefaultCellStyles(document.dataRec, 0);
+  VKCreateDefaultObjectStyles(document.dataRec, 0);
 }
 
-VKCharStyle *QuarkDocument::charStyleSheetById(int32_t id, int32_t *index) const {
-  if (!characterStyleSheets) return nullptr;
-  const VKArray *list = characterStyleSheets.get();
+VKCharStyle *QuarkStyleSheetConverter::charStyleSheetById(int32_t id, int32_t *index) const {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  if (!styles.characterStyleSheets) return nullptr;
+  const VKArray *list = styles.characterStyleSheets.get();
   for (int64_t at = 0; at < list->count(); ++at) {
     auto *sheet = dynamic_cast<VKCharStyle *>(list->objectAtIndex(at));
     if (sheet != nullptr && sheet->record.values[0] == id) {
@@ -76,15 +79,17 @@ VKCharStyle *QuarkDocument::charStyleSheetById(int32_t id, int32_t *index) const
   return nullptr;
 }
 
-int32_t QuarkDocument::paraStyleSheetId(int32_t index) const {
-  if (!styleSheets || index < 0 || index >= styleSheets.get()->count()) return 0;
-  auto *sheet = dynamic_cast<VKParaStyle *>(styleSheets.get()->objectAtIndex(index));
+int32_t QuarkStyleSheetConverter::paraStyleSheetId(int32_t index) const {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  if (!styles.styleSheets || index < 0 || index >= styles.styleSheets.get()->count()) return 0;
+  auto *sheet = dynamic_cast<VKParaStyle *>(styles.styleSheets.get()->objectAtIndex(index));
   return sheet != nullptr ? sheet->record.values[0] : 0;
 }
 
-VKParaStyle *QuarkDocument::paraStyleSheetById(int32_t id, int32_t *index) const {
-  if (!styleSheets) return nullptr;
-  const VKArray *list = styleSheets.get();
+VKParaStyle *QuarkStyleSheetConverter::paraStyleSheetById(int32_t id, int32_t *index) const {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  if (!styles.styleSheets) return nullptr;
+  const VKArray *list = styles.styleSheets.get();
   for (int64_t at = 0; at < list->count(); ++at) {
     auto *sheet = dynamic_cast<VKParaStyle *>(list->objectAtIndex(at));
     if (sheet != nullptr && sheet->record.values[0] == id) {
@@ -95,29 +100,32 @@ VKParaStyle *QuarkDocument::paraStyleSheetById(int32_t id, int32_t *index) const
   return nullptr;
 }
 
-void QuarkDocument::setDocumentTextDefaults() {
-  if (dataRec == nullptr) return;
+void QuarkStyleSheetConverter::setDocumentTextDefaults() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  if (document.dataRec == nullptr) return;
   int32_t paraIndex = 0;
   VKParaStyle *base = nullptr;
-  if (styleSheets && styleSheets.get()->count() > 0) {
-    base = dynamic_cast<VKParaStyle *>(styleSheets.get()->objectAtIndex(0));
+  if (styles.styleSheets && styles.styleSheets.get()->count() > 0) {
+    base = dynamic_cast<VKParaStyle *>(styles.styleSheets.get()->objectAtIndex(0));
   } else {
     base = paraStyleSheetById(1, &paraIndex);
   }
-  VKInitDefaultTextAttribs(dataRec);
+  VKInitDefaultTextAttribs(document.dataRec);
   if (base == nullptr) return;
-  styleSheetExtras.resize(static_cast<size_t>(styleSheets.get()->count()));
-  QuarkStyleSheetExtras &baseExtras = styleSheetExtras[static_cast<size_t>(paraIndex)];
-  applyHJSet(&base->record.paragraphAttributes, &baseExtras.paragraph);
+  styles.styleSheetExtras.resize(static_cast<size_t>(styles.styleSheets.get()->count()));
+  QuarkStyleSheetExtras &baseExtras = styles.styleSheetExtras[static_cast<size_t>(paraIndex)];
+  document.formatReader.applyHJSet(&base->record.paragraphAttributes, &baseExtras.paragraph);
 
   // The character source: the sheet's character style sheet, else the
   // first character sheet or the one with id 1, else its own record.
-  characterStyleSheetExtras.resize(
-      static_cast<size_t>(characterStyleSheets ? characterStyleSheets.get()->count() : 0));
+  styles.characterStyleSheetExtras.resize(static_cast<size_t>(
+      styles.characterStyleSheets ? styles.characterStyleSheets.get()->count() : 0));
   int32_t charIndex = 0;
   VKCharStyle *character = charStyleSheetById(base->record.values[1], &charIndex);
-  if (character == nullptr && characterStyleSheets && characterStyleSheets.get()->count() > 0) {
-    character = dynamic_cast<VKCharStyle *>(characterStyleSheets.get()->objectAtIndex(0));
+  if (character == nullptr && styles.characterStyleSheets &&
+      styles.characterStyleSheets.get()->count() > 0) {
+    character = dynamic_cast<VKCharStyle *>(styles.characterStyleSheets.get()->objectAtIndex(0));
     charIndex = 0;
   }
   if (character == nullptr) character = charStyleSheetById(1, &charIndex);
@@ -125,46 +133,53 @@ void QuarkDocument::setDocumentTextDefaults() {
   QuarkCharacterExtras extras = baseExtras.character;
   if (character != nullptr) {
     source = &character->record.attributes;
-    extras = characterStyleSheetExtras[static_cast<size_t>(charIndex)].character;
+    extras = styles.characterStyleSheetExtras[static_cast<size_t>(charIndex)].character;
   }
 
-  VKReleaseDefaultTextAttribs(dataRec);
-  VKCopyParaAttribs(&base->record.paragraphAttributes, &dataRec->defaultParaAttribs);
-  VKCopyCharAttribs(source, &dataRec->defaultCharAttribs);
-  normalizeCharAttribs(&dataRec->defaultCharAttribs, &extras);
-  VKReleaseAndNull(&dataRec->textDefaults);
-  dataRec->textDefaults = VKCreateDefaultTextAttributes(dataRec);
+  VKReleaseDefaultTextAttribs(document.dataRec);
+  VKCopyParaAttribs(&base->record.paragraphAttributes, &document.dataRec->defaultParaAttribs);
+  VKCopyCharAttribs(source, &document.dataRec->defaultCharAttribs);
+  document.formatReader.normalizeCharAttribs(&document.dataRec->defaultCharAttribs, &extras);
+  VKReleaseAndNull(&document.dataRec->textDefaults);
+  document.dataRec->textDefaults = VKCreateDefaultTextAttributes(document.dataRec);
 }
 
-int32_t QuarkDocument::convertCharStyleSheets() {
-  VKCreateDefaultCharacterStyles(dataRec, 0);
-  if (!characterStyleSheets) return 0;
-  VKArray *list = characterStyleSheets.get();
-  characterStyleSheetExtras.resize(static_cast<size_t>(list->count()));
+int32_t QuarkStyleSheetConverter::convertCharStyleSheets() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  VKCreateDefaultCharacterStyles(document.dataRec, 0);
+  if (!styles.characterStyleSheets) return 0;
+  VKArray *list = styles.characterStyleSheets.get();
+  styles.characterStyleSheetExtras.resize(static_cast<size_t>(list->count()));
   for (int64_t index = 0; index < list->count(); ++index) {
     auto *sheet = dynamic_cast<VKCharStyle *>(list->objectAtIndex(index));
     if (sheet == nullptr) continue;
-    QuarkStyleSheetExtras &extras = characterStyleSheetExtras[static_cast<size_t>(index)];
-    normalizeCharAttribs(&sheet->record.attributes, &extras.character);
+    QuarkStyleSheetExtras &extras = styles.characterStyleSheetExtras[static_cast<size_t>(index)];
+    document.formatReader.normalizeCharAttribs(&sheet->record.attributes, &extras.character);
     convertCharStyleSheet(static_cast<int32_t>(index));
   }
   return 0;
 }
 
-int32_t QuarkDocument::convertCharStyleSheet(int32_t index) {
-  auto *sheet = characterStyleSheets && index >= 0 && index < characterStyleSheets.get()->count()
-                    ? dynamic_cast<VKCharStyle *>(characterStyleSheets.get()->objectAtIndex(index))
-                    : nullptr;
-  if (sheet == nullptr || dataRec == nullptr) return 0;
-  VKStylesGroup *group = styleGroup(&dataRec->characterStyleGroup, kVKStyleCharacter);
+int32_t QuarkStyleSheetConverter::convertCharStyleSheet(int32_t index) {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  auto *sheet =
+      styles.characterStyleSheets && index >= 0 &&
+              index < styles.characterStyleSheets.get()->count()
+          ? dynamic_cast<VKCharStyle *>(styles.characterStyleSheets.get()->objectAtIndex(index))
+          : nullptr;
+  if (sheet == nullptr || document.dataRec == nullptr) return 0;
+  VKStylesGroup *group = styleGroup(&document.dataRec->characterStyleGroup, kVKStyleCharacter);
   // Of sheets sharing an id the first is the one lookups find.
   if (group == nullptr ||
       group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr)
     return 0;
-  const QuarkStyleSheetExtras &extras = characterStyleSheetExtras[static_cast<size_t>(index)];
+  const QuarkStyleSheetExtras &extras =
+      styles.characterStyleSheetExtras[static_cast<size_t>(index)];
   auto style = VKRef<VKStyle>::adopt(new VKStyle());
   VKStyleRec &rec = style.get()->record;
-  VKInitStyleRecord(dataRec, &rec);
+  VKInitStyleRecord(document.dataRec, &rec);
   rec.kind = kVKStyleCharacter;
   rec.Self = sheet->record.values[0];
   rec.Name = copyOf(sheet->record.name);
@@ -187,23 +202,27 @@ int32_t QuarkDocument::convertCharStyleSheet(int32_t index) {
   return 0;
 }
 
-int32_t QuarkDocument::convertParaStyleSheets() {
-  VKCreateDefaultParagraphStyles(dataRec, 0, 1);
-  if (!styleSheets) return 0;
-  VKArray *list = styleSheets.get();
-  styleSheetExtras.resize(static_cast<size_t>(list->count()));
+int32_t QuarkStyleSheetConverter::convertParaStyleSheets() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  VKCreateDefaultParagraphStyles(document.dataRec, 0, 1);
+  if (!styles.styleSheets) return 0;
+  VKArray *list = styles.styleSheets.get();
+  styles.styleSheetExtras.resize(static_cast<size_t>(list->count()));
   for (int64_t index = 0; index < list->count(); ++index) {
     auto *sheet = dynamic_cast<VKParaStyle *>(list->objectAtIndex(index));
     if (sheet == nullptr) continue;
-    normalizeCharAttribs(&sheet->record.characterAttributes,
-                         &styleSheetExtras[static_cast<size_t>(index)].character);
+    document.formatReader.normalizeCharAttribs(
+        &sheet->record.characterAttributes,
+        &styles.styleSheetExtras[static_cast<size_t>(index)].character);
     convertParaStyleSheet(static_cast<int32_t>(index));
   }
   return 0;
 }
 
-void QuarkDocument::convertRuleOffsetShares(VKParaAttribs *record,
-                                            const QuarkParagraphExtras *extras, double pointSize) {
+void QuarkStyleSheetConverter::convertRuleOffsetShares(VKParaAttribs *record,
+                                                       const QuarkParagraphExtras *extras,
+                                                       double pointSize) {
   if (record == nullptr || extras == nullptr || (record->ruleAbove == 0 && record->ruleBelow == 0))
     return;
   double leading = record->leading;
@@ -215,20 +234,22 @@ void QuarkDocument::convertRuleOffsetShares(VKParaAttribs *record,
     record->ruleBelowOffset = pointSize * 0.25 + gap * record->ruleBelowOffset;
 }
 
-int32_t QuarkDocument::convertParaStyleSheet(int32_t index) {
-  auto *sheet = styleSheets && index >= 0 && index < styleSheets.get()->count()
-                    ? dynamic_cast<VKParaStyle *>(styleSheets.get()->objectAtIndex(index))
+int32_t QuarkStyleSheetConverter::convertParaStyleSheet(int32_t index) {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  auto *sheet = styles.styleSheets && index >= 0 && index < styles.styleSheets.get()->count()
+                    ? dynamic_cast<VKParaStyle *>(styles.styleSheets.get()->objectAtIndex(index))
                     : nullptr;
-  if (sheet == nullptr || dataRec == nullptr) return 0;
-  VKStylesGroup *group = styleGroup(&dataRec->paragraphStyleGroup, kVKStyleParagraph);
+  if (sheet == nullptr || document.dataRec == nullptr) return 0;
+  VKStylesGroup *group = styleGroup(&document.dataRec->paragraphStyleGroup, kVKStyleParagraph);
   if (group == nullptr ||
       group->record.styles.get()->objectForKey(sheet->record.values[0]) != nullptr)
     return 0;
-  QuarkStyleSheetExtras &extras = styleSheetExtras[static_cast<size_t>(index)];
+  QuarkStyleSheetExtras &extras = styles.styleSheetExtras[static_cast<size_t>(index)];
   VKParaAttribs &paragraph = sheet->record.paragraphAttributes;
   auto style = VKRef<VKStyle>::adopt(new VKStyle());
   VKStyleRec &rec = style.get()->record;
-  VKInitStyleRecord(dataRec, &rec);
+  VKInitStyleRecord(document.dataRec, &rec);
   rec.kind = kVKStyleParagraph;
   rec.Self = sheet->record.values[0];
   rec.Name = copyOf(sheet->record.name);
@@ -249,9 +270,10 @@ int32_t QuarkDocument::convertParaStyleSheet(int32_t index) {
   rec.parentLink.ownerID = group->record.rootGroupID;
   rec.parentLink.value = group->record.rootGroupID;
   for (double &offset : paragraph.borderOffsets) offset = 0;
-  applyHJSet(&paragraph, &extras.paragraph);
-  bindListStyle(&paragraph, &extras.paragraph);
-  applyOpenTypeFeatures(&sheet->record.characterAttributes, &extras.character);
+  document.formatReader.applyHJSet(&paragraph, &extras.paragraph);
+  document.formatReader.bindListStyle(&paragraph, &extras.paragraph);
+  document.formatReader.applyOpenTypeFeatures(&sheet->record.characterAttributes,
+                                              &extras.character);
   convertRuleOffsetShares(&paragraph, &extras.paragraph,
                           sheet->record.characterAttributes.pointSize);
   extras.paragraph.ruleOffsetShares = 0;
@@ -263,18 +285,20 @@ int32_t QuarkDocument::convertParaStyleSheet(int32_t index) {
   return 0;
 }
 
-int32_t QuarkDocument::convertListsToTOCStyles() {
-  if (dataRec == nullptr) return 0;
-  if (dataRec->tocStyles == nullptr) dataRec->tocStyles = new VKBinaryDict();
+int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  if (document.dataRec == nullptr) return 0;
+  if (document.dataRec->tocStyles == nullptr) document.dataRec->tocStyles = new VKBinaryDict();
   auto contents = VKRef<VKString>::adopt(new VKString("Contents"));
   const auto addStyle = [&](const QuarkTOCList *list) {
     auto style = VKRef<VKTOCStyle>::adopt(new VKTOCStyle());
     VKTOCStyleRec &rec = style.get()->record;
-    rec.Self = VKNextObjectID(dataRec);
+    rec.Self = VKNextObjectID(document.dataRec);
     rec.Title = copyOf(contents);
     rec.switches = kVKTOCCreateBookmarks | kVKTOCSetStoryDirection;
     rec.StoryDirection = 2;
-    tocStylesByList[list != nullptr ? list->listIndex + 1 : -1] = rec.Self;
+    styles.tocStylesByList[list != nullptr ? list->listIndex + 1 : -1] = rec.Self;
     if (list != nullptr) {
       rec.Name = stringOf(list->name);
       rec.entries = VKRef<VKArray>::adopt(new VKArray());
@@ -297,22 +321,24 @@ int32_t QuarkDocument::convertListsToTOCStyles() {
         rec.entries.get()->addObject(entry.get());
       }
     }
-    dataRec->tocStyles->setObjectForKey(style.get(), rec.Self, kVKValueTypeObject, 0);
+    document.dataRec->tocStyles->setObjectForKey(style.get(), rec.Self, kVKValueTypeObject, 0);
   };
   addStyle(nullptr);
-  for (const QuarkTOCList &list : tocLists) {
+  for (const QuarkTOCList &list : styles.tocLists) {
     if (list.slotCount != 0) addStyle(&list);
   }
   return 0;
 }
 
-int32_t QuarkDocument::readFootnoteOptions() {
-  if (footnoteStyles.empty() || dataRec == nullptr) return 0;
-  const QuarkFootnoteStyle &style = footnoteStyles.front();
-  QuarkFootnoteOptions &options = footnoteOptions;
+int32_t QuarkStyleSheetConverter::readFootnoteOptions() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  if (styles.footnoteStyles.empty() || document.dataRec == nullptr) return 0;
+  const QuarkFootnoteStyle &style = styles.footnoteStyles.front();
+  QuarkFootnoteOptions &options = styles.footnoteOptions;
   options.markerPosition = style.markerPosition == 1 ? 2 : style.markerPosition == 2 ? 0 : 1;
   options.numberingStyle = 4;
-  for (const QuarkBulletNumberingStyle &numbering : bulletNumberingStyles) {
+  for (const QuarkBulletNumberingStyle &numbering : styles.bulletNumberingStyles) {
     if (numbering.id != style.numberingStyleId) continue;
     switch (numbering.numberFormat) {
       case 1:
@@ -349,8 +375,8 @@ int32_t QuarkDocument::readFootnoteOptions() {
   options.Prefix = style.prefix;
   options.Suffix = style.suffix;
   options.SeparatorText = style.separator;
-  if (!footnoteSeparators.empty()) {
-    const QuarkFootnoteSeparator &separator = footnoteSeparators.front();
+  if (!styles.footnoteSeparators.empty()) {
+    const QuarkFootnoteSeparator &separator = styles.footnoteSeparators.front();
     options.flags |= 0x4 | 0x20;
     options.RuleLineWeight = separator.ruleWeight > 0 ? separator.ruleWeight : 1.0;
     options.RuleType = separator.ruleType;
@@ -370,7 +396,7 @@ int32_t QuarkDocument::readFootnoteOptions() {
   }
 
   // The model's footnote options.
-  VKFootnoteOption &model = dataRec->footnoteOption;
+  VKFootnoteOption &model = document.dataRec->footnoteOption;
   model.StartAt = options.StartAt;
   const auto replace = [](VKString **field, bool present, const std::u16string &text) {
     VKReleaseAndNull(field);

@@ -28,7 +28,9 @@
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPassBefore1024.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkRecordFields.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -46,44 +48,6 @@ constexpr int64_t kExtensionSize = 6;
 constexpr int64_t kKindPartCapacity = 112;
 constexpr int32_t kOnePoint = 0x10000;
 constexpr double kThinnestLine = 0.125;
-
-// A buffer of a data record read through the file manager (null when
-// empty).
-VKRef<VKData> readRecord(QuarkFileMgr *manager, bool raw = false) {
-  VKData *data = nullptr;
-  if (raw) {
-    manager->readRawDataRecord(&data);
-  } else {
-    manager->readDataRecord(&data);
-  }
-  auto record = VKRef<VKData>::adopt(data);
-  if (record && record.get()->length() <= 0) return VKRef<VKData>();
-  return record;
-}
-
-// Reads values of the file's byte order from a fixed buffer.
-struct Fields {
-  const uint8_t *bytes;
-  int64_t length;
-  bool little;
-  VKByteCursor cursor() const { return VKByteCursor(bytes, length, VKByteOrderLittleIf(little)); }
-  uint16_t u16(int64_t at) const { return cursor().value16At(at); }
-  int16_t s16(int64_t at) const { return static_cast<int16_t>(u16(at)); }
-  int32_t s32(int64_t at) const { return static_cast<int32_t>(cursor().value32At(at)); }
-  uint8_t u8(int64_t at) const { return cursor().byteAt(at); }
-  double fixed(int64_t at) const { return VKQuarkFixedToDouble(s32(at)); }
-};
-
-// A 16-bit bit-field word in host bit order (first field in bit 0).
-uint16_t bitFields(const Fields &fields, int64_t at, const char *layout) {
-  const uint16_t stored = fields.u16(at);
-  if (fields.little) return stored;
-  const uint8_t source[2] = {static_cast<uint8_t>(stored >> 8), static_cast<uint8_t>(stored)};
-  uint8_t converted[2] = {};
-  VKConvertRecordLayout(source, converted, kVKQuarkLayoutBigEndian, kVKQuarkLayoutLittleEndian,
-                        layout);
-  return VKLoadLE16(converted);
-}
 
 // Host-order stores of the converted records.
 void store16(uint8_t *at, int32_t value) { VKStoreLE16(at, static_cast<uint16_t>(value)); }
@@ -204,13 +168,14 @@ bool tagIs(const uint8_t *tag, const char *name, bool bothOrders) {
 
 }  // namespace
 
-int32_t QuarkDocument::readSpreadBefore1024(int32_t index) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkPassBefore1024::readSpreadBefore1024(int32_t index) {
+  QuarkDocument &document = context_.document;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return -7;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
   const bool master = (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
   manager->readBytes(nullptr, 2);
-  VKRef<VKData> record = readRecord(manager);
+  VKRef<VKData> record = readQuarkRecord(manager);
   const int64_t length = record ? record.get()->length() : 0;
   const int64_t extraPages = (length - 64) / kPageEntrySize;
   if (length < 64 || (length - 64) % kPageEntrySize != 0 ||
@@ -218,7 +183,7 @@ int32_t QuarkDocument::readSpreadBefore1024(int32_t index) {
     manager->readFailed = 1;
     return -3;
   }
-  const Fields fields{record.get()->bytes(), length, little};
+  const QuarkRecordFields fields{record.get()->bytes(), length, little};
   int32_t pages = fields.s16(0);
   if (!little && (manager->documentSettings.readerFlags & kQuarkFirstSpreadCheck) != 0) {
     manager->documentSettings.readerFlags &= ~kQuarkFirstSpreadCheck;
@@ -245,13 +210,13 @@ int32_t QuarkDocument::readSpreadBefore1024(int32_t index) {
       for (int at = 0; at < 16; at += 4) store32(entry + at, fields.s32(from + at));
       std::memcpy(entry + 16, fields.bytes + from + 16, 8);
       store16(entry + 24, fields.s16(from + 24));
-      store16(entry + 26, bitFields(fields, from + 26, "4b,3b,1b,1b,7b"));
+      store16(entry + 26, quarkBitFields(fields, from + 26, "4b,3b,1b,1b,7b"));
       store16(entry + 28, fields.s16(from + 32));
       entry[30] = fields.u8(from + 34);
       int32_t used = 0;
       for (int unit = 0; unit < 4; ++unit) {
         const uint8_t byte = fields.u8(from + 28 + unit);
-        const char16_t value = prefixUnit(this, byte);
+        const char16_t value = prefixUnit(&document, byte);
         std::memcpy(entry + 32 + 2 * unit, &value, 2);
         if (byte != 0) ++used;
       }
@@ -261,142 +226,27 @@ int32_t QuarkDocument::readSpreadBefore1024(int32_t index) {
       store32(entry + 60, fields.s32(from + 56));
       store16(entry + 70, used);
     }
-    const int32_t status = buildSpread(index, layout.get());
+    const int32_t status = document.buildSpread(index, layout.get());
     if (status != 0) return status;
   }
 
-  pageCounter += pages;
+  document.pageCounter += pages;
   for (int32_t page = 0; page < pages && manager->readFailed == 0; ++page) {
-    readSpreadGuides(page);
+    document.readSpreadGuides(page);
     manager->readRawDataRecord(nullptr);
   }
-  readSpreadGuides(-1);
+  document.readSpreadGuides(-1);
   manager->readDataRecord(nullptr);
-  if (little) skipPageExtras();
-  VKRef<VKData> name = readRecord(manager);
-  if (name && master && index >= 2) nameMasterSpread(index, name.get());
+  if (little) document.skipPageExtras();
+  VKRef<VKData> name = readQuarkRecord(manager);
+  if (name && master && index >= 2) document.nameMasterSpread(index, name.get());
   return readPageItemsBefore1024(index);
 }
 
-void QuarkDocument::readSpreadGuides(int32_t pageIndex) {
-  VKRef<VKData> list = readRecord(fileManager_);
-  if (list) readSpreadGuideList(list.get(), pageIndex);
-}
-
-void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
-  QuarkFileMgr *manager = fileManager_;
-  if (list == nullptr || list->length() <= 8) return;
-  const int32_t version = manager->formatVersion;
-  const Fields fields{list->bytes(), list->length(), manager->byteOrder == kVKQuarkLittleEndian};
-  // From 5.0 three counts and 40-byte entries, before two counts and
-  // 14-byte entries.
-  const bool wide = version >= 1280;
-  const int32_t vertical = fields.s16(0);
-  const int32_t horizontal = fields.s16(2);
-  if (vertical < 0 || horizontal < 0) return;
-  const int64_t first = wide ? 8 : 4;
-  const int64_t size = wide ? 40 : 14;
-  VKBinaryDict *spreads = (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0
-                              ? dataRec->masterSpreads
-                              : dataRec->spreads;
-  for (int32_t entry = 0; entry < vertical + horizontal && manager->readFailed == 0; ++entry) {
-    const int64_t at = first + size * static_cast<int64_t>(entry);
-    if (at + size > fields.length) break;
-    // Before 10.0 a marked entry is followed in the stream by a record.
-    if (wide && version < 2560 && fields.s32(at + 36) != 0) manager->readRawDataRecord(nullptr);
-    const bool isVertical = entry < vertical;
-    const double origin = isVertical ? positions[1] : positions[0];
-    const auto position =
-        static_cast<int64_t>(fields.s32(at)) - kOnePoint + static_cast<int64_t>(origin * 65536.0);
-    if (position <= 0 || position >= 0xD800000 || spreads == nullptr || spreads->count() == 0)
-      continue;
-    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreads->count() - 1));
-    auto guide = VKRef<VKPageItem>::adopt(new VKPageItem(dataRec));
-    VKInitPageItemRecord(dataRec, &guide.get()->record);
-    auto data = VKRef<VKData>::adopt(new VKData(sizeof(VKGuideRec), 1, 0, 1, true));
-    auto *record = reinterpret_cast<VKGuideRec *>(data.get()->bytes());
-    if (record == nullptr) continue;
-    *record = VKGuideRec{};
-    record->Location = VKQuarkFixedToDouble(static_cast<int32_t>(position));
-    record->Orientation = isVertical ? kVKGuideVertical : kVKGuideHorizontal;
-    record->ViewThreshold = dataRec->guidePreference.RulerGuidesViewThreshold;
-    record->FitToPage = pageIndex != -1 ? 1 : 0;
-    record->GuideColor = dataRec->guidePreference.RulerGuidesColor;
-    record->GuideZone = dataRec->viewPreference.GuideSnaptoZone;
-    record->Self = VKNextObjectID(dataRec);
-    record->PageIndex = pageIndex;
-    const uint16_t flags = version >= 2560   ? fields.u16(at + 12)
-                           : version >= 1280 ? bitFields(fields, at + 12, "1b,1b,1b,5b,1B")
-                                             : bitFields(fields, at + 12, "1b,1b,1b,13b");
-    record->Locked = (flags & 3) != 0 ? 1 : 0;
-    guide.get()->record.buffer = data;
-    placeGuide(spread, guide.get());
-  }
-}
-
-void QuarkDocument::skipPageExtras() {
-  QuarkFileMgr *manager = fileManager_;
-  VKRef<VKData> record = readRecord(manager);
-  if (record && manager->isLibrary()) {
-    manager->readDataRecord(nullptr);
-    manager->readDataRecord(nullptr);
-  }
-}
-
-void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
-  if (dataRec->masterSpreads == nullptr || index < 2) return;
-  auto *spread = static_cast<VKSpread *>(dataRec->masterSpreads->objectAtIndex(index - 2));
-  if (spread == nullptr) return;
-  const int32_t number = index - 2;
-  std::u16string prefix;
-  if (number / 26 != 0) prefix += static_cast<char16_t>(u'A' + number / 26);
-  prefix += static_cast<char16_t>(u'A' + number % 26);
-  std::u16string name;
-  if (record != nullptr && record->length() > 0 && fileManager_->formatVersion >= 2048) {
-    // UTF-16 units in file order; a first unit 0 is no name.
-    const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
-    std::u16string whole;
-    for (int64_t at = 0; at + 2 <= record->length(); at += 2)
-      whole += static_cast<char16_t>(VKLoad16(record->bytes() + at, VKByteOrderLittleIf(little)));
-    const size_t end = whole.find(u'\0');
-    if (end != std::u16string::npos) whole.resize(end);
-    const size_t dash = whole.find(u'-');
-    if (dash != std::u16string::npos) {
-      prefix = whole.substr(0, dash);
-      name = whole.substr(dash + 1);
-    } else {
-      name = whole;
-    }
-  } else if (record != nullptr && record->length() > 0) {
-    const uint8_t *bytes = record->bytes();
-    int64_t start = 0;
-    int64_t count = record->length();
-    if (fileManager_->byteOrder != kVKQuarkLittleEndian) {
-      start = 1;
-      count = std::min<int64_t>(bytes[0], count - 1);
-    }
-    const void *end = std::memchr(bytes + start, 0, static_cast<size_t>(count));
-    if (end != nullptr) count = static_cast<const uint8_t *>(end) - (bytes + start);
-    VKRef<VKString> text =
-        VKRef<VKString>::adopt(VKQuarkTextToString(this, bytes + start, count, textEncoding));
-    if (text) {
-      const std::u16string whole(text.get()->uniChars(), static_cast<size_t>(text.get()->length()));
-      const size_t dash = whole.find(u'-');
-      if (dash != std::u16string::npos) {
-        prefix = whole.substr(0, dash);
-        name = whole.substr(dash + 1);
-      } else {
-        name = whole;
-      }
-    }
-  }
-  spread->record.NamePrefix = VKRef<VKString>::adopt(new VKString(prefix.data(), prefix.size()));
-  if (!name.empty())
-    spread->record.BaseName = VKRef<VKString>::adopt(new VKString(name.data(), name.size()));
-}
-
-void QuarkDocument::swapItemKindRecord(int32_t kind, uint8_t *part, int64_t length) const {
-  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+void QuarkPassBefore1024::swapItemKindRecord(int32_t kind, uint8_t *part, int64_t length) const {
+  if (context_.fileManager() == nullptr ||
+      context_.fileManager()->byteOrder == kVKQuarkLittleEndian)
+    return;
   auto swap32At = [&](int64_t at) {
     if (at + 4 <= length) std::reverse(part + at, part + at + 4);
   };
@@ -435,13 +285,17 @@ void QuarkDocument::swapItemKindRecord(int32_t kind, uint8_t *part, int64_t leng
   }
 }
 
-void QuarkDocument::swapPolygonRecord(uint8_t *record, int64_t length) const {
-  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+void QuarkPassBefore1024::swapPolygonRecord(uint8_t *record, int64_t length) const {
+  if (context_.fileManager() == nullptr ||
+      context_.fileManager()->byteOrder == kVKQuarkLittleEndian)
+    return;
   if (length >= 2) std::reverse(record, record + 2);
   for (int64_t at = 2; at + 4 <= length; at += 4) std::reverse(record + at, record + at + 4);
 }
 
-void QuarkDocument::buildPolygonPath(VKShape *shape, const uint8_t *polygon, int64_t length) const {
+void QuarkPassBefore1024::buildPolygonPath(VKShape *shape, const uint8_t *polygon,
+                                           int64_t length) const {
+  QuarkDocument &document = context_.document;
   if (shape == nullptr || polygon == nullptr || length < 18) return;
   int32_t size = 0;
   int16_t stored = 0;
@@ -454,8 +308,8 @@ void QuarkDocument::buildPolygonPath(VKShape *shape, const uint8_t *polygon, int
     std::memcpy(&value, polygon + at, 4);
     return VKQuarkFixedToDouble(value);
   };
-  const double dy = positions[0];
-  const double dx = positions[1];
+  const double dy = document.positions[0];
+  const double dx = document.positions[1];
   auto path = VKRef<VKPath>::adopt(new VKPath());
   VKPathRec &rec = path.get()->record;
   rec.bounds = VKRect{load(2) + dy, load(6) + dx, load(10) + dy, load(14) + dx};
@@ -478,8 +332,9 @@ void QuarkDocument::buildPolygonPath(VKShape *shape, const uint8_t *polygon, int
   shapeRec.flags &= static_cast<uint8_t>(~kVKShapeHasOpenPath);
 }
 
-VKShape *QuarkDocument::readItemPolygon() {
-  VKRef<VKData> record = readRecord(fileManager_);
+VKShape *QuarkPassBefore1024::readItemPolygon() {
+  QuarkDocument &document = context_.document;
+  VKRef<VKData> record = readQuarkRecord(context_.fileManager());
   if (!record || record.get()->length() < 18) return nullptr;
   uint8_t *bytes = record.get()->bytes();
   const int64_t length = record.get()->length();
@@ -490,19 +345,19 @@ VKShape *QuarkDocument::readItemPolygon() {
     std::memcpy(&value, bytes + at, 4);
     return VKQuarkFixedToDouble(value);
   };
-  shape->record.bounds = VKRect{load(2) + positions[0], load(6) + positions[1],
-                                load(10) + positions[0], load(14) + positions[1]};
+  shape->record.bounds = VKRect{load(2) + document.positions[0], load(6) + document.positions[1],
+                                load(10) + document.positions[0], load(14) + document.positions[1]};
   buildPolygonPath(shape, bytes, length);
   return shape;
 }
 
-void QuarkDocument::readBoxShapeBefore1024(VKPageItem *item) {
+void QuarkPassBefore1024::readBoxShapeBefore1024(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
-  QuarkFileMgr *manager = fileManager_;
-  VKRef<VKData> record = readRecord(manager);
+  QuarkFileMgr *manager = context_.fileManager();
+  VKRef<VKData> record = readQuarkRecord(manager);
   if (!record || state == nullptr) return;
-  const Fields fields{record.get()->bytes(), record.get()->length(),
-                      manager->byteOrder == kVKQuarkLittleEndian};
+  const QuarkRecordFields fields{record.get()->bytes(), record.get()->length(),
+                                 manager->byteOrder == kVKQuarkLittleEndian};
   if (state->frameShape == 1) {
     VKRect &insets = item->record.textFramePreferences->InsetSpacing;
     insets = VKRect{fields.fixed(0), fields.fixed(4), fields.fixed(8), fields.fixed(12)};
@@ -518,7 +373,7 @@ void QuarkDocument::readBoxShapeBefore1024(VKPageItem *item) {
   shape.get()->record.paths = VKRef<VKArray>::adopt(new VKArray(std::min(paths, 64), 8));
   // The record's own bounds are not 16.16 values; the paths carry theirs.
   for (int32_t index = 0; index < paths && manager->readFailed == 0; ++index) {
-    VKRef<VKData> polygon = readRecord(manager);
+    VKRef<VKData> polygon = readQuarkRecord(manager);
     if (!polygon) {
       manager->readFailed = -3;
       break;
@@ -540,9 +395,10 @@ void QuarkDocument::readBoxShapeBefore1024(VKPageItem *item) {
   state->frameShapeData = shape;
 }
 
-void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
+void QuarkPassBefore1024::readPicturePreviewBefore1024(VKPageItem *item) {
+  QuarkDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
-  QuarkFileMgr *manager = fileManager_;
+  QuarkFileMgr *manager = context_.fileManager();
   VKPicBoxRec *box =
       item->record.graphicContent ? &item->record.graphicContent.get()->record : nullptr;
   if (state == nullptr || box == nullptr) return;
@@ -554,7 +410,7 @@ void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
     manager->startBlockChain(state->dataBlock - 1);
     uint8_t head[14] = {};
     manager->readBytes(head, sizeof head);
-    const Fields fields{head, sizeof head, manager->byteOrder == kVKQuarkLittleEndian};
+    const QuarkRecordFields fields{head, sizeof head, manager->byteOrder == kVKQuarkLittleEndian};
     const uint32_t size = static_cast<uint32_t>(fields.s32(0));
     const bool big = manager->byteOrder != kVKQuarkLittleEndian;
     if (manager->readFailed != 0 || (big && (size == 0 || (size & 0xFE000000u) != 0))) {
@@ -562,7 +418,7 @@ void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
     } else {
       manager->documentSettings.readerFlags |= kQuarkStopAtBadLink;
       manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
-      preview = readRecord(manager, true);
+      preview = readQuarkRecord(manager, true);
       manager->documentSettings.readerFlags &= ~kQuarkStopAtBadLink;
       if ((manager->documentSettings.readerFlags & kQuarkStoppedAtBadLink) != 0 || !preview ||
           manager->readFailed != 0)
@@ -572,16 +428,17 @@ void QuarkDocument::readPicturePreviewBefore1024(VKPageItem *item) {
   }
   manager->returnTo(place);
   if (!ok) {
-    previews.makeMissingPicturePreview(&item->record);
+    document.previews.makeMissingPicturePreview(&item->record);
     return;
   }
   state->picture.state |= 1u << 10;
-  pictureBoxes.makePreviewPICT(&preview);
+  document.pictureBoxes.makePreviewPICT(&preview);
   box->imageData = preview;
 }
 
-int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
+  QuarkDocument &document = context_.document;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return -7;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
   const bool master = (manager->documentSettings.passFlags & kQuarkPassReadingMasters) != 0;
@@ -591,45 +448,46 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
     manager->readFailed = 1;
     return -3;
   }
-  spreadProgressSpan = 1024;
+  document.spreadProgressSpan = 1024;
   if (count == 0) {
-    itemProgressStep = 1024;
+    document.itemProgressStep = 1024;
     return 0;
   }
-  itemProgressStep = std::max(1, 1024 / count);
+  document.itemProgressStep = std::max(1, 1024 / count);
 
   VKSpread *spread = nullptr;
   if (master) {
-    if (index >= 2 && dataRec->masterSpreads != nullptr)
-      spread = static_cast<VKSpread *>(dataRec->masterSpreads->objectAtIndex(index - 2));
-  } else if (dataRec->spreads != nullptr) {
-    spread = static_cast<VKSpread *>(dataRec->spreads->objectAtIndex(index));
+    if (index >= 2 && document.dataRec->masterSpreads != nullptr)
+      spread = static_cast<VKSpread *>(document.dataRec->masterSpreads->objectAtIndex(index - 2));
+  } else if (document.dataRec->spreads != nullptr) {
+    spread = static_cast<VKSpread *>(document.dataRec->spreads->objectAtIndex(index));
   }
   if (spread == nullptr) return -1;
 
-  blockItems = VKRef<VKArray>::adopt(new VKArray());
+  document.blockItems = VKRef<VKArray>::adopt(new VKArray());
   int32_t status = 0;
   for (int32_t itemIndex = 0; itemIndex < count && status == 0; ++itemIndex) {
     if (manager->readFailed != 0) {
       status = manager->readFailed;
       break;
     }
-    auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(dataRec));
+    auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(document.dataRec));
     VKPageItemRec &rec = item.get()->record;
     QuarkItemState &state = item.get()->quark;
-    VKInitPageItemRecord(dataRec, &rec);
+    VKInitPageItemRecord(document.dataRec, &rec);
     rec.self = &rec;
     state.itemIndex = itemIndex;
-    rec.Self = VKNextObjectID(dataRec);
+    rec.Self = VKNextObjectID(document.dataRec);
     state.storyId = rec.Self;
     state.linkId = rec.Self;
 
     uint8_t common[kCommonPartSize] = {};
     manager->readBytes(common, kCommonPartSize);
-    const Fields head{common, kCommonPartSize, little};
-    int32_t kind = (common[0] ^ static_cast<uint8_t>(countRunningValue)) & 0xFF;
-    const int32_t link = head.s32(6) ^ static_cast<int32_t>(countRunningValue);
-    countRunningValue = static_cast<int16_t>(countRunningValue + countStep);
+    const QuarkRecordFields head{common, kCommonPartSize, little};
+    int32_t kind = (common[0] ^ static_cast<uint8_t>(document.countRunningValue)) & 0xFF;
+    const int32_t link = head.s32(6) ^ static_cast<int32_t>(document.countRunningValue);
+    document.countRunningValue =
+        static_cast<int16_t>(document.countRunningValue + document.countStep);
     if (kind >= 5 && kind <= 8) kind += 7;
     if ((kind == 3 || (kind >= 12 && kind <= 15)) && link < 0) {
       status = -3;
@@ -641,7 +499,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
     if (version >= 816) {
       uint8_t extension[kExtensionSize] = {};
       manager->readBytes(extension, kExtensionSize);
-      const Fields ext{extension, kExtensionSize, little};
+      const QuarkRecordFields ext{extension, kExtensionSize, little};
       boxType = extension[0];
       extensionShape = extension[1];
       extensionCorner = ext.s32(2);
@@ -655,20 +513,20 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
     if (partLength == 0) {
       // No record layout is known for this kind: the rest of the block
       // cannot be read in step.
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Page Item");
+      VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Page Item");
       break;
     }
 
     // The XTension list.
     bool skipOle = false;
     if (head.s32(24) != 0) {
-      VKRef<VKData> list = readRecord(manager);
+      VKRef<VKData> list = readQuarkRecord(manager);
       if (list) {
         uint8_t *bytes = list.get()->bytes();
         const int64_t length = list.get()->length();
         int64_t at = 0;
         while (length - at > 6) {
-          const Fields entry{bytes, length, little};
+          const QuarkRecordFields entry{bytes, length, little};
           const int32_t size = entry.s16(at);
           const uint8_t *tag = bytes + at + 2;
           const int64_t dataAt = at + 6;
@@ -695,23 +553,23 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
     swapItemKindRecord(kind, part, partLength);
     if (skipOle) manager->readDataRecord(nullptr);
     // The kind part in host order.
-    const Fields body{part, partLength, true};
+    const QuarkRecordFields body{part, partLength, true};
 
     state.contentCode = contentCodeForKind(kind);
     int32_t shapeCode =
         version >= 816 ? shapeCodeFrom816(extensionShape) : shapeCodeBefore816(kind);
-    const uint16_t flagsA = bitFields(head, 10, "1b,1b,1b,1b,1b,2b,3b,3b,3b");
-    const uint16_t flagsB = bitFields(head, 32, "1b,1b,1b,1b,1b,1b,1b,1b,1b,2b,1b,1b,1b,2b");
+    const uint16_t flagsA = quarkBitFields(head, 10, "1b,1b,1b,1b,1b,2b,3b,3b,3b");
+    const uint16_t flagsB = quarkBitFields(head, 32, "1b,1b,1b,1b,1b,1b,1b,1b,1b,2b,1b,1b,1b,2b");
     state.anchorMark = head.s16(30);
 
     if (kind == 11) {
       rec.itemKind = kVKPageItemGroup;
       rec.shapeCode = kVKPageItemShapeRectangle;
       state.flags |= kQuarkItemGroup;
-      VKRef<VKData> members = readRecord(manager);
+      VKRef<VKData> members = readQuarkRecord(manager);
       state.hasMembers = true;
       if (members) {
-        const Fields list{members.get()->bytes(), members.get()->length(), little};
+        const QuarkRecordFields list{members.get()->bytes(), members.get()->length(), little};
         // A group holds at most the other items of its block.
         for (int64_t at = 0; at + 4 <= list.length && at / 4 < count; at += 4)
           state.members.push_back(QuarkGroupMember{list.s32(at), nullptr});
@@ -732,7 +590,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
           rec.pageNumber = page->record.pageNumber;
         }
       }
-      blockItems.get()->addObject(item.get());
+      document.blockItems.get()->addObject(item.get());
       continue;
     }
 
@@ -757,10 +615,10 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       bounds[2] -= 2 * kOnePoint;
       bounds[3] -= 2 * kOnePoint;
     }
-    rec.geometricBounds = VKRect{VKQuarkFixedToDouble(bounds[0]) + positions[0],
-                                 VKQuarkFixedToDouble(bounds[1]) + positions[1],
-                                 VKQuarkFixedToDouble(bounds[2]) + positions[0],
-                                 VKQuarkFixedToDouble(bounds[3]) + positions[1]};
+    rec.geometricBounds = VKRect{VKQuarkFixedToDouble(bounds[0]) + document.positions[0],
+                                 VKQuarkFixedToDouble(bounds[1]) + document.positions[1],
+                                 VKQuarkFixedToDouble(bounds[2]) + document.positions[0],
+                                 VKQuarkFixedToDouble(bounds[3]) + document.positions[1]};
     rec.StrokeAlignment = manager->header8(111) == 0 ? 2 : 1;
     static const int32_t kFrameShapes[4] = {1, 0, 8, 6};
     state.frameShape = kFrameShapes[flagsA >> 5 & 3];
@@ -772,7 +630,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       rec.StrokeWeight = body.fixed(16);
       if (rec.StrokeWeight == 0) rec.StrokeWeight = kThinnestLine;
       state.frameStyleCode = body.u8(20);
-      rec.StrokeType = strokeTypeForLineStyle(state.frameStyleCode);
+      rec.StrokeType = document.strokeTypeForLineStyle(state.frameStyleCode);
     } else if (isBox) {
       rec.StrokeColor = static_cast<int8_t>(body.u8(24));
       rec.StrokeTint = VKQuarkFixedToPercent(body.s32(20));
@@ -780,7 +638,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       if (rec.StrokeWeight == 0 && shapeCode < 5) rec.StrokeWeight = kThinnestLine;
       if (rec.StrokeWeight != 0) {
         state.frameStyleCode = body.u8(25);
-        rec.StrokeType = strokeTypeForLineStyle(state.frameStyleCode);
+        rec.StrokeType = document.strokeTypeForLineStyle(state.frameStyleCode);
       } else {
         state.frameStyleCode = 0;
         rec.StrokeType = kVKSolidStrokeType;
@@ -833,7 +691,7 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       }
     } else if (kind >= 12 && kind <= 15) {
       rec.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-      VKInitPicBoxRecord(dataRec, &rec.graphicContent.get()->record);
+      VKInitPicBoxRecord(document.dataRec, &rec.graphicContent.get()->record);
       state.hasPicture = true;
       QuarkPictureState &picture = state.picture;
       picture.pictureByte = body.u8(39);
@@ -884,13 +742,13 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
       picture.offset[1] = body.fixed(70);
       if ((flagsB >> 7 & 1) != 0) picture.state |= 1u << 2;
       if ((flagsB >> 8 & 1) != 0) picture.state |= 1u << 3;
-      pictureBoxes.placeRotatedPicture(item.get());
+      document.pictureBoxes.placeRotatedPicture(item.get());
       if (body.s32(40) != 0) {
-        VKRef<VKData> reference = readRecord(manager);
+        VKRef<VKData> reference = readQuarkRecord(manager);
         if (reference && reference.get()->length() >= 34) {
-          const Fields ref{reference.get()->bytes(), reference.get()->length(), little};
+          const QuarkRecordFields ref{reference.get()->bytes(), reference.get()->length(), little};
           picture.fileType = VKLoadBE32(reference.get()->bytes());
-          const uint16_t referenceFlags = bitFields(ref, 4, "5b,1b,1b,1b,5b,1b,1b,1b");
+          const uint16_t referenceFlags = quarkBitFields(ref, 4, "5b,1b,1b,1b,5b,1b,1b,1b");
           if ((referenceFlags >> 6 & 1) != 0) picture.flags |= 1u << 13;
           if ((referenceFlags >> 7 & 1) != 0) picture.flags |= 1u << 14;
           if ((referenceFlags >> 15 & 1) != 0) picture.flags |= 1u << 12;
@@ -899,9 +757,9 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
           QuarkRecordCursor cursor(reference.get()->bytes(), reference.get()->length(),
                                    static_cast<uint16_t>(manager->byteOrder));
           if (cursor.skip(32) && cursor.readNameField(&text, &textCount) && textCount > 0) {
-            picture.path =
-                VKRef<VKString>::adopt(VKQuarkTextToString(this, text, textCount, textEncoding));
-            pictureBoxes.completePicturePath(&picture);
+            picture.path = VKRef<VKString>::adopt(
+                VKQuarkTextToString(&document, text, textCount, document.textEncoding));
+            document.pictureBoxes.completePicturePath(&picture);
           }
         }
       }
@@ -931,27 +789,27 @@ int32_t QuarkDocument::readPageItemsBefore1024(int32_t index) {
     if (rec.StrokeWeight < 0 || rec.StrokeWeight > 86400) rec.StrokeWeight = 0;
     if (rec.StrokeType < 0) rec.StrokeType = 0;
 
-    if (convertPageItem(spread, item.get()) != 0) continue;
+    if (document.convertPageItem(spread, item.get()) != 0) continue;
     if (state.anchorMark != 0) {
       auto anchor = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
-      anchor.get()->record.anchorID = 0x414D0000 + anchorCounter++;
+      anchor.get()->record.anchorID = 0x414D0000 + document.anchorCounter++;
       auto holder = VKRef<VKArray>::adopt(new VKArray());
       holder.get()->addObject(item.get());
       anchor.get()->record.item = VKRef<VKObject>::retain(holder.get());
-      if (!anchoredItems) anchoredItems = VKRef<VKArray>::adopt(new VKArray());
-      anchoredItems.get()->addObject(anchor.get());
+      if (!document.anchoredItems) document.anchoredItems = VKRef<VKArray>::adopt(new VKArray());
+      document.anchoredItems.get()->addObject(anchor.get());
     }
     if (kind == 3 && state.chainPrevious == 0 && link != 0)
-      storyTexts.readStoryBefore1024(item.get());
-    blockItems.get()->addObject(item.get());
+      document.storyTexts.readStoryBefore1024(item.get());
+    document.blockItems.get()->addObject(item.get());
   }
   if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
-  if (status == 0) status = placement.placeItemsOnLayers(spread);
-  blockItems = VKRef<VKArray>();
+  if (status == 0) status = document.placement.placeItemsOnLayers(spread);
+  document.blockItems = VKRef<VKArray>();
   if (status != 0 && status != -2) {
     char text[256] = "Page Item";
     VKAppendSpreadLabel(index, master ? 1 : 0, text);
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, text);
+    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, text);
   }
   return status;
 }

@@ -4,10 +4,12 @@
 
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -16,24 +18,33 @@ namespace vkReader {
 
 namespace {
 
-// Document flags the right-to-left languages set.
-constexpr uint32_t kArabicTextFlag = 0x100000;
-constexpr uint32_t kHebrewTextFlag = 0x800000;
-constexpr int32_t kArabicLanguage = 115;
-constexpr int32_t kHebrewLanguage = 114;
-constexpr int32_t kWorldReadyComposer = 8312;
-
 // Values of a converted (host, little-endian) format.
 using namespace quarkHostOrder;
 
 }  // namespace
 
+bool VKQuarkApplyRightToLeftParagraph(VKParaAttribs *attributes, uint32_t *documentFlags,
+                                      bool paragraphJustification) {
+  const int32_t language = attributes->appliedLanguage;
+  if (language != kVKLanguageNumberArabic && language != kVKLanguageNumberHebrew) return false;
+  if (documentFlags != nullptr)
+    *documentFlags |=
+        language == kVKLanguageNumberArabic ? kQuarkArabicTextFlag : kQuarkHebrewTextFlag;
+  attributes->composer = vkComposer::kWorldReadyComposer;
+  attributes->characterDirection = 1;
+  attributes->paragraphDirection = 1;
+  attributes->justification = 2;
+  if (paragraphJustification) attributes->paragraphJustification = 2;
+  return true;
+}
+
 const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kBefore1024 = {36, 58, 1, false, true};
 const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kFrom1024 = {40, 64, 2, true, false};
 
-void QuarkDocument::convertParagraphHead(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                         const uint8_t *format) {
-  VKResetParaAttribs(dataRec, attributes);
+void QuarkFormatReader::convertParagraphHead(VKParaAttribs *attributes,
+                                             QuarkParagraphExtras *extras, const uint8_t *format) {
+  QuarkDocument &document = context_.document;
+  VKResetParaAttribs(document.dataRec, attributes);
   *extras = QuarkParagraphExtras();
   const uint32_t flags = u16(format);
   attributes->keepWithNext = flag(flags, 0);
@@ -57,9 +68,10 @@ void QuarkDocument::convertParagraphHead(VKParaAttribs *attributes, QuarkParagra
   attributes->keepLastLines = format[7];
 }
 
-void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                           const uint8_t *format,
-                                           const QuarkParagraphFormatLayout &layout) {
+void QuarkFormatReader::convertParagraphFields(VKParaAttribs *attributes,
+                                               QuarkParagraphExtras *extras, const uint8_t *format,
+                                               const QuarkParagraphFormatLayout &layout) {
+  QuarkDocument &document = context_.document;
   convertParagraphHead(attributes, extras, format);
   const uint32_t flags = u16(format);
   if (layout.newer) {
@@ -69,21 +81,11 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
     extras->paragraphValue = format[10];
     extras->hjId = format[10];
   }
-  const uint16_t byteOrder =
-      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  const uint16_t byteOrder = context_.byteOrder();
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == kArabicLanguage ||
-      attributes->appliedLanguage == kHebrewLanguage) {
-    if (layout.newer) {
-      dataRec->documentFlags |=
-          attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
-    }
-    attributes->composer = kWorldReadyComposer;
-    attributes->characterDirection = 1;
-    attributes->paragraphDirection = 1;
-    attributes->justification = 2;
-  }
+  VKQuarkApplyRightToLeftParagraph(
+      attributes, layout.newer ? &document.dataRec->documentFlags : nullptr, false);
 
   attributes->leftIndent = fixed(format + 12);
   attributes->firstLineIndent = fixed(format + 16);
@@ -100,9 +102,9 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
   } else if (leading == 0) {
     attributes->leading = -1;
   } else {
-    attributes->leading = snap(leadingValue(VKQuarkFixedToDouble(leading)));
+    attributes->leading = snap(document.leadingValue(VKQuarkFixedToDouble(leading)));
   }
-  extras->autoLeading = leadingValue(0);
+  extras->autoLeading = document.leadingValue(0);
   attributes->spaceBefore = fixed(format + 28);
   attributes->spaceAfter = fixed(format + 32);
 
@@ -115,10 +117,10 @@ void QuarkDocument::convertParagraphFields(VKParaAttribs *attributes, QuarkParag
     r.weight = fixed(format + at);
     r.width = flag(flags, fullWidthBit) ? 2 : 1;
     if (w == 2) {
-      r.type = strokeTypeForLineStyle(u16(format + at + 4));
+      r.type = document.strokeTypeForLineStyle(u16(format + at + 4));
       r.colour = u16(format + at + 6);
     } else {
-      r.type = strokeTypeForFrameStyle(r.on != 0 ? format[at + 4] : 0);
+      r.type = document.strokeTypeForFrameStyle(r.on != 0 ? format[at + 4] : 0);
       r.colour = format[at + 5];
     }
     r.tint = VKQuarkFixedToPercent(i32(format + at + 4 + 2 * w));

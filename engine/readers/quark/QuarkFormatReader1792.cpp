@@ -17,6 +17,7 @@
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -27,11 +28,6 @@ namespace vkReader {
 namespace {
 
 constexpr int32_t kFixedOne = 1 << 16;
-constexpr uint32_t kArabicTextFlag = 0x100000;
-constexpr uint32_t kHebrewTextFlag = 0x800000;
-constexpr int32_t kArabicLanguage = 115;
-constexpr int32_t kHebrewLanguage = 114;
-constexpr int32_t kWorldReadyComposer = 8312;
 constexpr const char *kBorderSideLayout = "1b,1b,4b,1b,1b,8b";
 
 using namespace quarkHostOrder;
@@ -63,7 +59,7 @@ void addSideBlock(std::vector<int32_t> *words16, std::vector<int32_t> *words32, 
 
 }  // namespace
 
-int64_t QuarkDocument::paragraphFormatSize1792(int32_t version) {
+int64_t QuarkFormatReader::paragraphFormatSize1792(int32_t version) {
   if (version >= 4096) return 652;
   if (version >= 3840) return 620;
   if (version >= 3328) return 592;
@@ -73,16 +69,16 @@ int64_t QuarkDocument::paragraphFormatSize1792(int32_t version) {
   return 136;
 }
 
-int64_t QuarkDocument::characterFormatSize1792(int32_t version, bool runs) {
+int64_t QuarkFormatReader::characterFormatSize1792(int32_t version, bool runs) {
   if (runs && version >= 5120) return 564;
   if (version >= 3328) return 504;
   if (version >= 2048) return 112;
   return 88;
 }
 
-void QuarkDocument::swapParagraphFormat(uint8_t *format, bool fromStyle) const {
-  const int32_t version = versionOf(fileManager_);
-  const bool little = fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian;
+void QuarkFormatReader::swapParagraphFormat(uint8_t *format, bool fromStyle) const {
+  const int32_t version = versionOf(context_.fileManager());
+  const bool little = context_.littleEndian();
   constexpr const char *kFlagLayout = "1b,1b,1b,1b,1b,1b,1b,2b,2b,1b,1b,1b,2b";
   if (little) {
     if (fromStyle) convertLayout(format, 2, kFlagLayout);
@@ -126,10 +122,12 @@ void QuarkDocument::swapParagraphFormat(uint8_t *format, bool fromStyle) const {
   }
 }
 
-void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
-                                           const uint8_t *format, bool fromStyle) {
+void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
+                                               QuarkParagraphExtras *extras, const uint8_t *format,
+                                               bool fromStyle) {
+  QuarkDocument &document = context_.document;
   convertParagraphHead(attributes, extras, format);
-  const int32_t version = versionOf(fileManager_);
+  const int32_t version = versionOf(context_.fileManager());
   const int64_t size = paragraphFormatSize1792(version);
   // A field of the newest layout, read where the version keeps it (0 when
   // the version has none).
@@ -148,20 +146,10 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
   const bool percentage = flag(flags, 15);
   extras->hjId = u16(format + 8);
   extras->paragraphValue = static_cast<int8_t>(format[10]);
-  const uint16_t byteOrder =
-      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  const uint16_t byteOrder = context_.byteOrder();
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
-  if (attributes->appliedLanguage == kArabicLanguage ||
-      attributes->appliedLanguage == kHebrewLanguage) {
-    dataRec->documentFlags |=
-        attributes->appliedLanguage == kArabicLanguage ? kArabicTextFlag : kHebrewTextFlag;
-    attributes->composer = kWorldReadyComposer;
-    attributes->characterDirection = 1;
-    attributes->paragraphDirection = 1;
-    attributes->justification = 2;
-    attributes->paragraphJustification = 2;
-  }
+  VKQuarkApplyRightToLeftParagraph(attributes, &document.dataRec->documentFlags, true);
 
   attributes->leftIndent = fx(12);
   attributes->firstLineIndent = fx(16);
@@ -174,12 +162,12 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
   } else if (leading == 0) {
     leadingPoints = -1;
   } else {
-    leadingPoints = leadingValue(VKQuarkFixedToDouble(leading));
+    leadingPoints = document.leadingValue(VKQuarkFixedToDouble(leading));
   }
   // Leading stored just short of 14.4 points is 14.4.
   if (leadingPoints >= 14.39 && leadingPoints < 14.4) leadingPoints = 14.4;
   attributes->leading = leadingPoints;
-  extras->autoLeading = leadingValue(0);
+  extras->autoLeading = document.leadingValue(0);
   attributes->spaceBefore = fx(28);
   attributes->spaceAfter = fx(32);
 
@@ -189,7 +177,7 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
     QuarkParagraphRule r;
     r.on = flag(flags, onBit);
     r.weight = fx(base);
-    r.type = strokeTypeForLineStyle(half(base + 4));
+    r.type = document.strokeTypeForLineStyle(half(base + 4));
     r.tint = percent(base + 8) * percent(base + 12) / 100;
     if (r.tint == 0) r.on = 0;
     r.colour = half(base + 16);
@@ -245,7 +233,7 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
     VKParagraphBorderSide s;
     const int32_t weight = word(base);
     s.lineWeight = version < 3840 ? weight / 256.0 : VKQuarkFixedToDouble(weight);
-    s.type = strokeTypeForLineStyle(half(base + 6));
+    s.type = document.strokeTypeForLineStyle(half(base + 6));
     s.tint = percent(base + 8) * percent(base + 12) / 100;
     s.color = static_cast<int16_t>(half(base + 16));
     return s;
@@ -280,9 +268,9 @@ void QuarkDocument::convertParagraphFormat(VKParaAttribs *attributes, QuarkParag
   (void)fromStyle;
 }
 
-void QuarkDocument::swapCharacterFormat(uint8_t *format, bool fromStyle) const {
-  const int32_t version = versionOf(fileManager_);
-  const bool little = fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian;
+void QuarkFormatReader::swapCharacterFormat(uint8_t *format, bool fromStyle) const {
+  const int32_t version = versionOf(context_.fileManager());
+  const bool little = context_.littleEndian();
   const int64_t size = characterFormatSize1792(version, false);
   const auto place = [&](int32_t offset, int32_t width) {
     const int32_t at = characterOffset(offset, version);
@@ -324,11 +312,12 @@ void QuarkDocument::swapCharacterFormat(uint8_t *format, bool fromStyle) const {
   }
 }
 
-void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes,
-                                               QuarkCharacterExtras *extras, uint8_t *format) {
-  VKResetCharAttribs(dataRec, attributes);
+void QuarkFormatReader::convertCharacterFormat1792(VKCharAttribs *attributes,
+                                                   QuarkCharacterExtras *extras, uint8_t *format) {
+  QuarkDocument &document = context_.document;
+  VKResetCharAttribs(document.dataRec, attributes);
   *extras = QuarkCharacterExtras();
-  const int32_t version = versionOf(fileManager_);
+  const int32_t version = versionOf(context_.fileManager());
   const int64_t size = characterFormatSize1792(version, false);
   const int32_t pointSize = i32(format + 4);
   if (pointSize == 0) return;
@@ -347,7 +336,7 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes,
     const int32_t place = characterOffset(offset, version);
     return place + width <= size ? format + place : zeros;
   };
-  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  document.fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kFrom1792);
 
   const uint32_t effects = u16(format + 14);
@@ -361,8 +350,7 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes,
   extras->flagWord = characterFlagWord(effects);
   extras->flagValue = static_cast<int32_t>(bits(effects, 2, 3));
 
-  const uint16_t byteOrder =
-      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  const uint16_t byteOrder = context_.byteOrder();
   int32_t language = format[37];
   if (language == 0) language = VKLanguageCodeForTextEncoding(byteOrder, format[39]);
   attributes->appliedLanguage = VKLanguageForRegionCode(language);
@@ -391,20 +379,21 @@ void QuarkDocument::convertCharacterFormat1792(VKCharAttribs *attributes,
       if ((format[474] & 1) != 0) extras->textFlags |= 0x200;
     }
   }
-  VKQuarkApplyWorldReadyText(attributes, extras, &dataRec->documentFlags,
+  VKQuarkApplyWorldReadyText(attributes, extras, &document.dataRec->documentFlags,
                              QuarkCharacterFormatLayout::kFrom1792);
 }
 
-void QuarkDocument::readCharacterFormatRuns() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkFormatReader::readCharacterFormatRuns() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
   manager->readDataRecord(nullptr);
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
-  characterFormats = VKRef<VKArray>::adopt(new VKArray());
-  characterFormatExtras.clear();
+  styles.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+  styles.characterFormatExtras.clear();
   if (!record || record.get()->bytes() == nullptr) return;
   const int64_t stored = characterFormatSize1792(version, true);
   const int64_t entrySize = 8 + stored;
@@ -423,20 +412,21 @@ void QuarkDocument::readCharacterFormatRuns() {
     run.get()->record.values[1] = i32(entry + 4);
     QuarkCharacterExtras extras;
     convertCharacterFormat1792(&run.get()->record.attributes, &extras, format.data());
-    characterFormats.get()->addObject(run.get());
-    characterFormatExtras.push_back(extras);
+    styles.characterFormats.get()->addObject(run.get());
+    styles.characterFormatExtras.push_back(extras);
   }
 }
 
-void QuarkDocument::readParagraphFormatRuns() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkFormatReader::readParagraphFormatRuns() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
-  paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
-  paragraphFormatExtras.clear();
+  styles.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+  styles.paragraphFormatExtras.clear();
   if (!record || record.get()->bytes() == nullptr) return;
   const int64_t size = paragraphFormatSize1792(version);
   const int64_t entrySize = 8 + size;
@@ -460,8 +450,8 @@ void QuarkDocument::readParagraphFormatRuns() {
     run.get()->record.values[1] = values[1];
     QuarkParagraphExtras extras;
     convertParagraphFormat(&run.get()->record.attributes, &extras, format.data(), false);
-    paragraphFormats.get()->addObject(run.get());
-    paragraphFormatExtras.push_back(extras);
+    styles.paragraphFormats.get()->addObject(run.get());
+    styles.paragraphFormatExtras.push_back(extras);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStoryConverter.h"
 
 namespace vkReader {
 
@@ -48,16 +49,19 @@ int64_t rawBlockFor(const QuarkFileMgr *manager, int32_t reference) {
 
 }  // namespace
 
-int32_t QuarkDocument::readTextStory(VKPageItem *item) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkStoryConverter::readTextStory(VKPageItem *item) {
+  QuarkDocument &document = context_.document;
+  QuarkFileMgr *manager = context_.fileManager();
   QuarkItemState *state = VKQuarkItemState(item);
   if (manager == nullptr || state == nullptr || state->chainPrevious != 0) return 0;
-  if (manager->storyIndex.empty() || !characterFormats || !paragraphFormats) return -1;
+  if (manager->storyIndex.empty() || !document.styleLists.characterFormats ||
+      !document.styleLists.paragraphFormats)
+    return -1;
   const auto entry =
       std::find_if(manager->storyIndex.begin(), manager->storyIndex.end(),
                    [&](const QuarkStoryIndexEntry &e) { return e.storyValue == state->contentId; });
   if (entry == manager->storyIndex.end()) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4,
+    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4,
                        "Corrupt Stories List");
     return -1;
   }
@@ -78,7 +82,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
   header = readRecord(manager);
   const int64_t headerLength = header ? header.get()->length() : 0;
   if (headerLength < 12) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4,
+    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4,
                        "Corrupt Stories List");
     status = -3;
   } else {
@@ -104,7 +108,8 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
     }
     // The text cannot hold more bytes than the file.
     if (textBytes < 0 || textBytes > kMaxStoryBytes || textBytes > manager->fileLength) {
-      VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, "Corrupt Data");
+      VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17,
+                         "Corrupt Data");
       status = -108;
     }
   }
@@ -115,7 +120,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
     VKRef<VKData> characterRuns = readRecord(manager);
     const int64_t c = characterRuns ? characterRuns.get()->length() : 0;
     if (c == 0 || c % 8 != 0) status = -108;
-    const int64_t characterCount = characterFormats.get()->count();
+    const int64_t characterCount = document.styleLists.characterFormats.get()->count();
     if (status == 0) {
       const int64_t count = c / 8;
       auto runs = VKRef<VKData>::adopt(new VKData(8, count, 0, 16, true));
@@ -135,7 +140,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
       VKRef<VKData> paragraphRuns = readRecord(manager);
       const int64_t p = paragraphRuns ? paragraphRuns.get()->length() : 0;
       if (p == 0 || p % width != 0) status = -108;
-      const int64_t paragraphCount = paragraphFormats.get()->count();
+      const int64_t paragraphCount = document.styleLists.paragraphFormats.get()->count();
       if (status == 0) {
         const int64_t count = p / width;
         auto runs = VKRef<VKData>::adopt(new VKData(12, count, 0, 16, true));
@@ -206,7 +211,7 @@ int32_t QuarkDocument::readTextStory(VKPageItem *item) {
       state->textData = text;
       if (wide) {
         convertStory(item);
-      } else if (storyTexts.decodeStoryText(item) == 0) {
+      } else if (document.storyTexts.decodeStoryText(item) == 0) {
         convertStory(item);
       }
     }

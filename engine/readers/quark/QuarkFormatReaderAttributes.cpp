@@ -11,6 +11,7 @@
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 
 namespace vkReader {
 
@@ -22,10 +23,12 @@ int32_t bit(uint32_t word, int n) { return (word >> n & 1) != 0 ? 1 : 0; }
 
 }  // namespace
 
-void QuarkDocument::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras) {
+void QuarkFormatReader::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras) {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
   if (record == nullptr || extras == nullptr) return;
   const uint32_t style = extras->typeStyle;
-  const int32_t none = dataRec != nullptr ? dataRec->noneSwatchID : 0;
+  const int32_t none = document.dataRec != nullptr ? document.dataRec->noneSwatchID : 0;
   record->kerningMethod = kVKKerningMetrics;
 
   record->underline = (style & 0x4) != 0 || (style & 0x1000) != 0 ? 1 : 0;
@@ -69,14 +72,14 @@ void QuarkDocument::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterEx
 
   extras->superior = (style & 0x100) != 0 ? 1 : 0;
   if (extras->superior != 0) {
-    const double vertical = superiorScales[0];
+    const double vertical = styles.superiorScales[0];
     record->baselineShift = (1 - record->verticalScale * vertical) * 4 *
                             (record->baselineShift + record->pointSize / 6);
-    record->horizontalScale *= superiorScales[1];
+    record->horizontalScale *= styles.superiorScales[1];
     record->verticalScale *= vertical;
   }
 
-  fonts.resolveFontStyle(record, extras);
+  document.fonts.resolveFontStyle(record, extras);
 
   if (extras->specialKind == 12) record->paragraphBreakType = 3;
   if (extras->specialKind == 11) record->paragraphBreakType = 1;
@@ -85,7 +88,7 @@ void QuarkDocument::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterEx
   applyOpenTypeFeatures(record, extras);
 }
 
-void QuarkDocument::applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharacterExtras *extras) {
+void QuarkFormatReader::applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharacterExtras *extras) {
   if (record == nullptr || extras == nullptr) return;
   const uint32_t bits = extras->openTypeFeatures[0];
   if (bits == 0 && extras->openTypeFeatures[1] == 0) {
@@ -129,22 +132,24 @@ void QuarkDocument::applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharacterE
   }
 }
 
-void QuarkDocument::normalizeCharFormats() {
-  if (!characterFormats) return;
-  VKArray *formats = characterFormats.get();
-  characterFormatExtras.resize(static_cast<size_t>(formats->count()));
+void QuarkFormatReader::normalizeCharFormats() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  if (!styles.characterFormats) return;
+  VKArray *formats = styles.characterFormats.get();
+  styles.characterFormatExtras.resize(static_cast<size_t>(formats->count()));
   for (int64_t index = 0; index < formats->count(); ++index) {
     auto *run = dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(index));
     if (run != nullptr)
       normalizeCharAttribs(&run->record.attributes,
-                           &characterFormatExtras[static_cast<size_t>(index)]);
+                           &styles.characterFormatExtras[static_cast<size_t>(index)]);
   }
 }
 
-void QuarkDocument::applyHJSet(VKParaAttribs *record, QuarkParagraphExtras *extras) {
+void QuarkFormatReader::applyHJSet(VKParaAttribs *record, QuarkParagraphExtras *extras) {
+  QuarkStyleLists &styles = context_.document.styleLists;
   if (record == nullptr || extras == nullptr) return;
   const QuarkHJSet *set = nullptr;
-  for (const QuarkHJSet &entry : hjSets) {
+  for (const QuarkHJSet &entry : styles.hjSets) {
     if (entry.id == extras->hjId) {
       set = &entry;
       break;
@@ -187,11 +192,12 @@ void QuarkDocument::applyHJSet(VKParaAttribs *record, QuarkParagraphExtras *extr
   record->maximumLetterSpacing = 0;
 }
 
-int32_t QuarkDocument::bindListStyle(VKParaAttribs *record, QuarkParagraphExtras *extras) {
+int32_t QuarkFormatReader::bindListStyle(VKParaAttribs *record, QuarkParagraphExtras *extras) {
+  QuarkStyleLists &styles = context_.document.styleLists;
   if (record == nullptr || extras == nullptr || extras->listStyleId <= 0) return 0;
-  const auto bulletIndex = [this](int32_t id) {
-    for (size_t index = 0; index < bulletNumberingStyles.size(); ++index) {
-      if (bulletNumberingStyles[index].id == id) return static_cast<int32_t>(index);
+  const auto bulletIndex = [&](int32_t id) {
+    for (size_t index = 0; index < styles.bulletNumberingStyles.size(); ++index) {
+      if (styles.bulletNumberingStyles[index].id == id) return static_cast<int32_t>(index);
     }
     return -1;
   };
@@ -202,14 +208,15 @@ int32_t QuarkDocument::bindListStyle(VKParaAttribs *record, QuarkParagraphExtras
   }
   if (extras->listKind != 12) return 0;
   if (extras->outlineStyle >= 0) return 1;
-  for (size_t index = 0; index < outlineStyles.size(); ++index) {
-    if (outlineStyles[index].id == extras->listStyleId) {
+  for (size_t index = 0; index < styles.outlineStyles.size(); ++index) {
+    if (styles.outlineStyles[index].id == extras->listStyleId) {
       extras->outlineStyle = static_cast<int32_t>(index);
       break;
     }
   }
   if (extras->outlineStyle < 0) return 0;
-  const QuarkOutlineStyle &outline = outlineStyles[static_cast<size_t>(extras->outlineStyle)];
+  const QuarkOutlineStyle &outline =
+      styles.outlineStyles[static_cast<size_t>(extras->outlineStyle)];
   if (!outline.levels.empty()) {
     const int32_t level = std::clamp(extras->numberingLevel, 1, 9);
     if (level - 1 < static_cast<int32_t>(outline.levels.size())) {

@@ -9,12 +9,14 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -25,12 +27,6 @@ namespace vkReader {
 namespace {
 
 constexpr int32_t kFixedOne = 1 << 16;
-// Document flags the right-to-left languages set.
-constexpr uint32_t kArabicTextFlag = 0x100000;
-constexpr uint32_t kHebrewTextFlag = 0x800000;
-constexpr int32_t kArabicLanguage = 115;
-constexpr int32_t kHebrewLanguage = 114;
-constexpr int32_t kWorldReadyComposer = 8312;
 
 // Values of a converted (host, little-endian) format.
 using namespace quarkHostOrder;
@@ -59,40 +55,42 @@ void VKQuarkConvertCharacterValues(VKCharAttribs *attributes, QuarkCharacterExtr
 void VKQuarkApplyWorldReadyText(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                                 uint32_t *documentFlags, const QuarkCharacterFormatLayout &layout) {
   const int32_t applied = attributes->appliedLanguage;
-  if (applied != kArabicLanguage && applied != kHebrewLanguage && !flag(extras->flagWord, 14))
+  if (applied != kVKLanguageNumberArabic && applied != kVKLanguageNumberHebrew &&
+      !flag(extras->flagWord, 14))
     return;
-  if (applied == kArabicLanguage) *documentFlags |= kArabicTextFlag;
-  if (applied == kHebrewLanguage) *documentFlags |= kHebrewTextFlag;
-  attributes->composer = kWorldReadyComposer;
+  if (applied == kVKLanguageNumberArabic) *documentFlags |= kQuarkArabicTextFlag;
+  if (applied == kVKLanguageNumberHebrew) *documentFlags |= kQuarkHebrewTextFlag;
+  attributes->composer = vkComposer::kWorldReadyComposer;
   if (layout.characterDirection) attributes->characterDirection = 1;
   extras->flagWord |= 1u << 14;
   attributes->ligatures = 1;
 }
 
-void QuarkDocument::swapCharacterFormat1024(uint8_t *format) const {
-  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+void QuarkFormatReader::swapCharacterFormat1024(uint8_t *format) const {
+  if (context_.littleEndian()) return;
   reverse16(format);
   reverse16(format + 2);
   reverse32(format + 4);
   reverse32(format + 8);
   convertLayout(format + 12, 4,
-                fileManager_->formatVersion < 1280 ? "1W,1b,1b,3b,1b,1b,1b,1b,7b"
-                                                   : "1W,1b,1b,3b,1b,1b,1b,2b,2b,4b");
+                context_.fileManager()->formatVersion < 1280 ? "1W,1b,1b,3b,1b,1b,1b,1b,7b"
+                                                             : "1W,1b,1b,3b,1b,1b,1b,2b,2b,4b");
   for (int at : {16, 20, 24, 28, 32, 36, 48}) reverse32(format + at);
   for (int at : {44, 46, 52, 54}) reverse16(format + at);
 }
 
-void QuarkDocument::swapParagraphFormat1024(uint8_t *format) const {
-  if (fileManager_ == nullptr || fileManager_->byteOrder == kVKQuarkLittleEndian) return;
+void QuarkFormatReader::swapParagraphFormat1024(uint8_t *format) const {
+  if (context_.littleEndian()) return;
   convertLayout(format, 2, "1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,1b,5b");
   for (int at : {8, 44, 46, 68, 70, 88, 90}) reverse16(format + at);
   for (int at : {12, 16, 20, 24, 28, 32, 36, 40, 48, 52, 56, 60, 64, 72, 76, 80, 84})
     reverse32(format + at);
 }
 
-void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
-                                               QuarkCharacterExtras *extras, uint8_t *format) {
-  VKResetCharAttribs(dataRec, attributes);
+void QuarkFormatReader::convertCharacterFormat1024(VKCharAttribs *attributes,
+                                                   QuarkCharacterExtras *extras, uint8_t *format) {
+  QuarkDocument &document = context_.document;
+  VKResetCharAttribs(document.dataRec, attributes);
   *extras = QuarkCharacterExtras();
   const uint16_t storedFont = u16(format);
   const int32_t size = i32(format + 4);
@@ -108,7 +106,7 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
     VKStoreLE16(format + 12, 1);
     VKStoreLE32(format + 16, 1u << 16);
   }
-  fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  document.fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kFrom1024);
   attributes->fillColor = u16(format + 12);
   attributes->fillTint = VKQuarkFixedToPercent(i32(format + 16));
@@ -119,8 +117,7 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
   extras->flagWord = characterFlagWord(effects);
   extras->flagValue = static_cast<int32_t>(bits(effects, 2, 3));
 
-  const uint16_t byteOrder =
-      fileManager_ != nullptr ? static_cast<uint16_t>(fileManager_->byteOrder) : kVKQuarkBigEndian;
+  const uint16_t byteOrder = context_.byteOrder();
   int32_t language = format[41];
   if (language == 0) {
     language = VKLanguageCodeForTextEncoding(byteOrder, format[42]);
@@ -128,18 +125,19 @@ void QuarkDocument::convertCharacterFormat1024(VKCharAttribs *attributes,
     attributes->appliedLanguage = VKLanguageForRegionCode(language);
   }
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, language);
-  VKQuarkApplyWorldReadyText(attributes, extras, &dataRec->documentFlags,
+  VKQuarkApplyWorldReadyText(attributes, extras, &document.dataRec->documentFlags,
                              QuarkCharacterFormatLayout::kFrom1024);
 }
 
 const QuarkFormatTableLayout QuarkFormatTableLayout::kBefore1024 = {46, 48, 256, 2, false};
 const QuarkFormatTableLayout QuarkFormatTableLayout::kFrom1024 = {64, 64, 100, 8, true};
 
-void QuarkDocument::readCharacterFormats(const QuarkFormatTableLayout &layout) {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkFormatReader::readCharacterFormats(const QuarkFormatTableLayout &layout) {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  characterFormats = VKRef<VKArray>::adopt(new VKArray());
-  characterFormatExtras.clear();
+  styles.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+  styles.characterFormatExtras.clear();
   if (layout.longHead && manager->formatVersion >= 1280) manager->readDataRecord(nullptr);
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
@@ -163,16 +161,17 @@ void QuarkDocument::readCharacterFormats(const QuarkFormatTableLayout &layout) {
       swapCharacterFormat(format);
       convertCharacterFormat(&run.get()->record.attributes, &extras, format);
     }
-    characterFormats.get()->addObject(run.get());
-    characterFormatExtras.push_back(extras);
+    styles.characterFormats.get()->addObject(run.get());
+    styles.characterFormatExtras.push_back(extras);
   }
 }
 
-void QuarkDocument::readParagraphFormats(const QuarkFormatTableLayout &layout) {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkFormatReader::readParagraphFormats(const QuarkFormatTableLayout &layout) {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
-  paragraphFormatExtras.clear();
+  styles.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+  styles.paragraphFormatExtras.clear();
   VKData *raw = nullptr;
   manager->readDataRecord(&raw);
   auto record = VKRef<VKData>::adopt(raw);
@@ -196,15 +195,15 @@ void QuarkDocument::readParagraphFormats(const QuarkFormatTableLayout &layout) {
       run.get()->record.values[1] = static_cast<int8_t>(entry[250]);
       convertParagraphFormat(&run.get()->record.attributes, &extras, format);
     }
-    paragraphFormats.get()->addObject(run.get());
-    paragraphFormatExtras.push_back(extras);
+    styles.paragraphFormats.get()->addObject(run.get());
+    styles.paragraphFormatExtras.push_back(extras);
   }
 }
 
-void QuarkDocument::readFormatHead(uint8_t *entry, int32_t values[2]) const {
-  fileManager_->swap32(entry);
-  fileManager_->swap16(entry + 4);
-  fileManager_->swap16(entry + 6);
+void QuarkFormatReader::readFormatHead(uint8_t *entry, int32_t values[2]) const {
+  context_.fileManager()->swap32(entry);
+  context_.fileManager()->swap16(entry + 4);
+  context_.fileManager()->swap16(entry + 6);
   values[0] = i32(entry);
   values[1] = static_cast<int16_t>(u16(entry + 4));
 }

@@ -26,6 +26,7 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkStoryConverter.h"
 
 namespace vkReader {
 
@@ -77,7 +78,7 @@ int32_t *entries(const VKRef<VKData> &table) {
 
 }  // namespace
 
-int32_t QuarkDocument::mapSpecialCharacters(char16_t *units, int64_t count) {
+int32_t QuarkStoryConverter::mapSpecialCharacters(char16_t *units, int64_t count) {
   for (int64_t index = 0; units != nullptr && index < count; ++index) {
     char16_t &unit = units[index];
     switch (unit) {
@@ -114,29 +115,32 @@ int32_t QuarkDocument::mapSpecialCharacters(char16_t *units, int64_t count) {
   return 0;
 }
 
-void QuarkDocument::prepareStoryText(VKPageItem *item) {
+void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
+  QuarkDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || !state->textData || !state->charRunTable || !characterFormats) return;
+  if (state == nullptr || !state->textData || !state->charRunTable ||
+      !document.styleLists.characterFormats)
+    return;
   VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                             ? item->record.secondTextLink.get()
                             : item->record.storyLink;
   if (link.story == nullptr) return;
-  StoryState &story = storyStates[link.story->Self];
+  QuarkStoryState &story = document.storyStates[link.story->Self];
   story.markers.clear();
   auto *units = reinterpret_cast<char16_t *>(state->textData.get()->bytes());
   const int64_t last = state->textData.get()->length() / 2 - 1;
   int32_t *runs = entries(state->charRunTable);
   const int64_t runCount = state->charRunTable.get()->length() / 8;
-  VKArray *formats = characterFormats.get();
-  characterFormatExtras.resize(static_cast<size_t>(formats->count()));
+  VKArray *formats = document.styleLists.characterFormats.get();
+  document.styleLists.characterFormatExtras.resize(static_cast<size_t>(formats->count()));
 
   int32_t pending = 0;
   bool rightToLeft = false;
   int32_t markerCount = 0;
   // Right-to-left copies of the formats met inside a span, by format index.
   std::unordered_map<int32_t, int32_t> rightToLeftCopies;
-  const auto reportDamage = [this]() {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 6, nullptr);
+  const auto reportDamage = [&]() {
+    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 6, nullptr);
   };
   // A new format appended as a copy of format index; its index.
   const auto copyFormat = [&](int32_t index) {
@@ -146,8 +150,9 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
     copy.get()->record.values[1] = source->record.values[1];
     VKCopyCharAttribs(&source->record.attributes, &copy.get()->record.attributes);
     formats->addObject(copy.get());
-    const QuarkCharacterExtras extras = characterFormatExtras[static_cast<size_t>(index)];
-    characterFormatExtras.push_back(extras);
+    const QuarkCharacterExtras extras =
+        document.styleLists.characterFormatExtras[static_cast<size_t>(index)];
+    document.styleLists.characterFormatExtras.push_back(extras);
     return static_cast<int32_t>(formats->count() - 1);
   };
 
@@ -176,7 +181,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
     const int64_t length = end - position;
     char16_t *text = units + position;
     if (length != 0) {
-      const int32_t kind = characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
+      const int32_t kind =
+          document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
       if (rightToLeft) {
         // The span's formats are copies, so runs outside it keep theirs.
         auto found = rightToLeftCopies.find(formatIndex);
@@ -218,7 +224,7 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
           pending = 0;
           mapSpecialCharacters(text, length);
           const uint32_t typeStyle =
-              characterFormatExtras[static_cast<size_t>(formatIndex)].typeStyle;
+              document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].typeStyle;
           if (length == 1 && text[0] == 9 && (typeStyle & 0x80) != 0) text[0] = 8;
         }
       } else if (kind == 128) {
@@ -243,7 +249,7 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
           if (!needs(2)) break;
           marker.value = text[0] * 256 + text[1];
           if (pending == kTagHyperlinkEnd)
-            VKAddUniqueID(dataRec, &dataRec->usedObjectIDs, marker.value);
+            VKAddUniqueID(document.dataRec, &document.dataRec->usedObjectIDs, marker.value);
           first = kZeroWidthMarker;
           pending = 128;
         } else if (pending == kTagPageNumber) {
@@ -252,12 +258,13 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
           if (!needs(2)) break;
           marker.value = text[1] * 256 + text[0];
           marker.footnoteNumber = ++story.footnoteCounter;
-          format->record.attributes.position = footnoteOptions.markerPosition;
-          for (const QuarkFootnoteRecord &footnote : footnoteRecords) {
+          format->record.attributes.position = document.styleLists.footnoteOptions.markerPosition;
+          for (const QuarkFootnoteRecord &footnote : document.styleLists.footnoteRecords) {
             if (footnote.id != marker.value) continue;
             marker.markerClass = footnote.footnoteClass;
             if (footnote.restart != 0 && footnote.startAt > 0) {
-              if (footnoteStartNumber == 1) footnoteStartNumber = footnote.startAt;
+              if (document.styleLists.footnoteStartNumber == 1)
+                document.styleLists.footnoteStartNumber = footnote.startAt;
               story.footnoteCounter = footnote.startAt;
               marker.footnoteNumber = footnote.startAt;
             }
@@ -271,8 +278,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
         } else if (pending == kTagGeneratedList) {
           if (!needs(2)) break;
           if (story.tocStyleId == 0) {
-            const auto found = tocStylesByList.find(word32());
-            if (found != tocStylesByList.end()) {
+            const auto found = document.styleLists.tocStylesByList.find(word32());
+            if (found != document.styleLists.tocStylesByList.end()) {
               story.tocStyleId = found->second;
               link.story->appliedTOCStyle = found->second;
             }
@@ -309,7 +316,7 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
         pending = 0;
       } else if (kind == 0x35353341 || kind == static_cast<int32_t>(0x35353386)) {
         rightToLeft = true;
-        rightToLeftText = true;
+        document.rightToLeftText = true;
         std::fill(text, text + length, kFiller);
         pending = 0;
       } else if (kind == 0x35353321 || kind == static_cast<int32_t>(0x35353382)) {
@@ -327,8 +334,8 @@ void QuarkDocument::prepareStoryText(VKPageItem *item) {
   }
 }
 
-void QuarkDocument::addNote(VKStoryRec *parent, const QuarkStoryMarker &marker,
-                            const char16_t *units, int64_t length) {
+void QuarkStoryConverter::addNote(VKStoryRec *parent, const QuarkStoryMarker &marker,
+                                  const char16_t *units, int64_t length) {
   // The fixed part of a note's data: 62 bytes, 31 units.
   if (parent == nullptr || length < 31) return;
   auto note = VKRef<VKNote>::adopt(new VKNote());
@@ -374,15 +381,16 @@ void QuarkDocument::addNote(VKStoryRec *parent, const QuarkStoryMarker &marker,
   parent->notes.get()->addObject(note.get());
 }
 
-int32_t QuarkDocument::paraRecordAtPosition(const VKData *table, int32_t position) const {
-  if (table == nullptr || !paragraphFormats) return -1;
+int32_t QuarkStoryConverter::paraRecordAtPosition(const VKData *table, int32_t position) const {
+  QuarkDocument &document = context_.document;
+  if (table == nullptr || !document.styleLists.paragraphFormats) return -1;
   const auto *runs = reinterpret_cast<const int32_t *>(table->bytes());
   const int64_t count = table->length() / 12;
   int64_t start = 0;
   for (int64_t index = 0; index < count; ++index) {
     const int32_t format = runs[index * 3];
-    if (format < 0 || format >= paragraphFormats.get()->count() ||
-        paragraphFormats.get()->objectAtIndex(format) == nullptr)
+    if (format < 0 || format >= document.styleLists.paragraphFormats.get()->count() ||
+        document.styleLists.paragraphFormats.get()->objectAtIndex(format) == nullptr)
       return -1;
     const int64_t end = start + std::max(runs[index * 3 + 1], 0);
     if (position >= start && position < end) return format;
@@ -391,40 +399,47 @@ int32_t QuarkDocument::paraRecordAtPosition(const VKData *table, int32_t positio
   return -1;
 }
 
-const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item,
-                                                                int32_t position) {
+const VKCharAttribs *QuarkStoryConverter::paraStyleCharBaseAtPosition(VKPageItem *item,
+                                                                      int32_t position) {
+  QuarkDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || !state->paraRunTable || !paragraphFormats) return nullptr;
+  if (state == nullptr || !state->paraRunTable || !document.styleLists.paragraphFormats)
+    return nullptr;
   const VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                                   ? item->record.secondTextLink.read()
                                   : item->record.storyLink;
   const int64_t storyEnd = link.story != nullptr ? link.story->textLength : INT32_MAX;
   const int32_t *runs = entries(state->paraRunTable);
   const int64_t count = state->paraRunTable.get()->length() / 12;
-  const int64_t formatCount = paragraphFormats.get()->count();
+  const int64_t formatCount = document.styleLists.paragraphFormats.get()->count();
   int64_t start = 0;
   for (int64_t index = 0; index < count; ++index) {
     int32_t formatIndex = runs[index * 3];
     if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-    auto *format =
-        dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(formatIndex));
+    auto *format = dynamic_cast<VKParaAttribsRun *>(
+        document.styleLists.paragraphFormats.get()->objectAtIndex(formatIndex));
     if (format == nullptr)
-      format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(0));
+      format = dynamic_cast<VKParaAttribsRun *>(
+          document.styleLists.paragraphFormats.get()->objectAtIndex(0));
     if (format == nullptr) return nullptr;
     const int64_t end = std::min<int64_t>(start + std::max(runs[index * 3 + 1], 0), storyEnd);
     if (position >= start && position < end) {
-      VKParaStyle *sheet = paraStyleSheetById(format->record.values[1]);
+      VKParaStyle *sheet = document.styleConversion.paraStyleSheetById(format->record.values[1]);
       if (sheet == nullptr) return nullptr;
       if (sheet->record.values[1] > 0) {
-        if (VKCharStyle *character = charStyleSheetById(sheet->record.values[1])) {
+        if (VKCharStyle *character =
+                document.styleConversion.charStyleSheetById(sheet->record.values[1])) {
           int32_t parentIndex = -1;
-          charStyleSheetById(character->record.values[0], &parentIndex);
+          document.styleConversion.charStyleSheetById(character->record.values[0], &parentIndex);
           const int32_t basedOn =
               parentIndex >= 0 &&
-                      parentIndex < static_cast<int32_t>(characterStyleSheetExtras.size())
-                  ? characterStyleSheetExtras[static_cast<size_t>(parentIndex)].basedOn
+                      parentIndex <
+                          static_cast<int32_t>(document.styleLists.characterStyleSheetExtras.size())
+                  ? document.styleLists.characterStyleSheetExtras[static_cast<size_t>(parentIndex)]
+                        .basedOn
                   : 0;
-          if (VKCharStyle *parent = charStyleSheetById(basedOn)) return &parent->record.attributes;
+          if (VKCharStyle *parent = document.styleConversion.charStyleSheetById(basedOn))
+            return &parent->record.attributes;
           return &character->record.attributes;
         }
       }
@@ -435,18 +450,21 @@ const VKCharAttribs *QuarkDocument::paraStyleCharBaseAtPosition(VKPageItem *item
   return nullptr;
 }
 
-int32_t QuarkDocument::convertStory(VKPageItem *item) {
+int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
+  QuarkDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || dataRec == nullptr || !state->textData || !state->charRunTable ||
-      !state->paraRunTable || !characterFormats || !paragraphFormats ||
-      characterFormats.get()->count() == 0 || paragraphFormats.get()->count() == 0)
+  if (state == nullptr || document.dataRec == nullptr || !state->textData || !state->charRunTable ||
+      !state->paraRunTable || !document.styleLists.characterFormats ||
+      !document.styleLists.paragraphFormats ||
+      document.styleLists.characterFormats.get()->count() == 0 ||
+      document.styleLists.paragraphFormats.get()->count() == 0)
     return -1;
 
   auto *story = new VKStory();
   VKStoryRec &rec = story->record;
-  rec.Self = VKNextObjectID(dataRec);
-  if (dataRec->stories == nullptr) dataRec->stories = new VKBinaryDict();
-  dataRec->stories->setObjectForKey(story, rec.Self, kVKValueTypeObject, 0);
+  rec.Self = VKNextObjectID(document.dataRec);
+  if (document.dataRec->stories == nullptr) document.dataRec->stories = new VKBinaryDict();
+  document.dataRec->stories->setObjectForKey(story, rec.Self, kVKValueTypeObject, 0);
   story->release();
 
   VKPageItemRec &itemRec = item->record;
@@ -454,7 +472,7 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
   VKTextLinkRec &link = onPath ? itemRec.secondTextLink.get() : itemRec.storyLink;
   link.story = &rec;
   link.ParentStory = rec.Self;
-  if (onPath && state->secondStoryId < 1) state->secondStoryId = VKNextObjectID(dataRec);
+  if (onPath && state->secondStoryId < 1) state->secondStoryId = VKNextObjectID(document.dataRec);
   if ((state->secondFlags & (1ull << 19)) != 0) rec.storyFlags |= 0x20;
   rec.firstChainID = state->linkId != 0 ? state->linkId : itemRec.Self;
   rec.firstFrame = item;
@@ -473,11 +491,12 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
   link.textLength = storyEnd;
   rec.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   rec.characterRuns = VKRef<VKArray>::adopt(new VKArray());
-  for (QuarkBulletNumberingStyle &style : bulletNumberingStyles) {
+  for (QuarkBulletNumberingStyle &style : document.styleLists.bulletNumberingStyles) {
     if (style.styleClass == 1) style.counter = -1;
   }
-  const int32_t version = fileManager_ != nullptr ? fileManager_->formatVersion : 0;
-  StoryState &storyState = storyStates[rec.Self];
+  const int32_t version =
+      context_.fileManager() != nullptr ? context_.fileManager()->formatVersion : 0;
+  QuarkStoryState &storyState = document.storyStates[rec.Self];
 
   // Character formats in force, walked with the same cutting as the runs.
   const auto pointSizeAt = [&](int64_t position) {
@@ -486,11 +505,12 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
     int64_t start = 0;
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t formatIndex = runs[index * 2];
-      if (formatIndex < 0 || formatIndex >= characterFormats.get()->count()) formatIndex = 0;
+      if (formatIndex < 0 || formatIndex >= document.styleLists.characterFormats.get()->count())
+        formatIndex = 0;
       const int64_t end = std::min<int64_t>(start + std::max(runs[index * 2 + 1], 0), storyEnd);
       if (position >= start && position < end) {
-        auto *format =
-            dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex));
+        auto *format = dynamic_cast<VKCharAttribsRun *>(
+            document.styleLists.characterFormats.get()->objectAtIndex(formatIndex));
         return format != nullptr ? format->record.attributes.pointSize : 0.0;
       }
       start = end;
@@ -502,25 +522,27 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
   {
     int32_t *runs = entries(state->paraRunTable);
     const int64_t runCount = state->paraRunTable.get()->length() / 12;
-    const int64_t formatCount = paragraphFormats.get()->count();
-    paragraphFormatExtras.resize(static_cast<size_t>(formatCount));
+    const int64_t formatCount = document.styleLists.paragraphFormats.get()->count();
+    document.styleLists.paragraphFormatExtras.resize(static_cast<size_t>(formatCount));
     int64_t start = 0;
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t *entry = runs + index * 3;
       int32_t formatIndex = entry[0];
       if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-      auto *format =
-          dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(formatIndex));
+      auto *format = dynamic_cast<VKParaAttribsRun *>(
+          document.styleLists.paragraphFormats.get()->objectAtIndex(formatIndex));
       if (format == nullptr) {
         formatIndex = 0;
-        format = dynamic_cast<VKParaAttribsRun *>(paragraphFormats.get()->objectAtIndex(0));
+        format = dynamic_cast<VKParaAttribsRun *>(
+            document.styleLists.paragraphFormats.get()->objectAtIndex(0));
       }
       if (format == nullptr) break;
-      QuarkParagraphExtras &extras = paragraphFormatExtras[static_cast<size_t>(formatIndex)];
+      QuarkParagraphExtras &extras =
+          document.styleLists.paragraphFormatExtras[static_cast<size_t>(formatIndex)];
       VKParaAttribs &paragraph = format->record.attributes;
       int64_t end = start + std::max(entry[1], 0);
       if (end > storyEnd) {
-        VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 6, nullptr);
+        VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 6, nullptr);
         entry[1] = static_cast<int32_t>(std::max<int64_t>(entry[1] - (end - storyEnd), 0));
         end = storyEnd;
       }
@@ -528,7 +550,7 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       VKAttributesRunRec &runRec = run->record;
       runRec.value = formatIndex;
       const int32_t sheetId = format->record.values[1];
-      VKParaStyle *sheet = paraStyleSheetById(sheetId);
+      VKParaStyle *sheet = document.styleConversion.paraStyleSheetById(sheetId);
       runRec.appliedStyle = sheet != nullptr ? sheetId : 0;
       runRec.start = static_cast<int32_t>(start);
       runRec.end = static_cast<int32_t>(end);
@@ -542,27 +564,33 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
       const int32_t numbering[3] = {paragraph.numberingApplyRestartPolicy,
                                     paragraph.numberingStartAt, paragraph.numberingContinue};
       if ((runRec.lastValue & 0x8) != 0) paragraph.firstLineIndent *= pointSizeAt(start);
-      if (extras.tabListIndex >= 0 && tabLists && extras.tabListIndex < tabLists.get()->count()) {
-        if (auto *tabs = dynamic_cast<VKData *>(tabLists.get()->objectAtIndex(extras.tabListIndex)))
+      if (extras.tabListIndex >= 0 && document.styleLists.tabLists &&
+          extras.tabListIndex < document.styleLists.tabLists.get()->count()) {
+        if (auto *tabs = dynamic_cast<VKData *>(
+                document.styleLists.tabLists.get()->objectAtIndex(extras.tabListIndex)))
           paragraph.tabList = VKRef<VKData>::retain(tabs);
       }
       for (double &offset : paragraph.borderOffsets) offset = 0;
       if (paragraph.gridAlignment != 0 && version >= 2048) {
-        StoryState::GridRange range;
+        QuarkStoryState::GridRange range;
         range.gridIds[0] = extras.gridIds[0];
         range.gridIds[1] = extras.gridIds[1];
         range.start = runRec.start;
         range.end = runRec.end;
         range.paraStyleSheetId = sheetId;
         storyState.gridRanges.push_back(range);
-        if (extras.gridIds[1] == 0) frameBaselineGrids = true;
+        if (extras.gridIds[1] == 0) document.frameBaselineGrids = true;
       }
-      applyHJSet(&paragraph, &extras);
-      bindListStyle(&paragraph, &extras);
+      document.formatReader.applyHJSet(&paragraph, &extras);
+      document.formatReader.bindListStyle(&paragraph, &extras);
       if (extras.bulletNumberingStyle >= 0 &&
-          bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)].styleClass == 1) {
+          document.styleLists
+                  .bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)]
+                  .styleClass == 1) {
         int32_t &counter =
-            bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)].counter;
+            document.styleLists
+                .bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)]
+                .counter;
         if (paragraph.numberingApplyRestartPolicy != 0) {
           counter = paragraph.numberingStartAt + 1;
           paragraph.numberingContinue = 0;
@@ -577,19 +605,21 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
         }
       }
 
-      const VKParaAttribs *baseParagraph = &dataRec->defaultParaAttribs;
-      const VKCharAttribs *baseCharacter = &dataRec->defaultCharAttribs;
+      const VKParaAttribs *baseParagraph = &document.dataRec->defaultParaAttribs;
+      const VKCharAttribs *baseCharacter = &document.dataRec->defaultCharAttribs;
       if (sheet != nullptr) {
         baseParagraph = &sheet->record.paragraphAttributes;
         baseCharacter = &sheet->record.characterAttributes;
         if (sheet->record.values[1] > 0) {
-          if (VKCharStyle *character = charStyleSheetById(sheet->record.values[1]))
+          if (VKCharStyle *character =
+                  document.styleConversion.charStyleSheetById(sheet->record.values[1]))
             baseCharacter = &character->record.attributes;
         }
       }
-      convertRuleOffsetShares(&paragraph, &extras,
-                              sheet != nullptr ? sheet->record.characterAttributes.pointSize
-                                               : baseCharacter->pointSize);
+      document.styleConversion.convertRuleOffsetShares(
+          &paragraph, &extras,
+          sheet != nullptr ? sheet->record.characterAttributes.pointSize
+                           : baseCharacter->pointSize);
       VKBinaryDict *dictionary = nullptr;
       VKWriteParagraphRangeAttributes(baseParagraph, &paragraph, &dictionary);
       if (sheet != nullptr)
@@ -614,8 +644,8 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
   {
     const int32_t *runs = entries(state->charRunTable);
     const int64_t runCount = state->charRunTable.get()->length() / 8;
-    const int64_t formatCount = characterFormats.get()->count();
-    characterFormatExtras.resize(static_cast<size_t>(formatCount));
+    const int64_t formatCount = document.styleLists.characterFormats.get()->count();
+    document.styleLists.characterFormatExtras.resize(static_cast<size_t>(formatCount));
     bool inLink = false;
     bool linkEnded = false;
     bool linkUnderlined = false;
@@ -625,16 +655,18 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t formatIndex = runs[index * 2];
       if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-      auto *format =
-          dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(formatIndex));
+      auto *format = dynamic_cast<VKCharAttribsRun *>(
+          document.styleLists.characterFormats.get()->objectAtIndex(formatIndex));
       if (format == nullptr) {
         formatIndex = 0;
-        format = dynamic_cast<VKCharAttribsRun *>(characterFormats.get()->objectAtIndex(0));
+        format = dynamic_cast<VKCharAttribsRun *>(
+            document.styleLists.characterFormats.get()->objectAtIndex(0));
       }
       if (format == nullptr) break;
       const int64_t end = std::min<int64_t>(start + std::max(runs[index * 2 + 1], 0), storyEnd);
       const VKCharAttribs &character = format->record.attributes;
-      const int32_t kind = characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
+      const int32_t kind =
+          document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
       auto *run = new VKAttributesRun();
       VKAttributesRunRec &runRec = run->record;
       runRec.value = formatIndex;
@@ -645,12 +677,12 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
 
       const VKCharAttribs *base = nullptr;
       if (sheetId > 0) {
-        if (VKCharStyle *sheet = charStyleSheetById(sheetId)) {
+        if (VKCharStyle *sheet = document.styleConversion.charStyleSheetById(sheetId)) {
           base = &sheet->record.attributes;
           runRec.appliedStyle = sheetId;
         } else {
           base = paraStyleCharBaseAtPosition(item, static_cast<int32_t>(start));
-          if (base == nullptr) base = &dataRec->defaultCharAttribs;
+          if (base == nullptr) base = &document.dataRec->defaultCharAttribs;
         }
       }
       if (kind == kTagHyperlinkBegin) {
@@ -685,9 +717,9 @@ int32_t QuarkDocument::convertStory(VKPageItem *item) {
     }
   }
 
-  storyInserts.spliceStoryInserts(item, 0);
-  storyInserts.spliceStoryInserts(item, 1);
-  VKFinishStory(dataRec, story);
+  document.storyInserts.spliceStoryInserts(item, 0);
+  document.storyInserts.spliceStoryInserts(item, 1);
+  VKFinishStory(document.dataRec, story);
   VKPropagateSegmentGroups(rec.segments.get());
   return 0;
 }

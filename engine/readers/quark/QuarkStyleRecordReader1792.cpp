@@ -19,6 +19,7 @@
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleRecordReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
@@ -50,26 +51,28 @@ void swapGridSetting(uint8_t *setting) {
 
 // A count read from a chain, bounded by the bytes the file holds for
 // entries of at least minimum bytes; a larger count is reported once.
-int64_t QuarkDocument::chainCount(int32_t stored, int64_t minimum) {
-  QuarkFileMgr *manager = fileManager_;
+int64_t QuarkStyleRecordReader::chainCount(int32_t stored, int64_t minimum) {
+  QuarkDocument &document = context_.document;
+  QuarkFileMgr *manager = context_.fileManager();
   if (stored <= 0 || manager == nullptr) return 0;
   const int64_t bound = manager->fileLength / std::max<int64_t>(minimum, 1);
   if (stored > bound) {
-    VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Data Size");
+    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Data Size");
     return bound;
   }
   return stored;
 }
 
-std::u16string QuarkDocument::readChainString() {
-  auto text = VKRef<VKString>::adopt(fileManager_->readString());
+std::u16string QuarkStyleRecordReader::readChainString() {
+  auto text = VKRef<VKString>::adopt(context_.fileManager()->readString());
   return unitsOf(text.get());
 }
 
-void QuarkDocument::readBulletStyles() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readBulletStyles() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  bulletNumberingStyles.clear();
+  styles.bulletNumberingStyles.clear();
   const int64_t count = chainCount(manager->read32(), 40);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
     QuarkBulletNumberingStyle style;
@@ -112,14 +115,15 @@ void QuarkDocument::readBulletStyles() {
     convertLayout(flags, 2, "1b,1b,1b,13b");
     style.flags = u16(flags);
     style.id = manager->read32();
-    bulletNumberingStyles.push_back(style);
+    styles.bulletNumberingStyles.push_back(style);
   }
 }
 
-void QuarkDocument::readOutlineStyles() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readOutlineStyles() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  outlineStyles.clear();
+  styles.outlineStyles.clear();
   const int32_t version = manager->formatVersion;
   const int64_t count = chainCount(manager->read32(), 16);
   bool extraByte = false;
@@ -164,14 +168,15 @@ void QuarkDocument::readOutlineStyles() {
     style.flags = u16(flags);
     style.id = manager->read32();
     if (style.levels.size() > 9) style.levels.resize(9);
-    outlineStyles.push_back(style);
+    styles.outlineStyles.push_back(style);
   }
 }
 
-void QuarkDocument::readConditionalStyles() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readConditionalStyles() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  conditionalStyles.clear();
+  styles.conditionalStyles.clear();
   const int64_t count = chainCount(manager->read32(), 20);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
     QuarkConditionalStyle style;
@@ -193,19 +198,20 @@ void QuarkDocument::readConditionalStyles() {
     }
     style.value = manager->read16();
     manager->readBytes(nullptr, 10);
-    conditionalStyles.push_back(style);
+    styles.conditionalStyles.push_back(style);
   }
 }
 
-void QuarkDocument::readListStyles() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readListStyles() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  listStyles = VKRef<VKArray>();
+  styles.listStyles = VKRef<VKArray>();
   const int32_t version = manager->formatVersion;
   const int64_t count = chainCount(manager->read32(), 386);
   if (count == 0) return;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
-  listStyles = VKRef<VKArray>::adopt(new VKArray());
+  styles.listStyles = VKRef<VKArray>::adopt(new VKArray());
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
     auto list = VKRef<VKListStyle>::adopt(new VKListStyle());
     VKListStyleRec &rec = list.get()->record;
@@ -235,14 +241,15 @@ void QuarkDocument::readListStyles() {
       if (out.first >= 0) ++rec.entriesInUse;
     }
     rec.value = manager->read32();
-    listStyles.get()->addObject(list.get());
+    styles.listStyles.get()->addObject(list.get());
   }
 }
 
-void QuarkDocument::readLineStyles() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readLineStyles() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
-  lineStyles.clear();
+  styles.lineStyles.clear();
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
   const int64_t count = chainCount(manager->read32(), 190);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
@@ -266,16 +273,18 @@ void QuarkDocument::readLineStyles() {
     style.values[3] = manager->read16();
     style.values[4] = manager->read16();
     style.id = manager->read32();
-    lineStyles.push_back(style);
+    styles.lineStyles.push_back(style);
   }
 }
 
-void QuarkDocument::readFootnoteStyles() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readFootnoteStyles() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
-  footnoteStyles.clear();
+  styles.footnoteStyles.clear();
   const int64_t count = chainCount(manager->read32(), 32);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
     QuarkFootnoteStyle style;
@@ -304,11 +313,11 @@ void QuarkDocument::readFootnoteStyles() {
       style.separator = readChainString();
       manager->readBytes(nullptr, 28);
     }
-    footnoteStyles.push_back(style);
+    styles.footnoteStyles.push_back(style);
   }
 
   // The separators (container styles), from their own chain.
-  footnoteSeparators.clear();
+  styles.footnoteSeparators.clear();
   if (const int32_t block = manager->streamDirectory[kQuarkStreamFootnoteContainers]; block != 0) {
     manager->startBlockChain(block);
     const int64_t containers = chainCount(manager->read32(), 212);
@@ -324,18 +333,18 @@ void QuarkDocument::readFootnoteStyles() {
       }
       QuarkFootnoteSeparator separator;
       separator.ruleWeight = fixed(body);
-      separator.ruleType = strokeTypeForLineStyle(u16(body + 4));
+      separator.ruleType = document.strokeTypeForLineStyle(u16(body + 4));
       separator.ruleTint =
           VKQuarkFixedToPercent(i32(body + 8)) * VKQuarkFixedToPercent(i32(body + 12)) / 100;
       separator.ruleColor = static_cast<int16_t>(u16(body + 16));
       separator.ruleLeftIndent = fixed(body + 60);
       separator.continuingRuleWeight = fixed(body + 80);
-      separator.continuingRuleType = strokeTypeForLineStyle(u16(body + 84));
+      separator.continuingRuleType = document.strokeTypeForLineStyle(u16(body + 84));
       separator.continuingRuleTint =
           VKQuarkFixedToPercent(i32(body + 88)) * VKQuarkFixedToPercent(i32(body + 92)) / 100;
       separator.continuingRuleColor = static_cast<int16_t>(u16(body + 96));
       separator.continuingRuleLeftIndent = fixed(body + 140);
-      footnoteSeparators.push_back(separator);
+      styles.footnoteSeparators.push_back(separator);
     }
   }
 
@@ -356,19 +365,19 @@ void QuarkDocument::readFootnoteStyles() {
         if (story.flags[1] != 0) story.text = readChainString();
       }
       manager->readBytes(nullptr, 8);
-      footnoteStories[story.key] = story;
+      styles.footnoteStories[story.key] = story;
       // The story's key is the id its references carry; its first value
       // names the story of the text, its second the footnote's class.
       QuarkFootnoteRecord reference;
       reference.id = story.key;
       reference.footnoteClass = story.values[1];
-      footnoteRecords.push_back(reference);
+      styles.footnoteRecords.push_back(reference);
     }
   }
 }
 
-int32_t QuarkDocument::readGridSettingsEntries(uint8_t *destination, bool swap) {
-  QuarkFileMgr *manager = fileManager_;
+int32_t QuarkStyleRecordReader::readGridSettingsEntries(uint8_t *destination, bool swap) {
+  QuarkFileMgr *manager = context_.fileManager();
   int32_t count = 0;
   manager->readBytes(&count, 4);
   if (swap) reverse32(reinterpret_cast<uint8_t *>(&count));
@@ -384,8 +393,9 @@ int32_t QuarkDocument::readGridSettingsEntries(uint8_t *destination, bool swap) 
   return 1;
 }
 
-void QuarkDocument::readGridStyles() {
-  QuarkFileMgr *manager = fileManager_;
+void QuarkStyleRecordReader::readGridStyles() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
   manager->readRawDataRecord(&raw);
@@ -400,9 +410,9 @@ void QuarkDocument::readGridStyles() {
     const uint32_t tag = VKLoadBE32(bytes + at + 4);
     const int64_t data = at + 12;
     if (size < 0 || size > length - data) break;
-    if ((tag == 0x47444451 || tag == 0x51444447) && !gridStylesRead) {
+    if ((tag == 0x47444451 || tag == 0x51444447) && !styles.gridStylesRead) {
       // "GDDQ" or "QDDG": grid styles up to 12 bytes before the entry's end.
-      gridStylesRead = true;
+      styles.gridStylesRead = true;
       const int64_t end = data + size - 12;
       int64_t p = data;
       while (p + 8 + 4 <= end) {
@@ -426,7 +436,7 @@ void QuarkDocument::readGridStyles() {
         const int kept = std::min(settings, kGridSettingsKept);
         style.settings.assign(bytes + p, bytes + p + kGridSettingSize * kept);
         p += kGridSettingSize * static_cast<int64_t>(settings);
-        gridStyles[id] = style;
+        styles.gridStyles[id] = style;
         if (p >= end) break;
         p = bytes[p] == 0 ? p - 4 : p + 1;
       }
@@ -435,9 +445,11 @@ void QuarkDocument::readGridStyles() {
   }
 }
 
-void QuarkDocument::readDesignGridSettings() {
-  QuarkFileMgr *manager = fileManager_;
-  if (manager == nullptr || designGrids) return;
+void QuarkStyleRecordReader::readDesignGridSettings() {
+  QuarkDocument &document = context_.document;
+  QuarkStyleLists &styles = document.styleLists;
+  QuarkFileMgr *manager = context_.fileManager();
+  if (manager == nullptr || styles.designGrids) return;
   const bool swap = manager->byteOrder != kVKQuarkLittleEndian;
   manager->readBytes(nullptr, 5);
   // The search steps two bytes at a time; each step starts again from the
@@ -470,7 +482,7 @@ void QuarkDocument::readDesignGridSettings() {
     restore(start, 2);
   }
   if (entries < 0) return;
-  designGrids = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  styles.designGrids = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   for (int32_t index = 0; index < entries && manager->readFailed == 0; ++index) {
     const int16_t id = manager->read16();
     auto data =
@@ -479,12 +491,12 @@ void QuarkDocument::readDesignGridSettings() {
     if (out == nullptr) return;
     VKStoreLE16(out, static_cast<uint16_t>(id));
     readGridSettingsEntries(out + 2, swap);
-    designGrids.get()->setObjectForKey(data.get(), id, kVKValueTypeObject, 0);
-    if (id == kDesignGridBaselineId && dataRec != nullptr) {
+    styles.designGrids.get()->setObjectForKey(data.get(), id, kVKValueTypeObject, 0);
+    if (id == kDesignGridBaselineId && document.dataRec != nullptr) {
       manager->documentSettings.readerFlags |= kQuarkDesignGridBaseline;
-      VKGridPreference &grid = dataRec->gridPreference;
+      VKGridPreference &grid = document.dataRec->gridPreference;
       grid.BaselineGridRelativeOption = 0;
-      grid.BaselineStart = fixed(out + 2 + 20) + dataRec->marginPreference.Top;
+      grid.BaselineStart = fixed(out + 2 + 20) + document.dataRec->marginPreference.Top;
       grid.BaselineDivision = fixed(out + 2 + 12);
     }
   }

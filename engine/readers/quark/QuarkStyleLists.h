@@ -1,0 +1,55 @@
+#pragma once
+
+// The reader-side lists of a project's style records: formats, style
+// sheets, H&J sets, tab lists and the list, footnote, line and grid styles
+// of newer projects. The document owns one; the format reader, the style
+// record reader and the style-sheet converter fill and read it, the story
+// conversion reads it. It holds data only.
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/readers/quark/QuarkStyleRecords.h"
+
+namespace vkReader {
+
+struct QuarkStyleLists {
+  // The reader-side lists of the style records.
+  VKRef<VKArray> styleSheets;  // VKParaStyle
+  std::vector<QuarkStyleSheetExtras> styleSheetExtras;
+  VKRef<VKArray> hyphenationSets;   // VKHandJ
+  VKRef<VKArray> characterFormats;  // VKCharAttribsRun
+  std::vector<QuarkCharacterExtras> characterFormatExtras;
+  VKRef<VKArray> paragraphFormats;  // VKParaAttribsRun
+  std::vector<QuarkParagraphExtras> paragraphFormatExtras;
+  VKRef<VKArray> tabLists;    // VKData of 40-byte tab entries
+  VKRef<VKArray> listStyles;  // VKListStyle; absent when none was read
+  // Character style sheets (none below version 4) with their extras and
+  // header words, and the reader-side lists of newer projects.
+  VKRef<VKArray> characterStyleSheets;  // VKCharStyle
+  std::vector<QuarkStyleSheetExtras> characterStyleSheetExtras;
+  std::vector<QuarkHJSet> hjSets;
+  std::vector<QuarkBulletNumberingStyle> bulletNumberingStyles;
+  std::vector<QuarkOutlineStyle> outlineStyles;
+  std::vector<QuarkFootnoteStyle> footnoteStyles;
+  std::vector<QuarkFootnoteSeparator> footnoteSeparators;
+  std::vector<QuarkFootnoteRecord> footnoteRecords;
+  std::vector<QuarkConditionalStyle> conditionalStyles;
+  std::vector<QuarkLineStyle> lineStyles;
+  std::map<int32_t, QuarkFootnoteStory> footnoteStories;
+  std::map<int32_t, QuarkGridStyle> gridStyles;
+  bool gridStylesRead = false;
+  std::vector<QuarkTOCList> tocLists;
+  QuarkFootnoteOptions footnoteOptions;
+  std::unordered_map<int32_t, int32_t> tocStylesByList;  // TOC style id by list number
+  int32_t footnoteStartNumber = 1;
+  // The superior style's vertical and horizontal scales (16.16 as doubles).
+  double superiorScales[2] = {0.5, 0.5};
+  VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
+};
+
+}  // namespace vkReader

@@ -1,0 +1,46 @@
+#pragma once
+
+// The style lists into the model: default styles, character and paragraph
+// style sheets, the document's text defaults, lists as TOC styles and the
+// footnote options. It keeps no state of its own: through its context it
+// reads the document's style lists and builds the model's styles, reading
+// the document's fonts and swatches.
+
+#include <cstdint>
+
+#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkStyleRecords.h"
+
+class VKCharStyle;
+class VKParaStyle;
+struct VKParaAttribs;
+
+namespace vkReader {
+
+class QuarkStyleSheetConverter {
+ public:
+  explicit QuarkStyleSheetConverter(QuarkReadContext context) : context_(context) {}
+
+  // Style sheets and the document's text defaults.
+  void createDefaultStyles();
+  void setDocumentTextDefaults();
+  int32_t convertCharStyleSheets();
+  int32_t convertParaStyleSheets();
+  int32_t convertCharStyleSheet(int32_t index);
+  int32_t convertParaStyleSheet(int32_t index);
+  // The first sheet of the list with id, or null; index receives its place.
+  VKCharStyle *charStyleSheetById(int32_t id, int32_t *index = nullptr) const;
+  VKParaStyle *paraStyleSheetById(int32_t id, int32_t *index = nullptr) const;
+  // The paragraph style sheets' ids (the style number below version 4).
+  int32_t paraStyleSheetId(int32_t index) const;
+  // Rule offsets given as a share of the line into points.
+  static void convertRuleOffsetShares(VKParaAttribs *record, const QuarkParagraphExtras *extras,
+                                      double pointSize);
+  int32_t convertListsToTOCStyles();
+  int32_t readFootnoteOptions();
+
+ private:
+  QuarkReadContext context_;
+};
+
+}  // namespace vkReader
