@@ -171,6 +171,28 @@ std::optional<FontDescriptor> lookUpSubstitute(const std::string &familyName, bo
 
 }  // namespace
 
+std::vector<FontDescriptor> InstalledFacesOfFile(const std::string &path) {
+  if (path.empty()) return {};
+  static KeptAnswers<std::vector<FontDescriptor>> kept;
+  return kept.answer(path, [&] {
+    std::vector<FontDescriptor> faces;
+    FcPattern *pattern = FcPatternCreate();
+    if (pattern == nullptr) return faces;
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8 *>(path.c_str()));
+    faces = listFonts(pattern);
+    FcPatternDestroy(pattern);
+    // The listing compares file names without case; only this file counts.
+    std::erase_if(faces, [&](const FontDescriptor &face) { return face.path != path; });
+    // Face number in the low 16 bits, named instance above: a scan lists
+    // each face with its instances before the next face.
+    std::sort(faces.begin(), faces.end(), [](const FontDescriptor &a, const FontDescriptor &b) {
+      return std::make_pair(a.faceIndex & 0xFFFF, a.faceIndex >> 16) <
+             std::make_pair(b.faceIndex & 0xFFFF, b.faceIndex >> 16);
+    });
+    return faces;
+  });
+}
+
 std::optional<FontDescriptor> InstalledFontWithFamily(const std::string &familyName, bool bold,
                                                       bool italic) {
   std::optional<FontDescriptor> best;
