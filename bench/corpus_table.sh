@@ -56,7 +56,7 @@ for pdf in "$corpus"/*.pdf; do
   # Times below GNU time's resolution count as 0.01 s.
   read -r cpu_ratio wall_ratio < <(awk -v a="$a_cpu" -v b="$b_cpu" -v c="$a_wall" -v d="$b_wall" \
     'BEGIN { if (b < 0.01) b = 0.01; if (d < 0.01) d = 0.01; printf "%.1f %.1f\n", a / b, c / d }')
-  echo "$cpu_ratio $wall_ratio" >>"$work/ratios"
+  echo "$cpu_ratio $wall_ratio $name" >>"$work/ratios"
   printf "%-46s %5s | %8s %8s %8d | %8s %8s %8d | %6s %6s\n" "${name:0:46}" "${pages:--}" \
     "$a_cpu" "$a_wall" "$((${a_peak%.*} / 1024))" "$b_cpu" "$b_wall" "$((${b_peak%.*} / 1024))" \
     "$cpu_ratio" "$wall_ratio"
@@ -71,3 +71,6 @@ awk -v cpu="$cpu_sorted" -v wall="$wall_sorted" 'BEGIN {
   printf "%d files; CPU ratio median %.1f, largest %.1f; wall ratio median %.1f, largest %.1f\n", n,
     (n % 2) ? c[(n + 1) / 2] : (c[n / 2] + c[n / 2 + 1]) / 2, c[n],
     (n % 2) ? w[(n + 1) / 2] : (w[n / 2] + w[n / 2 + 1]) / 2, w[n] }'
+awk '$1 > 3.0 { over++ } END { printf "%d of %d files over 3x pdftotext'"'"'s CPU time\n", over, NR }' "$work/ratios"
+echo "largest CPU ratios:"
+sort -g -r -k1,1 "$work/ratios" | head -10 | awk '{ printf "  %5s  %s\n", $1, $3 }'

@@ -59,6 +59,11 @@ std::optional<std::string> decodeName(const FT_SfntName &name) {
   std::u16string units;
   if (name.platform_id == kPlatformMacintosh) {
     if (name.encoding_id != 0) return std::nullopt;
+    // Mac Roman is ASCII below 0x80, and most names are ASCII: only other
+    // bytes need the converter, which is costly to open.
+    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte < 0x80; })) {
+      return std::string(bytes.begin(), bytes.end());
+    }
     std::optional<std::u16string> decoded = DecodeString(bytes, kStringEncodingMacRoman);
     if (!decoded) return std::nullopt;
     units = std::move(*decoded);

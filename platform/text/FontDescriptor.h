@@ -37,7 +37,8 @@ struct FontDescriptor {
 
 // The faces of the font file at the path, in file order, named instances of a
 // variable font included; empty when the file holds no font the font services
-// accept.
+// accept. An installed file's faces are read from fontconfig's cache without
+// opening the file; any other file is scanned.
 std::vector<FontDescriptor> FontDescriptorsForFile(const std::string &path);
 
 }  // namespace ardix::platform

@@ -24,6 +24,17 @@ std::vector<FontDescriptor> listFonts(FcPattern *pattern) {
   return TakeDescriptorsFromFontSet(fonts);
 }
 
+// The installed faces whose string property (family, PostScript name, file)
+// matches the value as fontconfig lists it (loosely: without case).
+std::vector<FontDescriptor> listFontsWith(const char *object, const std::string &value) {
+  FcPattern *pattern = FcPatternCreate();
+  if (pattern == nullptr) return {};
+  FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8 *>(value.c_str()));
+  std::vector<FontDescriptor> fonts = listFonts(pattern);
+  FcPatternDestroy(pattern);
+  return fonts;
+}
+
 // True when the path lies inside the folder (a whole-component prefix).
 bool isInside(const std::string &path, const std::string &folder) {
   if (folder.empty() || path.size() <= folder.size()) return false;
@@ -120,12 +131,7 @@ std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyN
 namespace {
 
 std::optional<FontDescriptor> lookUpPostScriptName(const std::string &postScriptName) {
-  FcPattern *pattern = FcPatternCreate();
-  if (pattern == nullptr) return std::nullopt;
-  FcPatternAddString(pattern, FC_POSTSCRIPT_NAME,
-                     reinterpret_cast<const FcChar8 *>(postScriptName.c_str()));
-  std::vector<FontDescriptor> fonts = listFonts(pattern);
-  FcPatternDestroy(pattern);
+  std::vector<FontDescriptor> fonts = listFontsWith(FC_POSTSCRIPT_NAME, postScriptName);
   // The listing compares names loosely; only the exact name counts.
   for (FontDescriptor &font : fonts) {
     if (font.postScriptName == postScriptName) return std::move(font);
@@ -134,12 +140,7 @@ std::optional<FontDescriptor> lookUpPostScriptName(const std::string &postScript
 }
 
 std::vector<FontDescriptor> lookUpFamilyMembers(const std::string &familyName) {
-  std::vector<FontDescriptor> members;
-  FcPattern *pattern = FcPatternCreate();
-  if (pattern == nullptr) return members;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familyName.c_str()));
-  members = listFonts(pattern);
-  FcPatternDestroy(pattern);
+  std::vector<FontDescriptor> members = listFontsWith(FC_FAMILY, familyName);
   // Lighter faces first, upright before italic; then by style name so the
   // order does not depend on the cache.
   std::sort(members.begin(), members.end(), [](const FontDescriptor &a, const FontDescriptor &b) {
@@ -170,6 +171,23 @@ std::optional<FontDescriptor> lookUpSubstitute(const std::string &familyName, bo
 }
 
 }  // namespace
+
+std::vector<FontDescriptor> InstalledFacesOfFile(const std::string &path) {
+  if (path.empty()) return {};
+  static KeptAnswers<std::vector<FontDescriptor>> kept;
+  return kept.answer(path, [&] {
+    std::vector<FontDescriptor> faces = listFontsWith(FC_FILE, path);
+    // The listing compares file names without case; only this file counts.
+    std::erase_if(faces, [&](const FontDescriptor &face) { return face.path != path; });
+    // Face number in the low 16 bits, named instance above: a scan lists
+    // each face with its instances before the next face.
+    std::sort(faces.begin(), faces.end(), [](const FontDescriptor &a, const FontDescriptor &b) {
+      return std::make_pair(a.faceIndex & 0xFFFF, a.faceIndex >> 16) <
+             std::make_pair(b.faceIndex & 0xFFFF, b.faceIndex >> 16);
+    });
+    return faces;
+  });
+}
 
 std::optional<FontDescriptor> InstalledFontWithFamily(const std::string &familyName, bool bold,
                                                       bool italic) {

@@ -43,6 +43,12 @@ std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyN
 // nearest face fontconfig would otherwise offer does not count.
 std::optional<FontDescriptor> InstalledFontForName(const std::string &name);
 
+// The faces of an installed font file as fontconfig's cache lists them, in
+// the order a scan of the file gives them (faces, then each face's named
+// instances); empty when the file is not among the installed fonts. The file
+// itself is not opened.
+std::vector<FontDescriptor> InstalledFacesOfFile(const std::string &path);
+
 // The configured font folders: the user's own, the computer's local one and
 // the system's. A folder the configuration does not name stays empty.
 struct FontFolderPaths {

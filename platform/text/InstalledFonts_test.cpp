@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <tuple>
+
+#include <unistd.h>
 
 #include <fontconfig/fontconfig.h>
 
 #include "platform/text/Font.h"
+#include "platform/text/FontconfigPattern.h"
 #include "testing/TestFonts.h"
 
 namespace ardix::platform {
@@ -103,6 +108,55 @@ TEST(InstalledFonts, DefaultSansAndFolders) {
   FontFolderPaths folders = ConfiguredFontFolders();
   ASSERT_TRUE(folders.system);
   EXPECT_NE(folders.system, folders.user);
+}
+
+// The faces of an installed file read from fontconfig's cache are those a
+// FreeType scan of the file gives, in the same order and with the same
+// details; files outside the installed fonts are scanned.
+TEST(InstalledFonts, FacesOfInstalledFilesMatchAScanOfTheFile) {
+  FcObjectSet *objects = FcObjectSetBuild(FC_FILE, static_cast<char *>(nullptr));
+  FcPattern *all = FcPatternCreate();
+  FcFontSet *listed = FcFontList(nullptr, all, objects);
+  FcPatternDestroy(all);
+  FcObjectSetDestroy(objects);
+  std::vector<std::string> files;
+  for (const FontDescriptor &face : TakeDescriptorsFromFontSet(listed)) files.push_back(face.path);
+  if (files.empty()) GTEST_SKIP() << "no fonts installed";
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  const auto details = [](const FontDescriptor &face) {
+    return std::make_tuple(face.path, face.faceIndex, face.postScriptName, face.familyName,
+                           face.displayName, face.styleName, face.format, face.weight, face.bold,
+                           face.italic);
+  };
+  for (const std::string &file : files) {
+    SCOPED_TRACE(file);
+    FcFontSet *set = FcFontSetCreate();
+    ASSERT_NE(set, nullptr);
+    FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(file.c_str()), -1, nullptr, nullptr, set);
+    std::vector<FontDescriptor> scanned = TakeDescriptorsFromFontSet(set);
+    std::vector<FontDescriptor> cached = InstalledFacesOfFile(file);
+    ASSERT_EQ(cached.size(), scanned.size());
+    for (size_t index = 0; index < cached.size(); ++index) {
+      EXPECT_EQ(details(cached[index]), details(scanned[index])) << "face " << index;
+    }
+    EXPECT_EQ(FontDescriptorsForFile(file).size(), scanned.size());
+  }
+  EXPECT_TRUE(InstalledFacesOfFile("/nonexistent/font.otf").empty());
+  EXPECT_TRUE(InstalledFacesOfFile("").empty());
+  // A font file outside the configured folders is scanned.
+  const std::filesystem::path copy = std::filesystem::temp_directory_path() /
+                                     ("ardix-uninstalled-" + std::to_string(getpid()) +
+                                      std::filesystem::path(files.front()).extension().string());
+  std::filesystem::copy_file(files.front(), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_TRUE(InstalledFacesOfFile(copy.string()).empty());
+  std::vector<FontDescriptor> outside = FontDescriptorsForFile(copy.string());
+  std::filesystem::remove(copy);
+  ASSERT_FALSE(outside.empty());
+  EXPECT_EQ(outside.front().path, copy.string());
+  EXPECT_EQ(outside.front().postScriptName,
+            InstalledFacesOfFile(files.front()).front().postScriptName);
 }
 
 TEST(Font, NamesFromTheNameTable) {

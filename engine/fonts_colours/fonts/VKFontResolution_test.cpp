@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFileInfo.h"
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
@@ -13,6 +15,7 @@
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "platform/text/InstalledFonts.h"
@@ -168,6 +171,61 @@ TEST_F(ResolutionTest, InspectionFindsTheFontServiceMarker) {
   VKFontFamily *absent = addFamily("Absent", {"Absent-Bold"});
   style(absent, 0)->record.fontInformation.systemName = text((folder.path() / "no.ttf").c_str());
   EXPECT_EQ(VKFontStyleReadFontFile(rec(), absent, style(absent, 0)), 0);
+}
+
+// The inspection reads only the header, the table directories and the tables
+// it looks at; what it finds is what the whole file's bytes give.
+TEST_F(ResolutionTest, InspectionOfTheReadPartsMatchesTheWholeFile) {
+  using namespace ardix::testing;
+  // Restricted embedding in OS/2, a CFF table, and the names behind a
+  // large table the inspection skips.
+  Bytes os2(10, 0);
+  os2[9] = 0x2;
+  Bytes restricted = sfnt(VKFileTypeCode("OTTO"),
+                          {{"glyf", Bytes(100000, 0x55)},
+                           {"OS/2", os2},
+                           {"CFF ", Bytes(4, 1)},
+                           {"name", nameTable({{1, 0, 0, 6, "Kept-Bold"}, {1, 0, 0, 1, "Kept"}})}});
+  const fs::path written = folder.path() / "Kept-Bold.otf";
+  std::ofstream(written, std::ios::binary)
+      .write(reinterpret_cast<const char *>(restricted.data()),
+             static_cast<std::streamsize>(restricted.size()));
+  struct {
+    std::string path;
+    const char *postScriptName;
+  } cases[] = {
+      {written.string(), "Kept-Bold"},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans"},
+      {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "WenQuanYiMicroHeiMono"},
+      {"/usr/share/fonts/opentype/urw-base35/C059-Bold.otf", "C059-Bold"},
+      {"/usr/share/fonts/type1/urw-base35/C059-Bold.t1", "C059-Bold"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!fs::exists(c.path)) continue;
+    std::ifstream stream(c.path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                               std::istreambuf_iterator<char>());
+    VKSfntInfo whole;
+    whole.kind = kVKFontTypeUnknown;
+    VKFontInfoFromFontData(&whole, bytes.data(), static_cast<int64_t>(bytes.size()),
+                           c.postScriptName);
+
+    VKFontFamily *family = addFamily(c.postScriptName, {c.postScriptName});
+    VKFontFileInfo &info = style(family, 0)->record.fontInformation;
+    info.systemName = text(c.path.c_str());
+    EXPECT_EQ(VKFontStyleReadFontFile(rec(), family, style(family, 0)), 1);
+    EXPECT_EQ(info.fontType, whole.kind);
+    EXPECT_EQ(info.flags & ~static_cast<uint32_t>(kVKFontStateFileFound),
+              static_cast<uint32_t>(whole.stateBits));
+    for (int slot = 0; slot < kVKFontNameCount; ++slot) {
+      const VKString *expected = whole.names.names[slot];
+      const VKString *found = info.names[slot].get();
+      ASSERT_EQ(found != nullptr, expected != nullptr) << "slot " << slot;
+      if (expected != nullptr) EXPECT_TRUE(found->isEqualToString(expected)) << "slot " << slot;
+    }
+    VKReleaseFontNames(&whole.names);
+  }
 }
 
 TEST(VKFontAvailability, LocationsAndFlags) {

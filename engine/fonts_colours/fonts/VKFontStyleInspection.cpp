@@ -8,9 +8,11 @@
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKFontLocations.h"
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 
 namespace {
@@ -20,17 +22,61 @@ constexpr size_t kMaximumTypekitIDLength = 1023;
 // Font files larger than this are not read into memory.
 constexpr uint64_t kMaximumFontFileSize = 512ull * 1024 * 1024;
 
-VKData *readWholeFile(const char *path, uint64_t size) {
+// Reads the file's bytes from offset on (at most length of them) into the
+// same place of the buffer; false when none could be read.
+bool readPart(std::FILE *stream, VKData *data, int64_t offset, int64_t length) {
+  if (offset < 0 || length <= 0 || offset >= data->length()) return false;
+  length = std::min(length, data->length() - offset);
+  if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  return std::fread(data->bytes() + offset, 1, static_cast<size_t>(length), stream) > 0;
+}
+
+// Reads the parts of a table directory the inspection looks at: the
+// directory itself and its "name" and "OS/2" tables.
+void readDirectoryParts(std::FILE *stream, VKData *data, int64_t directory) {
+  if (!readPart(stream, data, directory, 12)) return;
+  const uint8_t *bytes = data->bytes();
+  if (directory + 6 > data->length()) return;
+  const uint16_t tableCount = VKLoadBE16(bytes + directory + 4);
+  if (tableCount > kVKSfntMaximumEntries) return;
+  if (!readPart(stream, data, directory + 12, 16 * static_cast<int64_t>(tableCount))) return;
+  for (uint16_t index = 0; index < tableCount; ++index) {
+    const int64_t record = directory + 12 + 16 * static_cast<int64_t>(index);
+    if (record + 16 > data->length()) break;
+    const uint32_t tag = VKLoadBE32(bytes + record);
+    if (tag != VKFileTypeCode("name") && tag != VKFileTypeCode("OS/2")) continue;
+    readPart(stream, data, VKLoadBE32(bytes + record + 8), VKLoadBE32(bytes + record + 12));
+  }
+}
+
+// The file's bytes as far as the inspection reads them, in a buffer of the
+// file's size: the header, the table directories (every member's, for a
+// collection) and the tables read from them. The rest stays zero and is
+// never touched, so neither reading nor memory is spent on glyphs.
+VKData *readInspectedParts(const char *path, uint64_t size) {
   if (size == 0 || size > kMaximumFontFileSize) return nullptr;
   std::FILE *stream = std::fopen(path, "rb");
   if (stream == nullptr) return nullptr;
-  auto length = static_cast<int64_t>(size);
-  auto *data = new VKData(1, length, 0, 0, false);
-  size_t read = data->bytes() == nullptr
-                    ? 0
-                    : std::fread(data->bytes(), 1, static_cast<size_t>(length), stream);
+  auto *data = new VKData(1, static_cast<int64_t>(size), 0, 0, true);
+  const bool read = data->bytes() != nullptr && readPart(stream, data, 0, 12);
+  const uint32_t collection = VKFileTypeCode("ttcf");
+  const uint32_t signature = read ? VKLoadBE32(data->bytes()) : 0;
+  if (read && (signature == collection || signature == VKReverseBytes32(collection))) {
+    const uint32_t memberCount = VKLoadBE32(data->bytes() + 8);
+    // The member offsets and the tag that follows them.
+    if (memberCount <= kVKSfntMaximumEntries &&
+        readPart(stream, data, 12, 4 * static_cast<int64_t>(memberCount) + 4)) {
+      for (uint32_t member = 0; member < memberCount; ++member) {
+        const int64_t entry = 12 + 4 * static_cast<int64_t>(member);
+        if (entry + 4 > data->length()) break;
+        readDirectoryParts(stream, data, VKLoadBE32(data->bytes() + entry));
+      }
+    }
+  } else if (read) {
+    readDirectoryParts(stream, data, 0);
+  }
   std::fclose(stream);
-  if (read != static_cast<size_t>(length)) {
+  if (!read) {
     data->release();
     return nullptr;
   }
@@ -87,8 +133,8 @@ int VKFontStyleReadFontFile(VKDocumentDataRec *rec, VKFontFamily *family, VKFont
     if (path->exists()) {
       info.flags |= kVKFontStateFileFound;
       info.value = path->fileSize(true);
-      familyRecord.buffer =
-          VKRef<VKData>::adopt(readWholeFile(info.systemName->cString(), path->fileSize(false)));
+      familyRecord.buffer = VKRef<VKData>::adopt(
+          readInspectedParts(info.systemName->cString(), path->fileSize(false)));
     }
   }
   if (familyRecord.buffer) {

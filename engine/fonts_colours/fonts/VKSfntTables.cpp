@@ -10,8 +10,7 @@
 
 namespace {
 
-// A table directory or collection larger than this is not inspected.
-constexpr uint32_t kMaximumEntries = 100;
+constexpr uint32_t kMaximumEntries = kVKSfntMaximumEntries;
 // Names are cut at this many characters.
 constexpr uint32_t kMaximumNameCharacters = 1024;
 constexpr uint16_t kPlatformMacintosh = 1;

@@ -23,6 +23,10 @@ enum VKFontStateBit : uint16_t {
 // The bits a collection member passes on.
 constexpr uint16_t kVKFontStateTableBits = 0x1F0;
 
+// Table directories and collections with more entries than this are not
+// read.
+constexpr uint32_t kVKSfntMaximumEntries = 100;
+
 // What the file inspection fills: the names (owned), the kind and the state
 // bits.
 struct VKSfntInfo {
