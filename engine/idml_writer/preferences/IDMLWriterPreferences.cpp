@@ -14,12 +14,12 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
+#include "engine/model/VKViewPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKAppRegion.h"
 
 namespace {
 
-constexpr int32_t kVersion9 = 2304;
 constexpr int32_t kVersion13 = 3328;
 constexpr int32_t kVersion13_1 = 3344;
 constexpr int32_t kMeasurementUnitsTable = 164;
@@ -28,7 +28,6 @@ constexpr int32_t kChapterNumberSourceTable = 35;
 constexpr int32_t kContinueFromPreviousDocument = 1;
 constexpr int32_t kMillimeters = 4;
 constexpr int32_t kCentimeters = 5;
-constexpr double kMaximumPasteboardSpace = 8640;
 // A snap zone of 0.25 mm in points, for metric rulers without a zone of
 // their own.
 constexpr const char *kMetricSnapZone = "0.70866141732283";
@@ -304,22 +303,15 @@ int32_t IDMLPreferenceWriter::writeDocumentMarginPreference() {
 
 int32_t IDMLPreferenceWriter::writePasteboardPreference() {
   const VKPasteboardPreference &pasteboard = documentData->pasteboardPreference;
-  const double space =
-      std::clamp(pasteboard.MinimumSpaceAboveAndBelow, 0.0, kMaximumPasteboardSpace);
-  const double margins[2] = {-1, 72};
+  const IDMLWriterTableRows rows(kVKPasteboardPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("PasteboardPreference");
-  if (targetVersion < kVersion13_1) {
-    writeNumberListAttribute("PasteboardMargins", margins, 2);
-    writeNumberAttribute("MinimumSpaceAboveAndBelow", space);
-  } else {
-    writeNumberAttribute("MinimumSpaceAboveAndBelow", space);
-    writeNumberListAttribute("PasteboardMargins", margins, 2);
-  }
-  if (targetVersion >= kVersion9) {
-    writeBoolAttribute("MatchPreviewBackgroundToThemeColor",
-                       pasteboard.MatchPreviewBackgroundToThemeColor);
-  }
+  IDMLWriteAttributeRows(this,
+                         targetVersion < kVersion13_1
+                             ? rows.inOrder({"PasteboardMargins", "MinimumSpaceAboveAndBelow",
+                                             "MatchPreviewBackgroundToThemeColor"})
+                             : rows.inTableOrder(),
+                         &pasteboard);
   writeColorProperties(this, "PasteboardPreference",
                        {{"PreviewBackgroundColor", pasteboard.PreviewBackgroundColor},
                         {"BleedGuideColor", pasteboard.BleedGuideColor},

@@ -7,6 +7,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
+#include "engine/model/VKViewPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/enumerations/VKEnumIndexCodes.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -82,22 +83,14 @@ int32_t IDMLReader::readMarginPreference(VKMarginPreference *margins) {
 
 int32_t IDMLPreferencesReader::readPasteboardPreference() {
   VKPasteboardPreference &record = data_->pasteboardPreference;
-  return in_.readElementItems("PasteboardPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return in_.readPropertiesBlock("PasteboardPreference", [&](VKBinaryDict *block) {
-        stockColor(&in_, block, "PreviewBackgroundColor", &record.PreviewBackgroundColor);
-        stockColor(&in_, block, "BleedGuideColor", &record.BleedGuideColor);
-        stockColor(&in_, block, "SlugGuideColor", &record.SlugGuideColor);
+  return in_.readAttributeTable(
+      kVKPasteboardPreferenceAttributes, &record, [&](const std::string &, bool) {
+        return in_.readPropertiesBlock("PasteboardPreference", [&](VKBinaryDict *block) {
+          stockColor(&in_, block, "PreviewBackgroundColor", &record.PreviewBackgroundColor);
+          stockColor(&in_, block, "BleedGuideColor", &record.BleedGuideColor);
+          stockColor(&in_, block, "SlugGuideColor", &record.SlugGuideColor);
+        });
       });
-    }
-    if (name == "PasteboardMargins")
-      in_.tokenAsPoint(record.PasteboardMargins);
-    else if (name == "MinimumSpaceAboveAndBelow")
-      record.MinimumSpaceAboveAndBelow = in_.tokenAsDouble();
-    else if (name == "MatchPreviewBackgroundToThemeColor")
-      record.MatchPreviewBackgroundToThemeColor = in_.tokenIsTrue() ? 1 : 0;
-    return 0;
-  });
 }
 
 int32_t IDMLPreferencesReader::readViewPreference() {
