@@ -63,6 +63,11 @@ enum VKIDMLConversion : uint8_t {
   kVKIDMLConvertImageResolution,
   // A number kept as a fraction, spelled as a percentage.
   kVKIDMLConvertPercentage,
+  // A measurement unit code, spelled through the units table's index; the
+  // reader maps unknown names to the system's default units and the writer
+  // normalises the code for the application's region, so both sides
+  // handle these rows themselves.
+  kVKIDMLConvertMeasurementUnits,
 };
 
 // Reads and stores one field of a record passed as a pointer to its start.

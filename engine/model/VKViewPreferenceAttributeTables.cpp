@@ -4,6 +4,7 @@
 
 #include "engine/model/VKDocumentPreferences.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
 
@@ -22,7 +23,43 @@ constexpr VKIDMLAttribute kPasteboard[] = {
         .from(vkInDesignVersion::kVersion9),
 };
 
+// A measurement units row of the field Member points to.
+template <auto Member>
+constexpr VKIDMLAttribute units(const char *name) {
+  return VKIDMLEnumeration<Member>(name, vkIDMLEnumTable::kMeasurementUnits)
+      .converted(kVKIDMLConvertMeasurementUnits);
+}
+// Units the writer writes as points.
+constexpr VKIDMLAttribute pointUnits(const char *name) {
+  VKIDMLAttribute row{name, VKIDMLAttributeKind::kEnumeration, VKIDMLFieldAccess{},
+                      vkIDMLEnumTable::kMeasurementUnits};
+  row.use = kVKIDMLAttributeWrite;
+  row.conversion = kVKIDMLConvertMeasurementUnits;
+  return row;
+}
+
+using View = VKViewPreference;
+constexpr VKIDMLAttribute kView[] = {
+    VKIDMLBit<&View::flags>("ShowNotes", View::kShowNotes),
+    VKIDMLInteger<&View::GuideSnaptoZone>("GuideSnaptoZone"),
+    VKIDMLNumber<&View::CursorKeyIncrement>("CursorKeyIncrement"),
+    units<&View::HorizontalMeasurementUnits>("HorizontalMeasurementUnits"),
+    units<&View::VerticalMeasurementUnits>("VerticalMeasurementUnits"),
+    VKIDMLEnumeration<&View::RulerOrigin>("RulerOrigin", vkIDMLEnumTable::kRulerOrigin),
+    VKIDMLBit<&View::flags>("ShowRulers", View::kShowRulers),
+    VKIDMLBit<&View::flags>("ShowFrameEdges", View::kShowFrameEdges),
+    pointUnits("LineMeasurementUnits"),
+    pointUnits("TypographicMeasurementUnits"),
+    pointUnits("TextSizeMeasurementUnits"),
+    units<&View::PrintDialogMeasurementUnits>("PrintDialogMeasurementUnits"),
+    units<&View::StrokeMeasurementUnits>("StrokeMeasurementUnits"),
+    VKIDMLNumber<&View::PointsPerInch>("PointsPerInch"),
+    VKIDMLNumber<&View::HorizontalCustomPoints>("HorizontalCustomPoints"),
+    VKIDMLNumber<&View::VerticalCustomPoints>("VerticalCustomPoints"),
+};
+
 }  // namespace
 
 const VKIDMLAttributeTable kVKPasteboardPreferenceAttributes =
     VKIDMLTableOf("PasteboardPreference", kPasteboard);
+const VKIDMLAttributeTable kVKViewPreferenceAttributes = VKIDMLTableOf("ViewPreference", kView);

@@ -8,3 +8,7 @@
 #include "engine/model/VKIDMLAttributeTable.h"
 
 extern const VKIDMLAttributeTable kVKPasteboardPreferenceAttributes;
+// Its measurement unit rows (kVKIDMLConvertMeasurementUnits) are read and
+// written by the element's own reader and writer; the line, typographic and
+// text size units have no field: the model keeps them as points.
+extern const VKIDMLAttributeTable kVKViewPreferenceAttributes;

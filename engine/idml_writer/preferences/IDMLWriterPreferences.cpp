@@ -22,8 +22,6 @@ namespace {
 
 constexpr int32_t kVersion13 = 3328;
 constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kMeasurementUnitsTable = 164;
-constexpr int32_t kRulerOriginTable = 224;
 constexpr int32_t kChapterNumberSourceTable = 35;
 constexpr int32_t kContinueFromPreviousDocument = 1;
 constexpr int32_t kMillimeters = 4;
@@ -329,49 +327,25 @@ int32_t IDMLPreferenceWriter::writeViewPreference() {
   // A document read from PDF has no ruler units of its own.
   const bool withUnits = documentData->documentType != kVKDocumentTypePDF;
   const int32_t region = applicationRegionCode();
-  auto units = [&](const char *name, int32_t code) {
-    if (withUnits) {
-      writeEnumAttribute(name, kMeasurementUnitsTable, VKNormalizeMeasurementUnits(code, region));
-    }
-  };
-  // The model keeps one setting for the line, typographic and text size
-  // units: points.
-  auto furtherUnits = [&] {
-    units("LineMeasurementUnits", 0);
-    units("TypographicMeasurementUnits", 0);
-    units("TextSizeMeasurementUnits", 0);
-    units("PrintDialogMeasurementUnits", view.PrintDialogMeasurementUnits);
-  };
+  const IDMLWriterTableRows rows(kVKViewPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("ViewPreference");
-  if (targetVersion < kVersion13_1) {
-    writeNumberAttribute("PointsPerInch", view.PointsPerInch);
-    writeNumberAttribute("HorizontalCustomPoints", view.HorizontalCustomPoints);
-    writeNumberAttribute("VerticalCustomPoints", view.VerticalCustomPoints);
-    units("StrokeMeasurementUnits", view.StrokeMeasurementUnits);
-    writeIntAttribute("GuideSnaptoZone", static_cast<int32_t>(view.GuideSnaptoZone));
-    writeNumberAttribute("CursorKeyIncrement", view.CursorKeyIncrement);
-    units("HorizontalMeasurementUnits", view.HorizontalMeasurementUnits);
-    units("VerticalMeasurementUnits", view.VerticalMeasurementUnits);
-    writeEnumAttribute("RulerOrigin", kRulerOriginTable, view.RulerOrigin);
-    writeBoolAttribute("ShowRulers", view.flags & VKViewPreference::kShowRulers);
-    writeBoolAttribute("ShowFrameEdges", view.flags & VKViewPreference::kShowFrameEdges);
-    furtherUnits();
-    writeBoolAttribute("ShowNotes", view.flags & VKViewPreference::kShowNotes);
-  } else {
-    writeBoolAttribute("ShowNotes", view.flags & VKViewPreference::kShowNotes);
-    writeIntAttribute("GuideSnaptoZone", static_cast<int32_t>(view.GuideSnaptoZone));
-    writeNumberAttribute("CursorKeyIncrement", view.CursorKeyIncrement);
-    units("HorizontalMeasurementUnits", view.HorizontalMeasurementUnits);
-    units("VerticalMeasurementUnits", view.VerticalMeasurementUnits);
-    writeEnumAttribute("RulerOrigin", kRulerOriginTable, view.RulerOrigin);
-    writeBoolAttribute("ShowRulers", view.flags & VKViewPreference::kShowRulers);
-    writeBoolAttribute("ShowFrameEdges", view.flags & VKViewPreference::kShowFrameEdges);
-    furtherUnits();
-    units("StrokeMeasurementUnits", view.StrokeMeasurementUnits);
-    writeNumberAttribute("PointsPerInch", view.PointsPerInch);
-    writeNumberAttribute("HorizontalCustomPoints", view.HorizontalCustomPoints);
-    writeNumberAttribute("VerticalCustomPoints", view.VerticalCustomPoints);
+  const std::vector<const VKIDMLAttribute *> ordered =
+      targetVersion < kVersion13_1
+          ? rows.inOrder({"PointsPerInch", "HorizontalCustomPoints", "VerticalCustomPoints",
+                          "StrokeMeasurementUnits", "GuideSnaptoZone", "CursorKeyIncrement",
+                          "HorizontalMeasurementUnits", "VerticalMeasurementUnits", "RulerOrigin",
+                          "ShowRulers", "ShowFrameEdges", "LineMeasurementUnits",
+                          "TypographicMeasurementUnits", "TextSizeMeasurementUnits",
+                          "PrintDialogMeasurementUnits", "ShowNotes"})
+          : rows.inTableOrder();
+  for (const VKIDMLAttribute *row : ordered) {
+    if (row->conversion != kVKIDMLConvertMeasurementUnits) {
+      IDMLWriteAttributeRow(this, *row, &view);
+    } else if (withUnits) {
+      const auto code = row->field.get != nullptr ? static_cast<int32_t>(row->field.get(&view)) : 0;
+      writeEnumAttribute(row->name, row->table, VKNormalizeMeasurementUnits(code, region));
+    }
   }
   closeTag(true);
   return 0;

@@ -95,35 +95,16 @@ int32_t IDMLPreferencesReader::readPasteboardPreference() {
 
 int32_t IDMLPreferencesReader::readViewPreference() {
   VKViewPreference &record = data_->viewPreference;
-  return in_.readElementItems("ViewPreference", [&](const std::string &name, bool isChild) {
+  const VKIDMLAttributeTable &table = kVKViewPreferenceAttributes;
+  return in_.readElementItems(table.element, [&](const std::string &name, bool isChild) {
     if (isChild) return IDMLReader::kItemNotHandled;
-    const auto units = [&] { return preferences::measurementUnits(in_.tokenText()); };
-    if (name == "PointsPerInch")
-      record.PointsPerInch = in_.tokenAsDouble();
-    else if (name == "HorizontalCustomPoints")
-      record.HorizontalCustomPoints = in_.tokenAsDouble();
-    else if (name == "VerticalCustomPoints")
-      record.VerticalCustomPoints = in_.tokenAsDouble();
-    else if (name == "StrokeMeasurementUnits")
-      record.StrokeMeasurementUnits = units();
-    else if (name == "GuideSnaptoZone")
-      record.GuideSnaptoZone = in_.tokenAsInt();
-    else if (name == "CursorKeyIncrement")
-      record.CursorKeyIncrement = in_.tokenAsDouble();
-    else if (name == "HorizontalMeasurementUnits")
-      record.HorizontalMeasurementUnits = units();
-    else if (name == "VerticalMeasurementUnits")
-      record.VerticalMeasurementUnits = units();
-    else if (name == "RulerOrigin")
-      record.RulerOrigin = indexIn(in_.tokenText(), {"SpreadOrigin", "PageOrigin", "SpineOrigin"});
-    else if (name == "ShowRulers")
-      setFlag(&record.flags, VKViewPreference::kShowRulers, in_.tokenIsTrue());
-    else if (name == "ShowFrameEdges")
-      setFlag(&record.flags, VKViewPreference::kShowFrameEdges, in_.tokenIsTrue());
-    else if (name == "ShowNotes")
-      setFlag(&record.flags, VKViewPreference::kShowNotes, in_.tokenIsTrue());
-    else if (name == "PrintDialogMeasurementUnits")
-      record.PrintDialogMeasurementUnits = units();
+    const VKIDMLAttribute *row = VKIDMLAttributeNamed(table, name.c_str(), kVKIDMLAttributeRead);
+    if (row == nullptr) return 0;
+    if (row->conversion == kVKIDMLConvertMeasurementUnits) {
+      row->field.set(&record, preferences::measurementUnits(in_.tokenText()));
+    } else {
+      in_.storeAttributeToken(*row, &record);
+    }
     return 0;
   });
 }
