@@ -63,6 +63,11 @@ enum VKIDMLConversion : uint8_t {
   kVKIDMLConvertImageResolution,
   // A number kept as a fraction, spelled as a percentage.
   kVKIDMLConvertPercentage,
+  // A measurement unit code, spelled through the units table's index; the
+  // reader maps unknown names to the system's default units and the writer
+  // normalises the code for the application's region, so both sides
+  // handle these rows themselves.
+  kVKIDMLConvertMeasurementUnits,
 };
 
 // Reads and stores one field of a record passed as a pointer to its start.
@@ -161,6 +166,25 @@ struct MemberReach<Member> {
 template <auto Member, auto... Inner>
 constexpr VKIDMLFieldAccess VKIDMLFieldOf() {
   return VKIDMLFieldReached<vkIDMLAttributeDetail::MemberReach<Member, Inner...>>();
+}
+
+// The access functions of the number field Member points to when it is
+// kept as 1/Scale of the value IDML spells (a key increment in thousandths
+// of an em kept in ems): the reader stores the value divided by Scale, the
+// writer writes the field times Scale.
+template <auto Member, int Scale>
+constexpr VKIDMLFieldAccess VKIDMLScaledFieldOf() {
+  using Record = typename vkIDMLAttributeDetail::MemberTraits<decltype(Member)>::Record;
+  using Field = typename vkIDMLAttributeDetail::MemberTraits<decltype(Member)>::Field;
+  static_assert(std::is_floating_point_v<Field>, "a scaled field is a real number");
+  VKIDMLFieldAccess access;
+  access.get = [](const void *record) -> double {
+    return static_cast<double>(static_cast<const Record *>(record)->*Member) * Scale;
+  };
+  access.set = [](void *record, double value) {
+    static_cast<Record *>(record)->*Member = static_cast<Field>(value / Scale);
+  };
+  return access;
 }
 
 // The value the writer writes in place of the kept one (a clamp or a
@@ -263,6 +287,11 @@ template <auto... Member>
 constexpr VKIDMLAttribute VKIDMLNumber(const char *name, uint8_t use = kVKIDMLAttributeReadWrite,
                                        VKIDMLWrittenValue written = nullptr) {
   return {name, VKIDMLAttributeKind::kNumber, VKIDMLFieldOf<Member...>(), 0, 0, use, 0, written};
+}
+// A number kept as 1/Scale of its spelled value.
+template <auto Member, int Scale>
+constexpr VKIDMLAttribute VKIDMLScaledNumber(const char *name) {
+  return {name, VKIDMLAttributeKind::kNumber, VKIDMLScaledFieldOf<Member, Scale>(), 0};
 }
 template <auto... Member>
 constexpr VKIDMLAttribute VKIDMLInteger(const char *name, uint8_t use = kVKIDMLAttributeReadWrite) {

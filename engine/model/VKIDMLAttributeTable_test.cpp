@@ -10,6 +10,8 @@
 #include "engine/model/VKExportPreferenceAttributeTables.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
+#include "engine/model/VKTextPreferenceAttributeTables.h"
+#include "engine/model/VKViewPreferenceAttributeTables.h"
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
 
 namespace {
@@ -45,6 +47,11 @@ const VKIDMLAttributeTable *const kAllTables[] = {
     &kVKGuidePreferenceAttributes,
     &kVKMarginPreferenceAttributes,
     &kVKLayoutAdjustmentPreferenceAttributes,
+    &kVKTextPreferenceAttributes,
+    &kVKDictionaryPreferenceAttributes,
+    &kVKAnchoredObjectDefaultAttributes,
+    &kVKPasteboardPreferenceAttributes,
+    &kVKViewPreferenceAttributes,
 };
 
 }  // namespace
@@ -101,6 +108,11 @@ TEST(VKIDMLAttributeTable, RowsAgreeWithTheSchema) {
           EXPECT_NE(row.fallback, nullptr);
           break;
         default:
+          // Units the model keeps as points are written only, from no field.
+          if (row.conversion == kVKIDMLConvertMeasurementUnits && row.field.get == nullptr) {
+            EXPECT_EQ(row.use, kVKIDMLAttributeWrite);
+            break;
+          }
           EXPECT_TRUE(row.field.get && row.field.set);
           break;
       }
@@ -159,4 +171,17 @@ TEST(VKIDMLAttributeTable, VersionsAndNestedFields) {
       VKIDMLAttributeNamed(epub, "EpubAccessibilityHazard", kVKIDMLAttributeRead);
   ASSERT_NE(hazard, nullptr);
   EXPECT_EQ(hazard->field.text(&record), &record.accessibility.texts[VKEpubAccessibility::kHazard]);
+}
+
+// A field kept as a fraction of its spelled value: the key increment is
+// spelled in thousandths of an em and kept in ems.
+TEST(VKIDMLAttributeTable, ScaledFields) {
+  const VKIDMLAttribute *kerning = VKIDMLAttributeNamed(
+      kVKTextPreferenceAttributes, "KerningKeyIncrement", kVKIDMLAttributeReadWrite);
+  ASSERT_NE(kerning, nullptr);
+  VKTextPreference text;
+  kerning->field.set(&text, 20);
+  EXPECT_DOUBLE_EQ(text.KerningKeyIncrement, 0.02);
+  text.KerningKeyIncrement = 0.25;
+  EXPECT_DOUBLE_EQ(kerning->field.get(&text), 250);
 }

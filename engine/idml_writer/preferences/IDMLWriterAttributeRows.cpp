@@ -70,7 +70,8 @@ static std::string textValue(const VKIDMLAttribute &row, VKString *text) {
 void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, const void *record) {
   switch (row.kind) {
     case VKIDMLAttributeKind::kNumber: {
-      const double value = row.field.get(record);
+      double value = row.field.get(record);
+      if (row.written != nullptr) value = row.written(value);
       writer->writeNumberAttribute(
           row.name, row.conversion == kVKIDMLConvertPercentage ? value * 100.0 : value);
       break;

@@ -14,21 +14,18 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
+#include "engine/model/VKViewPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKAppRegion.h"
 
 namespace {
 
-constexpr int32_t kVersion9 = 2304;
 constexpr int32_t kVersion13 = 3328;
 constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kMeasurementUnitsTable = 164;
-constexpr int32_t kRulerOriginTable = 224;
 constexpr int32_t kChapterNumberSourceTable = 35;
 constexpr int32_t kContinueFromPreviousDocument = 1;
 constexpr int32_t kMillimeters = 4;
 constexpr int32_t kCentimeters = 5;
-constexpr double kMaximumPasteboardSpace = 8640;
 // A snap zone of 0.25 mm in points, for metric rulers without a zone of
 // their own.
 constexpr const char *kMetricSnapZone = "0.70866141732283";
@@ -304,22 +301,15 @@ int32_t IDMLPreferenceWriter::writeDocumentMarginPreference() {
 
 int32_t IDMLPreferenceWriter::writePasteboardPreference() {
   const VKPasteboardPreference &pasteboard = documentData->pasteboardPreference;
-  const double space =
-      std::clamp(pasteboard.MinimumSpaceAboveAndBelow, 0.0, kMaximumPasteboardSpace);
-  const double margins[2] = {-1, 72};
+  const IDMLWriterTableRows rows(kVKPasteboardPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("PasteboardPreference");
-  if (targetVersion < kVersion13_1) {
-    writeNumberListAttribute("PasteboardMargins", margins, 2);
-    writeNumberAttribute("MinimumSpaceAboveAndBelow", space);
-  } else {
-    writeNumberAttribute("MinimumSpaceAboveAndBelow", space);
-    writeNumberListAttribute("PasteboardMargins", margins, 2);
-  }
-  if (targetVersion >= kVersion9) {
-    writeBoolAttribute("MatchPreviewBackgroundToThemeColor",
-                       pasteboard.MatchPreviewBackgroundToThemeColor);
-  }
+  IDMLWriteAttributeRows(this,
+                         targetVersion < kVersion13_1
+                             ? rows.inOrder({"PasteboardMargins", "MinimumSpaceAboveAndBelow",
+                                             "MatchPreviewBackgroundToThemeColor"})
+                             : rows.inTableOrder(),
+                         &pasteboard);
   writeColorProperties(this, "PasteboardPreference",
                        {{"PreviewBackgroundColor", pasteboard.PreviewBackgroundColor},
                         {"BleedGuideColor", pasteboard.BleedGuideColor},
@@ -337,49 +327,25 @@ int32_t IDMLPreferenceWriter::writeViewPreference() {
   // A document read from PDF has no ruler units of its own.
   const bool withUnits = documentData->documentType != kVKDocumentTypePDF;
   const int32_t region = applicationRegionCode();
-  auto units = [&](const char *name, int32_t code) {
-    if (withUnits) {
-      writeEnumAttribute(name, kMeasurementUnitsTable, VKNormalizeMeasurementUnits(code, region));
-    }
-  };
-  // The model keeps one setting for the line, typographic and text size
-  // units: points.
-  auto furtherUnits = [&] {
-    units("LineMeasurementUnits", 0);
-    units("TypographicMeasurementUnits", 0);
-    units("TextSizeMeasurementUnits", 0);
-    units("PrintDialogMeasurementUnits", view.PrintDialogMeasurementUnits);
-  };
+  const IDMLWriterTableRows rows(kVKViewPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("ViewPreference");
-  if (targetVersion < kVersion13_1) {
-    writeNumberAttribute("PointsPerInch", view.PointsPerInch);
-    writeNumberAttribute("HorizontalCustomPoints", view.HorizontalCustomPoints);
-    writeNumberAttribute("VerticalCustomPoints", view.VerticalCustomPoints);
-    units("StrokeMeasurementUnits", view.StrokeMeasurementUnits);
-    writeIntAttribute("GuideSnaptoZone", static_cast<int32_t>(view.GuideSnaptoZone));
-    writeNumberAttribute("CursorKeyIncrement", view.CursorKeyIncrement);
-    units("HorizontalMeasurementUnits", view.HorizontalMeasurementUnits);
-    units("VerticalMeasurementUnits", view.VerticalMeasurementUnits);
-    writeEnumAttribute("RulerOrigin", kRulerOriginTable, view.RulerOrigin);
-    writeBoolAttribute("ShowRulers", view.flags & VKViewPreference::kShowRulers);
-    writeBoolAttribute("ShowFrameEdges", view.flags & VKViewPreference::kShowFrameEdges);
-    furtherUnits();
-    writeBoolAttribute("ShowNotes", view.flags & VKViewPreference::kShowNotes);
-  } else {
-    writeBoolAttribute("ShowNotes", view.flags & VKViewPreference::kShowNotes);
-    writeIntAttribute("GuideSnaptoZone", static_cast<int32_t>(view.GuideSnaptoZone));
-    writeNumberAttribute("CursorKeyIncrement", view.CursorKeyIncrement);
-    units("HorizontalMeasurementUnits", view.HorizontalMeasurementUnits);
-    units("VerticalMeasurementUnits", view.VerticalMeasurementUnits);
-    writeEnumAttribute("RulerOrigin", kRulerOriginTable, view.RulerOrigin);
-    writeBoolAttribute("ShowRulers", view.flags & VKViewPreference::kShowRulers);
-    writeBoolAttribute("ShowFrameEdges", view.flags & VKViewPreference::kShowFrameEdges);
-    furtherUnits();
-    units("StrokeMeasurementUnits", view.StrokeMeasurementUnits);
-    writeNumberAttribute("PointsPerInch", view.PointsPerInch);
-    writeNumberAttribute("HorizontalCustomPoints", view.HorizontalCustomPoints);
-    writeNumberAttribute("VerticalCustomPoints", view.VerticalCustomPoints);
+  const std::vector<const VKIDMLAttribute *> ordered =
+      targetVersion < kVersion13_1
+          ? rows.inOrder({"PointsPerInch", "HorizontalCustomPoints", "VerticalCustomPoints",
+                          "StrokeMeasurementUnits", "GuideSnaptoZone", "CursorKeyIncrement",
+                          "HorizontalMeasurementUnits", "VerticalMeasurementUnits", "RulerOrigin",
+                          "ShowRulers", "ShowFrameEdges", "LineMeasurementUnits",
+                          "TypographicMeasurementUnits", "TextSizeMeasurementUnits",
+                          "PrintDialogMeasurementUnits", "ShowNotes"})
+          : rows.inTableOrder();
+  for (const VKIDMLAttribute *row : ordered) {
+    if (row->conversion != kVKIDMLConvertMeasurementUnits) {
+      IDMLWriteAttributeRow(this, *row, &view);
+    } else if (withUnits) {
+      const auto code = row->field.get != nullptr ? static_cast<int32_t>(row->field.get(&view)) : 0;
+      writeEnumAttribute(row->name, row->table, VKNormalizeMeasurementUnits(code, region));
+    }
   }
   closeTag(true);
   return 0;

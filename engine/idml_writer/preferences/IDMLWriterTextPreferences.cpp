@@ -7,9 +7,11 @@
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKTextPreferenceAttributeTables.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
@@ -18,11 +20,7 @@ namespace {
 constexpr int32_t kVersion12 = 3072;
 constexpr int32_t kVersion13 = 3328;
 constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kVersion15 = 3840;
 
-constexpr int32_t kAddPagesTable = 1;
-constexpr int32_t kAnchorContentTable = 9;
-constexpr int32_t kCompositionTable = 48;
 constexpr int32_t kFootnoteBaselineOffsetTable = 91;
 constexpr int32_t kMarkerPositioningTable = 103;
 constexpr int32_t kFootnoteNumberingTable = 104;
@@ -37,10 +35,6 @@ constexpr int32_t kUntaggedTablesTable = 283;
 constexpr int32_t kFileEncodingTable = 284;
 constexpr int32_t kImportStyleTable = 285;
 constexpr int32_t kStylesheetTable = 286;
-
-// Text preference bit with no name in the model: shape Indic and Latin
-// text with HarfBuzz.
-constexpr uint32_t kShapeWithHarfBuzz = 1u << 24;
 
 bool bit(uint32_t flags, int number) { return (flags >> number) & 1u; }
 
@@ -217,61 +211,36 @@ int32_t IDMLPreferenceWriter::writeExportForWebPreference() {
 
 int32_t IDMLPreferenceWriter::writeTextPreference() {
   const VKTextPreference &text = documentData->textPreference;
-  const uint32_t flags = text.flags;
-  auto flag = [&](const char *name, int number) { writeBoolAttribute(name, bit(flags, number)); };
+  const VKIDMLAttributeTable &table = kVKTextPreferenceAttributes;
+  const VKIDMLAttribute *shaping =
+      VKIDMLAttributeNamed(table, "ShapeIndicAndLatinWithHarbuzz", kVKIDMLAttributeWrite);
+  const VKIDMLAttribute *addPages = VKIDMLAttributeNamed(table, "AddPages", kVKIDMLAttributeWrite);
+  const bool rightToLeft =
+      (documentData->documentFlags & (kVKDocumentFlagArabic | kVKDocumentFlagHebrew)) != 0;
+  const IDMLWriterTableRows rows(table, targetVersion);
   indent(1);
   beginElement("TextPreference");
-  flag("TypographersQuotes", 0);
-  flag("HighlightHjViolations", 1);
-  flag("HighlightKeeps", 2);
-  flag("HighlightSubstitutedGlyphs", 3);
-  flag("HighlightCustomSpacing", 4);
-  flag("HighlightSubstitutedFonts", 5);
-  flag("UseOpticalSize", 6);
-  flag("UseParagraphLeading", 7);
-  writeNumberAttribute("SuperscriptSize", text.SuperscriptSize);
-  writeNumberAttribute("SuperscriptPosition", text.SuperscriptPosition);
-  writeNumberAttribute("SubscriptSize", text.SubscriptSize);
-  writeNumberAttribute("SubscriptPosition", text.SubscriptPosition);
-  writeNumberAttribute("SmallCap", text.SmallCap);
-  writeNumberAttribute("LeadingKeyIncrement", text.LeadingKeyIncrement);
-  writeNumberAttribute("BaselineShiftKeyIncrement", text.BaselineShiftKeyIncrement);
-  writeNumberAttribute("KerningKeyIncrement", text.KerningKeyIncrement * 1000.0);
-  flag("ShowInvisibles", 8);
-  flag("JustifyTextWraps", 9);
-  flag("AbutTextToTextWrap", 11);
-  flag("ZOrderTextWrap", 12);
-  flag("LinkTextFilesWhenImporting", 13);
-  flag("HighlightKinsoku", 14);
-  flag("QuoteCharactersRotatedInVertical", 15);
-  const bool later = targetVersion >= kVersion15;
-  if (later) {
-    flag("SmartTextReflowSync", 23);
-    const bool rightToLeft =
-        (documentData->documentFlags & (kVKDocumentFlagArabic | kVKDocumentFlagHebrew)) != 0;
-    writeBoolAttribute("ShapeIndicAndLatinWithHarbuzz",
-                       (flags & kShapeWithHarfBuzz) || rightToLeft);
+  for (const VKIDMLAttribute *row : rows.inTableOrder()) {
+    if (row == shaping) {
+      writeBoolAttribute(row->name, VKIDMLBitSet(*row, text.flags) || rightToLeft);
+    } else if (row == addPages) {
+      writeEnumAttribute(
+          row->name, row->table,
+          (text.flags & VKTextPreference::kSmartTextReflow) != 0 ? text.smartTextReflow : 0);
+    } else {
+      IDMLWriteAttributeRow(this, *row, &text);
+    }
   }
-  flag("UseNewVerticalScaling", 16);
-  flag("UseCidMojikumi", 17);
-  if (later) flag("HonourTextIndentsWithTextWrap", 10);
-  flag("EnableStylePreviewMode", 18);
-  flag("SmartTextReflow", 19);
-  writeEnumAttribute("AddPages", kAddPagesTable, bit(flags, 19) ? text.smartTextReflow : 0);
-  flag("LimitToMasterTextFrames", 20);
-  flag("PreserveFacingPageSpreads", 21);
-  flag("DeleteEmptyPages", 22);
   closeTag(true);
   return 0;
 }
 
 int32_t IDMLPreferenceWriter::writeDictionaryPreference() {
-  const VKDictionaryPreference &dictionary = documentData->dictionaryPreference;
   indent(1);
   beginElement("DictionaryPreference");
-  writeEnumAttribute("Composition", kCompositionTable, dictionary.Composition);
-  writeBoolAttribute("MergeUserDictionary", bit(dictionary.flags, 0));
-  writeBoolAttribute("RecomposeWhenChanged", bit(dictionary.flags, 1));
+  IDMLWriteAttributeRows(
+      this, IDMLWriterTableRows(kVKDictionaryPreferenceAttributes, targetVersion).inTableOrder(),
+      &documentData->dictionaryPreference);
   closeTag(true);
   return 0;
 }
@@ -285,9 +254,9 @@ int32_t IDMLPreferenceWriter::writeAnchoredObjectDefault() {
   };
   indent(1);
   beginElement("AnchoredObjectDefault");
-  writeEnumAttribute("AnchorContent", kAnchorContentTable, anchored.AnchorContent);
-  writeNumberAttribute("InitialAnchorHeight", anchored.InitialAnchorHeight);
-  writeNumberAttribute("InitialAnchorWidth", anchored.InitialAnchorWidth);
+  IDMLWriteAttributeRows(
+      this, IDMLWriterTableRows(kVKAnchoredObjectDefaultAttributes, targetVersion).inTableOrder(),
+      &anchored);
   const std::string paragraph =
       reference(documentData->paragraphStyleGroup, anchored.AnchoredParagraphStyle);
   writeAttribute("AnchoredParagraphStyle",

@@ -7,6 +7,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
+#include "engine/model/VKViewPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/enumerations/VKEnumIndexCodes.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -74,55 +75,28 @@ int32_t IDMLPreferencesReader::readDocumentPreference() {
 
 int32_t IDMLPreferencesReader::readPasteboardPreference() {
   VKPasteboardPreference &record = data_->pasteboardPreference;
-  return in_.readElementItems("PasteboardPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) {
-      return in_.readPropertiesBlock("PasteboardPreference", [&](VKBinaryDict *block) {
-        stockColor(&in_, block, "PreviewBackgroundColor", &record.PreviewBackgroundColor);
-        stockColor(&in_, block, "BleedGuideColor", &record.BleedGuideColor);
-        stockColor(&in_, block, "SlugGuideColor", &record.SlugGuideColor);
+  return in_.readAttributeTable(
+      kVKPasteboardPreferenceAttributes, &record, [&](const std::string &, bool) {
+        return in_.readPropertiesBlock("PasteboardPreference", [&](VKBinaryDict *block) {
+          stockColor(&in_, block, "PreviewBackgroundColor", &record.PreviewBackgroundColor);
+          stockColor(&in_, block, "BleedGuideColor", &record.BleedGuideColor);
+          stockColor(&in_, block, "SlugGuideColor", &record.SlugGuideColor);
+        });
       });
-    }
-    if (name == "PasteboardMargins")
-      in_.tokenAsPoint(record.PasteboardMargins);
-    else if (name == "MinimumSpaceAboveAndBelow")
-      record.MinimumSpaceAboveAndBelow = in_.tokenAsDouble();
-    else if (name == "MatchPreviewBackgroundToThemeColor")
-      record.MatchPreviewBackgroundToThemeColor = in_.tokenIsTrue() ? 1 : 0;
-    return 0;
-  });
 }
 
 int32_t IDMLPreferencesReader::readViewPreference() {
   VKViewPreference &record = data_->viewPreference;
-  return in_.readElementItems("ViewPreference", [&](const std::string &name, bool isChild) {
+  const VKIDMLAttributeTable &table = kVKViewPreferenceAttributes;
+  return in_.readElementItems(table.element, [&](const std::string &name, bool isChild) {
     if (isChild) return IDMLReader::kItemNotHandled;
-    const auto units = [&] { return preferences::measurementUnits(in_.tokenText()); };
-    if (name == "PointsPerInch")
-      record.PointsPerInch = in_.tokenAsDouble();
-    else if (name == "HorizontalCustomPoints")
-      record.HorizontalCustomPoints = in_.tokenAsDouble();
-    else if (name == "VerticalCustomPoints")
-      record.VerticalCustomPoints = in_.tokenAsDouble();
-    else if (name == "StrokeMeasurementUnits")
-      record.StrokeMeasurementUnits = units();
-    else if (name == "GuideSnaptoZone")
-      record.GuideSnaptoZone = in_.tokenAsInt();
-    else if (name == "CursorKeyIncrement")
-      record.CursorKeyIncrement = in_.tokenAsDouble();
-    else if (name == "HorizontalMeasurementUnits")
-      record.HorizontalMeasurementUnits = units();
-    else if (name == "VerticalMeasurementUnits")
-      record.VerticalMeasurementUnits = units();
-    else if (name == "RulerOrigin")
-      record.RulerOrigin = indexIn(in_.tokenText(), {"SpreadOrigin", "PageOrigin", "SpineOrigin"});
-    else if (name == "ShowRulers")
-      setFlag(&record.flags, VKViewPreference::kShowRulers, in_.tokenIsTrue());
-    else if (name == "ShowFrameEdges")
-      setFlag(&record.flags, VKViewPreference::kShowFrameEdges, in_.tokenIsTrue());
-    else if (name == "ShowNotes")
-      setFlag(&record.flags, VKViewPreference::kShowNotes, in_.tokenIsTrue());
-    else if (name == "PrintDialogMeasurementUnits")
-      record.PrintDialogMeasurementUnits = units();
+    const VKIDMLAttribute *row = VKIDMLAttributeNamed(table, name.c_str(), kVKIDMLAttributeRead);
+    if (row == nullptr) return 0;
+    if (row->conversion == kVKIDMLConvertMeasurementUnits) {
+      row->field.set(&record, preferences::measurementUnits(in_.tokenText()));
+    } else {
+      in_.storeAttributeToken(*row, &record);
+    }
     return 0;
   });
 }

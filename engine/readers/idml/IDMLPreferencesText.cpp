@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKTextPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -49,89 +50,15 @@ bool named(const VKProperty *property, const char *name) {
 }  // namespace
 
 int32_t IDMLPreferencesReader::readTextPreference() {
-  VKTextPreference &record = data_->textPreference;
-  return in_.readElementItems("TextPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
-    static constexpr const char *kFlags[] = {"TypographersQuotes",
-                                             "HighlightHjViolations",
-                                             "HighlightKeeps",
-                                             "HighlightSubstitutedGlyphs",
-                                             "HighlightCustomSpacing",
-                                             "HighlightSubstitutedFonts",
-                                             "UseOpticalSize",
-                                             "UseParagraphLeading",
-                                             "ShowInvisibles",
-                                             "JustifyTextWraps",
-                                             "HonourTextIndentsWithTextWrap",
-                                             "AbutTextToTextWrap",
-                                             "ZOrderTextWrap",
-                                             "LinkTextFilesWhenImporting",
-                                             "HighlightKinsoku",
-                                             "QuoteCharactersRotatedInVertical",
-                                             "UseNewVerticalScaling",
-                                             "UseCidMojikumi",
-                                             "EnableStylePreviewMode",
-                                             "SmartTextReflow",
-                                             "LimitToMasterTextFrames",
-                                             "PreserveFacingPageSpreads",
-                                             "DeleteEmptyPages",
-                                             "SmartTextReflowSync",
-                                             "ShapeIndicAndLatinWithHarbuzz"};
-    for (uint32_t bit = 0; bit < std::size(kFlags); ++bit) {
-      if (name == kFlags[bit]) {
-        setFlag(&record.flags, 1u << bit, in_.tokenIsTrue());
-        return 0;
-      }
-    }
-    if (name == "AddPages")
-      record.smartTextReflow =
-          indexIn(in_.tokenText(), {"EndOfStory", "EndOfSection", "EndOfDocument"});
-    else if (name == "SuperscriptSize")
-      record.SuperscriptSize = in_.tokenAsDouble();
-    else if (name == "SuperscriptPosition")
-      record.SuperscriptPosition = in_.tokenAsDouble();
-    else if (name == "SubscriptSize")
-      record.SubscriptSize = in_.tokenAsDouble();
-    else if (name == "SubscriptPosition")
-      record.SubscriptPosition = in_.tokenAsDouble();
-    else if (name == "SmallCap")
-      record.SmallCap = in_.tokenAsDouble();
-    else if (name == "LeadingKeyIncrement")
-      record.LeadingKeyIncrement = in_.tokenAsDouble();
-    else if (name == "BaselineShiftKeyIncrement")
-      record.BaselineShiftKeyIncrement = in_.tokenAsDouble();
-    else if (name == "KerningKeyIncrement")
-      record.KerningKeyIncrement = in_.tokenAsDouble() / 1000;
-    return 0;
-  });
+  return in_.readAttributeTable(kVKTextPreferenceAttributes, &data_->textPreference);
 }
 
 int32_t IDMLPreferencesReader::readDictionaryPreference() {
-  VKDictionaryPreference &record = data_->dictionaryPreference;
-  return in_.readElementItems("DictionaryPreference", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
-    if (name == "Composition")
-      record.Composition = indexIn(in_.tokenText(), {"UseUserDictionary", "UseDocument", "Both"});
-    else if (name == "MergeUserDictionary")
-      setFlag(&record.flags, VKDictionaryPreference::kMergeUserDictionary, in_.tokenIsTrue());
-    else if (name == "RecomposeWhenChanged")
-      setFlag(&record.flags, VKDictionaryPreference::kRecomposeWhenChanged, in_.tokenIsTrue());
-    return 0;
-  });
+  return in_.readAttributeTable(kVKDictionaryPreferenceAttributes, &data_->dictionaryPreference);
 }
 
 int32_t IDMLPreferencesReader::readAnchoredObjectDefault() {
-  VKAnchoredObjectDefault &record = data_->anchoredObjectDefault;
-  return in_.readElementItems("AnchoredObjectDefault", [&](const std::string &name, bool isChild) {
-    if (isChild) return IDMLReader::kItemNotHandled;
-    if (name == "AnchorContent")
-      record.AnchorContent = indexIn(in_.tokenText(), {"TextType", "GraphicType", "Unassigned"});
-    else if (name == "InitialAnchorHeight")
-      record.InitialAnchorHeight = in_.tokenAsDouble();
-    else if (name == "InitialAnchorWidth")
-      record.InitialAnchorWidth = in_.tokenAsDouble();
-    return 0;
-  });
+  return in_.readAttributeTable(kVKAnchoredObjectDefaultAttributes, &data_->anchoredObjectDefault);
 }
 
 int32_t IDMLPreferencesReader::readFootnoteOption() {
