@@ -274,3 +274,484 @@ inline constexpr int32_t kShadowYSetting = 279;
 // The stroke type.
 inline constexpr int32_t kStrokeTypeSetting = 290;
 }  // namespace vkPublisherBoxSetting
+
+// Fields of the Publisher contents blocks that hold a counted list (sections,
+// the ink chunk, margin guides, table cells): the count, the list and the
+// colour section's scheme name.
+namespace vkPublisherSectionField {
+// The number of entries of the list.
+inline constexpr int32_t kCount = 1;
+// The list: one entry a field.
+inline constexpr int32_t kList = 2;
+// The colour section's colour scheme name (a string).
+inline constexpr int32_t kSchemeName = 6;
+}  // namespace vkPublisherSectionField
+
+// Fields of the Publisher document record: page counts and size, the unit of
+// lengths, flags and the chunk numbers of the sections.
+namespace vkPublisherRecordField {
+// 32-bit: the number of page entries, masters among them.
+inline constexpr int32_t kPageEntryCount = 1;
+// A list: the chunk number of each page entry.
+inline constexpr int32_t kPageChunks = 2;
+// 32-bit: the chunk number of the print block.
+inline constexpr int32_t kPrintBlockChunk = 3;
+// 32-bit: the chunk number of the bullet section.
+inline constexpr int32_t kBulletSectionChunk = 4;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag6 = 6;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag9 = 9;
+// A flag told by the field type: the document has facing pages.
+inline constexpr int32_t kFacingPages = 11;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag12 = 12;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag13 = 13;
+// 16-bit: the page index counted from 1.
+inline constexpr int32_t kPageIndex = 15;
+// The code of the measurement unit.
+inline constexpr int32_t kMeasurementUnit = 16;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue17 = 17;
+// A pair block: the page width and height in document units.
+inline constexpr int32_t kPageSize = 18;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue20 = 20;
+// A length in document units that the reader hands to its delegate's settings.
+inline constexpr int32_t kValue21 = 21;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue23 = 23;
+// 32-bit: the chunk number of the border section.
+inline constexpr int32_t kBorderSectionChunk = 24;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue25 = 25;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue26 = 26;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue27 = 27;
+// 32-bit: the chunk number of the chunk-number block.
+inline constexpr int32_t kChunkNumberBlock = 32;
+// 32-bit: the chunk number of the colour section.
+inline constexpr int32_t kColourSectionChunk = 34;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue40 = 40;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue43 = 43;
+// 16-bit: the number of page entries that are neither masters nor document
+// pages.
+inline constexpr int32_t kExtraPageCount = 44;
+// 16-bit: the number of master pages.
+inline constexpr int32_t kMasterPageCount = 45;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag46 = 46;
+}  // namespace vkPublisherRecordField
+
+// Fields of the Publisher chunk-number block that the document record names.
+namespace vkPublisherChunkNumberField {
+// The chunk number of the text-box list.
+inline constexpr int32_t kTextBoxChunk = 1;
+// A chunk number kept on the record; nothing reads it.
+inline constexpr int32_t kChunk2 = 2;
+// A chunk number kept on the record; nothing reads it.
+inline constexpr int32_t kChunk3 = 3;
+// The chunk number of the font list.
+inline constexpr int32_t kFontListChunk = 4;
+// A chunk number kept on the record; nothing reads it.
+inline constexpr int32_t kChunk5 = 5;
+}  // namespace vkPublisherChunkNumberField
+
+// Fields of the Publisher print block: the ink chunk, print flags told by the
+// field type, print margins and resolutions.
+namespace vkPublisherPrintField {
+// 32-bit: the chunk number of the ink chunk.
+inline constexpr int32_t kInkChunk = 3;
+// Print flag 2 (told by the field type).
+inline constexpr int32_t kPrintFlag4 = 4;
+// Print flag 4 (told by the field type).
+inline constexpr int32_t kPrintFlag5 = 5;
+// Print flag 3 (told by the field type).
+inline constexpr int32_t kPrintFlag6 = 6;
+// Print flag 5 (told by the field type).
+inline constexpr int32_t kPrintFlag7 = 7;
+// Print flag 6 (told by the field type).
+inline constexpr int32_t kPrintFlag8 = 8;
+// Print flag 7 (told by the field type).
+inline constexpr int32_t kPrintFlag9 = 9;
+// Print flag 8 (told by the field type).
+inline constexpr int32_t kPrintFlag10 = 10;
+// A pair block kept on the print block; nothing reads it.
+inline constexpr int32_t kPrintPair1 = 14;
+// A pair block: the horizontal and the vertical print margin.
+inline constexpr int32_t kPrintMargins = 15;
+// Print flag 15 (told by the field type).
+inline constexpr int32_t kPrintFlag17 = 17;
+// Print flag 16 (told by the field type): one page per sheet.
+inline constexpr int32_t kOnePagePerSheet = 18;
+// Print flag 9 (told by the field type).
+inline constexpr int32_t kPrintFlag22 = 22;
+// Print flag 10 (told by the field type).
+inline constexpr int32_t kPrintFlag23 = 23;
+// Print flag 11 (told by the field type).
+inline constexpr int32_t kPrintFlag24 = 24;
+// Print flag 12 (told by the field type).
+inline constexpr int32_t kPrintFlag26 = 26;
+// Print flag 13 (told by the field type).
+inline constexpr int32_t kPrintFlag27 = 27;
+// Print flag 17 (told by the field type).
+inline constexpr int32_t kPrintFlag29 = 29;
+// Print flag 14 (told by the field type).
+inline constexpr int32_t kPrintFlag30 = 30;
+// A resolution number kept on the print block; nothing reads it.
+inline constexpr int32_t kResolution34 = 34;
+// A resolution number kept on the print block; nothing reads it.
+inline constexpr int32_t kResolution35 = 35;
+}  // namespace vkPublisherPrintField
+
+// Fields of a Publisher block that holds two values (a size, a pair of
+// margins).
+namespace vkPublisherPairField {
+// The first value (a width).
+inline constexpr int32_t kFirstValue = 1;
+// The second value (a height).
+inline constexpr int32_t kSecondValue = 2;
+}  // namespace vkPublisherPairField
+
+// Fields of a Publisher page block.
+namespace vkPublisherPageField {
+// The number of page objects.
+inline constexpr int32_t kObjectCount = 1;
+// A list: the chunk number of each page object.
+inline constexpr int32_t kObjectChunks = 2;
+// The chunk number of the page's margin guides.
+inline constexpr int32_t kMarginGuidesChunk = 3;
+// A flag told by the field type: the page shows no master.
+inline constexpr int32_t kIgnoresMaster = 7;
+// The chunk number of the page's master page.
+inline constexpr int32_t kMasterChunk = 13;
+}  // namespace vkPublisherPageField
+
+// Fields of one margin guide of a Publisher page.
+namespace vkPublisherGuideField {
+// The guide's position in document units.
+inline constexpr int32_t kGuidePosition = 1;
+}  // namespace vkPublisherGuideField
+
+// Fields of a Publisher page object (a box on a page).
+namespace vkPublisherObjectField {
+// The text wrap type (low four bits).
+inline constexpr int32_t kWrapType = 4;
+// The side the text wraps on (low four bits).
+inline constexpr int32_t kWrapSide = 5;
+// The number of the border in the border section.
+inline constexpr int32_t kBorderNumber = 9;
+// The border's lengths in document units.
+inline constexpr int32_t kBorderLength = 10;
+// The border's value.
+inline constexpr int32_t kBorderValue = 11;
+// The object id.
+inline constexpr int32_t kObjectId = 15;
+// The key of the object's story.
+inline constexpr int32_t kTextKey = 39;
+// The number of table rows.
+inline constexpr int32_t kRowCount = 102;
+// The number of table columns.
+inline constexpr int32_t kColumnCount = 103;
+// The chunk number of the table's cell list.
+inline constexpr int32_t kCellListChunk = 107;
+// The table grid: the column widths, then the row heights.
+inline constexpr int32_t kTableGrid = 109;
+}  // namespace vkPublisherObjectField
+
+// Fields of one column or row of a Publisher table grid.
+namespace vkPublisherGridField {
+// The column width or row height in document units.
+inline constexpr int32_t kTrackSize = 2;
+}  // namespace vkPublisherGridField
+
+// Fields of one cell of a Publisher table's cell list.
+namespace vkPublisherCellField {
+// The cell's first row.
+inline constexpr int32_t kFirstRow = 1;
+// The cell's last row.
+inline constexpr int32_t kLastRow = 2;
+// The cell's first column.
+inline constexpr int32_t kFirstColumn = 3;
+// The cell's last column.
+inline constexpr int32_t kLastColumn = 4;
+// The cell flags (low byte).
+inline constexpr int32_t kCellFlags = 7;
+// The left inset in document units.
+inline constexpr int32_t kLeftInset = 10;
+// The right inset in document units.
+inline constexpr int32_t kRightInset = 11;
+// The top inset in document units.
+inline constexpr int32_t kTopInset = 12;
+// The bottom inset in document units.
+inline constexpr int32_t kBottomInset = 13;
+}  // namespace vkPublisherCellField
+
+// Fields of the client data of a Publisher drawing shape.
+namespace vkPublisherClientDataField {
+// The chunk number of the shape's page object.
+inline constexpr int32_t kObjectChunk = 1;
+}  // namespace vkPublisherClientDataField
+
+// Fields of the client anchor of a Publisher drawing shape on a page: its sides
+// in document units from the page centre.
+namespace vkPublisherAnchorField {
+// The left side.
+inline constexpr int32_t kLeftSide = 1;
+// The top side.
+inline constexpr int32_t kTopSide = 2;
+// The right side.
+inline constexpr int32_t kRightSide = 3;
+// The bottom side.
+inline constexpr int32_t kBottomSide = 4;
+}  // namespace vkPublisherAnchorField
+
+// Fields of the client anchor of a Publisher drawing shape that lies in a table
+// (a shape without client data).
+namespace vkPublisherTableAnchorField {
+// The chunk number of the table's page object.
+inline constexpr int32_t kTableChunk = 2;
+// The index of the cell the shape fills, row by row.
+inline constexpr int32_t kCellIndex = 3;
+// The first row of a border line.
+inline constexpr int32_t kFirstRow = 4;
+// The first column of a border line.
+inline constexpr int32_t kFirstColumn = 5;
+// The last row of a border line.
+inline constexpr int32_t kLastRow = 6;
+// The last column of a border line.
+inline constexpr int32_t kLastColumn = 7;
+}  // namespace vkPublisherTableAnchorField
+
+// Fields of a Publisher text-box entry.
+namespace vkPublisherTextBoxField {
+// An entry of the text-box list.
+inline constexpr int32_t kTextBoxEntry = 0;
+// 32-bit: the key of the story the box shows.
+inline constexpr int32_t kStoryKey = 1;
+// 32-bit: a value kept on the entry.
+inline constexpr int32_t kSecondValue = 2;
+// 32-bit: the key of the box's page object.
+inline constexpr int32_t kObjectKey = 3;
+}  // namespace vkPublisherTextBoxField
+
+// Fields of one entry of the Publisher border section.
+namespace vkPublisherBorderField {
+// The border's name (a string).
+inline constexpr int32_t kBorderName = 3;
+// The first of three lengths in document units (fields 4 to 6).
+inline constexpr int32_t kFirstBorderLength = 4;
+}  // namespace vkPublisherBorderField
+
+// Fields of one entry of the Publisher bullet section.
+namespace vkPublisherBulletField {
+// 16-bit: the bullet character.
+inline constexpr int32_t kBulletCharacter = 1;
+// 32-bit: the bullet size in 1/12700 point.
+inline constexpr int32_t kBulletSize = 2;
+// The bullet text (a string).
+inline constexpr int32_t kBulletText = 3;
+}  // namespace vkPublisherBulletField
+
+// Fields of one entry of the Publisher font list.
+namespace vkPublisherFontField {
+// The font flags (first byte).
+inline constexpr int32_t kFontFlags = 3;
+// The font name (a string).
+inline constexpr int32_t kFontName = 4;
+// Present: the font is marked.
+inline constexpr int32_t kFontMark = 12;
+}  // namespace vkPublisherFontField
+
+// Fields of one ink block of the Publisher ink chunk.
+namespace vkPublisherInkField {
+// 16-bit: the ink's index.
+inline constexpr int32_t kInkIndex = 1;
+// 32-bit: the first of the ink's values (fields 2 to 5); value 2 is the ink's
+// colour.
+inline constexpr int32_t kFirstInkValue = 2;
+// 32-bit: the last of the ink's values.
+inline constexpr int32_t kLastInkValue = 5;
+// The ink's names (a string).
+inline constexpr int32_t kInkNames = 6;
+}  // namespace vkPublisherInkField
+
+// Fields of one entry of the Publisher colour section.
+namespace vkPublisherColourField {
+// 32-bit: the colour as blue, green and red bytes.
+inline constexpr int32_t kPackedColour = 1;
+// The colour's names (a string).
+inline constexpr int32_t kColourNames = 6;
+}  // namespace vkPublisherColourField
+
+// Fields of one colour of the Quill palette chunk ("PL ").
+namespace vkPublisherPaletteField {
+// The colour value: RGB bytes, a colour number in the high byte, or -1 for
+// none.
+inline constexpr int32_t kColourValue = 513;
+// The ink word: CMYK switches, present channels and the number of the base
+// colour.
+inline constexpr int32_t kInkWord = 516;
+// The word that continues the channel bytes of the ink word.
+inline constexpr int32_t kChannelWord = 517;
+// The colour's name (a string).
+inline constexpr int32_t kColourName = 518;
+}  // namespace vkPublisherPaletteField
+
+// Properties of a paragraph block of the Quill text ("FDPP" runs and a style
+// sheet's paragraph blocks).
+namespace vkPublisherParagraphProperty {
+// The bullet size in 1/12700 point.
+inline constexpr int32_t kBulletSize = 514;
+// The alignment code.
+inline constexpr int32_t kAlignment = 516;
+// The list kind.
+inline constexpr int32_t kListKind = 520;
+// The first-line indent in document units.
+inline constexpr int32_t kFirstLineIndent = 524;
+// The left indent in document units.
+inline constexpr int32_t kLeftIndent = 525;
+// The right indent in document units.
+inline constexpr int32_t kRightIndent = 526;
+// The space before in 1/12700 point.
+inline constexpr int32_t kSpaceBefore = 530;
+// The space after in 1/12700 point.
+inline constexpr int32_t kSpaceAfter = 531;
+// The first number of a numbered list.
+inline constexpr int32_t kNumberingStart = 533;
+// The number of the paragraph's style-sheet style.
+inline constexpr int32_t kStyleSheetNumber = 537;
+// The drop cap lines of a list paragraph.
+inline constexpr int32_t kDropCapLines = 556;
+// The drop cap characters of a list paragraph.
+inline constexpr int32_t kDropCapCharacters = 557;
+// The tab list.
+inline constexpr int32_t kTabs = 562;
+// The line spacing in 1/1219200 line.
+inline constexpr int32_t kLineSpacing = 564;
+// A flag told by the field type: a rule above.
+inline constexpr int32_t kRuleAbove = 575;
+// The line style of the rule above.
+inline constexpr int32_t kRuleAboveStyle = 577;
+// The left indent of the rule above in document units.
+inline constexpr int32_t kRuleAboveLeftIndent = 578;
+// The right indent of the rule above in document units.
+inline constexpr int32_t kRuleAboveRightIndent = 579;
+// The weight of the rule above in 1/12700 point.
+inline constexpr int32_t kRuleAboveWeight = 580;
+// The offset of the rule above in 1/12700 point.
+inline constexpr int32_t kRuleAboveOffset = 581;
+// A flag told by the field type: a rule below.
+inline constexpr int32_t kRuleBelow = 582;
+// The line style of the rule below.
+inline constexpr int32_t kRuleBelowStyle = 584;
+// The left indent of the rule below in document units.
+inline constexpr int32_t kRuleBelowLeftIndent = 585;
+// The right indent of the rule below in document units.
+inline constexpr int32_t kRuleBelowRightIndent = 586;
+// The offset of the rule below in 1/12700 point.
+inline constexpr int32_t kRuleBelowOffset = 587;
+// The weight of the rule below in 1/12700 point.
+inline constexpr int32_t kRuleBelowWeight = 588;
+// A colour reference block: the colour of the rule above.
+inline constexpr int32_t kRuleAboveColour = 593;
+// A colour reference block: the colour of the rule below.
+inline constexpr int32_t kRuleBelowColour = 594;
+// The number of the list's font.
+inline constexpr int32_t kListFont = 595;
+// A list colour block: the colour of the list.
+inline constexpr int32_t kListColour = 598;
+// A bullet block: the bullet character or the numbering.
+inline constexpr int32_t kBullet = 599;
+}  // namespace vkPublisherParagraphProperty
+
+// Properties of a character block of the Quill text ("FDPC" runs and a style
+// sheet's blocks).
+namespace vkPublisherCharacterProperty {
+// Present: the run is marked (its payload is skipped).
+inline constexpr int32_t kMarkedRun = 512;
+// Bold (a flag).
+inline constexpr int32_t kBold = 514;
+// Italic (a flag).
+inline constexpr int32_t kItalic = 515;
+// Outlined text (a flag told by the field type).
+inline constexpr int32_t kOutline = 516;
+// The font size in 1/12700 point.
+inline constexpr int32_t kFontSize = 524;
+// Bit 0: superscript; bit 1: subscript.
+inline constexpr int32_t kPosition = 527;
+// Small capitals (a flag told by the field type).
+inline constexpr int32_t kSmallCaps = 531;
+// All capitals (a flag told by the field type).
+inline constexpr int32_t kAllCaps = 532;
+// The kerning in 1/12700 point.
+inline constexpr int32_t kKerning = 539;
+// Underlined text (a flag).
+inline constexpr int32_t kUnderline = 542;
+// 16-bit: the tracking in tenths.
+inline constexpr int32_t kTracking = 543;
+// 16-bit: the horizontal scale in thousandths.
+inline constexpr int32_t kHorizontalScale = 544;
+// A font reference block: the font.
+inline constexpr int32_t kFont = 548;
+// Bold, read as the bold flag is.
+inline constexpr int32_t kAlternateBold = 567;
+// Italic, read as the italic flag is.
+inline constexpr int32_t kAlternateItalic = 568;
+// A colour reference block: the text colour.
+inline constexpr int32_t kColour = 580;
+}  // namespace vkPublisherCharacterProperty
+
+// Fields of a font reference block of the Quill text and of the font number
+// block inside it.
+namespace vkPublisherFontReferenceField {
+// In a font reference block, the font number block; in that block, the 16-bit
+// font number.
+inline constexpr int32_t kFontNumber = 0;
+// In a font reference block, another font number block.
+inline constexpr int32_t kOtherFontNumber = 1;
+}  // namespace vkPublisherFontReferenceField
+
+// Fields of a colour reference block of the Quill text.
+namespace vkPublisherColourReferenceField {
+// 32-bit: the colour number in the palette.
+inline constexpr int32_t kColourNumber = 512;
+}  // namespace vkPublisherColourReferenceField
+
+// Fields of the list colour block of a Quill paragraph.
+namespace vkPublisherListColourField {
+// 32-bit: not 0 when the colour number counts.
+inline constexpr int32_t kListColourOn = 512;
+// 16-bit: the colour number in the palette.
+inline constexpr int32_t kListColourNumber = 602;
+}  // namespace vkPublisherListColourField
+
+// Fields of the bullet block of a Quill paragraph.
+namespace vkPublisherBulletBlockField {
+// 32-bit: the numbering value (-1 for none).
+inline constexpr int32_t kNumbering = 512;
+// The bullet's character code in a symbol font.
+inline constexpr int32_t kBulletCode = 513;
+}  // namespace vkPublisherBulletBlockField
+
+// Fields of the tab list of a Quill paragraph.
+namespace vkPublisherTabField {
+// 16-bit: the number of tab stops.
+inline constexpr int32_t kTabCount = 551;
+// A block of the tab stops.
+inline constexpr int32_t kTabStops = 552;
+}  // namespace vkPublisherTabField
+
+// Fields of one tab stop of a Quill paragraph's tab list.
+namespace vkPublisherTabStopField {
+// 32-bit: the position in document units.
+inline constexpr int32_t kTabPosition = 0;
+// 16-bit: the alignment code (low byte).
+inline constexpr int32_t kTabAlignment = 1;
+// 16-bit: the leader.
+inline constexpr int32_t kTabLeader = 2;
+}  // namespace vkPublisherTabStopField

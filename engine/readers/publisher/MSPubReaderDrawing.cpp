@@ -32,6 +32,10 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
 using namespace vkPublisherBoxSetting;
+namespace anchorField = vkPublisherAnchorField;
+namespace tableAnchorField = vkPublisherTableAnchorField;
+namespace pageField = vkPublisherPageField;
+namespace section = vkPublisherSectionField;
 
 namespace {
 
@@ -120,7 +124,7 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
         const int16_t type = readTagFrom(data, &id);
         int32_t value = 0;
         skipField(type, data, &value);
-        if (id == 1) {
+        if (id == vkPublisherClientDataField::kObjectChunk) {
           shape->objectChunk = value;
           break;
         }
@@ -145,7 +149,8 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
           const int16_t type = readTagFrom(anchor, &id);
           int32_t value = 0;
           skipField(type, anchor, &value);
-          if (type == kInt32Type && id >= 1 && id <= 4) sides[id - 1] = value / units;
+          if (type == kInt32Type && id >= anchorField::kLeftSide && id <= anchorField::kBottomSide)
+            sides[id - anchorField::kLeftSide] = value / units;
         }
         shape->frame[2] = sides[2] - sides[0];
         shape->frame[3] = sides[3] - sides[1];
@@ -160,28 +165,28 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
         int32_t id = 0;
         const int16_t type = readTagFrom(anchor, &id);
         int32_t value = 0;
-        if (id >= 2 && id <= 7) {
+        if (id >= tableAnchorField::kTableChunk && id <= tableAnchorField::kLastColumn) {
           value = static_cast<int32_t>(anchor->next32());
         } else {
           skipField(type, anchor, &value);
         }
         switch (id) {
-          case 2:
+          case tableAnchorField::kTableChunk:
             shape->tableChunk = value;
             break;
-          case 3:
+          case tableAnchorField::kCellIndex:
             shape->cellIndex = value;
             break;
-          case 4:
+          case tableAnchorField::kFirstRow:
             shape->firstRow = value;
             break;
-          case 5:
+          case tableAnchorField::kFirstColumn:
             shape->firstColumn = value;
             break;
-          case 6:
+          case tableAnchorField::kLastRow:
             shape->lastRow = value;
             break;
-          case 7:
+          case tableAnchorField::kLastColumn:
             shape->lastColumn = value;
             break;
           default:
@@ -270,7 +275,8 @@ void MSPubReader::readPage(int32_t index, int32_t kind) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
-    if (id == 2 && (type == kListType || type == kOtherListType) && !objects.empty()) {
+    if (id == pageField::kObjectChunks && (type == kListType || type == kOtherListType) &&
+        !objects.empty()) {
       size_t i = 0;
       left -= readList(static_cast<int64_t>(objects.size()), [&] {
         const int16_t elementType = readTag(nullptr);
@@ -281,20 +287,20 @@ void MSPubReader::readPage(int32_t index, int32_t kind) {
       });
       continue;
     }
-    if (id == 7) ignoresMaster = type == 1;
+    if (id == pageField::kIgnoresMaster) ignoresMaster = type == 1;
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
     switch (id) {
-      case 1: {
+      case pageField::kObjectCount: {
         // The list cannot hold more chunk numbers than the chunk has bytes.
         const int64_t most = std::max<int64_t>(0, (contents->length() - contents->position()) / 2);
         objects.assign(static_cast<size_t>(std::clamp<int64_t>(value, 0, most)), 0);
         break;
       }
-      case 3:
+      case pageField::kMarginGuidesChunk:
         marginChunk = value;
         break;
-      case 13:
+      case pageField::kMasterChunk:
         masterChunk = value;
         break;
       default:
@@ -355,13 +361,13 @@ void MSPubReader::readMarginGuides(int32_t chunkNumber) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
-    if (id == 2 && isBlockType(type)) {
+    if (id == section::kList && isBlockType(type)) {
       left -= readMarginList(count);
       continue;
     }
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
-    if (id == 1) count = value;
+    if (id == section::kCount) count = value;
   }
 }
 
@@ -387,7 +393,7 @@ int32_t MSPubReader::readMarginList(int32_t count) {
       left -= 2;
       int32_t value = 0;
       left -= skipField(fieldType, nullptr, &value);
-      if (id == 1) v = value / units;
+      if (id == vkPublisherGuideField::kGuidePosition) v = value / units;
     }
     stream()->moveTo(start + blockBytes(length));
     if (delegate_ != nullptr) {

@@ -8,6 +8,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 
@@ -153,8 +154,8 @@ int32_t MSPubReader::readPair(double *first, double *second) {
     left -= 2;
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
-    if (id == 1 && first != nullptr) *first = value;
-    if (id == 2 && second != nullptr) *second = value;
+    if (id == vkPublisherPairField::kFirstValue && first != nullptr) *first = value;
+    if (id == vkPublisherPairField::kSecondValue && second != nullptr) *second = value;
   }
   source->moveTo(start + blockBytes(length));
   return length;

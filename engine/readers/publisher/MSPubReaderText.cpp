@@ -14,6 +14,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/MSPubReaderList.h"
@@ -29,6 +30,20 @@
 #include "engine/readers/publisher/model/MSP_VKTextStory.h"
 
 namespace {
+
+namespace section = vkPublisherSectionField;
+namespace paragraphProperty = vkPublisherParagraphProperty;
+namespace characterProperty = vkPublisherCharacterProperty;
+using namespace vkPublisherBulletBlockField;
+using namespace vkPublisherColourField;
+using namespace vkPublisherColourReferenceField;
+using namespace vkPublisherFontField;
+using namespace vkPublisherFontReferenceField;
+using namespace vkPublisherInkField;
+using namespace vkPublisherListColourField;
+using namespace vkPublisherPaletteField;
+using namespace vkPublisherTabField;
+using namespace vkPublisherTabStopField;
 
 constexpr double kUnitsPerPoint = 12700.0;
 constexpr double kLeadingUnits = 1219200.0;
@@ -185,7 +200,7 @@ void MSPubReader::readFontList() {
   if (length < 1) return;
   int32_t count = 0;
   walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id == 2 && isBlockType(type)) {
+    if (id == section::kList && isBlockType(type)) {
       readList(count, [this] {
         MSP_VKFont *font = readFontEntry();
         font->markUsed();
@@ -196,7 +211,7 @@ void MSPubReader::readFontList() {
       return true;
     }
     const int32_t value = scalar(this, contents, type);
-    if (id == 1) count = value;
+    if (id == section::kCount) count = value;
     return true;
   });
 }
@@ -210,20 +225,20 @@ MSP_VKFont *MSPubReader::readFontEntry() {
   const auto length = readInt32(contents);
   if (length > 0) {
     walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t) {
-      if (id == 3) {
+      if (id == kFontFlags) {
         const uint8_t flags = contents->next8();
         contents->next8();
         if ((flags & 1) != 0) font->setFlag1();
         if ((flags & 2) != 0) font->setFlag2();
         return true;
       }
-      if (id == 4) {
+      if (id == kFontName) {
         VKString *name = readByteString(nullptr, contents);
         font->setName(name->cString());
         name->release();
         return true;
       }
-      if (id == 12) font->setField12Mark();
+      if (id == kFontMark) font->setField12Mark();
       return false;
     });
   }
@@ -246,19 +261,19 @@ int32_t MSPubReader::readInkBlock() {
     return length;
   }
   walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (type == kBlockType || (id == 2 && type == 19)) {
+    if (type == kBlockType || (id == section::kList && type == 19)) {
       readInkBlock();
       return true;
     }
-    if (id == 1 && type == 3) {
+    if (id == kInkIndex && type == 3) {
       ink->setIndex(static_cast<int16_t>(contents->next16()));
       return true;
     }
-    if (id >= 2 && id <= 5 && type == kInt32Type) {
+    if (id >= kFirstInkValue && id <= kLastInkValue && type == kInt32Type) {
       ink->setValue(static_cast<int16_t>(id), readInt32(contents));
       return true;
     }
-    if (id == 6 && isBlockType(type)) {
+    if (id == kInkNames && isBlockType(type)) {
       VKString *names = readByteString(nullptr, contents);
       ink->setNames(names->cString());
       names->release();
@@ -279,11 +294,11 @@ int32_t MSPubReader::readInkChunk() {
   const auto length = readInt32(contents);
   int32_t count = 0;
   walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (type == kBlockType && id != 2) {
+    if (type == kBlockType && id != section::kList) {
       readInkBlock();
       return true;
     }
-    if (id == 1 && type == 3) {
+    if (id == section::kCount && type == 3) {
       count = static_cast<int16_t>(contents->next16());
       // Each ink takes a tag of the array at least.
       count = static_cast<int32_t>(std::min<int64_t>(count, contents->length() / 2));
@@ -294,7 +309,7 @@ int32_t MSPubReader::readInkChunk() {
       }
       return true;
     }
-    if (id == 2 && (type == kOtherListType || type == kListType) && count >= 1) {
+    if (id == section::kList && (type == kOtherListType || type == kListType) && count >= 1) {
       const int64_t listStart = contents->position();
       const auto listLength = readInt32(contents);
       const int64_t end = std::min(listStart + blockBytes(listLength), contents->length());
@@ -311,7 +326,7 @@ int32_t MSPubReader::readInkChunk() {
       contents->moveTo(listStart + blockBytes(listLength));
       return true;
     }
-    if (id == 2 && (type == kBlockType || type == 19)) {
+    if (id == section::kList && (type == kBlockType || type == 19)) {
       readInkBlock();
       return true;
     }
@@ -331,13 +346,13 @@ void MSPubReader::readColourEntry() {
     const int64_t start = contents->position();
     const auto length = readInt32(contents);
     walkFields(this, contents, int64_t{length} - 4, [&](int32_t field, int16_t fieldType) {
-      if (field == 1 && fieldType == kInt32Type) {
+      if (field == kPackedColour && fieldType == kInt32Type) {
         const auto value = static_cast<uint32_t>(readInt32(contents));
         packed =
             static_cast<int32_t>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
         return true;
       }
-      if (field == 6 && isBlockType(fieldType)) {
+      if (field == kColourNames && isBlockType(fieldType)) {
         VKString *text = readByteString(nullptr, contents);
         VKReleaseAndNull(&names);
         names = new MSPubInk(0, nullptr);
@@ -401,7 +416,7 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, i
   ink->release();
   for (int64_t i = 0; inks_ != nullptr && i < inks_->count(); ++i) {
     auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAtIndex(i));
-    if (listed == nullptr || listed->value(2) != value) continue;
+    if (listed == nullptr || listed->value(kFirstInkValue) != value) continue;
     colour->setInkColour(true);
     candidate->clear();
     candidate->appendCString(listed->name());
@@ -444,16 +459,16 @@ void MSPubReader::readPaletteChunk() {
       int32_t value = 0, a = 0, b = 0;
       VKString *name = nullptr;
       walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-        if (id == 518 && isBlockType(type)) {
+        if (id == kColourName && isBlockType(type)) {
           VKReleaseAndNull(&name);
           name = readByteString(nullptr, chunk);
           if (name->length() == 0) VKReleaseAndNull(&name);
           return true;
         }
         const int32_t v = scalar(this, chunk, type);
-        if (id == 513) value = v;
-        if (id == 516) a = v;
-        if (id == 517) b = v;
+        if (id == kColourValue) value = v;
+        if (id == kInkWord) a = v;
+        if (id == kChannelWord) b = v;
         return true;
       });
       chunk->moveTo(start + blockBytes(length));
@@ -476,7 +491,7 @@ int32_t MSPubReader::readFontNumberBlock(VKByteCursor *chunk, int32_t *fontNumbe
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id != 0) return false;
+    if (id != kFontNumber) return false;
     *fontNumber = static_cast<int16_t>(scalar(this, chunk, type));
     return true;
   });
@@ -493,7 +508,7 @@ int32_t MSPubReader::readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber
     int32_t id = 0;
     const int16_t type = readTagFrom(chunk, &id);
     left -= 2;
-    if ((id == 0 || id == 1) && isBlockType(type)) {
+    if ((id == kFontNumber || id == kOtherFontNumber) && isBlockType(type)) {
       readFontNumberBlock(chunk, fontNumber);
       *found = true;
     } else {
@@ -509,7 +524,7 @@ int32_t MSPubReader::readColourIndexBlock(VKByteCursor *chunk, int32_t *colourNu
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id != 512) return false;
+    if (id != kColourNumber) return false;
     *colourNumber = scalar(this, chunk, type);
     return true;
   });
@@ -522,11 +537,11 @@ int32_t MSPubReader::readListColourBlock(VKByteCursor *chunk, int32_t *colourNum
   const auto length = readInt32(chunk);
   int32_t on = 0;
   walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
-    if (id == 512) {
+    if (id == kListColourOn) {
       on = scalar(this, chunk, type);
       return true;
     }
-    if (id == 602) {
+    if (id == kListColourNumber) {
       const int32_t number = static_cast<int16_t>(scalar(this, chunk, type));
       if (on != 0) *colourNumber = number;
       return true;
@@ -544,11 +559,11 @@ int32_t MSPubReader::readBulletBlock(VKByteCursor *chunk, int32_t *bulletCode, i
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id == 512) {
+    if (id == kNumbering) {
       *numbering = scalar(this, chunk, type);
       return true;
     }
-    if (id == 513) {
+    if (id == kBulletCode) {
       *bulletCode = static_cast<uint16_t>(scalar(this, chunk, type));
       return true;
     }
@@ -567,9 +582,9 @@ void MSPubReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs
     int32_t alignment = 0;
     int16_t leader = 0;
     walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-      if (id == 0) {
+      if (id == kTabPosition) {
         position = scalar(this, chunk, type) / unitsPerInch();
-      } else if (id == 1) {
+      } else if (id == kTabAlignment) {
         switch (scalar(this, chunk, type) & 0xFF) {
           case 1:
             alignment = 2;
@@ -584,7 +599,7 @@ void MSPubReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs
             alignment = 0;
             break;
         }
-      } else if (id == 2) {
+      } else if (id == kTabLeader) {
         leader = static_cast<int16_t>(scalar(this, chunk, type));
       } else {
         return false;
@@ -604,11 +619,11 @@ VKArray *MSPubReader::readTabField(VKByteCursor *chunk) {
   VKArray *tabs = nullptr;
   int32_t count = 0;
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id == 551) {
+    if (id == kTabCount) {
       count = scalar(this, chunk, type);
       return true;
     }
-    if (id == 552 && isBlockType(type)) {
+    if (id == kTabStops && isBlockType(type)) {
       const int64_t blockStart = chunk->position();
       const auto blockLength = readInt32(chunk);
       if (tabs == nullptr) tabs = new VKArray();
@@ -684,75 +699,80 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
   auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     const bool on = type == 1;
-    switch (id) {
-      case 514:
-        if (paragraph) {
+    // The properties that only one kind of block reads.
+    if (paragraph) {
+      switch (id) {
+        case paragraphProperty::kBulletSize:
           v.bulletSize = points(type);
-        } else {
-          v.flags[0] |= on;
-          skipField(type, chunk, nullptr);
-        }
-        return true;
-      case 515:
-        if (paragraph) return false;
-        v.flags[1] |= on;
-        return false;
-      case 516:
-        if (paragraph) {
+          return true;
+        case paragraphProperty::kAlignment:
           v.alignment = true;
           v.alignmentValue = mapAlignment(scalar(this, chunk, type) & 0xFF);
           return true;
-        }
-        v.flags[5] |= on;
-        return false;
-      case 524:
-        if (paragraph) {
-          v.has[0] = true;
-          v.numbers[0] = inches(type);
-        } else {
-          v.size = true;
-          v.sizeValue = points(type);
-        }
-        return true;
-      case 525:
-      case 526:
-        if (!paragraph) return false;
-        v.has[id - 524] = true;
-        v.numbers[id - 524] = inches(type);
-        return true;
-      case 530:
-        if (!paragraph) return false;
-        v.has[3] = true;
-        v.numbers[3] = points(type);
-        return true;
-      case 531:
-        if (paragraph) {
+        case paragraphProperty::kFirstLineIndent:
+        case paragraphProperty::kLeftIndent:
+        case paragraphProperty::kRightIndent:
+          v.has[id - paragraphProperty::kFirstLineIndent] = true;
+          v.numbers[id - paragraphProperty::kFirstLineIndent] = inches(type);
+          return true;
+        case paragraphProperty::kSpaceBefore:
+          v.has[3] = true;
+          v.numbers[3] = points(type);
+          return true;
+        case paragraphProperty::kSpaceAfter:
           v.has[4] = true;
           v.numbers[4] = points(type);
           return true;
-        }
-        v.flags[3] |= on;
-        return false;
-      case 532:
-        if (!paragraph) v.flags[4] |= on;
-        return false;
-      case 539:
-        if (paragraph) return false;
-        v.kerning = true;
-        v.kerningValue = points(type);
-        return true;
-      case 542:
+        case paragraphProperty::kLineSpacing:
+          v.has[5] = true;
+          v.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
+          return true;
+        default:
+          break;
+      }
+    } else {
+      switch (id) {
+        case characterProperty::kBold:
+          v.flags[0] |= on;
+          return false;
+        case characterProperty::kItalic:
+          v.flags[1] |= on;
+          return false;
+        case characterProperty::kOutline:
+          v.flags[5] |= on;
+          return false;
+        case characterProperty::kFontSize:
+          v.size = true;
+          v.sizeValue = points(type);
+          return true;
+        case characterProperty::kSmallCaps:
+          v.flags[3] |= on;
+          return false;
+        case characterProperty::kAllCaps:
+          v.flags[4] |= on;
+          return false;
+        case characterProperty::kKerning:
+          v.kerning = true;
+          v.kerningValue = points(type);
+          return true;
+        default:
+          break;
+      }
+    }
+    // The properties that both kinds of block read.
+    switch (id) {
+      case characterProperty::kUnderline:
         v.flags[2] |= on;
         return false;
-      case 543:
+      case characterProperty::kTracking:
         v.tracking = true;
         v.trackingValue = static_cast<int16_t>(scalar(this, chunk, type)) / 10.0;
         return true;
-      case 544:
+      case characterProperty::kHorizontalScale:
         v.scale = true;
         v.scaleValue = static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0;
         return true;
-      case 548: {
+      case characterProperty::kFont: {
         if (!isBlockType(type)) return false;
         int32_t number = 0;
         bool found = false;
@@ -763,25 +783,20 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
         }
         return true;
       }
-      case 564:
-        if (!paragraph) return false;
-        v.has[5] = true;
-        v.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
-        return true;
-      case 567:
+      case characterProperty::kAlternateBold:
         v.flags[0] |= on;
         return false;
-      case 568:
+      case characterProperty::kAlternateItalic:
         v.flags[1] |= on;
         return false;
-      case 580: {
+      case characterProperty::kColour: {
         if (!isBlockType(type)) return false;
         int32_t number = 0;
         readColourIndexBlock(chunk, &number);
         if (MSP_VKColor *colour = colourAt(colours_, number)) v.colour = colour;
         return true;
       }
-      case 599: {
+      case paragraphProperty::kBullet: {
         if (!isBlockType(type)) return false;
         int32_t numbering = 0;
         readBulletBlock(chunk, &v.bulletCode, &numbering);
@@ -1039,110 +1054,110 @@ int32_t MSPubReader::readTextChunks() {
         auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
         walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
           switch (id) {
-            case 514:
+            case paragraphProperty::kBulletSize:
               bulletSize_ = points(type);
               return true;
-            case 516:
+            case paragraphProperty::kAlignment:
               f.alignment = true;
               f.alignmentCode = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 520:
+            case paragraphProperty::kListKind:
               f.listKind = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 524:
+            case paragraphProperty::kFirstLineIndent:
               f.has[0] = true;
               f.numbers[0] = inches(type);
               return true;
-            case 525:
+            case paragraphProperty::kLeftIndent:
               f.has[1] = true;
               f.numbers[1] = inches(type);
               return true;
-            case 526:
+            case paragraphProperty::kRightIndent:
               f.has[2] = true;
               f.numbers[2] = inches(type);
               return true;
-            case 530:
+            case paragraphProperty::kSpaceBefore:
               f.has[3] = true;
               f.numbers[3] = points(type);
               return true;
-            case 531:
+            case paragraphProperty::kSpaceAfter:
               f.has[4] = true;
               f.numbers[4] = points(type);
               return true;
-            case 533:
+            case paragraphProperty::kNumberingStart:
               f.numberingStart = scalar(this, chunk, type);
               return true;
-            case 537:
+            case paragraphProperty::kStyleSheetNumber:
               f.sheet = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 556:
+            case paragraphProperty::kDropCapLines:
               f.list18 = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 557:
+            case paragraphProperty::kDropCapCharacters:
               f.list19 = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 562:
+            case paragraphProperty::kTabs:
               if (!isBlockType(type)) return false;
               VKReleaseAndNull(&f.tabs);
               f.tabs = readTabField(chunk);
               return true;
-            case 564:
+            case paragraphProperty::kLineSpacing:
               f.has[5] = true;
               f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
               return true;
-            case 575:
+            case paragraphProperty::kRuleAbove:
               f.rule1 = type == 1;
               return false;
-            case 577:
+            case paragraphProperty::kRuleAboveStyle:
               f.rule1Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
               return true;
-            case 578:
+            case paragraphProperty::kRuleAboveLeftIndent:
               f.rule1Values[0] = inches(type);
               return true;
-            case 579:
+            case paragraphProperty::kRuleAboveRightIndent:
               f.rule1Values[1] = inches(type);
               return true;
-            case 580:
+            case paragraphProperty::kRuleAboveWeight:
               f.rule1Values[2] = points(type);
               return true;
-            case 581:
+            case paragraphProperty::kRuleAboveOffset:
               f.rule1Values[3] = points(type);
               return true;
-            case 582:
+            case paragraphProperty::kRuleBelow:
               f.rule2 = type == 1;
               return false;
-            case 584:
+            case paragraphProperty::kRuleBelowStyle:
               f.rule2Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
               return true;
-            case 585:
+            case paragraphProperty::kRuleBelowLeftIndent:
               f.rule2Values[0] = inches(type);
               return true;
-            case 586:
+            case paragraphProperty::kRuleBelowRightIndent:
               f.rule2Values[1] = inches(type);
               return true;
-            case 587:
+            case paragraphProperty::kRuleBelowOffset:
               f.rule2Values[2] = points(type);
               return true;
-            case 588:
+            case paragraphProperty::kRuleBelowWeight:
               f.rule2Values[3] = points(type);
               return true;
-            case 593:
-            case 594: {
+            case paragraphProperty::kRuleAboveColour:
+            case paragraphProperty::kRuleBelowColour: {
               if (!isBlockType(type)) return false;
               int32_t number = 0;
               readColourIndexBlock(chunk, &number);
               MSP_VKColor *colour = number != -2 ? colourAt(colours_, number) : nullptr;
-              (id == 593 ? f.rule1Colour : f.rule2Colour) = colour;
+              (id == paragraphProperty::kRuleAboveColour ? f.rule1Colour : f.rule2Colour) = colour;
               return true;
             }
-            case 595:
+            case paragraphProperty::kListFont:
               f.listFont = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 598:
+            case paragraphProperty::kListColour:
               if (!isBlockType(type)) return false;
               readListColourBlock(chunk, &f.listColour);
               return true;
-            case 599:
+            case paragraphProperty::kBullet:
               if (!isBlockType(type)) return false;
               f.bulletRead = true;
               readBulletBlock(chunk, &f.bulletCode, &f.numbering);
@@ -1237,24 +1252,24 @@ int32_t MSPubReader::readTextChunks() {
         auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
         walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
           switch (id) {
-            case 512:
+            case characterProperty::kMarkedRun:
               style->setFlagAttribute(300, true);
               return false;
-            case 514:
-            case 567:
+            case characterProperty::kBold:
+            case characterProperty::kAlternateBold:
               style->setFlagAttribute(208, typedFlag(this, chunk, type));
               return true;
-            case 515:
-            case 568:
+            case characterProperty::kItalic:
+            case characterProperty::kAlternateItalic:
               style->setFlagAttribute(207, typedFlag(this, chunk, type));
               return true;
-            case 516:
+            case characterProperty::kOutline:
               style->setFlagAttribute(213, type == 1);
               return false;
-            case 524:
+            case characterProperty::kFontSize:
               style->setNumberAttribute(202, points(type));
               return true;
-            case 527: {
+            case characterProperty::kPosition: {
               const int32_t bits = scalar(this, chunk, type);
               if ((bits & 1) != 0) {
                 style->setFlagAttribute(219, true);
@@ -1263,27 +1278,27 @@ int32_t MSPubReader::readTextChunks() {
               }
               return true;
             }
-            case 531:
+            case characterProperty::kSmallCaps:
               if (type == 1) style->setFlagAttribute(217, true);
               return false;
-            case 532:
+            case characterProperty::kAllCaps:
               if (type == 1) style->setFlagAttribute(215, true);
               return false;
-            case 539:
+            case characterProperty::kKerning:
               style->setNumberAttribute(230, points(type));
               return true;
-            case 542:
+            case characterProperty::kUnderline:
               style->setFlagAttribute(209, typedFlag(this, chunk, type));
               return true;
-            case 543:
+            case characterProperty::kTracking:
               style->setNumberAttribute(229,
                                         static_cast<int16_t>(scalar(this, chunk, type)) / 10.0);
               return true;
-            case 544:
+            case characterProperty::kHorizontalScale:
               style->setNumberAttribute(227,
                                         static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0);
               return true;
-            case 548: {
+            case characterProperty::kFont: {
               if (!isBlockType(type)) return false;
               int32_t number = 0;
               bool found = false;
@@ -1294,7 +1309,7 @@ int32_t MSPubReader::readTextChunks() {
               }
               return true;
             }
-            case 580: {
+            case characterProperty::kColour: {
               if (!isBlockType(type)) return false;
               int32_t number = 0;
               readColourIndexBlock(chunk, &number);
@@ -1542,7 +1557,7 @@ PubTextBox *MSPubReader::findTextBox(int32_t key, int64_t *position) const {
 void MSPubReader::readTextBoxEntry() {
   int32_t id = 0;
   const int16_t type = readTag(&id);
-  if (id != 0) {
+  if (id != vkPublisherTextBoxField::kTextBoxEntry) {
     skipField(type, nullptr, nullptr);
     return;
   }
