@@ -755,3 +755,122 @@ inline constexpr int32_t kTabAlignment = 1;
 // 16-bit: the leader.
 inline constexpr int32_t kTabLeader = 2;
 }  // namespace vkPublisherTabStopField
+
+// Numbers of the attributes of a Publisher style: paragraph attributes below
+// 200, character attributes from 200.
+namespace vkPublisherStyleAttribute {
+// Integer: the paragraph alignment.
+inline constexpr int32_t kAlignmentAttribute = 1;
+// Number: the space before in points.
+inline constexpr int32_t kSpaceBeforeAttribute = 2;
+// Number: the space after in points.
+inline constexpr int32_t kSpaceAfterAttribute = 3;
+// Number: the first-line indent in inches.
+inline constexpr int32_t kFirstLineIndentAttribute = 4;
+// Number: the left indent in inches.
+inline constexpr int32_t kLeftIndentAttribute = 5;
+// Number: the right indent in inches.
+inline constexpr int32_t kRightIndentAttribute = 6;
+// Flag: keep the lines together.
+inline constexpr int32_t kKeepLinesTogetherAttribute = 8;
+// Flag: keep with the next paragraph.
+inline constexpr int32_t kKeepWithNextAttribute = 9;
+// Flag: keep with the previous paragraph.
+inline constexpr int32_t kKeepWithPreviousAttribute = 10;
+// Flag: keep the last lines together.
+inline constexpr int32_t kKeepLastLinesAttribute = 11;
+// Number: the line spacing in lines.
+inline constexpr int32_t kLineSpacingAttribute = 13;
+// Integer: the list kind.
+inline constexpr int32_t kListKindAttribute = 15;
+// Text: the name of the list's font.
+inline constexpr int32_t kListFontAttribute = 16;
+// Integer: the drop cap lines.
+inline constexpr int32_t kDropCapLinesAttribute = 18;
+// Integer: the drop cap characters.
+inline constexpr int32_t kDropCapCharactersAttribute = 19;
+// Flag: a rule above.
+inline constexpr int32_t kRuleAboveAttribute = 23;
+// Number: the tint of the rule above.
+inline constexpr int32_t kRuleAboveTintAttribute = 25;
+// Number: the weight of the rule above in points.
+inline constexpr int32_t kRuleAboveWeightAttribute = 26;
+// Integer: the line style of the rule above.
+inline constexpr int32_t kRuleAboveStyleAttribute = 27;
+// Number: the left indent of the rule above in inches.
+inline constexpr int32_t kRuleAboveLeftIndentAttribute = 28;
+// Number: the right indent of the rule above in inches.
+inline constexpr int32_t kRuleAboveRightIndentAttribute = 29;
+// Number: the offset of the rule above in points.
+inline constexpr int32_t kRuleAboveOffsetAttribute = 30;
+// Flag: a rule below.
+inline constexpr int32_t kRuleBelowAttribute = 42;
+// Number: the tint of the rule below.
+inline constexpr int32_t kRuleBelowTintAttribute = 44;
+// Number: the weight of the rule below in points.
+inline constexpr int32_t kRuleBelowWeightAttribute = 45;
+// Integer: the line style of the rule below.
+inline constexpr int32_t kRuleBelowStyleAttribute = 46;
+// Number: the left indent of the rule below in inches.
+inline constexpr int32_t kRuleBelowLeftIndentAttribute = 47;
+// Number: the right indent of the rule below in inches.
+inline constexpr int32_t kRuleBelowRightIndentAttribute = 48;
+// Number: the offset of the rule below in points.
+inline constexpr int32_t kRuleBelowOffsetAttribute = 49;
+// Integer: the bullet character.
+inline constexpr int32_t kBulletCharacterAttribute = 70;
+// Number: the bullet size in points.
+inline constexpr int32_t kBulletSizeAttribute = 71;
+// Integer: the numbering value plus one.
+inline constexpr int32_t kNumberingAttribute = 75;
+// Integer: the first number of a numbered list.
+inline constexpr int32_t kNumberingStartAttribute = 76;
+// Integer: the number of the font in the font chunk.
+inline constexpr int32_t kFontNumberAttribute = 200;
+// Number: the font size in points.
+inline constexpr int32_t kFontSizeAttribute = 202;
+// Number: the skew angle.
+inline constexpr int32_t kSkewAttribute = 204;
+// Number: the fill tint in percent.
+inline constexpr int32_t kFillTintAttribute = 206;
+// Flag: italic.
+inline constexpr int32_t kItalicAttribute = 207;
+// Flag: bold.
+inline constexpr int32_t kBoldAttribute = 208;
+// Flag: underlined.
+inline constexpr int32_t kUnderlineAttribute = 209;
+// Flag: struck through.
+inline constexpr int32_t kStrikeThroughAttribute = 210;
+// Flag: ligatures.
+inline constexpr int32_t kLigaturesAttribute = 211;
+// Flag: outlined text.
+inline constexpr int32_t kOutlineAttribute = 213;
+// Flag: a shadow, drawn as a half-weight stroke.
+inline constexpr int32_t kShadowAttribute = 214;
+// Flag: all capitals.
+inline constexpr int32_t kAllCapsAttribute = 215;
+// Flag: small capitals.
+inline constexpr int32_t kSmallCapsAttribute = 217;
+// Flag: subscript.
+inline constexpr int32_t kSubscriptAttribute = 218;
+// Flag: superscript.
+inline constexpr int32_t kSuperscriptAttribute = 219;
+// Number: the horizontal scale (1 is 100 %).
+inline constexpr int32_t kHorizontalScaleAttribute = 227;
+// Number: the vertical scale (1 is 100 %).
+inline constexpr int32_t kVerticalScaleAttribute = 228;
+// Number: the tracking.
+inline constexpr int32_t kTrackingAttribute = 229;
+// Number: the kerning in points.
+inline constexpr int32_t kKerningAttribute = 230;
+// Number: the baseline shift in points.
+inline constexpr int32_t kBaselineShiftAttribute = 231;
+// Flag: the fill overprints.
+inline constexpr int32_t kOverprintFillAttribute = 232;
+// Number: the stroke tint of outlined text in percent.
+inline constexpr int32_t kStrokeTintAttribute = 243;
+// Flag: the stroke overprints.
+inline constexpr int32_t kOverprintStrokeAttribute = 244;
+// Flag: the run's block carries the marked-run property.
+inline constexpr int32_t kMarkedRunAttribute = 300;
+}  // namespace vkPublisherStyleAttribute

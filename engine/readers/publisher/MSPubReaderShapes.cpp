@@ -27,6 +27,7 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
 using namespace vkPublisherBoxSetting;
+using namespace vkPublisherStyleAttribute;
 
 namespace {
 
@@ -222,16 +223,19 @@ void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubT
   // The text is scaled to fill the frame: across by its measured width,
   // down by the line height, and shifted by what the scaling gains.
   if (fontMetrics_ == nullptr) fontMetrics_ = new MSP_VKFontMetrics();
-  const double fontSize = style->hasAttribute(202) ? style->numberAttribute(202, 12) : 12;
+  const double fontSize =
+      style->hasAttribute(kFontSizeAttribute) ? style->numberAttribute(kFontSizeAttribute, 12) : 12;
   fontMetrics_->setSize(fontSize);
   if (style->fontName()[0] != 0) fontMetrics_->setFontName(style->fontName());
   const double measured = fontMetrics_->measureText(text->units(), n, nullptr, false);
   const double lineHeight = 1.25 * fontSize;
   const double longer = std::max(box->frame()[2], box->frame()[3]);
   const double g = 72 * side;
-  style->setNumberAttribute(227, measured > 0 ? 72 * longer / (6 + measured) : 0);
-  style->setNumberAttribute(228, lineHeight > 0 ? g / lineHeight : 0);
-  style->setNumberAttribute(231, lineHeight > 0 ? (g - g * g / lineHeight) / 3 : 0);
+  style->setNumberAttribute(kHorizontalScaleAttribute,
+                            measured > 0 ? 72 * longer / (6 + measured) : 0);
+  style->setNumberAttribute(kVerticalScaleAttribute, lineHeight > 0 ? g / lineHeight : 0);
+  style->setNumberAttribute(kBaselineShiftAttribute,
+                            lineHeight > 0 ? (g - g * g / lineHeight) / 3 : 0);
 
   auto *story = new MSP_VKTextStory();
   story->appendText16Units(text->units(), n);
@@ -495,7 +499,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   } else if (wordArt->length() > 0) {
     // WordArt: the shape's line, fill and shadow dress its text.
     auto *style = new MSP_VKStyle();
-    style->setNumberAttribute(202, wordArtSize(box->frame(), type));
+    style->setNumberAttribute(kFontSizeAttribute, wordArtSize(box->frame(), type));
     if (VKString *font = propertyName(this, props.data(kWordArtFont))) {
       style->setFontName(font->cString());
       font->release();
@@ -503,12 +507,12 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     if (lineColour != nullptr) style->setSecondColour(lineColour);
     if (fill != nullptr) {
       style->setColour(fill);
-      if (gradientFill) style->setNumberAttribute(204, angle);
+      if (gradientFill) style->setNumberAttribute(kSkewAttribute, angle);
       style->setNumberAttribute(
           206, props.has(kFillOpacity) ? props.value(kFillOpacity, 0) / kFixed * 100 : 100);
     }
     if ((props.value(kShadowFlags, 0) & 0x2) != 0) {
-      style->setFlagAttribute(214, true);
+      style->setFlagAttribute(kShadowAttribute, true);
       if (MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0)) {
         style->setThirdColour(shadow);
         shadow->release();

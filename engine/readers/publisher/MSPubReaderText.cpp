@@ -42,6 +42,7 @@ using namespace vkPublisherFontReferenceField;
 using namespace vkPublisherInkField;
 using namespace vkPublisherListColourField;
 using namespace vkPublisherPaletteField;
+using namespace vkPublisherStyleAttribute;
 using namespace vkPublisherTabField;
 using namespace vkPublisherTabStopField;
 
@@ -51,6 +52,16 @@ constexpr char16_t kParagraphEnd = 13;
 constexpr char16_t kTab = 9;
 constexpr char16_t kInlineMarker = 0xFFFC;
 constexpr const char *kDefaultFont = "Times New Roman";
+
+// The number attributes of a paragraph's indents and spacing, in the order
+// the readers keep their values.
+constexpr int32_t kSpacingAttributes[6] = {kFirstLineIndentAttribute, kLeftIndentAttribute,
+                                           kRightIndentAttribute,     kSpaceBeforeAttribute,
+                                           kSpaceAfterAttribute,      kLineSpacingAttribute};
+// The flag attributes a style sheet's block sets, in the order it keeps them.
+constexpr int32_t kSheetFlagAttributes[6] = {kBoldAttribute,      kItalicAttribute,
+                                             kUnderlineAttribute, kSmallCapsAttribute,
+                                             kAllCapsAttribute,   kOutlineAttribute};
 
 // Walks the fields of a block of `left` bytes: field(id, type) reads what
 // it knows and answers true; other fields are skipped by type. What the
@@ -666,12 +677,12 @@ MSP_VKStyle *MSPubReader::makeSheetStyle(const MSP_VKStyle *style) {
   if (style != nullptr) return new MSP_VKStyle(style);
   auto *base = new MSP_VKStyle();
   base->markFlag();
-  base->setNumberAttribute(202, 10);
+  base->setNumberAttribute(kFontSizeAttribute, 10);
   if (MSP_VKFont *font = fontAt(delegate_, 0)) {
     base->setFontName(font->name());
     font->markUsed();
   }
-  base->setIntegerAttribute(200, 0);
+  base->setIntegerAttribute(kFontNumberAttribute, 0);
   return base;
 }
 
@@ -685,10 +696,10 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
     bool size = false;
     double sizeValue = 0;
     MSP_VKColor *colour = nullptr;
-    bool flags[6] = {};  // 208, 207, 209, 217, 215, 213
+    bool flags[6] = {};  // kSheetFlagAttributes
     bool alignment = false;
     int32_t alignmentValue = 0;
-    bool has[6] = {};  // numbers 4, 5, 6, 2, 3, 13
+    bool has[6] = {};  // kSpacingAttributes
     double numbers[6] = {};
     bool tracking = false, kerning = false, scale = false;
     double trackingValue = 0, kerningValue = 0, scaleValue = 0;
@@ -811,28 +822,26 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
   if (v.font) {
     MSP_VKFont *font = fontAt(delegate_, v.fontNumber);
     style->setFontName(font->name());
-    style->setIntegerAttribute(200, v.fontNumber);
+    style->setIntegerAttribute(kFontNumberAttribute, v.fontNumber);
     font->markUsed();
   }
-  if (v.size) style->setNumberAttribute(202, v.sizeValue);
+  if (v.size) style->setNumberAttribute(kFontSizeAttribute, v.sizeValue);
   if (v.colour != nullptr) {
     style->setColour(v.colour);
     style->setSecondColour(v.colour);
     v.colour->setMarkFlag(1);
   }
-  const int32_t flagNumbers[6] = {208, 207, 209, 217, 215, 213};
   for (int i = 0; i < 6; ++i)
-    if (v.flags[i]) style->setFlagAttribute(flagNumbers[i], true);
-  if (v.alignment) style->setIntegerAttribute(1, v.alignmentValue);
-  const int32_t numberIds[6] = {4, 5, 6, 2, 3, 13};
+    if (v.flags[i]) style->setFlagAttribute(kSheetFlagAttributes[i], true);
+  if (v.alignment) style->setIntegerAttribute(kAlignmentAttribute, v.alignmentValue);
   for (int i = 0; i < 6; ++i)
-    if (v.has[i]) style->setNumberAttribute(numberIds[i], v.numbers[i]);
-  if (v.tracking) style->setNumberAttribute(229, v.trackingValue);
-  if (v.kerning) style->setNumberAttribute(230, v.kerningValue);
-  if (v.scale) style->setNumberAttribute(227, v.scaleValue);
+    if (v.has[i]) style->setNumberAttribute(kSpacingAttributes[i], v.numbers[i]);
+  if (v.tracking) style->setNumberAttribute(kTrackingAttribute, v.trackingValue);
+  if (v.kerning) style->setNumberAttribute(kKerningAttribute, v.kerningValue);
+  if (v.scale) style->setNumberAttribute(kHorizontalScaleAttribute, v.scaleValue);
   if (v.bulletCode != 0) {
-    style->setIntegerAttribute(70, bulletCharacter(v.bulletCode));
-    style->setNumberAttribute(71, v.bulletSize);
+    style->setIntegerAttribute(kBulletCharacterAttribute, bulletCharacter(v.bulletCode));
+    style->setNumberAttribute(kBulletSizeAttribute, v.bulletSize);
   }
 }
 
@@ -926,19 +935,21 @@ struct ParagraphFields {
   bool alignment = false;
   int32_t alignmentCode = 0;
   int32_t listKind = 0;
-  bool has[6] = {};  // numbers 4, 5, 6, 2, 3, 13
+  bool has[6] = {};  // kSpacingAttributes
   double numbers[6] = {};
   int32_t numberingStart = 0;
   int32_t sheet = 0;
-  int32_t list18 = 0;
-  int32_t list19 = 1;
+  int32_t dropCapLines = 0;
+  int32_t dropCapCharacters = 1;
   VKArray *tabs = nullptr;
   bool rule1 = false;
   int32_t rule1Style = 0;
-  double rule1Values[4] = {0, 0, 1, 0};  // 28, 29, 26, 30
+  // left indent, right indent, weight, offset
+  double rule1Values[4] = {0, 0, 1, 0};
   bool rule2 = false;
   int32_t rule2Style = 0;
-  double rule2Values[4] = {0, 0, 0, 1};  // 47, 48, 49, 45
+  // left indent, right indent, offset, weight
+  double rule2Values[4] = {0, 0, 0, 1};
   MSP_VKColor *rule1Colour = nullptr;
   MSP_VKColor *rule2Colour = nullptr;
   int32_t listFont = -1;
@@ -1091,10 +1102,10 @@ int32_t MSPubReader::readTextChunks() {
               f.sheet = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
             case paragraphProperty::kDropCapLines:
-              f.list18 = static_cast<int16_t>(scalar(this, chunk, type));
+              f.dropCapLines = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
             case paragraphProperty::kDropCapCharacters:
-              f.list19 = static_cast<int16_t>(scalar(this, chunk, type));
+              f.dropCapCharacters = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
             case paragraphProperty::kTabs:
               if (!isBlockType(type)) return false;
@@ -1172,16 +1183,16 @@ int32_t MSPubReader::readTextChunks() {
       style->markParagraphStyle();
       const int64_t sheets = sheetStyles_ != nullptr ? sheetStyles_->count() : 0;
       style->setSheetIndex(f.sheet >= sheets ? 0 : f.sheet);
-      if (f.alignment) style->setIntegerAttribute(1, mapAlignment(f.alignmentCode));
-      const int32_t numberIds[6] = {4, 5, 6, 2, 3, 13};
+      if (f.alignment)
+        style->setIntegerAttribute(kAlignmentAttribute, mapAlignment(f.alignmentCode));
       for (int i = 0; i < 6; ++i)
-        if (f.has[i]) style->setNumberAttribute(numberIds[i], f.numbers[i]);
-      style->setIntegerAttribute(15, f.listKind);
+        if (f.has[i]) style->setNumberAttribute(kSpacingAttributes[i], f.numbers[i]);
+      style->setIntegerAttribute(kListKindAttribute, f.listKind);
       if (f.listKind != 0) {
-        style->setIntegerAttribute(19, f.list19);
-        style->setIntegerAttribute(18, f.list18);
+        style->setIntegerAttribute(kDropCapCharactersAttribute, f.dropCapCharacters);
+        style->setIntegerAttribute(kDropCapLinesAttribute, f.dropCapLines);
         if (MSP_VKFont *font = fontAt(delegate_, f.listFont)) {
-          style->setTextAttribute(16, font->name());
+          style->setTextAttribute(kListFontAttribute, font->name());
           font->markUsed();
         }
         if (f.listColour > 0) {
@@ -1192,31 +1203,31 @@ int32_t MSPubReader::readTextChunks() {
         }
       }
       if (f.rule1) {
-        style->setFlagAttribute(23, true);
-        style->setNumberAttribute(26, f.rule1Values[2]);
-        style->setNumberAttribute(28, f.rule1Values[0]);
-        style->setNumberAttribute(29, f.rule1Values[1]);
-        style->setNumberAttribute(30, f.rule1Values[3]);
-        style->setIntegerAttribute(27, f.rule1Style);
+        style->setFlagAttribute(kRuleAboveAttribute, true);
+        style->setNumberAttribute(kRuleAboveWeightAttribute, f.rule1Values[2]);
+        style->setNumberAttribute(kRuleAboveLeftIndentAttribute, f.rule1Values[0]);
+        style->setNumberAttribute(kRuleAboveRightIndentAttribute, f.rule1Values[1]);
+        style->setNumberAttribute(kRuleAboveOffsetAttribute, f.rule1Values[3]);
+        style->setIntegerAttribute(kRuleAboveStyleAttribute, f.rule1Style);
         if (f.rule1Colour != nullptr) style->setLineGroup1Colour(f.rule1Colour);
       }
       if (f.rule2) {
-        style->setFlagAttribute(42, true);
-        style->setNumberAttribute(45, f.rule2Values[3]);
-        style->setNumberAttribute(47, f.rule2Values[0]);
-        style->setNumberAttribute(48, f.rule2Values[1]);
-        style->setNumberAttribute(49, f.rule2Values[2]);
-        style->setIntegerAttribute(46, f.rule2Style);
+        style->setFlagAttribute(kRuleBelowAttribute, true);
+        style->setNumberAttribute(kRuleBelowWeightAttribute, f.rule2Values[3]);
+        style->setNumberAttribute(kRuleBelowLeftIndentAttribute, f.rule2Values[0]);
+        style->setNumberAttribute(kRuleBelowRightIndentAttribute, f.rule2Values[1]);
+        style->setNumberAttribute(kRuleBelowOffsetAttribute, f.rule2Values[2]);
+        style->setIntegerAttribute(kRuleBelowStyleAttribute, f.rule2Style);
         if (f.rule2Colour != nullptr) style->setLineGroup2Colour(f.rule2Colour);
       }
       if (f.tabs != nullptr) style->setTabs(f.tabs);
       VKReleaseAndNull(&f.tabs);
       if (f.bulletCode != 0) {
-        style->setIntegerAttribute(70, bulletCharacter(f.bulletCode));
-        style->setNumberAttribute(71, bulletSize_);
+        style->setIntegerAttribute(kBulletCharacterAttribute, bulletCharacter(f.bulletCode));
+        style->setNumberAttribute(kBulletSizeAttribute, bulletSize_);
       } else if (f.bulletRead && f.numbering + 1 != 0) {
-        style->setIntegerAttribute(75, f.numbering + 1);
-        style->setIntegerAttribute(76, f.numberingStart);
+        style->setIntegerAttribute(kNumberingAttribute, f.numbering + 1);
+        style->setIntegerAttribute(kNumberingStartAttribute, f.numberingStart);
       }
       style->setRange(range);
       paragraphRuns_->addObject(style);
@@ -1253,49 +1264,49 @@ int32_t MSPubReader::readTextChunks() {
         walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
           switch (id) {
             case characterProperty::kMarkedRun:
-              style->setFlagAttribute(300, true);
+              style->setFlagAttribute(kMarkedRunAttribute, true);
               return false;
             case characterProperty::kBold:
             case characterProperty::kAlternateBold:
-              style->setFlagAttribute(208, typedFlag(this, chunk, type));
+              style->setFlagAttribute(kBoldAttribute, typedFlag(this, chunk, type));
               return true;
             case characterProperty::kItalic:
             case characterProperty::kAlternateItalic:
-              style->setFlagAttribute(207, typedFlag(this, chunk, type));
+              style->setFlagAttribute(kItalicAttribute, typedFlag(this, chunk, type));
               return true;
             case characterProperty::kOutline:
-              style->setFlagAttribute(213, type == 1);
+              style->setFlagAttribute(kOutlineAttribute, type == 1);
               return false;
             case characterProperty::kFontSize:
-              style->setNumberAttribute(202, points(type));
+              style->setNumberAttribute(kFontSizeAttribute, points(type));
               return true;
             case characterProperty::kPosition: {
               const int32_t bits = scalar(this, chunk, type);
               if ((bits & 1) != 0) {
-                style->setFlagAttribute(219, true);
+                style->setFlagAttribute(kSuperscriptAttribute, true);
               } else if ((bits & 2) != 0) {
-                style->setFlagAttribute(218, true);
+                style->setFlagAttribute(kSubscriptAttribute, true);
               }
               return true;
             }
             case characterProperty::kSmallCaps:
-              if (type == 1) style->setFlagAttribute(217, true);
+              if (type == 1) style->setFlagAttribute(kSmallCapsAttribute, true);
               return false;
             case characterProperty::kAllCaps:
-              if (type == 1) style->setFlagAttribute(215, true);
+              if (type == 1) style->setFlagAttribute(kAllCapsAttribute, true);
               return false;
             case characterProperty::kKerning:
-              style->setNumberAttribute(230, points(type));
+              style->setNumberAttribute(kKerningAttribute, points(type));
               return true;
             case characterProperty::kUnderline:
-              style->setFlagAttribute(209, typedFlag(this, chunk, type));
+              style->setFlagAttribute(kUnderlineAttribute, typedFlag(this, chunk, type));
               return true;
             case characterProperty::kTracking:
-              style->setNumberAttribute(229,
+              style->setNumberAttribute(kTrackingAttribute,
                                         static_cast<int16_t>(scalar(this, chunk, type)) / 10.0);
               return true;
             case characterProperty::kHorizontalScale:
-              style->setNumberAttribute(227,
+              style->setNumberAttribute(kHorizontalScaleAttribute,
                                         static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0);
               return true;
             case characterProperty::kFont: {
@@ -1503,20 +1514,24 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
     style->release();
     if (pi != handled) {
       handled = pi;
-      if (p->flagAttribute(23, false)) {
-        const double a = p->numberAttribute(26, 0), b = p->numberAttribute(30, 0);
+      if (p->flagAttribute(kRuleAboveAttribute, false)) {
+        const double a = p->numberAttribute(kRuleAboveWeightAttribute, 0),
+                     b = p->numberAttribute(kRuleAboveOffsetAttribute, 0);
         if (fontMetrics_ == nullptr) fontMetrics_ = new MSP_VKFontMetrics();
-        fontMetrics_->setSize(c->hasAttribute(202) ? c->numberAttribute(202, 12) : 12);
+        fontMetrics_->setSize(
+            c->hasAttribute(kFontSizeAttribute) ? c->numberAttribute(kFontSizeAttribute, 12) : 12);
         if (c->fontName()[0] != 0) fontMetrics_->setFontName(c->fontName());
         double ascent = 0, descent = 0, leading = 0;
         const char16_t letter = u'T';
         fontMetrics_->measureLine(&letter, 1, &ascent, &descent, &leading);
-        p->setNumberAttribute(30, ascent - descent + b - a);
-        p->setNumberAttribute(2, p->numberAttribute(2, 0) + b + a);
+        p->setNumberAttribute(kRuleAboveOffsetAttribute, ascent - descent + b - a);
+        p->setNumberAttribute(kSpaceBeforeAttribute,
+                              p->numberAttribute(kSpaceBeforeAttribute, 0) + b + a);
       }
-      if (p->flagAttribute(42, false)) {
-        p->setNumberAttribute(
-            3, p->numberAttribute(3, 0) + p->numberAttribute(49, 0) + p->numberAttribute(45, 0));
+      if (p->flagAttribute(kRuleBelowAttribute, false)) {
+        p->setNumberAttribute(3, p->numberAttribute(kSpaceAfterAttribute, 0) +
+                                     p->numberAttribute(kRuleBelowOffsetAttribute, 0) +
+                                     p->numberAttribute(kRuleBelowWeightAttribute, 0));
       }
     }
     cr.start += length;
