@@ -213,14 +213,14 @@ inline constexpr int32_t kMasterSetting = 100;
 inline constexpr int32_t kColumnSpacingSetting = 102;
 // The number of columns.
 inline constexpr int32_t kColumnCountSetting = 103;
-// The box flags.
-inline constexpr int32_t kFlagSetting = 200;
+// Not 0: the box does not print.
+inline constexpr int32_t kNonprintingSetting = 200;
 // The text wrap type.
 inline constexpr int32_t kWrapTypeSetting = 201;
 // The side the text wraps on.
 inline constexpr int32_t kWrapSideSetting = 202;
-// The wrap flag.
-inline constexpr int32_t kWrapFlagSetting = 203;
+// Set: the text wraps inside the box.
+inline constexpr int32_t kInverseWrapSetting = 203;
 // The fill colour.
 inline constexpr int32_t kFillSetting = 204;
 // The fill opacity.

@@ -97,6 +97,11 @@ enum Property : int32_t {
   kWrapLeft = 900,
 };
 
+// Bits of the line, fill and shadow flag properties.
+constexpr int32_t kLineDrawnBit = 0x8;
+constexpr int32_t kFilledBit = 0x10;
+constexpr int32_t kShadowShownBit = 0x2;
+
 struct Properties {
   const PubPropertyTable *table;
   bool has(int32_t id) const { return table != nullptr && table->has(id); }
@@ -321,7 +326,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   box->setInt(kWrapTypeSetting, object->wrapType);
   box->setInt(kWrapSideSetting, object->wrapSide);
   if (object->wrapType == 0) box->setBool(kNoWrapSetting, true);
-  box->setBool(kWrapFlagSetting, false);
+  box->setBool(kInverseWrapSetting, false);
   const int32_t columns = props.value(kColumns, 0);
   box->setInt(kColumnCountSetting, columns > 0 ? columns - 1 : columns);
   box->setDouble(kColumnSpacingSetting, props.has(kColumnSpacing)
@@ -332,7 +337,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   const int32_t lineColourValue = props.value(kLineColour, 0x8000000);
   MSP_VKColor *lineColour = nullptr;
   if (object->border == nullptr && lineColourValue != kNoColour &&
-      (props.value(kLineFlags, 0x10) & 0x8) != 0) {
+      (props.value(kLineFlags, 0x10) & kLineDrawnBit) != 0) {
     lineColour = makeNamedColour(this, lineColourValue, props.data(kLineName),
                                  props.value(kLineExtraA, 0), props.value(kLineExtraB, 0));
   }
@@ -344,7 +349,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   bool gradientFill = false;
   double angle = 0;
   if (fillType == 0) {
-    if (fillValue != kNoColour && (props.value(kFillFlags, 0x10) & 0x10) != 0) {
+    if (fillValue != kNoColour && (props.value(kFillFlags, 0x10) & kFilledBit) != 0) {
       fill = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillExtraA, 0),
                              props.value(kFillExtraB, 0));
     }
@@ -474,7 +479,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
         if (delegate_ != nullptr) delegate_->addImage(fillPicture, -1);
       }
     }
-    if ((props.value(kShadowFlags, 0) & 0x2) != 0) {
+    if ((props.value(kShadowFlags, 0) & kShadowShownBit) != 0) {
       box->setInt(kShadowTypeSetting, props.value(kShadowType, 1));
       MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0);
       if (shadow != nullptr) {
@@ -511,7 +516,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       style->setNumberAttribute(
           206, props.has(kFillOpacity) ? props.value(kFillOpacity, 0) / kFixed * 100 : 100);
     }
-    if ((props.value(kShadowFlags, 0) & 0x2) != 0) {
+    if ((props.value(kShadowFlags, 0) & kShadowShownBit) != 0) {
       style->setFlagAttribute(kShadowAttribute, true);
       if (MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0)) {
         style->setThirdColour(shadow);

@@ -52,6 +52,9 @@ constexpr char16_t kParagraphEnd = 13;
 constexpr char16_t kTab = 9;
 constexpr char16_t kInlineMarker = 0xFFFC;
 constexpr const char *kDefaultFont = "Times New Roman";
+// Bits of the character position property.
+constexpr int32_t kSuperscriptBit = 1;
+constexpr int32_t kSubscriptBit = 2;
 
 // The number attributes of a paragraph's indents and spacing, in the order
 // the readers keep their values.
@@ -676,7 +679,7 @@ char16_t MSPubReader::bulletCharacter(int32_t code) {
 MSP_VKStyle *MSPubReader::makeSheetStyle(const MSP_VKStyle *style) {
   if (style != nullptr) return new MSP_VKStyle(style);
   auto *base = new MSP_VKStyle();
-  base->markFlag();
+  base->markCharacterStyle();
   base->setNumberAttribute(kFontSizeAttribute, 10);
   if (MSP_VKFont *font = fontAt(delegate_, 0)) {
     base->setFontName(font->name());
@@ -829,7 +832,7 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
   if (v.colour != nullptr) {
     style->setColour(v.colour);
     style->setSecondColour(v.colour);
-    v.colour->setMarkFlag(1);
+    v.colour->markUsedByStyleSheet();
   }
   for (int i = 0; i < 6; ++i)
     if (v.flags[i]) style->setFlagAttribute(kSheetFlagAttributes[i], true);
@@ -930,6 +933,42 @@ void MSPubReader::readStyleSheets() {
 
 namespace {
 
+// A rule above or below a paragraph as its block gives it.
+struct ParagraphRule {
+  bool on = false;
+  int32_t style = 0;
+  double leftIndent = 0;
+  double rightIndent = 0;
+  double weight = 1;
+  double offset = 0;
+  MSP_VKColor *colour = nullptr;
+};
+
+// The style attributes of the rule above or of the rule below.
+struct RuleAttributes {
+  int32_t on, weight, leftIndent, rightIndent, offset, style;
+};
+constexpr RuleAttributes kRuleAboveAttributes = {
+    kRuleAboveAttribute,           kRuleAboveWeightAttribute,
+    kRuleAboveLeftIndentAttribute, kRuleAboveRightIndentAttribute,
+    kRuleAboveOffsetAttribute,     kRuleAboveStyleAttribute};
+constexpr RuleAttributes kRuleBelowAttributes = {
+    kRuleBelowAttribute,           kRuleBelowWeightAttribute,
+    kRuleBelowLeftIndentAttribute, kRuleBelowRightIndentAttribute,
+    kRuleBelowOffsetAttribute,     kRuleBelowStyleAttribute};
+
+// Sets the attributes of a rule that is on; answers whether it is.
+bool applyRule(MSP_VKStyle *style, const ParagraphRule &rule, const RuleAttributes &attributes) {
+  if (!rule.on) return false;
+  style->setFlagAttribute(attributes.on, true);
+  style->setNumberAttribute(attributes.weight, rule.weight);
+  style->setNumberAttribute(attributes.leftIndent, rule.leftIndent);
+  style->setNumberAttribute(attributes.rightIndent, rule.rightIndent);
+  style->setNumberAttribute(attributes.offset, rule.offset);
+  style->setIntegerAttribute(attributes.style, rule.style);
+  return true;
+}
+
 // The values of one paragraph block; each run starts from these defaults.
 struct ParagraphFields {
   bool alignment = false;
@@ -942,16 +981,8 @@ struct ParagraphFields {
   int32_t dropCapLines = 0;
   int32_t dropCapCharacters = 1;
   VKArray *tabs = nullptr;
-  bool rule1 = false;
-  int32_t rule1Style = 0;
-  // left indent, right indent, weight, offset
-  double rule1Values[4] = {0, 0, 1, 0};
-  bool rule2 = false;
-  int32_t rule2Style = 0;
-  // left indent, right indent, offset, weight
-  double rule2Values[4] = {0, 0, 0, 1};
-  MSP_VKColor *rule1Colour = nullptr;
-  MSP_VKColor *rule2Colour = nullptr;
+  ParagraphRule ruleAbove;
+  ParagraphRule ruleBelow;
   int32_t listFont = -1;
   int32_t listColour = 0;
   bool bulletRead = false;
@@ -1117,40 +1148,40 @@ int32_t MSPubReader::readTextChunks() {
               f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
               return true;
             case paragraphProperty::kRuleAbove:
-              f.rule1 = type == 1;
+              f.ruleAbove.on = type == 1;
               return false;
             case paragraphProperty::kRuleAboveStyle:
-              f.rule1Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+              f.ruleAbove.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
               return true;
             case paragraphProperty::kRuleAboveLeftIndent:
-              f.rule1Values[0] = inches(type);
+              f.ruleAbove.leftIndent = inches(type);
               return true;
             case paragraphProperty::kRuleAboveRightIndent:
-              f.rule1Values[1] = inches(type);
+              f.ruleAbove.rightIndent = inches(type);
               return true;
             case paragraphProperty::kRuleAboveWeight:
-              f.rule1Values[2] = points(type);
+              f.ruleAbove.weight = points(type);
               return true;
             case paragraphProperty::kRuleAboveOffset:
-              f.rule1Values[3] = points(type);
+              f.ruleAbove.offset = points(type);
               return true;
             case paragraphProperty::kRuleBelow:
-              f.rule2 = type == 1;
+              f.ruleBelow.on = type == 1;
               return false;
             case paragraphProperty::kRuleBelowStyle:
-              f.rule2Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+              f.ruleBelow.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
               return true;
             case paragraphProperty::kRuleBelowLeftIndent:
-              f.rule2Values[0] = inches(type);
+              f.ruleBelow.leftIndent = inches(type);
               return true;
             case paragraphProperty::kRuleBelowRightIndent:
-              f.rule2Values[1] = inches(type);
+              f.ruleBelow.rightIndent = inches(type);
               return true;
             case paragraphProperty::kRuleBelowOffset:
-              f.rule2Values[2] = points(type);
+              f.ruleBelow.offset = points(type);
               return true;
             case paragraphProperty::kRuleBelowWeight:
-              f.rule2Values[3] = points(type);
+              f.ruleBelow.weight = points(type);
               return true;
             case paragraphProperty::kRuleAboveColour:
             case paragraphProperty::kRuleBelowColour: {
@@ -1158,7 +1189,8 @@ int32_t MSPubReader::readTextChunks() {
               int32_t number = 0;
               readColourIndexBlock(chunk, &number);
               MSP_VKColor *colour = number != -2 ? colourAt(colours_, number) : nullptr;
-              (id == paragraphProperty::kRuleAboveColour ? f.rule1Colour : f.rule2Colour) = colour;
+              (id == paragraphProperty::kRuleAboveColour ? f.ruleAbove : f.ruleBelow).colour =
+                  colour;
               return true;
             }
             case paragraphProperty::kListFont:
@@ -1202,24 +1234,10 @@ int32_t MSPubReader::readTextChunks() {
           }
         }
       }
-      if (f.rule1) {
-        style->setFlagAttribute(kRuleAboveAttribute, true);
-        style->setNumberAttribute(kRuleAboveWeightAttribute, f.rule1Values[2]);
-        style->setNumberAttribute(kRuleAboveLeftIndentAttribute, f.rule1Values[0]);
-        style->setNumberAttribute(kRuleAboveRightIndentAttribute, f.rule1Values[1]);
-        style->setNumberAttribute(kRuleAboveOffsetAttribute, f.rule1Values[3]);
-        style->setIntegerAttribute(kRuleAboveStyleAttribute, f.rule1Style);
-        if (f.rule1Colour != nullptr) style->setLineGroup1Colour(f.rule1Colour);
-      }
-      if (f.rule2) {
-        style->setFlagAttribute(kRuleBelowAttribute, true);
-        style->setNumberAttribute(kRuleBelowWeightAttribute, f.rule2Values[3]);
-        style->setNumberAttribute(kRuleBelowLeftIndentAttribute, f.rule2Values[0]);
-        style->setNumberAttribute(kRuleBelowRightIndentAttribute, f.rule2Values[1]);
-        style->setNumberAttribute(kRuleBelowOffsetAttribute, f.rule2Values[2]);
-        style->setIntegerAttribute(kRuleBelowStyleAttribute, f.rule2Style);
-        if (f.rule2Colour != nullptr) style->setLineGroup2Colour(f.rule2Colour);
-      }
+      if (applyRule(style, f.ruleAbove, kRuleAboveAttributes) && f.ruleAbove.colour != nullptr)
+        style->setRuleAboveColour(f.ruleAbove.colour);
+      if (applyRule(style, f.ruleBelow, kRuleBelowAttributes) && f.ruleBelow.colour != nullptr)
+        style->setRuleBelowColour(f.ruleBelow.colour);
       if (f.tabs != nullptr) style->setTabs(f.tabs);
       VKReleaseAndNull(&f.tabs);
       if (f.bulletCode != 0) {
@@ -1256,7 +1274,7 @@ int32_t MSPubReader::readTextChunks() {
       previousEnd = end;
 
       auto *style = new MSP_VKStyle();
-      style->markFlag();
+      style->markCharacterStyle();
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
         chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
@@ -1282,9 +1300,9 @@ int32_t MSPubReader::readTextChunks() {
               return true;
             case characterProperty::kPosition: {
               const int32_t bits = scalar(this, chunk, type);
-              if ((bits & 1) != 0) {
+              if ((bits & kSuperscriptBit) != 0) {
                 style->setFlagAttribute(kSuperscriptAttribute, true);
-              } else if ((bits & 2) != 0) {
+              } else if ((bits & kSubscriptBit) != 0) {
                 style->setFlagAttribute(kSubscriptAttribute, true);
               }
               return true;
@@ -1434,7 +1452,7 @@ VKArray *MSPubReader::sliceStyleRuns(const VKArray *runs, int64_t start, int64_t
     MSP_Range range = run->range();
     if (first && range.start + range.length <= start) continue;
     auto *copy = new MSP_VKStyle(run);
-    copy->markFlag();
+    copy->markCharacterStyle();
     if (run->isParagraphStyle()) copy->markParagraphStyle();
     if (first) {
       range.length = range.start + range.length - start;
@@ -1503,7 +1521,7 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
   auto *merged = new VKArray();
   for (int64_t current = 0; current < textLength;) {
     auto *style = new MSP_VKStyle(p);
-    style->markFlag();
+    style->markCharacterStyle();
     style->mergeFrom(c, true);
     style->setSheetIndex(p->sheetIndex());
     const int64_t start = cr.start;
