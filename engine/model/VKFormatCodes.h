@@ -874,3 +874,124 @@ inline constexpr int32_t kOverprintStrokeAttribute = 244;
 // Flag: the run's block carries the marked-run property.
 inline constexpr int32_t kMarkedRunAttribute = 300;
 }  // namespace vkPublisherStyleAttribute
+
+// Property ids of the option table of a Publisher drawing shape (an Escher
+// shape record).
+namespace vkPublisherDrawingProperty {
+// The rotation in 1/65536 degree.
+inline constexpr int32_t kRotation = 4;
+// The key of the story the shape shows.
+inline constexpr int32_t kTextId = 128;
+// The left text inset in document units; the top, right and bottom insets
+// follow it.
+inline constexpr int32_t kInsetLeft = 129;
+// The number of text columns.
+inline constexpr int32_t kColumns = 140;
+// The space between text columns in document units.
+inline constexpr int32_t kColumnSpacing = 141;
+// The WordArt text.
+inline constexpr int32_t kWordArtText = 192;
+// The WordArt font name.
+inline constexpr int32_t kWordArtFont = 197;
+// The picture's crop at the top.
+inline constexpr int32_t kCropTop = 256;
+// The picture's crop at the bottom.
+inline constexpr int32_t kCropBottom = 257;
+// The picture's crop at the left.
+inline constexpr int32_t kCropLeft = 258;
+// The picture's crop at the right.
+inline constexpr int32_t kCropRight = 259;
+// The number of the shape's picture.
+inline constexpr int32_t kPicture = 260;
+// The picture's name.
+inline constexpr int32_t kPictureName = 261;
+// The left of the geometry space; the first geometry property.
+inline constexpr int32_t kGeometryLeft = 320;
+// The top of the geometry space.
+inline constexpr int32_t kGeometryTop = 321;
+// The right of the geometry space.
+inline constexpr int32_t kGeometryRight = 322;
+// The bottom of the geometry space.
+inline constexpr int32_t kGeometryBottom = 323;
+// The vertices (an array).
+inline constexpr int32_t kVertices = 325;
+// The segment commands (an array).
+inline constexpr int32_t kSegments = 326;
+// The adjust handles (an array).
+inline constexpr int32_t kHandles = 341;
+// The formulas (an array).
+inline constexpr int32_t kGuides = 342;
+// The text rectangles (an array).
+inline constexpr int32_t kInscribe = 343;
+// The last geometry property.
+inline constexpr int32_t kLastGeometry = 383;
+// The fill type (0 solid).
+inline constexpr int32_t kFillType = 384;
+// The fill colour value.
+inline constexpr int32_t kFillColour = 385;
+// The fill opacity in 1/65536.
+inline constexpr int32_t kFillOpacity = 386;
+// The fill's second colour value.
+inline constexpr int32_t kFillBackColour = 387;
+// The opacity of the fill's second colour in 1/65536.
+inline constexpr int32_t kFillBackOpacity = 388;
+// The number of the fill picture.
+inline constexpr int32_t kFillPicture = 390;
+// The gradient angle in 1/65536 degree.
+inline constexpr int32_t kFillAngle = 395;
+// The gradient focus.
+inline constexpr int32_t kFillFocus = 396;
+// The gradient stops (an array).
+inline constexpr int32_t kGradientStops = 407;
+// The ink word of the fill colour.
+inline constexpr int32_t kFillInkWord = 415;
+// The fill colour's name.
+inline constexpr int32_t kFillName = 417;
+// The ink word of the fill's second colour.
+inline constexpr int32_t kBackInkWord = 419;
+// The name of the fill's second colour.
+inline constexpr int32_t kBackName = 421;
+// The channel word of the fill colour.
+inline constexpr int32_t kFillChannelWord = 422;
+// The channel word of the fill's second colour.
+inline constexpr int32_t kBackChannelWord = 423;
+// The fill flags.
+inline constexpr int32_t kFillFlags = 447;
+// The line colour value.
+inline constexpr int32_t kLineColour = 448;
+// The line opacity in 1/65536.
+inline constexpr int32_t kLineOpacity = 449;
+// The line width (12700 a point).
+inline constexpr int32_t kLineWidth = 459;
+// The line style.
+inline constexpr int32_t kLineStyle = 461;
+// The line dashing.
+inline constexpr int32_t kLineDashing = 462;
+// The arrowhead at the line start.
+inline constexpr int32_t kLineStart = 464;
+// The arrowhead at the line end.
+inline constexpr int32_t kLineEnd = 465;
+// The channel word of the line colour.
+inline constexpr int32_t kLineChannelWord = 473;
+// The ink word of the line colour.
+inline constexpr int32_t kLineInkWord = 474;
+// The line colour's name.
+inline constexpr int32_t kLineName = 476;
+// The line flags.
+inline constexpr int32_t kLineFlags = 511;
+// The shadow type.
+inline constexpr int32_t kShadowType = 512;
+// The shadow colour value.
+inline constexpr int32_t kShadowColour = 513;
+// The shadow opacity in 1/65536.
+inline constexpr int32_t kShadowOpacity = 516;
+// The shadow offset across.
+inline constexpr int32_t kShadowOffsetX = 517;
+// The shadow offset down.
+inline constexpr int32_t kShadowOffsetY = 518;
+// The shadow flags.
+inline constexpr int32_t kShadowFlags = 575;
+// The left wrap distance in document units; the top, right and bottom distances
+// follow it.
+inline constexpr int32_t kWrapLeft = 900;
+}  // namespace vkPublisherDrawingProperty

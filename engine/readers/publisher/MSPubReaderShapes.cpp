@@ -27,6 +27,7 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
 using namespace vkPublisherBoxSetting;
+using namespace vkPublisherDrawingProperty;
 using namespace vkPublisherStyleAttribute;
 
 namespace {
@@ -39,63 +40,6 @@ constexpr auto kGeometryDefault = static_cast<int32_t>(PubRecord::kUnitsPerInch)
 constexpr int32_t kNoColour = -1;
 // Below this a 32-bit vertex coordinate is no coordinate.
 constexpr int64_t kSmallestCoordinate = -2147418112;
-
-// Drawing properties.
-enum Property : int32_t {
-  kRotation = 4,
-  kTextId = 128,
-  kInsetLeft = 129,
-  kColumns = 140,
-  kColumnSpacing = 141,
-  kWordArtText = 192,
-  kWordArtFont = 197,
-  kCropTop = 256,
-  kCropBottom = 257,
-  kCropLeft = 258,
-  kCropRight = 259,
-  kPicture = 260,
-  kPictureName = 261,
-  kGeometryLeft = 320,
-  kGeometryTop = 321,
-  kGeometryRight = 322,
-  kGeometryBottom = 323,
-  kVertices = 325,
-  kSegments = 326,
-  kFillType = 384,
-  kFillColour = 385,
-  kFillOpacity = 386,
-  kFillBackColour = 387,
-  kFillBackOpacity = 388,
-  kFillPicture = 390,
-  kFillAngle = 395,
-  kFillFocus = 396,
-  kGradientStops = 407,
-  kFillExtraA = 415,
-  kFillName = 417,
-  kFillExtraB = 422,
-  kBackExtraA = 419,
-  kBackName = 421,
-  kBackExtraB = 423,
-  kFillFlags = 447,
-  kLineColour = 448,
-  kLineOpacity = 449,
-  kLineWidth = 459,
-  kLineStyle = 461,
-  kLineDashing = 462,
-  kLineStart = 464,
-  kLineEnd = 465,
-  kLineExtraB = 473,
-  kLineExtraA = 474,
-  kLineName = 476,
-  kLineFlags = 511,
-  kShadowType = 512,
-  kShadowColour = 513,
-  kShadowOpacity = 516,
-  kShadowOffsetX = 517,
-  kShadowOffsetY = 518,
-  kShadowFlags = 575,
-  kWrapLeft = 900,
-};
 
 // Bits of the line, fill and shadow flag properties.
 constexpr int32_t kLineDrawnBit = 0x8;
@@ -339,7 +283,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   if (object->border == nullptr && lineColourValue != kNoColour &&
       (props.value(kLineFlags, 0x10) & kLineDrawnBit) != 0) {
     lineColour = makeNamedColour(this, lineColourValue, props.data(kLineName),
-                                 props.value(kLineExtraA, 0), props.value(kLineExtraB, 0));
+                                 props.value(kLineInkWord, 0), props.value(kLineChannelWord, 0));
   }
 
   // 6, 7. Fill.
@@ -350,8 +294,8 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   double angle = 0;
   if (fillType == 0) {
     if (fillValue != kNoColour && (props.value(kFillFlags, 0x10) & kFilledBit) != 0) {
-      fill = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillExtraA, 0),
-                             props.value(kFillExtraB, 0));
+      fill = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillInkWord, 0),
+                             props.value(kFillChannelWord, 0));
     }
   } else {
     MSP_VKColor *gradient = nullptr;
@@ -365,12 +309,12 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       MSP_VKColor *fore = nullptr;
       MSP_VKColor *back = nullptr;
       if (fillValue != kNoColour)
-        fore = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillExtraA, 0),
-                               props.value(kFillExtraB, 0));
+        fore = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillInkWord, 0),
+                               props.value(kFillChannelWord, 0));
       const int32_t backValue = props.value(kFillBackColour, kNoColour);
       if (backValue != kNoColour)
-        back = makeNamedColour(this, backValue, props.data(kBackName), props.value(kBackExtraA, 0),
-                               props.value(kBackExtraB, 0));
+        back = makeNamedColour(this, backValue, props.data(kBackName), props.value(kBackInkWord, 0),
+                               props.value(kBackChannelWord, 0));
       if (fore != nullptr && back == nullptr) {
         back = new MSP_VKColor(0xFFFFFF, 255);
         if (VKString *name = propertyName(this, props.data(kBackName))) {

@@ -6,6 +6,7 @@
 #include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
@@ -13,14 +14,7 @@ namespace {
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
 constexpr double kEmuPerInch = 914400.0;
-// The geometry properties, stored as arrays with a 6-byte header.
-constexpr int32_t kFirstGeometryProperty = 320;
-constexpr int32_t kLastGeometryProperty = 383;
-constexpr int32_t kVerticesProperty = 325;
-constexpr int32_t kSegmentsProperty = 326;
-constexpr int32_t kHandlesProperty = 341;
-constexpr int32_t kGuidesProperty = 342;
-constexpr int32_t kInscribeProperty = 343;
+namespace drawingProperty = vkPublisherDrawingProperty;
 // Metafile entries: an 8-byte record header and one 16-byte id (two for
 // PICT), then a 34-byte metafile header.
 constexpr int64_t kMetafilePrefix = 24;
@@ -221,21 +215,22 @@ void EscherHeader::readProperties(const EscherHeader *record, PubPropertyTable *
     const int32_t id = opid & 0x3FFF;
     const bool complex = (opid & 0x8000) != 0;
     if (complex && value > 0) {
-      if (id >= kFirstGeometryProperty && id <= kLastGeometryProperty) {
+      // The geometry properties, stored as arrays with a 6-byte header.
+      if (id >= drawingProperty::kGeometryLeft && id <= drawingProperty::kLastGeometry) {
         const int64_t e = readUInt16At(body, complexAt);
         const int64_t s = readUInt16At(body, complexAt + 4);
         switch (id) {
-          case kVerticesProperty:
+          case drawingProperty::kVertices:
             value = std::max(value, (e * (s == 8 ? 8 : 4) + 6) % 65536);
             break;
-          case kSegmentsProperty:
+          case drawingProperty::kSegments:
             value = std::max(value, (e * 2 + 6) % 65536);
             break;
-          case kHandlesProperty:
+          case drawingProperty::kHandles:
             value = e * 36 + 6;
             break;
-          case kGuidesProperty:
-          case kInscribeProperty:
+          case drawingProperty::kGuides:
+          case drawingProperty::kInscribe:
             value = e * 8 + 6;
             break;
           default:
