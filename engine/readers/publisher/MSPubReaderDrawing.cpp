@@ -282,12 +282,14 @@ void MSPubReader::readPage(int32_t index, int32_t kind) {
         const int16_t elementType = readTag(nullptr);
         int32_t value = 0;
         skipField(elementType, nullptr, &value);
-        if (i < objects.size() && (elementType == 13 || elementType == 14)) objects[i] = value;
+        if (i < objects.size() &&
+            (elementType == kReferenceType || elementType == kOtherReferenceType))
+          objects[i] = value;
         ++i;
       });
       continue;
     }
-    if (id == pageField::kIgnoresMaster) ignoresMaster = type == 1;
+    if (id == pageField::kIgnoresMaster) ignoresMaster = type == kTrueType;
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
     switch (id) {

@@ -17,14 +17,14 @@ namespace {
 // The payload size of a field type without a length; -1 for block types.
 int32_t payloadSize(int16_t type) {
   switch (type) {
-    case 2:
-    case 3:
+    case MSPubReader::kByteFlagType:
+    case MSPubReader::kInt16Type:
       return 2;
-    case 4:
+    case MSPubReader::kInt32Type:
     case 11:
-    case 13:
-    case 14:
-    case 23:
+    case MSPubReader::kReferenceType:
+    case MSPubReader::kOtherReferenceType:
+    case MSPubReader::kIndexValueType:
       return 4;
     case 5:
     case 12:
@@ -40,10 +40,10 @@ int32_t payloadSize(int16_t type) {
     case 10:
       return 32;
     case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
+    case MSPubReader::kBlockType:
+    case MSPubReader::kListType:
+    case MSPubReader::kOtherBlockType:
+    case MSPubReader::kOtherListType:
     case 24:
       return -1;
     default:

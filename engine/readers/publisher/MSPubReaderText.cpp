@@ -97,8 +97,8 @@ int32_t readInt32(VKByteCursor *stream) { return static_cast<int32_t>(stream->ne
 // A flag told by the field type: type 1 true; type 2 true when the value's
 // first byte is not 0; other types false (their payload skipped).
 bool typedFlag(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
-  if (type == 1) return true;
-  if (type == 2) {
+  if (type == MSPubReader::kTrueType) return true;
+  if (type == MSPubReader::kByteFlagType) {
     const uint8_t first = stream->next8();
     stream->next8();
     return first != 0;
@@ -275,11 +275,11 @@ int32_t MSPubReader::readInkBlock() {
     return length;
   }
   walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (type == kBlockType || (id == section::kList && type == 19)) {
+    if (type == kBlockType || (id == section::kList && type == kOtherBlockType)) {
       readInkBlock();
       return true;
     }
-    if (id == kInkIndex && type == 3) {
+    if (id == kInkIndex && type == kInt16Type) {
       ink->setIndex(static_cast<int16_t>(contents->next16()));
       return true;
     }
@@ -312,7 +312,7 @@ int32_t MSPubReader::readInkChunk() {
       readInkBlock();
       return true;
     }
-    if (id == section::kCount && type == 3) {
+    if (id == section::kCount && type == kInt16Type) {
       count = static_cast<int16_t>(contents->next16());
       // Each ink takes a tag of the array at least.
       count = static_cast<int32_t>(std::min<int64_t>(count, contents->length() / 2));
@@ -330,7 +330,7 @@ int32_t MSPubReader::readInkChunk() {
       for (int32_t j = 0; j < count && contents->position() + 2 <= end; ++j) {
         int32_t elementId = 0;
         const int16_t elementType = readTag(&elementId);
-        if (elementType == 19 || elementType == kBlockType) {
+        if (elementType == kOtherBlockType || elementType == kBlockType) {
           currentInk_ = j;
           readInkBlock();
         } else {
@@ -340,7 +340,7 @@ int32_t MSPubReader::readInkChunk() {
       contents->moveTo(listStart + blockBytes(listLength));
       return true;
     }
-    if (id == section::kList && (type == kBlockType || type == 19)) {
+    if (id == section::kList && (type == kBlockType || type == kOtherBlockType)) {
       readInkBlock();
       return true;
     }
@@ -712,7 +712,7 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
   auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
   auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    const bool on = type == 1;
+    const bool on = type == kTrueType;
     // The properties that only one kind of block reads.
     if (paragraph) {
       switch (id) {
@@ -1148,7 +1148,7 @@ int32_t MSPubReader::readTextChunks() {
               f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
               return true;
             case paragraphProperty::kRuleAbove:
-              f.ruleAbove.on = type == 1;
+              f.ruleAbove.on = type == kTrueType;
               return false;
             case paragraphProperty::kRuleAboveStyle:
               f.ruleAbove.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
@@ -1166,7 +1166,7 @@ int32_t MSPubReader::readTextChunks() {
               f.ruleAbove.offset = points(type);
               return true;
             case paragraphProperty::kRuleBelow:
-              f.ruleBelow.on = type == 1;
+              f.ruleBelow.on = type == kTrueType;
               return false;
             case paragraphProperty::kRuleBelowStyle:
               f.ruleBelow.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
@@ -1293,7 +1293,7 @@ int32_t MSPubReader::readTextChunks() {
               style->setFlagAttribute(kItalicAttribute, typedFlag(this, chunk, type));
               return true;
             case characterProperty::kOutline:
-              style->setFlagAttribute(kOutlineAttribute, type == 1);
+              style->setFlagAttribute(kOutlineAttribute, type == kTrueType);
               return false;
             case characterProperty::kFontSize:
               style->setNumberAttribute(kFontSizeAttribute, points(type));
@@ -1308,10 +1308,10 @@ int32_t MSPubReader::readTextChunks() {
               return true;
             }
             case characterProperty::kSmallCaps:
-              if (type == 1) style->setFlagAttribute(kSmallCapsAttribute, true);
+              if (type == kTrueType) style->setFlagAttribute(kSmallCapsAttribute, true);
               return false;
             case characterProperty::kAllCaps:
-              if (type == 1) style->setFlagAttribute(kAllCapsAttribute, true);
+              if (type == kTrueType) style->setFlagAttribute(kAllCapsAttribute, true);
               return false;
             case characterProperty::kKerning:
               style->setNumberAttribute(kKerningAttribute, points(type));

@@ -61,8 +61,9 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
     int32_t id = 0;
     const int16_t type = reader->readTag(&id);
     left -= 2;
-    if (const int flag = flagForField(id); flag != 0 && (type == 0 || type == 1)) {
-      flags_[flag - 1] = type == 1 ? 1 : 0;
+    if (const int flag = flagForField(id);
+        flag != 0 && (type == MSPubReader::kFalseType || type == MSPubReader::kTrueType)) {
+      flags_[flag - 1] = type == MSPubReader::kTrueType ? 1 : 0;
       continue;
     }
     if ((id == kPrintPair1 || id == kPrintMargins) && MSPubReader::isBlockType(type)) {

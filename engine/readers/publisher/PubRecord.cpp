@@ -66,7 +66,8 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
         pageChunks.assign(static_cast<size_t>(count), 0);
         for (int64_t i = 0; i < count && stream->position() < end; ++i) {
           const int16_t elementType = reader->readTag(nullptr);
-          if (elementType == 13 || elementType == 14) {
+          if (elementType == MSPubReader::kReferenceType ||
+              elementType == MSPubReader::kOtherReferenceType) {
             pageChunks[static_cast<size_t>(i)] = static_cast<int32_t>(stream->next32());
           } else {
             reader->skipField(type, nullptr, nullptr);
@@ -95,7 +96,7 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
         // in the type.
         int32_t value = 0;
         left -= reader->skipField(type, nullptr, &value);
-        const bool flag = type == 1;
+        const bool flag = type == MSPubReader::kTrueType;
         switch (id) {
           case recordField::kPageEntryCount:
             pageEntryCount = documentPageCount = value;

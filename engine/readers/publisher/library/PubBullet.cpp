@@ -6,7 +6,6 @@
 #include "engine/readers/publisher/library/PubText.h"
 
 namespace {
-constexpr int16_t kContainerType = 17;
 constexpr double kUnitsPerPoint = 12700.0;
 }  // namespace
 
@@ -14,7 +13,7 @@ PubBullet::PubBullet(MSPubReader *reader) {
   VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;
   if (stream == nullptr) return;
   const int16_t type = reader->readTag(nullptr);
-  if (type != kContainerType) {
+  if (type != MSPubReader::kBlockType) {
     reader->skipField(type, nullptr, nullptr);
     return;
   }
