@@ -995,3 +995,26 @@ inline constexpr int32_t kShadowFlags = 575;
 // follow it.
 inline constexpr int32_t kWrapLeft = 900;
 }  // namespace vkPublisherDrawingProperty
+
+// Kinds of the pictures of a Publisher file's picture store (the instance of an
+// Escher picture record).
+namespace vkPublisherPictureType {
+// No picture.
+inline constexpr int16_t kNoPicture = 0;
+// An enhanced metafile.
+inline constexpr int16_t kEMFPicture = 2;
+// A Windows metafile, stored without its placeable header.
+inline constexpr int16_t kWMFPicture = 3;
+// A PICT picture.
+inline constexpr int16_t kPICTPicture = 4;
+// A JPEG picture (GIF or PNG when its bytes say so).
+inline constexpr int16_t kJPEGPicture = 5;
+// A PNG picture.
+inline constexpr int16_t kPNGPicture = 6;
+// A Windows bitmap.
+inline constexpr int16_t kBitmapPicture = 7;
+// A TIFF picture.
+inline constexpr int16_t kTIFFPicture = 17;
+// A JPEG, GIF or PNG picture after a 25-byte header of its own.
+inline constexpr int16_t kHeadedPicture = 18;
+}  // namespace vkPublisherPictureType

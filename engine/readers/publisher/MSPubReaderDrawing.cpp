@@ -36,6 +36,7 @@ namespace anchorField = vkPublisherAnchorField;
 namespace tableAnchorField = vkPublisherTableAnchorField;
 namespace pageField = vkPublisherPageField;
 namespace section = vkPublisherSectionField;
+using namespace vkPublisherPictureType;
 
 namespace {
 
@@ -459,23 +460,23 @@ MSP_VKColor *MSPubReader::registerColour(MSP_VKColor *colour) {
 
 const char *MSPubReader::extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length) {
   switch (pictureType) {
-    case 2:
+    case kEMFPicture:
       return ".emf";
-    case 3:
+    case kWMFPicture:
       return ".wmf";
-    case 4:
+    case kPICTPicture:
       return ".pict";
-    case 5:
-    case 6:
-    case 18:
+    case kJPEGPicture:
+    case kPNGPicture:
+    case kHeadedPicture:
       if (bytes != nullptr && length >= 4) {
         if (std::memcmp(bytes, "GIF", 3) == 0) return ".gif";
         if (std::memcmp(bytes + 1, "PNG", 3) == 0) return ".png";
       }
       return ".jpg";
-    case 7:
+    case kBitmapPicture:
       return ".bmp";
-    case 17:
+    case kTIFFPicture:
       return ".tif";
     default:
       return ".jpg";
@@ -506,7 +507,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
       index - 1 >= pictureStore_->count())
     return nullptr;
   auto *entry = static_cast<EscherBLIP *>(pictureStore_->objectAtIndex(index - 1));
-  if (entry == nullptr || entry->pictureType == 0) return nullptr;
+  if (entry == nullptr || entry->pictureType == kNoPicture) return nullptr;
   if (entry->picture != nullptr) {
     if (entry->picture->currentData() != nullptr) return entry->picture;
     VKReleaseAndNull(&entry->picture);
@@ -520,7 +521,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   VKData *bytes = nullptr;
   if (entry->uncompressedSize != 0) {
     bytes = inflatedData(stored.current(), stored.length(), entry->uncompressedSize);
-    if (entry->pictureType == 3) {
+    if (entry->pictureType == kWMFPicture) {
       auto *header =
           new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX, entry->sizeY);
       void *gap =
@@ -530,7 +531,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
     }
   } else {
     // These pictures start after a 25-byte header of their own.
-    if (entry->pictureType == 18) stored.moveTo(25);
+    if (entry->pictureType == kHeadedPicture) stored.moveTo(25);
     bytes = new VKData(stored.current(), stored.remaining());
   }
   auto *picture = new MSP_VKImage(bytes);

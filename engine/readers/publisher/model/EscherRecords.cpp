@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
 constexpr double kEmuPerInch = 914400.0;
 namespace drawingProperty = vkPublisherDrawingProperty;
+using namespace vkPublisherPictureType;
 // Metafile entries: an 8-byte record header and one 16-byte id (two for
 // PICT), then a 34-byte metafile header.
 constexpr int64_t kMetafilePrefix = 24;
@@ -265,10 +266,10 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, VKByteCursor *de
   blip->dataOffset = static_cast<uint32_t>(readInt32At(body, 28));
   if (offsetOverride != 0) blip->dataOffset = offsetOverride;
   switch (blip->pictureType) {
-    case 2:
-    case 3:
-    case 4: {
-      const int64_t prefix = blip->pictureType == 4 ? kPictPrefix : kMetafilePrefix;
+    case kEMFPicture:
+    case kWMFPicture:
+    case kPICTPicture: {
+      const int64_t prefix = blip->pictureType == kPICTPicture ? kPictPrefix : kMetafilePrefix;
       if (delay != nullptr) {
         delay->moveTo(blip->dataOffset + prefix);
         blip->uncompressedSize = delay->next32();
@@ -285,10 +286,10 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, VKByteCursor *de
       blip->dataOffset += prefix + kMetafileHeader;
       break;
     }
-    case 5:
-    case 6:
-    case 7:
-    case 17:
+    case kJPEGPicture:
+    case kPNGPicture:
+    case kBitmapPicture:
+    case kTIFFPicture:
       blip->dataOffset += kBitmapPrefix;
       blip->dataLength -= kBitmapPrefix;
       blip->uncompressedSize = 0;
@@ -298,7 +299,7 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, VKByteCursor *de
   }
   // A length that went negative leaves nothing to read: no picture.
   if (blip->dataLength <= 0) {
-    blip->pictureType = 0;
+    blip->pictureType = kNoPicture;
     blip->dataLength = 0;
   }
   return blip;
