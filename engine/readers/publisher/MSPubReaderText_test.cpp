@@ -272,6 +272,32 @@ TEST(MSPubReaderText, StyleSheetBaseStylePairsAndNames) {
   EXPECT_FALSE(second->flagAttribute(207, false));
 }
 
+// A style sheet's character and paragraph blocks share property ids that mean
+// different things in each; the character properties count in both.
+TEST(MSPubReaderText, StyleSheetBlocksReadTheirOwnProperties) {
+  // Italic (515) and underline (542) flags, 525 (a paragraph's left indent)
+  // of an inch and 539 (a character's kerning) of 2 points.
+  const Bytes fields =
+      Bytes().tag(1, 515).tag(1, 542).tag(4, 525).u32(914400).tag(4, 539).u32(2 * 12700);
+  const Bytes empty = Bytes().block(Bytes());
+  Parser parser(
+      {{"STSH", 1,
+        sheetChunk({empty, Bytes().block(fields), empty, empty, Bytes().block(fields)}, 2)}});
+  parser.reader->readStyleSheets();
+  VKArray *styles = parser.reader->sheetStyles();
+  ASSERT_EQ(styles->count(), 2);
+  const MSP_VKStyle *character = parser.run(styles, 0);
+  const MSP_VKStyle *paragraph = parser.run(styles, 1);
+  EXPECT_TRUE(character->flagAttribute(207, false));
+  EXPECT_TRUE(character->flagAttribute(209, false));
+  EXPECT_FALSE(character->hasAttribute(5));
+  EXPECT_DOUBLE_EQ(character->numberAttribute(230, 0), 2);
+  EXPECT_FALSE(paragraph->hasAttribute(207));
+  EXPECT_TRUE(paragraph->flagAttribute(209, false));
+  EXPECT_DOUBLE_EQ(paragraph->numberAttribute(5, 0), 1);
+  EXPECT_FALSE(paragraph->hasAttribute(230));
+}
+
 // "TEXT" first, so that its bytes begin at firstChunkAt(count).
 struct TextFixture {
   std::u16string text;
