@@ -37,8 +37,6 @@ constexpr const char *kQuillStream = "Quill/QuillSub/CONTENTS";
 // The smallest chunk-index entry: a tag alone (an entry without a chunk; the
 // samples hold many).
 constexpr int64_t kIndexEntryBytes = 2;
-// The setting of a page object anchored in text.
-constexpr int32_t kAnchoredInText = 260;
 
 // The bytes of a sibling stream of the Contents stream; null when absent.
 VKData *readSibling(OLEReader *compoundFile, const char *path) {
@@ -389,7 +387,8 @@ void MSPubReader::readEmbeddedObjects() {
       const auto id = static_cast<int32_t>(chunk->next32());
       auto *object = dynamic_cast<PubPropertyTable *>(objectTable_->objectValue(id, nullptr));
       if (object == nullptr) continue;
-      object->setBool(kAnchoredInText, true);
+      // An object anchored in the text takes no text wrap.
+      object->setBool(vkPublisherBoxSetting::kNoWrapSetting, true);
       delegate_->addEmbeddedObject(object);
     }
   }
