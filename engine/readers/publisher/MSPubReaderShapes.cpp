@@ -57,7 +57,9 @@ struct Properties {
   }
 };
 
-int32_t kindForType(int32_t type, bool hasVertices) {
+// The kind a shape type gives of itself; 0 for the types drawn from their
+// vertices or from a preset outline.
+int32_t ownKind(int32_t type) {
   switch (type) {
     case kEscherGroupShape:
       return MSP_VKBox::kGroupKind;
@@ -81,32 +83,16 @@ int32_t kindForType(int32_t type, bool hasVertices) {
     case 303:
       return MSP_VKBox::kText;
     default:
-      return hasVertices ? MSP_VKBox::kRectangle : MSP_VKBox::kOutline;
+      return 0;
   }
 }
 
-bool hasOwnKind(int32_t type) {
-  switch (type) {
-    case kEscherGroupShape:
-    case 1:
-    case 2:
-    case 3:
-    case 13:
-    case 14:
-    case 20:
-    case 24:
-    case 144:
-    case 145:
-    case 172:
-    case 173:
-    case 201:
-    case 202:
-    case 303:
-      return true;
-    default:
-      return false;
-  }
+int32_t kindForType(int32_t type, bool hasVertices) {
+  if (const int32_t kind = ownKind(type)) return kind;
+  return hasVertices ? MSP_VKBox::kRectangle : MSP_VKBox::kOutline;
 }
+
+bool hasOwnKind(int32_t type) { return ownKind(type) != 0; }
 
 // A new gradient colour (count 1) with the two stops.
 MSP_VKColor *twoStopGradient(MSP_VKColor *fore, MSP_VKColor *back) {
