@@ -944,6 +944,21 @@ struct ParagraphRule {
   MSP_VKColor *colour = nullptr;
 };
 
+// The paragraph properties of the rule above or of the rule below.
+struct RuleProperties {
+  int32_t on, style, leftIndent, rightIndent, weight, offset, colour;
+};
+constexpr RuleProperties kRuleAboveProperties = {
+    paragraphProperty::kRuleAbove,           paragraphProperty::kRuleAboveStyle,
+    paragraphProperty::kRuleAboveLeftIndent, paragraphProperty::kRuleAboveRightIndent,
+    paragraphProperty::kRuleAboveWeight,     paragraphProperty::kRuleAboveOffset,
+    paragraphProperty::kRuleAboveColour};
+constexpr RuleProperties kRuleBelowProperties = {
+    paragraphProperty::kRuleBelow,           paragraphProperty::kRuleBelowStyle,
+    paragraphProperty::kRuleBelowLeftIndent, paragraphProperty::kRuleBelowRightIndent,
+    paragraphProperty::kRuleBelowWeight,     paragraphProperty::kRuleBelowOffset,
+    paragraphProperty::kRuleBelowColour};
+
 // The style attributes of the rule above or of the rule below.
 struct RuleAttributes {
   int32_t on, weight, leftIndent, rightIndent, offset, style;
@@ -1094,7 +1109,38 @@ int32_t MSPubReader::readTextChunks() {
         const auto length = readInt32(chunk);
         auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
         auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
+        // Reads a property of the rule: 1 when it read the value, 0 when the
+        // value is left to skip, -1 when the id is none of the rule's.
+        auto ruleField = [&](ParagraphRule &rule, const RuleProperties &properties, int32_t id,
+                             int16_t type) {
+          if (id == properties.on) {
+            rule.on = type == kTrueType;
+            return 0;
+          }
+          if (id == properties.style) {
+            rule.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+          } else if (id == properties.leftIndent) {
+            rule.leftIndent = inches(type);
+          } else if (id == properties.rightIndent) {
+            rule.rightIndent = inches(type);
+          } else if (id == properties.weight) {
+            rule.weight = points(type);
+          } else if (id == properties.offset) {
+            rule.offset = points(type);
+          } else if (id == properties.colour) {
+            if (!isBlockType(type)) return 0;
+            int32_t number = 0;
+            readColourIndexBlock(chunk, &number);
+            rule.colour = number != -2 ? colourAt(colours_, number) : nullptr;
+          } else {
+            return -1;
+          }
+          return 1;
+        };
         walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+          int answer = ruleField(f.ruleAbove, kRuleAboveProperties, id, type);
+          if (answer < 0) answer = ruleField(f.ruleBelow, kRuleBelowProperties, id, type);
+          if (answer >= 0) return answer == 1;
           switch (id) {
             case paragraphProperty::kBulletSize:
               bulletSize_ = points(type);
@@ -1147,52 +1193,6 @@ int32_t MSPubReader::readTextChunks() {
               f.has[5] = true;
               f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
               return true;
-            case paragraphProperty::kRuleAbove:
-              f.ruleAbove.on = type == kTrueType;
-              return false;
-            case paragraphProperty::kRuleAboveStyle:
-              f.ruleAbove.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
-              return true;
-            case paragraphProperty::kRuleAboveLeftIndent:
-              f.ruleAbove.leftIndent = inches(type);
-              return true;
-            case paragraphProperty::kRuleAboveRightIndent:
-              f.ruleAbove.rightIndent = inches(type);
-              return true;
-            case paragraphProperty::kRuleAboveWeight:
-              f.ruleAbove.weight = points(type);
-              return true;
-            case paragraphProperty::kRuleAboveOffset:
-              f.ruleAbove.offset = points(type);
-              return true;
-            case paragraphProperty::kRuleBelow:
-              f.ruleBelow.on = type == kTrueType;
-              return false;
-            case paragraphProperty::kRuleBelowStyle:
-              f.ruleBelow.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
-              return true;
-            case paragraphProperty::kRuleBelowLeftIndent:
-              f.ruleBelow.leftIndent = inches(type);
-              return true;
-            case paragraphProperty::kRuleBelowRightIndent:
-              f.ruleBelow.rightIndent = inches(type);
-              return true;
-            case paragraphProperty::kRuleBelowOffset:
-              f.ruleBelow.offset = points(type);
-              return true;
-            case paragraphProperty::kRuleBelowWeight:
-              f.ruleBelow.weight = points(type);
-              return true;
-            case paragraphProperty::kRuleAboveColour:
-            case paragraphProperty::kRuleBelowColour: {
-              if (!isBlockType(type)) return false;
-              int32_t number = 0;
-              readColourIndexBlock(chunk, &number);
-              MSP_VKColor *colour = number != -2 ? colourAt(colours_, number) : nullptr;
-              (id == paragraphProperty::kRuleAboveColour ? f.ruleAbove : f.ruleBelow).colour =
-                  colour;
-              return true;
-            }
             case paragraphProperty::kListFont:
               f.listFont = static_cast<int16_t>(scalar(this, chunk, type));
               return true;

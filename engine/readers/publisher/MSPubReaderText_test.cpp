@@ -367,6 +367,73 @@ TEST(MSPubReaderText, ParagraphRunsKeepTheBulletSizeAndMapAlignments) {
   EXPECT_EQ(MSPubReader::bulletCharacter(65), 0x2022);
 }
 
+// The rules above and below a paragraph: their switches, line styles,
+// indents, weights, offsets and colours, each from its own properties.
+TEST(MSPubReaderText, ParagraphRulesAboveAndBelow) {
+  TextFixture f;
+  f.text = u"a\rb\r";
+  f.storyLengths = {4};
+  auto colour = [](uint16_t id, int32_t number) {
+    return Bytes().tag(17, id).block(Bytes().tag(4, 512).u32(static_cast<uint32_t>(number)));
+  };
+  const Bytes above = Bytes()
+                          .tag(1, 575)
+                          .tag(3, 577)
+                          .u16(4)
+                          .tag(4, 578)
+                          .u32(914400)
+                          .tag(4, 579)
+                          .u32(914400 / 2)
+                          .tag(4, 580)
+                          .u32(2 * 12700)
+                          .tag(4, 581)
+                          .u32(3 * 12700)
+                          .append(colour(593, 1));
+  const Bytes below = Bytes()
+                          .tag(1, 582)
+                          .tag(3, 584)
+                          .u16(7)
+                          .tag(4, 585)
+                          .u32(914400 / 4)
+                          .tag(4, 587)
+                          .u32(4 * 12700)
+                          .tag(4, 588)
+                          .u32(5 * 12700)
+                          .append(colour(594, -2));
+  f.runs = {{"FDPP", 0, {}}};
+  f.extra = {{"PL  ", 0, {}}};
+  f.runs[0].bytes = runChunk({f.at(2), f.at(4)}, {above, below}, true);
+  Bytes palette;
+  palette.u32(2).u32(0).u32(0);
+  palette.append(paletteEntry(0xFF0000, 0, 0, u""));
+  palette.append(paletteEntry(0x00FF00, 0, 0, u""));
+  f.extra[0].bytes = palette;
+  Parser parser(f.chunks());
+  parser.reader->readPaletteChunk();
+  parser.reader->readTextChunks();
+  VKArray *paragraphs = parser.reader->paragraphRuns();
+  ASSERT_EQ(paragraphs->count(), 2);
+  const MSP_VKStyle *first = parser.run(paragraphs, 0);
+  EXPECT_TRUE(first->flagAttribute(23, false));
+  EXPECT_EQ(first->integerAttribute(27, 0), 3);
+  EXPECT_DOUBLE_EQ(first->numberAttribute(28, 0), 1);
+  EXPECT_DOUBLE_EQ(first->numberAttribute(29, 0), 0.5);
+  EXPECT_DOUBLE_EQ(first->numberAttribute(26, 0), 2);
+  EXPECT_DOUBLE_EQ(first->numberAttribute(30, 0), 3);
+  EXPECT_EQ(first->ruleAboveColour(), parser.reader->colours()->objectAtIndex(1));
+  EXPECT_FALSE(first->hasAttribute(42));
+  const MSP_VKStyle *second = parser.run(paragraphs, 1);
+  EXPECT_FALSE(second->hasAttribute(23));
+  EXPECT_TRUE(second->flagAttribute(42, false));
+  EXPECT_EQ(second->integerAttribute(46, 0), 4);
+  EXPECT_DOUBLE_EQ(second->numberAttribute(47, 0), 0.25);
+  EXPECT_DOUBLE_EQ(second->numberAttribute(48, -1), 0);
+  EXPECT_DOUBLE_EQ(second->numberAttribute(49, 0), 4);
+  EXPECT_DOUBLE_EQ(second->numberAttribute(45, 0), 5);
+  // Colour number -2 is no colour.
+  EXPECT_EQ(second->ruleBelowColour(), nullptr);
+}
+
 TEST(MSPubReaderText, StoriesTakeTheirRunsAndTextBoxes) {
   TextFixture f;
   f.text = u"ab\rcd\x01\r";
