@@ -1031,6 +1031,22 @@ bool nextRunChunk(const VKByteCursor *quill, const char *type, RunTable *table) 
   }
 }
 
+// Reads the next run of the tables of the type: its end offset and the
+// offset of its block. False when no chunk with entries is left.
+bool nextRun(const VKByteCursor *quill, const char *type, RunTable *table, int64_t *end,
+             int64_t *blockOffset) {
+  if (table->entry >= table->count && !nextRunChunk(quill, type, table)) return false;
+  VKByteCursor *chunk = &table->chunk;
+  chunk->moveTo(table->endAt);
+  *end = readInt32(chunk);
+  chunk->moveTo(table->blockAt);
+  *blockOffset = chunk->next16();
+  table->endAt += 4;
+  table->blockAt += 2;
+  ++table->entry;
+  return true;
+}
+
 }  // namespace
 
 int32_t MSPubReader::readTextChunks() {
@@ -1091,15 +1107,9 @@ int32_t MSPubReader::readTextChunks() {
     int64_t runStart = 0;
     int64_t previousEnd = textOffset;
     while (runStart < textLength) {
-      if (table.entry >= table.count && !nextRunChunk(quillStream(), "FDPP", &table)) break;
+      int64_t end = 0, blockOffset = 0;
+      if (!nextRun(quillStream(), "FDPP", &table, &end, &blockOffset)) break;
       VKByteCursor *chunk = &table.chunk;
-      chunk->moveTo(table.endAt);
-      const int64_t end = readInt32(chunk);
-      chunk->moveTo(table.blockAt);
-      const int64_t blockOffset = chunk->next16();
-      table.endAt += 4;
-      table.blockAt += 2;
-      ++table.entry;
       const MSP_Range range = runRange(previousEnd, end);
       previousEnd = end;
 
@@ -1261,15 +1271,9 @@ int32_t MSPubReader::readTextChunks() {
     int64_t runStart = 0;
     int64_t previousEnd = textOffset;
     while (runStart < textLength) {
-      if (table.entry >= table.count && !nextRunChunk(quillStream(), "FDPC", &table)) break;
+      int64_t end = 0, blockOffset = 0;
+      if (!nextRun(quillStream(), "FDPC", &table, &end, &blockOffset)) break;
       VKByteCursor *chunk = &table.chunk;
-      chunk->moveTo(table.endAt);
-      const int64_t end = readInt32(chunk);
-      chunk->moveTo(table.blockAt);
-      const int64_t blockOffset = chunk->next16();
-      table.endAt += 4;
-      table.blockAt += 2;
-      ++table.entry;
       const MSP_Range range = runRange(previousEnd, end);
       previousEnd = end;
 
