@@ -107,6 +107,28 @@ bool typedFlag(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
   return false;
 }
 
+// The paragraph properties of the indents and spacing, in the order of
+// kSpacingAttributes.
+constexpr int32_t kSpacingProperties[6] = {
+    paragraphProperty::kFirstLineIndent, paragraphProperty::kLeftIndent,
+    paragraphProperty::kRightIndent,     paragraphProperty::kSpaceBefore,
+    paragraphProperty::kSpaceAfter,      paragraphProperty::kLineSpacing};
+
+// Reads an indent or spacing property into the values kept in the order of
+// kSpacingAttributes: indents in inches, spaces in points, the line spacing
+// in lines. False for other ids.
+bool readSpacing(MSPubReader *reader, VKByteCursor *stream, int32_t id, int16_t type, bool has[6],
+                 double numbers[6]) {
+  const int32_t *found =
+      std::find(std::begin(kSpacingProperties), std::end(kSpacingProperties), id);
+  if (found == std::end(kSpacingProperties)) return false;
+  const auto i = found - std::begin(kSpacingProperties);
+  const double divisor = i < 3 ? reader->unitsPerInch() : i < 5 ? kUnitsPerPoint : kLeadingUnits;
+  has[i] = true;
+  numbers[i] = scalar(reader, stream, type) / divisor;
+  return true;
+}
+
 int32_t mapAlignment(int32_t code) {
   switch (code) {
     case 1:
@@ -710,7 +732,6 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
     double bulletSize = 10;
   } v;
   auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
-  auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     const bool on = type == kTrueType;
     // The properties that only one kind of block reads.
@@ -723,25 +744,8 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
           v.alignment = true;
           v.alignmentValue = mapAlignment(scalar(this, chunk, type) & 0xFF);
           return true;
-        case paragraphProperty::kFirstLineIndent:
-        case paragraphProperty::kLeftIndent:
-        case paragraphProperty::kRightIndent:
-          v.has[id - paragraphProperty::kFirstLineIndent] = true;
-          v.numbers[id - paragraphProperty::kFirstLineIndent] = inches(type);
-          return true;
-        case paragraphProperty::kSpaceBefore:
-          v.has[3] = true;
-          v.numbers[3] = points(type);
-          return true;
-        case paragraphProperty::kSpaceAfter:
-          v.has[4] = true;
-          v.numbers[4] = points(type);
-          return true;
-        case paragraphProperty::kLineSpacing:
-          v.has[5] = true;
-          v.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
-          return true;
         default:
+          if (readSpacing(this, chunk, id, type, v.has, v.numbers)) return true;
           break;
       }
     } else {
@@ -1162,26 +1166,6 @@ int32_t MSPubReader::readTextChunks() {
             case paragraphProperty::kListKind:
               f.listKind = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case paragraphProperty::kFirstLineIndent:
-              f.has[0] = true;
-              f.numbers[0] = inches(type);
-              return true;
-            case paragraphProperty::kLeftIndent:
-              f.has[1] = true;
-              f.numbers[1] = inches(type);
-              return true;
-            case paragraphProperty::kRightIndent:
-              f.has[2] = true;
-              f.numbers[2] = inches(type);
-              return true;
-            case paragraphProperty::kSpaceBefore:
-              f.has[3] = true;
-              f.numbers[3] = points(type);
-              return true;
-            case paragraphProperty::kSpaceAfter:
-              f.has[4] = true;
-              f.numbers[4] = points(type);
-              return true;
             case paragraphProperty::kNumberingStart:
               f.numberingStart = scalar(this, chunk, type);
               return true;
@@ -1199,10 +1183,6 @@ int32_t MSPubReader::readTextChunks() {
               VKReleaseAndNull(&f.tabs);
               f.tabs = readTabField(chunk);
               return true;
-            case paragraphProperty::kLineSpacing:
-              f.has[5] = true;
-              f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
-              return true;
             case paragraphProperty::kListFont:
               f.listFont = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
@@ -1216,7 +1196,7 @@ int32_t MSPubReader::readTextChunks() {
               readBulletBlock(chunk, &f.bulletCode, &f.numbering);
               return true;
             default:
-              return false;
+              return readSpacing(this, chunk, id, type, f.has, f.numbers);
           }
         });
       }
