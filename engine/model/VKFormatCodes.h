@@ -1023,14 +1023,14 @@ inline constexpr int32_t kMasterSetting = 100;
 inline constexpr int32_t kColumnSpacingSetting = 102;
 // The number of columns.
 inline constexpr int32_t kColumnCountSetting = 103;
-// The box flags.
-inline constexpr int32_t kFlagSetting = 200;
+// Not 0: the box does not print.
+inline constexpr int32_t kNonprintingSetting = 200;
 // The text wrap type.
 inline constexpr int32_t kWrapTypeSetting = 201;
 // The side the text wraps on.
 inline constexpr int32_t kWrapSideSetting = 202;
-// The wrap flag.
-inline constexpr int32_t kWrapFlagSetting = 203;
+// Set: the text wraps inside the box.
+inline constexpr int32_t kInverseWrapSetting = 203;
 // The fill colour.
 inline constexpr int32_t kFillSetting = 204;
 // The fill opacity.
@@ -1084,3 +1084,747 @@ inline constexpr int32_t kShadowYSetting = 279;
 // The stroke type.
 inline constexpr int32_t kStrokeTypeSetting = 290;
 }  // namespace vkPublisherBoxSetting
+
+// Fields of the Publisher contents blocks that hold a counted list (sections,
+// the ink chunk, margin guides, table cells): the count, the list and the
+// colour section's scheme name.
+namespace vkPublisherSectionField {
+// The number of entries of the list.
+inline constexpr int32_t kCount = 1;
+// The list: one entry a field.
+inline constexpr int32_t kList = 2;
+// The colour section's colour scheme name (a string).
+inline constexpr int32_t kSchemeName = 6;
+}  // namespace vkPublisherSectionField
+
+// Fields of the Publisher document record: page counts and size, the unit of
+// lengths, flags and the chunk numbers of the sections.
+namespace vkPublisherRecordField {
+// 32-bit: the number of page entries, masters among them.
+inline constexpr int32_t kPageEntryCount = 1;
+// A list: the chunk number of each page entry.
+inline constexpr int32_t kPageChunks = 2;
+// 32-bit: the chunk number of the print block.
+inline constexpr int32_t kPrintBlockChunk = 3;
+// 32-bit: the chunk number of the bullet section.
+inline constexpr int32_t kBulletSectionChunk = 4;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag6 = 6;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag9 = 9;
+// A flag told by the field type: the document has facing pages.
+inline constexpr int32_t kFacingPages = 11;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag12 = 12;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag13 = 13;
+// 16-bit: the page index counted from 1.
+inline constexpr int32_t kPageIndex = 15;
+// The code of the measurement unit.
+inline constexpr int32_t kMeasurementUnit = 16;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue17 = 17;
+// A pair block: the page width and height in document units.
+inline constexpr int32_t kPageSize = 18;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue20 = 20;
+// A length in document units that the reader hands to its delegate's settings.
+inline constexpr int32_t kValue21 = 21;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue23 = 23;
+// 32-bit: the chunk number of the border section.
+inline constexpr int32_t kBorderSectionChunk = 24;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue25 = 25;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue26 = 26;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue27 = 27;
+// 32-bit: the chunk number of the chunk-number block.
+inline constexpr int32_t kChunkNumberBlock = 32;
+// 32-bit: the chunk number of the colour section.
+inline constexpr int32_t kColourSectionChunk = 34;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue40 = 40;
+// A 32-bit value kept on the record; nothing reads it.
+inline constexpr int32_t kValue43 = 43;
+// 16-bit: the number of page entries that are neither masters nor document
+// pages.
+inline constexpr int32_t kExtraPageCount = 44;
+// 16-bit: the number of master pages.
+inline constexpr int32_t kMasterPageCount = 45;
+// A flag told by the field type; nothing reads it.
+inline constexpr int32_t kFlag46 = 46;
+}  // namespace vkPublisherRecordField
+
+// Fields of the Publisher chunk-number block that the document record names.
+namespace vkPublisherChunkNumberField {
+// The chunk number of the text-box list.
+inline constexpr int32_t kTextBoxChunk = 1;
+// A chunk number kept on the record; nothing reads it.
+inline constexpr int32_t kChunk2 = 2;
+// A chunk number kept on the record; nothing reads it.
+inline constexpr int32_t kChunk3 = 3;
+// The chunk number of the font list.
+inline constexpr int32_t kFontListChunk = 4;
+// A chunk number kept on the record; nothing reads it.
+inline constexpr int32_t kChunk5 = 5;
+}  // namespace vkPublisherChunkNumberField
+
+// Fields of the Publisher print block: the ink chunk, print flags told by the
+// field type, print margins and resolutions.
+namespace vkPublisherPrintField {
+// 32-bit: the chunk number of the ink chunk.
+inline constexpr int32_t kInkChunk = 3;
+// Print flag 2 (told by the field type).
+inline constexpr int32_t kPrintFlag4 = 4;
+// Print flag 4 (told by the field type).
+inline constexpr int32_t kPrintFlag5 = 5;
+// Print flag 3 (told by the field type).
+inline constexpr int32_t kPrintFlag6 = 6;
+// Print flag 5 (told by the field type).
+inline constexpr int32_t kPrintFlag7 = 7;
+// Print flag 6 (told by the field type).
+inline constexpr int32_t kPrintFlag8 = 8;
+// Print flag 7 (told by the field type).
+inline constexpr int32_t kPrintFlag9 = 9;
+// Print flag 8 (told by the field type).
+inline constexpr int32_t kPrintFlag10 = 10;
+// A pair block kept on the print block; nothing reads it.
+inline constexpr int32_t kPrintPair1 = 14;
+// A pair block: the horizontal and the vertical print margin.
+inline constexpr int32_t kPrintMargins = 15;
+// Print flag 15 (told by the field type).
+inline constexpr int32_t kPrintFlag17 = 17;
+// Print flag 16 (told by the field type): one page per sheet.
+inline constexpr int32_t kOnePagePerSheet = 18;
+// Print flag 9 (told by the field type).
+inline constexpr int32_t kPrintFlag22 = 22;
+// Print flag 10 (told by the field type).
+inline constexpr int32_t kPrintFlag23 = 23;
+// Print flag 11 (told by the field type).
+inline constexpr int32_t kPrintFlag24 = 24;
+// Print flag 12 (told by the field type).
+inline constexpr int32_t kPrintFlag26 = 26;
+// Print flag 13 (told by the field type).
+inline constexpr int32_t kPrintFlag27 = 27;
+// Print flag 17 (told by the field type).
+inline constexpr int32_t kPrintFlag29 = 29;
+// Print flag 14 (told by the field type).
+inline constexpr int32_t kPrintFlag30 = 30;
+// A resolution number kept on the print block; nothing reads it.
+inline constexpr int32_t kResolution34 = 34;
+// A resolution number kept on the print block; nothing reads it.
+inline constexpr int32_t kResolution35 = 35;
+}  // namespace vkPublisherPrintField
+
+// Fields of a Publisher block that holds two values (a size, a pair of
+// margins).
+namespace vkPublisherPairField {
+// The first value (a width).
+inline constexpr int32_t kFirstValue = 1;
+// The second value (a height).
+inline constexpr int32_t kSecondValue = 2;
+}  // namespace vkPublisherPairField
+
+// Fields of a Publisher page block.
+namespace vkPublisherPageField {
+// The number of page objects.
+inline constexpr int32_t kObjectCount = 1;
+// A list: the chunk number of each page object.
+inline constexpr int32_t kObjectChunks = 2;
+// The chunk number of the page's margin guides.
+inline constexpr int32_t kMarginGuidesChunk = 3;
+// A flag told by the field type: the page shows no master.
+inline constexpr int32_t kIgnoresMaster = 7;
+// The chunk number of the page's master page.
+inline constexpr int32_t kMasterChunk = 13;
+}  // namespace vkPublisherPageField
+
+// Fields of one margin guide of a Publisher page.
+namespace vkPublisherGuideField {
+// The guide's position in document units.
+inline constexpr int32_t kGuidePosition = 1;
+}  // namespace vkPublisherGuideField
+
+// Fields of a Publisher page object (a box on a page).
+namespace vkPublisherObjectField {
+// The text wrap type (low four bits).
+inline constexpr int32_t kWrapType = 4;
+// The side the text wraps on (low four bits).
+inline constexpr int32_t kWrapSide = 5;
+// The number of the border in the border section.
+inline constexpr int32_t kBorderNumber = 9;
+// The border's lengths in document units.
+inline constexpr int32_t kBorderLength = 10;
+// The border's value.
+inline constexpr int32_t kBorderValue = 11;
+// The object id.
+inline constexpr int32_t kObjectId = 15;
+// The key of the object's story.
+inline constexpr int32_t kTextKey = 39;
+// The number of table rows.
+inline constexpr int32_t kRowCount = 102;
+// The number of table columns.
+inline constexpr int32_t kColumnCount = 103;
+// The chunk number of the table's cell list.
+inline constexpr int32_t kCellListChunk = 107;
+// The table grid: the column widths, then the row heights.
+inline constexpr int32_t kTableGrid = 109;
+}  // namespace vkPublisherObjectField
+
+// Fields of one column or row of a Publisher table grid.
+namespace vkPublisherGridField {
+// The column width or row height in document units.
+inline constexpr int32_t kTrackSize = 2;
+}  // namespace vkPublisherGridField
+
+// Fields of one cell of a Publisher table's cell list.
+namespace vkPublisherCellField {
+// The cell's first row.
+inline constexpr int32_t kFirstRow = 1;
+// The cell's last row.
+inline constexpr int32_t kLastRow = 2;
+// The cell's first column.
+inline constexpr int32_t kFirstColumn = 3;
+// The cell's last column.
+inline constexpr int32_t kLastColumn = 4;
+// The cell flags (low byte).
+inline constexpr int32_t kCellFlags = 7;
+// The left inset in document units.
+inline constexpr int32_t kLeftInset = 10;
+// The right inset in document units.
+inline constexpr int32_t kRightInset = 11;
+// The top inset in document units.
+inline constexpr int32_t kTopInset = 12;
+// The bottom inset in document units.
+inline constexpr int32_t kBottomInset = 13;
+}  // namespace vkPublisherCellField
+
+// Fields of the client data of a Publisher drawing shape.
+namespace vkPublisherClientDataField {
+// The chunk number of the shape's page object.
+inline constexpr int32_t kObjectChunk = 1;
+}  // namespace vkPublisherClientDataField
+
+// Fields of the client anchor of a Publisher drawing shape on a page: its sides
+// in document units from the page centre.
+namespace vkPublisherAnchorField {
+// The left side.
+inline constexpr int32_t kLeftSide = 1;
+// The top side.
+inline constexpr int32_t kTopSide = 2;
+// The right side.
+inline constexpr int32_t kRightSide = 3;
+// The bottom side.
+inline constexpr int32_t kBottomSide = 4;
+}  // namespace vkPublisherAnchorField
+
+// Fields of the client anchor of a Publisher drawing shape that lies in a table
+// (a shape without client data).
+namespace vkPublisherTableAnchorField {
+// The chunk number of the table's page object.
+inline constexpr int32_t kTableChunk = 2;
+// The index of the cell the shape fills, row by row.
+inline constexpr int32_t kCellIndex = 3;
+// The first row of a border line.
+inline constexpr int32_t kFirstRow = 4;
+// The first column of a border line.
+inline constexpr int32_t kFirstColumn = 5;
+// The last row of a border line.
+inline constexpr int32_t kLastRow = 6;
+// The last column of a border line.
+inline constexpr int32_t kLastColumn = 7;
+}  // namespace vkPublisherTableAnchorField
+
+// Fields of a Publisher text-box entry.
+namespace vkPublisherTextBoxField {
+// An entry of the text-box list.
+inline constexpr int32_t kTextBoxEntry = 0;
+// 32-bit: the key of the story the box shows.
+inline constexpr int32_t kStoryKey = 1;
+// 32-bit: a value kept on the entry.
+inline constexpr int32_t kSecondValue = 2;
+// 32-bit: the key of the box's page object.
+inline constexpr int32_t kObjectKey = 3;
+}  // namespace vkPublisherTextBoxField
+
+// Fields of one entry of the Publisher border section.
+namespace vkPublisherBorderField {
+// The border's name (a string).
+inline constexpr int32_t kBorderName = 3;
+// The first of three lengths in document units (fields 4 to 6).
+inline constexpr int32_t kFirstBorderLength = 4;
+}  // namespace vkPublisherBorderField
+
+// Fields of one entry of the Publisher bullet section.
+namespace vkPublisherBulletField {
+// 16-bit: the bullet character.
+inline constexpr int32_t kBulletCharacter = 1;
+// 32-bit: the bullet size in 1/12700 point.
+inline constexpr int32_t kBulletSize = 2;
+// The bullet text (a string).
+inline constexpr int32_t kBulletText = 3;
+}  // namespace vkPublisherBulletField
+
+// Fields of one entry of the Publisher font list.
+namespace vkPublisherFontField {
+// The font flags (first byte).
+inline constexpr int32_t kFontFlags = 3;
+// The font name (a string).
+inline constexpr int32_t kFontName = 4;
+// Present: the font is marked.
+inline constexpr int32_t kFontMark = 12;
+}  // namespace vkPublisherFontField
+
+// Fields of one ink block of the Publisher ink chunk.
+namespace vkPublisherInkField {
+// 16-bit: the ink's index.
+inline constexpr int32_t kInkIndex = 1;
+// 32-bit: the first of the ink's values (fields 2 to 5); value 2 is the ink's
+// colour.
+inline constexpr int32_t kFirstInkValue = 2;
+// 32-bit: the last of the ink's values.
+inline constexpr int32_t kLastInkValue = 5;
+// The ink's names (a string).
+inline constexpr int32_t kInkNames = 6;
+}  // namespace vkPublisherInkField
+
+// Fields of one entry of the Publisher colour section.
+namespace vkPublisherColourField {
+// 32-bit: the colour as blue, green and red bytes.
+inline constexpr int32_t kPackedColour = 1;
+// The colour's names (a string).
+inline constexpr int32_t kColourNames = 6;
+}  // namespace vkPublisherColourField
+
+// Fields of one colour of the Quill palette chunk ("PL ").
+namespace vkPublisherPaletteField {
+// The colour value: RGB bytes, a colour number in the high byte, or -1 for
+// none.
+inline constexpr int32_t kColourValue = 513;
+// The ink word: CMYK switches, present channels and the number of the base
+// colour.
+inline constexpr int32_t kInkWord = 516;
+// The word that continues the channel bytes of the ink word.
+inline constexpr int32_t kChannelWord = 517;
+// The colour's name (a string).
+inline constexpr int32_t kColourName = 518;
+}  // namespace vkPublisherPaletteField
+
+// Properties of a paragraph block of the Quill text ("FDPP" runs and a style
+// sheet's paragraph blocks).
+namespace vkPublisherParagraphProperty {
+// The bullet size in 1/12700 point.
+inline constexpr int32_t kBulletSize = 514;
+// The alignment code.
+inline constexpr int32_t kAlignment = 516;
+// The list kind.
+inline constexpr int32_t kListKind = 520;
+// The first-line indent in document units.
+inline constexpr int32_t kFirstLineIndent = 524;
+// The left indent in document units.
+inline constexpr int32_t kLeftIndent = 525;
+// The right indent in document units.
+inline constexpr int32_t kRightIndent = 526;
+// The space before in 1/12700 point.
+inline constexpr int32_t kSpaceBefore = 530;
+// The space after in 1/12700 point.
+inline constexpr int32_t kSpaceAfter = 531;
+// The first number of a numbered list.
+inline constexpr int32_t kNumberingStart = 533;
+// The number of the paragraph's style-sheet style.
+inline constexpr int32_t kStyleSheetNumber = 537;
+// The drop cap lines of a list paragraph.
+inline constexpr int32_t kDropCapLines = 556;
+// The drop cap characters of a list paragraph.
+inline constexpr int32_t kDropCapCharacters = 557;
+// The tab list.
+inline constexpr int32_t kTabs = 562;
+// The line spacing in 1/1219200 line.
+inline constexpr int32_t kLineSpacing = 564;
+// A flag told by the field type: a rule above.
+inline constexpr int32_t kRuleAbove = 575;
+// The line style of the rule above.
+inline constexpr int32_t kRuleAboveStyle = 577;
+// The left indent of the rule above in document units.
+inline constexpr int32_t kRuleAboveLeftIndent = 578;
+// The right indent of the rule above in document units.
+inline constexpr int32_t kRuleAboveRightIndent = 579;
+// The weight of the rule above in 1/12700 point.
+inline constexpr int32_t kRuleAboveWeight = 580;
+// The offset of the rule above in 1/12700 point.
+inline constexpr int32_t kRuleAboveOffset = 581;
+// A flag told by the field type: a rule below.
+inline constexpr int32_t kRuleBelow = 582;
+// The line style of the rule below.
+inline constexpr int32_t kRuleBelowStyle = 584;
+// The left indent of the rule below in document units.
+inline constexpr int32_t kRuleBelowLeftIndent = 585;
+// The right indent of the rule below in document units.
+inline constexpr int32_t kRuleBelowRightIndent = 586;
+// The offset of the rule below in 1/12700 point.
+inline constexpr int32_t kRuleBelowOffset = 587;
+// The weight of the rule below in 1/12700 point.
+inline constexpr int32_t kRuleBelowWeight = 588;
+// A colour reference block: the colour of the rule above.
+inline constexpr int32_t kRuleAboveColour = 593;
+// A colour reference block: the colour of the rule below.
+inline constexpr int32_t kRuleBelowColour = 594;
+// The number of the list's font.
+inline constexpr int32_t kListFont = 595;
+// A list colour block: the colour of the list.
+inline constexpr int32_t kListColour = 598;
+// A bullet block: the bullet character or the numbering.
+inline constexpr int32_t kBullet = 599;
+}  // namespace vkPublisherParagraphProperty
+
+// Properties of a character block of the Quill text ("FDPC" runs and a style
+// sheet's blocks).
+namespace vkPublisherCharacterProperty {
+// Present: the run is marked (its payload is skipped).
+inline constexpr int32_t kMarkedRun = 512;
+// Bold (a flag).
+inline constexpr int32_t kBold = 514;
+// Italic (a flag).
+inline constexpr int32_t kItalic = 515;
+// Outlined text (a flag told by the field type).
+inline constexpr int32_t kOutline = 516;
+// The font size in 1/12700 point.
+inline constexpr int32_t kFontSize = 524;
+// Bit 0: superscript; bit 1: subscript.
+inline constexpr int32_t kPosition = 527;
+// Small capitals (a flag told by the field type).
+inline constexpr int32_t kSmallCaps = 531;
+// All capitals (a flag told by the field type).
+inline constexpr int32_t kAllCaps = 532;
+// The kerning in 1/12700 point.
+inline constexpr int32_t kKerning = 539;
+// Underlined text (a flag).
+inline constexpr int32_t kUnderline = 542;
+// 16-bit: the tracking in tenths.
+inline constexpr int32_t kTracking = 543;
+// 16-bit: the horizontal scale in thousandths.
+inline constexpr int32_t kHorizontalScale = 544;
+// A font reference block: the font.
+inline constexpr int32_t kFont = 548;
+// Bold, read as the bold flag is.
+inline constexpr int32_t kAlternateBold = 567;
+// Italic, read as the italic flag is.
+inline constexpr int32_t kAlternateItalic = 568;
+// A colour reference block: the text colour.
+inline constexpr int32_t kColour = 580;
+}  // namespace vkPublisherCharacterProperty
+
+// Fields of a font reference block of the Quill text and of the font number
+// block inside it.
+namespace vkPublisherFontReferenceField {
+// In a font reference block, the font number block; in that block, the 16-bit
+// font number.
+inline constexpr int32_t kFontNumber = 0;
+// In a font reference block, another font number block.
+inline constexpr int32_t kOtherFontNumber = 1;
+}  // namespace vkPublisherFontReferenceField
+
+// Fields of a colour reference block of the Quill text.
+namespace vkPublisherColourReferenceField {
+// 32-bit: the colour number in the palette.
+inline constexpr int32_t kColourNumber = 512;
+}  // namespace vkPublisherColourReferenceField
+
+// Fields of the list colour block of a Quill paragraph.
+namespace vkPublisherListColourField {
+// 32-bit: not 0 when the colour number counts.
+inline constexpr int32_t kListColourOn = 512;
+// 16-bit: the colour number in the palette.
+inline constexpr int32_t kListColourNumber = 602;
+}  // namespace vkPublisherListColourField
+
+// Fields of the bullet block of a Quill paragraph.
+namespace vkPublisherBulletBlockField {
+// 32-bit: the numbering value (-1 for none).
+inline constexpr int32_t kNumbering = 512;
+// The bullet's character code in a symbol font.
+inline constexpr int32_t kBulletCode = 513;
+}  // namespace vkPublisherBulletBlockField
+
+// Fields of the tab list of a Quill paragraph.
+namespace vkPublisherTabField {
+// 16-bit: the number of tab stops.
+inline constexpr int32_t kTabCount = 551;
+// A block of the tab stops.
+inline constexpr int32_t kTabStops = 552;
+}  // namespace vkPublisherTabField
+
+// Fields of one tab stop of a Quill paragraph's tab list.
+namespace vkPublisherTabStopField {
+// 32-bit: the position in document units.
+inline constexpr int32_t kTabPosition = 0;
+// 16-bit: the alignment code (low byte).
+inline constexpr int32_t kTabAlignment = 1;
+// 16-bit: the leader.
+inline constexpr int32_t kTabLeader = 2;
+}  // namespace vkPublisherTabStopField
+
+// Numbers of the attributes of a Publisher style: paragraph attributes below
+// 200, character attributes from 200.
+namespace vkPublisherStyleAttribute {
+// Integer: the paragraph alignment.
+inline constexpr int32_t kAlignmentAttribute = 1;
+// Number: the space before in points.
+inline constexpr int32_t kSpaceBeforeAttribute = 2;
+// Number: the space after in points.
+inline constexpr int32_t kSpaceAfterAttribute = 3;
+// Number: the first-line indent in inches.
+inline constexpr int32_t kFirstLineIndentAttribute = 4;
+// Number: the left indent in inches.
+inline constexpr int32_t kLeftIndentAttribute = 5;
+// Number: the right indent in inches.
+inline constexpr int32_t kRightIndentAttribute = 6;
+// Flag: keep the lines together.
+inline constexpr int32_t kKeepLinesTogetherAttribute = 8;
+// Flag: keep with the next paragraph.
+inline constexpr int32_t kKeepWithNextAttribute = 9;
+// Flag: keep with the previous paragraph.
+inline constexpr int32_t kKeepWithPreviousAttribute = 10;
+// Flag: keep the last lines together.
+inline constexpr int32_t kKeepLastLinesAttribute = 11;
+// Number: the line spacing in lines.
+inline constexpr int32_t kLineSpacingAttribute = 13;
+// Integer: the list kind.
+inline constexpr int32_t kListKindAttribute = 15;
+// Text: the name of the list's font.
+inline constexpr int32_t kListFontAttribute = 16;
+// Integer: the drop cap lines.
+inline constexpr int32_t kDropCapLinesAttribute = 18;
+// Integer: the drop cap characters.
+inline constexpr int32_t kDropCapCharactersAttribute = 19;
+// Flag: a rule above.
+inline constexpr int32_t kRuleAboveAttribute = 23;
+// Number: the tint of the rule above.
+inline constexpr int32_t kRuleAboveTintAttribute = 25;
+// Number: the weight of the rule above in points.
+inline constexpr int32_t kRuleAboveWeightAttribute = 26;
+// Integer: the line style of the rule above.
+inline constexpr int32_t kRuleAboveStyleAttribute = 27;
+// Number: the left indent of the rule above in inches.
+inline constexpr int32_t kRuleAboveLeftIndentAttribute = 28;
+// Number: the right indent of the rule above in inches.
+inline constexpr int32_t kRuleAboveRightIndentAttribute = 29;
+// Number: the offset of the rule above in points.
+inline constexpr int32_t kRuleAboveOffsetAttribute = 30;
+// Flag: a rule below.
+inline constexpr int32_t kRuleBelowAttribute = 42;
+// Number: the tint of the rule below.
+inline constexpr int32_t kRuleBelowTintAttribute = 44;
+// Number: the weight of the rule below in points.
+inline constexpr int32_t kRuleBelowWeightAttribute = 45;
+// Integer: the line style of the rule below.
+inline constexpr int32_t kRuleBelowStyleAttribute = 46;
+// Number: the left indent of the rule below in inches.
+inline constexpr int32_t kRuleBelowLeftIndentAttribute = 47;
+// Number: the right indent of the rule below in inches.
+inline constexpr int32_t kRuleBelowRightIndentAttribute = 48;
+// Number: the offset of the rule below in points.
+inline constexpr int32_t kRuleBelowOffsetAttribute = 49;
+// Integer: the bullet character.
+inline constexpr int32_t kBulletCharacterAttribute = 70;
+// Number: the bullet size in points.
+inline constexpr int32_t kBulletSizeAttribute = 71;
+// Integer: the numbering value plus one.
+inline constexpr int32_t kNumberingAttribute = 75;
+// Integer: the first number of a numbered list.
+inline constexpr int32_t kNumberingStartAttribute = 76;
+// Integer: the number of the font in the font chunk.
+inline constexpr int32_t kFontNumberAttribute = 200;
+// Number: the font size in points.
+inline constexpr int32_t kFontSizeAttribute = 202;
+// Number: the skew angle.
+inline constexpr int32_t kSkewAttribute = 204;
+// Number: the fill tint in percent.
+inline constexpr int32_t kFillTintAttribute = 206;
+// Flag: italic.
+inline constexpr int32_t kItalicAttribute = 207;
+// Flag: bold.
+inline constexpr int32_t kBoldAttribute = 208;
+// Flag: underlined.
+inline constexpr int32_t kUnderlineAttribute = 209;
+// Flag: struck through.
+inline constexpr int32_t kStrikeThroughAttribute = 210;
+// Flag: ligatures.
+inline constexpr int32_t kLigaturesAttribute = 211;
+// Flag: outlined text.
+inline constexpr int32_t kOutlineAttribute = 213;
+// Flag: a shadow, drawn as a half-weight stroke.
+inline constexpr int32_t kShadowAttribute = 214;
+// Flag: all capitals.
+inline constexpr int32_t kAllCapsAttribute = 215;
+// Flag: small capitals.
+inline constexpr int32_t kSmallCapsAttribute = 217;
+// Flag: subscript.
+inline constexpr int32_t kSubscriptAttribute = 218;
+// Flag: superscript.
+inline constexpr int32_t kSuperscriptAttribute = 219;
+// Number: the horizontal scale (1 is 100 %).
+inline constexpr int32_t kHorizontalScaleAttribute = 227;
+// Number: the vertical scale (1 is 100 %).
+inline constexpr int32_t kVerticalScaleAttribute = 228;
+// Number: the tracking.
+inline constexpr int32_t kTrackingAttribute = 229;
+// Number: the kerning in points.
+inline constexpr int32_t kKerningAttribute = 230;
+// Number: the baseline shift in points.
+inline constexpr int32_t kBaselineShiftAttribute = 231;
+// Flag: the fill overprints.
+inline constexpr int32_t kOverprintFillAttribute = 232;
+// Number: the stroke tint of outlined text in percent.
+inline constexpr int32_t kStrokeTintAttribute = 243;
+// Flag: the stroke overprints.
+inline constexpr int32_t kOverprintStrokeAttribute = 244;
+// Flag: the run's block carries the marked-run property.
+inline constexpr int32_t kMarkedRunAttribute = 300;
+}  // namespace vkPublisherStyleAttribute
+
+// Property ids of the option table of a Publisher drawing shape (an Escher
+// shape record).
+namespace vkPublisherDrawingProperty {
+// The rotation in 1/65536 degree.
+inline constexpr int32_t kRotation = 4;
+// The key of the story the shape shows.
+inline constexpr int32_t kTextId = 128;
+// The left text inset in document units; the top, right and bottom insets
+// follow it.
+inline constexpr int32_t kInsetLeft = 129;
+// The number of text columns.
+inline constexpr int32_t kColumns = 140;
+// The space between text columns in document units.
+inline constexpr int32_t kColumnSpacing = 141;
+// The WordArt text.
+inline constexpr int32_t kWordArtText = 192;
+// The WordArt font name.
+inline constexpr int32_t kWordArtFont = 197;
+// The picture's crop at the top.
+inline constexpr int32_t kCropTop = 256;
+// The picture's crop at the bottom.
+inline constexpr int32_t kCropBottom = 257;
+// The picture's crop at the left.
+inline constexpr int32_t kCropLeft = 258;
+// The picture's crop at the right.
+inline constexpr int32_t kCropRight = 259;
+// The number of the shape's picture.
+inline constexpr int32_t kPicture = 260;
+// The picture's name.
+inline constexpr int32_t kPictureName = 261;
+// The left of the geometry space; the first geometry property.
+inline constexpr int32_t kGeometryLeft = 320;
+// The top of the geometry space.
+inline constexpr int32_t kGeometryTop = 321;
+// The right of the geometry space.
+inline constexpr int32_t kGeometryRight = 322;
+// The bottom of the geometry space.
+inline constexpr int32_t kGeometryBottom = 323;
+// The vertices (an array).
+inline constexpr int32_t kVertices = 325;
+// The segment commands (an array).
+inline constexpr int32_t kSegments = 326;
+// The adjust handles (an array).
+inline constexpr int32_t kHandles = 341;
+// The formulas (an array).
+inline constexpr int32_t kGuides = 342;
+// The text rectangles (an array).
+inline constexpr int32_t kInscribe = 343;
+// The last geometry property.
+inline constexpr int32_t kLastGeometry = 383;
+// The fill type (0 solid).
+inline constexpr int32_t kFillType = 384;
+// The fill colour value.
+inline constexpr int32_t kFillColour = 385;
+// The fill opacity in 1/65536.
+inline constexpr int32_t kFillOpacity = 386;
+// The fill's second colour value.
+inline constexpr int32_t kFillBackColour = 387;
+// The opacity of the fill's second colour in 1/65536.
+inline constexpr int32_t kFillBackOpacity = 388;
+// The number of the fill picture.
+inline constexpr int32_t kFillPicture = 390;
+// The gradient angle in 1/65536 degree.
+inline constexpr int32_t kFillAngle = 395;
+// The gradient focus.
+inline constexpr int32_t kFillFocus = 396;
+// The gradient stops (an array).
+inline constexpr int32_t kGradientStops = 407;
+// The ink word of the fill colour.
+inline constexpr int32_t kFillInkWord = 415;
+// The fill colour's name.
+inline constexpr int32_t kFillName = 417;
+// The ink word of the fill's second colour.
+inline constexpr int32_t kBackInkWord = 419;
+// The name of the fill's second colour.
+inline constexpr int32_t kBackName = 421;
+// The channel word of the fill colour.
+inline constexpr int32_t kFillChannelWord = 422;
+// The channel word of the fill's second colour.
+inline constexpr int32_t kBackChannelWord = 423;
+// The fill flags.
+inline constexpr int32_t kFillFlags = 447;
+// The line colour value.
+inline constexpr int32_t kLineColour = 448;
+// The line opacity in 1/65536.
+inline constexpr int32_t kLineOpacity = 449;
+// The line width (12700 a point).
+inline constexpr int32_t kLineWidth = 459;
+// The line style.
+inline constexpr int32_t kLineStyle = 461;
+// The line dashing.
+inline constexpr int32_t kLineDashing = 462;
+// The arrowhead at the line start.
+inline constexpr int32_t kLineStart = 464;
+// The arrowhead at the line end.
+inline constexpr int32_t kLineEnd = 465;
+// The channel word of the line colour.
+inline constexpr int32_t kLineChannelWord = 473;
+// The ink word of the line colour.
+inline constexpr int32_t kLineInkWord = 474;
+// The line colour's name.
+inline constexpr int32_t kLineName = 476;
+// The line flags.
+inline constexpr int32_t kLineFlags = 511;
+// The shadow type.
+inline constexpr int32_t kShadowType = 512;
+// The shadow colour value.
+inline constexpr int32_t kShadowColour = 513;
+// The shadow opacity in 1/65536.
+inline constexpr int32_t kShadowOpacity = 516;
+// The shadow offset across.
+inline constexpr int32_t kShadowOffsetX = 517;
+// The shadow offset down.
+inline constexpr int32_t kShadowOffsetY = 518;
+// The shadow flags.
+inline constexpr int32_t kShadowFlags = 575;
+// The left wrap distance in document units; the top, right and bottom distances
+// follow it.
+inline constexpr int32_t kWrapLeft = 900;
+}  // namespace vkPublisherDrawingProperty
+
+// Kinds of the pictures of a Publisher file's picture store (the instance of an
+// Escher picture record).
+namespace vkPublisherPictureType {
+// No picture.
+inline constexpr int16_t kNoPicture = 0;
+// An enhanced metafile.
+inline constexpr int16_t kEMFPicture = 2;
+// A Windows metafile, stored without its placeable header.
+inline constexpr int16_t kWMFPicture = 3;
+// A PICT picture.
+inline constexpr int16_t kPICTPicture = 4;
+// A JPEG picture (GIF or PNG when its bytes say so).
+inline constexpr int16_t kJPEGPicture = 5;
+// A PNG picture.
+inline constexpr int16_t kPNGPicture = 6;
+// A Windows bitmap.
+inline constexpr int16_t kBitmapPicture = 7;
+// A TIFF picture.
+inline constexpr int16_t kTIFFPicture = 17;
+// A JPEG, GIF or PNG picture after a 25-byte header of its own.
+inline constexpr int16_t kHeadedPicture = 18;
+}  // namespace vkPublisherPictureType

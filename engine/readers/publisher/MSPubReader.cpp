@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKDictionary.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
@@ -36,8 +37,6 @@ constexpr const char *kQuillStream = "Quill/QuillSub/CONTENTS";
 // The smallest chunk-index entry: a tag alone (an entry without a chunk; the
 // samples hold many).
 constexpr int64_t kIndexEntryBytes = 2;
-// The setting of a page object anchored in text.
-constexpr int32_t kAnchoredInText = 260;
 
 // The bytes of a sibling stream of the Contents stream; null when absent.
 VKData *readSibling(OLEReader *compoundFile, const char *path) {
@@ -205,8 +204,8 @@ void MSPubReader::readDocumentSettings() {
       record_->documentPageCount, 1, std::max<int64_t>(1, listed > 0 ? room - masters + 1 : room));
   settings.setInt(MSP_ReaderDelegate::kMasterPageCount, static_cast<int32_t>(masters));
   settings.setInt(MSP_ReaderDelegate::kPageCount, static_cast<int32_t>(pages));
-  settings.setInt(MSP_ReaderDelegate::kHorizontalUnits, record_->code16);
-  settings.setInt(MSP_ReaderDelegate::kVerticalUnits, record_->code16);
+  settings.setInt(MSP_ReaderDelegate::kHorizontalUnits, record_->measurementUnit);
+  settings.setInt(MSP_ReaderDelegate::kVerticalUnits, record_->measurementUnit);
   settings.setDouble(MSP_ReaderDelegate::kValue21, record_->value21);
   settings.setInt(MSP_ReaderDelegate::kPagesPerSheet, pagesPerSheet_);
   settings.setDouble(MSP_ReaderDelegate::kLeftMargin, print->margins[0]);
@@ -242,13 +241,13 @@ void MSPubReader::readCountedListSection(OnList onList, ReadElement readElement)
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
-    if (id == 2 && isBlockType(type)) {
+    if (id == vkPublisherSectionField::kList && isBlockType(type)) {
       onList();
       left -= readList(count, readElement);
     } else {
       int32_t value = 0;
       left -= skipField(type, nullptr, &value);
-      if (id == 1) count = value;
+      if (id == vkPublisherSectionField::kCount) count = value;
     }
   }
 }
@@ -265,19 +264,19 @@ void MSPubReader::readPageSizeBlock() {
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
     switch (id) {
-      case 1:
+      case vkPublisherChunkNumberField::kTextBoxChunk:
         record_->textBoxChunk = value;
         break;
-      case 2:
+      case vkPublisherChunkNumberField::kChunk2:
         record_->chunk2 = value;
         break;
-      case 3:
+      case vkPublisherChunkNumberField::kChunk3:
         record_->chunk3 = value;
         break;
-      case 4:
+      case vkPublisherChunkNumberField::kFontListChunk:
         record_->fontListChunk = value;
         break;
-      case 5:
+      case vkPublisherChunkNumberField::kChunk5:
         record_->chunk5 = value;
         break;
       default:
@@ -296,9 +295,9 @@ void MSPubReader::readColourSection() {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
-    if (id == 2 && isBlockType(type)) {
+    if (id == vkPublisherSectionField::kList && isBlockType(type)) {
       left -= readList(count, [this] { readColourEntry(); });
-    } else if (id == 6 && isBlockType(type)) {
+    } else if (id == vkPublisherSectionField::kSchemeName && isBlockType(type)) {
       int32_t taken = 0;
       VKString *name = readByteString(&taken, nullptr);
       VKReleaseAndNull(&colourSchemeName_);
@@ -307,7 +306,7 @@ void MSPubReader::readColourSection() {
     } else {
       int32_t value = 0;
       left -= skipField(type, nullptr, &value);
-      if (id == 1) count = value;
+      if (id == vkPublisherSectionField::kCount) count = value;
     }
   }
 }
@@ -316,7 +315,7 @@ void MSPubReader::readBorderSection() {
   if (record_ == nullptr) return;
   VKReleaseAndNull(&borders_);
   borders_ = new VKArray();
-  if (!seekChunk(record_->borderSectionChunk())) return;
+  if (!seekChunk(record_->borderSectionChunk)) return;
   readCountedListSection([] {},
                          [this] {
                            auto *border = new PubBorder(this);
@@ -327,7 +326,7 @@ void MSPubReader::readBorderSection() {
 
 void MSPubReader::readBulletSection() {
   if (record_ == nullptr) return;
-  const int32_t number = record_->bulletSectionChunk();
+  const int32_t number = record_->bulletSectionChunk;
   if (number >= chunkCount() || !seekChunk(number)) return;
   readCountedListSection(
       [this] {
@@ -388,7 +387,8 @@ void MSPubReader::readEmbeddedObjects() {
       const auto id = static_cast<int32_t>(chunk->next32());
       auto *object = dynamic_cast<PubPropertyTable *>(objectTable_->objectValue(id, nullptr));
       if (object == nullptr) continue;
-      object->setBool(kAnchoredInText, true);
+      // An object anchored in the text takes no text wrap.
+      object->setBool(vkPublisherBoxSetting::kNoWrapSetting, true);
       delegate_->addEmbeddedObject(object);
     }
   }

@@ -55,9 +55,16 @@ class VK_MSPubReader;
 class MSPubReader : public MSP_VKReader {
  public:
   // Field types with a meaning of their own.
+  static constexpr int16_t kFalseType = 0;     // a flag that is off, no payload
+  static constexpr int16_t kTrueType = 1;      // a flag that is on, no payload
+  static constexpr int16_t kByteFlagType = 2;  // 16-bit: a flag in its first byte
+  static constexpr int16_t kInt16Type = 3;
   static constexpr int16_t kInt32Type = 4;
+  static constexpr int16_t kReferenceType = 13;  // 32-bit: a chunk number
+  static constexpr int16_t kOtherReferenceType = 14;
   static constexpr int16_t kBlockType = 17;
   static constexpr int16_t kListType = 18;
+  static constexpr int16_t kOtherBlockType = 19;
   static constexpr int16_t kOtherListType = 20;
   static constexpr int16_t kIndexValueType = 23;
   // The format numbers of files before Publisher 2002 lie below this.

@@ -32,6 +32,11 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
 using namespace vkPublisherBoxSetting;
+namespace anchorField = vkPublisherAnchorField;
+namespace tableAnchorField = vkPublisherTableAnchorField;
+namespace pageField = vkPublisherPageField;
+namespace section = vkPublisherSectionField;
+using namespace vkPublisherPictureType;
 
 namespace {
 
@@ -120,7 +125,7 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
         const int16_t type = readTagFrom(data, &id);
         int32_t value = 0;
         skipField(type, data, &value);
-        if (id == 1) {
+        if (id == vkPublisherClientDataField::kObjectChunk) {
           shape->objectChunk = value;
           break;
         }
@@ -145,7 +150,8 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
           const int16_t type = readTagFrom(anchor, &id);
           int32_t value = 0;
           skipField(type, anchor, &value);
-          if (type == kInt32Type && id >= 1 && id <= 4) sides[id - 1] = value / units;
+          if (type == kInt32Type && id >= anchorField::kLeftSide && id <= anchorField::kBottomSide)
+            sides[id - anchorField::kLeftSide] = value / units;
         }
         shape->frame[2] = sides[2] - sides[0];
         shape->frame[3] = sides[3] - sides[1];
@@ -160,28 +166,28 @@ void MSPubReader::placeDrawingShapes(VKArray *shapes) {
         int32_t id = 0;
         const int16_t type = readTagFrom(anchor, &id);
         int32_t value = 0;
-        if (id >= 2 && id <= 7) {
+        if (id >= tableAnchorField::kTableChunk && id <= tableAnchorField::kLastColumn) {
           value = static_cast<int32_t>(anchor->next32());
         } else {
           skipField(type, anchor, &value);
         }
         switch (id) {
-          case 2:
+          case tableAnchorField::kTableChunk:
             shape->tableChunk = value;
             break;
-          case 3:
+          case tableAnchorField::kCellIndex:
             shape->cellIndex = value;
             break;
-          case 4:
+          case tableAnchorField::kFirstRow:
             shape->firstRow = value;
             break;
-          case 5:
+          case tableAnchorField::kFirstColumn:
             shape->firstColumn = value;
             break;
-          case 6:
+          case tableAnchorField::kLastRow:
             shape->lastRow = value;
             break;
-          case 7:
+          case tableAnchorField::kLastColumn:
             shape->lastColumn = value;
             break;
           default:
@@ -270,31 +276,34 @@ void MSPubReader::readPage(int32_t index, int32_t kind) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
-    if (id == 2 && (type == kListType || type == kOtherListType) && !objects.empty()) {
+    if (id == pageField::kObjectChunks && (type == kListType || type == kOtherListType) &&
+        !objects.empty()) {
       size_t i = 0;
       left -= readList(static_cast<int64_t>(objects.size()), [&] {
         const int16_t elementType = readTag(nullptr);
         int32_t value = 0;
         skipField(elementType, nullptr, &value);
-        if (i < objects.size() && (elementType == 13 || elementType == 14)) objects[i] = value;
+        if (i < objects.size() &&
+            (elementType == kReferenceType || elementType == kOtherReferenceType))
+          objects[i] = value;
         ++i;
       });
       continue;
     }
-    if (id == 7) ignoresMaster = type == 1;
+    if (id == pageField::kIgnoresMaster) ignoresMaster = type == kTrueType;
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
     switch (id) {
-      case 1: {
+      case pageField::kObjectCount: {
         // The list cannot hold more chunk numbers than the chunk has bytes.
         const int64_t most = std::max<int64_t>(0, (contents->length() - contents->position()) / 2);
         objects.assign(static_cast<size_t>(std::clamp<int64_t>(value, 0, most)), 0);
         break;
       }
-      case 3:
+      case pageField::kMarginGuidesChunk:
         marginChunk = value;
         break;
-      case 13:
+      case pageField::kMasterChunk:
         masterChunk = value;
         break;
       default:
@@ -355,13 +364,13 @@ void MSPubReader::readMarginGuides(int32_t chunkNumber) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
-    if (id == 2 && isBlockType(type)) {
+    if (id == section::kList && isBlockType(type)) {
       left -= readMarginList(count);
       continue;
     }
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
-    if (id == 1) count = value;
+    if (id == section::kCount) count = value;
   }
 }
 
@@ -387,7 +396,7 @@ int32_t MSPubReader::readMarginList(int32_t count) {
       left -= 2;
       int32_t value = 0;
       left -= skipField(fieldType, nullptr, &value);
-      if (id == 1) v = value / units;
+      if (id == vkPublisherGuideField::kGuidePosition) v = value / units;
     }
     stream()->moveTo(start + blockBytes(length));
     if (delegate_ != nullptr) {
@@ -451,23 +460,23 @@ MSP_VKColor *MSPubReader::registerColour(MSP_VKColor *colour) {
 
 const char *MSPubReader::extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length) {
   switch (pictureType) {
-    case 2:
+    case kEMFPicture:
       return ".emf";
-    case 3:
+    case kWMFPicture:
       return ".wmf";
-    case 4:
+    case kPICTPicture:
       return ".pict";
-    case 5:
-    case 6:
-    case 18:
+    case kJPEGPicture:
+    case kPNGPicture:
+    case kHeadedPicture:
       if (bytes != nullptr && length >= 4) {
         if (std::memcmp(bytes, "GIF", 3) == 0) return ".gif";
         if (std::memcmp(bytes + 1, "PNG", 3) == 0) return ".png";
       }
       return ".jpg";
-    case 7:
+    case kBitmapPicture:
       return ".bmp";
-    case 17:
+    case kTIFFPicture:
       return ".tif";
     default:
       return ".jpg";
@@ -498,7 +507,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
       index - 1 >= pictureStore_->count())
     return nullptr;
   auto *entry = static_cast<EscherBLIP *>(pictureStore_->objectAtIndex(index - 1));
-  if (entry == nullptr || entry->pictureType == 0) return nullptr;
+  if (entry == nullptr || entry->pictureType == kNoPicture) return nullptr;
   if (entry->picture != nullptr) {
     if (entry->picture->currentData() != nullptr) return entry->picture;
     VKReleaseAndNull(&entry->picture);
@@ -512,7 +521,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
   VKData *bytes = nullptr;
   if (entry->uncompressedSize != 0) {
     bytes = inflatedData(stored.current(), stored.length(), entry->uncompressedSize);
-    if (entry->pictureType == 3) {
+    if (entry->pictureType == kWMFPicture) {
       auto *header =
           new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX, entry->sizeY);
       void *gap =
@@ -522,7 +531,7 @@ MSP_VKImage *MSPubReader::readPicture(int32_t index) {
     }
   } else {
     // These pictures start after a 25-byte header of their own.
-    if (entry->pictureType == 18) stored.moveTo(25);
+    if (entry->pictureType == kHeadedPicture) stored.moveTo(25);
     bytes = new VKData(stored.current(), stored.remaining());
   }
   auto *picture = new MSP_VKImage(bytes);

@@ -8,6 +8,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 
@@ -16,14 +17,14 @@ namespace {
 // The payload size of a field type without a length; -1 for block types.
 int32_t payloadSize(int16_t type) {
   switch (type) {
-    case 2:
-    case 3:
+    case MSPubReader::kByteFlagType:
+    case MSPubReader::kInt16Type:
       return 2;
-    case 4:
+    case MSPubReader::kInt32Type:
     case 11:
-    case 13:
-    case 14:
-    case 23:
+    case MSPubReader::kReferenceType:
+    case MSPubReader::kOtherReferenceType:
+    case MSPubReader::kIndexValueType:
       return 4;
     case 5:
     case 12:
@@ -39,10 +40,10 @@ int32_t payloadSize(int16_t type) {
     case 10:
       return 32;
     case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
+    case MSPubReader::kBlockType:
+    case MSPubReader::kListType:
+    case MSPubReader::kOtherBlockType:
+    case MSPubReader::kOtherListType:
     case 24:
       return -1;
     default:
@@ -153,8 +154,8 @@ int32_t MSPubReader::readPair(double *first, double *second) {
     left -= 2;
     int32_t value = 0;
     left -= skipField(type, nullptr, &value);
-    if (id == 1 && first != nullptr) *first = value;
-    if (id == 2 && second != nullptr) *second = value;
+    if (id == vkPublisherPairField::kFirstValue && first != nullptr) *first = value;
+    if (id == vkPublisherPairField::kSecondValue && second != nullptr) *second = value;
   }
   source->moveTo(start + blockBytes(length));
   return length;

@@ -27,6 +27,8 @@
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
 using namespace vkPublisherBoxSetting;
+using namespace vkPublisherDrawingProperty;
+using namespace vkPublisherStyleAttribute;
 
 namespace {
 
@@ -39,62 +41,10 @@ constexpr int32_t kNoColour = -1;
 // Below this a 32-bit vertex coordinate is no coordinate.
 constexpr int64_t kSmallestCoordinate = -2147418112;
 
-// Drawing properties.
-enum Property : int32_t {
-  kRotation = 4,
-  kTextId = 128,
-  kInsetLeft = 129,
-  kColumns = 140,
-  kColumnSpacing = 141,
-  kWordArtText = 192,
-  kWordArtFont = 197,
-  kCropTop = 256,
-  kCropBottom = 257,
-  kCropLeft = 258,
-  kCropRight = 259,
-  kPicture = 260,
-  kPictureName = 261,
-  kGeometryLeft = 320,
-  kGeometryTop = 321,
-  kGeometryRight = 322,
-  kGeometryBottom = 323,
-  kVertices = 325,
-  kSegments = 326,
-  kFillType = 384,
-  kFillColour = 385,
-  kFillOpacity = 386,
-  kFillBackColour = 387,
-  kFillBackOpacity = 388,
-  kFillPicture = 390,
-  kFillAngle = 395,
-  kFillFocus = 396,
-  kGradientStops = 407,
-  kFillExtraA = 415,
-  kFillName = 417,
-  kFillExtraB = 422,
-  kBackExtraA = 419,
-  kBackName = 421,
-  kBackExtraB = 423,
-  kFillFlags = 447,
-  kLineColour = 448,
-  kLineOpacity = 449,
-  kLineWidth = 459,
-  kLineStyle = 461,
-  kLineDashing = 462,
-  kLineStart = 464,
-  kLineEnd = 465,
-  kLineExtraB = 473,
-  kLineExtraA = 474,
-  kLineName = 476,
-  kLineFlags = 511,
-  kShadowType = 512,
-  kShadowColour = 513,
-  kShadowOpacity = 516,
-  kShadowOffsetX = 517,
-  kShadowOffsetY = 518,
-  kShadowFlags = 575,
-  kWrapLeft = 900,
-};
+// Bits of the line, fill and shadow flag properties.
+constexpr int32_t kLineDrawnBit = 0x8;
+constexpr int32_t kFilledBit = 0x10;
+constexpr int32_t kShadowShownBit = 0x2;
 
 struct Properties {
   const PubPropertyTable *table;
@@ -107,7 +57,9 @@ struct Properties {
   }
 };
 
-int32_t kindForType(int32_t type, bool hasVertices) {
+// The kind a shape type gives of itself; 0 for the types drawn from their
+// vertices or from a preset outline.
+int32_t ownKind(int32_t type) {
   switch (type) {
     case kEscherGroupShape:
       return MSP_VKBox::kGroupKind;
@@ -131,32 +83,16 @@ int32_t kindForType(int32_t type, bool hasVertices) {
     case 303:
       return MSP_VKBox::kText;
     default:
-      return hasVertices ? MSP_VKBox::kRectangle : MSP_VKBox::kOutline;
+      return 0;
   }
 }
 
-bool hasOwnKind(int32_t type) {
-  switch (type) {
-    case kEscherGroupShape:
-    case 1:
-    case 2:
-    case 3:
-    case 13:
-    case 14:
-    case 20:
-    case 24:
-    case 144:
-    case 145:
-    case 172:
-    case 173:
-    case 201:
-    case 202:
-    case 303:
-      return true;
-    default:
-      return false;
-  }
+int32_t kindForType(int32_t type, bool hasVertices) {
+  if (const int32_t kind = ownKind(type)) return kind;
+  return hasVertices ? MSP_VKBox::kRectangle : MSP_VKBox::kOutline;
 }
+
+bool hasOwnKind(int32_t type) { return ownKind(type) != 0; }
 
 // A new gradient colour (count 1) with the two stops.
 MSP_VKColor *twoStopGradient(MSP_VKColor *fore, MSP_VKColor *back) {
@@ -222,16 +158,19 @@ void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubT
   // The text is scaled to fill the frame: across by its measured width,
   // down by the line height, and shifted by what the scaling gains.
   if (fontMetrics_ == nullptr) fontMetrics_ = new MSP_VKFontMetrics();
-  const double fontSize = style->hasAttribute(202) ? style->numberAttribute(202, 12) : 12;
+  const double fontSize =
+      style->hasAttribute(kFontSizeAttribute) ? style->numberAttribute(kFontSizeAttribute, 12) : 12;
   fontMetrics_->setSize(fontSize);
   if (style->fontName()[0] != 0) fontMetrics_->setFontName(style->fontName());
   const double measured = fontMetrics_->measureText(text->units(), n, nullptr, false);
   const double lineHeight = 1.25 * fontSize;
   const double longer = std::max(box->frame()[2], box->frame()[3]);
   const double g = 72 * side;
-  style->setNumberAttribute(227, measured > 0 ? 72 * longer / (6 + measured) : 0);
-  style->setNumberAttribute(228, lineHeight > 0 ? g / lineHeight : 0);
-  style->setNumberAttribute(231, lineHeight > 0 ? (g - g * g / lineHeight) / 3 : 0);
+  style->setNumberAttribute(kHorizontalScaleAttribute,
+                            measured > 0 ? 72 * longer / (6 + measured) : 0);
+  style->setNumberAttribute(kVerticalScaleAttribute, lineHeight > 0 ? g / lineHeight : 0);
+  style->setNumberAttribute(kBaselineShiftAttribute,
+                            lineHeight > 0 ? (g - g * g / lineHeight) / 3 : 0);
 
   auto *story = new MSP_VKTextStory();
   story->appendText16Units(text->units(), n);
@@ -317,7 +256,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   box->setInt(kWrapTypeSetting, object->wrapType);
   box->setInt(kWrapSideSetting, object->wrapSide);
   if (object->wrapType == 0) box->setBool(kNoWrapSetting, true);
-  box->setBool(kWrapFlagSetting, false);
+  box->setBool(kInverseWrapSetting, false);
   const int32_t columns = props.value(kColumns, 0);
   box->setInt(kColumnCountSetting, columns > 0 ? columns - 1 : columns);
   box->setDouble(kColumnSpacingSetting, props.has(kColumnSpacing)
@@ -328,9 +267,9 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   const int32_t lineColourValue = props.value(kLineColour, 0x8000000);
   MSP_VKColor *lineColour = nullptr;
   if (object->border == nullptr && lineColourValue != kNoColour &&
-      (props.value(kLineFlags, 0x10) & 0x8) != 0) {
+      (props.value(kLineFlags, 0x10) & kLineDrawnBit) != 0) {
     lineColour = makeNamedColour(this, lineColourValue, props.data(kLineName),
-                                 props.value(kLineExtraA, 0), props.value(kLineExtraB, 0));
+                                 props.value(kLineInkWord, 0), props.value(kLineChannelWord, 0));
   }
 
   // 6, 7. Fill.
@@ -340,9 +279,9 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   bool gradientFill = false;
   double angle = 0;
   if (fillType == 0) {
-    if (fillValue != kNoColour && (props.value(kFillFlags, 0x10) & 0x10) != 0) {
-      fill = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillExtraA, 0),
-                             props.value(kFillExtraB, 0));
+    if (fillValue != kNoColour && (props.value(kFillFlags, 0x10) & kFilledBit) != 0) {
+      fill = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillInkWord, 0),
+                             props.value(kFillChannelWord, 0));
     }
   } else {
     MSP_VKColor *gradient = nullptr;
@@ -356,12 +295,12 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       MSP_VKColor *fore = nullptr;
       MSP_VKColor *back = nullptr;
       if (fillValue != kNoColour)
-        fore = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillExtraA, 0),
-                               props.value(kFillExtraB, 0));
+        fore = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillInkWord, 0),
+                               props.value(kFillChannelWord, 0));
       const int32_t backValue = props.value(kFillBackColour, kNoColour);
       if (backValue != kNoColour)
-        back = makeNamedColour(this, backValue, props.data(kBackName), props.value(kBackExtraA, 0),
-                               props.value(kBackExtraB, 0));
+        back = makeNamedColour(this, backValue, props.data(kBackName), props.value(kBackInkWord, 0),
+                               props.value(kBackChannelWord, 0));
       if (fore != nullptr && back == nullptr) {
         back = new MSP_VKColor(0xFFFFFF, 255);
         if (VKString *name = propertyName(this, props.data(kBackName))) {
@@ -470,7 +409,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
         if (delegate_ != nullptr) delegate_->addImage(fillPicture, -1);
       }
     }
-    if ((props.value(kShadowFlags, 0) & 0x2) != 0) {
+    if ((props.value(kShadowFlags, 0) & kShadowShownBit) != 0) {
       box->setInt(kShadowTypeSetting, props.value(kShadowType, 1));
       MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0);
       if (shadow != nullptr) {
@@ -495,7 +434,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   } else if (wordArt->length() > 0) {
     // WordArt: the shape's line, fill and shadow dress its text.
     auto *style = new MSP_VKStyle();
-    style->setNumberAttribute(202, wordArtSize(box->frame(), type));
+    style->setNumberAttribute(kFontSizeAttribute, wordArtSize(box->frame(), type));
     if (VKString *font = propertyName(this, props.data(kWordArtFont))) {
       style->setFontName(font->cString());
       font->release();
@@ -503,12 +442,12 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     if (lineColour != nullptr) style->setSecondColour(lineColour);
     if (fill != nullptr) {
       style->setColour(fill);
-      if (gradientFill) style->setNumberAttribute(204, angle);
+      if (gradientFill) style->setNumberAttribute(kSkewAttribute, angle);
       style->setNumberAttribute(
           206, props.has(kFillOpacity) ? props.value(kFillOpacity, 0) / kFixed * 100 : 100);
     }
-    if ((props.value(kShadowFlags, 0) & 0x2) != 0) {
-      style->setFlagAttribute(214, true);
+    if ((props.value(kShadowFlags, 0) & kShadowShownBit) != 0) {
+      style->setFlagAttribute(kShadowAttribute, true);
       if (MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0)) {
         style->setThirdColour(shadow);
         shadow->release();

@@ -14,6 +14,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/MSPubReaderList.h"
@@ -30,12 +31,40 @@
 
 namespace {
 
+namespace section = vkPublisherSectionField;
+namespace paragraphProperty = vkPublisherParagraphProperty;
+namespace characterProperty = vkPublisherCharacterProperty;
+using namespace vkPublisherBulletBlockField;
+using namespace vkPublisherColourField;
+using namespace vkPublisherColourReferenceField;
+using namespace vkPublisherFontField;
+using namespace vkPublisherFontReferenceField;
+using namespace vkPublisherInkField;
+using namespace vkPublisherListColourField;
+using namespace vkPublisherPaletteField;
+using namespace vkPublisherStyleAttribute;
+using namespace vkPublisherTabField;
+using namespace vkPublisherTabStopField;
+
 constexpr double kUnitsPerPoint = 12700.0;
 constexpr double kLeadingUnits = 1219200.0;
 constexpr char16_t kParagraphEnd = 13;
 constexpr char16_t kTab = 9;
 constexpr char16_t kInlineMarker = 0xFFFC;
 constexpr const char *kDefaultFont = "Times New Roman";
+// Bits of the character position property.
+constexpr int32_t kSuperscriptBit = 1;
+constexpr int32_t kSubscriptBit = 2;
+
+// The number attributes of a paragraph's indents and spacing, in the order
+// the readers keep their values.
+constexpr int32_t kSpacingAttributes[6] = {kFirstLineIndentAttribute, kLeftIndentAttribute,
+                                           kRightIndentAttribute,     kSpaceBeforeAttribute,
+                                           kSpaceAfterAttribute,      kLineSpacingAttribute};
+// The flag attributes a style sheet's block sets, in the order it keeps them.
+constexpr int32_t kSheetFlagAttributes[6] = {kBoldAttribute,      kItalicAttribute,
+                                             kUnderlineAttribute, kSmallCapsAttribute,
+                                             kAllCapsAttribute,   kOutlineAttribute};
 
 // Walks the fields of a block of `left` bytes: field(id, type) reads what
 // it knows and answers true; other fields are skipped by type. What the
@@ -68,14 +97,36 @@ int32_t readInt32(VKByteCursor *stream) { return static_cast<int32_t>(stream->ne
 // A flag told by the field type: type 1 true; type 2 true when the value's
 // first byte is not 0; other types false (their payload skipped).
 bool typedFlag(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
-  if (type == 1) return true;
-  if (type == 2) {
+  if (type == MSPubReader::kTrueType) return true;
+  if (type == MSPubReader::kByteFlagType) {
     const uint8_t first = stream->next8();
     stream->next8();
     return first != 0;
   }
   reader->skipField(type, stream, nullptr);
   return false;
+}
+
+// The paragraph properties of the indents and spacing, in the order of
+// kSpacingAttributes.
+constexpr int32_t kSpacingProperties[6] = {
+    paragraphProperty::kFirstLineIndent, paragraphProperty::kLeftIndent,
+    paragraphProperty::kRightIndent,     paragraphProperty::kSpaceBefore,
+    paragraphProperty::kSpaceAfter,      paragraphProperty::kLineSpacing};
+
+// Reads an indent or spacing property into the values kept in the order of
+// kSpacingAttributes: indents in inches, spaces in points, the line spacing
+// in lines. False for other ids.
+bool readSpacing(MSPubReader *reader, VKByteCursor *stream, int32_t id, int16_t type, bool has[6],
+                 double numbers[6]) {
+  const int32_t *found =
+      std::find(std::begin(kSpacingProperties), std::end(kSpacingProperties), id);
+  if (found == std::end(kSpacingProperties)) return false;
+  const auto i = found - std::begin(kSpacingProperties);
+  const double divisor = i < 3 ? reader->unitsPerInch() : i < 5 ? kUnitsPerPoint : kLeadingUnits;
+  has[i] = true;
+  numbers[i] = scalar(reader, stream, type) / divisor;
+  return true;
 }
 
 int32_t mapAlignment(int32_t code) {
@@ -185,7 +236,7 @@ void MSPubReader::readFontList() {
   if (length < 1) return;
   int32_t count = 0;
   walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id == 2 && isBlockType(type)) {
+    if (id == section::kList && isBlockType(type)) {
       readList(count, [this] {
         MSP_VKFont *font = readFontEntry();
         font->markUsed();
@@ -196,7 +247,7 @@ void MSPubReader::readFontList() {
       return true;
     }
     const int32_t value = scalar(this, contents, type);
-    if (id == 1) count = value;
+    if (id == section::kCount) count = value;
     return true;
   });
 }
@@ -210,20 +261,20 @@ MSP_VKFont *MSPubReader::readFontEntry() {
   const auto length = readInt32(contents);
   if (length > 0) {
     walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t) {
-      if (id == 3) {
+      if (id == kFontFlags) {
         const uint8_t flags = contents->next8();
         contents->next8();
         if ((flags & 1) != 0) font->setFlag1();
         if ((flags & 2) != 0) font->setFlag2();
         return true;
       }
-      if (id == 4) {
+      if (id == kFontName) {
         VKString *name = readByteString(nullptr, contents);
         font->setName(name->cString());
         name->release();
         return true;
       }
-      if (id == 12) font->setField12Mark();
+      if (id == kFontMark) font->setField12Mark();
       return false;
     });
   }
@@ -246,19 +297,19 @@ int32_t MSPubReader::readInkBlock() {
     return length;
   }
   walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (type == kBlockType || (id == 2 && type == 19)) {
+    if (type == kBlockType || (id == section::kList && type == kOtherBlockType)) {
       readInkBlock();
       return true;
     }
-    if (id == 1 && type == 3) {
+    if (id == kInkIndex && type == kInt16Type) {
       ink->setIndex(static_cast<int16_t>(contents->next16()));
       return true;
     }
-    if (id >= 2 && id <= 5 && type == kInt32Type) {
+    if (id >= kFirstInkValue && id <= kLastInkValue && type == kInt32Type) {
       ink->setValue(static_cast<int16_t>(id), readInt32(contents));
       return true;
     }
-    if (id == 6 && isBlockType(type)) {
+    if (id == kInkNames && isBlockType(type)) {
       VKString *names = readByteString(nullptr, contents);
       ink->setNames(names->cString());
       names->release();
@@ -279,11 +330,11 @@ int32_t MSPubReader::readInkChunk() {
   const auto length = readInt32(contents);
   int32_t count = 0;
   walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (type == kBlockType && id != 2) {
+    if (type == kBlockType && id != section::kList) {
       readInkBlock();
       return true;
     }
-    if (id == 1 && type == 3) {
+    if (id == section::kCount && type == kInt16Type) {
       count = static_cast<int16_t>(contents->next16());
       // Each ink takes a tag of the array at least.
       count = static_cast<int32_t>(std::min<int64_t>(count, contents->length() / 2));
@@ -294,14 +345,14 @@ int32_t MSPubReader::readInkChunk() {
       }
       return true;
     }
-    if (id == 2 && (type == kOtherListType || type == kListType) && count >= 1) {
+    if (id == section::kList && (type == kOtherListType || type == kListType) && count >= 1) {
       const int64_t listStart = contents->position();
       const auto listLength = readInt32(contents);
       const int64_t end = std::min(listStart + blockBytes(listLength), contents->length());
       for (int32_t j = 0; j < count && contents->position() + 2 <= end; ++j) {
         int32_t elementId = 0;
         const int16_t elementType = readTag(&elementId);
-        if (elementType == 19 || elementType == kBlockType) {
+        if (elementType == kOtherBlockType || elementType == kBlockType) {
           currentInk_ = j;
           readInkBlock();
         } else {
@@ -311,7 +362,7 @@ int32_t MSPubReader::readInkChunk() {
       contents->moveTo(listStart + blockBytes(listLength));
       return true;
     }
-    if (id == 2 && (type == kBlockType || type == 19)) {
+    if (id == section::kList && (type == kBlockType || type == kOtherBlockType)) {
       readInkBlock();
       return true;
     }
@@ -331,13 +382,13 @@ void MSPubReader::readColourEntry() {
     const int64_t start = contents->position();
     const auto length = readInt32(contents);
     walkFields(this, contents, int64_t{length} - 4, [&](int32_t field, int16_t fieldType) {
-      if (field == 1 && fieldType == kInt32Type) {
+      if (field == kPackedColour && fieldType == kInt32Type) {
         const auto value = static_cast<uint32_t>(readInt32(contents));
         packed =
             static_cast<int32_t>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
         return true;
       }
-      if (field == 6 && isBlockType(fieldType)) {
+      if (field == kColourNames && isBlockType(fieldType)) {
         VKString *text = readByteString(nullptr, contents);
         VKReleaseAndNull(&names);
         names = new MSPubInk(0, nullptr);
@@ -401,7 +452,7 @@ MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, i
   ink->release();
   for (int64_t i = 0; inks_ != nullptr && i < inks_->count(); ++i) {
     auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAtIndex(i));
-    if (listed == nullptr || listed->value(2) != value) continue;
+    if (listed == nullptr || listed->value(kFirstInkValue) != value) continue;
     colour->setInkColour(true);
     candidate->clear();
     candidate->appendCString(listed->name());
@@ -444,16 +495,16 @@ void MSPubReader::readPaletteChunk() {
       int32_t value = 0, a = 0, b = 0;
       VKString *name = nullptr;
       walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-        if (id == 518 && isBlockType(type)) {
+        if (id == kColourName && isBlockType(type)) {
           VKReleaseAndNull(&name);
           name = readByteString(nullptr, chunk);
           if (name->length() == 0) VKReleaseAndNull(&name);
           return true;
         }
         const int32_t v = scalar(this, chunk, type);
-        if (id == 513) value = v;
-        if (id == 516) a = v;
-        if (id == 517) b = v;
+        if (id == kColourValue) value = v;
+        if (id == kInkWord) a = v;
+        if (id == kChannelWord) b = v;
         return true;
       });
       chunk->moveTo(start + blockBytes(length));
@@ -476,7 +527,7 @@ int32_t MSPubReader::readFontNumberBlock(VKByteCursor *chunk, int32_t *fontNumbe
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id != 0) return false;
+    if (id != kFontNumber) return false;
     *fontNumber = static_cast<int16_t>(scalar(this, chunk, type));
     return true;
   });
@@ -493,7 +544,7 @@ int32_t MSPubReader::readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber
     int32_t id = 0;
     const int16_t type = readTagFrom(chunk, &id);
     left -= 2;
-    if ((id == 0 || id == 1) && isBlockType(type)) {
+    if ((id == kFontNumber || id == kOtherFontNumber) && isBlockType(type)) {
       readFontNumberBlock(chunk, fontNumber);
       *found = true;
     } else {
@@ -509,7 +560,7 @@ int32_t MSPubReader::readColourIndexBlock(VKByteCursor *chunk, int32_t *colourNu
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id != 512) return false;
+    if (id != kColourNumber) return false;
     *colourNumber = scalar(this, chunk, type);
     return true;
   });
@@ -522,11 +573,11 @@ int32_t MSPubReader::readListColourBlock(VKByteCursor *chunk, int32_t *colourNum
   const auto length = readInt32(chunk);
   int32_t on = 0;
   walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
-    if (id == 512) {
+    if (id == kListColourOn) {
       on = scalar(this, chunk, type);
       return true;
     }
-    if (id == 602) {
+    if (id == kListColourNumber) {
       const int32_t number = static_cast<int16_t>(scalar(this, chunk, type));
       if (on != 0) *colourNumber = number;
       return true;
@@ -544,11 +595,11 @@ int32_t MSPubReader::readBulletBlock(VKByteCursor *chunk, int32_t *bulletCode, i
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id == 512) {
+    if (id == kNumbering) {
       *numbering = scalar(this, chunk, type);
       return true;
     }
-    if (id == 513) {
+    if (id == kBulletCode) {
       *bulletCode = static_cast<uint16_t>(scalar(this, chunk, type));
       return true;
     }
@@ -567,9 +618,9 @@ void MSPubReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs
     int32_t alignment = 0;
     int16_t leader = 0;
     walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-      if (id == 0) {
+      if (id == kTabPosition) {
         position = scalar(this, chunk, type) / unitsPerInch();
-      } else if (id == 1) {
+      } else if (id == kTabAlignment) {
         switch (scalar(this, chunk, type) & 0xFF) {
           case 1:
             alignment = 2;
@@ -584,7 +635,7 @@ void MSPubReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs
             alignment = 0;
             break;
         }
-      } else if (id == 2) {
+      } else if (id == kTabLeader) {
         leader = static_cast<int16_t>(scalar(this, chunk, type));
       } else {
         return false;
@@ -604,11 +655,11 @@ VKArray *MSPubReader::readTabField(VKByteCursor *chunk) {
   VKArray *tabs = nullptr;
   int32_t count = 0;
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id == 551) {
+    if (id == kTabCount) {
       count = scalar(this, chunk, type);
       return true;
     }
-    if (id == 552 && isBlockType(type)) {
+    if (id == kTabStops && isBlockType(type)) {
       const int64_t blockStart = chunk->position();
       const auto blockLength = readInt32(chunk);
       if (tabs == nullptr) tabs = new VKArray();
@@ -650,13 +701,13 @@ char16_t MSPubReader::bulletCharacter(int32_t code) {
 MSP_VKStyle *MSPubReader::makeSheetStyle(const MSP_VKStyle *style) {
   if (style != nullptr) return new MSP_VKStyle(style);
   auto *base = new MSP_VKStyle();
-  base->markFlag();
-  base->setNumberAttribute(202, 10);
+  base->markCharacterStyle();
+  base->setNumberAttribute(kFontSizeAttribute, 10);
   if (MSP_VKFont *font = fontAt(delegate_, 0)) {
     base->setFontName(font->name());
     font->markUsed();
   }
-  base->setIntegerAttribute(200, 0);
+  base->setIntegerAttribute(kFontNumberAttribute, 0);
   return base;
 }
 
@@ -670,10 +721,10 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
     bool size = false;
     double sizeValue = 0;
     MSP_VKColor *colour = nullptr;
-    bool flags[6] = {};  // 208, 207, 209, 217, 215, 213
+    bool flags[6] = {};  // kSheetFlagAttributes
     bool alignment = false;
     int32_t alignmentValue = 0;
-    bool has[6] = {};  // numbers 4, 5, 6, 2, 3, 13
+    bool has[6] = {};  // kSpacingAttributes
     double numbers[6] = {};
     bool tracking = false, kerning = false, scale = false;
     double trackingValue = 0, kerningValue = 0, scaleValue = 0;
@@ -681,78 +732,65 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
     double bulletSize = 10;
   } v;
   auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
-  auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
   walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    const bool on = type == 1;
-    switch (id) {
-      case 514:
-        if (paragraph) {
+    const bool on = type == kTrueType;
+    // The properties that only one kind of block reads.
+    if (paragraph) {
+      switch (id) {
+        case paragraphProperty::kBulletSize:
           v.bulletSize = points(type);
-        } else {
-          v.flags[0] |= on;
-          skipField(type, chunk, nullptr);
-        }
-        return true;
-      case 515:
-        if (paragraph) return false;
-        v.flags[1] |= on;
-        return false;
-      case 516:
-        if (paragraph) {
+          return true;
+        case paragraphProperty::kAlignment:
           v.alignment = true;
           v.alignmentValue = mapAlignment(scalar(this, chunk, type) & 0xFF);
           return true;
-        }
-        v.flags[5] |= on;
-        return false;
-      case 524:
-        if (paragraph) {
-          v.has[0] = true;
-          v.numbers[0] = inches(type);
-        } else {
+        default:
+          if (readSpacing(this, chunk, id, type, v.has, v.numbers)) return true;
+          break;
+      }
+    } else {
+      switch (id) {
+        case characterProperty::kBold:
+          v.flags[0] |= on;
+          return false;
+        case characterProperty::kItalic:
+          v.flags[1] |= on;
+          return false;
+        case characterProperty::kOutline:
+          v.flags[5] |= on;
+          return false;
+        case characterProperty::kFontSize:
           v.size = true;
           v.sizeValue = points(type);
-        }
-        return true;
-      case 525:
-      case 526:
-        if (!paragraph) return false;
-        v.has[id - 524] = true;
-        v.numbers[id - 524] = inches(type);
-        return true;
-      case 530:
-        if (!paragraph) return false;
-        v.has[3] = true;
-        v.numbers[3] = points(type);
-        return true;
-      case 531:
-        if (paragraph) {
-          v.has[4] = true;
-          v.numbers[4] = points(type);
           return true;
-        }
-        v.flags[3] |= on;
-        return false;
-      case 532:
-        if (!paragraph) v.flags[4] |= on;
-        return false;
-      case 539:
-        if (paragraph) return false;
-        v.kerning = true;
-        v.kerningValue = points(type);
-        return true;
-      case 542:
+        case characterProperty::kSmallCaps:
+          v.flags[3] |= on;
+          return false;
+        case characterProperty::kAllCaps:
+          v.flags[4] |= on;
+          return false;
+        case characterProperty::kKerning:
+          v.kerning = true;
+          v.kerningValue = points(type);
+          return true;
+        default:
+          break;
+      }
+    }
+    // The properties that both kinds of block read.
+    switch (id) {
+      case characterProperty::kUnderline:
         v.flags[2] |= on;
         return false;
-      case 543:
+      case characterProperty::kTracking:
         v.tracking = true;
         v.trackingValue = static_cast<int16_t>(scalar(this, chunk, type)) / 10.0;
         return true;
-      case 544:
+      case characterProperty::kHorizontalScale:
         v.scale = true;
         v.scaleValue = static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0;
         return true;
-      case 548: {
+      case characterProperty::kFont: {
         if (!isBlockType(type)) return false;
         int32_t number = 0;
         bool found = false;
@@ -763,25 +801,20 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
         }
         return true;
       }
-      case 564:
-        if (!paragraph) return false;
-        v.has[5] = true;
-        v.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
-        return true;
-      case 567:
+      case characterProperty::kAlternateBold:
         v.flags[0] |= on;
         return false;
-      case 568:
+      case characterProperty::kAlternateItalic:
         v.flags[1] |= on;
         return false;
-      case 580: {
+      case characterProperty::kColour: {
         if (!isBlockType(type)) return false;
         int32_t number = 0;
         readColourIndexBlock(chunk, &number);
         if (MSP_VKColor *colour = colourAt(colours_, number)) v.colour = colour;
         return true;
       }
-      case 599: {
+      case paragraphProperty::kBullet: {
         if (!isBlockType(type)) return false;
         int32_t numbering = 0;
         readBulletBlock(chunk, &v.bulletCode, &numbering);
@@ -796,28 +829,26 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
   if (v.font) {
     MSP_VKFont *font = fontAt(delegate_, v.fontNumber);
     style->setFontName(font->name());
-    style->setIntegerAttribute(200, v.fontNumber);
+    style->setIntegerAttribute(kFontNumberAttribute, v.fontNumber);
     font->markUsed();
   }
-  if (v.size) style->setNumberAttribute(202, v.sizeValue);
+  if (v.size) style->setNumberAttribute(kFontSizeAttribute, v.sizeValue);
   if (v.colour != nullptr) {
     style->setColour(v.colour);
     style->setSecondColour(v.colour);
-    v.colour->setMarkFlag(1);
+    v.colour->markUsedByStyleSheet();
   }
-  const int32_t flagNumbers[6] = {208, 207, 209, 217, 215, 213};
   for (int i = 0; i < 6; ++i)
-    if (v.flags[i]) style->setFlagAttribute(flagNumbers[i], true);
-  if (v.alignment) style->setIntegerAttribute(1, v.alignmentValue);
-  const int32_t numberIds[6] = {4, 5, 6, 2, 3, 13};
+    if (v.flags[i]) style->setFlagAttribute(kSheetFlagAttributes[i], true);
+  if (v.alignment) style->setIntegerAttribute(kAlignmentAttribute, v.alignmentValue);
   for (int i = 0; i < 6; ++i)
-    if (v.has[i]) style->setNumberAttribute(numberIds[i], v.numbers[i]);
-  if (v.tracking) style->setNumberAttribute(229, v.trackingValue);
-  if (v.kerning) style->setNumberAttribute(230, v.kerningValue);
-  if (v.scale) style->setNumberAttribute(227, v.scaleValue);
+    if (v.has[i]) style->setNumberAttribute(kSpacingAttributes[i], v.numbers[i]);
+  if (v.tracking) style->setNumberAttribute(kTrackingAttribute, v.trackingValue);
+  if (v.kerning) style->setNumberAttribute(kKerningAttribute, v.kerningValue);
+  if (v.scale) style->setNumberAttribute(kHorizontalScaleAttribute, v.scaleValue);
   if (v.bulletCode != 0) {
-    style->setIntegerAttribute(70, bulletCharacter(v.bulletCode));
-    style->setNumberAttribute(71, v.bulletSize);
+    style->setIntegerAttribute(kBulletCharacterAttribute, bulletCharacter(v.bulletCode));
+    style->setNumberAttribute(kBulletSizeAttribute, v.bulletSize);
   }
 }
 
@@ -906,26 +937,71 @@ void MSPubReader::readStyleSheets() {
 
 namespace {
 
+// A rule above or below a paragraph as its block gives it.
+struct ParagraphRule {
+  bool on = false;
+  int32_t style = 0;
+  double leftIndent = 0;
+  double rightIndent = 0;
+  double weight = 1;
+  double offset = 0;
+  MSP_VKColor *colour = nullptr;
+};
+
+// The paragraph properties of the rule above or of the rule below.
+struct RuleProperties {
+  int32_t on, style, leftIndent, rightIndent, weight, offset, colour;
+};
+constexpr RuleProperties kRuleAboveProperties = {
+    paragraphProperty::kRuleAbove,           paragraphProperty::kRuleAboveStyle,
+    paragraphProperty::kRuleAboveLeftIndent, paragraphProperty::kRuleAboveRightIndent,
+    paragraphProperty::kRuleAboveWeight,     paragraphProperty::kRuleAboveOffset,
+    paragraphProperty::kRuleAboveColour};
+constexpr RuleProperties kRuleBelowProperties = {
+    paragraphProperty::kRuleBelow,           paragraphProperty::kRuleBelowStyle,
+    paragraphProperty::kRuleBelowLeftIndent, paragraphProperty::kRuleBelowRightIndent,
+    paragraphProperty::kRuleBelowWeight,     paragraphProperty::kRuleBelowOffset,
+    paragraphProperty::kRuleBelowColour};
+
+// The style attributes of the rule above or of the rule below.
+struct RuleAttributes {
+  int32_t on, weight, leftIndent, rightIndent, offset, style;
+};
+constexpr RuleAttributes kRuleAboveAttributes = {
+    kRuleAboveAttribute,           kRuleAboveWeightAttribute,
+    kRuleAboveLeftIndentAttribute, kRuleAboveRightIndentAttribute,
+    kRuleAboveOffsetAttribute,     kRuleAboveStyleAttribute};
+constexpr RuleAttributes kRuleBelowAttributes = {
+    kRuleBelowAttribute,           kRuleBelowWeightAttribute,
+    kRuleBelowLeftIndentAttribute, kRuleBelowRightIndentAttribute,
+    kRuleBelowOffsetAttribute,     kRuleBelowStyleAttribute};
+
+// Sets the attributes of a rule that is on; answers whether it is.
+bool applyRule(MSP_VKStyle *style, const ParagraphRule &rule, const RuleAttributes &attributes) {
+  if (!rule.on) return false;
+  style->setFlagAttribute(attributes.on, true);
+  style->setNumberAttribute(attributes.weight, rule.weight);
+  style->setNumberAttribute(attributes.leftIndent, rule.leftIndent);
+  style->setNumberAttribute(attributes.rightIndent, rule.rightIndent);
+  style->setNumberAttribute(attributes.offset, rule.offset);
+  style->setIntegerAttribute(attributes.style, rule.style);
+  return true;
+}
+
 // The values of one paragraph block; each run starts from these defaults.
 struct ParagraphFields {
   bool alignment = false;
   int32_t alignmentCode = 0;
   int32_t listKind = 0;
-  bool has[6] = {};  // numbers 4, 5, 6, 2, 3, 13
+  bool has[6] = {};  // kSpacingAttributes
   double numbers[6] = {};
   int32_t numberingStart = 0;
   int32_t sheet = 0;
-  int32_t list18 = 0;
-  int32_t list19 = 1;
+  int32_t dropCapLines = 0;
+  int32_t dropCapCharacters = 1;
   VKArray *tabs = nullptr;
-  bool rule1 = false;
-  int32_t rule1Style = 0;
-  double rule1Values[4] = {0, 0, 1, 0};  // 28, 29, 26, 30
-  bool rule2 = false;
-  int32_t rule2Style = 0;
-  double rule2Values[4] = {0, 0, 0, 1};  // 47, 48, 49, 45
-  MSP_VKColor *rule1Colour = nullptr;
-  MSP_VKColor *rule2Colour = nullptr;
+  ParagraphRule ruleAbove;
+  ParagraphRule ruleBelow;
   int32_t listFont = -1;
   int32_t listColour = 0;
   bool bulletRead = false;
@@ -957,6 +1033,22 @@ bool nextRunChunk(const VKByteCursor *quill, const char *type, RunTable *table) 
     table->blockAt = 8 + 4 * table->count;
     if (table->count > 0) return true;
   }
+}
+
+// Reads the next run of the tables of the type: its end offset and the
+// offset of its block. False when no chunk with entries is left.
+bool nextRun(const VKByteCursor *quill, const char *type, RunTable *table, int64_t *end,
+             int64_t *blockOffset) {
+  if (table->entry >= table->count && !nextRunChunk(quill, type, table)) return false;
+  VKByteCursor *chunk = &table->chunk;
+  chunk->moveTo(table->endAt);
+  *end = readInt32(chunk);
+  chunk->moveTo(table->blockAt);
+  *blockOffset = chunk->next16();
+  table->endAt += 4;
+  table->blockAt += 2;
+  ++table->entry;
+  return true;
 }
 
 }  // namespace
@@ -1019,15 +1111,9 @@ int32_t MSPubReader::readTextChunks() {
     int64_t runStart = 0;
     int64_t previousEnd = textOffset;
     while (runStart < textLength) {
-      if (table.entry >= table.count && !nextRunChunk(quillStream(), "FDPP", &table)) break;
+      int64_t end = 0, blockOffset = 0;
+      if (!nextRun(quillStream(), "FDPP", &table, &end, &blockOffset)) break;
       VKByteCursor *chunk = &table.chunk;
-      chunk->moveTo(table.endAt);
-      const int64_t end = readInt32(chunk);
-      chunk->moveTo(table.blockAt);
-      const int64_t blockOffset = chunk->next16();
-      table.endAt += 4;
-      table.blockAt += 2;
-      ++table.entry;
       const MSP_Range range = runRange(previousEnd, end);
       previousEnd = end;
 
@@ -1037,118 +1123,80 @@ int32_t MSPubReader::readTextChunks() {
         const auto length = readInt32(chunk);
         auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
         auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
+        // Reads a property of the rule: 1 when it read the value, 0 when the
+        // value is left to skip, -1 when the id is none of the rule's.
+        auto ruleField = [&](ParagraphRule &rule, const RuleProperties &properties, int32_t id,
+                             int16_t type) {
+          if (id == properties.on) {
+            rule.on = type == kTrueType;
+            return 0;
+          }
+          if (id == properties.style) {
+            rule.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+          } else if (id == properties.leftIndent) {
+            rule.leftIndent = inches(type);
+          } else if (id == properties.rightIndent) {
+            rule.rightIndent = inches(type);
+          } else if (id == properties.weight) {
+            rule.weight = points(type);
+          } else if (id == properties.offset) {
+            rule.offset = points(type);
+          } else if (id == properties.colour) {
+            if (!isBlockType(type)) return 0;
+            int32_t number = 0;
+            readColourIndexBlock(chunk, &number);
+            rule.colour = number != -2 ? colourAt(colours_, number) : nullptr;
+          } else {
+            return -1;
+          }
+          return 1;
+        };
         walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+          int answer = ruleField(f.ruleAbove, kRuleAboveProperties, id, type);
+          if (answer < 0) answer = ruleField(f.ruleBelow, kRuleBelowProperties, id, type);
+          if (answer >= 0) return answer == 1;
           switch (id) {
-            case 514:
+            case paragraphProperty::kBulletSize:
               bulletSize_ = points(type);
               return true;
-            case 516:
+            case paragraphProperty::kAlignment:
               f.alignment = true;
               f.alignmentCode = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 520:
+            case paragraphProperty::kListKind:
               f.listKind = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 524:
-              f.has[0] = true;
-              f.numbers[0] = inches(type);
-              return true;
-            case 525:
-              f.has[1] = true;
-              f.numbers[1] = inches(type);
-              return true;
-            case 526:
-              f.has[2] = true;
-              f.numbers[2] = inches(type);
-              return true;
-            case 530:
-              f.has[3] = true;
-              f.numbers[3] = points(type);
-              return true;
-            case 531:
-              f.has[4] = true;
-              f.numbers[4] = points(type);
-              return true;
-            case 533:
+            case paragraphProperty::kNumberingStart:
               f.numberingStart = scalar(this, chunk, type);
               return true;
-            case 537:
+            case paragraphProperty::kStyleSheetNumber:
               f.sheet = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 556:
-              f.list18 = static_cast<int16_t>(scalar(this, chunk, type));
+            case paragraphProperty::kDropCapLines:
+              f.dropCapLines = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 557:
-              f.list19 = static_cast<int16_t>(scalar(this, chunk, type));
+            case paragraphProperty::kDropCapCharacters:
+              f.dropCapCharacters = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 562:
+            case paragraphProperty::kTabs:
               if (!isBlockType(type)) return false;
               VKReleaseAndNull(&f.tabs);
               f.tabs = readTabField(chunk);
               return true;
-            case 564:
-              f.has[5] = true;
-              f.numbers[5] = scalar(this, chunk, type) / kLeadingUnits;
-              return true;
-            case 575:
-              f.rule1 = type == 1;
-              return false;
-            case 577:
-              f.rule1Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
-              return true;
-            case 578:
-              f.rule1Values[0] = inches(type);
-              return true;
-            case 579:
-              f.rule1Values[1] = inches(type);
-              return true;
-            case 580:
-              f.rule1Values[2] = points(type);
-              return true;
-            case 581:
-              f.rule1Values[3] = points(type);
-              return true;
-            case 582:
-              f.rule2 = type == 1;
-              return false;
-            case 584:
-              f.rule2Style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
-              return true;
-            case 585:
-              f.rule2Values[0] = inches(type);
-              return true;
-            case 586:
-              f.rule2Values[1] = inches(type);
-              return true;
-            case 587:
-              f.rule2Values[2] = points(type);
-              return true;
-            case 588:
-              f.rule2Values[3] = points(type);
-              return true;
-            case 593:
-            case 594: {
-              if (!isBlockType(type)) return false;
-              int32_t number = 0;
-              readColourIndexBlock(chunk, &number);
-              MSP_VKColor *colour = number != -2 ? colourAt(colours_, number) : nullptr;
-              (id == 593 ? f.rule1Colour : f.rule2Colour) = colour;
-              return true;
-            }
-            case 595:
+            case paragraphProperty::kListFont:
               f.listFont = static_cast<int16_t>(scalar(this, chunk, type));
               return true;
-            case 598:
+            case paragraphProperty::kListColour:
               if (!isBlockType(type)) return false;
               readListColourBlock(chunk, &f.listColour);
               return true;
-            case 599:
+            case paragraphProperty::kBullet:
               if (!isBlockType(type)) return false;
               f.bulletRead = true;
               readBulletBlock(chunk, &f.bulletCode, &f.numbering);
               return true;
             default:
-              return false;
+              return readSpacing(this, chunk, id, type, f.has, f.numbers);
           }
         });
       }
@@ -1157,16 +1205,16 @@ int32_t MSPubReader::readTextChunks() {
       style->markParagraphStyle();
       const int64_t sheets = sheetStyles_ != nullptr ? sheetStyles_->count() : 0;
       style->setSheetIndex(f.sheet >= sheets ? 0 : f.sheet);
-      if (f.alignment) style->setIntegerAttribute(1, mapAlignment(f.alignmentCode));
-      const int32_t numberIds[6] = {4, 5, 6, 2, 3, 13};
+      if (f.alignment)
+        style->setIntegerAttribute(kAlignmentAttribute, mapAlignment(f.alignmentCode));
       for (int i = 0; i < 6; ++i)
-        if (f.has[i]) style->setNumberAttribute(numberIds[i], f.numbers[i]);
-      style->setIntegerAttribute(15, f.listKind);
+        if (f.has[i]) style->setNumberAttribute(kSpacingAttributes[i], f.numbers[i]);
+      style->setIntegerAttribute(kListKindAttribute, f.listKind);
       if (f.listKind != 0) {
-        style->setIntegerAttribute(19, f.list19);
-        style->setIntegerAttribute(18, f.list18);
+        style->setIntegerAttribute(kDropCapCharactersAttribute, f.dropCapCharacters);
+        style->setIntegerAttribute(kDropCapLinesAttribute, f.dropCapLines);
         if (MSP_VKFont *font = fontAt(delegate_, f.listFont)) {
-          style->setTextAttribute(16, font->name());
+          style->setTextAttribute(kListFontAttribute, font->name());
           font->markUsed();
         }
         if (f.listColour > 0) {
@@ -1176,32 +1224,18 @@ int32_t MSPubReader::readTextChunks() {
           }
         }
       }
-      if (f.rule1) {
-        style->setFlagAttribute(23, true);
-        style->setNumberAttribute(26, f.rule1Values[2]);
-        style->setNumberAttribute(28, f.rule1Values[0]);
-        style->setNumberAttribute(29, f.rule1Values[1]);
-        style->setNumberAttribute(30, f.rule1Values[3]);
-        style->setIntegerAttribute(27, f.rule1Style);
-        if (f.rule1Colour != nullptr) style->setLineGroup1Colour(f.rule1Colour);
-      }
-      if (f.rule2) {
-        style->setFlagAttribute(42, true);
-        style->setNumberAttribute(45, f.rule2Values[3]);
-        style->setNumberAttribute(47, f.rule2Values[0]);
-        style->setNumberAttribute(48, f.rule2Values[1]);
-        style->setNumberAttribute(49, f.rule2Values[2]);
-        style->setIntegerAttribute(46, f.rule2Style);
-        if (f.rule2Colour != nullptr) style->setLineGroup2Colour(f.rule2Colour);
-      }
+      if (applyRule(style, f.ruleAbove, kRuleAboveAttributes) && f.ruleAbove.colour != nullptr)
+        style->setRuleAboveColour(f.ruleAbove.colour);
+      if (applyRule(style, f.ruleBelow, kRuleBelowAttributes) && f.ruleBelow.colour != nullptr)
+        style->setRuleBelowColour(f.ruleBelow.colour);
       if (f.tabs != nullptr) style->setTabs(f.tabs);
       VKReleaseAndNull(&f.tabs);
       if (f.bulletCode != 0) {
-        style->setIntegerAttribute(70, bulletCharacter(f.bulletCode));
-        style->setNumberAttribute(71, bulletSize_);
+        style->setIntegerAttribute(kBulletCharacterAttribute, bulletCharacter(f.bulletCode));
+        style->setNumberAttribute(kBulletSizeAttribute, bulletSize_);
       } else if (f.bulletRead && f.numbering + 1 != 0) {
-        style->setIntegerAttribute(75, f.numbering + 1);
-        style->setIntegerAttribute(76, f.numberingStart);
+        style->setIntegerAttribute(kNumberingAttribute, f.numbering + 1);
+        style->setIntegerAttribute(kNumberingStartAttribute, f.numberingStart);
       }
       style->setRange(range);
       paragraphRuns_->addObject(style);
@@ -1217,73 +1251,67 @@ int32_t MSPubReader::readTextChunks() {
     int64_t runStart = 0;
     int64_t previousEnd = textOffset;
     while (runStart < textLength) {
-      if (table.entry >= table.count && !nextRunChunk(quillStream(), "FDPC", &table)) break;
+      int64_t end = 0, blockOffset = 0;
+      if (!nextRun(quillStream(), "FDPC", &table, &end, &blockOffset)) break;
       VKByteCursor *chunk = &table.chunk;
-      chunk->moveTo(table.endAt);
-      const int64_t end = readInt32(chunk);
-      chunk->moveTo(table.blockAt);
-      const int64_t blockOffset = chunk->next16();
-      table.endAt += 4;
-      table.blockAt += 2;
-      ++table.entry;
       const MSP_Range range = runRange(previousEnd, end);
       previousEnd = end;
 
       auto *style = new MSP_VKStyle();
-      style->markFlag();
+      style->markCharacterStyle();
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
         chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
         auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
         walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
           switch (id) {
-            case 512:
-              style->setFlagAttribute(300, true);
+            case characterProperty::kMarkedRun:
+              style->setFlagAttribute(kMarkedRunAttribute, true);
               return false;
-            case 514:
-            case 567:
-              style->setFlagAttribute(208, typedFlag(this, chunk, type));
+            case characterProperty::kBold:
+            case characterProperty::kAlternateBold:
+              style->setFlagAttribute(kBoldAttribute, typedFlag(this, chunk, type));
               return true;
-            case 515:
-            case 568:
-              style->setFlagAttribute(207, typedFlag(this, chunk, type));
+            case characterProperty::kItalic:
+            case characterProperty::kAlternateItalic:
+              style->setFlagAttribute(kItalicAttribute, typedFlag(this, chunk, type));
               return true;
-            case 516:
-              style->setFlagAttribute(213, type == 1);
+            case characterProperty::kOutline:
+              style->setFlagAttribute(kOutlineAttribute, type == kTrueType);
               return false;
-            case 524:
-              style->setNumberAttribute(202, points(type));
+            case characterProperty::kFontSize:
+              style->setNumberAttribute(kFontSizeAttribute, points(type));
               return true;
-            case 527: {
+            case characterProperty::kPosition: {
               const int32_t bits = scalar(this, chunk, type);
-              if ((bits & 1) != 0) {
-                style->setFlagAttribute(219, true);
-              } else if ((bits & 2) != 0) {
-                style->setFlagAttribute(218, true);
+              if ((bits & kSuperscriptBit) != 0) {
+                style->setFlagAttribute(kSuperscriptAttribute, true);
+              } else if ((bits & kSubscriptBit) != 0) {
+                style->setFlagAttribute(kSubscriptAttribute, true);
               }
               return true;
             }
-            case 531:
-              if (type == 1) style->setFlagAttribute(217, true);
+            case characterProperty::kSmallCaps:
+              if (type == kTrueType) style->setFlagAttribute(kSmallCapsAttribute, true);
               return false;
-            case 532:
-              if (type == 1) style->setFlagAttribute(215, true);
+            case characterProperty::kAllCaps:
+              if (type == kTrueType) style->setFlagAttribute(kAllCapsAttribute, true);
               return false;
-            case 539:
-              style->setNumberAttribute(230, points(type));
+            case characterProperty::kKerning:
+              style->setNumberAttribute(kKerningAttribute, points(type));
               return true;
-            case 542:
-              style->setFlagAttribute(209, typedFlag(this, chunk, type));
+            case characterProperty::kUnderline:
+              style->setFlagAttribute(kUnderlineAttribute, typedFlag(this, chunk, type));
               return true;
-            case 543:
-              style->setNumberAttribute(229,
+            case characterProperty::kTracking:
+              style->setNumberAttribute(kTrackingAttribute,
                                         static_cast<int16_t>(scalar(this, chunk, type)) / 10.0);
               return true;
-            case 544:
-              style->setNumberAttribute(227,
+            case characterProperty::kHorizontalScale:
+              style->setNumberAttribute(kHorizontalScaleAttribute,
                                         static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0);
               return true;
-            case 548: {
+            case characterProperty::kFont: {
               if (!isBlockType(type)) return false;
               int32_t number = 0;
               bool found = false;
@@ -1294,7 +1322,7 @@ int32_t MSPubReader::readTextChunks() {
               }
               return true;
             }
-            case 580: {
+            case characterProperty::kColour: {
               if (!isBlockType(type)) return false;
               int32_t number = 0;
               readColourIndexBlock(chunk, &number);
@@ -1408,7 +1436,7 @@ VKArray *MSPubReader::sliceStyleRuns(const VKArray *runs, int64_t start, int64_t
     MSP_Range range = run->range();
     if (first && range.start + range.length <= start) continue;
     auto *copy = new MSP_VKStyle(run);
-    copy->markFlag();
+    copy->markCharacterStyle();
     if (run->isParagraphStyle()) copy->markParagraphStyle();
     if (first) {
       range.length = range.start + range.length - start;
@@ -1477,7 +1505,7 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
   auto *merged = new VKArray();
   for (int64_t current = 0; current < textLength;) {
     auto *style = new MSP_VKStyle(p);
-    style->markFlag();
+    style->markCharacterStyle();
     style->mergeFrom(c, true);
     style->setSheetIndex(p->sheetIndex());
     const int64_t start = cr.start;
@@ -1488,20 +1516,24 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
     style->release();
     if (pi != handled) {
       handled = pi;
-      if (p->flagAttribute(23, false)) {
-        const double a = p->numberAttribute(26, 0), b = p->numberAttribute(30, 0);
+      if (p->flagAttribute(kRuleAboveAttribute, false)) {
+        const double a = p->numberAttribute(kRuleAboveWeightAttribute, 0),
+                     b = p->numberAttribute(kRuleAboveOffsetAttribute, 0);
         if (fontMetrics_ == nullptr) fontMetrics_ = new MSP_VKFontMetrics();
-        fontMetrics_->setSize(c->hasAttribute(202) ? c->numberAttribute(202, 12) : 12);
+        fontMetrics_->setSize(
+            c->hasAttribute(kFontSizeAttribute) ? c->numberAttribute(kFontSizeAttribute, 12) : 12);
         if (c->fontName()[0] != 0) fontMetrics_->setFontName(c->fontName());
         double ascent = 0, descent = 0, leading = 0;
         const char16_t letter = u'T';
         fontMetrics_->measureLine(&letter, 1, &ascent, &descent, &leading);
-        p->setNumberAttribute(30, ascent - descent + b - a);
-        p->setNumberAttribute(2, p->numberAttribute(2, 0) + b + a);
+        p->setNumberAttribute(kRuleAboveOffsetAttribute, ascent - descent + b - a);
+        p->setNumberAttribute(kSpaceBeforeAttribute,
+                              p->numberAttribute(kSpaceBeforeAttribute, 0) + b + a);
       }
-      if (p->flagAttribute(42, false)) {
-        p->setNumberAttribute(
-            3, p->numberAttribute(3, 0) + p->numberAttribute(49, 0) + p->numberAttribute(45, 0));
+      if (p->flagAttribute(kRuleBelowAttribute, false)) {
+        p->setNumberAttribute(3, p->numberAttribute(kSpaceAfterAttribute, 0) +
+                                     p->numberAttribute(kRuleBelowOffsetAttribute, 0) +
+                                     p->numberAttribute(kRuleBelowWeightAttribute, 0));
       }
     }
     cr.start += length;
@@ -1542,7 +1574,7 @@ PubTextBox *MSPubReader::findTextBox(int32_t key, int64_t *position) const {
 void MSPubReader::readTextBoxEntry() {
   int32_t id = 0;
   const int16_t type = readTag(&id);
-  if (id != 0) {
+  if (id != vkPublisherTextBoxField::kTextBoxEntry) {
     skipField(type, nullptr, nullptr);
     return;
   }

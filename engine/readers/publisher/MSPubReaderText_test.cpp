@@ -272,6 +272,32 @@ TEST(MSPubReaderText, StyleSheetBaseStylePairsAndNames) {
   EXPECT_FALSE(second->flagAttribute(207, false));
 }
 
+// A style sheet's character and paragraph blocks share property ids that mean
+// different things in each; the character properties count in both.
+TEST(MSPubReaderText, StyleSheetBlocksReadTheirOwnProperties) {
+  // Italic (515) and underline (542) flags, 525 (a paragraph's left indent)
+  // of an inch and 539 (a character's kerning) of 2 points.
+  const Bytes fields =
+      Bytes().tag(1, 515).tag(1, 542).tag(4, 525).u32(914400).tag(4, 539).u32(2 * 12700);
+  const Bytes empty = Bytes().block(Bytes());
+  Parser parser(
+      {{"STSH", 1,
+        sheetChunk({empty, Bytes().block(fields), empty, empty, Bytes().block(fields)}, 2)}});
+  parser.reader->readStyleSheets();
+  VKArray *styles = parser.reader->sheetStyles();
+  ASSERT_EQ(styles->count(), 2);
+  const MSP_VKStyle *character = parser.run(styles, 0);
+  const MSP_VKStyle *paragraph = parser.run(styles, 1);
+  EXPECT_TRUE(character->flagAttribute(207, false));
+  EXPECT_TRUE(character->flagAttribute(209, false));
+  EXPECT_FALSE(character->hasAttribute(5));
+  EXPECT_DOUBLE_EQ(character->numberAttribute(230, 0), 2);
+  EXPECT_FALSE(paragraph->hasAttribute(207));
+  EXPECT_TRUE(paragraph->flagAttribute(209, false));
+  EXPECT_DOUBLE_EQ(paragraph->numberAttribute(5, 0), 1);
+  EXPECT_FALSE(paragraph->hasAttribute(230));
+}
+
 // "TEXT" first, so that its bytes begin at firstChunkAt(count).
 struct TextFixture {
   std::u16string text;
@@ -339,6 +365,73 @@ TEST(MSPubReaderText, ParagraphRunsKeepTheBulletSizeAndMapAlignments) {
   EXPECT_FALSE(character->flagAttribute(208, true));
   EXPECT_STREQ(character->fontName(), "Times New Roman");
   EXPECT_EQ(MSPubReader::bulletCharacter(65), 0x2022);
+}
+
+// The rules above and below a paragraph: their switches, line styles,
+// indents, weights, offsets and colours, each from its own properties.
+TEST(MSPubReaderText, ParagraphRulesAboveAndBelow) {
+  TextFixture f;
+  f.text = u"a\rb\r";
+  f.storyLengths = {4};
+  auto colour = [](uint16_t id, int32_t number) {
+    return Bytes().tag(17, id).block(Bytes().tag(4, 512).u32(static_cast<uint32_t>(number)));
+  };
+  const Bytes above = Bytes()
+                          .tag(1, 575)
+                          .tag(3, 577)
+                          .u16(4)
+                          .tag(4, 578)
+                          .u32(914400)
+                          .tag(4, 579)
+                          .u32(914400 / 2)
+                          .tag(4, 580)
+                          .u32(2 * 12700)
+                          .tag(4, 581)
+                          .u32(3 * 12700)
+                          .append(colour(593, 1));
+  const Bytes below = Bytes()
+                          .tag(1, 582)
+                          .tag(3, 584)
+                          .u16(7)
+                          .tag(4, 585)
+                          .u32(914400 / 4)
+                          .tag(4, 587)
+                          .u32(4 * 12700)
+                          .tag(4, 588)
+                          .u32(5 * 12700)
+                          .append(colour(594, -2));
+  f.runs = {{"FDPP", 0, {}}};
+  f.extra = {{"PL  ", 0, {}}};
+  f.runs[0].bytes = runChunk({f.at(2), f.at(4)}, {above, below}, true);
+  Bytes palette;
+  palette.u32(2).u32(0).u32(0);
+  palette.append(paletteEntry(0xFF0000, 0, 0, u""));
+  palette.append(paletteEntry(0x00FF00, 0, 0, u""));
+  f.extra[0].bytes = palette;
+  Parser parser(f.chunks());
+  parser.reader->readPaletteChunk();
+  parser.reader->readTextChunks();
+  VKArray *paragraphs = parser.reader->paragraphRuns();
+  ASSERT_EQ(paragraphs->count(), 2);
+  const MSP_VKStyle *first = parser.run(paragraphs, 0);
+  EXPECT_TRUE(first->flagAttribute(23, false));
+  EXPECT_EQ(first->integerAttribute(27, 0), 3);
+  EXPECT_DOUBLE_EQ(first->numberAttribute(28, 0), 1);
+  EXPECT_DOUBLE_EQ(first->numberAttribute(29, 0), 0.5);
+  EXPECT_DOUBLE_EQ(first->numberAttribute(26, 0), 2);
+  EXPECT_DOUBLE_EQ(first->numberAttribute(30, 0), 3);
+  EXPECT_EQ(first->ruleAboveColour(), parser.reader->colours()->objectAtIndex(1));
+  EXPECT_FALSE(first->hasAttribute(42));
+  const MSP_VKStyle *second = parser.run(paragraphs, 1);
+  EXPECT_FALSE(second->hasAttribute(23));
+  EXPECT_TRUE(second->flagAttribute(42, false));
+  EXPECT_EQ(second->integerAttribute(46, 0), 4);
+  EXPECT_DOUBLE_EQ(second->numberAttribute(47, 0), 0.25);
+  EXPECT_DOUBLE_EQ(second->numberAttribute(48, -1), 0);
+  EXPECT_DOUBLE_EQ(second->numberAttribute(49, 0), 4);
+  EXPECT_DOUBLE_EQ(second->numberAttribute(45, 0), 5);
+  // Colour number -2 is no colour.
+  EXPECT_EQ(second->ruleBelowColour(), nullptr);
 }
 
 TEST(MSPubReaderText, StoriesTakeTheirRunsAndTextBoxes) {

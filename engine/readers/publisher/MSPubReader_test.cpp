@@ -244,7 +244,7 @@ TEST(PubRecord, FieldsOfTheDocumentRecord) {
     const char *what;
     Bytes fields;
     int32_t pageIndex, masters, pages, pageEntries;
-    int32_t value16;
+    int32_t unitValue;
   } cases[] = {
       {"defaults", Bytes(), 0, 1, 1, 0, 0},
       {"page index 1", Bytes().int16Field(15, 1), 0, 1, 1, 0, 0},
@@ -264,7 +264,7 @@ TEST(PubRecord, FieldsOfTheDocumentRecord) {
     EXPECT_EQ(record->masterPageCount, row.masters);
     EXPECT_EQ(record->documentPageCount, row.pages);
     EXPECT_EQ(record->pageEntryCount, row.pageEntries);
-    EXPECT_EQ(record->value16, row.value16);
+    EXPECT_EQ(record->measurementUnitValue, row.unitValue);
     reader->release();
   }
   EXPECT_EQ(PubRecord::unitCodeFor(1, 3), 6);

@@ -14,6 +14,9 @@
 #include "engine/readers/publisher/model/PubBorder.h"
 
 using namespace vkPublisherBoxSetting;
+namespace objectField = vkPublisherObjectField;
+namespace cellField = vkPublisherCellField;
+namespace section = vkPublisherSectionField;
 
 namespace {
 
@@ -39,8 +42,8 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
     int32_t id = 0;
     const int16_t type = parser->readTag(&id);
     left -= 2;
-    if (id == 109 && MSPubReader::isBlockType(type) && rows != 0 && columns != 0 &&
-        table == nullptr) {
+    if (id == objectField::kTableGrid && MSPubReader::isBlockType(type) && rows != 0 &&
+        columns != 0 && table == nullptr) {
       const int64_t start = stream->position();
       const int32_t taken = readTableGrid(parser);
       // The grid's own length decides where the next field starts.
@@ -51,13 +54,13 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
     int32_t value = 0;
     left -= parser->skipField(type, nullptr, &value);
     switch (id) {
-      case 4:
+      case objectField::kWrapType:
         wrapType = value & 15;
         break;
-      case 5:
+      case objectField::kWrapSide:
         wrapSide = value & 15;
         break;
-      case 9: {
+      case objectField::kBorderNumber: {
         VKArray *borders = parser->borders();
         if (borders != nullptr && value >= 0 && value < borders->count()) {
           VKReleaseAndNull(&border);
@@ -65,27 +68,27 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
         }
         break;
       }
-      case 10:
+      case objectField::kBorderLength:
         if (border == nullptr) border = new PubBorder();
         border->setLengths(value / units);
         break;
-      case 11:
+      case objectField::kBorderValue:
         if (border == nullptr) border = new PubBorder();
         border->setValue(value);
         break;
-      case 15:
+      case objectField::kObjectId:
         objectId = value;
         break;
-      case 39:
+      case objectField::kTextKey:
         textKey = value;
         break;
-      case 102:
+      case objectField::kRowCount:
         rows = value;
         break;
-      case 103:
+      case objectField::kColumnCount:
         columns = value;
         break;
-      case 107:
+      case objectField::kCellListChunk:
         cellListChunk = value;
         break;
       default:
@@ -138,7 +141,7 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
       fieldsLeft -= 2;
       int32_t value = 0;
       fieldsLeft -= parser->skipField(type, nullptr, &value);
-      if (id != 2) continue;
+      if (id != vkPublisherGridField::kTrackSize) continue;
       if (i < columns) {
         table->setColumnWidth(i, value / units);
       } else if (i < columns + rows) {
@@ -216,10 +219,10 @@ void PubPageObject::readTableCells(MSPubReader *parser) {
     int32_t id = 0;
     const int16_t type = parser->readTag(&id);
     left -= 2;
-    if (id == 1) {
+    if (id == section::kCount) {
       count = stream->next16();
       left -= 2;
-    } else if (id == 2 && MSPubReader::isBlockType(type)) {
+    } else if (id == section::kList && MSPubReader::isBlockType(type)) {
       const int64_t start = stream->position();
       const auto listLength = static_cast<int32_t>(stream->next32());
       const int64_t end = std::min(start + MSPubReader::blockBytes(listLength), stream->length());
@@ -253,31 +256,31 @@ void PubPageObject::readTableCell(MSPubReader *parser) {
     int32_t value = 0;
     left -= parser->skipField(fieldType, nullptr, &value);
     switch (id) {
-      case 1:
+      case cellField::kFirstRow:
         firstRow = value;
         break;
-      case 2:
+      case cellField::kLastRow:
         lastRow = value;
         break;
-      case 3:
+      case cellField::kFirstColumn:
         firstColumn = value;
         break;
-      case 4:
+      case cellField::kLastColumn:
         lastColumn = value;
         break;
-      case 7:
+      case cellField::kCellFlags:
         flags = value & 255;
         break;
-      case 10:
+      case cellField::kLeftInset:
         insets[0] = value / units;
         break;
-      case 12:
+      case cellField::kTopInset:
         insets[1] = value / units;
         break;
-      case 11:
+      case cellField::kRightInset:
         insets[2] = value / units;
         break;
-      case 13:
+      case cellField::kBottomInset:
         insets[3] = value / units;
         break;
       default:

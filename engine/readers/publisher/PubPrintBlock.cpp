@@ -1,42 +1,45 @@
 #include "engine/readers/publisher/PubPrintBlock.h"
 
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
 
+using namespace vkPublisherPrintField;
+
 int PubPrintBlock::flagForField(int32_t id) {
   switch (id) {
-    case 4:
+    case kPrintFlag4:
       return 2;
-    case 5:
+    case kPrintFlag5:
       return 4;
-    case 6:
+    case kPrintFlag6:
       return 3;
-    case 7:
+    case kPrintFlag7:
       return 5;
-    case 8:
+    case kPrintFlag8:
       return 6;
-    case 9:
+    case kPrintFlag9:
       return 7;
-    case 10:
+    case kPrintFlag10:
       return 8;
-    case 22:
+    case kPrintFlag22:
       return 9;
-    case 23:
+    case kPrintFlag23:
       return 10;
-    case 24:
+    case kPrintFlag24:
       return 11;
-    case 26:
+    case kPrintFlag26:
       return 12;
-    case 27:
+    case kPrintFlag27:
       return 13;
-    case 30:
+    case kPrintFlag30:
       return 14;
-    case 17:
+    case kPrintFlag17:
       return 15;
-    case 18:
+    case kOnePagePerSheet:
       return 16;
-    case 29:
+    case kPrintFlag29:
       return 17;
     default:
       return 0;
@@ -48,7 +51,7 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
   if (record == nullptr || reader->stream() == nullptr) return;
   sheetWidth = record->pageWidth;
   sheetHeight = record->pageHeight;
-  const int32_t number = record->printBlockChunk();
+  const int32_t number = record->printBlockChunk;
   if (number == 0 || !reader->seekChunk(number)) return;
   VKByteCursor *stream = reader->stream();
   const auto length = static_cast<int32_t>(stream->next32());
@@ -58,12 +61,13 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
     int32_t id = 0;
     const int16_t type = reader->readTag(&id);
     left -= 2;
-    if (const int flag = flagForField(id); flag != 0 && (type == 0 || type == 1)) {
-      flags_[flag - 1] = type == 1 ? 1 : 0;
+    if (const int flag = flagForField(id);
+        flag != 0 && (type == MSPubReader::kFalseType || type == MSPubReader::kTrueType)) {
+      flags_[flag - 1] = type == MSPubReader::kTrueType ? 1 : 0;
       continue;
     }
-    if ((id == 14 || id == 15) && MSPubReader::isBlockType(type)) {
-      double *pair = id == 14 ? pair1 : margins;
+    if ((id == kPrintPair1 || id == kPrintMargins) && MSPubReader::isBlockType(type)) {
+      double *pair = id == kPrintPair1 ? pair1 : margins;
       double first = pair[0] * PubRecord::kUnitsPerInch;
       double second = pair[1] * PubRecord::kUnitsPerInch;
       left -= MSPubReader::blockBytes(reader->readPair(&first, &second));
@@ -73,12 +77,12 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
     }
     int32_t value = 0;
     left -= reader->skipField(type, nullptr, &value);
-    if (id == 3) {
+    if (id == kInkChunk) {
       inkChunkNumber = value;
       reader->setInkChunkNumber(value);
-    } else if (id == 34) {
+    } else if (id == kResolution34) {
       number34 = value;
-    } else if (id == 35) {
+    } else if (id == kResolution35) {
       number35 = value;
     }
   }

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubHeader.h"
 
 namespace {
+
+namespace recordField = vkPublisherRecordField;
 
 int32_t clamped(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -48,7 +51,7 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
     const int16_t type = reader->readTag(&id);
     left -= 2;
     switch (id) {
-      case 2: {
+      case recordField::kPageChunks: {
         if (pageEntryCount < 1 ||
             (type != MSPubReader::kListType && type != MSPubReader::kOtherListType)) {
           left -= reader->skipField(type, nullptr, nullptr);
@@ -63,7 +66,8 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
         pageChunks.assign(static_cast<size_t>(count), 0);
         for (int64_t i = 0; i < count && stream->position() < end; ++i) {
           const int16_t elementType = reader->readTag(nullptr);
-          if (elementType == 13 || elementType == 14) {
+          if (elementType == MSPubReader::kReferenceType ||
+              elementType == MSPubReader::kOtherReferenceType) {
             pageChunks[static_cast<size_t>(i)] = static_cast<int32_t>(stream->next32());
           } else {
             reader->skipField(type, nullptr, nullptr);
@@ -74,7 +78,7 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
         left -= MSPubReader::blockBytes(listLength);
         break;
       }
-      case 18: {
+      case recordField::kPageSize: {
         if (!MSPubReader::isBlockType(type)) {
           left -= reader->skipField(type, nullptr, nullptr);
           break;
@@ -88,91 +92,91 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
       }
       default: {
         // Scalars come through the field's type: 16-bit for types 2 and 3
-        // (field 16 among them), 32-bit for type 4; flags carry their value
+        // (the measurement unit among them), 32-bit for type 4; flags carry their value
         // in the type.
         int32_t value = 0;
         left -= reader->skipField(type, nullptr, &value);
-        const bool flag = type == 1;
+        const bool flag = type == MSPubReader::kTrueType;
         switch (id) {
-          case 1:
+          case recordField::kPageEntryCount:
             pageEntryCount = documentPageCount = value;
             break;
-          case 6:
+          case recordField::kFlag6:
             flag6 = flag;
             break;
-          case 9:
+          case recordField::kFlag9:
             flag9 = flag;
             break;
-          case 11:
+          case recordField::kFacingPages:
             facingPages = flag;
             break;
-          case 12:
+          case recordField::kFlag12:
             flag12 = flag;
             break;
-          case 13:
+          case recordField::kFlag13:
             flag13 = flag;
             break;
-          case 46:
+          case recordField::kFlag46:
             flag46 = flag;
             break;
-          case 15:
+          case recordField::kPageIndex:
             pageIndex = value > 0 ? value - 1 : value;
             break;
-          case 16:
-            value16 = value;
-            code16 = unitCodeFor(value, code16);
+          case recordField::kMeasurementUnit:
+            measurementUnitValue = value;
+            measurementUnit = unitCodeFor(value, measurementUnit);
             break;
-          case 21:
+          case recordField::kValue21:
             value21 = value / static_cast<double>(unitsPerInch);
             break;
-          case 44:
+          case recordField::kExtraPageCount:
             extraPageCount = value;
             documentPageCount = clamped(int64_t{documentPageCount} - value);
             break;
-          case 45:
+          case recordField::kMasterPageCount:
             masterPageCount = value;
             documentPageCount = clamped(int64_t{pageEntryCount} - value - extraPageCount + 1);
             if (masterPageCount < 1) masterPageCount = 1;
             if (documentPageCount < 1) documentPageCount = 1;
             pageIndex = clamped(int64_t{pageIndex} + value);
             break;
-          case 3:
-            value3 = value;
+          case recordField::kPrintBlockChunk:
+            printBlockChunk = value;
             break;
-          case 4:
-            value4 = value;
+          case recordField::kBulletSectionChunk:
+            bulletSectionChunk = value;
             break;
-          case 17:
+          case recordField::kValue17:
             value17 = value;
             break;
-          case 20:
+          case recordField::kValue20:
             value20 = value;
             break;
-          case 23:
+          case recordField::kValue23:
             value23 = value;
             break;
-          case 24:
-            value24 = value;
+          case recordField::kBorderSectionChunk:
+            borderSectionChunk = value;
             break;
-          case 25:
+          case recordField::kValue25:
             value25 = value;
             break;
-          case 26:
+          case recordField::kValue26:
             value26 = value;
             break;
-          case 27:
+          case recordField::kValue27:
             value27 = value;
             break;
-          case 32:
+          case recordField::kChunkNumberBlock:
             chunkNumberBlock = value;
             break;
-          case 34:
+          case recordField::kColourSectionChunk:
             colourSectionChunk = value;
             break;
-          case 40:
+          case recordField::kValue40:
             value40 = value;
             break;
-          case 43:
+          case recordField::kValue43:
             value43 = value;
             break;
           default:
@@ -183,7 +187,3 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
     }
   }
 }
-
-int32_t PubRecord::printBlockChunk() const { return value3; }
-int32_t PubRecord::borderSectionChunk() const { return value24; }
-int32_t PubRecord::bulletSectionChunk() const { return value4; }

@@ -19,14 +19,9 @@ class PubRecord : public VKObject {
   // Defaults, then the record chunk when the header names one with an offset.
   explicit PubRecord(MSPubReader *reader);
 
-  // The measurement-unit code of a field-16 value; the current code for
-  // values without one.
+  // The measurement-unit code of a measurement-unit field's value; the
+  // current code for values without one.
   static int32_t unitCodeFor(int32_t value, int32_t current);
-
-  // Chunk numbers of the print block and of the border and bullet sections.
-  int32_t printBlockChunk() const;
-  int32_t borderSectionChunk() const;
-  int32_t bulletSectionChunk() const;
 
   std::vector<int32_t> pageChunks;  // one chunk number per page entry
   double pageWidth = 8.5;           // inches
@@ -37,14 +32,14 @@ class PubRecord : public VKObject {
   int32_t pageIndex = 0;
   int32_t extraPageCount = 0;
   bool flag6 = false;
-  bool facingPages = false;  // flag 11
+  bool facingPages = false;
   bool flag12 = false;
   bool flag9 = false;
   bool flag46 = false;
   bool flag13 = false;
-  int32_t value16 = 0;
+  int32_t measurementUnitValue = 0;  // as stored
   int32_t unitsPerInch = static_cast<int32_t>(kUnitsPerInch);
-  int32_t code16 = 3;  // measurement unit
+  int32_t measurementUnit = 3;  // the code of measurementUnitValue
   int32_t value17 = 0;
   double value21 = 0.5;  // inches
   int32_t chunkNumberBlock = 0;
@@ -53,11 +48,11 @@ class PubRecord : public VKObject {
   int32_t chunk3 = 0;
   int32_t fontListChunk = 0;
   int32_t chunk5 = 0;
-  int32_t value3 = 0;              // print block chunk
-  int32_t value4 = 0;              // bullet section chunk
-  int32_t colourSectionChunk = 0;  // field 34
+  int32_t printBlockChunk = 0;
+  int32_t bulletSectionChunk = 0;
+  int32_t colourSectionChunk = 0;
   int32_t value23 = 0;
-  int32_t value24 = 0;  // border section chunk
+  int32_t borderSectionChunk = 0;
   int32_t value25 = 0;
   int32_t value26 = 0;
   int32_t value27 = 0;

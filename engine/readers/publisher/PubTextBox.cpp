@@ -1,8 +1,11 @@
 #include "engine/readers/publisher/PubTextBox.h"
 
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
+
+using namespace vkPublisherTextBoxField;
 
 PubTextBox::PubTextBox(MSPubReader *reader) {
   VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;
@@ -15,12 +18,12 @@ PubTextBox::PubTextBox(MSPubReader *reader) {
     int32_t id = 0;
     const int16_t type = reader->readTag(&id);
     left -= 2;
-    if (id >= 1 && id <= 3) {
+    if (id >= kStoryKey && id <= kObjectKey) {
       const auto value = static_cast<int32_t>(stream->next32());
       left -= 4;
-      if (id == 1) storyKey_ = value;
-      if (id == 2) second_ = value;
-      if (id == 3) {
+      if (id == kStoryKey) storyKey_ = value;
+      if (id == kSecondValue) second_ = value;
+      if (id == kObjectKey) {
         objectKey_ = value;
         setComponent(reader->boxForObjectKey(value));
       }

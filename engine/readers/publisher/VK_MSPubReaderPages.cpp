@@ -270,7 +270,7 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
     item.LeftLineEnd = box->intValue(kLineStartSetting, 0);
     item.RightLineEnd = box->intValue(kLineEndSetting, 0);
   }
-  if (box->intValue(kFlagSetting, 0) != 0) item.itemFlags |= 1ull << 11;
+  if (box->intValue(kNonprintingSetting, 0) != 0) item.itemFlags |= kVKPageItemNonprinting;
   applyFillStrokeAndTransform(box, &item);
 
   if (itemKind.itemClass == 3 || box->story() != nullptr || table != nullptr) {
@@ -319,7 +319,7 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
       wrap.TextWrapOffset = VKRect{distances[1] * kPointsPerInch, distances[0] * kPointsPerInch,
                                    distances[3] * kPointsPerInch, distances[2] * kPointsPerInch};
     }
-    if (box->boolValue(kWrapFlagSetting, false)) wrap.flags |= kVKTextWrapInverse;
+    if (box->boolValue(kInverseWrapSetting, false)) wrap.flags |= kVKTextWrapInverse;
   }
 
   if (auto *image = dynamic_cast<MSP_VKImage *>(box->picture())) convertImage(box, &item, image);

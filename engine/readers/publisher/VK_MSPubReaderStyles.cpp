@@ -19,6 +19,7 @@
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
@@ -35,6 +36,8 @@
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
 
+using namespace vkPublisherStyleAttribute;
+
 namespace vkReader {
 
 namespace {
@@ -43,9 +46,6 @@ namespace {
 constexpr double kSingleSpacing = 1.2;
 
 constexpr double kPercent = 100.0;
-// The character switches of bold and italic text.
-constexpr int32_t kBoldAttribute = 208;
-constexpr int32_t kItalicAttribute = 207;
 
 bool isWhiteName(const char *name) {
   VKUniStr1024 text;
@@ -325,49 +325,71 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
   if (style == nullptr || paragraph == nullptr) return;
   constexpr double kPointsPerInch = 72.0;
   const MSP_VKStyle &s = *style;
-  if (s.hasAttribute(1)) paragraph->justification = s.integerAttribute(1, 0);
-  if (s.hasAttribute(2)) paragraph->spaceBefore = s.numberAttribute(2, 0);
-  if (s.hasAttribute(3)) paragraph->spaceAfter = s.numberAttribute(3, 0);
-  if (s.hasAttribute(4)) paragraph->firstLineIndent = s.numberAttribute(4, 0) * kPointsPerInch;
-  if (s.hasAttribute(5)) paragraph->leftIndent = s.numberAttribute(5, 0) * kPointsPerInch;
-  if (s.hasAttribute(6)) paragraph->rightIndent = s.numberAttribute(6, 0) * kPointsPerInch;
-  if (s.hasAttribute(8)) paragraph->keepLinesTogether = s.flagAttribute(8, false) ? 1 : 0;
-  if (s.hasAttribute(9)) paragraph->keepWithNext = s.flagAttribute(9, false) ? 1 : 0;
-  if (s.hasAttribute(10)) paragraph->keepWithPrevious = s.flagAttribute(10, false) ? 1 : 0;
-  if (s.hasAttribute(11)) paragraph->keepLastLines = s.flagAttribute(11, false) ? 1 : 0;
-  if (s.hasAttribute(13)) {
+  if (s.hasAttribute(kAlignmentAttribute))
+    paragraph->justification = s.integerAttribute(kAlignmentAttribute, 0);
+  if (s.hasAttribute(kSpaceBeforeAttribute))
+    paragraph->spaceBefore = s.numberAttribute(kSpaceBeforeAttribute, 0);
+  if (s.hasAttribute(kSpaceAfterAttribute))
+    paragraph->spaceAfter = s.numberAttribute(kSpaceAfterAttribute, 0);
+  if (s.hasAttribute(kFirstLineIndentAttribute))
+    paragraph->firstLineIndent = s.numberAttribute(kFirstLineIndentAttribute, 0) * kPointsPerInch;
+  if (s.hasAttribute(kLeftIndentAttribute))
+    paragraph->leftIndent = s.numberAttribute(kLeftIndentAttribute, 0) * kPointsPerInch;
+  if (s.hasAttribute(kRightIndentAttribute))
+    paragraph->rightIndent = s.numberAttribute(kRightIndentAttribute, 0) * kPointsPerInch;
+  if (s.hasAttribute(kKeepLinesTogetherAttribute))
+    paragraph->keepLinesTogether = s.flagAttribute(kKeepLinesTogetherAttribute, false) ? 1 : 0;
+  if (s.hasAttribute(kKeepWithNextAttribute))
+    paragraph->keepWithNext = s.flagAttribute(kKeepWithNextAttribute, false) ? 1 : 0;
+  if (s.hasAttribute(kKeepWithPreviousAttribute))
+    paragraph->keepWithPrevious = s.flagAttribute(kKeepWithPreviousAttribute, false) ? 1 : 0;
+  if (s.hasAttribute(kKeepLastLinesAttribute))
+    paragraph->keepLastLines = s.flagAttribute(kKeepLastLinesAttribute, false) ? 1 : 0;
+  if (s.hasAttribute(kLineSpacingAttribute)) {
     // Line spacing in lines (the field's units over 1219200, which is
     // 914400 units per inch at 96 points to 72): the paragraph leads
     // automatically, one line being the single spacing of 120 % of the type.
-    const double lines = s.numberAttribute(13, 0);
+    const double lines = s.numberAttribute(kLineSpacingAttribute, 0);
     if (lines > 0) {
       paragraph->leading = 0;
       paragraph->autoLeading = kSingleSpacing * lines;
     }
   }
-  if (s.hasAttribute(18)) paragraph->dropCapLines = s.integerAttribute(18, 0);
-  if (s.hasAttribute(19)) paragraph->dropCapCharacters = s.integerAttribute(19, 0);
-  if (s.flagAttribute(23, false)) {
+  if (s.hasAttribute(kDropCapLinesAttribute))
+    paragraph->dropCapLines = s.integerAttribute(kDropCapLinesAttribute, 0);
+  if (s.hasAttribute(kDropCapCharactersAttribute))
+    paragraph->dropCapCharacters = s.integerAttribute(kDropCapCharactersAttribute, 0);
+  if (s.flagAttribute(kRuleAboveAttribute, false)) {
     paragraph->ruleAbove = 1;
-    paragraph->ruleAboveColor = swatchIdOf(s.lineGroup1Colour());
-    if (s.hasAttribute(25)) paragraph->ruleAboveTint = s.numberAttribute(25, 100);
-    if (s.hasAttribute(26)) paragraph->ruleAboveLineWeight = s.numberAttribute(26, 1);
-    if (s.integerAttribute(27, 0) != 0)
-      paragraph->ruleAboveType = strokeTypeForLineStyle(s.integerAttribute(27, 0));
-    if (s.hasAttribute(28))
-      paragraph->ruleAboveLeftIndent = s.numberAttribute(28, 0) * kPointsPerInch;
-    if (s.hasAttribute(30)) paragraph->ruleAboveOffset = s.numberAttribute(30, 0);
+    paragraph->ruleAboveColor = swatchIdOf(s.ruleAboveColour());
+    if (s.hasAttribute(kRuleAboveTintAttribute))
+      paragraph->ruleAboveTint = s.numberAttribute(kRuleAboveTintAttribute, 100);
+    if (s.hasAttribute(kRuleAboveWeightAttribute))
+      paragraph->ruleAboveLineWeight = s.numberAttribute(kRuleAboveWeightAttribute, 1);
+    if (s.integerAttribute(kRuleAboveStyleAttribute, 0) != 0)
+      paragraph->ruleAboveType =
+          strokeTypeForLineStyle(s.integerAttribute(kRuleAboveStyleAttribute, 0));
+    if (s.hasAttribute(kRuleAboveLeftIndentAttribute))
+      paragraph->ruleAboveLeftIndent =
+          s.numberAttribute(kRuleAboveLeftIndentAttribute, 0) * kPointsPerInch;
+    if (s.hasAttribute(kRuleAboveOffsetAttribute))
+      paragraph->ruleAboveOffset = s.numberAttribute(kRuleAboveOffsetAttribute, 0);
   }
-  if (s.flagAttribute(42, false)) {
+  if (s.flagAttribute(kRuleBelowAttribute, false)) {
     paragraph->ruleBelow = 1;
-    paragraph->ruleBelowColor = swatchIdOf(s.lineGroup2Colour());
-    if (s.hasAttribute(44)) paragraph->ruleBelowTint = s.numberAttribute(44, 100);
-    if (s.hasAttribute(45)) paragraph->ruleBelowLineWeight = s.numberAttribute(45, 1);
-    if (s.integerAttribute(46, 0) != 0)
-      paragraph->ruleBelowType = strokeTypeForLineStyle(s.integerAttribute(46, 0));
-    if (s.hasAttribute(47))
-      paragraph->ruleBelowLeftIndent = s.numberAttribute(47, 0) * kPointsPerInch;
-    if (s.hasAttribute(49)) paragraph->ruleBelowOffset = s.numberAttribute(49, 0);
+    paragraph->ruleBelowColor = swatchIdOf(s.ruleBelowColour());
+    if (s.hasAttribute(kRuleBelowTintAttribute))
+      paragraph->ruleBelowTint = s.numberAttribute(kRuleBelowTintAttribute, 100);
+    if (s.hasAttribute(kRuleBelowWeightAttribute))
+      paragraph->ruleBelowLineWeight = s.numberAttribute(kRuleBelowWeightAttribute, 1);
+    if (s.integerAttribute(kRuleBelowStyleAttribute, 0) != 0)
+      paragraph->ruleBelowType =
+          strokeTypeForLineStyle(s.integerAttribute(kRuleBelowStyleAttribute, 0));
+    if (s.hasAttribute(kRuleBelowLeftIndentAttribute))
+      paragraph->ruleBelowLeftIndent =
+          s.numberAttribute(kRuleBelowLeftIndentAttribute, 0) * kPointsPerInch;
+    if (s.hasAttribute(kRuleBelowOffsetAttribute))
+      paragraph->ruleBelowOffset = s.numberAttribute(kRuleBelowOffsetAttribute, 0);
   }
   paragraph->minimumWordSpacing = 0.8;
   paragraph->desiredWordSpacing = 1;
@@ -392,8 +414,8 @@ void VK_MSPubReader::applyCharacterSettings(const MSP_VKStyle *style, VKCharAttr
   const MSP_VKStyle &s = *style;
   if (VKFontFamily *family = fontFamilyNamed(s.fontName()))
     character->appliedFont = family->record.Self;
-  if (s.hasAttribute(202)) {
-    const double size = s.numberAttribute(202, 0);
+  if (s.hasAttribute(kFontSizeAttribute)) {
+    const double size = s.numberAttribute(kFontSizeAttribute, 0);
     character->pointSize = size > 0 ? size : 12;
   }
   if (const MSP_VKColor *colour = s.colour()) {
@@ -405,40 +427,50 @@ void VK_MSPubReader::applyCharacterSettings(const MSP_VKStyle *style, VKCharAttr
                                 : 100;
     }
   }
-  if (s.hasAttribute(206)) character->fillTint = s.numberAttribute(206, 100);
-  if (s.hasAttribute(232)) character->overprintFill = s.flagAttribute(232, false) ? 1 : 0;
-  const bool outline = s.flagAttribute(213, false);
-  const bool effect = s.flagAttribute(214, false);
+  if (s.hasAttribute(kFillTintAttribute))
+    character->fillTint = s.numberAttribute(kFillTintAttribute, 100);
+  if (s.hasAttribute(kOverprintFillAttribute))
+    character->overprintFill = s.flagAttribute(kOverprintFillAttribute, false) ? 1 : 0;
+  const bool outline = s.flagAttribute(kOutlineAttribute, false);
+  const bool effect = s.flagAttribute(kShadowAttribute, false);
   if (outline || effect) {
     const int32_t stroke = swatchIdOf(s.secondColour());
     character->strokeColor = stroke != 0 ? stroke : dataRec->blackSwatchID;
     if (outline) {
       character->fillColor = dataRec->noneSwatchID;
-      character->strokeTint = s.numberAttribute(243, 100);
+      character->strokeTint = s.numberAttribute(kStrokeTintAttribute, 100);
       character->fillTint = -1;
       character->strokeWeight = 0.25;
     } else {
       if (character->fillTint >= 0) character->strokeTint = character->fillTint / 2;
       character->strokeWeight = 0.5;
     }
-    if (s.hasAttribute(244)) character->overprintStroke = s.flagAttribute(244, false) ? 1 : 0;
+    if (s.hasAttribute(kOverprintStrokeAttribute))
+      character->overprintStroke = s.flagAttribute(kOverprintStrokeAttribute, false) ? 1 : 0;
   }
-  if (s.hasAttribute(209)) character->underline = s.flagAttribute(209, false) ? 1 : 0;
-  if (s.hasAttribute(210)) character->strikeThru = s.flagAttribute(210, false) ? 1 : 0;
-  if (s.hasAttribute(211)) character->ligatures = s.flagAttribute(211, false) ? 1 : 0;
-  if (s.hasAttribute(204)) character->skew = s.numberAttribute(204, 0);
-  if (s.hasAttribute(229)) character->tracking = s.numberAttribute(229, 0) / 1000;
-  if (s.hasAttribute(227)) character->horizontalScale = s.numberAttribute(227, 1);
-  if (s.hasAttribute(228)) character->verticalScale = s.numberAttribute(228, 1);
-  if (s.hasAttribute(231)) character->baselineShift = s.numberAttribute(231, 0);
-  if (s.flagAttribute(219, false)) {
+  if (s.hasAttribute(kUnderlineAttribute))
+    character->underline = s.flagAttribute(kUnderlineAttribute, false) ? 1 : 0;
+  if (s.hasAttribute(kStrikeThroughAttribute))
+    character->strikeThru = s.flagAttribute(kStrikeThroughAttribute, false) ? 1 : 0;
+  if (s.hasAttribute(kLigaturesAttribute))
+    character->ligatures = s.flagAttribute(kLigaturesAttribute, false) ? 1 : 0;
+  if (s.hasAttribute(kSkewAttribute)) character->skew = s.numberAttribute(kSkewAttribute, 0);
+  if (s.hasAttribute(kTrackingAttribute))
+    character->tracking = s.numberAttribute(kTrackingAttribute, 0) / 1000;
+  if (s.hasAttribute(kHorizontalScaleAttribute))
+    character->horizontalScale = s.numberAttribute(kHorizontalScaleAttribute, 1);
+  if (s.hasAttribute(kVerticalScaleAttribute))
+    character->verticalScale = s.numberAttribute(kVerticalScaleAttribute, 1);
+  if (s.hasAttribute(kBaselineShiftAttribute))
+    character->baselineShift = s.numberAttribute(kBaselineShiftAttribute, 0);
+  if (s.flagAttribute(kSuperscriptAttribute, false)) {
     character->position = 1;
-  } else if (s.flagAttribute(218, false)) {
+  } else if (s.flagAttribute(kSubscriptAttribute, false)) {
     character->position = 2;
   }
-  if (s.flagAttribute(217, false)) {
+  if (s.flagAttribute(kSmallCapsAttribute, false)) {
     character->capitalization = 1;
-  } else if (s.flagAttribute(215, false)) {
+  } else if (s.flagAttribute(kAllCapsAttribute, false)) {
     character->capitalization = 2;
   }
   // Bold and italic pick the face of the family.
@@ -492,7 +524,7 @@ void VK_MSPubReader::convertCharacterStyle(MSP_VKStyle *source) {
   source->characterStyleId = style->record.Self;
   VKCharAttribs character;
   VKResetCharAttribs(dataRec, &character);
-  if (!(source->numberAttribute(202, 0) > 0)) character.pointSize = 12;
+  if (!(source->numberAttribute(kFontSizeAttribute, 0) > 0)) character.pointSize = 12;
   applyCharacterSettings(source, &character);
   VKBinaryDict *dictionary = nullptr;
   VKWriteCharacterStyleAttributes(&dataRec->defaultCharAttribs, &character, &dictionary);
@@ -518,7 +550,7 @@ void VK_MSPubReader::convertParagraphStyle(MSP_VKStyle *source) {
   applyParagraphSettings(source, &paragraph);
   VKCharAttribs character;
   VKResetCharAttribs(dataRec, &character);
-  if (!(source->numberAttribute(202, 0) > 0)) character.pointSize = 12;
+  if (!(source->numberAttribute(kFontSizeAttribute, 0) > 0)) character.pointSize = 12;
   applyCharacterSettings(source, &character);
   VKBinaryDict *dictionary = nullptr;
   VKWriteParagraphStyleAttributes(&dataRec->defaultParaAttribs, &paragraph, &dictionary);

@@ -1,11 +1,11 @@
 #include "engine/readers/publisher/library/PubBullet.h"
 
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 
 namespace {
-constexpr int16_t kContainerType = 17;
 constexpr double kUnitsPerPoint = 12700.0;
 }  // namespace
 
@@ -13,7 +13,7 @@ PubBullet::PubBullet(MSPubReader *reader) {
   VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;
   if (stream == nullptr) return;
   const int16_t type = reader->readTag(nullptr);
-  if (type != kContainerType) {
+  if (type != MSPubReader::kBlockType) {
     reader->skipField(type, nullptr, nullptr);
     return;
   }
@@ -26,15 +26,15 @@ PubBullet::PubBullet(MSPubReader *reader) {
     const int16_t fieldType = reader->readTag(&fieldId);
     left -= 2;
     switch (fieldId) {
-      case 1:
+      case vkPublisherBulletField::kBulletCharacter:
         character_ = static_cast<int16_t>(stream->next16());
         left -= 2;
         break;
-      case 2:
+      case vkPublisherBulletField::kBulletSize:
         size_ = static_cast<int32_t>(stream->next32()) / kUnitsPerPoint;
         left -= 4;
         break;
-      case 3: {
+      case vkPublisherBulletField::kBulletText: {
         int32_t textLength = 0;
         PubText *text = reader->readUniString(&textLength, nullptr);
         VKReleaseAndNull(&text_);

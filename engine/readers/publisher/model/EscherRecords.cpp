@@ -6,6 +6,7 @@
 #include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
@@ -13,14 +14,8 @@ namespace {
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
 constexpr double kEmuPerInch = 914400.0;
-// The geometry properties, stored as arrays with a 6-byte header.
-constexpr int32_t kFirstGeometryProperty = 320;
-constexpr int32_t kLastGeometryProperty = 383;
-constexpr int32_t kVerticesProperty = 325;
-constexpr int32_t kSegmentsProperty = 326;
-constexpr int32_t kHandlesProperty = 341;
-constexpr int32_t kGuidesProperty = 342;
-constexpr int32_t kInscribeProperty = 343;
+namespace drawingProperty = vkPublisherDrawingProperty;
+using namespace vkPublisherPictureType;
 // Metafile entries: an 8-byte record header and one 16-byte id (two for
 // PICT), then a 34-byte metafile header.
 constexpr int64_t kMetafilePrefix = 24;
@@ -221,21 +216,22 @@ void EscherHeader::readProperties(const EscherHeader *record, PubPropertyTable *
     const int32_t id = opid & 0x3FFF;
     const bool complex = (opid & 0x8000) != 0;
     if (complex && value > 0) {
-      if (id >= kFirstGeometryProperty && id <= kLastGeometryProperty) {
+      // The geometry properties, stored as arrays with a 6-byte header.
+      if (id >= drawingProperty::kGeometryLeft && id <= drawingProperty::kLastGeometry) {
         const int64_t e = readUInt16At(body, complexAt);
         const int64_t s = readUInt16At(body, complexAt + 4);
         switch (id) {
-          case kVerticesProperty:
+          case drawingProperty::kVertices:
             value = std::max(value, (e * (s == 8 ? 8 : 4) + 6) % 65536);
             break;
-          case kSegmentsProperty:
+          case drawingProperty::kSegments:
             value = std::max(value, (e * 2 + 6) % 65536);
             break;
-          case kHandlesProperty:
+          case drawingProperty::kHandles:
             value = e * 36 + 6;
             break;
-          case kGuidesProperty:
-          case kInscribeProperty:
+          case drawingProperty::kGuides:
+          case drawingProperty::kInscribe:
             value = e * 8 + 6;
             break;
           default:
@@ -270,10 +266,10 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, VKByteCursor *de
   blip->dataOffset = static_cast<uint32_t>(readInt32At(body, 28));
   if (offsetOverride != 0) blip->dataOffset = offsetOverride;
   switch (blip->pictureType) {
-    case 2:
-    case 3:
-    case 4: {
-      const int64_t prefix = blip->pictureType == 4 ? kPictPrefix : kMetafilePrefix;
+    case kEMFPicture:
+    case kWMFPicture:
+    case kPICTPicture: {
+      const int64_t prefix = blip->pictureType == kPICTPicture ? kPictPrefix : kMetafilePrefix;
       if (delay != nullptr) {
         delay->moveTo(blip->dataOffset + prefix);
         blip->uncompressedSize = delay->next32();
@@ -290,10 +286,10 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, VKByteCursor *de
       blip->dataOffset += prefix + kMetafileHeader;
       break;
     }
-    case 5:
-    case 6:
-    case 7:
-    case 17:
+    case kJPEGPicture:
+    case kPNGPicture:
+    case kBitmapPicture:
+    case kTIFFPicture:
       blip->dataOffset += kBitmapPrefix;
       blip->dataLength -= kBitmapPrefix;
       blip->uncompressedSize = 0;
@@ -303,7 +299,7 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, VKByteCursor *de
   }
   // A length that went negative leaves nothing to read: no picture.
   if (blip->dataLength <= 0) {
-    blip->pictureType = 0;
+    blip->pictureType = kNoPicture;
     blip->dataLength = 0;
   }
   return blip;

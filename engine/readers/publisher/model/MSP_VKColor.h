@@ -46,8 +46,9 @@ class MSP_VKColor : public VKObject {
   void setInkNumber(int32_t number) { inkNumber_ = number; }
   double tint() const { return tint_; }
   void setTint(double tint) { tint_ = tint; }
-  uint8_t markFlag() const { return mark_; }
-  void setMarkFlag(uint8_t mark) { mark_ = mark; }
+  // Set when a style sheet's style takes this colour for its text.
+  bool isUsedByStyleSheet() const { return usedByStyleSheet_ != 0; }
+  void markUsedByStyleSheet() { usedByStyleSheet_ = 1; }
   bool isInkColour() const { return inkColour_; }
   void setInkColour(bool flag) { inkColour_ = flag; }
   bool isPantone() const { return pantone_; }
@@ -64,8 +65,6 @@ class MSP_VKColor : public VKObject {
   int32_t gradientKind() const { return gradientKind_; }
   void setGradientKind(int32_t kind) { gradientKind_ = kind; }
   double gradientNumber(int index) const { return index >= 0 && index < 4 ? gradient_[index] : 0; }
-  double gradientNumber1() const { return gradient_[0]; }
-  double gradientNumber4() const { return gradient_[3]; }
   void setGradientNumber(int index, double value) {
     if (index >= 0 && index < 4) gradient_[index] = value;
   }
@@ -105,7 +104,7 @@ class MSP_VKColor : public VKObject {
   int32_t model_ = kRGB;
   int32_t inkNumber_ = 0;
   double tint_ = 1;
-  uint8_t mark_ = 0;
+  uint8_t usedByStyleSheet_ = 0;
   bool inkColour_ = false;
   bool pantone_ = false;
   bool noColour_ = false;

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubRecord.h"
 
@@ -21,7 +22,7 @@ PubBorder::PubBorder(MSPubReader *reader) {
     const int16_t fieldType = reader->readTag(&id);
     left -= 2;
     switch (id) {
-      case 3: {
+      case vkPublisherBorderField::kBorderName: {
         int32_t taken = 0;
         VKString *name = reader->readByteString(&taken, nullptr);
         VKReleaseAndNull(&name_);
@@ -29,10 +30,11 @@ PubBorder::PubBorder(MSPubReader *reader) {
         left -= MSPubReader::blockBytes(taken);
         break;
       }
-      case 4:
-      case 5:
-      case 6:
-        lengths_[id - 4] = static_cast<int32_t>(stream->next32()) / PubRecord::kUnitsPerInch;
+      case vkPublisherBorderField::kFirstBorderLength:
+      case vkPublisherBorderField::kFirstBorderLength + 1:
+      case vkPublisherBorderField::kFirstBorderLength + 2:
+        lengths_[id - vkPublisherBorderField::kFirstBorderLength] =
+            static_cast<int32_t>(stream->next32()) / PubRecord::kUnitsPerInch;
         left -= 4;
         break;
       default:
