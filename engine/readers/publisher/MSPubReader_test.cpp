@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/bytes/VKByteCursor.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
@@ -19,6 +22,7 @@
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
+#include "testing/ScopedEnvironment.h"
 
 namespace {
 
@@ -455,6 +459,27 @@ TEST(VK_MSPubReader, StorageWithoutContentsFailsToOpen) {
       new VKInputStream(text.data(), static_cast<int64_t>(text.size()), 0x4949));
   EXPECT_EQ(reader->openFile(plain.get()), -1);
   EXPECT_EQ(reader->openFile(nullptr), -1);
+}
+
+TEST(VK_MSPubReader, FileOverTheSizeLimitIsRefusedUnread) {
+  ardix::testing::TemporaryDirectory folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::filesystem::path file = folder.path() / "large.pub";
+  {
+    const std::vector<uint8_t> bytes = ardix::testing::compoundFileWith(
+        u"Contents", ardix::testing::buildContents(ContentsSpec{}));
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  // A sparse tail past the limit: nothing is allocated for it unless read.
+  std::filesystem::resize_file(file, vkReader::VK_MSPubReader::kMaximumFileBytes + 1);
+  auto path = VKRef<VKFilePath>::adopt(new VKFilePath(file.string(), false, false));
+  auto stream = VKRef<VKInputStream>::adopt(new VKInputStream(path.get()));
+  auto reader =
+      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
+  EXPECT_EQ(reader->openFile(stream.get()), -1);
+  EXPECT_EQ(reader->parser(), nullptr);
 }
 
 TEST(VK_MSPubReader, VersionIds) {

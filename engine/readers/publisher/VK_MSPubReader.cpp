@@ -83,9 +83,8 @@ int32_t VK_MSPubReader::openFile(VKInputStream *stream) {
 
 int32_t VK_MSPubReader::openAndParse(VKInputStream *stream) {
   if (stream == nullptr) return -1;
-  // The compound file is read whole: Publisher files are small, and the
-  // reading road has bounded the file's size.
-  if (stream->seek(0) != 0) return -1;
+  // The compound file is read whole, so its size is bounded first.
+  if (stream->length() > kMaximumFileBytes || stream->seek(0) != 0) return -1;
   VKData *file = stream->readData(stream->length());
   if (file == nullptr) return -1;
   oleReader_ = new OLEReader();

@@ -57,6 +57,10 @@ struct MSPubColourSpec {
 
 class VK_MSPubReader : public VKDocument {
  public:
+  // The largest file read: the compound file is held whole while it is
+  // parsed, and real Publisher files stay far below this.
+  static constexpr int64_t kMaximumFileBytes = int64_t{512} << 20;
+
   // A new unread document (count 1); path and preferences may be null.
   static VK_MSPubReader *create(VKFilePath *path, VKAppPreferences *preferences);
 
