@@ -12,11 +12,11 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
-constexpr int32_t kFontTypeTable = 101;
 constexpr uint32_t kArabicDocument = 1u << 20;
 constexpr uint32_t kHebrewDocument = 1u << 23;
 // The six built-in id slots of the default composite font's entries: the
@@ -269,7 +269,7 @@ int32_t IDMLFontWriter::writeFontFamilies() {
       writeAttribute("PostScriptName", VKEscapeIDMLString(rec.PostScriptName.get(), 1));
       writeAttribute("Status", "Installed");
       writeAttribute("FontStyleName", style);
-      writeEnumAttribute("FontType", kFontTypeTable, fontType);
+      writeEnumAttribute("FontType", vkIDMLEnumTable::kFontTypes, fontType);
       writeIntAttribute("WritingScript", family->record.writingScript);
       writeAttribute("FullName", VKEscapeIDMLString(rec.FullName.get(), 1));
       writeAttribute("FullNameNative", VKEscapeIDMLString(rec.FullNameNative.get(), 1));

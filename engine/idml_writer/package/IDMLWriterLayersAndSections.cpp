@@ -18,14 +18,12 @@
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
 
-constexpr int32_t kUserColorTable = 134;
-constexpr int32_t kPageNumberStyleTable = 180;
-constexpr int32_t kPaginationTable = 188;
 constexpr int32_t kUnknownUserColor = 53;  // Gold
 constexpr const char *kUnknownUserName = "Unknown User Name";
 constexpr int kFirstSectionSlot = 39;
@@ -162,7 +160,7 @@ int32_t IDMLDesignmapWriter::writeSections() {
     if (targetVersion <= kVersion13) {
       writeAlternateLayout();
       if (targetVersion == kIDMLVersionLowest) {
-        writeEnumAttribute("Pagination", kPaginationTable, record.Pagination);
+        writeEnumAttribute("Pagination", vkIDMLEnumTable::kPaginationOption, record.Pagination);
         writeAttribute("PaginationMaster", "n");
       }
     }
@@ -186,7 +184,7 @@ int32_t IDMLDesignmapWriter::writeSections() {
     indent(2);
     beginProperties();
     indent(3);
-    writeEnumProperty("PageNumberStyle", kPageNumberStyleTable,
+    writeEnumProperty("PageNumberStyle", vkIDMLEnumTable::kPageNumberStyle,
                       VKNormalizePageNumberStyle(record.PageNumberStyle));
     indent(2);
     endProperties();
@@ -221,7 +219,7 @@ int32_t IDMLDesignmapWriter::writeDocumentUsers() {
     indent(2);
     beginProperties();
     indent(3);
-    writeEnumProperty("UserColor", kUserColorTable, color);
+    writeEnumProperty("UserColor", vkIDMLEnumTable::kInCopyUIColors, color);
     indent(2);
     endProperties();
     indent(1);

@@ -27,23 +27,12 @@
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
-
-constexpr int32_t kTableContentType = 53;
-constexpr int32_t kTableEndCap = 74;
-constexpr int32_t kTableEndJoin = 75;
-constexpr int32_t kTableStrokeCornerAdjustment = 249;
-constexpr int32_t kTableArrowHead = 12;
-constexpr int32_t kTableStrokeAlignment = 248;
-constexpr int32_t kTableArrowHeadAlignment = 13;
-constexpr int32_t kTablePathAlignment = 200;
-constexpr int32_t kTableTextAlignment = 261;
-constexpr int32_t kTablePathEffect = 259;
-constexpr int32_t kTableFlipPathEffect = 94;
 
 constexpr int32_t kContentTypeText = 2;
 constexpr int32_t kMovedAttributesVersion = 3344;    // 13.1
@@ -290,10 +279,10 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     beginElement("TextPath");
     writeObjectRefAttribute("Self", record.textPathCount);
     writeObjectRefAttribute("ParentStory", pathStory->Self);
-    writeEnumAttribute("PathAlignment", kTablePathAlignment, record.textValues[0]);
-    writeEnumAttribute("TextAlignment", kTableTextAlignment, record.textValues[1]);
-    writeEnumAttribute("PathEffect", kTablePathEffect, record.textValues[2]);
-    writeEnumAttribute("FlipPathEffect", kTableFlipPathEffect, record.textValues[3]);
+    writeEnumAttribute("PathAlignment", vkIDMLEnumTable::kPathTypeAlignments, record.textValues[0]);
+    writeEnumAttribute("TextAlignment", vkIDMLEnumTable::kTextTypeAlignments, record.textValues[1]);
+    writeEnumAttribute("PathEffect", vkIDMLEnumTable::kTextPathEffects, record.textValues[2]);
+    writeEnumAttribute("FlipPathEffect", vkIDMLEnumTable::kFlipValues, record.textValues[3]);
     writeIntAttribute("PathSpacing", record.textValues[4]);
     writeNumberAttribute("StartBracket", record.textMeasures[0]);
     writeNumberAttribute("EndBracket", record.textMeasures[1]);
@@ -475,7 +464,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         }
         break;
       case kContentType:
-        if (!hasEPSText) writeEnumAttribute("ContentType", kTableContentType, record.ContentType);
+        if (!hasEPSText)
+          writeEnumAttribute("ContentType", vkIDMLEnumTable::kContentType, record.ContentType);
         break;
       case kStoryTitle:
         if (!hasEPSText && record.StoryTitle) {
@@ -542,10 +532,10 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         numberIfPresent("MiterLimit", kMiterLimitID);
         break;
       case kEndCap:
-        enumIfPresent("EndCap", kTableEndCap, kEndCapID);
+        enumIfPresent("EndCap", vkIDMLEnumTable::kEndCap, kEndCapID);
         break;
       case kEndJoin:
-        enumIfPresent("EndJoin", kTableEndJoin, kEndJoinID);
+        enumIfPresent("EndJoin", vkIDMLEnumTable::kEndJoin, kEndJoinID);
         break;
       case kStrokeType:
         if (const VKAttributeValue *value = VKGetAttribute(attributes, kStrokeTypeID, nullptr)) {
@@ -561,7 +551,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
                            : nullptr;
         if (dashes == nullptr) break;
         if (attribute == kStrokeCornerAdjustment) {
-          writeEnumAttribute("StrokeCornerAdjustment", kTableStrokeCornerAdjustment,
+          writeEnumAttribute("StrokeCornerAdjustment", vkIDMLEnumTable::kStrokeCornerAdjustment,
                              dashes->record.extra);
         } else if (const VKData *lengths = dashes->record.lengths.get()) {
           int64_t count = lengths->length() / static_cast<int64_t>(sizeof(double));
@@ -578,7 +568,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         const bool left = attribute == kLeftLineEnd;
         double code = 0;
         if (valueOf(left ? kLeftLineEndID : kRightLineEndID, &code)) {
-          writeEnumAttribute(left ? "LeftLineEnd" : "RightLineEnd", kTableArrowHead,
+          writeEnumAttribute(left ? "LeftLineEnd" : "RightLineEnd", vkIDMLEnumTable::kArrowHead,
                              VKNormalizeArrowHead(static_cast<int32_t>(code)));
         }
         break;
@@ -618,7 +608,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
                                    kGradientStrokeHiliteAngleID);
         break;
       case kStrokeAlignment:
-        enumIfPresent("StrokeAlignment", kTableStrokeAlignment, kStrokeAlignmentID);
+        enumIfPresent("StrokeAlignment", vkIDMLEnumTable::kStrokeAlignment, kStrokeAlignmentID);
         break;
       case kNonprinting: {
         double value = 0;
@@ -680,7 +670,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
                                    kBottomRightCornerRadiusID, 0);
         break;
       case kArrowHeadAlignment:
-        enumIfPresent("ArrowHeadAlignment", kTableArrowHeadAlignment, kArrowHeadAlignmentID);
+        enumIfPresent("ArrowHeadAlignment", vkIDMLEnumTable::kArrowHeadAlignment,
+                      kArrowHeadAlignmentID);
         break;
       case kLeftArrowHeadScale:
         numberIfPresent("LeftArrowHeadScale", kLeftArrowHeadScaleID);

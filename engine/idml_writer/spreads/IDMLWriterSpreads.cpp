@@ -16,15 +16,9 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
-
-// Enumeration tables of the spread attributes.
-constexpr int32_t kTableFlattenerOverride = 240;
-constexpr int32_t kTableTransitionType = 187;
-constexpr int32_t kTableTransitionDirection = 185;
-constexpr int32_t kTableTransitionDuration = 186;
-constexpr int32_t kTableTriggerEvent = 71;
 
 // The flag of a master spread whose pages have a primary text frame.
 constexpr uint32_t kSpreadHasPrimaryTextFrame = 1u << 6;
@@ -159,15 +153,17 @@ int32_t IDMLSpreadWriter::writeSpread(VKSpread *spread) {
         writeObjectRefAttribute("Self", record.Self);
         break;
       case kPageTransitionType:
-        writeEnumAttribute("PageTransitionType", kTableTransitionType,
+        writeEnumAttribute("PageTransitionType", vkIDMLEnumTable::kPageTransitionTypeOptions,
                            VKNormalizeTransitionType(record.PageTransitionType));
         break;
       case kPageTransitionDirection:
-        writeEnumAttribute("PageTransitionDirection", kTableTransitionDirection,
+        writeEnumAttribute("PageTransitionDirection",
+                           vkIDMLEnumTable::kPageTransitionDirectionOptions,
                            record.PageTransitionDirection);
         break;
       case kPageTransitionDuration:
-        writeEnumAttribute("PageTransitionDuration", kTableTransitionDuration,
+        writeEnumAttribute("PageTransitionDuration",
+                           vkIDMLEnumTable::kPageTransitionDurationOptions,
                            VKNormalizeTransitionDuration(record.PageTransitionDuration));
         break;
       case kShowMasterItems:
@@ -193,7 +189,7 @@ int32_t IDMLSpreadWriter::writeSpread(VKSpread *spread) {
       case kFlattenerOverride: {
         int32_t code = record.flattener.FlattenerOverride;
         if (code > kLargestFlattenerOverride) code = kLargestFlattenerOverride;
-        writeEnumAttribute("FlattenerOverride", kTableFlattenerOverride, code);
+        writeEnumAttribute("FlattenerOverride", vkIDMLEnumTable::kSpreadFlattenerLevel, code);
         break;
       }
     }
@@ -365,7 +361,7 @@ int32_t IDMLSpreadWriter::writeTimingSetting(int32_t ownerID, const VKDynamicTar
   writeAttribute("Self", listID);
   int32_t trigger = timing->values[1] - 1;
   if (trigger < 0) trigger = 0;
-  writeEnumAttribute("TriggerEvent", kTableTriggerEvent, trigger);
+  writeEnumAttribute("TriggerEvent", vkIDMLEnumTable::kDynamicTriggerEvents, trigger);
   const bool hasGroups = groups->count() > 0;
   closeTag(!hasGroups);
   for (int64_t index = 0; index < groups->count(); ++index) {

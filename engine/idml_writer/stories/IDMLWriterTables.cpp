@@ -14,6 +14,7 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 
@@ -22,9 +23,6 @@ namespace {
 constexpr int32_t kVersion11 = 2816;
 constexpr int32_t kTableKind = 270;
 constexpr int32_t kCellKind = 271;
-constexpr int32_t kTableDirectionTable = 254;
-constexpr int32_t kBreakHeadersTable = 116;
-constexpr int32_t kStartRowTable = 241;
 // Attribute ids of the text insets (top, left, bottom, right).
 constexpr int32_t kInsetIDs[4] = {46636, 46635, 46638, 46637};
 constexpr const char *kInsetNames[4] = {"TextTopInset", "TextLeftInset", "TextBottomInset",
@@ -104,11 +102,14 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   }
   if (style.empty()) style = "$ID/[No table style]";
   writeAttribute("AppliedTableStyle", "TableStyle/" + style);
-  writeEnumAttribute("TableDirection", kTableDirectionTable, record.TableDirection);
+  writeEnumAttribute("TableDirection", vkIDMLEnumTable::kTableDirectionOptions,
+                     record.TableDirection);
   if (resolved.BreakHeaders != 0)
-    writeEnumAttribute("BreakHeaders", kBreakHeadersTable, resolved.BreakHeaders);
+    writeEnumAttribute("BreakHeaders", vkIDMLEnumTable::kHeaderFooterBreakTypes,
+                       resolved.BreakHeaders);
   if (resolved.BreakFooters != 0)
-    writeEnumAttribute("BreakFooters", kBreakHeadersTable, resolved.BreakFooters);
+    writeEnumAttribute("BreakFooters", vkIDMLEnumTable::kHeaderFooterBreakTypes,
+                       resolved.BreakFooters);
   if (resolved.SkipFirstHeader != 0) writeBoolAttribute("SkipFirstHeader", 1);
   if (resolved.SkipLastFooter != 0) writeBoolAttribute("SkipLastFooter", 1);
   if (resolved.StrokeOrder != 0) writeAttribute("StrokeOrder", "ColumnOnTop");
@@ -133,7 +134,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     if (row.AutoGrow != -1) writeBoolAttribute("AutoGrow", row.AutoGrow);
     if (row.KeepWithNextRow != -1) writeBoolAttribute("KeepWithNextRow", row.KeepWithNextRow);
     if (row.StartRow != -1)
-      writeEnumAttribute("StartRow", kStartRowTable, row.StartRow > 0 ? row.StartRow - 1 : 0);
+      writeEnumAttribute("StartRow", vkIDMLEnumTable::kStartParagraph,
+                         row.StartRow > 0 ? row.StartRow - 1 : 0);
     closeTag(true);
   }
   const auto *columns = reinterpret_cast<const VKTableColumnRec *>(

@@ -20,6 +20,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/swatches/VKSwatchRecords.h"
 #include "engine/model/text/VKStoryPreference.h"
 
@@ -38,14 +39,6 @@ constexpr int32_t kVersion13 = 3328;
 constexpr int32_t kVersion13_1 = 3344;
 constexpr int32_t kVersion15 = 3840;
 
-constexpr int32_t kCornerOptionTable = 58;
-constexpr int32_t kArrowHeadTable = 12;
-constexpr int32_t kArrowHeadAlignmentTable = 13;
-constexpr int32_t kEndCapTable = 74;
-constexpr int32_t kEndJoinTable = 75;
-constexpr int32_t kStrokeAlignmentTable = 248;
-constexpr int32_t kReferenceTable = 266;
-constexpr int32_t kAnchorPointTable = 6;
 constexpr int32_t kNamedGridID = kAppliedNamedGrid;
 constexpr int32_t kApplyNextParagraphStyleID = kVKIDMLKeyApplyNextParagraphStyle;
 
@@ -234,13 +227,14 @@ class ObjectStyleAttributes {
   }
   void corner(const char *name, const VKAttributeValue *found) {
     if (found) {
-      w_->writeEnumAttribute(name, kCornerOptionTable,
+      w_->writeEnumAttribute(name, vkIDMLEnumTable::kCornerOptions,
                              VKNormalizeCornerOption(integerValue(found)));
     }
   }
   void arrowHead(const char *name, int32_t id) {
     if (const VKAttributeValue *found = value(id)) {
-      w_->writeEnumAttribute(name, kArrowHeadTable, VKNormalizeArrowHead(integerValue(found)));
+      w_->writeEnumAttribute(name, vkIDMLEnumTable::kArrowHead,
+                             VKNormalizeArrowHead(integerValue(found)));
     }
   }
   void cornerOptionsAndRadii() {
@@ -303,8 +297,8 @@ class ObjectStyleAttributes {
     if (const VKAttributeValue *miter = value(kMiterLimitID)) {
       w_->writeIntAttribute("MiterLimit", static_cast<int32_t>(numericValue(miter)));
     }
-    enumeration("EndCap", kEndCapTable, kEndCapID);
-    enumeration("EndJoin", kEndJoinTable, kEndJoinID);
+    enumeration("EndCap", vkIDMLEnumTable::kEndCap, kEndCapID);
+    enumeration("EndJoin", vkIDMLEnumTable::kEndJoin, kEndJoinID);
     writeRow(w_, attributes_, {"StrokeType", kStrokeTypeID, Kind::stroke, 0});
     arrowHead("LeftLineEnd", kLeftLineEndID);
     arrowHead("RightLineEnd", kRightLineEndID);
@@ -314,7 +308,7 @@ class ObjectStyleAttributes {
     color("GapColor", kGapColorID);
     number("GapTint", value(kGapTintID));
     overprint("OverprintGap", kOverprintGapID, kGapColorID);
-    enumeration("StrokeAlignment", kStrokeAlignmentTable, kStrokeAlignmentID);
+    enumeration("StrokeAlignment", vkIDMLEnumTable::kStrokeAlignment, kStrokeAlignmentID);
     if (const VKAttributeValue *nonprinting = value(kNonprintingID)) {
       w_->writeBoolAttribute("Nonprinting", numericValue(nonprinting) != 0);
     }
@@ -325,13 +319,14 @@ class ObjectStyleAttributes {
     if (withCorners) cornerOptionsAndRadii();
     enable("EnableFrameFittingOptions", kFrameFitting);
     const VKAttributeValue *cornerOption = value(kCornerOptionID, kVKIDMLKeyCornerOption);
-    w_->writeEnumAttribute("CornerOption", kCornerOptionTable,
+    w_->writeEnumAttribute("CornerOption", vkIDMLEnumTable::kCornerOptions,
                            VKNormalizeCornerOption(cornerOption ? integerValue(cornerOption) : 0));
     if (!noStyle_)
       w_->writeBoolAttribute("EnableStrokeAndCornerOptions",
                              on(kStrokeEffects) || on(kStrokeAndCorner));
     if (target_ >= kVersion12) {
-      enumeration("ArrowHeadAlignment", kArrowHeadAlignmentTable, kArrowHeadAlignmentID);
+      enumeration("ArrowHeadAlignment", vkIDMLEnumTable::kArrowHeadAlignment,
+                  kArrowHeadAlignmentID);
       number("LeftArrowHeadScale", value(kLeftArrowHeadScaleID));
       number("RightArrowHeadScale", value(kRightArrowHeadScaleID));
     }
@@ -539,9 +534,12 @@ int32_t IDMLStyleWriter::writeTransformAttributeOption(const VKStyle *style) {
   if (option.ySet != 0) writeNumberAttribute("TransformAttrY", option.y);
   if (option.widthSet != 0) writeNumberAttribute("TransformAttrWidth", option.width);
   if (option.heightSet != 0) writeNumberAttribute("TransformAttrHeight", option.height);
-  writeEnumAttribute("TransformAttrLeftReference", kReferenceTable, option.leftReference);
-  writeEnumAttribute("TransformAttrTopReference", kReferenceTable, option.topReference);
-  writeEnumAttribute("TransformAttrRefAnchorPoint", kAnchorPointTable, option.anchorPoint);
+  writeEnumAttribute("TransformAttrLeftReference", vkIDMLEnumTable::kTransformPositionReference,
+                     option.leftReference);
+  writeEnumAttribute("TransformAttrTopReference", vkIDMLEnumTable::kTransformPositionReference,
+                     option.topReference);
+  writeEnumAttribute("TransformAttrRefAnchorPoint", vkIDMLEnumTable::kAnchorPoint,
+                     option.anchorPoint);
   closeTag(true);
   return 0;
 }
