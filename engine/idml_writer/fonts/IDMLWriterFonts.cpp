@@ -10,6 +10,7 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kHebrewDocument = 1u << 23;
 // slots that the built-in styles, sections, formats and the backing story
 // leave free, so that no two objects share an id.
 constexpr int kCompositeEntrySlots[6] = {0, 1, 2, 18, 19, 20};
-constexpr int32_t kTypekitVersion = 2304;
+constexpr int32_t kTypekitVersion = vkInDesignVersion::kVersion9;
 constexpr const char *kDefaultFamilyName = "Minion Pro";
 
 struct FixedFont {

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t kLastRenderingIntent = 4;
-constexpr int32_t kSwatchGroupVersion = 2816;
 constexpr int32_t kMathMLVersion = 5120;
 
 }  // namespace

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int32_t kMixedInkSpace = 3;
-constexpr int32_t kSwatchGroupVersion = 2816;
 constexpr int32_t kConvertToHsbVersion = 4096;
 constexpr int kSmoothShadeSlot = 21;
 constexpr const char *kBlackReference = "Color/Black";

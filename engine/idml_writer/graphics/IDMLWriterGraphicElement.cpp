@@ -22,6 +22,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKFormatNameForFileType.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKItemTransparency.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-constexpr int32_t kQRCodeVersion = 2304;  // 9.0
+constexpr int32_t kQRCodeVersion = vkInDesignVersion::kVersion9;
 constexpr uint64_t kItemDoNotExtract = 1ull << 7;
 constexpr int16_t kBuiltInNameTag = 513;
 constexpr uint32_t kRelinkedLinkFlags =

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t kMixedInkModel = 3;
 constexpr int32_t kMixedInkSpace = 3;
-constexpr int32_t kSwatchGroupVersion = 2816;
 // A colour with this flag is a mixed-ink group; its members name it as
 // their base colour.
 constexpr uint32_t kMixedInkGroupFlag = 1u << 16;

@@ -16,6 +16,7 @@
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
@@ -27,12 +28,6 @@
 #include "engine/model/text/VKStorySupport.h"
 
 namespace {
-
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion12 = 3072;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion14 = 3584;
 
 // Motion preset contents: after every block of this many bytes the next
 // two stored bytes are not part of the definition.
@@ -146,7 +141,7 @@ int32_t IDMLDesignmapWriter::writeMotionPresets() {
 }
 
 int32_t IDMLDesignmapWriter::writeEndnoteOption() {
-  if (documentData == nullptr || targetVersion < kVersion13) return 0;
+  if (documentData == nullptr || targetVersion < vkInDesignVersion::kVersion13) return 0;
   const VKEndnoteOption &endnote = documentData->endnoteOption;
   VKObject *paragraphs = documentData->paragraphStyleGroup;
   indent(1);
@@ -201,7 +196,7 @@ int32_t IDMLDesignmapWriter::writeEndnoteOption() {
 
 int32_t IDMLDesignmapWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
                                                         const VKTextFramePreferenceRec *base) {
-  if (options == nullptr || targetVersion < kVersion12) return 0;
+  if (options == nullptr || targetVersion < vkInDesignVersion::kVersion12) return 0;
   const bool overrides = base == nullptr || base->EnableOverrides != options->EnableOverrides;
   const bool span = base == nullptr || base->SpanFootnotesAcross != options->SpanFootnotesAcross;
   const bool minimum =
@@ -298,7 +293,7 @@ int32_t IDMLDesignmapWriter::writeTaggedPDFPreference() {
 
 int32_t IDMLDesignmapWriter::writeAdjustLayoutPreference(
     const VKLayoutAdjustmentPreference *options) {
-  if (options == nullptr || targetVersion < kVersion14) return 0;
+  if (options == nullptr || targetVersion < vkInDesignVersion::kVersion14) return 0;
   indent(1);
   beginElement("AdjustLayoutPreference");
   writeBoolAttribute("EnableAdjustLayout", bit(options->flags, 1));
@@ -316,7 +311,7 @@ int32_t IDMLDesignmapWriter::writeAdjustLayoutPreference(
 }
 
 int32_t IDMLDesignmapWriter::writeHTMLFXLExportPreference() {
-  if (documentData == nullptr || targetVersion < kVersion10) return 0;
+  if (documentData == nullptr || targetVersion < vkInDesignVersion::kVersion10) return 0;
   indent(1);
   beginElement("HTMLFXLExportPreference");
   writeAttribute("EpubPageRange", "");
@@ -326,7 +321,7 @@ int32_t IDMLDesignmapWriter::writeHTMLFXLExportPreference() {
 }
 
 int32_t IDMLDesignmapWriter::writePublishExportPreference() {
-  if (documentData == nullptr || targetVersion < kVersion11) return 0;
+  if (documentData == nullptr || targetVersion < vkInDesignVersion::kVersion11) return 0;
   const VKPublishExportPreference &publish = documentData->publishExportPreference;
   // Of the settings a document can set, the model keeps the cover, its
   // image, the format, the resolution and the JPEG quality.

@@ -9,6 +9,7 @@
 #include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
@@ -23,8 +24,8 @@ namespace {
 constexpr int32_t kRenditionActual = 1;
 constexpr int32_t kStoredStateContained = 2;
 constexpr int32_t kStoredStateNormal = 4;
-constexpr int32_t kRenditionDataVersion = 3328;  // 13.0
-constexpr int32_t kRenditionLastVersion = 3344;  // 13.1
+constexpr int32_t kRenditionDataVersion = vkInDesignVersion::kVersion13;
+constexpr int32_t kRenditionLastVersion = vkInDesignVersion::kVersion13_1;
 constexpr int32_t kDefaultLinkClientID = 257;
 constexpr uint32_t kFileTypeRTF = 0x52544600;   // "RTF" and a zero byte
 constexpr uint32_t kFileTypeWord = 0x4D535744;  // 'MSWD'

@@ -16,6 +16,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -110,7 +111,7 @@ constexpr GradientRow kHiliteRows[] = {
     {"GradientStrokeHiliteAngle", 21801, false},
 };
 
-constexpr int32_t kFontStyleVersion = 3584;
+constexpr int32_t kFontStyleVersion = vkInDesignVersion::kVersion14;
 
 // Trigger code of that timing, written "OnRelease".
 constexpr int32_t kReleaseTrigger = 6;

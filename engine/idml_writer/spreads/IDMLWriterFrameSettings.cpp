@@ -11,6 +11,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int32_t kFootnoteAttributesVersion = 3344;  // 13.1
-constexpr int32_t kColumnRuleVersion = 3840;          // 15.0
+constexpr int32_t kFootnoteAttributesVersion = vkInDesignVersion::kVersion13_1;
+constexpr int32_t kColumnRuleVersion = vkInDesignVersion::kVersion15;
 
 struct FittingAttribute {
   int32_t id;

@@ -12,13 +12,6 @@
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStyle.h"
 
-namespace {
-
-constexpr int32_t kMovedAttributesVersion = 3344;  // 13.1
-constexpr int32_t kExportTagMapVersion = 2304;     // 9.0
-
-}  // namespace
-
 int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   if (group == nullptr) return 0;
   VKPageItemRec &record = group->record;

@@ -22,6 +22,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
@@ -35,11 +36,9 @@
 namespace {
 
 constexpr int32_t kContentTypeText = 2;
-constexpr int32_t kMovedAttributesVersion = 3344;    // 13.1
-constexpr int32_t kLateExportOptionsVersion = 3840;  // 15.0
-constexpr int32_t kFootnoteOptionsVersion = 3072;    // 12.0
-constexpr int32_t kExportTagMapVersion = 2304;       // 9.0
-constexpr int32_t kEndnoteFrameVersion = 13;         // of the document's version text
+constexpr int32_t kLateExportOptionsVersion = vkInDesignVersion::kVersion15;
+constexpr int32_t kFootnoteOptionsVersion = vkInDesignVersion::kVersion12;
+constexpr int32_t kEndnoteFrameVersion = 13;  // of the document's version text
 constexpr int32_t kMaxPageItemNesting = 64;
 
 // Kinds of page items the dispatch tells apart.

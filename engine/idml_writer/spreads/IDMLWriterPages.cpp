@@ -13,6 +13,7 @@
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -31,8 +32,8 @@
 
 namespace {
 
-constexpr int32_t kSpreadPageNewOrderVersion = 3328;  // 13.0
-constexpr int32_t kMasterPageNewOrderVersion = 3344;  // 13.1
+constexpr int32_t kSpreadPageNewOrderVersion = vkInDesignVersion::kVersion13;
+constexpr int32_t kMasterPageNewOrderVersion = vkInDesignVersion::kVersion13_1;
 constexpr int32_t kArabicStyle = 4;
 constexpr int32_t kFirstStockColorID = 24;
 

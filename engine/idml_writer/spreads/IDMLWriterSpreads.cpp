@@ -12,6 +12,7 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -23,8 +24,8 @@ namespace {
 // The flag of a master spread whose pages have a primary text frame.
 constexpr uint32_t kSpreadHasPrimaryTextFrame = 1u << 6;
 constexpr int32_t kLargestFlattenerOverride = 2;
-constexpr int32_t kSpreadHiddenVersion = 4864;    // 19.0
-constexpr int32_t kNewSpreadOrderVersion = 3328;  // 13.0
+constexpr int32_t kSpreadHiddenVersion = vkInDesignVersion::kVersion19;
+constexpr int32_t kNewSpreadOrderVersion = vkInDesignVersion::kVersion13;
 
 // The flattener values of a spread without settings of its own.
 constexpr double kDefaultRasterVectorBalance = 0.5;

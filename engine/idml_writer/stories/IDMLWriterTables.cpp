@@ -12,6 +12,7 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kVersion11 = 2816;
 constexpr int32_t kTableKind = 270;
 constexpr int32_t kCellKind = 271;
 // Attribute ids of the text insets (top, left, bottom, right).
@@ -76,7 +76,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
       VKRef<VKBinaryDict>::adopt(VKWriteTableAttributes(documentData, &record));
   const std::string reference =
       makeObjectRef(story->record.Self, "u") + "i" + makeObjectRef(record.Self, "");
-  const bool withInsets = targetVersion >= kVersion11;
+  const bool withInsets = targetVersion >= vkInDesignVersion::kVersion11;
   const int32_t level = depth;
 
   indent(level);

@@ -5,6 +5,7 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 
@@ -12,10 +13,6 @@
 // actual text, tagging, image conversion and EPUB layout.
 
 namespace {
-
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion13Point1 = 3344;
 
 // Defaults of options that were never set.
 constexpr int32_t kSourceXMLStructure = 5;
@@ -64,7 +61,7 @@ int32_t IDMLStyleWriter::writeObjectExportOptionElement(const VKObjectExportOpti
   // The EPUB size and appearance texts are not kept in a form read here:
   // their defaults apply.
   auto writeEpubGroup = [&]() {
-    if (target < kVersion10) return;
+    if (target < vkInDesignVersion::kVersion10) return;
     writeAttribute("EpubType", "$ID/");
     writeEnumAttribute("SizeType", vkIDMLEnumTable::kSizeType, kDefaultSizeType);
     writeAttribute("CustomSize", "$ID/");
@@ -75,14 +72,15 @@ int32_t IDMLStyleWriter::writeObjectExportOptionElement(const VKObjectExportOpti
 
   indent(level);
   beginElement("ObjectExportOption");
-  if (target >= kVersion10 && target < kVersion13Point1) writeEpubGroup();
+  if (target >= vkInDesignVersion::kVersion10 && target < vkInDesignVersion::kVersion13_1)
+    writeEpubGroup();
   writeEnumAttribute("AltTextSourceType", vkIDMLEnumTable::kSourceType, record.AltTextSourceType);
   writeEnumAttribute("ActualTextSourceType", vkIDMLEnumTable::kSourceType,
                      record.ActualTextSourceType);
   writeAttribute("CustomAltText", textOrBuiltIn(record.CustomAltText.get(), kVKEscapeSet1));
   writeAttribute("CustomActualText", textOrBuiltIn(record.CustomActualText.get(), kVKEscapeSet1));
   writeEnumAttribute("ApplyTagType", vkIDMLEnumTable::kTagType, record.ApplyTagType);
-  if (target <= kVersion9) writeAttribute("CustomImageConversion", "false");
+  if (target <= vkInDesignVersion::kVersion9) writeAttribute("CustomImageConversion", "false");
   // An object's export takes GIF, JPEG or PNG only; "Automatic" (0), which
   // records read without this setting hold, becomes the JPEG default.
   const int32_t conversion =
@@ -92,7 +90,8 @@ int32_t IDMLStyleWriter::writeObjectExportOptionElement(const VKObjectExportOpti
   writeEnumAttribute("ImageConversionType", vkIDMLEnumTable::kImageConversion, conversion);
   // Sized relative to the page width, which the schemas name by the text
   // flow ("SizeRelativeToPageWidth" is no value of theirs).
-  if (target <= kVersion9) writeAttribute("CustomImageSizeOption", "SizeRelativeToTextFlow");
+  if (target <= vkInDesignVersion::kVersion9)
+    writeAttribute("CustomImageSizeOption", "SizeRelativeToTextFlow");
   writeEnumAttribute("ImageExportResolution", vkIDMLEnumTable::kImageResolution,
                      VKImageResolutionIndex(record.resolution));
   writeEnumAttribute("GIFOptionsPalette", vkIDMLEnumTable::kGIFOptionsPalette,
@@ -113,8 +112,8 @@ int32_t IDMLStyleWriter::writeObjectExportOptionElement(const VKObjectExportOpti
   writeBoolAttribute("CustomLayout", record.CustomLayout != 0);
   writeEnumAttribute("CustomLayoutType", vkIDMLEnumTable::kCustomLayoutType,
                      record.CustomLayoutType);
-  if (target == kVersion9) writeAttribute("UseOriginalImage", "false");
-  if (target >= kVersion13Point1) writeEpubGroup();
+  if (target == vkInDesignVersion::kVersion9) writeAttribute("UseOriginalImage", "false");
+  if (target >= vkInDesignVersion::kVersion13_1) writeEpubGroup();
   closeTag(false);
 
   indent(level + 1);

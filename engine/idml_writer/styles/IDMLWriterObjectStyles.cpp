@@ -13,6 +13,7 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKColorData.h"
@@ -31,13 +32,6 @@
 namespace {
 
 using namespace idmlStyleRows;
-
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion12 = 3072;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kVersion15 = 3840;
 
 constexpr int32_t kNamedGridID = kAppliedNamedGrid;
 constexpr int32_t kApplyNextParagraphStyleID = kVKIDMLKeyApplyNextParagraphStyle;
@@ -324,13 +318,13 @@ class ObjectStyleAttributes {
     if (!noStyle_)
       w_->writeBoolAttribute("EnableStrokeAndCornerOptions",
                              on(kStrokeEffects) || on(kStrokeAndCorner));
-    if (target_ >= kVersion12) {
+    if (target_ >= vkInDesignVersion::kVersion12) {
       enumeration("ArrowHeadAlignment", vkIDMLEnumTable::kArrowHeadAlignment,
                   kArrowHeadAlignmentID);
       number("LeftArrowHeadScale", value(kLeftArrowHeadScaleID));
       number("RightArrowHeadScale", value(kRightArrowHeadScaleID));
     }
-    enable("EnableTextFrameFootnoteOptions", kFootnotes, kVersion12);
+    enable("EnableTextFrameFootnoteOptions", kFootnotes, vkInDesignVersion::kVersion12);
   }
 
   void write(Field field) {
@@ -348,39 +342,39 @@ class ObjectStyleAttributes {
         break;
       }
       case Field::EmitCss:
-        if (target_ >= kVersion10)
+        if (target_ >= vkInDesignVersion::kVersion10)
           w_->writeBoolAttribute("EmitCss", (style_->record.exportFlags & kVKStyleEmitCss) != 0);
         break;
       case Field::IncludeClass:
-        if (target_ >= kVersion10) {
+        if (target_ >= vkInDesignVersion::kVersion10) {
           w_->writeBoolAttribute("IncludeClass",
                                  (style_->record.exportFlags & kVKStyleIncludeClass) != 0);
         }
         break;
       case Field::EnableTransformAttributes:
-        enable("EnableTransformAttributes", kTransform, kVersion13);
+        enable("EnableTransformAttributes", kTransform, vkInDesignVersion::kVersion13);
         break;
       case Field::EnableTextFrameAutoSizingOptions:
         enable("EnableTextFrameAutoSizingOptions", kTextFrameAutoSizing);
         break;
       case Field::EnableExportTagging:
-        enable("EnableExportTagging", kExportTagging, kVersion9);
+        enable("EnableExportTagging", kExportTagging, vkInDesignVersion::kVersion9);
         break;
       case Field::EnableObjectExportAltTextOptions:
-        enable("EnableObjectExportAltTextOptions", kAltText, kVersion9);
+        enable("EnableObjectExportAltTextOptions", kAltText, vkInDesignVersion::kVersion9);
         break;
       case Field::EnableObjectExportTaggedPdfOptions:
-        enable("EnableObjectExportTaggedPdfOptions", kTaggedPdf, kVersion9);
+        enable("EnableObjectExportTaggedPdfOptions", kTaggedPdf, vkInDesignVersion::kVersion9);
         break;
       case Field::EnableObjectExportEpubOptions:
-        enable("EnableObjectExportEpubOptions", kEpub, kVersion9);
+        enable("EnableObjectExportEpubOptions", kEpub, vkInDesignVersion::kVersion9);
         break;
       case Field::ExtendedKeyboardShortcut:
-        if (!noStyle_ && target_ >= kVersion15)
+        if (!noStyle_ && target_ >= vkInDesignVersion::kVersion15)
           w_->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
         break;
       case Field::EnableTextFrameColumnRuleOptions:
-        enable("EnableTextFrameColumnRuleOptions", kColumnRules, kVersion15);
+        enable("EnableTextFrameColumnRuleOptions", kColumnRules, vkInDesignVersion::kVersion15);
         break;
       case Field::CornerOptionsAndRadii:
         cornerOptionsAndRadii();
@@ -453,11 +447,11 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   ObjectStyleAttributes start(this, style, VKFamilyStyles(group), attributes);
   if (attributes == nullptr) {
     start.writeShortForm();
-  } else if (target >= kVersion13_1) {
+  } else if (target >= vkInDesignVersion::kVersion13_1) {
     writeList(start, kListD);
-  } else if (target == kVersion13) {
+  } else if (target == vkInDesignVersion::kVersion13) {
     writeList(start, kListC);
-  } else if (target >= kVersion9) {
+  } else if (target >= vkInDesignVersion::kVersion9) {
     writeList(start, kListB);
   } else {
     writeList(start, kListA);
@@ -467,11 +461,11 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   if (!noStyle) writeBasedOnProperties(this, group, style, "ObjectStyle", "[None]");
 
   const int32_t childLevel = level + 1;
-  if (target >= kVersion9) {
+  if (target >= vkInDesignVersion::kVersion9) {
     depth = childLevel;
     writeObjectStyleExportTagMap(style);
     depth = childLevel;
-    if (target >= kVersion13) writeTransformAttributeOption(style);
+    if (target >= vkInDesignVersion::kVersion13) writeTransformAttributeOption(style);
     depth = childLevel;
     writeObjectExportOption(
         static_cast<const VKObjectExportOptions *>(settings.exportOptions.get()));

@@ -9,15 +9,13 @@
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKTOCStyle.h"
 
 namespace {
 
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion13_1 = 3344;
 constexpr const char *kDefaultTOCStyleName = "$ID/DefaultTOCStyleName";
 constexpr int32_t kHorizontalStoryDirection = 1;
 
@@ -176,14 +174,14 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
         record.StoryDirection != 0 ? record.StoryDirection : kHorizontalStoryDirection);
     writeEnumAttribute("NumberedParagraphs", vkIDMLEnumTable::kNumberedParagraphsOptions,
                        (record.switches & kVKTOCNumberedParagraphs) ? 1 : 0);
-    const bool removeBreaks = targetVersion >= kVersion13;
-    const bool makeAnchor = targetVersion >= kVersion9;
+    const bool removeBreaks = targetVersion >= vkInDesignVersion::kVersion13;
+    const bool makeAnchor = targetVersion >= vkInDesignVersion::kVersion9;
     auto writeRemoveForcedLineBreak = [&] {
       if (removeBreaks)
         writeBoolAttribute("RemoveForcedLineBreak", record.switches & kVKTOCRemoveForcedLineBreak);
     };
     // The model keeps no anchor switch: entries are not made anchors.
-    if (targetVersion >= kVersion13_1) {
+    if (targetVersion >= vkInDesignVersion::kVersion13_1) {
       if (makeAnchor) writeBoolAttribute("MakeAnchor", 0);
       writeRemoveForcedLineBreak();
     } else {

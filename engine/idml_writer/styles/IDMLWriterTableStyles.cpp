@@ -9,6 +9,7 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 
 // Cell and table styles: their names, inheritance and every formatting
@@ -17,9 +18,6 @@
 namespace {
 
 using namespace idmlStyleRows;
-
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion15 = 3840;
 
 // Graphic and text cell insets and clipping; the text-cell values repeat
 // the general insets and clipping.
@@ -240,7 +238,8 @@ void writeRegionCellStyle(IDMLStyleWriter *writer, const VKBinaryDict *attribute
 
 // The graphic and text cell attributes that styles carry from 11.0.
 void writeCellInsets(IDMLStyleWriter *writer, const VKBinaryDict *attributes) {
-  if (writer->targetVersion >= kVersion11) writeRows(writer, attributes, kCellInsetRows);
+  if (writer->targetVersion >= vkInDesignVersion::kVersion11)
+    writeRows(writer, attributes, kCellInsetRows);
 }
 
 }  // namespace
@@ -309,7 +308,8 @@ int32_t IDMLStyleWriter::writeTableStyle(const VKStyle *style) {
   beginElement("TableStyle");
   writeAttribute("Self", "TableStyle/" + self);
   writeCellInsets(this, attributes);
-  if (!noStyle && targetVersion >= kVersion15) writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
+  if (!noStyle && targetVersion >= vkInDesignVersion::kVersion15)
+    writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
   writeNameAttribute("Name", name.c_str());
   writeRows(this, attributes, kTableRows);
   for (const AttributeRow &row : kRegionRows) {

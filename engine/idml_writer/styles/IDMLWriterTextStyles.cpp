@@ -8,14 +8,11 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 
 namespace {
 
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion15 = 3840;
 constexpr int32_t kCharacterStyleKind = 134;
 constexpr int32_t kParagraphStyleKind = 138;
 // The preview colour the model does not keep: the enumeration "Nothing".
@@ -44,11 +41,11 @@ bool holdsList(const VKBinaryDict *attributes, const char *name) {
 static void writeTextStyleFlags(IDMLStyleWriter *writer, const VKStyle *style, bool noStyle) {
   const int32_t target = writer->targetVersion;
   const uint16_t flags = style->record.exportFlags;
-  if (target >= kVersion10) {
+  if (target >= vkInDesignVersion::kVersion10) {
     writer->writeBoolAttribute("SplitDocument", !noStyle && (flags & kVKStyleSplitDocument));
     writer->writeBoolAttribute("EmitCss", noStyle || (flags & kVKStyleEmitCss));
   }
-  if (target >= kVersion11) {
+  if (target >= vkInDesignVersion::kVersion11) {
     VKString *uniqueID = style->record.StyleUniqueId.get();
     if (uniqueID && uniqueID->length() > 0) {
       writer->writeAttribute("StyleUniqueId", VKEscapeIDMLString(uniqueID, kVKEscapeSet11));
@@ -56,9 +53,10 @@ static void writeTextStyleFlags(IDMLStyleWriter *writer, const VKStyle *style, b
       writer->writeAttribute("StyleUniqueId", kVKBuiltInNamePrefix);
     }
   }
-  if (target >= kVersion13)
+  if (target >= vkInDesignVersion::kVersion13)
     writer->writeBoolAttribute("IncludeClass", flags & kVKStyleIncludeClass);
-  if (target >= kVersion15) writer->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
+  if (target >= vkInDesignVersion::kVersion15)
+    writer->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
 }
 
 int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {

@@ -15,6 +15,7 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
@@ -25,7 +26,7 @@ namespace {
 
 // The application's region code for Japan.
 constexpr int32_t kJapanRegionCode = 14;
-constexpr int32_t kVersionParagraphSpacing = 3584;
+constexpr int32_t kVersionParagraphSpacing = vkInDesignVersion::kVersion14;
 constexpr double kTrackingUnlimited = 100000000;
 
 bool isStringValue(const VKAttributeValue *value) {
