@@ -28,8 +28,17 @@
 # tools/idml_schema/format_codes.tsv, model codes in model_codes.tsv). The
 # pairs in SHARED_ALLOWED pass until they are renamed; one that no longer
 # stands in two files fails, so that the list only shrinks.
+#
+# A third rule covers the enumeration tables: a 32-bit constant or #define
+# whose name begins or ends with Table (kBlendModeTable, kTableEndCap) and whose
+# value is the number of an IDML enumeration table is a finding: tables are
+# named once, as vkIDMLEnumTable::k... in
+# engine/model/enumerations/VKEnumTableNames.h (made by
+# tools/idml_schema/generate_enum_table_names.py). The pairs in TABLE_ALLOWED
+# pass: names that are no table index, and the declarations still waiting for
+# their folder's rework; an entry that no source declares any more fails.
 #   scripts/check-model-codes.sh
-#   scripts/check-model-codes.sh --self-test   (plants a duplicate and a stale entry)
+#   scripts/check-model-codes.sh --self-test   (plants duplicates, table numbers and stale entries)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
@@ -148,6 +157,141 @@ SHARED_ALLOWED = {
     ('kWorldReadyComposer', 8312): 'composer id: vkComposer',
 }
 
+# (name, value): constants named like an enumeration table index with a table's
+# number that are no table index, or that wait for their folder's rework.
+TABLE_ALLOWED = {
+    ('kMarkerTable', 2): 'InDesign anchored-object marker kind',
+    ('kTableAnchorValue', 2): 'Publisher anchor value',
+    ('kTableKind', 100): 'QuarkXPress item kind',
+    ('kTableGroupKind', 101): 'QuarkXPress item kind',
+    ('kTableKind', 270): 'model class kind of tables',
+    ('kInlineTable', 2): 'renamed after the reader split',
+    ('kEaseTypeTable', 10): 'renamed after the reader split',
+    ('kAnimationOperationTable', 11): 'renamed after the reader split',
+    ('kBehaviorEventTable', 21): 'renamed after the reader split',
+    ('kBlendingSpaceTable', 26): 'renamed after the reader split',
+    ('kBulletTypeTable', 29): 'renamed after the reader split',
+    ('kCharacterCountLocationTable', 37): 'renamed after the reader split',
+    ('kColorModelTable', 40): 'renamed after the reader split',
+    ('kColorOverrideTable', 42): 'renamed after the reader split',
+    ('kColorSpaceTable', 45): 'renamed after the reader split',
+    ('kDesignOptionTable', 64): 'renamed after the reader split',
+    ('kTriggerEventTable', 71): 'renamed after the reader split',
+    ('kFlipPathEffectTable', 94): 'renamed after the reader split',
+    ('kFontStatusTable', 100): 'renamed after the reader split',
+    ('kFontTypeTable', 101): 'renamed after the reader split',
+    ('kNumberingStyleTable', 104): 'renamed after the reader split',
+    ('kZoomSettingTable', 110): 'renamed after the reader split',
+    ('kHeaderTypeTable', 117): 'renamed after the reader split',
+    ('kUIColorTable', 134): 'renamed after the reader split',
+    ('kInkTypeTable', 136): 'renamed after the reader split',
+    ('kLinkInfoTable', 165): 'renamed after the reader split',
+    ('kMojikumiSetTable', 166): 'renamed after the reader split',
+    ('kMojikumiTable', 166): 'renamed after the reader split',
+    ('kMediaOperationTable', 167): 'renamed after the reader split',
+    ('kPathAlignmentTable', 200): 'renamed after the reader split',
+    ('kStrokeAlignmentTable', 248): 'renamed after the reader split',
+    ('kTabAlignmentTable', 253): 'renamed after the reader split',
+    ('kPathEffectTable', 259): 'renamed after the reader split',
+    ('kPathTextAlignmentTable', 261): 'renamed after the reader split',
+    ('kViewZoomStyleTable', 278): 'renamed after the reader split',
+    ('kArrowHeadTable', 12): 'renamed after the reader split and with the IDML attribute tables',
+    ('kCharacterAlignmentTable', 36): 'renamed after the reader split and with the IDML attribute tables',
+    ('kGradientTypeTable', 111): 'renamed after the reader split and with the IDML attribute tables',
+    ('kGridAlignmentTable', 112): 'renamed after the reader split and with the IDML attribute tables',
+    ('kGridViewTable', 114): 'renamed after the reader split and with the IDML attribute tables',
+    ('kLineAlignmentTable', 152): 'renamed after the reader split and with the IDML attribute tables',
+    ('kAddPagesTable', 1): 'renamed with the IDML attribute tables',
+    ('kAnchorContentTable', 9): 'renamed with the IDML attribute tables',
+    ('kArrowHeadAlignmentTable', 13): 'renamed with the IDML attribute tables',
+    ('kBaselineGridRelativeTable', 20): 'renamed with the IDML attribute tables',
+    ('kBevelDirectionTable', 22): 'renamed with the IDML attribute tables',
+    ('kBevelStyleTable', 23): 'renamed with the IDML attribute tables',
+    ('kBevelTechniqueTable', 24): 'renamed with the IDML attribute tables',
+    ('kBlendModeTable', 25): 'renamed with the IDML attribute tables',
+    ('kBookletTypeTable', 27): 'renamed with the IDML attribute tables',
+    ('kBulletTable', 30): 'renamed with the IDML attribute tables',
+    ('kChapterNumberSourceTable', 35): 'renamed with the IDML attribute tables',
+    ('kCountLocationTable', 37): 'renamed with the IDML attribute tables',
+    ('kColorOutputTable', 41): 'renamed with the IDML attribute tables',
+    ('kCRDTable', 43): 'renamed with the IDML attribute tables',
+    ('kCompositionTable', 48): 'renamed with the IDML attribute tables',
+    ('kCornerOptionTable', 58): 'renamed with the IDML attribute tables',
+    ('kDataFormatTable', 62): 'renamed with the IDML attribute tables',
+    ('kDataSourceTypeTable', 63): 'renamed with the IDML attribute tables',
+    ('kIntentTable', 70): 'renamed with the IDML attribute tables',
+    ('kEndCapTable', 74): 'renamed with the IDML attribute tables',
+    ('kEndJoinTable', 75): 'renamed with the IDML attribute tables',
+    ('kEpubCoverTable', 79): 'renamed with the IDML attribute tables',
+    ('kFootnotePlacementTable', 80): 'renamed with the IDML attribute tables',
+    ('kNavigationTable', 81): 'renamed with the IDML attribute tables',
+    ('kSpreadControlTable', 82): 'renamed with the IDML attribute tables',
+    ('kSVGTable', 83): 'renamed with the IDML attribute tables',
+    ('kVersionTable', 84): 'renamed with the IDML attribute tables',
+    ('kExportOrderTable', 85): 'renamed with the IDML attribute tables',
+    ('kPageRangeFormatTable', 88): 'renamed with the IDML attribute tables',
+    ('kCornerTypeTable', 89): 'renamed with the IDML attribute tables',
+    ('kFeatherModeTable', 90): 'renamed with the IDML attribute tables',
+    ('kFootnoteBaselineOffsetTable', 91): 'renamed with the IDML attribute tables',
+    ('kFittingOptionTable', 92): 'renamed with the IDML attribute tables',
+    ('kFlipTable', 95): 'renamed with the IDML attribute tables',
+    ('kFollowShapeModeTable', 98): 'renamed with the IDML attribute tables',
+    ('kFontDownloadingTable', 99): 'renamed with the IDML attribute tables',
+    ('kMarkerPositioningTable', 103): 'renamed with the IDML attribute tables',
+    ('kFootnoteNumberingTable', 104): 'renamed with the IDML attribute tables',
+    ('kShowPrefixSuffixTable', 105): 'renamed with the IDML attribute tables',
+    ('kRestartNumberingTable', 106): 'renamed with the IDML attribute tables',
+    ('kGIFPaletteTable', 108): 'renamed with the IDML attribute tables',
+    ('kGlowTechniqueTable', 109): 'renamed with the IDML attribute tables',
+    ('kColumnDirectionTable', 119): 'renamed with the IDML attribute tables',
+    ('kImageAlignmentTable', 124): 'renamed with the IDML attribute tables',
+    ('kImageConversionTable', 125): 'renamed with the IDML attribute tables',
+    ('kSendImageDataTable', 126): 'renamed with the IDML attribute tables',
+    ('kImageExportOptionTable', 127): 'renamed with the IDML attribute tables',
+    ('kImagePageBreakTable', 129): 'renamed with the IDML attribute tables',
+    ('kResolutionTable', 130): 'renamed with the IDML attribute tables',
+    ('kCustomImageSizeTable', 131): 'renamed with the IDML attribute tables',
+    ('kIndexFormatTable', 135): 'renamed with the IDML attribute tables',
+    ('kGlowSourceTable', 137): 'renamed with the IDML attribute tables',
+    ('kJPEGFormatTable', 138): 'renamed with the IDML attribute tables',
+    ('kJPEGQualityTable', 139): 'renamed with the IDML attribute tables',
+    ('kMarkLineWeightTable', 162): 'renamed with the IDML attribute tables',
+    ('kMarkTypeTable', 163): 'renamed with the IDML attribute tables',
+    ('kMeasurementUnitsTable', 164): 'renamed with the IDML attribute tables',
+    ('kNothingTable', 169): 'renamed with the IDML attribute tables',
+    ('kNumberedListTable', 170): 'renamed with the IDML attribute tables',
+    ('kPPDTable', 176): 'renamed with the IDML attribute tables',
+    ('kPageBindingTable', 177): 'renamed with the IDML attribute tables',
+    ('kPagePositionTable', 182): 'renamed with the IDML attribute tables',
+    ('kPageRangeTable', 183): 'renamed with the IDML attribute tables',
+    ('kPaperDimensionTable', 189): 'renamed with the IDML attribute tables',
+    ('kPaperSizeTable', 190): 'renamed with the IDML attribute tables',
+    ('kPostScriptLevelTable', 206): 'renamed with the IDML attribute tables',
+    ('kPrintLayersTable', 209): 'renamed with the IDML attribute tables',
+    ('kOrientationTable', 210): 'renamed with the IDML attribute tables',
+    ('kScreeningTable', 211): 'renamed with the IDML attribute tables',
+    ('kPrinterTable', 212): 'renamed with the IDML attribute tables',
+    ('kProfileTable', 213): 'renamed with the IDML attribute tables',
+    ('kIntentTable', 214): 'renamed with the IDML attribute tables',
+    ('kRulerOriginTable', 224): 'renamed with the IDML attribute tables',
+    ('kScaleModeTable', 225): 'renamed with the IDML attribute tables',
+    ('kActivePresetTable', 226): 'renamed with the IDML attribute tables',
+    ('kSequenceTable', 228): 'renamed with the IDML attribute tables',
+    ('kDropShadowModeTable', 229): 'renamed with the IDML attribute tables',
+    ('kSignatureSizeTable', 230): 'renamed with the IDML attribute tables',
+    ('kSourceSpaceTable', 234): 'renamed with the IDML attribute tables',
+    ('kCSSUnitTable', 236): 'renamed with the IDML attribute tables',
+    ('kCSSExportTable', 252): 'renamed with the IDML attribute tables',
+    ('kStrokeAlignmentTable', 260): 'renamed with the IDML attribute tables',
+    ('kThumbnailsTable', 264): 'renamed with the IDML attribute tables',
+    ('kTilingTable', 265): 'renamed with the IDML attribute tables',
+    ('kTrappingTable', 269): 'renamed with the IDML attribute tables',
+    ('kUntaggedTablesTable', 283): 'renamed with the IDML attribute tables',
+    ('kFileEncodingTable', 284): 'renamed with the IDML attribute tables',
+    ('kImportStyleTable', 285): 'renamed with the IDML attribute tables',
+    ('kStylesheetTable', 286): 'renamed with the IDML attribute tables',
+}
+
 NUMBER = r'(?:\(\s*)*(?:static_cast\s*<[^<>]*>\s*\(\s*)?([1-9][0-9]{4,6})[uUlL]*\b(?!\s*[.eE\'xX])(?:\s*\))*'
 DEFINE = re.compile(r'^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+' + NUMBER + r'[ \t]*$', re.M)
 # a declarator: a type, pointer or reference token, then the name, then = or {
@@ -160,6 +304,12 @@ SHORT_PATTERNS = (
     re.compile(r'(?:[\w>*&\]]\s+|[*&]\s*)(k[A-Z]\w*)\s*(?:\[\s*\]\s*)?(?:=\s*|\{\s*)' + SHORT_NUMBER
                + r'\s*[;,})]'),
     re.compile(r'[{,]\s*(k[A-Z]\w*)\s*=\s*' + SHORT_NUMBER + r'\s*(?=[,}])'),
+)
+TABLE_NAME = r'(k(?:\w*Table|Table\w*))\b'
+TABLE_NUMBER = r'([1-9][0-9]{0,2})[uUlL]*\b(?!\s*[.eE\'xX])'
+TABLE_PATTERNS = (
+    re.compile(r'^[ \t]*#[ \t]*define[ \t]+' + TABLE_NAME + r'[ \t]+' + TABLE_NUMBER + r'[ \t]*$', re.M),
+    re.compile(r'\b(?:u?int32_t|int)\s+' + TABLE_NAME + r'\s*(?:=\s*|\{\s*)' + TABLE_NUMBER + r'\s*[;,})]'),
 )
 KEYWORDS = {'return', 'case', 'else', 'goto', 'throw', 'co_return', 'co_yield', 'sizeof', 'operator'}
 
@@ -226,6 +376,28 @@ def shared_findings(texts, allowed):
     return bad, stale
 
 
+def table_numbers(path=ENUM_TABLE_NAMES):
+    """The numbers of the enumeration tables, from their generated names."""
+    with open(path, encoding='utf-8') as header:
+        return {int(n) for n in re.findall(r'\bk\w+ = (\d+);', header.read())}
+
+
+def table_findings(texts, numbers, allowed):
+    """Findings and the allowed pairs used of the table rule over {path: blanked text}."""
+    bad, used = [], set()
+    for path, text in sorted(texts.items()):
+        for pattern in TABLE_PATTERNS:
+            for m in pattern.finditer(text):
+                name, value = m.group(1), int(m.group(2))
+                if value not in numbers:
+                    continue
+                if (name, value) in allowed:
+                    used.add((name, value))
+                else:
+                    bad.append((path, text.count('\n', 0, m.start(1)) + 1, name, value))
+    return [f'{path}:{line}: {name} = {value}' for path, line, name, value in sorted(bad)], used
+
+
 def self_test():
     planted = {'a.cpp': blank('constexpr int32_t kVersion13 = 3328;  // a\n'),
                'b.cpp': blank('enum { kVersion13 = 3328, kOther = 12 };\n'),
@@ -235,6 +407,20 @@ def self_test():
     assert shared_findings(planted, {('kVersion13', 3328): 'planted'}) == ([], [])
     bad, stale = shared_findings(planted, {('kVersion13', 3328): 'planted', ('kOnce', 512): 'planted'})
     assert stale == [('kOnce', 512)], stale
+    tables = {'d.cpp': blank('constexpr int32_t kBlendModeTable = 25;\n'
+                             'static const int kTableEndCap{74};\n'
+                             '#define kTableArrowHead 12\n'
+                             'constexpr int64_t kTableGrowStep = 64;\n'
+                             'constexpr int32_t kTableBudget = 596;\n'
+                             'constexpr int32_t kTableKind = 270;\n'
+                             'constexpr int32_t kEndCap = vkIDMLEnumTable::kEndCap;\n'
+                             '// constexpr int32_t kOldTable = 3;\n')}
+    planted_allowed = {('kTableKind', 270): 'planted', ('kGoneTable', 5): 'planted'}
+    bad, used = table_findings(tables, set(range(1, 287)), planted_allowed)
+    assert bad == ['d.cpp:1: kBlendModeTable = 25', 'd.cpp:2: kTableEndCap = 74',
+                   'd.cpp:3: kTableArrowHead = 12'], bad
+    assert sorted(set(planted_allowed) - used) == [('kGoneTable', 5)], used
+    assert 286 in table_numbers() and 287 not in table_numbers()
     print('check-model-codes: self-test passed')
 
 
@@ -260,6 +446,15 @@ def main():
                 else:
                     bad.append(f'{path}:{line}: {name} = {value}')
     stale = sorted(set(ALLOWED) - used)
+    tables, tables_used = table_findings(texts, table_numbers(), TABLE_ALLOWED)
+    tables_stale = sorted(set(TABLE_ALLOWED) - tables_used)
+    if tables:
+        print('check-model-codes: enumeration table numbers declared outside ' + ENUM_TABLE_NAMES
+              + ' (use vkIDMLEnumTable::k...):', file=sys.stderr)
+        print('\n'.join(tables), file=sys.stderr)
+    if tables_stale:
+        print('check-model-codes: table constants allowed that no source declares any more: '
+              + ', '.join(f'{n} = {v}' for n, v in tables_stale), file=sys.stderr)
     if bad:
         print('check-model-codes: five-to-seven-digit constants outside ' + GENERATED
               + ' (add model codes to tools/idml_schema/model_codes.tsv):', file=sys.stderr)
@@ -275,11 +470,11 @@ def main():
     if shared_stale:
         print('check-model-codes: shared constants allowed that fewer than two files declare'
               ' any more: ' + ', '.join(f'{n} = {v}' for n, v in shared_stale), file=sys.stderr)
-    if bad or stale or shared or shared_stale:
+    if bad or stale or shared or shared_stale or tables or tables_stale:
         sys.exit(1)
     print(f'check-model-codes: no model code declared outside {GENERATED} '
           f'({len(used)} allowed non-model constants, {len(SHARED_ALLOWED)} shared constants'
-          ' still to rename)')
+          f' still to rename, {len(TABLE_ALLOWED)} table constants allowed)')
 
 
 main()
