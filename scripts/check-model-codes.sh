@@ -51,7 +51,9 @@ GENERATED = 'engine/model/VKModelCodes.h'
 FORMAT_CODES = 'engine/model/VKFormatCodes.h'
 # the enumeration tables' numbers (tools/idml_schema/generate_enum_table_names.py)
 ENUM_TABLE_NAMES = 'engine/model/enumerations/VKEnumTableNames.h'
-GENERATED_HEADERS = (GENERATED, FORMAT_CODES, ENUM_TABLE_NAMES)
+# the schema's element kinds (tools/idml_schema/generate_kind_names.py)
+KIND_NAMES = 'engine/model/VKIDMLSchemaKinds.h'
+GENERATED_HEADERS = (GENERATED, FORMAT_CODES, ENUM_TABLE_NAMES, KIND_NAMES)
 SUFFIXES = ('.h', '.hh', '.hpp', '.c', '.cc', '.cpp', '.cxx', '.inc', '.mm', '.m')
 SKIPPED_FOLDERS = {'.git', 'build', '.cache'}
 
@@ -112,8 +114,6 @@ SHARED_ALLOWED = {
     ('kAppliedFont', 6955): 'shared model code',
     ('kArabicLanguage', 115): 'language code',
     ('kBulletCharacter', 8226): 'shared model code',
-    ('kCellKind', 271): 'model class kind',
-    ('kCharacterStyleKind', 134): 'model class kind',
     ('kCharacterStyleRangeKind', 269): 'model class kind',
     ('kDefaultResolution', 300): 'shared model code',
     ('kFillColor', 6913): 'shared model code',
@@ -136,15 +136,11 @@ SHARED_ALLOWED = {
     ('kLetterWidth', 612): 'shared model code',
     ('kLineAlignmentTable', 152): 'enumeration table index',
     ('kPageNumberTypeAttribute', 6921): 'shared model code',
-    ('kParagraphStyleKind', 138): 'model class kind',
-    ('kParagraphStyleRangeKind', 258): 'model class kind',
     ('kPointSize', 6915): 'shared model code',
     ('kRed', 255): 'test data',
     ('kStrikeThru', 6973): 'shared model code',
     ('kTableGroupKind', 101): 'model class kind',
     ('kTableKind', 100): 'model class kind',
-    ('kTableKind', 270): 'model class kind',
-    ('kTextDefaultKind', 101): 'model class kind',
     ('kUnderline', 6954): 'shared model code',
     ('kVersion10', 2560): 'InDesign version code: vkInDesignVersion',
     ('kVersion12', 3072): 'InDesign version code: vkInDesignVersion',
@@ -164,7 +160,6 @@ TABLE_ALLOWED = {
     ('kTableAnchorValue', 2): 'Publisher anchor value',
     ('kTableKind', 100): 'QuarkXPress item kind',
     ('kTableGroupKind', 101): 'QuarkXPress item kind',
-    ('kTableKind', 270): 'model class kind of tables',
     ('kInlineTable', 2): 'renamed after the reader split',
     ('kEaseTypeTable', 10): 'renamed after the reader split',
     ('kAnimationOperationTable', 11): 'renamed after the reader split',

@@ -13,6 +13,7 @@
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kTableKind = 270;
-constexpr int32_t kCellKind = 271;
 // Attribute ids of the text insets (top, left, bottom, right).
 constexpr int32_t kInsetIDs[4] = {46636, 46635, 46638, 46637};
 constexpr const char *kInsetNames[4] = {"TextTopInset", "TextLeftInset", "TextBottomInset",
@@ -113,8 +112,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   if (resolved.SkipFirstHeader != 0) writeBoolAttribute("SkipFirstHeader", 1);
   if (resolved.SkipLastFooter != 0) writeBoolAttribute("SkipLastFooter", 1);
   if (resolved.StrokeOrder != 0) writeAttribute("StrokeOrder", "ColumnOnTop");
-  context.values->writeSchemaAttributes(tableAttributes.get(), VKIDMLSchemaElement(kTableKind),
-                                        false);
+  context.values->writeSchemaAttributes(tableAttributes.get(),
+                                        VKIDMLSchemaElement(vkIDMLKind::kTable), false);
   closeTag(false);
 
   // Rows and columns as many as both the counts and the arrays hold.
@@ -211,8 +210,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     if (styleName.empty()) styleName = "$ID/[None]";
     writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
     writeIntAttribute("AppliedCellStylePriority", 0);
-    context.values->writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(kCellKind),
-                                          false);
+    context.values->writeSchemaAttributes(cellAttributes.get(),
+                                          VKIDMLSchemaElement(vkIDMLKind::kCell), false);
     closeTag(false);
     depth = level + 2;
     VKStory *cellStory = record.cellStory;

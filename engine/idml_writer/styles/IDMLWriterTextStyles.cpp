@@ -9,12 +9,11 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 
 namespace {
 
-constexpr int32_t kCharacterStyleKind = 134;
-constexpr int32_t kParagraphStyleKind = 138;
 // The preview colour the model does not keep: the enumeration "Nothing".
 constexpr int32_t kNoPreviewColor = -1;
 
@@ -28,7 +27,7 @@ std::string keyboardShortcut(const VKStyle *style) {
 // True when the dictionary holds a list under the schema name.
 bool holdsList(const VKBinaryDict *attributes, const char *name) {
   const VKIDMLSchemaEntry *entry =
-      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kParagraphStyleKind), name);
+      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle), name);
   if (attributes == nullptr || entry == nullptr || entry->key <= 0) return false;
   double number = 0;
   const VKAttributeValue *value = VKGetAttribute(attributes, entry->key, &number);
@@ -76,7 +75,7 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
   writeNameAttribute("Name", id == 0 ? "$ID/[No character style]"
                                      : context.values->styleReferenceName(styles, id, 0).c_str());
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleKind);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyle);
   context.values->writeSchemaAttributes(style->record.attributes.get(), schema, false);
   if (noStyle) {
     closeTag(true);
@@ -145,7 +144,7 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
     writeBoolAttribute(attribute, !holdsList(own, list) && !holdsList(inherited, list));
   }
   if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleKind);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle);
   context.values->writeSchemaAttributes(own, schema, false);
   closeTag(false);
   indent(level + 1);

@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/defaults/VKDefaultAttributeStore.h"
@@ -286,9 +287,6 @@ int32_t attributeId(int32_t kind, const char *name) {
   return value != nullptr ? value->attributeId : -1;
 }
 
-constexpr int32_t kCharacterRangeKind = 269;
-constexpr int32_t kParagraphRangeKind = 258;
-
 void appendCharRuns(VKPDFTextBlock *block, std::initializer_list<VKPDFCharStyleRun> runs) {
   block->charRuns = new VKData(sizeof(VKPDFCharStyleRun), 0, 8, 8, true);
   for (const VKPDFCharStyleRun &run : runs) {
@@ -327,7 +325,7 @@ TEST_F(FrameStoryTest, UnderliningARunLeavesTheRunsSharingItsDictionaryAlone) {
   ardix::testing::ObjectList objects;
   const VKPDFPageObject &rule = objects.add(kVKPDFObjectPath, {111, 0, 112, 20});
   VKPDFApplyTextDecoration(&context(), frame.get(), 0, 2, &rule, kVKPDFDecorationUnderline);
-  const int32_t underline = attributeId(kCharacterRangeKind, "Underline");
+  const int32_t underline = attributeId(vkIDMLKind::kCharacterStyleRange, "Underline");
   ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 2}, {2, 4}, {4, 6}}));
   double value = 0;
   ASSERT_NE(VKGetAttribute(runAt(runs, 0).attributes.get(), underline, &value), nullptr);
@@ -381,7 +379,7 @@ TEST_F(FrameStoryTest, ARuleBelowChangesOnlyItsParagraph) {
   line.penX = 20;
   line.startY = 100;
   ASSERT_EQ(VKPDFApplyRuleBelow(&context(), frame.get(), &line, &rule), 1);
-  const int32_t ruleBelow = attributeId(kParagraphRangeKind, "RuleBelow");
+  const int32_t ruleBelow = attributeId(vkIDMLKind::kParagraphStyleRange, "RuleBelow");
   const VKBinaryDict *own = runAt(runs, 1).attributes.get();
   ASSERT_NE(own, shared);
   EXPECT_NE(VKGetAttribute(own, ruleBelow, nullptr), nullptr);
