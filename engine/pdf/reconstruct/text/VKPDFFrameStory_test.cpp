@@ -9,6 +9,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/defaults/VKDefaultAttributeStore.h"
@@ -32,8 +33,6 @@ using ardix::testing::addTestBlock;
 using ardix::testing::TestLine;
 using ardix::testing::testLine;
 
-constexpr int32_t kJustification = 7038;
-constexpr int32_t kLeftIndent = 6934;
 constexpr int32_t kTabList = 6953;
 
 struct Range {
@@ -215,9 +214,9 @@ TEST_F(FrameStoryTest, ParagraphRunsFollowTheStyleRuns) {
   const VKArray *runs = story()->record.paragraphRuns.get();
   ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 4}, {4, 9}}));
   double value = 0;
-  ASSERT_NE(VKGetAttribute(runAt(runs, 0).attributes.get(), kLeftIndent, &value), nullptr);
+  ASSERT_NE(VKGetAttribute(runAt(runs, 0).attributes.get(), kTextLeftIndentID, &value), nullptr);
   EXPECT_EQ(value, 12);
-  ASSERT_NE(VKGetAttribute(runAt(runs, 1).attributes.get(), kJustification, &value), nullptr);
+  ASSERT_NE(VKGetAttribute(runAt(runs, 1).attributes.get(), kTextJustificationID, &value), nullptr);
   EXPECT_EQ(value, 2);
   // Each record used gets a generated style, which its runs apply.
   const int32_t none = noStyle(document.data()->paragraphStyleGroup);
@@ -386,7 +385,7 @@ TEST_F(FrameStoryTest, ARuleBelowChangesOnlyItsParagraph) {
   EXPECT_EQ(VKGetAttribute(shared, ruleBelow, nullptr), nullptr);
   EXPECT_EQ(runAt(runs, 0).attributes.get(), shared);
   double indent = 0;
-  ASSERT_NE(VKGetAttribute(own, kLeftIndent, &indent), nullptr);
+  ASSERT_NE(VKGetAttribute(own, kTextLeftIndentID, &indent), nullptr);
   EXPECT_EQ(indent, 12);
   const auto *segments =
       reinterpret_cast<const VKStorySegment *>(story()->record.segments->bytes());
@@ -427,9 +426,9 @@ TEST_F(FrameStoryTest, ARecordChangedSinceItsLastRunGetsANewDictionary) {
       runAt(storyOf(second.get())->record.paragraphRuns.get(), 0).attributes.get();
   ASSERT_NE(later, first);
   double indent = 0;
-  ASSERT_NE(VKGetAttribute(later, kLeftIndent, &indent), nullptr);
+  ASSERT_NE(VKGetAttribute(later, kTextLeftIndentID, &indent), nullptr);
   EXPECT_EQ(indent, 30);
-  ASSERT_NE(VKGetAttribute(first, kLeftIndent, &indent), nullptr);
+  ASSERT_NE(VKGetAttribute(first, kTextLeftIndentID, &indent), nullptr);
   EXPECT_EQ(indent, 12);
 }
 
