@@ -28,6 +28,7 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/text/VKStory.h"
@@ -127,19 +128,7 @@ int32_t behaviorKind(const std::string &name) {
 }
 
 // Enumeration tables of behaviour and timing values.
-constexpr int32_t kAnimationOperationTable = 11;
-constexpr int32_t kEaseTypeTable = 10;
-constexpr int32_t kBehaviorEventTable = 21;
-constexpr int32_t kDesignOptionTable = 64;
-constexpr int32_t kTriggerEventTable = 71;
-constexpr int32_t kZoomSettingTable = 110;
-constexpr int32_t kMediaOperationTable = 167;
-constexpr int32_t kViewZoomStyleTable = 278;
 // Enumeration tables of text-path settings.
-constexpr int32_t kPathAlignmentTable = 200;
-constexpr int32_t kPathTextAlignmentTable = 261;
-constexpr int32_t kPathEffectTable = 259;
-constexpr int32_t kFlipPathEffectTable = 94;
 
 // The font family of the document with this name, null when none has it.
 const VKFontFamily *familyNamed(const VKDocumentDataRec *rec, const std::string &name) {
@@ -458,13 +447,13 @@ int32_t IDMLReader::readTextPath(VKPageItem *item) {
         } else if (name == "NextTextFrame") {
           link.NextTextFrame = tokenAsObjectID(nullptr);
         } else if (name == "PathAlignment") {
-          record.textValues[0] = tokenAsEnum(kPathAlignmentTable);
+          record.textValues[0] = tokenAsEnum(vkIDMLEnumTable::kPathTypeAlignments);
         } else if (name == "TextAlignment") {
-          record.textValues[1] = tokenAsEnum(kPathTextAlignmentTable);
+          record.textValues[1] = tokenAsEnum(vkIDMLEnumTable::kTextTypeAlignments);
         } else if (name == "PathEffect") {
-          record.textValues[2] = tokenAsEnum(kPathEffectTable);
+          record.textValues[2] = tokenAsEnum(vkIDMLEnumTable::kTextPathEffects);
         } else if (name == "FlipPathEffect") {
-          record.textValues[3] = tokenAsEnum(kFlipPathEffectTable);
+          record.textValues[3] = tokenAsEnum(vkIDMLEnumTable::kFlipValues);
         } else if (name == "PathSpacing") {
           record.textValues[4] = static_cast<int32_t>(tokenAsDouble());
         } else if (name == "StartBracket") {
@@ -807,13 +796,13 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
         } else if (name == "EnableBehavior") {
           entry.enabled = tokenIsTrue() ? 1 : 0;
         } else if (name == "BehaviorEvent") {
-          event = tokenAsEnum(kBehaviorEventTable);
+          event = tokenAsEnum(vkIDMLEnumTable::kBehaviorEvents);
         } else if (name == "URL" || name == "FilePath") {
           entry.text = VKRef<VKString>::adopt(tokenAsString(nullptr));
         } else if (name == "ZoomSetting") {
-          entry.value = tokenAsEnum(kZoomSettingTable);
+          entry.value = tokenAsEnum(vkIDMLEnumTable::kGoToZoomOptions);
         } else if (name == "ViewZoomStyle") {
-          entry.value = tokenAsEnum(kViewZoomStyleTable);
+          entry.value = tokenAsEnum(vkIDMLEnumTable::kViewZoomStyle);
         } else if (name == "PageNumber") {
           entry.pageNumber = tokenAsInt();
         } else if (name == "MovieItem" || name == "SoundItem" || name == "AnimatedPageItem") {
@@ -821,7 +810,8 @@ int32_t IDMLReader::readBehavior(VKPageItem *item, const std::string &elementNam
         } else if (name == "NavigationPointID") {
           entry.navigationPointID = tokenAsInt();
         } else if (name == "Operation") {
-          entry.operation = tokenAsEnum(media ? kMediaOperationTable : kAnimationOperationTable);
+          entry.operation = tokenAsEnum(media ? vkIDMLEnumTable::kMoviePlayOperations
+                                              : vkIDMLEnumTable::kAnimationPlayOperations);
         } else if (name == "AutoReverseOnRollOff" || name == "GoBackOnRollOff") {
           entry.goBack = tokenIsTrue() ? 1 : 0;
         } else if (name == "AssociatedMultiStateObject") {
@@ -859,9 +849,9 @@ int32_t IDMLReader::readItemAnimationSetting(VKPageItem *item) {
         } else if (name == "Duration") {
           record.Duration = tokenAsDouble();
         } else if (name == "DesignOption") {
-          record.DesignOption = tokenAsEnum(kDesignOptionTable);
+          record.DesignOption = tokenAsEnum(vkIDMLEnumTable::kDesignOptions);
         } else if (name == "EaseType") {
-          record.EaseType = tokenAsEnum(kEaseTypeTable);
+          record.EaseType = tokenAsEnum(vkIDMLEnumTable::kAnimationEaseOptions);
         } else if (name == "Plays") {
           record.Plays = tokenAsInt();
         } else if (name == "PlaysLoop") {
@@ -890,7 +880,8 @@ int32_t IDMLReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
     timing->values[1] = 1;
     return readElementItems("TimingList", [&](const std::string &name, bool isChild) -> int32_t {
       if (!isChild) {
-        if (name == "TriggerEvent") timing->values[1] = tokenAsEnum(kTriggerEventTable) + 1;
+        if (name == "TriggerEvent")
+          timing->values[1] = tokenAsEnum(vkIDMLEnumTable::kDynamicTriggerEvents) + 1;
         return 0;
       }
       if (tokenText() != "TimingGroup") return kItemNotHandled;

@@ -13,13 +13,12 @@
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/readers/idml/IDMLReader.h"
 
 namespace vkReader {
 
 namespace {
-
-constexpr int32_t kTabAlignmentTable = 253;
 
 int32_t typeCode(const std::string &word) {
   struct Row {
@@ -215,7 +214,7 @@ int32_t IDMLReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute *attri
       setToken(field->record.value->cString());
       const VKString *fieldName = field->record.Name.get();
       if (fieldName->isEqualToCString("Alignment")) {
-        stop.alignment = tokenAsEnum(kTabAlignmentTable);
+        stop.alignment = tokenAsEnum(vkIDMLEnumTable::kTabStopAlignment);
       } else if (fieldName->isEqualToCString("AlignmentCharacter")) {
         stop.alignmentCharacter = static_cast<uint8_t>(tokenText().empty() ? 0 : tokenText()[0]);
       } else if (fieldName->isEqualToCString("Leader")) {
