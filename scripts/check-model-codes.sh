@@ -34,8 +34,16 @@
 # packetWithTag (the first) or listedObjectIDs (the tag and the class) is a
 # finding: the tag is named in vkInDesignPacket (or the class in
 # vkInDesignClass) of tools/idml_schema/format_codes.tsv.
+# A fourth rule covers the enumeration tables: a 32-bit constant or #define
+# whose name begins or ends with Table (kBlendModeTable, kTableEndCap) and whose
+# value is the number of an IDML enumeration table is a finding: tables are
+# named once, as vkIDMLEnumTable::k... in
+# engine/model/enumerations/VKEnumTableNames.h (made by
+# tools/idml_schema/generate_enum_table_names.py). The pairs in TABLE_ALLOWED
+# pass: names that are no table index, and the declarations still waiting for
+# their folder's rework; an entry that no source declares any more fails.
 #   scripts/check-model-codes.sh
-#   scripts/check-model-codes.sh --self-test   (plants a duplicate and a stale entry)
+#   scripts/check-model-codes.sh --self-test   (plants duplicates, table numbers and stale entries)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
@@ -48,7 +56,9 @@ GENERATED = 'engine/model/VKModelCodes.h'
 FORMAT_CODES = 'engine/model/VKFormatCodes.h'
 # the enumeration tables' numbers (tools/idml_schema/generate_enum_table_names.py)
 ENUM_TABLE_NAMES = 'engine/model/enumerations/VKEnumTableNames.h'
-GENERATED_HEADERS = (GENERATED, FORMAT_CODES, ENUM_TABLE_NAMES)
+# the schema's element kinds (tools/idml_schema/generate_kind_names.py)
+KIND_NAMES = 'engine/model/VKIDMLSchemaKinds.h'
+GENERATED_HEADERS = (GENERATED, FORMAT_CODES, ENUM_TABLE_NAMES, KIND_NAMES)
 SUFFIXES = ('.h', '.hh', '.hpp', '.c', '.cc', '.cpp', '.cxx', '.inc', '.mm', '.m')
 SKIPPED_FOLDERS = {'.git', 'build', '.cache'}
 
@@ -106,69 +116,128 @@ ALLOWED = {
 # (name, value): three-or-four-digit constants that two or more files still
 # declare, each waiting to be replaced by its generated name.
 SHARED_ALLOWED = {
-    ('kAppliedFont', 6955): 'shared model code',
     ('kArabicLanguage', 115): 'language code',
     ('kBulletCharacter', 8226): 'shared model code',
-    ('kCellKind', 271): 'model class kind',
-    ('kCharacterStyleKind', 134): 'model class kind',
     ('kCharacterStyleRangeKind', 269): 'model class kind',
     ('kDefaultResolution', 300): 'shared model code',
-    ('kExportTagMapVersion', 2304): 'InDesign version code: vkInDesignVersion',
-    ('kFillColor', 6913): 'shared model code',
     ('kFirstPartBytes', 512): 'shared model code',
-    ('kFontStyle', 6914): 'shared model code',
-    ('kFontTypeTable', 101): 'enumeration table index',
     ('kGIFPaletteTable', 108): 'enumeration table index',
-    ('kGradientTypeTable', 111): 'enumeration table index',
     ('kGridAlignmentTable', 112): 'enumeration table index',
-    ('kGridViewTable', 114): 'enumeration table index',
     ('kHeaderSize', 512): 'OLE and QuarkXPress header bytes',
-    ('kHeaderTypeTable', 117): 'enumeration table index',
     ('kHebrewLanguage', 114): 'language code',
     ('kHeight', 792): 'test data',
     ('kImageConversionTable', 125): 'enumeration table index',
-    ('kInkTypeTable', 136): 'enumeration table index',
     ('kInternalNameTag', 513): 'shared model code',
     ('kJPEGFormatTable', 138): 'enumeration table index',
     ('kJPEGQualityTable', 139): 'enumeration table index',
-    ('kJustification', 7038): 'test data',
-    ('kLeftIndent', 6934): 'test data',
     ('kLetterHeight', 792): 'shared model code',
     ('kLetterWidth', 612): 'shared model code',
     ('kLineAlignmentTable', 152): 'enumeration table index',
-    ('kMarkerPositioningTable', 103): 'enumeration table index',
-    ('kMediaOperationTable', 167): 'enumeration table index',
-    ('kMovedAttributesVersion', 3344): 'InDesign version code: vkInDesignVersion',
-    ('kNumberingStyleTable', 104): 'enumeration table index',
-    ('kPageNumberTypeAttribute', 6921): 'shared model code',
-    ('kParagraphStyleKind', 138): 'model class kind',
-    ('kParagraphStyleRangeKind', 258): 'model class kind',
-    ('kPointSize', 6915): 'shared model code',
     ('kRed', 255): 'test data',
-    ('kRenderingIntentTable', 214): 'enumeration table index',
-    ('kResolutionTable', 130): 'enumeration table index',
-    ('kStoredStateTable', 156): 'enumeration table index',
-    ('kStrikeThru', 6973): 'shared model code',
-    ('kStrokeAlignmentTable', 248): 'enumeration table index',
-    ('kSwatchGroupVersion', 2816): 'InDesign version code: vkInDesignVersion',
-    ('kTabAlignmentTable', 253): 'enumeration table index',
-    ('kTableKind', 270): 'model class kind',
-    ('kTextDefaultKind', 101): 'model class kind',
-    ('kUnderline', 6954): 'shared model code',
     ('kVersion10', 2560): 'InDesign version code: vkInDesignVersion',
-    ('kVersion11', 2816): 'InDesign version code: vkInDesignVersion',
     ('kVersion12', 3072): 'InDesign version code: vkInDesignVersion',
     ('kVersion13', 3328): 'InDesign version code: vkInDesignVersion',
-    ('kVersion13Point1', 3344): 'InDesign version code: vkInDesignVersion',
     ('kVersion13_1', 3344): 'InDesign version code: vkInDesignVersion',
-    ('kVersion14', 3584): 'InDesign version code: vkInDesignVersion',
-    ('kVersion15', 3840): 'InDesign version code: vkInDesignVersion',
-    ('kVersion9', 2304): 'InDesign version code: vkInDesignVersion',
-    ('kViewZoomStyleTable', 278): 'enumeration table index',
     ('kWhite', 255): 'test data',
     ('kWidth', 612): 'test data',
-    ('kWorldReadyComposer', 8312): 'composer id: vkComposer',
-    ('kZoomSettingTable', 110): 'enumeration table index',
+}
+
+# (name, value): constants named like an enumeration table index with a table's
+# number that are no table index, or that wait for their folder's rework.
+TABLE_ALLOWED = {
+    ('kGradientTypeTable', 111): 'renamed with the IDML attribute tables',
+    ('kGridViewTable', 114): 'renamed with the IDML attribute tables',
+    ('kMarkerTable', 2): 'InDesign anchored-object marker kind',
+    ('kTableAnchorValue', 2): 'Publisher anchor value',
+    ('kInlineTable', 2): 'IDML reader marker kind of inline tables',
+    ('kArrowHeadTable', 12): 'renamed after the reader split and with the IDML attribute tables',
+    ('kCharacterAlignmentTable', 36): 'renamed after the reader split and with the IDML attribute tables',
+    ('kGridAlignmentTable', 112): 'renamed after the reader split and with the IDML attribute tables',
+    ('kLineAlignmentTable', 152): 'renamed after the reader split and with the IDML attribute tables',
+    ('kArrowHeadAlignmentTable', 13): 'renamed with the IDML attribute tables',
+    ('kBaselineGridRelativeTable', 20): 'renamed with the IDML attribute tables',
+    ('kBevelDirectionTable', 22): 'renamed with the IDML attribute tables',
+    ('kBevelStyleTable', 23): 'renamed with the IDML attribute tables',
+    ('kBevelTechniqueTable', 24): 'renamed with the IDML attribute tables',
+    ('kBlendModeTable', 25): 'renamed with the IDML attribute tables',
+    ('kBookletTypeTable', 27): 'renamed with the IDML attribute tables',
+    ('kBulletTable', 30): 'renamed with the IDML attribute tables',
+    ('kChapterNumberSourceTable', 35): 'renamed with the IDML attribute tables',
+    ('kCountLocationTable', 37): 'renamed with the IDML attribute tables',
+    ('kColorOutputTable', 41): 'renamed with the IDML attribute tables',
+    ('kCRDTable', 43): 'renamed with the IDML attribute tables',
+    ('kCornerOptionTable', 58): 'renamed with the IDML attribute tables',
+    ('kDataFormatTable', 62): 'renamed with the IDML attribute tables',
+    ('kDataSourceTypeTable', 63): 'renamed with the IDML attribute tables',
+    ('kIntentTable', 70): 'renamed with the IDML attribute tables',
+    ('kEndCapTable', 74): 'renamed with the IDML attribute tables',
+    ('kEndJoinTable', 75): 'renamed with the IDML attribute tables',
+    ('kEpubCoverTable', 79): 'renamed with the IDML attribute tables',
+    ('kFootnotePlacementTable', 80): 'renamed with the IDML attribute tables',
+    ('kNavigationTable', 81): 'renamed with the IDML attribute tables',
+    ('kSpreadControlTable', 82): 'renamed with the IDML attribute tables',
+    ('kSVGTable', 83): 'renamed with the IDML attribute tables',
+    ('kVersionTable', 84): 'renamed with the IDML attribute tables',
+    ('kExportOrderTable', 85): 'renamed with the IDML attribute tables',
+    ('kPageRangeFormatTable', 88): 'renamed with the IDML attribute tables',
+    ('kCornerTypeTable', 89): 'renamed with the IDML attribute tables',
+    ('kFeatherModeTable', 90): 'renamed with the IDML attribute tables',
+    ('kFootnoteBaselineOffsetTable', 91): 'renamed with the IDML attribute tables',
+    ('kFittingOptionTable', 92): 'renamed with the IDML attribute tables',
+    ('kFlipTable', 95): 'renamed with the IDML attribute tables',
+    ('kFollowShapeModeTable', 98): 'renamed with the IDML attribute tables',
+    ('kFontDownloadingTable', 99): 'renamed with the IDML attribute tables',
+    ('kMarkerPositioningTable', 103): 'renamed with the IDML attribute tables',
+    ('kFootnoteNumberingTable', 104): 'renamed with the IDML attribute tables',
+    ('kShowPrefixSuffixTable', 105): 'renamed with the IDML attribute tables',
+    ('kRestartNumberingTable', 106): 'renamed with the IDML attribute tables',
+    ('kGIFPaletteTable', 108): 'renamed with the IDML attribute tables',
+    ('kGlowTechniqueTable', 109): 'renamed with the IDML attribute tables',
+    ('kColumnDirectionTable', 119): 'renamed with the IDML attribute tables',
+    ('kImageAlignmentTable', 124): 'renamed with the IDML attribute tables',
+    ('kImageConversionTable', 125): 'renamed with the IDML attribute tables',
+    ('kSendImageDataTable', 126): 'renamed with the IDML attribute tables',
+    ('kImageExportOptionTable', 127): 'renamed with the IDML attribute tables',
+    ('kImagePageBreakTable', 129): 'renamed with the IDML attribute tables',
+    ('kResolutionTable', 130): 'renamed with the IDML attribute tables',
+    ('kCustomImageSizeTable', 131): 'renamed with the IDML attribute tables',
+    ('kIndexFormatTable', 135): 'renamed with the IDML attribute tables',
+    ('kGlowSourceTable', 137): 'renamed with the IDML attribute tables',
+    ('kJPEGFormatTable', 138): 'renamed with the IDML attribute tables',
+    ('kJPEGQualityTable', 139): 'renamed with the IDML attribute tables',
+    ('kMarkLineWeightTable', 162): 'renamed with the IDML attribute tables',
+    ('kMarkTypeTable', 163): 'renamed with the IDML attribute tables',
+    ('kNothingTable', 169): 'renamed with the IDML attribute tables',
+    ('kNumberedListTable', 170): 'renamed with the IDML attribute tables',
+    ('kPPDTable', 176): 'renamed with the IDML attribute tables',
+    ('kPageBindingTable', 177): 'renamed with the IDML attribute tables',
+    ('kPagePositionTable', 182): 'renamed with the IDML attribute tables',
+    ('kPageRangeTable', 183): 'renamed with the IDML attribute tables',
+    ('kPaperDimensionTable', 189): 'renamed with the IDML attribute tables',
+    ('kPaperSizeTable', 190): 'renamed with the IDML attribute tables',
+    ('kPostScriptLevelTable', 206): 'renamed with the IDML attribute tables',
+    ('kPrintLayersTable', 209): 'renamed with the IDML attribute tables',
+    ('kOrientationTable', 210): 'renamed with the IDML attribute tables',
+    ('kScreeningTable', 211): 'renamed with the IDML attribute tables',
+    ('kPrinterTable', 212): 'renamed with the IDML attribute tables',
+    ('kProfileTable', 213): 'renamed with the IDML attribute tables',
+    ('kIntentTable', 214): 'renamed with the IDML attribute tables',
+    ('kScaleModeTable', 225): 'renamed with the IDML attribute tables',
+    ('kActivePresetTable', 226): 'renamed with the IDML attribute tables',
+    ('kSequenceTable', 228): 'renamed with the IDML attribute tables',
+    ('kDropShadowModeTable', 229): 'renamed with the IDML attribute tables',
+    ('kSignatureSizeTable', 230): 'renamed with the IDML attribute tables',
+    ('kSourceSpaceTable', 234): 'renamed with the IDML attribute tables',
+    ('kCSSUnitTable', 236): 'renamed with the IDML attribute tables',
+    ('kCSSExportTable', 252): 'renamed with the IDML attribute tables',
+    ('kStrokeAlignmentTable', 260): 'renamed with the IDML attribute tables',
+    ('kThumbnailsTable', 264): 'renamed with the IDML attribute tables',
+    ('kTilingTable', 265): 'renamed with the IDML attribute tables',
+    ('kTrappingTable', 269): 'renamed with the IDML attribute tables',
+    ('kUntaggedTablesTable', 283): 'renamed with the IDML attribute tables',
+    ('kFileEncodingTable', 284): 'renamed with the IDML attribute tables',
+    ('kImportStyleTable', 285): 'renamed with the IDML attribute tables',
+    ('kStylesheetTable', 286): 'renamed with the IDML attribute tables',
 }
 
 NUMBER = r'(?:\(\s*)*(?:static_cast\s*<[^<>]*>\s*\(\s*)?([1-9][0-9]{4,6})[uUlL]*\b(?!\s*[.eE\'xX])(?:\s*\))*'
@@ -183,6 +252,12 @@ SHORT_PATTERNS = (
     re.compile(r'(?:[\w>*&\]]\s+|[*&]\s*)(k[A-Z]\w*)\s*(?:\[\s*\]\s*)?(?:=\s*|\{\s*)' + SHORT_NUMBER
                + r'\s*[;,})]'),
     re.compile(r'[{,]\s*(k[A-Z]\w*)\s*=\s*' + SHORT_NUMBER + r'\s*(?=[,}])'),
+)
+TABLE_NAME = r'(k(?:\w*Table|Table\w*))\b'
+TABLE_NUMBER = r'([1-9][0-9]{0,2})[uUlL]*\b(?!\s*[.eE\'xX])'
+TABLE_PATTERNS = (
+    re.compile(r'^[ \t]*#[ \t]*define[ \t]+' + TABLE_NAME + r'[ \t]+' + TABLE_NUMBER + r'[ \t]*$', re.M),
+    re.compile(r'\b(?:u?int32_t|int)\s+' + TABLE_NAME + r'\s*(?:=\s*|\{\s*)' + TABLE_NUMBER + r'\s*[;,})]'),
 )
 KEYWORDS = {'return', 'case', 'else', 'goto', 'throw', 'co_return', 'co_yield', 'sizeof', 'operator'}
 
@@ -283,6 +358,26 @@ def packet_findings(path, text):
                 line = text.count('\n', 0, m.start()) + 1
                 found.append(f'{path}:{line}: {m.group(1)}(... {args[position].strip()} ...)')
     return found
+def table_numbers(path=ENUM_TABLE_NAMES):
+    """The numbers of the enumeration tables, from their generated names."""
+    with open(path, encoding='utf-8') as header:
+        return {int(n) for n in re.findall(r'\bk\w+ = (\d+);', header.read())}
+
+
+def table_findings(texts, numbers, allowed):
+    """Findings and the allowed pairs used of the table rule over {path: blanked text}."""
+    bad, used = [], set()
+    for path, text in sorted(texts.items()):
+        for pattern in TABLE_PATTERNS:
+            for m in pattern.finditer(text):
+                name, value = m.group(1), int(m.group(2))
+                if value not in numbers:
+                    continue
+                if (name, value) in allowed:
+                    used.add((name, value))
+                else:
+                    bad.append((path, text.count('\n', 0, m.start(1)) + 1, name, value))
+    return [f'{path}:{line}: {name} = {value}' for path, line, name, value in sorted(bad)], used
 
 
 def self_test():
@@ -301,6 +396,20 @@ def self_test():
                     's = packetWithTag(items->count() + 1);\n')
     assert [f.split(':')[1] for f in packet_findings('e.cpp', planted)] == ['1', '3', '4'], \
         packet_findings('e.cpp', planted)
+    tables = {'d.cpp': blank('constexpr int32_t kBlendModeTable = 25;\n'
+                             'static const int kTableEndCap{74};\n'
+                             '#define kTableArrowHead 12\n'
+                             'constexpr int64_t kTableGrowStep = 64;\n'
+                             'constexpr int32_t kTableBudget = 596;\n'
+                             'constexpr int32_t kTableKind = 270;\n'
+                             'constexpr int32_t kEndCap = vkIDMLEnumTable::kEndCap;\n'
+                             '// constexpr int32_t kOldTable = 3;\n')}
+    planted_allowed = {('kTableKind', 270): 'planted', ('kGoneTable', 5): 'planted'}
+    bad, used = table_findings(tables, set(range(1, 287)), planted_allowed)
+    assert bad == ['d.cpp:1: kBlendModeTable = 25', 'd.cpp:2: kTableEndCap = 74',
+                   'd.cpp:3: kTableArrowHead = 12'], bad
+    assert sorted(set(planted_allowed) - used) == [('kGoneTable', 5)], used
+    assert 286 in table_numbers() and 287 not in table_numbers()
     print('check-model-codes: self-test passed')
 
 
@@ -326,6 +435,15 @@ def main():
                 else:
                     bad.append(f'{path}:{line}: {name} = {value}')
     stale = sorted(set(ALLOWED) - used)
+    tables, tables_used = table_findings(texts, table_numbers(), TABLE_ALLOWED)
+    tables_stale = sorted(set(TABLE_ALLOWED) - tables_used)
+    if tables:
+        print('check-model-codes: enumeration table numbers declared outside ' + ENUM_TABLE_NAMES
+              + ' (use vkIDMLEnumTable::k...):', file=sys.stderr)
+        print('\n'.join(tables), file=sys.stderr)
+    if tables_stale:
+        print('check-model-codes: table constants allowed that no source declares any more: '
+              + ', '.join(f'{n} = {v}' for n, v in tables_stale), file=sys.stderr)
     if bad:
         print('check-model-codes: five-to-seven-digit constants outside ' + GENERATED
               + ' (add model codes to tools/idml_schema/model_codes.tsv):', file=sys.stderr)
@@ -346,11 +464,11 @@ def main():
     if shared_stale:
         print('check-model-codes: shared constants allowed that fewer than two files declare'
               ' any more: ' + ', '.join(f'{n} = {v}' for n, v in shared_stale), file=sys.stderr)
-    if bad or stale or shared or shared_stale or packets:
+    if bad or stale or shared or shared_stale or packets or tables or tables_stale:
         sys.exit(1)
     print(f'check-model-codes: no model code declared outside {GENERATED} '
           f'({len(used)} allowed non-model constants, {len(SHARED_ALLOWED)} shared constants'
-          ' still to rename)')
+          f' still to rename, {len(TABLE_ALLOWED)} table constants allowed)')
 
 
 main()

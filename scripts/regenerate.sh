@@ -52,6 +52,7 @@ run() {
   run tools/idml_schema/generate_model_codes.py
   run tools/idml_schema/generate_format_codes.py
   run tools/idml_schema/generate_enum_table_names.py
+  run tools/idml_schema/generate_kind_names.py
 )
 
 # Copy back what the generators changed or added.

@@ -15,6 +15,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLookupByID.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/styles/VKStyle.h"
@@ -28,22 +29,16 @@ using ardix::platform::TextRange;
 
 namespace {
 
-constexpr int32_t kFillColor = 6913;
-constexpr int32_t kFontStyle = 6914;
-constexpr int32_t kPointSize = 6915;
-constexpr int32_t kUnderline = 6954;
-constexpr int32_t kAppliedFont = 6955;
-constexpr int32_t kStrikeThru = 6973;
 // The attributes whose value names a font family.
 constexpr int32_t kFontFamilyAttributes[] = {
-    kAppliedFont,
+    kTextAppliedFontID,
     16 * 1000 + 947,   // RubyFont
     16 * 1000 + 948,   // RubyFontStyle
     16 * 1000 + 970,   // KentenFont
     16 * 1000 + 971,   // KentenFontStyle
     107 * 1000 + 539,  // BulletsFont
     107 * 1000 + 540,  // BulletsFontStyle
-    83 * 1000 + 265,  83 * 1000 + 266, 107 * 1000 + 541, 107 * 1000 + 542,
+    83 * 1000 + 265,    83 * 1000 + 266, 107 * 1000 + 541, 107 * 1000 + 542,
 };
 
 constexpr int32_t kColorSpaceNone = -1;
@@ -138,12 +133,12 @@ void applyAttribute(AttributedString *story, const VKBinaryDict *attributes,
   const int32_t id = attribute.attributeId;
   double number = 0;
   VKGetAttribute(attributes, id, &number);
-  if (id == kFillColor) {
+  if (id == kVKUseTextFillColor) {
     applyFillColor(story, data, static_cast<int32_t>(number), range);
     return;
   }
-  if (id == kUnderline || id == kStrikeThru) {
-    const std::string_view key = id == kUnderline
+  if (id == kTextUnderlineID || id == kTextStrikeThruID) {
+    const std::string_view key = id == kTextUnderlineID
                                      ? ardix::platform::NSUnderlineStyleAttributeName
                                      : ardix::platform::NSStrikethroughStyleAttributeName;
     story->removeAttribute(key, range);
@@ -152,7 +147,7 @@ void applyAttribute(AttributedString *story, const VKBinaryDict *attributes,
     return;
   }
   const CurrentFont current = currentFont(*story, range, defaultFont);
-  if (id == kPointSize) {
+  if (id == kTextPointSizeID) {
     if (!std::isfinite(number) || number <= 0) {
       logFailure("no font at a size of " + std::to_string(number) + " points");
       return;
@@ -172,12 +167,12 @@ void applyAttribute(AttributedString *story, const VKBinaryDict *attributes,
     return;
   }
   if (!current.font) {
-    if (id == kFontStyle) logFailure("no font to take a face from");
+    if (id == kTextFontStyleID) logFailure("no font to take a face from");
     return;
   }
   // The kept size: the current font's, which its descriptor carries too.
   const double size = current.font->pointSize();
-  if (id == kFontStyle) {
+  if (id == kTextFontStyleID) {
     if (attribute.type != kVKAttributeTypeString || attribute.value.object == nullptr) return;
     const char *face = static_cast<const VKString *>(attribute.value.object)->cString();
     if (face == nullptr) return;

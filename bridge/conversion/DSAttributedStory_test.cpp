@@ -6,6 +6,7 @@
 #include "bridge/conversion/DSConversionController.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttribute.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/styles/VKStyle.h"
 #include "platform/text/Font.h"
@@ -21,12 +22,6 @@ using ardix::platform::Font;
 using ardix::platform::FontAttribute;
 using ardix::platform::TextRange;
 
-constexpr int32_t kFillColor = 6913;
-constexpr int32_t kFontStyle = 6914;
-constexpr int32_t kPointSize = 6915;
-constexpr int32_t kUnderline = 6954;
-constexpr int32_t kAppliedFont = 6955;
-constexpr int32_t kStrikeThru = 6973;
 constexpr int32_t kLeading = 6940;
 
 void setString(VKBinaryDict *dictionary, int32_t id, const char *text) {
@@ -82,7 +77,7 @@ TEST_F(AttributedStoryTest, FillColoursByColourSpace) {
   for (const Case &entry : cases) {
     AttributedString text(u"colour");
     auto attributes = dictionary();
-    view_test::Document::setNumber(attributes.get(), kFillColor, entry.color, false);
+    view_test::Document::setNumber(attributes.get(), kVKUseTextFillColor, entry.color, false);
     apply(&text, attributes.get(), TextRange{1, 3});
     const auto *value = text.attribute(ardix::platform::NSForegroundColorAttributeName, 2);
     EXPECT_EQ(text.attribute(ardix::platform::NSForegroundColorAttributeName, 0), nullptr)
@@ -120,9 +115,9 @@ TEST_F(AttributedStoryTest, SizeOverTwoFontsGivesArialAndLinesFollowTheirValues)
   text.addAttribute(ardix::platform::NSFontAttributeName, bold_, TextRange{4, 5});
   text.addAttribute(ardix::platform::NSUnderlineStyleAttributeName, int64_t{1}, TextRange{0, 9});
   auto attributes = dictionary();
-  view_test::Document::setNumber(attributes.get(), kPointSize, 14);
-  view_test::Document::setNumber(attributes.get(), kUnderline, 0, false);
-  view_test::Document::setNumber(attributes.get(), kStrikeThru, 1, false);
+  view_test::Document::setNumber(attributes.get(), kTextPointSizeID, 14);
+  view_test::Document::setNumber(attributes.get(), kTextUnderlineID, 0, false);
+  view_test::Document::setNumber(attributes.get(), kTextStrikeThruID, 1, false);
   view_test::Document::setNumber(attributes.get(), kLeading, 30);  // no effect
   apply(&text, attributes.get(), TextRange{0, 9});
 
@@ -148,7 +143,7 @@ TEST_F(AttributedStoryTest, SizeOverTwoFontsGivesArialAndLinesFollowTheirValues)
   AttributedString single(u"one");
   single.addAttribute(ardix::platform::NSFontAttributeName, bold_, TextRange{0, 3});
   auto size = dictionary();
-  view_test::Document::setNumber(size.get(), kPointSize, 20);
+  view_test::Document::setNumber(size.get(), kTextPointSizeID, 20);
   apply(&single, size.get(), TextRange{0, 3});
   const auto resized = FontAttribute(single.attributes(1));
   ASSERT_TRUE(resized);
@@ -176,7 +171,7 @@ TEST_F(AttributedStoryTest, FaceAndFamilyChangeTheCurrentFontsRun) {
 
   AttributedString text(u"face");
   auto face = dictionary();
-  setString(face.get(), kFontStyle, otherFace.c_str());
+  setString(face.get(), kTextFontStyleID, otherFace.c_str());
   apply(&text, face.get(), TextRange{0, 4});
   auto font = FontAttribute(text.attributes(0));
   ASSERT_TRUE(font);
@@ -193,7 +188,7 @@ TEST_F(AttributedStoryTest, FaceAndFamilyChangeTheCurrentFontsRun) {
   VKReleaseAndNull(&document_->dataRec->fontFamilies);
   document_->dataRec->fontFamilies = families;
   auto applied = dictionary();
-  view_test::Document::setNumber(applied.get(), kAppliedFont, 77, false);
+  view_test::Document::setNumber(applied.get(), kTextAppliedFontID, 77, false);
   apply(&text, applied.get(), TextRange{0, 4});
   font = FontAttribute(text.attributes(0));
   ASSERT_TRUE(font);
@@ -213,9 +208,9 @@ TEST_F(AttributedStoryTest, StylesApplyFromTheRootOfTheirChain) {
   };
   VKStyle *base = addStyle(1, 3);  // a chain that comes back to Body ends there
   VKStyle *body = addStyle(3, 1);
-  view_test::Document::setNumber(base->record.attributes.get(), kPointSize, 10);
-  view_test::Document::setNumber(base->record.attributes.get(), kUnderline, 1, false);
-  view_test::Document::setNumber(body->record.attributes.get(), kPointSize, 16);
+  view_test::Document::setNumber(base->record.attributes.get(), kTextPointSizeID, 10);
+  view_test::Document::setNumber(base->record.attributes.get(), kTextUnderlineID, 1, false);
+  view_test::Document::setNumber(body->record.attributes.get(), kTextPointSizeID, 16);
 
   AttributedString text(u"styled");
   DSConversionController::modifyAttributedStory(&text, body, styles.get(), TextRange{0, 6},

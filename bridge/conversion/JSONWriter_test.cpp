@@ -18,6 +18,7 @@
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/fonts_colours/usage/VKTextUsage.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/styles/VKStyle.h"
@@ -37,9 +38,6 @@ namespace fs = std::filesystem;
 using ardix::testing::RecordingConversionDelegate;
 using ardix::testing::TemporaryDirectory;
 using ardix::testing::TerminalCallback;
-
-constexpr int32_t kPointSize = 6915;
-constexpr int32_t kJustification = 7038;
 
 std::string readFile(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -296,9 +294,10 @@ TEST_F(JSONWriterTest, FirstParagraphStylesApplyRootFirstAndLocalSizeWins) {
     style->record.Self = id;
     style->record.BasedOn = basedOn;
     style->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-    view_test::Document::setNumber(style->record.attributes.get(), kPointSize, size);
+    view_test::Document::setNumber(style->record.attributes.get(), kTextPointSizeID, size);
     if (justification >= 0)
-      view_test::Document::setNumber(style->record.attributes.get(), kJustification, justification);
+      view_test::Document::setNumber(style->record.attributes.get(), kTextJustificationID,
+                                     justification);
     group->record.styles->setObjectForKey(style, id, kVKValueTypeObject, 0);
     style->release();
     return style;
@@ -314,7 +313,7 @@ TEST_F(JSONWriterTest, FirstParagraphStylesApplyRootFirstAndLocalSizeWins) {
 
   VKStoryRec *story = frame->record.storyLink.story;
   auto local = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  view_test::Document::setNumber(local.get(), kPointSize, 14);
+  view_test::Document::setNumber(local.get(), kTextPointSizeID, 14);
   auto segments = VKRef<VKData>::adopt(new VKData(sizeof(VKStorySegment), 3, 0, 0, true));
   auto *records = reinterpret_cast<VKStorySegment *>(segments->bytes());
   records[0].type = kVKSegmentParagraphOpen;

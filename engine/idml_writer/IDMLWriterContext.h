@@ -11,6 +11,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLOutput.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/text/VKAnchoredItems.h"
 
 class IDMLWriter;
@@ -36,7 +37,13 @@ class VKDocument;
 }
 
 // The InDesign version codes the writer knows: major x 256 + 16 x minor.
-constexpr int32_t kIDMLVersionLowest = 2048;   // 8.0
+constexpr int32_t kIDMLVersionLowest = vkInDesignVersion::kVersion8;
+// Versions from which parts of the package are written differently.
+constexpr int32_t kExportTagMapVersion =
+    vkInDesignVersion::kVersion9;  // ObjectExportOption tag maps
+constexpr int32_t kSwatchGroupVersion = vkInDesignVersion::kVersion11;  // swatch colour groups
+// Group and page-item attributes that moved into their properties.
+constexpr int32_t kMovedAttributesVersion = vkInDesignVersion::kVersion13_1;
 constexpr int32_t kIDMLVersionDefault = 5120;  // 20.0
 
 // Room for a pending element name: 35 characters and a 0.

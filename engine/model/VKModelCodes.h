@@ -119,6 +119,14 @@ enum VKColorUseAttribute : int32_t {
 };
 
 // Attribute ids of text, table and cell attributes.
+constexpr int32_t kTextFontStyleID = 6914;  // FontStyle
+constexpr int32_t kTextPointSizeID = 6915;  // PointSize
+constexpr int32_t kTextPageNumberTypeID = 6921;  // PageNumberType
+constexpr int32_t kTextLeftIndentID = 6934;  // LeftIndent
+constexpr int32_t kTextUnderlineID = 6954;  // Underline
+constexpr int32_t kTextAppliedFontID = 6955;  // AppliedFont
+constexpr int32_t kTextStrikeThruID = 6973;  // StrikeThru
+constexpr int32_t kTextJustificationID = 7038;  // Justification
 constexpr int32_t kKerningMethodID = 6919;  // KerningMethod
 constexpr int32_t kComposerID = 6924;  // Composer
 constexpr int32_t kLeadingID = 6939;  // Leading

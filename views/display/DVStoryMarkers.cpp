@@ -13,6 +13,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/labels/VKPageLabels.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int32_t kPageNumberTypeAttribute = 6921;
 constexpr int32_t kPreviousPageNumber = 1;
 constexpr int32_t kNextPageNumber = 2;
 // Bit of a run's last value: the marker shows the document's last page.
@@ -303,7 +303,7 @@ int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec 
   if (frame == nullptr) return 0;
   int32_t number = frame->record.pageNumber;
   double type = 0;
-  if (VKGetAttribute(runAttributes, kPageNumberTypeAttribute, &type) != nullptr) {
+  if (VKGetAttribute(runAttributes, kTextPageNumberTypeID, &type) != nullptr) {
     if (static_cast<int32_t>(type) == kPreviousPageNumber && number != 1) number -= 1;
     if (static_cast<int32_t>(type) == kNextPageNumber && number < data->pageCount) number += 1;
   } else if (runFlags & kRunShowsLastPage) {

@@ -12,13 +12,8 @@
 
 namespace {
 
-constexpr int32_t kAppliedFont = 6955;
-constexpr int32_t kFontStyle = 6914;
-constexpr int32_t kPointSize = 6915;
-constexpr int32_t kFillColor = 6913;
 constexpr int32_t kStrokeColor = 6930;
 constexpr int32_t kStrokeWeight = 6922;
-constexpr int32_t kUnderline = 6954;
 constexpr int32_t kUnderlineColor = 7053;
 
 class TextUsage : public ::testing::Test {
@@ -49,16 +44,16 @@ TEST_F(TextUsage, BasedOnChainIsMarkedAndAppliedRootFirst) {
   VKColorData *red = model_.addSwatch(200, "Red");
   VKColorData *blue = model_.addSwatch(201, "Blue");
   VKStyle *base = model_.addStyle(3, 40, 0);
-  VKUsageTestSetNumber(base->record.attributes.get(), kAppliedFont, 70, false);
-  VKUsageTestSetString(base->record.attributes.get(), kFontStyle, "Regular");
-  VKUsageTestSetNumber(base->record.attributes.get(), kFillColor, 201, false);
+  VKUsageTestSetNumber(base->record.attributes.get(), kTextAppliedFontID, 70, false);
+  VKUsageTestSetString(base->record.attributes.get(), kTextFontStyleID, "Regular");
+  VKUsageTestSetNumber(base->record.attributes.get(), kVKUseTextFillColor, 201, false);
   VKStyle *middle = model_.addStyle(3, 41, 40);
-  VKUsageTestSetString(middle->record.attributes.get(), kFontStyle, "Bold");
+  VKUsageTestSetString(middle->record.attributes.get(), kTextFontStyleID, "Bold");
   VKStyle *style = model_.addStyle(3, 42, 41);
-  VKUsageTestSetNumber(style->record.attributes.get(), kFillColor, 200, false);
+  VKUsageTestSetNumber(style->record.attributes.get(), kVKUseTextFillColor, 200, false);
   VKStyle *unused = model_.addStyle(3, 43, 0);
   VKBinaryDict *run = model_.addRun(story_, 3, 42, 0, 10);
-  VKUsageTestSetNumber(run, kPointSize, 11, true);
+  VKUsageTestSetNumber(run, kTextPointSizeID, 11, true);
   frameOf(story_, 500, 0);
 
   VKCollectUsedFonts(model_.document(), 0);
@@ -77,18 +72,18 @@ TEST_F(TextUsage, SharedRunDictionariesGiveEachRunTheirValues) {
   VKColorData *red = model_.addSwatch(200, "Red");
   VKColorData *blue = model_.addSwatch(201, "Blue");
   VKStyle *style = model_.addStyle(3, 40, 0);
-  VKUsageTestSetNumber(style->record.attributes.get(), kAppliedFont, 70, false);
+  VKUsageTestSetNumber(style->record.attributes.get(), kTextAppliedFontID, 70, false);
   model_.addStyle(1, 30, 0);
   model_.addRun(story_, 1, 30, 0, 10);
   model_.addRun(story_, 1, 30, 10, 30);
   VKBinaryDict *shared = model_.addRun(story_, 3, 40, 0, 10);
-  VKUsageTestSetNumber(shared, kPointSize, 9, true);
-  VKUsageTestSetString(shared, kFontStyle, "Bold");
-  VKUsageTestSetNumber(shared, kFillColor, 200, false);
+  VKUsageTestSetNumber(shared, kTextPointSizeID, 9, true);
+  VKUsageTestSetString(shared, kTextFontStyleID, "Bold");
+  VKUsageTestSetNumber(shared, kVKUseTextFillColor, 200, false);
   VKBinaryDict *own = model_.addRun(story_, 3, 40, 10, 20);
-  VKUsageTestSetNumber(own, kPointSize, 30, true);
-  VKUsageTestSetString(own, kFontStyle, "Regular");
-  VKUsageTestSetNumber(own, kFillColor, 201, false);
+  VKUsageTestSetNumber(own, kTextPointSizeID, 30, true);
+  VKUsageTestSetString(own, kTextFontStyleID, "Regular");
+  VKUsageTestSetNumber(own, kVKUseTextFillColor, 201, false);
   model_.addRun(story_, 3, 40, 20, 30);
   static_cast<VKAttributesRun *>(story_->record.characterRuns->objectAtIndex(2))
       ->record.attributes = VKRef<VKBinaryDict>::retain(shared);
@@ -120,7 +115,7 @@ TEST_F(TextUsage, ThreadedStoryCountsOnceThroughItsFirstFrame) {
   VKStory *threaded = model_.addStory(901);
   model_.addStyle(3, 40, 0);
   VKBinaryDict *run = model_.addRun(threaded, 3, 40, 0, 10);
-  VKUsageTestSetNumber(run, kAppliedFont, 70, false);
+  VKUsageTestSetNumber(run, kTextAppliedFontID, 70, false);
   frameOf(threaded, 501, 500);  // only a later frame of the thread is on the page
   VKCollectUsedFonts(model_.document(), 0);
   EXPECT_EQ(usedArimo(), nullptr);
@@ -137,7 +132,7 @@ TEST_F(TextUsage, RunsWithoutStyleCountForNothingAndCharacterRunsKeepEarlierAttr
   model_.addStyle(3, 40, 0);
   model_.addRun(story_, 1, 30, 0, 20);
   VKBinaryDict *first = model_.addRun(story_, 3, 40, 0, 5);
-  VKUsageTestSetNumber(first, kUnderline, 1, false);
+  VKUsageTestSetNumber(first, kTextUnderlineID, 1, false);
   VKUsageTestSetNumber(first, kUnderlineColor, 200, false);
   VKUsageTestSetNumber(first, kStrokeColor, 200, false);
   VKUsageTestSetNumber(first, kStrokeWeight, 1, true);
@@ -146,7 +141,7 @@ TEST_F(TextUsage, RunsWithoutStyleCountForNothingAndCharacterRunsKeepEarlierAttr
   static_cast<VKAttributesRun *>(story_->record.characterRuns->objectAtIndex(1))
       ->record.attributes = {};
   VKBinaryDict *unstyled = model_.addRun(story_, 3, 0, 10, 20);
-  VKUsageTestSetNumber(unstyled, kFillColor, 202, false);
+  VKUsageTestSetNumber(unstyled, kVKUseTextFillColor, 202, false);
   frameOf(story_, 500, 0);
 
   VKCollectUsedFonts(model_.document(), 0);

@@ -10,20 +10,21 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
-constexpr int32_t kFontTypeTable = 101;
 constexpr uint32_t kArabicDocument = 1u << 20;
 constexpr uint32_t kHebrewDocument = 1u << 23;
 // The six built-in id slots of the default composite font's entries: the
 // slots that the built-in styles, sections, formats and the backing story
 // leave free, so that no two objects share an id.
 constexpr int kCompositeEntrySlots[6] = {0, 1, 2, 18, 19, 20};
-constexpr int32_t kTypekitVersion = 2304;
+constexpr int32_t kTypekitVersion = vkInDesignVersion::kVersion9;
 constexpr const char *kDefaultFamilyName = "Minion Pro";
 
 struct FixedFont {
@@ -269,7 +270,7 @@ int32_t IDMLFontWriter::writeFontFamilies() {
       writeAttribute("PostScriptName", VKEscapeIDMLString(rec.PostScriptName.get(), 1));
       writeAttribute("Status", "Installed");
       writeAttribute("FontStyleName", style);
-      writeEnumAttribute("FontType", kFontTypeTable, fontType);
+      writeEnumAttribute("FontType", vkIDMLEnumTable::kFontTypes, fontType);
       writeIntAttribute("WritingScript", family->record.writingScript);
       writeAttribute("FullName", VKEscapeIDMLString(rec.FullName.get(), 1));
       writeAttribute("FullNameNative", VKEscapeIDMLString(rec.FullNameNative.get(), 1));

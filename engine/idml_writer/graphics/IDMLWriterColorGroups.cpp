@@ -11,13 +11,11 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
 
-constexpr int32_t kColorPolicyTable = 44;
-constexpr int32_t kRenderingIntentTable = 214;
 constexpr int32_t kLastRenderingIntent = 4;
-constexpr int32_t kSwatchGroupVersion = 2816;
 constexpr int32_t kMathMLVersion = 5120;
 
 }  // namespace
@@ -39,13 +37,15 @@ int32_t IDMLSwatchWriter::writeColorSettingsAttributes() {
     if (inDesignNumbering) return VKRenderingIntentIndex(stored);
     return stored >= 0 && stored <= kLastRenderingIntent ? stored : 0;
   };
-  writeEnumAttribute("SolidColorIntent", kRenderingIntentTable, intent(data.SolidColorIntent));
-  writeEnumAttribute("AfterBlendingIntent", kRenderingIntentTable,
+  writeEnumAttribute("SolidColorIntent", vkIDMLEnumTable::kRenderingIntent,
+                     intent(data.SolidColorIntent));
+  writeEnumAttribute("AfterBlendingIntent", vkIDMLEnumTable::kRenderingIntent,
                      intent(data.AfterBlendingIntent));
-  writeEnumAttribute("DefaultImageIntent", kRenderingIntentTable, intent(data.DefaultImageIntent));
-  writeEnumAttribute("RGBPolicy", kColorPolicyTable,
+  writeEnumAttribute("DefaultImageIntent", vkIDMLEnumTable::kRenderingIntent,
+                     intent(data.DefaultImageIntent));
+  writeEnumAttribute("RGBPolicy", vkIDMLEnumTable::kColorSettingsPolicy,
                      VKNormalizeColorPolicy(static_cast<int32_t>(data.RGBPolicy)));
-  writeEnumAttribute("CMYKPolicy", kColorPolicyTable,
+  writeEnumAttribute("CMYKPolicy", vkIDMLEnumTable::kColorSettingsPolicy,
                      VKNormalizeColorPolicy(static_cast<int32_t>(data.CMYKPolicy)));
   // The record keeps the flag that LAB spots are not shown accurately.
   writeBoolAttribute("AccurateLABSpots", data.AccurateLABSpots == 0);

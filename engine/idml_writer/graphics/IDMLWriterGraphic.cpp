@@ -17,16 +17,12 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
-constexpr int32_t kColorModelTable = 40;
-constexpr int32_t kColorOverrideTable = 42;
-constexpr int32_t kColorSpaceTable = 45;
-constexpr int32_t kGradientTypeTable = 111;
 constexpr int32_t kMixedInkSpace = 3;
-constexpr int32_t kSwatchGroupVersion = 2816;
 constexpr int32_t kConvertToHsbVersion = 4096;
 constexpr int kSmoothShadeSlot = 21;
 constexpr const char *kBlackReference = "Color/Black";
@@ -227,17 +223,19 @@ int32_t IDMLSwatchWriter::writeColors() {
     indent(1);
     beginElement("Color");
     writeAttribute("Self", self);
-    writeKnownEnumAttribute(this, "Model", kColorModelTable, record.Model);
-    writeKnownEnumAttribute(this, "Space", kColorSpaceTable, record.Space);
+    writeKnownEnumAttribute(this, "Model", vkIDMLEnumTable::kColorModel, record.Model);
+    writeKnownEnumAttribute(this, "Space", vkIDMLEnumTable::kColorSpace, record.Space);
     writeNumberListAttribute("ColorValue", record.ColorValue, boundedCount(record.colorValueCount));
-    writeKnownEnumAttribute(this, "ColorOverride", kColorOverrideTable, record.ColorOverride);
+    writeKnownEnumAttribute(this, "ColorOverride", vkIDMLEnumTable::kColorOverride,
+                            record.ColorOverride);
     if (targetVersion >= kConvertToHsbVersion) {
       writeBoolAttribute("ConvertToHsb", (record.flags & kVKColorRecordConvertToHsb) != 0);
     }
     if ((record.flags & kVKColorRecordSpotInkAlias) != 0) {
       writeAttribute("SpotInkAliasSpotColorReference", "n");
     }
-    writeKnownEnumAttribute(this, "AlternateSpace", kColorSpaceTable, record.AlternateSpace);
+    writeKnownEnumAttribute(this, "AlternateSpace", vkIDMLEnumTable::kColorSpace,
+                            record.AlternateSpace);
     writeNumberListAttribute("AlternateColorValue", record.AlternateColorValue,
                              boundedCount(record.alternateColorValueCount));
     writeAttribute("Name", displayName(this, color));
@@ -289,7 +287,8 @@ int32_t IDMLSwatchWriter::writeTints() {
     if (targetVersion >= kConvertToHsbVersion) {
       writeBoolAttribute("ConvertToHsb", (tint->record.flags & kVKColorRecordConvertToHsb) != 0);
     }
-    writeKnownEnumAttribute(this, "AlternateSpace", kColorSpaceTable, base->record.AlternateSpace);
+    writeKnownEnumAttribute(this, "AlternateSpace", vkIDMLEnumTable::kColorSpace,
+                            base->record.AlternateSpace);
     writeNumberListAttribute("AlternateColorValue", base->record.AlternateColorValue,
                              boundedCount(base->record.alternateColorValueCount));
     writeAttribute("ColorEditable", "true");
@@ -343,7 +342,8 @@ int32_t IDMLSwatchWriter::writeGradients() {
     indent(1);
     beginElement("Gradient");
     writeAttribute("Self", self);
-    writeKnownEnumAttribute(this, "Type", kGradientTypeTable, std::max(record.Type - 1, 0));
+    writeKnownEnumAttribute(this, "Type", vkIDMLEnumTable::kGradientType,
+                            std::max(record.Type - 1, 0));
     writeAttribute("Name", displayName(this, gradient));
     writeSwatchFlags(this, record.flags);
     writeAttribute("SwatchCreatorID", "7937");

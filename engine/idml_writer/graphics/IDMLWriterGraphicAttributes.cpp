@@ -28,17 +28,11 @@
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
-constexpr int32_t kVectorPolicyTable = 201;
-constexpr int32_t kRenderingIntentTable = 214;
-constexpr int32_t kSVGUseTable = 83;
-constexpr int32_t kImportedPageCropTable = 133;
-constexpr int32_t kWindowPositionTable = 96;
-constexpr int32_t kWindowSizeTable = 97;
-constexpr int32_t kPlayModeTable = 202;
 constexpr int32_t kWindowPositionCenter = 4;
 constexpr int32_t kWindowSizeFull = 3;
 constexpr int32_t kWindowSizeFirstCode = 9;
@@ -173,9 +167,9 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
       double nonprinting = 0;
       if (valueOf(kNonprintingID, &nonprinting)) writeBoolAttribute(attribute, nonprinting != 0);
     } else if (name == "GrayVectorPolicy" || name == "CMYKVectorPolicy") {
-      writeEnumAttribute(attribute, kVectorPolicyTable, 0);
+      writeEnumAttribute(attribute, vkIDMLEnumTable::kPlacedVectorProfilePolicy, 0);
     } else if (name == "RGBVectorPolicy") {
-      writeEnumAttribute(attribute, kVectorPolicyTable, 2);
+      writeEnumAttribute(attribute, vkIDMLEnumTable::kPlacedVectorProfilePolicy, 2);
     } else if (name == "Space") {
       if (linked && (graphic.flags & kGraphicNoColorSpace) == 0) {
         writeAttribute(attribute, graphic.Space && graphic.Space->length() > 0
@@ -211,7 +205,7 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
       } else if (intent < 0 || intent > 4) {
         intent = 0;
       }
-      writeEnumAttribute(attribute, kRenderingIntentTable, intent);
+      writeEnumAttribute(attribute, vkIDMLEnumTable::kRenderingIntent, intent);
     } else if (name == "OverriddenPageItemProps") {
       writeAttribute(attribute, "");
     } else if (name == "LocalDisplaySetting") {
@@ -262,7 +256,7 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
     } else if (name == "UseSVGAs") {
       double use = 0;
       if (valueOf(kUseSVGAsID, &use))
-        writeEnumAttribute(attribute, kSVGUseTable, static_cast<int32_t>(use));
+        writeEnumAttribute(attribute, vkIDMLEnumTable::kUseSVGAs, static_cast<int32_t>(use));
     }
   }
   closeTag(false);
@@ -275,7 +269,7 @@ int32_t IDMLGraphicWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   VKMatrixNormalize(&graphic.ItemTransform);
   writeObjectRefAttribute("Self", graphic.Self);
   writeIntAttribute("PageNumber", std::max(graphic.values[kPicBoxPDFPageNumber], 1));
-  writeEnumAttribute("ImportedPageCrop", kImportedPageCropTable, 0);
+  writeEnumAttribute("ImportedPageCrop", vkIDMLEnumTable::kImportedPageCropOptions, 0);
   double nonprinting = 0;
   if (VKGetAttribute(graphic.attributes.get(), kNonprintingID, &nonprinting) != nullptr) {
     writeBoolAttribute("Nonprinting", nonprinting != 0);
@@ -374,13 +368,13 @@ int32_t IDMLGraphicWriter::writeMovieAttributes(VKPageItemRec *item) {
   writeObjectRefAttribute("Self", graphic.Self);
   writeAttribute("Name", mediaName(media, graphic));
   writeAttribute("Description", VKEscapeIDMLString(media.Description.get(), kVKEscapeSet1));
-  writeEnumAttribute("FloatingWindowPosition", kWindowPositionTable, position);
-  writeEnumAttribute("FloatingWindowSize", kWindowSizeTable, size);
+  writeEnumAttribute("FloatingWindowPosition", vkIDMLEnumTable::kFloatingWindowPosition, position);
+  writeEnumAttribute("FloatingWindowSize", vkIDMLEnumTable::kFloatingWindowSize, size);
   writeBoolAttribute("PlayOnPageTurn", media.PlayOnPageTurn);
   writeAttribute("ShowControls", "false");
   writeBoolAttribute("FloatingWindow", media.FloatingWindow);
   writeAttribute("EmbedInPDF", "false");
-  writeEnumAttribute("PlayMode", kPlayModeTable, media.playMode != 0 ? 2 : 0);
+  writeEnumAttribute("PlayMode", vkIDMLEnumTable::kPlayMode, media.playMode != 0 ? 2 : 0);
   writeBoolAttribute("CustomPoster", media.CustomPoster);
   writeAttribute("FilePath", mediaFilePath(graphic));
   writeAttribute("ControllerSkin", VKEscapeIDMLString(media.ControllerSkin.get(), kVKEscapeSet1));

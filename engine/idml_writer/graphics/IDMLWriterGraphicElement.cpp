@@ -22,6 +22,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKFormatNameForFileType.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKItemTransparency.h"
@@ -29,15 +30,12 @@
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
-constexpr int32_t kStoredStateTable = 156;
-constexpr int32_t kPDFCropTable = 175;
-constexpr int32_t kClippingTypeTable = 39;
-constexpr int32_t kUpdateLinkOptionTable = 271;
-constexpr int32_t kQRCodeVersion = 2304;  // 9.0
+constexpr int32_t kQRCodeVersion = vkInDesignVersion::kVersion9;
 constexpr uint64_t kItemDoNotExtract = 1ull << 7;
 constexpr int16_t kBuiltInNameTag = 513;
 constexpr uint32_t kRelinkedLinkFlags =
@@ -205,7 +203,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
         writeGraphicContents(graphic.profile.profileData.get(), true, false);
       }
     } else {
-      writeStringProperty("Profile", VKEnumValueName(kStoredStateTable, 0), true);
+      writeStringProperty("Profile", VKEnumValueName(vkIDMLEnumTable::kLinkResourceStoreState, 0),
+                          true);
     }
   }
   // The picture's bytes, read once from wherever the picture keeps them.
@@ -375,7 +374,7 @@ int32_t IDMLGraphicWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t
   indent(level);
   beginElement("PDFAttribute");
   writeIntAttribute("PageNumber", std::max(graphic.values[kPicBoxPDFPageNumber], 1));
-  writeEnumAttribute("PDFCrop", kPDFCropTable, 0);
+  writeEnumAttribute("PDFCrop", vkIDMLEnumTable::kPDFCrop, 0);
   writeAttribute("TransparentBackground", "false");
   closeTag(true);
   return 0;
@@ -407,7 +406,7 @@ int32_t IDMLGraphicWriter::writeClippingPathSettings(const VKPicBoxRec *graphic)
     pathName = VKEscapeIDMLName(settings.name.get(), kVKEscapeSet1);
   }
   beginElement("ClippingPathSettings");
-  writeEnumAttribute("ClippingType", kClippingTypeTable, clippingType);
+  writeEnumAttribute("ClippingType", vkIDMLEnumTable::kClippingPathType, clippingType);
   writeBoolAttribute("InvertPath", (settings.flags & 0x1) != 0);
   writeBoolAttribute("IncludeInsideEdges", (settings.flags & 0x2) != 0);
   writeBoolAttribute("RestrictToFrame", (settings.flags & 0x4) != 0);
@@ -426,7 +425,8 @@ int32_t IDMLGraphicWriter::writeGraphicLayerOption(const VKPicBoxRec *graphic) {
   const VKGraphicLayerOptionRec &option = graphic->graphicLayerOption->record;
   const int32_t level = depth;
   beginElement("GraphicLayerOption");
-  writeEnumAttribute("UpdateLinkOption", kUpdateLinkOptionTable, option.UpdateLinkOption);
+  writeEnumAttribute("UpdateLinkOption", vkIDMLEnumTable::kUpdateLinkOptions,
+                     option.UpdateLinkOption);
   const VKArray *layers = option.graphicLayers.get();
   if (layers == nullptr) {
     closeTag(true);

@@ -12,16 +12,13 @@
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
-constexpr int32_t kColorModelTable = 40;
-constexpr int32_t kColorSpaceTable = 45;
-constexpr int32_t kInkTypeTable = 136;
 constexpr int32_t kMixedInkModel = 3;
 constexpr int32_t kMixedInkSpace = 3;
-constexpr int32_t kSwatchGroupVersion = 2816;
 // A colour with this flag is a mixed-ink group; its members name it as
 // their base colour.
 constexpr uint32_t kMixedInkGroupFlag = 1u << 16;
@@ -80,7 +77,7 @@ int32_t IDMLSwatchWriter::writeInks() {
     writeNumberAttribute("NeutralDensity", record.NeutralDensity);
     writeBoolAttribute("PrintInk", record.PrintInk);
     writeIntAttribute("TrapOrder", record.TrapOrder);
-    writeEnumAttribute("InkType", kInkTypeTable, record.InkType);
+    writeEnumAttribute("InkType", vkIDMLEnumTable::kInkTypes, record.InkType);
     closeTag(true);
   }
   return 0;
@@ -116,8 +113,8 @@ int32_t IDMLSwatchWriter::writeMixedInk(const VKColorData *color, const VKArray 
   writeAttribute("Self", group ? std::string(element) + "/" +
                                      VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17)
                                : colorReferenceName(record.colorID));
-  writeEnumAttribute("Model", kColorModelTable, kMixedInkModel);
-  if (!group) writeEnumAttribute("Space", kColorSpaceTable, kMixedInkSpace);
+  writeEnumAttribute("Model", vkIDMLEnumTable::kColorModel, kMixedInkModel);
+  if (!group) writeEnumAttribute("Space", vkIDMLEnumTable::kColorSpace, kMixedInkSpace);
   writeAttribute("InkList", inkList);
   if (!group && record.mixedInks) {
     std::string percentages;

@@ -12,10 +12,9 @@
 #include "engine/model/VKIDMLAttributeTable.h"
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
-
-constexpr int32_t kTableBlendingSpace = 26;
 
 constexpr double kSmallestMidpoint = 13;
 constexpr double kLargestMidpoint = 87;
@@ -325,7 +324,7 @@ int32_t IDMLTransparencyWriter::writeTransparencyPreference() {
       documentData ? documentData->transparencyPreference : empty;
   indent(1);
   beginElement("TransparencyPreference");
-  writeEnumAttribute("BlendingSpace", kTableBlendingSpace,
+  writeEnumAttribute("BlendingSpace", vkIDMLEnumTable::kBlendingSpace,
                      VKNormalizeBlendingSpace(preference.BlendingSpace));
   writeNumberAttribute("GlobalLightAngle", preference.GlobalLightAngle);
   writeNumberAttribute("GlobalLightAltitude", preference.GlobalLightAltitude);

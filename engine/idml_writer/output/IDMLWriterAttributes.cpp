@@ -10,6 +10,7 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
 int32_t IDMLPartWriter::beginAttribute(const char *name) {
@@ -176,8 +177,6 @@ int32_t IDMLPartWriter::writeEnumAttribute(const char *name, int32_t table, int3
 
 namespace {
 
-constexpr int32_t kCornerOptionTable = 58;
-
 // The number of id, else of fallbackID (0: none); false when neither is set.
 bool numberOrFallback(const VKBinaryDict *attributes, int32_t id, int32_t fallbackID,
                       double *number) {
@@ -205,7 +204,7 @@ int32_t IDMLPartWriter::writeCornerOptionAttribute(const char *name, const VKBin
                                                    int32_t id, int32_t fallbackID) {
   double number = 0;
   if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
-  return writeEnumAttribute(name, kCornerOptionTable,
+  return writeEnumAttribute(name, vkIDMLEnumTable::kCornerOptions,
                             VKNormalizeCornerOption(static_cast<int32_t>(number)));
 }
 

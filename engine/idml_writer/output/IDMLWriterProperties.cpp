@@ -10,6 +10,7 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTabStop.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/swatches/VKStockColor.h"
 
@@ -132,7 +133,6 @@ int32_t IDMLPartWriter::writeColorProperty(const char *name, int32_t colorID) {
 }
 
 int32_t IDMLPartWriter::writeTabListProperty(const VKData *tabs) {
-  constexpr int32_t kTabAlignmentTable = 253;
   const int32_t level = depth;
   indent(level);
   beginTypedProperty(this, "TabList", "list");
@@ -157,7 +157,7 @@ int32_t IDMLPartWriter::writeTabListProperty(const VKData *tabs) {
     beginTypedProperty(this, "ListItem", "record");
     writeChar('\n');
     indent(level + 2);
-    writeEnumProperty("Alignment", kTabAlignmentTable, tab.alignment);
+    writeEnumProperty("Alignment", vkIDMLEnumTable::kTabStopAlignment, tab.alignment);
     indent(level + 2);
     writeTypedProperty(this, "AlignmentCharacter", "string",
                        VKIDMLUniStrToUTF8(alignmentCharacter).c_str());

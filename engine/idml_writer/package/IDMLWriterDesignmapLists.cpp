@@ -19,15 +19,13 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKPreflight.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/navigation/VKBookmark.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/styles/VKCompositionSettings.h"
 
 namespace {
-
-constexpr int32_t kExportOptionsTable = 14;
-constexpr int32_t kBulletCharacterTypeTable = 29;
 
 template <typename Object>
 Object *entryAt(const VKBinaryDict *dictionary, int64_t index) {
@@ -145,7 +143,8 @@ int32_t IDMLDesignmapWriter::writeABullets() {
     indent(1);
     beginElement("ABullet");
     writeAttribute("Self", "dABullet" + hex(index));
-    writeEnumAttribute("CharacterType", kBulletCharacterTypeTable, record.CharacterType);
+    writeEnumAttribute("CharacterType", vkIDMLEnumTable::kBulletCharacterType,
+                       record.CharacterType);
     writeIntAttribute("CharacterValue", record.CharacterValue);
     closeTag(false);
     indent(2);
@@ -203,7 +202,8 @@ int32_t IDMLDesignmapWriter::writeAssignments() {
     writeObjectRefAttribute("Self", record.Self);
     writeAttribute("Name", name);
     writeAttribute("UserName", userName.empty() ? std::string(kVKBuiltInNamePrefix) : userName);
-    writeEnumAttribute("ExportOptions", kExportOptionsTable, record.ExportOptions);
+    writeEnumAttribute("ExportOptions", vkIDMLEnumTable::kAssignmentExportOptions,
+                       record.ExportOptions);
     writeBoolAttribute("IncludeLinksWhenPackage", record.IncludeLinksWhenPackage);
     writeAttribute("FilePath", filePath.empty() ? std::string(kVKBuiltInNamePrefix) : filePath);
     closeTag(false);

@@ -16,9 +16,11 @@
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKStyleMapping.h"
@@ -26,31 +28,6 @@
 #include "engine/model/text/VKStorySupport.h"
 
 namespace {
-
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion12 = 3072;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion14 = 3584;
-
-constexpr int32_t kIndicatorMethodTable = 49;
-constexpr int32_t kShowIndicatorsTable = 50;
-constexpr int32_t kUnderlineAppearanceTable = 51;
-constexpr int32_t kFrameCreateTable = 76;
-constexpr int32_t kRestartEndnoteTable = 77;
-constexpr int32_t kScopeTable = 78;
-constexpr int32_t kPublishCoverTable = 79;
-constexpr int32_t kPublishFormatTable = 87;
-constexpr int32_t kPageRangeFormatTable = 88;
-constexpr int32_t kMarkerPositioningTable = 103;
-constexpr int32_t kNumberingStyleTable = 104;
-constexpr int32_t kPrefixSuffixTable = 105;
-constexpr int32_t kGIFPaletteTable = 108;
-constexpr int32_t kImageConversionTable = 125;
-constexpr int32_t kResolutionTable = 130;
-constexpr int32_t kJPEGQualityTable = 139;
-constexpr int32_t kWatermarkHorizontalTable = 281;
-constexpr int32_t kWatermarkVerticalTable = 282;
 
 // Motion preset contents: after every block of this many bytes the next
 // two stored bytes are not part of the definition.
@@ -79,7 +56,7 @@ int32_t IDMLDesignmapWriter::writeConditionalTextPreference() {
   if (documentData == nullptr) return 0;
   indent(1);
   beginElement("ConditionalTextPreference");
-  writeEnumAttribute("ShowConditionIndicators", kShowIndicatorsTable,
+  writeEnumAttribute("ShowConditionIndicators", vkIDMLEnumTable::kConditionIndicatorMode,
                      documentData->ShowConditionIndicators);
   writeAttribute("ActiveConditionSet", "n");
   closeTag(true);
@@ -97,8 +74,10 @@ int32_t IDMLDesignmapWriter::writeConditions() {
     beginElement("Condition");
     writeAttribute("Self", "Condition/" + VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17));
     writeAttribute("Name", VKEscapeIDMLString(record.Name.get(), kVKEscapeSet11));
-    writeEnumAttribute("IndicatorMethod", kIndicatorMethodTable, record.IndicatorMethod);
-    writeEnumAttribute("UnderlineIndicatorAppearance", kUnderlineAppearanceTable,
+    writeEnumAttribute("IndicatorMethod", vkIDMLEnumTable::kConditionIndicatorMethod,
+                       record.IndicatorMethod);
+    writeEnumAttribute("UnderlineIndicatorAppearance",
+                       vkIDMLEnumTable::kConditionUnderlineIndicatorAppearance,
                        record.UnderlineIndicatorAppearance);
     writeBoolAttribute("Visible", record.Visible);
     closeTag(false);
@@ -162,7 +141,7 @@ int32_t IDMLDesignmapWriter::writeMotionPresets() {
 }
 
 int32_t IDMLDesignmapWriter::writeEndnoteOption() {
-  if (documentData == nullptr || targetVersion < kVersion13) return 0;
+  if (documentData == nullptr || targetVersion < vkInDesignVersion::kVersion13) return 0;
   const VKEndnoteOption &endnote = documentData->endnoteOption;
   VKObject *paragraphs = documentData->paragraphStyleGroup;
   indent(1);
@@ -193,13 +172,16 @@ int32_t IDMLDesignmapWriter::writeEndnoteOption() {
     int32_t table;
     int32_t value;
   } properties[] = {
-      {"EndnoteNumberingStyle", kNumberingStyleTable,
+      {"EndnoteNumberingStyle", vkIDMLEnumTable::kFootnoteNumberingStyle,
        VKNormalizeNumberingStyle(endnote.EndnoteNumberingStyle)},
-      {"RestartEndnoteNumbering", kRestartEndnoteTable, endnote.RestartEndnoteNumbering},
-      {"EndnoteMarkerPositioning", kMarkerPositioningTable, endnote.EndnoteMarkerPositioning},
-      {"ScopeValue", kScopeTable, endnote.ScopeValue},
-      {"FrameCreateOption", kFrameCreateTable, endnote.FrameCreateOption},
-      {"ShowEndnotePrefixSuffix", kPrefixSuffixTable, endnote.ShowEndnotePrefixSuffix},
+      {"RestartEndnoteNumbering", vkIDMLEnumTable::kEndnoteRestarting,
+       endnote.RestartEndnoteNumbering},
+      {"EndnoteMarkerPositioning", vkIDMLEnumTable::kFootnoteMarkerPositioning,
+       endnote.EndnoteMarkerPositioning},
+      {"ScopeValue", vkIDMLEnumTable::kEndnoteScope, endnote.ScopeValue},
+      {"FrameCreateOption", vkIDMLEnumTable::kEndnoteFrameCreate, endnote.FrameCreateOption},
+      {"ShowEndnotePrefixSuffix", vkIDMLEnumTable::kFootnotePrefixSuffix,
+       endnote.ShowEndnotePrefixSuffix},
   };
   for (const auto &property : properties) {
     indent(3);
@@ -214,7 +196,7 @@ int32_t IDMLDesignmapWriter::writeEndnoteOption() {
 
 int32_t IDMLDesignmapWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
                                                         const VKTextFramePreferenceRec *base) {
-  if (options == nullptr || targetVersion < kVersion12) return 0;
+  if (options == nullptr || targetVersion < vkInDesignVersion::kVersion12) return 0;
   const bool overrides = base == nullptr || base->EnableOverrides != options->EnableOverrides;
   const bool span = base == nullptr || base->SpanFootnotesAcross != options->SpanFootnotesAcross;
   const bool minimum =
@@ -282,10 +264,10 @@ int32_t IDMLDesignmapWriter::writeWatermarkPreference() {
   writeIntAttribute("WatermarkFontPointSize", watermark.WatermarkFontPointSize);
   writeIntAttribute("WatermarkOpacity", watermark.WatermarkOpacity);
   writeIntAttribute("WatermarkRotation", watermark.WatermarkRotation);
-  writeEnumAttribute("WatermarkHorizontalPosition", kWatermarkHorizontalTable,
+  writeEnumAttribute("WatermarkHorizontalPosition", vkIDMLEnumTable::kWatermarkHorizontalPosition,
                      watermark.WatermarkHorizontalPosition);
   writeNumberAttribute("WatermarkHorizontalOffset", watermark.WatermarkHorizontalOffset);
-  writeEnumAttribute("WatermarkVerticalPosition", kWatermarkVerticalTable,
+  writeEnumAttribute("WatermarkVerticalPosition", vkIDMLEnumTable::kWatermarkVerticalPosition,
                      watermark.WatermarkVerticalPosition);
   writeNumberAttribute("WatermarkVerticalOffset", watermark.WatermarkVerticalOffset);
   closeTag(false);
@@ -311,7 +293,7 @@ int32_t IDMLDesignmapWriter::writeTaggedPDFPreference() {
 
 int32_t IDMLDesignmapWriter::writeAdjustLayoutPreference(
     const VKLayoutAdjustmentPreference *options) {
-  if (options == nullptr || targetVersion < kVersion14) return 0;
+  if (options == nullptr || targetVersion < vkInDesignVersion::kVersion14) return 0;
   indent(1);
   beginElement("AdjustLayoutPreference");
   writeBoolAttribute("EnableAdjustLayout", bit(options->flags, 1));
@@ -329,7 +311,7 @@ int32_t IDMLDesignmapWriter::writeAdjustLayoutPreference(
 }
 
 int32_t IDMLDesignmapWriter::writeHTMLFXLExportPreference() {
-  if (documentData == nullptr || targetVersion < kVersion10) return 0;
+  if (documentData == nullptr || targetVersion < vkInDesignVersion::kVersion10) return 0;
   indent(1);
   beginElement("HTMLFXLExportPreference");
   writeAttribute("EpubPageRange", "");
@@ -339,7 +321,7 @@ int32_t IDMLDesignmapWriter::writeHTMLFXLExportPreference() {
 }
 
 int32_t IDMLDesignmapWriter::writePublishExportPreference() {
-  if (documentData == nullptr || targetVersion < kVersion11) return 0;
+  if (documentData == nullptr || targetVersion < vkInDesignVersion::kVersion11) return 0;
   const VKPublishExportPreference &publish = documentData->publishExportPreference;
   // Of the settings a document can set, the model keeps the cover, its
   // image, the format, the resolution and the JPEG quality.
@@ -347,21 +329,22 @@ int32_t IDMLDesignmapWriter::writePublishExportPreference() {
   indent(1);
   beginElement("PublishExportPreference");
   if (set) {
-    writeEnumAttribute("PublishCover", kPublishCoverTable, publish.PublishCover);
+    writeEnumAttribute("PublishCover", vkIDMLEnumTable::kEpubCover, publish.PublishCover);
     writeAttribute("CoverImageFile", VKEscapeIDMLString(publish.CoverImageFile, kVKEscapeSet523));
     writeAttribute("PublishPageRange", "");
-    writeEnumAttribute("PublishPageRangeFormat", kPageRangeFormatTable, 0);
-    writeEnumAttribute("ImageConversion", kImageConversionTable, 0);
+    writeEnumAttribute("PublishPageRangeFormat", vkIDMLEnumTable::kPageRangeFormat, 0);
+    writeEnumAttribute("ImageConversion", vkIDMLEnumTable::kImageConversion, 0);
     if (publish.ImageExportResolution != kOmittedResolution) {
-      writeEnumAttribute("ImageExportResolution", kResolutionTable,
+      writeEnumAttribute("ImageExportResolution", vkIDMLEnumTable::kImageResolution,
                          VKImageResolutionIndex(publish.ImageExportResolution));
     }
     writeAttribute("PublishDescription", "");
     writeAttribute("PublishFileName", "");
-    writeEnumAttribute("PublishFormat", kPublishFormatTable, publish.PublishFormat);
+    writeEnumAttribute("PublishFormat", vkIDMLEnumTable::kPublishFormat, publish.PublishFormat);
     writeAttribute("CoverPage", "$ID/");
-    writeEnumAttribute("GIFOptionsPalette", kGIFPaletteTable, 0);
-    writeEnumAttribute("JPEGOptionsQuality", kJPEGQualityTable, publish.JPEGOptionsQuality);
+    writeEnumAttribute("GIFOptionsPalette", vkIDMLEnumTable::kGIFOptionsPalette, 0);
+    writeEnumAttribute("JPEGOptionsQuality", vkIDMLEnumTable::kJPEGOptionsQuality,
+                       publish.JPEGOptionsQuality);
     writeBoolAttribute("PublishPdf", 0);
   } else {
     writeString(
@@ -406,7 +389,6 @@ int32_t IDMLDesignmapWriter::writeStyleMappings() {
 }
 
 int32_t IDMLDesignmapWriter::writeIndexingSortOptions() {
-  constexpr int32_t kHeaderTypeTable = 117;
   auto option = [&](const std::string &group, bool include, int32_t priority,
                     const char *headerType) {
     indent(1);
@@ -447,8 +429,9 @@ int32_t IDMLDesignmapWriter::writeIndexingSortOptions() {
     std::string group = VKEscapeIDMLString(entry->record.Name.get(), kVKEscapeSet11);
     // Names read from packages may carry the built-in prefix already.
     if (group.rfind("$ID/", 0) == 0) group.erase(0, 4);
-    const char *headerType = VKEnumValueName(
-        kHeaderTypeTable, VKIndexGroupHeaderType(group.c_str(), entry->record.HeaderType));
+    const char *headerType =
+        VKEnumValueName(vkIDMLEnumTable::kHeaderTypes,
+                        VKIndexGroupHeaderType(group.c_str(), entry->record.HeaderType));
     option(group, entry->record.Include != 0, static_cast<int32_t>(index), headerType);
   }
   return 0;

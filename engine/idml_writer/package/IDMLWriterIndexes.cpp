@@ -10,12 +10,12 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/navigation/VKIndex.h"
 
 namespace {
 
-constexpr int32_t kCrossReferenceTypeTable = 59;
 constexpr int32_t kCustomCrossReference = 5;
 constexpr int32_t kCustomCrossReferenceBefore = 6;
 constexpr int32_t kDeepestLevel = 4;
@@ -118,8 +118,8 @@ int32_t IDMLDesignmapWriter::writeIndexes() {
                                  ? kCustomCrossReferenceBefore
                                  : reference->record.CrossReferenceType;
         // A type without a name writes no type at all.
-        if (*VKEnumValueName(kCrossReferenceTypeTable, type) != 0) {
-          writeEnumAttribute("CrossReferenceType", kCrossReferenceTypeTable, type);
+        if (*VKEnumValueName(vkIDMLEnumTable::kCrossReferenceType, type) != 0) {
+          writeEnumAttribute("CrossReferenceType", vkIDMLEnumTable::kCrossReferenceType, type);
         }
         writeAttribute(
             "CustomTypeString",

@@ -15,26 +15,22 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
 
-constexpr int32_t kUserColorTable = 134;
-constexpr int32_t kPageNumberStyleTable = 180;
-constexpr int32_t kPaginationTable = 188;
 constexpr int32_t kUnknownUserColor = 53;  // Gold
 constexpr const char *kUnknownUserName = "Unknown User Name";
 constexpr int kFirstSectionSlot = 39;
 // The default layer's id before and from version 9.0.
 constexpr int32_t kDefaultLayerID = 195;
 constexpr int32_t kDefaultLayerIDFrom9 = 196;
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion13Point1 = 3344;
 
 std::string localizedLayerWord() {
   char word[kVKCStringBufferSize];
@@ -96,8 +92,9 @@ int32_t IDMLDesignmapWriter::writeLayers() {
   if (layers == nullptr) {
     const uint32_t flags =
         kVKDocLayerVisible | kVKDocLayerShowGuides | kVKDocLayerExpendable | kVKDocLayerPrintable;
-    writeLayer(targetVersion >= kVersion9 ? kDefaultLayerIDFrom9 : kDefaultLayerID,
-               layerWord + " 1", flags, 0);
+    writeLayer(
+        targetVersion >= vkInDesignVersion::kVersion9 ? kDefaultLayerIDFrom9 : kDefaultLayerID,
+        layerWord + " 1", flags, 0);
     return 0;
   }
   // Page items may sit on a layer without a name: such a layer is written
@@ -159,10 +156,10 @@ int32_t IDMLDesignmapWriter::writeSections() {
     beginElement("Section");
     writeAttribute("Self", makeObjectRef(record.Self, "u"));
     writeIntAttribute("Length", record.Length);
-    if (targetVersion <= kVersion13) {
+    if (targetVersion <= vkInDesignVersion::kVersion13) {
       writeAlternateLayout();
       if (targetVersion == kIDMLVersionLowest) {
-        writeEnumAttribute("Pagination", kPaginationTable, record.Pagination);
+        writeEnumAttribute("Pagination", vkIDMLEnumTable::kPaginationOption, record.Pagination);
         writeAttribute("PaginationMaster", "n");
       }
     }
@@ -181,12 +178,12 @@ int32_t IDMLDesignmapWriter::writeSections() {
         makeObjectRef(
             record.PageStart != 0 ? record.PageStart : context.spreads->pageIDForNumber(1), "u"));
     writeAttribute("SectionPrefix", prefix);
-    if (targetVersion >= kVersion13Point1) writeAlternateLayout();
+    if (targetVersion >= vkInDesignVersion::kVersion13_1) writeAlternateLayout();
     closeTag(false);
     indent(2);
     beginProperties();
     indent(3);
-    writeEnumProperty("PageNumberStyle", kPageNumberStyleTable,
+    writeEnumProperty("PageNumberStyle", vkIDMLEnumTable::kPageNumberStyle,
                       VKNormalizePageNumberStyle(record.PageNumberStyle));
     indent(2);
     endProperties();
@@ -221,7 +218,7 @@ int32_t IDMLDesignmapWriter::writeDocumentUsers() {
     indent(2);
     beginProperties();
     indent(3);
-    writeEnumProperty("UserColor", kUserColorTable, color);
+    writeEnumProperty("UserColor", vkIDMLEnumTable::kInCopyUIColors, color);
     indent(2);
     endProperties();
     indent(1);

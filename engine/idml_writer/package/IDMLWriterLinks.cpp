@@ -9,25 +9,23 @@
 #include "engine/idml_writer/output/VKIDMLURL.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKQRCode.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
 namespace {
 
-constexpr int32_t kStoredStateTable = 156;
-constexpr int32_t kImportPolicyTable = 154;
-constexpr int32_t kExportPolicyTable = 153;
-constexpr int32_t kRenditionDataTable = 155;
 constexpr int32_t kRenditionActual = 1;
 constexpr int32_t kStoredStateContained = 2;
 constexpr int32_t kStoredStateNormal = 4;
-constexpr int32_t kRenditionDataVersion = 3328;  // 13.0
-constexpr int32_t kRenditionLastVersion = 3344;  // 13.1
+constexpr int32_t kRenditionDataVersion = vkInDesignVersion::kVersion13;
+constexpr int32_t kRenditionLastVersion = vkInDesignVersion::kVersion13_1;
 constexpr int32_t kDefaultLinkClientID = 257;
 constexpr uint32_t kFileTypeRTF = 0x52544600;   // "RTF" and a zero byte
 constexpr uint32_t kFileTypeWord = 0x4D535744;  // 'MSWD'
@@ -75,7 +73,8 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
   const bool withRendition = targetVersion >= kRenditionDataVersion;
   const bool renditionLast = targetVersion >= kRenditionLastVersion;
   if (withRendition && !renditionLast) {
-    writeEnumAttribute("RenditionData", kRenditionDataTable, kRenditionActual);
+    writeEnumAttribute("RenditionData", vkIDMLEnumTable::kLinkResourceRenditionType,
+                       kRenditionActual);
   }
   VKString *uri = replacementPath;
   if (!nonEmpty(uri))
@@ -97,7 +96,7 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
                            record.fileType == kFileTypeICML;
     storedState = contained ? kStoredStateContained : kStoredStateNormal;
   }
-  writeEnumAttribute("StoredState", kStoredStateTable, storedState);
+  writeEnumAttribute("StoredState", vkIDMLEnumTable::kLinkResourceStoreState, storedState);
   writeIntAttribute("LinkClassID",
                     record.LinkClassID != 0 ? record.LinkClassID : kDefaultLinkClassID);
   writeIntAttribute("LinkClientID",
@@ -110,8 +109,8 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
   writeBoolAttribute("CanEmbed", (record.flags & kVKLinkCanEmbed) != 0);
   writeBoolAttribute("CanUnembed", (record.flags & kVKLinkCanUnembed) != 0);
   writeBoolAttribute("CanPackage", (record.flags & kVKLinkCanPackage) != 0);
-  writeEnumAttribute("ImportPolicy", kImportPolicyTable, record.ImportPolicy);
-  writeEnumAttribute("ExportPolicy", kExportPolicyTable, record.ExportPolicy);
+  writeEnumAttribute("ImportPolicy", vkIDMLEnumTable::kLinkImportPolicy, record.ImportPolicy);
+  writeEnumAttribute("ExportPolicy", vkIDMLEnumTable::kLinkExportPolicy, record.ExportPolicy);
   if (record.LinkImportStamp) {
     writeAttribute("LinkImportStamp",
                    VKEscapeIDMLString(record.LinkImportStamp.get(), kVKEscapeSet11));
@@ -131,7 +130,8 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
   const std::string size = storedText(record.LinkResourceSize.get());
   if (!size.empty()) writeAttribute("LinkResourceSize", size);
   if (withRendition && renditionLast) {
-    writeEnumAttribute("RenditionData", kRenditionDataTable, kRenditionActual);
+    writeEnumAttribute("RenditionData", vkIDMLEnumTable::kLinkResourceRenditionType,
+                       kRenditionActual);
   }
   closeTag(true);
   return 0;

@@ -21,6 +21,7 @@
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/navigation/VKBookmark.h"
 #include "engine/model/navigation/VKHyperlinkAppearance.h"
@@ -29,12 +30,6 @@
 
 namespace {
 
-constexpr int32_t kCommentStatusTable = 46;
-constexpr int32_t kCommentTypeTable = 47;
-constexpr int32_t kHighlightTable = 120;
-constexpr int32_t kBorderStyleTable = 121;
-constexpr int32_t kWidthTable = 122;
-constexpr int32_t kViewSettingTable = 123;
 constexpr int32_t kInheritZoom = 5;
 constexpr int32_t kTextDestination = 1;
 // How deep bookmarks nest at most.
@@ -116,7 +111,8 @@ int32_t IDMLNavigationWriter::writeHyperlinkDestinations(int32_t urlPass) {
       std::string self = std::string("HyperlinkPageDestination/") +
                          VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17);
       if (record.NameManually != 0 || !hasText(record.Name.get())) {
-        const char *settingName = VKEnumValueName(kViewSettingTable, viewSetting);
+        const char *settingName =
+            VKEnumValueName(vkIDMLEnumTable::kHyperlinkDestinationPageSetting, viewSetting);
         self += std::string(" [") + (settingName ? settingName : "") + "]";
       }
       indent(1);
@@ -127,7 +123,8 @@ int32_t IDMLNavigationWriter::writeHyperlinkDestinations(int32_t urlPass) {
       writeAttribute("DestinationPage", record.DestinationPage != 0
                                             ? makeObjectRef(record.DestinationPage, "u")
                                             : std::string("n"));
-      writeEnumAttribute("ViewSetting", kViewSettingTable, viewSetting);
+      writeEnumAttribute("ViewSetting", vkIDMLEnumTable::kHyperlinkDestinationPageSetting,
+                         viewSetting);
       writeNumberAttribute("ViewPercentage", 100 * record.ViewPercentage);
       writeBoolAttribute("Hidden", record.Hidden);
       writeIntAttribute("DestinationUniqueKey", record.DestinationUniqueKey);
@@ -183,7 +180,8 @@ int32_t IDMLNavigationWriter::writeExternalPageDestinations() {
     writeAttribute("DocumentPath", "");
     // The page index is kept from 0.
     writeIntAttribute("DestinationPageIndex", record.values2[0] + 1);
-    writeEnumAttribute("ViewSetting", kViewSettingTable, writtenViewSetting(record));
+    writeEnumAttribute("ViewSetting", vkIDMLEnumTable::kHyperlinkDestinationPageSetting,
+                       writtenViewSetting(record));
     writeNumberAttribute("ViewPercentage", 100 * record.ViewPercentage);
     writeBoolAttribute("Hidden", record.Hidden);
     closeTag(false);
@@ -298,9 +296,9 @@ int32_t IDMLNavigationWriter::writeHyperlink(const VKHyperlinkSource *source,
   writeEscapedAttribute("Name", look->nameCopy.get(), kVKEscapeSet11);
   writeObjectRefAttribute("Source", record.Source);
   writeBoolAttribute("Visible", look->Visible);
-  writeEnumAttribute("Highlight", kHighlightTable, look->Highlight);
-  writeEnumAttribute("Width", kWidthTable, look->Width);
-  writeEnumAttribute("BorderStyle", kBorderStyleTable, look->BorderStyle);
+  writeEnumAttribute("Highlight", vkIDMLEnumTable::kHyperlinkAppearanceHighlight, look->Highlight);
+  writeEnumAttribute("Width", vkIDMLEnumTable::kHyperlinkAppearanceWidth, look->Width);
+  writeEnumAttribute("BorderStyle", vkIDMLEnumTable::kHyperlinkAppearanceStyle, look->BorderStyle);
   writeBoolAttribute("Hidden", record.flags & kVKHyperlinkHidden);
   writeIntAttribute("DestinationUniqueKey", look->DestinationUniqueKey);
   closeTag(false);
@@ -515,11 +513,11 @@ int32_t IDMLNavigationWriter::writePDFComments() {
     }
     writeAttribute("CommentContent", content);
     writeAttribute("CommentDate", formattedDate(record.date));
-    writeEnumAttribute("CommentType", kCommentTypeTable, record.type);
+    writeEnumAttribute("CommentType", vkIDMLEnumTable::kCommentType, record.type);
     writeAttribute(
         "CommentFilePath",
         kVKBuiltInNamePrefix + VKEscapeIDMLString(record.filePath.get(), kVKEscapeSet11));
-    writeEnumAttribute("CommentStatus", kCommentStatusTable, record.status);
+    writeEnumAttribute("CommentStatus", vkIDMLEnumTable::kCommentStatus, record.status);
     writeBoolAttribute("CommentIsOrphan", record.orphan);
     if (record.type >= kStrikethroughType && record.type <= kInsertType)
       writeBoolAttribute("CommentIsApplied", record.status != 0);

@@ -16,11 +16,13 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTimingGroup.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/styles/VKStyle.h"
@@ -109,21 +111,7 @@ constexpr GradientRow kHiliteRows[] = {
     {"GradientStrokeHiliteAngle", 21801, false},
 };
 
-constexpr int32_t kVisibilityTable = 279;
-constexpr int32_t kButtonStateTable = 242;
-constexpr int32_t kFieldStateTable = 243;
-constexpr int32_t kEndCapTable = 74;
-constexpr int32_t kEndJoinTable = 75;
-constexpr int32_t kArrowHeadTable = 12;
-constexpr int32_t kStrokeAlignmentTable = 248;
-constexpr int32_t kCornerOptionTable = 58;
-constexpr int32_t kStrokeCornerAdjustmentTable = 249;
-constexpr int32_t kBehaviorEventTable = 21;
-constexpr int32_t kZoomSettingTable = 110;
-constexpr int32_t kMediaOperationTable = 167;
-constexpr int32_t kAnimationOperationTable = 11;
-constexpr int32_t kViewZoomStyleTable = 278;
-constexpr int32_t kFontStyleVersion = 3584;
+constexpr int32_t kFontStyleVersion = vkInDesignVersion::kVersion14;
 
 // Trigger code of that timing, written "OnRelease".
 constexpr int32_t kReleaseTrigger = 6;
@@ -184,7 +172,7 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
     const bool printable = value(kField.printable) && numberOf(value(kField.printable)) != 0;
     const bool hidden = value(kField.hidden) == nullptr || numberOf(value(kField.hidden)) == 0;
     const int32_t code = printable ? (hidden ? 3 : 0) : (hidden ? 1 : 2);
-    writeEnumAttribute("VisibilityInPdf", kVisibilityTable, code);
+    writeEnumAttribute("VisibilityInPdf", vkIDMLEnumTable::kVisibilityInPdf, code);
   };
   const bool field = between(kind, kCheckBox, kSignatureField);
   const bool fieldOrButton = between(kind, kButton, kSignatureField);
@@ -274,8 +262,8 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
     numberIf("StrokeWeight", kGraphic.strokeWeight);
   }
   numberIf("MiterLimit", kGraphic.miterLimit);
-  enumIf("EndCap", kGraphic.endCap, kEndCapTable);
-  enumIf("EndJoin", kGraphic.endJoin, kEndJoinTable);
+  enumIf("EndCap", kGraphic.endCap, vkIDMLEnumTable::kEndCap);
+  enumIf("EndJoin", kGraphic.endJoin, vkIDMLEnumTable::kEndJoin);
   if (const VKAttributeValue *stroke = value(kGraphic.strokeType)) {
     const bool pair = stroke->type == kVKAttributeTypeIntPair;
     writeAttribute("StrokeType",
@@ -286,7 +274,7 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   if (const VKAttributeValue *dash = value(kField.dashes);
       dash && dash->type == kVKAttributeTypeObject) {
     if (const auto *dashes = dynamic_cast<const VKDashes *>(dash->value.object)) {
-      writeEnumAttribute("StrokeCornerAdjustment", kStrokeCornerAdjustmentTable,
+      writeEnumAttribute("StrokeCornerAdjustment", vkIDMLEnumTable::kStrokeCornerAdjustment,
                          dashes->record.extra);
       if (const VKData *lengths = dashes->record.lengths.get()) {
         int64_t count = lengths->length() / static_cast<int64_t>(sizeof(double));
@@ -300,7 +288,7 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   for (const auto &[name, id] : {std::pair{"LeftLineEnd", kGraphic.leftLineEnd},
                                  std::pair{"RightLineEnd", kGraphic.rightLineEnd}}) {
     if (const VKAttributeValue *end = value(id)) {
-      writeEnumAttribute(name, kArrowHeadTable,
+      writeEnumAttribute(name, vkIDMLEnumTable::kArrowHead,
                          VKNormalizeArrowHead(static_cast<int32_t>(numberOf(end))));
     }
   }
@@ -324,7 +312,7 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
     numberIf("GapTint", kGraphic.gapTint);
   }
   boolIf("OverprintGap", kGraphic.overprintGap, gapSet && colorOf(kGraphic.gapColor) != none);
-  enumIf("StrokeAlignment", kGraphic.strokeAlignment, kStrokeAlignmentTable);
+  enumIf("StrokeAlignment", kGraphic.strokeAlignment, vkIDMLEnumTable::kStrokeAlignment);
   boolIf("Nonprinting", kGraphic.nonprinting, true);
   if (record.ItemLayer != 0) writeAttribute("ItemLayer", makeObjectRef(record.ItemLayer, "u"));
   if (record.ownerID <= 0) writeBoolAttribute("Locked", (record.itemFlags & kLockedFlag) != 0);
@@ -408,11 +396,11 @@ int32_t IDMLSpreadWriter::writeFormField(VKPageItem *item) {
     beginProperties();
     indent(level + 3);
     if (kind == kButton) {
-      writeEnumProperty("Statetype", kButtonStateTable, entry.Statetype);
+      writeEnumProperty("Statetype", vkIDMLEnumTable::kButtonStateTypes, entry.Statetype);
     } else if (kind == kMultiStateObject) {
       writeLongProperty("Statetype", entry.Self);
     } else {
-      writeEnumProperty("Statetype", kFieldStateTable, entry.Statetype);
+      writeEnumProperty("Statetype", vkIDMLEnumTable::kStateTypes, entry.Statetype);
     }
     indent(level + 2);
     endProperties();
@@ -509,7 +497,9 @@ int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
         return id != 0 ? makeObjectRef(id, "u") : std::string("n");
       };
       auto fieldRef = [&](int32_t id) { return id != 0 ? makeObjectRef(id, "u") : std::string(); };
-      auto zoom = [&] { writeEnumAttribute("ZoomSetting", kZoomSettingTable, entry.value); };
+      auto zoom = [&] {
+        writeEnumAttribute("ZoomSetting", vkIDMLEnumTable::kGoToZoomOptions, entry.value);
+      };
       auto escapedText = [&] { return VKEscapeIDMLString(entry.text.get(), kVKEscapeSet523); };
       indent(level);
       beginElement(element);
@@ -524,7 +514,7 @@ int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
         case kVKBehaviorMovie:
           writeAttribute("MovieItem", itemRef(entry.itemID));
           writeIntAttribute("NavigationPointID", entry.navigationPointID);
-          writeEnumAttribute("Operation", kMediaOperationTable, entry.operation);
+          writeEnumAttribute("Operation", vkIDMLEnumTable::kMoviePlayOperations, entry.operation);
           break;
         case kVKBehaviorShowHideFields:
           writeAttribute("FieldsToHide",
@@ -542,7 +532,8 @@ int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
         }
         case kVKBehaviorAnimation:
           writeAttribute("AnimatedPageItem", itemRef(entry.itemID));
-          writeEnumAttribute("Operation", kAnimationOperationTable, entry.operation);
+          writeEnumAttribute("Operation", vkIDMLEnumTable::kAnimationPlayOperations,
+                             entry.operation);
           writeBoolAttribute("AutoReverseOnRollOff", entry.goBack);
           break;
         case kVKBehaviorGotoState:
@@ -571,11 +562,11 @@ int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
           break;
         }
         case kVKBehaviorViewZoom:
-          writeEnumAttribute("ViewZoomStyle", kViewZoomStyleTable, entry.value);
+          writeEnumAttribute("ViewZoomStyle", vkIDMLEnumTable::kViewZoomStyle, entry.value);
           break;
         case kVKBehaviorSound:
           writeAttribute("SoundItem", itemRef(entry.itemID));
-          writeEnumAttribute("Operation", kMediaOperationTable, entry.operation);
+          writeEnumAttribute("Operation", vkIDMLEnumTable::kMoviePlayOperations, entry.operation);
           break;
         case kVKBehaviorClearForm:
         case kVKBehaviorPrintForm:
@@ -586,7 +577,7 @@ int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
       }
       writeAttribute("Name", displayName);
       writeBoolAttribute("EnableBehavior", entry.enabled != 0);
-      writeEnumAttribute("BehaviorEvent", kBehaviorEventTable,
+      writeEnumAttribute("BehaviorEvent", vkIDMLEnumTable::kBehaviorEvents,
                          VKNormalizeBehaviorEvent(list->record.event));
       if (!withState) {
         closeTag(true);

@@ -11,34 +11,20 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStoryPreference.h"
 
 namespace {
 
-constexpr int32_t kTableFirstBaselineOffset = 91;
-constexpr int32_t kTableVerticalJustification = 276;
-constexpr int32_t kTableAutoSizingType = 16;
-constexpr int32_t kTableAutoSizingReferencePoint = 17;
-constexpr int32_t kTableFrameType = 107;
-constexpr int32_t kTableStoryOrientation = 247;
-constexpr int32_t kTableStoryDirection = 246;
-constexpr int32_t kTableAnchoredPosition = 7;
-constexpr int32_t kTableAnchorPoint = 6;
-constexpr int32_t kTableHorizontalAlignment = 118;
-constexpr int32_t kTableHorizontalReference = 8;
-constexpr int32_t kTableVerticalAlignment = 275;
-constexpr int32_t kTableVerticalReference = 277;
-constexpr int32_t kTableBaselineGridRelative = 19;
-constexpr int32_t kTableFittingOnEmptyFrame = 72;
-
-constexpr int32_t kFootnoteAttributesVersion = 3344;  // 13.1
-constexpr int32_t kColumnRuleVersion = 3840;          // 15.0
+constexpr int32_t kFootnoteAttributesVersion = vkInDesignVersion::kVersion13_1;
+constexpr int32_t kColumnRuleVersion = vkInDesignVersion::kVersion15;
 
 struct FittingAttribute {
   int32_t id;
@@ -52,8 +38,8 @@ constexpr FittingAttribute kFittingAttributes[] = {
     {kTopCrop, "TopCrop", 0},
     {kRightCrop, "RightCrop", 0},
     {kBottomCrop, "BottomCrop", 0},
-    {kFittingOnEmptyFrame, "FittingOnEmptyFrame", kTableFittingOnEmptyFrame},
-    {kFittingAlignment, "FittingAlignment", kTableAnchorPoint},
+    {kFittingOnEmptyFrame, "FittingOnEmptyFrame", vkIDMLEnumTable::kEmptyFrameFittingOptions},
+    {kFittingAlignment, "FittingAlignment", vkIDMLEnumTable::kAnchorPoint},
 };
 
 // Two doubles differ when either is not a number or their values differ.
@@ -143,13 +129,14 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
     writeBoolAttribute("UseFixedColumnWidth", flag(&value, kVKTextFrameUseFixedColumnWidth));
   }
   if (codeDiffers(value.FirstBaselineOffset, R ? R->FirstBaselineOffset : 0)) {
-    writeEnumAttribute("FirstBaselineOffset", kTableFirstBaselineOffset, value.FirstBaselineOffset);
+    writeEnumAttribute("FirstBaselineOffset", vkIDMLEnumTable::kFirstBaseline,
+                       value.FirstBaselineOffset);
   }
   if (numberDiffers(value.MinimumFirstBaselineOffset, R ? R->MinimumFirstBaselineOffset : 0)) {
     writeNumberAttribute("MinimumFirstBaselineOffset", value.MinimumFirstBaselineOffset);
   }
   if (codeDiffers(value.VerticalJustification, R ? R->VerticalJustification : 0)) {
-    writeEnumAttribute("VerticalJustification", kTableVerticalJustification,
+    writeEnumAttribute("VerticalJustification", vkIDMLEnumTable::kVerticalJustification,
                        value.VerticalJustification);
   }
   if (numberDiffers(value.VerticalThreshold, R ? R->VerticalThreshold : 0)) {
@@ -182,10 +169,10 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
   }
   writeNumberAttribute("TextColumnMaxWidth", value.TextColumnMaxWidth);
   if (autoCodeDiffers(value.AutoSizingType, R ? R->AutoSizingType : 0)) {
-    writeEnumAttribute("AutoSizingType", kTableAutoSizingType, value.AutoSizingType);
+    writeEnumAttribute("AutoSizingType", vkIDMLEnumTable::kAutoSizingType, value.AutoSizingType);
   }
   if (autoCodeDiffers(value.AutoSizingReferencePoint, R ? R->AutoSizingReferencePoint : 0)) {
-    writeEnumAttribute("AutoSizingReferencePoint", kTableAutoSizingReferencePoint,
+    writeEnumAttribute("AutoSizingReferencePoint", vkIDMLEnumTable::kAutoSizingReference,
                        value.AutoSizingReferencePoint);
   }
   if (autoFlagDiffers(kVKTextFrameUseMinimumHeightForAutoSizing)) {
@@ -275,9 +262,11 @@ int32_t IDMLSpreadWriter::writeStoryPreference(const VKStoryPreferenceRec *prefe
   writeBoolAttribute("OpticalMarginAlignment",
                      optical == kOpticalMarginOn || optical == kOpticalMarginOnToo || optical == 1);
   writeNumberAttribute("OpticalMarginSize", preference->OpticalMarginSize);
-  writeEnumAttribute("FrameType", kTableFrameType, preference->FrameType);
-  writeEnumAttribute("StoryOrientation", kTableStoryOrientation, preference->StoryOrientation);
-  writeEnumAttribute("StoryDirection", kTableStoryDirection, preference->StoryDirection);
+  writeEnumAttribute("FrameType", vkIDMLEnumTable::kFrameTypes, preference->FrameType);
+  writeEnumAttribute("StoryOrientation", vkIDMLEnumTable::kStoryHorizontalOrVertical,
+                     preference->StoryOrientation);
+  writeEnumAttribute("StoryDirection", vkIDMLEnumTable::kStoryDirectionOptions,
+                     preference->StoryDirection);
   closeTag(true);
   return 0;
 }
@@ -314,20 +303,20 @@ int32_t IDMLSpreadWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSetti
   };
   indent(depth);
   beginElement("AnchoredObjectSetting");
-  code("AnchoredPosition", kTableAnchoredPosition, value.AnchoredPosition,
+  code("AnchoredPosition", vkIDMLEnumTable::kAnchorPosition, value.AnchoredPosition,
        R ? R->AnchoredPosition : 0);
   bit("SpineRelative", VKAnchoredObjectSettingRec::kSpineRelative);
   bit("LockPosition", VKAnchoredObjectSettingRec::kLockPosition);
   bit("PinPosition", VKAnchoredObjectSettingRec::kPinPosition);
-  code("AnchorPoint", kTableAnchorPoint, value.AnchorPoint, R ? R->AnchorPoint : 0);
-  code("HorizontalAlignment", kTableHorizontalAlignment, value.HorizontalAlignment,
+  code("AnchorPoint", vkIDMLEnumTable::kAnchorPoint, value.AnchorPoint, R ? R->AnchorPoint : 0);
+  code("HorizontalAlignment", vkIDMLEnumTable::kHorizontalAlignment, value.HorizontalAlignment,
        R ? R->HorizontalAlignment : 0);
-  code("HorizontalReferencePoint", kTableHorizontalReference, value.HorizontalReferencePoint,
-       R ? R->HorizontalReferencePoint : 0);
-  code("VerticalAlignment", kTableVerticalAlignment, value.VerticalAlignment,
+  code("HorizontalReferencePoint", vkIDMLEnumTable::kAnchoredRelativeTo,
+       value.HorizontalReferencePoint, R ? R->HorizontalReferencePoint : 0);
+  code("VerticalAlignment", vkIDMLEnumTable::kVerticalAlignment, value.VerticalAlignment,
        R ? R->VerticalAlignment : 0);
-  code("VerticalReferencePoint", kTableVerticalReference, value.VerticalReferencePoint,
-       R ? R->VerticalReferencePoint : 0);
+  code("VerticalReferencePoint", vkIDMLEnumTable::kVerticallyRelativeTo,
+       value.VerticalReferencePoint, R ? R->VerticalReferencePoint : 0);
   number("AnchorXoffset", value.AnchorXoffset, R ? R->AnchorXoffset : 0);
   number("AnchorYoffset", value.AnchorYoffset, R ? R->AnchorYoffset : 0);
   number("AnchorSpaceAbove", value.AnchorSpaceAbove, R ? R->AnchorSpaceAbove : 0);
@@ -343,7 +332,8 @@ int32_t IDMLSpreadWriter::writeBaselineFrameGridOption(const VKBaselineFrameGrid
   writeBoolAttribute("UseCustomBaselineFrameGrid", grid->UseCustomBaselineFrameGrid);
   writeNumberAttribute("StartingOffsetForBaselineFrameGrid",
                        grid->StartingOffsetForBaselineFrameGrid);
-  writeEnumAttribute("BaselineFrameGridRelativeOption", kTableBaselineGridRelative,
+  writeEnumAttribute("BaselineFrameGridRelativeOption",
+                     vkIDMLEnumTable::kBaselineFrameGridRelativeOption,
                      grid->BaselineFrameGridRelativeOption);
   writeNumberAttribute("BaselineFrameGridIncrement", grid->BaselineFrameGridIncrement);
   if (grid->BaselineFrameGridColor == 0) {

@@ -9,17 +9,8 @@
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStyle.h"
-
-namespace {
-
-constexpr int32_t kTableDesignOption = 64;
-constexpr int32_t kTableEaseType = 10;
-
-constexpr int32_t kMovedAttributesVersion = 3344;  // 13.1
-constexpr int32_t kExportTagMapVersion = 2304;     // 9.0
-
-}  // namespace
 
 int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   if (group == nullptr) return 0;
@@ -107,8 +98,8 @@ int32_t IDMLSpreadWriter::writeAnimationSetting(const VKAnimationSetting *animat
   beginElement("AnimationSetting");
   writePointAttribute("TransformOffsets", record.TransformOffsets[0], record.TransformOffsets[1]);
   writeNumberAttribute("Duration", record.Duration);
-  writeEnumAttribute("DesignOption", kTableDesignOption, record.DesignOption);
-  writeEnumAttribute("EaseType", kTableEaseType, record.EaseType);
+  writeEnumAttribute("DesignOption", vkIDMLEnumTable::kDesignOptions, record.DesignOption);
+  writeEnumAttribute("EaseType", vkIDMLEnumTable::kAnimationEaseOptions, record.EaseType);
   writeIntAttribute("Plays", record.Plays);
   writeBoolAttribute("PlaysLoop", record.PlaysLoop);
   writeBoolAttribute("InitiallyHidden", record.InitiallyHidden);

@@ -22,35 +22,23 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
 
-constexpr int32_t kTableContentType = 53;
-constexpr int32_t kTableEndCap = 74;
-constexpr int32_t kTableEndJoin = 75;
-constexpr int32_t kTableStrokeCornerAdjustment = 249;
-constexpr int32_t kTableArrowHead = 12;
-constexpr int32_t kTableStrokeAlignment = 248;
-constexpr int32_t kTableArrowHeadAlignment = 13;
-constexpr int32_t kTablePathAlignment = 200;
-constexpr int32_t kTableTextAlignment = 261;
-constexpr int32_t kTablePathEffect = 259;
-constexpr int32_t kTableFlipPathEffect = 94;
-
 constexpr int32_t kContentTypeText = 2;
-constexpr int32_t kMovedAttributesVersion = 3344;    // 13.1
-constexpr int32_t kLateExportOptionsVersion = 3840;  // 15.0
-constexpr int32_t kFootnoteOptionsVersion = 3072;    // 12.0
-constexpr int32_t kExportTagMapVersion = 2304;       // 9.0
-constexpr int32_t kEndnoteFrameVersion = 13;         // of the document's version text
+constexpr int32_t kLateExportOptionsVersion = vkInDesignVersion::kVersion15;
+constexpr int32_t kFootnoteOptionsVersion = vkInDesignVersion::kVersion12;
+constexpr int32_t kEndnoteFrameVersion = 13;  // of the document's version text
 constexpr int32_t kMaxPageItemNesting = 64;
 
 // Kinds of page items the dispatch tells apart.
@@ -290,10 +278,10 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     beginElement("TextPath");
     writeObjectRefAttribute("Self", record.textPathCount);
     writeObjectRefAttribute("ParentStory", pathStory->Self);
-    writeEnumAttribute("PathAlignment", kTablePathAlignment, record.textValues[0]);
-    writeEnumAttribute("TextAlignment", kTableTextAlignment, record.textValues[1]);
-    writeEnumAttribute("PathEffect", kTablePathEffect, record.textValues[2]);
-    writeEnumAttribute("FlipPathEffect", kTableFlipPathEffect, record.textValues[3]);
+    writeEnumAttribute("PathAlignment", vkIDMLEnumTable::kPathTypeAlignments, record.textValues[0]);
+    writeEnumAttribute("TextAlignment", vkIDMLEnumTable::kTextTypeAlignments, record.textValues[1]);
+    writeEnumAttribute("PathEffect", vkIDMLEnumTable::kTextPathEffects, record.textValues[2]);
+    writeEnumAttribute("FlipPathEffect", vkIDMLEnumTable::kFlipValues, record.textValues[3]);
     writeIntAttribute("PathSpacing", record.textValues[4]);
     writeNumberAttribute("StartBracket", record.textMeasures[0]);
     writeNumberAttribute("EndBracket", record.textMeasures[1]);
@@ -475,7 +463,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         }
         break;
       case kContentType:
-        if (!hasEPSText) writeEnumAttribute("ContentType", kTableContentType, record.ContentType);
+        if (!hasEPSText)
+          writeEnumAttribute("ContentType", vkIDMLEnumTable::kContentType, record.ContentType);
         break;
       case kStoryTitle:
         if (!hasEPSText && record.StoryTitle) {
@@ -542,10 +531,10 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         numberIfPresent("MiterLimit", kMiterLimitID);
         break;
       case kEndCap:
-        enumIfPresent("EndCap", kTableEndCap, kEndCapID);
+        enumIfPresent("EndCap", vkIDMLEnumTable::kEndCap, kEndCapID);
         break;
       case kEndJoin:
-        enumIfPresent("EndJoin", kTableEndJoin, kEndJoinID);
+        enumIfPresent("EndJoin", vkIDMLEnumTable::kEndJoin, kEndJoinID);
         break;
       case kStrokeType:
         if (const VKAttributeValue *value = VKGetAttribute(attributes, kStrokeTypeID, nullptr)) {
@@ -561,7 +550,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
                            : nullptr;
         if (dashes == nullptr) break;
         if (attribute == kStrokeCornerAdjustment) {
-          writeEnumAttribute("StrokeCornerAdjustment", kTableStrokeCornerAdjustment,
+          writeEnumAttribute("StrokeCornerAdjustment", vkIDMLEnumTable::kStrokeCornerAdjustment,
                              dashes->record.extra);
         } else if (const VKData *lengths = dashes->record.lengths.get()) {
           int64_t count = lengths->length() / static_cast<int64_t>(sizeof(double));
@@ -578,7 +567,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         const bool left = attribute == kLeftLineEnd;
         double code = 0;
         if (valueOf(left ? kLeftLineEndID : kRightLineEndID, &code)) {
-          writeEnumAttribute(left ? "LeftLineEnd" : "RightLineEnd", kTableArrowHead,
+          writeEnumAttribute(left ? "LeftLineEnd" : "RightLineEnd", vkIDMLEnumTable::kArrowHead,
                              VKNormalizeArrowHead(static_cast<int32_t>(code)));
         }
         break;
@@ -618,7 +607,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
                                    kGradientStrokeHiliteAngleID);
         break;
       case kStrokeAlignment:
-        enumIfPresent("StrokeAlignment", kTableStrokeAlignment, kStrokeAlignmentID);
+        enumIfPresent("StrokeAlignment", vkIDMLEnumTable::kStrokeAlignment, kStrokeAlignmentID);
         break;
       case kNonprinting: {
         double value = 0;
@@ -680,7 +669,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
                                    kBottomRightCornerRadiusID, 0);
         break;
       case kArrowHeadAlignment:
-        enumIfPresent("ArrowHeadAlignment", kTableArrowHeadAlignment, kArrowHeadAlignmentID);
+        enumIfPresent("ArrowHeadAlignment", vkIDMLEnumTable::kArrowHeadAlignment,
+                      kArrowHeadAlignmentID);
         break;
       case kLeftArrowHeadScale:
         numberIfPresent("LeftArrowHeadScale", kLeftArrowHeadScaleID);

@@ -13,6 +13,7 @@
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -20,6 +21,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKStory.h"
 
@@ -30,16 +32,8 @@
 
 namespace {
 
-constexpr int32_t kTableLayoutRule = 149;
-constexpr int32_t kTableSnapshotBlending = 233;
-constexpr int32_t kTableGridStartingPoint = 113;
-constexpr int32_t kTablePageNumberStyle = 180;
-constexpr int32_t kTablePageColor = 178;
-constexpr int32_t kTableColumnDirection = 119;
-constexpr int32_t kTableGuideType = 115;
-
-constexpr int32_t kSpreadPageNewOrderVersion = 3328;  // 13.0
-constexpr int32_t kMasterPageNewOrderVersion = 3344;  // 13.1
+constexpr int32_t kSpreadPageNewOrderVersion = vkInDesignVersion::kVersion13;
+constexpr int32_t kMasterPageNewOrderVersion = vkInDesignVersion::kVersion13_1;
 constexpr int32_t kArabicStyle = 4;
 constexpr int32_t kFirstStockColorID = 24;
 
@@ -172,7 +166,7 @@ int32_t IDMLSpreadWriter::writePageColorProperty(const VKPageItem *page) {
   }
   if (index < firstStockID) {
     // Only Nothing and UseMasterColor stand below the stock colours.
-    writeEnumProperty("PageColor", kTablePageColor, index);
+    writeEnumProperty("PageColor", vkIDMLEnumTable::kPageColorOptions, index);
   } else {
     writeEnumProperty("PageColor", vkIDMLEnumTable::kUIColors, index - firstStockID);
   }
@@ -274,10 +268,11 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
         }
         break;
       case kLayoutRule:
-        writer->writeEnumAttribute("LayoutRule", kTableLayoutRule, record.LayoutRule);
+        writer->writeEnumAttribute("LayoutRule", vkIDMLEnumTable::kLayoutRuleOptions,
+                                   record.LayoutRule);
         break;
       case kSnapshotBlendingMode:
-        writer->writeEnumAttribute("SnapshotBlendingMode", kTableSnapshotBlending,
+        writer->writeEnumAttribute("SnapshotBlendingMode", vkIDMLEnumTable::kSnapshotBlendingModes,
                                    master ? 0 : record.SnapshotBlendingMode);
         break;
       case kOptionalPage:
@@ -285,7 +280,7 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
                                    (record.itemFlags & kVKPageItemOptionalPage) != 0);
         break;
       case kGridStartingPoint:
-        writer->writeEnumAttribute("GridStartingPoint", kTableGridStartingPoint,
+        writer->writeEnumAttribute("GridStartingPoint", vkIDMLEnumTable::kGridStartingPointOptions,
                                    master ? record.gridData.read().gridCode : 0);
         break;
       case kUseMasterGrid:
@@ -370,7 +365,7 @@ int32_t IDMLSpreadWriter::writePageProperties(VKPageItem *page) {
   indent(5);
   writeStringProperty("ListItem", prefix.c_str(), false);
   indent(5);
-  writeEnumProperty("ListItem", kTablePageNumberStyle,
+  writeEnumProperty("ListItem", vkIDMLEnumTable::kPageNumberStyle,
                     section ? VKNormalizePageNumberStyle(section->PageNumberStyle) : kArabicStyle);
   const bool continueNumbering =
       section == nullptr || (section->flags & kVKSectionContinueNumbering);
@@ -421,7 +416,7 @@ int32_t IDMLSpreadWriter::writeMarginPreference(VKPageItem *page) {
   writeNumberAttribute("Bottom", record.setup.read().margins.bottom);
   writeNumberAttribute("Left", record.setup.read().margins.left);
   writeNumberAttribute("Right", record.setup.read().margins.right);
-  writeEnumAttribute("ColumnDirection", kTableColumnDirection, direction);
+  writeEnumAttribute("ColumnDirection", vkIDMLEnumTable::kHorizontalOrVertical, direction);
   beginAttribute("ColumnsPositions");
   if (columns != nullptr && columns->positionsValid != 0) {
     const VKData *positions = columns->ColumnsPositions.get();
@@ -483,14 +478,14 @@ int32_t IDMLSpreadWriter::writeGuide(VKPageItem *item) {
   beginElement("Guide");
   writeObjectRefAttribute("Self", guide->Self);
   writeAttribute("OverriddenPageItemProps", "");
-  writeEnumAttribute("Orientation", kTableColumnDirection, guide->Orientation);
+  writeEnumAttribute("Orientation", vkIDMLEnumTable::kHorizontalOrVertical, guide->Orientation);
   writeNumberAttribute("Location", guide->Location);
   writeBoolAttribute("FitToPage", guide->FitToPage);
   writeNumberAttribute("ViewThreshold", guide->ViewThreshold * 100);
   writeBoolAttribute("Locked", guide->Locked);
   writeObjectRefAttribute("ItemLayer", guide->ItemLayer);
   writeIntAttribute("PageIndex", guide->PageIndex);
-  writeEnumAttribute("GuideType", kTableGuideType, guide->GuideType);
+  writeEnumAttribute("GuideType", vkIDMLEnumTable::kGuideTypeOptions, guide->GuideType);
   writeNumberAttribute("GuideZone", guide->GuideZone);
   closeTag(false);
   indent(4);

@@ -13,12 +13,9 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKWrapAndContour.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
-
-constexpr int32_t kTableTextWrapSide = 263;
-constexpr int32_t kTableTextWrapMode = 262;
-constexpr int32_t kTableContourType = 55;
 
 // Picture flags that keep a frame from carrying a contour option: media
 // content and the flag next to it.
@@ -102,8 +99,9 @@ void writeTextWrapStartElement(IDMLSpreadWriter *writer, const VKTextWrapRec *wr
   writer->writeBoolAttribute("Inverse", (wrap->flags & kVKTextWrapInverse) != 0);
   writer->writeBoolAttribute("ApplyToMasterPageOnly",
                              (wrap->flags & kVKTextWrapApplyToMasterPageOnly) != 0);
-  writer->writeEnumAttribute("TextWrapSide", kTableTextWrapSide, wrap->TextWrapSide);
-  writer->writeEnumAttribute("TextWrapMode", kTableTextWrapMode, wrap->TextWrapMode);
+  writer->writeEnumAttribute("TextWrapSide", vkIDMLEnumTable::kTextWrapSideOptions,
+                             wrap->TextWrapSide);
+  writer->writeEnumAttribute("TextWrapMode", vkIDMLEnumTable::kTextWrapModes, wrap->TextWrapMode);
   writer->closeTag(false);
   writer->indent(level + 1);
   writer->beginProperties();
@@ -162,7 +160,8 @@ namespace {
 void writeContourOption(IDMLSpreadWriter *writer, const VKContourRec *contour) {
   writer->indent(writer->depth);
   writer->beginElement("ContourOption");
-  writer->writeEnumAttribute("ContourType", kTableContourType, contour->ContourType);
+  writer->writeEnumAttribute("ContourType", vkIDMLEnumTable::kContourOptionsTypes,
+                             contour->ContourType);
   writer->writeBoolAttribute("IncludeInsideEdges", contour->IncludeInsideEdges);
   writer->writeAttribute("ContourPathName", "$ID/");
   writer->closeTag(true);

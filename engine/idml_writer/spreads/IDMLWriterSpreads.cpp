@@ -12,26 +12,21 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/classes/VKWrittenSpreads.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
-
-// Enumeration tables of the spread attributes.
-constexpr int32_t kTableFlattenerOverride = 240;
-constexpr int32_t kTableTransitionType = 187;
-constexpr int32_t kTableTransitionDirection = 185;
-constexpr int32_t kTableTransitionDuration = 186;
-constexpr int32_t kTableTriggerEvent = 71;
 
 // The flag of a master spread whose pages have a primary text frame.
 constexpr uint32_t kSpreadHasPrimaryTextFrame = 1u << 6;
 constexpr int32_t kLargestFlattenerOverride = 2;
-constexpr int32_t kSpreadHiddenVersion = 4864;    // 19.0
-constexpr int32_t kNewSpreadOrderVersion = 3328;  // 13.0
+constexpr int32_t kSpreadHiddenVersion = vkInDesignVersion::kVersion19;
+constexpr int32_t kNewSpreadOrderVersion = vkInDesignVersion::kVersion13;
 
 // The flattener values of a spread without settings of its own.
 constexpr double kDefaultRasterVectorBalance = 0.5;
@@ -161,15 +156,17 @@ int32_t IDMLSpreadWriter::writeSpread(VKSpread *spread) {
         writeObjectRefAttribute("Self", record.Self);
         break;
       case kPageTransitionType:
-        writeEnumAttribute("PageTransitionType", kTableTransitionType,
+        writeEnumAttribute("PageTransitionType", vkIDMLEnumTable::kPageTransitionTypeOptions,
                            VKNormalizeTransitionType(record.PageTransitionType));
         break;
       case kPageTransitionDirection:
-        writeEnumAttribute("PageTransitionDirection", kTableTransitionDirection,
+        writeEnumAttribute("PageTransitionDirection",
+                           vkIDMLEnumTable::kPageTransitionDirectionOptions,
                            record.PageTransitionDirection);
         break;
       case kPageTransitionDuration:
-        writeEnumAttribute("PageTransitionDuration", kTableTransitionDuration,
+        writeEnumAttribute("PageTransitionDuration",
+                           vkIDMLEnumTable::kPageTransitionDurationOptions,
                            VKNormalizeTransitionDuration(record.PageTransitionDuration));
         break;
       case kShowMasterItems:
@@ -195,7 +192,7 @@ int32_t IDMLSpreadWriter::writeSpread(VKSpread *spread) {
       case kFlattenerOverride: {
         int32_t code = record.flattener.FlattenerOverride;
         if (code > kLargestFlattenerOverride) code = kLargestFlattenerOverride;
-        writeEnumAttribute("FlattenerOverride", kTableFlattenerOverride, code);
+        writeEnumAttribute("FlattenerOverride", vkIDMLEnumTable::kSpreadFlattenerLevel, code);
         break;
       }
     }
@@ -367,7 +364,7 @@ int32_t IDMLSpreadWriter::writeTimingSetting(int32_t ownerID, const VKDynamicTar
   writeAttribute("Self", listID);
   int32_t trigger = timing->values[1] - 1;
   if (trigger < 0) trigger = 0;
-  writeEnumAttribute("TriggerEvent", kTableTriggerEvent, trigger);
+  writeEnumAttribute("TriggerEvent", vkIDMLEnumTable::kDynamicTriggerEvents, trigger);
   const bool hasGroups = groups->count() > 0;
   closeTag(!hasGroups);
   for (int64_t index = 0; index < groups->count(); ++index) {

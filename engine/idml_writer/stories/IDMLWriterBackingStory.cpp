@@ -10,16 +10,13 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
 
 constexpr int kBackingStorySlot = 38;
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion13 = 3328;
 
 enum XMLMapOption : uint8_t {
   kIncludeMasterPageStories = 0x1,
@@ -62,13 +59,13 @@ int32_t IDMLStoryWriter::backingStoryID() {
 }
 
 int32_t IDMLStoryWriter::writeDefaultXmlStory() {
-  const bool earlyVersion = targetVersion <= kVersion10;
+  const bool earlyVersion = targetVersion <= vkInDesignVersion::kVersion10;
   indent(1);
   beginElement("XmlStory");
   writeAttribute("Self", makeObjectRef(backingStoryID(), "u"));
-  if (targetVersion < kVersion13) writeAttribute("AppliedTOCStyle", "n");
-  if (targetVersion >= kVersion11) writeAttribute("UserText", "true");
-  if (targetVersion >= kVersion13) {
+  if (targetVersion < vkInDesignVersion::kVersion13) writeAttribute("AppliedTOCStyle", "n");
+  if (targetVersion >= vkInDesignVersion::kVersion11) writeAttribute("UserText", "true");
+  if (targetVersion >= vkInDesignVersion::kVersion13) {
     writeAttribute("IsEndnoteStory", "false");
     writeAttribute("AppliedTOCStyle", "n");
   }
@@ -94,7 +91,8 @@ int32_t IDMLStoryWriter::writeDefaultXmlStory() {
   }
   indent(4);
   beginElement("XMLElement");
-  writeAttribute("Self", targetVersion >= kVersion9 && earlyVersion ? "di3" : "di2");
+  writeAttribute("Self",
+                 targetVersion >= vkInDesignVersion::kVersion9 && earlyVersion ? "di3" : "di2");
   writeAttribute("MarkupTag", "XMLTag/Root");
   closeTag(true);
   indent(4);

@@ -9,12 +9,12 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/navigation/VKCrossReference.h"
 
 namespace {
 
-constexpr int32_t kBlockTypeTable = 28;
 constexpr int kFirstFormatSlot = 22;
 
 enum BlockType : int32_t {
@@ -96,7 +96,8 @@ int32_t IDMLStoryWriter::writeCrossReferenceFormats() {
         const FixedBlock &entry = format.blocks[block];
         indent(2);
         writeString("<BuildingBlock Self=\"" + self + "BuildingBlock" + std::to_string(block) +
-                    "\" BlockType=\"" + VKEnumValueName(kBlockTypeTable, entry.type) +
+                    "\" BlockType=\"" +
+                    VKEnumValueName(vkIDMLEnumTable::kBuildingBlockTypes, entry.type) +
                     "\" AppliedCharacterStyle=\"n\" CustomText=\"" +
                     (entry.customText ? entry.customText : "$ID/") +
                     "\" AppliedDelimiter=\"$ID/\" IncludeDelimiter=\"false\" />\n");
@@ -128,7 +129,8 @@ int32_t IDMLStoryWriter::writeCrossReferenceFormats() {
       beginElement("BuildingBlock");
       writeAttribute("Self",
                      self + "BuildingBlock" + VKIDMLFormatHex(static_cast<int32_t>(blockIndex)));
-      writeEnumAttribute("BlockType", kBlockTypeTable, block->record.BlockType);
+      writeEnumAttribute("BlockType", vkIDMLEnumTable::kBuildingBlockTypes,
+                         block->record.BlockType);
       writeAttribute("AppliedCharacterStyle",
                      appliedCharacterStyle(block->record.AppliedCharacterStyle.get()));
       writeAttribute("CustomText", customText.empty() ? "$ID/" : customText);

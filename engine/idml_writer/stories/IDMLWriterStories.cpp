@@ -12,14 +12,13 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
 
 namespace {
 
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion13 = 3328;
 constexpr uint8_t kLinkedStoryOptionPresent = 1;
 
 // The name of an enumeration code; codes outside the table take its first.
@@ -95,10 +94,10 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   beginElement("Story");
   writeObjectRefAttribute("Self", record.Self);
   writeAttribute("AppliedTOCStyle", context.styles->writeTOCStyleReference(record.appliedTOCStyle));
-  if (targetVersion >= kVersion11) {
+  if (targetVersion >= vkInDesignVersion::kVersion11) {
     writeBoolAttribute("UserText", !(record.storyFlags & kVKStoryNotUserText));
   }
-  if (targetVersion >= kVersion13) {
+  if (targetVersion >= vkInDesignVersion::kVersion13) {
     writeBoolAttribute("IsEndnoteStory", record.storyFlags & kVKStoryIsEndnoteStory);
   }
   if (const int32_t resource = context.spreads->linkResourceIdForItem(record.Self); resource != 0) {

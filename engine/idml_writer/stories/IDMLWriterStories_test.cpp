@@ -19,6 +19,7 @@
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
@@ -132,8 +133,7 @@ TEST(StoriesTest, WritesTextBreaksAndSpecialCharacters) {
 // style and leading take the bytes made for the first of them; the story
 // reads as written one range at a time, properties and leading included.
 TEST(StoriesTest, RangesSharingAttributesWriteAsWrittenOneByOne) {
-  constexpr int32_t kCharacterStyleRangeKind = 269;
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleRangeKind);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyleRange);
   auto dictionary = [&](double pointSize) {
     auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
     const int32_t font = 1;

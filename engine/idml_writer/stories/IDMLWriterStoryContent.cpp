@@ -13,6 +13,7 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/labels/VKPageLabels.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kParagraphStyleRangeKind = 258;
-constexpr int32_t kCharacterStyleRangeKind = 269;
 // Segment leading bit: page numbers in the range are written as their text.
 constexpr int32_t kLiteralPageNumbers = 0x10;
 
@@ -230,7 +229,7 @@ int32_t IDMLStoryWriter::writeParagraphStyleRange(VKStorySegment *segment) {
   writeAttribute("AppliedParagraphStyle",
                  appliedRangeStyle(styles, segment->run.appliedStyle, "ParagraphStyle/",
                                    "$ID/[No paragraph style]"));
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleRangeKind);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyleRange);
   writeRangeAttributes(segment->run.attributes, schema, false);
   depth = level + 1;
   if (segment->flags & kVKSegmentEmpty) {
@@ -310,7 +309,7 @@ int32_t IDMLStoryWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) 
   writeAttribute("AppliedCharacterStyle",
                  appliedRangeStyle(styles, segment->run.appliedStyle, "CharacterStyle/",
                                    "$ID/[No character style]"));
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleRangeKind);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyleRange);
   writeRangeAttributes(segment->run.attributes, schema, false);
   if (segment->flags & kVKSegmentEmpty) {
     closeTag(true);

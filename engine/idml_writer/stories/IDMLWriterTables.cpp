@@ -12,19 +12,16 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 
 namespace {
 
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kTableKind = 270;
-constexpr int32_t kCellKind = 271;
-constexpr int32_t kTableDirectionTable = 254;
-constexpr int32_t kBreakHeadersTable = 116;
-constexpr int32_t kStartRowTable = 241;
 // Attribute ids of the text insets (top, left, bottom, right).
 constexpr int32_t kInsetIDs[4] = {46636, 46635, 46638, 46637};
 constexpr const char *kInsetNames[4] = {"TextTopInset", "TextLeftInset", "TextBottomInset",
@@ -78,7 +75,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
       VKRef<VKBinaryDict>::adopt(VKWriteTableAttributes(documentData, &record));
   const std::string reference =
       makeObjectRef(story->record.Self, "u") + "i" + makeObjectRef(record.Self, "");
-  const bool withInsets = targetVersion >= kVersion11;
+  const bool withInsets = targetVersion >= vkInDesignVersion::kVersion11;
   const int32_t level = depth;
 
   indent(level);
@@ -104,16 +101,19 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   }
   if (style.empty()) style = "$ID/[No table style]";
   writeAttribute("AppliedTableStyle", "TableStyle/" + style);
-  writeEnumAttribute("TableDirection", kTableDirectionTable, record.TableDirection);
+  writeEnumAttribute("TableDirection", vkIDMLEnumTable::kTableDirectionOptions,
+                     record.TableDirection);
   if (resolved.BreakHeaders != 0)
-    writeEnumAttribute("BreakHeaders", kBreakHeadersTable, resolved.BreakHeaders);
+    writeEnumAttribute("BreakHeaders", vkIDMLEnumTable::kHeaderFooterBreakTypes,
+                       resolved.BreakHeaders);
   if (resolved.BreakFooters != 0)
-    writeEnumAttribute("BreakFooters", kBreakHeadersTable, resolved.BreakFooters);
+    writeEnumAttribute("BreakFooters", vkIDMLEnumTable::kHeaderFooterBreakTypes,
+                       resolved.BreakFooters);
   if (resolved.SkipFirstHeader != 0) writeBoolAttribute("SkipFirstHeader", 1);
   if (resolved.SkipLastFooter != 0) writeBoolAttribute("SkipLastFooter", 1);
   if (resolved.StrokeOrder != 0) writeAttribute("StrokeOrder", "ColumnOnTop");
-  context.values->writeSchemaAttributes(tableAttributes.get(), VKIDMLSchemaElement(kTableKind),
-                                        false);
+  context.values->writeSchemaAttributes(tableAttributes.get(),
+                                        VKIDMLSchemaElement(vkIDMLKind::kTable), false);
   closeTag(false);
 
   // Rows and columns as many as both the counts and the arrays hold.
@@ -133,7 +133,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     if (row.AutoGrow != -1) writeBoolAttribute("AutoGrow", row.AutoGrow);
     if (row.KeepWithNextRow != -1) writeBoolAttribute("KeepWithNextRow", row.KeepWithNextRow);
     if (row.StartRow != -1)
-      writeEnumAttribute("StartRow", kStartRowTable, row.StartRow > 0 ? row.StartRow - 1 : 0);
+      writeEnumAttribute("StartRow", vkIDMLEnumTable::kStartParagraph,
+                         row.StartRow > 0 ? row.StartRow - 1 : 0);
     closeTag(true);
   }
   const auto *columns = reinterpret_cast<const VKTableColumnRec *>(
@@ -209,8 +210,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     if (styleName.empty()) styleName = "$ID/[None]";
     writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
     writeIntAttribute("AppliedCellStylePriority", 0);
-    context.values->writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(kCellKind),
-                                          false);
+    context.values->writeSchemaAttributes(cellAttributes.get(),
+                                          VKIDMLSchemaElement(vkIDMLKind::kCell), false);
     closeTag(false);
     depth = level + 2;
     VKStory *cellStory = record.cellStory;

@@ -9,16 +9,11 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/text/VKTextVariable.h"
 
 namespace {
-
-constexpr int32_t kChangeCaseTable = 33;
-constexpr int32_t kMetadataProviderTable = 165;
-constexpr int32_t kSearchStrategyTable = 227;
-constexpr int32_t kNumberFormatTable = 272;
-constexpr int32_t kVariableTypeTable = 274;
 
 // The change-case codes 1 to 4, or their InDesign ids 51917 to 51920.
 int32_t normalizedChangeCase(int32_t code) {
@@ -125,7 +120,8 @@ int32_t IDMLStoryWriter::writeTextVariables() {
     writeAttribute("Self",
                    "dTextVariablen" + VKEscapeIDMLString(record.Name.get(), kVKEscapeSet33));
     writeEscapedAttribute("Name", record.Name.get(), kVKEscapeSet11);
-    writeEnumAttribute("VariableType", kVariableTypeTable, VKNormalizeTextVariableType(type));
+    writeEnumAttribute("VariableType", vkIDMLEnumTable::kVariableTypes,
+                       VKNormalizeTextVariableType(type));
     const char *child = preferenceElement(type);
     if (child == nullptr) {
       closeTag(true);
@@ -160,7 +156,7 @@ int32_t IDMLStoryWriter::writeTextVariables() {
         break;
       case kVKVariableLastPageNumber:
       case kVKVariableChapterNumber:
-        writeEnumAttribute("Format", kNumberFormatTable,
+        writeEnumAttribute("Format", vkIDMLEnumTable::kVariableNumberingStyles,
                            VKNormalizeVariableNumberFormat(record.formatOrProvider));
         writeAttribute("TextAfter", textAfter);
         if (type == kVKVariableLastPageNumber) writeAttribute("Scope", "SectionScope");
@@ -183,15 +179,17 @@ int32_t IDMLStoryWriter::writeTextVariables() {
                          appliedStyle(record.AppliedCharacterStyle.get(), "CharacterStyle",
                                       "$ID/[No character style]"));
         }
-        writeEnumAttribute("SearchStrategy", kSearchStrategyTable, record.SearchStrategy);
-        writeEnumAttribute("ChangeCase", kChangeCaseTable, normalizedChangeCase(record.ChangeCase));
+        writeEnumAttribute("SearchStrategy", vkIDMLEnumTable::kSearchStrategies,
+                           record.SearchStrategy);
+        writeEnumAttribute("ChangeCase", vkIDMLEnumTable::kChangeCaseOptions,
+                           normalizedChangeCase(record.ChangeCase));
         writeBoolAttribute("DeleteEndPunctuation",
                            (record.flags & kVKTextVariableDeleteEndPunctuation) != 0);
         break;
       case kVKVariableLiveCaption:
         writeAttribute("MetadataProviderName",
                        std::string(kVKBuiltInNamePrefix) +
-                           VKEnumValueName(kMetadataProviderTable,
+                           VKEnumValueName(vkIDMLEnumTable::kMetadataProvider,
                                            VKNormalizeLinkInfoField(record.formatOrProvider)));
         writeAttribute("TextAfter", textAfter);
         break;

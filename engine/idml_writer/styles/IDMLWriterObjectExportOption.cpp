@@ -5,30 +5,14 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 // The export options of object styles and page items: alternative and
 // actual text, tagging, image conversion and EPUB layout.
 
 namespace {
-
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion13Point1 = 3344;
-
-constexpr int32_t kSourceTypeTable = 235;
-constexpr int32_t kTagTypeTable = 257;
-constexpr int32_t kConversionTable = 125;
-constexpr int32_t kResolutionTable = 130;
-constexpr int32_t kPaletteTable = 108;
-constexpr int32_t kQualityTable = 139;
-constexpr int32_t kFormatTable = 138;
-constexpr int32_t kAlignmentTable = 124;
-constexpr int32_t kPageBreakTable = 129;
-constexpr int32_t kSpaceUnitTable = 236;
-constexpr int32_t kLayoutTypeTable = 61;
-constexpr int32_t kSizeTypeTable = 232;
-constexpr int32_t kPreserveTable = 208;
 
 // Defaults of options that were never set.
 constexpr int32_t kSourceXMLStructure = 5;
@@ -77,52 +61,59 @@ int32_t IDMLStyleWriter::writeObjectExportOptionElement(const VKObjectExportOpti
   // The EPUB size and appearance texts are not kept in a form read here:
   // their defaults apply.
   auto writeEpubGroup = [&]() {
-    if (target < kVersion10) return;
+    if (target < vkInDesignVersion::kVersion10) return;
     writeAttribute("EpubType", "$ID/");
-    writeEnumAttribute("SizeType", kSizeTypeTable, kDefaultSizeType);
+    writeEnumAttribute("SizeType", vkIDMLEnumTable::kSizeType, kDefaultSizeType);
     writeAttribute("CustomSize", "$ID/");
     writeEnumAttribute(
-        "PreserveAppearanceFromLayout", kPreserveTable,
+        "PreserveAppearanceFromLayout", vkIDMLEnumTable::kPreserveAppearanceFromLayout,
         record.preserveAppearance != 0 ? kPreserveRasterizeContainer : kPreserveDefault);
   };
 
   indent(level);
   beginElement("ObjectExportOption");
-  if (target >= kVersion10 && target < kVersion13Point1) writeEpubGroup();
-  writeEnumAttribute("AltTextSourceType", kSourceTypeTable, record.AltTextSourceType);
-  writeEnumAttribute("ActualTextSourceType", kSourceTypeTable, record.ActualTextSourceType);
+  if (target >= vkInDesignVersion::kVersion10 && target < vkInDesignVersion::kVersion13_1)
+    writeEpubGroup();
+  writeEnumAttribute("AltTextSourceType", vkIDMLEnumTable::kSourceType, record.AltTextSourceType);
+  writeEnumAttribute("ActualTextSourceType", vkIDMLEnumTable::kSourceType,
+                     record.ActualTextSourceType);
   writeAttribute("CustomAltText", textOrBuiltIn(record.CustomAltText.get(), kVKEscapeSet1));
   writeAttribute("CustomActualText", textOrBuiltIn(record.CustomActualText.get(), kVKEscapeSet1));
-  writeEnumAttribute("ApplyTagType", kTagTypeTable, record.ApplyTagType);
-  if (target <= kVersion9) writeAttribute("CustomImageConversion", "false");
+  writeEnumAttribute("ApplyTagType", vkIDMLEnumTable::kTagType, record.ApplyTagType);
+  if (target <= vkInDesignVersion::kVersion9) writeAttribute("CustomImageConversion", "false");
   // An object's export takes GIF, JPEG or PNG only; "Automatic" (0), which
   // records read without this setting hold, becomes the JPEG default.
   const int32_t conversion =
       record.ImageConversionType >= kConversionJPEG && record.ImageConversionType <= 3
           ? record.ImageConversionType
           : kConversionJPEG;
-  writeEnumAttribute("ImageConversionType", kConversionTable, conversion);
+  writeEnumAttribute("ImageConversionType", vkIDMLEnumTable::kImageConversion, conversion);
   // Sized relative to the page width, which the schemas name by the text
   // flow ("SizeRelativeToPageWidth" is no value of theirs).
-  if (target <= kVersion9) writeAttribute("CustomImageSizeOption", "SizeRelativeToTextFlow");
-  writeEnumAttribute("ImageExportResolution", kResolutionTable,
+  if (target <= vkInDesignVersion::kVersion9)
+    writeAttribute("CustomImageSizeOption", "SizeRelativeToTextFlow");
+  writeEnumAttribute("ImageExportResolution", vkIDMLEnumTable::kImageResolution,
                      VKImageResolutionIndex(record.resolution));
-  writeEnumAttribute("GIFOptionsPalette", kPaletteTable, record.GIFOptionsPalette);
+  writeEnumAttribute("GIFOptionsPalette", vkIDMLEnumTable::kGIFOptionsPalette,
+                     record.GIFOptionsPalette);
   writeBoolAttribute("GIFOptionsInterlaced", record.GIFOptionsInterlaced != 0);
-  writeEnumAttribute("JPEGOptionsQuality", kQualityTable, record.JPEGOptionsQuality);
-  writeEnumAttribute("JPEGOptionsFormat", kFormatTable, record.JPEGOptionsFormat);
-  writeEnumAttribute("ImageAlignment", kAlignmentTable, record.ImageAlignment);
+  writeEnumAttribute("JPEGOptionsQuality", vkIDMLEnumTable::kJPEGOptionsQuality,
+                     record.JPEGOptionsQuality);
+  writeEnumAttribute("JPEGOptionsFormat", vkIDMLEnumTable::kJPEGOptionsFormat,
+                     record.JPEGOptionsFormat);
+  writeEnumAttribute("ImageAlignment", vkIDMLEnumTable::kImageAlignmentType, record.ImageAlignment);
   writeNumberAttribute("ImageSpaceBefore", record.ImageSpaceBefore);
   writeNumberAttribute("ImageSpaceAfter", record.ImageSpaceAfter);
   writeBoolAttribute("UseImagePageBreak", record.UseImagePageBreak != 0);
-  writeEnumAttribute("ImagePageBreak", kPageBreakTable, record.ImagePageBreak);
+  writeEnumAttribute("ImagePageBreak", vkIDMLEnumTable::kImagePageBreakType, record.ImagePageBreak);
   writeBoolAttribute("CustomImageAlignment",
                      record.CustomLayout != 0 && record.CustomLayoutType == kAlignmentAndSpacing);
-  writeEnumAttribute("SpaceUnit", kSpaceUnitTable, record.SpaceUnit);
+  writeEnumAttribute("SpaceUnit", vkIDMLEnumTable::kSpaceUnitType, record.SpaceUnit);
   writeBoolAttribute("CustomLayout", record.CustomLayout != 0);
-  writeEnumAttribute("CustomLayoutType", kLayoutTypeTable, record.CustomLayoutType);
-  if (target == kVersion9) writeAttribute("UseOriginalImage", "false");
-  if (target >= kVersion13Point1) writeEpubGroup();
+  writeEnumAttribute("CustomLayoutType", vkIDMLEnumTable::kCustomLayoutType,
+                     record.CustomLayoutType);
+  if (target == vkInDesignVersion::kVersion9) writeAttribute("UseOriginalImage", "false");
+  if (target >= vkInDesignVersion::kVersion13_1) writeEpubGroup();
   closeTag(false);
 
   indent(level + 1);

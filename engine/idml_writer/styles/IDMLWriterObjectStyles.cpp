@@ -13,6 +13,7 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKColorData.h"
@@ -20,6 +21,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/swatches/VKSwatchRecords.h"
 #include "engine/model/text/VKStoryPreference.h"
 
@@ -31,21 +33,6 @@ namespace {
 
 using namespace idmlStyleRows;
 
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion12 = 3072;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kVersion15 = 3840;
-
-constexpr int32_t kCornerOptionTable = 58;
-constexpr int32_t kArrowHeadTable = 12;
-constexpr int32_t kArrowHeadAlignmentTable = 13;
-constexpr int32_t kEndCapTable = 74;
-constexpr int32_t kEndJoinTable = 75;
-constexpr int32_t kStrokeAlignmentTable = 248;
-constexpr int32_t kReferenceTable = 266;
-constexpr int32_t kAnchorPointTable = 6;
 constexpr int32_t kNamedGridID = kAppliedNamedGrid;
 constexpr int32_t kApplyNextParagraphStyleID = kVKIDMLKeyApplyNextParagraphStyle;
 
@@ -234,13 +221,14 @@ class ObjectStyleAttributes {
   }
   void corner(const char *name, const VKAttributeValue *found) {
     if (found) {
-      w_->writeEnumAttribute(name, kCornerOptionTable,
+      w_->writeEnumAttribute(name, vkIDMLEnumTable::kCornerOptions,
                              VKNormalizeCornerOption(integerValue(found)));
     }
   }
   void arrowHead(const char *name, int32_t id) {
     if (const VKAttributeValue *found = value(id)) {
-      w_->writeEnumAttribute(name, kArrowHeadTable, VKNormalizeArrowHead(integerValue(found)));
+      w_->writeEnumAttribute(name, vkIDMLEnumTable::kArrowHead,
+                             VKNormalizeArrowHead(integerValue(found)));
     }
   }
   void cornerOptionsAndRadii() {
@@ -303,8 +291,8 @@ class ObjectStyleAttributes {
     if (const VKAttributeValue *miter = value(kMiterLimitID)) {
       w_->writeIntAttribute("MiterLimit", static_cast<int32_t>(numericValue(miter)));
     }
-    enumeration("EndCap", kEndCapTable, kEndCapID);
-    enumeration("EndJoin", kEndJoinTable, kEndJoinID);
+    enumeration("EndCap", vkIDMLEnumTable::kEndCap, kEndCapID);
+    enumeration("EndJoin", vkIDMLEnumTable::kEndJoin, kEndJoinID);
     writeRow(w_, attributes_, {"StrokeType", kStrokeTypeID, Kind::stroke, 0});
     arrowHead("LeftLineEnd", kLeftLineEndID);
     arrowHead("RightLineEnd", kRightLineEndID);
@@ -314,7 +302,7 @@ class ObjectStyleAttributes {
     color("GapColor", kGapColorID);
     number("GapTint", value(kGapTintID));
     overprint("OverprintGap", kOverprintGapID, kGapColorID);
-    enumeration("StrokeAlignment", kStrokeAlignmentTable, kStrokeAlignmentID);
+    enumeration("StrokeAlignment", vkIDMLEnumTable::kStrokeAlignment, kStrokeAlignmentID);
     if (const VKAttributeValue *nonprinting = value(kNonprintingID)) {
       w_->writeBoolAttribute("Nonprinting", numericValue(nonprinting) != 0);
     }
@@ -325,17 +313,18 @@ class ObjectStyleAttributes {
     if (withCorners) cornerOptionsAndRadii();
     enable("EnableFrameFittingOptions", kFrameFitting);
     const VKAttributeValue *cornerOption = value(kCornerOptionID, kVKIDMLKeyCornerOption);
-    w_->writeEnumAttribute("CornerOption", kCornerOptionTable,
+    w_->writeEnumAttribute("CornerOption", vkIDMLEnumTable::kCornerOptions,
                            VKNormalizeCornerOption(cornerOption ? integerValue(cornerOption) : 0));
     if (!noStyle_)
       w_->writeBoolAttribute("EnableStrokeAndCornerOptions",
                              on(kStrokeEffects) || on(kStrokeAndCorner));
-    if (target_ >= kVersion12) {
-      enumeration("ArrowHeadAlignment", kArrowHeadAlignmentTable, kArrowHeadAlignmentID);
+    if (target_ >= vkInDesignVersion::kVersion12) {
+      enumeration("ArrowHeadAlignment", vkIDMLEnumTable::kArrowHeadAlignment,
+                  kArrowHeadAlignmentID);
       number("LeftArrowHeadScale", value(kLeftArrowHeadScaleID));
       number("RightArrowHeadScale", value(kRightArrowHeadScaleID));
     }
-    enable("EnableTextFrameFootnoteOptions", kFootnotes, kVersion12);
+    enable("EnableTextFrameFootnoteOptions", kFootnotes, vkInDesignVersion::kVersion12);
   }
 
   void write(Field field) {
@@ -353,39 +342,39 @@ class ObjectStyleAttributes {
         break;
       }
       case Field::EmitCss:
-        if (target_ >= kVersion10)
+        if (target_ >= vkInDesignVersion::kVersion10)
           w_->writeBoolAttribute("EmitCss", (style_->record.exportFlags & kVKStyleEmitCss) != 0);
         break;
       case Field::IncludeClass:
-        if (target_ >= kVersion10) {
+        if (target_ >= vkInDesignVersion::kVersion10) {
           w_->writeBoolAttribute("IncludeClass",
                                  (style_->record.exportFlags & kVKStyleIncludeClass) != 0);
         }
         break;
       case Field::EnableTransformAttributes:
-        enable("EnableTransformAttributes", kTransform, kVersion13);
+        enable("EnableTransformAttributes", kTransform, vkInDesignVersion::kVersion13);
         break;
       case Field::EnableTextFrameAutoSizingOptions:
         enable("EnableTextFrameAutoSizingOptions", kTextFrameAutoSizing);
         break;
       case Field::EnableExportTagging:
-        enable("EnableExportTagging", kExportTagging, kVersion9);
+        enable("EnableExportTagging", kExportTagging, vkInDesignVersion::kVersion9);
         break;
       case Field::EnableObjectExportAltTextOptions:
-        enable("EnableObjectExportAltTextOptions", kAltText, kVersion9);
+        enable("EnableObjectExportAltTextOptions", kAltText, vkInDesignVersion::kVersion9);
         break;
       case Field::EnableObjectExportTaggedPdfOptions:
-        enable("EnableObjectExportTaggedPdfOptions", kTaggedPdf, kVersion9);
+        enable("EnableObjectExportTaggedPdfOptions", kTaggedPdf, vkInDesignVersion::kVersion9);
         break;
       case Field::EnableObjectExportEpubOptions:
-        enable("EnableObjectExportEpubOptions", kEpub, kVersion9);
+        enable("EnableObjectExportEpubOptions", kEpub, vkInDesignVersion::kVersion9);
         break;
       case Field::ExtendedKeyboardShortcut:
-        if (!noStyle_ && target_ >= kVersion15)
+        if (!noStyle_ && target_ >= vkInDesignVersion::kVersion15)
           w_->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
         break;
       case Field::EnableTextFrameColumnRuleOptions:
-        enable("EnableTextFrameColumnRuleOptions", kColumnRules, kVersion15);
+        enable("EnableTextFrameColumnRuleOptions", kColumnRules, vkInDesignVersion::kVersion15);
         break;
       case Field::CornerOptionsAndRadii:
         cornerOptionsAndRadii();
@@ -458,11 +447,11 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   ObjectStyleAttributes start(this, style, VKFamilyStyles(group), attributes);
   if (attributes == nullptr) {
     start.writeShortForm();
-  } else if (target >= kVersion13_1) {
+  } else if (target >= vkInDesignVersion::kVersion13_1) {
     writeList(start, kListD);
-  } else if (target == kVersion13) {
+  } else if (target == vkInDesignVersion::kVersion13) {
     writeList(start, kListC);
-  } else if (target >= kVersion9) {
+  } else if (target >= vkInDesignVersion::kVersion9) {
     writeList(start, kListB);
   } else {
     writeList(start, kListA);
@@ -472,11 +461,11 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   if (!noStyle) writeBasedOnProperties(this, group, style, "ObjectStyle", "[None]");
 
   const int32_t childLevel = level + 1;
-  if (target >= kVersion9) {
+  if (target >= vkInDesignVersion::kVersion9) {
     depth = childLevel;
     writeObjectStyleExportTagMap(style);
     depth = childLevel;
-    if (target >= kVersion13) writeTransformAttributeOption(style);
+    if (target >= vkInDesignVersion::kVersion13) writeTransformAttributeOption(style);
     depth = childLevel;
     writeObjectExportOption(
         static_cast<const VKObjectExportOptions *>(settings.exportOptions.get()));
@@ -539,9 +528,12 @@ int32_t IDMLStyleWriter::writeTransformAttributeOption(const VKStyle *style) {
   if (option.ySet != 0) writeNumberAttribute("TransformAttrY", option.y);
   if (option.widthSet != 0) writeNumberAttribute("TransformAttrWidth", option.width);
   if (option.heightSet != 0) writeNumberAttribute("TransformAttrHeight", option.height);
-  writeEnumAttribute("TransformAttrLeftReference", kReferenceTable, option.leftReference);
-  writeEnumAttribute("TransformAttrTopReference", kReferenceTable, option.topReference);
-  writeEnumAttribute("TransformAttrRefAnchorPoint", kAnchorPointTable, option.anchorPoint);
+  writeEnumAttribute("TransformAttrLeftReference", vkIDMLEnumTable::kTransformPositionReference,
+                     option.leftReference);
+  writeEnumAttribute("TransformAttrTopReference", vkIDMLEnumTable::kTransformPositionReference,
+                     option.topReference);
+  writeEnumAttribute("TransformAttrRefAnchorPoint", vkIDMLEnumTable::kAnchorPoint,
+                     option.anchorPoint);
   closeTag(true);
   return 0;
 }

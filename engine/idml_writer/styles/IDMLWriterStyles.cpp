@@ -8,11 +8,10 @@
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/styles/VKStyleMapping.h"
 
 namespace {
-
-constexpr int32_t kVersion9 = 2304;
 
 constexpr const char *kNestedGroupNames[] = {"CharacterStyleGroup", "ParagraphStyleGroup",
                                              "TableStyleGroup", "CellStyleGroup",
@@ -198,7 +197,8 @@ int32_t IDMLStyleWriter::writeStyleExportTagMaps(const VKStyle *style) {
 }
 
 int32_t IDMLStyleWriter::writeObjectStyleExportTagMap(const VKStyle *holder) {
-  if (targetVersion < kVersion9 || holder == nullptr || holder->record.Self == 0) return 0;
+  if (targetVersion < vkInDesignVersion::kVersion9 || holder == nullptr || holder->record.Self == 0)
+    return 0;
   const VKArray *tags = holder->record.list.get();
   if (tags == nullptr || tags->count() == 0) return 0;
   const VKExportTag *tag = dynamic_cast<const VKExportTag *>(tags->objectAtIndex(0));

@@ -9,20 +9,13 @@
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKTOCStyle.h"
 
 namespace {
 
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kStoryDirectionTable = 247;
-constexpr int32_t kNumberedParagraphsTable = 171;
-constexpr int32_t kPageNumberPositionTable = 179;
-constexpr int32_t kTrapJoinTable = 75;
-constexpr int32_t kTrapEndTable = 267;
-constexpr int32_t kImagePlacementTable = 268;
 constexpr const char *kDefaultTOCStyleName = "$ID/DefaultTOCStyleName";
 constexpr int32_t kHorizontalStoryDirection = 1;
 
@@ -65,13 +58,14 @@ void writeTrapPreset(IDMLStyleWriter *writer, const std::string &name,
   writer->writeNameAttribute("Name", name.c_str());
   writer->writeNumberAttribute("DefaultTrapWidth", values.defaultTrapWidth);
   writer->writeNumberAttribute("BlackWidth", values.blackWidth);
-  writer->writeEnumAttribute("TrapJoin", kTrapJoinTable, values.trapJoin);
-  writer->writeEnumAttribute("TrapEnd", kTrapEndTable, values.trapEnd);
+  writer->writeEnumAttribute("TrapJoin", vkIDMLEnumTable::kEndJoin, values.trapJoin);
+  writer->writeEnumAttribute("TrapEnd", vkIDMLEnumTable::kTrapEndTypes, values.trapEnd);
   writer->writeBoolAttribute("ObjectsToImages", values.objectsToImages);
   writer->writeBoolAttribute("ImagesToImages", values.imagesToImages);
   writer->writeBoolAttribute("InternalImages", values.internalImages);
   writer->writeBoolAttribute("OneBitImages", values.oneBitImages);
-  writer->writeEnumAttribute("ImagePlacement", kImagePlacementTable, values.imagePlacement);
+  writer->writeEnumAttribute("ImagePlacement", vkIDMLEnumTable::kTrapImagePlacementTypes,
+                             values.imagePlacement);
   writer->writeNumberAttribute("StepThreshold", values.stepThreshold);
   writer->writeNumberAttribute("BlackColorThreshold", values.blackColorThreshold);
   writer->writeNumberAttribute("BlackDensity", values.blackDensity);
@@ -176,18 +170,18 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
     writeBoolAttribute("IncludeBookDocuments", record.switches & kVKTOCIncludeBookDocuments);
     writeBoolAttribute("CreateBookmarks", record.switches & kVKTOCCreateBookmarks);
     writeEnumAttribute(
-        "SetStoryDirection", kStoryDirectionTable,
+        "SetStoryDirection", vkIDMLEnumTable::kStoryHorizontalOrVertical,
         record.StoryDirection != 0 ? record.StoryDirection : kHorizontalStoryDirection);
-    writeEnumAttribute("NumberedParagraphs", kNumberedParagraphsTable,
+    writeEnumAttribute("NumberedParagraphs", vkIDMLEnumTable::kNumberedParagraphsOptions,
                        (record.switches & kVKTOCNumberedParagraphs) ? 1 : 0);
-    const bool removeBreaks = targetVersion >= kVersion13;
-    const bool makeAnchor = targetVersion >= kVersion9;
+    const bool removeBreaks = targetVersion >= vkInDesignVersion::kVersion13;
+    const bool makeAnchor = targetVersion >= vkInDesignVersion::kVersion9;
     auto writeRemoveForcedLineBreak = [&] {
       if (removeBreaks)
         writeBoolAttribute("RemoveForcedLineBreak", record.switches & kVKTOCRemoveForcedLineBreak);
     };
     // The model keeps no anchor switch: entries are not made anchors.
-    if (targetVersion >= kVersion13_1) {
+    if (targetVersion >= vkInDesignVersion::kVersion13_1) {
       if (makeAnchor) writeBoolAttribute("MakeAnchor", 0);
       writeRemoveForcedLineBreak();
     } else {
@@ -225,7 +219,8 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
       if (name.empty()) name = "$ID/[No paragraph style]";
       writeAttribute("Name", (builtIn ? kVKBuiltInNamePrefix : "") + name);
       writeIntAttribute("Level", values.Level);
-      writeEnumAttribute("PageNumberPosition", kPageNumberPositionTable, values.PageNumberPosition);
+      writeEnumAttribute("PageNumberPosition", vkIDMLEnumTable::kPageNumberPosition,
+                         values.PageNumberPosition);
       std::string separator = VKEncodeCaretCodes(values.Separator.get());
       writeAttribute("Separator", kVKBuiltInNamePrefix + separator);
       writeBoolAttribute("SortAlphabet", values.SortAlphabet);

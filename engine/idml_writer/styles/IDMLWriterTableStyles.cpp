@@ -9,6 +9,8 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKFormatCodes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 // Cell and table styles: their names, inheritance and every formatting
 // attribute of their dictionaries, in the order of the element's schema.
@@ -16,13 +18,6 @@
 namespace {
 
 using namespace idmlStyleRows;
-
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion15 = 3840;
-
-constexpr int32_t kFirstBaselineTable = 91;
-constexpr int32_t kVerticalJustificationTable = 276;
-constexpr int32_t kStrokeOrderTable = 250;
 
 // Graphic and text cell insets and clipping; the text-cell values repeat
 // the general insets and clipping.
@@ -59,8 +54,8 @@ constexpr AttributeRow kCellRows[] = {
     {"DiagonalLineStrokeGapTint", 66579, Kind::number, 0},
     {"DiagonalLineStrokeGapOverprint", 66613, Kind::boolean, 0},
     {"ClipContentToCell", 46814, Kind::boolean, 0},
-    {"FirstBaselineOffset", 46710, Kind::enumeration, kFirstBaselineTable},
-    {"VerticalJustification", 46711, Kind::enumeration, kVerticalJustificationTable},
+    {"FirstBaselineOffset", 46710, Kind::enumeration, vkIDMLEnumTable::kFirstBaseline},
+    {"VerticalJustification", 46711, Kind::enumeration, vkIDMLEnumTable::kVerticalJustification},
     {"ParagraphSpacingLimit", 46712, Kind::number, 0},
     {"MinimumFirstBaselineOffset", 46802, Kind::number, 0},
     {"RotationAngle", 46709, Kind::number, 0},
@@ -100,7 +95,7 @@ constexpr AttributeRow kCellRows[] = {
 };
 
 constexpr AttributeRow kTableRows[] = {
-    {"StrokeOrder", 66574, Kind::enumeration, kStrokeOrderTable},
+    {"StrokeOrder", 66574, Kind::enumeration, vkIDMLEnumTable::kStrokeOrderTypes},
     // Border strokes: Top, Left, Bottom, Right.
     {"TopBorderStrokeWeight", 46681, Kind::number, 0},
     {"TopBorderStrokeType", 46683, Kind::stroke, 0},
@@ -243,7 +238,8 @@ void writeRegionCellStyle(IDMLStyleWriter *writer, const VKBinaryDict *attribute
 
 // The graphic and text cell attributes that styles carry from 11.0.
 void writeCellInsets(IDMLStyleWriter *writer, const VKBinaryDict *attributes) {
-  if (writer->targetVersion >= kVersion11) writeRows(writer, attributes, kCellInsetRows);
+  if (writer->targetVersion >= vkInDesignVersion::kVersion11)
+    writeRows(writer, attributes, kCellInsetRows);
 }
 
 }  // namespace
@@ -312,7 +308,8 @@ int32_t IDMLStyleWriter::writeTableStyle(const VKStyle *style) {
   beginElement("TableStyle");
   writeAttribute("Self", "TableStyle/" + self);
   writeCellInsets(this, attributes);
-  if (!noStyle && targetVersion >= kVersion15) writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
+  if (!noStyle && targetVersion >= vkInDesignVersion::kVersion15)
+    writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
   writeNameAttribute("Name", name.c_str());
   writeRows(this, attributes, kTableRows);
   for (const AttributeRow &row : kRegionRows) {

@@ -7,6 +7,8 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -304,8 +306,6 @@ constexpr RowRange kRowOrderFromVersion13_1[] = {
     {206, 267}, {195, 205}, {269, 273}, {268, 268}, {274, 282}, {194, 194}, {297, 303}, {308, 309},
     {284, 292}, {304, 304}, {283, 283}, {293, 296}, {305, 307}, {312, 319}, {310, 311}, {320, 329},
 };
-constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kTextDefaultKind = 101;
 constexpr int32_t kEnglishLanguage = 85;
 
 const VKIDMLSchemaEntry *entryWithIndex(const VKIDMLSchemaEntry *list, int32_t index) {
@@ -336,8 +336,8 @@ int32_t IDMLStyleWriter::writeDefaultTextStyles(bool properties) {
     return 0;
   }
 
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kTextDefaultKind);
-  bool laterOrder = targetVersion >= kVersion13_1;
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kTextDefault);
+  bool laterOrder = targetVersion >= vkInDesignVersion::kVersion13_1;
   const RowRange *ranges = laterOrder ? kRowOrderFromVersion13_1 : kRowOrder;
   size_t rangeCount = laterOrder ? std::size(kRowOrderFromVersion13_1) : std::size(kRowOrder);
   for (size_t range = 0; range < rangeCount; ++range) {

@@ -8,16 +8,12 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 
 namespace {
 
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion11 = 2816;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion15 = 3840;
-constexpr int32_t kCharacterStyleKind = 134;
-constexpr int32_t kParagraphStyleKind = 138;
 // The preview colour the model does not keep: the enumeration "Nothing".
 constexpr int32_t kNoPreviewColor = -1;
 
@@ -31,7 +27,7 @@ std::string keyboardShortcut(const VKStyle *style) {
 // True when the dictionary holds a list under the schema name.
 bool holdsList(const VKBinaryDict *attributes, const char *name) {
   const VKIDMLSchemaEntry *entry =
-      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kParagraphStyleKind), name);
+      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle), name);
   if (attributes == nullptr || entry == nullptr || entry->key <= 0) return false;
   double number = 0;
   const VKAttributeValue *value = VKGetAttribute(attributes, entry->key, &number);
@@ -44,11 +40,11 @@ bool holdsList(const VKBinaryDict *attributes, const char *name) {
 static void writeTextStyleFlags(IDMLStyleWriter *writer, const VKStyle *style, bool noStyle) {
   const int32_t target = writer->targetVersion;
   const uint16_t flags = style->record.exportFlags;
-  if (target >= kVersion10) {
+  if (target >= vkInDesignVersion::kVersion10) {
     writer->writeBoolAttribute("SplitDocument", !noStyle && (flags & kVKStyleSplitDocument));
     writer->writeBoolAttribute("EmitCss", noStyle || (flags & kVKStyleEmitCss));
   }
-  if (target >= kVersion11) {
+  if (target >= vkInDesignVersion::kVersion11) {
     VKString *uniqueID = style->record.StyleUniqueId.get();
     if (uniqueID && uniqueID->length() > 0) {
       writer->writeAttribute("StyleUniqueId", VKEscapeIDMLString(uniqueID, kVKEscapeSet11));
@@ -56,9 +52,10 @@ static void writeTextStyleFlags(IDMLStyleWriter *writer, const VKStyle *style, b
       writer->writeAttribute("StyleUniqueId", kVKBuiltInNamePrefix);
     }
   }
-  if (target >= kVersion13)
+  if (target >= vkInDesignVersion::kVersion13)
     writer->writeBoolAttribute("IncludeClass", flags & kVKStyleIncludeClass);
-  if (target >= kVersion15) writer->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
+  if (target >= vkInDesignVersion::kVersion15)
+    writer->writeAttribute("ExtendedKeyboardShortcut", "0 0 0");
 }
 
 int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
@@ -78,7 +75,7 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
   writeNameAttribute("Name", id == 0 ? "$ID/[No character style]"
                                      : context.values->styleReferenceName(styles, id, 0).c_str());
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleKind);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyle);
   context.values->writeSchemaAttributes(style->record.attributes.get(), schema, false);
   if (noStyle) {
     closeTag(true);
@@ -147,7 +144,7 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
     writeBoolAttribute(attribute, !holdsList(own, list) && !holdsList(inherited, list));
   }
   if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleKind);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle);
   context.values->writeSchemaAttributes(own, schema, false);
   closeTag(false);
   indent(level + 1);

@@ -15,8 +15,10 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
@@ -24,11 +26,7 @@ namespace {
 
 // The application's region code for Japan.
 constexpr int32_t kJapanRegionCode = 14;
-constexpr int32_t kVersionParagraphSpacing = 3584;
-constexpr int32_t kBulletCharacterTypeTable = 29;
-constexpr int32_t kCharacterAlignmentTable = 36;
-constexpr int32_t kRestartPolicyTable = 216;
-constexpr int32_t kSpanColumnsTable = 237;
+constexpr int32_t kVersionParagraphSpacing = vkInDesignVersion::kVersion14;
 constexpr double kTrackingUnlimited = 100000000;
 
 bool isStringValue(const VKAttributeValue *value) {
@@ -201,7 +199,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       } else if (id == kSpanSplitColumnCountID) {
         if (code == 0) return 0;
         if (code == 1) {
-          text.setEnumeration(kSpanColumnsTable, 1);
+          text.setEnumeration(vkIDMLEnumTable::kSpanColumnCountOptions, 1);
         } else {
           text.type = "short";
           text.value = std::to_string(code);
@@ -384,14 +382,14 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
     }
 
     case kVKIDMLValueCharacterAlignment:
-      text.setEnumeration(kCharacterAlignmentTable, code);
+      text.setEnumeration(vkIDMLEnumTable::kCharacterAlignment, code);
       break;
 
     case kVKIDMLValueBulletCharacter:
       indent(depth);
       beginElement("BulletChar");
       writeAttribute("BulletCharacterType",
-                     VKEnumValueName(kBulletCharacterTypeTable, value->value.pair[0]));
+                     VKEnumValueName(vkIDMLEnumTable::kBulletCharacterType, value->value.pair[0]));
       writeIntAttribute("BulletCharacterValue", value->value.pair[1]);
       closeTag(true);
       return 0;
@@ -404,7 +402,8 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
     case kVKIDMLValueRestartPolicies:
       indent(depth);
       beginElement("NumberingRestartPolicies");
-      writeAttribute("RestartPolicy", VKEnumValueName(kRestartPolicyTable, value->value.pair[0]));
+      writeAttribute("RestartPolicy",
+                     VKEnumValueName(vkIDMLEnumTable::kRestartPolicy, value->value.pair[0]));
       writeIntAttribute("LowerLevel", value->value.pair[1]);
       writeIntAttribute("UpperLevel", value->second.int32);
       closeTag(true);

@@ -11,6 +11,7 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKColorData.h"
@@ -22,9 +23,9 @@ namespace {
 using ardix::testing::parseXML;
 using ardix::testing::WriterWithStream;
 
-constexpr int32_t kTextDefaultKind = 101;
-
-const VKIDMLSchemaEntry *textDefaultSchema() { return VKIDMLSchemaElement(kTextDefaultKind); }
+const VKIDMLSchemaEntry *textDefaultSchema() {
+  return VKIDMLSchemaElement(vkIDMLKind::kTextDefault);
+}
 
 // One attribute stored by its IDML name, written as attribute and as child.
 struct SchemaCase {
@@ -113,8 +114,7 @@ TEST(IDMLWriterSchemaAttributes, OlderTargetsLeaveOutParagraphSpacing) {
 // A ruby flag of 0 is written only where the application's region is
 // Japan (set from the locale tag, which need not be installed); 1 always.
 TEST(IDMLWriterSchemaAttributes, RubyFlagZeroOnlyUnderAJapaneseLocale) {
-  constexpr int32_t kParagraphStyleKind = 138;
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kParagraphStyleKind);
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle);
   const ardix::testing::GeneratedLocales locales{};
   const int32_t savedRegion = VKAppRegionCode();
   const struct {

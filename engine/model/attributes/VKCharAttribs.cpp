@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKAttributeConversion.h"
 
@@ -12,8 +13,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr int32_t kCharacterStyleKind = 134;
-constexpr int32_t kCharacterStyleRangeKind = 269;
 constexpr int32_t kNotWritten = -1;
 
 enum class Rule {
@@ -151,7 +150,7 @@ void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *re
   if (record == nullptr || !VKPrepareAttributeDictionary(dictionary)) return;
   const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
   if (list == nullptr) return;
-  const bool forStyle = kind == kCharacterStyleKind;
+  const bool forStyle = kind == vkIDMLKind::kCharacterStyle;
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
     const Conversion *conversion = conversionAt(entry->index, forStyle);
     if (conversion == nullptr) continue;
@@ -163,10 +162,10 @@ void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *re
 
 void VKWriteCharacterStyleAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
                                      VKBinaryDict **dictionary) {
-  writeCharacterAttributes(base, record, dictionary, kCharacterStyleKind);
+  writeCharacterAttributes(base, record, dictionary, vkIDMLKind::kCharacterStyle);
 }
 
 void VKWriteCharacterRangeAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
                                      VKBinaryDict **dictionary) {
-  writeCharacterAttributes(base, record, dictionary, kCharacterStyleRangeKind);
+  writeCharacterAttributes(base, record, dictionary, vkIDMLKind::kCharacterStyleRange);
 }

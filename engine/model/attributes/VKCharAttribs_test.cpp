@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int32_t kFontStyle = 6914;
-constexpr int32_t kPointSize = 6915;
-constexpr int32_t kAppliedFont = 6955;
 constexpr int32_t kParagraphBreakType = 7018;
 constexpr int32_t kUnderlineType = 7061;
 
@@ -71,7 +68,7 @@ TEST_F(CharacterConverters, EqualBaseWritesOnlyWhatIsAlwaysWritten) {
   const VKCharAttribs base = record;
 
   VKWriteCharacterStyleAttributes(&base, &record, &dictionary_);
-  EXPECT_EQ(keysOf(dictionary_), std::set<int32_t>{kAppliedFont});
+  EXPECT_EQ(keysOf(dictionary_), std::set<int32_t>{kTextAppliedFontID});
 
   VKBinaryDict *range = nullptr;
   VKWriteCharacterRangeAttributes(&base, &record, &range);
@@ -90,7 +87,7 @@ TEST_F(CharacterConverters, NotANumberAlwaysDiffers) {
   record.pointSize = std::numeric_limits<double>::quiet_NaN();
   const VKCharAttribs base = record;
   VKWriteCharacterRangeAttributes(&base, &record, &dictionary_);
-  EXPECT_EQ(keysOf(dictionary_), std::set<int32_t>{kPointSize});
+  EXPECT_EQ(keysOf(dictionary_), std::set<int32_t>{kTextPointSizeID});
 }
 
 TEST_F(CharacterConverters, FontStyleFollowsTheStyleNames) {
@@ -99,14 +96,14 @@ TEST_F(CharacterConverters, FontStyleFollowsTheStyleNames) {
 
   base.fontStyleName = VKRef<VKString>();
   VKWriteCharacterRangeAttributes(&base, &record, &dictionary_);
-  const VKAttributeValue *style = VKGetAttribute(dictionary_, kFontStyle, nullptr);
+  const VKAttributeValue *style = VKGetAttribute(dictionary_, kTextFontStyleID, nullptr);
   ASSERT_NE(style, nullptr);
   EXPECT_STREQ(static_cast<VKString *>(style->value.object)->cString(), "Bold");
 
   VKReleaseAndNull(&dictionary_);
   record.fontStyleName = VKRef<VKString>();
   VKWriteCharacterRangeAttributes(nullptr, &record, &dictionary_);
-  EXPECT_EQ(VKGetAttribute(dictionary_, kFontStyle, nullptr), nullptr);
+  EXPECT_EQ(VKGetAttribute(dictionary_, kTextFontStyleID, nullptr), nullptr);
   EXPECT_EQ(dictionary_->count(), 64);
 }
 
@@ -121,7 +118,7 @@ TEST_F(CharacterConverters, ExistingDictionaryKeepsOtherAttributes) {
   base.pointSize = 10;
   VKWriteCharacterRangeAttributes(&base, &record, &dictionary_);
   double number = 0;
-  ASSERT_NE(VKGetAttribute(dictionary_, kPointSize, &number), nullptr);
+  ASSERT_NE(VKGetAttribute(dictionary_, kTextPointSizeID, &number), nullptr);
   EXPECT_EQ(number, 12);
   EXPECT_NE(VKGetAttribute(dictionary_, 6939, nullptr), nullptr);
   EXPECT_EQ(dictionary_->count(), 2);

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKAttributeConversion.h"
 #include "engine/model/styles/VKBulletStyle.h"
@@ -15,8 +16,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr int32_t kParagraphStyleKind = 138;
-constexpr int32_t kParagraphStyleRangeKind = 258;
 constexpr int32_t kNotWritten = -1;
 constexpr double kDefaultAutoLeading = 1.2;
 constexpr int32_t kBulletCharacter = 8226;  // U+2022
@@ -575,7 +574,7 @@ void writeParagraphAttributes(const VKParaAttribs *base, const VKParaAttribs *re
   if (record == nullptr || !VKPrepareAttributeDictionary(dictionary)) return;
   const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
   if (list == nullptr) return;
-  const bool forStyle = kind == kParagraphStyleKind;
+  const bool forStyle = kind == vkIDMLKind::kParagraphStyle;
   ParagraphWriter writer(base, record, forStyle, list, *dictionary);
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
     const Conversion *conversion = conversionAt(entry->index, forStyle);
@@ -587,10 +586,10 @@ void writeParagraphAttributes(const VKParaAttribs *base, const VKParaAttribs *re
 
 void VKWriteParagraphStyleAttributes(const VKParaAttribs *base, const VKParaAttribs *record,
                                      VKBinaryDict **dictionary) {
-  writeParagraphAttributes(base, record, dictionary, kParagraphStyleKind);
+  writeParagraphAttributes(base, record, dictionary, vkIDMLKind::kParagraphStyle);
 }
 
 void VKWriteParagraphRangeAttributes(const VKParaAttribs *base, const VKParaAttribs *record,
                                      VKBinaryDict **dictionary) {
-  writeParagraphAttributes(base, record, dictionary, kParagraphStyleRangeKind);
+  writeParagraphAttributes(base, record, dictionary, vkIDMLKind::kParagraphStyleRange);
 }

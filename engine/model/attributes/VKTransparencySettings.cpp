@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKAttributeConversion.h"
 
 namespace {
 
-constexpr int32_t kDropShadowSettingKind = 89;
 constexpr double kInnerShadowSizeLimit = 144;
 
 // How an attribute's value reaches its field.
@@ -240,7 +240,7 @@ void VKReadTransparencyAttributes(const VKBinaryDict *dictionary, VKTransparency
 
 void VKWriteDropShadowToDictionary(VKBinaryDict **dictionary, const VKDropShadowSetting *shadow) {
   if (shadow == nullptr || !VKPrepareAttributeDictionary(dictionary)) return;
-  const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kDropShadowSettingKind);
+  const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(vkIDMLKind::kDropShadowSetting);
   if (list == nullptr) return;
   const int32_t flags[] = {(shadow->flags & kVKDropShadowUseGlobalLight) != 0 ? 1 : 0,
                            (shadow->flags & kVKDropShadowKnockedOut) != 0 ? 1 : 0,

@@ -7,6 +7,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKLookupByID.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKFontFamily.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kWorldReadyComposer = 8312;  // "HL Composer Optyca"
 constexpr int32_t kNaskhKashidaJustificationFrac = 6;
 constexpr int32_t kDefaultJustification = 0;
 constexpr int32_t kRightToLeftDirection = 1;
@@ -167,7 +167,7 @@ void VKApplyRightToLeftDefaults(VKDocumentDataRec *rec) {
   character.appliedLanguage = language;
 
   rec->documentPreference.PageBinding = kRightToLeftBinding;
-  paragraph.composer = kWorldReadyComposer;
+  paragraph.composer = vkComposer::kWorldReadyComposer;
   paragraph.paragraphJustification =
       arabic ? kNaskhKashidaJustificationFrac : kDefaultJustification;
   paragraph.paragraphDirection = kRightToLeftDirection;
@@ -175,7 +175,7 @@ void VKApplyRightToLeftDefaults(VKDocumentDataRec *rec) {
   paragraph.singleWordJustification = kRightAlign;
   paragraph.bulletsAlignment = kRightAlign;
   paragraph.numberingAlignment = kRightAlign;
-  character.composer = kWorldReadyComposer;
+  character.composer = vkComposer::kWorldReadyComposer;
   character.characterDirection = kDirectionCode;
   character.composerOptions |= kVKComposerRightToLeft;
   character.ligatures = 1;

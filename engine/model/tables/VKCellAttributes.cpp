@@ -9,6 +9,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKAttributeConversion.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kTableKind = 270;
-constexpr int32_t kCellKind = 271;
 constexpr double kDefaultInset = 4.0;
 constexpr double kFullPercent = 100.0;
 constexpr double kUnsetTint = -1;
@@ -396,7 +395,7 @@ VKBinaryDict *VKWriteCellAttributes(const VKDocumentDataRec * /*document*/,
   addStroke(&values, "TopEdgeStroke", record.topEdgeStroke);
   addStroke(&values, "RightEdgeStroke", record.rightEdgeStroke);
   addStroke(&values, "BottomEdgeStroke", record.bottomEdgeStroke);
-  return writeNamedValues(kCellKind, values);
+  return writeNamedValues(vkIDMLKind::kCell, values);
 }
 
 VKBinaryDict *VKWriteTableAttributes(const VKDocumentDataRec * /*document*/,
@@ -409,7 +408,7 @@ VKBinaryDict *VKWriteTableAttributes(const VKDocumentDataRec * /*document*/,
   addStroke(&values, "BottomBorderStroke", record.bottomBorderStroke);
   addStroke(&values, "RightBorderStroke", record.rightBorderStroke);
   addInsetsAndFill(&values, record);
-  return writeNamedValues(kTableKind, values);
+  return writeNamedValues(vkIDMLKind::kTable, values);
 }
 
 double VKCellOuterWidth(const VKTableCellRec *cell) {

@@ -4,13 +4,12 @@
 
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKTable.h"
 
 namespace {
-
-constexpr int32_t kCellKind = 271;
 
 VKDocumentDataRec newDocumentSwatches() {
   VKDocumentDataRec document;
@@ -21,7 +20,7 @@ VKDocumentDataRec newDocumentSwatches() {
 }
 
 void setReal(VKBinaryDict *dictionary, const char *name, double value) {
-  VKSetAttributeByName(dictionary, VKIDMLSchemaElement(kCellKind), name, &value);
+  VKSetAttributeByName(dictionary, VKIDMLSchemaElement(vkIDMLKind::kCell), name, &value);
 }
 
 TEST(CellAttributes, InitialisedRecordHoldsTheDocumentDefaults) {
@@ -61,7 +60,8 @@ TEST(CellAttributes, ReadingStoresTintsAndFlags) {
     setReal(dictionary, "FillTint", tint.stored);
     setReal(dictionary, "LeftEdgeStrokeTint", tint.stored);
     const uint8_t on = 1;
-    VKSetAttributeByName(dictionary, VKIDMLSchemaElement(kCellKind), "ClipContentToCell", &on);
+    VKSetAttributeByName(dictionary, VKIDMLSchemaElement(vkIDMLKind::kCell), "ClipContentToCell",
+                         &on);
     VKCellAttributes record;
     VKReadCellAttributes(dictionary, &record);
     EXPECT_EQ(record.fill.tint, tint.read);

@@ -8,6 +8,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/model/text/VKStory.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kPageNumberTypeAttribute = 6921;
 constexpr int32_t kPreviousPageNumber = 1;
 constexpr int32_t kNextPageNumber = 2;
 // Bit of a run's last value: the marker shows the document's page count.
@@ -131,7 +131,7 @@ bool VKAppendVariableText(VKDocumentDataRec *rec, VKStory *story, int32_t positi
   int32_t number = frame->record.pageNumber;
   double pageNumberType = 0;
   const VKBinaryDict *attributes = segment != nullptr ? segment->run.attributes : nullptr;
-  if (VKGetAttribute(attributes, kPageNumberTypeAttribute, &pageNumberType) != nullptr) {
+  if (VKGetAttribute(attributes, kTextPageNumberTypeID, &pageNumberType) != nullptr) {
     // An explicit AutoPageNumber shows the frame's own page.
     if (static_cast<int32_t>(pageNumberType) == kPreviousPageNumber && number != 1) number -= 1;
     if (static_cast<int32_t>(pageNumberType) == kNextPageNumber && number < rec->pageCount)

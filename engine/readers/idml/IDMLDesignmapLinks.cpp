@@ -13,6 +13,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKPreflight.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/navigation/VKCrossReference.h"
 #include "engine/model/navigation/VKHyperlinkAppearance.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
@@ -331,7 +332,6 @@ int32_t IDMLDesignmapReader::readCrossReference(VKTopicStr *topic) {
 }
 
 int32_t IDMLDesignmapReader::readIndexingSortOption() {
-  constexpr int32_t kHeaderTypeTable = 117;
   // The header types of the groups that have a choice of them start at
   // these codes; the model keeps the choice as an offset from there.
   static constexpr struct {
@@ -357,7 +357,7 @@ int32_t IDMLDesignmapReader::readIndexingSortOption() {
         } else if (name == "Priority") {
           fields.Priority = in_.tokenAsInt();
         } else if (name == "HeaderType") {
-          headerType = in_.tokenAsEnum(kHeaderTypeTable);
+          headerType = in_.tokenAsEnum(vkIDMLEnumTable::kHeaderTypes);
         }
         return 0;
       });

@@ -15,6 +15,7 @@
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKLanguageSettings.h"
@@ -254,7 +255,7 @@ int32_t IDMLDesignmapReader::readMojikumiTable() {
         } else if (name == "Name") {
           fields.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "BasedOnMojikumiSet") {
-          fields.basedOnSet = in_.tokenAsEnum(designmap::kMojikumiSetTable);
+          fields.basedOnSet = in_.tokenAsEnum(vkIDMLEnumTable::kMojikumiTableDefaults);
           fields.BasedOnMojikumiSet = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         }
         return 0;
@@ -334,15 +335,15 @@ int32_t IDMLDesignmapReader::readGridDataInformation(VKGridDataInformation *grid
     } else if (name == "VerticalScale") {
       fields.VerticalScale = in_.tokenAsDouble() / 100;
     } else if (name == "LineAlignment") {
-      fields.LineAlignment = in_.tokenAsEnum(designmap::kLineAlignmentTable);
+      fields.LineAlignment = in_.tokenAsEnum(vkIDMLEnumTable::kLineAlignment);
     } else if (name == "GridAlignment") {
-      fields.GridAlignment = in_.tokenAsEnum(designmap::kGridAlignmentTable);
+      fields.GridAlignment = in_.tokenAsEnum(vkIDMLEnumTable::kGridAlignment);
     } else if (name == "CharacterAlignment") {
-      fields.CharacterAlignment = in_.tokenAsEnum(designmap::kCharacterAlignmentTable);
+      fields.CharacterAlignment = in_.tokenAsEnum(vkIDMLEnumTable::kCharacterAlignment);
     } else if (name == "GridView") {
-      fields.GridView = in_.tokenAsEnum(designmap::kGridViewTable);
+      fields.GridView = in_.tokenAsEnum(vkIDMLEnumTable::kGridViewSettings);
     } else if (name == "CharacterCountLocation") {
-      fields.CharacterCountLocation = in_.tokenAsEnum(designmap::kCharacterCountLocationTable);
+      fields.CharacterCountLocation = in_.tokenAsEnum(vkIDMLEnumTable::kCharacterCountLocation);
     }
     return 0;
   });
@@ -385,7 +386,7 @@ int32_t IDMLDesignmapReader::readTextVariable() {
       } else if (name == "IncludeExtension") {
         setBit(&fields.flags, kVKTextVariableIncludeExtension, in_.tokenIsTrue());
       } else if (name == "MetadataProviderName") {
-        fields.formatOrProvider = in_.tokenAsEnum(designmap::kLinkInfoTable);
+        fields.formatOrProvider = in_.tokenAsEnum(vkIDMLEnumTable::kMetadataProvider);
       } else if (name == "Scope") {
         fields.Scope = indexIn(in_.tokenText(), {"DocumentScope", "SectionScope"});
       } else if (name == "AppliedCharacterStyle") {
@@ -518,7 +519,7 @@ int32_t IDMLDesignmapReader::readDocumentUser() {
         if (VKString *color = designmap::propertyValue(block, "UserColor")) {
           in_.setToken(color->cString());
           color->release();
-          user->record.UserColor = in_.tokenAsEnum(designmap::kUIColorTable);
+          user->record.UserColor = in_.tokenAsEnum(vkIDMLEnumTable::kInCopyUIColors);
         }
       });
     }

@@ -7,6 +7,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -71,7 +72,7 @@ int32_t IDMLDesignmapReader::readEndnoteOption() {
           in_.setToken(style->cString());
           style->release();
           options.EndnoteNumberingStyle =
-              numberingStyleID(in_.tokenAsEnum(designmap::kNumberingStyleTable));
+              numberingStyleID(in_.tokenAsEnum(vkIDMLEnumTable::kFootnoteNumberingStyle));
         }
         enumOf("RestartEndnoteNumbering", {"Continuous", "StoryRestart"},
                [&](int32_t v) { options.RestartEndnoteNumbering = static_cast<int16_t>(v); });

@@ -17,17 +17,6 @@ struct VKIDMLSchemaEntry;
 
 namespace vkReader::designmap {
 
-// Enumeration tables of the model the readers name by number.
-constexpr int32_t kCharacterAlignmentTable = 36;
-constexpr int32_t kCharacterCountLocationTable = 37;
-constexpr int32_t kNumberingStyleTable = 104;
-constexpr int32_t kGridAlignmentTable = 112;
-constexpr int32_t kGridViewTable = 114;
-constexpr int32_t kUIColorTable = 134;
-constexpr int32_t kLineAlignmentTable = 152;
-constexpr int32_t kLinkInfoTable = 165;
-constexpr int32_t kMojikumiSetTable = 166;
-
 inline VKBinaryDict *madeDictionary(VKBinaryDict **slot) {
   if (*slot == nullptr) *slot = new VKBinaryDict();
   return *slot;

@@ -11,18 +11,14 @@
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLFontsReader.h"
 
 namespace vkReader {
 
-namespace {
-
-constexpr int32_t kFontStatusTable = 100;
-constexpr int32_t kFontTypeTable = 101;
-
-}  // namespace
+namespace {}  // namespace
 
 IDMLFontsReader::IDMLFontsReader(IDMLElementReader &reader)
     : in_(reader), data_(reader.documentData()) {}
@@ -78,11 +74,11 @@ int32_t IDMLFontsReader::readFont(VKFontFamily *family) {
     else if (name == "PostScriptName")
       text(&record.PostScriptName);
     else if (name == "Status")
-      record.Status = in_.tokenAsEnum(kFontStatusTable);
+      record.Status = in_.tokenAsEnum(vkIDMLEnumTable::kFontStatus);
     else if (name == "FontStyleName")
       text(&record.FontStyleName);
     else if (name == "FontType")
-      record.FontType = in_.tokenAsEnum(kFontTypeTable);
+      record.FontType = in_.tokenAsEnum(vkIDMLEnumTable::kFontTypes);
     else if (name == "WritingScript")
       record.WritingScript = in_.tokenAsInt();
     else if (name == "FullName")

@@ -21,6 +21,7 @@
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLGraphicReader.h"
@@ -29,11 +30,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr int32_t kColorModelTable = 40;
-constexpr int32_t kColorOverrideTable = 42;
-constexpr int32_t kColorSpaceTable = 45;
-constexpr int32_t kGradientTypeTable = 111;
-constexpr int32_t kInkTypeTable = 136;
 constexpr int32_t kSpotModel = 0;
 constexpr int32_t kMixedInkModel = 3;
 constexpr int32_t kMixedInkSpace = 3;
@@ -138,15 +134,15 @@ int32_t IDMLGraphicReader::readColor() {
     if (name == "Self") {
       record.Self = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Color", kColorFlags));
     } else if (name == "Model") {
-      record.Model = in_.tokenAsEnum(kColorModelTable);
+      record.Model = in_.tokenAsEnum(vkIDMLEnumTable::kColorModel);
       if (record.Model == kSpotModel) record.flags |= kVKColorRecordSpotInkAlias;
       if (record.Model == kMixedInkModel) record.Space = kMixedInkSpace;
     } else if (name == "Space") {
-      record.Space = in_.tokenAsEnum(kColorSpaceTable);
+      record.Space = in_.tokenAsEnum(vkIDMLEnumTable::kColorSpace);
     } else if (name == "ColorOverride") {
-      record.ColorOverride = in_.tokenAsEnum(kColorOverrideTable);
+      record.ColorOverride = in_.tokenAsEnum(vkIDMLEnumTable::kColorOverride);
     } else if (name == "AlternateSpace") {
-      record.AlternateSpace = in_.tokenAsEnum(kColorSpaceTable);
+      record.AlternateSpace = in_.tokenAsEnum(vkIDMLEnumTable::kColorSpace);
     } else if (name == "ColorValue") {
       record.colorValueCount = in_.tokenAsDoubles(record.ColorValue, 4);
     } else if (name == "AlternateColorValue") {
@@ -193,7 +189,7 @@ int32_t IDMLGraphicReader::readInk() {
     } else if (name == "TrapOrder") {
       record.TrapOrder = in_.tokenAsInt();
     } else if (name == "InkType") {
-      record.InkType = in_.tokenAsEnum(kInkTypeTable);
+      record.InkType = in_.tokenAsEnum(vkIDMLEnumTable::kInkTypes);
     }
     return 0;
   });
@@ -253,11 +249,11 @@ int32_t IDMLGraphicReader::readMixedInkElement(bool group) {
               VKRef<VKString>::adopt(group ? in_.tokenAsString("MixedInkGroup")
                                            : in_.tokenAsStringWithFlags("MixedInk", kInkSelfFlags));
         } else if (name == "Model") {
-          record.Model = in_.tokenAsEnum(kColorModelTable);
+          record.Model = in_.tokenAsEnum(vkIDMLEnumTable::kColorModel);
           if (record.Model == kSpotModel) record.flags |= kVKColorRecordSpotInkAlias;
           if (record.Model == kMixedInkModel) record.Space = kMixedInkSpace;
         } else if (name == "Space" && !group) {
-          record.Space = in_.tokenAsEnum(kColorSpaceTable);
+          record.Space = in_.tokenAsEnum(vkIDMLEnumTable::kColorSpace);
         } else if (name == "Name") {
           record.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kColorFlags));
         } else if (name == "SwatchColorGroupReference") {
@@ -315,9 +311,9 @@ int32_t IDMLGraphicReader::readTint() {
       record.baseColorID = in_.swatchIDForReference(record.BaseColor->cString());
       if (record.baseColorID > 0) VKSetupTintColor(data_, &record);
     } else if (name == "ColorOverride") {
-      record.ColorOverride = in_.tokenAsEnum(kColorOverrideTable);
+      record.ColorOverride = in_.tokenAsEnum(vkIDMLEnumTable::kColorOverride);
     } else if (name == "AlternateSpace") {
-      record.AlternateSpace = in_.tokenAsEnum(kColorSpaceTable);
+      record.AlternateSpace = in_.tokenAsEnum(vkIDMLEnumTable::kColorSpace);
     } else if (name == "AlternateColorValue") {
       record.alternateColorValueCount = in_.tokenAsDoubles(record.AlternateColorValue, 4);
     } else if (name == "SwatchColorGroupReference") {
@@ -366,7 +362,7 @@ int32_t IDMLGraphicReader::readGradient() {
         if (name == "Self") {
           record.Self = VKRef<VKString>::adopt(in_.tokenAsString("Gradient"));
         } else if (name == "Type") {
-          record.Type = in_.tokenAsEnum(kGradientTypeTable);
+          record.Type = in_.tokenAsEnum(vkIDMLEnumTable::kGradientType);
         } else if (name == "Name") {
           record.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "SwatchColorGroupReference") {

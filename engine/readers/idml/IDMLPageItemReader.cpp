@@ -28,6 +28,7 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -131,19 +132,7 @@ int32_t behaviorKind(const std::string &name) {
 }
 
 // Enumeration tables of behaviour and timing values.
-constexpr int32_t kAnimationOperationTable = 11;
-constexpr int32_t kEaseTypeTable = 10;
-constexpr int32_t kBehaviorEventTable = 21;
-constexpr int32_t kDesignOptionTable = 64;
-constexpr int32_t kTriggerEventTable = 71;
-constexpr int32_t kZoomSettingTable = 110;
-constexpr int32_t kMediaOperationTable = 167;
-constexpr int32_t kViewZoomStyleTable = 278;
 // Enumeration tables of text-path settings.
-constexpr int32_t kPathAlignmentTable = 200;
-constexpr int32_t kPathTextAlignmentTable = 261;
-constexpr int32_t kPathEffectTable = 259;
-constexpr int32_t kFlipPathEffectTable = 94;
 
 // The font family of the document with this name, null when none has it.
 const VKFontFamily *familyNamed(const VKDocumentDataRec *rec, const std::string &name) {
@@ -437,13 +426,13 @@ int32_t IDMLPageItemReader::readTextPath(VKPageItem *item) {
         } else if (name == "NextTextFrame") {
           link.NextTextFrame = in_.tokenAsObjectID(nullptr);
         } else if (name == "PathAlignment") {
-          record.textValues[0] = in_.tokenAsEnum(kPathAlignmentTable);
+          record.textValues[0] = in_.tokenAsEnum(vkIDMLEnumTable::kPathTypeAlignments);
         } else if (name == "TextAlignment") {
-          record.textValues[1] = in_.tokenAsEnum(kPathTextAlignmentTable);
+          record.textValues[1] = in_.tokenAsEnum(vkIDMLEnumTable::kTextTypeAlignments);
         } else if (name == "PathEffect") {
-          record.textValues[2] = in_.tokenAsEnum(kPathEffectTable);
+          record.textValues[2] = in_.tokenAsEnum(vkIDMLEnumTable::kTextPathEffects);
         } else if (name == "FlipPathEffect") {
-          record.textValues[3] = in_.tokenAsEnum(kFlipPathEffectTable);
+          record.textValues[3] = in_.tokenAsEnum(vkIDMLEnumTable::kFlipValues);
         } else if (name == "PathSpacing") {
           record.textValues[4] = static_cast<int32_t>(in_.tokenAsDouble());
         } else if (name == "StartBracket") {
@@ -793,13 +782,13 @@ int32_t IDMLPageItemReader::readBehavior(VKPageItem *item, const std::string &el
         } else if (name == "EnableBehavior") {
           entry.enabled = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "BehaviorEvent") {
-          event = in_.tokenAsEnum(kBehaviorEventTable);
+          event = in_.tokenAsEnum(vkIDMLEnumTable::kBehaviorEvents);
         } else if (name == "URL" || name == "FilePath") {
           entry.text = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "ZoomSetting") {
-          entry.value = in_.tokenAsEnum(kZoomSettingTable);
+          entry.value = in_.tokenAsEnum(vkIDMLEnumTable::kGoToZoomOptions);
         } else if (name == "ViewZoomStyle") {
-          entry.value = in_.tokenAsEnum(kViewZoomStyleTable);
+          entry.value = in_.tokenAsEnum(vkIDMLEnumTable::kViewZoomStyle);
         } else if (name == "PageNumber") {
           entry.pageNumber = in_.tokenAsInt();
         } else if (name == "MovieItem" || name == "SoundItem" || name == "AnimatedPageItem") {
@@ -807,8 +796,8 @@ int32_t IDMLPageItemReader::readBehavior(VKPageItem *item, const std::string &el
         } else if (name == "NavigationPointID") {
           entry.navigationPointID = in_.tokenAsInt();
         } else if (name == "Operation") {
-          entry.operation =
-              in_.tokenAsEnum(media ? kMediaOperationTable : kAnimationOperationTable);
+          entry.operation = in_.tokenAsEnum(media ? vkIDMLEnumTable::kMoviePlayOperations
+                                                  : vkIDMLEnumTable::kAnimationPlayOperations);
         } else if (name == "AutoReverseOnRollOff" || name == "GoBackOnRollOff") {
           entry.goBack = in_.tokenIsTrue() ? 1 : 0;
         } else if (name == "AssociatedMultiStateObject") {
@@ -846,9 +835,9 @@ int32_t IDMLPageItemReader::readItemAnimationSetting(VKPageItem *item) {
         } else if (name == "Duration") {
           record.Duration = in_.tokenAsDouble();
         } else if (name == "DesignOption") {
-          record.DesignOption = in_.tokenAsEnum(kDesignOptionTable);
+          record.DesignOption = in_.tokenAsEnum(vkIDMLEnumTable::kDesignOptions);
         } else if (name == "EaseType") {
-          record.EaseType = in_.tokenAsEnum(kEaseTypeTable);
+          record.EaseType = in_.tokenAsEnum(vkIDMLEnumTable::kAnimationEaseOptions);
         } else if (name == "Plays") {
           record.Plays = in_.tokenAsInt();
         } else if (name == "PlaysLoop") {
@@ -878,7 +867,8 @@ int32_t IDMLPageItemReader::readItemTimingSetting(VKDynamicTargetRec *timing) {
     return in_.readElementItems(
         "TimingList", [&](const std::string &name, bool isChild) -> int32_t {
           if (!isChild) {
-            if (name == "TriggerEvent") timing->values[1] = in_.tokenAsEnum(kTriggerEventTable) + 1;
+            if (name == "TriggerEvent")
+              timing->values[1] = in_.tokenAsEnum(vkIDMLEnumTable::kDynamicTriggerEvents) + 1;
             return 0;
           }
           if (in_.tokenText() != "TimingGroup") return IDMLElementReader::kItemNotHandled;

@@ -18,6 +18,7 @@
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLPreferencesReader.h"
 #include "engine/readers/idml/IDMLPreferencesSupport.h"
@@ -28,10 +29,6 @@ namespace vkReader {
 namespace {
 
 using designmap::indexIn;
-
-constexpr int32_t kStrokeAlignmentTable = 248;
-constexpr int32_t kArrowHeadTable = 12;
-constexpr int32_t kBlendingSpaceTable = 26;
 
 VKBinaryDict *madeAttributeDictionary(VKBinaryDict **slot) {
   if (*slot == nullptr) *slot = new VKBinaryDict(256, 64);
@@ -233,11 +230,11 @@ int32_t IDMLPreferencesReader::readPageItemDefault() {
           indexIn(in_.tokenText(), {"InsidePath", "OutsidePath"});
     } else if (name == "StrokeAlignment") {
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          in_.tokenAsEnum(kStrokeAlignmentTable);
+          in_.tokenAsEnum(vkIDMLEnumTable::kStrokeAlignment);
     } else if (name == "LeftLineEnd" || name == "RightLineEnd") {
       // Arrowheads are kept as their position in the arrowhead names.
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
-          in_.tokenAsEnum(kArrowHeadTable);
+          in_.tokenAsEnum(vkIDMLEnumTable::kArrowHead);
     } else if (name == "FillColor" || name == "StrokeColor" || name == "GapColor") {
       VKRef<VKString> swatch = VKRef<VKString>::adopt(in_.tokenAsString("Color"));
       newAttribute(defaults, key, kVKAttributeTypeInt32)->value.int32 =
@@ -310,7 +307,7 @@ int32_t IDMLPreferencesReader::readTransparencyPreference() {
   return in_.readElementItems("TransparencyPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return IDMLReader::kItemNotHandled;
     if (name == "BlendingSpace")
-      preference.BlendingSpace = in_.tokenAsEnum(kBlendingSpaceTable);
+      preference.BlendingSpace = in_.tokenAsEnum(vkIDMLEnumTable::kBlendingSpace);
     else if (name == "GlobalLightAngle")
       preference.GlobalLightAngle = in_.tokenAsDouble();
     else if (name == "GlobalLightAltitude")

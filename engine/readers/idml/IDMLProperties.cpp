@@ -19,8 +19,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr int32_t kTabAlignmentTable = 253;
-
 int32_t typeCode(const std::string &word) {
   struct Row {
     const char *word;
@@ -215,7 +213,7 @@ int32_t IDMLElementReader::readTabStopList(VKBinaryDict *dictionary, VKAttribute
       setToken(field->record.value->cString());
       const VKString *fieldName = field->record.Name.get();
       if (fieldName->isEqualToCString("Alignment")) {
-        stop.alignment = tokenAsEnum(kTabAlignmentTable);
+        stop.alignment = tokenAsEnum(vkIDMLEnumTable::kTabStopAlignment);
       } else if (fieldName->isEqualToCString("AlignmentCharacter")) {
         stop.alignmentCharacter = static_cast<uint8_t>(tokenText().empty() ? 0 : tokenText()[0]);
       } else if (fieldName->isEqualToCString("Leader")) {

@@ -17,6 +17,7 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/readers/idml/IDMLElementReader.h"
 
@@ -27,8 +28,6 @@ namespace {
 constexpr int32_t kColorFlags = 11;
 constexpr int32_t kNoneSwatchReference = 14;
 constexpr int32_t kNoLanguage = 63;
-constexpr int32_t kBulletTypeTable = 29;
-constexpr int32_t kMojikumiTable = 166;
 constexpr int32_t kDefaultBullet = 8226;  // U+2022
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -142,7 +141,7 @@ int32_t IDMLElementReader::setAttributeFromToken(VKBinaryDict *dictionary,
       VKRef<VKString> language = VKRef<VKString>::adopt(tokenAsString("Language"));
       value->value.int32 = languageIDForName(language->cString());
     } else if (name == "Mojikumi") {
-      value->value.int32 = tokenAsEnum(kMojikumiTable);
+      value->value.int32 = tokenAsEnum(vkIDMLEnumTable::kMojikumiTableDefaults);
     } else if (name == "AppliedNumberingList") {
       setString(value, tokenAsStringWithFlags("NumberingList", kColorFlags));
     } else if (name == "BulletsCharacterStyle" || name == "NumberingCharacterStyle") {
@@ -202,7 +201,7 @@ int32_t IDMLElementReader::setAttributeFromToken(VKBinaryDict *dictionary,
         if (child == nullptr || !child->record.Name || !child->record.value) continue;
         setToken(child->record.value->cString());
         if (child->record.Name->isEqualToCString("BulletCharacterType")) {
-          value->value.pair[0] = tokenAsEnum(kBulletTypeTable);
+          value->value.pair[0] = tokenAsEnum(vkIDMLEnumTable::kBulletCharacterType);
         } else if (child->record.Name->isEqualToCString("BulletCharacterValue")) {
           value->value.pair[1] = tokenAsInt();
         }

@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -27,9 +28,6 @@ namespace {
 
 using ardix::testing::OpenedDocument;
 using ardix::testing::testPagesPDF;
-
-constexpr int32_t kParagraphStyleRangeKind = 258;
-constexpr int32_t kCharacterStyleRangeKind = 269;
 
 constexpr const char *kHelvetica =
     "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
@@ -88,7 +86,7 @@ struct Converted {
   std::vector<std::u16string> runsWith(const char *name) const {
     std::vector<std::u16string> result;
     const VKStoryRec *record = story();
-    const int32_t id = attributeId(kCharacterStyleRangeKind, name);
+    const int32_t id = attributeId(vkIDMLKind::kCharacterStyleRange, name);
     const std::u16string all = text();
     for (int64_t index = 0;
          record != nullptr && record->characterRuns && index < record->characterRuns->count();
@@ -110,8 +108,8 @@ struct Converted {
       return value;
     const auto *run = static_cast<const VKAttributesRun *>(
         record->paragraphRuns->objectAtIndex(record->paragraphRuns->count() - 1));
-    VKGetAttribute(run->record.attributes.get(), attributeId(kParagraphStyleRangeKind, name),
-                   &value);
+    VKGetAttribute(run->record.attributes.get(),
+                   attributeId(vkIDMLKind::kParagraphStyleRange, name), &value);
     return value;
   }
 

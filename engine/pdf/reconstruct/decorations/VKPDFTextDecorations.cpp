@@ -8,6 +8,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKDefaultAttributeStore.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kParagraphStyleRangeKind = 258;
-constexpr int32_t kCharacterStyleRangeKind = 269;
 // The model's rule-width codes.
 constexpr int32_t kRuleWidthColumn = 1;
 constexpr int32_t kRuleWidthText = 2;
@@ -91,17 +90,18 @@ void decorate(VKAttributesRun *run, int32_t color, double tint, int32_t kind, in
   // Runs made from one attribute record share their dictionary.
   VKBinaryDict *attributes = VKOwnAttributes(&run->record.attributes);
   const double fillColor =
-      numberOf(attributes, attributeIdOf(kCharacterStyleRangeKind, "FillColor"), blackId);
+      numberOf(attributes, attributeIdOf(vkIDMLKind::kCharacterStyleRange, "FillColor"), blackId);
   const double fillTint =
-      numberOf(attributes, attributeIdOf(kCharacterStyleRangeKind, "FillTint"), 100);
+      numberOf(attributes, attributeIdOf(vkIDMLKind::kCharacterStyleRange, "FillTint"), 100);
   const bool strike = kind == kVKPDFDecorationStrikeThrough;
-  VKSetNumberByName(attributes, kCharacterStyleRangeKind, strike ? "StrikeThru" : "Underline", 1);
+  VKSetNumberByName(attributes, vkIDMLKind::kCharacterStyleRange,
+                    strike ? "StrikeThru" : "Underline", 1);
   if (static_cast<double>(color) != fillColor) {
-    VKSetNumberByName(attributes, kCharacterStyleRangeKind,
+    VKSetNumberByName(attributes, vkIDMLKind::kCharacterStyleRange,
                       strike ? "StrikeThroughColor" : "UnderlineColor", color);
   }
   if (tint != fillTint) {
-    VKSetNumberByName(attributes, kCharacterStyleRangeKind,
+    VKSetNumberByName(attributes, vkIDMLKind::kCharacterStyleRange,
                       strike ? "StrikeThroughTint" : "UnderlineTint", tint);
   }
 }
@@ -200,21 +200,22 @@ int32_t VKPDFApplyRuleBelow(VKPDFContext *context, VKPageItem *frame, const VKPD
   const VKRect &frameBounds = frame->record.geometricBounds;
   const int32_t width =
       std::fabs(bounds.right - line->penX) <= kLineEndTolerance ? kRuleWidthText : kRuleWidthColumn;
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelow", 1);
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowType", kVKSolidStrokeType);
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelow", 1);
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelowType",
+                    kVKSolidStrokeType);
   // A bar drawn as a filled shape is as heavy as it is high; its line width
   // is only the graphics state's.
   const bool strokedRule = (rule->paint.flags & kVKPDFPaintStroke) != 0;
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowLineWeight",
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelowLineWeight",
                     strokedRule ? rule->lineWidth : bounds.bottom - bounds.top);
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowColor", color);
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowTint", tint);
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowWidth", width);
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowLeftIndent",
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelowColor", color);
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelowTint", tint);
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelowWidth", width);
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelowLeftIndent",
                     bounds.left - frameBounds.left);
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowRightIndent",
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelowRightIndent",
                     width == kRuleWidthColumn ? frameBounds.right - bounds.right : 0);
-  VKSetNumberByName(attributes, kParagraphStyleRangeKind, "RuleBelowOffset",
+  VKSetNumberByName(attributes, vkIDMLKind::kParagraphStyleRange, "RuleBelowOffset",
                     bounds.top + (bounds.bottom - bounds.top) / 2 - line->startY);
   // The story's segments are made again: they point at the paragraph's
   // dictionary and tell which of its attributes the writer puts in child

@@ -8,6 +8,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/defaults/VKDefaultAttributeStore.h"
@@ -31,8 +33,6 @@ using ardix::testing::addTestBlock;
 using ardix::testing::TestLine;
 using ardix::testing::testLine;
 
-constexpr int32_t kJustification = 7038;
-constexpr int32_t kLeftIndent = 6934;
 constexpr int32_t kTabList = 6953;
 
 struct Range {
@@ -214,9 +214,9 @@ TEST_F(FrameStoryTest, ParagraphRunsFollowTheStyleRuns) {
   const VKArray *runs = story()->record.paragraphRuns.get();
   ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 4}, {4, 9}}));
   double value = 0;
-  ASSERT_NE(VKGetAttribute(runAt(runs, 0).attributes.get(), kLeftIndent, &value), nullptr);
+  ASSERT_NE(VKGetAttribute(runAt(runs, 0).attributes.get(), kTextLeftIndentID, &value), nullptr);
   EXPECT_EQ(value, 12);
-  ASSERT_NE(VKGetAttribute(runAt(runs, 1).attributes.get(), kJustification, &value), nullptr);
+  ASSERT_NE(VKGetAttribute(runAt(runs, 1).attributes.get(), kTextJustificationID, &value), nullptr);
   EXPECT_EQ(value, 2);
   // Each record used gets a generated style, which its runs apply.
   const int32_t none = noStyle(document.data()->paragraphStyleGroup);
@@ -286,9 +286,6 @@ int32_t attributeId(int32_t kind, const char *name) {
   return value != nullptr ? value->attributeId : -1;
 }
 
-constexpr int32_t kCharacterRangeKind = 269;
-constexpr int32_t kParagraphRangeKind = 258;
-
 void appendCharRuns(VKPDFTextBlock *block, std::initializer_list<VKPDFCharStyleRun> runs) {
   block->charRuns = new VKData(sizeof(VKPDFCharStyleRun), 0, 8, 8, true);
   for (const VKPDFCharStyleRun &run : runs) {
@@ -327,7 +324,7 @@ TEST_F(FrameStoryTest, UnderliningARunLeavesTheRunsSharingItsDictionaryAlone) {
   ardix::testing::ObjectList objects;
   const VKPDFPageObject &rule = objects.add(kVKPDFObjectPath, {111, 0, 112, 20});
   VKPDFApplyTextDecoration(&context(), frame.get(), 0, 2, &rule, kVKPDFDecorationUnderline);
-  const int32_t underline = attributeId(kCharacterRangeKind, "Underline");
+  const int32_t underline = attributeId(vkIDMLKind::kCharacterStyleRange, "Underline");
   ASSERT_EQ(rangesOf(runs), (std::vector<Range>{{0, 2}, {2, 4}, {4, 6}}));
   double value = 0;
   ASSERT_NE(VKGetAttribute(runAt(runs, 0).attributes.get(), underline, &value), nullptr);
@@ -381,14 +378,14 @@ TEST_F(FrameStoryTest, ARuleBelowChangesOnlyItsParagraph) {
   line.penX = 20;
   line.startY = 100;
   ASSERT_EQ(VKPDFApplyRuleBelow(&context(), frame.get(), &line, &rule), 1);
-  const int32_t ruleBelow = attributeId(kParagraphRangeKind, "RuleBelow");
+  const int32_t ruleBelow = attributeId(vkIDMLKind::kParagraphStyleRange, "RuleBelow");
   const VKBinaryDict *own = runAt(runs, 1).attributes.get();
   ASSERT_NE(own, shared);
   EXPECT_NE(VKGetAttribute(own, ruleBelow, nullptr), nullptr);
   EXPECT_EQ(VKGetAttribute(shared, ruleBelow, nullptr), nullptr);
   EXPECT_EQ(runAt(runs, 0).attributes.get(), shared);
   double indent = 0;
-  ASSERT_NE(VKGetAttribute(own, kLeftIndent, &indent), nullptr);
+  ASSERT_NE(VKGetAttribute(own, kTextLeftIndentID, &indent), nullptr);
   EXPECT_EQ(indent, 12);
   const auto *segments =
       reinterpret_cast<const VKStorySegment *>(story()->record.segments->bytes());
@@ -429,9 +426,9 @@ TEST_F(FrameStoryTest, ARecordChangedSinceItsLastRunGetsANewDictionary) {
       runAt(storyOf(second.get())->record.paragraphRuns.get(), 0).attributes.get();
   ASSERT_NE(later, first);
   double indent = 0;
-  ASSERT_NE(VKGetAttribute(later, kLeftIndent, &indent), nullptr);
+  ASSERT_NE(VKGetAttribute(later, kTextLeftIndentID, &indent), nullptr);
   EXPECT_EQ(indent, 30);
-  ASSERT_NE(VKGetAttribute(first, kLeftIndent, &indent), nullptr);
+  ASSERT_NE(VKGetAttribute(first, kTextLeftIndentID, &indent), nullptr);
   EXPECT_EQ(indent, 12);
 }
 

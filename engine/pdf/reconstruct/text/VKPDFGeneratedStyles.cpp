@@ -4,6 +4,7 @@
 // filled from a record; list labels as bullet-list settings.
 
 #include "engine/pdf/reconstruct/text/VKPDFGeneratedStyles.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphRecord.h"
 
 #include <new>
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr int32_t kWorldReadyComposer = 8312;  // "HL Composer Optyca"
 constexpr int32_t kRightToLeftDirection = 1;
 constexpr int32_t kRightAlign = 2;
 constexpr int32_t kNaskhKashidaJustificationFrac = 6;
@@ -217,7 +217,7 @@ int32_t rightToLeftLanguage(bool arabic, bool hebrew) {
 
 void setRightToLeftCharacters(int32_t language, VKCharAttribs *character) {
   character->appliedLanguage = language;
-  character->composer = kWorldReadyComposer;
+  character->composer = vkComposer::kWorldReadyComposer;
   character->characterDirection = kRightToLeftDirection;
   character->composerOptions |= kVKComposerRightToLeft;
   character->ligatures = 1;
@@ -275,7 +275,7 @@ void setRightToLeftParagraph(bool arabic, VKParaAttribs *paragraph) {
   paragraph->appliedLanguage = arabic ? kVKLanguageNumberArabic : kVKLanguageNumberHebrew;
   paragraph->paragraphJustification =
       arabic ? kNaskhKashidaJustificationFrac : kDefaultScriptJustification;
-  paragraph->composer = kWorldReadyComposer;
+  paragraph->composer = vkComposer::kWorldReadyComposer;
   paragraph->paragraphDirection = kRightToLeftDirection;
   paragraph->characterDirection = 0;
   paragraph->justification = kRightAlign;

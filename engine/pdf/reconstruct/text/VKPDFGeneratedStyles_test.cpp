@@ -31,17 +31,13 @@ using ardix::testing::paraRecord;
 using ardix::testing::setUniStr64;
 
 // Attribute ids of the values the tests read.
-constexpr int32_t kFillColor = 6913;
-constexpr int32_t kPointSize = 6915;
 constexpr int32_t kDropCapCharacters = 6925;
 constexpr int32_t kDropCapLines = 6926;
 constexpr int32_t kBaselineShift = 6928;
-constexpr int32_t kLeftIndent = 6934;
 constexpr int32_t kFirstLineIndent = 6936;
 constexpr int32_t kSpaceAfter = 6951;
 constexpr int32_t kPosition = 6972;
 constexpr int32_t kFillTint = 6978;
-constexpr int32_t kJustification = 7038;
 
 VKStylesGroup *family(VKObject *group) { return dynamic_cast<VKStylesGroup *>(group); }
 
@@ -110,8 +106,8 @@ TEST(VKPDFMakeCharStyle, MakesANamedStyleInTheCharacterFamily) {
             family(document.data()->characterStyleGroup)->record.rootGroupID);
   EXPECT_EQ(style->record.BasedOn, 0);
   // Only settings that differ from the document default are stored.
-  EXPECT_EQ(attribute(style, kPointSize), 11);
-  EXPECT_EQ(attribute(style, kFillColor), record.paint.fillColorSecondId);
+  EXPECT_EQ(attribute(style, kTextPointSizeID), 11);
+  EXPECT_EQ(attribute(style, kVKUseTextFillColor), record.paint.fillColorSecondId);
   // Half opacity makes the half tint a quarter tint.
   EXPECT_EQ(attribute(style, kFillTint), 25);
   EXPECT_EQ(attribute(style, kPosition), 1);
@@ -129,7 +125,7 @@ TEST(VKPDFMakeCharStyle, RightToLeftTextAndSubscript) {
   EXPECT_EQ(attribute(style, kAppliedLanguageID), 114);
   EXPECT_EQ(attribute(style, kPosition), 2);
   // Without fill the text takes the None swatch.
-  EXPECT_EQ(attribute(style, kFillColor), document.data()->noneSwatchID);
+  EXPECT_EQ(attribute(style, kVKUseTextFillColor), document.data()->noneSwatchID);
 }
 
 TEST(VKPDFMakeCharStyle, WithoutADocumentNothingIsMade) {
@@ -239,8 +235,8 @@ TEST(VKPDFMakeParaStyle, MakesANamedStyleWithTheParagraphSettings) {
   EXPECT_EQ(nameOf(style),
             "ParaStyle01 Leading=14 pts, Align=Centered, LeftIndent=18 pt, DropCaps=1");
   EXPECT_EQ(style->record.kind, kVKStyleParagraph);
-  EXPECT_EQ(attribute(style, kJustification), 1);
-  EXPECT_EQ(attribute(style, kLeftIndent), 18);
+  EXPECT_EQ(attribute(style, kTextJustificationID), 1);
+  EXPECT_EQ(attribute(style, kTextLeftIndentID), 18);
   EXPECT_EQ(attribute(style, kSpaceAfter), 6);
   EXPECT_EQ(attribute(style, kDropCapCharacters), 1);
   EXPECT_EQ(attribute(style, kDropCapLines), 3);
@@ -255,7 +251,7 @@ TEST(VKPDFMakeParaStyle, ArabicParagraphsRunRightToLeft) {
                                  VKPDFMakeParaStyle(document.context(), &record));
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(attribute(style, kAppliedLanguageID), 115);
-  EXPECT_EQ(attribute(style, kJustification), 2);
+  EXPECT_EQ(attribute(style, kTextJustificationID), 2);
   EXPECT_EQ(attribute(style, kParagraphDirection), 1);
   EXPECT_EQ(attribute(style, kComposerID), 8312);
 }
@@ -332,7 +328,7 @@ TEST(VKPDFMakeParaStyle, ALabelledParagraphStyleIsABulletList) {
   ASSERT_NE(bullet, nullptr);
   EXPECT_EQ(bullet->value.pair[1], 0x2022);
   EXPECT_EQ(attribute(style, kFirstLineIndent), -18);
-  EXPECT_EQ(attribute(style, kLeftIndent), 18);
+  EXPECT_EQ(attribute(style, kTextLeftIndentID), 18);
 }
 
 TEST(VKPDFCharAttribsFromRecord, FillsTheRangeRecord) {
