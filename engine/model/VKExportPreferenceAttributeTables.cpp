@@ -4,38 +4,10 @@
 #include <cstddef>
 
 #include "engine/model/VKDocumentPreferences.h"
+#include "engine/model/VKFormatCodes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
-
-constexpr int32_t kVersion8 = 2048;
-constexpr int32_t kVersion9 = 2304;
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion15 = 3840;
-constexpr int32_t kVersion19 = 4864;
-
-// Enumeration-name tables.
-constexpr int32_t kBulletTable = 30;
-constexpr int32_t kEpubCoverTable = 79;
-constexpr int32_t kFootnotePlacementTable = 80;
-constexpr int32_t kNavigationTable = 81;
-constexpr int32_t kSpreadControlTable = 82;
-constexpr int32_t kSVGTable = 83;
-constexpr int32_t kVersionTable = 84;
-constexpr int32_t kExportOrderTable = 85;
-constexpr int32_t kPageRangeFormatTable = 88;
-constexpr int32_t kGIFPaletteTable = 108;
-constexpr int32_t kImageAlignmentTable = 124;
-constexpr int32_t kImageConversionTable = 125;
-constexpr int32_t kImageExportOptionTable = 127;
-constexpr int32_t kImagePageBreakTable = 129;
-constexpr int32_t kResolutionTable = 130;
-constexpr int32_t kCustomImageSizeTable = 131;
-constexpr int32_t kJPEGFormatTable = 138;
-constexpr int32_t kJPEGQualityTable = 139;
-constexpr int32_t kNumberedListTable = 170;
-constexpr int32_t kCSSUnitTable = 236;
-constexpr int32_t kCSSExportTable = 252;
 
 // The reader's decodings of texts from their IDML escapes ("&amp;", "%3a"
 // ...); paths also turn "%20" into a space.
@@ -70,7 +42,7 @@ struct AccessibilityText {
 template <typename Record, int32_t Place>
 constexpr VKIDMLAttribute accessibility(const char *name) {
   return VKIDMLTextReached<AccessibilityText<Record, Place>>(name, kTextDecoding, kEscapeText)
-      .from(kVersion19);
+      .from(vkInDesignVersion::kVersion19);
 }
 
 // The accessibility rows of both EPUB elements, in written order.
@@ -96,35 +68,43 @@ constexpr VKIDMLAttribute kEPub[] = {
     VKIDMLText<&EPub::EpubPublisher>("EpubPublisher", kTextDecoding, kEscapeText),
     VKIDMLText<&EPub::Id>("Id", kVKIDMLNameDecoding, kEscapeText, kVKIDMLTextOrFallbackIfEmpty,
                           "$ID/"),
-    VKIDMLEnumeration<&EPub::ExportOrder>("ExportOrder", kExportOrderTable),
-    VKIDMLEnumeration<&EPub::EpubCover>("EpubCover", kEpubCoverTable),
+    VKIDMLEnumeration<&EPub::ExportOrder>("ExportOrder", vkIDMLEnumTable::kExportOrder),
+    VKIDMLEnumeration<&EPub::EpubCover>("EpubCover", vkIDMLEnumTable::kEpubCover),
     VKIDMLText<&EPub::CoverImageFile>("CoverImageFile", kPathDecoding, kEscapePath),
-    VKIDMLEnumeration<&EPub::BulletExportOption>("BulletExportOption", kBulletTable),
+    VKIDMLEnumeration<&EPub::BulletExportOption>("BulletExportOption",
+                                                 vkIDMLEnumTable::kBulletListExportOption),
     VKIDMLEnumeration<&EPub::NumberedListExportOption>("NumberedListExportOption",
-                                                       kNumberedListTable),
+                                                       vkIDMLEnumTable::kNumberedListExportOption),
     VKIDMLNumber<&EPub::LeftMargin>("LeftMargin"),
     VKIDMLNumber<&EPub::RightMargin>("RightMargin"),
     VKIDMLNumber<&EPub::TopMargin>("TopMargin"),
     VKIDMLNumber<&EPub::BottomMargin>("BottomMargin"),
     VKIDMLBit<&EPub::flags>("ViewDocumentAfterExport", EPub::kViewDocumentAfterExport)
-        .upTo(kVersion9),
-    VKIDMLEnumeration<&EPub::ImageExportResolution>("ImageExportResolution", kResolutionTable)
+        .upTo(vkInDesignVersion::kVersion9),
+    VKIDMLEnumeration<&EPub::ImageExportResolution>("ImageExportResolution",
+                                                    vkIDMLEnumTable::kImageResolution)
         .converted(kVKIDMLConvertImageResolution),
-    VKIDMLEnumeration<&EPub::CustomImageSizeOption>("CustomImageSizeOption", kCustomImageSizeTable,
+    VKIDMLEnumeration<&EPub::CustomImageSizeOption>("CustomImageSizeOption",
+                                                    vkIDMLEnumTable::kImageSizeOption,
                                                     kVKIDMLAttributeReadWrite, schemaImageSize),
     VKIDMLBit<&EPub::flags>("PreserveLayoutAppearence", EPub::kPreserveLayoutAppearence),
-    VKIDMLEnumeration<&EPub::ImageAlignment>("ImageAlignment", kImageAlignmentTable),
+    VKIDMLEnumeration<&EPub::ImageAlignment>("ImageAlignment",
+                                             vkIDMLEnumTable::kImageAlignmentType),
     VKIDMLNumber<&EPub::ImageSpaceBefore>("ImageSpaceBefore"),
     VKIDMLNumber<&EPub::ImageSpaceAfter>("ImageSpaceAfter"),
     VKIDMLBit<&EPub::flags>("ApplyImageAlignmentToAnchoredObjectSettings",
                             EPub::kApplyImageAlignmentToAnchoredObjectSettings),
     VKIDMLBit<&EPub::flags>("UseImagePageBreak", EPub::kUseImagePageBreak),
-    VKIDMLEnumeration<&EPub::ImagePageBreak>("ImagePageBreak", kImagePageBreakTable),
-    VKIDMLEnumeration<&EPub::ImageConversion>("ImageConversion", kImageConversionTable),
-    VKIDMLEnumeration<&EPub::GIFOptionsPalette>("GIFOptionsPalette", kGIFPaletteTable),
+    VKIDMLEnumeration<&EPub::ImagePageBreak>("ImagePageBreak",
+                                             vkIDMLEnumTable::kImagePageBreakType),
+    VKIDMLEnumeration<&EPub::ImageConversion>("ImageConversion", vkIDMLEnumTable::kImageConversion),
+    VKIDMLEnumeration<&EPub::GIFOptionsPalette>("GIFOptionsPalette",
+                                                vkIDMLEnumTable::kGIFOptionsPalette),
     VKIDMLBit<&EPub::flags>("GIFOptionsInterlaced", EPub::kGIFOptionsInterlaced),
-    VKIDMLEnumeration<&EPub::JPEGOptionsQuality>("JPEGOptionsQuality", kJPEGQualityTable),
-    VKIDMLEnumeration<&EPub::JPEGOptionsFormat>("JPEGOptionsFormat", kJPEGFormatTable),
+    VKIDMLEnumeration<&EPub::JPEGOptionsQuality>("JPEGOptionsQuality",
+                                                 vkIDMLEnumTable::kJPEGOptionsQuality),
+    VKIDMLEnumeration<&EPub::JPEGOptionsFormat>("JPEGOptionsFormat",
+                                                vkIDMLEnumTable::kJPEGOptionsFormat),
     VKIDMLInteger<&EPub::Level>("Level"),
     VKIDMLBit<&EPub::flags>("IgnoreObjectConversionSettings",
                             EPub::kIgnoreObjectConversionSettings),
@@ -138,36 +118,48 @@ constexpr VKIDMLAttribute kEPub[] = {
     VKIDMLBit<&EPub::flags>("IncludeCSSDefinition", EPub::kIncludeCSSDefinition),
     VKIDMLBit<&EPub::flags>("PreserveLocalOverride", EPub::kPreserveLocalOverride),
     VKIDMLBit<&EPub::flags>("EmbedFont", EPub::kEmbedFont),
-    VKIDMLEnumeration<&EPub::MarginUnit>("MarginUnit", kCSSUnitTable),
-    VKIDMLEnumeration<&EPub::SpaceUnit>("SpaceUnit", kCSSUnitTable),
-    VKIDMLEnumeration<&EPub::CSSExportOption>("CSSExportOption", kCSSExportTable),
+    VKIDMLEnumeration<&EPub::MarginUnit>("MarginUnit", vkIDMLEnumTable::kSpaceUnitType),
+    VKIDMLEnumeration<&EPub::SpaceUnit>("SpaceUnit", vkIDMLEnumTable::kSpaceUnitType),
+    VKIDMLEnumeration<&EPub::CSSExportOption>("CSSExportOption",
+                                              vkIDMLEnumTable::kStyleSheetExportOption),
     VKIDMLBit<&EPub::flags>("Format", EPub::kFormat),
     VKIDMLBit<&EPub::flags>("UseTocStyle", EPub::kUseTocStyle),
     VKIDMLPathList<&EPub::ExternalCSSPath>("ExternalCSSPath", kEscapePathList, "$ID/"),
     VKIDMLPathList<&EPub::ExternalStyleSheets>("ExternalStyleSheets", kEscapePathList, "")
-        .from(kVersion8),
-    VKIDMLPathList<&EPub::Javascripts>("Javascripts", kEscapePathList, "").from(kVersion8),
-    VKIDMLEnumeration<&EPub::Version>("Version", kVersionTable).from(kVersion8),
+        .from(vkInDesignVersion::kVersion8),
+    VKIDMLPathList<&EPub::Javascripts>("Javascripts", kEscapePathList, "")
+        .from(vkInDesignVersion::kVersion8),
+    VKIDMLEnumeration<&EPub::Version>("Version", vkIDMLEnumTable::kEpubVersion)
+        .from(vkInDesignVersion::kVersion8),
     // Read as the layout bit itself, written as its opposite.
     VKIDMLBit<&EPub::flags>("UseExistingImageOnExport", EPub::kPreserveLayoutAppearence, kRead),
     VKIDMLBits<&EPub::flags>("UseExistingImageOnExport", EPub::kPreserveLayoutAppearence, 0, kWrite)
-        .from(kVersion9),
-    VKIDMLBit<&EPub::flags>("GenerateCascadeStyleSheet", 1u << 16).from(kVersion9),
-    VKIDMLEnumeration<&EPub::FootnotePlacement>("FootnotePlacement", kFootnotePlacementTable)
-        .from(kVersion10),
-    VKIDMLBit<&EPub::flags>("UseOriginalImageOnExport", 1u << 17).from(kVersion10),
-    VKIDMLText<&EPub::EpubTitle>("EpubTitle", kTextDecoding, kEscapeName).from(kVersion9),
-    VKIDMLText<&EPub::EpubCreator>("EpubCreator", kTextDecoding, kEscapeName).from(kVersion9),
-    VKIDMLText<&EPub::EpubDate>("EpubDate", kTextDecoding, kEscapeName).from(kVersion9),
+        .from(vkInDesignVersion::kVersion9),
+    VKIDMLBit<&EPub::flags>("GenerateCascadeStyleSheet", 1u << 16)
+        .from(vkInDesignVersion::kVersion9),
+    VKIDMLEnumeration<&EPub::FootnotePlacement>("FootnotePlacement",
+                                                vkIDMLEnumTable::kEPubFootnotePlacement)
+        .from(vkInDesignVersion::kVersion10),
+    VKIDMLBit<&EPub::flags>("UseOriginalImageOnExport", 1u << 17)
+        .from(vkInDesignVersion::kVersion10),
+    VKIDMLText<&EPub::EpubTitle>("EpubTitle", kTextDecoding, kEscapeName)
+        .from(vkInDesignVersion::kVersion9),
+    VKIDMLText<&EPub::EpubCreator>("EpubCreator", kTextDecoding, kEscapeName)
+        .from(vkInDesignVersion::kVersion9),
+    VKIDMLText<&EPub::EpubDate>("EpubDate", kTextDecoding, kEscapeName)
+        .from(vkInDesignVersion::kVersion9),
     VKIDMLText<&EPub::EpubDescription>("EpubDescription", kTextDecoding, kEscapeName)
-        .from(kVersion9),
-    VKIDMLText<&EPub::EpubRights>("EpubRights", kTextDecoding, kEscapeName).from(kVersion9),
-    VKIDMLText<&EPub::EpubSubject>("EpubSubject", kTextDecoding, kEscapeName).from(kVersion9),
-    VKIDMLBit<&EPub::flags>("IncludeClassesInHTML", 1u << 18).from(kVersion13),
-    VKIDMLEnumeration<&EPub::UseSVGAs>("UseSVGAs", kSVGTable).from(kVersion15),
+        .from(vkInDesignVersion::kVersion9),
+    VKIDMLText<&EPub::EpubRights>("EpubRights", kTextDecoding, kEscapeName)
+        .from(vkInDesignVersion::kVersion9),
+    VKIDMLText<&EPub::EpubSubject>("EpubSubject", kTextDecoding, kEscapeName)
+        .from(vkInDesignVersion::kVersion9),
+    VKIDMLBit<&EPub::flags>("IncludeClassesInHTML", 1u << 18).from(vkInDesignVersion::kVersion13),
+    VKIDMLEnumeration<&EPub::UseSVGAs>("UseSVGAs", vkIDMLEnumTable::kUseSVGAs)
+        .from(vkInDesignVersion::kVersion15),
     VKIDMLBoolean<&EPub::accessibility, &VKEpubAccessibility::EpubCreatePageNavigation>(
         "EpubCreatePageNavigation")
-        .from(kVersion19),
+        .from(vkInDesignVersion::kVersion19),
     VKIDMLBit<&EPub::flags>("AllowTextScalingForAnimation", 1u << 15, kRead),
 };
 constexpr auto kEPubRows = VKIDMLJoinRows(std::to_array(kEPub), accessibilityRows<EPub>());
@@ -178,15 +170,20 @@ constexpr VKIDMLAttribute kFixed[] = {
     VKIDMLText<&Fixed::EpubPublisher>("EpubPublisher", kTextDecoding, kEscapeText),
     VKIDMLText<&Fixed::Id>("Id", kVKIDMLNameDecoding, kEscapeText, kVKIDMLTextOrFallbackIfEmpty,
                            "$ID/"),
-    VKIDMLEnumeration<&Fixed::EpubCover>("EpubCover", kEpubCoverTable),
+    VKIDMLEnumeration<&Fixed::EpubCover>("EpubCover", vkIDMLEnumTable::kEpubCover),
     VKIDMLText<&Fixed::CoverImageFile>("CoverImageFile", kTextDecoding, kEscapeText),
-    VKIDMLEnumeration<&Fixed::ImageExportResolution>("ImageExportResolution", kResolutionTable)
+    VKIDMLEnumeration<&Fixed::ImageExportResolution>("ImageExportResolution",
+                                                     vkIDMLEnumTable::kImageResolution)
         .converted(kVKIDMLConvertImageResolution),
-    VKIDMLEnumeration<&Fixed::ImageConversion>("ImageConversion", kImageConversionTable),
-    VKIDMLEnumeration<&Fixed::GIFOptionsPalette>("GIFOptionsPalette", kGIFPaletteTable),
+    VKIDMLEnumeration<&Fixed::ImageConversion>("ImageConversion",
+                                               vkIDMLEnumTable::kImageConversion),
+    VKIDMLEnumeration<&Fixed::GIFOptionsPalette>("GIFOptionsPalette",
+                                                 vkIDMLEnumTable::kGIFOptionsPalette),
     VKIDMLBoolean<&Fixed::GIFOptionsInterlaced>("GIFOptionsInterlaced"),
-    VKIDMLEnumeration<&Fixed::JPEGOptionsQuality>("JPEGOptionsQuality", kJPEGQualityTable),
-    VKIDMLEnumeration<&Fixed::JPEGOptionsFormat>("JPEGOptionsFormat", kJPEGFormatTable),
+    VKIDMLEnumeration<&Fixed::JPEGOptionsQuality>("JPEGOptionsQuality",
+                                                  vkIDMLEnumTable::kJPEGOptionsQuality),
+    VKIDMLEnumeration<&Fixed::JPEGOptionsFormat>("JPEGOptionsFormat",
+                                                 vkIDMLEnumTable::kJPEGOptionsFormat),
     VKIDMLText<&Fixed::TocStyleName>("TocStyleName", kVKIDMLNameDecoding, kEscapeName,
                                      kVKIDMLTextStyleName, "$ID/"),
     VKIDMLPathList<&Fixed::ExternalStyleSheets>("ExternalStyleSheets", kEscapePathList, ""),
@@ -198,10 +195,12 @@ constexpr VKIDMLAttribute kFixed[] = {
     VKIDMLText<&Fixed::EpubDate>("EpubDate", kTextDecoding, kEscapeName),
     VKIDMLText<&Fixed::EpubRights>("EpubRights", kTextDecoding, kEscapeName),
     VKIDMLText<&Fixed::EpubPageRange>("EpubPageRange", kTextDecoding, kEscapeText),
-    VKIDMLEnumeration<&Fixed::EpubPageRangeFormat>("EpubPageRangeFormat", kPageRangeFormatTable),
-    VKIDMLEnumeration<&Fixed::EpubSpreadControlOptions>("EpubSpreadControlOptions",
-                                                        kSpreadControlTable),
-    VKIDMLEnumeration<&Fixed::EpubNavigationStyles>("EpubNavigationStyles", kNavigationTable),
+    VKIDMLEnumeration<&Fixed::EpubPageRangeFormat>("EpubPageRangeFormat",
+                                                   vkIDMLEnumTable::kPageRangeFormat),
+    VKIDMLEnumeration<&Fixed::EpubSpreadControlOptions>(
+        "EpubSpreadControlOptions", vkIDMLEnumTable::kEpubFixedLayoutSpreadControl),
+    VKIDMLEnumeration<&Fixed::EpubNavigationStyles>("EpubNavigationStyles",
+                                                    vkIDMLEnumTable::kEpubNavigationStyle),
 };
 constexpr auto kFixedRows = VKIDMLJoinRows(std::to_array(kFixed), accessibilityRows<Fixed>());
 
@@ -209,54 +208,66 @@ using HTML = VKHTMLExportPreference;
 constexpr VKIDMLAttribute kHTML[] = {
     // The selection is the two low bits: 1 for true, 0 for false.
     VKIDMLBits<&HTML::flags>("ExportSelection", 3u, HTML::kExportSelection),
-    VKIDMLEnumeration<&HTML::ExportOrder>("ExportOrder", kExportOrderTable),
-    VKIDMLEnumeration<&HTML::BulletExportOption>("BulletExportOption", kBulletTable),
+    VKIDMLEnumeration<&HTML::ExportOrder>("ExportOrder", vkIDMLEnumTable::kExportOrder),
+    VKIDMLEnumeration<&HTML::BulletExportOption>("BulletExportOption",
+                                                 vkIDMLEnumTable::kBulletListExportOption),
     VKIDMLEnumeration<&HTML::NumberedListExportOption>("NumberedListExportOption",
-                                                       kNumberedListTable),
+                                                       vkIDMLEnumTable::kNumberedListExportOption),
     VKIDMLBit<&HTML::flags>("ViewDocumentAfterExport", HTML::kViewDocumentAfterExport),
-    VKIDMLEnumeration<&HTML::ImageExportOption>("ImageExportOption", kImageExportOptionTable),
-    VKIDMLEnumeration<&HTML::ImageExportResolution>("ImageExportResolution", kResolutionTable)
+    VKIDMLEnumeration<&HTML::ImageExportOption>("ImageExportOption",
+                                                vkIDMLEnumTable::kImageExportOption),
+    VKIDMLEnumeration<&HTML::ImageExportResolution>("ImageExportResolution",
+                                                    vkIDMLEnumTable::kImageResolution)
         .converted(kVKIDMLConvertImageResolution),
-    VKIDMLEnumeration<&HTML::CustomImageSizeOption>("CustomImageSizeOption", kCustomImageSizeTable,
+    VKIDMLEnumeration<&HTML::CustomImageSizeOption>("CustomImageSizeOption",
+                                                    vkIDMLEnumTable::kImageSizeOption,
                                                     kVKIDMLAttributeReadWrite, schemaImageSize),
     VKIDMLBoolean<&HTML::PreserveLayoutAppearence>("PreserveLayoutAppearence"),
-    VKIDMLEnumeration<&HTML::ImageAlignment>("ImageAlignment", kImageAlignmentTable),
+    VKIDMLEnumeration<&HTML::ImageAlignment>("ImageAlignment",
+                                             vkIDMLEnumTable::kImageAlignmentType),
     VKIDMLNumber<&HTML::ImageSpaceBefore>("ImageSpaceBefore"),
     VKIDMLNumber<&HTML::ImageSpaceAfter>("ImageSpaceAfter"),
     VKIDMLBit<&HTML::flags>("ApplyImageAlignmentToAnchoredObjectSettings",
                             HTML::kApplyImageAlignmentToAnchoredObjectSettings),
-    VKIDMLEnumeration<&HTML::ImageConversion>("ImageConversion", kImageConversionTable),
-    VKIDMLEnumeration<&HTML::GIFOptionsPalette>("GIFOptionsPalette", kGIFPaletteTable),
+    VKIDMLEnumeration<&HTML::ImageConversion>("ImageConversion", vkIDMLEnumTable::kImageConversion),
+    VKIDMLEnumeration<&HTML::GIFOptionsPalette>("GIFOptionsPalette",
+                                                vkIDMLEnumTable::kGIFOptionsPalette),
     VKIDMLBit<&HTML::flags>("GIFOptionsInterlaced", HTML::kGIFOptionsInterlaced),
-    VKIDMLEnumeration<&HTML::JPEGOptionsQuality>("JPEGOptionsQuality", kJPEGQualityTable),
-    VKIDMLEnumeration<&HTML::JPEGOptionsFormat>("JPEGOptionsFormat", kJPEGFormatTable),
+    VKIDMLEnumeration<&HTML::JPEGOptionsQuality>("JPEGOptionsQuality",
+                                                 vkIDMLEnumTable::kJPEGOptionsQuality),
+    VKIDMLEnumeration<&HTML::JPEGOptionsFormat>("JPEGOptionsFormat",
+                                                vkIDMLEnumTable::kJPEGOptionsFormat),
     VKIDMLInteger<&HTML::Level>("Level"),
     VKIDMLBit<&HTML::flags>("IgnoreObjectConversionSettings",
                             HTML::kIgnoreObjectConversionSettings),
     VKIDMLText<&HTML::ServerPath>("ServerPath", kPathDecoding, kEscapePath),
     VKIDMLText<&HTML::ImageExtension>("ImageExtension", kTextDecoding, kEscapeText,
                                       kVKIDMLTextOrFallbackIfAbsent, ".jpg"),
-    VKIDMLEnumeration<&HTML::CSSExportOption>("CSSExportOption", kCSSExportTable),
+    VKIDMLEnumeration<&HTML::CSSExportOption>("CSSExportOption",
+                                              vkIDMLEnumTable::kStyleSheetExportOption),
     VKIDMLBit<&HTML::flags>("IncludeCSSDefinition", HTML::kIncludeCSSDefinition),
     VKIDMLBit<&HTML::flags>("PreserveLocalOverride", HTML::kPreserveLocalOverride),
     VKIDMLNumber<&HTML::LeftMargin>("LeftMargin"),
     VKIDMLNumber<&HTML::RightMargin>("RightMargin"),
     VKIDMLNumber<&HTML::TopMargin>("TopMargin"),
     VKIDMLNumber<&HTML::BottomMargin>("BottomMargin"),
-    VKIDMLEnumeration<&HTML::MarginUnit>("MarginUnit", kCSSUnitTable),
-    VKIDMLEnumeration<&HTML::SpaceUnit>("SpaceUnit", kCSSUnitTable),
+    VKIDMLEnumeration<&HTML::MarginUnit>("MarginUnit", vkIDMLEnumTable::kSpaceUnitType),
+    VKIDMLEnumeration<&HTML::SpaceUnit>("SpaceUnit", vkIDMLEnumTable::kSpaceUnitType),
     // The CSS paths are the external style sheets.
     VKIDMLPathList<&HTML::ExternalStyleSheets>("ExternalCSSPath", kEscapePathList, "$ID/",
                                                kVKIDMLPathListUnlessGiven),
     VKIDMLBit<&HTML::flags>("LinkToJavascript", HTML::kLinkToJavascript),
     VKIDMLPathList<&HTML::JavascriptURL>("JavascriptURL", kEscapePathList, "$ID/"),
     VKIDMLPathList<&HTML::ExternalStyleSheets>("ExternalStyleSheets", kEscapePathList, "")
-        .from(kVersion8),
-    VKIDMLPathList<&HTML::Javascripts>("Javascripts", kEscapePathList, "").from(kVersion8),
+        .from(vkInDesignVersion::kVersion8),
+    VKIDMLPathList<&HTML::Javascripts>("Javascripts", kEscapePathList, "")
+        .from(vkInDesignVersion::kVersion8),
     VKIDMLBit<&HTML::flags>("GenerateCascadeStyleSheet", HTML::kGenerateCascadeStyleSheet)
-        .from(kVersion9),
-    VKIDMLBit<&HTML::flags>("IncludeClassesInHTML", HTML::kIncludeClassesInHTML).from(kVersion13),
-    VKIDMLEnumeration<&HTML::UseSVGAs>("UseSVGAs", kSVGTable).from(kVersion15),
+        .from(vkInDesignVersion::kVersion9),
+    VKIDMLBit<&HTML::flags>("IncludeClassesInHTML", HTML::kIncludeClassesInHTML)
+        .from(vkInDesignVersion::kVersion13),
+    VKIDMLEnumeration<&HTML::UseSVGAs>("UseSVGAs", vkIDMLEnumTable::kUseSVGAs)
+        .from(vkInDesignVersion::kVersion15),
 };
 
 }  // namespace

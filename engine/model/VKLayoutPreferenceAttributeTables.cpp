@@ -1,14 +1,9 @@
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
 
 #include "engine/model/VKDocumentPreferences.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
-
-// Enumeration-name tables.
-constexpr int32_t kBaselineGridRelativeTable = 20;
-constexpr int32_t kColumnDirectionTable = 119;
-constexpr int32_t kIntentTable = 70;
-constexpr int32_t kPageBindingTable = 177;
 
 using Document = VKDocumentPreference;
 constexpr VKIDMLAttribute kDocument[] = {
@@ -32,9 +27,10 @@ constexpr VKIDMLAttribute kDocument[] = {
     VKIDMLBit<&Document::flags>("AllowPageShuffle", Document::kAllowPageShuffle),
     VKIDMLBit<&Document::flags>("OverprintBlack", Document::kOverprintBlack),
     VKIDMLBit<&Document::flags>("ColumnGuideLocked", Document::kColumnGuideLocked),
-    VKIDMLEnumeration<&Document::Intent>("Intent", kIntentTable),
-    VKIDMLEnumeration<&Document::PageBinding>("PageBinding", kPageBindingTable),
-    VKIDMLEnumeration<&Document::ColumnDirection>("ColumnDirection", kColumnDirectionTable),
+    VKIDMLEnumeration<&Document::Intent>("Intent", vkIDMLEnumTable::kDocumentIntentOptions),
+    VKIDMLEnumeration<&Document::PageBinding>("PageBinding", vkIDMLEnumTable::kPageBindingOptions),
+    VKIDMLEnumeration<&Document::ColumnDirection>("ColumnDirection",
+                                                  vkIDMLEnumTable::kHorizontalOrVertical),
     // A master text frame is written only with a primary text frame.
     VKIDMLBit<&Document::flags>("MasterTextFrame", Document::kMasterTextFrame,
                                 kVKIDMLAttributeRead),
@@ -59,8 +55,8 @@ constexpr VKIDMLAttribute kGrid[] = {
     VKIDMLNumber<&Grid::BaselineDivision>("BaselineDivision"),
     VKIDMLNumber<&Grid::BaselineViewThreshold>("BaselineViewThreshold")
         .converted(kVKIDMLConvertPercentage),
-    VKIDMLEnumeration<&Grid::BaselineGridRelativeOption>("BaselineGridRelativeOption",
-                                                         kBaselineGridRelativeTable),
+    VKIDMLEnumeration<&Grid::BaselineGridRelativeOption>(
+        "BaselineGridRelativeOption", vkIDMLEnumTable::kBaselineGridRelativeOption),
 };
 
 using Guide = VKGuidePreference;
@@ -81,7 +77,8 @@ constexpr VKIDMLAttribute kMargin[] = {
     VKIDMLNumber<&Margin::Bottom>("Bottom"),
     VKIDMLNumber<&Margin::Left>("Left"),
     VKIDMLNumber<&Margin::Right>("Right"),
-    VKIDMLEnumeration<&Margin::ColumnDirection>("ColumnDirection", kColumnDirectionTable),
+    VKIDMLEnumeration<&Margin::ColumnDirection>("ColumnDirection",
+                                                vkIDMLEnumTable::kHorizontalOrVertical),
 };
 
 using LayoutAdjustment = VKLayoutAdjustmentPreference;

@@ -8,14 +8,12 @@
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/styles/VKCompositionSettings.h"
 
 namespace {
 
-constexpr int32_t kCharacterAlignmentTable = 36;
-constexpr int32_t kGridAlignmentTable = 112;
-constexpr int32_t kLineAlignmentTable = 152;
 // The kinsoku set of a document without kinsoku tables.
 constexpr int32_t kDefaultKinsokuSet = 2;
 constexpr int kAlwaysBuiltInKinsokuTables = 5;
@@ -172,9 +170,10 @@ int32_t IDMLPreferenceWriter::writeGridDataInformation(const VKGridDataInformati
   writeNumberAttribute("LineAki", grid->LineAki);
   writeNumberAttribute("HorizontalScale", 100 * grid->HorizontalScale);
   writeNumberAttribute("VerticalScale", 100 * grid->VerticalScale);
-  writeEnumAttribute("LineAlignment", kLineAlignmentTable, grid->LineAlignment);
-  writeEnumAttribute("GridAlignment", kGridAlignmentTable, grid->GridAlignment);
-  writeEnumAttribute("CharacterAlignment", kCharacterAlignmentTable, grid->CharacterAlignment);
+  writeEnumAttribute("LineAlignment", vkIDMLEnumTable::kLineAlignment, grid->LineAlignment);
+  writeEnumAttribute("GridAlignment", vkIDMLEnumTable::kGridAlignment, grid->GridAlignment);
+  writeEnumAttribute("CharacterAlignment", vkIDMLEnumTable::kCharacterAlignment,
+                     grid->CharacterAlignment);
   closeTag(false);
   indent(level + 1);
   beginProperties();

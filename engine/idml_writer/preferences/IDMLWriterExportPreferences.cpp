@@ -10,17 +10,11 @@
 #include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKExportPreferenceAttributeTables.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLAttributeTable.h"
 
-namespace {
-
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion13 = 3328;
-
-}  // namespace
-
 int32_t IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference() {
-  if (targetVersion < kVersion10) return 0;
+  if (targetVersion < vkInDesignVersion::kVersion10) return 0;
   const IDMLWriterTableRows rows(kVKEPubFixedLayoutExportPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("EPubFixedLayoutExportPreference");
@@ -33,9 +27,9 @@ int32_t IDMLPreferenceWriter::writeEPubExportPreference() {
   const IDMLWriterTableRows rows(kVKEPubExportPreferenceAttributes, targetVersion);
   std::vector<const VKIDMLAttribute *> ordered;
   // InDesign's own 10.0 packages already use the later order.
-  if (targetVersion < kVersion10) {
+  if (targetVersion < vkInDesignVersion::kVersion10) {
     ordered = rows.inTableOrder();
-  } else if (targetVersion < kVersion13) {
+  } else if (targetVersion < vkInDesignVersion::kVersion13) {
     ordered = rows.inOrder({"Level",
                             "EpubTitle",
                             "EpubCreator",
@@ -211,9 +205,9 @@ int32_t IDMLPreferenceWriter::writeHTMLExportPreference() {
   const VKHTMLExportPreference *html = &documentData->htmlExportPreference;
   indent(1);
   beginElement("HTMLExportPreference");
-  if (targetVersion < kVersion10) {
+  if (targetVersion < vkInDesignVersion::kVersion10) {
     IDMLWriteAttributeRows(this, rows.inTableOrder(), html);
-  } else if (targetVersion == kVersion13) {
+  } else if (targetVersion == vkInDesignVersion::kVersion13) {
     IDMLWriteAttributeRows(this, rows.inOrder({"IncludeClassesInHTML"}), html);
     IDMLWriteAttributeRows(this, rows.inOrder(later), html);
   } else {

@@ -18,24 +18,15 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
-
-constexpr int32_t kVersion14 = 3584;
-
-constexpr int32_t kCharacterAlignmentTable = 36;
-constexpr int32_t kCountLocationTable = 37;
-constexpr int32_t kFittingOptionTable = 92;
-constexpr int32_t kDataSourceTypeTable = 63;
-constexpr int32_t kGridAlignmentTable = 112;
-constexpr int32_t kGridViewTable = 114;
-constexpr int32_t kIndexFormatTable = 135;
-constexpr int32_t kLineAlignmentTable = 152;
 
 constexpr int32_t kContentAwareFitting = 5;
 constexpr int32_t kMojikumiUiSettings = 0x3FFF;
@@ -92,7 +83,7 @@ int32_t IDMLPreferenceWriter::writeIndexOptions() {
   writeBoolAttribute("ReplaceExistingIndex", bit(options.flags, 0));
   writeBoolAttribute("IncludeBookDocuments", bit(options.flags, 1));
   writeBoolAttribute("IncludeHiddenEntries", bit(options.flags, 2));
-  writeEnumAttribute("IndexFormat", kIndexFormatTable, options.IndexFormat);
+  writeEnumAttribute("IndexFormat", vkIDMLEnumTable::kIndexFormat, options.IndexFormat);
   writeBoolAttribute("IncludeSectionHeadings", bit(options.flags, 3));
   writeBoolAttribute("IncludeEmptyIndexSections", bit(options.flags, 4));
   auto characterStyle = [](VKString *name) {
@@ -316,11 +307,13 @@ int32_t IDMLPreferenceWriter::writeLayoutGridDataInformation() {
 int32_t IDMLPreferenceWriter::writeStoryGridDataInformation() {
   const VKGridDataInformationRec &grid = documentData->storyGridDataInformation;
   writeGridStart(this, "StoryGridDataInformation", grid, false);
-  writeEnumAttribute("LineAlignment", kLineAlignmentTable, grid.LineAlignment);
-  writeEnumAttribute("GridAlignment", kGridAlignmentTable, grid.GridAlignment);
-  writeEnumAttribute("CharacterAlignment", kCharacterAlignmentTable, grid.CharacterAlignment);
-  writeEnumAttribute("GridView", kGridViewTable, grid.GridView);
-  writeEnumAttribute("CharacterCountLocation", kCountLocationTable, grid.CharacterCountLocation);
+  writeEnumAttribute("LineAlignment", vkIDMLEnumTable::kLineAlignment, grid.LineAlignment);
+  writeEnumAttribute("GridAlignment", vkIDMLEnumTable::kGridAlignment, grid.GridAlignment);
+  writeEnumAttribute("CharacterAlignment", vkIDMLEnumTable::kCharacterAlignment,
+                     grid.CharacterAlignment);
+  writeEnumAttribute("GridView", vkIDMLEnumTable::kGridViewSettings, grid.GridView);
+  writeEnumAttribute("CharacterCountLocation", vkIDMLEnumTable::kCharacterCountLocation,
+                     grid.CharacterCountLocation);
   writeAttribute("CharacterCountSize", kCharacterCountSize);
   writeGridEnd(this, "StoryGridDataInformation", grid);
   return 0;
@@ -362,10 +355,10 @@ int32_t IDMLPreferenceWriter::writeMojikumiUiPreference() {
 int32_t IDMLPreferenceWriter::writeDataMergeOption() {
   const VKDataMergeOption &merge = documentData->dataMergeOption;
   int32_t fitting = merge.FittingOption;
-  if (targetVersion < kVersion14 && fitting >= kContentAwareFitting) fitting = 0;
+  if (targetVersion < vkInDesignVersion::kVersion14 && fitting >= kContentAwareFitting) fitting = 0;
   indent(1);
   beginElement("DataMergeOption");
-  writeEnumAttribute("FittingOption", kFittingOptionTable, fitting);
+  writeEnumAttribute("FittingOption", vkIDMLEnumTable::kFitting, fitting);
   writeBoolAttribute("CenterImage", bit(merge.flags, 0));
   writeBoolAttribute("LinkImages", bit(merge.flags, 1));
   writeBoolAttribute("RemoveBlankLines", bit(merge.flags, 2));
@@ -376,13 +369,6 @@ int32_t IDMLPreferenceWriter::writeDataMergeOption() {
 }
 
 int32_t IDMLPreferenceWriter::writePageItemDefault() {
-  constexpr int32_t kVersion12 = 3072;
-  constexpr int32_t kCornerOptionTable = 58;
-  constexpr int32_t kArrowHeadTable = 12;
-  constexpr int32_t kEndCapTable = 74;
-  constexpr int32_t kEndJoinTable = 75;
-  constexpr int32_t kStrokeAlignmentTable = 260;
-  constexpr int32_t kArrowHeadAlignmentTable = 13;
   constexpr double kDefaultRadius = 12;
   constexpr double kDefaultMiterLimit = 4;
   constexpr double kDefaultArrowHeadScale = 100;
@@ -398,7 +384,7 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
     return VKGetAttribute(defaults, id, &value) != nullptr;
   };
   auto corner = [&](const char *name, int32_t id, int32_t fallbackID) {
-    writeEnumAttribute(name, kCornerOptionTable,
+    writeEnumAttribute(name, vkIDMLEnumTable::kCornerOptions,
                        VKNormalizeCornerOption(static_cast<int32_t>(number(id, 0, fallbackID))));
   };
   auto color = [&](const char *name, int32_t id) {
@@ -446,14 +432,16 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   writeNumberAttribute("FillTint", number(kFillTintID, -1));
   writeNumberAttribute("StrokeWeight", number(kStrokeWeightID, 1));
   writeIntAttribute("MiterLimit", static_cast<int32_t>(number(kMiterLimitID, kDefaultMiterLimit)));
-  writeEnumAttribute("EndCap", kEndCapTable, static_cast<int32_t>(number(kEndCapID, 0)));
-  writeEnumAttribute("EndJoin", kEndJoinTable, static_cast<int32_t>(number(kEndJoinID, 0)));
+  writeEnumAttribute("EndCap", vkIDMLEnumTable::kEndCap,
+                     static_cast<int32_t>(number(kEndCapID, 0)));
+  writeEnumAttribute("EndJoin", vkIDMLEnumTable::kEndJoin,
+                     static_cast<int32_t>(number(kEndJoinID, 0)));
   writeAttribute("StrokeType",
                  context.values->strokeStyleName(
                      static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
-  writeEnumAttribute("LeftLineEnd", kArrowHeadTable,
+  writeEnumAttribute("LeftLineEnd", vkIDMLEnumTable::kArrowHead,
                      VKNormalizeArrowHead(static_cast<int32_t>(number(kLeftLineEndID, 0))));
-  writeEnumAttribute("RightLineEnd", kArrowHeadTable,
+  writeEnumAttribute("RightLineEnd", vkIDMLEnumTable::kArrowHead,
                      VKNormalizeArrowHead(static_cast<int32_t>(number(kRightLineEndID, 0))));
   color("StrokeColor", kStrokeColorID);
   writeNumberAttribute("StrokeTint", number(kStrokeTintID, -1));
@@ -464,11 +452,11 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   if (paints(kFillColorID)) writeBoolAttribute("OverprintFill", number(kOverprintFillID, 0) != 0);
   color("GapColor", kGapColorID);
   writeNumberAttribute("GapTint", number(kGapTintID, -1));
-  writeEnumAttribute("StrokeAlignment", kStrokeAlignmentTable,
+  writeEnumAttribute("StrokeAlignment", vkIDMLEnumTable::kTextStrokeAlign,
                      static_cast<int32_t>(number(kStrokeAlignmentID, 0)));
   writeBoolAttribute("Nonprinting", number(kNonprintingID, 0) != 0);
-  if (targetVersion >= kVersion12) {
-    writeEnumAttribute("ArrowHeadAlignment", kArrowHeadAlignmentTable,
+  if (targetVersion >= vkInDesignVersion::kVersion12) {
+    writeEnumAttribute("ArrowHeadAlignment", vkIDMLEnumTable::kArrowHeadAlignment,
                        static_cast<int32_t>(number(kArrowHeadAlignmentID, 0)));
     writeNumberAttribute("LeftArrowHeadScale",
                          number(kLeftArrowHeadScaleID, kDefaultArrowHeadScale));
@@ -490,7 +478,8 @@ int32_t IDMLPreferenceWriter::writeDataMerge() {
   if (merge.DataSourceFile == nullptr || merge.DataSourceFile->length() == 0) return 0;
   indent(1);
   beginElement("DataMerge");
-  writeEnumAttribute("DataSourceFileType", kDataSourceTypeTable, merge.DataSourceFileType);
+  writeEnumAttribute("DataSourceFileType", vkIDMLEnumTable::kDataSourceType,
+                     merge.DataSourceFileType);
   writeAttribute("DataSourceFile", VKDataSourceFilePath(merge.DataSourceFile));
   closeTag(true);
   return 0;

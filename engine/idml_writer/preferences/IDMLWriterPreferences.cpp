@@ -13,16 +13,15 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKLayoutPreferenceAttributeTables.h"
 #include "engine/model/VKViewPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKAppRegion.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
 
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion13_1 = 3344;
-constexpr int32_t kChapterNumberSourceTable = 35;
 constexpr int32_t kContinueFromPreviousDocument = 1;
 constexpr int32_t kMillimeters = 4;
 constexpr int32_t kCentimeters = 5;
@@ -211,7 +210,7 @@ int32_t IDMLPreferenceWriter::writePreferences() {
       own(&IDMLPreferenceWriter::writeHTMLExportPreference),
       own(&IDMLPreferenceWriter::writeEPubFixedLayoutExportPreference),
   };
-  const bool laterOrder = targetVersion >= kVersion13;
+  const bool laterOrder = targetVersion >= vkInDesignVersion::kVersion13;
   const PreferenceElement *elements = laterOrder ? orderB : orderA;
   const size_t count = laterOrder ? std::size(orderB) : std::size(orderA);
   for (size_t index = 0; index < count; ++index) {
@@ -231,7 +230,7 @@ int32_t IDMLPreferenceWriter::writeDocumentPreference() {
   const IDMLWriterTableRows rows(kVKDocumentPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("DocumentPreference");
-  if (targetVersion < kVersion13_1) {
+  if (targetVersion < vkInDesignVersion::kVersion13_1) {
     IDMLWriteAttributeRows(this, rows.inTableOrder(), &preference);
   } else {
     IDMLWriteAttributeRows(this,
@@ -305,7 +304,7 @@ int32_t IDMLPreferenceWriter::writePasteboardPreference() {
   indent(1);
   beginElement("PasteboardPreference");
   IDMLWriteAttributeRows(this,
-                         targetVersion < kVersion13_1
+                         targetVersion < vkInDesignVersion::kVersion13_1
                              ? rows.inOrder({"PasteboardMargins", "MinimumSpaceAboveAndBelow",
                                              "MatchPreviewBackgroundToThemeColor"})
                              : rows.inTableOrder(),
@@ -331,7 +330,7 @@ int32_t IDMLPreferenceWriter::writeViewPreference() {
   indent(1);
   beginElement("ViewPreference");
   const std::vector<const VKIDMLAttribute *> ordered =
-      targetVersion < kVersion13_1
+      targetVersion < vkInDesignVersion::kVersion13_1
           ? rows.inOrder({"PointsPerInch", "HorizontalCustomPoints", "VerticalCustomPoints",
                           "StrokeMeasurementUnits", "GuideSnaptoZone", "CursorKeyIncrement",
                           "HorizontalMeasurementUnits", "VerticalMeasurementUnits", "RulerOrigin",
@@ -363,7 +362,7 @@ int32_t IDMLPreferenceWriter::writeChapterNumberPreference() {
   indent(1);
   beginElement("ChapterNumberPreference");
   writeAttribute("ChapterNumber", "1");
-  writeEnumAttribute("ChapterNumberSource", kChapterNumberSourceTable,
+  writeEnumAttribute("ChapterNumberSource", vkIDMLEnumTable::kChapterNumberSources,
                      kContinueFromPreviousDocument);
   closeTag(false);
   indent(2);

@@ -13,42 +13,11 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKPrintPreference.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
-
-constexpr int32_t kVersion10 = 2560;
-constexpr int32_t kVersion13 = 3328;
-
-constexpr int32_t kBookletTypeTable = 27;
-constexpr int32_t kColorOutputTable = 41;
-constexpr int32_t kCRDTable = 43;
-constexpr int32_t kDataFormatTable = 62;
-constexpr int32_t kFlipTable = 95;
-constexpr int32_t kFontDownloadingTable = 99;
-constexpr int32_t kSendImageDataTable = 126;
-constexpr int32_t kMarkLineWeightTable = 162;
-constexpr int32_t kMarkTypeTable = 163;
-constexpr int32_t kPPDTable = 176;
-constexpr int32_t kPagePositionTable = 182;
-constexpr int32_t kPageRangeTable = 183;
-constexpr int32_t kPaperDimensionTable = 189;
-constexpr int32_t kPaperSizeTable = 190;
-constexpr int32_t kPostScriptLevelTable = 206;
-constexpr int32_t kPrintLayersTable = 209;
-constexpr int32_t kOrientationTable = 210;
-constexpr int32_t kScreeningTable = 211;
-constexpr int32_t kPrinterTable = 212;
-constexpr int32_t kProfileTable = 213;
-constexpr int32_t kIntentTable = 214;
-constexpr int32_t kScaleModeTable = 225;
-constexpr int32_t kActivePresetTable = 226;
-constexpr int32_t kSequenceTable = 228;
-constexpr int32_t kSignatureSizeTable = 230;
-constexpr int32_t kSourceSpaceTable = 234;
-constexpr int32_t kThumbnailsTable = 264;
-constexpr int32_t kTilingTable = 265;
-constexpr int32_t kTrappingTable = 269;
 
 constexpr int32_t kSeparations = 3;
 constexpr int32_t kInRIPSeparations = 4;
@@ -216,7 +185,7 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
   const uint64_t flags = preset.flags;
   auto flag = [&](const char *name, int number) { writeBoolAttribute(name, bit(flags, number)); };
   const char *elementName = booklet ? "PrintBookletPrintPreference" : "PrintPreference";
-  const bool laterOrder = targetVersion >= kVersion13;
+  const bool laterOrder = targetVersion >= vkInDesignVersion::kVersion13;
 
   auto bitmapGroup = [&] {
     if (!booklet) {
@@ -225,12 +194,14 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
     }
     flag("BitmapPrinting", 37);
     writeNumberAttribute("BitmapResolution", preset.BitmapResolution);
-    if (!booklet) writeEnumAttribute("PrintLayers", kPrintLayersTable, preset.PrintLayers);
+    if (!booklet)
+      writeEnumAttribute("PrintLayers", vkIDMLEnumTable::kPrintLayerOptions, preset.PrintLayers);
   };
 
   indent(1);
   beginElement(elementName);
-  if (targetVersion >= kVersion10 && !laterOrder) writeAttribute("PDFPassthrough", "false");
+  if (targetVersion >= vkInDesignVersion::kVersion10 && !laterOrder)
+    writeAttribute("PDFPassthrough", "false");
   if (booklet) {
     // The lists of a source document's booklet printing, escaped so that
     // their texts keep the element well-formed.
@@ -244,7 +215,7 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
   flag("Collating", 2);
   flag("ReverseOrder", 3);
   if (!booklet) {
-    writeEnumAttribute("Sequence", kSequenceTable, record.Sequence);
+    writeEnumAttribute("Sequence", vkIDMLEnumTable::kSequences, record.Sequence);
     flag("PrintSpreads", 4);
     flag("PrintMasterPages", 5);
   }
@@ -254,20 +225,22 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
   writeNumberAttribute("PaperOffset", record.PaperOffset);
   writeNumberAttribute("PaperGap", record.PaperGap);
   flag("PaperTransverse", 9);
-  writeEnumAttribute("PrintPageOrientation", kOrientationTable, record.PrintPageOrientation);
-  writeEnumAttribute("PagePosition", kPagePositionTable, record.PagePosition);
-  writeEnumAttribute("ScaleMode", kScaleModeTable, record.ScaleMode);
+  writeEnumAttribute("PrintPageOrientation", vkIDMLEnumTable::kPrintPageOrientation,
+                     record.PrintPageOrientation);
+  writeEnumAttribute("PagePosition", vkIDMLEnumTable::kPagePositions, record.PagePosition);
+  writeEnumAttribute("ScaleMode", vkIDMLEnumTable::kScaleModes, record.ScaleMode);
   writeNumberAttribute("ScaleWidth", record.ScaleWidth);
   writeNumberAttribute("ScaleHeight", record.ScaleHeight);
   flag("ScaleProportional", 10);
   if (!booklet) {
     flag("Thumbnails", 11);
-    writeEnumAttribute("ThumbnailsPerPage", kThumbnailsTable, record.ThumbnailsPerPage);
+    writeEnumAttribute("ThumbnailsPerPage", vkIDMLEnumTable::kThumbsPerPage,
+                       record.ThumbnailsPerPage);
     flag("Tile", 12);
-    writeEnumAttribute("TilingType", kTilingTable, record.TilingType);
+    writeEnumAttribute("TilingType", vkIDMLEnumTable::kTilingTypes, record.TilingType);
     writeNumberAttribute("TilingOverlap", record.TilingOverlap);
   } else {
-    writeEnumAttribute("PrintLayers", kPrintLayersTable, preset.PrintLayers);
+    writeEnumAttribute("PrintLayers", vkIDMLEnumTable::kPrintLayerOptions, preset.PrintLayers);
   }
   flag("AllPrinterMarks", 13);
   flag("CropMarks", 14);
@@ -275,7 +248,7 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
   flag("RegistrationMarks", 16);
   flag("ColorBars", 17);
   flag("PageInformationMarks", 18);
-  writeEnumAttribute("MarkLineWeight", kMarkLineWeightTable, preset.MarkLineWeight);
+  writeEnumAttribute("MarkLineWeight", vkIDMLEnumTable::kMarkLineWeight, preset.MarkLineWeight);
   writeNumberAttribute("MarkOffset", preset.MarkOffset);
   flag("UseDocumentBleedToPrint", 19);
   writeNumberAttribute("BleedTop", preset.BleedTop);
@@ -287,10 +260,10 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
   } else {
     flag("IncludeSlugToPrint", 20);
   }
-  writeEnumAttribute("ColorOutput", kColorOutputTable, preset.ColorOutput);
+  writeEnumAttribute("ColorOutput", vkIDMLEnumTable::kColorOutputModes, preset.ColorOutput);
   flag("TextAsBlack", 21);
-  writeEnumAttribute("Trapping", kTrappingTable, preset.Trapping);
-  writeEnumAttribute("Flip", kFlipTable, preset.Flip);
+  writeEnumAttribute("Trapping", vkIDMLEnumTable::kTrapping, preset.Trapping);
+  writeEnumAttribute("Flip", vkIDMLEnumTable::kFlip, preset.Flip);
   flag("Negative", 22);
   writeNumberAttribute("CompositeAngle", preset.CompositeAngle);
   writeNumberAttribute("CompositeFrequency", preset.CompositeFrequency);
@@ -302,13 +275,14 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
     writeNumberAttribute((name + "Angle").c_str(), preset.inkScreens[ink][1]);
     writeNumberAttribute((name + "Frequency").c_str(), preset.inkScreens[ink][0]);
   }
-  writeEnumAttribute("SendImageData", kSendImageDataTable, preset.SendImageData);
-  writeEnumAttribute("FontDownloading", kFontDownloadingTable, preset.FontDownloading);
+  writeEnumAttribute("SendImageData", vkIDMLEnumTable::kImageDataTypes, preset.SendImageData);
+  writeEnumAttribute("FontDownloading", vkIDMLEnumTable::kFontDownloading, preset.FontDownloading);
   flag("DownloadPPDFonts", 29);
-  writeEnumAttribute("PostScriptLevel", kPostScriptLevelTable, preset.PostScriptLevel == 3 ? 1 : 0);
-  writeEnumAttribute("DataFormat", kDataFormatTable, preset.DataFormat);
-  writeEnumAttribute("SourceSpace", kSourceSpaceTable, preset.SourceSpace);
-  writeEnumAttribute("Intent", kIntentTable, preset.Intent);
+  writeEnumAttribute("PostScriptLevel", vkIDMLEnumTable::kPostScriptLevels,
+                     preset.PostScriptLevel == 3 ? 1 : 0);
+  writeEnumAttribute("DataFormat", vkIDMLEnumTable::kDataFormat, preset.DataFormat);
+  writeEnumAttribute("SourceSpace", vkIDMLEnumTable::kSourceSpaces, preset.SourceSpace);
+  writeEnumAttribute("Intent", vkIDMLEnumTable::kRenderingIntent, preset.Intent);
   if (booklet) flag("PreserveColorNumbers", 36);
   flag("OPIImageReplacement", 30);
   flag("OmitEPS", 31);
@@ -386,7 +360,7 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
   if (!printer.empty()) {
     indent(3);
     if (printer == "kPrepress File") {
-      writeEnumProperty("Printer", kPrinterTable, 0);
+      writeEnumProperty("Printer", vkIDMLEnumTable::kPrinter, 0);
     } else {
       writeStringProperty("Printer", printer.c_str(), false);
     }
@@ -394,13 +368,14 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
   indent(3);
   const std::string ppd = escaped(preset.PPD, kVKEscapeSet11);
   if (ppd == "kDevice Independent") {
-    writeEnumProperty("PPD", kPPDTable, 0);
+    writeEnumProperty("PPD", vkIDMLEnumTable::kPPDValues, 0);
   } else {
     writeStringProperty("PPD", ppd.empty() ? "$ID/" : ppd.c_str(), false);
   }
   if (preset.paperSizeKind == -1 || preset.paperSizeKind == -2) {
     indent(3);
-    writeEnumProperty("PaperSize", kPaperSizeTable, preset.paperSizeKind == -1 ? 1 : 0);
+    writeEnumProperty("PaperSize", vkIDMLEnumTable::kPaperSizes,
+                      preset.paperSizeKind == -1 ? 1 : 0);
   } else {
     const std::string paper = escaped(preset.PaperSize, kVKEscapeSet17);
     if (!paper.empty()) {
@@ -413,37 +388,37 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
         std::pair<const char *, double>{"PaperWidth", preset.PaperWidth}}) {
     indent(3);
     if (value <= 0) {
-      writeEnumProperty(name, kPaperDimensionTable, 0);
+      writeEnumProperty(name, vkIDMLEnumTable::kPaperSize, 0);
     } else {
       writeUnitProperty(name, value);
     }
   }
   indent(3);
-  writeEnumProperty("MarkType", kMarkTypeTable, preset.MarkType);
+  writeEnumProperty("MarkType", vkIDMLEnumTable::kMarkTypes, preset.MarkType);
   indent(3);
   const bool separations =
       preset.ColorOutput == kSeparations || preset.ColorOutput == kInRIPSeparations;
   if (separations && !separation.empty()) {
     writeStringProperty("Screening", separation.c_str(), false);
   } else {
-    writeEnumProperty("Screening", kScreeningTable, preset.Screening);
+    writeEnumProperty("Screening", vkIDMLEnumTable::kPrinterPresetTypes, preset.Screening);
   }
   indent(3);
   const std::string profile = escaped(preset.profileName, kVKEscapeSet9);
   if (!profile.empty()) {
     writeStringProperty("Profile", profile.c_str(), false);
   } else {
-    writeEnumProperty("Profile", kProfileTable, preset.Profile);
+    writeEnumProperty("Profile", vkIDMLEnumTable::kProfile, preset.Profile);
   }
   indent(3);
-  writeEnumProperty("CRD", kCRDTable, preset.CRD);
+  writeEnumProperty("CRD", vkIDMLEnumTable::kColorRenderingDictionary, preset.CRD);
   auto activePreset = [&] {
     indent(3);
     const std::string name = escaped(preset.ActivePrinterPreset, kVKEscapeSet17);
     if (!name.empty() && name != "kPrSt_DefaultName") {
       writeStringProperty("ActivePrinterPreset", name.c_str(), false);
     } else {
-      writeEnumProperty("ActivePrinterPreset", kActivePresetTable,
+      writeEnumProperty("ActivePrinterPreset", vkIDMLEnumTable::kScreening,
                         preset.customPreset != 0 ? 1 : 0);
     }
   };
@@ -455,7 +430,7 @@ int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object
     if (preset.pageRangeKind != 0 && !range.empty() && range != "AllPages") {
       writeStringProperty("PageRange", range.c_str(), false);
     } else {
-      writeEnumProperty("PageRange", kPageRangeTable, 0);
+      writeEnumProperty("PageRange", vkIDMLEnumTable::kPageRange, 0);
     }
   }
   const struct {
@@ -490,11 +465,12 @@ int32_t IDMLPreferenceWriter::writePrintBookletOption() {
   const VKPrintBookletOptionRec &booklet = options ? options->record : fixed;
   indent(1);
   beginElement("PrintBookletOption");
-  writeEnumAttribute("BookletType", kBookletTypeTable, booklet.BookletType);
+  writeEnumAttribute("BookletType", vkIDMLEnumTable::kBookletTypeOptions, booklet.BookletType);
   writeNumberAttribute("SpaceBetweenPages", booklet.SpaceBetweenPages);
   writeNumberAttribute("BleedBetweenPages", booklet.BleedBetweenPages);
   writeNumberAttribute("Creep", booklet.Creep);
-  writeEnumAttribute("SignatureSize", kSignatureSizeTable, booklet.SignatureSize);
+  writeEnumAttribute("SignatureSize", vkIDMLEnumTable::kSignatureSizeOptions,
+                     booklet.SignatureSize);
   writeNumberAttribute("TopMargin", booklet.TopMargin);
   writeNumberAttribute("BottomMargin", booklet.BottomMargin);
   writeNumberAttribute("LeftMargin", booklet.LeftMargin);
@@ -506,7 +482,7 @@ int32_t IDMLPreferenceWriter::writePrintBookletOption() {
   indent(2);
   beginProperties();
   indent(3);
-  writeEnumProperty("PageRange", kPageRangeTable, 0);
+  writeEnumProperty("PageRange", vkIDMLEnumTable::kPageRange, 0);
   indent(2);
   endProperties();
   indent(1);

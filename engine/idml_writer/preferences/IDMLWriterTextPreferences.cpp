@@ -11,30 +11,13 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKTextPreferenceAttributeTables.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
-
-constexpr int32_t kVersion12 = 3072;
-constexpr int32_t kVersion13 = 3328;
-constexpr int32_t kVersion13_1 = 3344;
-
-constexpr int32_t kFootnoteBaselineOffsetTable = 91;
-constexpr int32_t kMarkerPositioningTable = 103;
-constexpr int32_t kFootnoteNumberingTable = 104;
-constexpr int32_t kShowPrefixSuffixTable = 105;
-constexpr int32_t kRestartNumberingTable = 106;
-constexpr int32_t kGIFPaletteTable = 108;
-constexpr int32_t kImageConversionTable = 125;
-constexpr int32_t kJPEGFormatTable = 138;
-constexpr int32_t kJPEGQualityTable = 139;
-constexpr int32_t kNothingTable = 169;
-constexpr int32_t kUntaggedTablesTable = 283;
-constexpr int32_t kFileEncodingTable = 284;
-constexpr int32_t kImportStyleTable = 285;
-constexpr int32_t kStylesheetTable = 286;
 
 bool bit(uint32_t flags, int number) { return (flags >> number) & 1u; }
 
@@ -49,7 +32,7 @@ int32_t IDMLPreferenceWriter::writeXMLPreference() {
   const VKXMLPreference &xml = documentData->xmlPreference;
   indent(1);
   beginElement("XMLPreference");
-  if (targetVersion >= kVersion13) {
+  if (targetVersion >= vkInDesignVersion::kVersion13) {
     writeBoolAttribute("DeleteElementOnContentDeletion",
                        static_cast<int16_t>(xml.DeleteElementOnContentDeletion) != 0);
   }
@@ -97,11 +80,12 @@ int32_t IDMLPreferenceWriter::writeXMLImportPreference() {
   const VKXMLImportPreference &import = documentData->xmlImportPreference;
   const uint32_t flags = import.flags;
   auto importStyle = [&] {
-    writeEnumAttribute("ImportStyle", kImportStyleTable, import.ImportStyle != 0 ? 1 : 0);
+    writeEnumAttribute("ImportStyle", vkIDMLEnumTable::kXMLImportStyles,
+                       import.ImportStyle != 0 ? 1 : 0);
   };
   indent(1);
   beginElement("XMLImportPreference");
-  const bool laterOrder = targetVersion >= kVersion13_1;
+  const bool laterOrder = targetVersion >= vkInDesignVersion::kVersion13_1;
   if (laterOrder) {
     writeBoolAttribute("ImportToSelected", bit(flags, 6));
     importStyle();
@@ -126,7 +110,7 @@ int32_t IDMLPreferenceWriter::writeXMLImportPreference() {
   if (!transform.empty()) {
     writeFileProperty("TransformFilename", transform.c_str());
   } else {
-    writeEnumProperty("TransformFilename", kStylesheetTable, 0);
+    writeEnumProperty("TransformFilename", vkIDMLEnumTable::kXMLTransformFile, 0);
   }
   indent(3);
   writeString("<TransformParameters>\n");
@@ -154,20 +138,23 @@ int32_t IDMLPreferenceWriter::writeXMLExportPreference() {
   beginElement("XMLExportPreference");
   writeBoolAttribute("ViewAfterExport", bit(first, 0));
   writeBoolAttribute("ExportFromSelected", bit(first, 1));
-  writeEnumAttribute("FileEncoding", kFileEncodingTable, xml.FileEncoding);
+  writeEnumAttribute("FileEncoding", vkIDMLEnumTable::kXMLFileEncoding, xml.FileEncoding);
   writeBoolAttribute("Ruby", bit(first, 2));
   writeBoolAttribute("ExcludeDtd", bit(first, 3));
   writeBoolAttribute("CopyOriginalImages", bit(first, 4));
   writeBoolAttribute("CopyOptimizedImages", static_cast<int16_t>(xml.CopyOptimizedImages) != 0);
   writeBoolAttribute("CopyFormattedImages", bit(second, 0));
-  writeEnumAttribute("ImageConversion", kImageConversionTable, xml.ImageConversion);
-  writeEnumAttribute("GIFOptionsPalette", kGIFPaletteTable, xml.GIFOptionsPalette);
+  writeEnumAttribute("ImageConversion", vkIDMLEnumTable::kImageConversion, xml.ImageConversion);
+  writeEnumAttribute("GIFOptionsPalette", vkIDMLEnumTable::kGIFOptionsPalette,
+                     xml.GIFOptionsPalette);
   writeBoolAttribute("GIFOptionsInterlaced", bit(second, 1));
-  writeEnumAttribute("JPEGOptionsQuality", kJPEGQualityTable, xml.JPEGOptionsQuality);
-  writeEnumAttribute("JPEGOptionsFormat", kJPEGFormatTable, xml.JPEGOptionsFormat);
+  writeEnumAttribute("JPEGOptionsQuality", vkIDMLEnumTable::kJPEGOptionsQuality,
+                     xml.JPEGOptionsQuality);
+  writeEnumAttribute("JPEGOptionsFormat", vkIDMLEnumTable::kJPEGOptionsFormat,
+                     xml.JPEGOptionsFormat);
   writeBoolAttribute("AllowTransform", bit(second, 2));
   writeBoolAttribute("CharacterReferences", xml.CharacterReferences != 0);
-  writeEnumAttribute("ExportUntaggedTablesFormat", kUntaggedTablesTable,
+  writeEnumAttribute("ExportUntaggedTablesFormat", vkIDMLEnumTable::kXMLExportUntaggedTablesFormat,
                      xml.ExportUntaggedTablesFormat);
   closeTag(false);
   indent(2);
@@ -177,14 +164,14 @@ int32_t IDMLPreferenceWriter::writeXMLExportPreference() {
   if (!browser.empty()) {
     writeFileProperty("PreferredBrowser", browser.c_str());
   } else {
-    writeEnumProperty("PreferredBrowser", kNothingTable, 0);
+    writeEnumProperty("PreferredBrowser", vkIDMLEnumTable::kNothing, 0);
   }
   indent(3);
   const std::string transform = VKEscapeIDMLString(xml.TransformFilename, kVKEscapeSet523);
   if (!transform.empty()) {
     writeFileProperty("TransformFilename", transform.c_str());
   } else {
-    writeEnumProperty("TransformFilename", kStylesheetTable, 0);
+    writeEnumProperty("TransformFilename", vkIDMLEnumTable::kXMLTransformFile, 0);
   }
   indent(2);
   endProperties();
@@ -200,11 +187,14 @@ int32_t IDMLPreferenceWriter::writeExportForWebPreference() {
   writeBoolAttribute("CopyFormattedImages", bit(web.flags, 0));
   writeBoolAttribute("CopyOptimizedImages", bit(web.flags, 1));
   writeBoolAttribute("CopyOriginalImages", bit(web.flags, 2));
-  writeEnumAttribute("ImageConversion", kImageConversionTable, web.ImageConversion);
-  writeEnumAttribute("GIFOptionsPalette", kGIFPaletteTable, web.GIFOptionsPalette);
+  writeEnumAttribute("ImageConversion", vkIDMLEnumTable::kImageConversion, web.ImageConversion);
+  writeEnumAttribute("GIFOptionsPalette", vkIDMLEnumTable::kGIFOptionsPalette,
+                     web.GIFOptionsPalette);
   writeBoolAttribute("GIFOptionsInterlaced", bit(web.flags, 3));
-  writeEnumAttribute("JPEGOptionsQuality", kJPEGQualityTable, web.JPEGOptionsQuality);
-  writeEnumAttribute("JPEGOptionsFormat", kJPEGFormatTable, web.JPEGOptionsFormat);
+  writeEnumAttribute("JPEGOptionsQuality", vkIDMLEnumTable::kJPEGOptionsQuality,
+                     web.JPEGOptionsQuality);
+  writeEnumAttribute("JPEGOptionsFormat", vkIDMLEnumTable::kJPEGOptionsFormat,
+                     web.JPEGOptionsFormat);
   closeTag(true);
   return 0;
 }
@@ -282,8 +272,8 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
     }
     return std::string(kind) + fallback;
   };
-  const bool straddling = targetVersion >= kVersion12;
-  const bool laterOrder = targetVersion >= kVersion13_1;
+  const bool straddling = targetVersion >= vkInDesignVersion::kVersion12;
+  const bool laterOrder = targetVersion >= vkInDesignVersion::kVersion13_1;
   indent(1);
   beginElement("FootnoteOption");
   if (straddling && laterOrder) flag("EnableStraddling", 8);
@@ -299,7 +289,7 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   writeAttribute("SeparatorText", VKEscapeIDMLString(footnote.separatorText, kVKEscapeSet11));
   writeNumberAttribute("SpaceBetween", footnote.SpaceBetween);
   writeNumberAttribute("Spacer", footnote.Spacer);
-  writeEnumAttribute("FootnoteFirstBaselineOffset", kFootnoteBaselineOffsetTable,
+  writeEnumAttribute("FootnoteFirstBaselineOffset", vkIDMLEnumTable::kFirstBaseline,
                      static_cast<int32_t>(footnote.FootnoteFirstBaselineOffset));
   writeNumberAttribute("FootnoteMinimumFirstBaselineOffset",
                        footnote.FootnoteMinimumFirstBaselineOffset);
@@ -328,12 +318,14 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   indent(2);
   beginProperties();
   indent(3);
-  writeEnumProperty("FootnoteNumberingStyle", kFootnoteNumberingTable,
+  writeEnumProperty("FootnoteNumberingStyle", vkIDMLEnumTable::kFootnoteNumberingStyle,
                     VKNormalizeNumberingStyle(footnote.FootnoteNumberingStyle));
   indent(3);
-  writeEnumProperty("RestartNumbering", kRestartNumberingTable, footnote.RestartNumbering);
+  writeEnumProperty("RestartNumbering", vkIDMLEnumTable::kFootnoteRestarting,
+                    footnote.RestartNumbering);
   indent(3);
-  writeEnumProperty("ShowPrefixSuffix", kShowPrefixSuffixTable, footnote.ShowPrefixSuffix);
+  writeEnumProperty("ShowPrefixSuffix", vkIDMLEnumTable::kFootnotePrefixSuffix,
+                    footnote.ShowPrefixSuffix);
   int32_t marker = 0;
   if (footnote.markerPosition != 0) {
     marker = 1;
@@ -343,7 +335,7 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
     marker = 3;
   }
   indent(3);
-  writeEnumProperty("MarkerPositioning", kMarkerPositioningTable, marker);
+  writeEnumProperty("MarkerPositioning", vkIDMLEnumTable::kFootnoteMarkerPositioning, marker);
   indent(3);
   writeObjectProperty("RuleType", context.values->strokeStyleName(footnote.RuleType, 0).c_str());
   indent(3);

@@ -1,4 +1,5 @@
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 
 #include <array>
 #include <cstring>
@@ -7,17 +8,6 @@
 namespace {
 
 // Enumeration-name tables of the effect attributes.
-constexpr int32_t kBevelDirectionTable = 22;
-constexpr int32_t kBevelStyleTable = 23;
-constexpr int32_t kBevelTechniqueTable = 24;
-constexpr int32_t kBlendModeTable = 25;
-constexpr int32_t kCornerTypeTable = 89;
-constexpr int32_t kFeatherModeTable = 90;
-constexpr int32_t kFollowShapeModeTable = 98;
-constexpr int32_t kGlowTechniqueTable = 109;
-constexpr int32_t kGradientTypeTable = 111;
-constexpr int32_t kGlowSourceTable = 137;
-constexpr int32_t kDropShadowModeTable = 229;
 
 constexpr double kLargestInnerShadowSize = 144;
 
@@ -31,7 +21,7 @@ double innerShadowSize(double size) {
 
 using Blending = VKBlendingSetting;
 constexpr VKIDMLAttribute kBlending[] = {
-    VKIDMLEnumeration<&Blending::blendMode>("BlendMode", kBlendModeTable),
+    VKIDMLEnumeration<&Blending::blendMode>("BlendMode", vkIDMLEnumTable::kBlendMode),
     VKIDMLNumber<&Blending::opacity>("Opacity"),
     VKIDMLBit<&Blending::flags>("KnockoutGroup", kVKBlendingKnockoutGroup),
     VKIDMLBit<&Blending::flags>("IsolateBlending", kVKBlendingIsolateBlending),
@@ -41,8 +31,8 @@ using DropShadow = VKDropShadowSetting;
 constexpr VKIDMLAttribute kDropShadow[] = {
     VKIDMLNumber<&DropShadow::distance>("Distance", kRead),
     VKIDMLNumber<&DropShadow::angle>("Angle", kRead),
-    VKIDMLEnumeration<&DropShadow::mode>("Mode", kDropShadowModeTable),
-    VKIDMLEnumeration<&DropShadow::blendMode>("BlendMode", kBlendModeTable),
+    VKIDMLEnumeration<&DropShadow::mode>("Mode", vkIDMLEnumTable::kShadowMode),
+    VKIDMLEnumeration<&DropShadow::blendMode>("BlendMode", vkIDMLEnumTable::kBlendMode),
     VKIDMLNumber<&DropShadow::opacity>("Opacity"),
     VKIDMLNumber<&DropShadow::xOffset>("XOffset"),
     VKIDMLNumber<&DropShadow::yOffset>("YOffset"),
@@ -57,10 +47,10 @@ constexpr VKIDMLAttribute kDropShadow[] = {
 
 using Feather = VKFeatherSetting;
 constexpr VKIDMLAttribute kFeather[] = {
-    VKIDMLEnumeration<&Feather::mode>("Mode", kFeatherModeTable, kVKIDMLAttributeReadWrite,
-                                      standardFeather),
+    VKIDMLEnumeration<&Feather::mode>("Mode", vkIDMLEnumTable::kFeatherMode,
+                                      kVKIDMLAttributeReadWrite, standardFeather),
     VKIDMLNumber<&Feather::width>("Width"),
-    VKIDMLEnumeration<&Feather::cornerType>("CornerType", kCornerTypeTable),
+    VKIDMLEnumeration<&Feather::cornerType>("CornerType", vkIDMLEnumTable::kFeatherCornerType),
     VKIDMLNumber<&Feather::noise>("Noise"),
     VKIDMLNumber<&Feather::chokeAmount>("ChokeAmount"),
 };
@@ -71,7 +61,7 @@ constexpr VKIDMLAttribute kInnerShadow[] = {
     VKIDMLNumber<&InnerShadow::yOffset>("YOffset", kRead),
     VKIDMLBoolean<&InnerShadow::applied>("Applied"),
     VKIDMLColor<&InnerShadow::effectColor>("EffectColor", kVKIDMLEffectColorSkipsNone),
-    VKIDMLEnumeration<&InnerShadow::blendMode>("BlendMode", kBlendModeTable),
+    VKIDMLEnumeration<&InnerShadow::blendMode>("BlendMode", vkIDMLEnumTable::kBlendMode),
     VKIDMLNumber<&InnerShadow::opacity>("Opacity"),
     VKIDMLNumber<&InnerShadow::angle>("Angle"),
     VKIDMLNumber<&InnerShadow::distance>("Distance"),
@@ -86,11 +76,11 @@ template <typename Glow>
 constexpr std::array<VKIDMLAttribute, 8> glowRows() {
   return {
       VKIDMLBoolean<&Glow::applied>("Applied"),
-      VKIDMLEnumeration<&Glow::blendMode>("BlendMode", kBlendModeTable),
+      VKIDMLEnumeration<&Glow::blendMode>("BlendMode", vkIDMLEnumTable::kBlendMode),
       VKIDMLNumber<&Glow::opacity>("Opacity"),
       VKIDMLNumber<&Glow::noise>("Noise"),
       VKIDMLColor<&Glow::effectColor>("EffectColor", kVKIDMLEffectColorSkipsNone),
-      VKIDMLEnumeration<&Glow::technique>("Technique", kGlowTechniqueTable),
+      VKIDMLEnumeration<&Glow::technique>("Technique", vkIDMLEnumTable::kGlowTechnique),
       VKIDMLNumber<&Glow::spread>("Spread"),
       VKIDMLNumber<&Glow::size>("Size"),
   };
@@ -99,26 +89,27 @@ constexpr std::array<VKIDMLAttribute, 8> glowRows() {
 constexpr auto kOuterGlow = glowRows<VKOuterGlowSetting>();
 constexpr auto kInnerGlow =
     VKIDMLJoinRows(glowRows<VKInnerGlowSetting>(),
-                   std::array<VKIDMLAttribute, 1>{
-                       VKIDMLEnumeration<&VKInnerGlowSetting::source>("Source", kGlowSourceTable)});
+                   std::array<VKIDMLAttribute, 1>{VKIDMLEnumeration<&VKInnerGlowSetting::source>(
+                       "Source", vkIDMLEnumTable::kInnerGlowSource)});
 
 using Bevel = VKBevelAndEmbossSetting;
 constexpr VKIDMLAttribute kBevelAndEmboss[] = {
     VKIDMLBoolean<&Bevel::applied>("Applied"),
-    VKIDMLEnumeration<&Bevel::style>("Style", kBevelStyleTable),
-    VKIDMLEnumeration<&Bevel::technique>("Technique", kBevelTechniqueTable),
+    VKIDMLEnumeration<&Bevel::style>("Style", vkIDMLEnumTable::kBevelAndEmbossStyle),
+    VKIDMLEnumeration<&Bevel::technique>("Technique", vkIDMLEnumTable::kBevelAndEmbossTechnique),
     VKIDMLNumber<&Bevel::depth>("Depth"),
-    VKIDMLEnumeration<&Bevel::direction>("Direction", kBevelDirectionTable),
+    VKIDMLEnumeration<&Bevel::direction>("Direction", vkIDMLEnumTable::kBevelAndEmbossDirection),
     VKIDMLNumber<&Bevel::size>("Size"),
     VKIDMLNumber<&Bevel::soften>("Soften"),
     VKIDMLNumber<&Bevel::angle>("Angle"),
     VKIDMLNumber<&Bevel::altitude>("Altitude"),
     VKIDMLBoolean<&Bevel::useGlobalLight>("UseGlobalLight"),
     VKIDMLColor<&Bevel::highlightColor>("HighlightColor", kVKIDMLEffectColorSkipsNothingElse),
-    VKIDMLEnumeration<&Bevel::highlightBlendMode>("HighlightBlendMode", kBlendModeTable),
+    VKIDMLEnumeration<&Bevel::highlightBlendMode>("HighlightBlendMode",
+                                                  vkIDMLEnumTable::kBlendMode),
     VKIDMLNumber<&Bevel::highlightOpacity>("HighlightOpacity"),
     VKIDMLColor<&Bevel::shadowColor>("ShadowColor", kVKIDMLEffectColorSkipsNothingElse),
-    VKIDMLEnumeration<&Bevel::shadowBlendMode>("ShadowBlendMode", kBlendModeTable),
+    VKIDMLEnumeration<&Bevel::shadowBlendMode>("ShadowBlendMode", vkIDMLEnumTable::kBlendMode),
     VKIDMLNumber<&Bevel::shadowOpacity>("ShadowOpacity"),
 };
 
@@ -126,7 +117,7 @@ using Satin = VKSatinSetting;
 constexpr VKIDMLAttribute kSatin[] = {
     VKIDMLBoolean<&Satin::applied>("Applied"),
     VKIDMLColor<&Satin::effectColor>("EffectColor", kVKIDMLEffectColorSkipsNone),
-    VKIDMLEnumeration<&Satin::blendMode>("BlendMode", kBlendModeTable),
+    VKIDMLEnumeration<&Satin::blendMode>("BlendMode", vkIDMLEnumTable::kBlendMode),
     VKIDMLNumber<&Satin::opacity>("Opacity"),
     VKIDMLNumber<&Satin::angle>("Angle"),
     VKIDMLNumber<&Satin::distance>("Distance"),
@@ -143,15 +134,15 @@ constexpr VKIDMLAttribute kDirectionalFeather[] = {
     VKIDMLNumber<&DirectionalFeather::bottomWidth>("BottomWidth"),
     VKIDMLNumber<&DirectionalFeather::chokeAmount>("ChokeAmount"),
     VKIDMLNumber<&DirectionalFeather::angle>("Angle"),
-    VKIDMLEnumeration<&DirectionalFeather::followShapeMode>("FollowShapeMode",
-                                                            kFollowShapeModeTable),
+    VKIDMLEnumeration<&DirectionalFeather::followShapeMode>(
+        "FollowShapeMode", vkIDMLEnumTable::kFollowShapeModeOptions),
     VKIDMLNumber<&DirectionalFeather::noise>("Noise"),
 };
 
 using GradientFeather = VKGradientFeatherSetting;
 constexpr VKIDMLAttribute kGradientFeather[] = {
     VKIDMLBoolean<&GradientFeather::applied>("Applied"),
-    VKIDMLEnumeration<&GradientFeather::type>("Type", kGradientTypeTable),
+    VKIDMLEnumeration<&GradientFeather::type>("Type", vkIDMLEnumTable::kGradientType),
     VKIDMLNumber<&GradientFeather::angle>("Angle"),
     VKIDMLNumber<&GradientFeather::length>("Length"),
     VKIDMLPoint<&GradientFeather::gradientStart>("GradientStart"),
