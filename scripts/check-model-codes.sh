@@ -116,13 +116,10 @@ ALLOWED = {
 # (name, value): three-or-four-digit constants that two or more files still
 # declare, each waiting to be replaced by its generated name.
 SHARED_ALLOWED = {
-    ('kArabicLanguage', 115): 'language code',
     ('kBulletCharacter', 8226): 'shared model code',
-    ('kCharacterStyleRangeKind', 269): 'model class kind',
     ('kDefaultResolution', 300): 'shared model code',
     ('kFirstPartBytes', 512): 'shared model code',
     ('kHeaderSize', 512): 'OLE and QuarkXPress header bytes',
-    ('kHebrewLanguage', 114): 'language code',
     ('kHeight', 792): 'test data',
     ('kInternalNameTag', 513): 'shared model code',
     ('kLetterHeight', 792): 'shared model code',

@@ -14,6 +14,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKCharAttribs.h"
@@ -38,7 +39,6 @@ constexpr char16_t kFootnoteAnchor = 0xEF13;
 constexpr char16_t kBookmarkAnchor = 0xEF1D;
 constexpr char16_t kPageNumber = 0x18;
 constexpr int32_t kMarkerBase = 0x52500000;
-constexpr int32_t kCharacterStyleRangeKind = 269;
 
 constexpr int32_t tag(const char (&code)[5]) { return static_cast<int32_t>(VKFileTypeCode(code)); }
 
@@ -650,7 +650,7 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
     bool linkEnded = false;
     bool linkUnderlined = false;
     int32_t endState = 0;
-    const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(kCharacterStyleRangeKind);
+    const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyleRange);
     int64_t start = 0;
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t formatIndex = runs[index * 2];

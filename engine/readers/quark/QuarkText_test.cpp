@@ -15,6 +15,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKCharAttribs.h"
@@ -42,7 +43,6 @@ using vkReader::QuarkParagraphExtras;
 
 constexpr int32_t kNone = 14;
 constexpr int32_t kParagraphStyleRangeKind = 258;
-constexpr int32_t kCharacterStyleRangeKind = 269;
 
 constexpr int32_t tag(char a, char b, char c, char d) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
@@ -536,8 +536,8 @@ TEST(QuarkTextTest, StoryConversion) {
   ASSERT_EQ(text.doc->storyConverter.convertStory(link.get()), 0);
   const VKRef<VKArray> &characters = text.storyOf(link.get())->record.characterRuns;
   ASSERT_EQ(characters.get()->count(), 7);
-  EXPECT_EQ(rangeValue(runAt(characters, 3), kCharacterStyleRangeKind, "Underline"), 1);
-  EXPECT_EQ(rangeValue(runAt(characters, 6), kCharacterStyleRangeKind, "Underline"), 0);
+  EXPECT_EQ(rangeValue(runAt(characters, 3), vkIDMLKind::kCharacterStyleRange, "Underline"), 1);
+  EXPECT_EQ(rangeValue(runAt(characters, 6), vkIDMLKind::kCharacterStyleRange, "Underline"), 0);
 
   // Text on a path keeps its story in the second link.
   auto path = text.textBox(u"on path\r", {{plain, 7}}, {{0, 7}});

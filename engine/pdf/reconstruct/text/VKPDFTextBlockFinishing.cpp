@@ -12,6 +12,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionServices.h"
@@ -37,8 +38,6 @@ constexpr int32_t kListLevelCount = 9;
 constexpr double kListLevelTolerance = 2;
 constexpr double kEmptyListLevel = kVKPDFUnsetBound;
 
-constexpr int32_t kArabicLanguage = 115;
-constexpr int32_t kHebrewLanguage = 114;
 constexpr int32_t kAlignRight = 2;
 
 bool endsParagraph(const VKPDFTextLine &line) {
@@ -258,11 +257,11 @@ void VKPDFRegisterParagraphs(VKPDFContext *context) {
       block->flags |= kVKPDFBlockAlignedRight;
     if (characters > 0 && arabic > 0.25 * characters) {
       paragraph.rightToLeftMark = kVKPDFParagraphArabic;
-      paragraph.languageNumber = kArabicLanguage;
+      paragraph.languageNumber = kVKLanguageNumberArabic;
       paragraph.alignment = kAlignRight;
     } else if (characters > 0 && hebrew > 0.25 * characters) {
       paragraph.rightToLeftMark = kVKPDFParagraphHebrew;
-      paragraph.languageNumber = kHebrewLanguage;
+      paragraph.languageNumber = kVKLanguageNumberHebrew;
       paragraph.alignment = kAlignRight;
     }
     VKPDFRegisterParaAttributes(context, &paragraph, characters);

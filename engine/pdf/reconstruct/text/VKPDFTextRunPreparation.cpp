@@ -14,6 +14,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
@@ -57,8 +58,6 @@ constexpr char16_t kLineFeed = 10;
 constexpr char16_t kFirstPrintable = 32;
 constexpr char16_t kByteOrderMark = 0xFEFF;
 constexpr char16_t kZeroWidthSpace = 0x200B;
-constexpr int32_t kArabicLanguage = 115;
-constexpr int32_t kHebrewLanguage = 114;
 // Style bit 1 and the text-state bit that sets it.
 constexpr uint32_t kSecondStyleMark = 1u << 1;
 constexpr uint32_t kSecondStyleSource = 1u << 7;
@@ -295,8 +294,8 @@ void markScript(VKPDFTextRecord &text, VKPDFTextChar *character) {
   uint16_t marks = character->flags;
   VKPDFMarkRightToLeftChar(character->code, &marks);
   character->flags = marks;
-  if ((marks & kVKPDFCharArabic) != 0) text.languageCode = kArabicLanguage;
-  if ((marks & kVKPDFCharHebrew) != 0) text.languageCode = kHebrewLanguage;
+  if ((marks & kVKPDFCharArabic) != 0) text.languageCode = kVKLanguageNumberArabic;
+  if ((marks & kVKPDFCharHebrew) != 0) text.languageCode = kVKLanguageNumberHebrew;
 }
 
 // The letters a Latin ligature glyph became (the last count characters of
