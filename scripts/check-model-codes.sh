@@ -121,7 +121,6 @@ SHARED_ALLOWED = {
     ('kFirstPartBytes', 512): 'shared model code',
     ('kHeaderSize', 512): 'OLE and QuarkXPress header bytes',
     ('kHeight', 792): 'test data',
-    ('kInternalNameTag', 513): 'shared model code',
     ('kLetterHeight', 792): 'shared model code',
     ('kLetterWidth', 612): 'shared model code',
     ('kRed', 255): 'test data',

@@ -37,7 +37,6 @@ constexpr int32_t kSwatchKindGradient = 5;
 constexpr int32_t kColorFlags = 11;
 constexpr int32_t kInkSelfFlags = 897;
 constexpr int32_t kInkNameFlags = 521;
-constexpr int16_t kInternalNameTag = 513;
 
 VKRef<VKColorData> newSwatch(int32_t creatorID) {
   auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
@@ -173,7 +172,7 @@ int32_t IDMLGraphicReader::readInk() {
       record.selfText = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("Ink", kInkSelfFlags));
     } else if (name == "Name") {
       record.Name = VKRef<VKString>::adopt(in_.tokenAsPlainString(kColorFlags));
-      record.builtIn = record.Name->tag() == kInternalNameTag ? 1 : 0;
+      record.builtIn = record.Name->tag() == IDMLTokenReader::kInternalNameTag ? 1 : 0;
     } else if (name == "AliasInkName") {
       record.AliasInkName = VKRef<VKString>::adopt(in_.tokenAsPlainString(kColorFlags));
     } else if (name == "Angle") {

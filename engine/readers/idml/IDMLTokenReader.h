@@ -50,6 +50,8 @@ class IDMLTokenReader {
   static constexpr int kTokenName = 0;
   static constexpr int kTokenQuotedValue = 1;
   static constexpr int kTokenElementText = 2;
+  // The tag of a string read from an internal "$ID/" name.
+  static constexpr int16_t kInternalNameTag = 513;
 
   // Bytes come one at a time from the open part of the file manager.
   uint8_t nextChar();

@@ -22,9 +22,6 @@
 
 namespace {
 
-// The tag of a string that was an internal "$ID/" name.
-constexpr int16_t kInternalNameTag = 513;
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -377,7 +374,7 @@ VKString *IDMLTokenReader::tokenAsStringWithFlags(const char *prefix, int32_t fl
     }
   }
   auto *string = new VKString(text.data(), static_cast<int64_t>(text.size()));
-  if (hasID) string->setTag(kInternalNameTag);
+  if (hasID) string->setTag(IDMLTokenReader::kInternalNameTag);
   if (flags != 0) VKDecodeSpecialCharCodes(string, flags);
   return string;
 }
