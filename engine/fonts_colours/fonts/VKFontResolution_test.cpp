@@ -173,6 +173,24 @@ TEST_F(ResolutionTest, InspectionFindsTheFontServiceMarker) {
   EXPECT_EQ(VKFontStyleReadFontFile(rec(), absent, style(absent, 0)), 0);
 }
 
+// Files shorter than a table directory's header (a bare collection tag
+// among them) are inspected without reading past their end.
+TEST_F(ResolutionTest, InspectionOfTruncatedFilesStaysInsideThem) {
+  const std::vector<std::string> contents = {"t", "ttc", "ttcf", std::string("ttcf\0\1\0\0", 8),
+                                             std::string("OTTO\0\2\0\0\0\0\0", 11)};
+  for (size_t index = 0; index < contents.size(); ++index) {
+    SCOPED_TRACE(index);
+    const std::string name = "Short" + std::to_string(index);
+    const fs::path written = folder.path() / (name + ".ttf");
+    std::ofstream(written, std::ios::binary)
+        .write(contents[index].data(), static_cast<std::streamsize>(contents[index].size()));
+    VKFontFamily *family = addFamily(name.c_str(), {name.c_str()});
+    VKFontFileInfo &info = style(family, 0)->record.fontInformation;
+    info.systemName = text(written.string().c_str());
+    EXPECT_EQ(VKFontStyleReadFontFile(rec(), family, style(family, 0)), 1);
+  }
+}
+
 // The inspection reads only the header, the table directories and the tables
 // it looks at; what it finds is what the whole file's bytes give.
 TEST_F(ResolutionTest, InspectionOfTheReadPartsMatchesTheWholeFile) {

@@ -59,9 +59,12 @@ VKData *readInspectedParts(const char *path, uint64_t size) {
   if (stream == nullptr) return nullptr;
   auto *data = new VKData(1, static_cast<int64_t>(size), 0, 0, true);
   const bool read = data->bytes() != nullptr && readPart(stream, data, 0, 12);
+  // A file shorter than a table directory's header has no directory to
+  // follow; its bytes are inspected as they are.
+  const bool header = read && data->length() >= 12;
   const uint32_t collection = VKFileTypeCode("ttcf");
-  const uint32_t signature = read ? VKLoadBE32(data->bytes()) : 0;
-  if (read && (signature == collection || signature == VKReverseBytes32(collection))) {
+  const uint32_t signature = header ? VKLoadBE32(data->bytes()) : 0;
+  if (header && (signature == collection || signature == VKReverseBytes32(collection))) {
     const uint32_t memberCount = VKLoadBE32(data->bytes() + 8);
     // The member offsets and the tag that follows them.
     if (memberCount <= kVKSfntMaximumEntries &&
@@ -72,7 +75,7 @@ VKData *readInspectedParts(const char *path, uint64_t size) {
         readDirectoryParts(stream, data, VKLoadBE32(data->bytes() + entry));
       }
     }
-  } else if (read) {
+  } else if (header) {
     readDirectoryParts(stream, data, 0);
   }
   std::fclose(stream);
