@@ -1,9 +1,11 @@
 #include "engine/model/VKIDMLSchemaTable.h"
 
-#include <string_view>
-#include <unordered_map>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/model/VKIDMLSchemaIndex.h"
 
 int32_t VKIDMLSchemaKindCount(const VKIDMLSchemaTableRow *table) {
   if (table == nullptr) return 0;
@@ -12,10 +14,19 @@ int32_t VKIDMLSchemaKindCount(const VKIDMLSchemaTableRow *table) {
   return count;
 }
 
+namespace {
+
+// Rows before the row whose kind is -1, counted once (initialising a
+// function-local static is thread-safe).
+int32_t tableKindCount() {
+  static const int32_t count = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
+  return count;
+}
+
+}  // namespace
+
 const VKIDMLSchemaEntry *VKIDMLSchemaElement(int32_t kind) {
-  // Counted once; initialising a function-local static is thread-safe.
-  static const int32_t kindCount = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
-  if (kind <= 0 || kind > kindCount) return nullptr;
+  if (kind <= 0 || kind > tableKindCount()) return nullptr;
   return VKIDMLSchemaTable[kind - 1].entries;
 }
 
@@ -30,51 +41,44 @@ const char *VKIDMLSchemaName(int32_t kind, int32_t index) {
 
 namespace {
 
-// The entries of each element list of the table by name, the first of a
-// repeated name winning as in a walk of the list. Attribute writers look up
-// every attribute of every run and item by name, so a walk with string
-// compares per look-up made their cost grow with the list's length.
-template <typename Key>
-using ListIndexes = std::unordered_map<const VKIDMLSchemaEntry *,
-                                       std::unordered_map<Key, const VKIDMLSchemaEntry *>>;
-
-// Every list of the table indexed by keyOf of its entries; the first entry
-// of a key is the one a search from the list's start finds.
-template <typename Key, typename KeyOf>
-ListIndexes<Key> indexTableLists(KeyOf keyOf) {
-  ListIndexes<Key> built;
-  for (const VKIDMLSchemaTableRow *row = VKIDMLSchemaTable; row->kind != -1; ++row) {
-    if (row->entries == nullptr || built.count(row->entries) != 0) continue;
-    auto &index = built[row->entries];
-    for (const VKIDMLSchemaEntry *entry = row->entries; entry->index != -1; ++entry)
-      index.emplace(keyOf(entry), entry);
-  }
-  return built;
+// The kind whose list starts at list, or 0 when list is not the start of one
+// of the table's lists.
+int32_t kindOfList(const VKIDMLSchemaEntry *list) {
+  const int32_t kinds = tableKindCount();
+  const std::less<const VKIDMLSchemaEntry *> before;
+  const VKIDMLSchemaEntry *end = VKIDMLSchemaEntries + VKIDMLSchemaListStarts[kinds];
+  if (before(list, VKIDMLSchemaEntries) || !before(list, end)) return 0;
+  const auto offset = static_cast<uint16_t>(list - VKIDMLSchemaEntries);
+  const uint16_t *found =
+      std::lower_bound(VKIDMLSchemaListStarts, VKIDMLSchemaListStarts + kinds, offset);
+  if (found == VKIDMLSchemaListStarts + kinds || *found != offset) return 0;
+  return static_cast<int32_t>(found - VKIDMLSchemaListStarts) + 1;
 }
 
-// Built once; initialising a function-local static is thread-safe, and the
-// maps are only read afterwards.
-const ListIndexes<std::string_view> &tableNameIndexes() {
-  static const auto indexes = indexTableLists<std::string_view>([](const VKIDMLSchemaEntry *entry) {
-    return std::string_view(entry->name != nullptr ? entry->name : "");
-  });
-  return indexes;
-}
-
-const ListIndexes<int32_t> &tableKeyIndexes() {
-  static const auto indexes =
-      indexTableLists<int32_t>([](const VKIDMLSchemaEntry *entry) { return entry->key; });
-  return indexes;
+// The first entry of the kind's list for which compare (negative, zero or
+// positive as the entry orders before, with or after the value looked for)
+// is zero, by a binary search of the kind's positions in order; null when
+// none.
+template <typename Compare>
+const VKIDMLSchemaEntry *findInOrder(int32_t kind, const uint16_t *order, const uint16_t *starts,
+                                     Compare compare) {
+  const VKIDMLSchemaEntry *list = VKIDMLSchemaTable[kind - 1].entries;
+  const uint16_t *first = order + starts[kind - 1];
+  const uint16_t *last = order + starts[kind];
+  const uint16_t *found = std::lower_bound(
+      first, last, 0, [&](uint16_t position, int) { return compare(list[position]) < 0; });
+  return found != last && compare(list[*found]) == 0 ? list + *found : nullptr;
 }
 
 }  // namespace
 
 const VKIDMLSchemaEntry *VKIDMLSchemaEntryByKey(const VKIDMLSchemaEntry *list, int32_t key) {
   if (list == nullptr) return nullptr;
-  const auto &indexes = tableKeyIndexes();
-  if (const auto keys = indexes.find(list); keys != indexes.end()) {
-    const auto found = keys->second.find(key);
-    return found != keys->second.end() ? found->second : nullptr;
+  if (const int32_t kind = kindOfList(list); kind != 0) {
+    return findInOrder(kind, VKIDMLSchemaKeyOrder, VKIDMLSchemaKeyOrderStarts,
+                       [key](const VKIDMLSchemaEntry &entry) {
+                         return entry.key < key ? -1 : entry.key > key ? 1 : 0;
+                       });
   }
   // A list that is not one of the table's: walk it.
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
@@ -85,10 +89,10 @@ const VKIDMLSchemaEntry *VKIDMLSchemaEntryByKey(const VKIDMLSchemaEntry *list, i
 
 const VKIDMLSchemaEntry *VKIDMLSchemaEntryByName(const VKIDMLSchemaEntry *list, const char *name) {
   if (list == nullptr || name == nullptr) return nullptr;
-  const auto &indexes = tableNameIndexes();
-  if (const auto names = indexes.find(list); names != indexes.end()) {
-    const auto found = names->second.find(std::string_view(name));
-    return found != names->second.end() ? found->second : nullptr;
+  if (const int32_t kind = kindOfList(list); kind != 0) {
+    return findInOrder(
+        kind, VKIDMLSchemaNameOrder, VKIDMLSchemaNameOrderStarts,
+        [name](const VKIDMLSchemaEntry &entry) { return std::strcmp(entry.name, name); });
   }
   // A list that is not one of the table's: walk it.
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {

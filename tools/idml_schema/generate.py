@@ -109,21 +109,71 @@ def type_table_rows(kinds, lists):
     return result
 
 
+def first_positions(entries, field):
+    """Positions in the list of the first entry of each distinct value of field, in the
+    order of their values (names by their UTF-8 bytes, as strcmp orders them)."""
+    first = {}
+    for position, entry in enumerate(entries):
+        first.setdefault(getattr(entry, field), position)
+    order = (lambda value: value.encode('utf-8')) if field == 'name' else (lambda value: value)
+    return [first[value] for value in sorted(first, key=order)]
+
+
+def write_uint16_array(out, name, comment, values):
+    if max(values, default=0) > 0xFFFF:
+        fail(f'{name}: a value does not fit 16 bits')
+    out.write(f'\n// {comment}\n')
+    out.write(f'constinit const uint16_t {name}[] = {{\n')
+    for start in range(0, len(values), 16):
+        out.write('    ' + ', '.join(str(v) for v in values[start:start + 16]) + ',\n')
+    out.write('};\n')
+
+
 def write_schema(path, kinds, lists):
+    # Every list lies in one array, each ended by its terminating entry, so
+    # that a list's kind follows from its place in the array.
+    starts, name_starts, key_starts = [], [0], [0]
+    by_name, by_key = [], []
+    offset = 0
+    for kind, _, _ in kinds:
+        starts.append(offset)
+        offset += len(lists[kind]) + 1
+        by_name += first_positions(lists[kind], 'name')
+        by_key += first_positions(lists[kind], 'key')
+        name_starts.append(len(by_name))
+        key_starts.append(len(by_key))
+    starts.append(offset)
     with open(path, 'w', encoding='utf-8') as out:
         out.write(HEADER)
-        out.write('\n#include "engine/model/VKIDMLSchemaTable.h"\n\nnamespace {\n\n')
-        out.write('// index, name, key, value type, flags, enumeration table\n')
+        out.write('\n#include "engine/model/VKIDMLSchemaIndex.h"\n#include "engine/model/VKIDMLSchemaTable.h"\n\n')
+        out.write('// index, name, key, value type, flags, enumeration table; each kind\'s list\n'
+                  '// is ended by an entry whose index is -1.\n')
+        out.write('constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {\n')
         for kind, element, _ in kinds:
-            out.write(f'constexpr VKIDMLSchemaEntry {identifier(kind, element)}[] = {{\n')
+            out.write(f'    // {kind} {element}\n')
             for e in lists[kind]:
                 out.write(f'    {{{e.index}, {c_string(e.name)}, {e.key}, {e.value_type}, 0x{e.flags:X}, {e.enumeration}}},\n')
-            out.write('    {-1, nullptr, 0, 0, 0, 0},\n};\n\n')
-        out.write('}  // namespace\n\n')
+            out.write('    {-1, nullptr, 0, 0, 0, 0},\n')
+        out.write('};\n\n')
         out.write('constinit const VKIDMLSchemaTableRow VKIDMLSchemaTable[] = {\n')
-        for kind, element, _ in kinds:
-            out.write(f'    {{{kind}, {identifier(kind, element)}}},\n')
+        for (kind, element, _), start in zip(kinds, starts):
+            out.write(f'    {{{kind}, VKIDMLSchemaEntries + {start}}},  // {element}\n')
         out.write('    {-1, nullptr},\n};\n')
+        write_uint16_array(out, 'VKIDMLSchemaListStarts',
+                           'Where each kind\'s list starts in VKIDMLSchemaEntries, then the array\'s length.',
+                           starts)
+        write_uint16_array(out, 'VKIDMLSchemaNameOrder',
+                           'Per kind, the positions in its list of the first entry of each name, by name.',
+                           by_name)
+        write_uint16_array(out, 'VKIDMLSchemaNameOrderStarts',
+                           'Where each kind\'s positions start in VKIDMLSchemaNameOrder, then its length.',
+                           name_starts)
+        write_uint16_array(out, 'VKIDMLSchemaKeyOrder',
+                           'Per kind, the positions in its list of the first entry of each key, by key.',
+                           by_key)
+        write_uint16_array(out, 'VKIDMLSchemaKeyOrderStarts',
+                           'Where each kind\'s positions start in VKIDMLSchemaKeyOrder, then its length.',
+                           key_starts)
 
 
 def write_type_rows(path, tables):
