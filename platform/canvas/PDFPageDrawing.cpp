@@ -30,10 +30,10 @@ bool DrawPDFPage(Canvas &canvas, const std::vector<uint8_t> &pdf, int32_t pageNu
         poppler->pageRender(page, context);
       });
       drawn = canvas.isValid();
-      g_object_unref(page);
+      poppler->objectUnref(page);
     }
   }
-  g_object_unref(document);
+  poppler->objectUnref(document);
   return drawn;
 }
 

@@ -1,18 +1,18 @@
 #include "platform/launch/DesktopLaunch.h"
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
 #include <cstdio>
 #include <memory>
+
+#include "platform/launch/GioLibrary.h"
 
 namespace ardix::platform {
 
 namespace {
 
-// Owners of GLib's references and allocations.
+// Owners of GLib's references and allocations (an object is only ever made
+// through GIO's functions, so they are loaded when one is released).
 struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
+  void operator()(gpointer object) const { Gio()->objectUnref(object); }
 };
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
@@ -23,9 +23,30 @@ using GText = std::unique_ptr<gchar, Free>;
 
 std::string textOrEmpty(const char *text) { return text == nullptr ? std::string() : text; }
 
-GObjectPtr<GDesktopAppInfo> entryAt(const std::string &path) {
+GObjectPtr<GDesktopAppInfo> entryAt(const GioFunctions &gio, const std::string &path) {
   if (path.empty()) return nullptr;
-  return GObjectPtr<GDesktopAppInfo>(g_desktop_app_info_new_from_filename(path.c_str()));
+  return GObjectPtr<GDesktopAppInfo>(gio.desktopAppInfoNewFromFilename(path.c_str()));
+}
+
+GAppInfo *asAppInfo(GDesktopAppInfo *info) { return reinterpret_cast<GAppInfo *>(info); }
+
+// The application's desktop entry file, when the application comes from one.
+std::optional<std::string> desktopEntryFile(const GioFunctions &gio, GAppInfo *info) {
+  if (info == nullptr || !gio.typeCheckInstanceIsA(reinterpret_cast<GTypeInstance *>(info),
+                                                   gio.desktopAppInfoGetType())) {
+    return std::nullopt;
+  }
+  const char *file = gio.desktopAppInfoGetFilename(reinterpret_cast<GDesktopAppInfo *>(info));
+  if (file == nullptr) return std::nullopt;
+  return std::string(file);
+}
+
+LaunchOutcome withoutGio() {
+  LaunchOutcome outcome;
+  std::string reason;
+  Gio(&reason);
+  outcome.errorMessage = "Applications cannot be started: " + reason;
+  return outcome;
 }
 
 std::string baseName(const std::string &path) {
@@ -37,23 +58,27 @@ std::string baseName(const std::string &path) {
 
 std::optional<std::string> DesktopEntryPathForID(const std::string &desktopID) {
   if (desktopID.empty() || desktopID.find('/') != std::string::npos) return std::nullopt;
-  GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(desktopID.c_str()));
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return std::nullopt;
+  GObjectPtr<GDesktopAppInfo> info(gio->desktopAppInfoNew(desktopID.c_str()));
   if (!info) return std::nullopt;
-  const char *file = g_desktop_app_info_get_filename(info.get());
+  const char *file = gio->desktopAppInfoGetFilename(info.get());
   if (file == nullptr) return std::nullopt;
   return std::string(file);
 }
 
 std::optional<DesktopEntry> ReadDesktopEntry(const std::string &path) {
-  GObjectPtr<GDesktopAppInfo> info = entryAt(path);
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return std::nullopt;
+  GObjectPtr<GDesktopAppInfo> info = entryAt(*gio, path);
   if (!info) return std::nullopt;
   DesktopEntry entry;
   entry.path = path;
-  const char *id = g_app_info_get_id(G_APP_INFO(info.get()));
+  const char *id = gio->appInfoGetId(asAppInfo(info.get()));
   entry.id = id != nullptr ? std::string(id) : baseName(path);
-  GText name(g_desktop_app_info_get_string(info.get(), "Name"));
+  GText name(gio->desktopAppInfoGetString(info.get(), "Name"));
   entry.name = textOrEmpty(name.get());
-  entry.executable = textOrEmpty(g_app_info_get_executable(G_APP_INFO(info.get())));
+  entry.executable = textOrEmpty(gio->appInfoGetExecutable(asAppInfo(info.get())));
   return entry;
 }
 
@@ -66,20 +91,22 @@ bool CanLaunchDesktopEntry(const std::string &path) {
 
 LaunchOutcome LaunchDesktopEntry(const std::string &path,
                                  const std::vector<std::string> &filePaths) {
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return withoutGio();
   LaunchOutcome outcome;
-  GObjectPtr<GDesktopAppInfo> info = entryAt(path);
+  GObjectPtr<GDesktopAppInfo> info = entryAt(*gio, path);
   if (!info) {
     outcome.errorMessage = "No application entry at " + path;
     return outcome;
   }
   GList *files = nullptr;
   for (const std::string &filePath : filePaths) {
-    files = g_list_prepend(files, g_file_new_for_path(filePath.c_str()));
+    files = g_list_prepend(files, gio->fileNewForPath(filePath.c_str()));
   }
   files = g_list_reverse(files);
   GError *error = nullptr;
-  outcome.launched = g_app_info_launch(G_APP_INFO(info.get()), files, nullptr, &error) != FALSE;
-  g_list_free_full(files, g_object_unref);
+  outcome.launched = gio->appInfoLaunch(asAppInfo(info.get()), files, nullptr, &error) != FALSE;
+  g_list_free_full(files, gio->objectUnref);
   if (!outcome.launched) {
     outcome.errorMessage = error != nullptr && error->message != nullptr
                                ? std::string(error->message)
@@ -91,8 +118,10 @@ LaunchOutcome LaunchDesktopEntry(const std::string &path,
 
 LaunchOutcome LaunchDesktopEntryWithURIs(const std::string &path,
                                          const std::vector<std::string> &uris) {
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return withoutGio();
   LaunchOutcome outcome;
-  GObjectPtr<GDesktopAppInfo> info = entryAt(path);
+  GObjectPtr<GDesktopAppInfo> info = entryAt(*gio, path);
   if (!info) {
     outcome.errorMessage = "No application entry at " + path;
     return outcome;
@@ -101,7 +130,7 @@ LaunchOutcome LaunchDesktopEntryWithURIs(const std::string &path,
   for (const std::string &uri : uris) list = g_list_prepend(list, const_cast<char *>(uri.c_str()));
   list = g_list_reverse(list);
   GError *error = nullptr;
-  outcome.launched = g_app_info_launch_uris(G_APP_INFO(info.get()), list, nullptr, &error) != FALSE;
+  outcome.launched = gio->appInfoLaunchUris(asAppInfo(info.get()), list, nullptr, &error) != FALSE;
   g_list_free(list);
   if (!outcome.launched) {
     outcome.errorMessage = error != nullptr && error->message != nullptr
@@ -114,11 +143,10 @@ LaunchOutcome LaunchDesktopEntryWithURIs(const std::string &path,
 
 std::optional<std::string> DefaultApplicationForURIScheme(const std::string &scheme) {
   if (scheme.empty()) return std::nullopt;
-  GObjectPtr<GAppInfo> info(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
-  if (!info || !G_IS_DESKTOP_APP_INFO(info.get())) return std::nullopt;
-  const char *file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info.get()));
-  if (file == nullptr) return std::nullopt;
-  return std::string(file);
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return std::nullopt;
+  GObjectPtr<GAppInfo> info(gio->appInfoGetDefaultForUriScheme(scheme.c_str()));
+  return desktopEntryFile(*gio, info.get());
 }
 
 LaunchOutcome OpenURIWithSchemeHandler(const std::string &uri) {
@@ -145,18 +173,20 @@ LaunchOutcome OpenURIWithSchemeHandler(const std::string &uri) {
 }
 
 bool RevealInFileManager(const std::string &path) {
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return false;
   GError *error = nullptr;
-  GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GDBusConnection *bus = gio->busGetSync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus != nullptr) {
     const std::string uri = FileURIForPath(path);
     GVariantBuilder items;
     g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&items, "s", uri.c_str());
-    GVariant *reply = g_dbus_connection_call_sync(
+    GVariant *reply = gio->dbusConnectionCallSync(
         bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""), nullptr,
         G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, nullptr);
-    g_object_unref(bus);
+    gio->objectUnref(bus);
     if (reply != nullptr) {
       g_variant_unref(reply);
       return true;
@@ -165,36 +195,37 @@ bool RevealInFileManager(const std::string &path) {
     g_error_free(error);
   }
   // No file manager service: the folder opens instead.
-  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
-  GObjectPtr<GFile> folder(g_file_get_parent(file.get()));
+  GObjectPtr<GFile> file(gio->fileNewForPath(path.c_str()));
+  GObjectPtr<GFile> folder(gio->fileGetParent(file.get()));
   if (!folder) return false;
-  GText folderURI(g_file_get_uri(folder.get()));
-  return g_app_info_launch_default_for_uri(folderURI.get(), nullptr, nullptr) != FALSE;
+  GText folderURI(gio->fileGetUri(folder.get()));
+  return gio->appInfoLaunchDefaultForUri(folderURI.get(), nullptr, nullptr) != FALSE;
 }
 
 std::optional<std::string> ContentTypeOfFile(const std::string &path) {
   // Enough of the start of the file for the magic rules of the types the
   // applications open.
   constexpr size_t kSniffBytes = 16 * 1024;
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return std::nullopt;
   std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return std::nullopt;
   std::string head(kSniffBytes, '\0');
   const size_t count = std::fread(head.data(), 1, head.size(), file.get());
   if (std::ferror(file.get())) return std::nullopt;
   gboolean uncertain = FALSE;
-  GText type(g_content_type_guess(path.c_str(), reinterpret_cast<const guchar *>(head.data()),
-                                  count, &uncertain));
+  GText type(gio->contentTypeGuess(path.c_str(), reinterpret_cast<const guchar *>(head.data()),
+                                   count, &uncertain));
   if (type == nullptr) return std::nullopt;
   return std::string(type.get());
 }
 
 std::optional<std::string> DefaultApplicationForContentType(const std::string &contentType) {
   if (contentType.empty()) return std::nullopt;
-  GObjectPtr<GAppInfo> info(g_app_info_get_default_for_type(contentType.c_str(), FALSE));
-  if (!info || !G_IS_DESKTOP_APP_INFO(info.get())) return std::nullopt;
-  const char *file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info.get()));
-  if (file == nullptr) return std::nullopt;
-  return std::string(file);
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return std::nullopt;
+  GObjectPtr<GAppInfo> info(gio->appInfoGetDefaultForType(contentType.c_str(), FALSE));
+  return desktopEntryFile(*gio, info.get());
 }
 
 std::optional<std::string> DefaultApplicationForFile(const std::string &path) {
@@ -204,8 +235,10 @@ std::optional<std::string> DefaultApplicationForFile(const std::string &path) {
 }
 
 std::string FileURIForPath(const std::string &path) {
-  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
-  GText uri(g_file_get_uri(file.get()));
+  const GioFunctions *gio = Gio();
+  if (gio == nullptr) return std::string();
+  GObjectPtr<GFile> file(gio->fileNewForPath(path.c_str()));
+  GText uri(gio->fileGetUri(file.get()));
   return textOrEmpty(uri.get());
 }
 
@@ -218,14 +251,15 @@ std::string DescribeLaunch(const std::string &entryPath,
 }
 
 bool MoveToTrash(const std::string &path, std::string *error) {
-  GFile *file = g_file_new_for_path(path.c_str());
+  const GioFunctions *gio = Gio(error);
+  if (gio == nullptr) return false;
+  GObjectPtr<GFile> file(gio->fileNewForPath(path.c_str()));
   GError *failure = nullptr;
-  const bool moved = g_file_trash(file, nullptr, &failure) != FALSE;
+  const bool moved = gio->fileTrash(file.get(), nullptr, &failure) != FALSE;
   if (!moved && error != nullptr) {
     *error = failure != nullptr && failure->message != nullptr ? failure->message : "no trash";
   }
   if (failure != nullptr) g_error_free(failure);
-  g_object_unref(file);
   return moved;
 }
 

@@ -15,7 +15,7 @@ namespace ardix::platform {
 // functions below that use one find Poppler() loaded.
 struct PDFRenderDocument::Handle {
   explicit Handle(PopplerDocument *opened) : document(opened) {}
-  ~Handle() { g_object_unref(document); }
+  ~Handle() { Poppler()->objectUnref(document); }
   PopplerDocument *document;
 };
 
@@ -105,7 +105,7 @@ bool PDFRenderDocument::pageSize(int32_t pageNumber, double *width, double *heig
   if (page == nullptr) return false;
   double pageWidth = 0, pageHeight = 0;
   Poppler()->pageGetSize(page, &pageWidth, &pageHeight);
-  g_object_unref(page);
+  Poppler()->objectUnref(page);
   if (width != nullptr) *width = pageWidth;
   if (height != nullptr) *height = pageHeight;
   return true;
@@ -130,7 +130,7 @@ std::vector<uint8_t> PDFRenderDocument::drawPageAsPDF(int32_t pageNumber, double
   cairo_surface_finish(surface);
   const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
-  g_object_unref(page);
+  Poppler()->objectUnref(page);
   if (!drawn || !finished) bytes.clear();
   return bytes;
 }
@@ -169,7 +169,7 @@ bool PDFRenderDocument::renderPage(int32_t pageNumber, double resolution, Bitmap
     }
     cairo_surface_destroy(surface);
   }
-  g_object_unref(page);
+  Poppler()->objectUnref(page);
   if (drawn) {
     if (width != nullptr) *width = pageWidth;
     if (height != nullptr) *height = pageHeight;

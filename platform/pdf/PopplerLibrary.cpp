@@ -16,7 +16,8 @@ const PopplerFunctions *Poppler() {
         library.bind(functions.pageGetSize, "poppler_page_get_size") &&
         library.bind(functions.pageRender, "poppler_page_render") &&
         library.bind(functions.pageRenderForPrinting, "poppler_page_render_for_printing") &&
-        library.bind(functions.errorQuark, "poppler_error_quark");
+        library.bind(functions.errorQuark, "poppler_error_quark") &&
+        library.bind(functions.objectUnref, "g_object_unref");
     return bound ? &functions : nullptr;
   }();
   return loaded;

@@ -17,6 +17,9 @@ struct PopplerFunctions {
   decltype(&::poppler_page_render) pageRender = nullptr;
   decltype(&::poppler_page_render_for_printing) pageRenderForPrinting = nullptr;
   decltype(&::poppler_error_quark) errorQuark = nullptr;
+  // GObject's, reached through poppler-glib, which depends on it: the
+  // program does not link GObject.
+  decltype(&::g_object_unref) objectUnref = nullptr;
 };
 
 // The functions, once the library is opened; null when it cannot be (no
