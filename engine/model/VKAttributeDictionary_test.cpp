@@ -38,7 +38,7 @@ constexpr VKIDMLSchemaEntry kSampleElement[] = {
     {17, "NumberingFormat", 900017, kVKIDMLValueNumberingFormat, 0, 172},
     {18, "RestartPolicies", 900018, kVKIDMLValueRestartPolicies, 0, 216},
     {19, "Unused", 900019, 99, 0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
 };
 
 class AttributeDictionary : public ::testing::Test {

@@ -20,7 +20,7 @@ namespace {
 const VKIDMLSchemaEntry *schemaListNamed(const char *element) {
   for (int32_t kind = 1; kind <= VKIDMLSchemaKindCount(VKIDMLSchemaTable); ++kind) {
     const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(kind);
-    if (entries != nullptr && entries[0].index != -1 && entries[0].name != nullptr &&
+    if (entries != nullptr && entries[0].index != -1 &&
         std::strcmp(entries[0].name, element) == 0) {
       return entries;
     }

@@ -15,9 +15,15 @@
 
 #include "engine/model/VKModelCodes.h"
 
+// Longest name an entry holds, its terminating zero left out.
+constexpr int32_t kVKIDMLSchemaNameLength = 43;
+
 struct VKIDMLSchemaEntry {
   int32_t index;  // the attribute's number within its element; -1 ends a list
-  const char *name;
+  // Held in the entry rather than pointed to: the table then needs no
+  // relocation when the program starts, and stays in shared read-only pages.
+  // Empty in the entry that ends a list.
+  char name[kVKIDMLSchemaNameLength + 1];
   // Attribute id: 0 when the model does not keep the attribute, -1 for the
   // export-tagging attributes, VKIDMLGenericKey for attributes many elements
   // share.

@@ -44,57 +44,57 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {34, "TintValue", 0, 0, 0x0, 0},
     {35, "PreferMathMLInEpubExport", 0, 0, 0x0, 0},
     {36, "AppliedMathMLSwatch", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 2 idPkg:Graphic
     {0, "idPkg:Graphic", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 3 idPkg:Fonts
     {0, "idPkg:Fonts", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 4 idPkg:Styles
     {0, "idPkg:Styles", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 5 idPkg:Preferences
     {0, "idPkg:Preferences", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 6 idPkg:Tags
     {0, "idPkg:Tags", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 7 idPkg:MasterSpread
     {0, "idPkg:MasterSpread", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 8 idPkg:Spread
     {0, "idPkg:Spread", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 9 idPkg:BackingStory
     {0, "idPkg:BackingStory", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 10 idPkg:Story
     {0, "idPkg:Story", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 11 idPkg:Mapping
     {0, "idPkg:Mapping", 0, 0, 0x0, 0},
     {1, "src", 0, 0, 0x0, 0},
     {2, "DOMVersion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 12 Language
     {0, "Language", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -106,7 +106,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {7, "Id", 0, 0, 0x0, 0},
     {8, "HyphenationVendor", 0, 0, 0x0, 0},
     {9, "SpellingVendor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 13 KinsokuTable
     {0, "KinsokuTable", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -115,26 +115,26 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "CantEndLineChars", 0, 0, 0x0, 0},
     {5, "HangingPunctuationChars", 0, 0, 0x0, 0},
     {6, "CantBeSeparatedChars", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 14 MojikumiTable
     {0, "MojikumiTable", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "BasedOnMojikumiSet", 0, 0, 0x0, 0},
     {4, "OverrideMojikumiAkiList", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 15 NumberingList
     {0, "NumberingList", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "ContinueNumbersAcrossStories", 0, 0, 0x0, 0},
     {4, "ContinueNumbersAcrossDocuments", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 16 NamedGrid
     {0, "NamedGrid", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 17 GridDataInformation
     {0, "GridDataInformation", 0, 0, 0x0, 0},
     {1, "FontStyle", 6914, 12, 0x80, 0},
@@ -150,7 +150,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {11, "CharacterCountLocation", 0, 0, 0x0, 0},
     {12, "CharacterCountSize", 0, 0, 0x0, 0},
     {13, "AppliedFont", 6955, 11, 0x10000280, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 18 MotionPreset
     {0, "MotionPreset", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -159,7 +159,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "DeleteLocked", 0, 0, 0x0, 0},
     {5, "NameLocked", 0, 0, 0x0, 0},
     {6, "Contents", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 19 Condition
     {0, "Condition", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -168,27 +168,27 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "UnderlineIndicatorAppearance", 0, 0, 0x0, 0},
     {5, "Visible", 0, 0, 0x0, 0},
     {6, "IndicatorColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 20 ConditionSet
     {0, "ConditionSet", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "SetConditions", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 21 TextFrameFootnoteOptionsObject
     {0, "TextFrameFootnoteOptionsObject", 0, 0, 0x0, 0},
     {1, "EnableOverrides", 0, 0, 0x0, 0},
     {2, "SpanFootnotesAcross", 0, 0, 0x0, 0},
     {3, "MinimumSpacingOption", 0, 0, 0x0, 0},
     {4, "SpaceBetweenFootnotes", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 22 LinkedStoryOption
     {0, "LinkedStoryOption", 0, 0, 0x0, 0},
     {1, "UpdateWhileSaving", 0, 0, 0x0, 0},
     {2, "WarnOnUpdateOfEditedStory", 0, 0, 0x0, 0},
     {3, "RemoveForcedLineBreaks", 0, 0, 0x0, 0},
     {4, "ApplyStyleMappings", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 23 LinkedPageItemOption
     {0, "LinkedPageItemOption", 0, 0, 0x0, 0},
     {1, "UpdateLinkWhileSaving", 0, 0, 0x0, 0},
@@ -198,15 +198,15 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "PreserveInteractivity", 0, 0, 0x0, 0},
     {6, "PreserveFrameContent", 0, 0, 0x0, 0},
     {7, "PreserveOthers", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 24 TaggedPDFPreference
     {0, "TaggedPDFPreference", 0, 0, 0x0, 0},
     {1, "StructureOrder", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 25 MetadataPacketPreference
     {0, "MetadataPacketPreference", 0, 0, 0x0, 0},
     {1, "Contents", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 26 WatermarkPreference
     {0, "WatermarkPreference", 0, 0, 0x0, 0},
     {1, "WatermarkVisibility", 0, 0, 0x0, 0},
@@ -223,48 +223,48 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {12, "WatermarkVerticalPosition", 0, 0, 0x0, 0},
     {13, "WatermarkVerticalOffset", 0, 0, 0x0, 0},
     {14, "WatermarkFontColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 27 ConditionalTextPreference
     {0, "ConditionalTextPreference", 0, 0, 0x0, 0},
     {1, "ShowConditionIndicators", 0, 0, 0x0, 0},
     {2, "ActiveConditionSet", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 28 TextVariable
     {0, "TextVariable", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "VariableType", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 29 CustomTextVariablePreference
     {0, "CustomTextVariablePreference", 0, 0, 0x0, 0},
     {1, "Contents", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 30 FileNameVariablePreference
     {0, "FileNameVariablePreference", 0, 0, 0x0, 0},
     {1, "TextBefore", 0, 0, 0x0, 0},
     {2, "IncludePath", 0, 0, 0x0, 0},
     {3, "IncludeExtension", 0, 0, 0x0, 0},
     {4, "TextAfter", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 31 PageNumberVariablePreference
     {0, "PageNumberVariablePreference", 0, 0, 0x0, 0},
     {1, "TextBefore", 0, 0, 0x0, 0},
     {2, "Format", 0, 0, 0x0, 0},
     {3, "TextAfter", 0, 0, 0x0, 0},
     {4, "Scope", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 32 ChapterNumberVariablePreference
     {0, "ChapterNumberVariablePreference", 0, 0, 0x0, 0},
     {1, "TextBefore", 0, 0, 0x0, 0},
     {2, "Format", 0, 0, 0x0, 0},
     {3, "TextAfter", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 33 DateVariablePreference
     {0, "DateVariablePreference", 0, 0, 0x0, 0},
     {1, "TextBefore", 0, 0, 0x0, 0},
     {2, "Format", 0, 0, 0x0, 0},
     {3, "TextAfter", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 34 MatchCharacterStylePreference
     {0, "MatchCharacterStylePreference", 0, 0, 0x0, 0},
     {1, "TextBefore", 0, 0, 0x0, 0},
@@ -273,7 +273,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "SearchStrategy", 0, 0, 0x0, 0},
     {5, "ChangeCase", 0, 0, 0x0, 0},
     {6, "DeleteEndPunctuation", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 35 MatchParagraphStylePreference
     {0, "MatchParagraphStylePreference", 0, 0, 0x0, 0},
     {1, "TextBefore", 0, 0, 0x0, 0},
@@ -282,13 +282,13 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "SearchStrategy", 0, 0, 0x0, 0},
     {5, "ChangeCase", 0, 0, 0x0, 0},
     {6, "DeleteEndPunctuation", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 36 CaptionMetadataVariablePreference
     {0, "CaptionMetadataVariablePreference", 0, 0, 0x0, 0},
     {1, "TextBefore", 0, 0, 0x0, 0},
     {2, "MetadataProviderName", 0, 0, 0x0, 0},
     {3, "TextAfter", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 37 Layer
     {0, "Layer", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -302,7 +302,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {9, "Expendable", 0, 0, 0x0, 0},
     {10, "Printable", 0, 0, 0x0, 0},
     {11, "LayerColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 38 Section
     {0, "Section", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -319,19 +319,19 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {12, "PageStart", 0, 0, 0x0, 0},
     {13, "SectionPrefix", 0, 0, 0x0, 0},
     {14, "PageNumberStyle", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 39 DocumentUser
     {0, "DocumentUser", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "UserName", 0, 0, 0x0, 0},
     {3, "UserColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 40 CrossReferenceFormat
     {0, "CrossReferenceFormat", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "AppliedCharacterStyle", 1920483, 9, 0x80, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 41 BuildingBlock
     {0, "BuildingBlock", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -340,24 +340,24 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "CustomText", 0, 0, 0x0, 0},
     {5, "AppliedDelimiter", 0, 0, 0x0, 0},
     {6, "IncludeDelimiter", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 42 Index
     {0, "Index", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 43 Topic
     {0, "Topic", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "SortOrder", 0, 0, 0x0, 0},
     {3, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 44 CrossReference
     {0, "CrossReference", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "ReferencedTopic", 0, 0, 0x0, 0},
     {3, "CrossReferenceType", 0, 0, 0x0, 0},
     {4, "CustomTypeString", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 45 HyperlinkPageDestination
     {0, "HyperlinkPageDestination", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -369,7 +369,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {7, "Hidden", 0, 0, 0x0, 0},
     {8, "DestinationUniqueKey", 0, 0, 0x0, 0},
     {9, "ViewBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 46 HyperlinkURLDestination
     {0, "HyperlinkURLDestination", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -377,7 +377,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "DestinationURL", 0, 0, 0x0, 0},
     {5, "Hidden", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 47 HyperlinkExternalPageDestination
     {0, "HyperlinkExternalPageDestination", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -389,14 +389,14 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {7, "ViewPercentage", 0, 0, 0x0, 0},
     {8, "Hidden", 0, 0, 0x0, 0},
     {9, "ViewBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 48 HyperlinkPageItemSource
     {0, "HyperlinkPageItemSource", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "SourcePageItem", 0, 0, 0x0, 0},
     {4, "Hidden", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 49 Hyperlink
     {0, "Hyperlink", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -412,19 +412,19 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {11, "Destination", 0, 0, 0x0, 0},
     {12, "EpubAriaRole", 0, 0, 0x0, 0},
     {13, "HypherlinkAltText", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 50 Bookmark
     {0, "Bookmark", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "Destination", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 51 PreflightProfile
     {0, "PreflightProfile", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "Description", 83253, 9, 0x80, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 52 PreflightProfileRule
     {0, "PreflightProfileRule", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -432,7 +432,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Id", 0, 0, 0x0, 0},
     {4, "Description", 83253, 9, 0x80, 0},
     {5, "Flag", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 53 RuleDataObject
     {0, "RuleDataObject", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -440,7 +440,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "DataType", 0, 0, 0x0, 0},
     {4, "Id", 0, 0, 0x0, 0},
     {5, "DataValue", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 54 PreflightRuleInstance
     {0, "PreflightRuleInstance", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -448,21 +448,21 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Id", 0, 0, 0x0, 0},
     {4, "Description", 83253, 9, 0x80, 0},
     {5, "Flag", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 55 HyphenationException
     {0, "HyphenationException", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "RemovedExceptions", 0, 0, 0x0, 0},
     {4, "AddedExceptions", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 56 ParaStyleMapping
     {0, "ParaStyleMapping", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "SourceStyleName", 0, 0, 0x0, 0},
     {3, "DestinationStyleName", 0, 0, 0x0, 0},
     {4, "MappingRuleType", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 57 IndexingSortOption
     {0, "IndexingSortOption", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -470,7 +470,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Include", 0, 0, 0x0, 0},
     {4, "Priority", 0, 0, 0x0, 0},
     {5, "HeaderType", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 58 ABullet
     {0, "ABullet", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -478,7 +478,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "CharacterValue", 0, 0, 0x0, 0},
     {4, "BulletsFont", 107539, 11, 0x10000380, 15},
     {5, "BulletsFontStyle", 107540, 12, 0x10000180, 169},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 59 Assignment
     {0, "Assignment", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -488,25 +488,25 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "IncludeLinksWhenPackage", 0, 0, 0x0, 0},
     {6, "FilePath", 0, 0, 0x0, 0},
     {7, "FrameColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 60 AssignedStory
     {0, "AssignedStory", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "StoryReference", 0, 0, 0x0, 0},
     {4, "FilePath", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 61 Article
     {0, "Article", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "ArticleExportStatus", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 62 ArticleMember
     {0, "ArticleMember", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "ItemRef", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 63 XMLExportMap
     {0, "XMLExportMap", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -515,32 +515,32 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "IncludeMasterPageStories", 0, 0, 0x0, 0},
     {5, "IncludePasteboardStories", 0, 0, 0x0, 0},
     {6, "IncludeEmptyStories", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 64 XMLImportMap
     {0, "XMLImportMap", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "MarkupTag", 0, 0, 0x0, 0},
     {3, "MappedStyle", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 65 XML
     {0, "XML", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 66 XMLTag
     {0, "XMLTag", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "TagColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 67 DataMerge
     {0, "DataMerge", 0, 0, 0x0, 0},
     {1, "DataSourceFileType", 0, 0, 0x0, 0},
     {2, "DataSourceFile", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 68 DataMergeField
     {0, "DataMergeField", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "FieldName", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 69 DataMergeOption
     {0, "DataMergeOption", 0, 0, 0x0, 0},
     {1, "FittingOption", 0, 0, 0x0, 0},
@@ -549,13 +549,13 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "RemoveBlankLines", 0, 0, 0x0, 0},
     {5, "CreateNewDocument", 0, 0, 0x0, 0},
     {6, "DocumentSize", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 70 DataMergeImagePlaceholder
     {0, "DataMergeImagePlaceholder", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Field", 0, 0, 0x0, 0},
     {3, "PlaceholderPageItem", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 71 LayoutAdjustmentPreference
     {0, "LayoutAdjustmentPreference", 0, 0, 0x0, 0},
     {1, "EnableLayoutAdjustment", 0, 0, 0x0, 0},
@@ -564,7 +564,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "AllowRulerGuidesToMove", 0, 0, 0x0, 0},
     {5, "IgnoreRulerGuideAlignments", 0, 0, 0x0, 0},
     {6, "IgnoreObjectOrLayerLocks", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 72 EPubExportPreference
     {0, "EPubExportPreference", 0, 0, 0x0, 0},
     {1, "IncludeDocumentMetadata", 0, 0, 0x0, 0},
@@ -635,7 +635,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {66, "EpubAccessibilityCredentials", 0, 0, 0x0, 0},
     {67, "EpubAccessibilityReportLink", 0, 0, 0x0, 0},
     {68, "EpubCreatePageNavigation", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 73 EPubFixedLayoutExportPreference
     {0, "EPubFixedLayoutExportPreference", 0, 0, 0x0, 0},
     {1, "Level", 0, 0, 0x0, 0},
@@ -671,10 +671,10 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {31, "EpubAccessibilityCertifiedBy", 0, 0, 0x0, 0},
     {32, "EpubAccessibilityCredentials", 0, 0, 0x0, 0},
     {33, "EpubAccessibilityReportLink", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 74 EPubExportReflowPreference
     {0, "EPubExportReflowPreference", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 75 HTMLExportPreference
     {0, "HTMLExportPreference", 0, 0, 0x0, 0},
     {1, "ExportSelection", 0, 0, 0x0, 0},
@@ -716,12 +716,12 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {37, "GenerateCascadeStyleSheet", 0, 0, 0x0, 0},
     {38, "IncludeClassesInHTML", 0, 0, 0x0, 0},
     {39, "UseSVGAs", 26183, 3, 0x100, 83},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 76 HTMLFXLExportPreference
     {0, "HTMLFXLExportPreference", 0, 0, 0x0, 0},
     {1, "EpubPageRange", 0, 0, 0x0, 0},
     {2, "EpubPageRangeFormat", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 77 PublishExportPreference
     {0, "PublishExportPreference", 0, 0, 0x0, 0},
     {1, "PublishCover", 0, 0, 0x0, 0},
@@ -737,7 +737,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {11, "GIFOptionsPalette", 0, 0, 0x0, 0},
     {12, "JPEGOptionsQuality", 0, 0, 0x0, 0},
     {13, "PublishPdf", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 78 XMLPreference
     {0, "XMLPreference", 0, 0, 0x0, 0},
     {1, "DefaultStoryTagName", 0, 0, 0x0, 0},
@@ -749,7 +749,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {7, "DefaultCellTagColor", 0, 0, 0x0, 0},
     {8, "DefaultImageTagColor", 0, 0, 0x0, 0},
     {9, "DeleteElementOnContentDeletion", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 79 XMLImportPreference
     {0, "XMLImportPreference", 0, 0, 0x0, 0},
     {1, "CreateLinkToXML", 0, 0, 0x0, 0},
@@ -764,7 +764,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {10, "ImportCALSTables", 0, 0, 0x0, 0},
     {11, "TransformFilename", 0, 0, 0x0, 0},
     {12, "TransformParameters", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 80 XMLExportPreference
     {0, "XMLExportPreference", 0, 0, 0x0, 0},
     {1, "ViewAfterExport", 0, 0, 0x0, 0},
@@ -785,7 +785,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {16, "ExportUntaggedTablesFormat", 0, 0, 0x0, 0},
     {17, "PreferredBrowser", 0, 0, 0x0, 0},
     {18, "TransformFilename", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 81 ExportForWebPreference
     {0, "ExportForWebPreference", 0, 0, 0x0, 0},
     {1, "CopyFormattedImages", 0, 0, 0x0, 0},
@@ -796,50 +796,50 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {6, "GIFOptionsInterlaced", 0, 0, 0x0, 0},
     {7, "JPEGOptionsQuality", 0, 0, 0x0, 0},
     {8, "JPEGOptionsFormat", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 82 TransparencyPreference
     {0, "TransparencyPreference", 0, 0, 0x0, 0},
     {1, "BlendingSpace", 0, 0, 0x0, 0},
     {2, "GlobalLightAngle", 0, 0, 0x0, 0},
     {3, "GlobalLightAltitude", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 83 TransparencyDefaultContainerObject
     {0, "TransparencyDefaultContainerObject", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 84 TransparencySetting
     {0, "TransparencySetting", 0, 0, 0x0, 0},
     {1, "StrokeTransparencySetting", 0, 0, 0x0, 0},
     {2, "FillTransparencySetting", 0, 0, 0x0, 0},
     {3, "ContentTransparencySetting", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 85 BlendingSetting
     {0, "BlendingSetting", 0, 0, 0x0, 0},
     {1, "BlendMode", 67607, 3, 0x100, 25},
     {2, "Opacity", 67606, 4, 0x20, 0},
     {3, "KnockoutGroup", 67608, 1, 0x1, 0},
     {4, "IsolateBlending", 67609, 1, 0x1, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 86 BlendingSetting
     {0, "BlendingSetting", 0, 0, 0x0, 0},
     {1, "BlendMode", 67730, 3, 0x100, 25},
     {2, "Opacity", 67729, 4, 0x20, 0},
     {3, "KnockoutGroup", 67731, 1, 0x1, 0},
     {4, "IsolateBlending", 67732, 1, 0x1, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 87 BlendingSetting
     {0, "BlendingSetting", 0, 0, 0x0, 0},
     {1, "BlendMode", 67801, 3, 0x100, 25},
     {2, "Opacity", 67800, 4, 0x20, 0},
     {3, "KnockoutGroup", 67802, 1, 0x1, 0},
     {4, "IsolateBlending", 67803, 1, 0x1, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 88 BlendingSetting
     {0, "BlendingSetting", 0, 0, 0x0, 0},
     {1, "BlendMode", 125737, 3, 0x100, 25},
     {2, "Opacity", 125736, 4, 0x20, 0},
     {3, "KnockoutGroup", 125738, 1, 0x1, 0},
     {4, "IsolateBlending", 125739, 1, 0x1, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 89 DropShadowSetting
     {0, "DropShadowSetting", 0, 0, 0x0, 0},
     {1, "Distance", 0, 0, 0x0, 0},
@@ -856,7 +856,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {12, "UseGlobalLight", 67728, 1, 0x1, 0},
     {13, "KnockedOut", 125807, 1, 0x1, 0},
     {14, "HonorOtherEffects", 125899, 1, 0x1, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 90 FeatherSetting
     {0, "FeatherSetting", 0, 0, 0x0, 0},
     {1, "Mode", 67617, 3, 0x100, 90},
@@ -864,7 +864,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "CornerType", 67621, 3, 0x100, 89},
     {4, "Noise", 67660, 4, 0x20, 0},
     {5, "ChokeAmount", 125875, 4, 0x20, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 91 InnerShadowSetting
     {0, "InnerShadowSetting", 0, 0, 0x0, 0},
     {1, "XOffset", 0, 0, 0x0, 0},
@@ -879,7 +879,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {10, "ChokeAmount", 67668, 4, 0x20, 0},
     {11, "Size", 67669, 4, 0x20, 0},
     {12, "Noise", 67670, 4, 0x20, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 92 OuterGlowSetting
     {0, "OuterGlowSetting", 0, 0, 0x0, 0},
     {1, "Applied", 67671, 1, 0x1, 0},
@@ -890,7 +890,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {6, "Technique", 67676, 3, 0x100, 109},
     {7, "Spread", 67677, 4, 0x20, 0},
     {8, "Size", 67678, 4, 0x20, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 93 InnerGlowSetting
     {0, "InnerGlowSetting", 0, 0, 0x0, 0},
     {1, "Applied", 67679, 1, 0x1, 0},
@@ -902,7 +902,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {7, "Spread", 67685, 4, 0x20, 0},
     {8, "Size", 67686, 4, 0x20, 0},
     {9, "Source", 67687, 3, 0x100, 137},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 94 BevelAndEmbossSetting
     {0, "BevelAndEmbossSetting", 0, 0, 0x0, 0},
     {1, "Applied", 67688, 1, 0x1, 0},
@@ -921,7 +921,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {14, "ShadowColor", 67701, 8, 0x80, 0},
     {15, "ShadowBlendMode", 67702, 3, 0x100, 25},
     {16, "ShadowOpacity", 67703, 4, 0x20, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 95 SatinSetting
     {0, "SatinSetting", 0, 0, 0x0, 0},
     {1, "Applied", 67704, 1, 0x1, 0},
@@ -932,7 +932,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {6, "Distance", 67709, 4, 0x20, 0},
     {7, "Size", 67710, 4, 0x20, 0},
     {8, "InvertEffect", 67711, 1, 0x1, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 96 DirectionalFeatherSetting
     {0, "DirectionalFeatherSetting", 0, 0, 0x0, 0},
     {1, "Applied", 125812, 1, 0x1, 0},
@@ -944,7 +944,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {7, "Angle", 125814, 4, 0x20, 0},
     {8, "FollowShapeMode", 125815, 3, 0x100, 98},
     {9, "Noise", 125816, 4, 0x20, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 97 GradientFeatherSetting
     {0, "GradientFeatherSetting", 0, 0, 0x0, 0},
     {1, "Applied", 125834, 1, 0x1, 0},
@@ -954,17 +954,17 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "GradientStart", 125839, 5, 0x40, 0},
     {6, "HiliteAngle", 125841, 4, 0x20, 0},
     {7, "HiliteLength", 125842, 4, 0x20, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 98 OpacityGradientStop
     {0, "OpacityGradientStop", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Opacity", 0, 0, 0x0, 0},
     {3, "Location", 0, 0, 0x0, 0},
     {4, "Midpoint", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 99 FootnotesEnableOverrides
     {0, "FootnotesEnableOverrides", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 100 TextPreference
     {0, "TextPreference", 0, 0, 0x0, 0},
     {1, "TypographersQuotes", 0, 0, 0x0, 0},
@@ -1001,7 +1001,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {32, "SmartTextReflowSync", 0, 0, 0x0, 0},
     {33, "ShapeIndicAndLatinWithHarbuzz", 0, 0, 0x0, 0},
     {34, "HonourTextIndentsWithTextWrap", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 101 TextDefault
     {0, "TextDefault", 0, 0, 0x0, 0},
     {1, "FontStyle", 6914, 12, 0x80, 0},
@@ -1323,13 +1323,13 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {317, "AppliedNumberingList", 107543, 7, 0x10000280, 0},
     {318, "NumberingFormat", 107531, 40, 0x10000180, 172},
     {319, "NumberingRestartPolicies", 107550, 41, 0x10000110, 216},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 102 DictionaryPreference
     {0, "DictionaryPreference", 0, 0, 0x0, 0},
     {1, "Composition", 0, 0, 0x0, 0},
     {2, "MergeUserDictionary", 0, 0, 0x0, 0},
     {3, "RecomposeWhenChanged", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 103 EndnoteOption
     {0, "EndnoteOption", 0, 0, 0x0, 0},
     {1, "EndnoteTitle", 0, 0, 0x0, 0},
@@ -1346,12 +1346,12 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {12, "ScopeValue", 0, 0, 0x0, 0},
     {13, "FrameCreateOption", 0, 0, 0x0, 0},
     {14, "ShowEndnotePrefixSuffix", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 104 Endnote
     {0, "Endnote", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "EndnoteTextRange", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 105 StoryPreference
     {0, "StoryPreference", 0, 0, 0x0, 0},
     {1, "OpticalMarginAlignment", 0, 0, 0x0, 0},
@@ -1359,7 +1359,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "FrameType", 0, 0, 0x0, 0},
     {4, "StoryOrientation", 0, 0, 0x0, 0},
     {5, "StoryDirection", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 106 AnchoredObjectDefault
     {0, "AnchoredObjectDefault", 0, 0, 0x0, 0},
     {1, "AnchorContent", 0, 0, 0x0, 0},
@@ -1367,7 +1367,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "InitialAnchorWidth", 0, 0, 0x0, 0},
     {4, "AnchoredParagraphStyle", 0, 0, 0x0, 0},
     {5, "AnchoredObjectStyle", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 107 AnchoredObjectSetting
     {0, "AnchoredObjectSetting", 0, 0, 0x0, 0},
     {1, "AnchoredPosition", 0, 0, 0x0, 0},
@@ -1382,7 +1382,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {10, "AnchorXoffset", 0, 0, 0x0, 0},
     {11, "AnchorYoffset", 0, 0, 0x0, 0},
     {12, "AnchorSpaceAbove", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 108 BaselineFrameGridOption
     {0, "BaselineFrameGridOption", 0, 0, 0x0, 0},
     {1, "UseCustomBaselineFrameGrid", 0, 0, 0x0, 0},
@@ -1390,7 +1390,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "BaselineFrameGridRelativeOption", 0, 0, 0x0, 0},
     {4, "BaselineFrameGridIncrement", 0, 0, 0x0, 0},
     {5, "BaselineFrameGridColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 109 FootnoteOption
     {0, "FootnoteOption", 0, 0, 0x0, 0},
     {1, "StartAt", 0, 0, 0x0, 0},
@@ -1434,7 +1434,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {39, "RuleType", 0, 0, 0x0, 0},
     {40, "ShowPrefixSuffix", 0, 0, 0x0, 0},
     {41, "EnableStraddling", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 110 TextWrapPreference
     {0, "TextWrapPreference", 0, 0, 0x0, 0},
     {1, "Inverse", 0, 0, 0x0, 0},
@@ -1443,7 +1443,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "TextWrapMode", 0, 0, 0x0, 0},
     {5, "TextWrapOffset", 0, 0, 0x0, 0},
     {6, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 111 ContourOption
     {0, "ContourOption", 0, 0, 0x0, 0},
     {1, "ContourType", 0, 0, 0x0, 0},
@@ -1453,7 +1453,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "ContourThreshold", 0, 0, 0x0, 0},
     {6, "ContourAlphaIndex", 0, 0, 0x0, 0},
     {7, "ContourPathIndex", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 112 DocumentPreference
     {0, "DocumentPreference", 0, 0, 0x0, 0},
     {1, "PageHeight", 0, 0, 0x0, 0},
@@ -1483,7 +1483,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {25, "ColumnGuideColor", 0, 0, 0x0, 0},
     {26, "MarginGuideColor", 0, 0, 0x0, 0},
     {27, "SpreadHiddenVisibility", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 113 GridPreference
     {0, "GridPreference", 0, 0, 0x0, 0},
     {1, "DocumentGridShown", 0, 0, 0x0, 0},
@@ -1500,7 +1500,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {12, "BaselineGridRelativeOption", 0, 0, 0x0, 0},
     {13, "GridColor", 0, 0, 0x0, 0},
     {14, "BaselineColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 114 GuidePreference
     {0, "GuidePreference", 0, 0, 0x0, 0},
     {1, "GuidesInBack", 0, 0, 0x0, 0},
@@ -1509,7 +1509,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "GuidesSnapto", 0, 0, 0x0, 0},
     {5, "RulerGuidesViewThreshold", 0, 0, 0x0, 0},
     {6, "RulerGuidesColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 115 MarginPreference
     {0, "MarginPreference", 0, 0, 0x0, 0},
     {1, "ColumnCount", 0, 0, 0x0, 0},
@@ -1520,7 +1520,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {6, "ColumnDirection", 0, 0, 0x0, 0},
     {7, "ColumnsPositions", 0, 0, 0x0, 0},
     {8, "ColumnGutter", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 116 PasteboardPreference
     {0, "PasteboardPreference", 0, 0, 0x0, 0},
     {1, "PasteboardMargins", 0, 0, 0x0, 0},
@@ -1529,7 +1529,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "BleedGuideColor", 0, 0, 0x0, 0},
     {5, "SlugGuideColor", 0, 0, 0x0, 0},
     {6, "MatchPreviewBackgroundToThemeColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 117 ViewPreference
     {0, "ViewPreference", 0, 0, 0x0, 0},
     {1, "PointsPerInch", 0, 0, 0x0, 0},
@@ -1549,7 +1549,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {15, "PrintDialogMeasurementUnits", 0, 0, 0x0, 0},
     {16, "ShowNotes", 0, 0, 0x0, 0},
     {17, "ShowTextThreads", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 118 PrintPreference
     {0, "PrintPreference", 0, 0, 0x0, 0},
     {1, "PrintFile", 0, 0, 0x0, 0},
@@ -1656,7 +1656,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {102, "CRD", 0, 0, 0x0, 0},
     {103, "PaperSizeRect", 0, 0, 0x0, 0},
     {104, "ImageablePaperSizeRect", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 119 PrintBookletOption
     {0, "PrintBookletOption", 0, 0, 0x0, 0},
     {1, "BookletType", 0, 0, 0x0, 0},
@@ -1672,7 +1672,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {11, "MarginsUniformSize", 0, 0, 0x0, 0},
     {12, "PrintBlankPrinterSpreads", 0, 0, 0x0, 0},
     {13, "PageRange", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 120 PrintBookletPrintPreference
     {0, "PrintBookletPrintPreference", 0, 0, 0x0, 0},
     {1, "PrinterList", 0, 0, 0x0, 0},
@@ -1774,7 +1774,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {97, "ActivePrinterPreset", 0, 0, 0x0, 0},
     {98, "PaperSizeRect", 0, 0, 0x0, 0},
     {99, "ImageablePaperSizeRect", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 121 IndexOptions
     {0, "IndexOptions", 0, 0, 0x0, 0},
     {1, "Title", 0, 0, 0x0, 0},
@@ -1799,7 +1799,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {20, "BetweenPageNumbersSeparator", 0, 0, 0x0, 0},
     {21, "BeforeCrossReferenceSeparator", 0, 0, 0x0, 0},
     {22, "EntryEndSeparator", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 122 IndexHeaderSetting
     {0, "IndexHeaderSetting", 0, 0, 0x0, 0},
     {1, "HeaderSetName", 0, 0, 0x0, 0},
@@ -1808,7 +1808,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "IndexHeaderSetGroupValue", 0, 0, 0x0, 0},
     {5, "IndexHeaderSetGroupOptionValue", 0, 0, 0x0, 0},
     {6, "ListOfIndexHeaderGroup", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 123 PageItemDefault
     {0, "PageItemDefault", 0, 0, 0x0, 0},
     {1, "TopLeftCornerOption", 28271, 54, 0x100, 58},
@@ -1847,7 +1847,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {34, "ArrowHeadAlignment", 28292, 3, 0x100, 13},
     {35, "LeftArrowHeadScale", 28309, 4, 0x20, 0},
     {36, "RightArrowHeadScale", 28310, 4, 0x20, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 124 FrameFittingOption
     {0, "FrameFittingOption", 0, 0, 0x0, 0},
     {1, "AutoFit", 28291, 1, 0x1, 0},
@@ -1857,15 +1857,15 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "BottomCrop", 28289, 4, 0x20, 0},
     {6, "FittingOnEmptyFrame", 28290, 3, 0x100, 72},
     {7, "FittingAlignment", 28285, 3, 0x100, 6},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 125 ButtonPreference
     {0, "ButtonPreference", 0, 0, 0x0, 0},
     {1, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 126 TinDocumentDataObject
     {0, "TinDocumentDataObject", 0, 0, 0x0, 0},
     {1, "GaijiRefMaps", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 127 LayoutGridDataInformation
     {0, "LayoutGridDataInformation", 0, 0, 0x0, 0},
     {1, "FontStyle", 6914, 12, 0x80, 0},
@@ -1875,7 +1875,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "HorizontalScale", 6918, 4, 0x20000, 0},
     {6, "VerticalScale", 6933, 4, 0x20000, 0},
     {7, "AppliedFont", 6955, 11, 0x10000280, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 128 StoryGridDataInformation
     {0, "StoryGridDataInformation", 0, 0, 0x0, 0},
     {1, "FontStyle", 6914, 12, 0x80, 0},
@@ -1891,7 +1891,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {11, "CharacterCountLocation", 0, 0, 0x0, 0},
     {12, "CharacterCountSize", 0, 0, 0x0, 0},
     {13, "AppliedFont", 6955, 11, 0x10000280, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 129 CjkGridPreference
     {0, "CjkGridPreference", 0, 0, 0x0, 0},
     {1, "ShowAllLayoutGrids", 0, 0, 0x0, 0},
@@ -1904,26 +1904,26 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {8, "UseCircularCells", 0, 0, 0x0, 0},
     {9, "ShowCharacterCount", 0, 0, 0x0, 0},
     {10, "LayoutGridColorIndex", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 130 MojikumiUiPreference
     {0, "MojikumiUiPreference", 0, 0, 0x0, 0},
     {1, "MojikumiUiSettings", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 131 ChapterNumberPreference
     {0, "ChapterNumberPreference", 0, 0, 0x0, 0},
     {1, "ChapterNumber", 0, 0, 0x0, 0},
     {2, "ChapterNumberSource", 0, 0, 0x0, 0},
     {3, "ChapterNumberFormat", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 132 RootCharacterStyleGroup
     {0, "RootCharacterStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 133 CharacterStyleGroup
     {0, "CharacterStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 134 CharacterStyle
     {0, "CharacterStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2089,7 +2089,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {161, "RubyFont", 16947, 11, 0x10000280, 0},
     {162, "RubyFontStyle", 16948, 12, 0x10000180, 169},
     {163, "ExtendedKeyboardShortcut", 0, 3, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 135 StyleExportTagMap
     {0, "StyleExportTagMap", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2099,16 +2099,16 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "ExportAttributes", -1, 0, 0x100000, 0},
     {6, "SplitDocument", -1, 0, 0x100000, 0},
     {7, "EmitCss", -1, 0, 0x100000, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 136 RootParagraphStyleGroup
     {0, "RootParagraphStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 137 ParagraphStyleGroup
     {0, "ParagraphStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 138 ParagraphStyle
     {0, "ParagraphStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2457,7 +2457,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {341, "ExtendedKeyboardShortcut", 0, 3, 0x0, 0},
     {342, "LeadingIsRelative", 1920498, 4, 0x10100020, 0},
     {343, "LeadingInPercent", 1920499, 4, 0x10100020, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 139 TOCStyle
     {0, "TOCStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2472,7 +2472,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {10, "NumberedParagraphs", 0, 0, 0x0, 0},
     {11, "MakeAnchor", 0, 0, 0x0, 0},
     {12, "RemoveForcedLineBreak", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 140 TOCStyleEntry
     {0, "TOCStyleEntry", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2484,16 +2484,16 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {7, "FormatStyle", 0, 0, 0x0, 0},
     {8, "PageNumberStyle", 0, 0, 0x0, 0},
     {9, "SeparatorStyle", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 141 RootCellStyleGroup
     {0, "RootCellStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 142 CellStyleGroup
     {0, "CellStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 143 CellStyle
     {0, "CellStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2635,16 +2635,16 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {137, "ClipContentToTextCell", -1, 0, 0x100000, 0},
     {138, "KeyboardShortcut", 6952, 5, 0x100020, 0},
     {139, "RotationRunsAgainstStory", 46817, 3, 0x4, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 144 RootTableStyleGroup
     {0, "RootTableStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 145 TableStyleGroup
     {0, "TableStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 146 TableStyle
     {0, "TableStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2770,16 +2770,16 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {121, "TextBottomInset", 46638, 4, 0x20, 0},
     {122, "TextRightInset", 46637, 4, 0x20, 0},
     {123, "ClipContentToTextCell", -1, 0, 0x100000, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 147 RootObjectStyleGroup
     {0, "RootObjectStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 148 ObjectStyleGroup
     {0, "ObjectStyleGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 149 ObjectStyle
     {0, "ObjectStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2921,7 +2921,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {137, "ObjStylesStrokeEffectsCategory", 113007, 1, 0x1, 0},
     {138, "ObjStylesContentEffectsCategory", 113008, 1, 0x1, 0},
     {139, "OpacityGradientStop", 125836, 52, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 150 ObjectStyleObjectEffectsCategorySettings
     {0, "ObjectStyleObjectEffectsCategorySettings", 0, 0, 0x0, 0},
     {1, "EnableTransparency", 0, 0, 0x0, 0},
@@ -2934,7 +2934,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {8, "EnableSatin", 0, 0, 0x0, 0},
     {9, "EnableDirectionalFeather", 0, 0, 0x0, 0},
     {10, "EnableGradientFeather", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 151 TrapPreset
     {0, "TrapPreset", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2953,12 +2953,12 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {14, "BlackDensity", 0, 0, 0x0, 0},
     {15, "SlidingTrapThreshold", 0, 0, 0x0, 0},
     {16, "ColorReduction", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 152 FontFamily
     {0, "FontFamily", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 153 Font
     {0, "Font", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -2979,15 +2979,15 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {16, "DesignAxesName", 0, 0, 0x0, 0},
     {17, "DesignAxesValues", 0, 0, 0x0, 0},
     {18, "DesignAxesRange", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 154 FontStyle
     {0, "FontStyle", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 155 CompositeFont
     {0, "CompositeFont", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 156 CompositeFontEntry
     {0, "CompositeFontEntry", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3001,7 +3001,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {9, "ScaleOption", 0, 0, 0x0, 0},
     {10, "BaselineShift", 6928, 4, 0x20, 0},
     {11, "AppliedFont", 6955, 11, 0x10000280, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 157 Color
     {0, "Color", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3020,7 +3020,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {14, "SwatchCreatorID", 0, 0, 0x0, 0},
     {15, "ConvertToHsb", 0, 0, 0x0, 0},
     {16, "SwatchColorGroupReference", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 158 Ink
     {0, "Ink", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3033,7 +3033,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {8, "PrintInk", 0, 0, 0x0, 0},
     {9, "TrapOrder", 0, 0, 0x0, 0},
     {10, "InkType", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 159 MixedInkGroup
     {0, "MixedInkGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3048,7 +3048,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {10, "Visible", 0, 0, 0x0, 0},
     {11, "SwatchCreatorID", 0, 0, 0x0, 0},
     {12, "SwatchColorGroupReference", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 160 MixedInk
     {0, "MixedInk", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3066,18 +3066,18 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {13, "Visible", 0, 0, 0x0, 0},
     {14, "SwatchCreatorID", 0, 0, 0x0, 0},
     {15, "SwatchColorGroupReference", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 161 ColorGroup
     {0, "ColorGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "IsRootColorGroup", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 162 ColorGroupSwatch
     {0, "ColorGroupSwatch", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "SwatchItemRef", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 163 PastedSmoothShade
     {0, "PastedSmoothShade", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3093,7 +3093,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {11, "SwatchCreatorID", 0, 0, 0x0, 0},
     {12, "SwatchColorGroupReference", 0, 0, 0x0, 0},
     {13, "Contents", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 164 Tint
     {0, "Tint", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3110,7 +3110,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {12, "SwatchCreatorID", 0, 0, 0x0, 0},
     {13, "ConvertToHsb", 0, 0, 0x0, 0},
     {14, "SwatchColorGroupReference", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 165 Swatch
     {0, "Swatch", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3120,7 +3120,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "Visible", 0, 0, 0x0, 0},
     {6, "SwatchCreatorID", 0, 0, 0x0, 0},
     {7, "SwatchColorGroupReference", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 166 Gradient
     {0, "Gradient", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3131,19 +3131,19 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {6, "Visible", 0, 0, 0x0, 0},
     {7, "SwatchCreatorID", 0, 0, 0x0, 0},
     {8, "SwatchColorGroupReference", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 167 GradientStop
     {0, "GradientStop", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "StopColor", 0, 0, 0x0, 0},
     {3, "Location", 0, 0, 0x0, 0},
     {4, "Midpoint", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 168 StrokeStyle
     {0, "StrokeStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 169 DashedStrokeStyle
     {0, "DashedStrokeStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3151,20 +3151,20 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "StrokeCornerAdjustment", 28282, 54, 0x100, 249},
     {4, "EndCap", 28267, 3, 0x100, 74},
     {5, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 170 DottedStrokeStyle
     {0, "DottedStrokeStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "DotArray", 0, 0, 0x0, 0},
     {3, "StrokeCornerAdjustment", 28282, 54, 0x100, 249},
     {4, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 171 StripedStrokeStyle
     {0, "StripedStrokeStyle", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "StripeArray", 0, 0, 0x0, 0},
     {3, "Name", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 172 MasterSpread
     {0, "MasterSpread", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3177,10 +3177,10 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {8, "PageCount", 0, 0, 0x0, 0},
     {9, "PageColor", 0, 0, 0x0, 0},
     {10, "PrimaryTextFrame", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 173 Pumpkin
     {0, "Pumpkin", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 174 Image
     {0, "Image", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3256,7 +3256,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {71, "GraphicProxy", 0, 0, 0x0, 0},
     {72, "ClippingPathGeometry", 0, 0, 0x0, 0},
     {73, "GraphicBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 175 ClippingPathSettings
     {0, "ClippingPathSettings", 0, 0, 0x0, 0},
     {1, "ClippingType", 0, 0, 0x0, 0},
@@ -3269,17 +3269,17 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {8, "InsetFrame", 0, 0, 0x0, 0},
     {9, "AppliedPathName", 0, 0, 0x0, 0},
     {10, "Index", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 176 ImageIOPreference
     {0, "ImageIOPreference", 0, 0, 0x0, 0},
     {1, "ApplyPhotoshopClippingPath", 0, 0, 0x0, 0},
     {2, "AllowAutoEmbedding", 0, 0, 0x0, 0},
     {3, "AlphaChannelName", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 177 GraphicLayerOption
     {0, "GraphicLayerOption", 0, 0, 0x0, 0},
     {1, "UpdateLinkOption", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 178 GraphicLayer
     {0, "GraphicLayer", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3297,11 +3297,11 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {13, "HasPrintState", 0, 0, 0x0, 0},
     {14, "PrintState", 0, 0, 0x0, 0},
     {15, "Id", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 179 LayerCompOption
     {0, "LayerCompOption", 0, 0, 0x0, 0},
     {1, "AppliedLayerComp", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 180 Graphic
     {0, "Graphic", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3372,7 +3372,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {66, "GraphicProxy", 0, 0, 0x0, 0},
     {67, "ClippingPathGeometry", 0, 0, 0x0, 0},
     {68, "GraphicBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 181 Sound
     {0, "Sound", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3448,7 +3448,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {71, "Contents", 0, 0, 0x0, 0},
     {72, "PathGeometry", 0, 0, 0x0, 0},
     {73, "GraphicBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 182 TextPath
     {0, "TextPath", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3462,7 +3462,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {9, "EndBracket", 0, 0, 0x0, 0},
     {10, "PreviousTextFrame", 0, 0, 0x0, 0},
     {11, "NextTextFrame", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 183 Movie
     {0, "Movie", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3548,14 +3548,14 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {81, "Contents", 0, 0, 0x0, 0},
     {82, "PathGeometry", 0, 0, 0x0, 0},
     {83, "GraphicBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 184 NavigationPoint
     {0, "NavigationPoint", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Id", 0, 0, 0x0, 0},
     {3, "Name", 0, 0, 0x0, 0},
     {4, "Time", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 185 Link
     {0, "Link", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3585,7 +3585,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {25, "AiGeneratedAsset", 0, 0, 0x0, 0},
     {26, "AiFullyGeneratedAsset", 0, 0, 0x0, 0},
     {27, "AiC2paArchiveData", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 186 HtmlItem
     {6, "HtmlItem", 0, 0, 0x0, 0},
     {9, "Self", 1920480, 9, 0x100080, 0},
@@ -3655,14 +3655,14 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {83, "PathGeometry", 0, 0, 0x0, 0},
     {84, "GraphicBounds", 0, 0, 0x0, 0},
     {87, "Poster", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 187 TextMessageQRCode
     {0, "TextMessageQRCode", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "TextMessage", 0, 0, 0x0, 0},
     {3, "CellNumber", 0, 0, 0x0, 0},
     {4, "QrCodeSwatch", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 188 EmailQRCode
     {0, "EmailQRCode", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3670,19 +3670,19 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Subject", 0, 0, 0x0, 0},
     {4, "Body", 0, 0, 0x0, 0},
     {5, "QrCodeSwatch", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 189 PlainTextQRCode
     {0, "PlainTextQRCode", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "PlainText", 0, 0, 0x0, 0},
     {3, "QrCodeSwatch", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 190 HyperlinkQRCode
     {0, "HyperlinkQRCode", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "UrlLink", 0, 0, 0x0, 0},
     {3, "QrCodeSwatch", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 191 VCardQRCode
     {0, "VCardQRCode", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3700,7 +3700,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {13, "LastName", 0, 0, 0x0, 0},
     {14, "FirstName", 0, 0, 0x0, 0},
     {15, "QrCodeSwatch", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 192 EPS
     {0, "EPS", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3777,7 +3777,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {72, "GraphicProxy", 0, 0, 0x0, 0},
     {73, "ClippingPathGeometry", 0, 0, 0x0, 0},
     {74, "GraphicBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 193 WMF
     {0, "WMF", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3848,7 +3848,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {66, "GraphicProxy", 0, 0, 0x0, 0},
     {67, "ClippingPathGeometry", 0, 0, 0x0, 0},
     {68, "GraphicBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 194 PICT
     {0, "PICT", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3919,7 +3919,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {66, "GraphicProxy", 0, 0, 0x0, 0},
     {67, "ClippingPathGeometry", 0, 0, 0x0, 0},
     {68, "GraphicBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 195 PDF
     {0, "PDF", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -3993,13 +3993,13 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {69, "GraphicProxy", 0, 0, 0x0, 0},
     {70, "ClippingPathGeometry", 0, 0, 0x0, 0},
     {71, "GraphicBounds", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 196 PDFAttribute
     {0, "PDFAttribute", 0, 0, 0x0, 0},
     {1, "PageNumber", 0, 0, 0x0, 0},
     {2, "PDFCrop", 0, 0, 0x0, 0},
     {3, "TransparentBackground", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 197 ObjectExportOption
     {0, "ObjectExportOption", 0, 0, 0x0, 0},
     {1, "AltTextSourceType", 0, 0, 0x0, 0},
@@ -4042,7 +4042,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {38, "AIGeneratedAltText", 0, 0, 0x0, 0},
     {39, "AltMetadataProperty", 0, 0, 0x0, 0},
     {40, "ActualMetadataProperty", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 198 ObjectStyleExportTagMap
     {0, "ObjectStyleExportTagMap", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4051,7 +4051,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "ExportClass", -1, 0, 0x100000, 0},
     {5, "ExportAttributes", -1, 0, 0x100000, 0},
     {6, "EmitCss", -1, 0, 0x100000, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 199 ImportedPage
     {8, "ImportedPage", 0, 0, 0x0, 0},
     {9, "Self", 1920480, 9, 0x100080, 0},
@@ -4120,7 +4120,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {84, "GraphicBounds", 0, 0, 0x0, 0},
     {85, "GraphicProxy", 0, 0, 0x0, 0},
     {86, "ClippingPathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 200 AnimationSetting
     {0, "AnimationSetting", 0, 0, 0x0, 0},
     {1, "TransformOffsets", 0, 0, 0x0, 0},
@@ -4139,7 +4139,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {14, "RotationArray", 0, 0, 0x0, 0},
     {15, "ScaleXArray", 0, 0, 0x0, 0},
     {16, "ScaleYArray", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 201 Page
     {0, "Page", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4159,7 +4159,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {15, "UseMasterGrid", 0, 0, 0x0, 0},
     {16, "Descriptor", 0, 0, 0x0, 0},
     {17, "PageColor", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 202 Guide
     {0, "Guide", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4174,12 +4174,12 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {10, "GuideZone", 0, 0, 0x0, 0},
     {11, "GuideColor", 0, 0, 0x0, 0},
     {12, "OverriddenPageItemProps", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 203 InCopyExportOption
     {0, "InCopyExportOption", 0, 0, 0x0, 0},
     {1, "IncludeGraphicProxies", 0, 0, 0x0, 0},
     {2, "IncludeAllResources", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 204 Rectangle
     {0, "Rectangle", 0, 0, 0x0, 0},
     {1, "GraphicLine", 0, 0, 0x0, 0},
@@ -4269,7 +4269,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {85, "GraphicProxy", 0, 0, 0x0, 0},
     {86, "ClippingPathGeometry", 0, 0, 0x0, 0},
     {87, "Poster", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 205 Rectangle
     {0, "Rectangle", 0, 0, 0x0, 0},
     {9, "Self", 1920480, 9, 0x100080, 0},
@@ -4332,7 +4332,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {76, "BottomRightCornerRadius", 28307, 4, 0x20, 0},
     {80, "ItemTransform", 0, 0, 0x0, 0},
     {83, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 206 Oval
     {5, "Oval", 0, 0, 0x0, 0},
     {9, "Self", 1920480, 9, 0x100080, 0},
@@ -4398,10 +4398,10 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {79, "RightArrowHeadScale", 28310, 4, 0x20, 0},
     {80, "ItemTransform", 0, 0, 0x0, 0},
     {83, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 207 PathGeometry
     {0, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 208 GraphicLine
     {1, "GraphicLine", 0, 0, 0x0, 0},
     {9, "Self", 1920480, 9, 0x100080, 0},
@@ -4467,7 +4467,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {79, "RightArrowHeadScale", 28310, 4, 0x20, 0},
     {80, "ItemTransform", 0, 0, 0x0, 0},
     {83, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 209 TextFrame
     {3, "TextFrame", 0, 0, 0x0, 0},
     {4, "EndnoteTextFrame", 0, 0, 0x0, 0},
@@ -4533,7 +4533,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {76, "BottomRightCornerRadius", 28307, 4, 0x20, 0},
     {80, "ItemTransform", 0, 0, 0x0, 0},
     {83, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 210 Polygon
     {2, "Polygon", 0, 0, 0x0, 0},
     {9, "Self", 1920480, 9, 0x100080, 0},
@@ -4599,7 +4599,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {79, "RightArrowHeadScale", 28310, 4, 0x20, 0},
     {80, "ItemTransform", 0, 0, 0x0, 0},
     {83, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 211 Group
     {0, "Group", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4667,7 +4667,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {63, "TargetInterfaceChangeCount", 0, 0, 0x0, 0},
     {64, "LastUpdatedInterfaceChangeCount", 0, 0, 0x0, 0},
     {65, "LinkedSourceTableId", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 212 EPSText
     {7, "EPSText", 0, 0, 0x0, 0},
     {9, "Self", 1920480, 9, 0x100080, 0},
@@ -4731,7 +4731,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {79, "RightArrowHeadScale", 28310, 4, 0x20, 0},
     {80, "ItemTransform", 0, 0, 0x0, 0},
     {82, "PathBoundingBox", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 213 FormField
     {0, "FormField", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4802,14 +4802,14 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {66, "LinkedSourceTableId", 0, 0, 0x0, 0},
     {67, "PathBoundingBox", 0, 0, 0x0, 0},
     {68, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 214 Behavior
     {0, "Behavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "EnableBehavior", 0, 0, 0x0, 0},
     {4, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 215 GotoFirstPageBehavior
     {0, "GotoFirstPageBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4817,7 +4817,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 216 GotoLastPageBehavior
     {0, "GotoLastPageBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4825,7 +4825,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 217 GotoNextPageBehavior
     {0, "GotoNextPageBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4833,7 +4833,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 218 GotoPreviousPageBehavior
     {0, "GotoPreviousPageBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4841,7 +4841,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 219 GotoNextViewBehavior
     {0, "GotoNextViewBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4849,7 +4849,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 220 GotoPreviousViewBehavior
     {0, "GotoPreviousViewBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4857,7 +4857,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 221 GotoURLBehavior
     {0, "GotoURLBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4865,7 +4865,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 222 GotoAnchorBehavior
     {0, "GotoAnchorBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4876,7 +4876,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {6, "EnableBehavior", 0, 0, 0x0, 0},
     {7, "BehaviorEvent", 0, 0, 0x0, 0},
     {8, "AnchorItem", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 223 MovieBehavior
     {0, "MovieBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4886,7 +4886,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "Name", 0, 0, 0x0, 0},
     {6, "EnableBehavior", 0, 0, 0x0, 0},
     {7, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 224 SoundBehavior
     {0, "SoundBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4895,7 +4895,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "Name", 0, 0, 0x0, 0},
     {5, "EnableBehavior", 0, 0, 0x0, 0},
     {6, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 225 ShowHideFieldsBehavior
     {0, "ShowHideFieldsBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4904,7 +4904,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "Name", 0, 0, 0x0, 0},
     {5, "EnableBehavior", 0, 0, 0x0, 0},
     {6, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 226 OpenFileBehavior
     {0, "OpenFileBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4912,7 +4912,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 227 ViewZoomBehavior
     {0, "ViewZoomBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4920,21 +4920,21 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 228 CloseWindowBehavior
     {0, "CloseWindowBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "EnableBehavior", 0, 0, 0x0, 0},
     {4, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 229 QuitBehavior
     {0, "QuitBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "EnableBehavior", 0, 0, 0x0, 0},
     {4, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 230 GotoPageBehavior
     {0, "GotoPageBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -4943,7 +4943,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "Name", 0, 0, 0x0, 0},
     {5, "EnableBehavior", 0, 0, 0x0, 0},
     {6, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 231 Button
     {0, "Button", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5016,14 +5016,14 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {68, "RightArrowHeadScale", 28310, 4, 0x20, 0},
     {69, "BeforeGroupingLayerReference", 0, 0, 0x0, 0},
     {70, "BeforeGroupingLayerPosition", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 232 State
     {0, "State", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Active", 0, 0, 0x0, 0},
     {3, "Enabled", 0, 0, 0x0, 0},
     {4, "Statetype", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 233 SubmitFormBehavior
     {0, "SubmitFormBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5031,21 +5031,21 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Name", 0, 0, 0x0, 0},
     {4, "EnableBehavior", 0, 0, 0x0, 0},
     {5, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 234 ClearFormBehavior
     {0, "ClearFormBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "EnableBehavior", 0, 0, 0x0, 0},
     {4, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 235 PrintFormBehavior
     {0, "PrintFormBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "EnableBehavior", 0, 0, 0x0, 0},
     {4, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 236 AnimationBehavior
     {0, "AnimationBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5055,7 +5055,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "Name", 0, 0, 0x0, 0},
     {6, "EnableBehavior", 0, 0, 0x0, 0},
     {7, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 237 GotoNextStateBehavior
     {0, "GotoNextStateBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5064,7 +5064,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "Name", 0, 0, 0x0, 0},
     {5, "EnableBehavior", 0, 0, 0x0, 0},
     {6, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 238 GotoPreviousStateBehavior
     {0, "GotoPreviousStateBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5073,7 +5073,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "Name", 0, 0, 0x0, 0},
     {5, "EnableBehavior", 0, 0, 0x0, 0},
     {6, "BehaviorEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 239 GotoStateBehavior
     {0, "GotoStateBehavior", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5083,7 +5083,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "EnableBehavior", 0, 0, 0x0, 0},
     {6, "BehaviorEvent", 0, 0, 0x0, 0},
     {7, "Statetype", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 240 MultiStateObject
     {0, "MultiStateObject", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5154,7 +5154,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {66, "RightArrowHeadScale", 28310, 4, 0x20, 0},
     {67, "BeforeGroupingLayerReference", 0, 0, 0x0, 0},
     {68, "BeforeGroupingLayerPosition", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 241 CheckBox
     {0, "CheckBox", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5231,7 +5231,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {72, "LinkedSourceTableId", 0, 0, 0x0, 0},
     {73, "PathBoundingBox", 0, 0, 0x0, 0},
     {74, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 242 ComboBox
     {0, "ComboBox", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5312,7 +5312,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {76, "LinkedSourceTableId", 0, 0, 0x0, 0},
     {77, "PathBoundingBox", 0, 0, 0x0, 0},
     {78, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 243 ListBox
     {0, "ListBox", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5394,7 +5394,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {77, "LinkedSourceTableId", 0, 0, 0x0, 0},
     {78, "PathBoundingBox", 0, 0, 0x0, 0},
     {79, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 244 RadioButton
     {0, "RadioButton", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5471,7 +5471,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {72, "LinkedSourceTableId", 0, 0, 0x0, 0},
     {73, "PathBoundingBox", 0, 0, 0x0, 0},
     {74, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 245 TextBox
     {0, "TextBox", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5553,7 +5553,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {77, "LinkedSourceTableId", 0, 0, 0x0, 0},
     {78, "PathBoundingBox", 0, 0, 0x0, 0},
     {79, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 246 SignatureField
     {0, "SignatureField", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5628,7 +5628,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {70, "LinkedSourceTableId", 0, 0, 0x0, 0},
     {71, "PathBoundingBox", 0, 0, 0x0, 0},
     {72, "PathGeometry", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 247 Button
     {0, "Button", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5701,21 +5701,21 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {68, "RightArrowHeadScale", 28310, 4, 0x20, 0},
     {69, "BeforeGroupingLayerReference", 0, 0, 0x0, 0},
     {70, "BeforeGroupingLayerPosition", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 248 TimingSetting
     {0, "TimingSetting", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 249 TimingList
     {0, "TimingList", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "TriggerEvent", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 250 TimingGroup
     {0, "TimingGroup", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Plays", 0, 0, 0x0, 0},
     {3, "PlaysLoop", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 251 TimingTarget
     {0, "TimingTarget", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5725,7 +5725,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "TargetRole", 0, 0, 0x0, 0},
     {6, "TargetAction", 0, 0, 0x0, 0},
     {7, "Placement", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 252 Spread
     {0, "Spread", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -5739,7 +5739,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {9, "PageTransitionDirection", 0, 0, 0x0, 0},
     {10, "PageTransitionDuration", 0, 0, 0x0, 0},
     {11, "SpreadHidden", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 253 FlattenerPreference
     {0, "FlattenerPreference", 0, 0, 0x0, 0},
     {1, "LineArtAndTextResolution", 0, 0, 0x0, 0},
@@ -5748,7 +5748,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "ConvertAllStrokesToOutlines", 0, 0, 0x0, 0},
     {5, "ConvertAllTextToOutlines", 0, 0, 0x0, 0},
     {6, "RasterVectorBalance", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 254 Story
     {0, "Story", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -6089,22 +6089,22 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {336, "WordRTFImportPreferences", 0, 0, 0x0, 0},
     {337, "TextImportPreferences", 0, 0, 0x0, 0},
     {338, "StyleMappingPreferences", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 255 GaijiOwnedItemObject
     {0, "GaijiOwnedItemObject", 0, 0, 0x0, 0},
     {1, "GlyphletOwnedItem", 0, 0, 0x0, 0},
     {2, "GlyphletOwnedItemKey", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 256 Footnote
     {0, "Footnote", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 257 TextVariableInstance
     {0, "TextVariableInstance", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "ResultText", 0, 0, 0x0, 0},
     {4, "AssociatedTextVariable", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 258 ParagraphStyleRange
     {0, "ParagraphStyleRange", 0, 0, 0x0, 0},
     {1, "KerningValue", 6931, 4, 0x80000, 0},
@@ -6451,43 +6451,43 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {342, "SameParaStyleSpacing", 122657, 4, 0x10000020, 0},
     {343, "LeadingIsRelative", 1920498, 4, 0x100020, 0},
     {344, "LeadingInPercent", 1920499, 4, 0x100020, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 259 HyperlinkTextDestination
     {0, "HyperlinkTextDestination", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "Hidden", 0, 0, 0x0, 0},
     {4, "DestinationUniqueKey", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 260 XMLElement
     {0, "XMLElement", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "MarkupTag", 0, 0, 0x0, 0},
     {3, "XMLContent", 0, 0, 0x0, 0},
     {4, "NoTextMarker", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 261 XMLAttribute
     {0, "XMLAttribute", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "Value", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 262 XMLComment
     {0, "XMLComment", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Value", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 263 XMLInstruction
     {0, "XMLInstruction", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Target", 0, 0, 0x0, 0},
     {3, "Data", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 264 DTD
     {0, "DTD", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Contents", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 265 HyperlinkTextSource
     {0, "HyperlinkTextSource", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -6495,7 +6495,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "Hidden", 0, 0, 0x0, 0},
     {4, "AppliedCharacterStyle", 1920483, 9, 0x80, 0},
     {5, "AlternativeDestination", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 266 PageReference
     {0, "PageReference", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -6504,14 +6504,14 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "ReferencedTopic", 0, 0, 0x0, 0},
     {5, "Id", 0, 0, 0x0, 0},
     {6, "PageReferenceLimit", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 267 ParagraphDestination
     {0, "ParagraphDestination", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
     {2, "Name", 0, 0, 0x0, 0},
     {3, "Hidden", 0, 0, 0x0, 0},
     {4, "DestinationUniqueKey", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 268 CrossReferenceSource
     {0, "CrossReferenceSource", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -6520,7 +6520,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {4, "Hidden", 0, 0, 0x0, 0},
     {5, "AppliedCharacterStyle", 1920483, 9, 0x80, 0},
     {6, "AlternativeDestination", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 269 CharacterStyleRange
     {0, "CharacterStyleRange", 0, 0, 0x0, 0},
     {1, "KerningValue", 6931, 4, 0x80000, 0},
@@ -6810,7 +6810,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {285, "UpperLevel", 0, 0, 0x0, 0},
     {286, "Content", 0, 0, 0x0, 0},
     {287, "Br", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 270 Table
     {0, "Table", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -6981,7 +6981,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {166, "GraphicRightInset", 66674, 4, 0x20, 0},
     {167, "GraphicBottomInset", 66675, 4, 0x20, 0},
     {168, "ClipContentToGraphicCell", 66680, 1, 0x1, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 271 Cell
     {0, "Cell", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -7079,7 +7079,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {93, "ClipContentToTextCell", -1, 0, 0x100000, 0},
     {94, "ClipContentToGraphicCell", 66680, 1, 0x1, 0},
     {95, "AllCellGradientAttrList", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 272 Row
     {0, "Row", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -7125,7 +7125,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {41, "TextBottomInset", 46638, 4, 0x20, 0},
     {42, "TextRightInset", 46637, 4, 0x20, 0},
     {43, "ClipContentToTextCell", -1, 0, 0x100000, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 273 Column
     {0, "Column", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -7167,7 +7167,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {37, "TextBottomInset", 46638, 4, 0x20, 0},
     {38, "TextRightInset", 46637, 4, 0x20, 0},
     {39, "ClipContentToTextCell", -1, 0, 0x100000, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 274 Note
     {0, "Note", 0, 0, 0x0, 0},
     {1, "Collapsed", 0, 0, 0x0, 0},
@@ -7175,14 +7175,14 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {3, "ModificationDate", 0, 0, 0x0, 0},
     {4, "UserName", 0, 0, 0x0, 0},
     {5, "AppliedDocumentUser", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 275 Change
     {0, "Change", 0, 0, 0x0, 0},
     {1, "Date", 0, 0, 0x0, 0},
     {2, "ChangeType", 0, 0, 0x0, 0},
     {3, "UserName", 0, 0, 0x0, 0},
     {4, "AppliedDocumentUser", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 276 XmlStory
     {0, "XmlStory", 0, 0, 0x0, 0},
     {1, "Self", 1920480, 9, 0x100080, 0},
@@ -7523,10 +7523,10 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {336, "WordRTFImportPreferences", 0, 0, 0x0, 0},
     {337, "TextImportPreferences", 0, 0, 0x0, 0},
     {338, "StyleMappingPreferences", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 277 Properties
     {0, "Properties", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 278 TransformAttributeOption
     {0, "TransformAttributeOption", 0, 0, 0x0, 0},
     {1, "TransformAttrX", 0, 0, 0x0, 0},
@@ -7536,7 +7536,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "TransformAttrLeftReference", 0, 0, 0x0, 0},
     {6, "TransformAttrTopReference", 0, 0, 0x0, 0},
     {7, "TransformAttrRefAnchorPoint", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
     // 279 AdjustLayoutPreference
     {0, "AdjustLayoutPreference", 0, 0, 0x0, 0},
     {1, "EnableAdjustLayout", 0, 0, 0x0, 0},
@@ -7546,7 +7546,7 @@ constinit const VKIDMLSchemaEntry VKIDMLSchemaEntries[] = {
     {5, "MinimumFontSize", 0, 0, 0x0, 0},
     {6, "MaximumFontSize", 0, 0, 0x0, 0},
     {7, "EnableAutoAdjustMargins", 0, 0, 0x0, 0},
-    {-1, nullptr, 0, 0, 0, 0},
+    {-1, "", 0, 0, 0, 0},
 };
 
 constinit const VKIDMLSchemaTableRow VKIDMLSchemaTable[] = {

@@ -161,7 +161,7 @@ TEST(VKIDMLSchemaTable, SinglePageItemListsKeepTheFullListIndices) {
 TEST(VKIDMLSchemaTable, NameLookupsMatchAWalkOfTheList) {
   auto walk = [](const VKIDMLSchemaEntry *list, const char *name) -> const VKIDMLSchemaEntry * {
     for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
-      if (std::string(entry->name != nullptr ? entry->name : "") == name) return entry;
+      if (std::string(entry->name) == name) return entry;
     }
     return nullptr;
   };
@@ -171,7 +171,7 @@ TEST(VKIDMLSchemaTable, NameLookupsMatchAWalkOfTheList) {
     const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
     if (list == nullptr) continue;
     for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
-      const char *name = entry->name != nullptr ? entry->name : "";
+      const char *name = entry->name;
       ASSERT_EQ(VKIDMLSchemaEntryByName(list, name), walk(list, name)) << kind << " " << name;
       ++checked;
     }
@@ -183,7 +183,7 @@ TEST(VKIDMLSchemaTable, NameLookupsMatchAWalkOfTheList) {
   EXPECT_EQ(VKIDMLSchemaEntryByName(rectangle + 1, "Rectangle"), nullptr);
   EXPECT_EQ(VKIDMLSchemaEntryByName(rectangle + 1, "FillColor"), walk(rectangle, "FillColor"));
   const VKIDMLSchemaEntry own[] = {
-      {0, "Twice", 7, 0, 0, 0}, {1, "Twice", 8, 0, 0, 0}, {-1, nullptr, 0, 0, 0, 0}};
+      {0, "Twice", 7, 0, 0, 0}, {1, "Twice", 8, 0, 0, 0}, {-1, "", 0, 0, 0, 0}};
   ASSERT_NE(VKIDMLSchemaEntryByName(own, "Twice"), nullptr);
   EXPECT_EQ(VKIDMLSchemaEntryByName(own, "Twice")->key, 7);
   EXPECT_EQ(VKIDMLSchemaEntryByName(own, "twice"), nullptr);
@@ -209,7 +209,7 @@ TEST(VKIDMLSchemaTable, KeyLookupsMatchAWalkOfTheList) {
     }
   }
   const VKIDMLSchemaEntry own[] = {
-      {0, "A", 7, 0, 0, 0}, {1, "B", 7, 0, 0, 0}, {-1, nullptr, 0, 0, 0, 0}};
+      {0, "A", 7, 0, 0, 0}, {1, "B", 7, 0, 0, 0}, {-1, "", 0, 0, 0, 0}};
   ASSERT_NE(VKIDMLSchemaEntryByKey(own, 7), nullptr);
   EXPECT_STREQ(VKIDMLSchemaEntryByKey(own, 7)->name, "A");
   EXPECT_EQ(VKIDMLSchemaEntryByKey(nullptr, 7), nullptr);

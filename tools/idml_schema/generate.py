@@ -26,6 +26,7 @@ from schema_data import (HERE, read_derived_lists, read_given_lists, read_keys, 
                          read_type_table_members, rows)
 
 KIND_COUNT = 279
+NAME_LENGTH = 43  # kVKIDMLSchemaNameLength in VKIDMLSchemaTable.h
 DISTINCT_KEY_COUNT = 780
 TABLES = (
     # table, C++ array name, rows, first id, last id
@@ -130,6 +131,9 @@ def write_uint16_array(out, name, comment, values):
 
 
 def write_schema(path, kinds, lists):
+    longest = max(len(e.name.encode('utf-8')) for entries in lists.values() for e in entries)
+    if longest > NAME_LENGTH:
+        fail(f'a name of {longest} bytes does not fit kVKIDMLSchemaNameLength ({NAME_LENGTH})')
     # Every list lies in one array, each ended by its terminating entry, so
     # that a list's kind follows from its place in the array.
     starts, name_starts, key_starts = [], [0], [0]
@@ -153,7 +157,7 @@ def write_schema(path, kinds, lists):
             out.write(f'    // {kind} {element}\n')
             for e in lists[kind]:
                 out.write(f'    {{{e.index}, {c_string(e.name)}, {e.key}, {e.value_type}, 0x{e.flags:X}, {e.enumeration}}},\n')
-            out.write('    {-1, nullptr, 0, 0, 0, 0},\n')
+            out.write('    {-1, "", 0, 0, 0, 0},\n')
         out.write('};\n\n')
         out.write('constinit const VKIDMLSchemaTableRow VKIDMLSchemaTable[] = {\n')
         for (kind, element, _), start in zip(kinds, starts):

@@ -41,7 +41,7 @@ const VKIDMLSchemaEntry *schemaEntriesNamed(const char *name) {
     const int32_t count = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
     for (int32_t kind = 1; kind <= count; ++kind) {
       const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(kind);
-      if (entries != nullptr && entries[0].index != -1 && entries[0].name != nullptr) {
+      if (entries != nullptr && entries[0].index != -1) {
         map.emplace(entries[0].name, kind);
       }
     }

@@ -109,7 +109,7 @@ int32_t IDMLElementReader::setAttributeFromToken(VKBinaryDict *dictionary,
   dictionary->setObjectForKey(attribute, entry->key, 0, 0);
   attribute->release();
   VKAttributeValue *value = &attribute->attributeValue;
-  const std::string_view name = entry->name != nullptr ? entry->name : "";
+  const std::string_view name = entry->name;
   const int32_t type = entry->valueType;
   const bool enumerated = (entry->flags & kVKIDMLFlagEnumerated) != 0;
 

@@ -383,8 +383,7 @@ int32_t IDMLTokenReader::tokenAsElementKind() const {
   const int32_t count = VKIDMLSchemaKindCount(VKIDMLSchemaTable);
   for (int32_t kind = 1; kind <= count; ++kind) {
     const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(kind);
-    if (entries != nullptr && entries[0].index != -1 && entries[0].name != nullptr &&
-        token_ == entries[0].name) {
+    if (entries != nullptr && entries[0].index != -1 && token_ == entries[0].name) {
       return kind;
     }
   }
