@@ -3,7 +3,8 @@
 # of RUNS runs with pdftotext's in the same run:
 #   - the fixed cost: the CPU milliseconds and page faults of `ardix
 #     --version`, which starts the program and does no work, beside
-#     `pdftotext -v`;
+#     `pdftotext -v`, with the shared libraries each loads at start and the
+#     relocations the loader applies to them (most of a start's page faults);
 #   - a one-page conversion's CPU milliseconds beside pdftotext's, and the
 #     shares of it spent in the dynamic loader and in resolving the
 #     document's fonts against the installed ones (fontconfig, the font
@@ -94,16 +95,31 @@ print(f"{100 * loader / max(total, 1):.1f} {100 * fonts / max(total, 1):.1f}")
 EOF
 )
 
+# "libraries relocations" the dynamic loader reports for one start of CMD...
+loaded() {
+  local libraries relocations
+  libraries="$(ldd "$1" | grep -c '=>')"
+  relocations="$(LD_DEBUG=statistics "$@" 2>&1 >/dev/null |
+    awk '/final number of relocations:/ || /number of relative relocations:/ { r += $NF }
+      END { print r + 0 }')"
+  echo "$libraries $relocations"
+}
+read -r ardix_libraries ardix_relocations < <(loaded "$ardix" --version)
+read -r tool_libraries tool_relocations < <(loaded "$(command -v pdftotext)" -v)
+
 version_ms="$(column version 1)"
 version_faults="$(column version 2)"
 convert_ms="$(column convert 1)"
 awk -v vm="$version_ms" -v vf="$version_faults" -v pm="$(column pdftotext-version 1)" \
   -v pf="$(column pdftotext-version 2)" -v cm="$convert_ms" -v cf="$(column convert 2)" \
   -v tm="$(column pdftotext 1)" -v tf="$(column pdftotext 2)" -v loader="$loader" -v fonts="$fonts" \
-  -v runs="$runs" -v name="$(basename "$pdf")" 'BEGIN {
+  -v runs="$runs" -v name="$(basename "$pdf")" -v al="$ardix_libraries" -v ar="$ardix_relocations" \
+  -v tl="$tool_libraries" -v tr="$tool_relocations" 'BEGIN {
   printf "medians of %d runs, CPU milliseconds (page faults)\n", runs
   printf "fixed cost: ardix --version %.1f ms (%d), pdftotext -v %.1f ms (%d), ratio %.1f\n",
     vm, vf, pm, pf, (pm > 0) ? vm / pm : 0
+  printf "  loaded at start: ardix %d libraries, %d relocations; pdftotext %d libraries, %d relocations\n",
+    al, ar, tl, tr
   printf "%s: ardix %.1f ms (%d), pdftotext %.1f ms (%d), ratio %.1f\n", name, cm, cf, tm, tf,
     (tm > 0) ? cm / tm : 0
   printf "  dynamic loader %.1f %% (%.1f ms), font resolution %.1f %% (%.1f ms)\n", loader,
