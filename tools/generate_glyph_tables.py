@@ -282,6 +282,18 @@ def cpp_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+# kVKPDFGlyphNameLength in engine/fonts_colours/glyphs/VKPDFGlyphTables.h: the
+# rows hold their names.
+GLYPH_NAME_LENGTH = 47
+
+
+def row_name(text):
+    if len(text.encode("utf-8")) > GLYPH_NAME_LENGTH:
+        sys.exit(f"generate_glyph_tables.py: the glyph name {text} is longer than "
+                 f"kVKPDFGlyphNameLength ({GLYPH_NAME_LENGTH})")
+    return cpp_string(text)
+
+
 def unicode_initialiser(points):
     units = utf16_units(points)[:4]
     units += [0] * (4 - len(units))
@@ -289,7 +301,7 @@ def unicode_initialiser(points):
 
 
 def name_rows(rows):
-    return [f"    {{{cpp_string(name)}, {unicode_initialiser(value)}}}," for name, value in rows]
+    return [f"    {{{row_name(name)}, {unicode_initialiser(value)}}}," for name, value in rows]
 
 
 def write_glyph_tables(folder):
@@ -325,7 +337,7 @@ def write_glyph_tables(folder):
 
     lines.append("static const VKPDFCFFStandardRow kCFFStandardRows[256] = {")
     for sid, name, value in cff_standard_encoding(agl):
-        lines.append(f"    {{{sid}, {cpp_string(name)}, {unicode_initialiser(value)}}},")
+        lines.append(f"    {{{sid}, {row_name(name)}, {unicode_initialiser(value)}}},")
     lines.append("};")
 
     pairs = case_pairs()

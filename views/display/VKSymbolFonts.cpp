@@ -119,7 +119,7 @@ uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint
   if (name.empty()) return 0;
   if (isSymbol(familyName) && symbolTable != nullptr) {
     for (int row = 0; row < 256; ++row) {
-      if (symbolTable[row].name == nullptr || name != symbolTable[row].name) continue;
+      if (name != symbolTable[row].name) continue;
       if (symbolTable[row].units[0] != 0) return symbolTable[row].units[0];
       return 0;
     }

@@ -7,10 +7,15 @@
 
 #include <cstdint>
 
+// Longest glyph name a row holds, its terminating zero left out. Rows hold
+// their names rather than point to them: the tables then need no relocation
+// when the program starts, and stay in shared read-only pages.
+constexpr int32_t kVKPDFGlyphNameLength = 47;
+
 // One glyph name and its value: up to four UTF-16 units, the units after
 // the value 0.
 struct VKPDFGlyphNameRow {
-  const char *name;
+  char name[kVKPDFGlyphNameLength + 1];
   uint16_t units[4];
 };
 
@@ -18,7 +23,7 @@ struct VKPDFGlyphNameRow {
 // and value.
 struct VKPDFCFFStandardRow {
   uint16_t stringID;
-  const char *name;
+  char name[kVKPDFGlyphNameLength + 1];
   uint16_t units[4];
 };
 

@@ -18,7 +18,7 @@ constexpr VKPDFGlyphNameRow kEmptyTable[] = {{"", {0, 0, 0, 0}}};
 
 const VKPDFGlyphNameRow *findIn(const VKPDFGlyphNameRow *table, std::string_view name) {
   if (name.size() >= kWorkingBuffer) return nullptr;
-  for (const VKPDFGlyphNameRow *row = table; row->name != nullptr && row->name[0] != '\0'; ++row) {
+  for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
     if (name == row->name) return row;
   }
   return nullptr;
