@@ -21,6 +21,8 @@ constexpr int64_t kCompressedBlockBytes = 512;
 // A block is written compressed when that saves at least one part in this
 // many of its bytes.
 constexpr int64_t kCompressionGain = 16;
+// The least a compressed block's reading reads of the file at a time.
+constexpr int64_t kFirstReadBytes = 4096;
 
 std::string scratchFolder() {
   const char *folder = std::getenv("TMPDIR");
@@ -136,7 +138,10 @@ bool VKSpillFile::readBlock(const Block &block, int64_t from, uint8_t *destinati
   while (produced < end) {
     if (inputPosition == inputSize) {
       if (taken >= block.stored) return false;
-      inputSize = std::min(chunk, block.stored - taken);
+      // About as many bytes as are still wanted, so that reading a block's
+      // first bytes (to name its format) reads little of the file.
+      inputSize =
+          std::min({std::clamp(end - produced, kFirstReadBytes, chunk), block.stored - taken});
       if (!read(block.position + taken, input.get(), inputSize)) return false;
       taken += inputSize;
       inputPosition = 0;
