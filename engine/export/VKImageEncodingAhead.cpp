@@ -110,15 +110,18 @@ class EncodingAhead {
   // The worker holds the input's only reference, so letting it go here
   // touches no count another thread uses.
   static void run(Job job) {
+    // Begun before the bytes are completed, so that a writer reaching the
+    // picture meanwhile waits for this file instead of reading the bytes
+    // back to make it again. A picture that is gone (its document was let
+    // go) has nobody to take the file.
+    const bool begun = job.slot.use_count() > 1 && job.slot->begin();
     if (job.fill) {
       job.fill->run();
       job.fill.reset();
     }
     if (job.spill != nullptr)
       job.spill->fill(job.spillOffset, job.input->bytes(), job.input->length());
-    // The picture is gone (its document was let go): nobody takes the file.
-    if (job.slot.use_count() == 1) return;
-    if (!job.slot->begin()) return;
+    if (!begun) return;
     std::optional<VKImageFileAhead::File> file;
     try {
       VKData *input = job.input.get();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -316,6 +318,50 @@ void openGate(BlockingFill::Gate *gate) {
     gate->open = true;
   }
   gate->changed.notify_all();
+}
+
+// Waits at the gate, then completes the bytes.
+class GatedFill : public VKImageBytesFill {
+ public:
+  GatedFill(BlockingFill::Gate *gate, std::unique_ptr<VKImageBytesFill> fill)
+      : gate_(gate), fill_(std::move(fill)) {}
+  void run() noexcept override {
+    gate_.run();
+    fill_->run();
+  }
+  int64_t heldBytes() const override { return fill_->heldBytes(); }
+
+ private:
+  BlockingFill gate_;
+  std::unique_ptr<VKImageBytesFill> fill_;
+};
+
+TEST_F(ImageFileAheadTest, AWriterReachingAPictureWhileItsBytesAreCompletedWaitsForItsFile) {
+  // The worker has begun the picture but is still completing its bytes
+  // when the writer takes the slot: the writer gets the file made ahead
+  // rather than giving it up and reading the bytes back to make it again.
+  if (VKImageFileSession::defaultThreadCount() <= 1) GTEST_SKIP() << "no encoding workers";
+  VKRef<VKData> whole = SeededOpaqueTIFF(4);
+  VKImageSource source;
+  ASSERT_TRUE(VKReserveSpilledBytes(&spill_, whole->length(), &source.spilled));
+  source.ahead = slotFor(source, kVKImageTypeTIFF);
+  auto [data, fill] = Unfilled(whole.get());
+  BlockingFill::Gate gate;
+  VKEncodeImageFileAhead(source.ahead, std::move(data), kVKImageTypeTIFF, source.spilled.file.get(),
+                         source.spilled.offset,
+                         std::make_unique<GatedFill>(&gate, std::move(fill)));
+  {
+    std::unique_lock<std::mutex> guard(gate.lock);
+    gate.changed.wait(guard, [&] { return gate.begun == 1; });
+  }
+  std::optional<VKImageFileAhead::File> file;
+  std::thread writer([&] { file = source.ahead->take(); });
+  // The writer reaches the slot while the bytes are still being completed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  openGate(&gate);
+  writer.join();
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
 }
 
 TEST(ImageFileAheadBoundTest, BytesAFillHoldsCountAgainstTheWaitingBound) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Decoding of Zstandard data: a streaming decoder and whole-buffer decoding
-// onto a new VKData. The only place that talks to libzstd.
+// Zstandard data: a streaming decoder, whole-buffer decoding onto a new
+// VKData, and fast whole-buffer encoding. The only place that talks to
+// libzstd.
 
 #include <cstdint>
 
@@ -42,3 +43,11 @@ class VKZstdDecoder {
 // (may be null). A damaged or cut frame ends the output with what was
 // decoded before it. Null without input or when the decoder cannot be made.
 VKData *VKZstdDecompress(const uint8_t *bytes, int64_t length, int64_t limit, bool *limited);
+
+// Bytes an encoding of length bytes may take at most.
+int64_t VKZstdCompressBound(int64_t length);
+// Encodes the bytes as one frame at a fast level (speed over size, for
+// scratch data read back by this process) into output (capacity bytes, at
+// least VKZstdCompressBound(length) to be sure it fits); the frame's size,
+// or -1 when it did not fit or could not be made.
+int64_t VKZstdCompressFast(const uint8_t *bytes, int64_t length, uint8_t *output, int64_t capacity);

@@ -21,6 +21,22 @@ size_t pageRounded(size_t size) {
   return (size + page - 1) / page * page;
 }
 
+// Blocks from this size on are asked for in huge pages where the system
+// gives them: a large image area is written whole, and a fault per 2 MiB
+// instead of per 4 KiB takes much of the cost of its first writing.
+// Smaller blocks gain little and may cost the system a compaction.
+constexpr size_t kHugePageBlockSize = size_t{8} << 20;
+
+void *mapBlock(size_t size) {
+  void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  // Advice only: a system without huge pages maps small ones.
+  if (size >= kHugePageBlockSize) madvise(block, size, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
 }  // namespace
 
 namespace vk_data_blocks_detail {
@@ -28,9 +44,7 @@ namespace vk_data_blocks_detail {
 void *allocate(size_t size, bool zeroFill, size_t mappedFrom) {
   if (size >= mappedFrom) {
     if (pageRounded(size) == 0) return nullptr;
-    void *block = mmap(nullptr, pageRounded(size), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    return mapBlock(pageRounded(size));
   }
   return zeroFill ? std::calloc(1, size) : std::malloc(size);
 }
@@ -53,7 +67,11 @@ void *resize(void *block, size_t oldSize, size_t size, size_t mappedFrom) {
     // Growth within the last page asks the system for nothing.
     if (pageRounded(oldSize) == pageRounded(size)) return block;
     void *moved = mremap(block, pageRounded(oldSize), pageRounded(size), MREMAP_MAYMOVE);
-    return moved == MAP_FAILED ? nullptr : moved;
+    if (moved == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (pageRounded(size) >= kHugePageBlockSize) madvise(moved, pageRounded(size), MADV_HUGEPAGE);
+#endif
+    return moved;
   }
   void *fresh = allocate(size, false, mappedFrom);
   if (fresh == nullptr) return nullptr;

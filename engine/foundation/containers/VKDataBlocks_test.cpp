@@ -42,6 +42,10 @@ TEST(VKDataBlocks, ResizingKeepsTheBytesAcrossTheMappedSize) {
       {"mapped, within its last page", kMappedFrom + 1, kMappedFrom + 100},
       {"mapped to smaller mapped", 5 * kMappedFrom, kMappedFrom + 7},
       {"mapped to allocator", 3 * kMappedFrom, kMappedFrom - 1},
+      // Blocks of 8 MiB and more ask for huge pages.
+      {"mapped into huge pages", size_t{1} << 20, (size_t{9} << 20) + 3},
+      {"huge pages to larger huge pages", size_t{9} << 20, (size_t{17} << 20) + 1},
+      {"huge pages to small pages", (size_t{9} << 20) + 3, (size_t{1} << 20) + 5},
   };
   for (const Step &step : steps) {
     SCOPED_TRACE(step.name);
@@ -60,7 +64,7 @@ TEST(VKDataBlocks, ResizingKeepsTheBytesAcrossTheMappedSize) {
 }
 
 TEST(VKDataBlocks, ZeroFilledBlocksReadZeroOnBothSides) {
-  for (const size_t size : {size_t{64}, kMappedFrom, 3 * kMappedFrom + 5}) {
+  for (const size_t size : {size_t{64}, kMappedFrom, 3 * kMappedFrom + 5, (size_t{9} << 20) + 1}) {
     void *block = allocate(size, true, kMappedFrom);
     ASSERT_NE(block, nullptr);
     const std::vector<uint8_t> zeros(size, 0);

@@ -4,12 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
+
+#include "engine/foundation/bytes/VKZstd.h"
 
 namespace {
+
+// Blocks shorter than this are written as they are.
+constexpr int64_t kCompressedBlockBytes = 512;
+// A block is written compressed when that saves at least one part in this
+// many of its bytes.
+constexpr int64_t kCompressionGain = 16;
+// The least a compressed block's reading reads of the file at a time.
+constexpr int64_t kFirstReadBytes = 4096;
 
 std::string scratchFolder() {
   const char *folder = std::getenv("TMPDIR");
@@ -51,11 +64,11 @@ VKSpillFile::~VKSpillFile() {
   close(descriptor_);
 }
 
-bool VKSpillFile::write(int64_t offset, const uint8_t *bytes, int64_t length) const {
+bool VKSpillFile::write(int64_t position, const uint8_t *bytes, int64_t length) const {
   int64_t written = 0;
   while (written < length) {
     const ssize_t step = pwrite(descriptor_, bytes + written, static_cast<size_t>(length - written),
-                                static_cast<off_t>(offset + written));
+                                static_cast<off_t>(position + written));
     if (step < 0 && errno == EINTR) continue;
     if (step <= 0) return false;
     written += step;
@@ -63,15 +76,99 @@ bool VKSpillFile::write(int64_t offset, const uint8_t *bytes, int64_t length) co
   return true;
 }
 
+bool VKSpillFile::read(int64_t position, uint8_t *destination, int64_t length) const {
+  int64_t done = 0;
+  while (done < length) {
+    const ssize_t step = pread(descriptor_, destination + done, static_cast<size_t>(length - done),
+                               static_cast<off_t>(position + done));
+    if (step < 0 && errno == EINTR) continue;
+    if (step <= 0) return false;
+    done += step;
+  }
+  return true;
+}
+
+bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length) {
+  // malloc rather than a vector: the bound's pages the frame leaves
+  // untouched are never cleared or mapped.
+  std::unique_ptr<uint8_t, void (*)(void *)> packed(nullptr, std::free);
+  int64_t packedSize = -1;
+  if (length >= kCompressedBlockBytes) {
+    const int64_t bound = VKZstdCompressBound(length);
+    packed.reset(static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bound))));
+    if (packed) packedSize = VKZstdCompressFast(bytes, length, packed.get(), bound);
+  }
+  Block block;
+  block.length = length;
+  block.compressed = packedSize > 0 && packedSize <= length - length / kCompressionGain;
+  block.stored = block.compressed ? packedSize : length;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    block.position = fileEnd_;
+    fileEnd_ += block.stored;
+  }
+  // A failed or short write leaves its bytes unused: nothing refers to them.
+  if (!write(block.position, block.compressed ? packed.get() : bytes, block.stored)) return false;
+  packed.reset();
+  std::lock_guard<std::mutex> guard(lock_);
+  try {
+    blocks_[offset] = block;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
+bool VKSpillFile::readBlock(const Block &block, int64_t from, uint8_t *destination,
+                            int64_t count) const {
+  if (from < 0 || count < 0 || from + count > block.length) return false;
+  if (!block.compressed) return read(block.position + from, destination, count);
+  VKZstdDecoder decoder;
+  const int64_t chunk = VKZstdDecoder::inputChunkSize();
+  const int64_t skipSize = VKZstdDecoder::outputChunkSize();
+  std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[static_cast<size_t>(chunk)]);
+  std::unique_ptr<uint8_t[]> skipped;
+  if (from > 0) skipped.reset(new (std::nothrow) uint8_t[static_cast<size_t>(skipSize)]);
+  if (!decoder.isReady() || input == nullptr || (from > 0 && skipped == nullptr)) return false;
+  const int64_t end = from + count;
+  int64_t produced = 0;  // bytes of the block decoded
+  int64_t taken = 0;     // bytes of the frame read from the file
+  int64_t inputSize = 0;
+  int64_t inputPosition = 0;
+  while (produced < end) {
+    if (inputPosition == inputSize) {
+      if (taken >= block.stored) return false;
+      // About as many bytes as are still wanted, so that reading a block's
+      // first bytes (to name its format) reads little of the file.
+      inputSize =
+          std::min({std::clamp(end - produced, kFirstReadBytes, chunk), block.stored - taken});
+      if (!read(block.position + taken, input.get(), inputSize)) return false;
+      taken += inputSize;
+      inputPosition = 0;
+    }
+    // The bytes before from are decoded into a buffer of their own.
+    uint8_t *output = produced < from ? skipped.get() : destination + (produced - from);
+    const int64_t room = produced < from ? std::min(skipSize, from - produced) : end - produced;
+    int64_t given = 0;
+    const VKZstdStep step =
+        decoder.decode(input.get(), inputSize, &inputPosition, output, room, &given);
+    produced += given;
+    if (step == VKZstdStep::damaged || (step == VKZstdStep::frameEnded && produced < end)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int64_t VKSpillFile::store(const uint8_t *bytes, int64_t length) {
   if (bytes == nullptr || length <= 0) return -1;
-  std::lock_guard<std::mutex> guard(lock_);
-  const int64_t offset = end_;
-  // A failed or short block leaves end_ where it was: the next block
-  // writes over whatever part of this one reached the file.
-  if (!write(offset, bytes, length)) return -1;
-  end_ = offset + length;
-  return offset;
+  int64_t offset = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    offset = end_;
+    end_ = offset + length;
+  }
+  return writeBlock(offset, bytes, length) ? offset : -1;
 }
 
 int64_t VKSpillFile::reserve(int64_t length) {
@@ -84,7 +181,7 @@ int64_t VKSpillFile::reserve(int64_t length) {
 }
 
 bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length) {
-  bool kept = bytes != nullptr && length > 0 && write(offset, bytes, length);
+  bool kept = bytes != nullptr && length > 0 && writeBlock(offset, bytes, length);
   std::vector<uint8_t> copy;
   if (!kept && bytes != nullptr && length > 0) {
     try {
@@ -116,6 +213,9 @@ bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length) {
 VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
   if (offset < 0 || length <= 0) return nullptr;
   const std::vector<uint8_t> *kept = nullptr;
+  // The blocks the range runs through, one after the other, with their
+  // offsets.
+  std::vector<std::pair<int64_t, Block>> parts;
   {
     std::unique_lock<std::mutex> guard(lock_);
     if (!pending_.empty()) {
@@ -126,6 +226,19 @@ VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
       auto found = kept_.find(offset);
       // Kept blocks are never removed, so the pointer holds unlocked.
       if (found != kept_.end()) kept = &found->second;
+    }
+    if (kept == nullptr) {
+      auto block = blocks_.upper_bound(offset);
+      if (block == blocks_.begin()) return nullptr;
+      --block;
+      for (int64_t at = offset; at < offset + length; ++block) {
+        if (block == blocks_.end() || block->first > at ||
+            at >= block->first + block->second.length) {
+          return nullptr;
+        }
+        parts.emplace_back(block->first, block->second);
+        at = block->first + block->second.length;
+      }
     }
   }
   if (kept != nullptr) {
@@ -145,17 +258,13 @@ VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
     data->release();
     return nullptr;
   }
-  int64_t done = 0;
-  while (done < length) {
-    const ssize_t step =
-        pread(descriptor_, data->bytes() + done, static_cast<size_t>(length - done),
-              static_cast<off_t>(offset + done));
-    if (step < 0 && errno == EINTR) continue;
-    if (step <= 0) {
+  for (const auto &[start, block] : parts) {
+    const int64_t from = std::max(offset, start);
+    const int64_t to = std::min(offset + length, start + block.length);
+    if (!readBlock(block, from - start, data->bytes() + (from - offset), to - from)) {
       data->release();
       return nullptr;
     }
-    done += step;
   }
   return data;
 }

@@ -3,10 +3,14 @@
 // A scratch file that holds large byte blocks out of memory until they are
 // needed again: a document's extracted images between reading and writing.
 // The file has no name (it is gone when the last reference to it goes) and
-// is readable only by this process's user.
+// is readable only by this process's user. Blocks are written compressed
+// where that makes them smaller (decoded pixels mostly do): compressing at
+// a fast level costs less than writing and reading back the bytes it saves.
+// Offsets count the blocks' own bytes, not their place in the file.
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,11 +40,28 @@ class VKSpillFile : public VKObject {
   VKData *load(int64_t offset, int64_t length) const;
 
  private:
+  // Where a block's bytes lie in the file: as one compressed frame or as
+  // they are.
+  struct Block {
+    int64_t position = 0;
+    int64_t stored = 0;  // bytes in the file
+    int64_t length = 0;  // bytes of the block
+    bool compressed = false;
+  };
+
   explicit VKSpillFile(int descriptor) : descriptor_(descriptor) {}
-  bool write(int64_t offset, const uint8_t *bytes, int64_t length) const;
+  bool write(int64_t position, const uint8_t *bytes, int64_t length) const;
+  bool read(int64_t position, uint8_t *destination, int64_t length) const;
+  // Writes the block at offset (compressed where that pays) and records
+  // where it went; false when the file refused it. Never throws.
+  bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length);
+  // Reads count bytes of the block from its byte from on.
+  bool readBlock(const Block &block, int64_t from, uint8_t *destination, int64_t count) const;
 
   int descriptor_;
-  int64_t end_ = 0;
+  int64_t end_ = 0;                  // of the offsets given
+  int64_t fileEnd_ = 0;              // of the file's bytes
+  std::map<int64_t, Block> blocks_;  // by offset
   mutable std::mutex lock_;
   mutable std::condition_variable filled_;
   // Reserved blocks not yet filled, and filled ones the file refused.

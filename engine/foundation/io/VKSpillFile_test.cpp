@@ -24,6 +24,18 @@ bool holds(const VKRef<VKData> &data, const std::vector<uint8_t> &bytes) {
          memcmp(data->bytes(), bytes.data(), bytes.size()) == 0;
 }
 
+// Bytes that do not compress.
+std::vector<uint8_t> noiseBytes(size_t count, uint64_t seed) {
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t &byte : bytes) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
 TEST(VKSpillFile, GivesBackEveryBlockAndLeavesNoNameBehind) {
   ardix::testing::TemporaryDirectory folder;
   ardix::testing::ScopedEnvironmentVariable tmpdir("TMPDIR", folder.path().c_str());
@@ -48,6 +60,60 @@ TEST(VKSpillFile, GivesBackEveryBlockAndLeavesNoNameBehind) {
   EXPECT_FALSE(VKLoadSpilledBytes(VKSpilledBytes{}));
 }
 
+TEST(VKSpillFile, CompressedAndPlainBlocksReadWholeAndInParts) {
+  // Blocks that compress (a blank image area, a repeating pattern) and
+  // blocks that do not (noise, a few bytes) are read back whole, from their
+  // first bytes, from inside, and across the boundary between two blocks.
+  std::vector<uint8_t> blank(3 * 1024 * 1024 + 5, 0xFF);
+  blank[1234567] = 3;
+  std::vector<uint8_t> pattern(70000);
+  for (size_t index = 0; index < pattern.size(); ++index)
+    pattern[index] = static_cast<uint8_t>(index * 7 / 3);
+  const std::vector<std::vector<uint8_t>> blocks = {
+      blank, noiseBytes(300000, 11), pattern, {1, 2, 3}, noiseBytes(600, 5)};
+  std::vector<uint8_t> all;
+  for (const std::vector<uint8_t> &block : blocks)
+    all.insert(all.end(), block.begin(), block.end());
+  VKRef<VKSpillFile> file;
+  std::vector<VKSpilledBytes> spilled(blocks.size());
+  // Stored, and reserved then filled from another thread.
+  for (size_t index = 0; index < blocks.size(); ++index) {
+    const auto length = static_cast<int64_t>(blocks[index].size());
+    if (index % 2 == 0) {
+      ASSERT_TRUE(VKSpillBytes(&file, dataOf(blocks[index]).get(), &spilled[index]));
+    } else {
+      ASSERT_TRUE(VKReserveSpilledBytes(&file, length, &spilled[index]));
+      std::thread([&] { file->fill(spilled[index].offset, blocks[index].data(), length); }).join();
+    }
+  }
+  for (size_t index = 0; index < blocks.size(); ++index) {
+    SCOPED_TRACE(index);
+    const std::vector<uint8_t> &bytes = blocks[index];
+    const int64_t offset = spilled[index].offset;
+    EXPECT_TRUE(holds(VKLoadSpilledBytes(spilled[index]), bytes));
+    const auto head = std::min<size_t>(16, bytes.size());
+    EXPECT_TRUE(holds(VKRef<VKData>::adopt(file->load(offset, static_cast<int64_t>(head))),
+                      std::vector<uint8_t>(bytes.begin(), bytes.begin() + head)));
+    // The middle third, and from the middle on into the next block.
+    const size_t third = bytes.size() / 3;
+    if (third > 0) {
+      EXPECT_TRUE(holds(VKRef<VKData>::adopt(file->load(offset + static_cast<int64_t>(third),
+                                                        static_cast<int64_t>(third))),
+                        std::vector<uint8_t>(bytes.begin() + third, bytes.begin() + 2 * third)));
+    }
+    if (index + 1 < blocks.size()) {
+      const size_t from = static_cast<size_t>(offset) + bytes.size() / 2;
+      const size_t count = bytes.size() - bytes.size() / 2 + 10;
+      EXPECT_TRUE(holds(
+          VKRef<VKData>::adopt(file->load(static_cast<int64_t>(from), static_cast<int64_t>(count))),
+          std::vector<uint8_t>(all.begin() + from, all.begin() + from + count)));
+    }
+  }
+  // Past the last block's end there is nothing.
+  EXPECT_EQ(file->load(spilled.back().offset, static_cast<int64_t>(blocks.back().size()) + 1),
+            nullptr);
+}
+
 TEST(VKSpillFile, RefusesWhatItCannotKeep) {
   VKRef<VKSpillFile> file;
   VKSpilledBytes spilled;
@@ -70,6 +136,10 @@ TEST(VKSpillFile, BlockTheFileRefusesIsKeptAndReadInPart) {
   VKSpilledBytes refused;
   ASSERT_TRUE(VKReserveSpilledBytes(&file, int64_t{1} << 20, &gap));
   ASSERT_TRUE(VKReserveSpilledBytes(&file, static_cast<int64_t>(bytes.size()), &refused));
+  // Bytes that do not compress take the file past the limit.
+  const std::vector<uint8_t> noise = noiseBytes(128 * 1024, 7);
+  VKSpilledBytes filler;
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(noise).get(), &filler));
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   rlimit small = before;

@@ -357,6 +357,7 @@ class PixelConverter {
   // its alpha byte when alpha is set) as gray gives them, for 8-bit gray
   // samples read as stored; false, writing nothing, for every other image.
   bool directGray(int64_t left, int64_t right, bool alpha, uint8_t *out, size_t room) const {
+    if (bits_ == 1) return directGrayFromBits(left, right, alpha, out, room);
     if (bits_ != 8 || invert_ || settings_.kind != kVKPDFImageGray) return false;
     const size_t pixelBytes = alpha ? 2 : 1;
     if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
@@ -373,6 +374,27 @@ class PixelConverter {
     }
     for (int64_t x = left; x < right; ++x, out += pixelBytes) {
       const uint8_t level = x < inside ? row[x * step] : 0;
+      out[0] = level;
+      if (alpha) out[1] = mask_ ? static_cast<uint8_t>(255 - level) : kOpaque;
+    }
+    return true;
+  }
+
+  // The same for one-bit samples of one component (bitmaps and masks, two-
+  // level gray): 0 or 255 each, inverted when the flag says so; samples
+  // past the row read as 0 before that, as value8 reads them.
+  bool directGrayFromBits(int64_t left, int64_t right, bool alpha, uint8_t *out,
+                          size_t room) const {
+    const int32_t kind = settings_.kind;
+    if (components_ != 1 || (kind != kVKPDFImageGray && kind != kVKPDFImageBitmap)) return false;
+    const size_t pixelBytes = alpha ? 2 : 1;
+    if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
+    const uint8_t flip = invert_ ? 0xFF : 0x00;
+    const int64_t inside = std::clamp<int64_t>(rowSamples_, left, right);
+    const uint8_t *row = row_;
+    for (int64_t x = left; x < right; ++x, out += pixelBytes) {
+      const bool set = x < inside && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0;
+      const auto level = static_cast<uint8_t>((set ? 0xFF : 0x00) ^ flip);
       out[0] = level;
       if (alpha) out[1] = mask_ ? static_cast<uint8_t>(255 - level) : kOpaque;
     }

@@ -403,6 +403,51 @@ TEST(VKPDFImageSamples, EightBitRowsMatchSixteenBitRows) {
   }
 }
 
+// One-bit rows in 8-bit gray mode take a shorter way than 2-bit ones, whose
+// samples 0 and 3 spread to the same 0 and 255: both give the same rows for
+// gray images, bitmaps and masks, as read or inverted, with and without
+// alpha, at widths within and across bytes.
+TEST(VKPDFImageSamples, OneBitRowsInGrayModeMatchTwoBitRows) {
+  for (const int32_t kind : {kVKPDFImageGray, kVKPDFImageBitmap}) {
+    for (const bool mask : {false, true}) {
+      for (const int32_t width : {1, 7, 8, 9, 17}) {
+        Bytes oneBit;
+        Bytes twoBit;
+        const int32_t rowBytes = (width + 7) / 8;
+        for (int32_t row = 0; row < 2; ++row) {
+          for (int32_t index = 0; index < rowBytes; ++index)
+            oneBit.push_back(static_cast<uint8_t>(index * 77 + row * 45 + width));
+          Bytes wide((width * 2 + 7) / 8, 0);
+          for (int32_t x = 0; x < width; ++x) {
+            const bool set = ((oneBit[row * rowBytes + x / 8] >> (7 - x % 8)) & 1) != 0;
+            if (set) wide[x / 4] |= static_cast<uint8_t>(3 << (6 - 2 * (x % 4)));
+          }
+          twoBit.insert(twoBit.end(), wide.begin(), wide.end());
+        }
+        TestImage one(width, 2, kind, 1, oneBit);
+        TestImage two(width, 2, kind, 2, twoBit);
+        if (mask) {
+          one.xobject.flags |= kVKPDFXObjectImageMask;
+          two.xobject.flags |= kVKPDFXObjectImageMask;
+        }
+        for (const bool inverted : {false, true}) {
+          if (inverted) {
+            one.setDecode({1, 0});
+            two.setDecode({1, 0});
+          }
+          for (const bool alpha : {false, true}) {
+            const Bytes rows = one.convert(2, 8, alpha);
+            EXPECT_EQ(rows, two.convert(2, 8, alpha))
+                << "kind " << kind << " mask " << mask << " width " << width << " inverted "
+                << inverted << " alpha " << alpha;
+            EXPECT_EQ(rows.size(), static_cast<size_t>(width * 2 * (alpha ? 2 : 1)));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(VKPDFImageSamples, TheSampleLimitOfTheReadingHolds) {
   // Three by two RGB samples: 18 samples.
   const Bytes samples(18, 7);

@@ -57,17 +57,29 @@ struct Decoding {
   }
 };
 
-// The component's sample scaled to 0 ... 255.
-uint8_t ScaledSample(const opj_image_comp_t &component, OPJ_INT32 value) {
-  int32_t precision =
-      static_cast<int32_t>(std::clamp<OPJ_UINT32>(component.prec, 1, kMaxPrecision));
-  int64_t sample = value;
-  if (component.sgnd != 0) sample += int64_t{1} << (precision - 1);
-  int64_t maximum = (int64_t{1} << precision) - 1;
-  sample = std::clamp<int64_t>(sample, 0, maximum);
-  if (precision >= 8) return static_cast<uint8_t>(sample >> (precision - 8));
-  return static_cast<uint8_t>(sample * 255 / maximum);
-}
+// How a component's samples scale to 0 ... 255: an offset for signed
+// samples, the clamp to the precision's range, then a shift down to 8 bits
+// or a spread up to them.
+struct SampleScale {
+  int64_t offset = 0;
+  int64_t maximum = 255;
+  int32_t shift = 0;
+  bool spread = false;
+
+  explicit SampleScale(const opj_image_comp_t &component) {
+    const auto precision =
+        static_cast<int32_t>(std::clamp<OPJ_UINT32>(component.prec, 1, kMaxPrecision));
+    if (component.sgnd != 0) offset = int64_t{1} << (precision - 1);
+    maximum = (int64_t{1} << precision) - 1;
+    shift = precision >= 8 ? precision - 8 : 0;
+    spread = precision < 8;
+  }
+
+  uint8_t operator()(OPJ_INT32 value) const {
+    const int64_t sample = std::clamp<int64_t>(value + offset, 0, maximum);
+    return static_cast<uint8_t>(spread ? sample * 255 / maximum : sample >> shift);
+  }
+};
 
 bool CopySamples(const opj_image_t *image, int64_t maxSamples, VKPDFJPXImage *result) {
   int64_t width = int64_t{image->x1} - image->x0;
@@ -93,15 +105,24 @@ bool CopySamples(const opj_image_t *image, int64_t maxSamples, VKPDFJPXImage *re
     // Component coordinates of the image's top-left pixel.
     int64_t planeX0 = (int64_t{image->x0} + plane.dx - 1) / plane.dx;
     int64_t planeY0 = (int64_t{image->y0} + plane.dy - 1) / plane.dy;
+    const SampleScale scale(plane);
+    // A plane at the image's own resolution maps column x to x.
+    const bool fullWidth = plane.dx == 1 && planeWidth >= width && planeHeight > 0;
     for (int64_t y = 0; y < height; ++y) {
       int64_t row = (int64_t{image->y0} + y) / plane.dy - planeY0;
       row = std::clamp<int64_t>(row, 0, planeHeight - 1);
-      for (int64_t x = 0; x < width; ++x) {
+      uint8_t *out = output + y * width * components + component;
+      if (fullWidth) {
+        const OPJ_INT32 *line = plane.data + row * planeWidth;
+        for (int64_t x = 0; x < width; ++x, out += components) *out = scale(line[x]);
+        continue;
+      }
+      for (int64_t x = 0; x < width; ++x, out += components) {
         int64_t column = (int64_t{image->x0} + x) / plane.dx - planeX0;
         column = std::clamp<int64_t>(column, 0, planeWidth - 1);
         OPJ_INT32 value =
             planeWidth > 0 && planeHeight > 0 ? plane.data[row * planeWidth + column] : 0;
-        output[(y * width + x) * components + component] = ScaledSample(plane, value);
+        *out = scale(value);
       }
     }
   }
