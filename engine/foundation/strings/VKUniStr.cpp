@@ -61,6 +61,13 @@ void VKUniStr64Copy(VKUniStr64 *destination, const VKUniStr1024 *source) {
   destination->units[count] = 0;
 }
 
+void VKUniStr32Copy(VKUniStr32 *destination, const VKUniStr1024 *source) {
+  const uint32_t count = std::min(source->count, kVKUniStr32MaxLength);
+  std::memcpy(destination->units, source->units, count * sizeof(char16_t));
+  destination->count = count;
+  destination->units[count] = 0;
+}
+
 void VKUniStrSetChars(VKUniStr1024 *record, const char16_t *units, int64_t count) {
   if (units == nullptr || count < 0) count = 0;
   count = fittingCount(units, count, kVKUniStrMaxLength);

@@ -12,6 +12,8 @@
 constexpr uint32_t kVKUniStrMaxLength = 1024;
 // What VKUniStr64Copy keeps.
 constexpr uint32_t kVKUniStr64MaxLength = 63;
+// What VKUniStr32Copy keeps.
+constexpr uint32_t kVKUniStr32MaxLength = 33;
 
 struct VKUniStr1024 {
   uint32_t count;
@@ -33,6 +35,8 @@ void VKUniStrClear(VKUniStr1024 *record);
 uint32_t VKUniStrLength(const VKUniStr1024 *record);
 void VKUniStrCopy(VKUniStr1024 *destination, const VKUniStr1024 *source);
 void VKUniStr64Copy(VKUniStr64 *destination, const VKUniStr1024 *source);
+// Keeps the first kVKUniStr32MaxLength units as they stand: a short tag.
+void VKUniStr32Copy(VKUniStr32 *destination, const VKUniStr1024 *source);
 // Sets the record to count units (cut at the capacity).
 void VKUniStrSetChars(VKUniStr1024 *record, const char16_t *units, int64_t count);
 // Appends one unit; a full record drops it. A low surrogate dropped behind the

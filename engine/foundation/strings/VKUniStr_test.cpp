@@ -43,6 +43,15 @@ TEST(VKUniStr, SetCopyAndClear) {
   VKUniStr64Copy(&shortRecord, &longRecord);
   EXPECT_EQ(shortRecord.count, 63u);
   EXPECT_EQ(shortRecord.units[63], 0);
+
+  // A tag keeps its first 33 units; a shorter one stays whole.
+  VKUniStr32 tag;
+  VKUniStr32Copy(&tag, &longRecord);
+  EXPECT_EQ(tag.count, 33u);
+  EXPECT_EQ(tag.units[33], 0);
+  VKUniStr32Copy(&tag, &record);
+  EXPECT_EQ(std::u16string(tag.units, tag.count), u"Layer 1");
+  EXPECT_EQ(tag.units[7], 0);
 }
 
 TEST(VKUniStr, CapsNeverSplitASurrogatePair) {

@@ -8,6 +8,7 @@
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
@@ -66,6 +67,7 @@ void VKPDFFontRelease(VKPDFFont *font) {
   VKReleaseAndNull(&font->charSetData);
   VKReleaseAndNull(&font->toUnicodeChars);
   VKReleaseAndNull(&font->toUnicodeRanges);
+  VKPDFReleaseToUnicodeIndex(font);
   VKReleaseAndNull(&font->widthRanges);
   VKReleaseAndNull(&font->verticalMetrics);
   VKReleaseAndNull(&font->cidToGidMap);

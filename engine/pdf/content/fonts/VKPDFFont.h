@@ -155,6 +155,7 @@ struct VKPDFToUnicodeRange {
 };
 
 struct VKPDFProgramGlyphCache;
+struct VKPDFToUnicodeIndex;
 
 struct VKPDFFont {
   // Identity.
@@ -243,6 +244,9 @@ struct VKPDFFont {
   int32_t codespaceDigits;
   VKData *toUnicodeChars;   // owned: VKPDFToUnicodeChar
   VKData *toUnicodeRanges;  // owned: VKPDFToUnicodeRange
+  // The entries of both lists ordered by code, so that a lookup need not
+  // scan them (owned; VKPDFIndexToUnicode); null until the map is read.
+  VKPDFToUnicodeIndex *toUnicodeIndex;
   char registry[kVKPDFFontTextSize];
   char ordering[kVKPDFFontTextSize];
   char cidToGidName[kVKPDFFontTextSize];

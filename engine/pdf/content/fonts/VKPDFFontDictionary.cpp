@@ -194,7 +194,9 @@ void readToUnicode(VKPDFContext *context, VKPDFFont *font) {
   VKPDFForEachReference(context, VKPDFReadToUnicodeCMap, font, 1);
   if (font->toUnicodeChars == nullptr && font->toUnicodeRanges == nullptr) {
     font->stateFlags &= static_cast<uint16_t>(~kVKPDFFontHasToUnicode);
+    return;
   }
+  VKPDFIndexToUnicode(font);
 }
 
 void readCIDToGIDMap(VKPDFContext *context, VKPDFFont *font) {

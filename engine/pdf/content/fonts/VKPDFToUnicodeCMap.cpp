@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <queue>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -366,4 +371,143 @@ void VKPDFDetectCaseShift(VKPDFContext *, VKPDFFont *font) {
     break;
   }
   setCaseMarks(font, offset);
+}
+
+// Both lists by code: the bfchar codes with their first entry, and the codes
+// the bfrange entries cover cut into spans, each with the first entry that
+// holds it. counts the lists had when it was made.
+struct VKPDFToUnicodeIndex {
+  struct Code {
+    uint16_t code;
+    int64_t entry;
+  };
+  struct Span {
+    int32_t first;
+    int32_t last;
+    int64_t entry;
+  };
+  int64_t charCount = 0;
+  int64_t rangeCount = 0;
+  std::vector<Code> chars;  // ascending codes, each once
+  std::vector<Span> spans;  // ascending, apart
+};
+
+namespace {
+
+constexpr int32_t kLastCode = 0xFFFF;
+
+const VKPDFToUnicodeChar *charEntries(const VKPDFFont *font) {
+  return reinterpret_cast<const VKPDFToUnicodeChar *>(font->toUnicodeChars->bytes());
+}
+
+const VKPDFToUnicodeRange *rangeEntries(const VKPDFFont *font) {
+  return reinterpret_cast<const VKPDFToUnicodeRange *>(font->toUnicodeRanges->bytes());
+}
+
+int64_t countOf(const VKData *list) { return list != nullptr ? list->count() : 0; }
+
+void indexChars(const VKPDFFont *font, VKPDFToUnicodeIndex *index) {
+  const int64_t count = countOf(font->toUnicodeChars);
+  index->chars.reserve(static_cast<size_t>(count));
+  for (int64_t entry = 0; entry < count; ++entry)
+    index->chars.push_back({charEntries(font)[entry].code, entry});
+  // The earliest entry of a code comes first and stays.
+  std::stable_sort(index->chars.begin(), index->chars.end(),
+                   [](const auto &a, const auto &b) { return a.code < b.code; });
+  index->chars.erase(std::unique(index->chars.begin(), index->chars.end(),
+                                 [](const auto &a, const auto &b) { return a.code == b.code; }),
+                     index->chars.end());
+}
+
+// Walks the codes from span start to span start, keeping the entries that
+// hold the code in a queue by entry number: the least is the code's entry.
+void indexRanges(const VKPDFFont *font, VKPDFToUnicodeIndex *index) {
+  const int64_t count = countOf(font->toUnicodeRanges);
+  const VKPDFToUnicodeRange *ranges = count > 0 ? rangeEntries(font) : nullptr;
+  std::vector<int64_t> byFirst;
+  std::vector<int32_t> starts;
+  for (int64_t entry = 0; entry < count; ++entry) {
+    const int32_t first = std::max(ranges[entry].first, 0);
+    const int32_t last = std::min(ranges[entry].last, kLastCode);
+    if (first > last) continue;
+    byFirst.push_back(entry);
+    starts.push_back(first);
+    starts.push_back(last + 1);
+  }
+  const auto firstOf = [ranges](int64_t entry) { return std::max(ranges[entry].first, 0); };
+  std::stable_sort(byFirst.begin(), byFirst.end(),
+                   [&](int64_t a, int64_t b) { return firstOf(a) < firstOf(b); });
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> holding;
+  size_t next = 0;
+  for (size_t step = 0; step + 1 < starts.size(); ++step) {
+    const int32_t first = starts[step];
+    while (next < byFirst.size() && firstOf(byFirst[next]) <= first) holding.push(byFirst[next++]);
+    while (!holding.empty() && std::min(ranges[holding.top()].last, kLastCode) < first)
+      holding.pop();
+    if (holding.empty()) continue;
+    const int32_t last = starts[step + 1] - 1;
+    const int64_t entry = holding.top();
+    if (!index->spans.empty() && index->spans.back().entry == entry &&
+        index->spans.back().last + 1 == first) {
+      index->spans.back().last = last;
+    } else {
+      index->spans.push_back({first, last, entry});
+    }
+  }
+}
+
+}  // namespace
+
+void VKPDFIndexToUnicode(VKPDFFont *font) {
+  if (font == nullptr) return;
+  VKPDFReleaseToUnicodeIndex(font);
+  auto *index = new (std::nothrow) VKPDFToUnicodeIndex();
+  if (index == nullptr) return;
+  index->charCount = countOf(font->toUnicodeChars);
+  index->rangeCount = countOf(font->toUnicodeRanges);
+  indexChars(font, index);
+  indexRanges(font, index);
+  font->toUnicodeIndex = index;
+}
+
+void VKPDFReleaseToUnicodeIndex(VKPDFFont *font) {
+  if (font == nullptr) return;
+  delete font->toUnicodeIndex;
+  font->toUnicodeIndex = nullptr;
+}
+
+VKPDFToUnicodeEntry VKPDFFindToUnicodeEntry(const VKPDFFont *font, uint16_t code) {
+  VKPDFToUnicodeEntry found;
+  if (font == nullptr) return found;
+  const VKPDFToUnicodeIndex *index = font->toUnicodeIndex;
+  if (index != nullptr && index->charCount == countOf(font->toUnicodeChars) &&
+      index->rangeCount == countOf(font->toUnicodeRanges)) {
+    const auto chr = std::lower_bound(index->chars.begin(), index->chars.end(), code,
+                                      [](const auto &item, uint16_t c) { return item.code < c; });
+    if (chr != index->chars.end() && chr->code == code) {
+      found.charIndex = chr->entry;
+      return found;
+    }
+    const auto span = std::upper_bound(index->spans.begin(), index->spans.end(), code,
+                                       [](int32_t c, const auto &item) { return c < item.first; });
+    if (span != index->spans.begin() && code <= std::prev(span)->last)
+      found.rangeIndex = std::prev(span)->entry;
+    return found;
+  }
+  for (int64_t entry = 0; entry < countOf(font->toUnicodeChars); ++entry) {
+    if (charEntries(font)[entry].code == code) {
+      found.charIndex = entry;
+      return found;
+    }
+  }
+  for (int64_t entry = 0; entry < countOf(font->toUnicodeRanges); ++entry) {
+    const VKPDFToUnicodeRange &range = rangeEntries(font)[entry];
+    if (code >= range.first && code <= range.last) {
+      found.rangeIndex = entry;
+      return found;
+    }
+  }
+  return found;
 }

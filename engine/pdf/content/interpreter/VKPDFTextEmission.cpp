@@ -146,7 +146,7 @@ void VKPDFEmitTextFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject
   VKPDFCurrentObject &object = page->reading->currentObject;
   text.glyphs = object.characters;
   object.characters = nullptr;
-  VKUniStrCopy(&text.languageName, &object.languageTag);
+  VKUniStr32Copy(&text.languageName, &object.languageTag);
   text.languageCode = object.languageNumber;
   setPlacement(page, record->index, text);
 }

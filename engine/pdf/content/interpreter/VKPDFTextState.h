@@ -151,7 +151,7 @@ constexpr uint32_t kVKPDFRunSuperscript = 1u << 27;
 // fields the emission sets.
 struct VKPDFTextRecord {
   VKPDFTextState state;
-  VKUniStr1024 languageName;
+  VKUniStr32 languageName;  // the run's language tag, cut as character records keep it
   int32_t languageCode;
   double descriptorAscent;
   double descriptorDescent;

@@ -116,8 +116,7 @@ int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniS
     // Records are zero-filled as they are appended; the spare capacity is
     // never read.
     object.characters = new VKData(sizeof(VKPDFCharacterRecord), 0,
-                                   static_cast<int64_t>(text->count) + kCharacterListGrowth,
-                                   kCharacterListGrowth, false);
+                                   static_cast<int64_t>(text->count), kCharacterListGrowth, false);
   }
   const auto language = static_cast<uint16_t>((static_cast<uint32_t>(object.languageNumber) & 0xFF)
                                               << kVKPDFLanguageShift);

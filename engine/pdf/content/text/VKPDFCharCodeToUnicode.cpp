@@ -6,6 +6,7 @@
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
 
 namespace {
@@ -250,37 +251,26 @@ bool VKPDFBaseEncodingToUnicode(const VKPDFFont *font, uint16_t code, VKPDFUnico
 
 bool VKPDFToUnicodeLookup(const VKPDFFont *font, uint16_t code, VKPDFUnicodeValue *value) {
   if (font == nullptr) return false;
-  bool found = false;
-  if (font->toUnicodeChars != nullptr) {
-    const auto *chars = reinterpret_cast<const VKPDFToUnicodeChar *>(font->toUnicodeChars->bytes());
-    for (int64_t index = 0; index < font->toUnicodeChars->count(); ++index) {
-      if (chars[index].code == code) {
-        *value = chars[index].unicode;
-        found = true;
-        break;
+  const VKPDFToUnicodeEntry entry = VKPDFFindToUnicodeEntry(font, code);
+  const bool found = entry.charIndex >= 0 || entry.rangeIndex >= 0;
+  if (entry.charIndex >= 0) {
+    *value =
+        reinterpret_cast<const VKPDFToUnicodeChar *>(font->toUnicodeChars->bytes())[entry.charIndex]
+            .unicode;
+  } else if (entry.rangeIndex >= 0) {
+    const VKPDFToUnicodeRange &range = reinterpret_cast<const VKPDFToUnicodeRange *>(
+        font->toUnicodeRanges->bytes())[entry.rangeIndex];
+    const int64_t offset = code - range.first;
+    if (range.arrayFlag != 0) {
+      if (range.values != nullptr && offset < range.values->count()) {
+        *value = reinterpret_cast<const VKPDFUnicodeValue *>(range.values->bytes())[offset];
       }
-    }
-  }
-  if (!found && font->toUnicodeRanges != nullptr) {
-    const auto *ranges =
-        reinterpret_cast<const VKPDFToUnicodeRange *>(font->toUnicodeRanges->bytes());
-    for (int64_t index = 0; index < font->toUnicodeRanges->count(); ++index) {
-      const VKPDFToUnicodeRange &range = ranges[index];
-      if (code < range.first || code > range.last) continue;
-      const int64_t offset = code - range.first;
-      if (range.arrayFlag != 0) {
-        if (range.values != nullptr && offset < range.values->count()) {
-          *value = reinterpret_cast<const VKPDFUnicodeValue *>(range.values->bytes())[offset];
-        }
-      } else {
-        // The last unit of the start value counts up through the range.
-        *value = range.unicode;
-        int32_t last = 0;
-        while (last + 1 < kVKPDFUnicodeValueUnits && value->units[last + 1] != 0) ++last;
-        value->units[last] = static_cast<uint16_t>(value->units[last] + offset);
-      }
-      found = true;
-      break;
+    } else {
+      // The last unit of the start value counts up through the range.
+      *value = range.unicode;
+      int32_t last = 0;
+      while (last + 1 < kVKPDFUnicodeValueUnits && value->units[last + 1] != 0) ++last;
+      value->units[last] = static_cast<uint16_t>(value->units[last] + offset);
     }
   }
   if (!found) {

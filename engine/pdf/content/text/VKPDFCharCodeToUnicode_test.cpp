@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 
 namespace {
 
@@ -160,6 +162,52 @@ TEST(VKPDFCharCodeToUnicode, ToUnicodeValuesAndGlyphNames) {
   font.mapRange(0x200, 0x2FF, {0xD835, 0xDC00});
   EXPECT_EQ(mapped(font, 0x201, true), (Units{0xD835, 0xDC01}));
   EXPECT_EQ(mapped(font, 0x300, false), Units{0x3F});
+}
+
+// Overlapping and repeated entries: the first in the map decides, with the
+// index as without it, and an index made before more entries came is left
+// aside.
+TEST(VKPDFCharCodeToUnicode, ToUnicodeIndexKeepsTheFirstEntryOfACode) {
+  TestFont font("Custom");
+  font.map(0x41, {0x61});
+  font.map(0x41, {0x62});
+  font.map(0xFFFF, {0x7A});
+  font.mapRange(0x40, 0x4F, {0x100});
+  font.mapRange(0x30, 0x45, {0x200});       // under the first at 0x40 ... 0x45
+  font.mapRange(0x48, 0x48, {0x300});       // wholly under the first
+  font.mapRange(0x4A, 0x60, {0x400});       // runs past the first's end
+  font.mapRange(0x70, 0x6F, {0x500});       // empty
+  font.mapRange(-5, 0x02, {0x600});         // starts before code 0
+  font.mapRange(0xFFF0, 0x1FFFF, {0x700});  // ends past the last code
+  font.mapRange(0x10, 0x20, {0x800});
+  font.mapRange(0x05, 0x12, {0x900});
+  const auto lookupAll = [&] {
+    std::vector<std::pair<bool, Units>> values;
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+      VKPDFUnicodeValue value = {};
+      const bool found = VKPDFToUnicodeLookup(font.get(), static_cast<uint16_t>(code), &value);
+      values.emplace_back(found, unitsOf(value));
+    }
+    return values;
+  };
+  const auto scanned = lookupAll();
+  EXPECT_EQ(scanned[0x41].second, Units{0x61});
+  EXPECT_EQ(scanned[0x44].second, Units{0x104});
+  EXPECT_EQ(scanned[0x3F].second, Units{0x20F});
+  EXPECT_EQ(scanned[0x50].second, Units{0x406});
+  EXPECT_EQ(scanned[0x11].second, Units{0x801});
+  EXPECT_EQ(scanned[0x01].second, Units{0x606});
+  EXPECT_EQ(scanned[0xFFF1].second, Units{0x701});
+  EXPECT_EQ(scanned[0xFFFF].second, Units{0x7A});
+  EXPECT_FALSE(scanned[0x70].first);
+
+  VKPDFIndexToUnicode(font.get());
+  ASSERT_NE(font->toUnicodeIndex, nullptr);
+  const auto indexed = lookupAll();
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) ASSERT_EQ(indexed[code], scanned[code]) << code;
+
+  font.map(0x70, {0x71});
+  EXPECT_EQ(mapped(font, 0x70, true), Units{0x71});
 }
 
 TEST(VKPDFCharCodeToUnicode, CJKCollections) {

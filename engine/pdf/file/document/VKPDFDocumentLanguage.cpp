@@ -1,7 +1,5 @@
 #include "engine/pdf/file/document/VKPDFDocumentLanguage.h"
 
-#include <algorithm>
-
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/defaults/VKLanguageTable.h"
@@ -19,10 +17,7 @@ constexpr uint32_t kHebrewDocument = 1u << 23;
 
 void VKPDFSetDocumentLanguage(VKPDFContext *context, const VKUniStr1024 *tag) {
   // The record holds a short language tag; a longer value is cut.
-  const uint32_t count = std::min<uint32_t>(tag->count, 33);
-  std::copy(tag->units, tag->units + count, context->languageText.units);
-  context->languageText.units[count] = 0;
-  context->languageText.count = count;
+  VKUniStr32Copy(&context->languageText, tag);
   if (context->owner == nullptr || context->owner->dataRec == nullptr) return;
   VKDocumentDataRec *record = context->owner->dataRec;
   char text[4 * 1024 + 1];

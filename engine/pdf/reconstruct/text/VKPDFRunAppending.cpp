@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int64_t kLineCharExtraCapacity = 256;
 constexpr int64_t kLineCharGrowStep = 64;
 // A lone tab glyph this close to a space's width is a space.
 constexpr double kTabAsSpaceTolerance = 3;
@@ -28,12 +27,14 @@ constexpr double kFarthestStepBack = 36;
 // Runs this close to one baseline are on it, as text placement has them.
 constexpr double kSameBaseline = 2;
 
-bool ensureCharacterList(VKPDFContext *context, VKPDFTextLine *line) {
+// The line's character list, made on first use with room for the first
+// run's glyphCount records and a few runs more.
+bool ensureCharacterList(VKPDFContext *context, VKPDFTextLine *line, int32_t glyphCount) {
   if (line->characters != nullptr) return true;
   // Every character is written whole as it is appended: the room is not
   // cleared first.
-  auto *list =
-      new VKData(sizeof(VKPDFTextChar), 0, kLineCharExtraCapacity, kLineCharGrowStep, false);
+  auto *list = new VKData(sizeof(VKPDFTextChar), 0, glyphCount + kLineCharGrowStep,
+                          kLineCharGrowStep, false);
   if (list->bytes() == nullptr) {
     list->release();
     context->pageErrorCode = kVKStatusMemoryFull;
@@ -186,7 +187,7 @@ void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObjec
   const int32_t glyphCount = VKPDFRunCharCount(run);
   if (glyphCount <= 0) return;
   turnLoneTabIntoSpace(run);
-  if (!ensureCharacterList(context, line)) return;
+  if (!ensureCharacterList(context, line, glyphCount)) return;
   const int64_t start = line->characters->count();
   void *slot = line->characters->appendElements(glyphCount, false);
   if (slot == nullptr) {

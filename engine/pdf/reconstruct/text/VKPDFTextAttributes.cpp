@@ -105,9 +105,8 @@ uint16_t attributeFlags(uint32_t textFlags, int32_t languageNumber) {
 void buildCharAttributes(VKPDFContext *context, const VKPDFTextRecord &text,
                          VKPDFCharAttributes *record) {
   *record = VKPDFCharAttributes{};
-  const uint32_t runTagLength = std::min(text.languageName.count, kVKUniStrMaxLength);
-  if (runTagLength > 0) {
-    record->languageTag = languageTagOf(context, text.languageName.units, runTagLength);
+  if (text.languageName.count > 0) {
+    record->languageTag = languageTagOf(context, text.languageName.units, text.languageName.count);
     record->languageNumber = text.languageCode;
   } else if (context->languageText.count > 0) {
     record->languageTag =

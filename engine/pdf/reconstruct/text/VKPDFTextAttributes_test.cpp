@@ -298,7 +298,9 @@ TEST(VKPDFTextAttributes, RecordTakesLanguageScaleAndFlagsFromTheRun) {
                                        (2u << kVKPDFAttrListKindShift) | kVKPDFAttrArabic);
 
   // The run's own tag wins over the document's.
-  VKUniStrSetCString(&text->languageName, "fr");
+  VKUniStr1024 french{};
+  VKUniStrSetCString(&french, "fr");
+  VKUniStr32Copy(&text->languageName, &french);
   VKPDFRegisterCharAttributes(pdf, text.get(), 0);
   EXPECT_EQ(context.lastChar().languageNumber, 3);
   EXPECT_EQ(context.lastChar().languageTag->units[0], u'f');

@@ -465,8 +465,10 @@ void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &pr
   run.characterExtra = text.state.characterSpacing * run.size * run.horizontalScale;
   run.wordExtra = text.state.wordSpacing * run.size * run.horizontalScale;
   VKReleaseAndNull(&text.characters);
-  text.characters = new (std::nothrow)
-      VKData(sizeof(VKPDFTextChar), 0, glyphCount + kCharacterGrowth, kCharacterGrowth, true);
+  // Room for one record a glyph, each cleared as it is appended; expanded
+  // glyphs grow the list.
+  text.characters =
+      new (std::nothrow) VKData(sizeof(VKPDFTextChar), 0, glyphCount, kCharacterGrowth, false);
   if (text.characters == nullptr || text.characters->bytes() == nullptr) {
     VKReleaseAndNull(&text.characters);
     context->errorCode = kVKStatusMemoryFull;
