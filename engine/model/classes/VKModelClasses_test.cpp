@@ -204,7 +204,7 @@ TEST(VKModelClasses, PageItemClassesStartZeroAndReleaseEachMember) {
                                  f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes,
                                    r.native.attributes, r.fitting.name);
                                  f(r.fitting.member, r.textWrap.wrapPath, r.contour.ContourPathName,
-                                   r.profile.profileName, r.profile.profileData);
+                                   r.profile->profileName, r.profile->profileData);
                                  f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName,
                                    r.secondBuffer, r.graphicLayerOption, r.media);
                                  f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings,

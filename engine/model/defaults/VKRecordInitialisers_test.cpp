@@ -175,6 +175,10 @@ TEST(VKInitPicBoxRecord, GivesAVisibleUnscaledBoxAt72PixelsPerInch) {
   EXPECT_EQ(record.fitting.ids[2], -1);
   EXPECT_EQ(record.HorizontalLayoutConstraints, 1);
   EXPECT_EQ(record.VerticalLayoutConstraints, 1);
+  // The blocks only native readers fill are not made.
+  EXPECT_FALSE(record.clip.made());
+  EXPECT_FALSE(record.profile.made());
+  EXPECT_FALSE(record.placement.made());
 }
 
 TEST(VKInitLinkFileInfoRecord, MakesANormalPackageableLink) {
