@@ -266,8 +266,8 @@ void DVTextOnPathView::drawTextOnPath(ardix::platform::Canvas &canvas, const VKC
   options.PathEffect = item->record.textValues[2];
   options.FlipPathEffect = item->record.textValues[3];
   options.PathSpacing = item->record.textValues[4];
-  options.StartBracket = item->record.textMeasures[0];
-  options.EndBracket = item->record.textMeasures[1];
+  options.StartBracket = item->record.rare.read().textMeasures[0];
+  options.EndBracket = item->record.rare.read().textMeasures[1];
   // The box view draws the path this far from its own origin.
   record.pathOffsetX = kTextOnPathBoxMargin - look.pathBounds.x;
   record.pathOffsetY = kTextOnPathBoxMargin - look.pathBounds.y;

@@ -451,7 +451,7 @@ std::optional<std::string> DSImageBoxObject::getAIPromptStr() const {
 bool DSImageBoxObject::iccProfileOverride() const {
   const VKPicBoxRec *picture = vkPicBoxRec();
   if (picture == nullptr) return false;
-  const VKString *override = picture->profile.profileName.get();
+  const VKString *override = picture->profile.read().profileName.get();
   const VKString *profile =
       VKImageInfoText(&picture->imageInfo, kVKImageInfoProfileDescriptionText);
   return present(override) && present(profile) && !override->isEqualToString(profile);
@@ -468,7 +468,7 @@ std::optional<std::string> DSImageBoxObject::iccProfileStr() const {
   bool listed = false;
   for (uint32_t type : kWithProfile) listed = listed || type == fileType(picture);
   if (!listed) return std::nullopt;
-  const VKString *override = picture->profile.profileName.get();
+  const VKString *override = picture->profile.read().profileName.get();
   const VKString *profile =
       VKImageInfoText(&picture->imageInfo, kVKImageInfoProfileDescriptionText);
   std::string text;

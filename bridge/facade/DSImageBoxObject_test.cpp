@@ -193,12 +193,12 @@ TEST(DSImageBoxObject, ProvenanceProfilesAndChannelsByFileTypeAndMode) {
   VKPicBoxRec &tiff = boxes.add();
   tiff.imageType = VKFileTypeCode("TIFF");
   tiff.flags |= kDSPictureProfileOverride;
-  tiff.profile.profileName = VKRef<VKString>::adopt(text("Custom"));
+  tiff.profile->profileName = VKRef<VKString>::adopt(text("Custom"));
   VKSetImageInfoText(&tiff.imageInfo, kVKImageInfoProfileDescriptionText, "sRGB");
   tiff.imageInfo.hasAlpha = 1;
   VKPicBoxRec &pdf = boxes.add();
   pdf.imageType = VKFileTypeCode("PDF ");
-  pdf.profile.profileName = VKRef<VKString>::adopt(text("Custom"));
+  pdf.profile->profileName = VKRef<VKString>::adopt(text("Custom"));
   pdf.imageInfo.horizontalResolution = 300;
   VKPicBoxRec &png = boxes.add();
   png.imageType = VKFileTypeCode("PNGf");

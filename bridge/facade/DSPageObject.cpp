@@ -141,8 +141,8 @@ VKCGRect DSPageObject::frame() const {
 
 VKCGRect DSPageObject::pageBox(int box) const {
   const VKPageItem *page = vkPageItemRec();
-  if (page == nullptr || !page->record.pageBoxes) return VKCGRect{};
-  const VKData *boxes = page->record.pageBoxes.get();
+  if (page == nullptr || !page->record.rare.read().pageBoxes) return VKCGRect{};
+  const VKData *boxes = page->record.rare.read().pageBoxes.get();
   if (boxes->bytes() == nullptr ||
       boxes->length() < static_cast<int64_t>((box + 1) * sizeof(VKRect)))
     return VKCGRect{};

@@ -195,12 +195,12 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
       (flags & (kGraphicWithoutProfile | kGraphicMedia | kGraphicHtmlItem)) == 0;
   if (noProfileFlags && !withoutProfile(graphic.imageType)) {
     indent(level + 2);
-    VKString *profileName = graphic.profile.profileName.get();
+    VKString *profileName = graphic.profile.read().profileName.get();
     if (hasText(profileName)) {
       writeStringProperty("Profile", VKEscapeIDMLName(profileName, kVKEscapeSet1).c_str(), false);
-      if (graphic.profile.profileData) {
+      if (graphic.profile.read().profileData) {
         indent(level + 2);
-        writeGraphicContents(graphic.profile.profileData.get(), true, false);
+        writeGraphicContents(graphic.profile.read().profileData.get(), true, false);
       }
     } else {
       writeStringProperty("Profile", VKEnumValueName(vkIDMLEnumTable::kLinkResourceStoreState, 0),
@@ -278,8 +278,9 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     writeGraphicContents(pictureBytes(), false, (flags & kGraphicHtmlItem) != 0);
   }
   if ((flags & kGraphicHtmlItem) != 0) {
-    const VKRect box =
-        VKRectIsEmpty(&graphic.placement.placedBounds) ? bounds : graphic.placement.placedBounds;
+    const VKRect box = VKRectIsEmpty(&graphic.placement.read().placedBounds)
+                           ? bounds
+                           : graphic.placement.read().placedBounds;
     indent(level + 2);
     writeRectElement("PathBoundingBox", box);
   }

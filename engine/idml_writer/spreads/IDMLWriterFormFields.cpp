@@ -389,7 +389,8 @@ int32_t IDMLSpreadWriter::writeFormField(VKPageItem *item) {
     beginElement("State");
     writeAttribute("Self", makeObjectRef(record.Self, "u") + "i" + VKIDMLFormatHex(entry.Self));
     // The state shown is active whatever its own flag says.
-    writeBoolAttribute("Active", entry.Self == record.currentState || entry.Active != 0);
+    writeBoolAttribute("Active",
+                       entry.Self == record.rare.read().currentState || entry.Active != 0);
     writeBoolAttribute("Enabled", entry.Enabled != 0);
     closeTag(false);
     indent(level + 2);
@@ -430,13 +431,13 @@ int32_t IDMLSpreadWriter::writeFormField(VKPageItem *item) {
 int32_t IDMLSpreadWriter::writeFormFieldTiming(const VKPageItemRec &record) {
   const int32_t level = depth;
   if (record.dynamicTarget.read().attributes) {
-    writeAnimationSetting(record.animationSetting.get());
+    writeAnimationSetting(record.rare.read().animationSetting.get());
     depth = level;
     writeTimingSetting(record.Self, &record.dynamicTarget.read());
     depth = level;
     return 0;
   }
-  const VKArray *lists = record.behaviorLists.get();
+  const VKArray *lists = record.rare.read().behaviorLists.get();
   if (record.spreadID == 0 || lists == nullptr || documentData == nullptr) return 0;
   const bool onSpread =
       (documentData->spreads && documentData->spreads->objectForKey(record.spreadID)) ||
@@ -470,7 +471,7 @@ int32_t IDMLSpreadWriter::writeFormFieldTiming(const VKPageItemRec &record) {
     timing.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
     timing.attributes->setObjectForKey(group.get(), 0, 0, 0);
     depth = level;
-    writeAnimationSetting(record.animationSetting.get());
+    writeAnimationSetting(record.rare.read().animationSetting.get());
     depth = level;
     writeTimingSetting(record.Self, &timing);
   }
@@ -479,7 +480,7 @@ int32_t IDMLSpreadWriter::writeFormFieldTiming(const VKPageItemRec &record) {
 }
 
 int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
-  const VKArray *lists = record.behaviorLists.get();
+  const VKArray *lists = record.rare.read().behaviorLists.get();
   const int32_t level = depth;
   for (int64_t index = 0; lists && index < lists->count(); ++index) {
     const auto *list = dynamic_cast<const VKBehaviorList *>(lists->objectAtIndex(index));

@@ -218,7 +218,7 @@ TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
   // is active, with behaviours on release and on mouse down.
   VKPageItem *button = fixture.add(83212, 0xa00);
   button->record.spreadID = fixture.spread->record.Self;
-  button->record.currentState = 1;
+  button->record.rare->currentState = 1;
   fixture.addState(button, 0, 0, 1, nullptr);
   fixture.addState(button, 1, 0, 3, nullptr);
   VKBehaviorListDataRec &page = addBehavior(button->record, 0, 87774, 0xb00);

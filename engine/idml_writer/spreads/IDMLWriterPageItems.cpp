@@ -283,8 +283,8 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     writeEnumAttribute("PathEffect", vkIDMLEnumTable::kTextPathEffects, record.textValues[2]);
     writeEnumAttribute("FlipPathEffect", vkIDMLEnumTable::kFlipValues, record.textValues[3]);
     writeIntAttribute("PathSpacing", record.textValues[4]);
-    writeNumberAttribute("StartBracket", record.textMeasures[0]);
-    writeNumberAttribute("EndBracket", record.textMeasures[1]);
+    writeNumberAttribute("StartBracket", record.rare.read().textMeasures[0]);
+    writeNumberAttribute("EndBracket", record.rare.read().textMeasures[1]);
     const int32_t previous = record.secondTextLink.read().PreviousTextFrame;
     const int32_t next = record.secondTextLink.read().NextTextFrame;
     writeAttribute("PreviousTextFrame", previous != 0 ? makeObjectRef(previous, "u") : "n");

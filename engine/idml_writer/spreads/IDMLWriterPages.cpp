@@ -241,12 +241,13 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
         break;
       case kAppliedTrapPreset: {
         std::string name;
-        if (record.appliedTrapPresetName && record.appliedTrapPresetName->length() > 0) {
-          name = VKEscapeIDMLName(record.appliedTrapPresetName.get(), kVKEscapeSet1);
+        if (record.rare.read().appliedTrapPresetName &&
+            record.rare.read().appliedTrapPresetName->length() > 0) {
+          name = VKEscapeIDMLName(record.rare.read().appliedTrapPresetName.get(), kVKEscapeSet1);
         } else if (const VKBinaryDict *presets =
                        writer->documentData ? writer->documentData->trapPresets : nullptr) {
           if (auto *preset = static_cast<const VKTrapPreset *>(
-                  presets->objectForKey(record.appliedTrapPresetID))) {
+                  presets->objectForKey(record.rare.read().appliedTrapPresetID))) {
             name = VKEscapeIDMLName(preset->record.Name.get(), kVKEscapeSet11);
           }
         }
@@ -263,17 +264,18 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
       case kAppliedAlternateLayout:
         if (master) {
           writer->writeAttribute("AppliedAlternateLayout", "n");
-        } else if (record.section != nullptr || record.AppliedAlternateLayout != 0) {
-          writer->writeObjectRefAttribute("AppliedAlternateLayout", record.AppliedAlternateLayout);
+        } else if (record.section != nullptr || record.rare.read().AppliedAlternateLayout != 0) {
+          writer->writeObjectRefAttribute("AppliedAlternateLayout",
+                                          record.rare.read().AppliedAlternateLayout);
         }
         break;
       case kLayoutRule:
         writer->writeEnumAttribute("LayoutRule", vkIDMLEnumTable::kLayoutRuleOptions,
-                                   record.LayoutRule);
+                                   record.rare.read().LayoutRule);
         break;
       case kSnapshotBlendingMode:
         writer->writeEnumAttribute("SnapshotBlendingMode", vkIDMLEnumTable::kSnapshotBlendingModes,
-                                   master ? 0 : record.SnapshotBlendingMode);
+                                   master ? 0 : record.rare.read().SnapshotBlendingMode);
         break;
       case kOptionalPage:
         writer->writeBoolAttribute("OptionalPage",

@@ -105,7 +105,7 @@ std::string IDMLSpreadWriter::appliedObjectStyleReference(const VKPageItemRec &i
 
 std::string IDMLSpreadWriter::overriddenPropsText(const VKPageItemRec &item) {
   std::string codes;
-  const VKData *props = item.OverriddenPageItemProps.get();
+  const VKData *props = item.rare.read().OverriddenPageItemProps.get();
   const int64_t count = props ? props->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;
   for (int64_t index = 0; index < count; ++index) {
     if (index > 0) codes += ' ';

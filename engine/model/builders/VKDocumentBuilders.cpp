@@ -139,8 +139,8 @@ VKPageItem *newPage(VKDocumentDataRec *rec, VKSpread *spread, double tx, int32_t
   item.columnData = defaultColumns(width);
   item.spreadID = spread->record.Self;
   item.spreadLayerID = pageLayer->record.ownID;
-  item.spreadValues[0] = 0;
-  item.initialPage = initialPage;
+  item.rare->spreadValues[0] = 0;
+  item.rare->initialPage = initialPage;
   return page;
 }
 
@@ -281,7 +281,7 @@ VKPageItem *VKAddPageToSpread(vkReader::VKDocument *reader, VKSpread *spread, in
   const double tx = facing ? (left ? -width : 0) : -width / 2;
   VKPageItem *page = newPage(rec, spread, tx, left ? 1 : 0, rec->pageCount, 0);
   spread->record.PageCount = static_cast<int32_t>(pages->count());
-  page->record.LayoutRule = kLayoutRuleUseMaster;
+  page->record.rare->LayoutRule = kLayoutRuleUseMaster;
   VKAddSpreadLayer(reader, spread, layerID);
   return page;
 }

@@ -84,7 +84,7 @@ TEST(DocumentBuilders, LayersAndPagesAddToEverySpread) {
   EXPECT_DOUBLE_EQ(left->record.setup.read().pageTransform.tx, -612);
   EXPECT_DOUBLE_EQ(right->record.setup.read().pageTransform.tx, 0);
   EXPECT_EQ(second->record.PageCount, 2);
-  EXPECT_EQ(right->record.LayoutRule, 5);
+  EXPECT_EQ(right->record.rare.read().LayoutRule, 5);
   EXPECT_EQ(VKAddPageToSpread(reader.get(), nullptr, 0), nullptr);
   VKAddSpreadLayer(reader.get(), nullptr, 0);
 }

@@ -204,7 +204,7 @@ TEST(VKModelClasses, PageItemClassesStartZeroAndReleaseEachMember) {
                                  f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes,
                                    r.native.attributes, r.fitting.name);
                                  f(r.fitting.member, r.textWrap.wrapPath, r.contour.ContourPathName,
-                                   r.profile.profileName, r.profile.profileData);
+                                   r.profile->profileName, r.profile->profileData);
                                  f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName,
                                    r.secondBuffer, r.graphicLayerOption, r.media);
                                  f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings,
@@ -375,23 +375,24 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText,
     r.storyLink.data);
   f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link, r.epsText,
-    r.contentList);
-  f(r.native->secondList, r.buffer, r.appliedObjectStyleName, r.attributes, r.dashes,
-    r.appliedTrapPresetName);
-  f(r.native->thirdList, r.OverrideList, r.OverriddenPageItemProps, r.objectExportOptions, r.Name,
-    r.StoryTitle, r.label);
+    r.rare->contentList);
+  f(r.native->secondList, r.buffer, r.rare->appliedObjectStyleName, r.attributes, r.dashes,
+    r.rare->appliedTrapPresetName);
+  f(r.native->thirdList, r.OverrideList, r.rare->OverriddenPageItemProps, r.objectExportOptions,
+    r.Name, r.StoryTitle, r.label);
   f(r.childItems, r.groupMembers, r.native->fourthList, r.native->secondBuffer, r.native->fifthList,
     r.native->secondMember, r.dynamicTarget->attributes, r.native->thirdBuffer);
   f(r.native->thirdMember, r.extras->frameMember, r.extras->fourthMember, r.extras->fourthBuffer,
     r.extras->buffers, r.extras->fifthMember, r.extras->fifthBuffer);
-  f(r.extras->lastMembers, r.strings, r.extras->sixthBuffer, r.pageBoxes);
+  f(r.extras->lastMembers, r.strings, r.extras->sixthBuffer, r.rare->pageBoxes,
+    r.rare->behaviorLists, r.rare->animationSetting);
   VKItemDrawCache &c = item->drawCache();
   f(c.boxView, c.fillColor, c.fillGradientColor, c.strokeColor, c.strokeGradientColor, c.gapColor);
   f(c.gapGradientColor, c.columnRuleColor, c.columnRuleGradientColor, c.image, c.dropShadowView);
   for (VKShadowState &shadow : item->appearance().shadows) f(shadow.color);
-  // 52 record members, two platform texts, eleven cached objects and four
+  // 54 record members, two platform texts, eleven cached objects and four
   // shadow colours.
-  EXPECT_EQ(f.filled, 52 + 2 + 11 + 4);
+  EXPECT_EQ(f.filled, 54 + 2 + 11 + 4);
   item->release();
   EXPECT_EQ(f.destroyed, f.filled);
 }

@@ -53,8 +53,9 @@ void VKPageItem::setScannedStroke(double weight, bool closedKind) {
 }
 
 VKArray *VKBehaviorsForEvent(VKPageItemRec *record, int32_t event) {
-  if (!record->behaviorLists) record->behaviorLists = VKRef<VKArray>::adopt(new VKArray());
-  VKArray *lists = record->behaviorLists.get();
+  if (!record->rare->behaviorLists)
+    record->rare->behaviorLists = VKRef<VKArray>::adopt(new VKArray());
+  VKArray *lists = record->rare->behaviorLists.get();
   for (int64_t index = 0; index < lists->count(); ++index) {
     auto *list = dynamic_cast<VKBehaviorList *>(lists->objectAtIndex(index));
     if (list != nullptr && list->record.event == event) {

@@ -217,6 +217,37 @@ struct VKPageItemNativeRec {
   VKRef<VKObject> secondMember;
 };
 
+// Fields of a page item that few items fill, made on first write: a
+// conversion holds tens of thousands of items, and most of them are left
+// without these.
+struct VKPageItemRareRec {
+  // Pages.
+  int32_t masterFittingMode = 0;  // how the master fits (1 ... 4; 3 scales)
+  int32_t AppliedAlternateLayout = 0;
+  int32_t spreadValues[2] = {};
+  int32_t initialPage = 0;  // 1 on the pages of the initial page set-up
+  int32_t LayoutRule = 0;
+  int32_t SnapshotBlendingMode = 0;
+  int32_t appliedTrapPresetID = 0;
+  VKRef<VKString> appliedTrapPresetName;
+  VKRef<VKData> pageBoxes;  // PDF pages: the six page boxes as read (VKRect each)
+  // The first item of a state of a multi-state object or container: the
+  // holder's class code and the id of the state it belongs to.
+  int32_t containerClass = 0;
+  int32_t stateID = 0;
+  // Buttons and form fields: the number of the state shown (-1 for none),
+  // the behaviour lists (VKBehaviorList) and the animation, whose timing is
+  // the item's dynamic-target block.
+  int32_t currentState = -1;
+  int32_t thirdID = -1;  // -1 when none
+  VKRef<VKArray> behaviorLists;
+  VKRef<VKAnimationSetting> animationSetting;
+  double textMeasures[2] = {};  // text on a path: its start and end brackets
+  VKRef<VKArray> contentList;   // read after the item's other content
+  VKRef<VKString> appliedObjectStyleName;
+  VKRef<VKData> OverriddenPageItemProps;
+};
+
 struct VKPageItemRec {
   void *self = nullptr;  // the record itself (the IDML reader sets the item)
   int32_t Self = 0;
@@ -236,23 +267,17 @@ struct VKPageItemRec {
   VKRef<VKShape> pathShape;  // PathGeometry
   VKRect PathBoundingBox;
   VKRect rectangle;
-  int32_t masterFittingMode = 0;  // pages: how the master fits (1 ... 4; 3 scales)
-  int32_t ItemLayer = 0;          // id of the item's VKDocLayer
+  int32_t ItemLayer = 0;      // id of the item's VKDocLayer
+  int32_t AppliedMaster = 0;  // id of the applied master spread
   VKPoint points[2];
   VKSpread *parentSpread = nullptr;     // borrowed
   VKSpreadLayer *parentList = nullptr;  // borrowed: the list that holds the item
   VKPageItem *page = nullptr;           // borrowed: the page the item stands on
   VKSectionRec *section = nullptr;      // borrowed: a page's section
-  int32_t AppliedAlternateLayout = 0;
-  int32_t AppliedMaster = 0;  // id of the applied master spread
   VKRef<VKObject> member;
   int32_t spreadID = 0;       // Self of the item's spread
   int32_t spreadLayerID = 0;  // own id of its spread layer
-  int32_t spreadValues[2] = {};
   VKRef<VKColumnData> columnData;
-  int32_t initialPage = 0;  // 1 on the pages of the initial page set-up
-  int32_t LayoutRule = 0;
-  int32_t SnapshotBlendingMode = 0;
   uint64_t itemFlags = 0;  // VKPageItemFlag bits (41 used)
   uint8_t flagByte = 0;    // VKPageItemFlagByte bits
   int32_t secondValue = 0;
@@ -268,18 +293,15 @@ struct VKPageItemRec {
   VKLazyPart<VKTextLinkRec> secondTextLink;
   int32_t textPathCount = 0;
   int32_t textValues[5] = {};
-  double textMeasures[2] = {};
   // The document's text frame options as the item was made, shared by the
   // items that keep them; text frames that change them get their own.
   VKSharedPart<VKTextFramePreferenceRec> textFramePreferences;
   VKRef<VKPicBox> graphicContent;
   VKRef<VKLinkFileInfo> link;
   VKRef<VKEPSText> epsText;
-  VKRef<VKArray> contentList;  // read after the item's other content
   VKRect contentBounds;
   VKRef<VKData> buffer;
   int32_t AppliedObjectStyle = 0;
-  VKRef<VKString> appliedObjectStyleName;
   // Attribute values under their attribute ids. The graphic fields below are
   // written into it; attributes without a field of their own live only here.
   VKRef<VKBinaryDict> attributes;
@@ -302,8 +324,8 @@ struct VKPageItemRec {
   int32_t EndJoin = 0;
   int32_t LeftLineEnd = 0;  // arrowhead ids
   int32_t RightLineEnd = 0;
-  double lineEndScale = 0;
   int32_t GapColor = 0;
+  double lineEndScale = 0;
   double GapTint = 0;
   double gapPercent = 0;  // 100 after initialisation
   // One gradient geometry serves the fill and the stroke gradient.
@@ -312,10 +334,7 @@ struct VKPageItemRec {
   double gradientStart[2] = {};
   VKRef<VKDashes> dashes;  // StrokeDashAndGap; null without dashes
 
-  VKRef<VKString> appliedTrapPresetName;  // pages
-  int32_t appliedTrapPresetID = 0;
-  VKRef<VKArray> OverrideList;  // VKMasterOverrides
-  VKRef<VKData> OverriddenPageItemProps;
+  VKRef<VKArray> OverrideList;              // VKMasterOverrides
   int32_t HorizontalLayoutConstraints = 0;  // 2 after initialisation
   int32_t VerticalLayoutConstraints = 0;
   VKRef<VKObjectExportOptions> objectExportOptions;  // made on demand
@@ -326,7 +345,6 @@ struct VKPageItemRec {
   VKRef<VKArray> groupMembers;  // the VKPageItems of a group; null when none
   int32_t values[2] = {};
   VKLazyPart<VKDynamicTargetRec> dynamicTarget;
-  int32_t thirdID = 0;  // -1 after initialisation
   // Values, lists and buffers only the native readers keep (InDesign items,
   // QuarkXPress pages).
   VKLazyPart<VKPageItemNativeRec> native;
@@ -337,28 +355,20 @@ struct VKPageItemRec {
   int32_t lastValue = 0;
   uint32_t blendUsage = 0;  // VKItemBlendUsage bits, set by the usage scan
   VKRef<VKObject> strings;  // the item's further strings
-  VKRef<VKData> pageBoxes;  // PDF pages: the six page boxes as read (VKRect each)
 
   // Set by post-processing.
   VKPageItem *parentItem = nullptr;  // borrowed: the group or container that holds the item
   VKLazyPart<VKGroupTransformRec> groupTransform;  // children of groups only
   int32_t groupDepth = 0;                          // group nesting level
   int32_t anchoringDepth = 0;                      // 0 unless anchored in text
-  // The first item of a state of a multi-state object or container: the
-  // holder's class code and the id of the state it belongs to.
-  int32_t containerClass = 0;
-  int32_t stateID = 0;
 
   // The states of a multi-state object, button or form field
   // (VKAppearanceHierarchyNodeData, each holding the VKArray of its items).
   VKRef<VKArray> objectStates;
   VKRef<VKArray> anchoredItems;  // VKPageItems anchored to this item
-  // Buttons and form fields: the number of the state shown (-1 for none),
-  // the behaviour lists (VKBehaviorList) and the animation, whose timing is
-  // the dynamic-target block above.
-  int32_t currentState = -1;
-  VKRef<VKArray> behaviorLists;
-  VKRef<VKAnimationSetting> animationSetting;
+  // Fields few items fill: pages' settings, the state and behaviours of
+  // buttons, form fields and states, and values only some readers keep.
+  VKLazyPart<VKPageItemRareRec> rare;
 };
 
 // The id by which neighbouring frames of a chain name this item's text link:

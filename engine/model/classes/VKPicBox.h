@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKGraphicLayer.h"
 #include "engine/model/classes/VKImageInfo.h"
+#include "engine/model/classes/VKLazyPart.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKModelObject.h"
@@ -138,12 +139,14 @@ struct VKPicBoxRec {
   double thirdValue = 0;
   char fixedText[kVKPicBoxFixedTextLength] = {};
   VKPicBoxNativeRecord native;
-  VKPicBoxClipRecord clip;
+  // The clip, the colour profile and the placement's rest are filled by the
+  // native readers only: each is made on its first write.
+  VKLazyPart<VKPicBoxClipRecord> clip;
   VKPicBoxFittingRecord fitting;
   VKTextWrapRec textWrap;
   VKContourRec contour;
   int32_t ImageRenderingIntent = 0;
-  VKPicBoxProfileRecord profile;
+  VKLazyPart<VKPicBoxProfileRecord> profile;
   VKRef<VKData> buffer;
   VKRef<VKObject> thirdMember;
   VKRef<VKArray> list;
@@ -162,7 +165,7 @@ struct VKPicBoxRec {
   VKRef<VKQRCode> qrCode;
   VKRef<VKString> strings[2];
   int32_t fifthValue = 0;
-  VKPicBoxPlacementRecord placement;
+  VKLazyPart<VKPicBoxPlacementRecord> placement;
   VKRef<VKString> lastString;
   VKFileRec secondFile;
   int8_t byteValue = 0;

@@ -41,7 +41,7 @@ bool needsKeeping(const VKPageItem *item, int depth) {
   }
   return listNeedsKeeping(record.childItems.get(), depth) ||
          listNeedsKeeping(record.groupMembers.get(), depth) ||
-         listNeedsKeeping(record.contentList.get(), depth);
+         listNeedsKeeping(record.rare.read().contentList.get(), depth);
 }
 
 }  // namespace

@@ -104,7 +104,6 @@ void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
   item->fillPercent = 100.0;
   item->strokePercent = 100.0;
   item->gapPercent = 100.0;
-  item->thirdID = -1;
   // Every item starts with the same options: they share one copy, made again
   // only when the document's options have changed since.
   static_assert(std::is_trivially_copyable_v<VKTextFramePreferenceRec>);

@@ -57,6 +57,11 @@ TEST(VKInitPageItemRecord, GivesThePageSizedPathAndTheDocumentsFrameDefaults) {
   EXPECT_EQ(record.textFramePreferences.read().flags & kVKTextFrameUseFixedColumnWidth, 0u);
   EXPECT_NE(record.itemFlags & kVKPageItemVisible, 0u);
   EXPECT_TRUE(VKMatrixIsIdentity(&record.setup.read().MasterPageTransform));
+  // The fields few items fill stay unmade; read, they give their defaults.
+  EXPECT_FALSE(record.rare.made());
+  EXPECT_EQ(record.rare.read().thirdID, -1);
+  EXPECT_EQ(record.rare.read().currentState, -1);
+  EXPECT_FALSE(record.rare.read().pageBoxes);
 }
 
 // A page item of the document as a reader makes one.
@@ -170,6 +175,10 @@ TEST(VKInitPicBoxRecord, GivesAVisibleUnscaledBoxAt72PixelsPerInch) {
   EXPECT_EQ(record.fitting.ids[2], -1);
   EXPECT_EQ(record.HorizontalLayoutConstraints, 1);
   EXPECT_EQ(record.VerticalLayoutConstraints, 1);
+  // The blocks only native readers fill are not made.
+  EXPECT_FALSE(record.clip.made());
+  EXPECT_FALSE(record.profile.made());
+  EXPECT_FALSE(record.placement.made());
 }
 
 TEST(VKInitLinkFileInfoRecord, MakesANormalPackageableLink) {

@@ -63,8 +63,8 @@ void takeStateBounds(VKPageItemRec *container) {
     if (children == nullptr || children->count() == 0) continue;
     if (VKRectIsEmpty(&container->visibleBounds))
       container->visibleBounds = first->record.rectangle;
-    first->record.containerClass = container->classCode;
-    first->record.stateID = state->record.Self;
+    first->record.rare->containerClass = container->classCode;
+    first->record.rare->stateID = state->record.Self;
   }
 }
 

@@ -202,9 +202,9 @@ TEST(ItemPlacement, StateMembersAndAnchoredItemsArePlaced) {
 
   EXPECT_EQ(VKPrepareContainerItem(document.rec(), object), 1);
   EXPECT_EQ(object->record.visibleBounds.left, 700);
-  EXPECT_EQ(stateGroups[0]->record.containerClass, 83416);
-  EXPECT_EQ(stateGroups[0]->record.stateID, 71);
-  EXPECT_EQ(stateGroups[1]->record.stateID, 72);
+  EXPECT_EQ(stateGroups[0]->record.rare.read().containerClass, 83416);
+  EXPECT_EQ(stateGroups[0]->record.rare.read().stateID, 71);
+  EXPECT_EQ(stateGroups[1]->record.rare.read().stateID, 72);
 
   VKPostProcessDocument(document.rec());
   for (VKPageItem *group : stateGroups) {

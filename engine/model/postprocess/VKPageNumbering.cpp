@@ -111,7 +111,7 @@ void VKNumberSpreadPages(VKDocumentDataRec *rec, VKBinaryDict *dict, VKSpread *s
 
 void VKFitMasterToPage(VKDocumentDataRec *rec, VKPageItem *page, int32_t bindingLocation) {
   if (rec == nullptr || page == nullptr) return;
-  const int32_t mode = page->record.masterFittingMode;
+  const int32_t mode = page->record.rare.read().masterFittingMode;
   if (mode < 1 || mode > 4) return;
   const VKPageItem *master = VKMasterPageForPage(rec, page->record.AppliedMaster,
                                                  page->record.indexInSpread, bindingLocation);

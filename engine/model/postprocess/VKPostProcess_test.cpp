@@ -77,7 +77,7 @@ TEST(PostProcess, FittingScalesTheMasterToThePage) {
   VKSpread *spread = document.addSpread(false, {-153, 0}, 306, 396);
   VKPageItem *page = Document::page(spread, 0);
   page->record.AppliedMaster = master->record.Self;
-  page->record.masterFittingMode = 3;
+  page->record.rare->masterFittingMode = 3;
   VKFitMasterToPage(document.rec(), page, 0);
   EXPECT_DOUBLE_EQ(page->record.setup.read().MasterPageTransform.a, 0.5);
   EXPECT_DOUBLE_EQ(page->record.setup.read().MasterPageTransform.d, 0.5);
@@ -85,7 +85,7 @@ TEST(PostProcess, FittingScalesTheMasterToThePage) {
 
   VKPageItem *other = Document::page(spread, 1);
   other->record.AppliedMaster = flat->record.Self;
-  other->record.masterFittingMode = 3;
+  other->record.rare->masterFittingMode = 3;
   VKFitMasterToPage(document.rec(), other, 0);
   EXPECT_DOUBLE_EQ(other->record.setup.read().MasterPageTransform.a, 1);
   EXPECT_DOUBLE_EQ(other->record.setup.read().MasterPageTransform.d, 1);

@@ -47,7 +47,7 @@ void VKApplySections(VKDocumentDataRec *rec) {
       }
       ++current->record.Length;
       page->record.section = &current->record;
-      page->record.AppliedAlternateLayout = alternateLayout;
+      page->record.rare->AppliedAlternateLayout = alternateLayout;
       ++displayed;
     }
   }

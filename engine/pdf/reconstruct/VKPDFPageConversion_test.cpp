@@ -95,15 +95,16 @@ TEST(VKPDFPageConversion, EveryPageGetsOneSpreadStackedByThePageHeights) {
     EXPECT_NEAR(pageWidth(pages[0]), sizes[index][0], 1e-9) << index;
     EXPECT_NEAR(pageHeight(pages[0]), sizes[index][1], 1e-9) << index;
     EXPECT_EQ(pages[0]->record.pageNumber, static_cast<int32_t>(index) + 1);
-    ASSERT_TRUE(pages[0]->record.pageBoxes);
-    const auto *boxes = reinterpret_cast<const VKRect *>(pages[0]->record.pageBoxes->bytes());
+    ASSERT_TRUE(pages[0]->record.rare.read().pageBoxes);
+    const auto *boxes =
+        reinterpret_cast<const VKRect *>(pages[0]->record.rare.read().pageBoxes->bytes());
     const VKRect &media = boxes[kVKPDFMediaBox];
     // The page record holds the boxes exchanged for /Rotate 90.
     EXPECT_EQ(media.right - media.left, sizes[index][0]) << index;
     offset += sizes[index][1] + spreadGap(document);
   }
   const VKRect &trim = reinterpret_cast<const VKRect *>(
-      spreadPages(spreads[1])[0]->record.pageBoxes->bytes())[kVKPDFTrimBox];
+      spreadPages(spreads[1])[0]->record.rare.read().pageBoxes->bytes())[kVKPDFTrimBox];
   EXPECT_EQ(trim.top, 10);
   EXPECT_EQ(trim.bottom, 390);
   // One layer and one master spread, made on the first page only.

@@ -50,7 +50,7 @@ void copyPageBoxes(const VKSpread *spread, const VKPDFPage &page) {
     auto boxes = VKRef<VKData>::adopt(new VKData(sizeof page.boxes, 1, 0, 1, false));
     if (boxes->bytes() == nullptr) continue;
     memcpy(boxes->bytes(), page.boxes, sizeof page.boxes);
-    item->record.pageBoxes = boxes;
+    item->record.rare->pageBoxes = boxes;
   }
 }
 

@@ -336,7 +336,7 @@ void IDMLPageItemReader::readItemAttribute(VKPageItem *item, const std::string &
   } else if (name == "StoryTitle") {
     record.StoryTitle = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
   } else if (name == "OverriddenPageItemProps") {
-    record.OverriddenPageItemProps = VKRef<VKData>::adopt(in_.tokenAsIntListIfAny());
+    record.rare->OverriddenPageItemProps = VKRef<VKData>::adopt(in_.tokenAsIntListIfAny());
   } else if (name == "AllowOverrides") {
     setItemFlag(&record.itemFlags, kVKPageItemAllowOverrides, in_.tokenIsTrue());
   } else if (name == "HorizontalLayoutConstraints") {
@@ -348,7 +348,7 @@ void IDMLPageItemReader::readItemAttribute(VKPageItem *item, const std::string &
   } else if (name == "Locked") {
     setItemFlag(&record.itemFlags, kVKPageItemLocked, in_.tokenIsTrue());
   } else if (name == "AppliedObjectStyle") {
-    const int32_t id = appliedObjectStyle(&record.appliedObjectStyleName);
+    const int32_t id = appliedObjectStyle(&record.rare->appliedObjectStyleName);
     if (id > 0) record.AppliedObjectStyle = id;
   } else if (name == "Visible") {
     setItemFlag(&record.itemFlags, kVKPageItemVisible, in_.tokenIsTrue());
@@ -436,9 +436,9 @@ int32_t IDMLPageItemReader::readTextPath(VKPageItem *item) {
         } else if (name == "PathSpacing") {
           record.textValues[4] = static_cast<int32_t>(in_.tokenAsDouble());
         } else if (name == "StartBracket") {
-          record.textMeasures[0] = in_.tokenAsDouble();
+          record.rare->textMeasures[0] = in_.tokenAsDouble();
         } else if (name == "EndBracket") {
-          record.textMeasures[1] = in_.tokenAsDouble();
+          record.rare->textMeasures[1] = in_.tokenAsDouble();
         }
         return 0;
       });
@@ -851,7 +851,7 @@ int32_t IDMLPageItemReader::readItemAnimationSetting(VKPageItem *item) {
         }
         return 0;
       });
-  item->record.animationSetting = setting;
+  item->record.rare->animationSetting = setting;
   return status;
 }
 

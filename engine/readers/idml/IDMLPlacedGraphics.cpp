@@ -181,7 +181,7 @@ int32_t IDMLPageItemReader::readGraphicChild(VKPageItem *item, const std::string
         if (property == nullptr || !property->record.Name) continue;
         if (isNamed(property, "Profile") && property->record.value) {
           const std::string profile(withoutIDPrefix(property->record.value->cString()));
-          picture.profile.profileName = VKRef<VKString>::adopt(new VKString(profile.c_str()));
+          picture.profile->profileName = VKRef<VKString>::adopt(new VKString(profile.c_str()));
         } else if (isNamed(property, "GraphicBounds")) {
           VKRect bounds = picture.rectangle;
           const VKArray *attributes = property->record.attributes.get();

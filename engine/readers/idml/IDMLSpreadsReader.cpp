@@ -378,13 +378,13 @@ int32_t IDMLSpreadsReader::readPage(VKBinaryDict *target, VKSpread *spread) {
           record.Self = in_.tokenAsObjectID(nullptr);
           VKMarkObjectIDUsed(data_, record.Self);
         } else if (name == "AppliedAlternateLayout") {
-          record.AppliedAlternateLayout = in_.tokenAsObjectID(nullptr);
+          record.rare->AppliedAlternateLayout = in_.tokenAsObjectID(nullptr);
         } else if (name == "LayoutRule") {
-          record.LayoutRule =
+          record.rare->LayoutRule =
               indexIn(in_.tokenText(), {"Off", "Recenter", "ObjectBased", "Scale", "GuideBased",
                                         "UseMaster", "PreserveExisting"});
         } else if (name == "SnapshotBlendingMode") {
-          record.SnapshotBlendingMode =
+          record.rare->SnapshotBlendingMode =
               indexIn(in_.tokenText(), {"IgnoreLayoutSnapshots", "UseNearestSnapshot",
                                         "LimitedSnapshotBlending", "FullSnapshotBlending"});
         } else if (name == "OptionalPage") {
@@ -402,7 +402,8 @@ int32_t IDMLSpreadsReader::readPage(VKBinaryDict *target, VKSpread *spread) {
         } else if (name == "AppliedTrapPreset") {
           // A built-in preset's name keeps its mark, so that the page names the
           // preset as the preset's own element does ("TrapPreset/$ID/…").
-          record.appliedTrapPresetName = VKRef<VKString>::adopt(in_.tokenAsString("TrapPreset"));
+          record.rare->appliedTrapPresetName =
+              VKRef<VKString>::adopt(in_.tokenAsString("TrapPreset"));
         } else if (name == "OverrideList") {
           record.OverrideList = VKRef<VKArray>::adopt(readMasterOverrides());
         } else if (name == "AppliedMaster") {
@@ -477,7 +478,7 @@ int32_t IDMLSpreadsReader::readGuide(VKBinaryDict *target, VKSpread *spread, int
         if (name == "Self") {
           guide.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "OverriddenPageItemProps") {
-          record.OverriddenPageItemProps = VKRef<VKData>::adopt(in_.tokenAsIntListIfAny());
+          record.rare->OverriddenPageItemProps = VKRef<VKData>::adopt(in_.tokenAsIntListIfAny());
         } else if (name == "Orientation") {
           guide.Orientation = indexIn(in_.tokenText(), {"Horizontal", "Vertical"});
         } else if (name == "Location") {

@@ -548,7 +548,8 @@ TEST_F(IDMLSpreadPackage, SpreadPagesAndGuides) {
   // naming the preset's element ("TrapPreset/$ID/kDefaultTrapStyleName").
   for (const auto &[pageID, name, builtIn] :
        {std::tuple{0x1a2, "kDefaultTrapStyleName", true}, std::tuple{0x1a3, "Press", false}}) {
-    const VKString *preset = pageWithID(spread, pageID)->record.appliedTrapPresetName.get();
+    const VKString *preset =
+        pageWithID(spread, pageID)->record.rare.read().appliedTrapPresetName.get();
     ASSERT_NE(preset, nullptr);
     EXPECT_STREQ(preset->cString(), name);
     EXPECT_EQ(preset->tag() == kVKStringTagBuiltInName, builtIn) << name;
@@ -639,7 +640,7 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
   // An unknown layer puts the item on the first layer, with a warning.
   ASSERT_TRUE(items.count(0x50));
   EXPECT_EQ(items[0x50].item->record.ItemLayer, 0xa4);
-  EXPECT_FALSE(items[0x50].item->record.appliedObjectStyleName);
+  EXPECT_FALSE(items[0x50].item->record.rare.read().appliedObjectStyleName);
   bool warned = false;
   VKArray *errors = result.data()->errors;
   for (int64_t index = 0; errors != nullptr && index < errors->count(); ++index) {
@@ -675,8 +676,8 @@ TEST_F(IDMLSpreadPackage, TextPathsKeepTheirSettingsAndStory) {
   EXPECT_STREQ(VKEnumValueName(259, line.textValues[2]), "SkewPathEffect");
   EXPECT_STREQ(VKEnumValueName(94, line.textValues[3]), "Flipped");
   EXPECT_EQ(line.textValues[4], 2);
-  EXPECT_DOUBLE_EQ(line.textMeasures[0], 10);
-  EXPECT_DOUBLE_EQ(line.textMeasures[1], 90);
+  EXPECT_DOUBLE_EQ(line.rare.read().textMeasures[0], 10);
+  EXPECT_DOUBLE_EQ(line.rare.read().textMeasures[1], 90);
   const VKTextLinkRec &link = line.secondTextLink.read();
   EXPECT_EQ(link.ParentStory, 0xc);
   ASSERT_NE(link.story, nullptr);
@@ -961,11 +962,11 @@ TEST_F(IDMLSpreadPackage, FormFieldsKeepTheirKindsBehavioursTimingAndLinkResourc
   }
   const VKPageItemRec &button = items[0x70].item->record;
 
-  ASSERT_TRUE(button.animationSetting);
-  EXPECT_DOUBLE_EQ(button.animationSetting->record.Duration, 2);
-  EXPECT_EQ(button.animationSetting->record.Plays, 3);
-  EXPECT_EQ(button.animationSetting->record.PlaysLoop, 1);
-  EXPECT_EQ(button.animationSetting->record.Preset, 0x99);
+  ASSERT_TRUE(button.rare.read().animationSetting);
+  EXPECT_DOUBLE_EQ(button.rare.read().animationSetting->record.Duration, 2);
+  EXPECT_EQ(button.rare.read().animationSetting->record.Plays, 3);
+  EXPECT_EQ(button.rare.read().animationSetting->record.PlaysLoop, 1);
+  EXPECT_EQ(button.rare.read().animationSetting->record.Preset, 0x99);
   EXPECT_EQ(button.dynamicTarget.read().values[1], 6) << "OnRelease, plus 1";
   ASSERT_TRUE(button.dynamicTarget.read().attributes);
   ASSERT_EQ(button.dynamicTarget.read().attributes->count(), 1);
@@ -981,11 +982,11 @@ TEST_F(IDMLSpreadPackage, FormFieldsKeepTheirKindsBehavioursTimingAndLinkResourc
   EXPECT_EQ(target->TargetRole, 132353);
 
   // Behaviours, by event in the order first met; the unknown one is left out.
-  ASSERT_TRUE(button.behaviorLists);
-  ASSERT_EQ(button.behaviorLists->count(), 3);
+  ASSERT_TRUE(button.rare.read().behaviorLists);
+  ASSERT_EQ(button.rare.read().behaviorLists->count(), 3);
   auto behaviors = [&](int64_t list) {
     const auto *found =
-        static_cast<const VKBehaviorList *>(button.behaviorLists->objectAtIndex(list));
+        static_cast<const VKBehaviorList *>(button.rare.read().behaviorLists->objectAtIndex(list));
     return std::make_pair(found->record.event,
                           static_cast<const VKArray *>(found->record.behaviors.get()));
   };

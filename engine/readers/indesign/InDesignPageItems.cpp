@@ -166,7 +166,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       case tag::kLayoutRule:
         data->skip(4);
-        record.LayoutRule = readLong(data);
+        record.rare->LayoutRule = readLong(data);
         break;
       case tag::kPageTransform:
         record.itemFlags |= kVKPageItemBoundsFromPath;
@@ -180,7 +180,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         record.value = readLong(data);
         break;
       case tag::kAppliedTrapPreset:
-        record.appliedTrapPresetID = readLong(data);
+        record.rare->appliedTrapPresetID = readLong(data);
         break;
       case tag::kMasterOverrides:
         record.itemFlags |= kVKPageItemBoundsFromPath;
@@ -198,10 +198,10 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         record.lastValue = readLong(data);
         const int64_t n = fittingCount(data, data->readUInt32(), 4);
         if (n > 0) {
-          record.OverriddenPageItemProps = VKRef<VKData>::adopt(new VKData(4, 0, n, 8, true));
+          record.rare->OverriddenPageItemProps = VKRef<VKData>::adopt(new VKData(4, 0, n, 8, true));
           for (int64_t entry = 0; entry < n; ++entry) {
             const int32_t value = readLong(data);
-            if (void *slot = record.OverriddenPageItemProps->appendElements(1, false))
+            if (void *slot = record.rare->OverriddenPageItemProps->appendElements(1, false))
               std::memcpy(slot, &value, 4);
           }
         }
@@ -345,8 +345,8 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         record.textValues[0] = pathAlignment < 0 ? 2 : pathAlignment;
         record.textValues[4] = readShort(data);
         record.textValues[3] = readShort(data);
-        record.textMeasures[0] = data->readDouble();
-        record.textMeasures[1] = data->readDouble();
+        record.rare->textMeasures[0] = data->readDouble();
+        record.rare->textMeasures[1] = data->readDouble();
         break;
       }
       case tag::kImageIOPreference:

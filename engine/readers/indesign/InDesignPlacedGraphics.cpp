@@ -209,7 +209,7 @@ void IDGraphicReader::readImageInformation(VKData *data, VKPicBoxRec *picture) {
         readImageResources(payload, length, picture);
         break;
       case 33:
-        objects_.readBounds(data, &picture->clip.bounds);
+        objects_.readBounds(data, &picture->clip->bounds);
         break;
       case 34: {
         const int64_t kept = std::min<int64_t>(length, kVKPicBoxFixedTextLength - 3);
@@ -222,11 +222,11 @@ void IDGraphicReader::readImageInformation(VKData *data, VKPicBoxRec *picture) {
         data->skip(4);
         int32_t values[7];
         for (int32_t &value : values) value = readShort(data);
-        std::copy(std::begin(values), std::end(values), picture->clip.values);
-        picture->clip.value = 1;
-        const double width = picture->clip.bounds.right - picture->clip.bounds.left;
+        std::copy(std::begin(values), std::end(values), picture->clip->values);
+        picture->clip->value = 1;
+        const double width = picture->clip->bounds.right - picture->clip->bounds.left;
         const double resolution = width != 0 ? values[0] / width * 72 : 72;
-        picture->clip.tolerance = resolution;
+        picture->clip->tolerance = resolution;
         VKImageInfo &info = picture->imageInfo;
         if (info.pixelWidth == 0 || info.pixelHeight == 0) {
           info.pixelWidth = values[0];
@@ -434,20 +434,20 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
     auto profile = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(readLong(data)));
     if (VKData *name =
             parts::packetData(InDesignFileMgr::packetOfObject(profile.get(), tag::kName))) {
-      picture.profile.profileName = VKRef<VKString>::adopt(objects_.readString(name));
+      picture.profile->profileName = VKRef<VKString>::adopt(objects_.readString(name));
     }
     if (VKData *values = parts::packetData(
             InDesignFileMgr::packetOfObject(profile.get(), tag::kProfileValues))) {
       for (int index = 2; index < 5; ++index)
-        picture.profile.lastValues[index - 2] = readLong(values);
+        picture.profile->lastValues[index - 2] = readLong(values);
     }
     if (VKData *value = parts::packetData(
             InDesignFileMgr::packetOfObject(profile.get(), tag::kProfileValue1))) {
-      picture.profile.values[0] = readLong(value);
+      picture.profile->values[0] = readLong(value);
     }
     if (VKData *value = parts::packetData(
             InDesignFileMgr::packetOfObject(profile.get(), tag::kProfileValue2))) {
-      picture.profile.values[1] = readLong(value);
+      picture.profile->values[1] = readLong(value);
     }
   }
   if (VKData *data = packet(tag::kPlaceOptions)) {
@@ -554,14 +554,14 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
       break;
     }
     VKReadLinkedImageInfo(context_.dataRec(), picture, false);
-    if ((picture->lastFlags & kPictureColorSettingsOverride) != 0 && picture->profile.profileName &&
-        picture->profile.profileName->length() > 0) {
+    if ((picture->lastFlags & kPictureColorSettingsOverride) != 0 &&
+        picture->profile.read().profileName && picture->profile.read().profileName->length() > 0) {
       const auto *description = static_cast<const VKString *>(
           picture->imageInfo.members[kVKImageInfoProfileDescriptionText].get());
-      const bool differs =
-          picture->profile.values[0] != 0 ||
-          (description != nullptr && description->length() > 0 &&
-           std::strcmp(description->cString(), picture->profile.profileName->cString()) != 0);
+      const bool differs = picture->profile.read().values[0] != 0 ||
+                           (description != nullptr && description->length() > 0 &&
+                            std::strcmp(description->cString(),
+                                        picture->profile.read().profileName->cString()) != 0);
       if (differs) picture->lastFlags |= kPictureProfileDiffers;
     }
     return;
@@ -585,7 +585,7 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
   }
   if (VKData *data =
           parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kPlacedBounds))) {
-    objects_.readBounds(data, &picture->placement.placedBounds);
+    objects_.readBounds(data, &picture->placement->placedBounds);
   }
   if (generated) picture->lastFlags |= kPictureGenerated;
   picture->lastFlags |= kPictureNoFileLink;

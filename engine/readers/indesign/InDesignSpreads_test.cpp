@@ -306,7 +306,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
          EXPECT_EQ(r.textValues[1], 3);
          EXPECT_EQ(r.textValues[0], 2);
          EXPECT_EQ(r.textValues[4], 4);
-         EXPECT_DOUBLE_EQ(r.textMeasures[1], 2.5);
+         EXPECT_DOUBLE_EQ(r.rare.read().textMeasures[1], 2.5);
        }},
       // Layout constraints in one byte; a 12-byte label packet is no label.
       {8, 0,

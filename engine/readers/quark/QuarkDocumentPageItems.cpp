@@ -464,7 +464,7 @@ int32_t QuarkDocument::convertPicture(VKPageItem *item) {
   box.blendMode = picture.blendMode;
   if ((picture.flags & (1u << 5)) != 0) box.flags |= kVKPicBoxNonprinting;
   static const int32_t kClipping[10] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 4};
-  box.clip.value =
+  box.clip->value =
       picture.clippingType >= 0 && picture.clippingType <= 9 ? kClipping[picture.clippingType] : 0;
   return 0;
 }

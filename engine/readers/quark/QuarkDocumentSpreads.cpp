@@ -335,7 +335,7 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
             static_cast<VKSpread *>(dataRec->masterSpreads->objectAtIndex(masterNumber - 3));
         if (masterSpread != nullptr) {
           item.AppliedMaster = masterSpread->record.Self;
-          item.LayoutRule = kLayoutRuleUseMaster;
+          item.rare->LayoutRule = kLayoutRuleUseMaster;
           masterSpread->record.flags |= kVKSpreadMasterApplied;
           std::set<VKPageItem *> seen;
           bool repeated = false;
