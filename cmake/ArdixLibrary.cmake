@@ -1,5 +1,5 @@
 # ardix_library(<name> DIR <folder> [LINK <targets...>] [EXCLUDE <files...>]
-#               [SHARDS <count>])
+#               [SHARDS <count>] [OWN_TEST_PCH])
 #
 # Makes one static library from the *.cpp files under the folder, subfolders
 # included (tests and the EXCLUDE files, relative to the folder, left out), and,
@@ -7,7 +7,8 @@
 # Sources are globbed so that adding a file needs no edit here. A test program
 # that runs long is split into SHARDS test entries (GoogleTest's own sharding:
 # each entry runs every SHARDS-th test), so that the entries spread over the
-# test jobs.
+# test jobs. OWN_TEST_PCH gives the test program a precompiled header of its
+# own, for a library whose links add compile options (see ardix_test_compile).
 
 set(ARDIX_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "Shared sample documents")
 set(ARDIX_IDML_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/idml-reference" CACHE PATH "IDML specification and schemas")
@@ -22,7 +23,7 @@ function(ardix_warnings target)
 endfunction()
 
 function(ardix_library name)
-  cmake_parse_arguments(ARG "" "DIR;SHARDS" "LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_TEST_PCH" "DIR;SHARDS" "LINK;EXCLUDE" ${ARGN})
   set(folder "${CMAKE_SOURCE_DIR}/${ARG_DIR}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${folder}/*_test.cpp")
@@ -49,7 +50,11 @@ function(ardix_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ardix_testing GTest::gtest_main)
     ardix_warnings(${name}_tests)
-    ardix_test_compile(${name}_tests)
+    if(ARG_OWN_TEST_PCH)
+      ardix_test_compile(${name}_tests OWN_PCH)
+    else()
+      ardix_test_compile(${name}_tests)
+    endif()
     if(NOT ARG_SHARDS)
       set(ARG_SHARDS 1)
     endif()
@@ -96,11 +101,38 @@ function(ardix_unity_groups)
     "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py")
 endfunction()
 
-# ardix_test_compile(<target>): how a test program is compiled: in batches,
-# with the test framework and the standard headers every test includes
-# precompiled once per program.
+# ardix_test_compile(<target> [OWN_PCH]): how a test program is compiled: in
+# batches, with the test framework and the standard headers every test
+# includes precompiled once for all test programs (they are compiled with the
+# same options; the compiler refuses a header made with other options).
+# OWN_PCH makes one for the program alone, for a program whose links add
+# options of their own.
 function(ardix_test_compile target)
+  cmake_parse_arguments(ARG "OWN_PCH" "" "" ${ARGN})
   ardix_unity(${target} ${ARDIX_UNITY_BATCH_SIZE})
+  ardix_test_options(${target})
+  if(ARG_OWN_PCH)
+    ardix_test_headers(${target})
+    return()
+  endif()
+  if(NOT TARGET ardix_test_pch)
+    # The shared header is made by a target of its own, an empty source
+    # compiled as the tests are.
+    set(source "${CMAKE_BINARY_DIR}/ardix_test_pch.cpp")
+    if(NOT EXISTS "${source}")
+      file(WRITE "${source}" "// The test programs' precompiled header is made with this file.\n")
+    endif()
+    add_library(ardix_test_pch OBJECT "${source}")
+    target_link_libraries(ardix_test_pch PRIVATE GTest::gtest)
+    ardix_warnings(ardix_test_pch)
+    ardix_test_options(ardix_test_pch)
+    ardix_test_headers(ardix_test_pch)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ardix_test_pch)
+endfunction()
+
+# ardix_test_options(<target>): the compile options of test code.
+function(ardix_test_options target)
   # The sanitizers stay on for the tests' own code, but it is not optimised:
   # the work a test calls runs in the optimised libraries, and unoptimised
   # test code compiles in half the time.
@@ -110,6 +142,10 @@ function(ardix_test_compile target)
   # The tests leave out members of designated initializers on purpose, which
   # Clang counts as missing; GCC does not.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-missing-field-initializers>)
+endfunction()
+
+# ardix_test_headers(<target>): the headers precompiled for test code.
+function(ardix_test_headers target)
   target_precompile_headers(${target} PRIVATE
     <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <functional> <map>
     <memory> <set> <string> <string_view> <unordered_map> <utility> <vector>)

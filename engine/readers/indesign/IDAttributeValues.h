@@ -8,22 +8,22 @@
 #include "engine/foundation/strings/VKString.h"
 
 // A custom glyph: the glyph's name and its number in the font.
-class VKGlyph : public VKObject {
+class IDCustomGlyph : public VKObject {
  public:
   VKRef<VKString> name;
   int32_t glyph = 0;
 
  protected:
-  ~VKGlyph() override = default;
+  ~IDCustomGlyph() override = default;
 };
 
 // The six values of a table gradient, in stored order.
-class VKTableGradient : public VKObject {
+class IDTableGradient : public VKObject {
  public:
   double values[6] = {};
 
  protected:
-  ~VKTableGradient() override = default;
+  ~IDTableGradient() override = default;
 };
 
 // The extra record of a font style: a byte and three 16.16 numbers.

@@ -219,7 +219,7 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
         case 26: {
           if (valueSize < 6) break;
           const int16_t nameLength = data->readUInt16();
-          auto *glyph = new VKGlyph();
+          auto *glyph = new IDCustomGlyph();
           if (nameLength > 0 && remainingBytes(data) > 0) {
             const int64_t available = std::min<int64_t>(nameLength, remainingBytes(data));
             glyph->name = VKRef<VKString>::adopt(
@@ -302,7 +302,7 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
           value->second.int32 = static_cast<int32_t>(data->readUInt32());
           break;
         case 50: {
-          auto *gradient = new VKTableGradient();
+          auto *gradient = new IDTableGradient();
           for (double &number : gradient->values) number = data->readDouble();
           setObject(value, gradient);
           break;

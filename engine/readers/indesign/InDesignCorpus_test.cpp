@@ -72,7 +72,7 @@ struct ErrorEntry {
   }
 };
 
-std::vector<ErrorEntry> errorsOf(InDesignDocument *document) {
+std::vector<ErrorEntry> corpusErrorsOf(InDesignDocument *document) {
   std::vector<ErrorEntry> entries;
   if (const VKArray *errors = document->dataRec->errors) {
     for (int64_t index = 0; index < errors->count(); ++index) {
@@ -159,7 +159,7 @@ TEST_P(InDesignTwins, StructureVersionAndObjectsMatchTheTwin) {
   EXPECT_EQ(withoutData, twin.objectsWithoutData);
 
   EXPECT_EQ(document->read(), 0);
-  EXPECT_EQ(errorsOf(document), std::vector<ErrorEntry>{});
+  EXPECT_EQ(corpusErrorsOf(document), std::vector<ErrorEntry>{});
   ASSERT_NE(document->dataRec->domVersion, nullptr);
   EXPECT_STREQ(document->dataRec->domVersion->cString(), twin.domVersion);
   ASSERT_NE(document->dataRec->productVersion, nullptr);
@@ -225,7 +225,8 @@ TEST(InDesignCorpus, TruncatedBigEndianFileFailsAfterRecovery) {
   OpenedDocument opened = openBytes(fileBytes(file));
   EXPECT_EQ(opened.document->objectByteOrder(), 0x4D4D);
   EXPECT_EQ(opened.document->read(), -3);
-  EXPECT_EQ(errorsOf(opened.document.get()), (std::vector<ErrorEntry>{{3, 1, ""}, {4, 1, ""}}));
+  EXPECT_EQ(corpusErrorsOf(opened.document.get()),
+            (std::vector<ErrorEntry>{{3, 1, ""}, {4, 1, ""}}));
   EXPECT_FALSE(opened.document->fileMgr()->containerErrors().empty());
 }
 
@@ -238,7 +239,7 @@ TEST(InDesignCorpus, DamagedRootRecoversThroughRootSix) {
   bytes[936] = 7;
   OpenedDocument damaged = openBytes(bytes);
   EXPECT_EQ(damaged.document->read(), 0);
-  EXPECT_EQ(errorsOf(damaged.document.get()),
+  EXPECT_EQ(corpusErrorsOf(damaged.document.get()),
             (std::vector<ErrorEntry>{{3, 1, ""}, {1, 3, "Recovery Percentage is Unknown"}}));
   vkReader::InDesignFileMgr *recovered = damaged.document->fileMgr();
   EXPECT_EQ(recovered->currentRoot(), 6);

@@ -18,6 +18,7 @@
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -25,15 +26,10 @@ namespace tag = vkInDesignPacket;
 
 using namespace vkInDesignVersion;
 
+using parts::bytesLeft;
+using parts::fittingCount;
+
 namespace {
-
-int64_t bytesLeft(const VKData *data) { return data->length() - data->position(); }
-
-// A count read from the data, cut to the elements of size bytes left after
-// it (the count is read before the bytes left are taken).
-int64_t fitting(const VKData *data, int64_t count, int64_t size) {
-  return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
-}
 
 // The ids of a composition table list of the resources object: 4 bytes, a
 // 16-bit count and the ids; null without the packet. *count is the count the
@@ -61,7 +57,7 @@ void IDDocumentListReader::readLanguages() {
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kLanguages);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
-  const int64_t count = fitting(data, data->readUInt32(), 4);
+  const int64_t count = fittingCount(data, data->readUInt32(), 4);
   // The file's languages replace those of a new document.
   VKBinaryDict *languages = replacedDictionary(&context_.dataRec()->languages, count);
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
@@ -153,7 +149,7 @@ void IDDocumentListReader::readMojikumiTables() {
         // The spacing entries (34 bytes each) have no place in the model
         // yet: they are passed over to reach the based-on set.
         data->skip(8);
-        const int64_t entries = fitting(data, data->readUInt32(), 34);
+        const int64_t entries = fittingCount(data, data->readUInt32(), 34);
         data->skip(34 * entries);
         data->skip(8);
         table->record.basedOnSet = data->readUInt16();

@@ -15,12 +15,16 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/readers/indesign/IDFontReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
 namespace tag = vkInDesignPacket;
 
 using namespace vkInDesignVersion;
+
+using parts::bytesLeft;
+using parts::fittingCount;
 
 namespace {
 
@@ -39,14 +43,6 @@ uint32_t digitValue(char16_t unit) {
   if (unit >= u'A' && unit <= u'F') return unit - u'A' + 10;
   if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
   return unit - 48u;
-}
-
-int64_t bytesLeft(const VKData *data) { return data->length() - data->position(); }
-
-// A count read from the data, cut to the elements of size bytes left after
-// it (the count is read before the bytes left are taken).
-int64_t fitting(const VKData *data, int64_t count, int64_t size) {
-  return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
 }
 
 }  // namespace
@@ -172,7 +168,7 @@ void IDFontReader::readFontFamilies() {
       IDPacket *typekit = InDesignFileMgr::packetOfObject(object.get(), tag::kTypekitNames);
       if (objects_.hasPacketData(typekit)) {
         VKData *data = typekit->data.get();
-        const int64_t names = fitting(data, data->readUInt32(), 2);
+        const int64_t names = fittingCount(data, data->readUInt32(), 2);
         if (names != 0) {
           family->record.flags |= kWebFont;
           family->record.values[0] = family->record.values[1] = kWebFontStatus;
@@ -200,7 +196,7 @@ void IDFontReader::readCompositeFonts() {
   if (objects_.hasPacketData(defaults) && defaults->data->length() < 6) {
     VKData *data = defaults->data.get();
     fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
-    const int64_t more = fitting(data, data->readUInt16(), 4);
+    const int64_t more = fittingCount(data, data->readUInt16(), 4);
     for (int64_t index = 0; index < more; ++index)
       fontIDs.push_back(static_cast<int32_t>(data->readUInt32()));
   } else if (context_.fileMgr) {
@@ -233,7 +229,7 @@ void IDFontReader::readCompositeFonts() {
     for (int index = 0; index < further; ++index)
       font->record.members[index] = VKRef<VKObject>::adopt(objects_.readString(data));
     for (int index = 0; index < 3; ++index) data->readUInt16();
-    const int64_t entryCount = fitting(data, data->readUInt16(), 4);
+    const int64_t entryCount = fittingCount(data, data->readUInt16(), 4);
     font->record.entries = VKRef<VKArray>::adopt(new VKArray(entryCount > 0 ? entryCount : 1, 4));
     for (int64_t index = 0; index < entryCount; ++index) {
       const auto entryID = static_cast<int32_t>(data->readUInt32());

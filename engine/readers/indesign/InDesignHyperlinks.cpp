@@ -21,6 +21,7 @@
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -28,9 +29,9 @@ namespace tag = vkInDesignPacket;
 
 using namespace vkInDesignVersion;
 
-namespace {
+using parts::bytesLeft;
 
-int64_t bytesLeft(const VKData *data) { return data->length() - data->position(); }
+namespace {
 
 // Up to n ids of a list (a passed-over word before each when wide).
 std::vector<int32_t> readListIDs(VKData *data, bool wide) {

@@ -13,6 +13,7 @@
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDSpreadReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -20,12 +21,12 @@ namespace tag = vkInDesignPacket;
 
 using namespace vkInDesignVersion;
 
+using parts::kCorruptData;
+
 namespace {
 
 constexpr int32_t kCorruptLayersList = 15;
-constexpr int32_t kCorruptData = 17;
-
-void setFlag(VKDocLayerRec *record, uint32_t bit, int16_t value) {
+void setLayerFlag(VKDocLayerRec *record, uint32_t bit, int16_t value) {
   if (value & 1) record->flags |= bit;
 }
 
@@ -85,22 +86,22 @@ void IDSpreadReader::readLayer(int32_t layerId) {
   VKDocLayerRec &record = layer->record;
   record.Self = layerId;
   record.orderIndex = order;
-  setFlag(&record, kVKDocLayerLocked, data->readUInt16());
-  setFlag(&record, kVKDocLayerVisible, data->readUInt16());
+  setLayerFlag(&record, kVKDocLayerLocked, data->readUInt16());
+  setLayerFlag(&record, kVKDocLayerVisible, data->readUInt16());
   if (context_.versionCode >= kVersion5) {
-    setFlag(&record, kVKDocLayerPrintable, data->readUInt16());
+    setLayerFlag(&record, kVKDocLayerPrintable, data->readUInt16());
   } else {
     record.flags |= kVKDocLayerPrintable;
   }
-  setFlag(&record, kVKDocLayerLockGuides, data->readUInt16());
-  setFlag(&record, kVKDocLayerShowGuides, data->readUInt16());
+  setLayerFlag(&record, kVKDocLayerLockGuides, data->readUInt16());
+  setLayerFlag(&record, kVKDocLayerShowGuides, data->readUInt16());
   record.LayerColor = static_cast<int32_t>(data->readUInt32());
   VKGetStockColorRGB(context_.dataRec(), record.LayerColor, record.layerColor);
   record.nativeValues[0] = data->readUInt16();
-  setFlag(&record, kVKDocLayerExpendable, data->readUInt16());
+  setLayerFlag(&record, kVKDocLayerExpendable, data->readUInt16());
   record.Name = VKRef<VKString>::adopt(objects_.readString(data));
   if (context_.versionCode >= kVersion3)
-    setFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
+    setLayerFlag(&record, kVKDocLayerIgnoreWrap, data->readUInt16());
   record.flags |= kVKDocLayerUI;
   if (record.nativeValues[0] != 1) return;
   if (record.Name->length() == 0) {

@@ -36,20 +36,18 @@ using ardix::testing::addRootObjects;
 using ardix::testing::IDBytes;
 using ardix::testing::IDContainerWriter;
 using ardix::testing::IDErrorEntry;
+using ardix::testing::idList;
 using ardix::testing::IDPackets;
 using ardix::testing::objectData;
 using ardix::testing::OpenedInDesign;
 using ardix::testing::openInDesign;
+using ardix::testing::stringText;
 
 using vkReader::InDesignDocument;
 
-std::string text(const VKString *string) {
-  return string != nullptr ? string->cString() : "<null>";
-}
-
 // A document of one version with objects added before it is opened.
-struct Fixture {
-  explicit Fixture(uint32_t major = 8, bool little = true) : writer(little, major, 0) {}
+struct ListsFixture {
+  explicit ListsFixture(uint32_t major = 8, bool little = true) : writer(little, major, 0) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets, int32_t classCode = 77) {
@@ -63,15 +61,9 @@ struct Fixture {
   IDContainerWriter writer;
 };
 
-std::vector<uint8_t> idList(const IDBytes &start, const std::vector<uint32_t> &ids) {
-  IDBytes list = start;
-  list.u32(static_cast<uint32_t>(ids.size()));
-  for (uint32_t id : ids) list.u32(id);
-  return list.bytes();
-}
-
 // The name packet 7952 of a swatch: name, kind, second value, 4 bytes, creator.
-std::vector<uint8_t> swatchName(const Fixture &f, const std::string &name, uint32_t kind = 15) {
+std::vector<uint8_t> swatchName(const ListsFixture &f, const std::string &name,
+                                uint32_t kind = 15) {
   return f.bytes().string8(name).u32(kind).u32(0).u32(0).u32(7937).bytes();
 }
 
@@ -80,7 +72,7 @@ VKColorData *swatchOf(const OpenedInDesign &opened, int32_t id) {
 }
 
 TEST(InDesignSwatches, ColourValuesTintsAndNamedSwatches) {
-  Fixture f;
+  ListsFixture f;
   f.object(100, {{7952, swatchName(f, "Orange")},
                  {7937, f.bytes().u32(5).u16(3).real(1).real(0.5).real(0).bytes()}});
   f.object(101, {{7952, swatchName(f, "Black", 10)},
@@ -112,7 +104,7 @@ TEST(InDesignSwatches, ColourValuesTintsAndNamedSwatches) {
   EXPECT_DOUBLE_EQ(black.ColorValue[3], 100);
 
   const VKColorDataRec &tint = swatchOf(opened, 102)->record;
-  EXPECT_EQ(text(tint.tintName.get()), "[Black] 40%");
+  EXPECT_EQ(stringText(tint.tintName.get()), "[Black] 40%");
   EXPECT_NE(tint.flags & kVKColorRecordVisible, 0u);
 
   const VKColorDataRec &registration = swatchOf(opened, 103)->record;
@@ -139,7 +131,7 @@ TEST(InDesignSwatches, ColourValuesTintsAndNamedSwatches) {
 TEST(InDesignSwatches, MixedInksInEitherPacketOrder) {
   for (bool amountsFirst : {true, false}) {
     SCOPED_TRACE(amountsFirst ? "amounts first" : "inks first");
-    Fixture f;
+    ListsFixture f;
     const auto amounts = f.bytes().u32(9).u16(3).real(0.25).real(0.5).real(1).bytes();
     const auto inks = f.bytes().u32(0).u32(3).u32(7).u32(8).u32(9).bytes();
     f.object(100, amountsFirst ? IDPackets{{7937, amounts}, {8020, inks}}
@@ -161,7 +153,7 @@ TEST(InDesignSwatches, MixedInksInEitherPacketOrder) {
 }
 
 TEST(InDesignSwatches, GradientMidpointsAndSwatchOrder) {
-  Fixture f;
+  ListsFixture f;
   // Stops at 0, 100 and again 100: the second stop's midpoint comes from
   // the first stop's 50; the third, at the same place, keeps its own.
   f.object(100, {{21765, f.bytes().string8("Ramp").u32(3).bytes()},
@@ -198,7 +190,7 @@ TEST(InDesignSwatches, GradientMidpointsAndSwatchOrder) {
 
 TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
   {
-    Fixture f;
+    ListsFixture f;
     auto opened = f.open({}, {});
     opened->swatches().readSwatches();
     opened->swatches().readInks();
@@ -206,7 +198,7 @@ TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
               (std::vector<IDErrorEntry>{{2, 7, ""}, {1, 8, ""}}));
   }
   // Counts raised far past the packets' data read only what is there.
-  Fixture f;
+  ListsFixture f;
   f.object(100, {{7937, f.bytes().u32(9).u16(30000).real(1).bytes()},
                  {8020, f.bytes().u32(0).u32(0x7FFFFFFF).u32(4).bytes()},
                  {7946, f.bytes().u32(6).u16(0x7FFF).real(1).bytes()},
@@ -240,21 +232,21 @@ VKFontStyle *styleOf(VKFontFamily *family, int64_t index) {
 
 TEST(InDesignFonts, FontNamesAndFamilyKinds) {
   {
-    Fixture f;
+    ListsFixture f;
     auto opened = f.open({}, {});
     auto escaped =
         VKRef<VKData>::adopt(new VKData(f.bytes().string8("Caf<00E9> Sans").bytes().data(), 20));
-    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(escaped.get())).get()),
+    EXPECT_EQ(stringText(VKRef<VKString>::adopt(opened->fonts().readFontName(escaped.get())).get()),
               "Caf\xC3\xA9 Sans");
     // A group cut by the string's end stays as it is.
     auto cut = VKRef<VKData>::adopt(new VKData(f.bytes().string8("A<00E9").bytes().data(), 12));
-    EXPECT_EQ(text(VKRef<VKString>::adopt(opened->fonts().readFontName(cut.get())).get()),
+    EXPECT_EQ(stringText(VKRef<VKString>::adopt(opened->fonts().readFontName(cut.get())).get()),
               "A<00E9");
   }
   // Version 8: a family of kind 1 (all names) with a FontType 0 (next word)
   // and one of 31 (unknown); a kind-2 family that points at it; a kind-2
   // family pointing at itself.
-  Fixture f(8);
+  ListsFixture f(8);
   const auto style = [&](IDBytes &bytes, const std::string &name, uint16_t first, uint16_t second) {
     bytes.string8(name)
         .string8(name + "-PS")
@@ -280,12 +272,12 @@ TEST(InDesignFonts, FontNamesAndFamilyKinds) {
   ASSERT_EQ(minion->record.fonts->count(), 2);
   EXPECT_EQ(styleOf(minion, 0)->record.FontType, 6);
   EXPECT_EQ(styleOf(minion, 1)->record.FontType, 27);
-  EXPECT_EQ(text(styleOf(minion, 0)->record.Version.get()), "1.0");
-  EXPECT_EQ(text(styleOf(minion, 0)->record.TypekitID.get()), "tkA");
+  EXPECT_EQ(stringText(styleOf(minion, 0)->record.Version.get()), "1.0");
+  EXPECT_EQ(stringText(styleOf(minion, 0)->record.TypekitID.get()), "tkA");
   EXPECT_EQ(minion->record.fontType, 6);
   EXPECT_EQ(minion->record.writingScript, 1);
   VKFontFamily *pointing = familyOf(opened, 101);
-  EXPECT_EQ(text(pointing->record.Name.get()), "Minion");
+  EXPECT_EQ(stringText(pointing->record.Name.get()), "Minion");
   EXPECT_EQ(pointing->record.fonts->count(), 2);
   EXPECT_FALSE(familyOf(opened, 102)->record.fonts);
   EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
@@ -293,7 +285,7 @@ TEST(InDesignFonts, FontNamesAndFamilyKinds) {
 }
 
 TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
-  Fixture f(4);
+  ListsFixture f(4);
   // Kind 3 in 4.0: each style but the last has FullName and 6 skipped bytes.
   IDBytes family = f.bytes();
   family.u16(3).string8("Kozuka").string8("-").u16(0).u16(0).u16(2);
@@ -338,7 +330,7 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   opened->fonts().markCompositeFontFamilies();
   VKFontFamily *kozuka = familyOf(opened, 100);
   ASSERT_EQ(kozuka->record.fonts->count(), 2);
-  EXPECT_EQ(text(styleOf(kozuka, 1)->record.PostScriptName.get()), "Koz-B");
+  EXPECT_EQ(stringText(styleOf(kozuka, 1)->record.PostScriptName.get()), "Koz-B");
   EXPECT_EQ(styleOf(kozuka, 1)->record.FontType, 7);
   EXPECT_EQ(kozuka->record.writingScript, 1);
   EXPECT_NE(kozuka->record.flags & 0x10u, 0u);
@@ -347,7 +339,7 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
       static_cast<VKCompositeFont *>(opened->dataRec->compositeFonts->objectForKey(200));
   ASSERT_EQ(composite->record.entries->count(), 2);
   auto *entry = static_cast<VKCompositeFontEntry *>(composite->record.entries->objectAtIndex(0));
-  EXPECT_EQ(text(entry->record.FontStyle.get()), "L");
+  EXPECT_EQ(stringText(entry->record.FontStyle.get()), "L");
   EXPECT_EQ(entry->record.ScaleOption, 1);
   EXPECT_FALSE(entry->record.attachment);  // its first range starts at 0
   EXPECT_EQ(opened->fonts().compositeEntryFamily(300), 100);
@@ -370,21 +362,21 @@ TEST(InDesignLinks, PathsOfOldDocuments) {
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.path);
-    Fixture f(test.major);
+    ListsFixture f(test.major);
     auto opened = f.open({}, {});
     auto path = VKRef<VKString>::adopt(new VKString(test.path));
     opened->links().normalizeLinkPath(path.get());
-    EXPECT_EQ(text(path.get()), test.expected);
+    EXPECT_EQ(stringText(path.get()), test.expected);
   }
 }
 
 TEST(InDesignLinks, PercentEncodedText) {
-  Fixture f;
+  ListsFixture f;
   auto opened = f.open({}, {});
   const auto decode = [&](const std::string &encoded, int64_t count) {
     auto data =
         VKRef<VKData>::adopt(new VKData(encoded.data(), static_cast<int64_t>(encoded.size())));
-    return text(
+    return stringText(
         VKRef<VKString>::adopt(opened->links().readPercentEncodedString(data.get(), count)).get());
   };
   EXPECT_EQ(decode("a%20b%7e%7E", 11), "a b~~");
@@ -399,7 +391,7 @@ TEST(InDesignLinks, PercentEncodedText) {
 }
 
 TEST(InDesignLinks, ResourcesAndLinkRecords) {
-  Fixture f(8);
+  ListsFixture f(8);
   const std::string uri = "file:/Images/My%20Photo.jpg";
   IDBytes resource = f.bytes();
   resource.u8(0)
@@ -432,23 +424,23 @@ TEST(InDesignLinks, ResourcesAndLinkRecords) {
   const VKLinkFileInfoRec &record = link->record;
   EXPECT_EQ(record.linkKind, 1);
   EXPECT_EQ(record.LinkClassID, 35906);
-  EXPECT_EQ(text(file.location.get()), "file:/Images/My Photo.jpg");
-  EXPECT_EQ(text(record.LinkResourceURI.get()), "file:/Images/My Photo.jpg");
+  EXPECT_EQ(stringText(file.location.get()), "file:/Images/My Photo.jpg");
+  EXPECT_EQ(stringText(record.LinkResourceURI.get()), "file:/Images/My Photo.jpg");
   EXPECT_EQ(record.StoredState, 3);
   EXPECT_EQ(record.LinkClientID, 7);
-  EXPECT_EQ(text(record.LinkImportStamp.get()), ";4;Lib12;ab");
-  EXPECT_EQ(text(file.names[1].get()), "Lib1");
-  EXPECT_EQ(text(file.names[2].get()), "ab");
+  EXPECT_EQ(stringText(record.LinkImportStamp.get()), ";4;Lib12;ab");
+  EXPECT_EQ(stringText(file.names[1].get()), "Lib1");
+  EXPECT_EQ(stringText(file.names[2].get()), "ab");
   EXPECT_EQ(record.times[kVKLinkCreationTime], 11);
   EXPECT_EQ(record.times[kVKLinkModificationTime], 2);
-  EXPECT_EQ(text(record.LinkResourceSize.get()), "2048");
+  EXPECT_EQ(stringText(record.LinkResourceSize.get()), "2048");
   EXPECT_NE(record.fileType, 0u);
   EXPECT_EQ(record.flag, 0);  // no such file
   EXPECT_EQ(record.RenditionData, 1);
 }
 
 TEST(InDesignLinks, LinkRecordBeforeVersion6) {
-  Fixture f(5);
+  ListsFixture f(5);
   IDBytes recordBytes = f.bytes();
   recordBytes.u32(0)
       .u32(99)
@@ -469,10 +461,10 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   opened->links().readLink(packet, link.get(), &file);
   EXPECT_EQ(link->record.Self,
             opened->objects().documentObject()->objectId());  // the packet's owner
-  EXPECT_EQ(text(file.location.get()), "file:/Volumes/Disk/Images/a.tif");
-  EXPECT_EQ(text(link->record.LinkResourceFormat.get()), "TIFF");
+  EXPECT_EQ(stringText(file.location.get()), "file:/Volumes/Disk/Images/a.tif");
+  EXPECT_EQ(stringText(link->record.LinkResourceFormat.get()), "TIFF");
   EXPECT_EQ(link->record.fileType, 0x54494646u);
-  EXPECT_EQ(text(link->record.LinkResourceSize.get()), "99");
+  EXPECT_EQ(stringText(link->record.LinkResourceSize.get()), "99");
 
   // Too short: nothing is read.
   auto shortLink = VKRef<VKLinkFileInfo>::adopt(newLink());
@@ -487,7 +479,7 @@ VKDocLayer *layerOf(const OpenedInDesign &opened, int32_t id) {
   return static_cast<VKDocLayer *>(opened->dataRec->layers->objectForKey(id));
 }
 
-std::vector<uint8_t> layerPacket(const Fixture &f, bool version5, const std::string &name,
+std::vector<uint8_t> layerPacket(const ListsFixture &f, bool version5, const std::string &name,
                                  uint32_t color = 24, uint16_t kind = 1) {
   IDBytes bytes = f.bytes();
   bytes.u16(0).u16(1);
@@ -498,7 +490,7 @@ std::vector<uint8_t> layerPacket(const Fixture &f, bool version5, const std::str
 
 TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
   {
-    Fixture f(4);
+    ListsFixture f(4);
     f.object(100, {{772, layerPacket(f, false, "Text", 24)}});
     f.object(102, {{772, layerPacket(f, false, "", 25)}});
     f.object(103, {{772, layerPacket(f, false, "Hidden", 25, 0)}});
@@ -507,7 +499,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
     opened->spreads().readLayers();
     ASSERT_EQ(opened->dataRec->layers->count(), 3);
     const VKDocLayerRec &layer = layerOf(opened, 100)->record;
-    EXPECT_EQ(text(layer.Name.get()), "Text");
+    EXPECT_EQ(stringText(layer.Name.get()), "Text");
     EXPECT_EQ(layer.flags, kVKDocLayerVisible | kVKDocLayerPrintable | kVKDocLayerLockGuides |
                                kVKDocLayerShowGuides | kVKDocLayerIgnoreWrap | kVKDocLayerUI);
     uint16_t lightBlue[3];
@@ -518,14 +510,14 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
     // filed under a name of its own; a layer of kind 0 is dropped.
     ASSERT_NE(layerOf(opened, 101), nullptr);
     EXPECT_EQ(layerOf(opened, 101)->record.Self, 101);
-    EXPECT_EQ(text(layerOf(opened, 102)->record.Name.get()), "Layer 3");
+    EXPECT_EQ(stringText(layerOf(opened, 102)->record.Name.get()), "Layer 3");
     EXPECT_EQ(layerOf(opened, 103), nullptr);
     EXPECT_EQ(opened->dataRec->ActiveLayer, 100);
     EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
               (std::vector<IDErrorEntry>{{3, 17, "Document Layer"}, {1, 17, "Document Layer"}}));
   }
   {
-    Fixture f(8);
+    ListsFixture f(8);
     auto opened = f.open({}, {});
     opened->spreads().readLayers();
     EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
@@ -533,7 +525,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
   }
   {
     // Version 5: printable comes from the file; a truncated packet reads zeros.
-    Fixture f(5);
+    ListsFixture f(5);
     f.object(100, {{772, layerPacket(f, true, "Five")}});
     f.object(101, {{772, f.bytes().u16(1).u16(1).bytes()}});
     auto opened = f.open({{769, f.bytes().u32(0x7FFFFFFF).u32(100).u32(101).bytes()}}, {});
@@ -544,7 +536,7 @@ TEST(InDesignLayers, FlagsDefaultsAndMissingObjects) {
 }
 
 TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
-  Fixture f(8);
+  ListsFixture f(8);
   f.object(300, {{16916, f.bytes()
                              .u16(2)
                              .u16(5)
@@ -592,31 +584,31 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
   opened->lists().readNumberingLists();
   opened->lists().readConditions();
   ASSERT_EQ(opened->dataRec->languages->count(), 2);
-  EXPECT_EQ(text(static_cast<VKLanguage *>(opened->dataRec->languages->objectForKey(12))
-                     ->record.Name.get()),
+  EXPECT_EQ(stringText(static_cast<VKLanguage *>(opened->dataRec->languages->objectForKey(12))
+                           ->record.Name.get()),
             "French");
   EXPECT_EQ(opened->lists().documentLanguage(), 12);
   auto *linguistic = static_cast<VKLinguistic *>(opened->dataRec->linguistics->objectForKey(600));
   ASSERT_NE(linguistic, nullptr);
-  EXPECT_EQ(text(linguistic->record.SpellingVendor.get()), "Hunspell");
+  EXPECT_EQ(stringText(linguistic->record.SpellingVendor.get()), "Hunspell");
   EXPECT_EQ(linguistic->record.DoubleQuotes[1], 0x201D);
   EXPECT_EQ(opened->lists().linkResourceMap()->length(), 12);
   auto *kinsoku = static_cast<VKKinsoku *>(opened->dataRec->kinsokuTables->objectForKey(300));
   EXPECT_EQ(kinsoku->record.kind, 2);
-  EXPECT_EQ(text(kinsoku->record.CantBeginLineChars.get()), "ab");
-  EXPECT_EQ(text(kinsoku->record.CantEndLineChars.get()), "xy");  // the 0 ends the set early
-  EXPECT_EQ(text(kinsoku->record.HangingPunctuationChars.get()), "z");
+  EXPECT_EQ(stringText(kinsoku->record.CantBeginLineChars.get()), "ab");
+  EXPECT_EQ(stringText(kinsoku->record.CantEndLineChars.get()), "xy");  // the 0 ends the set early
+  EXPECT_EQ(stringText(kinsoku->record.HangingPunctuationChars.get()), "z");
   ASSERT_EQ(opened->dataRec->numberingLists->count(), 2);  // the first id 0 takes the next word
   EXPECT_EQ(static_cast<VKNumberingList *>(opened->dataRec->numberingLists->objectForKey(401))
                 ->record.ContinueNumbersAcrossDocuments,
             1);
   auto *condition = static_cast<VKCondition *>(opened->dataRec->conditions->objectForKey(500));
-  EXPECT_EQ(text(condition->record.Name.get()), "Draft");
+  EXPECT_EQ(stringText(condition->record.Name.get()), "Draft");
   EXPECT_EQ(condition->record.IndicatorColor, 25);
   EXPECT_EQ(condition->record.UnderlineIndicatorAppearance, 2);
 
   // Version 4: no numbering lists, linguistics without vendors.
-  Fixture old(4);
+  ListsFixture old(4);
   old.object(
       600,
       {{11535, old.bytes().string8("French").string8("fr").string8("-").u16(12).u32(3).bytes()}},
@@ -674,7 +666,7 @@ TEST(InDesignTextRanges, Resolution) {
 
 // A text-range packet: the next object, three words, the count, n + 1
 // words, then the nodes.
-std::vector<uint8_t> rangePacket(const Fixture &f, uint32_t next,
+std::vector<uint8_t> rangePacket(const ListsFixture &f, uint32_t next,
                                  const std::vector<IDTextRangeNode> &nodes, uint32_t declared = 0) {
   IDBytes bytes = f.bytes();
   const uint32_t count = declared != 0 ? declared : static_cast<uint32_t>(nodes.size());
@@ -689,7 +681,7 @@ std::vector<uint8_t> rangePacket(const Fixture &f, uint32_t next,
 }
 
 TEST(InDesignTextRanges, ChainsAreLoadedOnce) {
-  Fixture f;
+  ListsFixture f;
   f.object(700, {{90407, rangePacket(f, 701, {node(1, 0, 100, 20, 0, 2)})}});
   f.object(701, {{90407, rangePacket(f, 700, {node(2, 1, 5, 3, 50)})}});  // leads back to 700
   f.object(702,
@@ -719,7 +711,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
   };
   for (const Case &test : {Case{5, 1, 1, 1, 0}, Case{6, 1, 1, 1, 1}, Case{2, 1, 1, 0, 0}}) {
     SCOPED_TRACE(test.major);
-    Fixture f(test.major);
+    ListsFixture f(test.major);
     const bool six = test.major >= 6;
     f.object(10, {{79108, f.bytes().u16(0).u32(20).string8("source").u32(0).bytes()},
                   {79150, f.bytes().u32(30).u32(0).u32(0).bytes()}});
@@ -780,7 +772,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
         static_cast<VKHyperlinkDestination *>(data->hyperlinkDestinations->objectAtIndex(0));
     EXPECT_EQ(url->record.kind, 2);
     EXPECT_EQ(url->record.DestinationUniqueKey, six ? 55 : 40);
-    EXPECT_EQ(text(url->record.DestinationURL.get()), "https://example.org");
+    EXPECT_EQ(stringText(url->record.DestinationURL.get()), "https://example.org");
     ASSERT_EQ(static_cast<size_t>(data->hyperlinks->count()), test.appearances);
     const auto *look = static_cast<VKHyperlinkAppearance *>(data->hyperlinks->objectAtIndex(0));
     EXPECT_EQ(look->record.Width, 0);  // stored as 0, not -1
@@ -795,9 +787,10 @@ TEST(InDesignHyperlinks, ListsByVersion) {
       const auto *format =
           static_cast<VKCrossReference *>(data->crossReferenceFormats->objectAtIndex(0));
       ASSERT_EQ(format->record.buildingBlocks->count(), 2);
-      EXPECT_EQ(text(static_cast<VKBuildingBlock *>(format->record.buildingBlocks->objectAtIndex(1))
+      EXPECT_EQ(
+          stringText(static_cast<VKBuildingBlock *>(format->record.buildingBlocks->objectAtIndex(1))
                          ->record.CustomText.get()),
-                "p");
+          "p");
     }
     opened->hyperlinks().readHyperlinks();
     EXPECT_EQ(data->hyperlinkSources->count(), 2);
@@ -805,7 +798,7 @@ TEST(InDesignHyperlinks, ListsByVersion) {
 }
 
 TEST(InDesignHyperlinks, CountsPastThePacket) {
-  Fixture f(6);
+  ListsFixture f(6);
   auto opened =
       f.open({{79105, f.bytes().raw({0, 0, 0, 0, 0, 0}).u32(0x7FFFFFFF).u32(10).bytes()}}, {});
   opened->hyperlinks().readHyperlinks();
@@ -829,7 +822,7 @@ VKRef<IDMarkerPacket> cutObject(int32_t key, int32_t tag, const std::vector<uint
 }
 
 TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
-  Fixture f(5);
+  ListsFixture f(5);
   auto opened = f.open({}, {});
   const std::vector<std::pair<int32_t, std::vector<uint8_t>>> swatchPackets = {
       {7937, f.bytes().u32(9).u16(3).real(0.25).real(0.5).real(1).bytes()},
@@ -906,7 +899,7 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
 }
 
 TEST(InDesignStockColors, DocumentColoursPastTheStockOnes) {
-  Fixture f(8);
+  ListsFixture f(8);
   f.object(61, {{7952, swatchName(f, "Mine")},
                 {7937, f.bytes().u32(5).u16(3).real(1).real(0).real(0).bytes()}});
   IDBytes list = f.bytes();

@@ -51,12 +51,12 @@ namespace tag = vkInDesignPacket;
 using namespace vkInDesignVersion;
 
 using parts::fittingCount;
+using parts::kCorruptData;
 using parts::readLong;
 using parts::readShort;
 
 namespace {
 
-constexpr int32_t kCorruptData = 17;
 // Deeper nesting than any real document; a deeper chain is damage.
 constexpr size_t kMaxItemDepth = 64;
 

@@ -11,6 +11,9 @@
 
 namespace vkReader::parts {
 
+// The error number of a record whose data does not hold what it should.
+inline constexpr int32_t kCorruptData = 17;
+
 // A flag: a 16-bit value of which only bit 0 counts.
 inline bool readFlag(VKData *data) { return (data->readUInt16() & 1) != 0; }
 // A flag of which any non-zero 16-bit value counts.

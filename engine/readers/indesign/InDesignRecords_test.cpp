@@ -32,18 +32,15 @@ using ardix::testing::addRootObjects;
 using ardix::testing::IDBytes;
 using ardix::testing::IDContainerWriter;
 using ardix::testing::IDErrorEntry;
+using ardix::testing::idList;
 using ardix::testing::IDPackets;
 using ardix::testing::objectData;
 using ardix::testing::OpenedInDesign;
 using ardix::testing::openInDesign;
+using ardix::testing::stringText;
 
-std::string text(const VKString *string) {
-  return string != nullptr ? string->cString() : "<null>";
-}
-std::string text(const VKObject *object) { return text(dynamic_cast<const VKString *>(object)); }
-
-struct Fixture {
-  explicit Fixture(uint32_t major = 8) : writer(true, major, 0) {}
+struct RecordsFixture {
+  explicit RecordsFixture(uint32_t major = 8) : writer(true, major, 0) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets, int32_t classCode = 77) {
@@ -56,13 +53,6 @@ struct Fixture {
 
   IDContainerWriter writer;
 };
-
-std::vector<uint8_t> idList(const IDBytes &start, const std::vector<uint32_t> &ids) {
-  IDBytes list = start;
-  list.u32(static_cast<uint32_t>(ids.size()));
-  for (uint32_t id : ids) list.u32(id);
-  return list.bytes();
-}
 
 template <typename T>
 T *entry(VKBinaryDict *dictionary, int32_t key) {
@@ -110,7 +100,7 @@ IDBytes &topicString(IDBytes &bytes, uint16_t level, const std::string &name) {
 }
 
 TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
-  Fixture f;
+  RecordsFixture f;
   f.object(0x1a2b, {{77829, f.bytes().u16(0).u16(2).u32(0x300).u32(0x301).u16(5).bytes()}});
   IDBytes strings = f.bytes().u32(7).u16(1).u32(4);
   topicString(strings, 1, "Apple");
@@ -142,7 +132,7 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   VKTopic *topic = at<VKTopic>(index->record.topics.get(), 0);
   ASSERT_EQ(topic->record.texts->count(), 4);
   auto selfOf = [&](int64_t position) {
-    return text(at<VKTopicStr>(topic->record.texts.get(), position)->record.Self.get());
+    return stringText(at<VKTopicStr>(topic->record.texts.get(), position)->record.Self.get());
   };
   EXPECT_EQ(selfOf(0), "u1a2bTopicnApple");
   EXPECT_EQ(selfOf(1), "u1a2bTopicnAppleTopicnPie");
@@ -155,7 +145,7 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   EXPECT_EQ(xref->record.Self, 0x500);
   EXPECT_EQ(xref->record.CrossReferenceType, 2);
   EXPECT_EQ(xref->record.ReferencedTopic, 0x301);
-  EXPECT_EQ(text(xref->record.CustomTypeString.get()), "See");
+  EXPECT_EQ(stringText(xref->record.CustomTypeString.get()), "See");
   EXPECT_EQ(dynamic_cast<VKArray *>(five.readerObjects[2].get())->count(), 2);
   // The second topic has packet 77830 only: no texts.
   EXPECT_FALSE(at<VKTopic>(index->record.topics.get(), 1)->record.texts);
@@ -169,7 +159,7 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   opened->index().readIndexInstances();
   VKArray *read = opened->listExtras().indexInstances.get();
   ASSERT_EQ(read->count(), 3);
-  EXPECT_EQ(text(at<VKIndexInstance>(read, 0)->record.members[1].get()), "Main");
+  EXPECT_EQ(stringText(at<VKIndexInstance>(read, 0)->record.members[1].get()), "Main");
   EXPECT_EQ(at<VKIndexInstance>(read, 1)->record.values[0], 0x701);
   EXPECT_EQ(at<VKIndexInstance>(read, 2)->record.values[0], 0x702);
   EXPECT_EQ(dynamic_cast<VKArray *>(at<VKIndexInstance>(read, 0)->record.members[0].get())->count(),
@@ -179,7 +169,7 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
 // The six separators and eight styles of the index options, in their
 // stored order, reach the model's named members.
 TEST(InDesignRecords, IndexOptionsSeparatorsAndStyles) {
-  Fixture f;
+  RecordsFixture f;
   IDBytes options = f.bytes().string8("Index").string8("Title Style").u16(1).string8("x").u16(0);
   options.u16(0).u16(0).u16(1).u16(0).u16(1).u16(0);
   for (const char *separator : {"  ", ", ", "; ", ". ", "\t", "."}) options.string8(separator);
@@ -189,24 +179,24 @@ TEST(InDesignRecords, IndexOptionsSeparatorsAndStyles) {
   opened->index().readIndexOptions();
   const VKIndexOptions &read = opened->dataRec->indexOptions;
   EXPECT_EQ(read.IndexFormat, 1);
-  EXPECT_EQ(text(read.FollowingTopicSeparator), "  ");
-  EXPECT_EQ(text(read.BetweenPageNumbersSeparator), ", ");
-  EXPECT_EQ(text(read.BetweenEntriesSeparator), "; ");
-  EXPECT_EQ(text(read.BeforeCrossReferenceSeparator), ". ");
-  EXPECT_EQ(text(read.PageRangeSeparator), "\t");
-  EXPECT_EQ(text(read.EntryEndSeparator), ".");
-  EXPECT_EQ(text(read.Level1Style), "L1");
-  EXPECT_EQ(text(read.Level4Style), "L4");
-  EXPECT_EQ(text(read.SectionHeadingStyle), "Heads");
-  EXPECT_EQ(text(read.PageNumberStyle), "Pages");
-  EXPECT_EQ(text(read.CrossReferenceStyle), "See");
-  EXPECT_EQ(text(read.CrossReferenceTopicStyle), "Topic");
+  EXPECT_EQ(stringText(read.FollowingTopicSeparator), "  ");
+  EXPECT_EQ(stringText(read.BetweenPageNumbersSeparator), ", ");
+  EXPECT_EQ(stringText(read.BetweenEntriesSeparator), "; ");
+  EXPECT_EQ(stringText(read.BeforeCrossReferenceSeparator), ". ");
+  EXPECT_EQ(stringText(read.PageRangeSeparator), "\t");
+  EXPECT_EQ(stringText(read.EntryEndSeparator), ".");
+  EXPECT_EQ(stringText(read.Level1Style), "L1");
+  EXPECT_EQ(stringText(read.Level4Style), "L4");
+  EXPECT_EQ(stringText(read.SectionHeadingStyle), "Heads");
+  EXPECT_EQ(stringText(read.PageNumberStyle), "Pages");
+  EXPECT_EQ(stringText(read.CrossReferenceStyle), "See");
+  EXPECT_EQ(stringText(read.CrossReferenceTopicStyle), "Topic");
 }
 
 TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
   for (const uint32_t major : {4u, 5u}) {
     SCOPED_TRACE(major);
-    Fixture f(major);
+    RecordsFixture f(major);
     IDBytes exceptions = f.bytes().u32(1);
     if (major > 4)
       exceptions.string8("English: USA");
@@ -222,9 +212,9 @@ TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
     auto *exception = entry<VKHyphenationException>(opened->dataRec->hyphenationExceptions, 0);
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(exception->record.Self, major > 4 ? 0 : 3);
-    EXPECT_EQ(text(exception->record.Name.get()), major > 4 ? "English: USA" : "<null>");
-    EXPECT_EQ(text(exception->record.AddedExceptions.get()), "ab-c de-f");
-    EXPECT_EQ(text(exception->record.RemovedExceptions.get()), "gh-i");
+    EXPECT_EQ(stringText(exception->record.Name.get()), major > 4 ? "English: USA" : "<null>");
+    EXPECT_EQ(stringText(exception->record.AddedExceptions.get()), "ab-c de-f");
+    EXPECT_EQ(stringText(exception->record.RemovedExceptions.get()), "gh-i");
   }
 
   struct Case {
@@ -235,7 +225,7 @@ TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
   for (const Case &test : {Case{3, true, 0x01 | VKLinkedPageItemOption::kPreserveSizeAndShape},
                            Case{2, true, 0x01}, Case{1, false, 0x01}}) {
     SCOPED_TRACE(test.third);
-    Fixture f;
+    RecordsFixture f;
     IDBytes packet = f.bytes().u16(1).u16(0).u16(test.third);
     if (test.withCode) packet.u32(5839);
     auto opened = f.open({}, {{138590, packet.bytes()},
@@ -251,7 +241,7 @@ TEST(InDesignRecords, DictionaryHyphenationAndLinkedOptions) {
 }
 
 TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
-  Fixture f;
+  RecordsFixture f;
   // Two kinds, the second one cut after its first entry.
   IDBytes mappings = f.bytes()
                          .u32(1)
@@ -293,7 +283,7 @@ TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
   opened->lists().readStyleMappings();
   VKArray *kinds = opened->dataRec->styleMappings;
   ASSERT_EQ(kinds->count(), 2);
-  EXPECT_EQ(text(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.mappedStyle.get()),
+  EXPECT_EQ(stringText(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.mappedStyle.get()),
             "Title");
   EXPECT_EQ(at<VKArray>(kinds, 1)->count(), 1);
 
@@ -301,27 +291,27 @@ TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
   ASSERT_EQ(opened->dataRec->textVariables->count(), 1);
   const VKTextVariableRec &variable =
       entry<VKTextVariable>(opened->dataRec->textVariables, 0x40)->record;
-  EXPECT_EQ(text(variable.Name.get()), "Chapter");
+  EXPECT_EQ(stringText(variable.Name.get()), "Chapter");
   EXPECT_EQ(variable.VariableType, 3);
   EXPECT_EQ(variable.flags, kVKTextVariableIncludePath | kVKTextVariableDeleteEndPunctuation);
-  EXPECT_EQ(text(variable.TextAfter.get()), ">");
+  EXPECT_EQ(stringText(variable.TextAfter.get()), ">");
 
   opened->lists().readSections();
   const VKSectionRec &section = entry<VKSection>(opened->dataRec->sections, 0x50)->record;
-  EXPECT_EQ(text(section.SectionPrefix.get()), "Pre");
-  EXPECT_EQ(text(section.Marker.get()), "Mark");
+  EXPECT_EQ(stringText(section.SectionPrefix.get()), "Pre");
+  EXPECT_EQ(stringText(section.Marker.get()), "Mark");
   EXPECT_EQ(section.PageStart, 0x77);
   EXPECT_EQ(section.PageNumberStart, 5);
   EXPECT_EQ(section.PageNumberStyle, 19479);
   EXPECT_EQ(section.flags, kVKSectionContinueNumbering | kVKSectionIncludeSectionPrefix);
-  EXPECT_EQ(text(section.AlternateLayout.get()), "Alt");
+  EXPECT_EQ(stringText(section.AlternateLayout.get()), "Alt");
   EXPECT_EQ(section.Pagination, 2);
   EXPECT_TRUE(ardix::testing::errorsOf(opened.document.get()).empty());
 }
 
 TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
   for (const uint16_t mark : {0x7B7B, 0x7B7C}) {
-    Fixture f;
+    RecordsFixture f;
     const std::string value256(256, 'v');
     IDBytes labels = f.bytes().u16(mark).u32(5);
     labels.string8("Ardix").string8("mine").string8("OEBExportOptions").string8("x");
@@ -341,13 +331,13 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
       continue;
     }
     ASSERT_EQ(pairs->count(), 2);
-    EXPECT_EQ(text(at<VKKeyValue>(pairs, 0)->record.Key.get()), "fits");
-    EXPECT_EQ(text(at<VKKeyValue>(pairs, 1)->record.Value.get()), "value");
+    EXPECT_EQ(stringText(at<VKKeyValue>(pairs, 0)->record.Key.get()), "fits");
+    EXPECT_EQ(stringText(at<VKKeyValue>(pairs, 1)->record.Value.get()), "value");
   }
 
   for (const uint32_t major : {4u, 5u}) {
     SCOPED_TRACE(major);
-    Fixture f(major);
+    RecordsFixture f(major);
     f.object(0x60, {{114203, f.bytes()
                                  .string8("Team")
                                  .string8("/a.icma")
@@ -377,7 +367,7 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
     opened->lists().readAssignments();
     const VKAssignmentRec &assignment =
         entry<VKAssignment>(opened->dataRec->assignments, 0x60)->record;
-    EXPECT_EQ(text(assignment.UserName.get()), "Ann");
+    EXPECT_EQ(stringText(assignment.UserName.get()), "Ann");
     EXPECT_EQ(assignment.FrameColor, 3);
     if (major == 4) {
       EXPECT_EQ(assignment.IncludeLinksWhenPackage, 1);
@@ -387,7 +377,7 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
           entry<VKAssignedStory>(static_cast<VKBinaryDict *>(assignment.stories.get()), 0x61);
       ASSERT_NE(story, nullptr);
       EXPECT_EQ(story->record.StoryReference, 0x99);
-      EXPECT_EQ(text(story->record.Name.get()), "Story");
+      EXPECT_EQ(stringText(story->record.Name.get()), "Story");
     }
     if (major == 4) continue;
     opened->lists().readArticles();
@@ -413,7 +403,7 @@ TEST(InDesignRecords, LabelsUsersAssignmentsArticlesAndBullets) {
 
 // A container whose metadata block holds length word and then payload.
 std::vector<uint8_t> withMetadata(uint32_t lengthWord, const std::string &payload) {
-  Fixture f;
+  RecordsFixture f;
   addRootObjects(f.writer, {}, {});
   const auto page = static_cast<uint32_t>(f.writer.build().size() / IDContainerWriter::kPage);
   f.writer.setMetadataPages(page, page);
@@ -448,7 +438,7 @@ TEST(InDesignRecords, MetadataPacketByItsLengthWord) {
 
 TEST(InDesignRecords, DataMergeAndMotionPresets) {
   for (const char *delimiter : {"9", ","}) {
-    Fixture f;
+    RecordsFixture f;
     IDBytes imports =
         f.bytes().u32(3).string8("Delimiter").string8(delimiter).string8("Encoding").string8("12");
     imports.string8("Other").string8("1");
@@ -465,7 +455,7 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
     EXPECT_EQ(option.DocumentSize, 5);
   }
 
-  Fixture f;
+  RecordsFixture f;
   const std::string twoTags = "<AnimationCore>\x01\x02</AnimationCore>more</AnimationCore>";
   auto preset = [&](const std::string &definition, const std::string &name) {
     return f.bytes()
@@ -489,11 +479,11 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
             "<AnimationCore>\x01\x02</AnimationCore>");
   // The fields after the first end tag are read from there: "more..." is
   // taken as the value and strings.
-  EXPECT_EQ(text(entry<VKMotionPreset>(presets, 0x82)->record.Name.get()), "Fade");
+  EXPECT_EQ(stringText(entry<VKMotionPreset>(presets, 0x82)->record.Name.get()), "Fade");
   EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
             (std::vector<IDErrorEntry>{{1, 17, ""}}));
 
-  Fixture empty;
+  RecordsFixture empty;
   auto none = empty.open({}, {{132414, idList(empty.bytes(), {})}});
   none->lists().readMotionPresets();
   EXPECT_EQ(none->dataRec->motionPresets, nullptr);
@@ -587,7 +577,7 @@ TEST(InDesignPrint, PresetFields) {
   plain.bleedMarks = false;
   for (const Case &test : {Case{defaults, 8}, Case{plain, 8}, Case{plain, 3}}) {
     SCOPED_TRACE(test.spec.name + " " + std::to_string(test.major));
-    Fixture f(test.major);
+    RecordsFixture f(test.major);
     IDBytes packet = f.bytes().u16(0).raw(std::vector<uint8_t>(6, 0));
     presetFields(packet, test.spec, test.major > 3);
     auto opened = f.open({}, {{2636, packet.bytes()}});
@@ -605,7 +595,7 @@ TEST(InDesignPrint, PresetFields) {
     EXPECT_EQ(preset.customPreset, isDefault ? 0 : 1);
     EXPECT_EQ((preset.flags >> 39) & 7, isDefault ? 5u : 2u);  // bits 39 and 41, or 40
     EXPECT_EQ(preset.PaperWidth, isDefault ? 612 : 595);
-    EXPECT_EQ(text(preset.PaperSize.get()), "A4");
+    EXPECT_EQ(stringText(preset.PaperSize.get()), "A4");
     EXPECT_EQ(record.Copies, test.spec.copies);
     EXPECT_NE(preset.flags & kVKPresetCollating, 0u);
     EXPECT_EQ(preset.ColorOutput, 1);
@@ -616,7 +606,7 @@ TEST(InDesignPrint, PresetFields) {
     }
     EXPECT_EQ(record.ScaleWidth, 90);
     EXPECT_EQ(record.ThumbnailsPerPage, isDefault ? 3 : 0);
-    EXPECT_EQ(text(preset.FlattenerPresetName.get()),
+    EXPECT_EQ(stringText(preset.FlattenerPresetName.get()),
               isDefault ? "kFlSt_MediumDefaultName" : "kFlSt_HighDefaultName");
     EXPECT_EQ(preset.flattenerLevel, isDefault ? 1 : 2);
     EXPECT_EQ(preset.Screening, 1);
@@ -652,7 +642,7 @@ TEST(InDesignPrint, PlatformBlocksAndBooklet) {
                            Case{"CRBN with MPVw", kCRBN, 60, true, kVKPresetWrapperCRBN},
                            Case{"WIN with two chunks", kWIN, 60, true, 0}}) {
     SCOPED_TRACE(test.name);
-    Fixture f;
+    RecordsFixture f;
     IDBytes packet = f.bytes().u16(1).u32(test.length).u32(test.tag);
     const std::string name = test.name;
     if (test.tag == kCRBN) {
@@ -689,7 +679,7 @@ TEST(InDesignPrint, PlatformBlocksAndBooklet) {
     const VKPrintPreferenceRec &record = printPreferenceOf(opened)->record;
     EXPECT_EQ(record.preset.flags & 3, test.wrapperBits);
     EXPECT_EQ(record.Copies, test.parsed ? 7 : 1);
-    EXPECT_EQ(text(record.preset.ActivePrinterPreset.get()), test.parsed ? "Mine" : "<null>");
+    EXPECT_EQ(stringText(record.preset.ActivePrinterPreset.get()), test.parsed ? "Mine" : "<null>");
     // Without packet 2802 there is no booklet print preference.
     EXPECT_EQ(printPreferenceOf(opened, true), nullptr);
     auto *option = dynamic_cast<VKPrintBookletOption *>(opened->dataRec->printBookletOption);
@@ -698,12 +688,12 @@ TEST(InDesignPrint, PlatformBlocksAndBooklet) {
     EXPECT_EQ(option->record.Creep, 6);
     EXPECT_EQ(option->record.SignatureSize, 8);
     EXPECT_EQ(option->record.flags, 1u | 4u | 8u);
-    EXPECT_EQ(text(option->record.PageRange.get()), "1-4");
+    EXPECT_EQ(stringText(option->record.PageRange.get()), "1-4");
   }
 }
 
 TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
-  Fixture f;
+  RecordsFixture f;
   f.object(0x90, {{72842, f.bytes()
                               .u32(10)
                               .u32(0x95)
@@ -730,14 +720,14 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
   const VKPDFCommentRec &comment = entry<VKPDFComment>(opened->dataRec->pdfComments, 0x90)->record;
   EXPECT_EQ(comment.type, 10);
   EXPECT_EQ(comment.destinationID, 0x95);
-  EXPECT_EQ(text(comment.content.get()), "Fix this");
-  EXPECT_EQ(text(comment.reviewer.get()), "Rev");
-  EXPECT_EQ(text(comment.filePath.get()), "/f.pdf");
+  EXPECT_EQ(stringText(comment.content.get()), "Fix this");
+  EXPECT_EQ(stringText(comment.reviewer.get()), "Rev");
+  EXPECT_EQ(stringText(comment.filePath.get()), "/f.pdf");
   EXPECT_EQ(comment.date, (int64_t{1} << 32) | 2);
   // The reply naming its own comment and the one without an object are left out.
   auto *replies = dynamic_cast<VKBinaryDict *>(comment.replies.get());
   ASSERT_EQ(replies->count(), 1);
-  EXPECT_EQ(text(entry<VKPDFCommentReply>(replies, 0x91)->record.content.get()), "Done");
+  EXPECT_EQ(stringText(entry<VKPDFCommentReply>(replies, 0x91)->record.content.get()), "Done");
   EXPECT_EQ(entry<VKPDFCommentReply>(replies, 0x91)->record.commentID, 9);
   EXPECT_FALSE(entry<VKPDFComment>(opened->dataRec->pdfComments, 0x93)->record.replies);
 
@@ -761,7 +751,7 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
 }
 
 TEST(InDesignReview, PreflightProfilesAndRuleData) {
-  Fixture f;
+  RecordsFixture f;
   f.object(0xA0, {{80411, f.bytes().string8("Print").string8("For print").bytes()},
                   {80412, idList(f.bytes(), {0xA1, 0xA9})}});
   IDBytes rule = f.bytes().u32(4);
@@ -777,22 +767,23 @@ TEST(InDesignReview, PreflightProfilesAndRuleData) {
   ASSERT_EQ(opened->dataRec->preflightProfiles->count(), 1);
   const VKPreflightProfileRec &profile =
       entry<VKPreflightProfile>(opened->dataRec->preflightProfiles, 0xA0)->record;
-  EXPECT_EQ(text(profile.Description.get()), "For print");
+  EXPECT_EQ(stringText(profile.Description.get()), "For print");
   auto *rules = dynamic_cast<VKBinaryDict *>(profile.rules.get());
   ASSERT_EQ(rules->count(), 1);
   const VKPreflightRuleInstanceRec &instance = entry<VKPreflightRuleInstance>(rules, 0xA1)->record;
-  EXPECT_EQ(text(instance.Id.get()), "ADBE_Res");
+  EXPECT_EQ(stringText(instance.Id.get()), "ADBE_Res");
   EXPECT_EQ(instance.Flag, 3);
   ASSERT_EQ(instance.dataObjects->count(), 4);
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 0)->record.realValue, 0);
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 1)->record.integerValue, 2);
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 2)->record.DataType, 2);
-  EXPECT_EQ(text(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 3)->record.Name.get()),
-            "flag");
+  EXPECT_EQ(
+      stringText(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 3)->record.Name.get()),
+      "flag");
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 3)->record.integerValue, 1);
 
   for (const bool withList : {true, false}) {
-    Fixture none;
+    RecordsFixture none;
     auto empty =
         none.open(withList ? IDPackets{{80423, idList(none.bytes(), {})}} : IDPackets{}, {});
     empty->lists().readPreflightProfiles();
@@ -803,7 +794,7 @@ TEST(InDesignReview, PreflightProfilesAndRuleData) {
 // Every list packet cut at each length and with its counts raised ends with
 // what fits, reading nothing past its data.
 TEST(InDesignRecords, CutAndInflatedPacketsStayInsideTheirData) {
-  Fixture base;
+  RecordsFixture base;
   const IDBytes b = base.bytes();
   PresetSpec spec;
   IDBytes print = b;
@@ -849,7 +840,7 @@ TEST(InDesignRecords, CutAndInflatedPacketsStayInsideTheirData) {
       {80423, IDBytes(b).u32(0x7FFFFFFF).u32(0x14).bytes()},
   };
   // Objects the lists name, with their own inflated counts.
-  auto addObjects = [&](Fixture &f) {
+  auto addObjects = [&](RecordsFixture &f) {
     f.object(
         0x10,
         {{77829, IDBytes(b).u16(0).u16(0xFFFF).u32(0x15).bytes()},
@@ -900,7 +891,7 @@ TEST(InDesignRecords, CutAndInflatedPacketsStayInsideTheirData) {
       IDPackets cutDocument = document;
       if (which >= 1 && which <= resources.size()) cutResources[which - 1].second.resize(cut);
       if (which > resources.size()) cutDocument[which - 1 - resources.size()].second.resize(cut);
-      Fixture f;
+      RecordsFixture f;
       addObjects(f);
       auto opened = f.open(cutDocument, cutResources);
       readAllLists(opened.document.get());

@@ -30,14 +30,11 @@ using ardix::testing::IDPackets;
 using ardix::testing::objectData;
 using ardix::testing::OpenedInDesign;
 using ardix::testing::openInDesign;
-
-std::string text(const VKString *string) {
-  return string != nullptr ? string->cString() : "<null>";
-}
+using ardix::testing::stringText;
 
 // A document of one version with objects added before it is opened.
-struct Fixture {
-  explicit Fixture(uint32_t major = 8, uint32_t minor = 0, bool little = true)
+struct SettingsFixture {
+  explicit SettingsFixture(uint32_t major = 8, uint32_t minor = 0, bool little = true)
       : writer(little, major, minor) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
@@ -54,8 +51,8 @@ struct Fixture {
 
 // Page set-up packet 1331 of a document before version 8.0: bounds, the
 // page count, the page arrangement, the binding, bleed, slug and intent.
-std::vector<uint8_t> pageSetup(const Fixture &f, double width, double height, uint32_t arrangement,
-                               uint32_t intent) {
+std::vector<uint8_t> pageSetup(const SettingsFixture &f, double width, double height,
+                               uint32_t arrangement, uint32_t intent) {
   IDBytes b = f.bytes();
   b.real(0).real(0).real(width).real(height).u16(0).u32(1).u32(arrangement).u16(0).u32(0).u16(0);
   b.real(1).real(2).real(3).real(4).u16(1).real(5).real(6).real(7).real(8).u16(0);
@@ -77,7 +74,7 @@ TEST(InDesignLayoutPreferences, PageSizeArrangementIntentAndBleed) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.width);
     // Big-endian documents read the same values.
-    Fixture f(7, 0, c.arrangement != 3);
+    SettingsFixture f(7, 0, c.arrangement != 3);
     auto opened = f.open({{1331, pageSetup(f, c.width, c.height, c.arrangement, c.intent)}});
     ASSERT_EQ(opened->versionCode(), 1792);
     opened->settings().readDocumentPreference();
@@ -99,7 +96,7 @@ TEST(InDesignLayoutPreferences, PageSizeArrangementIntentAndBleed) {
 
 TEST(InDesignLayoutPreferences, GridPacketsOverwriteInOrder) {
   for (bool withClear : {false, true}) {
-    Fixture f;
+    SettingsFixture f;
     const auto grid =
         f.bytes().u16(1).u32(1).u16(1).real(72).u32(8).real(36).u32(4).u32(30).bytes();
     IDPackets packets = {{1349, grid}};
@@ -118,7 +115,7 @@ TEST(InDesignLayoutPreferences, GridPacketsOverwriteInOrder) {
 
 TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
   {
-    Fixture f(4);
+    SettingsFixture f(4);
     auto opened = f.open({});
     VKInitDocumentDefaults(opened->dataRec);
     const VKTransparencyPreference before = opened->dataRec->transparencyPreference;
@@ -127,7 +124,7 @@ TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
                      before.GlobalLightAngle);
   }
   {
-    Fixture f(4);
+    SettingsFixture f(4);
     auto opened = f.open({{67615, f.bytes().u32(2).real(1).u32(3).real(99).real(99).bytes()},
                           {1490, f.bytes().real(500).u32(1).u32(2).u32(3).bytes()}});
     opened->settings().readTransparencyPreference();
@@ -144,7 +141,7 @@ TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
     EXPECT_EQ(r.pasteboardPreference.PreviewBackgroundColor, 3);
   }
   {
-    Fixture f(5);
+    SettingsFixture f(5);
     auto opened = f.open({{67615, f.bytes().u32(2).real(1).u32(3).real(45).real(60).bytes()}});
     opened->settings().readTransparencyPreference();
     EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAngle, 45);
@@ -153,7 +150,7 @@ TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
 }
 
 // Packet 640 up to the fields of version 4.0: 172 bytes.
-IDBytes textPacket(const Fixture &f, uint16_t paragraphLeading, uint16_t justifyWraps) {
+IDBytes textPacket(const SettingsFixture &f, uint16_t paragraphLeading, uint16_t justifyWraps) {
   IDBytes b = f.bytes();
   b.real(70).real(58).real(58).real(33).real(-33).real(12).real(0);
   b.real(1).real(2).real(3).real(4).real(2).real(2).real(20).u32(3);
@@ -163,7 +160,7 @@ IDBytes textPacket(const Fixture &f, uint16_t paragraphLeading, uint16_t justify
 }
 
 TEST(InDesignTextPreferences, TextPacketFlagsAndFrameDefaults) {
-  Fixture f(7);
+  SettingsFixture f(7);
   IDBytes base = textPacket(f, 2, 2);
   base.u8(0);
   ASSERT_EQ(base.size(), 173u);
@@ -198,7 +195,7 @@ TEST(InDesignTextPreferences, TextPacketFlagsAndFrameDefaults) {
 }
 
 TEST(InDesignTextPreferences, LongerTextPacketReadsBalanceAndAutoSizing) {
-  Fixture f(8);
+  SettingsFixture f(8);
   IDBytes b = textPacket(f, 0, 1);
   b.u16(0).u16(1).real(300).u16(1).u16(2).u16(5).u16(1).real(40).u16(0).real(50).u16(1);
   auto opened =
@@ -223,7 +220,7 @@ TEST(InDesignTextPreferences, EndnoteTitleSwitchOfEarlyBuilds) {
   // A first value of 5 is neither switch: the title starts there.
   for (const uint16_t first : {uint16_t{1}, uint16_t{5}}) {
     SCOPED_TRACE(first);
-    Fixture f(13);
+    SettingsFixture f(13);
     IDBytes history =
         f.bytes().u32(1).u16(13).u16(0).u16(0).u16(0).u16(0).string8("13.0").u16(117).u32(0).u32(0);
     IDBytes endnote = f.bytes();
@@ -238,13 +235,13 @@ TEST(InDesignTextPreferences, EndnoteTitleSwitchOfEarlyBuilds) {
     opened->settings().readEndnoteOption();
     const VKEndnoteOption &notes = opened->dataRec->endnoteOption;
     EXPECT_EQ(notes.TitleCheck, first == 1 ? 1 : 0);
-    EXPECT_EQ(text(notes.EndnoteTitle), "Notes");
+    EXPECT_EQ(stringText(notes.EndnoteTitle), "Notes");
     EXPECT_EQ(notes.StartEndnoteNumberAt, 1);
   }
 }
 
 TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
-  Fixture f(4);
+  SettingsFixture f(4);
   auto opened = f.open({});
   vkReader::InDesignDocument *reader = opened.document.get();
   const auto dataOf = [&](const IDBytes &b) {
@@ -255,7 +252,8 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
   auto full = dataOf(f.bytes().string8("key").string8("value"));
   auto label = VKRef<VKArray>::adopt(reader->optionGroups().readLabel(full.get()));
   ASSERT_TRUE(label);
-  EXPECT_EQ(text(static_cast<VKKeyValue *>(label->objectAtIndex(0))->record.Value.get()), "value");
+  EXPECT_EQ(stringText(static_cast<VKKeyValue *>(label->objectAtIndex(0))->record.Value.get()),
+            "value");
   auto empty = dataOf(f.bytes().string8("key").u16(0).u16(0));
   EXPECT_EQ(reader->optionGroups().readLabel(empty.get()), nullptr);
 
@@ -329,7 +327,7 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
 
 TEST(InDesignOptionGroups, WrapSideAndMasterOnlyByVersion) {
   for (uint32_t major : {4u, 5u}) {
-    Fixture f(major);
+    SettingsFixture f(major);
     auto opened = f.open(
         {{14112, f.bytes().u16(2).u16(1).real(1).real(2).real(3).real(4).u16(0).u16(3).bytes()}});
     opened->settings().readTextWrapPreference();
@@ -346,7 +344,7 @@ TEST(InDesignOptionGroups, WrapSideAndMasterOnlyByVersion) {
 
 TEST(InDesignOptionGroups, TextFrameFootnotesFromTheDocumentBeforeVersion12) {
   for (uint32_t major : {11u, 12u}) {
-    Fixture f(major);
+    SettingsFixture f(major);
     auto opened = f.open({});
     opened->dataRec->textFramePreference.MinimumSpacingOption = 12;
     opened->dataRec->textFramePreference.SpaceBetweenFootnotes = 6;
@@ -371,7 +369,7 @@ TEST(InDesignOptionGroups, TextFrameFootnotesFromTheDocumentBeforeVersion12) {
 }
 
 TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
-  Fixture f;
+  SettingsFixture f;
   auto opened = f.open({});
   IDBytes b =
       f.bytes().u16(1).u16(1).u32(900).real(2).u32(0).u32(0).u32(1).u16(0).u16(1).u32(3).u16(0).u32(
@@ -395,7 +393,7 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   auto *tracks = static_cast<VKArray *>(setting->record.members[2].get());
   ASSERT_EQ(tracks->count(), 2);
   const auto *first = static_cast<VKAnimationType *>(tracks->objectAtIndex(0));
-  EXPECT_EQ(text(static_cast<VKString *>(first->record.members[0].get())), "OpacityArray");
+  EXPECT_EQ(stringText(static_cast<VKString *>(first->record.members[0].get())), "OpacityArray");
   EXPECT_EQ(static_cast<VKArray *>(first->record.members[2].get())->count(), 0);
   const auto *second = static_cast<VKAnimationType *>(tracks->objectAtIndex(1));
   const auto *rotation = static_cast<VKArray *>(second->record.members[2].get());
@@ -416,7 +414,7 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   }
 }
 
-std::vector<uint8_t> gridData(const Fixture &f, double pointSize) {
+std::vector<uint8_t> gridData(const SettingsFixture &f, double pointSize) {
   return f.bytes()
       .u32(7)
       .string8("Regular")
@@ -433,7 +431,7 @@ std::vector<uint8_t> gridData(const Fixture &f, double pointSize) {
 }
 
 TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
-  Fixture f;
+  SettingsFixture f;
   f.object(10, {{52520, f.bytes().u16(1).u16(2).string8("Page Grid").bytes()},
                 {52482, gridData(f, 12)}});
   f.object(11, {{52520, f.bytes().u16(1).u16(2).string8("Small").bytes()},
@@ -466,7 +464,7 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
   const auto *pageGrid = static_cast<VKNamedGrid *>(r.namedGrids->objectForKey(10));
   const auto *small = static_cast<VKNamedGrid *>(r.namedGrids->objectForKey(11));
   ASSERT_TRUE(pageGrid && small);
-  EXPECT_EQ(text(pageGrid->record.Name.get()), "Page Grid");
+  EXPECT_EQ(stringText(pageGrid->record.Name.get()), "Page Grid");
   ASSERT_TRUE(pageGrid->record.gridDataInformation);
   EXPECT_DOUBLE_EQ(pageGrid->record.gridDataInformation->record.PointSize, 12);
   EXPECT_EQ(pageGrid->record.gridDataInformation->record.CharacterCountLocation, 3);
@@ -485,7 +483,7 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
     return static_cast<VKCustomStroke *>(strokes->objectForKey(id))->record;
   };
   EXPECT_EQ(stroke(20).kind, 23112);
-  EXPECT_EQ(text(static_cast<VKString *>(stroke(20).members[0].get())), "Dash");
+  EXPECT_EQ(stringText(static_cast<VKString *>(stroke(20).members[0].get())), "Dash");
   EXPECT_EQ(values(20), (std::vector<double>{4, 2}));
   EXPECT_EQ(stroke(20).StrokeCornerAdjustment, 3);
   EXPECT_EQ(stroke(20).EndCap, 1);
@@ -510,7 +508,7 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
 }
 
 TEST(InDesignDocumentOptions, TextDefaultsAndTheLaterOptionRecord) {
-  Fixture f;
+  SettingsFixture f;
   f.object(30, {{31752, f.bytes().u16(1).u32(10).bytes()}});
   auto opened = f.open({{45845, f.bytes().u16(2).u16(5).u16(4).u16(0).u16(0).bytes()},
                         {281, f.bytes().u32(30).bytes()},
@@ -525,7 +523,7 @@ TEST(InDesignDocumentOptions, TextDefaultsAndTheLaterOptionRecord) {
   EXPECT_EQ(extras.optionRecord[2], 20);
 }
 
-std::vector<uint8_t> defaultTags(const Fixture &f) {
+std::vector<uint8_t> defaultTags(const SettingsFixture &f) {
   IDBytes b = f.bytes();
   const char *names[] = {"Root", "Table", "Cell", "Row", "Image"};
   for (uint32_t index = 0; index < 5; ++index) b.string8(names[index]).u32(index + 1);
@@ -534,19 +532,19 @@ std::vector<uint8_t> defaultTags(const Fixture &f) {
 
 TEST(InDesignXMLPreferences, DefaultTagsByVersion) {
   for (uint32_t major : {6u, 4u}) {
-    Fixture f(major);
+    SettingsFixture f(major);
     auto opened = f.open({{48975, defaultTags(f)}});
     opened->settings().readXMLPreferences();
     const VKXMLPreference &xml = opened->dataRec->xmlPreference;
-    EXPECT_EQ(text(xml.DefaultStoryTagName), "Root");
+    EXPECT_EQ(stringText(xml.DefaultStoryTagName), "Root");
     EXPECT_EQ(xml.DefaultTableTagColor, 2);
     if (major == 6) {
-      EXPECT_EQ(text(xml.DefaultCellTagName), "Row");
+      EXPECT_EQ(stringText(xml.DefaultCellTagName), "Row");
       EXPECT_EQ(xml.DefaultCellTagColor, 4);
-      EXPECT_EQ(text(xml.DefaultImageTagName), "Image");
+      EXPECT_EQ(stringText(xml.DefaultImageTagName), "Image");
       EXPECT_EQ(xml.DefaultImageTagColor, 5);
     } else {
-      EXPECT_EQ(text(xml.DefaultCellTagName), "Cell");
+      EXPECT_EQ(stringText(xml.DefaultCellTagName), "Cell");
       EXPECT_EQ(xml.DefaultImageTagName, nullptr);
     }
   }
@@ -558,7 +556,7 @@ TEST(InDesignXMLPreferences, ImportOptionsMapsTagsAndExportResolution) {
     uint16_t importStylePacket;
   };
   for (const Case &c : {Case{false, 0}, Case{true, 1}}) {
-    Fixture f;
+    SettingsFixture f;
     IDBytes options = f.bytes().u32(c.withMatchOption ? 3 : 2);
     options.string8("XMediaUI_CreateLink").string8("1");
     options.string8("XMediaUI_RunXSLTScriptFileName").string8("t.xsl");
@@ -574,12 +572,12 @@ TEST(InDesignXMLPreferences, ImportOptionsMapsTagsAndExportResolution) {
     EXPECT_NE(import.flags & (1u << 8), 0u);
     EXPECT_EQ((import.flags & VKXMLImportPreference::kImportToSelected) != 0,
               c.importStylePacket != 0);
-    EXPECT_EQ(text(import.TransformFilename), "t.xsl");
+    EXPECT_EQ(stringText(import.TransformFilename), "t.xsl");
   }
 
   // The export image resolution is stored from version 7.5 on.
   for (uint32_t minor : {0u, 5u}) {
-    Fixture f(7, minor);
+    SettingsFixture f(7, minor);
     IDBytes b =
         f.bytes().u16(1).u32(1).u32(2).u32(3).u32(4).u32(5).u8(1).u8(0).u8(2).u8(1).u16(0).u16(1);
     b.u16(1).u16(6).u16(7).u16(8).u32(0).real(150);
@@ -600,7 +598,7 @@ TEST(InDesignXMLPreferences, ImportOptionsMapsTagsAndExportResolution) {
     ASSERT_NE(r.xmlTags, nullptr);
     ASSERT_EQ(r.xmlTags->count(), 2);
     const auto *root = static_cast<VKXMLTag *>(r.xmlTags->objectAtIndex(0));
-    EXPECT_EQ(text(root->record.Name.get()), "Root");
+    EXPECT_EQ(stringText(root->record.Name.get()), "Root");
     EXPECT_EQ(root->record.TagColor, 24);
     // A tag whose object is missing stays, without a name.
     EXPECT_EQ(static_cast<VKXMLTag *>(r.xmlTags->objectAtIndex(1))->record.Name.get(), nullptr);
@@ -615,7 +613,7 @@ TEST(InDesignXMLPreferences, ImportOptionsMapsTagsAndExportResolution) {
 }
 
 // The HTML export packet of a version-8.0 or version-9.0 document.
-std::vector<uint8_t> htmlPacket(const Fixture &f, uint32_t selection, bool version9) {
+std::vector<uint8_t> htmlPacket(const SettingsFixture &f, uint32_t selection, bool version9) {
   IDBytes b = f.bytes().u32(selection).u32(1).u32(2).u32(3).real(1).real(2).real(3).real(4).u16(1);
   b.u16(1).u16(2).u16(0).u32(150).u32(1).u32(2).real(5).real(6).u16(0);
   b.u32(3).u16(4).u16(1).u8(1).u32(2).u32(3).u32(5);
@@ -630,7 +628,7 @@ TEST(InDesignExportPreferences, HTMLSelectionAndStyleSheetByVersion) {
   const uint16_t selection[] = {1, 2, 0};
   for (int index = 0; index < 3; ++index) {
     for (uint32_t major : {8u, 9u}) {
-      Fixture f(major);
+      SettingsFixture f(major);
       auto opened = f.open({{137753, htmlPacket(f, stored[index], major == 9)}});
       opened->settings().readHTMLExportPreference();
       const VKHTMLExportPreference &html = opened->dataRec->htmlExportPreference;
@@ -649,7 +647,7 @@ TEST(InDesignExportPreferences, HTMLSelectionAndStyleSheetByVersion) {
 
 // The reflowable EPUB packet of a version-19.0 document ending after the
 // subject.
-std::vector<uint8_t> epubPacket(const Fixture &f, const std::string &tocStyle) {
+std::vector<uint8_t> epubPacket(const SettingsFixture &f, const std::string &tocStyle) {
   IDBytes b = f.bytes().u32(3).u32(1).u32(2).string8("cover.jpg").u16(0);
   if (tocStyle.empty())
     b.u16(0).u16(0);
@@ -677,33 +675,33 @@ std::vector<uint8_t> epubPacket(const Fixture &f, const std::string &tocStyle) {
 
 TEST(InDesignExportPreferences, EPubTocStyleAndAccessibilityOfVersion19) {
   for (const std::string &toc : {std::string("TOC"), std::string()}) {
-    Fixture f(19);
+    SettingsFixture f(19);
     IDPackets packets = {{137754, epubPacket(f, toc)}};
     auto opened = f.open(packets);
     opened->settings().readEPubExportPreferences();
     const VKEPubExportPreference &epub = opened->dataRec->ePubExportPreference;
     EXPECT_EQ(epub.Version, 3);
-    EXPECT_EQ(text(epub.CoverImageFile), "cover.jpg");
+    EXPECT_EQ(stringText(epub.CoverImageFile), "cover.jpg");
     EXPECT_EQ((epub.flags & VKEPubExportPreference::kUseTocStyle) != 0, !toc.empty());
-    EXPECT_EQ(text(epub.EpubPublisher), "Pub");
+    EXPECT_EQ(stringText(epub.EpubPublisher), "Pub");
     EXPECT_DOUBLE_EQ(epub.ImageExportResolution, 150);
     EXPECT_EQ(epub.SpaceUnit, 6);
     EXPECT_EQ(epub.Level, 3);
     EXPECT_NE(epub.flags & VKEPubExportPreference::kViewDocumentAfterExport, 0u);
     const IDDocumentSettingsExtras &extras = opened->settingsExtras();
-    EXPECT_EQ(text(extras.epubStrings[5].get()), "Subject");
+    EXPECT_EQ(stringText(extras.epubStrings[5].get()), "Subject");
     // The packet ends after the subject: no accessibility strings.
     EXPECT_EQ(extras.epubAccessibility[0][0].get(), nullptr);
     EXPECT_EQ(extras.epubCreatePageNavigation[0], 0);
   }
-  Fixture f(19);
+  SettingsFixture f(19);
   IDBytes metadata = f.bytes();
   for (int index = 0; index < 9; ++index) metadata.string8("m" + std::to_string(index));
   auto opened = f.open({{137754, epubPacket(f, "TOC")}, {137793, metadata.bytes()}});
   opened->settings().readEPubExportPreferences();
   const IDDocumentSettingsExtras &extras = opened->settingsExtras();
-  EXPECT_EQ(text(extras.epubAccessibility[0][0].get()), "m0");
-  EXPECT_EQ(text(extras.epubAccessibility[0][8].get()), "m8");
+  EXPECT_EQ(stringText(extras.epubAccessibility[0][0].get()), "m0");
+  EXPECT_EQ(stringText(extras.epubAccessibility[0][8].get()), "m8");
   EXPECT_EQ(extras.epubCreatePageNavigation[0], 1);
 }
 
@@ -722,7 +720,7 @@ class StopAfter : public VKProgressPortal {
 };
 
 TEST(InDesignDocumentParts, StepsPollCancellationInOrder) {
-  Fixture f(7);
+  SettingsFixture f(7);
   // Step 1 sets the line unit from its version-7.0 packet; step 3 does not
   // hold one, so the value stays; step 2 reads the page.
   auto opened = f.open({{13341, f.bytes().u32(9).bytes()}, {1331, pageSetup(f, 300, 400, 2, 0)}});
@@ -733,7 +731,7 @@ TEST(InDesignDocumentParts, StepsPollCancellationInOrder) {
   EXPECT_EQ(opened->settingsExtras().lineUnits, 9);
   EXPECT_DOUBLE_EQ(opened->dataRec->documentPreference.PageWidth, 300);
 
-  Fixture g(7);
+  SettingsFixture g(7);
   auto stopped = g.open({{13341, g.bytes().u32(9).bytes()}, {1331, pageSetup(g, 300, 400, 2, 0)}});
   stopped->progressPortal = new StopAfter(1);
   EXPECT_EQ(stopped->readDocumentParts(), kVKStatusCancelled);
@@ -745,7 +743,7 @@ TEST(InDesignDocumentParts, StepsPollCancellationInOrder) {
 // Packets whose counts run past their data, and every packet cut short:
 // each read ends with a status and never reads past the data.
 TEST(InDesignDocumentParts, CountsPastTheDataAndCutPackets) {
-  const auto build = [](Fixture &f) {
+  const auto build = [](SettingsFixture &f) {
     const uint32_t huge = 0x7FFFFFFF;
     f.object(10,
              {{52520, f.bytes().u16(1).u16(2).string8("Grid").bytes()}, {52482, gridData(f, 12)}});
@@ -792,19 +790,19 @@ TEST(InDesignDocumentParts, CountsPastTheDataAndCutPackets) {
     return packets;
   };
   {
-    Fixture f;
+    SettingsFixture f;
     auto opened = f.open(build(f));
     EXPECT_EQ(opened->read(), 0);
     ASSERT_NE(opened->dataRec->namedGrids, nullptr);
     EXPECT_EQ(opened->dataRec->namedGrids->count(), 1);
     EXPECT_EQ(opened->strokeStyles()->count(), 2);
   }
-  Fixture sizes;
+  SettingsFixture sizes;
   const IDPackets full = build(sizes);
   for (size_t which = 0; which < full.size(); ++which) {
     for (size_t cut = 0; cut < full[which].second.size(); cut += 3) {
       SCOPED_TRACE(std::to_string(full[which].first) + " cut at " + std::to_string(cut));
-      Fixture f;
+      SettingsFixture f;
       IDPackets packets = build(f);
       packets[which].second.resize(cut);
       auto opened = f.open(packets);

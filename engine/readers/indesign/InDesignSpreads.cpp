@@ -35,24 +35,17 @@ namespace tag = vkInDesignPacket;
 using namespace vkInDesignVersion;
 
 using parts::fittingCount;
+using parts::kCorruptData;
 using parts::readLong;
 using parts::readShort;
+using parts::setBit;
 
 namespace {
 
 constexpr int32_t kCorruptSpreadsList = 16;
-constexpr int32_t kCorruptData = 17;
 // Bit 0 of the spread's kSpreadFlag packet, kept as read.
 constexpr uint32_t kSpreadFlagPacketSet = 1u << 5;
 constexpr uint32_t kSpreadHasPrimaryTextFrame = 1u << 6;
-
-void setFlag(uint32_t *flags, uint32_t bit, bool on) {
-  if (on) {
-    *flags |= bit;
-  } else {
-    *flags &= ~bit;
-  }
-}
 
 // "<text> on Spread #n" (or Master Spread) recorded as a corrupt-data entry.
 void addSpreadError(VKDocument *document, int32_t errorId, const char *text, int32_t number,
@@ -170,7 +163,7 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
   VKSpreadRec &record = spread->record;
   dictionary->setObjectForKey(spread.get(), objectId, 0, 0);
   record.index = static_cast<int32_t>(dictionary->count()) - 1;
-  setFlag(&record.flags, kVKSpreadMaster, master);
+  setBit(&record.flags, kVKSpreadMaster, master);
   const int64_t layerCount =
       context_.dataRec()->layers != nullptr ? context_.dataRec()->layers->count() : 0;
   record.itemLayers = VKRef<VKArray>::adopt(new VKArray(layerCount, 64));
@@ -190,7 +183,7 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
         if (context_.versionCode <= kVersion5) record.ItemTransform = record.transforms[0];
         break;
       case tag::kShortFlag:
-        setFlag(&record.flags, kVKSpreadAllowPageShuffle, data->readUInt16() == 0);
+        setBit(&record.flags, kVKSpreadAllowPageShuffle, data->readUInt16() == 0);
         break;
       case tag::kObjectValue:
         record.secondValue = readLong(data);
@@ -220,13 +213,13 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
         break;
       case tag::kPrimaryTextFrame:
         record.values[0] = readLong(data);
-        setFlag(&record.flags, kSpreadHasPrimaryTextFrame, record.values[0] != 0);
+        setBit(&record.flags, kSpreadHasPrimaryTextFrame, record.values[0] != 0);
         break;
       case tag::kShowMasterItems:
-        setFlag(&record.flags, kVKSpreadShowMasterItems, (data->readUInt16() & 1) != 0);
+        setBit(&record.flags, kVKSpreadShowMasterItems, (data->readUInt16() & 1) != 0);
         break;
       case tag::kSpreadFlag:
-        setFlag(&record.flags, kSpreadFlagPacketSet, (data->readUInt32() & 1) != 0);
+        setBit(&record.flags, kSpreadFlagPacketSet, (data->readUInt32() & 1) != 0);
         break;
       case tag::kSpreadValue:
         data->skip(4);
@@ -258,7 +251,7 @@ VKSpread *IDSpreadReader::readSpread(int32_t listClass, int32_t objectId) {
         readTimingSetting(data, &record.dynamicTarget);
         break;
       case tag::kSpreadHidden:
-        setFlag(&record.flags, kVKSpreadHidden, (data->readUInt16() & 1) != 0);
+        setBit(&record.flags, kVKSpreadHidden, (data->readUInt16() & 1) != 0);
         break;
       default:
         break;

@@ -43,8 +43,8 @@ using ardix::testing::openInDesign;
 
 constexpr int32_t kFrameClass = kVKPageItemClassFrame;
 
-struct Fixture {
-  explicit Fixture(uint32_t major = 8, uint32_t minor = 0) : writer(true, major, minor) {}
+struct SpreadsFixture {
+  explicit SpreadsFixture(uint32_t major = 8, uint32_t minor = 0) : writer(true, major, minor) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets, int32_t classCode = kFrameClass) {
@@ -87,7 +87,7 @@ VKSpread *spreadAt(const VKBinaryDict *spreads, int64_t index) {
 // (22, never read), a content layer (23) of a group (40) of three children
 // of which one (43) is missing, and a guide layer (24).
 TEST(InDesignSpreads, LayersPagesAndItems) {
-  Fixture f;
+  SpreadsFixture f;
   f.object(20, {{1283, f.ids({21, 22, 23, 24}, 2)}, {1390, f.matrix(1, 1, 10, 20)}}, 1281);
   f.object(21, {{770, f.bytes().u32(300).u16(0).bytes()}, {771, f.ids({30}, 2)}}, 1289);
   f.object(23, {{770, f.bytes().u32(300).u16(0).bytes()}, {771, f.ids({40}, 2)}}, 1289);
@@ -141,7 +141,7 @@ TEST(InDesignSpreads, LayersPagesAndItems) {
 // Master spreads come from the objects of their class when the document
 // lists none, step no progress, and a spread without pages is recorded.
 TEST(InDesignSpreads, MastersByClassAndMissingPieces) {
-  Fixture f;
+  SpreadsFixture f;
   f.object(50, {{5122, f.bytes().string8("A").string8("Master").bytes()}, {1283, f.ids({51}, 2)}},
            5121);
   f.object(51, {{771, f.ids({}, 2)}}, 1289);
@@ -168,7 +168,7 @@ TEST(InDesignSpreads, MastersByClassAndMissingPieces) {
 }
 
 TEST(InDesignSpreads, NoListAndNoObjects) {
-  Fixture f;
+  SpreadsFixture f;
   auto opened = f.open();
   ASSERT_EQ(opened->read(), 0);
   const std::vector<IDErrorEntry> errors = errorsOf(opened.document.get());
@@ -180,7 +180,7 @@ TEST(InDesignSpreads, NoListAndNoObjects) {
 // timing placements and the flattener.
 TEST(InDesignSpreads, SpreadSettings) {
   for (const uint32_t major : {5u, 6u}) {
-    Fixture f(major);
+    SpreadsFixture f(major);
     IDBytes timing = f.bytes();
     timing.u32(1).u32(3).u32(1);  // list count, trigger + 1, one group
     timing.u32(2);                // two targets
@@ -228,7 +228,7 @@ TEST(InDesignSpreads, SpreadSettings) {
 // An item that lists itself among its children is read once, with an
 // error, instead of recursing without end.
 TEST(InDesignPageItems, ItemNamingItsAncestor) {
-  Fixture f;
+  SpreadsFixture f;
   f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}}, 1025);
   f.object(41, {{347, f.bytes().u32(0).u32(0).u32(1).u32(40).bytes()}}, 1025);
   auto opened = f.open();
@@ -245,14 +245,14 @@ TEST(InDesignPageItems, PacketEdgeCases) {
   struct Case {
     uint32_t major;
     uint32_t minor;
-    IDPackets (*packets)(const Fixture &);
+    IDPackets (*packets)(const SpreadsFixture &);
     void (*check)(const VKPageItemRec &);
   };
   const Case cases[] = {
       // A 6.0 page with only 337: the master transform follows it; 340 after
       // a page packet gives the page bounds.
       {6, 0,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          return {{337, f.matrix(1, 1, 7, 8)},
                  {1306, f.bounds(1, 2, 3, 4)},
                  {340, f.bounds(0, 0, 50, 60)}};
@@ -265,7 +265,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
        }},
       // A 53-byte 5135 at 7.0: only the applied master.
       {7, 0,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          IDBytes packet = f.bytes();
          packet.u32(77).u16(0);
          for (int at = 0; at < 47; ++at) packet.u8(0x40);
@@ -277,7 +277,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
        }},
       // 41991 at 5.0: only the graphic proxies flag changes.
       {5, 0,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          return {{41991, f.bytes().u16(0).u16(1).bytes()}};
        },
        [](const VKPageItemRec &r) {
@@ -287,7 +287,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
        }},
       // A text path with stored zeros: effect 0, alignments 3 and 2.
       {8, 0,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          return {{45834, f.bytes()
                              .u32(9)
                              .u32(0)
@@ -310,7 +310,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
        }},
       // Layout constraints in one byte; a 12-byte label packet is no label.
       {8, 0,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          return {{139816, {0x21}}, {25092, f.bytes().u32(0).u32(0).u32(1).bytes()}};
        },
        [](const VKPageItemRec &r) {
@@ -321,7 +321,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
       // Master overrides n 3, m 2, k 5: two overrides with the first two
       // master ids; a count past the packet stops at its end.
       {8, 0,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          return {
              {5124, f.bytes().u32(3).u32(2).u32(11).u32(12).u32(5).u32(21).u32(22).u32(23).bytes()},
              {5157, f.bytes().u32(1000).u32(1).u32(2).bytes()}};
@@ -339,7 +339,7 @@ TEST(InDesignPageItems, PacketEdgeCases) {
        }},
   };
   for (const Case &test : cases) {
-    Fixture f(test.major, test.minor);
+    SpreadsFixture f(test.major, test.minor);
     f.object(40, test.packets(f), 1295);
     auto opened = f.open();
     auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
@@ -443,7 +443,7 @@ TEST(InDesignClassify, ShapesOfPaths) {
        kVKPageItemShapeOval,
        true},
   };
-  Fixture f;
+  SpreadsFixture f;
   auto opened = f.open();
   for (const PathCase &test : cases) {
     SCOPED_TRACE(test.name);
@@ -465,7 +465,7 @@ TEST(InDesignClassify, ShapesOfPaths) {
 // two-point path; a picture class makes a picture box; a text path without
 // children is a path item.
 TEST(InDesignClassify, FirstChildClasses) {
-  Fixture f;
+  SpreadsFixture f;
   f.object(41, {{1, {0, 0, 0, 0}}}, 611);
   f.object(42, {{1, {0, 0, 0, 0}}}, 9499);
   f.object(43, {{1, {0, 0, 0, 0}}}, 26169);
@@ -510,12 +510,12 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
   struct Case {
     const char *name;
     uint32_t major;
-    IDPackets (*packets)(const Fixture &);
+    IDPackets (*packets)(const SpreadsFixture &);
     void (*check)(const VKPicBoxRec &);
   };
   const Case cases[] = {
       {"PDF options", 7,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          return {{9499, f.bytes().u32(3).u16(0).u16(1).u32(2).bytes()}};
        },
        [](const VKPicBoxRec &p) {
@@ -524,19 +524,19 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
          EXPECT_EQ(p.layerValues[3], 1);
        }},
       {"PDF page alone", 7,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          return {{9477, f.bytes().u32(2).bytes()}};
        },
        [](const VKPicBoxRec &p) { EXPECT_EQ(p.values[3], 3); }},
       {"26148 out of range", 8,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          IDBytes packet = f.bytes();
          for (int at = 0; at < 19; ++at) packet.u32(0);
          return {{26148, packet.u32(5).bytes()}};
        },
        [](const VKPicBoxRec &p) { EXPECT_EQ(p.layerValues[4], 0); }},
       {"image information", 8,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          IDBytes info = f.bytes();
          info.u32(4);
          auto add = [&](uint16_t kind, const std::vector<uint8_t> &payload,
@@ -566,7 +566,7 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
          EXPECT_EQ(p.imageInfo.colorMode, 3);
        }},
       {"unlinked flash video", 8,
-       [](const Fixture &f) -> IDPackets {
+       [](const SpreadsFixture &f) -> IDPackets {
          return {{5901, f.bytes().u32(50).bytes()}};
        },
        [](const VKPicBoxRec &p) {
@@ -577,7 +577,7 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
-    Fixture f(test.major);
+    SpreadsFixture f(test.major);
     f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}, {1, {0, 0, 0, 0}}});
     IDPackets packets = test.packets(f);
     packets.insert(packets.begin(), {5683, f.bounds(0, 0, 100, 100)});
@@ -638,7 +638,7 @@ TEST(InDesignPreviews, EPSImageConversion) {
   std::vector<uint8_t> samples(50);
   for (size_t index = 0; index < samples.size(); ++index)
     samples[index] = static_cast<uint8_t>(index);
-  Fixture f;
+  SpreadsFixture f;
   f.object(60, {}, 5890);
   f.writer.addObjectInPages(70, 297, epsImage("EPSIMAGE", 10, 2, 8, 3, samples), {});
   f.writer.addObjectInPages(71, 297, epsImage("EPSImage", 10, 2, 1, 1, {0x80, 0x40, 0xFF}), {});
@@ -722,7 +722,7 @@ TEST(InDesignEPSText, StoredBigEndian) {
 
 // Buttons and multi-state objects: behaviours, states, appearance nodes.
 TEST(InDesignInteractive, BehavioursAndStates) {
-  Fixture f;
+  SpreadsFixture f;
   // List of one event with two behaviour objects: Go To URL and Go To Page
   // (stored 3), and a show/hide behaviour without fields.
   f.object(
@@ -774,7 +774,7 @@ TEST(InDesignInteractive, BehavioursAndStates) {
 // plain text and a hyperlink is a hyperlink code that keeps both texts; a
 // graphic whose poster is itself is read once.
 TEST(InDesignInteractive, MediaAndQRCodes) {
-  Fixture f;
+  SpreadsFixture f;
   IDBytes media = f.bytes();
   media.u32(2).u32(81932).u16(1).u32(82175).u16(1);
   media.u32(1);                       // kind word
@@ -813,7 +813,7 @@ TEST(InDesignInteractive, MediaAndQRCodes) {
 // A generated image: its link names the asset in capitals and has no local
 // file.
 TEST(InDesignPlacedGraphics, GeneratedImageLink) {
-  Fixture f;
+  SpreadsFixture f;
   const std::string uri = "GENAI://ASSETS/TEXT2IMAGE?ID=42abc";
   IDBytes resource = f.bytes();
   resource.u8(0).u32(static_cast<uint32_t>(uri.size())).text(uri).u32(0).u32(0).u32(0).u32(0);
@@ -843,7 +843,7 @@ TEST(InDesignPlacedGraphics, GeneratedImageLink) {
 // A guide item keeps its guide record under the guide class; an
 // appearance node holds its items one level deep.
 TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
-  Fixture f;
+  SpreadsFixture f;
   f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
   f.object(41, {{340, f.bounds(0, 0, 10, 10)}});
   IDBytes guide = f.bytes();

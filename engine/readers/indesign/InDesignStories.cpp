@@ -23,6 +23,7 @@
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 #include "engine/readers/indesign/InDesignStrands.h"
 
 namespace vkReader {
@@ -31,6 +32,7 @@ namespace tag = vkInDesignPacket;
 
 using namespace vkInDesignVersion;
 
+using parts::kCorruptData;
 using strands::remaining;
 using strands::RunStep;
 using strands::StrandStop;
@@ -41,7 +43,6 @@ namespace {
 constexpr int32_t kNoStoryList = 4;
 constexpr int32_t kNoTextPieces = 5;
 constexpr int32_t kNoAttributePieces = 6;
-constexpr int32_t kCorruptData = 17;
 // A story's text never grows past this many units.
 constexpr int64_t kMaxStoryUnits = int64_t{64} << 20;
 constexpr int32_t kMaxXMLStories = 64;

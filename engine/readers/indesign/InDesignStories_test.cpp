@@ -39,8 +39,8 @@ struct Run {
   std::vector<uint8_t> payload;
 };
 
-struct Fixture {
-  explicit Fixture(uint32_t major = 8) : writer(true, major, 0) {}
+struct StoriesFixture {
+  explicit StoriesFixture(uint32_t major = 8) : writer(true, major, 0) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets) {
@@ -130,7 +130,7 @@ TEST(InDesignStoryText, SpecialCharactersSubRunsAndStops) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    StoriesFixture f;
     f.strand(20, {{c.characters, c.payload}});
     f.story(10, 20);
     OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
@@ -152,7 +152,7 @@ TEST(InDesignStoryText, SpecialCharactersSubRunsAndStops) {
 }
 
 TEST(InDesignStoryText, ZeroCountAndCutRunsKeepTheUnitsBefore) {
-  Fixture f;
+  StoriesFixture f;
   // A run of 2, then a run whose count is 0: the text stops there.
   f.strand(20, {{2, {0x02, 0x00, 0x61, 0x62}}, {0, {0x01, 0x00, 0x63}}});
   // A run announcing more bytes than the piece holds.
@@ -183,7 +183,7 @@ TEST(InDesignStoryText, ZeroCountAndCutRunsKeepTheUnitsBefore) {
 }
 
 TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
-  Fixture f;
+  StoriesFixture f;
   std::vector<uint8_t> text = {0x0E, 0x00};
   for (int index = 0; index < 14; ++index) text.push_back(static_cast<uint8_t>('a' + index));
   f.strand(20, {{14, text}});
@@ -250,7 +250,7 @@ TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
 }
 
 TEST(InDesignStories, WithoutAListPacketNoXMLStoriesAreRead) {
-  Fixture f;
+  StoriesFixture f;
   f.strand(20, {{1, {0x01, 0x00, 0x61}}});
   f.writer.addObjectInPages(
       10, 513,
@@ -269,7 +269,7 @@ TEST(InDesignStories, WithoutAListPacketNoXMLStoriesAreRead) {
 // A story threaded through a three-column frame (parcels P1 to P3) and a
 // second frame from P4.
 TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
-  Fixture f;
+  StoriesFixture f;
   std::vector<uint8_t> text = {0x0C, 0x00};
   for (int index = 0; index < 12; ++index) text.push_back(static_cast<uint8_t>('a' + index));
   f.strand(20, {{12, text}});
@@ -332,7 +332,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
 
 // An anchored-object strand run: n characters, then the object at its last
 // character (class 0: no entry).
-::Run anchorRun(const Fixture &f, uint32_t characters, uint32_t classCode = 0,
+::Run anchorRun(const StoriesFixture &f, uint32_t characters, uint32_t classCode = 0,
                 uint32_t objectId = 0) {
   IDBytes payload = f.bytes();
   if (classCode == 0) {
@@ -344,7 +344,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
 }
 
 // An owner-range run.
-::Run ownerRun(const Fixture &f, uint32_t characters, uint32_t owner, uint16_t kind) {
+::Run ownerRun(const StoriesFixture &f, uint32_t characters, uint32_t owner, uint16_t kind) {
   return {characters, f.bytes().u32(owner).u16(kind).bytes()};
 }
 
@@ -360,7 +360,7 @@ std::vector<uint8_t> eightBitText(const std::vector<uint8_t> &units) {
 TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
   for (const uint32_t major : {8u, 12u}) {
     SCOPED_TRACE(major);
-    Fixture f(major);
+    StoriesFixture f(major);
     // a a a FN b FN c TABLE d, then the first footnote's text "n"
     f.strand(20, {{10, eightBitText({'a', 'a', 'a', 0x04, 'b', 0x04, 'c', 0x16, 'd', 'n'})}});
     f.strand(22, {anchorRun(f, 4, 591, 300), anchorRun(f, 2, 591, 301), anchorRun(f, 2, 46673, 400),
@@ -422,7 +422,7 @@ TEST(InDesignStoryAnchors, FootnotesTablesAndSkippedEntries) {
 }
 
 TEST(InDesignStoryAnchors, EndnotesAndMissingObjects) {
-  Fixture f;
+  StoriesFixture f;
   std::vector<uint8_t> text(12, 0x05);
   f.strand(20, {{12, eightBitText(text)}});
   std::vector<::Run> anchors;
@@ -453,7 +453,7 @@ TEST(InDesignStoryAnchors, EndnotesAndMissingObjects) {
 // a text variable instance is made only for a name the document defines,
 // and one of an unknown name leaves its marker without a kind.
 TEST(InDesignStoryAnchors, FootnotePositionAndTextVariableNames) {
-  Fixture f;
+  StoriesFixture f;
   std::vector<uint8_t> text(100, 'a');
   text.insert(text.end(), 11, 'b');
   text.insert(text.end(), 3, 0x04);
@@ -506,8 +506,8 @@ void attributeGroup(IDBytes *bytes, uint32_t classCode, const std::vector<uint8_
 }
 
 // A row or column group: repeat count and one attribute group of a double.
-void sizeGroup(const Fixture &f, IDBytes *bytes, uint32_t repeat, uint32_t classCode, double value,
-               size_t trailer) {
+void sizeGroup(const StoriesFixture &f, IDBytes *bytes, uint32_t repeat, uint32_t classCode,
+               double value, size_t trailer) {
   bytes->u32(repeat).u16(0).u16(1);
   attributeGroup(bytes, classCode, f.bytes().real(value).bytes());
   bytes->raw(std::vector<uint8_t>(trailer, 0));
@@ -515,7 +515,7 @@ void sizeGroup(const Fixture &f, IDBytes *bytes, uint32_t repeat, uint32_t class
 
 // Cell entries: one sized by its 46741 property, a covered one, one with a
 // short 46741 property.
-void sizedCell(const Fixture &f, IDBytes *bytes, double width, double height) {
+void sizedCell(const StoriesFixture &f, IDBytes *bytes, double width, double height) {
   const std::vector<uint8_t> size =
       f.bytes().u32(0).u32(0).u32(0).real(10).real(10).real(10 + width).real(10 + height).bytes();
   bytes->u32(1)
@@ -530,7 +530,7 @@ void shortCell(IDBytes *bytes) { bytes->u32(1).u16(16).u16(1).u32(46741).u16(8).
 
 // The objects of one table: anchor 400 names table 500, whose cell strand
 // is 600 with its piece 601 holding one run.
-void addTable(Fixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGroups,
+void addTable(StoriesFixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGroups,
               const IDBytes &columnGroups, const IDBytes &run, uint32_t footer = 0,
               int32_t base = 0, IDPackets more = {}) {
   f.object(400 + base, {{46717, f.bytes().u32(static_cast<uint32_t>(500 + base)).bytes()}});
@@ -554,7 +554,7 @@ void addTable(Fixture &f, uint32_t rows, uint32_t columns, const IDBytes &rowGro
 
 // A story whose only anchored object is the table at position 0, with
 // owner ranges of the given lengths owned by the table after its marker.
-OpenedInDesign openTableStory(Fixture &f, const std::vector<uint32_t> &cellTexts) {
+OpenedInDesign openTableStory(StoriesFixture &f, const std::vector<uint32_t> &cellTexts) {
   std::vector<uint8_t> text = {0x16};
   std::vector<::Run> owners = {ownerRun(f, 1, 10, 0)};
   uint16_t kind = 11;
@@ -582,7 +582,7 @@ const VKTable *onlyTable(const OpenedInDesign &opened) {
 // (taken from the cells); a cell 100 wide over a covered neighbour spans
 // two columns; every text cell takes the next range the table owns.
 TEST(InDesignTables, SizesSpansAndCellTexts) {
-  Fixture f;
+  StoriesFixture f;
   IDBytes rowGroups = f.bytes();
   rowGroups.u32(1);
   sizeGroup(f, &rowGroups, 3, 46604, 20, 6);
@@ -652,7 +652,7 @@ TEST(InDesignTables, SizesSpansAndCellTexts) {
 // A short size entry takes the size of the cell above, and covers a cell
 // of the first row.
 TEST(InDesignTables, ShortSizeEntries) {
-  Fixture f;
+  StoriesFixture f;
   IDBytes rowGroups = f.bytes();
   rowGroups.u32(0);
   IDBytes columnGroups = f.bytes();
@@ -683,7 +683,7 @@ TEST(InDesignTables, ShortSizeEntries) {
 TEST(InDesignTables, OversizedTablesMakeNoCells) {
   for (const auto &[rows, columns] : std::vector<std::pair<uint32_t, uint32_t>>{
            {10001, 1}, {1, 10001}, {1001, 1000}, {0x80000000u, 2}, {65536, 65536}}) {
-    Fixture f;
+    StoriesFixture f;
     IDBytes empty = f.bytes();
     empty.u32(0);
     addTable(f, rows, columns, empty, empty, f.bytes().u32(0).u32(0).u32(0).u32(0));
@@ -700,7 +700,7 @@ TEST(InDesignTables, OversizedTablesMakeNoCells) {
 // longer than its header), the change-tracking switches (tracking stays
 // off).
 TEST(InDesignStories, DirectionMetadataAndTrackingPackets) {
-  Fixture f;
+  StoriesFixture f;
   f.strand(20, {{1, eightBitText({'a'})}});
   f.story(10, 20, 0, 0, 0, 0, 0,
           {{331670, f.bytes().u16(1).bytes()},
@@ -727,7 +727,7 @@ TEST(InDesignStories, DirectionMetadataAndTrackingPackets) {
 TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
   for (const uint32_t major : {12u, 15u}) {
     SCOPED_TRACE(major);
-    Fixture f(major);
+    StoriesFixture f(major);
     f.object(50, {{10292, f.bytes().u16(1).real(6).u16(2).real(12).u32(77).bytes()},
                   {140870, f.bytes()
                                .u16(1)
@@ -761,7 +761,7 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
 // From version 14 on, a PDF comment's text destination marks the marker at
 // its start with kind 10 and its own range.
 TEST(InDesignStoryAnchors, CommentDestinationsMarkTheirStart) {
-  Fixture f(14);
+  StoriesFixture f(14);
   f.strand(20, {{4, eightBitText({'a', 0x04, 'b', 'c'})}});
   f.story(10, 20);
   OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
@@ -786,7 +786,7 @@ TEST(InDesignStoryAnchors, CommentDestinationsMarkTheirStart) {
 TEST(InDesignTables, FooterRowsFromVersionFour) {
   for (const auto &[major, body] : std::vector<std::pair<uint32_t, int32_t>>{{3, 2}, {8, 1}}) {
     SCOPED_TRACE(major);
-    Fixture f(major);
+    StoriesFixture f(major);
     IDBytes empty = f.bytes();
     empty.u32(0);
     addTable(f, 3, 1, empty, empty, f.bytes().u32(0).u32(0).u32(0).u32(0), 1);
@@ -804,7 +804,7 @@ TEST(InDesignTables, FooterRowsFromVersionFour) {
 TEST(InDesignTables, ContinuationEntriesOfStoriesWithSeveralTables) {
   for (const int tables : {1, 2}) {
     SCOPED_TRACE(tables);
-    Fixture f;
+    StoriesFixture f;
     IDBytes empty = f.bytes();
     empty.u32(0);
     IDBytes entries = f.bytes();
@@ -838,7 +838,7 @@ TEST(InDesignTables, ContinuationEntriesOfStoriesWithSeveralTables) {
 // An anchored group: its items in a box under the per-story counter, each
 // anchored and given the group's anchored-object settings.
 TEST(InDesignStoryAnchors, AnchoredGroupsKeepTheirItems) {
-  Fixture f;
+  StoriesFixture f;
   f.strand(20, {{2, {0x02, 0x80, 0xFC, 0xFF, 0x61, 0x00}}});
   f.strand(22, {anchorRun(f, 1, 610, 300), anchorRun(f, 1)});
   f.story(10, 20, 0, 0, 0, 0, 22);
@@ -865,7 +865,7 @@ TEST(InDesignStoryAnchors, AnchoredGroupsKeepTheirItems) {
 // Counts from a damaged cell strand never address cells outside the grid
 // nor read past the run.
 TEST(InDesignTables, DamagedCellStrandsStayInTheGrid) {
-  Fixture base;
+  StoriesFixture base;
   const std::vector<IDBytes> runs = {
       base.bytes().u32(0xFFFFFFFF).u32(5).u16(0),
       base.bytes().u32(1).u32(0x7FFFFFFF).u32(0).u32(0x7FFFFFFF).u16(0).u32(0).u32(0),
@@ -876,7 +876,7 @@ TEST(InDesignTables, DamagedCellStrandsStayInTheGrid) {
   };
   for (size_t index = 0; index < runs.size(); ++index) {
     SCOPED_TRACE(index);
-    Fixture f;
+    StoriesFixture f;
     IDBytes empty = f.bytes();
     empty.u32(0);
     addTable(f, 2, 2, empty, empty, runs[index]);
@@ -920,7 +920,7 @@ TEST(InDesignStories, MarkersAtAPosition) {
 }
 
 TEST(InDesignStories, HyperlinkBoundariesAmongMarkers) {
-  Fixture f;
+  StoriesFixture f;
   f.strand(20, {{4, {0x01, 0x80, 0xFF, 0xFE, 0x02, 0x00, 0x04, 0x61, 0x01, 0x80, 0xFF, 0xFE}}});
   f.story(10, 20, 0, 0, 0, 0, 0, {{140833, f.bytes().u32(0).u32(0).u32(1).u32(300).bytes()}});
   f.object(300, {{140826, f.bytes().u32(9).bytes()}, {140823, f.bytes().u32(301).bytes()}});
@@ -950,7 +950,7 @@ TEST(InDesignStories, HyperlinkBoundariesAmongMarkers) {
 // An index mark is copied into the page reference of its topic that names
 // it.
 TEST(InDesignStoryAnchors, IndexMarksReachTheirTopicsPageReferences) {
-  Fixture f;
+  StoriesFixture f;
   f.strand(20, {{3, eightBitText({'a', 'b', 'c'})}});
   f.strand(22, {anchorRun(f, 2, 77830, 300), anchorRun(f, 1)});
   f.story(10, 20, 0, 0, 0, 0, 22);
@@ -983,7 +983,7 @@ TEST(InDesignStoryAnchors, IndexMarksReachTheirTopicsPageReferences) {
 // Run counts are unsigned 16-bit values: a piece of 32,769 runs keeps them
 // all.
 TEST(InDesignStoryText, RunCountsAboveSignedRange) {
-  Fixture f;
+  StoriesFixture f;
   constexpr uint32_t kRuns = 0x8001;
   IDBytes piece = f.bytes();
   piece.u32(0).u32(0).u16(static_cast<uint16_t>(kRuns));
@@ -1000,7 +1000,7 @@ TEST(InDesignStoryText, RunCountsAboveSignedRange) {
   EXPECT_EQ(storyOf(opened, 10)->record.textLength, static_cast<int32_t>(kRuns));
 }
 
-std::string text(const VKObject *object) {
+std::string objectText(const VKObject *object) {
   const auto *string = dynamic_cast<const VKString *>(object);
   return string != nullptr ? std::string(string->cString()) : std::string("<none>");
 }
@@ -1009,7 +1009,7 @@ std::string text(const VKObject *object) {
 // object holds the Word/RTF values (16, with gaps) and the Excel values; the
 // style mappings sit in the story object; a count beyond the data is cut.
 TEST(InDesignStories, ImportOptionsOfLinkedStories) {
-  Fixture f;
+  StoriesFixture f;
   f.strand(20, {{1, eightBitText({'a'})}});
   IDBytes word = f.bytes();
   word.u32(1).u32(2).u32(0xEEEEEEEE).u32(0xEEEEEEEE);
@@ -1051,17 +1051,17 @@ TEST(InDesignStories, ImportOptionsOfLinkedStories) {
   ASSERT_NE(maps, nullptr);
   ASSERT_EQ(maps->count(), 1);
   const auto *map = static_cast<VKMSWordRTFStyleMap *>(maps->objectAtIndex(0));
-  EXPECT_EQ(text(map->record.importedStyle.get()), "Heading 1");
-  EXPECT_EQ(text(map->record.documentStyle.get()), "Title");
+  EXPECT_EQ(objectText(map->record.importedStyle.get()), "Heading 1");
+  EXPECT_EQ(objectText(map->record.documentStyle.get()), "Title");
 
   auto *excelOptions =
       dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
   ASSERT_NE(excelOptions, nullptr);
   for (int index = 0; index < 7; ++index)
     EXPECT_EQ(excelOptions->record.values[index], 21 + index) << index;
-  EXPECT_EQ(text(excelOptions->record.members[0].get()), "Sheet1");
-  EXPECT_EQ(text(excelOptions->record.members[1].get()), "A1:B2");
-  EXPECT_EQ(text(excelOptions->record.members[2].get()), "x");
+  EXPECT_EQ(objectText(excelOptions->record.members[0].get()), "Sheet1");
+  EXPECT_EQ(objectText(excelOptions->record.members[1].get()), "A1:B2");
+  EXPECT_EQ(objectText(excelOptions->record.members[2].get()), "x");
 
   ASSERT_NE(storyOf(opened, 11), nullptr);
   EXPECT_FALSE(storyOf(opened, 11)->record.wordRTFImportPreferences);
@@ -1079,7 +1079,7 @@ TEST(InDesignStories, StoriesTakeTheLinkedStoryOptions) {
   for (const Case &test : {Case{8, true, 0x01 | 0x02 | 0x08 | 0x10 | 0x20},
                            Case{7, true, 0x01 | 0x02 | 0x08}, Case{8, false, 0}}) {
     SCOPED_TRACE(testing::Message() << test.major << " " << test.withPacket);
-    Fixture f(test.major);
+    StoriesFixture f(test.major);
     f.strand(20, {{1, eightBitText({'a'})}});
     f.story(10, 20);
     IDPackets resources;
@@ -1104,7 +1104,7 @@ TEST(InDesignTextChains, VerticalOptionsByVersion) {
   };
   for (const Case &test : {Case{6, false, 0, 4}, Case{7, true, 0, -1}, Case{8, true, 2, 7}}) {
     SCOPED_TRACE(test.major);
-    Fixture f(test.major);
+    StoriesFixture f(test.major);
     IDBytes vertical = f.bytes();
     vertical.u16(1).u16(2).real(3).real(4).u16(1);
     vertical.u16(2).u16(7).u16(1).real(50).u16(0).real(60).u16(1);
@@ -1140,7 +1140,7 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
                                    {{{14128, 0}, {52510, 1}}, false, true}};
   for (const Case &test : cases) {
     SCOPED_TRACE(test.packets.size());
-    Fixture f;
+    StoriesFixture f;
     IDPackets packets = {{1, {0, 0, 0, 0}}};
     for (const auto &[tag, value] : test.packets)
       packets.push_back({tag, f.bytes().u16(value).bytes()});

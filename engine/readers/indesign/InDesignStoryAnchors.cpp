@@ -72,7 +72,8 @@ VKArray *madeList(VKRef<VKArray> *slot, int64_t capacity, int64_t growStep) {
 }
 
 using parts::readLong;
-int32_t readShort(VKData *data) { return static_cast<int16_t>(data->readUInt16()); }
+// A 16-bit value sign-extended.
+int32_t readSignedShort(VKData *data) { return static_cast<int16_t>(data->readUInt16()); }
 
 uint64_t readWide(VKData *data) {
   const uint64_t high = data->readUInt32();
@@ -290,7 +291,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       fields.UserName = VKRef<VKString>::adopt(objects_.readString(data));
       fields.CreationDate = readWide(data);
       fields.ModificationDate = readWide(data);
-      fields.Collapsed = readShort(data);
+      fields.Collapsed = readSignedShort(data);
       anchor.markerId = notes;
       setMarkerKind(story, position, kMarkerNote, objectId, &anchor.first, &anchor.end);
       ++notes;
@@ -352,13 +353,13 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       setMarkerKind(story, position, kMarkerIndexMark, objectId, &anchor.first, &anchor.end);
       IDPacket *topic = InDesignFileMgr::packetOfObject(object.get(), tag::kIndexMarkTopic);
       if (objects_.hasPacketData(topic)) {
-        anchor.values[0] = readShort(topic->data.get());
+        anchor.values[0] = readSignedShort(topic->data.get());
         fields.topic = readLong(topic->data.get());
       }
       IDPacket *more = InDesignFileMgr::packetOfObject(object.get(), tag::kIndexMarkValues);
       if (objects_.hasPacketData(more)) {
         VKData *data = more->data.get();
-        anchor.values[1] = readShort(data);
+        anchor.values[1] = readSignedShort(data);
         for (int slot = 2; slot < 8; ++slot) anchor.values[slot] = readLong(data);
       }
       linkIndexMark(mark.get());
@@ -386,7 +387,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
       [&](VKData *data, int32_t characters, int64_t runEnd) {
         total += characters;
         if (runEnd - data->position() < 2 || remaining(data) < 2) return RunStep::kNext;
-        const int32_t flag = readShort(data);
+        const int32_t flag = readSignedShort(data);
         if (flag == 0 || remaining(data) < 8) return RunStep::kNext;
         const int32_t classCode = readLong(data);
         const int32_t objectId = readLong(data);

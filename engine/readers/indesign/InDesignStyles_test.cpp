@@ -23,8 +23,8 @@ using ardix::testing::objectData;
 using ardix::testing::OpenedInDesign;
 using ardix::testing::openInDesign;
 
-struct Fixture {
-  explicit Fixture(uint32_t major) : writer(true, major, 0) {}
+struct StylesFixture {
+  explicit StylesFixture(uint32_t major) : writer(true, major, 0) {}
 
   IDBytes bytes() const { return writer.bytesInOrder(); }
   void object(int32_t id, const IDPackets &packets) {
@@ -72,7 +72,7 @@ std::string nameOf(const VKStyle *style) {
 VKStylesGroup *group(VKObject *field) { return static_cast<VKStylesGroup *>(field); }
 
 TEST(InDesignStyles, ParagraphListHeadersBasicAndNestedLists) {
-  Fixture f(12);
+  StylesFixture f(12);
   f.object(10, {{560, f.header("[No paragraph style]")}});
   f.object(11, {{560, f.header("NormalParagraphStyle", 10)}});
   f.object(12, {{560, f.header("Heading", 11, 13)}, {575, {}}});
@@ -110,7 +110,7 @@ TEST(InDesignStyles, ParagraphListHeadersBasicAndNestedLists) {
 }
 
 TEST(InDesignStyles, ObjectListOfFortyBytesAndEnabledCategories) {
-  Fixture f(12);
+  StylesFixture f(12);
   for (int32_t id : {30, 32, 33, 34, 35, 36})
     f.object(id, {{112903, f.objectHeader("O" + std::to_string(id))}});
   f.object(31, {{112903, f.objectHeader("[Normal Text Frame]")},
@@ -141,7 +141,7 @@ TEST(InDesignStyles, OldListPositionNamesTheAppliedStyle) {
   };
   for (const Case &c : {Case{1, 42}, Case{5, 0}, Case{0xFFFFFFFF, 40}}) {
     SCOPED_TRACE(static_cast<int32_t>(c.position));
-    Fixture f(4);
+    StylesFixture f(4);
     for (int32_t id : {40, 41, 42}) {
       f.object(id, {{560, f.bytes()
                               .u32(0)
@@ -169,7 +169,7 @@ TEST(InDesignStyles, OldListPositionNamesTheAppliedStyle) {
 }
 
 TEST(InDesignStyles, VersionThreeGetsDefaultGroupsAndMissingListsAreReported) {
-  Fixture f(3);
+  StylesFixture f(3);
   OpenedInDesign opened = f.open({});
   opened->styles().readTableStyles();
   opened->styles().readCellStyles();
@@ -181,7 +181,7 @@ TEST(InDesignStyles, VersionThreeGetsDefaultGroupsAndMissingListsAreReported) {
 
   // A paragraph list holding only its applied id is an empty list, not a
   // missing one.
-  Fixture g(12);
+  StylesFixture g(12);
   OpenedInDesign missing = g.open({{10452, g.ids({5})}});
   missing->styles().readCharacterStyles();
   missing->styles().readCellStyles();
@@ -201,7 +201,7 @@ TEST(InDesignStyles, VersionThreeGetsDefaultGroupsAndMissingListsAreReported) {
 // TOC styles: options by version, entries naming styles read before, the
 // generated text stories and the default style after the list.
 TEST(InDesignStyles, TOCStylesWithEntriesAndTextStories) {
-  Fixture f(12);
+  StylesFixture f(12);
   f.object(10, {{560, f.header("[No paragraph style]")}});
   f.object(12, {{560, f.header("Heading", 10)}});
   f.object(14, {{560, f.header("TOC title", 10)}});

@@ -20,10 +20,14 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDSwatchReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
 namespace tag = vkInDesignPacket;
+
+using parts::bytesLeft;
+using parts::fittingCount;
 
 namespace {
 
@@ -37,14 +41,6 @@ constexpr uint32_t kNamedProcessYellow = 0x20;
 constexpr uint32_t kGradientKindChanged = 0x8000;
 
 constexpr int32_t kMixedInkModel = 3;
-
-int64_t bytesLeft(const VKData *data) { return data->length() - data->position(); }
-
-// A count read from the data, cut to the elements of size bytes left after
-// it (the count is read before the bytes left are taken).
-int64_t fitting(const VKData *data, int64_t count, int64_t size) {
-  return std::clamp<int64_t>(count, 0, bytesLeft(data) / size);
-}
 
 // The mixed-ink entry at position index, created (owner = the swatch, ink -1)
 // as needed.
@@ -141,7 +137,7 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         if (data->length() < 9) break;
         data->skip(4);
         const int64_t stored = data->readUInt32();
-        const int64_t count = fitting(data, stored, 4);
+        const int64_t count = fittingCount(data, stored, 4);
         if (stored == 1) {
           record.flags |= kVKColorRecordSpotInkAlias;
           record.swatchKind = 2;
@@ -206,7 +202,7 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         record.Name = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case tag::kGradientStops: {
-        const int64_t count = fitting(data, data->readUInt16(), 20);
+        const int64_t count = fittingCount(data, data->readUInt16(), 20);
         std::vector<int32_t> colours(static_cast<size_t>(count));
         std::vector<double> locations(static_cast<size_t>(count)),
             midpoints(static_cast<size_t>(count));
@@ -533,7 +529,7 @@ void IDSwatchReader::readColorProfiles() {
   if (!objects_.hasPacketData(list)) return;
   VKData *data = list->data.get();
   data->skip(2);
-  const int64_t count = fitting(data, data->readUInt32(), 4);
+  const int64_t count = fittingCount(data, data->readUInt32(), 4);
   colorProfiles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 4));
   for (int64_t index = 0; index < count; ++index) {
     const auto id = static_cast<int32_t>(data->readUInt32());

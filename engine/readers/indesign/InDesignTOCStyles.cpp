@@ -28,8 +28,7 @@ using parts::bytesLeft;
 using parts::fittingCount;
 using parts::readFlag;
 using parts::readLong;
-
-int32_t readShort(VKData *data) { return data->readUInt16(); }
+using parts::readShort;
 
 // A copy of the name of the style with this id in the group; null when
 // there is none.

@@ -22,6 +22,8 @@
 #include "engine/readers/indesign/IDPageItemReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
+#include "engine/readers/indesign/InDesignStrands.h"
 
 namespace vkReader {
 
@@ -29,17 +31,9 @@ namespace tag = vkInDesignPacket;
 
 using namespace vkInDesignVersion;
 
-namespace {
-
-int64_t remaining(const VKData *data) { return data->length() - data->position(); }
-
-bool flag(VKData *data) { return (data->readUInt16() & 1) != 0; }
-
-void setFlag(uint32_t *flags, uint32_t bit, bool on) {
-  *flags = on ? (*flags | bit) : (*flags & ~bit);
-}
-
-}  // namespace
+using parts::readFlag;
+using parts::setBit;
+using strands::remaining;
 
 void IDStoryReader::readTextChain(VKStory *story, int32_t chainId) {
   IDStoryExtras &extras = storyExtras_[story->record.Self];
@@ -103,14 +97,14 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     VKData *data = packet->data.get();
     options.TextColumnCount = static_cast<int32_t>(data->readUInt32());
     options.TextColumnGutter = data->readDouble();
-    setFlag(&options.flags, kVKTextFrameUseFixedColumnWidth, flag(data));
+    setBit(&options.flags, kVKTextFrameUseFixedColumnWidth, readFlag(data));
     options.TextColumnFixedWidth = data->readDouble();
     if (context_.versionCode >= kVersion8) {
       data->skip(8);
-      setFlag(&options.flags, kVKTextFrameUseFlexibleColumnWidth, flag(data));
+      setBit(&options.flags, kVKTextFrameUseFlexibleColumnWidth, readFlag(data));
       options.TextColumnMaxWidth = data->readDouble();
     } else {
-      setFlag(&options.flags, kVKTextFrameUseFlexibleColumnWidth, false);
+      setBit(&options.flags, kVKTextFrameUseFlexibleColumnWidth, false);
       options.TextColumnMaxWidth = 0;
     }
     columnCount = std::clamp(options.TextColumnCount, 1, 40);
@@ -124,17 +118,17 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     options.VerticalThreshold = data->readDouble();
     options.MinimumFirstBaselineOffset = data->readDouble();
     const bool balance = context_.versionCode >= kVersion7 && data->length() >= 22;
-    setFlag(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && flag(data));
+    setBit(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && readFlag(data));
     if (balance) options.flags |= kVKTextFrameAutoSizingGiven;
     if (!balance) options.AutoSizingReferencePoint = 4;
     if (context_.versionCode >= kVersion8 && data->length() >= 48) {
       options.AutoSizingType = data->readUInt16();
       options.AutoSizingReferencePoint = data->readUInt16();
-      setFlag(&options.flags, kVKTextFrameUseMinimumHeightForAutoSizing, flag(data));
+      setBit(&options.flags, kVKTextFrameUseMinimumHeightForAutoSizing, readFlag(data));
       options.MinimumHeightForAutoSizing = data->readDouble();
-      setFlag(&options.flags, kVKTextFrameUseMinimumWidthForAutoSizing, flag(data));
+      setBit(&options.flags, kVKTextFrameUseMinimumWidthForAutoSizing, readFlag(data));
       options.MinimumWidthForAutoSizing = data->readDouble();
-      setFlag(&options.flags, kVKTextFrameUseNoLineBreaksForAutoSizing, flag(data));
+      setBit(&options.flags, kVKTextFrameUseNoLineBreaksForAutoSizing, readFlag(data));
       options.flags |= kVKTextFrameAutoSizingGiven;
     }
   }
@@ -152,8 +146,8 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
   }
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kIgnoreWrap);
-    setFlag(&options.flags, kVKTextFrameIgnoreWrap,
-            objects_.hasPacketData(packet) && flag(packet->data.get()));
+    setBit(&options.flags, kVKTextFrameIgnoreWrap,
+           objects_.hasPacketData(packet) && readFlag(packet->data.get()));
   }
   if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kFootnoteOptions);
       objects_.hasPacketData(packet)) {
@@ -165,7 +159,7 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
   }
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kCjkShowCharacterCount);
-    const bool on = !objects_.hasPacketData(packet) || flag(packet->data.get());
+    const bool on = !objects_.hasPacketData(packet) || readFlag(packet->data.get());
     record.flagByte = static_cast<uint8_t>(on ? (record.flagByte | kVKPageItemColumnOptionFlag)
                                               : (record.flagByte & ~kVKPageItemColumnOptionFlag));
   }

@@ -24,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string narrow(const PubText *text) {
+// The text's units as ASCII, "?" for any other.
+std::string asciiOf(const PubText *text) {
   std::string out;
   for (int64_t i = 0; text != nullptr && i < text->length(); ++i)
     out.push_back(text->units()[i] < 128 ? static_cast<char>(text->units()[i]) : '?');
@@ -56,7 +57,7 @@ TEST(MSPubReaderTextCorpus, TableCellsTakeTheirTexts) {
       for (int32_t c = 0; c < table->columns(); ++c)
         if (MSP_VKTableCell *cell = table->cellAt(c, r);
             cell != nullptr && cell->text()->length() > 0)
-          texts.push_back(narrow(cell->text()));
+          texts.push_back(asciiOf(cell->text()));
   }
   // pub2raw's cells, row by row.
   const std::vector<std::string> expected = {"a b c", "d",   "e f k l q r", "g m", "h",   "i o u",
@@ -71,7 +72,7 @@ TEST(MSPubReaderTextCorpus, StoryRunsCarryTheirFormatting) {
   ASSERT_EQ(reader->delegate()->textStoryCount(), 1);
   auto *story = dynamic_cast<MSP_VKTextStory *>(reader->delegate()->textStoryAt(0));
   ASSERT_NE(story, nullptr);
-  const std::string text = narrow(story->text16());
+  const std::string text = asciiOf(story->text16());
   // Sizes and switches of pub2raw's spans, found by their text.
   struct Span {
     const char *text;

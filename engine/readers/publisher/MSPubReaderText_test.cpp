@@ -23,7 +23,7 @@
 namespace {
 
 using ardix::testing::Bytes;
-using ardix::testing::QuillChunk;
+using ardix::testing::QuillChunkSpec;
 
 std::string narrow(const PubText *text) {
   std::string out;
@@ -65,7 +65,7 @@ struct Parser {
   MSP_ReaderDelegate *delegate = new MSP_ReaderDelegate(nullptr);
   VKData *quill = nullptr;
 
-  explicit Parser(const std::vector<QuillChunk> &chunks) {
+  explicit Parser(const std::vector<QuillChunkSpec> &chunks) {
     quill = ardix::testing::memoryData(ardix::testing::quillBytes(chunks));
     reader->setDelegate(delegate);
     reader->setQuillStream(quill);
@@ -302,10 +302,10 @@ TEST(MSPubReaderText, StyleSheetBlocksReadTheirOwnProperties) {
 struct TextFixture {
   std::u16string text;
   std::vector<uint32_t> storyLengths;
-  std::vector<QuillChunk> runs;  // FDPP and FDPC chunks
-  std::vector<QuillChunk> extra;
+  std::vector<QuillChunkSpec> runs;  // FDPP and FDPC chunks
+  std::vector<QuillChunkSpec> extra;
 
-  std::vector<QuillChunk> chunks() const {
+  std::vector<QuillChunkSpec> chunks() const {
     Bytes lengths;
     lengths.u32(static_cast<uint32_t>(storyLengths.size())).u32(0).u32(0);
     Bytes keys;
@@ -314,7 +314,7 @@ struct TextFixture {
       lengths.u32(storyLengths[i]);
       keys.u32(static_cast<uint32_t>(i + 1));
     }
-    std::vector<QuillChunk> all = {
+    std::vector<QuillChunkSpec> all = {
         {"TEXT", 0, utf16(text)}, {"STRS", 0, lengths}, {"SYID", 0, keys}};
     all.insert(all.end(), runs.begin(), runs.end());
     all.insert(all.end(), extra.begin(), extra.end());

@@ -23,9 +23,7 @@ using quarktest::put32;
 using quarktest::record;
 using quarktest::RecordProject;
 
-void append(std::vector<uint8_t> *bytes, const std::vector<uint8_t> &more) {
-  bytes->insert(bytes->end(), more.begin(), more.end());
-}
+using quarktest::append;
 
 const VKTabStopRec *stopsOf(const RecordProject &project, int64_t list, int64_t *count) {
   auto *data =

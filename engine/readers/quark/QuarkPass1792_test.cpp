@@ -25,14 +25,14 @@
 namespace {
 
 using quarktest::FileBuilder;
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
 constexpr int32_t kPropertiesBlock = 4;
 
 // Record bytes in a file's byte order.
 struct Writer {
   bool little;
-  Bytes bytes;
+  ByteVector bytes;
   Writer &u8(uint8_t value) {
     bytes.push_back(value);
     return *this;
@@ -56,18 +56,18 @@ struct Writer {
     for (char16_t unit : units) w16(unit);
     return *this;
   }
-  Writer &raw(const Bytes &more) {
+  Writer &raw(const ByteVector &more) {
     bytes.insert(bytes.end(), more.begin(), more.end());
     return *this;
   }
-  Writer &record(const Bytes &data) {
+  Writer &record(const ByteVector &data) {
     w32(static_cast<uint32_t>(data.size()));
     return raw(data);
   }
 };
 
 struct PassProject {
-  Bytes bytes;
+  ByteVector bytes;
   VKRef<VKInputStream> stream;
   VKRef<vkReader::QuarkDocument> document;
   vkReader::QuarkFileMgr *manager = nullptr;
@@ -75,21 +75,21 @@ struct PassProject {
   // streams: the chain of each stream id; layoutXTension: the chain of the
   // layout's XTension data (none when empty).
   // damage: changes the finished bytes (cut or flip them) before opening.
-  PassProject(int32_t version, bool little, const std::map<int32_t, Bytes> &streams,
-              const Bytes &layoutXTension = {}, bool library = false,
-              const std::function<void(Bytes *)> &damage = nullptr) {
+  PassProject(int32_t version, bool little, const std::map<int32_t, ByteVector> &streams,
+              const ByteVector &layoutXTension = {}, bool library = false,
+              const std::function<void(ByteVector *)> &damage = nullptr) {
     FileBuilder file(1024, little);
     file.ensureBlocks(kPropertiesBlock + 1);
     std::memcpy(file.bytes.data(), "\0\0IIXPR3?\0?\0\0\0", 14);
     std::map<int32_t, int32_t> starts;
     for (const auto &[id, payload] : streams) {
-      Bytes padded = payload;
+      ByteVector padded = payload;
       padded.resize(padded.size() + 64, 0);
       starts[id] = file.newChain(padded);
     }
     int32_t xtension = 0;
     if (!layoutXTension.empty()) {
-      Bytes padded = layoutXTension;
+      ByteVector padded = layoutXTension;
       padded.resize(padded.size() + 64, 0);
       xtension = file.newChain(padded);
     }
@@ -127,7 +127,7 @@ struct PassProject {
 };
 
 // A character format of 112 bytes (versions 2048 to 3327) of size points.
-Bytes characterFormat(bool little, double size) {
+ByteVector characterFormat1792(bool little, double size) {
   Writer w{little, {}};
   w.w16(21).w16(0).w32(static_cast<uint32_t>(size * 65536)).w32(1u << 16).zeros(112 - 12);
   // Fill colour 1 at 88.
@@ -140,39 +140,39 @@ size_t paragraphSize(int32_t version) {
   return version >= 2816 ? 212 : version >= 2304 ? 188 : version >= 2048 ? 148 : 136;
 }
 
-Bytes styleHeader() {
-  Bytes header(24, 0);
+ByteVector styleHeader() {
+  ByteVector header(24, 0);
   header[22] = header[23] = 'I';
   return header;
 }
 
-Bytes characterSheets(bool little) {
+ByteVector characterSheets(bool little) {
   Writer w{little, {}};
-  w.w32(1).text(u"Emphasis").raw(styleHeader()).raw(characterFormat(little, 10)).w32(0);
+  w.w32(1).text(u"Emphasis").raw(styleHeader()).raw(characterFormat1792(little, 10)).w32(0);
   return w.bytes;
 }
 
-Bytes paragraphSheets(bool little, int32_t version) {
+ByteVector paragraphSheets(bool little, int32_t version) {
   Writer w{little, {}};
   w.w32(2);
   for (const auto &[name, id] : std::vector<std::pair<std::u16string, uint32_t>>{
            {u"NormalParagraphStyle", 5}, {u"Body", 0}}) {
     w.text(name).raw(styleHeader()).w32(1).zeros(4).w16(0).record({});
-    w.zeros(paragraphSize(version)).raw(characterFormat(little, 12)).w32(id);
+    w.zeros(paragraphSize(version)).raw(characterFormat1792(little, 12)).w32(id);
   }
   return w.bytes;
 }
 
-Bytes hyphenationSets(bool little) {
+ByteVector hyphenationSets(bool little) {
   Writer w{little, {}};
   w.w32(1);
-  Bytes entry(78, 0);
+  ByteVector entry(78, 0);
   entry[2] = 6;
   w.raw(entry).text(u"Standard").w32(7);
   return w.bytes;
 }
 
-Bytes bulletStyles(bool little) {
+ByteVector bulletStyles(bool little) {
   Writer w{little, {}};
   w.w32(3);
   // A bullet with an empty text, a bullet with its own, a number of code 7.
@@ -192,7 +192,7 @@ Bytes bulletStyles(bool little) {
   return w.bytes;
 }
 
-Bytes listStyles(bool little) {
+ByteVector listStyles(bool little) {
   Writer w{little, {}};
   w.w32(1).text(u"Unused").w16(0);
   for (int level = 0; level < 32; ++level) w.w32(0xFFFFFFFF).u8(0).u8(0).w16(0).w32(0);
@@ -200,7 +200,7 @@ Bytes listStyles(bool little) {
   return w.bytes;
 }
 
-Bytes lineStyles(bool little) {
+ByteVector lineStyles(bool little) {
   Writer w{little, {}};
   w.w32(1);
   for (int k = 0; k < 42; ++k) w.w32(static_cast<uint32_t>(k) << 16);
@@ -208,17 +208,17 @@ Bytes lineStyles(bool little) {
   return w.bytes;
 }
 
-Bytes attributeRuns(bool little, int32_t version) {
+ByteVector attributeRuns(bool little, int32_t version) {
   Writer w{little, {}};
   Writer characterRuns{little, {}};
-  characterRuns.w32(0).w32(0).raw(characterFormat(little, 11));
+  characterRuns.w32(0).w32(0).raw(characterFormat1792(little, 11));
   Writer paragraphRuns{little, {}};
   paragraphRuns.w32(0).w32(0).zeros(paragraphSize(version));
   w.record({}).record(characterRuns.bytes).record(paragraphRuns.bytes);
   return w.bytes;
 }
 
-Bytes footnoteStyles(bool little) {
+ByteVector footnoteStyles(bool little) {
   Writer w{little, {}};
   w.w32(1)
       .text(u"Notes")
@@ -236,14 +236,14 @@ Bytes footnoteStyles(bool little) {
   return w.bytes;
 }
 
-Bytes footnoteStories(bool little, uint32_t tag) {
+ByteVector footnoteStories(bool little, uint32_t tag) {
   Writer w{little, {}};
   w.w32(tag).w32(1).w32(40).w32(1).w32(2).u8(0).zeros(8);
   return w.bytes;
 }
 
 // A grid setting whose values at 12 and 20 are the division and the start.
-Bytes gridSetting(bool little, double division, double start) {
+ByteVector gridSetting(bool little, double division, double start) {
   Writer w{little, {}};
   w.zeros(12)
       .w32(static_cast<uint32_t>(division * 65536))
@@ -255,7 +255,7 @@ Bytes gridSetting(bool little, double division, double start) {
 
 // The layout's XTension data (one empty record), then the design grids
 // behind some bytes the search steps over.
-Bytes layoutXTension(bool little) {
+ByteVector layoutXTension(bool little) {
   Writer w{little, {}};
   w.w32(0).zeros(5).w16(0x1234).w16(0x5678).zeros(2);
   w.w32(2);
@@ -267,7 +267,7 @@ Bytes layoutXTension(bool little) {
   return w.bytes;
 }
 
-std::map<int32_t, Bytes> allStreams(bool little, int32_t version = 2816) {
+std::map<int32_t, ByteVector> allStreams(bool little, int32_t version = 2816) {
   using namespace vkReader;
   return {{kQuarkStreamCharStyleSheets, characterSheets(little)},
           {kQuarkStreamParaStyleSheets, paragraphSheets(little, version)},
@@ -284,7 +284,7 @@ std::map<int32_t, Bytes> allStreams(bool little, int32_t version = 2816) {
           {kQuarkStreamGridStyles, Writer{little, {}}.record({}).bytes}};
 }
 
-std::u16string nameOf(VKString *name) {
+std::u16string unicodeNameOf(VKString *name) {
   return name != nullptr && name->uniChars() != nullptr
              ? std::u16string(name->uniChars(), static_cast<size_t>(name->uniLength()))
              : u"";
@@ -305,7 +305,7 @@ TEST(QuarkPass1792, ReadsEveryRecordKindInBothByteOrders) {
     ASSERT_EQ(doc->styleLists.styleSheets.get()->count(), 1);
     auto *body = dynamic_cast<VKParaStyle *>(doc->styleLists.styleSheets.get()->objectAtIndex(0));
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(nameOf(body->record.name.get()), u"Body");
+    EXPECT_EQ(unicodeNameOf(body->record.name.get()), u"Body");
     EXPECT_EQ(body->record.values[0], 2);
     // Its character style sheet's attributes replace its own.
     EXPECT_DOUBLE_EQ(body->record.characterAttributes.pointSize, 10);
@@ -403,7 +403,7 @@ TEST(QuarkPass1792, FootnoteStoriesNeedTheirTag) {
 
 TEST(QuarkPass1792, LibrariesReadTheirPropertiesAndStylesButNoXTensionData) {
   // The document's XTension data: one layer list.
-  Bytes layer(544, 0);
+  ByteVector layer(544, 0);
   layer[10] = 1;
   Writer entry{true, {}};
   entry.w32(static_cast<uint32_t>(layer.size())).raw({'Q', 'L', 'Y', 5, 0, 0, 0, 0}).raw(layer);
@@ -439,7 +439,7 @@ TEST(QuarkPass1792, RepairedHeaderTakesItsVersionFromTheParagraphRuns) {
                         Case{2512, 3840, 0x204F}, Case{0, 3840, 0}}) {
     SCOPED_TRACE(c.length);
     Writer runs{true, {}};
-    runs.record({}).record({}).record(Bytes(static_cast<size_t>(c.length), 0));
+    runs.record({}).record({}).record(ByteVector(static_cast<size_t>(c.length), 0));
     PassProject project(3840, true, {{vkReader::kQuarkStreamFormats, runs.bytes}});
     project.manager->header[8] = 0;
     project.manager->header[9] = 0;
@@ -456,7 +456,7 @@ TEST(QuarkPass1792, DamagedProjectsEndWithAStatus) {
         PassProject(3328, little, allStreams(little, 3328), layoutXTension(little)).bytes.size();
     for (size_t cut = 1024; cut < full; cut += 331) {
       PassProject project(3328, little, allStreams(little, 3328), layoutXTension(little), false,
-                          [cut](Bytes *bytes) { bytes->resize(cut); });
+                          [cut](ByteVector *bytes) { bytes->resize(cut); });
       if (project.manager == nullptr) continue;
       const int32_t status = project.document->buildDocumentFrom1792();
       EXPECT_LE(status, 0) << cut;
@@ -464,7 +464,7 @@ TEST(QuarkPass1792, DamagedProjectsEndWithAStatus) {
     std::mt19937 random(little ? 11 : 12);
     for (int round = 0; round < 150; ++round) {
       PassProject project(3328, little, allStreams(little, 3328), layoutXTension(little), false,
-                          [&random](Bytes *bytes) {
+                          [&random](ByteVector *bytes) {
                             for (int flip = 0; flip < 8; ++flip) {
                               const size_t at = 1024 + random() % (bytes->size() - 1024);
                               (*bytes)[at] =

@@ -22,18 +22,14 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkTestRecords.h"
 
 namespace {
 
 using vkReader::QuarkCharacterExtras;
 using vkReader::QuarkPageItem;
 
-constexpr int32_t tag(char a, char b, char c, char d) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 |
-                              static_cast<uint8_t>(d));
-}
+using quarktest::tag;
 
 // Formats: 0 plain, then a tag format per object kind, then the data format.
 struct InsertDocument {

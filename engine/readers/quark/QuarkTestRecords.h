@@ -16,6 +16,19 @@
 
 namespace quarktest {
 
+// Adds more at the end of bytes.
+inline void append(std::vector<uint8_t> *bytes, const std::vector<uint8_t> &more) {
+  bytes->insert(bytes->end(), more.begin(), more.end());
+}
+
+// A four-character code as the big-endian number the records store.
+constexpr int32_t tag(char a, char b, char c, char d) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 |
+                              static_cast<uint8_t>(d));
+}
+
 // Bytes in little-endian order.
 inline void put16(std::vector<uint8_t> *bytes, size_t offset, uint32_t value) {
   if (bytes->size() < offset + 2) bytes->resize(offset + 2);

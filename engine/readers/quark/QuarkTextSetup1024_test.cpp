@@ -22,9 +22,7 @@ using quarktest::put32;
 using quarktest::record;
 using quarktest::RecordProject;
 
-void append(std::vector<uint8_t> *bytes, const std::vector<uint8_t> &more) {
-  bytes->insert(bytes->end(), more.begin(), more.end());
-}
+using quarktest::append;
 
 void putName(std::vector<uint8_t> *entry, size_t at, const std::string &name) {
   std::memcpy(entry->data() + at, name.data(), name.size());

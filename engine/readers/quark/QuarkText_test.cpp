@@ -34,6 +34,7 @@
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkTestRecords.h"
 
 namespace {
 
@@ -44,12 +45,7 @@ using vkReader::QuarkParagraphExtras;
 constexpr int32_t kNone = 14;
 constexpr int32_t kParagraphStyleRangeKind = 258;
 
-constexpr int32_t tag(char a, char b, char c, char d) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 |
-                              static_cast<uint8_t>(d));
-}
+using quarktest::tag;
 
 // The id a range attribute is stored under.
 int32_t attributeId(int32_t kind, const char *name) {

@@ -31,10 +31,10 @@ namespace {
 using quarktest::put16;
 using quarktest::put32;
 using quarktest::RecordProject;
-using Bytes = std::vector<uint8_t>;
+using RecordBytes = std::vector<uint8_t>;
 
 // One entry: length, tag (characters in order), 4 unused bytes, data, pad.
-void addEntry(Bytes *record, const char tag[4], const Bytes &data) {
+void addEntry(RecordBytes *record, const char tag[4], const RecordBytes &data) {
   const size_t at = record->size();
   put32(record, at, static_cast<uint32_t>(data.size()));
   record->insert(record->end(), tag, tag + 4);
@@ -43,14 +43,14 @@ void addEntry(Bytes *record, const char tag[4], const Bytes &data) {
   if ((record->size() & 1) != 0) record->push_back(0);
 }
 
-int32_t readRecord(RecordProject *project, int32_t source, const Bytes &record) {
+int32_t readRecord(RecordProject *project, int32_t source, const RecordBytes &record) {
   auto data = VKRef<VKData>::adopt(new VKData(record.data(), static_cast<int64_t>(record.size())));
   return project->document->navigation.readXTensionData(source, data.get());
 }
 
 // A version-6 layer entry (56 bytes): flags, layer number, colour, name.
-Bytes layer1536(int16_t number, const std::string &name, uint16_t flags = 1) {
-  Bytes entry(56, 0);
+RecordBytes layer1536(int16_t number, const std::string &name, uint16_t flags = 1) {
+  RecordBytes entry(56, 0);
   put16(&entry, 8, flags);
   put16(&entry, 10, static_cast<uint16_t>(number));
   put16(&entry, 12, 0xFFFF);
@@ -69,14 +69,14 @@ std::vector<std::string> layerNames(const RecordProject &project) {
 TEST(QuarkXTensionTest, Layers) {
   RecordProject project({}, 1536);
   // Twelve bytes or less change nothing.
-  EXPECT_EQ(readRecord(&project, -1, Bytes(12, 0)), 0);
+  EXPECT_EQ(readRecord(&project, -1, RecordBytes(12, 0)), 0);
   EXPECT_EQ(project.document->dataRec->layers, nullptr);
 
-  Bytes first = layer1536(1, "Old");
-  Bytes second = layer1536(2, "Text", 1);
-  const Bytes hidden = layer1536(-1, "Hidden", 0x28);
+  RecordBytes first = layer1536(1, "Old");
+  RecordBytes second = layer1536(2, "Text", 1);
+  const RecordBytes hidden = layer1536(-1, "Hidden", 0x28);
   second.insert(second.end(), hidden.begin(), hidden.end());
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "QLY\x05", first);
   addEntry(&record, "QLY\x05", second);
   readRecord(&project, -1, record);
@@ -102,10 +102,10 @@ TEST(QuarkXTensionTest, SecondByteOrderMarkGovernsLayerFields) {
   // little-endian, the layer's number and colour are read big-endian.
   RecordProject project({}, 1536);
   project.manager->secondByteOrder = 0x4D4D;
-  Bytes layer = layer1536(0, "Wide");
+  RecordBytes layer = layer1536(0, "Wide");
   const uint8_t bigFields[] = {0x01, 0x02, 0x12, 0x34, 0x00, 0x00, 0x00, 0x00};
   std::copy(std::begin(bigFields), std::end(bigFields), layer.begin() + 10);
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "QLY\x05", layer);
   readRecord(&project, -1, record);
   ASSERT_EQ(layerNames(project), (std::vector<std::string>{"Wide"}));
@@ -119,7 +119,7 @@ TEST(QuarkXTensionTest, SecondByteOrderMarkGovernsLayerFields) {
 TEST(QuarkXTensionTest, TemporaryLayersNeverReachTheDocument) {
   RecordProject project({}, 1024);
   // Two index entries naming strings 0 and 1, then the strings.
-  Bytes data(6 * 2 + 8, 0);
+  RecordBytes data(6 * 2 + 8, 0);
   put16(&data, 0, 2);
   put16(&data, 6, 0);
   put16(&data, 12, 1);
@@ -127,9 +127,9 @@ TEST(QuarkXTensionTest, TemporaryLayersNeverReachTheDocument) {
     data.push_back(static_cast<uint8_t>(name.size()));
     data.insert(data.end(), name.begin(), name.end());
   }
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "BDA\x01", data);
-  addEntry(&record, "BDA\x00", Bytes(50, 0));
+  addEntry(&record, "BDA\x00", RecordBytes(50, 0));
   readRecord(&project, 0, record);
   EXPECT_EQ(project.document->dataRec->layers, nullptr);
   EXPECT_EQ(project.document->dataRec->ActiveLayer, 0);
@@ -156,8 +156,9 @@ std::vector<std::string> hyperlinks(const RecordProject &project) {
 
 // A version-1700 HYP 0 record of kind 2: per link its id, sub-kind and texts
 // as C strings, and from id 1024 an anchor's 16-bit target.
-Bytes links1700(const std::vector<std::tuple<int, int, std::vector<std::string>, int>> &links) {
-  Bytes data(16, 0);
+RecordBytes links1700(
+    const std::vector<std::tuple<int, int, std::vector<std::string>, int>> &links) {
+  RecordBytes data(16, 0);
   data[0] = 2;
   for (const auto &[id, kind, texts, target] : links) {
     data.insert(data.end(), {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
@@ -168,7 +169,7 @@ Bytes links1700(const std::vector<std::tuple<int, int, std::vector<std::string>,
   }
   // Entries are read while more than 6 bytes are left: zeros end the list.
   data.resize(data.size() + 7, 0);
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "HYP\x00", data);
   return record;
 }
@@ -177,7 +178,8 @@ TEST(QuarkXTensionTest, HyperlinksAndAnchorsBySource) {
   // At document level: URL hyperlinks; a named one keeps its address, an
   // unnamed one without address gets a generated name and the placeholder.
   RecordProject document({}, 1700);
-  const Bytes urls = links1700({{7, 1, {"Home", "http://a.example/"}, 0}, {8, 2, {"", ""}, 0}});
+  const RecordBytes urls =
+      links1700({{7, 1, {"Home", "http://a.example/"}, 0}, {8, 2, {"", ""}, 0}});
   readRecord(&document, -2, urls);
   EXPECT_EQ(hyperlinks(document),
             (std::vector<std::string>{"Home -> http://a.example/ (2, 7, 7)",
@@ -198,17 +200,17 @@ TEST(QuarkXTensionTest, HyperlinksAndAnchorsBySource) {
   // Before 1536: kind byte, id, byte count and text; URL links are named by
   // their number among the links collected.
   RecordProject older({}, 1024);
-  Bytes data(16, 0);
+  RecordBytes data(16, 0);
   for (const auto &[kind, id, text] :
        {std::tuple{1, 1, "http://b.example/"}, {3, 2, "Mark"}, {1, 3, "mailto:c@example.org"}}) {
-    Bytes entry(12, 0);
+    RecordBytes entry(12, 0);
     entry[0] = static_cast<uint8_t>(kind);
     put16(&entry, 2, static_cast<uint16_t>(id));
     put32(&entry, 8, static_cast<uint32_t>(std::strlen(text) + 1));
     entry.insert(entry.end(), text, text + std::strlen(text) + 1);
     data.insert(data.end(), entry.begin(), entry.end());
   }
-  Bytes olderRecord;
+  RecordBytes olderRecord;
   addEntry(&olderRecord, "HYP\x00", data);
   readRecord(&older, -2, olderRecord);
   EXPECT_EQ(hyperlinks(older),
@@ -230,7 +232,7 @@ TEST(QuarkXTensionTest, GeneratedNamesHaveTwoDigits) {
 
 TEST(QuarkXTensionTest, BookmarksNestByTheirTags) {
   RecordProject project({}, 1792);
-  Bytes marks;
+  RecordBytes marks;
   for (int32_t key : {10, 20, 30}) {
     const size_t at = marks.size();
     put32(&marks, at, static_cast<uint32_t>(key));
@@ -240,9 +242,9 @@ TEST(QuarkXTensionTest, BookmarksNestByTheirTags) {
   // More opening tags than bookmarks: the scan stops at the last bookmark.
   const std::string nesting =
       "<bookmark a><Bookmark b></bookmark><bookmark c></bookmark></bookmark><bookmark d>";
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "BKMN", marks);
-  addEntry(&record, "BKMS", Bytes(nesting.begin(), nesting.end()));
+  addEntry(&record, "BKMS", RecordBytes(nesting.begin(), nesting.end()));
   readRecord(&project, -2, record);
   const VKBinaryDict *dict = project.document->dataRec->bookmarks;
   ASSERT_NE(dict, nullptr);
@@ -262,7 +264,7 @@ TEST(QuarkXTensionTest, BookmarksNestByTheirTags) {
   // Deeper nesting: each bookmark is the child of the nearest one above it
   // at one level higher, and a bookmark back at the top ends the branch.
   RecordProject deep({}, 1792);
-  Bytes deepMarks;
+  RecordBytes deepMarks;
   for (int32_t key : {10, 20, 30, 40, 50, 60}) {
     const size_t at = deepMarks.size();
     put32(&deepMarks, at, static_cast<uint32_t>(key));
@@ -272,9 +274,9 @@ TEST(QuarkXTensionTest, BookmarksNestByTheirTags) {
   const std::string deepNesting =
       "<bookmark a><bookmark b><bookmark c></bookmark></bookmark><bookmark d></bookmark>"
       "</bookmark><bookmark e><bookmark f></bookmark></bookmark>";
-  Bytes deepRecord;
+  RecordBytes deepRecord;
   addEntry(&deepRecord, "BKMN", deepMarks);
-  addEntry(&deepRecord, "BKMS", Bytes(deepNesting.begin(), deepNesting.end()));
+  addEntry(&deepRecord, "BKMS", RecordBytes(deepNesting.begin(), deepNesting.end()));
   readRecord(&deep, -2, deepRecord);
   const VKBinaryDict *deepDict = deep.document->dataRec->bookmarks;
   ASSERT_NE(deepDict, nullptr);
@@ -296,14 +298,14 @@ TEST(QuarkXTensionTest, UnreadableEntriesEndTheRecord) {
   struct Case {
     const char *what;
     int32_t version;
-    Bytes data;
+    RecordBytes data;
     int64_t warnings;
   };
-  Bytes unhandledKind(40, 0);
+  RecordBytes unhandledKind(40, 0);
   unhandledKind[0] = 9;  // a kind the version does not know: entries cannot be walked
-  Bytes negativeCount(40, 0);
+  RecordBytes negativeCount(40, 0);
   put32(&negativeCount, 24, 0xFFFFFFF0u);
-  Bytes wideTooLong(40, 0);
+  RecordBytes wideTooLong(40, 0);
   wideTooLong[0] = 3;
   put32(&wideTooLong, 19, 5000);
   const Case cases[] = {
@@ -314,7 +316,7 @@ TEST(QuarkXTensionTest, UnreadableEntriesEndTheRecord) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     RecordProject project({}, c.version);
-    Bytes record;
+    RecordBytes record;
     addEntry(&record, "HYP\x00", c.data);
     // A later entry is not reached after a warning.
     addEntry(&record, "QLY\x05", layer1536(1, "After"));
@@ -325,7 +327,7 @@ TEST(QuarkXTensionTest, UnreadableEntriesEndTheRecord) {
   }
   // An entry whose length runs past the record ends it.
   RecordProject project({}, 1536);
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "QLY\x05", layer1536(1, "Cut"));
   put32(&record, 0, 400);
   readRecord(&project, -2, record);
@@ -334,19 +336,19 @@ TEST(QuarkXTensionTest, UnreadableEntriesEndTheRecord) {
 
 TEST(QuarkXTensionTest, BleedExtensionsAndBookmarks) {
   RecordProject project({}, 1792);
-  Bytes bleed(12 + 32, 0);
+  RecordBytes bleed(12 + 32, 0);
   put16(&bleed, 2, 1);
   put32(&bleed, 4, 1);
   std::memcpy(bleed.data() + 12, "XPTR", 4);
   put32(&bleed, 20, 2);
   put32(&bleed, 24, 9 << 16);
   put32(&bleed, 28, 1 << 16);
-  Bytes bookmarks;
+  RecordBytes bookmarks;
   put32(&bookmarks, 0, 77);
   put32(&bookmarks, 4, 2);
   put16(&bookmarks, 8, 'O');
   put16(&bookmarks, 10, 'K');
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "LBAX", bleed);
   addEntry(&record, "BKMN", bookmarks);
   readRecord(&project, -2, record);
@@ -364,10 +366,10 @@ TEST(QuarkXTensionTest, BleedExtensionsAndBookmarks) {
   for (const auto &[name, arabic] : {std::pair{"Arabic XT", true}, {"arabic xt", false}}) {
     SCOPED_TRACE(name);
     RecordProject extensions({}, 1536);
-    Bytes list(40, 0);
+    RecordBytes list(40, 0);
     std::memcpy(list.data(), "ABCD", 4);
     std::memcpy(list.data() + 4, name, std::strlen(name));
-    Bytes entry;
+    RecordBytes entry;
     addEntry(&entry, "QRQX", list);
     readRecord(&extensions, -2, entry);
     EXPECT_EQ((extensions.document->dataRec->documentFlags & kVKDocumentFlagArabic) != 0, arabic);
@@ -378,8 +380,8 @@ TEST(QuarkXTensionTest, BleedExtensionsAndBookmarks) {
 // Index entries of version 6: flags (level - 1 in bits 2-3, at least 256),
 // id, -1, parent id (-2 at the first level), the text and, with flag bit 1,
 // the sort text, each padded to even.
-Bytes indexEntry(int level, int16_t id, int16_t parent, const std::string &text) {
-  Bytes entry(8, 0);
+RecordBytes indexEntry(int level, int16_t id, int16_t parent, const std::string &text) {
+  RecordBytes entry(8, 0);
   put16(&entry, 0, 0x100 | static_cast<uint32_t>((level - 1) << 2));
   put16(&entry, 2, static_cast<uint16_t>(id));
   put16(&entry, 4, 0xFFFF);
@@ -391,15 +393,15 @@ Bytes indexEntry(int level, int16_t id, int16_t parent, const std::string &text)
 
 TEST(QuarkXTensionTest, IndexTopicsFollowTheFirstChild) {
   RecordProject project({}, 1536);
-  Bytes entries;
-  for (const Bytes &entry :
+  RecordBytes entries;
+  for (const RecordBytes &entry :
        {indexEntry(1, 1, -2, "Animals"), indexEntry(2, 2, 1, "Cats"), indexEntry(2, 3, 1, "Dogs"),
         indexEntry(3, 4, 2, "Lions"), indexEntry(2, 5, 9, "Lost"), indexEntry(1, 6, -2, "Plants"),
         indexEntry(2, 7, 8, "Loop"), indexEntry(2, 8, 7, "Back")}) {
     entries.insert(entries.end(), entry.begin(), entry.end());
   }
   entries.resize(entries.size() + 10, 0);  // flags below 256 end the list
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "IND\x00", entries);
   readRecord(&project, -2, record);
 
@@ -424,12 +426,12 @@ TEST(QuarkXTensionTest, IndexTopicsFollowTheFirstChild) {
 
 TEST(QuarkXTensionTest, IndexTopicCycleEndsWithAWarning) {
   RecordProject project({}, 1536);
-  Bytes entries;
-  for (const Bytes &entry :
+  RecordBytes entries;
+  for (const RecordBytes &entry :
        {indexEntry(1, 1, -2, "Top"), indexEntry(2, 2, 1, "A"), indexEntry(3, 1, 2, "Again")})
     entries.insert(entries.end(), entry.begin(), entry.end());
   entries.resize(entries.size() + 10, 0);
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "IND\x00", entries);
   readRecord(&project, -2, record);
   const auto *index =
@@ -441,40 +443,41 @@ TEST(QuarkXTensionTest, IndexTopicCycleEndsWithAWarning) {
 // Damaged records: every prefix and byte flips of records holding each kind
 // of entry, for each generation and source, are read without a fault.
 TEST(QuarkXTensionTest, DamagedRecordsAreReadWithinTheirBytes) {
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "QLY\x05", layer1536(1, "Layer"));
-  Bytes temporary(20, 0);
+  RecordBytes temporary(20, 0);
   put16(&temporary, 0, 2);
   temporary.insert(temporary.end(), {3, 'a', 'b', '.', 1, 'c'});
   addEntry(&record, "BDA\x01", temporary);
-  addEntry(&record, "BDA\x00", Bytes(50, 1));
-  const Bytes links = links1700({{7, 3, {"Home", "http://a.example/"}, 0}, {1030, 4, {"x"}, 5}});
+  addEntry(&record, "BDA\x00", RecordBytes(50, 1));
+  const RecordBytes links =
+      links1700({{7, 3, {"Home", "http://a.example/"}, 0}, {1030, 4, {"x"}, 5}});
   record.insert(record.end(), links.begin(), links.end());
   addEntry(&record, "HYP\x03", {1, 0, 0, 0, 5, 0});
-  Bytes index = indexEntry(1, 1, -2, "Topic");
+  RecordBytes index = indexEntry(1, 1, -2, "Topic");
   index.resize(index.size() + 10, 0);
   addEntry(&record, "IND\x00", index);
-  addEntry(&record, "IND\x01", Bytes(16, 2));
-  addEntry(&record, "IND\x02", Bytes(720, 3));
-  Bytes marks;
+  addEntry(&record, "IND\x01", RecordBytes(16, 2));
+  addEntry(&record, "IND\x02", RecordBytes(720, 3));
+  RecordBytes marks;
   put32(&marks, 0, 1);
   put32(&marks, 4, 3);
   marks.resize(20, 'a');
   addEntry(&record, "BKMN", marks);
   const std::string nesting = "<bookmark ></bookmark>";
-  addEntry(&record, "BKMS", Bytes(nesting.begin(), nesting.end()));
-  Bytes bleed(44, 0);
+  addEntry(&record, "BKMS", RecordBytes(nesting.begin(), nesting.end()));
+  RecordBytes bleed(44, 0);
   put16(&bleed, 2, 1);
   put32(&bleed, 4, 1);
   std::memcpy(bleed.data() + 12, "XPTR", 4);
   addEntry(&record, "LBAX", bleed);
-  Bytes guides(38, 0);
+  RecordBytes guides(38, 0);
   guides[7] = 1;
   addEntry(&record, "CKUg", guides);
-  Bytes extensions(40, 0);
+  RecordBytes extensions(40, 0);
   extensions[4] = 40;
   addEntry(&record, "QRQX", extensions);
-  addEntry(&record, "QCOS", Bytes(8, 4));
+  addEntry(&record, "QCOS", RecordBytes(8, 4));
 
   std::mt19937 random(86);
   for (const int32_t version : {1024, 1536, 1792, 2048}) {
@@ -482,11 +485,12 @@ TEST(QuarkXTensionTest, DamagedRecordsAreReadWithinTheirBytes) {
       SCOPED_TRACE(std::to_string(version) + " " + std::to_string(source));
       for (size_t length = 0; length <= record.size(); length += 7) {
         RecordProject project({}, version);
-        readRecord(&project, source,
-                   Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
+        readRecord(
+            &project, source,
+            RecordBytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)));
       }
       for (int round = 0; round < 40; ++round) {
-        Bytes flipped = record;
+        RecordBytes flipped = record;
         for (int k = 0; k < 8; ++k)
           flipped[random() % flipped.size()] ^= static_cast<uint8_t>(1 + random() % 255);
         RecordProject project({}, version);
@@ -501,9 +505,9 @@ TEST(QuarkXTensionTest, DamagedRecordsAreReadWithinTheirBytes) {
 // as stored: one cell style, one table style with a header-row rule and a
 // grid of one row of two cells.
 TEST(QuarkXTensionTest, TableAndCellStyles) {
-  Bytes data(28, 0);
+  RecordBytes data(28, 0);
   put32(&data, 24, 1);
-  Bytes cell(568, 0);
+  RecordBytes cell(568, 0);
   put32(&cell, 0, 0x51);
   put32(&cell, 20, 540);
   put32(&cell, 28, 7);       // the first stroke's colour id
@@ -515,7 +519,7 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
   for (int k = 0; k < 30; ++k) cell[538 + k] = static_cast<uint8_t>(k + 1);
   data.insert(data.end(), cell.begin(), cell.end());
   put32(&data, data.size(), 1);
-  Bytes table(1978, 0);
+  RecordBytes table(1978, 0);
   put32(&table, 16, 1978 - 24);
   put32(&table, 24, 0x77);
   put32(&table, 32, 957 + 538 - 38);
@@ -529,7 +533,7 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
   put32(&table, 1659 + 34, 0x51);
   put32(&table, 1761 + 34, 0x52);
   data.insert(data.end(), table.begin(), table.end());
-  Bytes record;
+  RecordBytes record;
   addEntry(&record, "SMVT", data);
 
   RecordProject older({}, 3584);
@@ -572,7 +576,7 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
   // Every prefix of the entry is read within its bytes.
   for (size_t length = 12; length < record.size(); length += 13) {
     RecordProject cut({}, 3840);
-    Bytes prefix(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length));
+    RecordBytes prefix(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length));
     put32(&prefix, 0, static_cast<uint32_t>(length - 12));
     readRecord(&cut, -2, prefix);
   }
@@ -582,7 +586,7 @@ TEST(QuarkXTensionTest, TableAndCellStyles) {
 // without one.
 TEST(QuarkXTensionTest, PageLinksResolveToPages) {
   RecordProject project({}, 1700);
-  Bytes record = links1700({{9, 3, {"First"}, 0}, {1030, 3, {"Second"}, 5}});
+  RecordBytes record = links1700({{9, 3, {"First"}, 0}, {1030, 3, {"Second"}, 5}});
   addEntry(&record, "HYP\x03", {0, 0, 0, 0, 0, 5});
   readRecord(&project, 2, record);
   vkReader::QuarkDocument *document = project.document.get();

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/InDesignDocument.h"
@@ -76,6 +77,20 @@ inline std::vector<IDErrorEntry> errorsOf(vkReader::InDesignDocument *document) 
     }
   }
   return entries;
+}
+
+// The text of a string of the model; "<null>" for none or another object.
+inline std::string stringText(const VKObject *object) {
+  const auto *string = dynamic_cast<const VKString *>(object);
+  return string != nullptr ? string->cString() : "<null>";
+}
+
+// A list of 32-bit ids after the bytes of start: the count, then the ids.
+inline std::vector<uint8_t> idList(const IDBytes &start, const std::vector<uint32_t> &ids) {
+  IDBytes list = start;
+  list.u32(static_cast<uint32_t>(ids.size()));
+  for (uint32_t id : ids) list.u32(id);
+  return list.bytes();
 }
 
 }  // namespace ardix::testing

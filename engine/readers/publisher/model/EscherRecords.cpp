@@ -30,13 +30,13 @@ VKByteCursor bodyCursor(const VKData *data) {
                          : VKByteCursor();
 }
 
-int32_t readInt32At(const VKData *data, int64_t offset) {
+int32_t bodyInt32At(const VKData *data, int64_t offset) {
   uint32_t value = 0;
   bodyCursor(data).load32At(offset, &value);
   return static_cast<int32_t>(value);
 }
 
-uint16_t readUInt16At(const VKData *data, int64_t offset) {
+uint16_t bodyUInt16At(const VKData *data, int64_t offset) {
   uint16_t value = 0;
   bodyCursor(data).load16At(offset, &value);
   return value;
@@ -148,8 +148,8 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
       case kEscherGroupShape:
         if (body != nullptr) {
           shape->shapeKind = kEscherGroupShape;
-          const double l = readInt32At(body, 0), t = readInt32At(body, 4);
-          const double r = readInt32At(body, 8), b = readInt32At(body, 12);
+          const double l = bodyInt32At(body, 0), t = bodyInt32At(body, 4);
+          const double r = bodyInt32At(body, 8), b = bodyInt32At(body, 12);
           shape->groupRect[0] = l;
           shape->groupRect[1] = t;
           shape->groupRect[2] = r - l;
@@ -158,8 +158,8 @@ EscherShape *EscherHeader::parseShape(const EscherHeader *container) {
         break;
       case kEscherShapeRecord:
         if (body != nullptr) {
-          shape->shapeId = readInt32At(body, 0);
-          shape->shapeFlags = readInt32At(body, 4);
+          shape->shapeId = bodyInt32At(body, 0);
+          shape->shapeFlags = bodyInt32At(body, 4);
           if (child->instance() != 0 && shape->shapeKind != kEscherGroupShape)
             shape->shapeKind = child->instance();
         }
@@ -211,15 +211,15 @@ void EscherHeader::readProperties(const EscherHeader *record, PubPropertyTable *
   const int64_t n = record->instance();
   int64_t complexAt = 6 * n;
   for (int64_t i = 0; i < n && 6 * i + 6 <= length; ++i) {
-    const uint16_t opid = readUInt16At(body, 6 * i);
-    int64_t value = readInt32At(body, 6 * i + 2);
+    const uint16_t opid = bodyUInt16At(body, 6 * i);
+    int64_t value = bodyInt32At(body, 6 * i + 2);
     const int32_t id = opid & 0x3FFF;
     const bool complex = (opid & 0x8000) != 0;
     if (complex && value > 0) {
       // The geometry properties, stored as arrays with a 6-byte header.
       if (id >= drawingProperty::kGeometryLeft && id <= drawingProperty::kLastGeometry) {
-        const int64_t e = readUInt16At(body, complexAt);
-        const int64_t s = readUInt16At(body, complexAt + 4);
+        const int64_t e = bodyUInt16At(body, complexAt);
+        const int64_t s = bodyUInt16At(body, complexAt + 4);
         switch (id) {
           case drawingProperty::kVertices:
             value = std::max(value, (e * (s == 8 ? 8 : 4) + 6) % 65536);
@@ -262,8 +262,8 @@ EscherBLIP *EscherHeader::parseBlip(const EscherHeader *record, VKByteCursor *de
   if (record == nullptr || record->instance() == 0 || record->instance() == 1) return blip;
   const VKData *body = record->body_;
   blip->pictureType = static_cast<int16_t>(record->instance());
-  blip->dataLength = static_cast<uint32_t>(readInt32At(body, 20));
-  blip->dataOffset = static_cast<uint32_t>(readInt32At(body, 28));
+  blip->dataLength = static_cast<uint32_t>(bodyInt32At(body, 20));
+  blip->dataOffset = static_cast<uint32_t>(bodyInt32At(body, 28));
   if (offsetOverride != 0) blip->dataOffset = offsetOverride;
   switch (blip->pictureType) {
     case kEMFPicture:

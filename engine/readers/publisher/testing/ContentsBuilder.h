@@ -43,26 +43,26 @@ struct Bytes {
 
 // A Quill contents stream: the directory (one block) at 24 naming each
 // chunk's type, index, offset and length, then the chunks.
-struct QuillChunk {
+struct QuillChunkSpec {
   const char *type;
   int16_t index;
   Bytes bytes;
 };
 
-inline std::vector<uint8_t> quillBytes(const std::vector<QuillChunk> &chunks) {
+inline std::vector<uint8_t> quillBytes(const std::vector<QuillChunkSpec> &chunks) {
   const size_t directory = 24 + 8 + 24 * chunks.size();
   Bytes out;
   out.data.resize(24, 0);
   out.u16(0).u16(static_cast<uint16_t>(chunks.size())).u32(0xFFFFFFFFu);
   size_t offset = directory;
-  for (const QuillChunk &chunk : chunks) {
+  for (const QuillChunkSpec &chunk : chunks) {
     out.u16(0);
     for (int i = 0; i < 4; ++i) out.data.push_back(static_cast<uint8_t>(chunk.type[i]));
     out.u16(static_cast<uint16_t>(chunk.index)).u16(0).u16(0).u32(0);
     out.u32(static_cast<uint32_t>(offset)).u32(static_cast<uint32_t>(chunk.bytes.size()));
     offset += chunk.bytes.size();
   }
-  for (const QuillChunk &chunk : chunks) out.append(chunk.bytes);
+  for (const QuillChunkSpec &chunk : chunks) out.append(chunk.bytes);
   const auto total = static_cast<uint32_t>(out.size());
   for (int i = 0; i < 4; ++i) out.data[20 + i] = static_cast<uint8_t>(total >> (8 * i));
   return out.data;
