@@ -20,8 +20,7 @@ namespace {
 const VKPDFGlyphNameRow *findInGlyphList(const char *name) {
   static const std::unordered_map<std::string_view, const VKPDFGlyphNameRow *> index = [] {
     std::unordered_map<std::string_view, const VKPDFGlyphNameRow *> rows;
-    for (const VKPDFGlyphNameRow *row = VKPDFGlyphListTable();
-         row->name != nullptr && row->name[0] != 0; ++row) {
+    for (const VKPDFGlyphNameRow *row = VKPDFGlyphListTable(); row->name[0] != 0; ++row) {
       rows.emplace(row->name, row);
     }
     return rows;
