@@ -3,18 +3,21 @@
 # (CCITT) image data at 600 dpi with ImageMagick, wraps it into two one-page
 # PDFs (an image mask painted in a fill colour, and a 1-bit DeviceGray
 # image) and converts each with the optimised build, beside pdfimages -tiff
-# on the same file. Prints seconds and peak memory of both, their ratio, and
-# the extracted image's size and bits per sample (tiffinfo). Nothing is
-# committed; the page is made at run time.
+# on the same file, RUNS times each, one after the other (paired, since the
+# machine may be shared). Prints the medians of both programs' seconds, CPU
+# seconds and peak memory, the ratio of the CPU medians, and the extracted
+# image's size and bits per sample (tiffinfo). Nothing is committed; the
+# page is made at run time.
 #
 # Usage, from the repository root:
-#   bash bench/bilevel_benchmark.sh [DPI]      (default 600)
+#   bash bench/bilevel_benchmark.sh [DPI] [RUNS]      (defaults 600 and 7)
 #
 # Needs the release build, ImageMagick's convert, python3, pdfimages,
 # tiffinfo and GNU time (/usr/bin/time). ARDIX_BINARY names another build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dpi="${1:-600}"
+runs="${2:-7}"
 ardix="${ARDIX_BINARY:-build/release/ardix}"
 for tool in convert pdfimages tiffinfo python3; do
   command -v "$tool" >/dev/null || { echo "bilevel benchmark: $tool is missing, skipped"; exit 0; }
@@ -25,7 +28,31 @@ if [ ! -x "$ardix" ]; then
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-. bench/measure.sh
+
+# "seconds cpu-seconds peak-kilobytes exit-status" of CMD...; the CPU time
+# from perf's task clock where perf is installed (GNU time counts in 10 ms
+# steps, as long as pdfimages takes here).
+measure() {
+  local status=0
+  if command -v perf >/dev/null; then
+    perf stat -x, -e task-clock -o "$work/stat" /usr/bin/time -f "%e %U %S %M" -o "$work/time" \
+      "$@" >/dev/null 2>&1 || status=$?
+  else
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || status=$?
+  fi
+  awk -v status="$status" -v stat="$work/stat" '
+    BEGIN { while ((getline line < stat) > 0) if (line ~ /task-clock/) { split(line, f, ","); ms = f[1] } }
+    { printf "%s %.3f %s %s\n", $1, (ms != "" ? ms / 1000 : $2 + $3), $4, status }' "$work/time"
+  rm -f "$work/stat"
+}
+
+# The median of each column of the lines on standard input.
+medians() {
+  python3 -c '
+import statistics, sys
+rows = [line.split() for line in sys.stdin if line.strip()]
+print(" ".join(str(statistics.median_low(float(row[i]) for row in rows)) for i in range(len(rows[0]))))'
+}
 
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else printf "-" }'
@@ -40,15 +67,22 @@ convert -size "${width}x${height}" xc:white -fill black \
   -pointsize $((dpi / 3)) -draw "text $((width / 12)),$((height * 10 / 11)) 'Bilevel page'" \
   -monochrome -define tiff:rows-per-strip="$height" -compress Group4 "$work/page.tif"
 
-printf "%-8s %6s %6s | %8s %9s | %8s %9s | %6s | %s\n" \
-  kind dpi pixels ardix "peak MiB" pdfimages "peak MiB" ratio "extracted image"
+printf "%-8s %6s %6s | %8s %8s %9s | %8s %8s %9s | %9s | %s\n" \
+  kind dpi pixels ardix cpu "peak MiB" pdfimages cpu "peak MiB" "cpu ratio" "extracted image"
 for kind in stencil gray; do
   flag=""
   [ "$kind" = stencil ] && flag="--stencil"
   mkdir -p "$work/$kind"
   python3 bench/make_bilevel_pdf.py "$work/page.tif" "$work/$kind/page.pdf" --dpi "$dpi" $flag
-  read -r ardix_seconds ardix_kb ardix_status < <(measure "$ardix" -convertToIDML "$work/$kind/page.pdf")
-  read -r tool_seconds tool_kb _ < <(measure pdfimages -tiff "$work/$kind/page.pdf" "$work/$kind/pi")
+  status=0
+  for ((run = 0; run < runs; ++run)); do
+    rm -rf "$work/$kind"/page_idml "$work/$kind"/pi*
+    read -r a_seconds a_cpu a_kb a_status < <(measure "$ardix" -convertToIDML "$work/$kind/page.pdf")
+    read -r t_seconds t_cpu t_kb _ < <(measure pdfimages -tiff "$work/$kind/page.pdf" "$work/$kind/pi")
+    [ "$a_status" -eq 0 ] || status="$a_status"
+    echo "$a_seconds $a_cpu $a_kb $t_seconds $t_cpu $t_kb"
+  done >"$work/runs"
+  read -r ardix_seconds ardix_cpu ardix_kb tool_seconds tool_cpu tool_kb < <(medians <"$work/runs")
   image="$(find "$work/$kind" -path '*Extracted Images*' -name '*.tif' | head -1)"
   facts="none"
   if [ -n "$image" ]; then
@@ -56,8 +90,8 @@ for kind in stencil gray; do
       /Image Width:/ { w = $3; h = $6 } /Bits\/Sample:/ { b = $2 } /Compression Scheme:/ { c = $3 }
       END { printf "%sx%s, %s bit, %s", w, h, b, c }'), $(stat -c %s "$image") bytes"
   fi
-  [ "$ardix_status" -eq 0 ] || facts="failed ($ardix_status)"
-  printf "%-8s %6s %6s | %8s %9d | %8s %9d | %6s | %s\n" "$kind" "$dpi" "${width}x${height}" \
-    "$ardix_seconds" "$((ardix_kb / 1024))" "$tool_seconds" "$((tool_kb / 1024))" \
-    "$(ratio "$ardix_seconds" "$tool_seconds")" "$facts"
+  [ "$status" -eq 0 ] || facts="failed ($status)"
+  printf "%-8s %6s %6s | %8.2f %8.3f %9d | %8.2f %8.3f %9d | %9s | %s\n" "$kind" "$dpi" \
+    "${width}x${height}" "$ardix_seconds" "$ardix_cpu" "$((${ardix_kb%.*} / 1024))" \
+    "$tool_seconds" "$tool_cpu" "$((${tool_kb%.*} / 1024))" "$(ratio "$ardix_cpu" "$tool_cpu")" "$facts"
 done
