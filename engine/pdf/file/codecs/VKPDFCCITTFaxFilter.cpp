@@ -124,17 +124,21 @@ void VKPDFCCITTFaxFilter::putRun(int colour, int32_t end) {
   a0_ = end;
 }
 
-void VKPDFCCITTFaxFilter::findB1B2(int32_t *b1, int32_t *b2) const {
-  size_t count = referenceChanges_.size();
-  size_t index = static_cast<size_t>(colour_);
+void VKPDFCCITTFaxFilter::findB1B2(int32_t *b1, int32_t *b2) {
+  const size_t count = referenceChanges_.size();
+  const int32_t *changes = referenceChanges_.data();
+  // The first change right of a0 (or at it, before the line's first code).
+  // The changes rise and a0 only moves right within a line, so the search
+  // goes on from where the last one stopped: a line costs its changes, not
+  // its changes times its codes.
+  size_t index = referenceSearch_;
+  while (index < count && (lineStart_ ? changes[index] < a0_ : changes[index] <= a0_)) ++index;
+  referenceSearch_ = index;
   // Changes at even indexes start black runs, at odd ones white runs; b1 is
-  // the first change to the colour opposite a0's, right of a0.
-  while (index < count &&
-         (lineStart_ ? referenceChanges_[index] < a0_ : referenceChanges_[index] <= a0_)) {
-    index += 2;
-  }
-  *b1 = index < count ? referenceChanges_[index] : columns_;
-  *b2 = index + 1 < count ? referenceChanges_[index + 1] : columns_;
+  // the first of those to the colour opposite a0's.
+  if ((index & 1) != static_cast<size_t>(colour_)) ++index;
+  *b1 = index < count ? changes[index] : columns_;
+  *b2 = index + 1 < count ? changes[index + 1] : columns_;
 }
 
 VKPDFCCITTFaxFilter::LineResult VKPDFCCITTFaxFilter::searchEndOfLine() {
@@ -265,6 +269,7 @@ void VKPDFCCITTFaxFilter::finishLine() {
   }
   referenceChanges_.swap(changes_);
   changes_.clear();
+  referenceSearch_ = 0;
   a0_ = 0;
   lineStart_ = true;
   colour_ = kWhite;
