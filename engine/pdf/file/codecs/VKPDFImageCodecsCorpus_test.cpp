@@ -354,10 +354,12 @@ TEST(VKPDFImageCodecsCorpus, BusyCCITTFaxLinesOfLibtiffDecode) {
   constexpr uint32_t kHeight = 48;
   const size_t rowBytes = (kWidth + 7) / 8;
   std::string rows(rowBytes * kHeight, '\0');
-  uint32_t noise = 12345;
+  uint32_t noise = 1;
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
-      noise = noise * 1103515245u + 12345u;
+      noise ^= noise << 13;
+      noise ^= noise >> 17;
+      noise ^= noise << 5;
       bool black = false;
       switch (y % 4) {
         case 0:  // noise: runs of one or two pixels
