@@ -47,7 +47,12 @@ class EncodingAhead {
                (waitingArea_ == 0 || waitingArea_ + area <= kWaitingAreaLimit);
       });
       try {
-        // A failed push leaves the job as it was.
+        // Begun as it is queued: a writer reaching the picture before a
+        // worker does would wait for this job to write the scratch block
+        // anyway, then read it back and make the file again; it waits for
+        // the file instead. A failed push leaves the job as it was (and a
+        // begun slot is ended below).
+        job.begun = job.slot->begin();
         jobs_.push_back(std::move(job));
         waitingBytes_ += length;
         waitingArea_ += area;
@@ -81,6 +86,7 @@ class EncodingAhead {
     VKSpillFile *spill = nullptr;
     int64_t spillOffset = -1;
     std::unique_ptr<VKImageBytesFill> fill;
+    bool begun = false;  // the slot, when the job was queued
   };
 
   // One thread or fewer means none: the writer encodes every file itself.
@@ -110,18 +116,20 @@ class EncodingAhead {
   // The worker holds the input's only reference, so letting it go here
   // touches no count another thread uses.
   static void run(Job job) {
-    // Begun before the bytes are completed, so that a writer reaching the
-    // picture meanwhile waits for this file instead of reading the bytes
-    // back to make it again. A picture that is gone (its document was let
-    // go) has nobody to take the file.
-    const bool begun = job.slot.use_count() > 1 && job.slot->begin();
+    // A slot given up before the job was queued is left to the writer.
     if (job.fill) {
       job.fill->run();
       job.fill.reset();
     }
     if (job.spill != nullptr)
       job.spill->fill(job.spillOffset, job.input->bytes(), job.input->length());
-    if (!begun) return;
+    if (!job.begun) return;
+    // A picture that is gone (its document was let go) has nobody to take
+    // the file.
+    if (job.slot.use_count() == 1) {
+      job.slot->finish(std::nullopt);
+      return;
+    }
     std::optional<VKImageFileAhead::File> file;
     try {
       VKData *input = job.input.get();

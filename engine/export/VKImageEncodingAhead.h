@@ -19,9 +19,10 @@ constexpr int64_t kVKImageFileAheadMemory = int64_t{4} << 20;
 
 // Starts making the file VKPrepareImageFileAs would make of input for the
 // requested format (after VKExtractionTarget), into slot. input must be the
-// caller's only reference: the worker decodes it and lets it go. A slot
-// whose file cannot be made ahead ends without one, and the writer makes it
-// as before. With a spill file, the worker first fills the block reserved
+// caller's only reference: the worker decodes it and lets it go. The slot is
+// begun as the work is queued, so a writer taking it waits for the file; a
+// slot whose file cannot be made ahead ends without one, and the writer
+// makes it as before. With a spill file, the worker first fills the block reserved
 // for input at spillOffset (always, even for a slot given up); the file
 // waits for that in its destructor. With a fill, the input's bytes are
 // completed by it before anything else reads them, wherever the input goes.

@@ -364,6 +364,31 @@ TEST_F(ImageFileAheadTest, AWriterReachingAPictureWhileItsBytesAreCompletedWaits
   EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
 }
 
+TEST_F(ImageFileAheadTest, AWriterReachingAPictureStillQueuedWaitsForItsFile) {
+  // Every worker is busy when the picture is handed over: the writer
+  // taking its slot meanwhile waits for the file made ahead, rather than
+  // giving the slot up to read the bytes back and make the file again.
+  const int32_t workers = VKImageFileSession::defaultThreadCount();
+  if (workers <= 1) GTEST_SKIP() << "no encoding workers";
+  BlockingFill::Gate gate;
+  occupyWorkers(&gate, workers);
+  VKRef<VKData> whole = SeededOpaqueTIFF(6);
+  VKImageSource source;
+  ASSERT_TRUE(VKReserveSpilledBytes(&spill_, whole->length(), &source.spilled));
+  source.ahead = slotFor(source, kVKImageTypeTIFF);
+  auto [data, fill] = Unfilled(whole.get());
+  VKEncodeImageFileAhead(source.ahead, std::move(data), kVKImageTypeTIFF, source.spilled.file.get(),
+                         source.spilled.offset, std::move(fill));
+  std::optional<VKImageFileAhead::File> file;
+  std::thread writer([&] { file = source.ahead->take(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  openGate(&gate);
+  writer.join();
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
+  VKWaitForImageFilesAhead();
+}
+
 TEST(ImageFileAheadBoundTest, BytesAFillHoldsCountAgainstTheWaitingBound) {
   const int32_t workers = VKImageFileSession::defaultThreadCount();
   if (workers <= 1) GTEST_SKIP() << "no encoding workers";

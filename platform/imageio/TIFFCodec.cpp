@@ -592,10 +592,14 @@ bool WriteTIFF(const RowSource &source, bool lzw, const std::optional<ImageResol
     const auto height = static_cast<uint32_t>(source.height());
     const size_t strips = (size_t{height} + rowsPerStrip - 1) / rowsPerStrip;
     // Shared helpers: a picture-heavy document would otherwise start and
-    // end threads by the hundred.
+    // end threads by the hundred. Bilevel rows take none: at one bit a
+    // pixel a whole 600 dpi page, even a halftone one, compresses here in a
+    // few milliseconds, less than handing its strips around costs.
     HelperThreads &pool = HelperThreads::shared();
     const size_t helperCount =
-        std::min<size_t>({strips - 1, pool.count(), rowBytes * height / kBytesPerHelper});
+        source.samples().bitsPerSample == 1
+            ? 0
+            : std::min<size_t>({strips - 1, pool.count(), rowBytes * height / kBytesPerHelper});
     // Made before any helper is asked: a refusal of memory fails the file.
     // Queued tasks hold it weakly, so that tasks still queued when the file
     // is done keep none of its buffers; a helper that gets it while the

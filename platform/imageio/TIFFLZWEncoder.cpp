@@ -1,5 +1,7 @@
 #include "platform/imageio/TIFFLZWEncoder.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ardix::platform {
@@ -51,11 +53,34 @@ struct BitWriter {
   }
 };
 
+// How many of the first limit bytes at bytes are value, eight at a time.
+size_t CountRun(const uint8_t *bytes, size_t limit, uint8_t value) {
+  size_t count = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t pattern = 0x0101010101010101u * value;
+    for (; count + 8 <= limit; count += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + count, sizeof word);
+      if (const uint64_t differ = word ^ pattern; differ != 0)
+        return count + static_cast<size_t>(std::countr_zero(differ) / 8);
+    }
+  }
+  while (count < limit && bytes[count] == value) ++count;
+  return count;
+}
+
 }  // namespace
 
 void TIFFLZWEncoder::clearTable() {
   for (size_t index = 0; index < usedCount_; ++index) slots_[used_[index]] = 0;
   usedCount_ = 0;
+  // Each single byte is a run of one; no longer run is in the table yet.
+  for (uint32_t code = 0; code < kCodeFirst; ++code) {
+    runByte_[code] = static_cast<uint16_t>(code < 256 ? code + 1 : 0);
+    runLength_[code] = 1;
+    runNext_[code] = 0;
+  }
+  for (uint32_t value = 0; value < 256; ++value) longestRun_[value] = static_cast<uint16_t>(value);
 }
 
 uint32_t TIFFLZWEncoder::find(uint32_t pair, size_t *slot) const {
@@ -111,18 +136,53 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
     writer.put(kCodeClear, bits);
     uint32_t prefix = bytes[0];
     inCount = 1;
-    for (size_t position = 1; position < length; ++position) {
+    size_t position = 1;
+    while (position < length) {
       const uint32_t byte = bytes[position];
-      ++inCount;
       const uint32_t pair = (prefix << 8) | byte;
       size_t slot = 0;
-      if (const uint32_t code = find(pair, &slot); code != 0) {
+      // A run of byte followed by byte: the table holds every shorter run
+      // of it, up to its longest one, so the bytes that go on with the run
+      // are counted rather than looked up one by one.
+      const bool run = runByte_[prefix] == byte + 1;
+      if (run) {
+        const uint32_t longest = longestRun_[byte];
+        const size_t matched = runLength_[prefix];
+        const size_t most = runLength_[longest];
+        if (most > matched) {
+          const size_t count =
+              CountRun(bytes + position, std::min(most - matched, length - position),
+                       static_cast<uint8_t>(byte));
+          if (matched + count == most) {
+            prefix = longest;
+          } else {
+            for (size_t step = 0; step < count; ++step) prefix = runNext_[prefix];
+          }
+          position += count;
+          inCount += static_cast<int64_t>(count);
+          continue;
+        }
+      } else if (const uint32_t code = find(pair, &slot); code != 0) {
         prefix = code;
+        ++position;
+        ++inCount;
         continue;
       }
+      ++position;
+      ++inCount;
       writer.put(prefix, bits);
+      if (run) {
+        // The run one byte longer than the longest so far.
+        runNext_[prefix] = static_cast<uint16_t>(nextCode);
+        runByte_[nextCode] = static_cast<uint16_t>(byte + 1);
+        runLength_[nextCode] = static_cast<uint16_t>(runLength_[prefix] + 1);
+        longestRun_[byte] = static_cast<uint16_t>(nextCode);
+      } else {
+        insert(slot, (pair << 12) | nextCode);
+        runByte_[nextCode] = 0;
+      }
+      runNext_[nextCode] = 0;
       prefix = byte;
-      insert(slot, (pair << 12) | nextCode);
       ++nextCode;
       if (nextCode == kCodeMax - 1) {
         restart();

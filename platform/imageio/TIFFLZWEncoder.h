@@ -42,6 +42,18 @@ class TIFFLZWEncoder {
     used_[usedCount_++] = static_cast<uint16_t>(slot);
   }
 
+  // The table's runs of one byte value (strings like "bbbb"), which a
+  // bilevel image's rows are mostly made of, kept apart from the hash so
+  // that a run is matched by counting its bytes. For each code: the byte
+  // value + 1 when its string is such a run (0 when not) and the run's
+  // length; the run's code one byte longer (0 while there is none). For
+  // each byte value, the code of its longest run. Set for the single bytes
+  // by clearTable and for each code as it is made, so never read unset.
+  uint16_t runByte_[4096];
+  uint16_t runLength_[4096];
+  uint16_t runNext_[4096];
+  uint16_t longestRun_[256];
+
   uint32_t slots_[kSlots] = {};
   // The slots filled since the last clear: a table holds fewer than 4096
   // codes, so clearing them is far less work than clearing every slot (a

@@ -63,6 +63,17 @@ void Photo(int32_t x, int32_t y, uint8_t *pixel) {
   pixel[3] = x % 97 == 0 ? 0 : 255;
 }
 
+// Bytes of 0 and 255 in runs of every length (a bilevel page's rows, grey
+// or RGBA), broken now and then by another value: runs end inside, at and
+// past the longest run the table holds, on both values.
+void Runs(int32_t x, int32_t y, uint8_t *pixel) {
+  for (uint32_t c = 0; c < 4; ++c) {
+    const auto at = static_cast<uint32_t>(x) * 4 + c;
+    const uint32_t stretch = 1 + (Noise(at / 97, y, 0) & 63) * (y % 3 == 0 ? 40 : 1);
+    pixel[c] = at % 1999 == 5 ? 17 : (at / stretch) % 2 == 0 ? 255 : 0;
+  }
+}
+
 // The strip encoder against libtiff's own row by row compression: the
 // files must be the same byte for byte, whatever the strip layout, the
 // table resets, the final code widths and the threads the strips are
@@ -86,6 +97,8 @@ TEST(TIFFLZWEncoder, WholeStripsGiveLibtiffsOwnFile) {
       {"noise in wide rows", 3000, 2, Noisy, false},
       {"strips shared among threads", 700, 300, Photo, true},
       {"fewer strips than threads", 20000, 3, Photo, false},
+      {"runs of one byte value", 1275, 90, Runs, false},
+      {"runs past full tables, one row a strip", 30000, 6, Runs, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,10 +160,12 @@ TEST(TIFFLZWEncoder, ImagesEncodedAtOnceShareTheHelpers) {
 // Single-row images of every width up to past a full table: the last code
 // of a strip lands on each change of code width and on the full table.
 TEST(TIFFLZWEncoder, EveryStripLengthUpToAFullTable) {
-  for (int32_t seed = 0; seed < 3; ++seed) {
+  for (int32_t seed = 0; seed < 4; ++seed) {
+    const Painter painter = seed < 3 ? Painter(Noisy) : Painter(Runs);
     for (int32_t width = 1; width <= 1100; ++width) {
       const BitmapImage image = Paint(
-          width, 1, [seed](int32_t x, int32_t y, uint8_t *pixel) { Noisy(x, y + seed, pixel); });
+          width, 1,
+          [seed, &painter](int32_t x, int32_t y, uint8_t *pixel) { painter(x, y + seed, pixel); });
       std::vector<uint8_t> byStrips;
       std::vector<uint8_t> byRows;
       ASSERT_TRUE(EncodeTIFF(image, true, std::nullopt, &byStrips));

@@ -93,3 +93,18 @@ void VKFreeDataBlock(void *block, size_t size) {
 void *VKResizeDataBlock(void *block, size_t oldSize, size_t size) {
   return vk_data_blocks_detail::resize(block, oldSize, size, kVKDataMappedBlockSize);
 }
+
+void VKPrepareDataBlockForWriting(void *bytes, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  const size_t page = pageSize();
+  const auto start = reinterpret_cast<uintptr_t>(bytes);
+  if (bytes == nullptr || length < page || start > UINTPTR_MAX - length) return;
+  const uintptr_t first = (start + page - 1) / page * page;
+  const uintptr_t end = (start + length) / page * page;
+  // Older systems refuse the advice: their pages come a fault at a time.
+  if (first < end) madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)bytes;
+  (void)length;
+#endif
+}

@@ -25,6 +25,11 @@ void VKFreeDataBlock(void *block, size_t size);
 // The block of oldSize bytes resized to size, its first min(oldSize, size)
 // bytes kept; null, with the old block untouched, when there is no memory.
 void *VKResizeDataBlock(void *block, size_t oldSize, size_t size);
+// Makes the whole pages of bytes ... bytes + length - 1 (part of a mapped
+// block about to be written whole) in one call, where the system can: a
+// fault per page costs several times as much. Advice only; the bytes stay
+// as they were.
+void VKPrepareDataBlockForWriting(void *bytes, size_t length);
 
 namespace vk_data_blocks_detail {
 // The same, blocks of mappedFrom bytes or more mapped (for tests, which

@@ -750,6 +750,10 @@ class DeferredRows final : public VKImageBytesFill {
     PixelConverter converter(settings_);
     const int64_t rowBytes = rowBytes_;
     uint8_t *out = area_;
+    // Every byte of the area is written below: a mapped area's pages are
+    // made at once rather than a fault at a time.
+    if (static_cast<uint64_t>(areaBytes_) >= kVKDataMappedBlockSize)
+      VKPrepareDataBlockForWriting(area_, static_cast<size_t>(areaBytes_));
     for (int32_t y = 0; y < bottom_; ++y) {
       VKPDFReadLaidOutRow(layout_, row.data(), previous.empty() ? nullptr : previous.data(),
                           readFromChain, &reader);

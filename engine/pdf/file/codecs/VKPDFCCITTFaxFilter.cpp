@@ -1,6 +1,7 @@
 #include "engine/pdf/file/codecs/VKPDFCCITTFaxFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "engine/foundation/containers/VKBytes.h"
@@ -36,6 +37,48 @@ void ClearBits(uint8_t *line, int32_t first, int32_t end) {
     line[first >> 3] &= static_cast<uint8_t>(~(0x80 >> (first & 7)));
     ++first;
   }
+}
+
+// Where eight bits lead from a table's root: a code of bits bits (a leaf's
+// value, or kCodeInvalid), or the node reached after all eight (value
+// kCodeNode) for the walk to go on from.
+constexpr int32_t kCodeNode = -3;
+struct ByteStep {
+  int32_t value = kCodeInvalid;
+  int32_t node = 0;
+  int32_t bits = 8;
+};
+using ByteSteps = std::array<ByteStep, 256>;
+
+ByteSteps MakeByteSteps(const VKCCITTCodeTree &tree) {
+  ByteSteps steps;
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    ByteStep &step = steps[byte];
+    int32_t node = 0;
+    for (int32_t bit = 0; bit < 8; ++bit) {
+      node = tree.nodes[static_cast<size_t>(node)].child[(byte >> (7 - bit)) & 1];
+      if (node < 0 || tree.nodes[static_cast<size_t>(node)].value >= 0) {
+        step.value = node < 0 ? kCodeInvalid : tree.nodes[static_cast<size_t>(node)].value;
+        step.bits = bit + 1;
+        break;
+      }
+    }
+    if (step.bits == 8 && node >= 0 && tree.nodes[static_cast<size_t>(node)].value < 0) {
+      step.value = kCodeNode;
+      step.node = node;
+    }
+  }
+  return steps;
+}
+
+const ByteSteps &ByteStepsFor(int table) {
+  static const std::array<ByteSteps, kVKCCITTTableCount> steps = {
+      MakeByteSteps(VKCCITTCodeTreeFor(kVKCCITTWhiteRuns)),
+      MakeByteSteps(VKCCITTCodeTreeFor(kVKCCITTBlackRuns)),
+      MakeByteSteps(VKCCITTCodeTreeFor(kVKCCITTModes)),
+      MakeByteSteps(VKCCITTCodeTreeFor(kVKCCITTUncompressed))};
+  if (table < 0 || table >= kVKCCITTTableCount) table = kVKCCITTUncompressed;
+  return steps[static_cast<size_t>(table)];
 }
 
 }  // namespace
@@ -84,6 +127,37 @@ void VKPDFCCITTFaxFilter::alignToByte() {
 int32_t VKPDFCCITTFaxFilter::readCode(int table) {
   const VKCCITTCodeTree &tree = VKCCITTCodeTreeFor(table);
   int32_t node = 0;
+  // The first eight bits are looked up at once. A byte is read only where
+  // the walk a bit at a time would read it: when the bits held run out
+  // before the code is known (the missing bits read as 0 in the lookup,
+  // which then needs more bits than are held).
+  if (bitCount_ == 0) {
+    const int byte = nextSourceByte();
+    if (byte < 0) return kCodeSourceEnded;
+    bits_ = static_cast<uint64_t>(byte);
+    bitCount_ = 8;
+  }
+  const ByteSteps &steps = ByteStepsFor(table);
+  const auto held = [this] {
+    return static_cast<uint32_t>(
+        (bitCount_ >= 8 ? bits_ >> (bitCount_ - 8) : bits_ << (8 - bitCount_)) & 0xFF);
+  };
+  const ByteStep *step = &steps[held()];
+  if (step->bits > bitCount_) {
+    const int byte = nextSourceByte();
+    if (byte >= 0) {
+      bits_ = (bits_ << 8) | static_cast<uint64_t>(byte);
+      bitCount_ += 8;
+      step = &steps[held()];
+    }
+  }
+  // Past the end of the data the walk below ends the code as it would.
+  if (step->bits <= bitCount_) {
+    bitCount_ -= step->bits;
+    bitsConsumed_ += step->bits;
+    if (step->value != kCodeNode) return step->value;
+    node = step->node;
+  }
   while (true) {
     int bit = readBit();
     if (bit < 0) return kCodeSourceEnded;
@@ -124,17 +198,21 @@ void VKPDFCCITTFaxFilter::putRun(int colour, int32_t end) {
   a0_ = end;
 }
 
-void VKPDFCCITTFaxFilter::findB1B2(int32_t *b1, int32_t *b2) const {
-  size_t count = referenceChanges_.size();
-  size_t index = static_cast<size_t>(colour_);
+void VKPDFCCITTFaxFilter::findB1B2(int32_t *b1, int32_t *b2) {
+  const size_t count = referenceChanges_.size();
+  const int32_t *changes = referenceChanges_.data();
+  // The first change right of a0 (or at it, before the line's first code).
+  // The changes rise and a0 only moves right within a line, so the search
+  // goes on from where the last one stopped: a line costs its changes, not
+  // its changes times its codes.
+  size_t index = referenceSearch_;
+  while (index < count && (lineStart_ ? changes[index] < a0_ : changes[index] <= a0_)) ++index;
+  referenceSearch_ = index;
   // Changes at even indexes start black runs, at odd ones white runs; b1 is
-  // the first change to the colour opposite a0's, right of a0.
-  while (index < count &&
-         (lineStart_ ? referenceChanges_[index] < a0_ : referenceChanges_[index] <= a0_)) {
-    index += 2;
-  }
-  *b1 = index < count ? referenceChanges_[index] : columns_;
-  *b2 = index + 1 < count ? referenceChanges_[index + 1] : columns_;
+  // the first of those to the colour opposite a0's.
+  if ((index & 1) != static_cast<size_t>(colour_)) ++index;
+  *b1 = index < count ? changes[index] : columns_;
+  *b2 = index + 1 < count ? changes[index + 1] : columns_;
 }
 
 VKPDFCCITTFaxFilter::LineResult VKPDFCCITTFaxFilter::searchEndOfLine() {
@@ -265,6 +343,7 @@ void VKPDFCCITTFaxFilter::finishLine() {
   }
   referenceChanges_.swap(changes_);
   changes_.clear();
+  referenceSearch_ = 0;
   a0_ = 0;
   lineStart_ = true;
   colour_ = kWhite;

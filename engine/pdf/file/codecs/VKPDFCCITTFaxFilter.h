@@ -52,7 +52,7 @@ class VKPDFCCITTFaxFilter final : public VKPDFDecoder {
   LineResult decodeUncompressed();
   // Writes pixels of colour (0 white, 1 black) from a0 to end.
   void putRun(int colour, int32_t end);
-  void findB1B2(int32_t *b1, int32_t *b2) const;
+  void findB1B2(int32_t *b1, int32_t *b2);
   void finishLine();
 
   int32_t k_;
@@ -77,6 +77,8 @@ class VKPDFCCITTFaxFilter final : public VKPDFDecoder {
   // white; a0 and the colour of the pixels being written.
   std::vector<int32_t> changes_;
   std::vector<int32_t> referenceChanges_;
+  // Where the last search for b1 stopped in referenceChanges_.
+  size_t referenceSearch_ = 0;
   int32_t a0_ = 0;
   bool lineStart_ = true;
   int colour_ = 0;

@@ -320,4 +320,89 @@ TEST(VKPDFImageCodecsCorpus, CCITTFaxDataOfLibtiffDecodes) {
   }
 }
 
+// An uncompressed one-strip bilevel TIFF (0 = white) of rows packed most
+// significant bit first.
+std::string BilevelTIFF(uint32_t width, uint32_t height, const std::string &rows) {
+  std::string file = std::string("II*\0", 4);
+  auto put = [&file](uint32_t value, int bytes) {
+    for (int index = 0; index < bytes; ++index)
+      file.push_back(static_cast<char>(value >> (8 * index)));
+  };
+  put(8, 4);
+  const uint32_t entries[][3] = {
+      {256, 4, width}, {257, 4, height}, {258, 3, 1},
+      {259, 3, 1},     {262, 3, 0},      {273, 4, 8 + 2 + 9 * 12 + 4},
+      {277, 3, 1},     {278, 4, height}, {279, 4, static_cast<uint32_t>(rows.size())}};
+  put(9, 2);
+  for (const auto &entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(1, 4);
+    put(entry[2], 4);
+  }
+  put(0, 4);
+  return file + rows;
+}
+
+// Lines with a change every pixel or few (halftone scans) as libtiff codes
+// them: every mode, and many codes a line, against the rows themselves.
+TEST(VKPDFImageCodecsCorpus, BusyCCITTFaxLinesOfLibtiffDecode) {
+  if (std::system("command -v tiffcp >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "tiffcp is not installed";
+  }
+  constexpr uint32_t kWidth = 1001;
+  constexpr uint32_t kHeight = 48;
+  const size_t rowBytes = (kWidth + 7) / 8;
+  std::string rows(rowBytes * kHeight, '\0');
+  uint32_t noise = 1;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      noise ^= noise << 13;
+      noise ^= noise >> 17;
+      noise ^= noise << 5;
+      bool black = false;
+      switch (y % 4) {
+        case 0:  // noise: runs of one or two pixels
+          black = (noise >> 16 & 1) != 0;
+          break;
+        case 1:  // the line above shifted: vertical codes
+          black = x > 0 && (rows[(y - 1) * rowBytes + (x - 1) / 8] >> (7 - (x - 1) % 8) & 1) != 0;
+          break;
+        case 2:  // alternating pixels, then runs that grow
+          black = x < 300 ? x % 2 == 0 : (x / (x / 50 + 1)) % 2 == 0;
+          break;
+        default:  // sparse dots: pass codes
+          black = (noise >> 16) % 97 == 0;
+          break;
+      }
+      if (black) rows[y * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    }
+  }
+  TemporaryDirectory folder;
+  const std::filesystem::path plain = folder.path() / "plain.tif";
+  std::ofstream(plain, std::ios::binary) << BilevelTIFF(kWidth, kHeight, rows);
+  const std::string expected = MaskedRows(rows, kWidth, true);
+  struct Variant {
+    const char *compression;
+    int32_t k;
+    bool endOfLine;
+  };
+  const Variant variants[] = {{"g4", -1, false}, {"g3:2d", 1, true}};
+  for (const Variant &variant : variants) {
+    const std::filesystem::path output = folder.path() / "coded.tif";
+    const std::string command = std::string("tiffcp -r 1000 -c ") + variant.compression + " '" +
+                                plain.string() + "' '" + output.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << variant.compression;
+    VKPDFStream stream;
+    VKPDFStreamInit(&stream);
+    VKPDFStreamAddFilter(&stream, kVKPDFFilterCCITTFax);
+    stream.parameters.k = variant.k;
+    stream.parameters.columns = kWidth;
+    stream.parameters.rows = kHeight;
+    stream.parameters.endOfLine = variant.endOfLine;
+    const std::string decoded = DecodeThroughChain(&stream, TIFFSamples(ContentsOf(output)));
+    EXPECT_TRUE(MaskedRows(decoded, kWidth, false) == expected) << variant.compression;
+  }
+}
+
 }  // namespace
