@@ -1,5 +1,6 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,10 @@ constexpr int64_t kDefaultCapacity = 64;
 constexpr int64_t kDefaultGrowStep = 64;
 // Key-index ranges at most this long are scanned instead of halved.
 constexpr int64_t kLinearScanLength = 4;
+// A large dictionary grows by a quarter of its entries when that is more
+// than its grow step: a fixed step alone copies the block once per step, so
+// filling a dictionary of n entries would cost time in n squared.
+constexpr int64_t kGrowthDivisor = 4;
 
 bool sameValue(const VKBinaryDictEntry &first, const VKBinaryDictEntry &second) {
   switch (first.typeCode) {
@@ -57,9 +62,15 @@ bool VKBinaryDict::makeRoom() {
   int64_t capacity = 0;
   if (block_ == nullptr) {
     capacity = firstCapacity_;
-  } else if (__builtin_add_overflow(count_ + 1, growStep_, &capacity)) {
+  } else if (__builtin_add_overflow(count_ + 1, std::max(growStep_, count_ / kGrowthDivisor),
+                                    &capacity)) {
     return false;
   }
+  return resize(capacity);
+}
+
+bool VKBinaryDict::reserve(int64_t capacity) {
+  if (capacity <= capacity_) return true;
   return resize(capacity);
 }
 

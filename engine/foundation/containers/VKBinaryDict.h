@@ -23,7 +23,8 @@ struct VKBinaryDictEntry {
 //
 // A document keeps one dictionary per text run and page item, so the
 // entries and the key index share one block, made on the first store with
-// room for the capacity given and grown by the grow step.
+// room for the capacity given and grown by the grow step, or by a quarter
+// of the entries once that is more.
 //
 // Entry pointers are valid until the next operation that adds or removes an
 // entry.
@@ -61,6 +62,10 @@ class VKBinaryDict : public VKObject {
   void removeObjectForKey(int32_t key);
   // Releases every object and empties the dictionary.
   void removeAllObjects();
+  // Makes room for capacity entries in all, for a caller that knows how
+  // many it will store; false, with nothing changed, when the block cannot
+  // be had. Entry pointers no longer hold afterwards.
+  bool reserve(int64_t capacity);
   // Gives back the room past the entries stored, for a dictionary that is
   // finished (a later store grows it again by the grow step). Entry
   // pointers no longer hold afterwards.

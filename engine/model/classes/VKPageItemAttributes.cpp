@@ -49,6 +49,11 @@ enum PageItemAttributeIndex : int32_t {
   kBottomRightCornerRadius = 76,
 };
 
+// The most entries writeEntry stores for one item: one for each index the
+// switch handles (32) and three more corner options beside the top left's.
+// A fresh dictionary gets this room at once instead of growing four times.
+constexpr int64_t kMostEntriesWritten = 35;
+
 class AttributeWriter {
  public:
   AttributeWriter(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *list)
@@ -179,6 +184,7 @@ VKBinaryDict *VKWritePageItemAttributes(const VKPageItemRec *item) {
   if (dictionary == nullptr) VKPrepareAttributeDictionary(&dictionary);
   const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kVKPageItemAttributeKind);
   if (list == nullptr) return dictionary;
+  if (dictionary->count() == 0) dictionary->reserve(kMostEntriesWritten);
   const AttributeWriter writer(dictionary, list);
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry)
     writeEntry(writer, *entry, *item);

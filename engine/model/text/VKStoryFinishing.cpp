@@ -43,13 +43,40 @@ VKStorySegmentRun runFields(const VKAttributesRunRec &run) {
                            run.lastValue};
 }
 
+// Where the builder stores its records: straight into the list's own block,
+// or into a vector when ranges are cut into the list afterwards (the cutting
+// inserts records in the middle).
+class SegmentSink {
+ public:
+  explicit SegmentSink(VKData *data) : data_(data) {}
+  explicit SegmentSink(std::vector<VKStorySegment> *list) : list_(list) {}
+
+  // The stored record, valid until the next append; null when the block
+  // cannot grow.
+  VKStorySegment *append(const VKStorySegment &segment) {
+    if (list_ != nullptr) {
+      list_->push_back(segment);
+      return &list_->back();
+    }
+    auto *stored = static_cast<VKStorySegment *>(data_->appendElements(1, false));
+    if (stored == nullptr) return nullptr;
+    *stored = segment;
+    return stored;
+  }
+
+ private:
+  VKData *data_ = nullptr;
+  std::vector<VKStorySegment> *list_ = nullptr;
+};
+
 class SegmentListBuilder {
  public:
-  SegmentListBuilder(VKStory *story, const char16_t *text, int32_t textCount)
-      : story_(story->record), text_(text), textCount_(textCount) {}
+  SegmentListBuilder(VKStory *story, const char16_t *text, int32_t textCount, SegmentSink sink)
+      : story_(story->record), text_(text), textCount_(textCount), sink_(sink) {}
 
   void build(int32_t start, int32_t end);
-  std::vector<VKStorySegment> &segments() { return segments_; }
+  // False when a record could not be stored.
+  bool complete() const { return complete_; }
 
  private:
   enum class RunSearch { Found, Gap, Exhausted };
@@ -60,9 +87,14 @@ class SegmentListBuilder {
   bool isEmptyRange(int32_t start, int32_t end) const;
   // holdsPropertiesAttribute, asked once per dictionary: runs share theirs.
   bool holdsProperties(const VKBinaryDict *attributes);
-  void append(const VKStorySegment &segment, int32_t type) {
-    segments_.push_back(segment);
-    segments_.back().type = type;
+  VKStorySegment *append(const VKStorySegment &segment, int32_t type) {
+    VKStorySegment *stored = sink_.append(segment);
+    if (stored == nullptr) {
+      complete_ = false;
+      return nullptr;
+    }
+    stored->type = type;
+    return stored;
   }
   // The character loop of one paragraph.
   void buildCharacterRanges(VKStorySegment *paragraph, int32_t end);
@@ -70,7 +102,8 @@ class SegmentListBuilder {
   VKStoryRec &story_;
   const char16_t *text_;
   int32_t textCount_;
-  std::vector<VKStorySegment> segments_;
+  SegmentSink sink_;
+  bool complete_ = true;
   VKStorySegment character_{};
   int64_t paragraphSearch_ = 0;
   int64_t characterSearch_ = 0;
@@ -149,15 +182,15 @@ void SegmentListBuilder::build(int32_t start, int32_t end) {
     VKClampTextRange(&paragraph.run.start, &paragraph.run.end, end);
     const bool finalParagraph = paragraph.flags & kVKSegmentFinalParagraph;
     if (paragraph.run.start == paragraph.run.end && !finalParagraph) return;
-    append(paragraph, kVKSegmentParagraphOpen);
+    VKStorySegment *opening = append(paragraph, kVKSegmentParagraphOpen);
+    if (opening == nullptr) return;
     if (finalParagraph) {
-      VKStorySegment &opening = segments_.back();
-      opening.run.start = opening.run.end;
+      opening->run.start = opening->run.end;
       if (!(character_.flags & kVKSegmentFinalCharacterRange)) {
         if (paragraph.flags & kVKSegmentHasProperties) {
           append(paragraph, kVKSegmentParagraphClose);
         } else {
-          opening.flags |= kVKSegmentEmpty;
+          opening->flags |= kVKSegmentEmpty;
         }
         return;
       }
@@ -168,7 +201,7 @@ void SegmentListBuilder::build(int32_t start, int32_t end) {
       paragraph.flags &= ~kVKSegmentEmpty;
     }
     buildCharacterRanges(&paragraph, end);
-    append(paragraph, kVKSegmentParagraphClose);
+    if (append(paragraph, kVKSegmentParagraphClose) == nullptr) return;
     if (story_.textLengthWithEnd <= 1) return;
     if (paragraph.run.start >= paragraph.run.end) return;
     paragraph.run.start = paragraph.run.end;
@@ -197,7 +230,7 @@ void SegmentListBuilder::buildCharacterRanges(VKStorySegment *paragraph, int32_t
     }
     append(character_, kVKSegmentCharacterOpen);
     append(character_, kVKSegmentText);
-    append(character_, kVKSegmentCharacterClose);
+    if (append(character_, kVKSegmentCharacterClose) == nullptr) return;
     if (story_.textLengthWithEnd <= 1) return;
     const int32_t characterEnd = character_.run.end;
     if (!(character_.run.start < characterEnd && characterEnd < paragraph->run.end &&
@@ -211,6 +244,10 @@ VKData *toSegmentData(const std::vector<VKStorySegment> &segments) {
   // Room for exactly the segments: a document keeps one list per story.
   auto *data = new VKData(sizeof(VKStorySegment), 0, static_cast<int64_t>(segments.size()),
                           kSegmentListGrowStep, false);
+  if (data->bytes() == nullptr) {
+    data->release();
+    return nullptr;
+  }
   if (!segments.empty()) {
     void *records = data->appendElements(static_cast<int64_t>(segments.size()), false);
     if (records == nullptr) {
@@ -259,31 +296,60 @@ void VKClampTextRange(int32_t *start, int32_t *end, int32_t limit) {
 VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start, int32_t end) {
   if (story == nullptr || !story->record.text || story->record.text->bytes() == nullptr)
     return nullptr;
-  const VKData *text = story->record.text.get();
-  const auto textCount = static_cast<int32_t>(
-      std::min<int64_t>(std::max(story->record.textLengthWithEnd, 0), text->count()));
-  SegmentListBuilder builder(story, reinterpret_cast<const char16_t *>(text->bytes()), textCount);
-  {
-    // Room for the usual list: an open and a close per paragraph run, an
-    // open, a text and a close per character run, within what the range
-    // can hold.
-    const VKArray *paragraphs = story->record.paragraphRuns.get();
-    const VKArray *characters = story->record.characterRuns.get();
-    const int64_t usual = 2 * (paragraphs != nullptr ? paragraphs->count() : 0) +
-                          3 * (characters != nullptr ? characters->count() : 0) + 2;
-    const int64_t range =
-        std::max<int64_t>(std::min<int64_t>(end, textCount) - std::max(start, 0), 0);
-    builder.segments().reserve(static_cast<size_t>(std::min(usual, 5 * range + 8)));
-  }
-  builder.build(start, end);
+  const VKStoryRec &record = story->record;
+  const VKData *text = record.text.get();
+  const auto textCount =
+      static_cast<int32_t>(std::min<int64_t>(std::max(record.textLengthWithEnd, 0), text->count()));
+  const auto *units = reinterpret_cast<const char16_t *>(text->bytes());
   int32_t clampedStart = start;
   int32_t clampedEnd = end;
   VKClampTextRange(&clampedStart, &clampedEnd, textCount);
-  if (story->record.storyFlags & kVKStoryIsEndnoteStory) {
-    VKInsertEndnoteSegments(&builder.segments(), story, clampedStart, clampedEnd);
+  // Room for the longest list the runs can give: an open and a close per
+  // paragraph run, an open, a text and a close per piece of a character run
+  // (paragraph runs cut character runs into at most one piece more each),
+  // and the closing records of the final paragraph; within what the range
+  // can hold.
+  const VKArray *paragraphs = record.paragraphRuns.get();
+  const VKArray *characters = record.characterRuns.get();
+  const int64_t paragraphCount = paragraphs != nullptr ? paragraphs->count() : 0;
+  const int64_t characterCount = characters != nullptr ? characters->count() : 0;
+  const int64_t longest = 5 * paragraphCount + 3 * characterCount + 8;
+  const int64_t range =
+      std::max<int64_t>(std::min<int64_t>(end, textCount) - std::max(start, 0), 0);
+  const int64_t expected = std::min(longest, 5 * range + 8);
+
+  const bool endnoteRanges = (record.storyFlags & kVKStoryIsEndnoteStory) && record.textMarkers;
+  const bool hyperlinkRanges = rec != nullptr && rec->hyperlinkSources != nullptr &&
+                               record.hyperlinkSourceRanges &&
+                               record.hyperlinkSourceRanges->count() > 0;
+  if (endnoteRanges || hyperlinkRanges) {
+    std::vector<VKStorySegment> segments;
+    segments.reserve(static_cast<size_t>(expected));
+    SegmentListBuilder builder(story, units, textCount, SegmentSink(&segments));
+    builder.build(start, end);
+    if (endnoteRanges) VKInsertEndnoteSegments(&segments, story, clampedStart, clampedEnd);
+    VKInsertHyperlinkSegments(rec, &segments, story, clampedStart, clampedEnd);
+    return toSegmentData(segments);
   }
-  VKInsertHyperlinkSegments(rec, &builder.segments(), story, clampedStart, clampedEnd);
-  return toSegmentData(builder.segments());
+
+  // Nothing is cut in: the records go straight into the list, which then
+  // gives back the room it did not use (a document keeps one list per
+  // story). Should the runs give more than expected, the list grows by a
+  // quarter of the expectation at a time.
+  auto *data = new VKData(sizeof(VKStorySegment), 0, expected,
+                          std::max(kSegmentListGrowStep, expected / 4), false);
+  if (data->bytes() == nullptr) {
+    data->release();
+    return nullptr;
+  }
+  SegmentListBuilder builder(story, units, textCount, SegmentSink(data));
+  builder.build(start, end);
+  if (!builder.complete()) {
+    data->release();
+    return nullptr;
+  }
+  data->shrinkToFit();
+  return data;
 }
 
 void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {

@@ -292,6 +292,45 @@ void expectSameSegments(const VKData *got, const VKData *want) {
   }
 }
 
+// A list is built straight into its block unless ranges are cut into it; a
+// hyperlink source that covers nothing sends the same story through the
+// cutting path, which must give the same records. Paragraphs under one
+// character run cut it into a piece each: the most records the runs allow.
+TEST(StoryFinishing, ListBuiltInPlaceMatchesTheCuttingPath) {
+  for (const int32_t paragraphCount : {1, 3, 400}) {
+    auto story = VKRef<VKStory>::adopt(new VKStory());
+    story->record.Self = 700;
+    int32_t position = 0;
+    for (int32_t index = 0; index < paragraphCount; ++index) {
+      std::u16string text = index % 2 == 0 ? u"ab" : u"c\xEF18";
+      if (index + 1 < paragraphCount) text += u'\r';
+      VKAppendStoryText(story.get(), text.data(), static_cast<int32_t>(text.size()));
+      const int32_t end =
+          position + static_cast<int32_t>(text.size()) + (index + 1 == paragraphCount ? 1 : 0);
+      addRun(story.get(), &story->record.paragraphRuns, position, end);
+      position = end;
+    }
+    addRun(story.get(), &story->record.characterRuns, 0, position);
+    VKCloseStoryText(story.get());
+    const VKStoryRec &record = story->record;
+
+    Document plain;
+    auto inPlace = VKRef<VKData>::adopt(
+        VKBuildSegmentList(&plain.rec, story.get(), record.textStart, record.textLength));
+    Document cutting;
+    cutting.addSource(story.get(), 1, 1);
+    auto cut = VKRef<VKData>::adopt(
+        VKBuildSegmentList(&cutting.rec, story.get(), record.textStart, record.textLength));
+    ASSERT_TRUE(inPlace && cut) << paragraphCount;
+    // An open and a close per paragraph, an open, a text and a close per
+    // piece of the character run; no room is kept past the records.
+    EXPECT_EQ(inPlace->count(), 5 * paragraphCount) << paragraphCount;
+    EXPECT_EQ(inPlace->allocatedLength(), inPlace->length()) << paragraphCount;
+    expectSameSegments(inPlace.get(), cut.get());
+    story->record.hyperlinkSourceRanges = VKRef<VKData>();
+  }
+}
+
 TEST(StoryFinishing, ListKeptPackedUntilReadGivesTheRecordsFinishingMade) {
   const std::vector<std::u16string> paragraphs = {u"One",  u"Two", u"Three", u"Four",
                                                   u"Five", u"Six", u"Seven"};
