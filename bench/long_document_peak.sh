@@ -61,6 +61,6 @@ if [ "${HEAPTRACK:-0}" = "1" ]; then
   profile="$(ls "$work"/heap.* | head -1)"
   heaptrack_print -f "$profile" 2>/dev/null | grep -E "^peak heap memory"
   heaptrack_print -f "$profile" --print-peaks 1 --print-allocators 0 --print-temporary 0 \
-    --print-leaks 0 --print-histogram 0 --peak-limit 12 2>/dev/null |
+    --print-leaks 0 --peak-limit 12 2>/dev/null |
     grep -A1 "peak memory consumed over" | grep -v -- "^--" | paste - - | sed 's/  *in .*$//'
 fi
