@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace ardix::platform {
 
 bool OnDemandLibrary::open() {
@@ -21,6 +24,12 @@ void *OnDemandLibrary::symbol(const char *name) {
   void *address = ::dlsym(handle_, name);
   if (address == nullptr) error_ = std::string(soname_) + ": no " + name;
   return address;
+}
+
+void *OnDemandLibrary::requiredFunction(const char *name) {
+  if (void *address = symbol(name)) return address;
+  std::fprintf(stderr, "cannot load a library the program needs: %s\n", error_.c_str());
+  std::_Exit(127);
 }
 
 }  // namespace ardix::platform

@@ -29,6 +29,10 @@ class OnDemandLibrary {
     return function != nullptr;
   }
   const std::string &error() const { return error_; }
+  // The address of a function the program cannot go on without; when the
+  // library or the function is missing, ends the program with the reason, as
+  // the loader ends a program whose linked library is missing.
+  void *requiredFunction(const char *name);
 
  private:
   void *symbol(const char *name);

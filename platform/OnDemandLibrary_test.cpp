@@ -33,5 +33,28 @@ TEST(OnDemandLibrary, AMissingLibraryBindsNothingAndSaysWhy) {
   EXPECT_EQ(version, nullptr);
 }
 
+// A function the program cannot go on without: its address when present;
+// otherwise the program ends with status 127 and the reason, as it would
+// have at start had the library been linked and missing.
+TEST(OnDemandLibraryDeathTest, ARequiredFunctionThatIsMissingEndsTheProgramSayingWhy) {
+  OnDemandLibrary present("libz.so.1");
+  auto version = reinterpret_cast<VersionFunction>(present.requiredFunction("zlibVersion"));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version()[0], '1');
+  const struct {
+    const char *library;
+    const char *function;
+    const char *reason;
+  } missing[] = {
+      {"libz.so.1", "noSuchFunctionHere", "noSuchFunctionHere"},
+      {"libardix-absent.so.0", "zlibVersion", "libardix-absent.so.0"},
+  };
+  for (const auto &entry : missing) {
+    SCOPED_TRACE(entry.library);
+    EXPECT_EXIT(OnDemandLibrary(entry.library).requiredFunction(entry.function),
+                ::testing::ExitedWithCode(127), entry.reason);
+  }
+}
+
 }  // namespace
 }  // namespace ardix::platform
