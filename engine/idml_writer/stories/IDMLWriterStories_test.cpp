@@ -156,7 +156,7 @@ TEST(StoriesTest, RangesSharingAttributesWriteAsWrittenOneByOne) {
     // The last two share a dictionary but not their leading.
     if (index >= 4) {
       run->record.lastValue = kVKLeadingSet;
-      run->record.leading = 10 + static_cast<double>(index);
+      run->record.native->leading = 10 + static_cast<double>(index);
     }
     start = ends[index];
   }

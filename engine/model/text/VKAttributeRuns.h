@@ -10,18 +10,26 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
+#include "engine/model/classes/VKLazyPart.h"
 #include "engine/model/classes/VKModelObject.h"
 
-struct VKAttributesRunRec {
+// Values of a run that only some native readers keep; the runs a document
+// holds by the hundred thousand (one per style range of every frame) leave
+// them unset, so they are made on first write.
+struct VKAttributesRunNativeRec {
   int32_t value = 0;
-  int32_t appliedStyle = 0;  // paragraph or character style id
-  int32_t start = 0;         // the story's text length when the range began
-  int32_t end = 0;           // and when it ended
   int32_t values[2] = {};
-  double leading = 0;              // the paragraph's leading as a native reader keeps it
-  double pointSize = 0;            // the run's point size as a native reader keeps it
-  VKRef<VKBinaryDict> attributes;  // every attribute of the range by id
+  double leading = 0;    // the paragraph's leading as a native reader keeps it
+  double pointSize = 0;  // the run's point size as a native reader keeps it
+};
+
+struct VKAttributesRunRec {
+  int32_t appliedStyle = 0;        // paragraph or character style id
+  int32_t start = 0;               // the story's text length when the range began
+  int32_t end = 0;                 // and when it ended
   int32_t lastValue = 0;           // low bits: VKLeadingFlag bits
+  VKRef<VKBinaryDict> attributes;  // every attribute of the range by id
+  VKLazyPart<VKAttributesRunNativeRec> native;
 };
 
 class VKAttributesRun : public VKModelObject<VKAttributesRunRec> {

@@ -32,13 +32,14 @@ bool holdsPropertiesAttribute(const VKBinaryDict *attributes) {
 }
 
 VKStorySegmentRun runFields(const VKAttributesRunRec &run) {
-  return VKStorySegmentRun{run.value,
+  const VKAttributesRunNativeRec &native = run.native.read();
+  return VKStorySegmentRun{native.value,
                            run.appliedStyle,
                            run.start,
                            run.end,
-                           {run.values[0], run.values[1]},
-                           run.leading,
-                           run.pointSize,
+                           {native.values[0], native.values[1]},
+                           native.leading,
+                           native.pointSize,
                            run.attributes.get(),
                            run.lastValue};
 }

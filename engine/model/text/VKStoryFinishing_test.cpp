@@ -249,13 +249,13 @@ TEST(StoryFinishing, ParagraphLeadingReachesEveryCharacterRange) {
   Document document;
   VKRef<VKStory> story = makeStory({u"abcdef"});
   auto *paragraph = static_cast<VKAttributesRun *>(story->record.paragraphRuns->objectAtIndex(0));
-  paragraph->record.leading = 14;
+  paragraph->record.native->leading = 14;
   paragraph->record.lastValue = kVKLeadingAddedToPointSize;
   auto *runs = story->record.characterRuns.get();
   static_cast<VKAttributesRun *>(runs->objectAtIndex(0))->record.end = 3;
-  static_cast<VKAttributesRun *>(runs->objectAtIndex(0))->record.pointSize = 10;
+  static_cast<VKAttributesRun *>(runs->objectAtIndex(0))->record.native->pointSize = 10;
   addRun(story.get(), &story->record.characterRuns, 3, 7);
-  static_cast<VKAttributesRun *>(runs->objectAtIndex(1))->record.pointSize = 12;
+  static_cast<VKAttributesRun *>(runs->objectAtIndex(1))->record.native->pointSize = 12;
   VKFinishStory(&document.rec, story.get());
   VKPropagateSegmentGroups(story->record.segments.get());
   const VKData *list = story->record.segments.get();

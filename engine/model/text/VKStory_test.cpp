@@ -4,6 +4,7 @@
 
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
+#include "engine/model/text/VKStorySegment.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "testing/TrackedObject.h"
@@ -68,6 +69,29 @@ TEST(AttributesRun, TakingOverMovesTheDictionary) {
   EXPECT_FALSE(source->record.attributes);
   EXPECT_EQ(copy->record.end, 9);
   EXPECT_EQ(attributes->retainCount(), 1);
+  // A run given no native-reader values makes none, and takes none over.
+  EXPECT_FALSE(copy->record.native.made());
+  source->release();
+  copy->release();
+}
+
+TEST(AttributesRun, TakingOverCopiesTheNativeReadersValues) {
+  auto *source = new VKAttributesRun();
+  source->record.native->value = 7;
+  source->record.native->values[1] = -2;
+  source->record.native->leading = 14.5;
+  source->record.native->pointSize = 12;
+  source->record.lastValue = kVKLeadingAddedToPointSize;
+  auto *copy = new VKAttributesRun();
+  copy->takeOver(source);
+  const VKAttributesRunNativeRec &taken = copy->record.native.read();
+  EXPECT_EQ(taken.value, 7);
+  EXPECT_EQ(taken.values[1], -2);
+  EXPECT_EQ(taken.leading, 14.5);
+  EXPECT_EQ(taken.pointSize, 12);
+  EXPECT_EQ(copy->record.lastValue, kVKLeadingAddedToPointSize);
+  // The source keeps its own values: only the dictionary moves.
+  EXPECT_EQ(source->record.native.read().leading, 14.5);
   source->release();
   copy->release();
 }

@@ -20,6 +20,12 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
+namespace {
+
+constexpr int64_t kChildItemsGrowStep = 4;
+
+}  // namespace
+
 namespace vkReader {
 
 void VKPDFDocument::noteClippedFrame(VKPageItem *frame, const VKPDFPageObject *object) {
@@ -92,7 +98,9 @@ void VKPDFDocument::wrapClippedFrames() {
       VKArray *layerItems = items;
       holder->retain();
       layerItems->removeObjectAtIndex(layerItems->count() - 1);
-      record.childItems = VKRef<VKArray>::adopt(new VKArray());
+      // The list holds these frames for the rest of the document: room for
+      // exactly them, growing in small steps should anything add more.
+      record.childItems = VKRef<VKArray>::adopt(new VKArray(end - index, kChildItemsGrowStep));
       for (int64_t at = index; at < end; ++at) {
         auto *held = static_cast<VKPageItem *>(layerItems->objectAtIndex(index));
         held->record.parentItem = holder;

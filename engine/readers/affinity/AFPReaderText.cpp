@@ -85,7 +85,7 @@ int32_t runEnd(int32_t end, int32_t start, int32_t length) {
 VKAttributesRun *appendRun(VKArray *runs, int32_t index, int32_t style, int32_t start,
                            int32_t end) {
   auto *run = new VKAttributesRun();
-  run->record.value = index;
+  run->record.native->value = index;
   run->record.appliedStyle = style;
   run->record.start = start;
   run->record.end = end;
@@ -185,7 +185,7 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
     }
     VKAttributesRun *run = appendRun(storyRec.characterRuns.get(), static_cast<int32_t>(j),
                                      characterStyle, start, end);
-    run->record.pointSize = pointSize;
+    run->record.native->pointSize = pointSize;
     run->record.attributes =
         VKRef<VKBinaryDict>::adopt(dictionary != nullptr ? dictionary : new VKBinaryDict());
     start = end;

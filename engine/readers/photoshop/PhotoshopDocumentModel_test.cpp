@@ -196,7 +196,7 @@ TEST_F(PhotoshopModel, TypeLayerFontsAndFillColour) {
     ASSERT_TRUE(story.characterRuns);
     ASSERT_EQ(story.characterRuns->count(), 1);
     const auto *run = static_cast<VKAttributesRun *>(story.characterRuns->objectAtIndex(0));
-    EXPECT_EQ(run->record.pointSize, 30);
+    EXPECT_EQ(run->record.native.read().pointSize, 30);
   }
 }
 

@@ -136,7 +136,7 @@ void VKBuildTextLayerStory(vkReader::PhotoshopReader *reader, PhotoshopLayerRec 
             }
           }
           attributes.pointSize = properties.fontSize;
-          made->record.pointSize = properties.fontSize;
+          made->record.native->pointSize = properties.fontSize;
           attributes.tracking = properties.tracking / 1000.0;
           attributes.kerningMethod = kKerningMetrics;
           attributes.baselineShift = properties.baselineShift;

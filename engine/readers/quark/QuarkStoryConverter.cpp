@@ -548,14 +548,14 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
       }
       auto *run = new VKAttributesRun();
       VKAttributesRunRec &runRec = run->record;
-      runRec.value = formatIndex;
+      runRec.native->value = formatIndex;
       const int32_t sheetId = format->record.values[1];
       VKParaStyle *sheet = document.styleConversion.paraStyleSheetById(sheetId);
       runRec.appliedStyle = sheet != nullptr ? sheetId : 0;
       runRec.start = static_cast<int32_t>(start);
       runRec.end = static_cast<int32_t>(end);
-      runRec.values[0] = format->record.values[2] & 0xFFFF;
-      runRec.leading = paragraph.leading;
+      runRec.native->values[0] = format->record.values[2] & 0xFFFF;
+      runRec.native->leading = paragraph.leading;
       runRec.lastValue = static_cast<int32_t>((extras.runFlags & 7) << 1);
 
       // Values changed for this run only.
@@ -669,11 +669,11 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
           document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
       auto *run = new VKAttributesRun();
       VKAttributesRunRec &runRec = run->record;
-      runRec.value = formatIndex;
+      runRec.native->value = formatIndex;
       const int32_t sheetId = format->record.values[1];
       runRec.start = static_cast<int32_t>(start);
       runRec.end = static_cast<int32_t>(end);
-      runRec.pointSize = character.pointSize;
+      runRec.native->pointSize = character.pointSize;
 
       const VKCharAttribs *base = nullptr;
       if (sheetId > 0) {

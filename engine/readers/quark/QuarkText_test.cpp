@@ -386,13 +386,13 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
   EXPECT_EQ(text.textOf(story), std::u16string(u"\xEF18\xEF18\x18\xEF18\xEF18\n"
                                                u"z\r"));
   ASSERT_EQ(story->record.characterRuns.get()->count(), 4);
-  const int32_t copy = runAt(story->record.characterRuns, 2)->record.value;
+  const int32_t copy = runAt(story->record.characterRuns, 2)->record.native.read().value;
   EXPECT_EQ(copy, 4);
   auto *copied = dynamic_cast<VKCharAttribsRun *>(
       text.doc->styleLists.characterFormats.get()->objectAtIndex(copy));
   EXPECT_EQ(copied->record.attributes.pageNumberType, 1);
   // The index -1 is reported and read as format 0.
-  EXPECT_EQ(runAt(story->record.characterRuns, 3)->record.value, 0);
+  EXPECT_EQ(runAt(story->record.characterRuns, 3)->record.native.read().value, 0);
   EXPECT_GE(text.errorCount(6), 1);
 
   // Marker ids start again in each story.
@@ -473,7 +473,8 @@ TEST(QuarkTextTest, RightToLeftSpansChangeOnlyTheirOwnFormats) {
   ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
   const VKArray *formats = text.doc->styleLists.characterFormats.get();
   const auto directionOf = [&](int64_t run) {
-    const int32_t format = runAt(text.storyOf(box.get())->record.characterRuns, run)->record.value;
+    const int32_t format =
+        runAt(text.storyOf(box.get())->record.characterRuns, run)->record.native.read().value;
     return dynamic_cast<VKCharAttribsRun *>(formats->objectAtIndex(format))
         ->record.attributes.characterDirection;
   };

@@ -68,12 +68,8 @@ double numberOf(const VKBinaryDict *attributes, int32_t id, double fallback) {
 VKAttributesRun *insertCopy(VKArray *runs, int64_t after, const VKAttributesRun *run, int32_t start,
                             int32_t end) {
   auto *copy = new VKAttributesRun();
-  copy->record.value = run->record.value;
   copy->record.appliedStyle = run->record.appliedStyle;
-  copy->record.values[0] = run->record.values[0];
-  copy->record.values[1] = run->record.values[1];
-  copy->record.leading = run->record.leading;
-  copy->record.pointSize = run->record.pointSize;
+  copy->record.native = run->record.native;
   copy->record.lastValue = run->record.lastValue;
   copy->record.start = start;
   copy->record.end = end;
