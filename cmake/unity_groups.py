@@ -32,6 +32,10 @@ DEFINITIONS = [
     re.compile(r"^[^=(;]*?(?<!::)\b(" + IDENTIFIER + r")\s*\("),
     # A variable or constant: the name before "=", "{" or "[".
     re.compile(r"^[^=(;{]*?(?<!::)\b(" + IDENTIFIER + r")\s*(?:=|\{|\[)"),
+    # A variable without an initializer ("std::mutex gMutex;"): a type, then
+    # the name and ";". Declarations of a class or of a friend are not.
+    re.compile(r"^(?!(?:struct|class|enum|union|friend|typedef|using)\b)[\w:<>,*& ]*?[\w>*&]\s*[*&]?\s*(?<!::)\b("
+               + IDENTIFIER + r")\s*;"),
 ]
 # A using-declaration brings in a name defined elsewhere: two files may both
 # declare it, but not one declare it and the other define its own.

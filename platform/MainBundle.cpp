@@ -1,6 +1,5 @@
 #include "platform/MainBundle.h"
-
-#include <cctype>
+#include "platform/UTF8.h"
 
 namespace ardix::platform {
 namespace {
@@ -10,19 +9,13 @@ std::string &bundleName() {
   return name;
 }
 
-std::string lowerCase(std::string text) {
-  for (char &character : text) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  }
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::string> MainBundleValue(const std::string &key) {
   if (key == "CFBundleName") return bundleName();
   if (key == "CFBundleIdentifier") {
-    return std::string(ARDIX_APPLICATION_ID_PREFIX) + "." + lowerCase(bundleName());
+    return std::string(ARDIX_APPLICATION_ID_PREFIX) + "." +
+           ardix::platform::ASCIILowerCase(bundleName());
   }
   if (key == "CFBundleShortVersionString") return ARDIX_PRODUCT_VERSION;
   if (key == "CFBundleVersion") return ARDIX_BUILD_NUMBER;

@@ -60,4 +60,11 @@ void AppendUTF8(std::string &out, char32_t code) {
   }
 }
 
+std::string ASCIILowerCase(std::string text) {
+  for (char &character : text) {
+    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+  }
+  return text;
+}
+
 }  // namespace ardix::platform

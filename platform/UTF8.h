@@ -20,4 +20,9 @@ bool IsValidUTF8(std::string_view text);
 // U+10FFFF appends U+FFFD.
 void AppendUTF8(std::string &out, char32_t code);
 
+// The text with A-Z turned to a-z and every other byte as it stands, for
+// the program's own words (schemes, extensions, keys, edition names): the
+// user's locale changes no match, and multi-byte sequences stay whole.
+std::string ASCIILowerCase(std::string text);
+
 }  // namespace ardix::platform

@@ -7,6 +7,7 @@
 namespace {
 
 using ardix::platform::AppendUTF8;
+using ardix::platform::ASCIILowerCase;
 using ardix::platform::IsValidUTF8;
 using ardix::platform::UTF8SequenceLength;
 
@@ -53,6 +54,30 @@ TEST(UTF8, AppendWritesShortestFormsAndReplacesWhatIsNoCharacter) {
     AppendUTF8(out, test.code);
     EXPECT_EQ(out, test.bytes) << static_cast<uint32_t>(test.code);
     EXPECT_TRUE(IsValidUTF8(out));
+  }
+}
+
+// Only A-Z change: multi-byte sequences (here "É" and the dotted "İ") stay
+// whole whatever the locale, so a lowered UTF-8 name stays valid UTF-8.
+TEST(UTF8, ASCIILowerCaseLowersOnlyASCIILetters) {
+  const struct {
+    std::string text, lowered;
+  } cases[] = {
+      {"IDML", "idml"},
+      {"Ardix-URL_2", "ardix-url_2"},
+      {"\xC3\x89"
+       "COLE",
+       "\xC3\x89"
+       "cole"},
+      {"\xC4\xB0"
+       "I",
+       "\xC4\xB0"
+       "i"},
+      {"", ""},
+  };
+  for (const auto &entry : cases) {
+    EXPECT_EQ(ASCIILowerCase(entry.text), entry.lowered) << entry.text;
+    EXPECT_TRUE(IsValidUTF8(ASCIILowerCase(entry.text)));
   }
 }
 

@@ -1,7 +1,6 @@
 #include "app/export/ConversionViewController.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -27,6 +26,7 @@
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/export/VKImageEncodingAhead.h"
 #include "platform/Sanitizers.h"
+#include "platform/UTF8.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {
@@ -59,12 +59,6 @@ std::atomic<int64_t> gOpenConversionWindowCount{0};
 std::atomic<int64_t> gUnfinishedWindowConversions{0};
 std::mutex gTerminateMutex;
 std::function<void()> gTerminate;
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // Names placed into texts keep their words together.
 std::string withNoBreakSpaces(const std::string &name) {
@@ -349,7 +343,7 @@ void ConversionViewController::startConversion(const std::optional<std::string> 
     if (fs::exists(exportedPath_, error) && !fs::is_directory(exportedPath_, error)) {
       std::string existing = fs::path(exportedPath_).extension().string();
       if (!existing.empty()) existing = existing.substr(1);
-      if (lowerCase(existing) != extension) {
+      if (ardix::platform::ASCIILowerCase(existing) != extension) {
         ui::log("log", {{"text", std::string("The destination is a file of another kind")},
                         {"path", exportedPath_}});
         conversionFinishedWithError(kDSStatusCannotCreate, type);

@@ -1,7 +1,5 @@
 #include "app/export/StatusUpdates.h"
 
-#include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <map>
 
@@ -10,17 +8,12 @@
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/JSONText.h"
 #include "app/values/URLComponents.h"
+#include "platform/UTF8.h"
 #include "platform/launch/DesktopLaunch.h"
 
 namespace {
 
 constexpr double kUpdateInterval = 2.0;
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 }  // namespace
 
@@ -39,10 +32,10 @@ const char *rawValue(StatusUpdateKind kind) {
 }
 
 std::optional<StatusUpdateKind> statusUpdateKindFromText(const std::string &text) {
-  const std::string lower = lowerCase(text);
+  const std::string lower = ardix::platform::ASCIILowerCase(text);
   for (StatusUpdateKind kind : {StatusUpdateKind::update, StatusUpdateKind::success,
                                 StatusUpdateKind::cancel, StatusUpdateKind::error}) {
-    if (lowerCase(rawValue(kind)) == lower) return kind;
+    if (ardix::platform::ASCIILowerCase(rawValue(kind)) == lower) return kind;
   }
   return std::nullopt;
 }

@@ -9,18 +9,13 @@
 #include "app/values/ConversionTypeNames.h"
 #include "app/values/MainQueue.h"
 #include "app/values/URLComponents.h"
+#include "platform/UTF8.h"
 #include "platform/launch/DesktopLaunch.h"
 
 namespace {
 
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string editionScheme(VelkAppTool::App edition) {
-  return lowerCase(VelkAppTool::rawValue(edition));
+  return ardix::platform::ASCIILowerCase(VelkAppTool::rawValue(edition));
 }
 
 std::optional<std::string> editionEntry(VelkAppTool::App edition) {

@@ -150,12 +150,6 @@ bool hasScheme(const std::string &text) {
   return true;
 }
 
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // Moves the file without replacing anything at the target; an error text
 // when it fails.
 std::optional<std::string> moveWithoutReplacing(const std::string &from, const std::string &to) {
@@ -376,7 +370,7 @@ int AppDelegate::handleCommandLine(const LaunchOptions &options) {
       allAccepted = false;
       continue;
     }
-    if (url->scheme && lowerCase(*url->scheme) == "file") {
+    if (url->scheme && ardix::platform::ASCIILowerCase(*url->scheme) == "file") {
       const std::optional<std::string> path = percentDecoded(url->path);
       if (!path || !openFile(*path)) allAccepted = false;
       continue;
@@ -484,7 +478,7 @@ void AppDelegate::handleFileOpenError(const std::string &path, const std::string
   std::string current = file.extension().string();
   if (!current.empty()) current = current.substr(1);
   // The extension is already right: renaming cannot help.
-  if (lowerCase(current) == *extension) {
+  if (ardix::platform::ASCIILowerCase(current) == *extension) {
     showAlert(ui::AlertStyle::informational, "Unable to Open File", error);
     return;
   }

@@ -1,7 +1,6 @@
 #include "app/shell/DocumentRegistry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "app/document/Document.h"
@@ -10,18 +9,9 @@
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/DocumentTypeNames.h"
+#include "platform/UTF8.h"
 
 namespace DocumentRegistry {
-
-namespace {
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 std::vector<std::string> editionExtensions() {
   std::vector<std::string> extensions;
@@ -44,7 +34,7 @@ std::vector<std::string> editionExtensions() {
 bool hasEditionExtension(const std::string &path) {
   std::string extension = std::filesystem::path(path).extension().string();
   if (extension.empty()) return false;
-  extension = lowerCase(extension.substr(1));
+  extension = ardix::platform::ASCIILowerCase(extension.substr(1));
   const std::vector<std::string> extensions = editionExtensions();
   return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }

@@ -1,18 +1,10 @@
 #include "app/shell/EditionChoice.h"
 
-#include <cctype>
-
 #include "app/values/AppIdentity.h"
 #include "app/values/JSONText.h"
+#include "platform/UTF8.h"
 
 namespace {
-
-std::string lowerCase(std::string text) {
-  for (char &character : text) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  }
-  return text;
-}
 
 std::string numberList(const std::vector<uint32_t> &numbers) {
   std::string text = "[";
@@ -27,7 +19,7 @@ std::string numberList(const std::vector<uint32_t> &numbers) {
 
 std::optional<VelkAppTool::App> editionNamed(const std::string &name) {
   for (VelkAppTool::App app : VelkAppTool::kAllApps) {
-    if (name == lowerCase(VelkAppTool::rawValue(app))) return app;
+    if (name == ardix::platform::ASCIILowerCase(VelkAppTool::rawValue(app))) return app;
   }
   return std::nullopt;
 }

@@ -1,7 +1,6 @@
 #include "app/shell/HelpHandler.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/URLComponents.h"
+#include "platform/UTF8.h"
 
 namespace {
 
@@ -55,12 +55,6 @@ constexpr std::pair<const char *, DocumentationTopic> kTopicAnchors[] = {
     {"manualImpScrFailedToOpenFile", DocumentationTopic::importScriptFailedToOpenFile},
 };
 
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 }  // namespace
 
 const char *slug(DocumentationTopic topic) {
@@ -84,7 +78,7 @@ namespace DocumentationUtil {
 std::string documentationURL(const std::string &siteRoot, const std::string &productName,
                              std::optional<DocumentationTopic> topic) {
   const std::string dashed = AppIdentity::hyphenated(productName);
-  std::string productPath = lowerCase(dashed);
+  std::string productPath = ardix::platform::ASCIILowerCase(dashed);
   std::replace(productPath.begin(), productPath.end(), '-', '/');
   std::string root = siteRoot;
   while (!root.empty() && root.back() == '/') root.pop_back();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "platform/UTF8.h"
 #include "platform/launch/DesktopLaunch.h"
 #include "platform/net/HTTPClient.h"
 
@@ -46,12 +46,6 @@ constexpr int64_t kMaximumLoResPreviewMode = 2;
 
 std::atomic<int> gPendingDownloads{0};
 std::atomic<int> gFailedDownloads{0};
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::optional<std::string> decoded(const std::map<std::string, std::string> &parameters,
                                    const std::string &name) {
@@ -266,7 +260,7 @@ std::optional<ConversionType> conversionTypeForFormat(const std::string &word) {
       {"gif", ConversionTypeGIF},   {"json", ConversionTypeJSON}, {"txt", ConversionTypeTextASCII},
       {"rtf", ConversionTypeRTF},   {"docx", ConversionTypeWord}, {"html", ConversionTypeHTML},
   };
-  const std::string lower = lowerCase(word);
+  const std::string lower = ardix::platform::ASCIILowerCase(word);
   for (const auto &[name, type] : kFormats) {
     if (lower == name) return type;
   }
@@ -291,7 +285,7 @@ DSConversionOptions conversionOptions(const std::map<std::string, std::string> &
       options.set("loResPreviewRelink", defaults.integerForKey("loResPreviewRelink"));
     }
     if (const auto packaging = raw(parameters, "updatePathsForPackaging");
-        packaging && lowerCase(*packaging) == "true") {
+        packaging && ardix::platform::ASCIILowerCase(*packaging) == "true") {
       options.set("prefsRelinkImagesPath", std::string("Images/"));
     }
   }

@@ -1,7 +1,6 @@
 #include "app/shell/URLSchemeManager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include "app/export/VelkConversionController.h"
@@ -9,16 +8,11 @@
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/URLComponents.h"
+#include "platform/UTF8.h"
 
 namespace URLSchemeManager {
 
 namespace {
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // A parameter that is present and percent-decodes.
 std::optional<std::string> decodedParameter(const std::map<std::string, std::string> &parameters,
@@ -80,9 +74,10 @@ bool handleStatusUpdate(const URLComponents &url) {
 
 bool run(const std::string &text, const URLComponents &url, Origin origin,
          URLSchemeTarget &target) {
-  if (!url.scheme || lowerCase(*url.scheme) != AppIdentity::urlScheme()) return false;
+  if (!url.scheme || ardix::platform::ASCIILowerCase(*url.scheme) != AppIdentity::urlScheme())
+    return false;
   if (!url.authority || url.authority->empty()) return false;
-  const std::string command = lowerCase(*url.authority);
+  const std::string command = ardix::platform::ASCIILowerCase(*url.authority);
   if (origin == Origin::webContent && command != "preferences" && command != "getstarted") {
     return false;
   }
@@ -154,7 +149,8 @@ std::string commandURL(const std::string &command) {
 
 bool isOwnSchemeURL(const std::string &text) {
   const auto url = URLComponents::parse(text);
-  return url && url->scheme && lowerCase(*url->scheme) == AppIdentity::urlScheme();
+  return url && url->scheme &&
+         ardix::platform::ASCIILowerCase(*url->scheme) == AppIdentity::urlScheme();
 }
 
 bool processURL(const std::string &url, Origin origin, URLSchemeTarget &target) {

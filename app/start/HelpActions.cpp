@@ -13,16 +13,11 @@
 #include "app/values/AppIdentity.h"
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
+#include "platform/UTF8.h"
 
 namespace HelpActions {
 
 namespace {
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // The URL with the query item "src" = the hyphenated product name in lower
 // case.
@@ -34,7 +29,7 @@ std::optional<std::string> withSource(const std::optional<std::string> &url) {
   items.erase(std::remove_if(items.begin(), items.end(),
                              [](const URLQueryItem &item) { return item.name == "src"; }),
               items.end());
-  items.push_back({"src", lowerCase(AppIdentity::hyphenatedProductName())});
+  items.push_back({"src", ardix::platform::ASCIILowerCase(AppIdentity::hyphenatedProductName())});
   components->setQueryItems(items);
   return components->string();
 }

@@ -4,18 +4,9 @@
 #include <charconv>
 
 #include "platform/MainBundle.h"
+#include "platform/UTF8.h"
 
 namespace AppIdentity {
-namespace {
-
-std::string lowerCase(std::string text) {
-  for (char &character : text) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  }
-  return text;
-}
-
-}  // namespace
 
 std::string hyphenated(const std::string &name) {
   std::string text = name;
@@ -34,7 +25,7 @@ std::string firstWord(const std::string &name) {
 
 std::optional<std::string> productPageURL(const std::string &siteBase, const std::string &name) {
   if (siteBase.empty()) return std::nullopt;
-  return lowerCase(siteBase + "/products/" + firstWord(name) + "/");
+  return ardix::platform::ASCIILowerCase(siteBase + "/products/" + firstWord(name) + "/");
 }
 
 std::optional<int64_t> parseBuildNumber(const std::string &text) {
@@ -58,7 +49,7 @@ std::string hyphenatedProductName() { return hyphenated(productName()); }
 
 std::string firstWordOfProductName() { return firstWord(productName()); }
 
-std::string urlScheme() { return lowerCase(firstWordOfProductName()); }
+std::string urlScheme() { return ardix::platform::ASCIILowerCase(firstWordOfProductName()); }
 
 std::string applicationIdentifier() {
   return ardix::platform::MainBundleValue("CFBundleIdentifier").value_or("");
@@ -69,7 +60,7 @@ std::string webFolderName() {
   for (char &character : text) {
     if (std::isspace(static_cast<unsigned char>(character))) character = '-';
   }
-  return lowerCase(text);
+  return ardix::platform::ASCIILowerCase(text);
 }
 
 std::optional<std::string> makerSiteBase() {

@@ -1,4 +1,5 @@
 #include "app/values/ConversionTypeNames.h"
+#include "platform/UTF8.h"
 
 #include <cctype>
 
@@ -13,13 +14,6 @@ constexpr std::array<const char *, 18> kExtensions = {"idml", "pdf", "",    "", 
 std::string upperCase(std::string text) {
   for (char &character : text) {
     character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
-  }
-  return text;
-}
-
-std::string lowerCase(std::string text) {
-  for (char &character : text) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
   }
   return text;
 }
@@ -54,7 +48,8 @@ std::optional<std::string> localizedName(uint32_t type) {
 }
 
 std::optional<ConversionType> fromFileExtension(const std::string &word) {
-  const std::string wanted = lowerCase(word) == "jpeg" ? "JPG" : upperCase(word);
+  const std::string wanted =
+      ardix::platform::ASCIILowerCase(word) == "jpeg" ? "JPG" : upperCase(word);
   for (ConversionType type : allCases) {
     const std::optional<std::string> extension = fileExtension(static_cast<uint32_t>(type));
     if (extension && upperCase(*extension) == wanted) return type;
@@ -63,7 +58,8 @@ std::optional<ConversionType> fromFileExtension(const std::string &word) {
 }
 
 std::optional<ConversionType> fromLocalizedName(const std::string &word) {
-  const std::string wanted = lowerCase(word) == "jpg" ? "JPEG" : upperCase(word);
+  const std::string wanted =
+      ardix::platform::ASCIILowerCase(word) == "jpg" ? "JPEG" : upperCase(word);
   for (ConversionType type : allCases) {
     const std::optional<std::string> name = localizedName(static_cast<uint32_t>(type));
     if (name && upperCase(*name) == wanted) return type;

@@ -9,6 +9,7 @@
 #include "app/values/AppIdentity.h"
 #include "app/values/JSONText.h"
 #include "app/values/SettingsHub.h"
+#include "platform/UTF8.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ int64_t clampedInteger(double value) {
   if (value >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
   if (value <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(value);
-}
-
-std::string lowerCase(std::string text) {
-  for (char &character : text) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  }
-  return text;
 }
 
 std::mutex storesMutex;
@@ -89,7 +83,7 @@ bool UserDefaults::boolForKey(const std::string &key) const {
   if (const bool *flag = std::get_if<bool>(&*value)) return *flag;
   if (const int64_t *integer = std::get_if<int64_t>(&*value)) return *integer != 0;
   if (const double *real = std::get_if<double>(&*value)) return *real != 0;
-  const std::string text = lowerCase(std::get<std::string>(*value));
+  const std::string text = ardix::platform::ASCIILowerCase(std::get<std::string>(*value));
   if (text == "yes" || text == "true") return true;
   const std::optional<double> number = numberInText(text);
   return number && *number != 0;

@@ -15,10 +15,6 @@
 
 namespace {
 
-VKDocumentDataRec *documentOf(const VKPDFContext *context) {
-  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 // The list that holds the item: its group's members, or the items of its
 // spread layer; null when it has no holder.
 VKArray *holderList(const VKPageItem *item) {
@@ -76,7 +72,7 @@ void VKPDFSetCurrentTextFrame(VKPDFContext *context, VKPageItem *item) {
 }
 
 VKDocLayer *VKPDFCurrentLayer(VKPDFContext *context) {
-  const VKDocumentDataRec *document = documentOf(context);
+  const VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || document->layers == nullptr) return nullptr;
   const int32_t layerId = context->reconstruction->currentLayerId != 0
                               ? context->reconstruction->currentLayerId
@@ -85,7 +81,7 @@ VKDocLayer *VKPDFCurrentLayer(VKPDFContext *context) {
 }
 
 int32_t VKPDFDiscardPageItem(VKPDFContext *context, VKPageItem *item) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || item == nullptr) return 0;
   // The holder's reference is the one released; without a holder, the
   // maker's.

@@ -24,10 +24,9 @@ constexpr int16_t kKindCurve = 1;
 constexpr int16_t kKindV = 3;
 constexpr int16_t kKindY = 7;
 
-bool is(const char *token, const char *text) { return std::strcmp(token, text) == 0; }
 bool isAny(const char *token, std::initializer_list<const char *> names) {
   for (const char *name : names) {
-    if (is(token, name)) return true;
+    if (vkReader::sameToken(token, name)) return true;
   }
   return false;
 }
@@ -148,22 +147,22 @@ int32_t IllustratorReader::readLayerArt() {
       currentText->skip(1);
       continue;
     }
-    if (is(token, "%%EOF")) break;
-    if (is(token, "[")) {
+    if (sameToken(token, "%%EOF")) break;
+    if (sameToken(token, "[")) {
       ++depth;
       continue;
     }
-    if (is(token, "]")) {
+    if (sameToken(token, "]")) {
       --depth;
       continue;
     }
     if (token[0] == '%') {
       if (VKHasPrefix(token, "%AI5_EndLayer", true)) break;
-      if (is(token, "%AI5_BeginPlace")) {
+      if (sameToken(token, "%AI5_BeginPlace")) {
         readPlacedArt(&state);
         valueCount = 0;
-      } else if (is(token, "%AI5_File")) {
-      } else if (is(token, "%AI5_BeginRaster")) {
+      } else if (sameToken(token, "%AI5_File")) {
+      } else if (sameToken(token, "%AI5_BeginRaster")) {
         readRaster(&state);
         valueCount = 0;
       } else {
@@ -184,7 +183,7 @@ int32_t IllustratorReader::readLayerArt() {
     if (isAny(token, {"m", "l", "L"})) {
       const VKPoint at = {operand(0), -operand(1)};
       // A move starts a sub-path of its own.
-      if (is(token, "m")) {
+      if (sameToken(token, "m")) {
         VKPath *path = lastPath(state.paths);
         if (path != nullptr && path->record.points && path->record.points->count() > 0)
           beginPathList(&state);
@@ -214,7 +213,7 @@ int32_t IllustratorReader::readLayerArt() {
       paint(kVKArtStroke);
     } else if (isAny(token, {"b", "B"})) {
       paint(kVKArtFill | kVKArtStroke);
-    } else if (is(token, "w")) {
+    } else if (sameToken(token, "w")) {
       state.strokeWeight = operand(0);
     } else if (isAny(token, {"k", "g", "Xa", "Xx", "Xs", "Xz"})) {
       setColorFromOperator(&state.fillColor);
@@ -222,33 +221,33 @@ int32_t IllustratorReader::readLayerArt() {
       setColorFromOperator(&state.strokeColor);
     } else if (isAny(token, {"x", "Xk", "X", "XK"})) {
       VKAIColorRec &color =
-          (token[0] == 'x' || is(token, "Xk")) ? state.fillColor : state.strokeColor;
+          (token[0] == 'x' || sameToken(token, "Xk")) ? state.fillColor : state.strokeColor;
       setColorFromOperator(&color);
       std::strncpy(color.name, stringBuffer, kTextLimit);
       color.name[kTextLimit] = 0;
-    } else if (is(token, "Xw")) {
+    } else if (sameToken(token, "Xw")) {
       if (operand(0) != 0) state.paintFlags |= kVKArtMarked;
-    } else if (is(token, "Lb")) {
+    } else if (sameToken(token, "Lb")) {
       char name[kTextLimit + 2];
       readParenString(name);
       readToken(false);
-      if (is(tokenBuffer, "Ln")) std::memcpy(layerName, name, sizeof layerName);
-    } else if (is(token, "*u")) {
+      if (sameToken(tokenBuffer, "Ln")) std::memcpy(layerName, name, sizeof layerName);
+    } else if (sameToken(token, "*u")) {
       ++compoundDepth;
-    } else if (is(token, "*U")) {
+    } else if (sameToken(token, "*U")) {
       if (compoundDepth > 0 && --compoundDepth == 0 && state.paths != nullptr &&
           (state.paintFlags & (kVKArtFill | kVKArtStroke)) != 0) {
         paint(0);
         state.fillColor = VKAIColorRec();
         state.strokeColor = VKAIColorRec();
       }
-    } else if (is(token, "W")) {
+    } else if (sameToken(token, "W")) {
       // A clipping path is no art of its own.
       VKReleaseAndNull(&state.paths);
     } else if (token[0] == 'N' || token[0] == 'n') {
       state.paintFlags &= ~kVKArtMarked;
       // An unpainted path ends here.
-      if (is(token, "n") || is(token, "N")) VKReleaseAndNull(&state.paths);
+      if (sameToken(token, "n") || sameToken(token, "N")) VKReleaseAndNull(&state.paths);
     }
     valueCount = 0;
   }

@@ -30,8 +30,6 @@ constexpr uint64_t kUsageFill = 1u << 2;
 constexpr uint64_t kUsageStroke = 1u << 4;
 constexpr int32_t kSwatchComponents = 4;
 
-bool is(const char *token, const char *text) { return std::strcmp(token, text) == 0; }
-
 struct OperatorRow {
   const char *names[2];
   const char *model;
@@ -94,8 +92,8 @@ void IllustratorReader::copyColorOperator(VKAIColorRec *color, const char *token
 
 int32_t IllustratorReader::applyColorOperator(VKAIColorRec *color) {
   const char *op = color->op;
-  if (is(op, "p")) return 1;
-  if (is(op, "Bg")) {
+  if (sameToken(op, "p")) return 1;
+  if (sameToken(op, "Bg")) {
     color->flags |= kVKAIColorGradient;
     return 1;
   }
@@ -104,7 +102,8 @@ int32_t IllustratorReader::applyColorOperator(VKAIColorRec *color) {
       color->components[index] = VKParseDouble(valueBuffers[index]);
   };
   for (const OperatorRow &row : kOperators) {
-    if (!is(op, row.names[0]) && (row.names[1] == nullptr || !is(op, row.names[1]))) continue;
+    if (!sameToken(op, row.names[0]) && (row.names[1] == nullptr || !sameToken(op, row.names[1])))
+      continue;
     color->name[0] = 0;
     std::memcpy(color->modelTag, row.model, 4);
     color->componentCount = row.componentCount;
@@ -112,7 +111,7 @@ int32_t IllustratorReader::applyColorOperator(VKAIColorRec *color) {
     color->flags |= row.flags;
     return 1;
   }
-  if (is(op, "g") || is(op, "G")) {
+  if (sameToken(op, "g") || sameToken(op, "G")) {
     color->name[0] = 0;
     std::memcpy(color->modelTag, "CMYK", 4);
     color->componentCount = 4;
@@ -121,7 +120,7 @@ int32_t IllustratorReader::applyColorOperator(VKAIColorRec *color) {
     color->components[3] = 1 - grey;
     return 1;
   }
-  if (is(op, "Pg")) {
+  if (sameToken(op, "Pg")) {
     color->name[0] = 0;
     std::memcpy(color->modelTag, "CMYK", 4);
     color->componentCount = 4;

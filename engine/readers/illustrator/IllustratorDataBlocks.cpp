@@ -26,8 +26,6 @@ constexpr int64_t kBMPGrowStep = 64;
 constexpr int32_t kPixelsPerMetre = 2834;
 constexpr uint8_t kRunMarker = 0xFD;
 
-bool is(const char *token, const char *text) { return std::strcmp(token, text) == 0; }
-
 void appendByte(VKData *data, uint8_t byte) {
   if (void *space = data->appendElements(1, false)) *static_cast<uint8_t *>(space) = byte;
 }
@@ -50,8 +48,8 @@ VKData *IllustratorReader::readDataBlock(const char *endLiteral) {
   bool found = false;
   while (!currentText->isAtEnd()) {
     readToken(false);
-    if (is(tokenBuffer, endLiteral)) return nullptr;
-    if (is(tokenBuffer, "/ASCII85Decode")) {
+    if (sameToken(tokenBuffer, endLiteral)) return nullptr;
+    if (sameToken(tokenBuffer, "/ASCII85Decode")) {
       found = true;
       break;
     }
@@ -101,7 +99,7 @@ void IllustratorReader::readThumbnail() {
   auto skipData = [this]() {
     while (!currentText->isAtEnd()) {
       readToken(false);
-      if (is(tokenBuffer, "%%EOF") || is(tokenBuffer, "%%EndData")) return;
+      if (sameToken(tokenBuffer, "%%EOF") || sameToken(tokenBuffer, "%%EndData")) return;
     }
   };
   if (readAIThumbnail == 0) {

@@ -22,8 +22,6 @@ constexpr int64_t kPositionListGrowStep = 64;
 constexpr uint8_t kFirstPoint = 1u << 0;
 constexpr uint8_t kSecondPoint = 1u << 1;
 
-bool is(const char *token, const char *text) { return std::strcmp(token, text) == 0; }
-
 void appendPosition(VKData **list, VKAIPositionRec *record) {
   if (*list == nullptr) {
     *list =
@@ -59,16 +57,16 @@ int32_t IllustratorReader::readDocumentData() {
     if (skipWhitespace() == '(') {
       readParenString(value);
       readToken(false);
-      if (is(tokenBuffer, "/UnicodeString")) {
+      if (sameToken(tokenBuffer, "/UnicodeString")) {
         readToken(false);
-        if (is(tokenBuffer, "(Name)")) std::strncpy(pending.name, value, kTextLimit);
+        if (sameToken(tokenBuffer, "(Name)")) std::strncpy(pending.name, value, kTextLimit);
       }
       valueCount = 0;
       skipLine();
       continue;
     }
     readToken(false);
-    if (is(tokenBuffer, "%AI9_EndDocumentData")) {
+    if (sameToken(tokenBuffer, "%AI9_EndDocumentData")) {
       const bool uniform =
           setup.DocumentBleedTopOffset == setup.DocumentBleedBottomOffset &&
           setup.DocumentBleedBottomOffset == setup.DocumentBleedInsideOrLeftOffset &&
@@ -84,28 +82,29 @@ int32_t IllustratorReader::readDocumentData() {
       pushValue();
       continue;
     }
-    if (is(tokenBuffer, "/Real") && valueCount == 1) {
+    if (sameToken(tokenBuffer, "/Real") && valueCount == 1) {
       readToken(false);
       const double bleed = VKParseDouble(valueBuffers[0]);
-      if (is(tokenBuffer, "(BleedTopValue)")) setup.DocumentBleedTopOffset = bleed;
-      if (is(tokenBuffer, "(BleedBottomValue)")) setup.DocumentBleedBottomOffset = bleed;
-      if (is(tokenBuffer, "(BleedLeftValue)")) setup.DocumentBleedInsideOrLeftOffset = bleed;
-      if (is(tokenBuffer, "(BleedRightValue)")) setup.DocumentBleedOutsideOrRightOffset = bleed;
-    } else if (is(tokenBuffer, "/RealPoint") && valueCount == 2) {
+      if (sameToken(tokenBuffer, "(BleedTopValue)")) setup.DocumentBleedTopOffset = bleed;
+      if (sameToken(tokenBuffer, "(BleedBottomValue)")) setup.DocumentBleedBottomOffset = bleed;
+      if (sameToken(tokenBuffer, "(BleedLeftValue)")) setup.DocumentBleedInsideOrLeftOffset = bleed;
+      if (sameToken(tokenBuffer, "(BleedRightValue)"))
+        setup.DocumentBleedOutsideOrRightOffset = bleed;
+    } else if (sameToken(tokenBuffer, "/RealPoint") && valueCount == 2) {
       readToken(false);
       readToken(false);
-      if (is(tokenBuffer, "(RulerOrigin)")) {
+      if (sameToken(tokenBuffer, "(RulerOrigin)")) {
         pending.rulerOriginX = VKParseDouble(valueBuffers[0]);
         pending.rulerOriginY = VKParseDouble(valueBuffers[1]);
       }
-    } else if (is(tokenBuffer, "/RealPointRelToROrigin") && valueCount == 2) {
+    } else if (sameToken(tokenBuffer, "/RealPointRelToROrigin") && valueCount == 2) {
       readToken(false);
       readToken(false);
-      if (is(tokenBuffer, "(PositionPoint1)")) {
+      if (sameToken(tokenBuffer, "(PositionPoint1)")) {
         pending.flags |= kFirstPoint;
         pending.bounds.left = VKParseDouble(valueBuffers[0]);
         pending.bounds.top = VKParseDouble(valueBuffers[1]);
-      } else if (is(tokenBuffer, "(PositionPoint2)")) {
+      } else if (sameToken(tokenBuffer, "(PositionPoint2)")) {
         pending.flags |= kSecondPoint;
         pending.bounds.right = VKParseDouble(valueBuffers[0]);
         pending.bounds.bottom = -VKParseDouble(valueBuffers[1]);
@@ -114,7 +113,7 @@ int32_t IllustratorReader::readDocumentData() {
         appendPosition(&positionList, &pending);
         pending = VKAIPositionRec();
       }
-    } else if (is(tokenBuffer, "/Bool") && valueCount == 1) {
+    } else if (sameToken(tokenBuffer, "/Bool") && valueCount == 1) {
       skipWhitespace();
       if (textContinuesWith("(kAIParametersPDFCompatibility)", true)) {
         int32_t compatibility = 0;
@@ -126,12 +125,12 @@ int32_t IllustratorReader::readDocumentData() {
           context()->readingOptions &= ~kVKPDFReadingPDFCompatible;
         }
       }
-    } else if (is(tokenBuffer, "/Int") && valueCount == 1) {
+    } else if (sameToken(tokenBuffer, "/Int") && valueCount == 1) {
       skipWhitespace();
       if (textContinuesWith("(AI12 Document Profile Size)", true)) {
         skipLine();
         readToken(false);
-        if (is(tokenBuffer, "%_/Binary")) {
+        if (sameToken(tokenBuffer, "%_/Binary")) {
           readToken(false);
           VKData *block = readDataBlock("%_;");
           if (block != nullptr) {

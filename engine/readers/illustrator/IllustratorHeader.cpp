@@ -38,8 +38,6 @@ constexpr int32_t kUnitInches = 2;
 constexpr int32_t kUnitMillimetres = 4;
 constexpr int32_t kUnitCentimetres = 5;
 
-bool is(const char *token, const char *text) { return std::strcmp(token, text) == 0; }
-
 VKData *makeList(VKData **list, int64_t elementSize, int64_t capacity) {
   if (*list == nullptr) *list = new VKData(elementSize, 0, capacity, kListGrowStep, true);
   return *list;
@@ -90,9 +88,10 @@ int32_t IllustratorReader::readHeaderComments() {
 
 int32_t IllustratorReader::handleHeaderToken() {
   const char *token = tokenBuffer;
-  if (is(token, "%%EOF") || is(token, "%%EndComments") || is(token, "%%BeginProlog"))
+  if (sameToken(token, "%%EOF") || sameToken(token, "%%EndComments") ||
+      sameToken(token, "%%BeginProlog"))
     return kHeaderEnds;
-  if (is(token, "%%Creator:")) {
+  if (sameToken(token, "%%Creator:")) {
     // Files write the creator without parentheses too: then it is the rest
     // of the line.
     if (skipWhitespace() == '(') {
@@ -104,7 +103,7 @@ int32_t IllustratorReader::handleHeaderToken() {
     }
     if (privateData != nullptr)
       privateData->creatorText = VKRef<VKString>::adopt(new VKString(stringBuffer));
-  } else if (is(token, "%%AI8_CreatorVersion:")) {
+  } else if (sameToken(token, "%%AI8_CreatorVersion:")) {
     readToken(false);
     const double version = VKParseDouble(tokenBuffer);
     if (std::isfinite(version) && version >= 0 && version < 8388608.0) {
@@ -114,39 +113,40 @@ int32_t IllustratorReader::handleHeaderToken() {
       setFileVersion(major * 256);
       setFileRevision(tenths * 16);
     }
-  } else if (is(token, "%%DocumentProcessColors:") || is(token, "%%DocumentCustomColors:")) {
+  } else if (sameToken(token, "%%DocumentProcessColors:") ||
+             sameToken(token, "%%DocumentCustomColors:")) {
     readColorNameList();
     if (tokenBuffer[0] != 0) return kTokenPending;
-  } else if (is(token, "%%CMYKCustomColor:") || is(token, "%%CMYKProcessColor:")) {
-    readColorList("CMYK", 4, is(token, "%%CMYKCustomColor:"));
+  } else if (sameToken(token, "%%CMYKCustomColor:") || sameToken(token, "%%CMYKProcessColor:")) {
+    readColorList("CMYK", 4, sameToken(token, "%%CMYKCustomColor:"));
     if (tokenBuffer[0] != 0) return kTokenPending;
-  } else if (is(token, "%%RGBCustomColor:") || is(token, "%%RGBProcessColor:")) {
-    readColorList("RGBC", 3, is(token, "%%RGBCustomColor:"));
+  } else if (sameToken(token, "%%RGBCustomColor:") || sameToken(token, "%%RGBProcessColor:")) {
+    readColorList("RGBC", 3, sameToken(token, "%%RGBCustomColor:"));
     if (tokenBuffer[0] != 0) return kTokenPending;
-  } else if (is(token, "%%DocumentFonts:") || is(token, "%%DocumentNeededFonts:")) {
-    readFontList(is(token, "%%DocumentNeededFonts:"));
+  } else if (sameToken(token, "%%DocumentFonts:") || sameToken(token, "%%DocumentNeededFonts:")) {
+    readFontList(sameToken(token, "%%DocumentNeededFonts:"));
     if (tokenBuffer[0] != 0) return kTokenPending;
-  } else if (is(token, "%%DocumentFiles:")) {
+  } else if (sameToken(token, "%%DocumentFiles:")) {
     readFileList();
     return kHandled;
-  } else if (is(token, "%AI9_ColorModel:")) {
+  } else if (sameToken(token, "%AI9_ColorModel:")) {
     colorModel = VKIllustratorWholeNumber(readNumber());
-  } else if (is(token, "%AI5_RulerUnits:")) {
+  } else if (sameToken(token, "%AI5_RulerUnits:")) {
     const int32_t unit = rulerUnit(VKIllustratorWholeNumber(readNumber()));
     dataRec->viewPreference.HorizontalMeasurementUnits = unit;
     dataRec->viewPreference.VerticalMeasurementUnits = unit;
-  } else if (is(token, "%AI3_Cropmarks:")) {
+  } else if (sameToken(token, "%AI3_Cropmarks:")) {
     readBoundingBox(&cropMarks);
     pageOriginY = cropMarks.bottom - pageHeight / 2;
-  } else if (is(token, "%AI5_ArtSize:")) {
+  } else if (sameToken(token, "%AI5_ArtSize:")) {
     readPoint(&artWidth, &artHeight);
-  } else if (is(token, "%AI5_TargetResolution:")) {
+  } else if (sameToken(token, "%AI5_TargetResolution:")) {
     readToken(false);
     targetResolution = VKParseDouble(tokenBuffer);
-  } else if (is(token, "%AI7_Thumbnail:")) {
+  } else if (sameToken(token, "%AI7_Thumbnail:")) {
     readThumbnail();
     if (privateData != nullptr && currentText == privateData->headerText.get()) return kHeaderEnds;
-  } else if (is(token, "%%AI6_ColorSeparationSet:")) {
+  } else if (sameToken(token, "%%AI6_ColorSeparationSet:")) {
     skipLine();
     for (const char *continuation : {"Options:", "PPD:"}) {
       if (!textContinuesWith("%%+", true)) break;
@@ -169,7 +169,7 @@ void IllustratorReader::readColorNameList() {
     if (findColor(&color) == nullptr)
       append(makeList(&colorList, sizeof(VKAIColorRec), kColorListCapacity), color);
     readToken(false);
-    if (!is(tokenBuffer, "%%+")) return;
+    if (!sameToken(tokenBuffer, "%%+")) return;
   }
   tokenBuffer[0] = 0;
 }
@@ -189,7 +189,7 @@ void IllustratorReader::readColorList(const char *modelTag, int32_t components, 
     if (findColor(&color) == nullptr)
       append(makeList(&colorList, sizeof(VKAIColorRec), kColorListCapacity), color);
     readToken(false);
-    if (!is(tokenBuffer, "%%+")) return;
+    if (!sameToken(tokenBuffer, "%%+")) return;
   }
   tokenBuffer[0] = 0;
 }
@@ -205,7 +205,7 @@ void IllustratorReader::readFontList(bool needed) {
       addFont(&font);
     }
     readToken(false);
-    if (!is(tokenBuffer, "%%+")) return;
+    if (!sameToken(tokenBuffer, "%%+")) return;
   }
   tokenBuffer[0] = 0;
 }
@@ -318,22 +318,22 @@ int32_t IllustratorReader::readSections() {
     if (status != 0) return status;
     readToken(false);
     if (tokenBuffer[0] == 0) continue;
-    if (is(tokenBuffer, "%%EOF")) return 0;
-    if (is(tokenBuffer, "%AI9_BeginDocumentData")) {
+    if (sameToken(tokenBuffer, "%%EOF")) return 0;
+    if (sameToken(tokenBuffer, "%AI9_BeginDocumentData")) {
       readDocumentData();
-    } else if (is(tokenBuffer, "%AI11_BeginTextDocument")) {
+    } else if (sameToken(tokenBuffer, "%AI11_BeginTextDocument")) {
       readTextDocument();
-    } else if (is(tokenBuffer, "%AI9_BeginArtStyles")) {
+    } else if (sameToken(tokenBuffer, "%AI9_BeginArtStyles")) {
       skipArtStyles();
-    } else if (is(tokenBuffer, "%AI14_BeginSymbol")) {
+    } else if (sameToken(tokenBuffer, "%AI14_BeginSymbol")) {
       skipSection("%AI10_EndSymbol");
-    } else if (is(tokenBuffer, "%AI10_BeginSVGFilter")) {
+    } else if (sameToken(tokenBuffer, "%AI10_BeginSVGFilter")) {
       skipSection("%AI10_EndSVGFilter");
-    } else if (is(tokenBuffer, "%AI5_BeginPalette")) {
+    } else if (sameToken(tokenBuffer, "%AI5_BeginPalette")) {
       readPalette();
-    } else if (is(tokenBuffer, "%AI5_BeginGradient:")) {
+    } else if (sameToken(tokenBuffer, "%AI5_BeginGradient:")) {
       readGradient();
-    } else if (is(tokenBuffer, "%AI5_BeginLayer")) {
+    } else if (sameToken(tokenBuffer, "%AI5_BeginLayer")) {
       // The document data have said by now whether the PDF pages stay the
       // document; if not, the art's frames go on the page spreads.
       if (dataRec != nullptr && (dataRec->spreads == nullptr || dataRec->spreads->count() == 0))
@@ -351,7 +351,7 @@ void IllustratorReader::skipSection(const char *endMarker) {
   while (currentText != nullptr && !currentText->isAtEnd()) {
     if (stepReadProgress() != 0) return;
     readToken(false);
-    if (is(tokenBuffer, endMarker)) return;
+    if (sameToken(tokenBuffer, endMarker)) return;
     skipLine();
   }
 }

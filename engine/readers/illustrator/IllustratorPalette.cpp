@@ -13,11 +13,9 @@ namespace {
 constexpr int64_t kColorListCapacity = 80;
 constexpr int64_t kColorListGrowStep = 64;
 
-bool is(const char *token, const char *text) { return std::strcmp(token, text) == 0; }
-
 bool isColorOperator(const char *token) {
   for (const char *name : {"k", "Xa", "Xs", "x", "Xk", "g", "Xz", "Xx", "Bg", "p", "Pg"}) {
-    if (is(token, name)) return true;
+    if (vkReader::sameToken(token, name)) return true;
   }
   return false;
 }
@@ -40,12 +38,13 @@ int32_t IllustratorReader::readPalette() {
       if (!currentText->isAtEnd()) currentText->skip(1);
       continue;
     }
-    if (is(tokenBuffer, "%AI5_EndPalette")) break;
-    if (VKIsNumberString(tokenBuffer) || is(tokenBuffer, "[") || is(tokenBuffer, "]")) {
+    if (sameToken(tokenBuffer, "%AI5_EndPalette")) break;
+    if (VKIsNumberString(tokenBuffer) || sameToken(tokenBuffer, "[") ||
+        sameToken(tokenBuffer, "]")) {
       pushValue();
     } else if (isColorOperator(tokenBuffer)) {
       copyColorOperator(&pending, tokenBuffer);
-    } else if (is(tokenBuffer, "Pc")) {
+    } else if (sameToken(tokenBuffer, "Pc")) {
       applyColorOperator(&pending);
       std::strncpy(pending.name, stringBuffer, kTextLimit);
       pending.name[kTextLimit] = 0;
@@ -56,8 +55,8 @@ int32_t IllustratorReader::readPalette() {
       if (slot != nullptr) *slot = pending;
       pending = VKAIColorRec();
       valueCount = 0;
-    } else if (is(tokenBuffer, "Pb") || is(tokenBuffer, "PB") || is(tokenBuffer, "Bb") ||
-               is(tokenBuffer, "Bh")) {
+    } else if (sameToken(tokenBuffer, "Pb") || sameToken(tokenBuffer, "PB") ||
+               sameToken(tokenBuffer, "Bb") || sameToken(tokenBuffer, "Bh")) {
       pending = VKAIColorRec();
       valueCount = 0;
     }
@@ -79,10 +78,10 @@ int32_t IllustratorReader::readGradient() {
       if (!currentText->isAtEnd()) currentText->skip(1);
       continue;
     }
-    if (is(tokenBuffer, "%AI5_EndGradient")) break;
+    if (sameToken(tokenBuffer, "%AI5_EndGradient")) break;
     if (VKIsNumberString(tokenBuffer)) {
       pushValue();
-    } else if (!is(tokenBuffer, "Bd") && !is(tokenBuffer, "BS")) {
+    } else if (!sameToken(tokenBuffer, "Bd") && !sameToken(tokenBuffer, "BS")) {
       valueCount = 0;
     }
   }

@@ -51,8 +51,6 @@ bool startsWith(const VKData *data, const char *text) {
   return true;
 }
 
-bool is(const char *token, const char *text) { return std::strcmp(token, text) == 0; }
-
 double width(const VKRect &rect) { return rect.right - rect.left; }
 double height(const VKRect &rect) { return rect.bottom - rect.top; }
 
@@ -270,22 +268,22 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
         currentText->skip(1);
         continue;
       }
-      if (is(tokenBuffer, "%AI5_EndPlace")) break;
-      if (is(tokenBuffer, "%AI17_Begin_Content_if_version_gt:") ||
-          is(tokenBuffer, "%AI17_End_Versioned_Content"))
+      if (sameToken(tokenBuffer, "%AI5_EndPlace")) break;
+      if (sameToken(tokenBuffer, "%AI17_Begin_Content_if_version_gt:") ||
+          sameToken(tokenBuffer, "%AI17_End_Versioned_Content"))
         continue;
-      if (is(tokenBuffer, "%AI26_BeginPlacedObjectPreview")) {
+      if (sameToken(tokenBuffer, "%AI26_BeginPlacedObjectPreview")) {
         while (!currentText->isAtEnd()) {
           skipLine();
           const int64_t start = currentText->position();
           readToken(false);
-          if (is(tokenBuffer, "%AI26_EndPlacedObjectPreview")) break;
+          if (sameToken(tokenBuffer, "%AI26_EndPlacedObjectPreview")) break;
           if (currentText->position() == start) currentText->skip(1);
         }
         skipLine();
         continue;
       }
-      if (is(tokenBuffer, "%%FileType:")) readToken(false);
+      if (sameToken(tokenBuffer, "%%FileType:")) readToken(false);
       skipLine();
       continue;
     }
@@ -351,12 +349,12 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
   readToken(false);
   skipLine();
   readToken(false);
-  if (!is(tokenBuffer, "%_/XMLUID")) return;
+  if (!sameToken(tokenBuffer, "%_/XMLUID")) return;
   skipLine();
   readToken(false);
   skipLine();
   readToken(false);
-  if (!is(tokenBuffer, "%_/Binary")) return;
+  if (!sameToken(tokenBuffer, "%_/Binary")) return;
   readToken(false);
   VKData *xmp = readDataBlock("%_;");
   if (xmp == nullptr) return;
@@ -370,7 +368,7 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
   if (textContinuesWith("%_; (AI12 Placed XMP Data)", true)) {
     skipLine();
     readToken(false);
-    if (is(tokenBuffer, "%_/XMLUID")) {
+    if (sameToken(tokenBuffer, "%_/XMLUID")) {
       readToken(false);
       readParenString(stringBuffer);
     }
@@ -477,8 +475,8 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
     if (next == '%') {
       const int64_t start = currentText->position();
       readToken(false);
-      if (is(tokenBuffer, "%AI5_EndRaster")) return;
-      if (is(tokenBuffer, "%%BeginData:")) {
+      if (sameToken(tokenBuffer, "%AI5_EndRaster")) return;
+      if (sameToken(tokenBuffer, "%%BeginData:")) {
         if (readData()) return;
         continue;
       }
@@ -509,16 +507,16 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
               color.components[color.componentCount++] = VKParseDouble(tokenBuffer);
           }
           ++separations;
-          const char *model = is(tokenBuffer, "/DeviceCMYK")   ? "CMYK"
-                              : is(tokenBuffer, "/Lab")        ? "LABC"
-                              : is(tokenBuffer, "/DeviceRGB")  ? "RGBC"
-                              : is(tokenBuffer, "/DeviceGray") ? "GRAY"
-                              : is(tokenBuffer, "/DeviceHSB")  ? "HSBC"
-                                                               : nullptr;
+          const char *model = sameToken(tokenBuffer, "/DeviceCMYK")   ? "CMYK"
+                              : sameToken(tokenBuffer, "/Lab")        ? "LABC"
+                              : sameToken(tokenBuffer, "/DeviceRGB")  ? "RGBC"
+                              : sameToken(tokenBuffer, "/DeviceGray") ? "GRAY"
+                              : sameToken(tokenBuffer, "/DeviceHSB")  ? "HSBC"
+                                                                      : nullptr;
           if (model != nullptr) std::memcpy(color.modelTag, model, 4);
           readParenString(color.name);
           readToken(false);
-          if (is(tokenBuffer, "/Separation")) color.flags |= kVKAIColorCustom;
+          if (sameToken(tokenBuffer, "/Separation")) color.flags |= kVKAIColorCustom;
           color.flags |= kVKAIColorUsed | kVKAIColorRasterSpace;
           if (VKAIColorRec *held = findColor(&color)) {
             *held = color;
@@ -582,7 +580,7 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
             height(item) / (height(record.contentRect) / record.resolutionY * kPointsPerInch);
       record.bitsPerComponent = VKIllustratorWholeNumber(readNumber());
       readToken(false);
-      if (is(tokenBuffer, "Xh")) {
+      if (sameToken(tokenBuffer, "Xh")) {
         headerFlag = true;
         continue;
       }
@@ -621,12 +619,12 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
       continue;
     }
     readToken(false);
-    if (is(tokenBuffer, "%_")) readToken(false);
-    if (is(tokenBuffer, "%%BeginData:")) {
+    if (sameToken(tokenBuffer, "%_")) readToken(false);
+    if (sameToken(tokenBuffer, "%%BeginData:")) {
       if (readData()) return;
       continue;
     }
-    if (is(tokenBuffer, "%AI5_EndRaster")) return;
+    if (sameToken(tokenBuffer, "%AI5_EndRaster")) return;
     if (tokenBuffer[0] == 0 && !currentText->isAtEnd()) currentText->skip(1);
     skipLine();
   }

@@ -12,6 +12,7 @@
 // text, then the body text), byte by byte with no look-ahead buffer.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/foundation/containers/VKData.h"
@@ -75,6 +76,9 @@ struct VKAIPositionRec {
 
 namespace vkReader {
 
+// Whether a token of the text is the given word, byte for byte.
+inline bool sameToken(const char *token, const char *word) { return std::strcmp(token, word) == 0; }
+
 class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
  public:
   // Bytes of a token, a string or an operand, without the terminating 0.
@@ -101,7 +105,7 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   void setUpPageGeometry();
   void finishDocumentInfo();
 
-  // Private data (20.102): 1 when read (even empty), 0 when nothing to read.
+  // Private data: 1 when read (even empty), 0 when nothing to read.
   int32_t loadPrivateData();
 
   // Tokenizer over currentText.
@@ -123,7 +127,7 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   // filled).
   void pushValue();
 
-  // Header comments and sections (20.104): 0, or -2 when cancelled.
+  // Header comments and sections: 0, or -2 when cancelled.
   int32_t readHeaderComments();
   int32_t readSections();
   VKAIColorRec *findColor(const VKAIColorRec *color);
@@ -133,21 +137,21 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   void skipSection(const char *endMarker);
   bool isDocumentFile(const std::u16string &path);
 
-  // Document data (20.105).
+  // Document data.
   int32_t readDocumentData();
   int32_t readTextDocument();
 
-  // Data blocks and the thumbnail (20.115). readDataBlock: new decoded
+  // Data blocks and the thumbnail. readDataBlock: new decoded
   // bytes (the caller's), or null when endLiteral comes first or the text
   // ends before "/ASCII85Decode".
   VKData *readDataBlock(const char *endLiteral);
   void readThumbnail();
 
-  // Palettes and gradients (20.106).
+  // Palettes and gradients.
   int32_t readPalette();
   int32_t readGradient();
 
-  // Art layers (20.110): 0, or -2 when cancelled.
+  // Art layers: 0, or -2 when cancelled.
   int32_t readLayerArt();
   void clearDrawState(VKAIDrawState *state);
   void releaseDrawState(VKAIDrawState *state);
@@ -155,13 +159,13 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   void addPathPoint(VKAIDrawState *state, const VKPathPoint *point, bool curveFlag);
   void setColorFromOperator(VKAIColorRec *color);
 
-  // Colours and swatches (20.111).
+  // Colours and swatches.
   static void copyColorOperator(VKAIColorRec *color, const char *token);
   int32_t applyColorOperator(VKAIColorRec *color);
   int32_t swatchForColor(VKAIDrawState *state, int32_t which);
   int32_t createSwatch(VKAIColorRec *color);
 
-  // Placed files and rasters (20.112).
+  // Placed files and rasters.
   void readPlacedArt(VKAIDrawState *state);
   void readRaster(VKAIDrawState *state);
   void addPlacedRecord(const VKAIPlacedRec *record);
@@ -170,7 +174,7 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   const VKAIPositionRec *findRecordIntersecting(const VKRect *rect);
   void placeItemBounds(VKAIPlacedRec *record, VKRect *rect);
 
-  // Path shapes (20.114).
+  // Path shapes.
   VKShape *buildShape(VKArray *paths, double dx, double dy);
   void measurePaths(VKArray *paths);
   void measurePath(VKPath *path);

@@ -34,10 +34,6 @@ struct Candidate {
   const char *style;
 };
 
-VKDocumentDataRec *documentOf(const VKPDFContext *context) {
-  return context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 bool resolves(VKPDFContext *context, VKPDFFont *request, const char *baseFont, const char *style) {
   VKPDFFontInit(request);
   VKPDFSetFontName(&request->baseFont, baseFont);
@@ -72,7 +68,7 @@ ardix::platform::Font *measuringFont(VKPDFContext *context, const VKUniStr64 &na
 // font's embedded program: the program's own space, else that of the face
 // standing in for it (a subset seldom holds a space); 0 without a program.
 double embeddedSpaceWidth(VKPDFContext *context, int64_t fontID, double size) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || document->documentFontFiles == nullptr || fontID == 0) return 0;
   for (int64_t index = 0; index < document->documentFontFiles->count(); ++index) {
     auto *file = dynamic_cast<VKFontFile *>(document->documentFontFiles->objectAtIndex(index));
@@ -96,7 +92,7 @@ int32_t VKPDFDefaultFontID(VKPDFContext *context) {
   if (context == nullptr) return 0;
   VKPDFFontState &state = context->content->fonts;
   if (state.defaultFontID != 0) return state.defaultFontID;
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document != nullptr && document->documentType == kVKDocumentTypeIllustrator) return 0;
   state.defaultFontSize = kDefaultFontSize;
 

@@ -21,10 +21,6 @@ namespace {
 constexpr int32_t kFirstLayerColor = 24;
 constexpr int64_t kLayerGrowStep = 64;
 
-VKDocumentDataRec *documentOf(VKPDFContext *context) {
-  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 VKDocLayer *layerAt(const VKBinaryDict *layers, int64_t index) {
   return static_cast<VKDocLayer *>(layers->objectAtIndex(index));
 }
@@ -70,7 +66,7 @@ void removeSpreadLayers(const VKBinaryDict *spreads, int32_t layerId) {
 }  // namespace
 
 void VKPDFMatchLayer(VKPDFContext *context, VKPDFLayerRecord *record) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || record == nullptr || record->name.count == 0 || record->layerId != 0)
     return;
   if (document->layers == nullptr) document->layers = new VKBinaryDict();
@@ -108,7 +104,7 @@ void VKPDFLayerForProperties(VKPDFContext *context, VKPDFProperties *properties)
 }
 
 void VKPDFMakeOCRLayer(VKPDFContext *context, bool onTop) {
-  if (documentOf(context) == nullptr) return;
+  if (VKPDFOwnerData(context) == nullptr) return;
   VKPDFContentState &state = *context->content;
   if (state.ocrLayerId != 0) return;
   VKDocLayer *layer =
@@ -124,7 +120,7 @@ void VKPDFMakeOCRLayer(VKPDFContext *context, bool onTop) {
 }
 
 void VKPDFOrderLayers(VKPDFContext *context) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || document->layers == nullptr || document->layers->count() < 2) return;
   VKBinaryDict *layers = document->layers;
   const VKPDFContentState &state = *context->content;

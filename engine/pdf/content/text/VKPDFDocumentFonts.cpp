@@ -88,10 +88,6 @@ bool sameUnits(const VKUniStr64 &a, const VKUniStr64 &b) {
   return true;
 }
 
-VKDocumentDataRec *documentOf(const VKPDFContext *context) {
-  return context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 bool illustratorFontMode(const VKPDFContext *context) {
   return (context->contextFlags & kIllustratorFontMode) != 0;
 }
@@ -301,7 +297,7 @@ std::unique_ptr<Font> withUnicodeCharacters(VKPDFContext *context, const VKPDFFo
 
 // Records the activated program as a font file of the document.
 void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platformFont) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr) return;
   auto file = VKRef<VKFontFile>::adopt(new (std::nothrow) VKFontFile());
   if (!file) return;
@@ -328,7 +324,7 @@ int32_t VKPDFAddDocumentFont(VKPDFContext *context, VKPDFFont *font) {
     font->fontID = static_cast<uint32_t>(VKPDFDefaultFontID(nullptr));
     return 0;
   }
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr) return 0;
   const int32_t existing = matchingFamily(context, font, document);
   if (existing != 0) {

@@ -1,6 +1,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 
 void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length) {
@@ -51,4 +52,8 @@ void VKPDFContextRelease(VKPDFContext *context) {
 void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID) {
   if (context->owner == nullptr) return;
   VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, level, errorID, nullptr);
+}
+
+VKDocumentDataRec *VKPDFOwnerData(const VKPDFContext *context) {
+  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
 }

@@ -30,6 +30,7 @@
 namespace vkReader {
 class VKDocument;
 }
+struct VKDocumentDataRec;
 struct VKPDFStream;
 // The document-wide state of the layers above the file: the content
 // interpreter's (fonts, colours, images, resources, operands) and page
@@ -225,3 +226,7 @@ void VKPDFContextRelease(VKPDFContext *context);
 // Adds a read error to the owning document's error list (nothing without an
 // owner).
 void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID);
+
+// The data record of the document that owns the context; null without a
+// context or an owner.
+VKDocumentDataRec *VKPDFOwnerData(const VKPDFContext *context);

@@ -58,10 +58,6 @@ constexpr int16_t kStartPoint = 2;
 constexpr int16_t kStraightPoint = 0;
 constexpr int16_t kCurvePoint = 1;
 
-VKDocumentDataRec *documentOf(VKPDFContext *context) {
-  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 bool isCommentKind(int32_t kind) {
   return kind == kVKPDFAnnotText || (kind >= kVKPDFAnnotFreeText && kind <= kVKPDFAnnotInk) ||
          (kind >= kVKPDFAnnotCaret && kind <= kVKPDFAnnotSquiggly);
@@ -350,7 +346,7 @@ VKPageItem *VKPDFFindAnnotatedPageItem(VKPDFContext *context, VKPDFPage *page,
 
 int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page,
                                       VKPDFAnnotation *annotation) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || page == nullptr || annotation == nullptr ||
       context->reconstruction == nullptr)
     return 0;

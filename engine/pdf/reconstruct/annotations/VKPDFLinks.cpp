@@ -40,10 +40,6 @@ constexpr int32_t kPageKind = 0;
 constexpr int32_t kURLKind = 2;
 constexpr int32_t kStoryIndexStep = 64;
 
-VKDocumentDataRec *documentOf(VKPDFContext *context) {
-  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 bool linksOn(const VKPDFContext *context) {
   return context != nullptr && context->content != nullptr &&
          context->content->importSettings.importHyperlinks != 0;
@@ -51,7 +47,7 @@ bool linksOn(const VKPDFContext *context) {
 
 // The story a text frame shows; null for any other item.
 VKStory *storyOfFrame(VKPDFContext *context, VKPageItem *frame) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || data->stories == nullptr || VKPDFIsTextFrame(nullptr, frame) == 0)
     return nullptr;
   int32_t storyID = frame->record.storyLink.ParentStory;
@@ -84,7 +80,7 @@ void placeSource(VKDocumentDataRec *data, VKHyperlinkSource *source, VKStory *st
 
 void refinish(VKPDFContext *context, VKStory *story) {
   story->record.storyFlags |= kVKStoryNeedsFinishing;
-  VKFinishStory(documentOf(context), story);
+  VKFinishStory(VKPDFOwnerData(context), story);
 }
 
 std::u16string textOf(const VKUniStr1024 &record) {
@@ -209,7 +205,7 @@ int32_t VKPDFAddTextHyperlink(VKPDFContext *context, VKPageItem *frame, int32_t 
 
 int32_t VKPDFAddStoryHyperlink(VKPDFContext *context, VKStory *story, int32_t first, int32_t end,
                                const VKUniStr1024 *name, const VKUniStr1024 *url, int32_t origin) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || story == nullptr) return -1;
   VKHyperlinkSource *source = VKAddHyperlink(data, kURLKind, 0, kURLKind, 0, name, url, 0, 0);
   if (source == nullptr) return 0;
@@ -220,7 +216,7 @@ int32_t VKPDFAddStoryHyperlink(VKPDFContext *context, VKStory *story, int32_t fi
 int32_t VKPDFAddPageHyperlink(VKPDFContext *context, VKStory *story, int32_t first, int32_t end,
                               const VKUniStr1024 *name, const VKUniStr1024 *destinationText,
                               int32_t pageNumber) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || story == nullptr) return -1;
   VKHyperlinkSource *source =
       VKAddHyperlink(data, kPageKind, 0, kPageKind, 0, name, destinationText, 0, 0);

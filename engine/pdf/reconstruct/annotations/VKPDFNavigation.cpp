@@ -42,10 +42,6 @@ constexpr int32_t kUnrecognisedStyle = 6;
 // How deep bookmarks nest at most.
 constexpr int32_t kMaxBookmarkDepth = 64;
 
-VKDocumentDataRec *documentOf(VKPDFContext *context) {
-  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 int32_t firstPageRead(const VKPDFContext *context) {
   return context->firstPage > 0 ? context->firstPage : 1;
 }
@@ -178,7 +174,7 @@ std::u16string VKPDFDocEncodedText(const std::u16string &text) {
 }
 
 void VKPDFMakeSections(VKPDFContext *context) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || context->pageLabels == nullptr || context->pageLabels->count() == 0 ||
       context->content == nullptr || context->content->importSettings.importPageLabels == 0 ||
       data->spreads == nullptr || data->spreads->count() == 0 || data->sections != nullptr) {
@@ -242,7 +238,7 @@ void VKPDFMakeSections(VKPDFContext *context) {
 }
 
 int32_t VKPDFPageIDAtIndex(VKPDFContext *context, int32_t pageNumber) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || data->spreads == nullptr || pageNumber < 1) return 0;
   int32_t counted = 0;
   for (int64_t index = 0; index < data->spreads->count(); ++index) {
@@ -275,7 +271,7 @@ void makeChildren(VKPDFContext *context, VKPDFOutlineItem *parent, int32_t nesti
 }
 
 int32_t makeBookmark(VKPDFContext *context, VKPDFOutlineItem *item, int32_t nesting) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || item == nullptr) return -1;
   // An item met again (a loop of links) makes nothing more.
   if (item->bookmarkId != 0) return 0;
@@ -344,7 +340,7 @@ int32_t VKPDFMakeBookmark(VKPDFContext *context, VKPDFOutlineItem *item) {
 }
 
 void VKPDFMakeBookmarks(VKPDFContext *context) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || context->content == nullptr ||
       context->content->importSettings.importBookmarks == 0)
     return;
@@ -366,7 +362,7 @@ void VKPDFMakeBookmarks(VKPDFContext *context) {
 }
 
 void VKPDFResolveLinkPages(VKPDFContext *context) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || data->spreads == nullptr || data->hyperlinkSources == nullptr ||
       data->hyperlinkDestinations == nullptr) {
     return;

@@ -31,13 +31,9 @@ constexpr int32_t kRuleWidthText = 2;
 // A rule whose right end lies this near the line's end spans the text.
 constexpr double kLineEndTolerance = 2;
 
-VKDocumentDataRec *documentOf(const VKPDFContext *context) {
-  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 // The finished story with text that the text frame shows; null otherwise.
 VKStory *readyStory(const VKPDFContext *context, VKPageItem *frame) {
-  VKDocumentDataRec *data = documentOf(context);
+  VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || data->stories == nullptr || frame == nullptr) return nullptr;
   int32_t storyID = frame->record.storyLink.ParentStory;
   if (storyID == 0 && frame->record.storyLink.story != nullptr)
@@ -167,7 +163,7 @@ void VKPDFApplyTextDecoration(VKPDFContext *context, VKPageItem *frame, int32_t 
   }
   if (changed) {
     story->record.storyFlags |= kVKStoryNeedsFinishing;
-    VKFinishStory(documentOf(context), story);
+    VKFinishStory(VKPDFOwnerData(context), story);
   }
 }
 
@@ -217,6 +213,6 @@ int32_t VKPDFApplyRuleBelow(VKPDFContext *context, VKPageItem *frame, const VKPD
   // dictionary and tell which of its attributes the writer puts in child
   // elements (the rule's type and colour).
   story->record.storyFlags |= kVKStoryNeedsFinishing;
-  VKFinishStory(documentOf(context), story);
+  VKFinishStory(VKPDFOwnerData(context), story);
   return 1;
 }

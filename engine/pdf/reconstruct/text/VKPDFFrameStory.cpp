@@ -46,10 +46,6 @@ constexpr int32_t kDescriptorUnitsPerEm = 1000;
 // Runs added to a story after it is built (splits) grow its lists by this.
 constexpr int64_t kStoryRunsGrowStep = 16;
 
-VKDocumentDataRec *documentOf(const VKPDFContext *context) {
-  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 int32_t noStyleID(const VKObject *group) {
   const auto *styles = dynamic_cast<const VKStylesGroup *>(group);
   return styles != nullptr ? styles->record.noStyleID : 0;
@@ -480,7 +476,7 @@ void VKPDFComputeBlockAscent(VKPDFContext *context) {
 int32_t VKPDFBuildFrameStory(VKPDFContext *context, VKPageItem *frame) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   if (VKPDFIsTextFrame(nullptr, frame) == 0 || block == nullptr || block->closedLines == nullptr ||
-      documentOf(context) == nullptr) {
+      VKPDFOwnerData(context) == nullptr) {
     return 0;
   }
   VKPDFOrderRightToLeftLines(block);
@@ -488,7 +484,7 @@ int32_t VKPDFBuildFrameStory(VKPDFContext *context, VKPageItem *frame) {
   if (text == nullptr) return 0;
   setFrameBounds(context, block, frame);
   VKPDFBuildStoryRuns(context, frame, text);
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   const int32_t storyID = frame->record.storyLink.ParentStory;
   if (document->stories != nullptr && storyID != 0) {
     VKFinishStory(document, dynamic_cast<VKStory *>(document->stories->objectForKey(storyID)));
@@ -497,7 +493,7 @@ int32_t VKPDFBuildFrameStory(VKPDFContext *context, VKPageItem *frame) {
 }
 
 void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || frame == nullptr || text == nullptr) {
     VKReleaseAndNull(&text);
     return;

@@ -47,10 +47,6 @@ constexpr char16_t kBulletUnits[] = {u'\u2022'};
 constexpr int32_t kBulletCharacter = 0x2022;
 constexpr uint16_t kBulletStyleFlag = 1;
 
-VKDocumentDataRec *documentOf(const VKPDFContext *context) {
-  return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
-}
-
 // The family's id of its style without formatting; 0 when the family was
 // never made.
 int32_t noStyleID(const VKObject *family) {
@@ -325,7 +321,7 @@ VKBulletStyle *addBulletStyle(VKPDFContext *context, const VKPDFListLabel &label
 // The character records are never handed out in place: a record asked
 // about is a copy, and the record listed under its number is the same one.
 int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttributes *record) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (context == nullptr) return 0;
   const int32_t noStyle = document != nullptr ? noStyleID(document->characterStyleGroup) : 0;
   const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
@@ -347,7 +343,7 @@ int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttribu
 }
 
 int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttributes *record) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (context == nullptr) return 0;
   const int32_t noStyle = document != nullptr ? noStyleID(document->paragraphStyleGroup) : 0;
   return findMatchingStyle(context, context->reconstruction->paraAttributes, record, noStyle,
@@ -356,7 +352,7 @@ int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttribu
 }
 
 int32_t VKPDFMakeCharStyle(VKPDFContext *context, VKPDFCharAttributes *record) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || record == nullptr) return 0;
   if (const int32_t found = VKPDFFindMatchingCharStyle(context, record)) return found;
   VKStylesGroup *family = styleFamily(&document->characterStyleGroup, kVKStyleCharacter);
@@ -374,7 +370,7 @@ int32_t VKPDFMakeCharStyle(VKPDFContext *context, VKPDFCharAttributes *record) {
 }
 
 int32_t VKPDFMakeParaStyle(VKPDFContext *context, VKPDFParaAttributes *record) {
-  VKDocumentDataRec *document = documentOf(context);
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || record == nullptr) return 0;
   if (const int32_t found = VKPDFFindMatchingParaStyle(context, record)) return found;
   VKStylesGroup *family = styleFamily(&document->paragraphStyleGroup, kVKStyleParagraph);
