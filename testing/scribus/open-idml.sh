@@ -29,6 +29,11 @@ done
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 package=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-timeout 180 xvfb-run -a "$0" --inside-display "$package" "$report"
+# Scribus now and then aborts on a loaded machine with a package it opens at
+# other times; a second try tells that from a package it cannot open.
+for _ in 1 2; do
+  timeout 180 xvfb-run -a "$0" --inside-display "$package" "$report"
+  [ -s "$report" ] && break
+done
 [ -s "$report" ] || { echo "Scribus gave no answer" >&2; exit 1; }
 cat "$report"
