@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,6 +28,7 @@
 #include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "platform/UTF8.h"
 
 namespace {
 
@@ -90,20 +90,13 @@ std::string sanitisedStem(const std::string &path) {
   return stem;
 }
 
-std::string lowerCase(std::string text) {
-  for (char &character : text) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  }
-  return text;
-}
-
 // Gives stem + extension, or stem-2, stem-3 ... when an image of the
 // document already has that name, and records the name given.
 std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
                             const std::string &extension) {
   std::unordered_set<std::string> &used = context->content->imageFileNames;
   std::string name = stem + extension;
-  const std::string folded = lowerCase(name);
+  const std::string folded = ardix::platform::ASCIILowerCase(name);
   if (used.insert(folded).second) return name;
   // Names are never given back, so the numbers up to the one this stem (in
   // any case, as names are compared) was last given are still taken: the
@@ -111,7 +104,7 @@ std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
   int32_t &last = context->content->imageNameNumbers[folded];
   for (int32_t number = std::max(last + 1, 2);; ++number) {
     name = stem + "-" + std::to_string(number) + extension;
-    if (used.insert(lowerCase(name)).second) {
+    if (used.insert(ardix::platform::ASCIILowerCase(name)).second) {
       last = number;
       return name;
     }
