@@ -13,6 +13,16 @@
 
 #include "platform/OnDemandLibrary.h"
 
+// Defines accessor(), in an anonymous namespace: the library at path, opened
+// when one of its forwarded functions is first called.
+#define ARDIX_FORWARDING_LIBRARY(accessor, path)           \
+  namespace {                                              \
+  ardix::platform::OnDemandLibrary &accessor() {           \
+    static ardix::platform::OnDemandLibrary library(path); \
+    return library;                                        \
+  }                                                        \
+  }
+
 #define ARDIX_FORWARDED_FUNCTION(library, Result, name, parameters, arguments)  \
   extern "C" __attribute__((visibility("hidden"))) Result name parameters {     \
     static const auto function =                                                \

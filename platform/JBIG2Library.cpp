@@ -14,14 +14,7 @@
 
 #include "platform/ForwardedFunction.h"
 
-namespace {
-
-ardix::platform::OnDemandLibrary &jbig2Library() {
-  static ardix::platform::OnDemandLibrary library(ARDIX_JBIG2DEC_LIBRARY);
-  return library;
-}
-
-}  // namespace
+ARDIX_FORWARDING_LIBRARY(jbig2Library, ARDIX_JBIG2DEC_LIBRARY)
 
 #define ARDIX_JBIG2_FUNCTION(Result, name, parameters, arguments) \
   ARDIX_FORWARDED_FUNCTION(jbig2Library(), Result, name, parameters, arguments)

@@ -12,14 +12,7 @@
 
 #include "platform/ForwardedFunction.h"
 
-namespace {
-
-ardix::platform::OnDemandLibrary &cryptoLibrary() {
-  static ardix::platform::OnDemandLibrary library(ARDIX_MBEDCRYPTO_LIBRARY);
-  return library;
-}
-
-}  // namespace
+ARDIX_FORWARDING_LIBRARY(cryptoLibrary, ARDIX_MBEDCRYPTO_LIBRARY)
 
 #define ARDIX_CRYPTO_FUNCTION(Result, name, parameters, arguments) \
   ARDIX_FORWARDED_FUNCTION(cryptoLibrary(), Result, name, parameters, arguments)

@@ -12,14 +12,7 @@
 
 #include "platform/ForwardedFunction.h"
 
-namespace {
-
-ardix::platform::OnDemandLibrary &openJPEGLibrary() {
-  static ardix::platform::OnDemandLibrary library(ARDIX_OPENJPEG_LIBRARY);
-  return library;
-}
-
-}  // namespace
+ARDIX_FORWARDING_LIBRARY(openJPEGLibrary, ARDIX_OPENJPEG_LIBRARY)
 
 #define ARDIX_OPENJPEG_FUNCTION(Result, name, parameters, arguments) \
   ARDIX_FORWARDED_FUNCTION(openJPEGLibrary(), Result, name, parameters, arguments)

@@ -10,14 +10,7 @@
 
 #include "platform/ForwardedFunction.h"
 
-namespace {
-
-ardix::platform::OnDemandLibrary &tiffLibrary() {
-  static ardix::platform::OnDemandLibrary library(ARDIX_TIFF_LIBRARY);
-  return library;
-}
-
-}  // namespace
+ARDIX_FORWARDING_LIBRARY(tiffLibrary, ARDIX_TIFF_LIBRARY)
 
 #define ARDIX_TIFF_FUNCTION(Result, name, parameters, arguments) \
   ARDIX_FORWARDED_FUNCTION(tiffLibrary(), Result, name, parameters, arguments)

@@ -10,14 +10,7 @@
 
 #include "platform/ForwardedFunction.h"
 
-namespace {
-
-ardix::platform::OnDemandLibrary &cairoLibrary() {
-  static ardix::platform::OnDemandLibrary library(ARDIX_CAIRO_LIBRARY);
-  return library;
-}
-
-}  // namespace
+ARDIX_FORWARDING_LIBRARY(cairoLibrary, ARDIX_CAIRO_LIBRARY)
 
 #define ARDIX_CAIRO_FUNCTION(Result, name, parameters, arguments) \
   ARDIX_FORWARDED_FUNCTION(cairoLibrary(), Result, name, parameters, arguments)
