@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,7 +47,7 @@ TEST(ImageCanvas, SizesAreCheckedBeforeAllocation) {
   EXPECT_EQ(Pixel(filled->image(), 2, 1)[1], 0);
 }
 
-// The canvas's rows give the file its whole image gives: RGB for an opaque
+// The canvas's rows give the image its whole image gives: RGB for an opaque
 // page, RGBA (straightened) where some pixel is translucent.
 TEST(ImageCanvas, RowsEncodeAsTheWholeImage) {
   for (const bool background : {true, false}) {
@@ -65,8 +66,20 @@ TEST(ImageCanvas, RowsEncodeAsTheWholeImage) {
     std::vector<uint8_t> streamed;
     ASSERT_TRUE(EncodePNG(canvas->image(), ImageResolution{144, 144}, &whole));
     ASSERT_TRUE(EncodePNGRows(rows, canvas->opaque(), ImageResolution{144, 144}, &streamed));
-    EXPECT_EQ(streamed, whole);
+    // Compressed otherwise, but with the same header, resolution and pixels.
+    constexpr size_t kSignatureHeaderAndResolution = 8 + 25 + 21;
+    ASSERT_GT(streamed.size(), kSignatureHeaderAndResolution);
+    EXPECT_TRUE(
+        std::equal(whole.begin(), whole.begin() + kSignatureHeaderAndResolution, streamed.begin()));
     EXPECT_EQ(whole[25], background ? 2 : 6) << "colour type";
+    BitmapImage fromWhole;
+    BitmapImage fromRows;
+    ASSERT_TRUE(DecodePNG(whole.data(), whole.size(), &fromWhole));
+    ASSERT_TRUE(DecodePNG(streamed.data(), streamed.size(), &fromRows));
+    EXPECT_EQ(fromRows.width, 37);
+    EXPECT_EQ(fromRows.height, 23);
+    EXPECT_EQ(fromRows.pixels, fromWhole.pixels);
+    EXPECT_EQ(fromRows.horizontalResolution, fromWhole.horizontalResolution);
   }
 }
 

@@ -63,8 +63,10 @@ struct RGBARows {
 // EncodeTIFF of the image the rows make, without the image held whole.
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                     const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
-// EncodePNG of the image the rows make, asked for in order from the top,
-// without the image held whole; opaque (every alpha 255) writes RGB.
+// The image the rows make as EncodePNG writes it (the same pixels, chunks
+// and colour type), asked for in order from the top, without the image held
+// whole; opaque (every alpha 255) writes RGB. Compressed for speed (rows
+// unfiltered, a quicker zlib level), so the bytes differ from EncodePNG's.
 bool EncodePNGRows(const RGBARows &rows, bool opaque,
                    const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
 // EncodeJPEG of the image the rows make, asked for in order from the top,

@@ -1,7 +1,6 @@
 // PNG through libpng: read through its simplified interface, written
-// through its row interface with the simplified interface's settings (so
-// one compression into a growing buffer, no sizing pass); the pHYs chunk is
-// handled here.
+// through its row interface (one compression into a growing buffer, no
+// sizing pass); the pHYs chunk is handled here.
 
 #include <png.h>
 #include <zlib.h>
@@ -68,9 +67,14 @@ bool IsOpaque(const BitmapImage &image) {
   return true;
 }
 
+// How the image data is compressed: libpng's defaults (every row filter
+// tried, zlib level 6), as png_image_write_to_memory compresses, or quickly.
+enum class Compression { kDefault, kQuick };
+
 // The rows as an 8-bit sRGB PNG, as png_image_write_to_memory writes it:
 // RGBA, or RGB (the alpha bytes dropped) when opaque.
-bool WritePNGRows(const RGBARows &rows, bool opaque, std::vector<uint8_t> *encoded) {
+bool WritePNGRows(const RGBARows &rows, bool opaque, Compression compression,
+                  std::vector<uint8_t> *encoded) {
   // Made before libpng may jump out of this frame.
   std::vector<uint8_t> row(static_cast<size_t>(rows.width) * 4);
   png_structp png =
@@ -87,6 +91,17 @@ bool WritePNGRows(const RGBARows &rows, bool opaque, std::vector<uint8_t> *encod
                opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (compression == Compression::kQuick) {
+    // Rendered pages are mostly flat colour and text, where unfiltered rows
+    // compress better than the filter libpng picks per row (which costs a
+    // pass over the row for every filter). With zlib's level 3, its quickest
+    // that still weighs several matches, pages of text and pictures take
+    // about a quarter of the default's time, for output of about the same
+    // size.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 3);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  }
   png_write_info(png, info);
   if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (int32_t y = 0; y < rows.height; ++y) {
@@ -95,6 +110,30 @@ bool WritePNGRows(const RGBARows &rows, bool opaque, std::vector<uint8_t> *encod
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool EncodeRows(const RGBARows &rows, bool opaque, const std::optional<ImageResolution> &resolution,
+                Compression compression, std::vector<uint8_t> *output) {
+  if (rows.width <= 0 || rows.height <= 0 || !rows.fill) return false;
+  std::vector<uint8_t> encoded;
+  if (!WritePNGRows(rows, opaque, compression, &encoded)) return false;
+  if (!resolution) {
+    *output = std::move(encoded);
+    return true;
+  }
+  // pHYs goes right after IHDR (signature 8 bytes, IHDR chunk 25 bytes).
+  constexpr size_t kAfterHeader = 8 + 25;
+  std::vector<uint8_t> chunk;
+  AppendBigEndian32(&chunk, 9);
+  for (char c : {'p', 'H', 'Y', 's'}) chunk.push_back(static_cast<uint8_t>(c));
+  AppendBigEndian32(&chunk, static_cast<uint32_t>(resolution->horizontal / kInchesPerMeter + 0.5));
+  AppendBigEndian32(&chunk, static_cast<uint32_t>(resolution->vertical / kInchesPerMeter + 0.5));
+  chunk.push_back(1);  // unit: metre
+  uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  AppendBigEndian32(&chunk, static_cast<uint32_t>(crc));
+  encoded.insert(encoded.begin() + kAfterHeader, chunk.begin(), chunk.end());
+  *output = std::move(encoded);
   return true;
 }
 
@@ -129,31 +168,12 @@ bool EncodePNG(const BitmapImage &image, const std::optional<ImageResolution> &r
                                     static_cast<size_t>(image.width) * 4);
                       }};
   // An opaque image (a page, most often) loses nothing as RGB.
-  return EncodePNGRows(rows, IsOpaque(image), resolution, output);
+  return EncodeRows(rows, IsOpaque(image), resolution, Compression::kDefault, output);
 }
 
 bool EncodePNGRows(const RGBARows &rows, bool opaque,
                    const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
-  if (rows.width <= 0 || rows.height <= 0 || !rows.fill) return false;
-  std::vector<uint8_t> encoded;
-  if (!WritePNGRows(rows, opaque, &encoded)) return false;
-  if (!resolution) {
-    *output = std::move(encoded);
-    return true;
-  }
-  // pHYs goes right after IHDR (signature 8 bytes, IHDR chunk 25 bytes).
-  constexpr size_t kAfterHeader = 8 + 25;
-  std::vector<uint8_t> chunk;
-  AppendBigEndian32(&chunk, 9);
-  for (char c : {'p', 'H', 'Y', 's'}) chunk.push_back(static_cast<uint8_t>(c));
-  AppendBigEndian32(&chunk, static_cast<uint32_t>(resolution->horizontal / kInchesPerMeter + 0.5));
-  AppendBigEndian32(&chunk, static_cast<uint32_t>(resolution->vertical / kInchesPerMeter + 0.5));
-  chunk.push_back(1);  // unit: metre
-  uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-  AppendBigEndian32(&chunk, static_cast<uint32_t>(crc));
-  encoded.insert(encoded.begin() + kAfterHeader, chunk.begin(), chunk.end());
-  *output = std::move(encoded);
-  return true;
+  return EncodeRows(rows, opaque, resolution, Compression::kQuick, output);
 }
 
 }  // namespace ardix::platform
