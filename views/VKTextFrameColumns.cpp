@@ -75,9 +75,24 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   const double leading = font ? font->leading() : 0;
   const double firstLineHeight = ascender - descender + leading;
 
+  // A frame whose own preference was never read (a reconstructed PDF frame,
+  // placed by its first line's ascent) follows the document's.
+  const VKTextFramePreferenceRec &own = item->record.textFramePreferences.read();
+  const VKDocumentDataRec *data = item->document;
+  const VKTextFramePreferenceRec &preferences =
+      (own.flags & kVKTextFramePreferenceGiven) == 0 && data != nullptr ? data->textFramePreference
+                                                                        : own;
   const double layoutHeight = rect->height + kLayoutSlack;
-  const std::vector<ardix::platform::TextFrameLine> lines = ardix::platform::LayOutTextInRect(
-      text, std::max(0.0, rect->width), std::max(0.0, layoutHeight));
+  // Only vertical justification needs the last line. Otherwise the first
+  // paragraph alone is laid out: paragraphs are laid out one after the
+  // other, so its first line is the text's.
+  const bool lastLineUsed = preferences.VerticalJustification > 0;
+  const TextRange firstParagraph = text.paragraphRange({0, 0});
+  const std::vector<ardix::platform::TextFrameLine> lines =
+      ardix::platform::LayOutTextInRect(lastLineUsed || firstParagraph.length >= text.length()
+                                            ? text
+                                            : text.attributedSubstring(firstParagraph),
+                                        std::max(0.0, rect->width), std::max(0.0, layoutHeight));
   if (lines.empty()) {
     rect->y -= firstLineHeight;
     return;
@@ -92,13 +107,6 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   }
   // Baselines are measured from the layout rectangle's top here.
   const double shift = finiteOrZero(firstAscent - first.origin.y);
-  // A frame whose own preference was never read (a reconstructed PDF frame,
-  // placed by its first line's ascent) follows the document's.
-  const VKTextFramePreferenceRec &own = item->record.textFramePreferences.read();
-  const VKDocumentDataRec *data = item->document;
-  const VKTextFramePreferenceRec &preferences =
-      (own.flags & kVKTextFramePreferenceGiven) == 0 && data != nullptr ? data->textFramePreference
-                                                                        : own;
   if (preferences.FirstBaselineOffset != 0) {
     rect->y += shift;
     rect->height -= shift;

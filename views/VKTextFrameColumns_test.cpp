@@ -217,6 +217,28 @@ TEST(TextFrameColumns, FirstBaselineAndVerticalJustification) {
   EXPECT_NEAR(baselinesOf(make(1, 3)).first, ascentTop.first, 1e-9);
 }
 
+// Later paragraphs (here in a larger size) leave the first baseline where
+// the first paragraph alone puts it; the last line still places the text
+// of a centred or bottom-aligned frame.
+TEST(TextFrameColumns, LaterParagraphsMoveOnlyJustifiedText) {
+  auto make = [](const AttributedString &text, int32_t justification) {
+    return TextFrame(10, 10, 200, 120, text, [=](TextFrame &f) {
+      f.item->record.textFramePreferences->FirstBaselineOffset = 1;
+      f.item->record.textFramePreferences->VerticalJustification = justification;
+    });
+  };
+  const AttributedString alone = StyledText(u"One\r");
+  AttributedString three = StyledText(u"One\rTwo\rThree\r");
+  three.addAttribute(ardix::platform::NSFontAttributeName, TestFont(24), {4, 10});
+  EXPECT_NEAR(baselinesOf(make(three, 0)).first, baselinesOf(make(alone, 0)).first, 1e-9);
+  const Baselines bottom = baselinesOf(make(three, 2));
+  EXPECT_NEAR(bottom.last, 5 + 120 - 1, 0.01);
+  EXPECT_GT(bottom.last - bottom.first, 40) << "three lines, two of them 24 points";
+  const Baselines centred = baselinesOf(make(three, 1));
+  EXPECT_GT(centred.first, baselinesOf(make(three, 0)).first);
+  EXPECT_LT(centred.first, bottom.first);
+}
+
 TEST(TextFrameColumns, SetTextContainerFramesMovesViewsWithoutGrowingDropCapsAgain) {
   AttributedString text = StyledText(u"Drop cap text\r");
   text.addAttribute(kDVDropCapChars, int64_t{1}, {0, text.length()});
