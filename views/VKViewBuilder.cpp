@@ -18,6 +18,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKItemDrawing.h"
 #include "views/VKItemPainting.h"
+#include "views/display/VKDisplayFonts.h"
 
 namespace {
 
@@ -207,7 +208,9 @@ bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, i
   bool built = true;
   onMainThread([&] {
     // What VKBuildSpreadLayerViews and then VKBuildStoriesDisplayText do for
-    // this spread, progress step included.
+    // this spread, progress step included. The runs of its text name the
+    // same few fonts again and again: each is looked up once.
+    const VKDisplayFontScope fontScope;
     if (document->isCancelled()) {
       built = false;
       return;

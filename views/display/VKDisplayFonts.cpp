@@ -99,7 +99,24 @@ std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID
   return nullptr;
 }
 
+// The fonts VKDisplayFontForID found while a VKDisplayFontScope lives.
+using ScopeKey = std::tuple<vkReader::VKDocument *, int32_t, std::string, double>;
+struct ScopeFonts {
+  int depth = 0;
+  std::map<ScopeKey, std::shared_ptr<const Font>> fonts;
+};
+thread_local ScopeFonts scopeFonts;
+
+std::shared_ptr<const Font> lookUpDisplayFont(vkReader::VKDocument *document, int32_t fontID,
+                                              const char *style, double size, bool *shared);
+
 }  // namespace
+
+VKDisplayFontScope::VKDisplayFontScope() { ++scopeFonts.depth; }
+
+VKDisplayFontScope::~VKDisplayFontScope() {
+  if (--scopeFonts.depth == 0) scopeFonts.fonts.clear();
+}
 
 VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t fontID,
                                         const char *style, const char *fallbackName) {
@@ -194,6 +211,26 @@ void VKRefineDisplayFontName(vkReader::VKDocument *document, VKDisplayFontNameSe
 std::shared_ptr<const Font> VKDisplayFontForID(vkReader::VKDocument *document, int32_t fontID,
                                                const char *style, double size) {
   if (document == nullptr || document->dataRec == nullptr) return nullptr;
+  if (scopeFonts.depth == 0) {
+    bool shared = false;
+    return lookUpDisplayFont(document, fontID, style, size, &shared);
+  }
+  ScopeKey key{document, fontID, style != nullptr ? style : "", size};
+  if (auto found = scopeFonts.fonts.find(key); found != scopeFonts.fonts.end())
+    return found->second;
+  bool shared = false;
+  std::shared_ptr<const Font> font = lookUpDisplayFont(document, fontID, style, size, &shared);
+  // A fallback font is made anew for each call; only fonts the caches
+  // above share (the same object on every call) are kept.
+  if (shared) scopeFonts.fonts.emplace(std::move(key), font);
+  return font;
+}
+
+namespace {
+
+std::shared_ptr<const Font> lookUpDisplayFont(vkReader::VKDocument *document, int32_t fontID,
+                                              const char *style, double size, bool *shared) {
+  *shared = true;
   const VKDisplayFontNameSet asGiven =
       VKDisplayFontNames(document, fontID, style, kVKDefaultDisplayFontName);
   VKDisplayFontNameSet names = asGiven;
@@ -223,9 +260,12 @@ std::shared_ptr<const Font> VKDisplayFontForID(vkReader::VKDocument *document, i
     if (auto descriptor = ardix::platform::SubstituteFontForFamily(names.family, bold, italic))
       if (auto font = cachedFont(*descriptor, size)) return font;
   }
+  *shared = false;
   std::unique_ptr<Font> fallback = VKFallbackDisplayFont(document->dataRec, styleClass, size);
   return std::shared_ptr<const Font>(fallback.release());
 }
+
+}  // namespace
 
 std::shared_ptr<const Font> VKDisplayFontWithSize(const std::shared_ptr<const Font> &font,
                                                   double size) {

@@ -38,6 +38,18 @@ std::shared_ptr<const ardix::platform::Font> VKDisplayFontForID(vkReader::VKDocu
                                                                 int32_t fontID, const char *style,
                                                                 double size);
 
+// While one lives on a thread, VKDisplayFontForID on that thread answers a
+// document, id, style and size it has answered before with the same font
+// without looking it up again. For work during which the document's fonts
+// do not change (building the views of a spread); scopes may nest.
+class VKDisplayFontScope {
+ public:
+  VKDisplayFontScope();
+  ~VKDisplayFontScope();
+  VKDisplayFontScope(const VKDisplayFontScope &) = delete;
+  VKDisplayFontScope &operator=(const VKDisplayFontScope &) = delete;
+};
+
 // The font at another size (shared, cached); null for a null font.
 std::shared_ptr<const ardix::platform::Font> VKDisplayFontWithSize(
     const std::shared_ptr<const ardix::platform::Font> &font, double size);

@@ -397,6 +397,35 @@ TEST_F(DisplayText, FontNamesAndFonts) {
   EXPECT_EQ(larger->pointSize(), 20);
 }
 
+// Inside a scope a font is looked up once per id, style and size; what the
+// scope kept goes with it, so a later change of the document's fonts shows.
+TEST_F(DisplayText, FontScopeKeepsFontsOnlyWhileItLives) {
+  addFamily(2, "DejaVu Sans");
+  std::shared_ptr<const Font> regular;
+  {
+    const VKDisplayFontScope scope;
+    regular = VKDisplayFontForID(document_, 2, "", 10);
+    ASSERT_TRUE(regular);
+    EXPECT_EQ(VKDisplayFontForID(document_, 2, "", 10), regular);
+    const VKDisplayFontScope nested;
+    auto bold = VKDisplayFontForID(document_, 2, "Bold", 10);
+    ASSERT_TRUE(bold);
+    EXPECT_EQ(bold->postScriptName(), "DejaVuSans-Bold");
+    EXPECT_EQ(VKDisplayFontForID(document_, 2, "", 14)->pointSize(), 14);
+  }
+  EXPECT_EQ(regular->familyName(), "DejaVu Sans");
+  auto serif = ardix::platform::InstalledFontWithFamily("DejaVu Serif", false, false);
+  if (!serif) GTEST_SKIP() << "DejaVu Serif is not installed";
+  auto *file = new VKFontFile();
+  file->embeddedFontID = 2;
+  file->descriptors = ardix::platform::FontDescriptorsForFile(serif->path);
+  document_->dataRec->documentFontFiles = new VKArray();
+  document_->dataRec->documentFontFiles->addObject(file);
+  file->release();
+  const VKDisplayFontScope later;
+  EXPECT_EQ(VKDisplayFontForID(document_, 2, "", 10)->familyName(), "DejaVu Serif");
+}
+
 TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
   VKStory *story = nullptr;
   VKPageItem *first = addFrame(u"One two\rthree four", &story);
