@@ -9,6 +9,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "views/VKViewBuilder.h"
+#include "views/display/VKDisplayFonts.h"
 
 namespace {
 
@@ -94,5 +95,8 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
   if (auto value = conversionOptions.number("exportImageResolution")) {
     if (std::isfinite(*value) && *value >= 0) exporter->resolution = *value;
   }
+  // The spreads' text is made again for each spread: its embedded fonts
+  // are opened once for the whole export.
+  const VKEmbeddedFontHold fonts;
   return exporter->exportDocument();
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "engine/fonts_colours/fonts/VKFallbackDisplayFont.h"
 #include "engine/fonts_colours/fonts/VKFontFile.h"
@@ -50,10 +51,14 @@ std::shared_ptr<const Font> cachedFont(const FontDescriptor &descriptor, double 
 // only while some text uses them, so that the programs of closed documents
 // are not kept. A key whose font was freed and whose address came back for
 // another program is told apart by the program bytes the fonts hold.
+std::mutex embeddedLock;
+// While holds > 0 the fonts made are kept here too.
+int embeddedHolds = 0;
+std::vector<std::shared_ptr<const Font>> heldEmbeddedFonts;
+
 std::shared_ptr<const Font> cachedEmbeddedFont(const Font &program, double size) {
-  static std::mutex lock;
   static std::map<std::pair<const Font *, double>, std::weak_ptr<const Font>> fonts;
-  std::lock_guard guard(lock);
+  std::lock_guard guard(embeddedLock);
   const auto key = std::make_pair(&program, size);
   if (auto found = fonts.find(key); found != fonts.end()) {
     if (std::shared_ptr<const Font> font = found->second.lock(); font && font->isSameFace(program))
@@ -65,6 +70,7 @@ std::shared_ptr<const Font> cachedEmbeddedFont(const Font &program, double size)
   if (fonts.size() >= 4096)
     std::erase_if(fonts, [](const auto &entry) { return entry.second.expired(); });
   if (fonts.size() < 4096) fonts.emplace(key, font);
+  if (embeddedHolds > 0) heldEmbeddedFonts.push_back(font);
   return font;
 }
 
@@ -111,6 +117,17 @@ std::shared_ptr<const Font> lookUpDisplayFont(vkReader::VKDocument *document, in
                                               const char *style, double size, bool *shared);
 
 }  // namespace
+
+VKEmbeddedFontHold::VKEmbeddedFontHold() {
+  std::lock_guard guard(embeddedLock);
+  ++embeddedHolds;
+}
+
+VKEmbeddedFontHold::~VKEmbeddedFontHold() {
+  std::vector<std::shared_ptr<const Font>> released;
+  std::lock_guard guard(embeddedLock);
+  if (--embeddedHolds == 0) released.swap(heldEmbeddedFonts);
+}
 
 VKDisplayFontScope::VKDisplayFontScope() { ++scopeFonts.depth; }
 

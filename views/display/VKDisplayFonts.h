@@ -50,6 +50,18 @@ class VKDisplayFontScope {
   VKDisplayFontScope &operator=(const VKDisplayFontScope &) = delete;
 };
 
+// While one lives (on any thread), the fonts opened from programs embedded
+// in documents stay open, though no text uses them any more: for work that
+// lets go of a document's text and makes it again (page export, a spread
+// at a time). They close when the last hold ends.
+class VKEmbeddedFontHold {
+ public:
+  VKEmbeddedFontHold();
+  ~VKEmbeddedFontHold();
+  VKEmbeddedFontHold(const VKEmbeddedFontHold &) = delete;
+  VKEmbeddedFontHold &operator=(const VKEmbeddedFontHold &) = delete;
+};
+
 // The font at another size (shared, cached); null for a null font.
 std::shared_ptr<const ardix::platform::Font> VKDisplayFontWithSize(
     const std::shared_ptr<const ardix::platform::Font> &font, double size);

@@ -426,6 +426,39 @@ TEST_F(DisplayText, FontScopeKeepsFontsOnlyWhileItLives) {
   EXPECT_EQ(VKDisplayFontForID(document_, 2, "", 10)->familyName(), "DejaVu Serif");
 }
 
+// A font opened from an embedded program closes once no text uses it,
+// unless a hold keeps it open until the hold ends.
+TEST_F(DisplayText, EmbeddedFontHoldKeepsFontsOpenUntilItEnds) {
+  auto serif = ardix::platform::InstalledFontWithFamily("DejaVu Serif", false, false);
+  if (!serif) GTEST_SKIP() << "DejaVu Serif is not installed";
+  std::ifstream stream(serif->path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                             std::istreambuf_iterator<char>());
+  std::unique_ptr<Font> program = Font::FromData(std::move(bytes));
+  ASSERT_TRUE(program);
+  addFamily(4, "Not Installed Anywhere");
+  auto *embedded = new VKFontFile();
+  embedded->embeddedFontID = 4;
+  embedded->descriptors.push_back(program->descriptor());
+  VKFontFileLoadFaces(embedded, false);
+  VKFontFaceInit(embedded, &embedded->descriptors.front(), program.release(), embedded->faceAt(0));
+  document_->dataRec->documentFontFiles = new VKArray();
+  document_->dataRec->documentFontFiles->addObject(embedded);
+  embedded->release();
+
+  std::weak_ptr<const Font> unheld = VKDisplayFontForID(document_, 4, "", 11);
+  EXPECT_TRUE(unheld.expired());
+  std::weak_ptr<const Font> held;
+  {
+    const VKEmbeddedFontHold hold;
+    const VKEmbeddedFontHold nested;
+    held = VKDisplayFontForID(document_, 4, "", 13);
+    EXPECT_FALSE(held.expired());
+    EXPECT_EQ(VKDisplayFontForID(document_, 4, "", 13), held.lock()) << "the same font again";
+  }
+  EXPECT_TRUE(held.expired());
+}
+
 TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
   VKStory *story = nullptr;
   VKPageItem *first = addFrame(u"One two\rthree four", &story);
