@@ -2,18 +2,25 @@
 
 #include <cstdint>
 
-#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
 
 // Ordered list of engine objects. The array holds one reference per stored
 // element (an object stored twice holds two). Lookups by object compare
 // pointers, never isEqual.
+//
+// A first element sits in the array itself; the block of pointers is made
+// when a second one comes, with room for the capacity the array was made
+// with, and past that grows to the count needed plus the grow step. A
+// document keeps arrays by the ten thousand, most of them empty or holding
+// one element.
 class VKArray : public VKObject {
  public:
+  // Room for 4 elements, growing by 64.
   VKArray();
+  // A capacity below 1 means 1; a grow step below 1 means 64.
   VKArray(int64_t capacity, int64_t growStep);
 
-  int64_t count() const { return backing_->count(); }
+  int64_t count() const { return count_; }
 
   // Retains and appends; null is ignored.
   void addObject(VKObject *object);
@@ -51,9 +58,21 @@ class VKArray : public VKObject {
   ~VKArray() override;
 
  private:
-  VKObject **items() const { return reinterpret_cast<VKObject **>(backing_->bytes()); }
+  VKObject **items() const { return items_; }
+  bool holdsInline() const { return items_ == &inlineItem_; }
+  // Room for at least count elements; false, with nothing changed, when the
+  // block cannot grow.
+  bool reserveRoom(int64_t count);
   // Takes the first occurrence out of the array without releasing it.
   bool takeOutObject(const VKObject *object);
 
-  VKRef<VKData> backing_;
+  // Sits in the 32-bit slot the object header leaves free.
+  int32_t growStep_ = 0;
+  // &inlineItem_ until a second element comes, then the block.
+  VKObject **items_ = &inlineItem_;
+  int64_t count_ = 0;
+  // The block's room in elements; before the block is made, the room it
+  // will be made with.
+  int64_t capacity_ = 0;
+  VKObject *inlineItem_ = nullptr;
 };

@@ -82,6 +82,56 @@ TEST_F(VKArrayTest, GrowsPastItsCapacity) {
   EXPECT_EQ(a_->retainCount(), 35);
 }
 
+// Arrays keep their first element in themselves and make their block when a
+// second comes: every way in and out of that first place keeps the order,
+// whatever room the array was made with.
+TEST_F(VKArrayTest, KeepsItsElementsInOrderAcrossItsFirstGrowth) {
+  const std::pair<int64_t, int64_t> shapes[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {64, 64}};
+  for (const auto &shape : shapes) {
+    const int64_t capacity = shape.first;
+    auto array = VKRef<VKArray>::adopt(new VKArray(capacity, shape.second));
+    std::vector<VKObject *> expected;
+    const auto check = [&](const char *step) {
+      std::vector<VKObject *> actual;
+      for (int64_t index = 0; index < array->count(); ++index) {
+        actual.push_back(array->objectAtIndex(index));
+      }
+      EXPECT_EQ(actual, expected) << step << ", capacity " << capacity;
+    };
+    array->insertObjectAtIndex(a_, 0);
+    expected = {a_};
+    check("first insert");
+    array->insertObjectAtIndex(b_, 0);
+    expected = {b_, a_};
+    check("insert before the first");
+    array->insertObjectAtIndex(c_, 1);
+    array->addObject(a_);
+    expected = {b_, c_, a_, a_};
+    check("insert between and add");
+    EXPECT_TRUE(array->removeObject(b_));
+    EXPECT_TRUE(array->removeObjectAtIndex(0));
+    expected = {a_, a_};
+    check("remove from the front");
+    array->removeAllObjects();
+    array->addObject(c_);
+    EXPECT_TRUE(array->extendCount(2));
+    expected = {c_, nullptr, nullptr};
+    check("add after removing all, then empty slots");
+  }
+  // Every reference the arrays took went back with them.
+  for (VKObject *object : objects_) EXPECT_EQ(object->retainCount(), 1);
+}
+
+TEST_F(VKArrayTest, RoomThatCannotBeHadFallsBackToGrowingByTheStep) {
+  auto array = VKRef<VKArray>::adopt(new VKArray(INT64_MAX, 1));
+  for (VKObject *object : objects_) array->addObject(object);
+  ASSERT_EQ(array->count(), 3);
+  EXPECT_EQ(array->objectAtIndex(2), c_);
+  EXPECT_TRUE(array->extendCount(0));
+  EXPECT_FALSE(array->extendCount(-1));
+  EXPECT_EQ(array->count(), 3);
+}
+
 TEST_F(VKArrayTest, RemovalsTakeTheFirstOccurrence) {
   struct Case {
     const char *name;

@@ -1,6 +1,8 @@
 #include "engine/foundation/containers/VKData.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 namespace {
 
 constexpr int64_t kDefaultGrowStep = 64;
+constexpr int64_t kMostGrowStep = INT32_MAX;
 
 // elements x elementSize in bytes, or false when it does not fit.
 bool byteSizeOf(int64_t elements, int64_t elementSize, size_t *size) {
@@ -22,10 +25,15 @@ bool byteSizeOf(int64_t elements, int64_t elementSize, size_t *size) {
 
 }  // namespace
 
+// Documents hold these by the ten thousand: a field more moves them into the
+// allocator's next size.
+static_assert(sizeof(void *) != 8 || sizeof(VKData) <= 72);
+
 VKData::VKData(int64_t elementSize, int64_t count, int64_t extraCapacity, int64_t growStep,
                bool zeroFill)
-    : elementSize_(elementSize > 0 ? elementSize : 1),
-      growStep_(growStep > 0 ? growStep : kDefaultGrowStep) {
+    : growStep_(static_cast<int32_t>(growStep > 0 ? std::min(growStep, kMostGrowStep)
+                                                  : kDefaultGrowStep)),
+      elementSize_(elementSize > 0 ? elementSize : 1) {
   if (count < 0) count = 0;
   if (extraCapacity < 0) extraCapacity = 0;
   int64_t capacity = 0;

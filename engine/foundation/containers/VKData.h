@@ -23,7 +23,8 @@ constexpr int kVKStatusShortData = 1;
 // insertElements) are valid only until the next operation that can grow it.
 class VKData : public VKObject {
  public:
-  // capacity = count + extraCapacity, at least 1. A growStep of 0 means 64.
+  // capacity = count + extraCapacity, at least 1. A growStep of 0 means 64;
+  // steps past 2^31 - 1 are cut to it.
   VKData(int64_t elementSize, int64_t count, int64_t extraCapacity, int64_t growStep,
          bool zeroFill);
   // Byte data holding a copy of length bytes.
@@ -108,11 +109,13 @@ class VKData : public VKObject {
   bool isLittleEndian() const { return byteOrder_ == kVKByteOrderLittleEndian; }
   uint32_t wordFrom(const uint8_t *bytes) const;
 
+  // The grow step sits in the 32-bit slot the object header leaves free:
+  // the model keeps these objects by the hundred thousand.
+  int32_t growStep_ = 0;
+  uint16_t byteOrder_ = kVKByteOrderLittleEndian;
   uint8_t *bytes_ = nullptr;
   int64_t elementSize_ = 1;
   int64_t count_ = 0;
   int64_t capacity_ = 0;
-  int64_t growStep_ = 0;
-  uint16_t byteOrder_ = kVKByteOrderLittleEndian;
   int64_t position_ = 0;
 };

@@ -15,6 +15,10 @@
 //
 // Counts are plain integers: an object and everything reachable from it is
 // used by one thread at a time.
+//
+// The header is three 32-bit words after the virtual table pointer, so that a
+// subclass's first 32-bit member fills the last 8-byte slot: the model holds
+// such objects by the hundred thousand.
 
 #include <cstdint>
 
@@ -46,13 +50,13 @@ class VKObject {
     if (--referenceCount_ == 0) delete this;
   }
 
-  int64_t retainCount() const { return referenceCount_; }
+  int32_t retainCount() const { return referenceCount_; }
 
   uint64_t kindWord() const { return kindWord_; }
   VKObjectKind kind() const { return static_cast<VKObjectKind>((kindWord_ >> 16) & 0xFFFF); }
 
-  int64_t status() const { return status_; }
-  void setStatus(int64_t status) { status_ = status; }
+  int32_t status() const { return status_; }
+  void setStatus(int32_t status) { status_ = status; }
 
   // True only for this very object; subclasses compare their contents.
   virtual bool isEqual(const VKObject *other) const { return other == this; }
@@ -65,17 +69,17 @@ class VKObject {
  protected:
   virtual ~VKObject() = default;
 
-  void setKind(VKObjectKind kind) { kindWord_ = static_cast<uint64_t>(kind) << 16; }
+  void setKind(VKObjectKind kind) { kindWord_ = static_cast<uint32_t>(kind) << 16; }
   // True when both objects carry the same class code.
   bool hasSameKind(const VKObject *other) const {
     return (kindWord_ & 0xFFFF0000u) == (other->kindWord_ & 0xFFFF0000u);
   }
 
-  int64_t status_ = 0;
+  int32_t status_ = 0;
 
  private:
-  uint64_t kindWord_ = 0;
-  int64_t referenceCount_ = 1;
+  uint32_t kindWord_ = 0;
+  int32_t referenceCount_ = 1;
 };
 
 // Releases *object when the variable holds one and sets the variable to null.

@@ -47,19 +47,6 @@ enum VKStoryFlag : uint32_t {
   kVKStoryThreaded = 0x40000,  // post-processing tied its segments to their frames
 };
 
-// Bits of VKStoryRec::linkFlags.
-enum VKStoryLinkFlag : uint32_t {
-  kVKStoryLinkOptionsWritten = 0x1,
-};
-
-// A list with the counts a reader keeps beside it.
-struct VKCountedList {
-  int32_t value = 0;
-  int32_t count = 0;
-  int16_t shortValue = 0;
-  VKRef<VKArray> list;
-};
-
 // An automatic page number or section marker of a story: its kind, its story
 // position, its range in the display text and a second story position (-1
 // for none) that moves when text before it changes length.
@@ -76,25 +63,22 @@ inline constexpr int32_t kVKSectionMarkerKind = 12;
 struct VKStoryRec {
   int32_t Self = 0;
   int32_t value = 0;
-  void *readerPointer = nullptr;  // borrowed
   int32_t value2 = 0;
   VKRef<VKObject> readerObject;
   VKRef<VKBinaryDict> dictionary;
   int32_t values[16] = {};
   VKRef<VKData> buffer;
-  int32_t textStart = 0;           // the first text position covered by story finishing
-  int32_t textLength = 0;          // code units as read, without the closing return
-  int32_t textLengthWithEnd = 0;   // code units with the closing return
-  VKRef<VKData> text;              // UTF-16 code units
-  VKPlatformRef textObject;        // the platform text
-  void *readerPointer2 = nullptr;  // borrowed
+  int32_t textStart = 0;          // the first text position covered by story finishing
+  int32_t textLength = 0;         // code units as read, without the closing return
+  int32_t textLengthWithEnd = 0;  // code units with the closing return
+  VKRef<VKData> text;             // UTF-16 code units
+  VKPlatformRef textObject;       // the platform text
   int32_t value3 = 0;
   VKRef<VKArray> paragraphRuns;  // VKAttributesRuns, in text order
   VKRef<VKArray> characterRuns;  // VKAttributesRuns, in text order
   VKRef<VKData> segments;        // built by story finishing
   VKRef<VKData> packedSegments;  // the main list packed while it waits to be read
-  VKRef<VKData> buffer2;
-  uint32_t storyFlags = 0;  // VKStoryFlag bits
+  uint32_t storyFlags = 0;       // VKStoryFlag bits
   VKStoryPreferenceRec storyPreference;
   int32_t appliedTOCStyle = 0;      // TOC style id, resolved for writing
   VKRef<VKString> AppliedTOCStyle;  // the reference as read
@@ -102,25 +86,17 @@ struct VKStoryRec {
   int32_t value4 = 0;
   VKRef<VKData> metadata;  // the metadata packet preference
   int32_t values2[2] = {};
-  VKRef<VKData> buffer3;
   VKRef<VKArray> textVariableInstances;  // VKCalcTextVariables
   VKRef<VKArray> inlineBoxes;            // VKAnchorBoxes
   VKRef<VKArray> hyperlinkTextAnchors;   // VKHyperlinkAnchors
   // int32 indices into the document's hyperlink source list of the sources
   // in this story.
   VKRef<VKData> hyperlinkSourceRanges;
-  VKRef<VKArray> footnotes;  // VKFootnotes
-  int32_t footnoteValue = 0;
-  VKRef<VKArray> endnotes;  // VKEndnotes
-  int32_t endnoteValue = 0;
+  VKRef<VKArray> footnotes;         // VKFootnotes
+  VKRef<VKArray> endnotes;          // VKEndnotes
   VKRef<VKArray> notes;             // VKNotes
   VKRef<VKArray> textMarkers;       // VKTextMarkers
   VKRef<VKData> pageNumberMarkers;  // VKPageNumberMarker entries; null without any
-  VKRef<VKData> buffer4;
-  // The key of the story's element in the document's XML elements and a
-  // second value; the story is wrapped in its element only when both are set.
-  int32_t xmlElement[2] = {};
-  int32_t value5 = 0;
   int32_t values3[2] = {};
   VKRef<VKObject> link;  // the VKLinkFileInfo of a linked story
   // The import options of a linked story: VKMSWordRTFImportPrefs and
@@ -132,9 +108,7 @@ struct VKStoryRec {
   // ApplyStyleMappings, 5 a further option.
   uint8_t linkedStoryOptions = 0;
   VKRef<VKObject> readerObjects[2];
-  uint32_t linkFlags = 0;  // VKStoryLinkFlag bits
-  VKRef<VKArray> tables;   // VKTables in anchor order
-  VKCountedList countedLists[2];
+  VKRef<VKArray> tables;  // VKTables in anchor order
   // The thread of frames that shows the story: its first frame (borrowed),
   // the frame id of the first entry of frameChain and the entries
   // (VKTextChains keyed by frame id, each naming the next).

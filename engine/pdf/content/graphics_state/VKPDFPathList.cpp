@@ -18,7 +18,8 @@ constexpr double kClipMatchTolerance = 2.0;
 constexpr double kPointInRectTolerance = 1.25;
 constexpr int64_t kPointExtraCapacity = 16;
 // Most path lists hold one path, and the shapes made from them keep them to
-// the document's end: lists start with room for two and grow by 16.
+// the document's end: a list holds its first path in itself, makes room for
+// two when a second comes and grows by 16.
 constexpr int64_t kPathListCapacity = 2;
 constexpr int64_t kPathListGrowStep = 16;
 
