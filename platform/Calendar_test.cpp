@@ -139,4 +139,40 @@ TEST(Calendar, AlternatingMomentsKeepTheirOwnText) {
   }
 }
 
+// Text longer than a first guess of its length comes out whole.
+TEST(Calendar, LongTextComesOutWhole) {
+  ardix::testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+  tzset();
+  const std::string words(300, 'x');
+  EXPECT_EQ(FormatDateInLocalTimeZone(0, ("'" + words + "' yyyy").c_str(), DateLocale::posix),
+            words + " 1970");
+}
+
+// The present moment's fields are those the C library gives for the zone
+// TZ names.
+TEST(Calendar, PresentFieldsFollowTheLocalZone) {
+  ScopedDefaultLocale english("en_US");
+  for (const char *name : {"UTC", "Asia/Tokyo", "America/New_York"}) {
+    SCOPED_TRACE(name);
+    ardix::testing::ScopedEnvironmentVariable zone("TZ", name);
+    tzset();
+    // Retried when the second turns between the two readings.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::time_t before = std::time(nullptr);
+      const ardix::platform::CalendarFields fields = ardix::platform::CurrentCalendarFields();
+      if (std::time(nullptr) != before) continue;
+      std::tm local{};
+      localtime_r(&before, &local);
+      EXPECT_EQ(fields.year, local.tm_year + 1900);
+      EXPECT_EQ(fields.month, local.tm_mon + 1);
+      EXPECT_EQ(fields.day, local.tm_mday);
+      EXPECT_EQ(fields.hour, local.tm_hour);
+      EXPECT_EQ(fields.minute, local.tm_min);
+      EXPECT_EQ(fields.second, local.tm_sec);
+      EXPECT_EQ(fields.weekday, local.tm_wday + 1);
+      break;
+    }
+  }
+}
+
 }  // namespace
