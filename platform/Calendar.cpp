@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -270,10 +271,67 @@ KeptFormatter *formatterFor(const char *pattern, DateLocale locale) {
 
 }  // namespace
 
+namespace {
+
+// Names of UTC that ICU and the C library both read as UTC, with no leap
+// seconds.
+bool namesUTC(const char *name) {
+  static constexpr const char *kNames[] = {
+      "UTC",     "Etc/UTC",   "GMT",  "Etc/GMT",       "UCT",
+      "Etc/UCT", "Universal", "Zulu", "Etc/Universal", "Etc/Zulu",
+  };
+  for (const char *known : kNames) {
+    if (std::strcmp(name, known) == 0) return true;
+  }
+  return false;
+}
+
+// Whether the local time zone is UTC where ICU looks it up: TZ naming UTC,
+// or without TZ, /etc/localtime linking to UTC's zone file.
+bool localZoneIsUTC() {
+  if (const char *zone = std::getenv("TZ")) return namesUTC(zone);
+  char *target = ::realpath("/etc/localtime", nullptr);
+  if (target == nullptr) return false;
+  static constexpr char kFolder[] = "/zoneinfo/";
+  const char *found = std::strstr(target, kFolder);
+  const bool utc = found != nullptr && namesUTC(found + std::strlen(kFolder));
+  std::free(target);
+  return utc;
+}
+
+// The canonical ISO 8601 text of a moment in UTC, as the POSIX locale's
+// Gregorian calendar writes it, made without ICU: a package's link times
+// are written so, and ICU's formatter costs milliseconds to make. Empty for
+// years ICU gives in the Julian calendar or with more than four digits.
+std::optional<std::string> canonicalUTCText(int64_t secondsSince1970) {
+  const std::chrono::sys_seconds moment{std::chrono::seconds(secondsSince1970)};
+  const auto days = std::chrono::floor<std::chrono::days>(moment);
+  const std::chrono::year_month_day date{days};
+  const int year = static_cast<int>(date.year());
+  if (year < kFirstGregorianYear || year > 9999) return std::nullopt;
+  const std::chrono::hh_mm_ss time{moment - days};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", year,
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return std::string(text);
+}
+
+bool isCanonicalPattern(const char *pattern) {
+  return std::strcmp(pattern, "yyyy'-'MM'-'dd'T'HH':'mm':'ss") == 0 ||
+         std::strcmp(pattern, kISODatePattern) == 0;
+}
+
+}  // namespace
+
 std::string FormatDateInLocalTimeZone(int64_t secondsSince1970, const char *pattern,
                                       DateLocale locale) {
   std::string result;
   if (pattern == nullptr) return result;
+  if (locale == DateLocale::posix && isCanonicalPattern(pattern) && localZoneIsUTC()) {
+    if (std::optional<std::string> text = canonicalUTCText(secondsSince1970)) return *text;
+  }
   KeptFormatter *kept = formatterFor(pattern, locale);
   if (kept == nullptr) return result;
   if (kept->lastSeconds == secondsSince1970) return kept->lastText;
