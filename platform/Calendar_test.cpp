@@ -139,4 +139,76 @@ TEST(Calendar, AlternatingMomentsKeepTheirOwnText) {
   }
 }
 
+// Canonical text in a zone named UTC is made without ICU's formatter; it
+// must be ICU's text in another name of UTC, Julian years included.
+TEST(Calendar, CanonicalTextInUTCIsICUText) {
+  const int64_t moments[] = {
+      0,
+      -1,
+      951868799,     // 2000-02-29T23:59:59
+      -12212553600,  // 1583-01-01T00:00:00
+      -12212553601,  // 1582-12-31T23:59:59, after the reform
+      -12219292801,  // 1582-10-14T23:59:59, Julian 1582-10-04 in ICU
+      -11670998400,  // 1600-02-29T00:00:00
+      253402300799,  // 9999-12-31T23:59:59
+      253402300800,  // 10000-01-01T00:00:00
+      1766016000,
+  };
+  for (const char *pattern : {"yyyy'-'MM'-'dd'T'HH':'mm':'ss", "yyyy-MM-dd'T'HH:mm:ss"}) {
+    for (const int64_t seconds : moments) {
+      SCOPED_TRACE(std::string(pattern) + " " + std::to_string(seconds));
+      std::string expected;
+      {
+        ardix::testing::ScopedEnvironmentVariable zone("TZ", "Etc/GMT+0");
+        tzset();
+        expected = FormatDateInLocalTimeZone(seconds, pattern, DateLocale::posix);
+      }
+      ardix::testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+      tzset();
+      EXPECT_EQ(FormatDateInLocalTimeZone(seconds, pattern, DateLocale::posix), expected);
+    }
+  }
+  ardix::testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+  tzset();
+  EXPECT_EQ(
+      FormatDateInLocalTimeZone(951868799, "yyyy'-'MM'-'dd'T'HH':'mm':'ss", DateLocale::posix),
+      "2000-02-29T23:59:59");
+}
+
+// Text longer than a first guess of its length comes out whole.
+TEST(Calendar, LongTextComesOutWhole) {
+  ardix::testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+  tzset();
+  const std::string words(300, 'x');
+  EXPECT_EQ(FormatDateInLocalTimeZone(0, ("'" + words + "' yyyy").c_str(), DateLocale::posix),
+            words + " 1970");
+}
+
+// The present moment's fields are those the C library gives for the zone
+// TZ names.
+TEST(Calendar, PresentFieldsFollowTheLocalZone) {
+  ScopedDefaultLocale english("en_US");
+  for (const char *name : {"UTC", "Asia/Tokyo", "America/New_York"}) {
+    SCOPED_TRACE(name);
+    ardix::testing::ScopedEnvironmentVariable zone("TZ", name);
+    tzset();
+    // Retried when the second turns between the two readings.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::time_t before = std::time(nullptr);
+      const ardix::platform::CalendarFields fields = ardix::platform::CurrentCalendarFields();
+      if (std::time(nullptr) != before) continue;
+      std::tm local{};
+      localtime_r(&before, &local);
+      EXPECT_EQ(fields.year, local.tm_year + 1900);
+      EXPECT_EQ(fields.month, local.tm_mon + 1);
+      EXPECT_EQ(fields.day, local.tm_mday);
+      EXPECT_EQ(fields.hour, local.tm_hour);
+      EXPECT_EQ(fields.minute, local.tm_min);
+      EXPECT_EQ(fields.second, local.tm_sec);
+      EXPECT_EQ(fields.weekday, local.tm_wday + 1);
+      break;
+    }
+  }
+}
+
 }  // namespace

@@ -102,6 +102,13 @@ class VKZipArchive::CompressionPool {
     jobAdded_.notify_one();
   }
 
+  // Whether a worker thread was ever started (only the archive's thread
+  // starts them).
+  bool started() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !threads_.empty();
+  }
+
  private:
   void work() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -118,7 +125,7 @@ class VKZipArchive::CompressionPool {
     }
   }
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable jobAdded_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
@@ -198,7 +205,11 @@ uint64_t VKZipArchive::closeCurrentEntry() {
       return 0;
     }
     pendingBytes_ += kept;
-    if (blocks == 0 && kept < kBatchedEntryBytes) {
+    // Until a worker has started, entries gather in the batch while it stays
+    // below a batch's size: a package that small is deflated on this thread
+    // when it is closed, without starting a thread for it.
+    if (blocks == 0 &&
+        (kept < kBatchedEntryBytes || (!pool_->started() && batchBytes_ + kept < kBatchBytes))) {
       addToBatch(entry, completion, kept);
       writePending(false);
       return 0;
@@ -272,8 +283,18 @@ void VKZipArchive::addToBatch(VKZipEntry *entry, const std::shared_ptr<EntryComp
   if (batchBytes_ >= kBatchBytes) submitBatch();
 }
 
-void VKZipArchive::submitBatch() {
+void VKZipArchive::submitBatch(bool waiting) {
   if (batch_.empty()) return;
+  if (waiting && (!pool_ || !pool_->started())) {
+    // The caller waits for the batch and no worker runs: deflating it here
+    // takes no longer and spares starting a thread.
+    for (const BatchedEntry &batched : batch_) {
+      batched.completion->jobEnded(batched.entry->compressKept());
+    }
+    batch_.clear();
+    batchBytes_ = 0;
+    return;
+  }
   std::shared_ptr<std::vector<BatchedEntry>> entries;
   try {
     entries = std::make_shared<std::vector<BatchedEntry>>(std::move(batch_));
@@ -305,7 +326,7 @@ void VKZipArchive::writePending(bool all) {
       return;
     }
     // The entry waited for may still be in the batch.
-    if (mustWait) submitBatch();
+    if (mustWait) submitBatch(true);
     int status = front.compressed.get();
     if (status == 0) {
       status = front.entry->writeKept();

@@ -109,7 +109,10 @@ class VKZipArchive : public VKObject {
   };
   void addToBatch(VKZipEntry *entry, const std::shared_ptr<EntryCompletion> &completion,
                   int64_t keptBytes);
-  void submitBatch();
+  // Hands the batch to the pool as one job; deflates it on this thread
+  // instead when the caller is about to wait for it and no worker has
+  // started.
+  void submitBatch(bool waiting = false);
   std::vector<BatchedEntry> batch_;
   int64_t batchBytes_ = 0;
 };

@@ -311,6 +311,49 @@ TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
   EXPECT_EQ(archive->keptEntryFailure(), streamingStatus);
 }
 
+// The threads this process runs now.
+size_t threadCount() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// A package smaller than one batch is deflated on the calling thread when it
+// is closed, a larger one on workers, with the streaming path's bytes either
+// way (entries of both sizes around the batching limit).
+TEST_F(VKZipArchiveTest, SmallPackagesAreDeflatedWithoutAWorker) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no /proc/self/task";
+  struct Case {
+    const char *label;
+    std::vector<size_t> sizes;
+    bool workerExpected;
+  } cases[] = {
+      {"small entries", {43, 3000, 40000, 20}, false},
+      {"an entry past the small-entry limit", {43, 100000, 2000}, false},
+      {"entries filling a batch", {43, 100000, 100000, 100000, 500}, true},
+  };
+  for (const Case &item : cases) {
+    SCOPED_TRACE(item.label);
+    std::string written[2];
+    for (int threads : {1, 4}) {
+      VKRef<VKZipArchive> archive = newArchive("small" + std::to_string(threads) + ".zip");
+      archive->setCompressionThreads(threads);
+      const size_t before = threadCount();
+      for (size_t index = 0; index < item.sizes.size(); ++index) {
+        const std::string name = "entry" + std::to_string(index) + ".xml";
+        ASSERT_EQ(writeEntry(archive.get(), name.c_str(), kVKZipMethodDeflated,
+                             sampleData(item.sizes[index]), 4096),
+                  0);
+      }
+      ASSERT_EQ(archive->close(), 0);
+      // Workers last as long as their archive.
+      if (threads > 1) EXPECT_EQ(threadCount() > before, item.workerExpected);
+      written[threads == 1 ? 0 : 1] = contentsOf(file_);
+    }
+    ASSERT_FALSE(written[0].empty());
+    EXPECT_TRUE(written[0] == written[1]) << "the archives differ";
+  }
+}
+
 // Entries filled in the room their kept data lends give the archive that
 // writing copies gives: across the block threshold, and past the kept limit,
 // after which the entry is streamed and lends no room. Room is refused where

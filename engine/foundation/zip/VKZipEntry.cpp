@@ -47,6 +47,19 @@ constexpr size_t kKeptPieceBytes = size_t{128} << 10;
 // Room added when a block's deflated bytes outgrow the first estimate.
 constexpr size_t kBlockOutputGrowth = size_t{64} << 10;
 
+// The deflate stream and output buffer an entry last ended with on this
+// thread, kept for the next one: a new stream takes some 270 KB of fresh
+// memory, which a package of many small entries would otherwise touch anew
+// for each; a reset stream gives the same bytes.
+struct SpareCompressor {
+  std::unique_ptr<z_stream> stream;
+  std::unique_ptr<uint8_t[]> buffer;
+  ~SpareCompressor() {
+    if (stream) deflateEnd(stream.get());
+  }
+};
+thread_local SpareCompressor spareCompressor;
+
 }  // namespace
 
 VKZipEntry::VKZipEntry() = default;
@@ -469,6 +482,19 @@ int VKZipEntry::patchLocalHeader() {
 }
 
 int VKZipEntry::startCompressor() {
+  if (std::unique_ptr<z_stream> spare = std::move(spareCompressor.stream)) {
+    if (deflateReset(spare.get()) == Z_OK) {
+      // As a new stream: no input or output yet.
+      spare->next_in = Z_NULL;
+      spare->avail_in = 0;
+      spare->next_out = Z_NULL;
+      spare->avail_out = 0;
+      compressor_ = std::move(spare);
+      outputBuffer_ = std::move(spareCompressor.buffer);
+      return Z_OK;
+    }
+    deflateEnd(spare.get());
+  }
   outputBuffer_ = std::make_unique<uint8_t[]>(kOutputBufferSize);
   compressor_ = std::make_unique<z_stream>();
   const int status = deflateInit2(compressor_.get(), kCompressionLevel, Z_DEFLATED, kRawWindowBits,
@@ -519,6 +545,11 @@ int VKZipEntry::writeCompressed(int64_t count) {
 }
 
 void VKZipEntry::endCompressor() {
+  if (compressor_ && outputBuffer_ && !spareCompressor.stream) {
+    spareCompressor.stream = std::move(compressor_);
+    spareCompressor.buffer = std::move(outputBuffer_);
+    return;
+  }
   if (compressor_) deflateEnd(compressor_.get());
   compressor_.reset();
   outputBuffer_.reset();

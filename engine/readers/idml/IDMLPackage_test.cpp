@@ -292,6 +292,29 @@ TEST_F(IDMLPackage, RecognitionOfBuiltPackages) {
   const std::string text = (folder.path() / "text.idml").string();
   std::ofstream(text) << "not a package";
   EXPECT_EQ(recognize(text), -1);
+
+  // A package behind other bytes (a self-extracting archive) is found from
+  // its end record, and one followed by other bytes is not: the end record
+  // must lie in the last 64 KiB, as minizip looks for it there.
+  std::ifstream built(write(withDesignmap(mime, "<?aid product=\"16.0\"?>"), "built.idml"),
+                      std::ios::binary);
+  const std::string package((std::istreambuf_iterator<char>(built)),
+                            std::istreambuf_iterator<char>());
+  ASSERT_FALSE(package.empty());
+  const struct {
+    const char *name;
+    std::string bytes;
+    int32_t code;
+  } framed[] = {
+      {"behind.idml", std::string(200000, '%') + package, 4096},
+      {"before-a-short-tail.idml", package + std::string(60000, ' '), 4096},
+      {"before-a-long-tail.idml", package + std::string(70000, ' '), -1},
+  };
+  for (const auto &row : framed) {
+    const std::string path = (folder.path() / row.name).string();
+    std::ofstream(path, std::ios::binary) << row.bytes;
+    EXPECT_EQ(recognize(path), row.code) << row.name;
+  }
 }
 
 // The shared sample packages.

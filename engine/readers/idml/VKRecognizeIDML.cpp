@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
@@ -44,12 +45,40 @@ int32_t productVersion(const char *text, int count) {
   return -1;
 }
 
+// Whether the stream's last bytes hold the signature of a ZIP end record
+// ("PK\5\6") or of a ZIP64 end locator ("PK\6\7"): minizip looks for
+// them within the last 64 KiB and opens no file without one. One read of
+// the tail spares most inputs (PDFs, pictures) minizip's many small reads.
+// True when the stream cannot tell, so that minizip decides.
+bool mayBeZipFile(VKInputStream *stream) {
+  constexpr int64_t kTailBytes = 0x10000 + 1024;
+  const int64_t length = stream->length();
+  if (length <= 0) return true;
+  const int64_t start = length > kTailBytes ? length - kTailBytes : 0;
+  std::vector<char> tail(static_cast<size_t>(length - start));
+  int64_t count = 0;
+  if (stream->seek(start) != 0 ||
+      stream->read(tail.data(), static_cast<int64_t>(tail.size()), &count) != 0 ||
+      count != static_cast<int64_t>(tail.size())) {
+    return true;
+  }
+  for (size_t index = 0; index + 4 <= tail.size(); ++index) {
+    if (tail[index] != 'P' || tail[index + 1] != 'K') continue;
+    if ((tail[index + 2] == 5 && tail[index + 3] == 6) ||
+        (tail[index + 2] == 6 && tail[index + 3] == 7)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t VKRecognizeIDML(VKInputStream *stream, int32_t) {
   if (stream == nullptr || stream->filePath() == nullptr ||
       stream->filePath()->UTF8String() == nullptr)
     return -1;
+  if (!mayBeZipFile(stream)) return -1;
   unzFile package = unzOpen64(stream->filePath()->UTF8String());
   if (package == nullptr) return -1;
   int32_t result = -1;
