@@ -400,7 +400,8 @@ int32_t IDMLSpreadWriter::writePageProperties(VKPageItem *page) {
 
 int32_t IDMLSpreadWriter::writeMarginPreference(VKPageItem *page) {
   const VKPageItemRec &record = page->record;
-  const VKColumnDataRec *columns = record.columnData ? &record.columnData->record : nullptr;
+  const VKColumnData *columnData = record.rare.read().columnData.get();
+  const VKColumnDataRec *columns = columnData != nullptr ? &columnData->record : nullptr;
   if (columns != nullptr && (columns->ColumnCount < 0 || !columns->ColumnsPositions))
     columns = nullptr;
   int32_t count = columns ? columns->ColumnCount : 0;

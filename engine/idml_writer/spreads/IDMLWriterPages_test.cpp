@@ -138,7 +138,7 @@ TEST(PagesTest, NamesPageColours) {
 
 TEST(PagesTest, ComputesOrCopiesColumnPositions) {
   PageFixture fixture;
-  VKColumnDataRec &columns = fixture.page->record.columnData->record;
+  VKColumnDataRec &columns = fixture.page->record.rare->columnData->record;
   columns.ColumnCount = 3;
   columns.positionsValid = 0;
   std::string part = fixture.writePage();
@@ -152,7 +152,7 @@ TEST(PagesTest, ComputesOrCopiesColumnPositions) {
   part = fixture.writePage();
   EXPECT_EQ(attributeOf(part, "ColumnsPositions"), "0 540");
 
-  fixture.page->record.columnData = VKRef<VKColumnData>();
+  fixture.page->record.rare->columnData = VKRef<VKColumnData>();
   part = fixture.writePage();
   EXPECT_EQ(attributeOf(part, "ColumnsPositions"), "0 540");
   EXPECT_EQ(attributeOf(part, "ColumnCount"), "1");

@@ -370,16 +370,16 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   auto *item = new VKPageItem(nullptr);
   MemberFiller f;
   VKPageItemRec &r = item->record;
-  f(r.pathShape, r.member, r.columnData, r.anchoredObjectSetting, r.textWrap->wrapPath,
+  f(r.pathShape, r.member, r.rare->columnData, r.rare->anchoredObjectSetting, r.textWrap->wrapPath,
     r.contour->ContourPathName);
   f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText,
     r.storyLink.data);
-  f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link, r.epsText,
-    r.rare->contentList);
+  f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link,
+    r.rare->epsText, r.rare->contentList);
   f(r.native->secondList, r.buffer, r.rare->appliedObjectStyleName, r.attributes, r.dashes,
     r.rare->appliedTrapPresetName);
-  f(r.native->thirdList, r.OverrideList, r.rare->OverriddenPageItemProps, r.objectExportOptions,
-    r.Name, r.StoryTitle, r.label);
+  f(r.native->thirdList, r.OverrideList, r.rare->OverriddenPageItemProps,
+    r.rare->objectExportOptions, r.Name, r.rare->StoryTitle, r.label);
   f(r.childItems, r.groupMembers, r.native->fourthList, r.native->secondBuffer, r.native->fifthList,
     r.native->secondMember, r.dynamicTarget->attributes, r.native->thirdBuffer);
   f(r.native->thirdMember, r.extras->frameMember, r.extras->fourthMember, r.extras->fourthBuffer,

@@ -366,7 +366,7 @@ int32_t IDMLSpreadsReader::readPage(VKBinaryDict *target, VKSpread *spread) {
             columns->record.ColumnCount = margins.ColumnCount > 0 ? margins.ColumnCount : 1;
             columns->record.ColumnGutter = margins.ColumnGutter;
             columns->record.ColumnDirection = margins.ColumnDirection;
-            record.columnData = columns;
+            record.rare->columnData = columns;
             return result;
           }
           if (name == "GridDataInformation")

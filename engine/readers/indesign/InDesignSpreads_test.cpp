@@ -695,8 +695,8 @@ TEST(InDesignEPSText, StoredBigEndian) {
     auto opened = openInDesign(writer.build());
     auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
     ASSERT_TRUE(item);
-    ASSERT_TRUE(item->record.epsText);
-    const VKEPSTextRec &text = item->record.epsText->record;
+    ASSERT_TRUE(item->record.rare->epsText);
+    const VKEPSTextRec &text = item->record.rare->epsText->record;
     ASSERT_TRUE(text.data);
     EXPECT_EQ(std::vector<uint8_t>(text.data->bytes(), text.data->bytes() + text.data->length()),
               epsTextPacket(false));
@@ -716,8 +716,8 @@ TEST(InDesignEPSText, StoredBigEndian) {
   auto opened = openInDesign(writer.build());
   auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
   ASSERT_TRUE(item);
-  ASSERT_TRUE(item->record.epsText);
-  EXPECT_EQ(item->record.epsText->record.data->length(), 30);
+  ASSERT_TRUE(item->record.rare->epsText);
+  EXPECT_EQ(item->record.rare->epsText->record.data->length(), 30);
 }
 
 // Buttons and multi-state objects: behaviours, states, appearance nodes.

@@ -291,8 +291,8 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     // Margins are stored top, bottom, left, right.
     const double *margins = rec.nativeGeometry.values + 1;
     item.setup->margins = VKRect{margins[0], margins[2], margins[1], margins[3]};
-    item.columnData = pageColumns(rec.nativeGeometry.counts[0], rec.nativeGeometry.values[0],
-                                  pageWidth - margins[2] - margins[3]);
+    item.rare->columnData = pageColumns(rec.nativeGeometry.counts[0], rec.nativeGeometry.values[0],
+                                        pageWidth - margins[2] - margins[3]);
     item.native->nativeValues[0] = static_cast<uint16_t>(list.s16(at + 24));  // master number
     item.native->nativeValues[1] = list.s16(at + 28);                         // section number
     item.native->nativeValues[2] = list.u8(at + 30);                          // numbering format
