@@ -197,20 +197,20 @@ TEST(VKModelClasses, PageItemClassesStartZeroAndReleaseEachMember) {
 
   // 31 members, the file record (7), the image description (11) and the
   // location of the second file record.
-  expectOwnsEachOnce<VKPicBox>("VKPicBox", 31 + 7 + kVKImageInfoMemberCount + 1,
-                               [](VKPicBoxRec &r, MemberFiller &f) {
-                                 f(r.Name, r.file.location, r.file.names, r.file.seventhName,
-                                   r.link, r.imageData, r.imageInfo.members);
-                                 f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes,
-                                   r.native.attributes, r.fitting.name);
-                                 f(r.fitting.member, r.textWrap.wrapPath, r.contour.ContourPathName,
-                                   r.profile->profileName, r.profile->profileData);
-                                 f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName,
-                                   r.secondBuffer, r.graphicLayerOption, r.media);
-                                 f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings,
-                                   r.lastString, r.secondFile.location);
-                                 f(r.lastList);
-                               });
+  expectOwnsEachOnce<VKPicBox>(
+      "VKPicBox", 31 + 7 + kVKImageInfoMemberCount + 1, [](VKPicBoxRec &r, MemberFiller &f) {
+        f(r.Name, r.file.location, r.file.names, r.file.seventhName, r.link, r.imageData,
+          r.imageInfo.members);
+        f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes, r.native->attributes,
+          r.fitting->name);
+        f(r.fitting->member, r.textWrap.wrapPath, r.contour->ContourPathName,
+          r.profile->profileName, r.profile->profileData);
+        f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName, r.secondBuffer,
+          r.graphicLayerOption, r.media);
+        f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings, r.lastString,
+          r.secondFile->location);
+        f(r.lastList);
+      });
   expectOwnsEachOnce<VKPath>("VKPath", 1, [](VKPathRec &r, MemberFiller &f) { f(r.points); });
   expectOwnsEachOnce<VKShape>("VKShape", 1, [](VKShapeRec &r, MemberFiller &f) { f(r.paths); });
   expectOwnsEachOnce<VKAnchorBox>("VKAnchorBox", 1,

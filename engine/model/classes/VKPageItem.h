@@ -307,7 +307,6 @@ struct VKPageItemRec {
   int32_t spreadID = 0;       // Self of the item's spread
   int32_t spreadLayerID = 0;  // own id of its spread layer
   uint64_t itemFlags = 0;     // VKPageItemFlag bits (41 used)
-  int32_t secondValue = 0;
   VKLazyPart<VKTextWrapRec> textWrap;
   VKLazyPart<VKContourRec> contour;
   // Page transforms, margins, inner transforms and the baseline frame grid,
@@ -327,6 +326,7 @@ struct VKPageItemRec {
   VKRect contentBounds;
   VKRef<VKData> buffer;
   int32_t AppliedObjectStyle = 0;
+  int32_t secondValue = 0;
   // Attribute values under their attribute ids. The graphic fields below are
   // written into it; attributes without a field of their own live only here.
   VKRef<VKBinaryDict> attributes;

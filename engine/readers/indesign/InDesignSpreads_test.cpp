@@ -556,10 +556,10 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
          return {{26131, info.bytes()}};
        },
        [](const VKPicBoxRec &p) {
-         EXPECT_EQ(p.native.moreValues[0], 0x0102);
+         EXPECT_EQ(p.native->moreValues[0], 0x0102);
          ASSERT_TRUE(p.strings[0]);
          EXPECT_STREQ(p.strings[0]->cString(), "Clip");
-         EXPECT_EQ(std::string(p.fixedText), std::string(63, 'n'));
+         EXPECT_EQ(std::string(p.fixedText->text), std::string(63, 'n'));
          EXPECT_EQ(p.imageInfo.pixelWidth, 300);
          EXPECT_EQ(p.imageInfo.pixelHeight, 200);
          EXPECT_DOUBLE_EQ(p.imageInfo.horizontalResolution, 300);
