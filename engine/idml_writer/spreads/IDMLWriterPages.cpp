@@ -142,7 +142,7 @@ std::string pageName(const VKPageItemRec &page) {
 }
 
 const VKGuideRec *guideRecord(const VKPageItem *item) {
-  const VKData *buffer = item ? item->record.buffer.get() : nullptr;
+  const VKData *buffer = item ? item->record.rare.read().buffer.get() : nullptr;
   if (buffer == nullptr || buffer->length() < static_cast<int64_t>(sizeof(VKGuideRec))) {
     return nullptr;
   }

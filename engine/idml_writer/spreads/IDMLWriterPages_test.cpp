@@ -174,7 +174,7 @@ TEST(PagesTest, WritesSpreadGuidesOnceAndPageGuidesUnderTheirPage) {
     record.Location = location;
     record.Orientation = kVKGuideVertical;
     record.ViewThreshold = 0.5;
-    guide->record.buffer = VKRef<VKData>::adopt(new VKData(&record, sizeof record));
+    guide->record.rare->buffer = VKRef<VKData>::adopt(new VKData(&record, sizeof record));
     layer->record.items->addObject(guide);
     guide->release();
   };

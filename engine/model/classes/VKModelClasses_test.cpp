@@ -370,13 +370,13 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   auto *item = new VKPageItem(nullptr);
   MemberFiller f;
   VKPageItemRec &r = item->record;
-  f(r.pathShape, r.member, r.rare->columnData, r.rare->anchoredObjectSetting, r.textWrap->wrapPath,
-    r.contour->ContourPathName);
+  f(r.pathShape, r.rare->member, r.rare->columnData, r.rare->anchoredObjectSetting,
+    r.textWrap->wrapPath, r.contour->ContourPathName);
   f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText,
     r.storyLink.data);
   f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link,
     r.rare->epsText, r.rare->contentList);
-  f(r.native->secondList, r.buffer, r.rare->appliedObjectStyleName, r.attributes, r.dashes,
+  f(r.native->secondList, r.rare->buffer, r.rare->appliedObjectStyleName, r.attributes, r.dashes,
     r.rare->appliedTrapPresetName);
   f(r.native->thirdList, r.OverrideList, r.rare->OverriddenPageItemProps,
     r.rare->objectExportOptions, r.Name, r.rare->StoryTitle, r.label);
@@ -384,7 +384,7 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
     r.native->secondMember, r.dynamicTarget->attributes, r.native->thirdBuffer);
   f(r.native->thirdMember, r.extras->frameMember, r.extras->fourthMember, r.extras->fourthBuffer,
     r.extras->buffers, r.extras->fifthMember, r.extras->fifthBuffer);
-  f(r.extras->lastMembers, r.strings, r.extras->sixthBuffer, r.rare->pageBoxes,
+  f(r.extras->lastMembers, r.rare->strings, r.extras->sixthBuffer, r.rare->pageBoxes,
     r.rare->behaviorLists, r.rare->animationSetting);
   VKItemDrawCache &c = item->drawCache();
   f(c.boxView, c.fillColor, c.fillGradientColor, c.strokeColor, c.strokeGradientColor, c.gapColor);

@@ -250,6 +250,12 @@ struct VKPageItemRareRec {
   VKRef<VKString> StoryTitle;                        // written "$ID/" when empty
   uint64_t moreFlags = 0;                            // 45 flags
   uint8_t flagByte = 0;                              // VKPageItemFlagByte bits
+  // Values, members and buffers some readers keep (a guide's record is its
+  // buffer).
+  VKRef<VKObject> member;
+  VKRef<VKData> buffer;
+  int32_t values[2] = {};
+  VKRef<VKObject> strings;  // the item's further strings
   // Pages.
   int32_t masterFittingMode = 0;  // how the master fits (1 ... 4; 3 scales)
   int32_t AppliedAlternateLayout = 0;
@@ -303,10 +309,9 @@ struct VKPageItemRec {
   VKSpreadLayer *parentList = nullptr;  // borrowed: the list that holds the item
   VKPageItem *page = nullptr;           // borrowed: the page the item stands on
   VKSectionRec *section = nullptr;      // borrowed: a page's section
-  VKRef<VKObject> member;
-  int32_t spreadID = 0;       // Self of the item's spread
-  int32_t spreadLayerID = 0;  // own id of its spread layer
-  uint64_t itemFlags = 0;     // VKPageItemFlag bits (41 used)
+  int32_t spreadID = 0;                 // Self of the item's spread
+  int32_t spreadLayerID = 0;            // own id of its spread layer
+  uint64_t itemFlags = 0;               // VKPageItemFlag bits (41 used)
   VKLazyPart<VKTextWrapRec> textWrap;
   VKLazyPart<VKContourRec> contour;
   // Page transforms, margins, inner transforms and the baseline frame grid,
@@ -324,7 +329,6 @@ struct VKPageItemRec {
   VKRef<VKPicBox> graphicContent;
   VKRef<VKLinkFileInfo> link;
   VKRect contentBounds;
-  VKRef<VKData> buffer;
   int32_t AppliedObjectStyle = 0;
   int32_t secondValue = 0;
   // Attribute values under their attribute ids. The graphic fields below are
@@ -356,7 +360,6 @@ struct VKPageItemRec {
   VKRef<VKString> label;
   VKRef<VKArray> childItems;    // VKPageItems the item contains; null when none
   VKRef<VKArray> groupMembers;  // the VKPageItems of a group; null when none
-  int32_t values[2] = {};
   VKLazyPart<VKDynamicTargetRec> dynamicTarget;
   // Values, lists and buffers only the native readers keep (InDesign items,
   // QuarkXPress pages).
@@ -366,7 +369,6 @@ struct VKPageItemRec {
   VKLazyPart<VKPageItemExtrasRec> extras;
   int32_t lastValue = 0;
   uint32_t blendUsage = 0;  // VKItemBlendUsage bits, set by the usage scan
-  VKRef<VKObject> strings;  // the item's further strings
 
   // Set by post-processing.
   VKPageItem *parentItem = nullptr;  // borrowed: the group or container that holds the item

@@ -518,7 +518,8 @@ int32_t IDMLSpreadsReader::readGuide(VKBinaryDict *target, VKSpread *spread, int
     record.parentList = layer;
     record.spreadID = spread->record.Self;
     record.spreadLayerID = layer->record.ownID;
-    record.buffer = VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
+    record.rare->buffer =
+        VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
     layer->record.items->addObject(guideItem.get());
   }
   return status;

@@ -123,7 +123,7 @@ std::vector<VKGuideRec> guidesOf(const VKBinaryDict *spreads) {
           static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
       for (int64_t at = 0; items != nullptr && at < items->count(); ++at) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(at));
-        guides.push_back(*reinterpret_cast<const VKGuideRec *>(item->record.buffer->bytes()));
+        guides.push_back(*reinterpret_cast<const VKGuideRec *>(item->record.rare->buffer->bytes()));
       }
     }
   }

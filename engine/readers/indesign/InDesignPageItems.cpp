@@ -257,7 +257,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         VKGuideRec guide;
         readGuideRecord(data, &guide);
         guide.Self = objectId;
-        record.buffer =
+        record.rare->buffer =
             VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
         // The model keeps ruler guides under their own class.
         record.classCode = kVKPageItemClassGuide;

@@ -864,8 +864,9 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
   auto guideItem = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 50));
   ASSERT_TRUE(guideItem);
   EXPECT_EQ(guideItem->record.classCode, kVKPageItemClassGuide);
-  ASSERT_TRUE(guideItem->record.buffer);
-  const auto *record = reinterpret_cast<const VKGuideRec *>(guideItem->record.buffer->bytes());
+  ASSERT_TRUE(guideItem->record.rare->buffer);
+  const auto *record =
+      reinterpret_cast<const VKGuideRec *>(guideItem->record.rare->buffer->bytes());
   EXPECT_DOUBLE_EQ(record->Location, 72);
   EXPECT_EQ(record->Orientation, 1);
   EXPECT_EQ(record->FitToPage, 1);

@@ -356,11 +356,12 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
             for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
               auto *guide = static_cast<VKPageItem *>(items->objectAtIndex(i));
               if (guide == nullptr || guide->record.classCode != kVKPageItemClassGuide ||
-                  !guide->record.buffer ||
-                  guide->record.buffer.get()->length() < static_cast<int64_t>(sizeof(VKGuideRec)))
+                  !guide->record.rare.read().buffer ||
+                  guide->record.rare.read().buffer.get()->length() <
+                      static_cast<int64_t>(sizeof(VKGuideRec)))
                 continue;
-              const auto *guideRec =
-                  reinterpret_cast<const VKGuideRec *>(guide->record.buffer.get()->bytes());
+              const auto *guideRec = reinterpret_cast<const VKGuideRec *>(
+                  guide->record.rare.read().buffer.get()->bytes());
               appendOverride(page.get(), guideRec->Self);
             }
           }
@@ -425,11 +426,11 @@ void QuarkDocument::buildSections() {
 }
 
 int32_t QuarkDocument::placeGuide(VKSpread *spread, VKPageItem *guide) {
-  if (spread == nullptr || guide == nullptr || !guide->record.buffer ||
-      guide->record.buffer.get()->length() < static_cast<int64_t>(sizeof(VKGuideRec)))
+  if (spread == nullptr || guide == nullptr || !guide->record.rare.read().buffer ||
+      guide->record.rare.read().buffer.get()->length() < static_cast<int64_t>(sizeof(VKGuideRec)))
     return 0;
   if (!spread->record.pageLayer || !spread->record.pageLayer.get()->record.items) return -1;
-  auto *rec = reinterpret_cast<VKGuideRec *>(guide->record.buffer.get()->bytes());
+  auto *rec = reinterpret_cast<VKGuideRec *>(guide->record.rare.read().buffer.get()->bytes());
   const VKArray *pages = spread->record.pageLayer.get()->record.items.get();
   int32_t index = rec->PageIndex;
   if (index < 0 || index >= pages->count()) index = 0;

@@ -305,7 +305,7 @@ TEST(QuarkPageItemsTest, GuidesKeepTheirPagePlace) {
     rec->Orientation = orientation;
     rec->PageIndex = pageIndex;
     rec->FitToPage = pageIndex != -1;
-    item.get()->record.buffer = data;
+    item.get()->record.rare->buffer = data;
     EXPECT_EQ(f.document->placeGuide(spread, item.get()), 0);
     return *rec;
   };
