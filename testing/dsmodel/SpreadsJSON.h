@@ -46,7 +46,7 @@ inline std::string boundsJSON(const VKRect &r) {
 inline const char *itemElementName(const VKPageItemRec &record) {
   if (record.classCode == kVKPageItemClassGroup || record.itemKind == kVKPageItemGroup)
     return "Group";
-  if (record.epsText) return "EPSText";
+  if (record.rare.read().epsText) return "EPSText";
   if (record.itemKind == kVKPageItemTextFrame) return "TextFrame";
   if (record.shapeCode >= kVKPageItemShapeLine && record.shapeCode <= 4) return "GraphicLine";
   if ((record.itemFlags & kVKPageItemPolygonOrOval) == 0) return "Rectangle";

@@ -295,7 +295,7 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   context.transparency->writeTransparencySettings(
       &transparency, documentData ? &documentData->defaultTransparency : nullptr, graphic.Self);
   depth = level + 1;
-  context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour);
+  context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour.read());
 
   if (kind == kGraphicElementPDF) writePDFAttribute(graphic, level + 1);
   if (link->record.linkKind != 0) {
@@ -383,7 +383,7 @@ int32_t IDMLGraphicWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t
 
 int32_t IDMLGraphicWriter::writeClippingPathSettings(const VKPicBoxRec *graphic) {
   if (graphic == nullptr) return 0;
-  VKPicBoxFittingRecord settings = graphic->fitting;
+  VKPicBoxFittingRecord settings = graphic->fitting.read();
   if (settings.values[0] == 0 && settings.values[1] == 0) {
     settings = VKPicBoxFittingRecord();
     settings.flags = kClipUseHighResolution;

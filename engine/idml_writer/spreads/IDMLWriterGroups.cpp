@@ -37,7 +37,7 @@ int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
       context.styles->writeObjectStyleExportTagMap(style);
     }
     depth = childLevel;
-    context.styles->writeObjectExportOption(record.objectExportOptions.get());
+    context.styles->writeObjectExportOption(record.rare.read().objectExportOptions.get());
     depth = childLevel;
     writeAnimationSetting(nullptr);
   }

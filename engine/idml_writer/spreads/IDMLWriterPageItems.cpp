@@ -217,7 +217,8 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     VKStoryRec *found = storyRecordForID(record.secondTextLink.read().ParentStory);
     if (found != nullptr) record.secondTextLink->story = found;
   }
-  const VKEPSTextRec *epsText = record.epsText ? &record.epsText->record : nullptr;
+  const VKEPSText *eps = record.rare.read().epsText.get();
+  const VKEPSTextRec *epsText = eps != nullptr ? &eps->record : nullptr;
   const char *elementName = "Polygon";
   if (epsText != nullptr) {
     elementName = "EPSText";
@@ -297,7 +298,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     depth = childLevel;
     if (withTagMap && style != nullptr) context.styles->writeObjectStyleExportTagMap(style);
     depth = childLevel;
-    context.styles->writeObjectExportOption(record.objectExportOptions.get());
+    context.styles->writeObjectExportOption(record.rare.read().objectExportOptions.get());
     depth = childLevel;
     writeAnimationSetting(nullptr);
   };
@@ -403,7 +404,7 @@ void IDMLSpreadWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlanne
 int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   const VKBinaryDict *attributes = record.attributes.get();
-  const bool hasEPSText = static_cast<bool>(record.epsText);
+  const bool hasEPSText = static_cast<bool>(record.rare.read().epsText);
   const bool textFrame = isTextFrame(record);
   auto valueOf = [&](int32_t id, double *number) {
     return VKGetAttribute(attributes, id, number) != nullptr;
@@ -466,14 +467,16 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         if (!hasEPSText)
           writeEnumAttribute("ContentType", vkIDMLEnumTable::kContentType, record.ContentType);
         break;
-      case kStoryTitle:
-        if (!hasEPSText && record.StoryTitle) {
+      case kStoryTitle: {
+        VKString *storyTitle = record.rare.read().StoryTitle.get();
+        if (!hasEPSText && storyTitle != nullptr) {
           // Escaped, so that a title with quotes or markup characters keeps
           // the part well-formed.
-          const std::string title = VKEscapeIDMLString(record.StoryTitle.get(), kVKEscapeSet11);
+          const std::string title = VKEscapeIDMLString(storyTitle, kVKEscapeSet11);
           writeAttribute("StoryTitle", title.empty() ? "$ID/" : title);
         }
         break;
+      }
       case kLinkResourceId:
         if (int32_t resource = linkResourceIdForItem(record.Self)) {
           writeIntAttribute("LinkResourceId", resource);

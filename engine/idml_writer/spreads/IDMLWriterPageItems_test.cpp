@@ -388,7 +388,7 @@ TEST(PageItemsTest, SurvivesGroupsThatHoldThemselvesAndEscapesTitles) {
   xmlFreeDoc(parsed);
 
   VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
-  frame->record.StoryTitle = VKRef<VKString>::adopt(new VKString("a \"b\" <c>"));
+  frame->record.rare->StoryTitle = VKRef<VKString>::adopt(new VKString("a \"b\" <c>"));
   EXPECT_EQ(attributeOf(fixture.write(frame), "StoryTitle"), "a &quot;b&quot; &lt;c&gt;");
 }
 
@@ -409,15 +409,15 @@ TEST(PageItemsTest, SpreadsWithEveryItemKindAreValid) {
   frame->record.setup->baselineFrameGrid.value = 1;
   frame->record.setup->baselineFrameGrid.BaselineFrameGridColor = 30;
   frame->record.setup->baselineFrameGrid.BaselineFrameGridIncrement = 12;
-  frame->record.anchoredObjectSetting =
+  frame->record.rare->anchoredObjectSetting =
       VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
   frame->record.textWrap->value = 1;
   VKRef<VKShape> wrapPath = makePath({{{0, 0}, {5, 5}}}, true);
   frame->record.textWrap->wrapPath = VKRef<VKObject>::retain(wrapPath.get());
   VKPageItem *eps = fixture.add(kVKPageItemFrame, 5, 0);
   eps->record.classCode = kVKPageItemClassEPSText;
-  eps->record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
-  eps->record.epsText->record.data = VKRef<VKData>::adopt(new VKData("%!PS", 4));
+  eps->record.rare->epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
+  eps->record.rare->epsText->record.data = VKRef<VKData>::adopt(new VKData("%!PS", 4));
   VKPageItem *group = fixture.add(kVKPageItemGroup, 5, 0);
   group->record.classCode = kVKPageItemClassGroup;
   group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());

@@ -142,7 +142,7 @@ std::string pageName(const VKPageItemRec &page) {
 }
 
 const VKGuideRec *guideRecord(const VKPageItem *item) {
-  const VKData *buffer = item ? item->record.buffer.get() : nullptr;
+  const VKData *buffer = item ? item->record.rare.read().buffer.get() : nullptr;
   if (buffer == nullptr || buffer->length() < static_cast<int64_t>(sizeof(VKGuideRec))) {
     return nullptr;
   }
@@ -400,7 +400,8 @@ int32_t IDMLSpreadWriter::writePageProperties(VKPageItem *page) {
 
 int32_t IDMLSpreadWriter::writeMarginPreference(VKPageItem *page) {
   const VKPageItemRec &record = page->record;
-  const VKColumnDataRec *columns = record.columnData ? &record.columnData->record : nullptr;
+  const VKColumnData *columnData = record.rare.read().columnData.get();
+  const VKColumnDataRec *columns = columnData != nullptr ? &columnData->record : nullptr;
   if (columns != nullptr && (columns->ColumnCount < 0 || !columns->ColumnsPositions))
     columns = nullptr;
   int32_t count = columns ? columns->ColumnCount : 0;

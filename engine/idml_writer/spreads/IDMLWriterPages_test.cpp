@@ -138,7 +138,7 @@ TEST(PagesTest, NamesPageColours) {
 
 TEST(PagesTest, ComputesOrCopiesColumnPositions) {
   PageFixture fixture;
-  VKColumnDataRec &columns = fixture.page->record.columnData->record;
+  VKColumnDataRec &columns = fixture.page->record.rare->columnData->record;
   columns.ColumnCount = 3;
   columns.positionsValid = 0;
   std::string part = fixture.writePage();
@@ -152,7 +152,7 @@ TEST(PagesTest, ComputesOrCopiesColumnPositions) {
   part = fixture.writePage();
   EXPECT_EQ(attributeOf(part, "ColumnsPositions"), "0 540");
 
-  fixture.page->record.columnData = VKRef<VKColumnData>();
+  fixture.page->record.rare->columnData = VKRef<VKColumnData>();
   part = fixture.writePage();
   EXPECT_EQ(attributeOf(part, "ColumnsPositions"), "0 540");
   EXPECT_EQ(attributeOf(part, "ColumnCount"), "1");
@@ -174,7 +174,7 @@ TEST(PagesTest, WritesSpreadGuidesOnceAndPageGuidesUnderTheirPage) {
     record.Location = location;
     record.Orientation = kVKGuideVertical;
     record.ViewThreshold = 0.5;
-    guide->record.buffer = VKRef<VKData>::adopt(new VKData(&record, sizeof record));
+    guide->record.rare->buffer = VKRef<VKData>::adopt(new VKData(&record, sizeof record));
     layer->record.items->addObject(guide);
     guide->release();
   };

@@ -84,7 +84,7 @@ class SpreadPackageTest : public ::testing::Test {
       guide.ownerID = master->record.Self;
       guide.GuideColor = 24;
       guide.ViewThreshold = 0.05;
-      item.buffer = VKRef<VKData>::adopt(new VKData(&guide, sizeof guide));
+      item.rare->buffer = VKRef<VKData>::adopt(new VKData(&guide, sizeof guide));
     });
     addItem(master->record.itemLayers.get(), [](VKPageItemRec &item) {
       item.classCode = kVKPageItemClassFrame;

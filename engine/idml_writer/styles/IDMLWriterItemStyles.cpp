@@ -65,14 +65,15 @@ int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const
 
 int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item,
                                                    const VKStyle *style) {
-  if (!item.anchoredObjectSetting) return 0;
+  const VKAnchoredObjectSetting *setting = item.rare.read().anchoredObjectSetting.get();
+  if (setting == nullptr) return 0;
   const VKAnchoredObjectSetting *styleSetting = nullptr;
   if (style != nullptr &&
       style->record.objectStyle.enableFlags.test(kStyleHasAnchoredObjectSetting)) {
     styleSetting = static_cast<const VKAnchoredObjectSetting *>(
         style->record.objectStyle.anchoredObjectSetting.get());
   }
-  return writeAnchoredObjectSetting(&item.anchoredObjectSetting->record,
+  return writeAnchoredObjectSetting(&setting->record,
                                     styleSetting ? &styleSetting->record : nullptr);
 }
 

@@ -136,7 +136,7 @@ VKPageItem *newPage(VKDocumentDataRec *rec, VKSpread *spread, double tx, int32_t
   item.geometricBounds = item.PathBoundingBox;
   VKMatrixApplyToRect(&item.setup.read().pageTransform, &item.geometricBounds, true);
   item.setup->margins = VKRect{kPageMargin, kPageMargin, kPageMargin, kPageMargin};
-  item.columnData = defaultColumns(width);
+  item.rare->columnData = defaultColumns(width);
   item.spreadID = spread->record.Self;
   item.spreadLayerID = pageLayer->record.ownID;
   item.rare->spreadValues[0] = 0;

@@ -68,6 +68,7 @@ class VKSharedPart {
   const Part *operator->() const { return &read(); }
   // Holds value, shared with its other holders, until the next write.
   void share(const std::shared_ptr<Part> &value) { part_ = value; }
+  bool made() const { return part_ != nullptr; }
   bool sharesWith(const VKSharedPart &other) const {
     return part_ != nullptr && part_ == other.part_;
   }

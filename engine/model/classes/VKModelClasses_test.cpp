@@ -197,20 +197,20 @@ TEST(VKModelClasses, PageItemClassesStartZeroAndReleaseEachMember) {
 
   // 31 members, the file record (7), the image description (11) and the
   // location of the second file record.
-  expectOwnsEachOnce<VKPicBox>("VKPicBox", 31 + 7 + kVKImageInfoMemberCount + 1,
-                               [](VKPicBoxRec &r, MemberFiller &f) {
-                                 f(r.Name, r.file.location, r.file.names, r.file.seventhName,
-                                   r.link, r.imageData, r.imageInfo.members);
-                                 f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes,
-                                   r.native.attributes, r.fitting.name);
-                                 f(r.fitting.member, r.textWrap.wrapPath, r.contour.ContourPathName,
-                                   r.profile->profileName, r.profile->profileData);
-                                 f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName,
-                                   r.secondBuffer, r.graphicLayerOption, r.media);
-                                 f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings,
-                                   r.lastString, r.secondFile.location);
-                                 f(r.lastList);
-                               });
+  expectOwnsEachOnce<VKPicBox>(
+      "VKPicBox", 31 + 7 + kVKImageInfoMemberCount + 1, [](VKPicBoxRec &r, MemberFiller &f) {
+        f(r.Name, r.file.location, r.file.names, r.file.seventhName, r.link, r.imageData,
+          r.imageInfo.members);
+        f(r.Space, r.member, r.embeddedData, r.secondMember, r.attributes, r.native->attributes,
+          r.fitting->name);
+        f(r.fitting->member, r.textWrap.wrapPath, r.contour->ContourPathName,
+          r.profile->profileName, r.profile->profileData);
+        f(r.buffer, r.thirdMember, r.list, r.appliedObjectStyleName, r.secondBuffer,
+          r.graphicLayerOption, r.media);
+        f(r.mediaContent, r.mediaMembers, r.mediaText, r.qrCode, r.strings, r.lastString,
+          r.secondFile->location);
+        f(r.lastList);
+      });
   expectOwnsEachOnce<VKPath>("VKPath", 1, [](VKPathRec &r, MemberFiller &f) { f(r.points); });
   expectOwnsEachOnce<VKShape>("VKShape", 1, [](VKShapeRec &r, MemberFiller &f) { f(r.paths); });
   expectOwnsEachOnce<VKAnchorBox>("VKAnchorBox", 1,
@@ -370,21 +370,21 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   auto *item = new VKPageItem(nullptr);
   MemberFiller f;
   VKPageItemRec &r = item->record;
-  f(r.pathShape, r.member, r.columnData, r.anchoredObjectSetting, r.textWrap->wrapPath,
-    r.contour->ContourPathName);
+  f(r.pathShape, r.rare->member, r.rare->columnData, r.rare->anchoredObjectSetting,
+    r.textWrap->wrapPath, r.contour->ContourPathName);
   f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText,
     r.storyLink.data);
-  f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link, r.epsText,
-    r.rare->contentList);
-  f(r.native->secondList, r.buffer, r.rare->appliedObjectStyleName, r.attributes, r.dashes,
+  f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link,
+    r.rare->epsText, r.rare->contentList);
+  f(r.native->secondList, r.rare->buffer, r.rare->appliedObjectStyleName, r.attributes, r.dashes,
     r.rare->appliedTrapPresetName);
-  f(r.native->thirdList, r.OverrideList, r.rare->OverriddenPageItemProps, r.objectExportOptions,
-    r.Name, r.StoryTitle, r.label);
+  f(r.native->thirdList, r.OverrideList, r.rare->OverriddenPageItemProps,
+    r.rare->objectExportOptions, r.Name, r.rare->StoryTitle, r.label);
   f(r.childItems, r.groupMembers, r.native->fourthList, r.native->secondBuffer, r.native->fifthList,
     r.native->secondMember, r.dynamicTarget->attributes, r.native->thirdBuffer);
   f(r.native->thirdMember, r.extras->frameMember, r.extras->fourthMember, r.extras->fourthBuffer,
     r.extras->buffers, r.extras->fifthMember, r.extras->fifthBuffer);
-  f(r.extras->lastMembers, r.strings, r.extras->sixthBuffer, r.rare->pageBoxes,
+  f(r.extras->lastMembers, r.rare->strings, r.extras->sixthBuffer, r.rare->pageBoxes,
     r.rare->behaviorLists, r.rare->animationSetting);
   VKItemDrawCache &c = item->drawCache();
   f(c.boxView, c.fillColor, c.fillGradientColor, c.strokeColor, c.strokeGradientColor, c.gapColor);

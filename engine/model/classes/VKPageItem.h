@@ -217,10 +217,45 @@ struct VKPageItemNativeRec {
   VKRef<VKObject> secondMember;
 };
 
+// The geometry of an item's gradient, which serves its fill and its stroke
+// gradient; made when first written.
+struct VKPageItemGradientRec {
+  double gradientLength = 0;
+  double gradientAngle = 0;
+  double gradientStart[2] = {};
+};
+
+// Corners, stroke alignment, custom stroke style and arrowheads, which only
+// some readers give; made when first written.
+struct VKPageItemStrokeExtrasRec {
+  double CornerRadius = 0;   // all four corners
+  int32_t CornerOption = 0;  // all four corners
+  int32_t StrokeAlignment = 0;
+  int32_t StrokeCornerAdjustment = 0;
+  int32_t strokeStyleID = 0;
+  int32_t LeftLineEnd = 0;  // arrowhead ids
+  int32_t RightLineEnd = 0;
+  double lineEndScale = 0;
+};
+
 // Fields of a page item that few items fill, made on first write: a
 // conversion holds tens of thousands of items, and most of them are left
 // without these.
 struct VKPageItemRareRec {
+  // Pages and the frames of the native readers.
+  VKRef<VKColumnData> columnData;
+  VKRef<VKAnchoredObjectSetting> anchoredObjectSetting;  // made on demand
+  VKRef<VKEPSText> epsText;
+  VKRef<VKObjectExportOptions> objectExportOptions;  // made on demand
+  VKRef<VKString> StoryTitle;                        // written "$ID/" when empty
+  uint64_t moreFlags = 0;                            // 45 flags
+  uint8_t flagByte = 0;                              // VKPageItemFlagByte bits
+  // Values, members and buffers some readers keep (a guide's record is its
+  // buffer).
+  VKRef<VKObject> member;
+  VKRef<VKData> buffer;
+  int32_t values[2] = {};
+  VKRef<VKObject> strings;  // the item's further strings
   // Pages.
   int32_t masterFittingMode = 0;  // how the master fits (1 ... 4; 3 scales)
   int32_t AppliedAlternateLayout = 0;
@@ -274,14 +309,9 @@ struct VKPageItemRec {
   VKSpreadLayer *parentList = nullptr;  // borrowed: the list that holds the item
   VKPageItem *page = nullptr;           // borrowed: the page the item stands on
   VKSectionRec *section = nullptr;      // borrowed: a page's section
-  VKRef<VKObject> member;
-  int32_t spreadID = 0;       // Self of the item's spread
-  int32_t spreadLayerID = 0;  // own id of its spread layer
-  VKRef<VKColumnData> columnData;
-  uint64_t itemFlags = 0;  // VKPageItemFlag bits (41 used)
-  uint8_t flagByte = 0;    // VKPageItemFlagByte bits
-  int32_t secondValue = 0;
-  VKRef<VKAnchoredObjectSetting> anchoredObjectSetting;  // made on demand
+  int32_t spreadID = 0;                 // Self of the item's spread
+  int32_t spreadLayerID = 0;            // own id of its spread layer
+  uint64_t itemFlags = 0;               // VKPageItemFlag bits (41 used)
   VKLazyPart<VKTextWrapRec> textWrap;
   VKLazyPart<VKContourRec> contour;
   // Page transforms, margins, inner transforms and the baseline frame grid,
@@ -298,10 +328,9 @@ struct VKPageItemRec {
   VKSharedPart<VKTextFramePreferenceRec> textFramePreferences;
   VKRef<VKPicBox> graphicContent;
   VKRef<VKLinkFileInfo> link;
-  VKRef<VKEPSText> epsText;
   VKRect contentBounds;
-  VKRef<VKData> buffer;
   int32_t AppliedObjectStyle = 0;
+  int32_t secondValue = 0;
   // Attribute values under their attribute ids. The graphic fields below are
   // written into it; attributes without a field of their own live only here.
   VKRef<VKBinaryDict> attributes;
@@ -315,35 +344,22 @@ struct VKPageItemRec {
   double StrokeTint = 0;
   double strokePercent = 0;  // 100 after initialisation
   int32_t StrokeType = 0;
-  int32_t strokeStyleID = 0;
-  int32_t StrokeAlignment = 0;
-  int32_t StrokeCornerAdjustment = 0;
-  double CornerRadius = 0;   // all four corners
-  int32_t CornerOption = 0;  // all four corners
   int32_t EndCap = 0;
   int32_t EndJoin = 0;
-  int32_t LeftLineEnd = 0;  // arrowhead ids
-  int32_t RightLineEnd = 0;
   int32_t GapColor = 0;
-  double lineEndScale = 0;
   double GapTint = 0;
   double gapPercent = 0;  // 100 after initialisation
-  // One gradient geometry serves the fill and the stroke gradient.
-  double gradientLength = 0;
-  double gradientAngle = 0;
-  double gradientStart[2] = {};
+  VKLazyPart<VKPageItemStrokeExtrasRec> strokeExtras;
+  VKLazyPart<VKPageItemGradientRec> gradient;
   VKRef<VKDashes> dashes;  // StrokeDashAndGap; null without dashes
 
   VKRef<VKArray> OverrideList;              // VKMasterOverrides
   int32_t HorizontalLayoutConstraints = 0;  // 2 after initialisation
   int32_t VerticalLayoutConstraints = 0;
-  VKRef<VKObjectExportOptions> objectExportOptions;  // made on demand
   VKRef<VKString> Name;
-  VKRef<VKString> StoryTitle;  // written "$ID/" when empty
   VKRef<VKString> label;
   VKRef<VKArray> childItems;    // VKPageItems the item contains; null when none
   VKRef<VKArray> groupMembers;  // the VKPageItems of a group; null when none
-  int32_t values[2] = {};
   VKLazyPart<VKDynamicTargetRec> dynamicTarget;
   // Values, lists and buffers only the native readers keep (InDesign items,
   // QuarkXPress pages).
@@ -351,10 +367,8 @@ struct VKPageItemRec {
   // The frame block, corners and further buffers and members of the native
   // readers, which PDF items never fill.
   VKLazyPart<VKPageItemExtrasRec> extras;
-  uint64_t moreFlags = 0;  // 45 flags
   int32_t lastValue = 0;
   uint32_t blendUsage = 0;  // VKItemBlendUsage bits, set by the usage scan
-  VKRef<VKObject> strings;  // the item's further strings
 
   // Set by post-processing.
   VKPageItem *parentItem = nullptr;  // borrowed: the group or container that holds the item

@@ -92,7 +92,7 @@ void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry,
     case kTopRightCornerRadius:
     case kBottomLeftCornerRadius:
     case kBottomRightCornerRadius:
-      writer.setReal(name, item.CornerRadius);
+      writer.setReal(name, item.strokeExtras->CornerRadius);
       break;
     case kStrokeWeight:
       writer.setReal(name, item.StrokeWeight);
@@ -105,11 +105,11 @@ void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry,
       break;
     case kStrokeType:
       if (VKAttributeValue *stored = writer.set(name, &item.StrokeType)) {
-        stored->value.pair[1] = item.strokeStyleID;
+        stored->value.pair[1] = item.strokeExtras->strokeStyleID;
       }
       break;
     case kStrokeCornerAdjustment:
-      writer.setInteger(name, item.StrokeCornerAdjustment);
+      writer.setInteger(name, item.strokeExtras->StrokeCornerAdjustment);
       break;
     case kStrokeDashAndGap:
       if (item.dashes) {
@@ -118,10 +118,10 @@ void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry,
       }
       break;
     case kLeftLineEnd:
-      writer.setInteger(name, item.LeftLineEnd);
+      writer.setInteger(name, item.strokeExtras->LeftLineEnd);
       break;
     case kRightLineEnd:
-      writer.setInteger(name, item.RightLineEnd);
+      writer.setInteger(name, item.strokeExtras->RightLineEnd);
       break;
     case kStrokeColor:
       writer.setInteger(name, item.StrokeColor);
@@ -131,15 +131,15 @@ void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry,
       break;
     case kGradientFillStart:
     case kGradientStrokeStart:
-      writer.set(name, item.gradientStart);
+      writer.set(name, item.gradient->gradientStart);
       break;
     case kGradientFillLength:
     case kGradientStrokeLength:
-      writer.setReal(name, item.gradientLength);
+      writer.setReal(name, item.gradient->gradientLength);
       break;
     case kGradientFillAngle:
     case kGradientStrokeAngle:
-      writer.setReal(name, item.gradientAngle);
+      writer.setReal(name, item.gradient->gradientAngle);
       break;
     case kOverprintStroke:
       writer.setFlag(name, item.itemFlags, kVKPageItemOverprintStroke);
@@ -154,20 +154,20 @@ void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry,
       writer.setFlag(name, item.itemFlags, kVKPageItemOverprintGap);
       break;
     case kStrokeAlignment:
-      writer.setInteger(name, item.StrokeAlignment);
+      writer.setInteger(name, item.strokeExtras->StrokeAlignment);
       break;
     case kNonprinting:
       writer.setFlag(name, item.itemFlags, kVKPageItemNonprinting);
       break;
     case kCornerOption:
-      writer.setInteger(name, item.CornerOption);
+      writer.setInteger(name, item.strokeExtras->CornerOption);
       break;
     case kTopLeftCornerOption:
       // The per-corner options only where the corners are shaped at all.
-      if (item.CornerOption != 0 || item.CornerRadius != 0) {
+      if (item.strokeExtras->CornerOption != 0 || item.strokeExtras->CornerRadius != 0) {
         for (const char *corner : {"TopLeftCornerOption", "TopRightCornerOption",
                                    "BottomLeftCornerOption", "BottomRightCornerOption"}) {
-          writer.setInteger(corner, item.CornerOption);
+          writer.setInteger(corner, item.strokeExtras->CornerOption);
         }
       }
       break;

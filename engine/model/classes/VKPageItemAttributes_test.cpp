@@ -61,9 +61,9 @@ TEST_F(PageItemAttributesTest, ItemWithoutDictionaryGetsANewOneNotStored) {
 
 TEST_F(PageItemAttributesTest, WritesTheGraphicFieldsButNotTheMiterLimit) {
   record().StrokeWeight = 2.5;
-  record().gradientStart[0] = 3;
-  record().gradientStart[1] = 4;
-  record().gradientAngle = 30;
+  record().gradient->gradientStart[0] = 3;
+  record().gradient->gradientStart[1] = 4;
+  record().gradient->gradientAngle = 30;
   record().itemFlags = kVKPageItemOverprintFill | kVKPageItemNonprinting;
   VKBinaryDict *written = writeInPlace();
   EXPECT_EQ(number(written, kStrokeWeightID), 2.5);
@@ -83,7 +83,7 @@ TEST_F(PageItemAttributesTest, WritesTheGraphicFieldsButNotTheMiterLimit) {
 
 TEST_F(PageItemAttributesTest, StrokeTypeIsStoredWithItsStyle) {
   record().StrokeType = 5;
-  record().strokeStyleID = 17;
+  record().strokeExtras->strokeStyleID = 17;
   const VKAttributeValue *stored = VKGetAttribute(writeInPlace(), kStrokeTypeID, nullptr);
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->type, kVKAttributeTypeIntPair);
@@ -98,8 +98,8 @@ TEST_F(PageItemAttributesTest, PerCornerOptionsOnlyForShapedCorners) {
     bool perCorner;
   };
   for (const Case &c : {Case{0, 0, false}, Case{0, 6, true}, Case{2, 0, true}, Case{1, 12, true}}) {
-    record().CornerOption = c.option;
-    record().CornerRadius = c.radius;
+    record().strokeExtras->CornerOption = c.option;
+    record().strokeExtras->CornerRadius = c.radius;
     VKBinaryDict *written = writeInPlace();
     EXPECT_EQ(number(written, kCornerOptionID), c.option);
     for (int32_t id : {kCornerRadiusID, kTopRightCornerRadiusID, kBottomLeftCornerRadiusID,
@@ -236,7 +236,7 @@ TEST(PageItemAttributeTable, DifferentDictionariesAreNotShared) {
       {"fill colour", [](VKPageItemRec &r) { r.FillColor = 15; }, "Rule", 0},
       {"dash lengths", [](VKPageItemRec &r) { r.dashes = VKRef<VKDashes>::adopt(dashesOf(4, 3)); },
        "Rule", 0},
-      {"stroke style", [](VKPageItemRec &r) { r.strokeStyleID = 9; }, "Rule", 0},
+      {"stroke style", [](VKPageItemRec &r) { r.strokeExtras->strokeStyleID = 9; }, "Rule", 0},
       {"string text", none, "Rules", 0},
       {"string tag", none, "Rule", kVKStringTagBuiltInName},
   };

@@ -78,6 +78,11 @@ struct VKPicBoxProfileRecord {
   int32_t lastValues[3] = {};
 };
 
+// The fixed text the InDesign reader keeps with a picture box.
+struct VKPicBoxFixedText {
+  char text[kVKPicBoxFixedTextLength] = {};
+};
+
 struct VKPicBoxPlacementRecord {
   VKRect placedBounds;
   int32_t values[2] = {};
@@ -137,14 +142,16 @@ struct VKPicBoxRec {
   int32_t moreValues[4] = {};
   uint32_t flags = 0;  // VKPicBoxFlag bits (28 used)
   double thirdValue = 0;
-  char fixedText[kVKPicBoxFixedTextLength] = {};
-  VKPicBoxNativeRecord native;
-  // The clip, the colour profile and the placement's rest are filled by the
+  // The fixed text, the native values, the clip, the contour, the colour
+  // profile, the second file and the placement's rest are filled by the
   // native readers only: each is made on its first write.
+  VKLazyPart<VKPicBoxFixedText> fixedText;
+  VKLazyPart<VKPicBoxNativeRecord> native;
   VKLazyPart<VKPicBoxClipRecord> clip;
-  VKPicBoxFittingRecord fitting;
+  // The initialiser's fitting, shared by the boxes that keep it.
+  VKSharedPart<VKPicBoxFittingRecord> fitting;
   VKTextWrapRec textWrap;
-  VKContourRec contour;
+  VKLazyPart<VKContourRec> contour;
   int32_t ImageRenderingIntent = 0;
   VKLazyPart<VKPicBoxProfileRecord> profile;
   VKRef<VKData> buffer;
@@ -167,7 +174,7 @@ struct VKPicBoxRec {
   int32_t fifthValue = 0;
   VKLazyPart<VKPicBoxPlacementRecord> placement;
   VKRef<VKString> lastString;
-  VKFileRec secondFile;
+  VKLazyPart<VKFileRec> secondFile;
   int8_t byteValue = 0;
   uint32_t lastFlags = 0;  // 18 flags
   VKRef<VKArray> lastList;

@@ -1,6 +1,7 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "engine/foundation/geometry/VKMatrix.h"
@@ -50,6 +51,24 @@ bool sameSetup(const VKPageItemSetupRec &one, const VKPageItemSetupRec &two) {
          g.BaselineFrameGridRelativeOption == h.BaselineFrameGridRelativeOption &&
          g.BaselineFrameGridIncrement == h.BaselineFrameGridIncrement &&
          g.BaselineFrameGridColor == h.BaselineFrameGridColor;
+}
+
+void initialiseFitting(VKPicBoxFittingRecord &fitting) {
+  fitting.flags |= 1u << 3;
+  fitting.code = 25;
+  fitting.factors[0] = 2.0;
+  for (int32_t &id : fitting.ids) id = -1;
+}
+
+// The fitting of a picture box initialised without one: every such box
+// shares it until it changes its own.
+const std::shared_ptr<VKPicBoxFittingRecord> &initialFitting() {
+  static const std::shared_ptr<VKPicBoxFittingRecord> fitting = [] {
+    auto made = std::make_shared<VKPicBoxFittingRecord>();
+    initialiseFitting(*made);
+    return made;
+  }();
+  return fitting;
 }
 
 }  // namespace
@@ -146,10 +165,11 @@ void VKInitPicBoxRecord(VKDocumentDataRec *, VKPicBoxRec *box) {
   box->imageInfo.channelCount = 4;
   box->imageInfo.horizontalResolution = 72.0;
   box->imageInfo.verticalResolution = 72.0;
-  box->fitting.flags |= 1u << 3;
-  box->fitting.code = 25;
-  box->fitting.factors[0] = 2.0;
-  for (int32_t &id : box->fitting.ids) id = -1;
+  if (box->fitting.made()) {
+    initialiseFitting(box->fitting.get());
+  } else {
+    box->fitting.share(initialFitting());
+  }
   box->HorizontalLayoutConstraints = 1;
   box->VerticalLayoutConstraints = 1;
   box->mediaValues[0] = 1;

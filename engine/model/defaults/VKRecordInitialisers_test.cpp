@@ -171,14 +171,43 @@ TEST(VKInitPicBoxRecord, GivesAVisibleUnscaledBoxAt72PixelsPerInch) {
   EXPECT_EQ(record.flags, kVKPicBoxVisible);
   EXPECT_EQ(record.ImageRenderingIntent, -1);
   EXPECT_EQ(record.imageInfo.horizontalResolution, 72);
-  EXPECT_EQ(record.fitting.code, 25);
-  EXPECT_EQ(record.fitting.ids[2], -1);
+  EXPECT_EQ(record.fitting.read().code, 25);
+  EXPECT_EQ(record.fitting.read().ids[2], -1);
   EXPECT_EQ(record.HorizontalLayoutConstraints, 1);
   EXPECT_EQ(record.VerticalLayoutConstraints, 1);
   // The blocks only native readers fill are not made.
   EXPECT_FALSE(record.clip.made());
   EXPECT_FALSE(record.profile.made());
   EXPECT_FALSE(record.placement.made());
+  EXPECT_FALSE(record.native.made());
+  EXPECT_FALSE(record.contour.made());
+  EXPECT_FALSE(record.secondFile.made());
+}
+
+TEST(VKInitPicBoxRecord, BoxesShareTheFittingUntilOneChangesItsOwn) {
+  auto first = VKRef<VKPicBox>::adopt(new VKPicBox());
+  auto second = VKRef<VKPicBox>::adopt(new VKPicBox());
+  VKInitPicBoxRecord(nullptr, &first->record);
+  VKInitPicBoxRecord(nullptr, &second->record);
+  EXPECT_TRUE(first->record.fitting.sharesWith(second->record.fitting));
+
+  first->record.fitting->code = 7;
+  EXPECT_FALSE(first->record.fitting.sharesWith(second->record.fitting));
+  EXPECT_EQ(second->record.fitting.read().code, 25);
+  EXPECT_EQ(first->record.fitting.read().factors[0], 2);
+
+  // A box whose fitting a reader wrote before keeps the other values and
+  // takes the initial ones.
+  auto written = VKRef<VKPicBox>::adopt(new VKPicBox());
+  written->record.fitting->values[1] = 4;
+  written->record.fitting->flags = 1u << 0;
+  VKInitPicBoxRecord(nullptr, &written->record);
+  const VKPicBoxFittingRecord &fitting = written->record.fitting.read();
+  EXPECT_EQ(fitting.values[1], 4);
+  EXPECT_EQ(fitting.flags, (1u << 0) | (1u << 3));
+  EXPECT_EQ(fitting.code, 25);
+  EXPECT_EQ(fitting.ids[0], -1);
+  EXPECT_EQ(second->record.fitting.read().values[1], 0);
 }
 
 TEST(VKInitLinkFileInfoRecord, MakesANormalPackageableLink) {

@@ -211,7 +211,7 @@ void attachToSpread(VKPageItemRec *record, VKSpread *spread, VKSpreadLayer *spre
 }
 
 VKGuideRec *guideData(VKPageItem *item) {
-  VKData *buffer = item->record.buffer.get();
+  VKData *buffer = item->record.rare.read().buffer.get();
   if (item->record.classCode != kVKPageItemClassGuide || buffer == nullptr ||
       buffer->bytes() == nullptr || buffer->length() < static_cast<int64_t>(sizeof(VKGuideRec))) {
     return nullptr;

@@ -226,8 +226,8 @@ VKGuideRec *addGuide(VKDocumentDataRec *rec, VKSpread *spread, int32_t ownerID, 
   }
   auto guide = VKRef<VKPageItem>::adopt(new VKPageItem(rec));
   guide->record.classCode = kVKPageItemClassGuide;
-  guide->record.buffer = VKRef<VKData>::adopt(new VKData(sizeof(VKGuideRec), 1, 0, 0, true));
-  auto *data = reinterpret_cast<VKGuideRec *>(guide->record.buffer->bytes());
+  guide->record.rare->buffer = VKRef<VKData>::adopt(new VKData(sizeof(VKGuideRec), 1, 0, 0, true));
+  auto *data = reinterpret_cast<VKGuideRec *>(guide->record.rare->buffer->bytes());
   data->ownerID = ownerID;
   data->Orientation = orientation;
   data->Location = location;

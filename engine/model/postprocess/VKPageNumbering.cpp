@@ -17,7 +17,7 @@ constexpr int32_t kRightToLeftBinding = 2;
 constexpr int32_t kFitScaleToPage = 3;
 
 bool hasOwnColumns(const VKPageItem *page) {
-  const VKColumnData *columns = page->record.columnData.get();
+  const VKColumnData *columns = page->record.rare.read().columnData.get();
   return columns != nullptr && columns->record.ColumnsPositions &&
          columns->record.ColumnsPositions->count() > 0;
 }
@@ -146,6 +146,6 @@ void VKInheritMasterColumns(VKDocumentDataRec *rec, VKPageItem *page, int32_t bi
                                  binding);
   }
   if (master == nullptr || master == page || !hasOwnColumns(master)) return;
-  page->record.columnData = copyColumns(master->record.columnData.get());
+  page->record.rare->columnData = copyColumns(master->record.rare.read().columnData.get());
   page->record.setup->margins = master->record.setup.read().margins;
 }

@@ -97,27 +97,27 @@ TEST(PostProcess, ColumnsComeFromTheMasterOfAMasterAndCyclesEnd) {
   VKSpread *derived = document.addSpread(true, {-306});
   VKSpread *spread = document.addSpread(false, {-306});
   VKPageItem *basePage = Document::page(base, 0);
-  basePage->record.columnData = VKRef<VKColumnData>::adopt(new VKColumnData());
-  basePage->record.columnData->record.ColumnCount = 2;
-  basePage->record.columnData->record.ColumnsPositions =
+  basePage->record.rare->columnData = VKRef<VKColumnData>::adopt(new VKColumnData());
+  basePage->record.rare->columnData->record.ColumnCount = 2;
+  basePage->record.rare->columnData->record.ColumnsPositions =
       VKRef<VKData>::adopt(new VKData(2 * sizeof(double), 2, 0, 0, true));
   basePage->record.setup->margins = VKRect{36, 36, 36, 36};
   Document::page(derived, 0)->record.AppliedMaster = base->record.Self;
   VKPageItem *page = Document::page(spread, 0);
   page->record.AppliedMaster = derived->record.Self;
   VKInheritMasterColumns(document.rec(), page, 0);
-  ASSERT_TRUE(page->record.columnData);
-  EXPECT_EQ(page->record.columnData->record.ColumnCount, 2);
-  EXPECT_EQ(page->record.columnData->record.ColumnsPositions->count(), 2);
-  EXPECT_NE(page->record.columnData.get(), basePage->record.columnData.get());
+  ASSERT_TRUE(page->record.rare->columnData);
+  EXPECT_EQ(page->record.rare->columnData->record.ColumnCount, 2);
+  EXPECT_EQ(page->record.rare->columnData->record.ColumnsPositions->count(), 2);
+  EXPECT_NE(page->record.rare->columnData.get(), basePage->record.rare->columnData.get());
   EXPECT_EQ(page->record.setup.read().margins.top, 36);
 
-  basePage->record.columnData = VKRef<VKColumnData>();
+  basePage->record.rare->columnData = VKRef<VKColumnData>();
   basePage->record.AppliedMaster = derived->record.Self;
   VKPageItem *second = Document::page(document.addSpread(false, {-306}), 0);
   second->record.AppliedMaster = derived->record.Self;
   VKInheritMasterColumns(document.rec(), second, 0);
-  EXPECT_FALSE(second->record.columnData);
+  EXPECT_FALSE(second->record.rare->columnData);
 }
 
 TEST(PostProcess, LookupsWithoutData) {

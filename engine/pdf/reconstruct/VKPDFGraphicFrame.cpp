@@ -145,25 +145,26 @@ double gradientAngle(const VKPDFPaint &paint) {
 
 void setGradientGeometry(VKPageItemRec &item, int32_t kind, double angle) {
   const VKRect &box = item.PathBoundingBox;
+  VKPageItemGradientRec &gradient = item.gradient.get();
   if (isRadial(kind)) {
-    item.gradientStart[0] = (box.left + box.right) / 2;
-    item.gradientStart[1] = (box.top + box.bottom) / 2;
-    item.gradientLength = (box.right - box.left) / 2;
-    item.gradientAngle = 0;
+    gradient.gradientStart[0] = (box.left + box.right) / 2;
+    gradient.gradientStart[1] = (box.top + box.bottom) / 2;
+    gradient.gradientLength = (box.right - box.left) / 2;
+    gradient.gradientAngle = 0;
   } else if (angle != 0) {
     VKRect turned;
     VKRotatedRectBounds(&box, &turned, angle);
     VKPoint start{turned.left, (turned.top + turned.bottom) / 2};
     VKRotatePointAboutRectCenter(&turned, &start, angle, 0);
-    item.gradientStart[0] = start.x;
-    item.gradientStart[1] = start.y;
-    item.gradientLength = turned.right - turned.left;
-    item.gradientAngle = angle;
+    gradient.gradientStart[0] = start.x;
+    gradient.gradientStart[1] = start.y;
+    gradient.gradientLength = turned.right - turned.left;
+    gradient.gradientAngle = angle;
   } else {
-    item.gradientStart[0] = box.left;
-    item.gradientStart[1] = box.bottom;
-    item.gradientLength = box.right - box.left;
-    item.gradientAngle = 0;
+    gradient.gradientStart[0] = box.left;
+    gradient.gradientStart[1] = box.bottom;
+    gradient.gradientLength = box.right - box.left;
+    gradient.gradientAngle = 0;
   }
 }
 

@@ -161,9 +161,9 @@ TEST(VKPDFGraphicFrame, EqualGradientsShareOneSwatch) {
   auto *frame = static_cast<VKPageItem *>(objects[0]->modelObject);
   EXPECT_EQ(frame->record.FillColor, first);
   // Linear at angle 0: from the left edge at the bottom across the width.
-  EXPECT_EQ(frame->record.gradientStart[0], 100);
-  EXPECT_EQ(frame->record.gradientStart[1], 200 - 400);
-  EXPECT_EQ(frame->record.gradientLength, 200);
+  EXPECT_EQ(frame->record.gradient->gradientStart[0], 100);
+  EXPECT_EQ(frame->record.gradient->gradientStart[1], 200 - 400);
+  EXPECT_EQ(frame->record.gradient->gradientLength, 200);
 }
 
 TEST(VKPDFGraphicFrame, TranslucentStopsUseTintSwatches) {
@@ -210,7 +210,7 @@ TEST(VKPDFGraphicFrame, GradientAnglesTurnWithOneDirectionMark) {
     list.end();
     VKPageItem *frame = fixture.document()->createFrameForObject(&object, false);
     EXPECT_EQ(VKPDFGradientOf(object.paint.gradientList)->angle, c.expected) << c.angle;
-    EXPECT_EQ(frame->record.gradientAngle, c.expected);
+    EXPECT_EQ(frame->record.gradient->gradientAngle, c.expected);
   }
 }
 

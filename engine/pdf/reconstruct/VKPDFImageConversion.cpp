@@ -207,7 +207,7 @@ VKString *newPathString(const VKUniStr1024 &path) { return new VKString(&path); 
 // second link path's file name, or a generated name.
 void nameIfUnnamed(VKDocumentDataRec *rec, VKPicBoxRec &picture, int32_t pageNumber) {
   if (picture.Name || (picture.file.location && picture.file.location->length() > 0)) return;
-  if (const VKString *second = picture.secondFile.location.get();
+  if (const VKString *second = picture.secondFile.read().location.get();
       second != nullptr && second->length() > 0) {
     auto path = VKRef<VKFilePath>::adopt(new VKFilePath(second->cString(), false, false));
     auto *name = new VKString("");
@@ -294,7 +294,7 @@ PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VK
   if (output.file.path.count > 0) {
     auto path = VKRef<VKString>::adopt(newPathString(output.file.path));
     if ((picture.flags & kPictureEmbedded) != 0) {
-      picture.secondFile.location = path;
+      picture.secondFile->location = path;
     } else {
       picture.file.location = path;
     }

@@ -296,9 +296,9 @@ TEST(VKPDFShadingCorpus, GradientFramesMatchMutoolTraceAndQpdf) {
     EXPECT_EQ(frames.size(), traced.size()) << where;
     for (size_t index = 0; index < frames.size() && index < traced.size(); ++index) {
       if (!traced[index].linear) continue;
-      EXPECT_LE(angleDifference(frames[index]->gradientAngle, traced[index].angle), 1.0)
-          << where << " frame " << index << ": " << frames[index]->gradientAngle << " against "
-          << traced[index].angle;
+      EXPECT_LE(angleDifference(frames[index]->gradient->gradientAngle, traced[index].angle), 1.0)
+          << where << " frame " << index << ": " << frames[index]->gradient->gradientAngle
+          << " against " << traced[index].angle;
       ++comparedFrames;
     }
 

@@ -188,7 +188,7 @@ TEST(VKPDFShadingFixtures, CairoGradientsBecomeSharedGradientSwatches) {
       static_cast<const VKGradientStop *>(frames[2].gradient->gradientStops->objectAtIndex(1));
   EXPECT_NEAR(middle->record.Location, 0.4, 1e-6);
   // The linear gradients run left to right.
-  EXPECT_NEAR(frames[0].item->gradientAngle, 0, 1e-6);
+  EXPECT_NEAR(frames[0].item->gradient->gradientAngle, 0, 1e-6);
 }
 
 }  // namespace

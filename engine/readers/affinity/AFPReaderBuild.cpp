@@ -314,7 +314,7 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
     miter = 100;
   }
 
-  rec.StrokeAlignment = 0;
+  rec.strokeExtras->StrokeAlignment = 0;
   rec.FillTint = -1;
   rec.fillPercent = -1;
   rec.StrokeTint = -1;

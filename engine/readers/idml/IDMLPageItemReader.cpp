@@ -283,12 +283,13 @@ VKPageItem *IDMLPageItemReader::readPageItem() {
               return status;
             if (name == "InCopyExportOption") return readInCopyExportOption(item);
             if (name == "AnchoredObjectSetting") {
-              if (!record.anchoredObjectSetting) {
-                record.anchoredObjectSetting =
+              if (!record.rare->anchoredObjectSetting) {
+                record.rare->anchoredObjectSetting =
                     VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
-                VKInitAnchoredObjectSettingRecord(data_, &record.anchoredObjectSetting->record);
+                VKInitAnchoredObjectSettingRecord(data_,
+                                                  &record.rare->anchoredObjectSetting->record);
               }
-              return in_.readAnchoredObjectSetting(&record.anchoredObjectSetting->record);
+              return in_.readAnchoredObjectSetting(&record.rare->anchoredObjectSetting->record);
             }
             if (name == "TextFrameFootnoteOptionsObject")
               return in_.readTextFrameFootnoteOptions(&record.textFramePreferences.get());
@@ -334,7 +335,7 @@ void IDMLPageItemReader::readItemAttribute(VKPageItem *item, const std::string &
                           "LockedStory", "EmbeddedStory", "MissingLockState", "MixedLockState"});
     setItemFlag(&record.itemFlags, kVKPageItemLockState, (state & 1) != 0);
   } else if (name == "StoryTitle") {
-    record.StoryTitle = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+    record.rare->StoryTitle = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
   } else if (name == "OverriddenPageItemProps") {
     record.rare->OverriddenPageItemProps = VKRef<VKData>::adopt(in_.tokenAsIntListIfAny());
   } else if (name == "AllowOverrides") {
@@ -594,9 +595,10 @@ int32_t IDMLPageItemReader::readFrameOption(VKPageItem *item, const std::string 
     return in_.readEffectSettings(&scratch->groups[group]);
   if (name == "FrameFittingOption") return in_.readFrameFittingOption(record.attributes.get());
   if (name == "ObjectExportOption") {
-    if (!record.objectExportOptions)
-      record.objectExportOptions = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
-    return in_.readObjectExportOption(record.objectExportOptions.get());
+    if (!record.rare->objectExportOptions)
+      record.rare->objectExportOptions =
+          VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
+    return in_.readObjectExportOption(record.rare->objectExportOptions.get());
   }
   return IDMLElementReader::kItemNotHandled;
 }

@@ -223,7 +223,7 @@ int32_t IDMLPageItemReader::readGraphicChild(VKPageItem *item, const std::string
     return in_.readEffectSettings(&scratch.groups[0]);
   }
   if (name == "TextWrapPreference")
-    return in_.readTextWrapPreference(&picture.textWrap, &picture.contour);
+    return in_.readTextWrapPreference(&picture.textWrap, &picture.contour.get());
   if (name == "Link") {
     picture.link = VKRef<VKLinkFileInfo>::adopt(readLink());
     return in_.failureStatus();
@@ -479,7 +479,7 @@ VKLinkFileInfo *IDMLPageItemReader::readLink() {
 }
 
 int32_t IDMLPageItemReader::readClippingPathSettings(VKPicBoxRec *picture) {
-  VKPicBoxFittingRecord &clip = picture->fitting;
+  VKPicBoxFittingRecord &clip = picture->fitting.get();
   clip.values[1] = 1;  // present
   return in_.readElementItems(
       "ClippingPathSettings", [&](const std::string &name, bool isChild) -> int32_t {

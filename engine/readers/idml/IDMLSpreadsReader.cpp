@@ -366,7 +366,7 @@ int32_t IDMLSpreadsReader::readPage(VKBinaryDict *target, VKSpread *spread) {
             columns->record.ColumnCount = margins.ColumnCount > 0 ? margins.ColumnCount : 1;
             columns->record.ColumnGutter = margins.ColumnGutter;
             columns->record.ColumnDirection = margins.ColumnDirection;
-            record.columnData = columns;
+            record.rare->columnData = columns;
             return result;
           }
           if (name == "GridDataInformation")
@@ -518,7 +518,8 @@ int32_t IDMLSpreadsReader::readGuide(VKBinaryDict *target, VKSpread *spread, int
     record.parentList = layer;
     record.spreadID = spread->record.Self;
     record.spreadLayerID = layer->record.ownID;
-    record.buffer = VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
+    record.rare->buffer =
+        VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
     layer->record.items->addObject(guideItem.get());
   }
   return status;

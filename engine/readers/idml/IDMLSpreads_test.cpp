@@ -123,7 +123,7 @@ std::vector<VKGuideRec> guidesOf(const VKBinaryDict *spreads) {
           static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
       for (int64_t at = 0; items != nullptr && at < items->count(); ++at) {
         auto *item = static_cast<VKPageItem *>(items->objectAtIndex(at));
-        guides.push_back(*reinterpret_cast<const VKGuideRec *>(item->record.buffer->bytes()));
+        guides.push_back(*reinterpret_cast<const VKGuideRec *>(item->record.rare->buffer->bytes()));
       }
     }
   }
@@ -882,8 +882,8 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   ASSERT_EQ(children->count(), 1);
   EXPECT_EQ(static_cast<VKPageItem *>(children->objectAtIndex(0))->record.Self,
             1);  // a Group without Self
-  ASSERT_TRUE(button.objectExportOptions);
-  EXPECT_STREQ(button.objectExportOptions->record.CustomAltText->cString(), "Press me");
+  ASSERT_TRUE(button.rare->objectExportOptions);
+  EXPECT_STREQ(button.rare->objectExportOptions->record.CustomAltText->cString(), "Press me");
   auto attribute16 = [&](int32_t id) {
     auto *value = static_cast<VKAttribute *>(button.attributes->objectForKey(id));
     return value != nullptr ? value->attributeValue.value.int16 : -1;

@@ -137,7 +137,7 @@ void IDPageItemReader::classifyPageItem(VKPageItem *item) {
     } else if (childClass == 11365) {
       shapeTest = false;
     } else if (childClass == 35892) {
-      record.moreFlags |= kItemMoreFlagClass35892Child;
+      record.rare->moreFlags |= kItemMoreFlagClass35892Child;
       shapeTest = false;
     } else if (isPictureChildClass(childClass)) {
       record.itemFlags |= kVKPageItemPictureContainer;
@@ -155,7 +155,7 @@ void IDPageItemReader::classifyPageItem(VKPageItem *item) {
       record.ContentType = 0;
       record.shapeCode = kVKPageItemShapePolygon;
     }
-    if (record.epsText) {
+    if (record.rare.read().epsText) {
       record.itemKind = kVKPageItemFrame;
       record.ContentType = 1;
     }

@@ -63,12 +63,12 @@ int64_t swapRuns(uint8_t *bytes, int64_t length, int64_t countAt, int64_t runsAt
 
 void IDPageItemReader::readEPSText(VKPageItemRec *record, VKData *data) {
   if (record == nullptr || data == nullptr) return;
-  if (!record->epsText) record->epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
-  VKEPSTextRec &text = record->epsText->record;
+  if (!record->rare->epsText) record->rare->epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
+  VKEPSTextRec &text = record->rare->epsText->record;
   const int64_t length = data->length();
   text.data = VKRef<VKData>::adopt(new VKData(data->bytes(), length));
   if (!text.data || (length > 0 && text.data->bytes() == nullptr)) {
-    record->epsText = VKRef<VKEPSText>();
+    record->rare->epsText = VKRef<VKEPSText>();
     return;
   }
   data->seek(4);

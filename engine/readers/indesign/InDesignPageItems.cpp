@@ -241,7 +241,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         setItemFlag(&record.itemFlags, kVKPageItemLocked, (data->readUInt32() & 1) != 0);
         break;
       case tag::kItemFlag:
-        setItemFlag(&record.moreFlags, kItemFlagPacketSet, (data->readUInt32() & 1) != 0);
+        setItemFlag(&record.rare->moreFlags, kItemFlagPacketSet, (data->readUInt32() & 1) != 0);
         break;
       case tag::kVisible:
         setItemFlag(&record.itemFlags, kVKPageItemVisible, (data->readUInt16() & 1) != 0);
@@ -257,7 +257,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         VKGuideRec guide;
         readGuideRecord(data, &guide);
         guide.Self = objectId;
-        record.buffer =
+        record.rare->buffer =
             VKRef<VKData>::adopt(new VKData(&guide, static_cast<int64_t>(sizeof guide)));
         // The model keeps ruler guides under their own class.
         record.classCode = kVKPageItemClassGuide;
@@ -291,12 +291,12 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         readEPSText(&record, data);
         break;
       case tag::kContentBounds: {
-        if (!record.epsText) record.epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
+        if (!record.rare->epsText) record.rare->epsText = VKRef<VKEPSText>::adopt(new VKEPSText());
         VKRect bounds;
         objects_.readBounds(data, &bounds);
         // Kept as the writer writes them: top, left, bottom, right. A value
         // an int cannot hold (a damaged record) leaves its slot as it was.
-        int32_t *values = record.epsText->record.values;
+        int32_t *values = record.rare->epsText->record.values;
         VKNarrow(bounds.top, &values[0]);
         VKNarrow(bounds.left, &values[1]);
         VKNarrow(bounds.bottom, &values[2]);
@@ -332,7 +332,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
           setItemFlag(&record.itemFlags, kItemIncludeAllResources, data->readUInt16() != 0);
         break;
       case tag::kStoryTitle:
-        record.StoryTitle = VKRef<VKString>::adopt(objects_.readString(data));
+        record.rare->StoryTitle = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case tag::kTextPath: {
         record.textPathCount = readLong(data);
@@ -380,15 +380,15 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         record.AppliedObjectStyle = readLong(data);
         break;
       case tag::kObjectExportOptions:
-        if (!record.objectExportOptions) {
-          record.objectExportOptions =
+        if (!record.rare->objectExportOptions) {
+          record.rare->objectExportOptions =
               VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
-        options_.readObjectExportOptions(data, &record.objectExportOptions->record);
+        options_.readObjectExportOptions(data, &record.rare->objectExportOptions->record);
         break;
       case tag::kObjectExportTagMap: {
-        if (!record.objectExportOptions) {
-          record.objectExportOptions =
+        if (!record.rare->objectExportOptions) {
+          record.rare->objectExportOptions =
               VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
         }
         // The export options keep no tag map: the item holds it.
@@ -423,7 +423,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
   if (record.itemKind == kVKPageItemTextFrame) {
     // In IDML a text frame carries neither a story title (its story does)
     // nor frame fitting options; the file keeps both on the frame.
-    record.StoryTitle = VKRef<VKString>();
+    if (record.rare.made()) record.rare->StoryTitle = VKRef<VKString>();
     if (VKBinaryDict *attributes = record.attributes.get()) {
       for (const int32_t id : {kFittingOnEmptyFrame, kFittingAlignment, kLeftCrop, kTopCrop,
                                kRightCrop, kBottomCrop, kAutoFit}) {
@@ -441,7 +441,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
   if (record.itemKind == kVKPageItemFrame && (record.itemFlags & kVKPageItemBoundsFromPath) == 0) {
     graphics_.readFrameContent(&record);
     if ((record.itemFlags & kItemHasNestedItems) != 0 &&
-        (record.moreFlags & kItemMoreFlagClass35892Child) != 0) {
+        (record.rare.read().moreFlags & kItemMoreFlagClass35892Child) != 0) {
       markHyperlinkSourcesOfItem(objectId);
     }
   }
@@ -496,7 +496,7 @@ void IDPageItemReader::readColumns(VKData *data, VKPageItemRec *record) {
   column.positionsValid = static_cast<uint32_t>(readShort(data));
   column.value = readShort(data);
   column.ColumnDirection = readShort(data);
-  record->columnData = columns;
+  record->rare->columnData = columns;
 }
 
 void IDPageItemReader::readMasterOverrides(VKData *data, VKPageItemRec *record) {

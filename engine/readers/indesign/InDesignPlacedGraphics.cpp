@@ -118,7 +118,7 @@ void readImageResources(const uint8_t *bytes, int64_t length, VKPicBoxRec *pictu
     at += 4;
     if (size > length - at) return;
     if (id == 1018 && size >= 2) {
-      picture->native.moreValues[0] = VKLoadBE16(bytes + at);
+      picture->native->moreValues[0] = VKLoadBE16(bytes + at);
     } else if (id == 2999 && size >= 1) {
       const int64_t textLength = bytes[at];
       if (textLength + 1 <= size) {
@@ -213,8 +213,8 @@ void IDGraphicReader::readImageInformation(VKData *data, VKPicBoxRec *picture) {
         break;
       case 34: {
         const int64_t kept = std::min<int64_t>(length, kVKPicBoxFixedTextLength - 3);
-        std::memcpy(picture->fixedText, payload, static_cast<size_t>(kept));
-        picture->fixedText[kept] = 0;
+        std::memcpy(picture->fixedText->text, payload, static_cast<size_t>(kept));
+        picture->fixedText->text[kept] = 0;
         break;
       }
       case 37: {
@@ -406,11 +406,12 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   }
   if (VKData *data = packet(tag::kTextWrap))
     options_.readTextWrapOptions(data, &picture.textWrap, false);
-  if (VKData *data = packet(tag::kContour)) options_.readContourOptions(data, &picture.contour);
+  if (VKData *data = packet(tag::kContour))
+    options_.readContourOptions(data, &picture.contour.get());
   VKData *clipping = packet(tag::kClippingPath);
   if (clipping == nullptr) clipping = packet(tag::kClippingPathBefore);
   if (clipping != nullptr) {
-    VKPicBoxNativeRecord &clip = picture.native;
+    VKPicBoxNativeRecord &clip = picture.native.get();
     clip.values[2] = 1;
     clip.moreValues[1] = readLong(clipping);      // clipping type
     clip.value = clipping->readDouble();          // tolerance
@@ -480,11 +481,11 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
       kindCode = readLong(kind);
     if (VKData *id = parts::packetData(
             InDesignFileMgr::packetOfObject(image.get(), tag::kObjectReference))) {
-      picture.native.values[kImageObject] = readLong(id);
+      picture.native->values[kImageObject] = readLong(id);
     }
-    if (picture.native.values[kImageObject] != 0) {
+    if (picture.native->values[kImageObject] != 0) {
       kindType = fileTypeForImageKind(kindCode, &kindIsMedia);
-      picture.native.moreValues[1] = static_cast<int32_t>(kindType);
+      picture.native->moreValues[1] = static_cast<int32_t>(kindType);
       if (kindIsMedia) picture.flags |= kPictureMedia;
     }
   }
@@ -499,9 +500,9 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
   auto embeddedId = [&]() {
     if (VKData *data =
             parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kEmbeddedImage))) {
-      picture->native.values[kEmbeddedImageObject] = readLong(data);
+      picture->native->values[kEmbeddedImageObject] = readLong(data);
     }
-    if (picture->native.values[kEmbeddedImageObject] != 0) {
+    if (picture->native->values[kEmbeddedImageObject] != 0) {
       picture->lastFlags |= kPictureEmbeddedObject;
       ++embeddedImageCount_;
     }
@@ -594,24 +595,24 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
       kindType != 0 && VKExtensionForFileType(kindType, extension) != 0 ? kindType : kFileTypeTIFF;
   if (kindType == 0) picture->imageType = kFileTypeTIFF;
   embeddedId();
-  const int32_t embedded = picture->native.values[kEmbeddedImageObject];
+  const int32_t embedded = picture->native->values[kEmbeddedImageObject];
   if (embedded != 0) {
     picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
-  } else if (picture->native.values[kImageObject] != 0) {
+  } else if (picture->native->values[kImageObject] != 0) {
     const VKAppPreferences *settings = context_.document.preferences;
     const bool poster = (context_.currentItemFlags & kItemPosterItem) != 0;
     const int32_t mode = settings != nullptr ? settings->previews : 0;
     if (settings == nullptr || settings->linktolores == 0 || poster || mode == 2 ||
         (mode == 1 && (picture->flags & kPictureFileFound) == 0)) {
       picture->imageData = VKRef<VKData>::adopt(
-          context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
+          context_.fileMgr->readEmbeddedImage(picture->native->values[kImageObject]));
       if (picture->imageData) picture->lastFlags |= kPictureEmbeddedPreview;
     }
   }
 }
 
 void IDGraphicReader::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *picture) {
-  const int32_t embedded = picture->native.values[kEmbeddedImageObject];
+  const int32_t embedded = picture->native->values[kEmbeddedImageObject];
   if (embedded != 0)
     picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));
   if (picture->imageData) return;
@@ -619,11 +620,11 @@ void IDGraphicReader::readGraphicImage(IDMarkerPacket *object, VKPicBoxRec *pict
           parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kImageDataObject))) {
     const int32_t id = readLong(data);
     picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(id));
-    if (picture->imageData) picture->native.values[kImageObject] = id;
+    if (picture->imageData) picture->native->values[kImageObject] = id;
   }
-  if (!picture->imageData && picture->native.values[kImageObject] != 0) {
+  if (!picture->imageData && picture->native->values[kImageObject] != 0) {
     picture->imageData = VKRef<VKData>::adopt(
-        context_.fileMgr->readEmbeddedImage(picture->native.values[kImageObject]));
+        context_.fileMgr->readEmbeddedImage(picture->native->values[kImageObject]));
   }
 }
 

@@ -70,11 +70,11 @@ void placeItems(VKArray *items, VKSpread *spread, VKSpreadLayer *layer, bool mas
     if (topLevel) record.parentList = layer;
     if (layer->record.layerID != 0) record.ItemLayer = layer->record.layerID;
     if (master) record.itemFlags |= kVKPageItemMasterItem;
-    if (record.classCode == kVKPageItemClassGuide && record.buffer &&
-        record.buffer->length() >= static_cast<int64_t>(sizeof(VKGuideRec))) {
+    if (record.classCode == kVKPageItemClassGuide && record.rare.read().buffer &&
+        record.rare.read().buffer->length() >= static_cast<int64_t>(sizeof(VKGuideRec))) {
       // A guide belongs to its layer and, as the file does not say which
       // page, to its spread.
-      auto *guide = reinterpret_cast<VKGuideRec *>(record.buffer->bytes());
+      auto *guide = reinterpret_cast<VKGuideRec *>(record.rare.read().buffer->bytes());
       guide->ItemLayer = layer->record.layerID;
       guide->ownerID = spread->record.Self;
     }

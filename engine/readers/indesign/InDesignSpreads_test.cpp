@@ -556,10 +556,10 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
          return {{26131, info.bytes()}};
        },
        [](const VKPicBoxRec &p) {
-         EXPECT_EQ(p.native.moreValues[0], 0x0102);
+         EXPECT_EQ(p.native->moreValues[0], 0x0102);
          ASSERT_TRUE(p.strings[0]);
          EXPECT_STREQ(p.strings[0]->cString(), "Clip");
-         EXPECT_EQ(std::string(p.fixedText), std::string(63, 'n'));
+         EXPECT_EQ(std::string(p.fixedText->text), std::string(63, 'n'));
          EXPECT_EQ(p.imageInfo.pixelWidth, 300);
          EXPECT_EQ(p.imageInfo.pixelHeight, 200);
          EXPECT_DOUBLE_EQ(p.imageInfo.horizontalResolution, 300);
@@ -695,8 +695,8 @@ TEST(InDesignEPSText, StoredBigEndian) {
     auto opened = openInDesign(writer.build());
     auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
     ASSERT_TRUE(item);
-    ASSERT_TRUE(item->record.epsText);
-    const VKEPSTextRec &text = item->record.epsText->record;
+    ASSERT_TRUE(item->record.rare->epsText);
+    const VKEPSTextRec &text = item->record.rare->epsText->record;
     ASSERT_TRUE(text.data);
     EXPECT_EQ(std::vector<uint8_t>(text.data->bytes(), text.data->bytes() + text.data->length()),
               epsTextPacket(false));
@@ -716,8 +716,8 @@ TEST(InDesignEPSText, StoredBigEndian) {
   auto opened = openInDesign(writer.build());
   auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
   ASSERT_TRUE(item);
-  ASSERT_TRUE(item->record.epsText);
-  EXPECT_EQ(item->record.epsText->record.data->length(), 30);
+  ASSERT_TRUE(item->record.rare->epsText);
+  EXPECT_EQ(item->record.rare->epsText->record.data->length(), 30);
 }
 
 // Buttons and multi-state objects: behaviours, states, appearance nodes.
@@ -864,8 +864,9 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
   auto guideItem = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 50));
   ASSERT_TRUE(guideItem);
   EXPECT_EQ(guideItem->record.classCode, kVKPageItemClassGuide);
-  ASSERT_TRUE(guideItem->record.buffer);
-  const auto *record = reinterpret_cast<const VKGuideRec *>(guideItem->record.buffer->bytes());
+  ASSERT_TRUE(guideItem->record.rare->buffer);
+  const auto *record =
+      reinterpret_cast<const VKGuideRec *>(guideItem->record.rare->buffer->bytes());
   EXPECT_DOUBLE_EQ(record->Location, 72);
   EXPECT_EQ(record->Orientation, 1);
   EXPECT_EQ(record->FitToPage, 1);

@@ -858,7 +858,7 @@ TEST(InDesignStoryAnchors, AnchoredGroupsKeepTheirItems) {
   ASSERT_EQ(items->count(), 1);
   const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(0));
   EXPECT_TRUE(item->record.itemFlags & kVKPageItemAnchored);
-  EXPECT_TRUE(item->record.anchoredObjectSetting);
+  EXPECT_TRUE(item->record.rare->anchoredObjectSetting);
   EXPECT_EQ(opened->stories().storyExtras(10)->markers[0].kind, 1);
 }
 
@@ -1147,13 +1147,13 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
     f.object(50, packets);
     OpenedInDesign opened = f.open({});
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
-    item->record.flagByte = test.flag ? 0 : 0xFF;
+    item->record.rare->flagByte = test.flag ? 0 : 0xFF;
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
     opened->stories().completeTextFrame(item.get());
     EXPECT_EQ((item->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0,
               test.ignoreWrap);
-    EXPECT_EQ(item->record.flagByte,
+    EXPECT_EQ(item->record.rare->flagByte,
               test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);
   }
 }

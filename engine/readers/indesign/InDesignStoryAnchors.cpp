@@ -253,7 +253,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
         if (!objects_.hasPacketData(setting)) continue;
         auto made = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
         options_.readAnchoredObjectOptions(setting->data.get(), &made->record);
-        item->record.anchoredObjectSetting = made;
+        item->record.rare->anchoredObjectSetting = made;
       }
       auto box = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
       box->record.anchorID = anchors;

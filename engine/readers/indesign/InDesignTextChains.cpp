@@ -160,8 +160,9 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
   {
     IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kCjkShowCharacterCount);
     const bool on = !objects_.hasPacketData(packet) || readFlag(packet->data.get());
-    record.flagByte = static_cast<uint8_t>(on ? (record.flagByte | kVKPageItemColumnOptionFlag)
-                                              : (record.flagByte & ~kVKPageItemColumnOptionFlag));
+    record.rare->flagByte =
+        static_cast<uint8_t>(on ? (record.rare->flagByte | kVKPageItemColumnOptionFlag)
+                                : (record.rare->flagByte & ~kVKPageItemColumnOptionFlag));
   }
   if (context_.versionCode >= kVersion15) {
     if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kColumnRuleOptions);

@@ -401,7 +401,7 @@ void fillLayerPicture(PhotoshopReader *reader, PhotoshopLayerRec *layer, VKPageI
     if (layer->generationalGuid != 0) item.itemFlags |= kItemGenerationalGuid;
     if (layer->generativeDocInfo != 0) item.itemFlags |= kItemGenerativeDocInfo;
     if (layer->generativePrompt) {
-      item.member =
+      item.rare->member =
           VKRef<VKObject>::retain(newString(PhotoshopUTF16ToUTF8(*layer->generativePrompt)).get());
       layer->generativePrompt.reset();
     }

@@ -267,8 +267,8 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
   item.StrokeType = kVKSolidStrokeType;
 
   if (itemKind.itemClass == 0) {
-    item.LeftLineEnd = box->intValue(kLineStartSetting, 0);
-    item.RightLineEnd = box->intValue(kLineEndSetting, 0);
+    item.strokeExtras->LeftLineEnd = box->intValue(kLineStartSetting, 0);
+    item.strokeExtras->RightLineEnd = box->intValue(kLineEndSetting, 0);
   }
   if (box->intValue(kNonprintingSetting, 0) != 0) item.itemFlags |= kVKPageItemNonprinting;
   applyFillStrokeAndTransform(box, &item);
@@ -346,8 +346,9 @@ void VK_MSPubReader::applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *
   if (box->has(kStrokeTypeSetting)) item->StrokeType = box->intValue(kStrokeTypeSetting, 0);
   const int32_t shape = item->shapeCode;
   if (item->itemKind == 13 || item->itemKind == 6 || (shape >= 6 && shape <= 8)) {
-    item->CornerOption = kVKCornerOptionFirst;
-    item->CornerRadius = box->has(kCornerSetting) ? box->doubleValue(kCornerSetting, 0) : 12;
+    item->strokeExtras->CornerOption = kVKCornerOptionFirst;
+    item->strokeExtras->CornerRadius =
+        box->has(kCornerSetting) ? box->doubleValue(kCornerSetting, 0) : 12;
   }
   const double rotation = box->doubleValue(kRotationSetting, 0);
   const double skew = box->doubleValue(kSkewSetting, 0);

@@ -145,18 +145,19 @@ double QuarkSwatchReader::setGradientGeometry(VKPageItemRec *item, int32_t type,
   const double width = bounds.right - bounds.left;
   const double centreX = (bounds.left + bounds.right) / 2;
   const double centreY = (bounds.top + bounds.bottom) / 2;
+  VKPageItemGradientRec &gradient = item->gradient.get();
   if (isRadial(type)) {
-    item->gradientStart[0] = centreX;
-    item->gradientStart[1] = centreY;
-    item->gradientLength = width / 2;
-    item->gradientAngle = 0;
+    gradient.gradientStart[0] = centreX;
+    gradient.gradientStart[1] = centreY;
+    gradient.gradientLength = width / 2;
+    gradient.gradientAngle = 0;
     return 0;
   }
   if (angle == 0) {
-    item->gradientStart[0] = bounds.left;
-    item->gradientStart[1] = bounds.bottom;
-    item->gradientLength = width;
-    item->gradientAngle = 0;
+    gradient.gradientStart[0] = bounds.left;
+    gradient.gradientStart[1] = bounds.bottom;
+    gradient.gradientLength = width;
+    gradient.gradientAngle = 0;
     return 0;
   }
   const double radians = angle * M_PI / 180;
@@ -179,9 +180,9 @@ double QuarkSwatchReader::setGradientGeometry(VKPageItemRec *item, int32_t type,
     if (corner == 0 || y < top) top = y;
     if (corner == 0 || y > bottom) bottom = y;
   }
-  rotate(left, (top + bottom) / 2, &item->gradientStart[0], &item->gradientStart[1]);
-  item->gradientLength = right - left;
-  item->gradientAngle = angle;
+  rotate(left, (top + bottom) / 2, &gradient.gradientStart[0], &gradient.gradientStart[1]);
+  gradient.gradientLength = right - left;
+  gradient.gradientAngle = angle;
   return angle;
 }
 

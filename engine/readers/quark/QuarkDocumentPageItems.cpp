@@ -161,9 +161,10 @@ void QuarkDocument::makeLineShape(VKPageItem *item) const {
 
   // Arrowheads from the code held in the end cap.
   const int32_t arrows = rec.EndCap;
-  if (arrows == 1 || arrows == 3) rec.RightLineEnd = kCurvedArrowHead;
-  if (arrows == 2 || arrows == 4) rec.LeftLineEnd = kCurvedArrowHead;
-  if (arrows == 5) rec.LeftLineEnd = rec.RightLineEnd = kCurvedArrowHead;
+  if (arrows == 1 || arrows == 3) rec.strokeExtras->RightLineEnd = kCurvedArrowHead;
+  if (arrows == 2 || arrows == 4) rec.strokeExtras->LeftLineEnd = kCurvedArrowHead;
+  if (arrows == 5)
+    rec.strokeExtras->LeftLineEnd = rec.strokeExtras->RightLineEnd = kCurvedArrowHead;
   rec.EndCap = 0;
   rec.EndJoin = 0;
 
@@ -266,7 +267,7 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
       }
     }
   }
-  rec.StrokeAlignment = rec.shapeCode >= 2 ? 1 : 0;
+  rec.strokeExtras->StrokeAlignment = rec.shapeCode >= 2 ? 1 : 0;
   rec.geometricBounds = (state->flags & kQuarkItemUseAlternateBounds) != 0 && !rec.pathShape
                             ? state->alternateBounds
                             : rec.PathBoundingBox;
@@ -318,10 +319,10 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   }
 
   if (state->anchorMark != 0) {
-    if (!rec.anchoredObjectSetting)
-      rec.anchoredObjectSetting =
+    if (!rec.rare->anchoredObjectSetting)
+      rec.rare->anchoredObjectSetting =
           VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
-    VKAnchoredObjectSettingRec &anchored = rec.anchoredObjectSetting.get()->record;
+    VKAnchoredObjectSettingRec &anchored = rec.rare->anchoredObjectSetting.get()->record;
     VKInitAnchoredObjectSettingRecord(dataRec, &anchored);
     anchored.AnchorYoffset = (state->secondFlags & kQuarkItemAnchorFromHeight) != 0
                                  ? 10 - (rec.geometricBounds.bottom - rec.geometricBounds.top)

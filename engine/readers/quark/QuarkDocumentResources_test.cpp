@@ -486,7 +486,7 @@ TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
   EXPECT_NE(first.FillColor, 1);
   EXPECT_EQ(first.FillColor, second.FillColor);
   EXPECT_EQ(document->swatches.gradientNameCount(), 1);
-  EXPECT_DOUBLE_EQ(first.gradientAngle, -90);
+  EXPECT_DOUBLE_EQ(first.gradient->gradientAngle, -90);
   auto *gradient = static_cast<VKColorData *>(colors->objectForKey(first.FillColor));
   ASSERT_NE(gradient, nullptr);
   EXPECT_STREQ(gradient->record.Name.get()->cString(), "Gradient 1");
@@ -495,10 +495,10 @@ TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
 
   VKPageItemRec radial = boxAt(0);
   document->swatches.applyItemBlend(&radial, 1u << 2, blendExtraData(27673, 0, 9).get(), 0);
-  EXPECT_DOUBLE_EQ(radial.gradientStart[0], 100);
-  EXPECT_DOUBLE_EQ(radial.gradientStart[1], 50);
-  EXPECT_DOUBLE_EQ(radial.gradientLength, 100);
-  EXPECT_DOUBLE_EQ(radial.gradientAngle, 0);
+  EXPECT_DOUBLE_EQ(radial.gradient->gradientStart[0], 100);
+  EXPECT_DOUBLE_EQ(radial.gradient->gradientStart[1], 50);
+  EXPECT_DOUBLE_EQ(radial.gradient->gradientLength, 100);
+  EXPECT_DOUBLE_EQ(radial.gradient->gradientAngle, 0);
   EXPECT_EQ(document->swatches.gradientNameCount(), 2);
 
   // Without the blend bit, or without a background blend block, nothing.
@@ -582,7 +582,7 @@ TEST(QuarkBlendsTest, NewBlendEntriesAreConvertedOnceAndApplied) {
   document->swatches.applyItemBlend(
       &item, vkReader::kQuarkItemFillBlend | vkReader::kQuarkItemFillBlendNew, extra.get(), 0);
   ASSERT_NE(item.FillColor, 1);
-  EXPECT_DOUBLE_EQ(item.gradientAngle, 45);
+  EXPECT_DOUBLE_EQ(item.gradient->gradientAngle, 45);
   auto *gradient = static_cast<VKColorData *>(colors->objectForKey(item.FillColor));
   ASSERT_NE(gradient, nullptr);
   ASSERT_TRUE(gradient->record.gradientStops);

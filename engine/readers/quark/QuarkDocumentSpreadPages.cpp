@@ -326,7 +326,7 @@ void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
                            : version >= 1280 ? quarkBitFields(fields, at + 12, "1b,1b,1b,5b,1B")
                                              : quarkBitFields(fields, at + 12, "1b,1b,1b,13b");
     record->Locked = (flags & 3) != 0 ? 1 : 0;
-    guide.get()->record.buffer = data;
+    guide.get()->record.rare->buffer = data;
     placeGuide(spread, guide.get());
   }
 }

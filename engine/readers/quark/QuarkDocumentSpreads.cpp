@@ -291,8 +291,8 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     // Margins are stored top, bottom, left, right.
     const double *margins = rec.nativeGeometry.values + 1;
     item.setup->margins = VKRect{margins[0], margins[2], margins[1], margins[3]};
-    item.columnData = pageColumns(rec.nativeGeometry.counts[0], rec.nativeGeometry.values[0],
-                                  pageWidth - margins[2] - margins[3]);
+    item.rare->columnData = pageColumns(rec.nativeGeometry.counts[0], rec.nativeGeometry.values[0],
+                                        pageWidth - margins[2] - margins[3]);
     item.native->nativeValues[0] = static_cast<uint16_t>(list.s16(at + 24));  // master number
     item.native->nativeValues[1] = list.s16(at + 28);                         // section number
     item.native->nativeValues[2] = list.u8(at + 30);                          // numbering format
@@ -356,11 +356,12 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
             for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
               auto *guide = static_cast<VKPageItem *>(items->objectAtIndex(i));
               if (guide == nullptr || guide->record.classCode != kVKPageItemClassGuide ||
-                  !guide->record.buffer ||
-                  guide->record.buffer.get()->length() < static_cast<int64_t>(sizeof(VKGuideRec)))
+                  !guide->record.rare.read().buffer ||
+                  guide->record.rare.read().buffer.get()->length() <
+                      static_cast<int64_t>(sizeof(VKGuideRec)))
                 continue;
-              const auto *guideRec =
-                  reinterpret_cast<const VKGuideRec *>(guide->record.buffer.get()->bytes());
+              const auto *guideRec = reinterpret_cast<const VKGuideRec *>(
+                  guide->record.rare.read().buffer.get()->bytes());
               appendOverride(page.get(), guideRec->Self);
             }
           }
@@ -425,11 +426,11 @@ void QuarkDocument::buildSections() {
 }
 
 int32_t QuarkDocument::placeGuide(VKSpread *spread, VKPageItem *guide) {
-  if (spread == nullptr || guide == nullptr || !guide->record.buffer ||
-      guide->record.buffer.get()->length() < static_cast<int64_t>(sizeof(VKGuideRec)))
+  if (spread == nullptr || guide == nullptr || !guide->record.rare.read().buffer ||
+      guide->record.rare.read().buffer.get()->length() < static_cast<int64_t>(sizeof(VKGuideRec)))
     return 0;
   if (!spread->record.pageLayer || !spread->record.pageLayer.get()->record.items) return -1;
-  auto *rec = reinterpret_cast<VKGuideRec *>(guide->record.buffer.get()->bytes());
+  auto *rec = reinterpret_cast<VKGuideRec *>(guide->record.rare.read().buffer.get()->bytes());
   const VKArray *pages = spread->record.pageLayer.get()->record.items.get();
   int32_t index = rec->PageIndex;
   if (index < 0 || index >= pages->count()) index = 0;

@@ -116,15 +116,15 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
                                fixed(raw[2]) + origin(context_.document.positions[0]),
                                fixed(raw[3]) + origin(context_.document.positions[1])};
   rec.PathBoundingBox = rec.geometricBounds;
-  rec.StrokeAlignment = context_.fileManager()->header8(111) == 0 ? 2 : 1;
+  rec.strokeExtras->StrokeAlignment = context_.fileManager()->header8(111) == 0 ? 2 : 1;
   state->rotation = VKQuarkFixedToDouble(r.h32(kQRotation));
   state->skew = VKQuarkFixedToDouble(r.h32(kQSkew));
   const int32_t radius = static_cast<int32_t>(r.h32(kQCornerRadius2) / 2.0 + 0.5);
-  rec.CornerRadius = VKQuarkFixedToDouble(radius);
+  rec.strokeExtras->CornerRadius = VKQuarkFixedToDouble(radius);
   if (shapeCode >= 6 && shapeCode <= 8) {
-    rec.CornerOption = shapeCode == 6   ? kRoundedCorner
-                       : shapeCode == 7 ? kInverseRoundedCorner
-                                        : kBevelCorner;
+    rec.strokeExtras->CornerOption = shapeCode == 6   ? kRoundedCorner
+                                     : shapeCode == 7 ? kInverseRoundedCorner
+                                                      : kBevelCorner;
     rec.textWrap->TextWrapSide = kLargestArea;
   }
   state->itemAuxWord = r.hu16(kQItemAuxWord);

@@ -492,8 +492,8 @@ TEST(QuarkItemMapping, StrokesFillsAndBounds) {
   EXPECT_EQ(box.rec().geometricBounds.right, 98);
 
   Mapped rounded(12, 6, [](QuarkItemRecord &r) { r.setH32(kQCornerRadius2, 9 << 16); });
-  EXPECT_EQ(rounded.rec().CornerRadius, 4.5);
-  EXPECT_EQ(rounded.rec().CornerOption, kVKCornerOptionFirst);
+  EXPECT_EQ(rounded.rec().strokeExtras->CornerRadius, 4.5);
+  EXPECT_EQ(rounded.rec().strokeExtras->CornerOption, kVKCornerOptionFirst);
 
   // Graphic-shape items get their picture record; lines and text boxes none.
   for (int32_t kind : {7, 12, 15}) {

@@ -118,7 +118,7 @@ TEST(QuarkPageItemsTest, ConversionCases) {
   QuarkPageItem *box = f.item(12, VKRect{10, 10, 110, 60});
   ASSERT_EQ(f.document->convertPageItem(spread, box), 0);
   EXPECT_EQ(box->record.classCode, 25089);
-  EXPECT_EQ(box->record.StrokeAlignment, 1);
+  EXPECT_EQ(box->record.strokeExtras->StrokeAlignment, 1);
   // Spread coordinates: the page stands at -W / 2, -H / 2.
   EXPECT_EQ(box->record.PathBoundingBox.left, 10 - kWidth / 2);
   EXPECT_EQ(box->record.PathBoundingBox.top, 10 - kHeight / 2);
@@ -148,10 +148,10 @@ TEST(QuarkPageItemsTest, ConversionCases) {
     line->record.StrokeType = c.strokeType;
     line->quark.frameStyleCode = c.style;
     ASSERT_EQ(f.document->convertPageItem(spread, line), 0);
-    EXPECT_EQ(line->record.LeftLineEnd, c.left);
-    EXPECT_EQ(line->record.RightLineEnd, c.right);
+    EXPECT_EQ(line->record.strokeExtras->LeftLineEnd, c.left);
+    EXPECT_EQ(line->record.strokeExtras->RightLineEnd, c.right);
     EXPECT_EQ(line->record.EndCap, 0);
-    EXPECT_EQ(line->record.StrokeAlignment, 0);
+    EXPECT_EQ(line->record.strokeExtras->StrokeAlignment, 0);
     std::vector<double> got;
     if (line->record.dashes) {
       const auto *values =
@@ -305,7 +305,7 @@ TEST(QuarkPageItemsTest, GuidesKeepTheirPagePlace) {
     rec->Orientation = orientation;
     rec->PageIndex = pageIndex;
     rec->FitToPage = pageIndex != -1;
-    item.get()->record.buffer = data;
+    item.get()->record.rare->buffer = data;
     EXPECT_EQ(f.document->placeGuide(spread, item.get()), 0);
     return *rec;
   };

@@ -619,7 +619,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
                                  VKQuarkFixedToDouble(bounds[1]) + document.positions[1],
                                  VKQuarkFixedToDouble(bounds[2]) + document.positions[0],
                                  VKQuarkFixedToDouble(bounds[3]) + document.positions[1]};
-    rec.StrokeAlignment = manager->header8(111) == 0 ? 2 : 1;
+    rec.strokeExtras->StrokeAlignment = manager->header8(111) == 0 ? 2 : 1;
     static const int32_t kFrameShapes[4] = {1, 0, 8, 6};
     state.frameShape = kFrameShapes[flagsA >> 5 & 3];
 
@@ -648,10 +648,11 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       rec.textFramePreferences->InsetSpacing = VKRect{inset, inset, inset, inset};
       const int32_t corner = version >= 816 ? extensionCorner : body.s32(34);
       if (!(version >= 816 && kind == 15)) {
-        rec.CornerRadius = VKQuarkFixedToDouble(static_cast<int32_t>(corner / 2 + 0.5));
-        if (rec.CornerRadius != 0) {
+        rec.strokeExtras->CornerRadius =
+            VKQuarkFixedToDouble(static_cast<int32_t>(corner / 2 + 0.5));
+        if (rec.strokeExtras->CornerRadius != 0) {
           static const int32_t kCornerOptions[4] = {23061, 23064, 23062, 23061};
-          rec.CornerOption = kCornerOptions[flagsB >> 9 & 3];
+          rec.strokeExtras->CornerOption = kCornerOptions[flagsB >> 9 & 3];
         }
       }
     }

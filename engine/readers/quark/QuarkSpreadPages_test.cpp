@@ -484,7 +484,7 @@ TEST(QuarkSpreadPageLists, GuidesOutsideThePasteboardAreDropped) {
   ASSERT_EQ(guides->count(), 2);
   auto guideAt = [&](int64_t index) {
     auto *item = static_cast<VKPageItem *>(guides->objectAtIndex(index));
-    return reinterpret_cast<const VKGuideRec *>(item->record.buffer.get()->bytes());
+    return reinterpret_cast<const VKGuideRec *>(item->record.rare->buffer.get()->bytes());
   };
   EXPECT_EQ(guideAt(0)->Location, 1);
   EXPECT_EQ(guideAt(0)->Orientation, kVKGuideVertical);

@@ -91,7 +91,7 @@ VKPageItem *QuarkTableBuilder::wrapTableInTextFrame(VKPageItem *table) {
   r.FillColor = r.StrokeColor = r.GapColor = dataRec->noneSwatchID;
   r.fillPercent = r.strokePercent = r.gapPercent = 100;
   r.StrokeTint = r.GapTint = -1;
-  r.StrokeAlignment = 1;
+  r.strokeExtras->StrokeAlignment = 1;
   r.StrokeWeight = 0;
   r.textFramePreferences->TextColumnCount = 1;
   r.textFramePreferences->TextColumnGutter = 12.0;
@@ -155,9 +155,10 @@ VKPageItem *QuarkTableBuilder::wrapTableInTextFrame(VKPageItem *table) {
 
   if (tableState != nullptr) tableState->anchorMark = linkId;
   VKPageItemRec &tr = table->record;
-  if (!tr.anchoredObjectSetting)
-    tr.anchoredObjectSetting = VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
-  VKAnchoredObjectSettingRec &anchored = tr.anchoredObjectSetting.get()->record;
+  if (!tr.rare->anchoredObjectSetting)
+    tr.rare->anchoredObjectSetting =
+        VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
+  VKAnchoredObjectSettingRec &anchored = tr.rare->anchoredObjectSetting.get()->record;
   VKInitAnchoredObjectSettingRecord(dataRec, &anchored);
   const bool fromHeight =
       tableState != nullptr && (tableState->secondFlags & kQuarkItemAnchorFromHeight) != 0;

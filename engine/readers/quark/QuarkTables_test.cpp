@@ -404,7 +404,7 @@ TEST(QuarkTableStories, WrapperFrameHoldsTheTableMark) {
   EXPECT_EQ(markers[0].owner, 1);
   EXPECT_EQ(markers[0].value, 0x234567);
   EXPECT_EQ(f.tableItem->quark.anchorMark, 0x7F234567);
-  EXPECT_EQ(f.tableItem->record.anchoredObjectSetting->record.AnchorYoffset, 10 - 100);
+  EXPECT_EQ(f.tableItem->record.rare->anchoredObjectSetting->record.AnchorYoffset, 10 - 100);
 
   // A second table waits under the next anchor id.
   auto second = f.t.item(100, kQuarkItemTablePart);
@@ -416,7 +416,7 @@ TEST(QuarkTableStories, WrapperFrameHoldsTheTableMark) {
   auto *b = dynamic_cast<VKAnchorBox *>(f.t.document->anchoredItems->objectAtIndex(1));
   EXPECT_EQ(a->record.anchorID, 0x414D0000);
   EXPECT_EQ(b->record.anchorID, 0x414D0001);
-  EXPECT_EQ(second->record.anchoredObjectSetting->record.AnchorYoffset, -5);
+  EXPECT_EQ(second->record.rare->anchoredObjectSetting->record.AnchorYoffset, -5);
 }
 
 TEST(QuarkTableStories, CellTextsFollowTheStoryText) {
