@@ -94,9 +94,8 @@ void readCMYKSamples(const uint8_t *bytes, int64_t length, uint32_t kind, VKDeco
 bool VKProbeImageHeader(const uint8_t *bytes, int64_t length, uint32_t kind,
                         VKImageHeader *header) {
   if (bytes == nullptr || length <= 0 || header == nullptr || !isRasterKind(kind)) return false;
-  auto data = VKRef<VKData>::adopt(new VKData(bytes, length));
   VKImageInfo info;
-  if (!VKReadImageHeaderInfo(data.get(), &info, kind)) return false;
+  if (!VKReadImageHeaderInfo(bytes, length, &info, kind)) return false;
   header->pixelWidth = info.pixelWidth;
   header->pixelHeight = info.pixelHeight;
   header->horizontalResolution =

@@ -261,6 +261,30 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
   return read;
 }
 
+bool VKReadImageHeaderInfo(const uint8_t *bytes, int64_t length, VKImageInfo *info,
+                           uint32_t fileType) {
+  if (bytes == nullptr || info == nullptr) return false;
+  bool read = false;
+  switch (fileType) {
+    case VKFileTypeCode("TIFF"):
+      info->fileType = fileType;
+      read = VKReadTIFFImageInfo(bytes, length, info) == 0;
+      break;
+    case VKFileTypeCode("JPEG"):
+    case VKFileTypeCode("JPS\0"):
+    case VKFileTypeCode("MPO\0"):
+      info->fileType = fileType;
+      read = VKReadJPEGHeaderInfo(bytes, length, info) == 0;
+      break;
+    default: {
+      auto data = VKRef<VKData>::adopt(new VKData(bytes, length));
+      return VKReadImageHeaderInfo(data.get(), info, fileType);
+    }
+  }
+  if (read) info->valid = 1;
+  return read;
+}
+
 int32_t VKICCProfileDescription(const uint8_t *bytes, int64_t length, std::string *description) {
   if (description != nullptr) description->clear();
   if (bytes == nullptr || !fits(length, kICCTagTableOffset, 0)) return 0;

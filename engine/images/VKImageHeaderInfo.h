@@ -18,6 +18,10 @@ class VKData;
 // reader. True when that reader accepted the bytes; false for null data or
 // a code without a reader.
 bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileType);
+// The same, from length bytes at bytes: TIFF and JPEG headers are read
+// where the bytes are, the others from a copy of them.
+bool VKReadImageHeaderInfo(const uint8_t *bytes, int64_t length, VKImageInfo *info,
+                           uint32_t fileType);
 
 // The headers of BMP and GIF files: 0, or -43 for null data or a null
 // description. Short or odd headers still give 0 with what the bytes held

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -353,6 +354,50 @@ TEST(VKReadImageHeaderInfo, CorpusRasterFilesAgreeWithIdentify) {
   EXPECT_FALSE(VKReadImageHeaderInfo(nullptr, &info, VKFileTypeCode("TIFF")));
   EXPECT_FALSE(
       VKReadImageHeaderInfo(dataOf(std::string("x")).get(), &info, VKFileTypeCode("WEBP")));
+}
+
+// Headers read where the bytes are (TIFF, JPEG) or from a copy (the
+// others) describe a file as its data does, whole or cut short.
+TEST(VKReadImageHeaderInfo, BytesReadAsTheirData) {
+  const std::filesystem::path corpus = ardix::testing::corpusDirectory();
+  if (!std::filesystem::exists(corpus / "tiff")) GTEST_SKIP() << "no shared corpus";
+  int checked = 0;
+  for (const char *folder : {"tiff", "jpeg", "mpo", "png"}) {
+    for (const auto &entry : std::filesystem::directory_iterator(corpus / folder)) {
+      const std::string path = entry.path().string();
+      const uint32_t type = VKFileTypeFromPath(path.c_str());
+      const std::vector<uint8_t> whole = fileBytes(entry.path());
+      for (const size_t length : {whole.size(), whole.size() / 2, size_t{40}}) {
+        SCOPED_TRACE(path + " " + std::to_string(length));
+        const std::vector<uint8_t> bytes(whole.begin(),
+                                         whole.begin() + std::min(length, whole.size()));
+        if (bytes.empty()) continue;
+        VKImageInfo fromData;
+        VKImageInfo fromBytes;
+        const bool readData = VKReadImageHeaderInfo(dataOf(bytes).get(), &fromData, type);
+        const bool readBytes = VKReadImageHeaderInfo(
+            bytes.data(), static_cast<int64_t>(bytes.size()), &fromBytes, type);
+        ASSERT_EQ(readBytes, readData);
+        EXPECT_EQ(fromBytes.fileType, fromData.fileType);
+        EXPECT_EQ(fromBytes.valid, fromData.valid);
+        EXPECT_EQ(fromBytes.pixelWidth, fromData.pixelWidth);
+        EXPECT_EQ(fromBytes.pixelHeight, fromData.pixelHeight);
+        EXPECT_EQ(fromBytes.bitsPerChannel, fromData.bitsPerChannel);
+        EXPECT_EQ(fromBytes.channelCount, fromData.channelCount);
+        EXPECT_EQ(fromBytes.colorMode, fromData.colorMode);
+        EXPECT_EQ(fromBytes.horizontalResolution, fromData.horizontalResolution);
+        EXPECT_EQ(fromBytes.verticalResolution, fromData.verticalResolution);
+        EXPECT_EQ(fromBytes.flags, fromData.flags);
+        EXPECT_EQ(fromBytes.hasAlpha, fromData.hasAlpha);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 10);
+  VKImageInfo info;
+  EXPECT_FALSE(VKReadImageHeaderInfo(nullptr, 10, &info, VKFileTypeCode("TIFF")));
+  const uint8_t junk[] = {'x', 'y'};
+  EXPECT_FALSE(VKReadImageHeaderInfo(junk, 2, &info, VKFileTypeCode("TIFF")));
 }
 
 // JPEG 2000 files and codestreams give their size from their headers,

@@ -315,11 +315,15 @@ void readPhotoshopSegment(const uint8_t *data, int64_t length, VKImageInfo *info
 }  // namespace
 
 int32_t VKReadJPEGHeaderInfo(const VKData *data, VKImageInfo *info) {
-  if (data == nullptr || info == nullptr) return kStatusNoData;
+  if (data == nullptr) return kStatusNoData;
+  return VKReadJPEGHeaderInfo(data->bytes(), data->length(), info);
+}
+
+int32_t VKReadJPEGHeaderInfo(const uint8_t *bytes, int64_t length, VKImageInfo *info) {
+  if (info == nullptr) return kStatusNoData;
   int32_t version = 0;
   const bool jpeg = VKWalkJPEGSegments(
-      data->bytes(), data->length(),
-      [info, &version](uint32_t marker, const uint8_t *body, int64_t bodyLength) {
+      bytes, length, [info, &version](uint32_t marker, const uint8_t *body, int64_t bodyLength) {
         if (VKIsJPEGFrameMarker(marker)) {
           VKJPEGFrame frame;
           if (VKReadJPEGFrame(body, bodyLength, &frame)) {

@@ -54,3 +54,5 @@ void VKXMPSkipSpace(VKXMPMetadata *parser, bool spaces);
 // file, with what was found); -8 without the start-of-image marker; -43
 // for null data.
 int32_t VKReadJPEGHeaderInfo(const VKData *data, VKImageInfo *info);
+// The same, from length bytes at bytes.
+int32_t VKReadJPEGHeaderInfo(const uint8_t *bytes, int64_t length, VKImageInfo *info);

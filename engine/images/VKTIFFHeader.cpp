@@ -159,9 +159,14 @@ int32_t photometricColour(uint32_t photometric, int32_t bits, int32_t current) {
 }  // namespace
 
 int32_t VKReadTIFFImageInfo(const VKData *data, VKImageInfo *info) {
+  if (info == nullptr || data == nullptr) return kStatusMissing;
+  return VKReadTIFFImageInfo(data->bytes(), data->length(), info);
+}
+
+int32_t VKReadTIFFImageInfo(const uint8_t *bytes, int64_t length, VKImageInfo *info) {
   if (info == nullptr) return kStatusMissing;
   VKTIFFDirectory tiff;
-  if (data == nullptr || !tiff.read(data->bytes(), data->length())) return kStatusMissing;
+  if (!tiff.read(bytes, length)) return kStatusMissing;
   const VKTIFFHeaderFields fields = VKReadTIFFHeaderFields(tiff);
   // A size beyond the record's 32-bit fields would read as a negative one.
   if (fields.width.value_or(0) > INT32_MAX || fields.height.value_or(0) > INT32_MAX)

@@ -17,3 +17,5 @@ class VKData;
 // data. 0; -43 for no data, a byte order other than "II" and "MM", or a size
 // beyond 32 bits.
 int32_t VKReadTIFFImageInfo(const VKData *data, VKImageInfo *info);
+// The same, from length bytes at bytes.
+int32_t VKReadTIFFImageInfo(const uint8_t *bytes, int64_t length, VKImageInfo *info);
