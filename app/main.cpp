@@ -6,6 +6,7 @@
 // C++ ones.
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -86,6 +87,10 @@ int runApplication(const LaunchOptions &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Two allocator arenas are enough for the encoding and deflate workers;
+  // one arena per thread kept about 14 MiB more resident on long documents
+  // at no measurable gain in time. MALLOC_ARENA_MAX still decides when set.
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, 2);
   const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   processArguments.assign(argv, argv + argc);
