@@ -107,6 +107,26 @@ class DisplayText : public ::testing::Test {
     document_->dataRec->fontFamilies->setObjectForKey(family, id, kVKValueTypeObject, 0);
     family->release();
   }
+  // Adds the program at `path` as embedded font `id` of a family nobody has
+  // installed, loaded from its bytes as a document's embedded program is.
+  void addEmbeddedProgram(int32_t id, const std::string &path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                               std::istreambuf_iterator<char>());
+    std::unique_ptr<Font> program = Font::FromData(std::move(bytes));
+    ASSERT_TRUE(program);
+    addFamily(id, "Not Installed Anywhere");
+    auto *embedded = new VKFontFile();
+    embedded->embeddedFontID = id;
+    embedded->descriptors.push_back(program->descriptor());
+    VKFontFileLoadFaces(embedded, false);
+    VKFontFaceInit(embedded, &embedded->descriptors.front(), program.release(),
+                   embedded->faceAt(0));
+    if (document_->dataRec->documentFontFiles == nullptr)
+      document_->dataRec->documentFontFiles = new VKArray();
+    document_->dataRec->documentFontFiles->addObject(embedded);
+    embedded->release();
+  }
   // The text with a record made from the dictionary applied over all of it
   // (after the document defaults).
   AttributedString applied(const std::u16string &units, VKBinaryDict *attributes,
@@ -373,19 +393,8 @@ TEST_F(DisplayText, FontNamesAndFonts) {
 
   // A program embedded in the document has no file to open again: the
   // text takes it from the face's font, at the sizes the runs ask for.
-  std::ifstream stream(serif->path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                             std::istreambuf_iterator<char>());
-  std::unique_ptr<Font> program = Font::FromData(std::move(bytes));
-  ASSERT_TRUE(program);
-  addFamily(4, "Not Installed Anywhere");
-  auto *embedded = new VKFontFile();
-  embedded->embeddedFontID = 4;
-  embedded->descriptors.push_back(program->descriptor());
-  VKFontFileLoadFaces(embedded, false);
-  VKFontFaceInit(embedded, &embedded->descriptors.front(), program.release(), embedded->faceAt(0));
-  document_->dataRec->documentFontFiles->addObject(embedded);
-  embedded->release();
+  addEmbeddedProgram(4, serif->path);
+  if (HasFatalFailure()) return;
   auto inMemory = VKDisplayFontForID(document_, 4, "", 11);
   ASSERT_TRUE(inMemory);
   EXPECT_EQ(inMemory->familyName(), "DejaVu Serif");
@@ -431,20 +440,8 @@ TEST_F(DisplayText, FontScopeKeepsFontsOnlyWhileItLives) {
 TEST_F(DisplayText, EmbeddedFontHoldKeepsFontsOpenUntilItEnds) {
   auto serif = ardix::platform::InstalledFontWithFamily("DejaVu Serif", false, false);
   if (!serif) GTEST_SKIP() << "DejaVu Serif is not installed";
-  std::ifstream stream(serif->path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                             std::istreambuf_iterator<char>());
-  std::unique_ptr<Font> program = Font::FromData(std::move(bytes));
-  ASSERT_TRUE(program);
-  addFamily(4, "Not Installed Anywhere");
-  auto *embedded = new VKFontFile();
-  embedded->embeddedFontID = 4;
-  embedded->descriptors.push_back(program->descriptor());
-  VKFontFileLoadFaces(embedded, false);
-  VKFontFaceInit(embedded, &embedded->descriptors.front(), program.release(), embedded->faceAt(0));
-  document_->dataRec->documentFontFiles = new VKArray();
-  document_->dataRec->documentFontFiles->addObject(embedded);
-  embedded->release();
+  addEmbeddedProgram(4, serif->path);
+  if (HasFatalFailure()) return;
 
   std::weak_ptr<const Font> unheld = VKDisplayFontForID(document_, 4, "", 11);
   EXPECT_TRUE(unheld.expired());
