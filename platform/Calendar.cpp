@@ -18,25 +18,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/OnDemandLibrary.h"
+#include "platform/ForwardedFunction.h"
+
+// ICU's formatting library (dates, calendars, time zones) is opened when a
+// date is first parsed or formatted, not at start: most runs never need it,
+// and loading it costs every run a few milliseconds of relocations.
+ARDIX_FORWARDING_LIBRARY(i18nLibrary, ARDIX_ICU_I18N_LIBRARY)
 
 namespace ardix::platform {
 namespace {
 
-// ICU's formatting library (dates, calendars, time zones) is opened when a
-// date is first parsed or formatted, not at start: most runs never need it,
-// and loading it costs every run a few milliseconds of relocations. Its C
-// functions carry ICU's version suffix; the three C++ functions without a C
-// counterpart are looked up by their mangled names, which name ICU's
-// versioned namespace. Objects made through the C functions are ICU's C++
-// objects, so their virtual functions are called directly.
+// Its functions are looked up here rather than forwarded as other
+// libraries' are: ICU's header gives its C functions default visibility,
+// which a hidden forwarding definition may not take, and their names carry
+// ICU's version suffix. The three C++ functions without a C counterpart are
+// looked up by their mangled names, which name ICU's versioned namespace.
+// Objects made through the C functions are ICU's C++ objects, so their
+// virtual functions are called directly.
 #define ARDIX_ICU_STRING(text) #text
 #define ARDIX_ICU_NAME(name) ARDIX_ICU_STRING(name)
-
-OnDemandLibrary &i18nLibrary() {
-  static OnDemandLibrary library(ARDIX_ICU_I18N_LIBRARY);
-  return library;
-}
 
 // The mangled name of a function of ICU's namespace, from the rest of it.
 std::string icuSymbol(const char *rest) {
@@ -133,6 +133,8 @@ ARDIX_ICU_VIRTUAL_CALLS icu::TimeZone *createLocalTimeZone() {
 }
 
 constexpr char kISODatePattern[] = "yyyy-MM-dd'T'HH:mm:ss";
+// The same with its separators quoted, as file times are written.
+constexpr char kQuotedISODatePattern[] = "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
 constexpr char kISODateZonePattern[] = "yyyy-MM-dd'T'HH:mm:ssZZZZZ";
 constexpr size_t kISODateLength = 19;  // "2001-02-03T04:05:06"
 // Years from here on are Gregorian in ICU's calendar too (it is Julian
@@ -241,13 +243,19 @@ struct KeptFormatter {
 constexpr size_t kKeptFormatters = 4;
 constexpr auto kFormatterLifetime = std::chrono::seconds(1);
 
+// TZ as the formatters were made under it: "=" and its value, or empty
+// when it is not set.
+std::string currentZoneSetting() {
+  const char *zoneVariable = std::getenv("TZ");
+  return zoneVariable != nullptr ? std::string("=") + zoneVariable : "";
+}
+
 KeptFormatter *formatterFor(const char *pattern, DateLocale locale) {
   thread_local std::vector<KeptFormatter> kept;
   thread_local size_t nextReplaced = 0;
   const icu::Locale chosen =
       locale == DateLocale::posix ? icu::Locale(kPOSIXLocale) : icu::Locale::getDefault();
-  const char *zoneVariable = std::getenv("TZ");
-  const std::string zoneSetting = zoneVariable != nullptr ? std::string("=") + zoneVariable : "";
+  const std::string zoneSetting = currentZoneSetting();
   const auto now = std::chrono::steady_clock::now();
   for (KeptFormatter &entry : kept) {
     if (entry.pattern == pattern && entry.locale == chosen.getName() &&
@@ -269,10 +277,6 @@ KeptFormatter *formatterFor(const char *pattern, DateLocale locale) {
   return &replaced;
 }
 
-}  // namespace
-
-namespace {
-
 // Names of UTC that ICU and the C library both read as UTC, with no leap
 // seconds.
 bool namesUTC(const char *name) {
@@ -288,7 +292,7 @@ bool namesUTC(const char *name) {
 
 // Whether the local time zone is UTC where ICU looks it up: TZ naming UTC,
 // or without TZ, /etc/localtime linking to UTC's zone file.
-bool localZoneIsUTC() {
+bool zoneSettingIsUTC() {
   if (const char *zone = std::getenv("TZ")) return namesUTC(zone);
   char *target = ::realpath("/etc/localtime", nullptr);
   if (target == nullptr) return false;
@@ -297,6 +301,24 @@ bool localZoneIsUTC() {
   const bool utc = found != nullptr && namesUTC(found + std::strlen(kFolder));
   std::free(target);
   return utc;
+}
+
+// zoneSettingIsUTC, told again when TZ changes and otherwise after the
+// formatters' lifetime, as they follow the zone: a package formats a date
+// for each of its links.
+bool localZoneIsUTC() {
+  struct Answer {
+    std::string zoneSetting;
+    std::chrono::steady_clock::time_point told;
+    bool utc = false;
+  };
+  thread_local std::optional<Answer> last;
+  std::string zoneSetting = currentZoneSetting();
+  const auto now = std::chrono::steady_clock::now();
+  if (!last || last->zoneSetting != zoneSetting || now - last->told >= kFormatterLifetime) {
+    last = Answer{std::move(zoneSetting), now, zoneSettingIsUTC()};
+  }
+  return last->utc;
 }
 
 // The canonical ISO 8601 text of a moment in UTC, as the POSIX locale's
@@ -319,7 +341,7 @@ std::optional<std::string> canonicalUTCText(int64_t secondsSince1970) {
 }
 
 bool isCanonicalPattern(const char *pattern) {
-  return std::strcmp(pattern, "yyyy'-'MM'-'dd'T'HH':'mm':'ss") == 0 ||
+  return std::strcmp(pattern, kQuotedISODatePattern) == 0 ||
          std::strcmp(pattern, kISODatePattern) == 0;
 }
 

@@ -283,29 +283,31 @@ void VKZipArchive::addToBatch(VKZipEntry *entry, const std::shared_ptr<EntryComp
   if (batchBytes_ >= kBatchBytes) submitBatch();
 }
 
+void VKZipArchive::compressBatchHere() {
+  for (const BatchedEntry &batched : batch_) {
+    batched.completion->jobEnded(batched.entry->compressKept());
+  }
+  batch_.clear();
+  batchBytes_ = 0;
+}
+
 void VKZipArchive::submitBatch(bool waiting) {
   if (batch_.empty()) return;
+  // The caller waits for the batch and no worker runs: deflating it here
+  // takes no longer and spares starting a thread.
   if (waiting && (!pool_ || !pool_->started())) {
-    // The caller waits for the batch and no worker runs: deflating it here
-    // takes no longer and spares starting a thread.
-    for (const BatchedEntry &batched : batch_) {
-      batched.completion->jobEnded(batched.entry->compressKept());
-    }
-    batch_.clear();
-    batchBytes_ = 0;
+    compressBatchHere();
     return;
   }
   std::shared_ptr<std::vector<BatchedEntry>> entries;
   try {
     entries = std::make_shared<std::vector<BatchedEntry>>(std::move(batch_));
   } catch (const std::bad_alloc &) {
-    for (const BatchedEntry &batched : batch_) {
-      batched.completion->jobEnded(batched.entry->compressKept());
-    }
+    compressBatchHere();
+    return;
   }
   batch_.clear();
   batchBytes_ = 0;
-  if (!entries) return;
   auto job = [entries] {
     for (const BatchedEntry &batched : *entries) {
       batched.completion->jobEnded(batched.entry->compressKept());

@@ -113,6 +113,8 @@ class VKZipArchive : public VKObject {
   // instead when the caller is about to wait for it and no worker has
   // started.
   void submitBatch(bool waiting = false);
+  // Deflates the batch's entries on this thread and empties it.
+  void compressBatchHere();
   std::vector<BatchedEntry> batch_;
   int64_t batchBytes_ = 0;
 };
