@@ -233,8 +233,11 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
       read = startsWith(data, "GIF") && VKReadGIFHeaderInfo(data, info) == 0;
       break;
     case VKFileTypeCode("TIFF"):
-      read = VKReadTIFFImageInfo(data, info) == 0;
-      break;
+    case VKFileTypeCode("JPEG"):
+    case VKFileTypeCode("JPS\0"):
+    case VKFileTypeCode("MPO\0"):
+      // Read where the bytes are.
+      return VKReadImageHeaderInfo(data->bytes(), data->length(), info, fileType);
     case VKFileTypeCode("PNGf"):
       read = VKReadPNGHeaderInfo(data, info) == 0;
       break;
@@ -244,15 +247,9 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
     case VKFileTypeCode("JP2\0"):
     case VKFileTypeCode("JPF\0"):
       // JPEG 2000 files, or JPEG data under their names.
-      if (VKIsJPEG2000Data(data->bytes(), data->length())) {
-        read = VKReadJPEG2000HeaderInfo(data, info) == 0;
-        break;
-      }
-      [[fallthrough]];
-    case VKFileTypeCode("JPEG"):
-    case VKFileTypeCode("JPS\0"):
-    case VKFileTypeCode("MPO\0"):
-      read = VKReadJPEGHeaderInfo(data, info) == 0;
+      read = VKIsJPEG2000Data(data->bytes(), data->length())
+                 ? VKReadJPEG2000HeaderInfo(data, info) == 0
+                 : VKReadJPEGHeaderInfo(data, info) == 0;
       break;
     default:
       break;
