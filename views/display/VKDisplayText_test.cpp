@@ -122,10 +122,21 @@ class DisplayText : public ::testing::Test {
     VKFontFileLoadFaces(embedded, false);
     VKFontFaceInit(embedded, &embedded->descriptors.front(), program.release(),
                    embedded->faceAt(0));
+    addDocumentFontFile(embedded);
+  }
+  // Binds the font file at `path` to font id `id` of the document.
+  void addFontFile(int32_t id, const std::string &path) {
+    auto *file = new VKFontFile();
+    file->embeddedFontID = id;
+    file->descriptors = ardix::platform::FontDescriptorsForFile(path);
+    addDocumentFontFile(file);
+  }
+  // Adds the file to the document's font files and lets go of it.
+  void addDocumentFontFile(VKFontFile *file) {
     if (document_->dataRec->documentFontFiles == nullptr)
       document_->dataRec->documentFontFiles = new VKArray();
-    document_->dataRec->documentFontFiles->addObject(embedded);
-    embedded->release();
+    document_->dataRec->documentFontFiles->addObject(file);
+    file->release();
   }
   // The text with a record made from the dictionary applied over all of it
   // (after the document defaults).
@@ -380,12 +391,7 @@ TEST_F(DisplayText, FontNamesAndFonts) {
   // the family's name.
   auto serif = ardix::platform::InstalledFontWithFamily("DejaVu Serif", false, false);
   if (!serif) GTEST_SKIP() << "DejaVu Serif is not installed";
-  auto *file = new VKFontFile();
-  file->embeddedFontID = 2;
-  file->descriptors = ardix::platform::FontDescriptorsForFile(serif->path);
-  document_->dataRec->documentFontFiles = new VKArray();
-  document_->dataRec->documentFontFiles->addObject(file);
-  file->release();
+  addFontFile(2, serif->path);
   auto bound = VKDisplayFontForID(document_, 2, "Bold", 9);
   ASSERT_TRUE(bound);
   EXPECT_EQ(bound->familyName(), "DejaVu Serif");
@@ -425,12 +431,7 @@ TEST_F(DisplayText, FontScopeKeepsFontsOnlyWhileItLives) {
   EXPECT_EQ(regular->familyName(), "DejaVu Sans");
   auto serif = ardix::platform::InstalledFontWithFamily("DejaVu Serif", false, false);
   if (!serif) GTEST_SKIP() << "DejaVu Serif is not installed";
-  auto *file = new VKFontFile();
-  file->embeddedFontID = 2;
-  file->descriptors = ardix::platform::FontDescriptorsForFile(serif->path);
-  document_->dataRec->documentFontFiles = new VKArray();
-  document_->dataRec->documentFontFiles->addObject(file);
-  file->release();
+  addFontFile(2, serif->path);
   const VKDisplayFontScope later;
   EXPECT_EQ(VKDisplayFontForID(document_, 2, "", 10)->familyName(), "DejaVu Serif");
 }
