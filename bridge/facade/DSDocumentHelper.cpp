@@ -1,10 +1,12 @@
 #include "bridge/facade/DSDocumentHelper.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
-#include <filesystem>
 #include <map>
 #include <mutex>
+
+#include <sys/stat.h>
 
 #include "bridge/facade/VKReaderTable.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -32,6 +34,53 @@ bool namedFor(const VKReaderDescriptor &descriptor, const std::string &lowerPath
   return false;
 }
 
+// What tells a file from the one that was at its path before: a rewrite
+// changes its change time even when it keeps its size and modification time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified[2] = {};
+  int64_t changed[2] = {};
+
+  explicit FileIdentity(const struct stat &status)
+      : device(status.st_dev),
+        inode(status.st_ino),
+        size(status.st_size),
+        modified{status.st_mtim.tv_sec, status.st_mtim.tv_nsec},
+        changed{status.st_ctim.tv_sec, status.st_ctim.tv_nsec} {}
+  bool operator==(const FileIdentity &other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           std::equal(std::begin(modified), std::end(modified), std::begin(other.modified)) &&
+           std::equal(std::begin(changed), std::end(changed), std::begin(other.changed));
+  }
+};
+
+// The last file probed and the probes' answer for it. The file is told by
+// its identity and name, not its path: it is recognised by a relative path
+// when chosen and by an absolute one when read, and the types the path
+// decides between are told by the name's ending.
+struct LastRecognition {
+  std::string name;
+  std::optional<FileIdentity> identity;
+  std::vector<DSDocumentTypeVersion> candidates;
+};
+
+std::string nameOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::mutex &lastRecognitionLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+LastRecognition &lastRecognition() {
+  static LastRecognition last;
+  return last;
+}
+
 bool reads(const VKReaderDescriptor &descriptor, uint32_t documentType) {
   for (uint32_t type : descriptor.documentTypes) {
     if (type == documentType) return true;
@@ -50,10 +99,19 @@ FileVersion fileVersionForCode(uint32_t documentType, int32_t code) {
 
 std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string &path) {
   // Only regular files are probed: opening a FIFO or a device could block.
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    return std::nullopt;
+  struct stat status = {};
+  const bool statted = ::stat(path.c_str(), &status) == 0;
+  if (statted && !S_ISREG(status.st_mode)) return std::nullopt;
+  // A conversion recognises its source when it is chosen and again when it
+  // is read: the probes' answer for the same, unchanged file is kept.
+  const std::optional<FileIdentity> identity =
+      statted ? std::optional<FileIdentity>(FileIdentity(status)) : std::nullopt;
+  if (identity) {
+    std::lock_guard<std::mutex> guard(lastRecognitionLock());
+    const LastRecognition &last = lastRecognition();
+    if (last.identity && *last.identity == *identity && last.name == nameOf(path))
+      return last.candidates;
+  }
   VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
   if (!stream) return std::nullopt;
@@ -83,6 +141,10 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
       if (movedAhead(*named) && reads(*descriptor, named->precedesWhenNamed)) probe(*named);
     }
     if (!movedAhead(*descriptor)) probe(*descriptor);
+  }
+  if (identity) {
+    std::lock_guard<std::mutex> guard(lastRecognitionLock());
+    lastRecognition() = {nameOf(path), identity, candidates};
   }
   return candidates;
 }

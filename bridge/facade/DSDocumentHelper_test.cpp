@@ -1,5 +1,6 @@
 #include "bridge/facade/DSDocumentHelper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -83,6 +84,36 @@ TEST(DSDocumentHelperTest, RecognitionBySignatureAndName) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(DSDocumentHelper::recognizeDoc(fifo.string()));
   EXPECT_FALSE(DSDocumentHelper::recognizeDoc(folder.path().string()));
+}
+
+// A file recognised again answers as the file now is: by its name's
+// ending, when the same file is named otherwise, and by its content, when
+// it was rewritten in place with the same size and modification time.
+TEST(DSDocumentHelperTest, RecognisingAgainFollowsTheNameAndTheContent) {
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path jpeg = folder.path() / "photo.jpeg";
+  const fs::path stereo = folder.path() / "photo.jps";
+  std::ofstream(jpeg, std::ios::binary) << "\xFF\xD8\xFF\xE0";
+  fs::create_hard_link(jpeg, stereo);
+  const Candidates asJPEG{{11, {0, 0}}};
+  const Candidates asStereo{{14, {0, 0}}};
+  const Candidates asTIFF{{10, {0, 0}}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(DSDocumentHelper::recognizeDoc(jpeg.string()), asJPEG);
+    EXPECT_EQ(DSDocumentHelper::recognizeDoc(stereo.string()), asStereo);
+  }
+  EXPECT_EQ(DSDocumentHelper::recognizeDoc(jpeg.string()), asJPEG);
+
+  struct stat before = {};
+  ASSERT_EQ(::stat(jpeg.c_str(), &before), 0);
+  std::ofstream(jpeg, std::ios::binary | std::ios::trunc) << std::string("II*\0", 4);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, jpeg.c_str(), times, 0), 0);
+  EXPECT_EQ(DSDocumentHelper::recognizeDoc(jpeg.string()), asTIFF);
+  EXPECT_EQ(DSDocumentHelper::recognizeDoc(stereo.string()), asTIFF);
+  fs::remove(jpeg);
+  EXPECT_FALSE(DSDocumentHelper::recognizeDoc(jpeg.string()));
 }
 
 TEST(DSDocumentHelperTest, IDMLPackagesAreRecognised) {
