@@ -317,9 +317,12 @@ void setUInt32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
     out[at + index] = static_cast<uint8_t>(value >> (24 - 8 * index));
 }
 
+// A table of the program written out: its bytes stay where they are, but
+// for the character map, which is made anew.
 struct TableRecord {
   uint32_t tag;
-  std::vector<uint8_t> data;
+  const uint8_t *data;
+  size_t size;
 };
 
 constexpr uint32_t kCmapTag = 0x636D6170;  // 'cmap'
@@ -329,22 +332,22 @@ constexpr uint16_t kFullUnicode = 10;
 // The 'cmap' table with the old subtables (copied as a block after the new
 // header, their offsets moved by as much) and a format 12 subtable of the
 // pairs; empty when the old table's records lie outside it.
-std::vector<uint8_t> cmapWithUnicode(const std::vector<uint8_t> &old,
+std::vector<uint8_t> cmapWithUnicode(const uint8_t *old, size_t oldSize,
                                      const std::vector<std::pair<uint32_t, uint32_t>> &pairs) {
   struct Record {
     uint16_t platform, encoding;
     uint32_t offset;
   };
   std::vector<Record> records;
-  if (old.size() >= 4) {
-    const uint16_t count = readUInt16(old.data() + 2);
-    if (4 + static_cast<size_t>(count) * 8 > old.size()) return {};
+  if (oldSize >= 4) {
+    const uint16_t count = readUInt16(old + 2);
+    if (4 + static_cast<size_t>(count) * 8 > oldSize) return {};
     for (uint16_t index = 0; index < count; ++index) {
-      const uint8_t *at = old.data() + 4 + index * 8;
+      const uint8_t *at = old + 4 + index * 8;
       const Record record{readUInt16(at), readUInt16(at + 2), readUInt32(at + 4)};
       // A Unicode subtable of the same kind is replaced by the new one.
       if (record.platform == kWindows && record.encoding == kFullUnicode) continue;
-      if (record.offset >= old.size()) return {};
+      if (record.offset >= oldSize) return {};
       records.push_back(record);
     }
   }
@@ -358,12 +361,13 @@ std::vector<uint8_t> cmapWithUnicode(const std::vector<uint8_t> &old,
     }
   }
   const uint32_t header = 4 + 8 * static_cast<uint32_t>(records.size() + 1);
-  const uint32_t newOffset = header + static_cast<uint32_t>(old.size());
+  const uint32_t newOffset = header + static_cast<uint32_t>(oldSize);
   records.push_back({kWindows, kFullUnicode, 0});
   std::stable_sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
     return a.platform != b.platform ? a.platform < b.platform : a.encoding < b.encoding;
   });
   std::vector<uint8_t> table;
+  table.reserve(newOffset + 16 + 12 * groups.size());
   putUInt16(table, 0);
   putUInt16(table, static_cast<uint16_t>(records.size()));
   for (const Record &record : records) {
@@ -372,7 +376,7 @@ std::vector<uint8_t> cmapWithUnicode(const std::vector<uint8_t> &old,
     const bool added = record.platform == kWindows && record.encoding == kFullUnicode;
     putUInt32(table, added ? newOffset : header + record.offset);
   }
-  table.insert(table.end(), old.begin(), old.end());
+  if (oldSize > 0) table.insert(table.end(), old, old + oldSize);
   putUInt16(table, 12);
   putUInt16(table, 0);
   putUInt32(table, 16 + 12 * static_cast<uint32_t>(groups.size()));
@@ -396,23 +400,29 @@ std::vector<uint8_t> VKSfntWithUnicodeCmap(
   const uint16_t count = readUInt16(bytes + 4);
   if (12 + static_cast<int64_t>(count) * 16 > length) return {};
   std::vector<TableRecord> tables;
-  bool hasCmap = false;
+  tables.reserve(count + 1u);
+  // The new character map of each old one (a program has but one, unless
+  // damaged), else of none.
+  std::vector<std::vector<uint8_t>> maps;
   for (uint16_t index = 0; index < count; ++index) {
     const uint8_t *record = bytes + 12 + index * 16;
     const uint32_t offset = readUInt32(record + 8);
     const uint32_t size = readUInt32(record + 12);
     if (offset > static_cast<uint64_t>(length) || size > static_cast<uint64_t>(length) - offset)
       return {};
-    TableRecord table{readUInt32(record),
-                      std::vector<uint8_t>(bytes + offset, bytes + offset + size)};
+    TableRecord table{readUInt32(record), bytes + offset, size};
     if (table.tag == kCmapTag) {
-      hasCmap = true;
-      table.data = cmapWithUnicode(table.data, characterGlyphs);
-      if (table.data.empty()) return {};
+      maps.push_back(cmapWithUnicode(table.data, table.size, characterGlyphs));
+      if (maps.back().empty()) return {};
+      table.data = maps.back().data();
+      table.size = maps.back().size();
     }
-    tables.push_back(std::move(table));
+    tables.push_back(table);
   }
-  if (!hasCmap) tables.push_back({kCmapTag, cmapWithUnicode({}, characterGlyphs)});
+  if (maps.empty()) {
+    maps.push_back(cmapWithUnicode(nullptr, 0, characterGlyphs));
+    tables.push_back({kCmapTag, maps.back().data(), maps.back().size()});
+  }
   std::sort(tables.begin(), tables.end(),
             [](const TableRecord &a, const TableRecord &b) { return a.tag < b.tag; });
 
@@ -423,7 +433,10 @@ std::vector<uint8_t> VKSfntWithUnicodeCmap(
     power *= 2;
     ++exponent;
   }
+  size_t total = 12 + tables.size() * 16;
+  for (const TableRecord &table : tables) total += (table.size + 3) / 4 * 4;
   std::vector<uint8_t> out;
+  out.reserve(total);
   putUInt32(out, version);
   putUInt16(out, tableCount);
   putUInt16(out, static_cast<uint16_t>(power * 16));
@@ -434,7 +447,7 @@ std::vector<uint8_t> VKSfntWithUnicodeCmap(
   for (size_t index = 0; index < tables.size(); ++index) {
     const TableRecord &table = tables[index];
     const size_t offset = out.size();
-    out.insert(out.end(), table.data.begin(), table.data.end());
+    out.insert(out.end(), table.data, table.data + table.size);
     while (out.size() % 4 != 0) out.push_back(0);
     uint32_t checksum = 0;
     for (size_t at = offset; at < out.size(); at += 4) checksum += readUInt32(out.data() + at);
@@ -442,7 +455,7 @@ std::vector<uint8_t> VKSfntWithUnicodeCmap(
     setUInt32(out, record, table.tag);
     setUInt32(out, record + 4, checksum);
     setUInt32(out, record + 8, static_cast<uint32_t>(offset));
-    setUInt32(out, record + 12, static_cast<uint32_t>(table.data.size()));
+    setUInt32(out, record + 12, static_cast<uint32_t>(table.size));
   }
   return out;
 }
