@@ -292,7 +292,14 @@ class PixelConverter {
         rowSamples_ >= used ? (rowSamples_ - used) / components_ + 1 : 0, left, right);
     const uint8_t *row = row_;
     const int64_t step = components_;
-    if (kind == kVKPDFImageRGB) {
+    if (kind == kVKPDFImageRGB && !alpha && step == 3) {
+      // The samples are the output's bytes already: one copy.
+      if (inside > left) {
+        const auto bytes = static_cast<size_t>(inside - left) * 3;
+        std::memcpy(out, row + left * 3, bytes);
+        out += bytes;
+      }
+    } else if (kind == kVKPDFImageRGB) {
       for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
         const uint8_t *pixel = row + x * step;
         out[0] = pixel[0];
