@@ -6,6 +6,8 @@
 
 #include <openjpeg.h>
 
+#include "engine/foundation/containers/VKDataBlocks.h"
+
 namespace {
 
 constexpr uint8_t kJP2Signature[] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' '};
@@ -124,6 +126,10 @@ bool CopySamples(const opj_image_t *image, int64_t maxSamples, VKPDFJPXImage *re
       VKRef<VKData>::adopt(new VKData(1, width * height * components, 0, 0, true));
   if (samples->bytes() == nullptr) return false;
   uint8_t *output = samples->bytes();
+  // Every byte is written below: a mapped block's pages are made at once
+  // rather than a fault at a time.
+  const auto total = static_cast<size_t>(width * height * components);
+  if (total >= kVKDataMappedBlockSize) VKPrepareDataBlockForWriting(output, total);
   // Planes at the image's own resolution (most images) are written pixel
   // by pixel, rather than a component at a time through the whole image.
   bool allFull = true;
