@@ -612,7 +612,9 @@ void convertRow(PixelConverter *converter, const PixelSettings &output, uint8_t 
                                        output.colorMode == kBitmapMode, out, size)) {
     return;
   }
-  std::fill_n(out, size, 0);
+  // Bits are set into cleared bytes; whole-byte samples are written in turn
+  // and only the bytes past them cleared.
+  if (bilevel) std::fill_n(out, size, 0);
   size_t position = 0;
   auto put = [&](uint8_t byte) {
     if (position < size) out[position++] = byte;
@@ -648,6 +650,7 @@ void convertRow(PixelConverter *converter, const PixelSettings &output, uint8_t 
         break;
     }
   }
+  if (!bilevel) std::fill(out + position, out + size, 0);
 }
 
 }  // namespace
