@@ -3,6 +3,7 @@
 #include <tiff.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -346,6 +347,29 @@ bool ReadPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
 }
 
 void PlainTIFFRowRGBA(const PlainTIFF &tiff, int32_t y, uint8_t *destination) {
+  // Opaque 8-bit RGB, most files: each pixel is its three samples and an
+  // opaque alpha, made a word at a time (four bytes read, the fourth
+  // replaced), all but the last pixel, whose fourth byte may lie past the
+  // samples.
+  if (tiff.kind == PlainTIFF::Kind::RGB && tiff.alpha == PlainTIFF::Alpha::None &&
+      tiff.bitsPerSample == 8 && tiff.width > 0) {
+    constexpr bool little = std::endian::native == std::endian::little;
+    constexpr uint32_t kSamples = little ? 0x00FFFFFFu : 0xFFFFFF00u;
+    constexpr uint32_t kOpaque = ~kSamples;
+    const uint8_t *source = tiff.samples + static_cast<size_t>(y) * tiff.rowBytes;
+    const int32_t last = tiff.width - 1;
+    for (int32_t x = 0; x < last; ++x, source += 3, destination += 4) {
+      uint32_t word = 0;
+      std::memcpy(&word, source, sizeof word);
+      word = (word & kSamples) | kOpaque;
+      std::memcpy(destination, &word, sizeof word);
+    }
+    destination[0] = source[0];
+    destination[1] = source[1];
+    destination[2] = source[2];
+    destination[3] = 255;
+    return;
+  }
   ForEachPixel(
       tiff, y,
       [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {

@@ -73,6 +73,7 @@ size_t CountRun(const uint8_t *bytes, size_t limit, uint8_t value) {
 
 void TIFFLZWEncoder::clearTable() {
   for (size_t index = 0; index < usedCount_; ++index) slots_[used_[index]] = 0;
+  std::memset(lastChild_, 0, sizeof lastChild_);
   usedCount_ = 0;
   // Each single byte is a run of one; no longer run is in the table yet.
   for (uint32_t code = 0; code < kCodeFirst; ++code) {
@@ -162,7 +163,13 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
           inCount += static_cast<int64_t>(count);
           continue;
         }
+      } else if (const uint32_t last = lastChild_[prefix]; (last >> 12) == byte + 1) {
+        prefix = last & 0xFFFu;
+        ++position;
+        ++inCount;
+        continue;
       } else if (const uint32_t code = find(pair, &slot); code != 0) {
+        lastChild_[prefix] = (byte + 1) << 12 | code;
         prefix = code;
         ++position;
         ++inCount;
@@ -179,6 +186,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
         longestRun_[byte] = static_cast<uint16_t>(nextCode);
       } else {
         insert(slot, (pair << 12) | nextCode);
+        lastChild_[prefix] = (byte + 1) << 12 | nextCode;
         runByte_[nextCode] = 0;
       }
       runNext_[nextCode] = 0;

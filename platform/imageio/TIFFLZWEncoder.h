@@ -55,6 +55,12 @@ class TIFFLZWEncoder {
   uint16_t longestRun_[256];
 
   uint32_t slots_[kSlots] = {};
+  // For each code, the child string looked up or made last from it: (byte
+  // + 1) << 12 | the child's code, 0 for none. Checked before the hash, in
+  // a table small enough to stay in the first-level cache: image rows often
+  // follow a string with the byte that followed it last time. Cleared with
+  // the table, so it only ever holds the table's own pairs.
+  uint32_t lastChild_[4096] = {};
   // The slots filled since the last clear: a table holds fewer than 4096
   // codes, so clearing them is far less work than clearing every slot (a
   // strip is often only a few kilobytes).

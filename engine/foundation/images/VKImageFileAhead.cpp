@@ -28,7 +28,9 @@ bool VKImageFileAheadStore::keep(std::vector<uint8_t> bytes, Held *held) {
     file = file_;
   }
   // The file appends under its own lock; it lives as long as this store.
-  const int64_t offset = file != nullptr ? file->store(bytes.data(), length) : -1;
+  // The bytes are a finished file, most often compressed already: written
+  // as they are.
+  const int64_t offset = file != nullptr ? file->store(bytes.data(), length, false) : -1;
   if (offset < 0) return false;
   held->bytes.clear();
   held->offset = offset;

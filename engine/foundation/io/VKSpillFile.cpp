@@ -88,12 +88,12 @@ bool VKSpillFile::read(int64_t position, uint8_t *destination, int64_t length) c
   return true;
 }
 
-bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length) {
+bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress) {
   // malloc rather than a vector: the bound's pages the frame leaves
   // untouched are never cleared or mapped.
   std::unique_ptr<uint8_t, void (*)(void *)> packed(nullptr, std::free);
   int64_t packedSize = -1;
-  if (length >= kCompressedBlockBytes) {
+  if (compress && length >= kCompressedBlockBytes) {
     const int64_t bound = VKZstdCompressBound(length);
     packed.reset(static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bound))));
     if (packed) packedSize = VKZstdCompressFast(bytes, length, packed.get(), bound);
@@ -160,7 +160,7 @@ bool VKSpillFile::readBlock(const Block &block, int64_t from, uint8_t *destinati
   return true;
 }
 
-int64_t VKSpillFile::store(const uint8_t *bytes, int64_t length) {
+int64_t VKSpillFile::store(const uint8_t *bytes, int64_t length, bool compress) {
   if (bytes == nullptr || length <= 0) return -1;
   int64_t offset = 0;
   {
@@ -168,7 +168,7 @@ int64_t VKSpillFile::store(const uint8_t *bytes, int64_t length) {
     offset = end_;
     end_ = offset + length;
   }
-  return writeBlock(offset, bytes, length) ? offset : -1;
+  return writeBlock(offset, bytes, length, compress) ? offset : -1;
 }
 
 int64_t VKSpillFile::reserve(int64_t length) {

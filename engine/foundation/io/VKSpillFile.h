@@ -26,8 +26,10 @@ class VKSpillFile : public VKObject {
   ~VKSpillFile() override;
 
   // Appends the bytes; their offset, or -1 when they could not be written
-  // in full.
-  int64_t store(const uint8_t *bytes, int64_t length);
+  // in full. Bytes already compressed (finished image files) are written as
+  // they are when compress is false: a fast level saves little on them and
+  // costs a pass over them each way.
+  int64_t store(const uint8_t *bytes, int64_t length, bool compress = true);
   // Makes room for length bytes at the end, for fill to write later (on
   // any thread); their offset, or -1 for no length.
   int64_t reserve(int64_t length);
@@ -52,9 +54,10 @@ class VKSpillFile : public VKObject {
   explicit VKSpillFile(int descriptor) : descriptor_(descriptor) {}
   bool write(int64_t position, const uint8_t *bytes, int64_t length) const;
   bool read(int64_t position, uint8_t *destination, int64_t length) const;
-  // Writes the block at offset (compressed where that pays) and records
-  // where it went; false when the file refused it. Never throws.
-  bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length);
+  // Writes the block at offset (compressed where that pays, when compress
+  // allows) and records where it went; false when the file refused it.
+  // Never throws.
+  bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress = true);
   // Reads count bytes of the block from its byte from on.
   bool readBlock(const Block &block, int64_t from, uint8_t *destination, int64_t count) const;
 

@@ -61,16 +61,17 @@ TEST(VKSpillFile, GivesBackEveryBlockAndLeavesNoNameBehind) {
 }
 
 TEST(VKSpillFile, CompressedAndPlainBlocksReadWholeAndInParts) {
-  // Blocks that compress (a blank image area, a repeating pattern) and
-  // blocks that do not (noise, a few bytes) are read back whole, from their
-  // first bytes, from inside, and across the boundary between two blocks.
+  // Blocks that compress (a blank image area, a repeating pattern), blocks
+  // that do not (noise, a few bytes) and a block that would but is written
+  // as it is are read back whole, from their first bytes, from inside, and
+  // across the boundary between two blocks.
   std::vector<uint8_t> blank(3 * 1024 * 1024 + 5, 0xFF);
   blank[1234567] = 3;
   std::vector<uint8_t> pattern(70000);
   for (size_t index = 0; index < pattern.size(); ++index)
     pattern[index] = static_cast<uint8_t>(index * 7 / 3);
-  const std::vector<std::vector<uint8_t>> blocks = {
-      blank, noiseBytes(300000, 11), pattern, {1, 2, 3}, noiseBytes(600, 5)};
+  const std::vector<std::vector<uint8_t>> blocks = {blank,     noiseBytes(300000, 11), pattern,
+                                                    {1, 2, 3}, noiseBytes(600, 5),     pattern};
   std::vector<uint8_t> all;
   for (const std::vector<uint8_t> &block : blocks)
     all.insert(all.end(), block.begin(), block.end());
@@ -79,7 +80,12 @@ TEST(VKSpillFile, CompressedAndPlainBlocksReadWholeAndInParts) {
   // Stored, and reserved then filled from another thread.
   for (size_t index = 0; index < blocks.size(); ++index) {
     const auto length = static_cast<int64_t>(blocks[index].size());
-    if (index % 2 == 0) {
+    if (index + 1 == blocks.size()) {
+      spilled[index].file = file;
+      spilled[index].offset = file->store(blocks[index].data(), length, false);
+      spilled[index].length = length;
+      ASSERT_GE(spilled[index].offset, 0);
+    } else if (index % 2 == 0) {
       ASSERT_TRUE(VKSpillBytes(&file, dataOf(blocks[index]).get(), &spilled[index]));
     } else {
       ASSERT_TRUE(VKReserveSpilledBytes(&file, length, &spilled[index]));

@@ -1,6 +1,8 @@
 #include "engine/pdf/content/objects/VKPDFImageSamples.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,22 @@ constexpr int32_t kCMYKMode = 4;
 constexpr int32_t kPaletteMode = 255;
 // Colourants of a DeviceN pixel whose converted colours are remembered.
 constexpr int32_t kMaxCachedColorants = 8;
+
+// For each byte of one-bit samples, the eight levels its bits give (0xFF
+// for a set bit, the first pixel in the high bit), in memory order.
+constexpr std::array<uint64_t, 256> kByteLevels = [] {
+  std::array<uint64_t, 256> table{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    uint64_t levels = 0;
+    for (uint32_t pixel = 0; pixel < 8; ++pixel) {
+      if (((byte >> (7 - pixel)) & 1) == 0) continue;
+      const uint32_t place = std::endian::native == std::endian::little ? pixel : 7 - pixel;
+      levels |= uint64_t{0xFF} << (8 * place);
+    }
+    table[byte] = levels;
+  }
+  return table;
+}();
 
 uint8_t to8(uint16_t value) { return static_cast<uint8_t>(value / 257); }
 
@@ -292,7 +310,14 @@ class PixelConverter {
         rowSamples_ >= used ? (rowSamples_ - used) / components_ + 1 : 0, left, right);
     const uint8_t *row = row_;
     const int64_t step = components_;
-    if (kind == kVKPDFImageRGB) {
+    if (kind == kVKPDFImageRGB && !alpha && step == 3) {
+      // The samples are the output's bytes already: one copy.
+      if (inside > left) {
+        const auto bytes = static_cast<size_t>(inside - left) * 3;
+        std::memcpy(out, row + left * 3, bytes);
+        out += bytes;
+      }
+    } else if (kind == kVKPDFImageRGB) {
       for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
         const uint8_t *pixel = row + x * step;
         out[0] = pixel[0];
@@ -392,7 +417,16 @@ class PixelConverter {
     const uint8_t flip = invert_ ? 0xFF : 0x00;
     const int64_t inside = std::clamp<int64_t>(rowSamples_, left, right);
     const uint8_t *row = row_;
-    for (int64_t x = left; x < right; ++x, out += pixelBytes) {
+    int64_t x = left;
+    if (!alpha && (x & 7) == 0) {
+      // Whole bytes of samples inside the row: eight levels at a time.
+      const uint64_t flipped = 0x0101010101010101u * flip;
+      for (; x + 8 <= inside; x += 8, out += 8) {
+        const uint64_t levels = kByteLevels[row[x >> 3]] ^ flipped;
+        std::memcpy(out, &levels, sizeof levels);
+      }
+    }
+    for (; x < right; ++x, out += pixelBytes) {
       const bool set = x < inside && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0;
       const auto level = static_cast<uint8_t>((set ? 0xFF : 0x00) ^ flip);
       out[0] = level;
@@ -578,7 +612,9 @@ void convertRow(PixelConverter *converter, const PixelSettings &output, uint8_t 
                                        output.colorMode == kBitmapMode, out, size)) {
     return;
   }
-  std::fill_n(out, size, 0);
+  // Bits are set into cleared bytes; whole-byte samples are written in turn
+  // and only the bytes past them cleared.
+  if (bilevel) std::fill_n(out, size, 0);
   size_t position = 0;
   auto put = [&](uint8_t byte) {
     if (position < size) out[position++] = byte;
@@ -614,6 +650,7 @@ void convertRow(PixelConverter *converter, const PixelSettings &output, uint8_t 
         break;
     }
   }
+  if (!bilevel) std::fill(out + position, out + size, 0);
 }
 
 }  // namespace

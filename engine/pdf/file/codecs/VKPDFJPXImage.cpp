@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <openjpeg.h>
+
+#include "engine/foundation/containers/VKDataBlocks.h"
 
 namespace {
 
@@ -81,6 +84,31 @@ struct SampleScale {
   }
 };
 
+// The samples of planes all at the image's own resolution, written pixel
+// by pixel, all of a pixel's samples together: kCount samples a pixel, or
+// components when kCount is 0.
+template <int64_t kCount>
+void InterleavePlanes(const opj_image_t *image, int64_t width, int64_t height, int64_t components,
+                      uint8_t *out) {
+  const int64_t count = kCount > 0 ? kCount : components;
+  std::vector<SampleScale> scales;
+  scales.reserve(static_cast<size_t>(count));
+  for (int64_t index = 0; index < count; ++index) scales.emplace_back(image->comps[index]);
+  std::vector<const OPJ_INT32 *> lines(static_cast<size_t>(count));
+  for (int64_t y = 0; y < height; ++y) {
+    for (int64_t index = 0; index < count; ++index) {
+      const opj_image_comp_t &plane = image->comps[index];
+      // Row y of the plane, kept within it as CopySamples keeps it.
+      const int64_t row = std::clamp<int64_t>(y, 0, int64_t{plane.h} - 1);
+      lines[static_cast<size_t>(index)] = plane.data + row * int64_t{plane.w};
+    }
+    for (int64_t x = 0; x < width; ++x) {
+      for (int64_t index = 0; index < count; ++index)
+        *out++ = scales[static_cast<size_t>(index)](lines[static_cast<size_t>(index)][x]);
+    }
+  }
+}
+
 bool CopySamples(const opj_image_t *image, int64_t maxSamples, VKPDFJPXImage *result) {
   int64_t width = int64_t{image->x1} - image->x0;
   int64_t height = int64_t{image->y1} - image->y0;
@@ -98,7 +126,34 @@ bool CopySamples(const opj_image_t *image, int64_t maxSamples, VKPDFJPXImage *re
       VKRef<VKData>::adopt(new VKData(1, width * height * components, 0, 0, true));
   if (samples->bytes() == nullptr) return false;
   uint8_t *output = samples->bytes();
-  for (int64_t component = 0; component < components; ++component) {
+  // Every byte is written below: a mapped block's pages are made at once
+  // rather than a fault at a time.
+  const auto total = static_cast<size_t>(width * height * components);
+  if (total >= kVKDataMappedBlockSize) VKPrepareDataBlockForWriting(output, total);
+  // Planes at the image's own resolution (most images) are written pixel
+  // by pixel, rather than a component at a time through the whole image.
+  bool allFull = true;
+  for (int64_t index = 0; index < components; ++index) {
+    const opj_image_comp_t &plane = image->comps[index];
+    allFull = allFull && plane.dx == 1 && plane.dy == 1 && int64_t{plane.w} >= width && plane.h > 0;
+  }
+  if (allFull) {
+    switch (components) {
+      case 1:
+        InterleavePlanes<1>(image, width, height, components, output);
+        break;
+      case 3:
+        InterleavePlanes<3>(image, width, height, components, output);
+        break;
+      case 4:
+        InterleavePlanes<4>(image, width, height, components, output);
+        break;
+      default:
+        InterleavePlanes<0>(image, width, height, components, output);
+        break;
+    }
+  }
+  for (int64_t component = 0; !allFull && component < components; ++component) {
     const opj_image_comp_t &plane = image->comps[component];
     int64_t planeWidth = plane.w;
     int64_t planeHeight = plane.h;
