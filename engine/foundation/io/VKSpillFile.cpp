@@ -32,9 +32,6 @@ constexpr int64_t kFirstReadBytes = 4096;
 // Blocks shorter than this are written again when repeated: looking for an
 // earlier copy would cost about what it saves.
 constexpr int64_t kSharedBlockBytes = 4096;
-// A compressed block read whole is read from the file at once up to this
-// size, so that it is decoded in one pass straight into its destination.
-constexpr int64_t kWholeFrameBytes = int64_t{64} << 20;
 
 std::string scratchFolder() {
   const char *folder = std::getenv("TMPDIR");
@@ -163,17 +160,13 @@ class VKSpillFile::FrameReader {
  public:
   // wanted is how many of the block's bytes will be taken in all, so that
   // reading only a block's first bytes (to name its format) reads little of
-  // the file. whole tells that they are taken at once from the first on:
-  // the frame is then read at once, and the decoder, having it whole and
-  // room for all it holds, decodes it without a copy through its window.
-  FrameReader(const VKSpillFile &file, const Block &block, int64_t wanted, bool whole)
-      : file_(file), block_(block), wanted_(wanted), chunk_(VKZstdDecoder::inputChunkSize()) {
-    if (whole && block.stored > chunk_ && block.stored <= kWholeFrameBytes) {
-      input_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(block.stored)]);
-      if (input_ != nullptr) chunk_ = block.stored;
-    }
-    if (input_ == nullptr) input_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(chunk_)]);
-  }
+  // the file.
+  FrameReader(const VKSpillFile &file, const Block &block, int64_t wanted)
+      : file_(file),
+        block_(block),
+        wanted_(wanted),
+        chunk_(VKZstdDecoder::inputChunkSize()),
+        input_(new (std::nothrow) uint8_t[static_cast<size_t>(chunk_)]) {}
 
   bool isReady() const { return decoder_.isReady() && input_ != nullptr; }
 
@@ -204,7 +197,7 @@ class VKSpillFile::FrameReader {
   const VKSpillFile &file_;
   const Block &block_;
   const int64_t wanted_;
-  int64_t chunk_;  // the most read from the file at a time
+  const int64_t chunk_;  // the most read from the file at a time
   VKZstdDecoder decoder_;
   std::unique_ptr<uint8_t[]> input_;
   int64_t produced_ = 0;  // bytes of the block decoded
@@ -219,7 +212,7 @@ bool VKSpillFile::holds(const Block &block, const uint8_t *bytes) const {
   if (piece == nullptr) return false;
   std::optional<FrameReader> frame;
   if (block.compressed) {
-    frame.emplace(*this, block, block.length, false);
+    frame.emplace(*this, block, block.length);
     if (!frame->isReady()) return false;
   }
   // A piece at a time, up to the first difference.
@@ -227,8 +220,9 @@ bool VKSpillFile::holds(const Block &block, const uint8_t *bytes) const {
     const int64_t count = std::min(pieceSize, block.length - at);
     const bool read = frame ? frame->take(piece.get(), count)
                             : this->read(block.position + at, piece.get(), count);
-    if (!read || std::memcmp(piece.get(), bytes + at, static_cast<size_t>(count)) != 0)
+    if (!read || std::memcmp(piece.get(), bytes + at, static_cast<size_t>(count)) != 0) {
       return false;
+    }
   }
   return true;
 }
@@ -237,7 +231,7 @@ bool VKSpillFile::readBlock(const Block &block, int64_t from, uint8_t *destinati
                             int64_t count) const {
   if (from < 0 || count < 0 || from + count > block.length) return false;
   if (!block.compressed) return read(block.position + from, destination, count);
-  FrameReader frame(*this, block, from + count, from == 0 && count == block.length);
+  FrameReader frame(*this, block, from + count);
   if (!frame.isReady()) return false;
   if (from > 0) {
     // The bytes before from are decoded into a buffer of their own.
