@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/foundation/bytes/VKZstd.h"
+#include "engine/foundation/containers/VKDataBlocks.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 
 namespace {
 
@@ -23,6 +29,9 @@ constexpr int64_t kCompressedBlockBytes = 512;
 constexpr int64_t kCompressionGain = 16;
 // The least a compressed block's reading reads of the file at a time.
 constexpr int64_t kFirstReadBytes = 4096;
+// Blocks shorter than this are written again when repeated: looking for an
+// earlier copy would cost about what it saves.
+constexpr int64_t kSharedBlockBytes = 4096;
 
 std::string scratchFolder() {
   const char *folder = std::getenv("TMPDIR");
@@ -89,6 +98,28 @@ bool VKSpillFile::read(int64_t position, uint8_t *destination, int64_t length) c
 }
 
 bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress) {
+  // A block with the same bytes as the first one written with its key is
+  // read from that one. Equal keys are only a hint: the bytes are compared.
+  uint64_t key = 0;
+  if (length >= kSharedBlockBytes) {
+    key = VKHashMix(std::hash<std::string_view>{}(std::string_view(
+                        reinterpret_cast<const char *>(bytes), static_cast<size_t>(length))),
+                    static_cast<uint64_t>(length));
+    std::optional<Block> earlier;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (auto found = written_.find(key); found != written_.end()) earlier = found->second;
+    }
+    if (earlier && earlier->length == length && holds(*earlier, bytes)) {
+      std::lock_guard<std::mutex> guard(lock_);
+      try {
+        blocks_[offset] = *earlier;
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+      return true;
+    }
+  }
   // malloc rather than a vector: the bound's pages the frame leaves
   // untouched are never cleared or mapped.
   std::unique_ptr<uint8_t, void (*)(void *)> packed(nullptr, std::free);
@@ -116,6 +147,83 @@ bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t lengt
   } catch (const std::bad_alloc &) {
     return false;
   }
+  try {
+    if (key != 0) written_.try_emplace(key, block);
+  } catch (const std::bad_alloc &) {
+    // A later copy of these bytes is only written again.
+  }
+  return true;
+}
+
+// Decodes a compressed block's frame from its start, a piece at a time.
+class VKSpillFile::FrameReader {
+ public:
+  // wanted is how many of the block's bytes will be taken in all, so that
+  // reading only a block's first bytes (to name its format) reads little of
+  // the file.
+  FrameReader(const VKSpillFile &file, const Block &block, int64_t wanted)
+      : file_(file),
+        block_(block),
+        wanted_(wanted),
+        chunk_(VKZstdDecoder::inputChunkSize()),
+        input_(new (std::nothrow) uint8_t[static_cast<size_t>(chunk_)]) {}
+
+  bool isReady() const { return decoder_.isReady() && input_ != nullptr; }
+
+  // Decodes the next count bytes into output; false when the frame is
+  // damaged or ends before them.
+  bool take(uint8_t *output, int64_t count) {
+    int64_t given = 0;
+    while (given < count) {
+      if (inputPosition_ == inputSize_) {
+        if (taken_ >= block_.stored) return false;
+        inputSize_ = std::min({std::clamp(wanted_ - produced_ - given, kFirstReadBytes, chunk_),
+                               block_.stored - taken_});
+        if (!file_.read(block_.position + taken_, input_.get(), inputSize_)) return false;
+        taken_ += inputSize_;
+        inputPosition_ = 0;
+      }
+      const VKZstdStep step =
+          decoder_.decode(input_.get(), inputSize_, &inputPosition_, output, count, &given);
+      if (step == VKZstdStep::damaged || (step == VKZstdStep::frameEnded && given < count)) {
+        return false;
+      }
+    }
+    produced_ += count;
+    return true;
+  }
+
+ private:
+  const VKSpillFile &file_;
+  const Block &block_;
+  const int64_t wanted_;
+  const int64_t chunk_;  // the most read from the file at a time
+  VKZstdDecoder decoder_;
+  std::unique_ptr<uint8_t[]> input_;
+  int64_t produced_ = 0;  // bytes of the block decoded
+  int64_t taken_ = 0;     // bytes of the frame read from the file
+  int64_t inputSize_ = 0;
+  int64_t inputPosition_ = 0;
+};
+
+bool VKSpillFile::holds(const Block &block, const uint8_t *bytes) const {
+  const int64_t pieceSize = VKZstdDecoder::outputChunkSize();
+  std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[static_cast<size_t>(pieceSize)]);
+  if (piece == nullptr) return false;
+  std::optional<FrameReader> frame;
+  if (block.compressed) {
+    frame.emplace(*this, block, block.length);
+    if (!frame->isReady()) return false;
+  }
+  // A piece at a time, up to the first difference.
+  for (int64_t at = 0; at < block.length; at += pieceSize) {
+    const int64_t count = std::min(pieceSize, block.length - at);
+    const bool read = frame ? frame->take(piece.get(), count)
+                            : this->read(block.position + at, piece.get(), count);
+    if (!read || std::memcmp(piece.get(), bytes + at, static_cast<size_t>(count)) != 0) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -123,41 +231,18 @@ bool VKSpillFile::readBlock(const Block &block, int64_t from, uint8_t *destinati
                             int64_t count) const {
   if (from < 0 || count < 0 || from + count > block.length) return false;
   if (!block.compressed) return read(block.position + from, destination, count);
-  VKZstdDecoder decoder;
-  const int64_t chunk = VKZstdDecoder::inputChunkSize();
-  const int64_t skipSize = VKZstdDecoder::outputChunkSize();
-  std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[static_cast<size_t>(chunk)]);
-  std::unique_ptr<uint8_t[]> skipped;
-  if (from > 0) skipped.reset(new (std::nothrow) uint8_t[static_cast<size_t>(skipSize)]);
-  if (!decoder.isReady() || input == nullptr || (from > 0 && skipped == nullptr)) return false;
-  const int64_t end = from + count;
-  int64_t produced = 0;  // bytes of the block decoded
-  int64_t taken = 0;     // bytes of the frame read from the file
-  int64_t inputSize = 0;
-  int64_t inputPosition = 0;
-  while (produced < end) {
-    if (inputPosition == inputSize) {
-      if (taken >= block.stored) return false;
-      // About as many bytes as are still wanted, so that reading a block's
-      // first bytes (to name its format) reads little of the file.
-      inputSize =
-          std::min({std::clamp(end - produced, kFirstReadBytes, chunk), block.stored - taken});
-      if (!read(block.position + taken, input.get(), inputSize)) return false;
-      taken += inputSize;
-      inputPosition = 0;
-    }
+  FrameReader frame(*this, block, from + count);
+  if (!frame.isReady()) return false;
+  if (from > 0) {
     // The bytes before from are decoded into a buffer of their own.
-    uint8_t *output = produced < from ? skipped.get() : destination + (produced - from);
-    const int64_t room = produced < from ? std::min(skipSize, from - produced) : end - produced;
-    int64_t given = 0;
-    const VKZstdStep step =
-        decoder.decode(input.get(), inputSize, &inputPosition, output, room, &given);
-    produced += given;
-    if (step == VKZstdStep::damaged || (step == VKZstdStep::frameEnded && produced < end)) {
-      return false;
+    const int64_t skipSize = std::min(from, VKZstdDecoder::outputChunkSize());
+    std::unique_ptr<uint8_t[]> skipped(new (std::nothrow) uint8_t[static_cast<size_t>(skipSize)]);
+    if (skipped == nullptr) return false;
+    for (int64_t skip = 0; skip < from; skip += skipSize) {
+      if (!frame.take(skipped.get(), std::min(skipSize, from - skip))) return false;
     }
   }
-  return true;
+  return frame.take(destination, count);
 }
 
 int64_t VKSpillFile::store(const uint8_t *bytes, int64_t length, bool compress) {
@@ -258,6 +343,9 @@ VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
     data->release();
     return nullptr;
   }
+  // Written whole below: its pages are made in one call rather than a fault
+  // at a time.
+  VKPrepareDataBlockForWriting(data->bytes(), static_cast<size_t>(length));
   for (const auto &[start, block] : parts) {
     const int64_t from = std::max(offset, start);
     const int64_t to = std::min(offset + length, start + block.length);

@@ -7,6 +7,8 @@
 // where that makes them smaller (decoded pixels mostly do): compressing at
 // a fast level costs less than writing and reading back the bytes it saves.
 // Offsets count the blocks' own bytes, not their place in the file.
+// A block with the same bytes as one already in the file (a picture placed
+// again) is not written again: both offsets read the one copy.
 
 #include <condition_variable>
 #include <cstdint>
@@ -51,13 +53,17 @@ class VKSpillFile : public VKObject {
     bool compressed = false;
   };
 
+  class FrameReader;
+
   explicit VKSpillFile(int descriptor) : descriptor_(descriptor) {}
   bool write(int64_t position, const uint8_t *bytes, int64_t length) const;
   bool read(int64_t position, uint8_t *destination, int64_t length) const;
   // Writes the block at offset (compressed where that pays, when compress
-  // allows) and records where it went; false when the file refused it.
-  // Never throws.
+  // allows) and records where it went, or records an earlier block with the
+  // same bytes; false when the file refused it. Never throws.
   bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress = true);
+  // Whether the block's bytes are the block.length bytes given.
+  bool holds(const Block &block, const uint8_t *bytes) const;
   // Reads count bytes of the block from its byte from on.
   bool readBlock(const Block &block, int64_t from, uint8_t *destination, int64_t count) const;
 
@@ -71,6 +77,8 @@ class VKSpillFile : public VKObject {
   std::unordered_set<int64_t> pending_;
   std::unordered_map<int64_t, std::vector<uint8_t>> kept_;
   std::unordered_set<int64_t> lost_;
+  // The first block written with each key of length and hash of its bytes.
+  std::unordered_map<uint64_t, Block> written_;
 };
 
 // Bytes kept in a spill file: where, and how many.

@@ -61,17 +61,25 @@ TEST(VKSpillFile, GivesBackEveryBlockAndLeavesNoNameBehind) {
 }
 
 TEST(VKSpillFile, CompressedAndPlainBlocksReadWholeAndInParts) {
-  // Blocks that compress (a blank image area, a repeating pattern), blocks
-  // that do not (noise, a few bytes) and a block that would but is written
-  // as it is are read back whole, from their first bytes, from inside, and
-  // across the boundary between two blocks.
+  // Blocks that compress (a blank image area, a repeating pattern, grainy
+  // shades whose frame is larger than one read of the file), blocks that do
+  // not (noise, a few bytes) and a block that would but is written as it is
+  // are read back whole, from their first bytes, from inside, and across the
+  // boundary between two blocks.
   std::vector<uint8_t> blank(3 * 1024 * 1024 + 5, 0xFF);
   blank[1234567] = 3;
   std::vector<uint8_t> pattern(70000);
   for (size_t index = 0; index < pattern.size(); ++index)
     pattern[index] = static_cast<uint8_t>(index * 7 / 3);
-  const std::vector<std::vector<uint8_t>> blocks = {blank,     noiseBytes(300000, 11), pattern,
-                                                    {1, 2, 3}, noiseBytes(600, 5),     pattern};
+  std::vector<uint8_t> grainy = noiseBytes(1500000, 3);
+  for (size_t index = 0; index < grainy.size(); ++index)
+    grainy[index] = static_cast<uint8_t>((index / 4096) * 16 + (grainy[index] & 7));
+  // Not a copy of pattern, which would be read from the first one's block.
+  std::vector<uint8_t> plainPattern(70000);
+  for (size_t index = 0; index < plainPattern.size(); ++index)
+    plainPattern[index] = static_cast<uint8_t>(index * 5 / 2);
+  const std::vector<std::vector<uint8_t>> blocks = {
+      blank, noiseBytes(300000, 11), pattern, grainy, {1, 2, 3}, noiseBytes(600, 5), plainPattern};
   std::vector<uint8_t> all;
   for (const std::vector<uint8_t> &block : blocks)
     all.insert(all.end(), block.begin(), block.end());
@@ -118,6 +126,61 @@ TEST(VKSpillFile, CompressedAndPlainBlocksReadWholeAndInParts) {
   // Past the last block's end there is nothing.
   EXPECT_EQ(file->load(spilled.back().offset, static_cast<int64_t>(blocks.back().size()) + 1),
             nullptr);
+}
+
+TEST(VKSpillFile, RepeatedBlocksAreWrittenOnceAndReadFromTheOneCopy) {
+  // Once the file refuses any write, bytes already in it can still be
+  // stored again (stored or reserved and filled), and read back as every
+  // other block, while bytes that differ, even by one byte, are refused.
+  std::vector<uint8_t> pattern(300000);
+  for (size_t index = 0; index < pattern.size(); ++index)
+    pattern[index] = static_cast<uint8_t>(index * 7 / 3);
+  const std::vector<uint8_t> noise = noiseBytes(128 * 1024, 9);
+  std::vector<uint8_t> nearNoise = noise;
+  nearNoise[70000] ^= 1;
+  VKRef<VKSpillFile> file;
+  std::vector<VKSpilledBytes> spilled(4);
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(noise).get(), &spilled[0]));
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(pattern).get(), &spilled[1]));
+
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool repeated = VKSpillBytes(&file, dataOf(noise).get(), &spilled[2]);
+  const bool reserved =
+      VKReserveSpilledBytes(&file, static_cast<int64_t>(pattern.size()), &spilled[3]);
+  if (reserved) {
+    std::thread([&] {
+      file->fill(spilled[3].offset, pattern.data(), static_cast<int64_t>(pattern.size()));
+    }).join();
+  }
+  VKSpilledBytes refused;
+  const bool near = VKSpillBytes(&file, dataOf(nearNoise).get(), &refused);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(repeated);
+  ASSERT_TRUE(reserved);
+  EXPECT_FALSE(near);
+
+  const std::vector<std::vector<uint8_t>> blocks = {noise, pattern, noise, pattern};
+  std::vector<uint8_t> all;
+  for (const std::vector<uint8_t> &block : blocks)
+    all.insert(all.end(), block.begin(), block.end());
+  for (size_t index = 0; index < blocks.size(); ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_TRUE(holds(VKLoadSpilledBytes(spilled[index]), blocks[index]));
+    EXPECT_TRUE(holds(VKRef<VKData>::adopt(file->load(spilled[index].offset, 16)),
+                      std::vector<uint8_t>(blocks[index].begin(), blocks[index].begin() + 16)));
+  }
+  // Across the repeated blocks and the ones they repeat.
+  const auto from = static_cast<size_t>(spilled[1].offset) + 1000;
+  const size_t count = all.size() - from - 1000;
+  EXPECT_TRUE(holds(
+      VKRef<VKData>::adopt(file->load(static_cast<int64_t>(from), static_cast<int64_t>(count))),
+      std::vector<uint8_t>(all.begin() + from, all.begin() + from + count)));
 }
 
 TEST(VKSpillFile, RefusesWhatItCannotKeep) {
