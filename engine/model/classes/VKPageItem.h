@@ -32,6 +32,7 @@
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItemDrawing.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKPageItemSetup.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKPlatformRef.h"
 #include "engine/model/classes/VKShape.h"
@@ -87,30 +88,6 @@ enum VKPageItemFlag : uint64_t {
 enum VKPageItemFlagByte : uint8_t {
   // A text frame's column option: set unless the column object says 0.
   kVKPageItemColumnOptionFlag = 1u << 6,
-};
-
-// The BaselineFrameGridOption of a text frame.
-struct VKBaselineFrameGridRec {
-  int32_t value = 0;
-  int32_t UseCustomBaselineFrameGrid = 0;
-  double StartingOffsetForBaselineFrameGrid = 0;
-  int32_t BaselineFrameGridRelativeOption = 0;
-  double BaselineFrameGridIncrement = 0;
-  int32_t BaselineFrameGridColor = 0;
-};
-
-// What an item takes from its document when made and few items change: its
-// page's transforms and margins, the transforms of its content and inner
-// groups (identity after initialisation) and its baseline frame grid. Items
-// made with the same values share one group.
-struct VKPageItemSetupRec {
-  VKMatrix MasterPageTransform = kVKZeroMatrix;
-  VKMatrix pageTransform = kVKZeroMatrix;  // written as a page's ItemTransform
-  VKRect margins;
-  VKMatrix contentTransform = kVKZeroMatrix;
-  VKMatrix secondTransform = kVKZeroMatrix;
-  VKMatrix transforms[2] = {kVKZeroMatrix, kVKZeroMatrix};
-  VKBaselineFrameGridRec baselineFrameGrid;
 };
 
 // The transform the enclosing groups give an item inside a group.
@@ -404,6 +381,13 @@ struct VKItemDrawingState {
 };
 
 class VKPageItem : public VKObject {
+ private:
+  // Sits in the 32-bit slot the object header leaves free, so that the item
+  // fits the allocator's next smaller size: documents hold items by the ten
+  // thousand. 0 none kept, 1 closed kind, -1 open kind (see
+  // setScannedStroke).
+  int8_t keptStrokeKind_ = 0;
+
  public:
   // The item belongs to the document whose record is given (borrowed).
   explicit VKPageItem(VKDocumentDataRec *document);
@@ -453,5 +437,4 @@ class VKPageItem : public VKObject {
   // Kept stroke values (see setStrokeMiterLimit).
   double keptMiterLimit_ = kVKStrokeDefaultMiterLimit;
   double keptStrokeWeight_ = 0;
-  int8_t keptStrokeKind_ = 0;  // 0 none kept, 1 closed kind, -1 open kind
 };
