@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <type_traits>
+#include <utility>
 
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKAssignments.h"
@@ -364,6 +365,52 @@ TEST(VKModelClasses, PageItemGroupsAreMadeOnWriteAndCopiedDeeply) {
   assigned = VKLazyPart<VKPageItemExtrasRec>();
   EXPECT_FALSE(assigned.made());
   item->release();
+}
+
+// A shared group is held once for all its holders: copies and assignments
+// share it, a move hands it over, a write gives the writer its own copy
+// (unless it holds the group alone) and the last holder lets it go, its
+// members with it.
+TEST(VKModelClasses, SharedGroupsAreHeldOnceAndLetGoByTheirLastHolder) {
+  using Fitting = VKSharedPart<VKPicBoxFittingRecord>;
+  auto *member = new VKArray();
+  VKPicBoxFittingRecord value;
+  value.code = 25;
+  value.member = VKRef<VKObject>::retain(member);
+  Fitting first = Fitting::of(value);
+  value = VKPicBoxFittingRecord();
+  EXPECT_EQ(member->retainCount(), 2) << "the test's and the group's";
+
+  Fitting copy = first;
+  Fitting assigned;
+  assigned = copy;
+  Fitting &alias = assigned;
+  assigned = alias;
+  EXPECT_TRUE(first.sharesWith(copy));
+  EXPECT_TRUE(first.sharesWith(assigned));
+  EXPECT_EQ(member->retainCount(), 2);
+
+  Fitting moved = std::move(copy);
+  EXPECT_FALSE(copy.made());  // NOLINT(bugprone-use-after-move): moved from reads cleared
+  EXPECT_EQ(copy.read().code, 0);
+  EXPECT_TRUE(moved.sharesWith(first));
+
+  assigned->code = 7;
+  EXPECT_FALSE(assigned.sharesWith(first));
+  EXPECT_EQ(first.read().code, 25);
+  EXPECT_EQ(assigned.read().code, 7);
+  EXPECT_EQ(member->retainCount(), 3) << "the writer's copy holds the member too";
+  const VKPicBoxFittingRecord *own = &assigned.read();
+  assigned->code = 8;
+  EXPECT_EQ(&assigned.read(), own) << "a sole holder writes in place";
+
+  first = Fitting();
+  EXPECT_EQ(member->retainCount(), 3) << "the moved holder still has the group";
+  moved = Fitting();
+  EXPECT_EQ(member->retainCount(), 2);
+  assigned = Fitting();
+  EXPECT_EQ(member->retainCount(), 1);
+  member->release();
 }
 
 TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
