@@ -49,7 +49,7 @@ VKTextLinkRec *DSTextBoxObject::vkStoryRecPtr() {
   if (item == nullptr) return nullptr;
   if (item->record.textPathCount > 0 || (item->record.itemFlags & kVKPageItemTextOnPath) != 0)
     return &item->record.secondTextLink.get();
-  return &item->record.storyLink;
+  return &item->record.storyLink.get();
 }
 
 VKStoryRec *DSTextBoxObject::vkStoryInfoRecPtr() {

@@ -310,7 +310,8 @@ void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
   if (item->record.itemKind == kVKPageItemTextFrame || item->record.textPathCount > 0) {
     // A path slot never made names no story.
     VKLazyPart<VKTextLinkRec> &path = item->record.secondTextLink;
-    for (VKTextLinkRec *slot : {&item->record.storyLink, path.made() ? &path.get() : nullptr}) {
+    for (VKTextLinkRec *slot :
+         {&item->record.storyLink.get(), path.made() ? &path.get() : nullptr}) {
       if (slot == nullptr || slot->ParentStory == 0) continue;
       // A slot that holds its text already keeps it (and the markers made
       // with it): its story is not built again.
@@ -347,8 +348,11 @@ namespace {
 void releaseItem(vkReader::VKDocument *document, DVDisplayCache *cache, VKPageItem *item,
                  int depth) {
   if (item == nullptr || depth > kMaxItemDepth) return;
+  // Links never made hold no text.
+  VKLazyPart<VKTextLinkRec> &own = item->record.storyLink;
   VKLazyPart<VKTextLinkRec> &path = item->record.secondTextLink;
-  for (VKTextLinkRec *slot : {&item->record.storyLink, path.made() ? &path.get() : nullptr}) {
+  for (VKTextLinkRec *slot :
+       {own.made() ? &own.get() : nullptr, path.made() ? &path.get() : nullptr}) {
     if (slot == nullptr) continue;
     VKStoryRec *story = slot->story;
     if (story != nullptr && chainCount(story) > 1) continue;

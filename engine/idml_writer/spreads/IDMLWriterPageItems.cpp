@@ -210,8 +210,9 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   if (!record.pathShape && VKRectIsEmpty(&bounds)) return 0;
 
   // Story pointers are filled from the story ids where missing.
-  if (record.storyLink.story == nullptr) {
-    record.storyLink.story = storyRecordForID(record.storyLink.ParentStory);
+  if (record.storyLink.read().story == nullptr) {
+    VKStoryRec *found = storyRecordForID(record.storyLink.read().ParentStory);
+    if (found != nullptr) record.storyLink->story = found;
   }
   if (record.secondTextLink.read().story == nullptr) {
     VKStoryRec *found = storyRecordForID(record.secondTextLink.read().ParentStory);
@@ -230,7 +231,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
       const VKString *version = documentData ? documentData->domVersion : nullptr;
       const bool oldVersion = version != nullptr && version->cString() != nullptr &&
                               std::atof(version->cString()) < kEndnoteFrameVersion;
-      if (!oldVersion && (isEndnoteStory(record.storyLink.story) ||
+      if (!oldVersion && (isEndnoteStory(record.storyLink.read().story) ||
                           isEndnoteStory(record.secondTextLink.read().story))) {
         elementName = "EndnoteTextFrame";
       }
@@ -443,7 +444,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
       if (valueOf(overprintID, &overprint)) writeBoolAttribute(names.overprint, overprint != 0);
     }
   };
-  const VKStoryRec *story = record.storyLink.story;
+  const VKStoryRec *story = record.storyLink.read().story;
 
   for (ItemAttribute attribute : attributeOrder(targetVersion)) {
     switch (attribute) {
@@ -457,8 +458,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
       case kNextTextFrame:
         if (textFrame) {
           const bool previous = attribute == kPreviousTextFrame;
-          const int32_t frame =
-              previous ? record.storyLink.PreviousTextFrame : record.storyLink.NextTextFrame;
+          const int32_t frame = previous ? record.storyLink.read().PreviousTextFrame
+                                         : record.storyLink.read().NextTextFrame;
           writeAttribute(previous ? "PreviousTextFrame" : "NextTextFrame",
                          frame != 0 ? makeObjectRef(frame, "u") : "n");
         }

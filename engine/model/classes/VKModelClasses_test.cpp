@@ -284,7 +284,7 @@ TEST(VKModelClasses, NewPageItemHasItsDrawingDefaults) {
     EXPECT_TRUE(VKMatrixIsIdentity(matrix));
   }
   EXPECT_FALSE(appearance.framePath);
-  EXPECT_FALSE(item->record.storyLink.platformText);
+  EXPECT_FALSE(item->record.storyLink->platformText);
   item->release();
 }
 
@@ -419,8 +419,8 @@ TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   VKPageItemRec &r = item->record;
   f(r.pathShape, r.rare->member, r.rare->columnData, r.rare->anchoredObjectSetting,
     r.textWrap->wrapPath, r.contour->ContourPathName);
-  f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText,
-    r.storyLink.data);
+  f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink->platformText,
+    r.storyLink->data);
   f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link,
     r.rare->epsText, r.rare->contentList);
   f(r.native->secondList, r.rare->buffer, r.rare->appliedObjectStyleName, r.attributes, r.dashes,

@@ -295,7 +295,9 @@ struct VKPageItemRec {
   // shared with the items made alike until the item changes one of them.
   VKSharedPart<VKPageItemSetupRec> setup;
   VKLazyPart<VKPageItemGridRec> gridData;  // made when read from a file
-  VKTextLinkRec storyLink;
+  // The link of a text frame to its story, made when first written: most
+  // items are no text frames.
+  VKLazyPart<VKTextLinkRec> storyLink;
   // The link of the item's text on its path, made when first written.
   VKLazyPart<VKTextLinkRec> secondTextLink;
   int32_t textPathCount = 0;

@@ -321,12 +321,12 @@ void IDMLPageItemReader::readItemAttribute(VKPageItem *item, const std::string &
     record.Self = in_.tokenAsObjectID(nullptr);
     VKMarkObjectIDUsed(data_, record.Self);
   } else if (name == "ParentStory") {
-    record.storyLink.ParentStory = in_.tokenAsParentStoryID();
-    VKMarkObjectIDUsed(data_, record.storyLink.ParentStory);
+    record.storyLink->ParentStory = in_.tokenAsParentStoryID();
+    VKMarkObjectIDUsed(data_, record.storyLink->ParentStory);
   } else if (name == "PreviousTextFrame") {
-    record.storyLink.PreviousTextFrame = in_.tokenAsObjectID(nullptr);
+    record.storyLink->PreviousTextFrame = in_.tokenAsObjectID(nullptr);
   } else if (name == "NextTextFrame") {
-    record.storyLink.NextTextFrame = in_.tokenAsObjectID(nullptr);
+    record.storyLink->NextTextFrame = in_.tokenAsObjectID(nullptr);
   } else if (name == "ContentType") {
     record.ContentType = indexIn(in_.tokenText(), {"Unassigned", "GraphicType", "TextType"});
   } else if (name == "LockState") {
@@ -935,7 +935,7 @@ void IDMLPageItemReader::assignGroupLevels(VKArray *items, int32_t depth) {
 
 void IDMLPageItemReader::linkTextFrameToStory(VKPageItem *item) {
   if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return;
-  VKTextLinkRec &link = item->record.storyLink;
+  VKTextLinkRec &link = item->record.storyLink.get();
   if (link.story == nullptr) {
     const int32_t storyID = link.ParentStory;
     if (storyID == 0 || data_->stories == nullptr) return;

@@ -274,12 +274,12 @@ void checkItem(xmlNode *node, int32_t nesting, const std::map<int32_t, ModelItem
       EXPECT_NEAR(actual[index], expected[index], 0.001) << here;
   }
   if (kind == "TextFrame") {
-    EXPECT_EQ(record.storyLink.ParentStory, idOf(attribute(node, "ParentStory"))) << here;
-    EXPECT_EQ(record.storyLink.PreviousTextFrame, idOf(attribute(node, "PreviousTextFrame")))
+    EXPECT_EQ(record.storyLink->ParentStory, idOf(attribute(node, "ParentStory"))) << here;
+    EXPECT_EQ(record.storyLink->PreviousTextFrame, idOf(attribute(node, "PreviousTextFrame")))
         << here;
-    EXPECT_EQ(record.storyLink.NextTextFrame, idOf(attribute(node, "NextTextFrame"))) << here;
-    if (record.storyLink.ParentStory != 0) {
-      EXPECT_NE(record.storyLink.story, nullptr) << here;
+    EXPECT_EQ(record.storyLink->NextTextFrame, idOf(attribute(node, "NextTextFrame"))) << here;
+    if (record.storyLink->ParentStory != 0) {
+      EXPECT_NE(record.storyLink->story, nullptr) << here;
     }
   }
   for (xmlNode *child = node->children; child != nullptr; child = child->next) {
@@ -629,7 +629,7 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
       2);
   auto *frame = static_cast<VKPageItem *>(group.groupMembers->objectAtIndex(2));
   EXPECT_EQ(frame->record.groupDepth, 1);
-  EXPECT_EQ(frame->record.storyLink.NextTextFrame, 0x46);
+  EXPECT_EQ(frame->record.storyLink->NextTextFrame, 0x46);
   EXPECT_EQ(frame->record.HorizontalLayoutConstraints, 2);
   EXPECT_NE(frame->record.itemFlags & kVKPageItemLockState, 0u);
   // The frame's text path is kept, and its later siblings are read.
@@ -700,7 +700,7 @@ TEST_F(IDMLSpreadPackage, AStoryNamedByAPathKeepsItsFrame) {
   ASSERT_EQ(result.status, 0);
   std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
   ASSERT_TRUE(items.count(0x45));
-  const VKTextLinkRec &link = items[0x45].item->record.storyLink;
+  const VKTextLinkRec &link = items[0x45].item->record.storyLink.read();
   EXPECT_NE(link.ParentStory, 0);
   ASSERT_NE(link.story, nullptr);
   EXPECT_EQ(link.story->Self, link.ParentStory);

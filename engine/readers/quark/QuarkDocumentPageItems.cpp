@@ -342,7 +342,7 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
 
   if (rec.itemKind == kVKPageItemTextFrame) {
     VKTextLinkRec &link =
-        (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink.get() : rec.storyLink;
+        (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink.get() : rec.storyLink.get();
     link.values[1] = state->linkId;
     if (state->chainNext != 0 || state->chainPrevious != 0) {
       if (!textChains) textChains = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
