@@ -223,8 +223,9 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   const char *elementName = "Polygon";
   if (epsText != nullptr) {
     elementName = "EPSText";
-  } else if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) {
-    if (record.textPathCount > 0 && record.ContentType != kContentTypeText) {
+  } else if (record.itemKind == kVKPageItemTextFrame ||
+             record.secondTextLink.read().textPathCount > 0) {
+    if (record.secondTextLink.read().textPathCount > 0 && record.ContentType != kContentTypeText) {
       elementName = "Polygon";
     } else {
       elementName = "TextFrame";
@@ -275,16 +276,20 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
 
   const int32_t childLevel = level + 1;
   const VKStoryRec *pathStory = record.secondTextLink.read().story;
-  if (record.textPathCount > 0 && pathStory != nullptr) {
+  if (record.secondTextLink.read().textPathCount > 0 && pathStory != nullptr) {
     indent(childLevel);
     beginElement("TextPath");
-    writeObjectRefAttribute("Self", record.textPathCount);
+    writeObjectRefAttribute("Self", record.secondTextLink.read().textPathCount);
     writeObjectRefAttribute("ParentStory", pathStory->Self);
-    writeEnumAttribute("PathAlignment", vkIDMLEnumTable::kPathTypeAlignments, record.textValues[0]);
-    writeEnumAttribute("TextAlignment", vkIDMLEnumTable::kTextTypeAlignments, record.textValues[1]);
-    writeEnumAttribute("PathEffect", vkIDMLEnumTable::kTextPathEffects, record.textValues[2]);
-    writeEnumAttribute("FlipPathEffect", vkIDMLEnumTable::kFlipValues, record.textValues[3]);
-    writeIntAttribute("PathSpacing", record.textValues[4]);
+    writeEnumAttribute("PathAlignment", vkIDMLEnumTable::kPathTypeAlignments,
+                       record.secondTextLink.read().textValues[0]);
+    writeEnumAttribute("TextAlignment", vkIDMLEnumTable::kTextTypeAlignments,
+                       record.secondTextLink.read().textValues[1]);
+    writeEnumAttribute("PathEffect", vkIDMLEnumTable::kTextPathEffects,
+                       record.secondTextLink.read().textValues[2]);
+    writeEnumAttribute("FlipPathEffect", vkIDMLEnumTable::kFlipValues,
+                       record.secondTextLink.read().textValues[3]);
+    writeIntAttribute("PathSpacing", record.secondTextLink.read().textValues[4]);
     writeNumberAttribute("StartBracket", record.rare.read().textMeasures[0]);
     writeNumberAttribute("EndBracket", record.rare.read().textMeasures[1]);
     const int32_t previous = record.secondTextLink.read().PreviousTextFrame;

@@ -413,6 +413,32 @@ TEST(VKModelClasses, SharedGroupsAreHeldOnceAndLetGoByTheirLastHolder) {
   member->release();
 }
 
+// A frame's links to its story and to its text path are made on first
+// write, so reading the links of an item that shows no text makes nothing;
+// neighbouring frames name the path link by its TextPath's id once it has
+// one, and the frame's own link by the item's id.
+TEST(VKModelClasses, TextLinksAreMadeOnWriteAndNamedByTheirTarget) {
+  auto *item = new VKPageItem(nullptr);
+  VKPageItemRec &record = item->record;
+  record.Self = 0x40;
+  const VKPageItemRec &reader = record;
+  EXPECT_EQ(reader.storyLink->ParentStory, 0);
+  EXPECT_EQ(reader.secondTextLink->textPathCount, 0);
+  EXPECT_EQ(VKTextLinkTargetID(record, record.storyLink.read()), 0x40);
+  EXPECT_EQ(VKTextLinkTargetID(record, record.secondTextLink.read()), 0x40) << "no text path yet";
+  EXPECT_FALSE(record.storyLink.made());
+  EXPECT_FALSE(record.secondTextLink.made());
+
+  record.secondTextLink->textPathCount = 0x41;
+  record.secondTextLink->textValues[4] = 2;
+  EXPECT_FALSE(record.storyLink.made()) << "the path's values leave the story link alone";
+  EXPECT_EQ(VKTextLinkTargetID(record, record.secondTextLink.read()), 0x41);
+  EXPECT_EQ(VKTextLinkTargetID(record, record.storyLink.read()), 0x40);
+  record.storyLink->ParentStory = 7;
+  EXPECT_EQ(VKTextLinkTargetID(record, record.storyLink.read()), 0x40);
+  item->release();
+}
+
 TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   auto *item = new VKPageItem(nullptr);
   MemberFiller f;

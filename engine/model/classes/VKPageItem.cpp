@@ -8,7 +8,7 @@ VKPageItem::VKPageItem(VKDocumentDataRec *document) : document(document) { recor
 
 // Documents hold items by the ten thousand: a field more moves them into the
 // allocator's next size.
-static_assert(sizeof(void *) != 8 || sizeof(VKPageItem) <= 840);
+static_assert(sizeof(void *) != 8 || sizeof(VKPageItem) <= 760);
 
 VKPageItem::~VKPageItem() = default;
 

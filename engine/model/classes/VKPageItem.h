@@ -110,6 +110,14 @@ struct VKTextLinkRec {
   int32_t textLength = 0;
 };
 
+// The link of an item's text on its path, with the path's own values: the
+// id of its TextPath (0 for none) and the path options (alignment, text
+// alignment, effect, flip, spacing).
+struct VKTextPathLinkRec : VKTextLinkRec {
+  int32_t textPathCount = 0;
+  int32_t textValues[5] = {};
+};
+
 // One corner of a native reader's frame.
 struct VKCornerRec {
   double radius = 0;
@@ -298,10 +306,9 @@ struct VKPageItemRec {
   // The link of a text frame to its story, made when first written: most
   // items are no text frames.
   VKLazyPart<VKTextLinkRec> storyLink;
-  // The link of the item's text on its path, made when first written.
-  VKLazyPart<VKTextLinkRec> secondTextLink;
-  int32_t textPathCount = 0;
-  int32_t textValues[5] = {};
+  // The link of the item's text on its path and the path's values, made
+  // when first written.
+  VKLazyPart<VKTextPathLinkRec> secondTextLink;
   // The document's text frame options as the item was made, shared by the
   // items that keep them; text frames that change them get their own.
   VKSharedPart<VKTextFramePreferenceRec> textFramePreferences;
@@ -368,8 +375,8 @@ struct VKPageItemRec {
 // its text path's id when the link is the item's text-on-path link, which is
 // written as a TextPath of that id inside the item, else the item's own id.
 inline int32_t VKTextLinkTargetID(const VKPageItemRec &record, const VKTextLinkRec &link) {
-  return &link == &record.secondTextLink.read() && record.textPathCount > 0 ? record.textPathCount
-                                                                            : record.Self;
+  const VKTextPathLinkRec &path = record.secondTextLink.read();
+  return &link == &path && path.textPathCount > 0 ? path.textPathCount : record.Self;
 }
 
 // The behaviours of the item that the event triggers (a VKArray of

@@ -120,7 +120,7 @@ TEST(StoryThreading, ChainsIntoTextPathsNameThePath) {
   Thread thread(&document);
   frame->record.storyLink->ParentStory = thread.story().Self;
   line->record.secondTextLink->ParentStory = thread.story().Self;
-  line->record.textPathCount = 4242;
+  line->record.secondTextLink->textPathCount = 4242;
   thread.addSegment(1, frame, 3);
   thread.addSegment(2, line, 4);
   VKPostProcessDocument(document.rec());

@@ -57,7 +57,8 @@ void expectStoriesJoinTheirFrames(vkReader::QuarkDocument *document,
   std::map<int32_t, std::vector<const VKPageItem *>> frames;
   for (const auto &[item, text] : oracleTexts) {
     for (const VKTextLinkRec *link :
-         {&item->record.storyLink.read(), &item->record.secondTextLink.read()})
+         {&item->record.storyLink.read(),
+          static_cast<const VKTextLinkRec *>(&item->record.secondTextLink.read())})
       if (link->story != nullptr) frames[link->story->Self].push_back(item);
   }
   for (const auto &[story, items] : frames) {
@@ -118,7 +119,8 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
           ++textItems;
         }
         // Text along a line is written as a text path of its own id.
-        if ((rec.itemFlags & kVKPageItemTextOnPath) != 0) EXPECT_GT(rec.textPathCount, 0);
+        if ((rec.itemFlags & kVKPageItemTextOnPath) != 0)
+          EXPECT_GT(rec.secondTextLink.read().textPathCount, 0);
         if (rec.itemKind == kVKPageItemTextFrame && !want.textAlign.empty())
           expectTextFrameSettings(rec, want.textAlign);
         if (rec.pathShape || rec.ItemTransform.b != 0) continue;

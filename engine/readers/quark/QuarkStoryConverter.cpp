@@ -407,7 +407,7 @@ const VKCharAttribs *QuarkStoryConverter::paraStyleCharBaseAtPosition(VKPageItem
     return nullptr;
   const VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                                   ? item->record.secondTextLink.read()
-                                  : item->record.storyLink.get();
+                                  : item->record.storyLink.read();
   const int64_t storyEnd = link.story != nullptr ? link.story->textLength : INT32_MAX;
   const int32_t *runs = entries(state->paraRunTable);
   const int64_t count = state->paraRunTable.get()->length() / 12;
