@@ -259,13 +259,13 @@ void DVTextOnPathView::drawTextOnPath(ardix::platform::Canvas &canvas, const VKC
     record.hasPathData = true;
   }
   record.dvTextOnPathStr = layout->textStorage();
-  record.textOnPathID = item->record.textPathCount;
+  record.textOnPathID = item->record.secondTextLink.read().textPathCount;
   DVTextOnPathOptions &options = record.textOnPathOptionsRec;
-  options.PathAlignment = item->record.textValues[0];
-  options.TextAlignment = item->record.textValues[1];
-  options.PathEffect = item->record.textValues[2];
-  options.FlipPathEffect = item->record.textValues[3];
-  options.PathSpacing = item->record.textValues[4];
+  options.PathAlignment = item->record.secondTextLink.read().textValues[0];
+  options.TextAlignment = item->record.secondTextLink.read().textValues[1];
+  options.PathEffect = item->record.secondTextLink.read().textValues[2];
+  options.FlipPathEffect = item->record.secondTextLink.read().textValues[3];
+  options.PathSpacing = item->record.secondTextLink.read().textValues[4];
   options.StartBracket = item->record.rare.read().textMeasures[0];
   options.EndBracket = item->record.rare.read().textMeasures[1];
   // The box view draws the path this far from its own origin.

@@ -48,8 +48,9 @@ void DVTextView::setPageNum(int32_t pageNumber) {
   auto *layout =
       box != nullptr ? dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
   if (layout == nullptr || box->mPageItem == nullptr) return;
-  VKTextLinkRec &slot =
-      item->record.textPathCount > 0 ? item->record.secondTextLink.get() : item->record.storyLink;
+  VKTextLinkRec &slot = item->record.secondTextLink.read().textPathCount > 0
+                            ? item->record.secondTextLink.get()
+                            : item->record.storyLink.get();
   VKStoryRec *story = slot.story;
   if (story == nullptr || !story->pageNumberMarkers) return;
   VKData *markers = story->pageNumberMarkers.get();

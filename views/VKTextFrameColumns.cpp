@@ -342,7 +342,7 @@ void DVBoxView::setTextContainerFrames() {
   auto *layout = dynamic_cast<DVLayoutManager *>(mDVLayoutMgr.get());
   if (layout == nullptr) return;
   const std::vector<VKCGRect> rects = VKTextFrameColumnRects(
-      mVKDocumentPtr, this, &mPageItem->record.storyLink, layout->textStorage());
+      mVKDocumentPtr, this, &mPageItem->record.storyLink.get(), layout->textStorage());
   runOnMain([&] {
     size_t next = 0;
     const auto &views = subviews();

@@ -52,8 +52,8 @@ TEST(TextFrameColumns, ColumnsGuttersStrokeAndInsets) {
       frame.item->appearance().stroke.weight = c.stroke;
     }
     AttributedString text = plain();
-    const std::vector<VKCGRect> rects = VKTextFrameColumnRects(frame.document.get(), frame.box,
-                                                               &frame.item->record.storyLink, text);
+    const std::vector<VKCGRect> rects = VKTextFrameColumnRects(
+        frame.document.get(), frame.box, &frame.item->record.storyLink.get(), text);
     ASSERT_EQ(rects.size(), c.xs.size()) << c.name;
     for (size_t index = 0; index < rects.size(); ++index) {
       EXPECT_NEAR(rects[index].x, c.xs[index], 1e-9) << c.name << " column " << index;
@@ -128,7 +128,7 @@ TEST(TextFrameColumns, RotatedFrameColumnsTakeTheFramesOwnSize) {
     });
     AttributedString text = plain();
     const auto rects = VKTextFrameColumnRects(frame.document.get(), frame.box,
-                                              &frame.item->record.storyLink, text);
+                                              &frame.item->record.storyLink.get(), text);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_NEAR(rects[0].width, 211, 1e-6) << degrees;
     EXPECT_NEAR(rects[0].height, 49, 1e-6) << degrees;
@@ -154,7 +154,8 @@ TEST(TextFrameColumns, DropCapsEnlargeOnceAndOnlyWhenTheyFit) {
     text.addAttribute(kDVDropCapChars, c.characters, {0, text.length()});
     text.addAttribute(kDVDropCapLinesKey, c.lines, {0, text.length()});
     for (int pass = 0; pass < 2; ++pass) {
-      VKTextFrameColumnRects(frame.document.get(), frame.box, &frame.item->record.storyLink, text);
+      VKTextFrameColumnRects(frame.document.get(), frame.box, &frame.item->record.storyLink.get(),
+                             text);
       EXPECT_NEAR(FontAttribute(text.attributes(0))->pointSize(), c.expected, 1e-9)
           << c.name << " pass " << pass;
       EXPECT_NEAR(FontAttribute(text.attributes(1))->pointSize(), 12, 1e-9) << c.name;
@@ -274,7 +275,7 @@ TEST(TextFrameColumns, ViewSettingsAndLayoutFlags) {
   EXPECT_TRUE(view->textContainer()->hasTabLeader);
   EXPECT_FALSE(view->textContainer()->paraRuleAboveOn);
   EXPECT_TRUE(view->textContainer()->paraRuleBelowOn);
-  EXPECT_EQ(view->mStoryRecPtr, &frame.item->record.storyLink);
+  EXPECT_EQ(view->mStoryRecPtr, &frame.item->record.storyLink.get());
   frame.layout->setShowsInvisibleCharacters(true);
   EXPECT_FALSE(frame.layout->showsInvisibleCharacters());
   // A plain rectangle without exclusions is a simple container.

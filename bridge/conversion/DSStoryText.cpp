@@ -129,7 +129,7 @@ void macRomanUnit(char16_t unit, std::u16string *out) {
 // runs on its path, else its own.
 const VKTextLinkRec *chosenSlot(const VKPageItem *item, const VKStoryRec *story) {
   if (item->record.secondTextLink.read().story == story) return &item->record.secondTextLink.read();
-  return &item->record.storyLink;
+  return &item->record.storyLink.read();
 }
 
 std::shared_ptr<AttributedString> slotText(const VKTextLinkRec *slot) {

@@ -201,10 +201,10 @@ TEST_F(StoryTexts, ThreadedStoryTakesFrameTextsOnceAndPathSlots) {
     story->record.frameChain->setObjectForKey(chain, ids[index], kVKValueTypeObject, 0);
     chain->release();
   }
-  setSlotText(&first->record.storyLink, &story->record, u"One ");
+  setSlotText(&first->record.storyLink.get(), &story->record, u"One ");
   // The second frame carries the story on its path; its own slot holds another.
   VKStoryRec other;
-  setSlotText(&second->record.storyLink, &other, u"other");
+  setSlotText(&second->record.storyLink.get(), &other, u"other");
   setSlotText(&second->record.secondTextLink.get(), &story->record, u"two\u000B");
   EXPECT_EQ(exported(1), (std::vector<std::u16string>{u"One two\r"}));
   EXPECT_TRUE(exported(2).empty());

@@ -45,7 +45,7 @@ constexpr const char *kDefaultFontFamily = "Minion Pro";
 // The item's own display-text slot when it counts (owner and text set).
 std::shared_ptr<ardix::platform::AttributedString> ownSlotText(const VKPageItem *item) {
   if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return nullptr;
-  const VKTextLinkRec &slot = item->record.storyLink;
+  const VKTextLinkRec &slot = item->record.storyLink.read();
   if (slot.story == nullptr) return nullptr;
   return VKSlotDisplayText(&slot);
 }
@@ -190,7 +190,7 @@ void JSONWriter::itemTextAttributes(VKDocumentDataRec *data, const VKPageItem *i
   *paragraph = data->defaultParaAttribs;
   *character = data->defaultCharAttribs;
   if (!ownSlotText(item)) return;
-  const VKStoryRec *story = item->record.storyLink.story;
+  const VKStoryRec *story = item->record.storyLink.read().story;
   const VKRef<VKData> list = VKReadStorySegments(*story);
   const VKData *segments = list.get();
   if (segments == nullptr || segments->bytes() == nullptr ||

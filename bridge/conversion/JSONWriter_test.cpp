@@ -311,7 +311,7 @@ TEST_F(JSONWriterTest, FirstParagraphStylesApplyRootFirstAndLocalSizeWins) {
   VKReleaseAndNull(&data->characterStyleGroup);
   data->characterStyleGroup = characterGroup;
 
-  VKStoryRec *story = frame->record.storyLink.story;
+  VKStoryRec *story = frame->record.storyLink->story;
   auto local = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   view_test::Document::setNumber(local.get(), kTextPointSizeID, 14);
   auto segments = VKRef<VKData>::adopt(new VKData(sizeof(VKStorySegment), 3, 0, 0, true));
@@ -345,10 +345,10 @@ TEST_F(JSONWriterTest, FirstParagraphStylesApplyRootFirstAndLocalSizeWins) {
   // attributes.
   VKPageItem *next = document_->addRect(spread_, 20, 200, 100, 50);
   next->record.itemKind = kVKPageItemTextFrame;
-  next->record.storyLink.story = story;
+  next->record.storyLink->story = story;
   auto *shown = new DVDisplayTextObject();
   shown->text = std::make_shared<ardix::platform::AttributedString>(u"second part");
-  next->record.storyLink.platformText.reset(shown);
+  next->record.storyLink->platformText.reset(shown);
   std::string nextText;
   ASSERT_TRUE(JSONWriter::itemTextUTF8(next, &nextText));
   EXPECT_EQ(nextText, "second part");

@@ -126,17 +126,17 @@ TEST_F(StoryFacades, FrameRangesAreCutToTheStory) {
     story->record.frameChain->setObjectForKey(chain, frame->record.Self, kVKValueTypeObject, 0);
     chain->release();
   }
-  first->record.storyLink.textLength = 11;
-  first->record.storyLink.NextTextFrame = second->record.Self;
+  first->record.storyLink->textLength = 11;
+  first->record.storyLink->NextTextFrame = second->record.Self;
   for (VKPageItem *frame : {second, third}) {
-    frame->record.storyLink.story = &story->record;
-    frame->record.storyLink.ParentStory = story->record.Self;
+    frame->record.storyLink->story = &story->record;
+    frame->record.storyLink->ParentStory = story->record.Self;
   }
-  second->record.storyLink.textStart = 11;
-  second->record.storyLink.textLength = 40;  // past the end
-  second->record.storyLink.PreviousTextFrame = first->record.Self;
-  third->record.storyLink.textStart = 30;  // after the end
-  third->record.storyLink.textLength = 5;
+  second->record.storyLink->textStart = 11;
+  second->record.storyLink->textLength = 40;  // past the end
+  second->record.storyLink->PreviousTextFrame = first->record.Self;
+  third->record.storyLink->textStart = 30;  // after the end
+  third->record.storyLink->textLength = 5;
 
   auto *one = dynamic_cast<DSTextBoxObject *>(
       facade()->elementWithID(DSElementKind::textBox, first->record.Self));

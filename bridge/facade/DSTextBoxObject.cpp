@@ -47,9 +47,10 @@ VKPageItem *DSTextBoxObject::vkPageItem() {
 VKTextLinkRec *DSTextBoxObject::vkStoryRecPtr() {
   VKPageItem *item = vkPageItem();
   if (item == nullptr) return nullptr;
-  if (item->record.textPathCount > 0 || (item->record.itemFlags & kVKPageItemTextOnPath) != 0)
+  if (item->record.secondTextLink.read().textPathCount > 0 ||
+      (item->record.itemFlags & kVKPageItemTextOnPath) != 0)
     return &item->record.secondTextLink.get();
-  return &item->record.storyLink;
+  return &item->record.storyLink.get();
 }
 
 VKStoryRec *DSTextBoxObject::vkStoryInfoRecPtr() {

@@ -12,7 +12,6 @@
 // times: 100-ns ticks since 1601, 0 for no date.
 
 #include <cstdint>
-#include <memory>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -21,6 +20,8 @@
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKImageInfo.h"
+#include "engine/model/classes/VKLazyPart.h"
+#include "engine/model/classes/VKPageItemSetup.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/classes/VKWrapAndContour.h"
 #include "engine/model/defaults/VKDefaultGraphicAttribs.h"
@@ -31,7 +32,6 @@ class VKBinaryDict;
 class VKData;
 class VKFilePath;
 class VKString;
-struct VKPageItemSetupRec;
 
 // Number of built-in object id slots.
 constexpr int kVKBuiltInIDCount = 40;
@@ -115,11 +115,11 @@ struct VKDocumentDataRec {
   VKTextFramePreferenceRec textFramePreference;
   // What new page items start with: those options less the fixed column
   // width, made from the options as they stood when last made.
-  std::shared_ptr<VKTextFramePreferenceRec> itemTextFramePreferences;
+  VKSharedPart<VKTextFramePreferenceRec> itemTextFramePreferences;
   VKTextFramePreferenceRec itemTextFramePreferencesSource;
   // The transforms, margins and baseline frame grid new page items start
   // with, shared by the items made while the document's values stay the same.
-  std::shared_ptr<VKPageItemSetupRec> itemSetup;
+  VKSharedPart<VKPageItemSetupRec> itemSetup;
   VKTextPreference textPreference;
   VKDictionaryPreference dictionaryPreference;
   VKEndnoteOption endnoteOption;

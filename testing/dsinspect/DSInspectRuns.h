@@ -102,7 +102,9 @@ inline std::vector<std::shared_ptr<ardix::platform::AttributedString>> DSFrameDi
   std::unordered_set<const void *> seen;
   dsinspect_runs::visitItems(document->dataRec->spreads, [&](VKPageItem *item) {
     const VKPageItemRec &record = item->record;
-    for (const VKTextLinkRec *slot : {&record.storyLink, &record.secondTextLink.read()}) {
+    for (const VKTextLinkRec *slot :
+         {&record.storyLink.read(),
+          static_cast<const VKTextLinkRec *>(&record.secondTextLink.read())}) {
       auto text = VKSlotDisplayText(slot);
       if (text && seen.insert(text.get()).second) texts.push_back(text);
     }
@@ -126,7 +128,9 @@ inline std::string DSInspectRuns(vkReader::VKDocument *document) {
     for (VKBinaryDict *spreads : {data->masterSpreads, data->spreads}) {
       visitItems(spreads, [&](VKPageItem *frame) {
         const VKPageItemRec &record = frame->record;
-        for (const VKTextLinkRec *slot : {&record.storyLink, &record.secondTextLink.read()})
+        for (const VKTextLinkRec *slot :
+             {&record.storyLink.read(),
+              static_cast<const VKTextLinkRec *>(&record.secondTextLink.read())})
           if (!display && slot->story == &story->record) display = VKSlotDisplayText(slot);
       });
     }

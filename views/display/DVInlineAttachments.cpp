@@ -127,8 +127,8 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
   // A text frame anchored in the story it shows would build itself
   // forever; anchoring nests only so deep.
   static thread_local int depth = 0;
-  const bool showsStory =
-      shown->record.storyLink.story == story || shown->record.secondTextLink.read().story == story;
+  const bool showsStory = shown->record.storyLink.read().story == story ||
+                          shown->record.secondTextLink.read().story == story;
   if (depth < kMaxAnchorDepth) {
     ++depth;
     onMain([&] {

@@ -160,11 +160,11 @@ TEST_F(StoryMarkers, PageNumberInALaterFrameFollowsInsertedNumbers) {
     story->record.frameChain->setObjectForKey(chain, frame->record.Self, kVKValueTypeObject, 0);
     chain->release();
   }
-  first->record.storyLink.textLength = 4;
-  second->record.storyLink.story = first->record.storyLink.story;
-  second->record.storyLink.ParentStory = first->record.storyLink.ParentStory;
-  second->record.storyLink.textStart = 4;
-  second->record.storyLink.textLength = 2;
+  first->record.storyLink->textLength = 4;
+  second->record.storyLink->story = first->record.storyLink->story;
+  second->record.storyLink->ParentStory = first->record.storyLink->ParentStory;
+  second->record.storyLink->textStart = 4;
+  second->record.storyLink->textLength = 2;
   auto *list = new VKBinaryDict();
   Document::setNumber(list, kListType, 2, false);
   Document::setNumber(list, kNumberingFormat, 107 * 1000 + 639, false);
@@ -184,8 +184,8 @@ TEST_F(StoryMarkers, PageNumberInALaterFrameFollowsInsertedNumbers) {
 
   VKRef<DVDocumentView> views = VKRef<DVDocumentView>::adopt(
       VKBuildDocumentViews(document_, document_->dataRec->spreads, false));
-  auto one = VKSlotDisplayText(&first->record.storyLink);
-  auto two = VKSlotDisplayText(&second->record.storyLink);
+  auto one = VKSlotDisplayText(&first->record.storyLink.get());
+  auto two = VKSlotDisplayText(&second->record.storyLink.get());
   ASSERT_TRUE(one && two);
   EXPECT_EQ(one->string(), u"1.\tOne\r");
   EXPECT_EQ(two->string(), u"5\r");

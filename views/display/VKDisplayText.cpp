@@ -307,10 +307,12 @@ constexpr int kMaxItemDepth = 64;
 void buildItem(vkReader::VKDocument *document, VKPageItem *item, int depth) {
   if (document == nullptr || item == nullptr || item->document == nullptr || depth > kMaxItemDepth)
     return;
-  if (item->record.itemKind == kVKPageItemTextFrame || item->record.textPathCount > 0) {
+  if (item->record.itemKind == kVKPageItemTextFrame ||
+      item->record.secondTextLink.read().textPathCount > 0) {
     // A path slot never made names no story.
-    VKLazyPart<VKTextLinkRec> &path = item->record.secondTextLink;
-    for (VKTextLinkRec *slot : {&item->record.storyLink, path.made() ? &path.get() : nullptr}) {
+    VKLazyPart<VKTextPathLinkRec> &path = item->record.secondTextLink;
+    VKTextLinkRec *pathSlot = path.made() ? &path.get() : nullptr;
+    for (VKTextLinkRec *slot : {&item->record.storyLink.get(), pathSlot}) {
       if (slot == nullptr || slot->ParentStory == 0) continue;
       // A slot that holds its text already keeps it (and the markers made
       // with it): its story is not built again.
@@ -347,8 +349,12 @@ namespace {
 void releaseItem(vkReader::VKDocument *document, DVDisplayCache *cache, VKPageItem *item,
                  int depth) {
   if (item == nullptr || depth > kMaxItemDepth) return;
-  VKLazyPart<VKTextLinkRec> &path = item->record.secondTextLink;
-  for (VKTextLinkRec *slot : {&item->record.storyLink, path.made() ? &path.get() : nullptr}) {
+  // Links never made hold no text.
+  VKLazyPart<VKTextLinkRec> &own = item->record.storyLink;
+  VKLazyPart<VKTextPathLinkRec> &path = item->record.secondTextLink;
+  VKTextLinkRec *ownSlot = own.made() ? &own.get() : nullptr;
+  VKTextLinkRec *pathSlot = path.made() ? &path.get() : nullptr;
+  for (VKTextLinkRec *slot : {ownSlot, pathSlot}) {
     if (slot == nullptr) continue;
     VKStoryRec *story = slot->story;
     if (story != nullptr && chainCount(story) > 1) continue;

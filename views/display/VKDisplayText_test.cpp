@@ -359,7 +359,7 @@ TEST_F(DisplayText, SymbolFontsMoveToTheirCharacters) {
   setInt(symbol, kDVAppliedFont, 901);
   addRun(story, false, 2, 4, symbol);
   VKBuildItemDisplayText(document_, frame);
-  auto text = VKSlotDisplayText(&frame->record.storyLink);
+  auto text = VKSlotDisplayText(&frame->record.storyLink.get());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->string(), u"\uF021\uF061!\u03B1\r");
   EXPECT_NE(story->record.storyFlags & kDVStoryUsesSymbolFont, 0u);
@@ -469,11 +469,11 @@ TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
     story->record.frameChain->setObjectForKey(chain, frame->record.Self, kVKValueTypeObject, 0);
     chain->release();
   }
-  first->record.storyLink.textLength = 14;
-  second->record.storyLink.story = first->record.storyLink.story;
-  second->record.storyLink.ParentStory = first->record.storyLink.ParentStory;
-  second->record.storyLink.textStart = 14;
-  second->record.storyLink.textLength = 50;  // past the end: cut
+  first->record.storyLink->textLength = 14;
+  second->record.storyLink->story = first->record.storyLink->story;
+  second->record.storyLink->ParentStory = first->record.storyLink->ParentStory;
+  second->record.storyLink->textStart = 14;
+  second->record.storyLink->textLength = 50;  // past the end: cut
   VKBinaryDict *paragraph = newDictionary();
   setReal(paragraph, kDVLeftIndent, 10);
   setReal(paragraph, kDVFirstLineIndent, 20);
@@ -482,8 +482,8 @@ TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
   addRun(story, true, 8, 19, paragraph);
 
   ASSERT_EQ(VKBuildStoriesDisplayText(document_, document_->dataRec->spreads), 0);
-  auto one = VKSlotDisplayText(&first->record.storyLink);
-  auto two = VKSlotDisplayText(&second->record.storyLink);
+  auto one = VKSlotDisplayText(&first->record.storyLink.get());
+  auto two = VKSlotDisplayText(&second->record.storyLink.get());
   ASSERT_TRUE(one && two);
   EXPECT_EQ(one->string(), u"One two\rthree ");
   EXPECT_EQ(two->string(), u"four\r");
@@ -499,22 +499,22 @@ TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
 
   // A second call changes nothing.
   ASSERT_EQ(VKBuildStoriesDisplayText(document_, document_->dataRec->spreads), 0);
-  EXPECT_EQ(VKSlotDisplayText(&first->record.storyLink), one);
+  EXPECT_EQ(VKSlotDisplayText(&first->record.storyLink.get()), one);
 
   // One frame takes the very string; the story's cache empties.
   VKStory *single = nullptr;
   VKPageItem *alone = addFrame(u"Alone", &single);
   VKBuildItemDisplayText(document_, alone);
   EXPECT_FALSE(VKStoryDisplayText(&single->record));
-  ASSERT_TRUE(VKSlotDisplayText(&alone->record.storyLink));
-  EXPECT_EQ(VKSlotDisplayText(&alone->record.storyLink)->string(), u"Alone\r");
+  ASSERT_TRUE(VKSlotDisplayText(&alone->record.storyLink.get()));
+  EXPECT_EQ(VKSlotDisplayText(&alone->record.storyLink.get())->string(), u"Alone\r");
 }
 
 TEST_F(DisplayText, EmptyStoryZeroLengthAndCancel) {
   VKStory *story = nullptr;
   VKPageItem *frame = addFrame(u"", &story);
   story->record.text = VKRef<VKData>::adopt(new VKData(u"", 0));
-  frame->record.storyLink.textLength = 1;
+  frame->record.storyLink->textLength = 1;
   auto text = VKBuildStoryRunsText(document_, &story->record);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->string(), u"\r");
@@ -523,9 +523,9 @@ TEST_F(DisplayText, EmptyStoryZeroLengthAndCancel) {
 
   VKStory *other = nullptr;
   VKPageItem *empty = addFrame(u"abc", &other);
-  empty->record.storyLink.textLength = 0;
+  empty->record.storyLink->textLength = 0;
   VKBuildItemDisplayText(document_, empty);
-  EXPECT_FALSE(VKSlotDisplayText(&empty->record.storyLink)) << "length 0 gives no text";
+  EXPECT_FALSE(VKSlotDisplayText(&empty->record.storyLink.get())) << "length 0 gives no text";
 
   struct Cancelled : Document {
     bool isCancelled() override { return true; }

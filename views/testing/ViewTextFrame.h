@@ -63,7 +63,7 @@ struct TextFrame {
     spread = document->addSpread();
     item = document->addRect(spread, x, y, width, height);
     item->record.itemKind = kVKPageItemTextFrame;
-    item->record.storyLink.story = &story;
+    item->record.storyLink->story = &story;
     item->record.textFramePreferences->flags |= kVKTextFramePreferenceGiven;
     configure(*this);
     VKPrepareItemDrawing(document.get(), item);
@@ -72,7 +72,7 @@ struct TextFrame {
     layout = new DVLayoutManager();
     layout->mVKDocumentPtr = document.get();
     box->mDVLayoutMgr = VKRef<VKObject>::adopt(layout);
-    first = VKBuildTextFrameViews(document.get(), box, &item->record.storyLink, text);
+    first = VKBuildTextFrameViews(document.get(), box, &item->record.storyLink.get(), text);
     layout->textStorage().replaceCharacters({0, layout->textStorage().length()}, text);
   }
   TextFrame(double x, double y, double width, double height, ardix::platform::AttributedString text)

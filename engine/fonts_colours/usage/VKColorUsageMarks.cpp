@@ -304,7 +304,7 @@ bool VKItemHoldsPlacedPicture(const VKPageItemRec *item) {
 }
 
 bool VKItemHoldsText(const VKPageItemRec *item) {
-  return item->itemKind == kVKPageItemTextFrame || item->textPathCount > 0 ||
+  return item->itemKind == kVKPageItemTextFrame || item->secondTextLink.read().textPathCount > 0 ||
          (item->itemFlags & kItemFlagHoldsText) != 0;
 }
 

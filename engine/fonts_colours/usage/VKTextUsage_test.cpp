@@ -25,8 +25,8 @@ class TextUsage : public ::testing::Test {
 
   VKPageItem *frameOf(VKStory *story, int32_t id, int32_t previousFrame) {
     VKPageItem *frame = model_.placeItem(3, id);
-    frame->record.storyLink.story = &story->record;
-    frame->record.storyLink.PreviousTextFrame = previousFrame;
+    frame->record.storyLink->story = &story->record;
+    frame->record.storyLink->PreviousTextFrame = previousFrame;
     return frame;
   }
 

@@ -157,7 +157,7 @@ void VKCollectItemUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t 
     return;
   }
   VKCollectItemGraphicUsage(document, item);
-  VKCollectTextUsage(document, item, &record.storyLink, mask);
+  VKCollectTextUsage(document, item, &record.storyLink.read(), mask);
   VKCollectTextUsage(document, item, &record.secondTextLink.read(), mask);
   VKCollectImageBox(document, item);
   if (document != scannedDocument || !pictureSwatchesMarked) {

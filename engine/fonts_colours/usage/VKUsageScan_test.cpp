@@ -67,7 +67,7 @@ TEST_F(UsageScan, PreviewMaskCollectsLinesTextBoxesShapesAndFormFieldsNotGroups)
   VKPageItem *textFrame = model_.placeItem(3, 501);
   VKPageItem *emptyShape = model_.placeItem(14, 502);
   VKPageItem *textShape = model_.placeItem(15, 503);
-  textShape->record.textPathCount = 1;
+  textShape->record.secondTextLink->textPathCount = 1;
   VKPageItem *button = model_.placeItem(12, 504);
   button->record.ContentType = 83416;
   VKPageItem *group = model_.placeItem(11, 505);

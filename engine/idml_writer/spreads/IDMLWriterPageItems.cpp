@@ -210,8 +210,9 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   if (!record.pathShape && VKRectIsEmpty(&bounds)) return 0;
 
   // Story pointers are filled from the story ids where missing.
-  if (record.storyLink.story == nullptr) {
-    record.storyLink.story = storyRecordForID(record.storyLink.ParentStory);
+  if (record.storyLink.read().story == nullptr) {
+    VKStoryRec *found = storyRecordForID(record.storyLink.read().ParentStory);
+    if (found != nullptr) record.storyLink->story = found;
   }
   if (record.secondTextLink.read().story == nullptr) {
     VKStoryRec *found = storyRecordForID(record.secondTextLink.read().ParentStory);
@@ -222,15 +223,16 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   const char *elementName = "Polygon";
   if (epsText != nullptr) {
     elementName = "EPSText";
-  } else if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0) {
-    if (record.textPathCount > 0 && record.ContentType != kContentTypeText) {
+  } else if (record.itemKind == kVKPageItemTextFrame ||
+             record.secondTextLink.read().textPathCount > 0) {
+    if (record.secondTextLink.read().textPathCount > 0 && record.ContentType != kContentTypeText) {
       elementName = "Polygon";
     } else {
       elementName = "TextFrame";
       const VKString *version = documentData ? documentData->domVersion : nullptr;
       const bool oldVersion = version != nullptr && version->cString() != nullptr &&
                               std::atof(version->cString()) < kEndnoteFrameVersion;
-      if (!oldVersion && (isEndnoteStory(record.storyLink.story) ||
+      if (!oldVersion && (isEndnoteStory(record.storyLink.read().story) ||
                           isEndnoteStory(record.secondTextLink.read().story))) {
         elementName = "EndnoteTextFrame";
       }
@@ -274,16 +276,20 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
 
   const int32_t childLevel = level + 1;
   const VKStoryRec *pathStory = record.secondTextLink.read().story;
-  if (record.textPathCount > 0 && pathStory != nullptr) {
+  if (record.secondTextLink.read().textPathCount > 0 && pathStory != nullptr) {
     indent(childLevel);
     beginElement("TextPath");
-    writeObjectRefAttribute("Self", record.textPathCount);
+    writeObjectRefAttribute("Self", record.secondTextLink.read().textPathCount);
     writeObjectRefAttribute("ParentStory", pathStory->Self);
-    writeEnumAttribute("PathAlignment", vkIDMLEnumTable::kPathTypeAlignments, record.textValues[0]);
-    writeEnumAttribute("TextAlignment", vkIDMLEnumTable::kTextTypeAlignments, record.textValues[1]);
-    writeEnumAttribute("PathEffect", vkIDMLEnumTable::kTextPathEffects, record.textValues[2]);
-    writeEnumAttribute("FlipPathEffect", vkIDMLEnumTable::kFlipValues, record.textValues[3]);
-    writeIntAttribute("PathSpacing", record.textValues[4]);
+    writeEnumAttribute("PathAlignment", vkIDMLEnumTable::kPathTypeAlignments,
+                       record.secondTextLink.read().textValues[0]);
+    writeEnumAttribute("TextAlignment", vkIDMLEnumTable::kTextTypeAlignments,
+                       record.secondTextLink.read().textValues[1]);
+    writeEnumAttribute("PathEffect", vkIDMLEnumTable::kTextPathEffects,
+                       record.secondTextLink.read().textValues[2]);
+    writeEnumAttribute("FlipPathEffect", vkIDMLEnumTable::kFlipValues,
+                       record.secondTextLink.read().textValues[3]);
+    writeIntAttribute("PathSpacing", record.secondTextLink.read().textValues[4]);
     writeNumberAttribute("StartBracket", record.rare.read().textMeasures[0]);
     writeNumberAttribute("EndBracket", record.rare.read().textMeasures[1]);
     const int32_t previous = record.secondTextLink.read().PreviousTextFrame;
@@ -443,7 +449,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
       if (valueOf(overprintID, &overprint)) writeBoolAttribute(names.overprint, overprint != 0);
     }
   };
-  const VKStoryRec *story = record.storyLink.story;
+  const VKStoryRec *story = record.storyLink.read().story;
 
   for (ItemAttribute attribute : attributeOrder(targetVersion)) {
     switch (attribute) {
@@ -457,8 +463,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
       case kNextTextFrame:
         if (textFrame) {
           const bool previous = attribute == kPreviousTextFrame;
-          const int32_t frame =
-              previous ? record.storyLink.PreviousTextFrame : record.storyLink.NextTextFrame;
+          const int32_t frame = previous ? record.storyLink.read().PreviousTextFrame
+                                         : record.storyLink.read().NextTextFrame;
           writeAttribute(previous ? "PreviousTextFrame" : "NextTextFrame",
                          frame != 0 ? makeObjectRef(frame, "u") : "n");
         }

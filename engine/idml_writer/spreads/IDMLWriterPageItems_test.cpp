@@ -154,7 +154,7 @@ TEST(PageItemsTest, EndnoteFramesDependOnTheDocumentVersion) {
     story->record.Self = 0x77;
     story->record.storyFlags = kVKStoryIsEndnoteStory;
     VKPageItem *frame = fixture.add(kVKPageItemTextFrame, 5, 2);
-    frame->record.storyLink.story = &story->record;
+    frame->record.storyLink->story = &story->record;
     VKRef<VKString> version;
     if (test.version) version = VKRef<VKString>::adopt(new VKString(test.version));
     fixture.subject.record()->domVersion = version.get();

@@ -310,7 +310,7 @@ int32_t IDMLSpreadWriter::findPrimaryTextFrame(VKSpread *masterSpread) {
     for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
       auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(index));
       if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) continue;
-      if (item->record.storyLink.PreviousTextFrame == 0) return item->record.Self;
+      if (item->record.storyLink.read().PreviousTextFrame == 0) return item->record.Self;
       if (firstFrame == 0) firstFrame = item->record.Self;
     }
   }

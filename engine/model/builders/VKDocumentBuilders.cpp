@@ -99,7 +99,8 @@ void setUpPageLayer(VKDocumentDataRec *rec, VKSpread *spread, int32_t layerID) {
 VKRef<VKColumnData> defaultColumns(double width) {
   auto columns = VKRef<VKColumnData>::adopt(new VKColumnData());
   columns->record.ColumnCount = 1;
-  auto *positions = new VKData(2 * sizeof(double), 1, 64, 64, false);
+  // The one pair it holds: a document keeps a column list per page.
+  auto *positions = new VKData(2 * sizeof(double), 1, 0, 64, false);
   if (auto *pair = reinterpret_cast<double *>(positions->bytes())) {
     pair[0] = 0;
     pair[1] = width - 2 * kPageMargin;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <type_traits>
+#include <utility>
 
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKAssignments.h"
@@ -283,7 +284,7 @@ TEST(VKModelClasses, NewPageItemHasItsDrawingDefaults) {
     EXPECT_TRUE(VKMatrixIsIdentity(matrix));
   }
   EXPECT_FALSE(appearance.framePath);
-  EXPECT_FALSE(item->record.storyLink.platformText);
+  EXPECT_FALSE(item->record.storyLink->platformText);
   item->release();
 }
 
@@ -366,14 +367,86 @@ TEST(VKModelClasses, PageItemGroupsAreMadeOnWriteAndCopiedDeeply) {
   item->release();
 }
 
+// A shared group is held once for all its holders: copies and assignments
+// share it, a move hands it over, a write gives the writer its own copy
+// (unless it holds the group alone) and the last holder lets it go, its
+// members with it.
+TEST(VKModelClasses, SharedGroupsAreHeldOnceAndLetGoByTheirLastHolder) {
+  using Fitting = VKSharedPart<VKPicBoxFittingRecord>;
+  auto *member = new VKArray();
+  VKPicBoxFittingRecord value;
+  value.code = 25;
+  value.member = VKRef<VKObject>::retain(member);
+  Fitting first = Fitting::of(value);
+  value = VKPicBoxFittingRecord();
+  EXPECT_EQ(member->retainCount(), 2) << "the test's and the group's";
+
+  Fitting copy = first;
+  Fitting assigned;
+  assigned = copy;
+  Fitting &alias = assigned;
+  assigned = alias;
+  EXPECT_TRUE(first.sharesWith(copy));
+  EXPECT_TRUE(first.sharesWith(assigned));
+  EXPECT_EQ(member->retainCount(), 2);
+
+  Fitting moved = std::move(copy);
+  EXPECT_FALSE(copy.made());  // NOLINT(bugprone-use-after-move): moved from reads cleared
+  EXPECT_EQ(copy.read().code, 0);
+  EXPECT_TRUE(moved.sharesWith(first));
+
+  assigned->code = 7;
+  EXPECT_FALSE(assigned.sharesWith(first));
+  EXPECT_EQ(first.read().code, 25);
+  EXPECT_EQ(assigned.read().code, 7);
+  EXPECT_EQ(member->retainCount(), 3) << "the writer's copy holds the member too";
+  const VKPicBoxFittingRecord *own = &assigned.read();
+  assigned->code = 8;
+  EXPECT_EQ(&assigned.read(), own) << "a sole holder writes in place";
+
+  first = Fitting();
+  EXPECT_EQ(member->retainCount(), 3) << "the moved holder still has the group";
+  moved = Fitting();
+  EXPECT_EQ(member->retainCount(), 2);
+  assigned = Fitting();
+  EXPECT_EQ(member->retainCount(), 1);
+  member->release();
+}
+
+// A frame's links to its story and to its text path are made on first
+// write, so reading the links of an item that shows no text makes nothing;
+// neighbouring frames name the path link by its TextPath's id once it has
+// one, and the frame's own link by the item's id.
+TEST(VKModelClasses, TextLinksAreMadeOnWriteAndNamedByTheirTarget) {
+  auto *item = new VKPageItem(nullptr);
+  VKPageItemRec &record = item->record;
+  record.Self = 0x40;
+  const VKPageItemRec &reader = record;
+  EXPECT_EQ(reader.storyLink->ParentStory, 0);
+  EXPECT_EQ(reader.secondTextLink->textPathCount, 0);
+  EXPECT_EQ(VKTextLinkTargetID(record, record.storyLink.read()), 0x40);
+  EXPECT_EQ(VKTextLinkTargetID(record, record.secondTextLink.read()), 0x40) << "no text path yet";
+  EXPECT_FALSE(record.storyLink.made());
+  EXPECT_FALSE(record.secondTextLink.made());
+
+  record.secondTextLink->textPathCount = 0x41;
+  record.secondTextLink->textValues[4] = 2;
+  EXPECT_FALSE(record.storyLink.made()) << "the path's values leave the story link alone";
+  EXPECT_EQ(VKTextLinkTargetID(record, record.secondTextLink.read()), 0x41);
+  EXPECT_EQ(VKTextLinkTargetID(record, record.storyLink.read()), 0x40);
+  record.storyLink->ParentStory = 7;
+  EXPECT_EQ(VKTextLinkTargetID(record, record.storyLink.read()), 0x40);
+  item->release();
+}
+
 TEST(VKModelClasses, PageItemReleasesEveryOwnedMemberOnce) {
   auto *item = new VKPageItem(nullptr);
   MemberFiller f;
   VKPageItemRec &r = item->record;
   f(r.pathShape, r.rare->member, r.rare->columnData, r.rare->anchoredObjectSetting,
     r.textWrap->wrapPath, r.contour->ContourPathName);
-  f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink.platformText,
-    r.storyLink.data);
+  f(r.gridData->grid.FontStyle, r.gridData->grid.AppliedFont, r.storyLink->platformText,
+    r.storyLink->data);
   f(r.secondTextLink->platformText, r.secondTextLink->data, r.graphicContent, r.link,
     r.rare->epsText, r.rare->contentList);
   f(r.native->secondList, r.rare->buffer, r.rare->appliedObjectStyleName, r.attributes, r.dashes,

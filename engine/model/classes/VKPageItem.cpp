@@ -6,6 +6,10 @@
 
 VKPageItem::VKPageItem(VKDocumentDataRec *document) : document(document) { record.self = &record; }
 
+// Documents hold items by the ten thousand: a field more moves them into the
+// allocator's next size.
+static_assert(sizeof(void *) != 8 || sizeof(VKPageItem) <= 760);
+
 VKPageItem::~VKPageItem() = default;
 
 namespace {

@@ -32,6 +32,7 @@
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItemDrawing.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKPageItemSetup.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKPlatformRef.h"
 #include "engine/model/classes/VKShape.h"
@@ -89,30 +90,6 @@ enum VKPageItemFlagByte : uint8_t {
   kVKPageItemColumnOptionFlag = 1u << 6,
 };
 
-// The BaselineFrameGridOption of a text frame.
-struct VKBaselineFrameGridRec {
-  int32_t value = 0;
-  int32_t UseCustomBaselineFrameGrid = 0;
-  double StartingOffsetForBaselineFrameGrid = 0;
-  int32_t BaselineFrameGridRelativeOption = 0;
-  double BaselineFrameGridIncrement = 0;
-  int32_t BaselineFrameGridColor = 0;
-};
-
-// What an item takes from its document when made and few items change: its
-// page's transforms and margins, the transforms of its content and inner
-// groups (identity after initialisation) and its baseline frame grid. Items
-// made with the same values share one group.
-struct VKPageItemSetupRec {
-  VKMatrix MasterPageTransform = kVKZeroMatrix;
-  VKMatrix pageTransform = kVKZeroMatrix;  // written as a page's ItemTransform
-  VKRect margins;
-  VKMatrix contentTransform = kVKZeroMatrix;
-  VKMatrix secondTransform = kVKZeroMatrix;
-  VKMatrix transforms[2] = {kVKZeroMatrix, kVKZeroMatrix};
-  VKBaselineFrameGridRec baselineFrameGrid;
-};
-
 // The transform the enclosing groups give an item inside a group.
 struct VKGroupTransformRec {
   VKMatrix matrix = kVKZeroMatrix;
@@ -131,6 +108,14 @@ struct VKTextLinkRec {
   int32_t moreValues[2] = {};
   int32_t textStart = 0;  // the part of the story's text the frame shows
   int32_t textLength = 0;
+};
+
+// The link of an item's text on its path, with the path's own values: the
+// id of its TextPath (0 for none) and the path options (alignment, text
+// alignment, effect, flip, spacing).
+struct VKTextPathLinkRec : VKTextLinkRec {
+  int32_t textPathCount = 0;
+  int32_t textValues[5] = {};
 };
 
 // One corner of a native reader's frame.
@@ -318,11 +303,12 @@ struct VKPageItemRec {
   // shared with the items made alike until the item changes one of them.
   VKSharedPart<VKPageItemSetupRec> setup;
   VKLazyPart<VKPageItemGridRec> gridData;  // made when read from a file
-  VKTextLinkRec storyLink;
-  // The link of the item's text on its path, made when first written.
-  VKLazyPart<VKTextLinkRec> secondTextLink;
-  int32_t textPathCount = 0;
-  int32_t textValues[5] = {};
+  // The link of a text frame to its story, made when first written: most
+  // items are no text frames.
+  VKLazyPart<VKTextLinkRec> storyLink;
+  // The link of the item's text on its path and the path's values, made
+  // when first written.
+  VKLazyPart<VKTextPathLinkRec> secondTextLink;
   // The document's text frame options as the item was made, shared by the
   // items that keep them; text frames that change them get their own.
   VKSharedPart<VKTextFramePreferenceRec> textFramePreferences;
@@ -389,8 +375,8 @@ struct VKPageItemRec {
 // its text path's id when the link is the item's text-on-path link, which is
 // written as a TextPath of that id inside the item, else the item's own id.
 inline int32_t VKTextLinkTargetID(const VKPageItemRec &record, const VKTextLinkRec &link) {
-  return &link == &record.secondTextLink.read() && record.textPathCount > 0 ? record.textPathCount
-                                                                            : record.Self;
+  const VKTextPathLinkRec &path = record.secondTextLink.read();
+  return &link == &path && path.textPathCount > 0 ? path.textPathCount : record.Self;
 }
 
 // The behaviours of the item that the event triggers (a VKArray of
@@ -404,6 +390,13 @@ struct VKItemDrawingState {
 };
 
 class VKPageItem : public VKObject {
+ private:
+  // Sits in the 32-bit slot the object header leaves free, so that the item
+  // fits the allocator's next smaller size: documents hold items by the ten
+  // thousand. 0 none kept, 1 closed kind, -1 open kind (see
+  // setScannedStroke).
+  int8_t keptStrokeKind_ = 0;
+
  public:
   // The item belongs to the document whose record is given (borrowed).
   explicit VKPageItem(VKDocumentDataRec *document);
@@ -453,5 +446,4 @@ class VKPageItem : public VKObject {
   // Kept stroke values (see setStrokeMiterLimit).
   double keptMiterLimit_ = kVKStrokeDefaultMiterLimit;
   double keptStrokeWeight_ = 0;
-  int8_t keptStrokeKind_ = 0;  // 0 none kept, 1 closed kind, -1 open kind
 };

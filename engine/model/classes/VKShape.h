@@ -18,18 +18,22 @@ enum VKPathFlag : uint16_t {
   kVKPathHasDirectionHandles = 1u << 3,
 };
 
+// The value and the flags share the record's first eight bytes: documents
+// hold paths by the hundred thousand, and the path then fits the allocator's
+// 80-byte size instead of 96.
 struct VKPathRec {
   int32_t value = 0;
+  uint16_t flags = 0;    // VKPathFlag bits
   VKRect bounds;         // the smallest and largest anchor y and x
   VKRef<VKData> points;  // VKPathPoint entries
-  int32_t secondValue = 0;
-  uint16_t flags = 0;  // VKPathFlag bits
 };
 
 class VKPath : public VKModelObject<VKPathRec> {
  protected:
   ~VKPath() override = default;
 };
+
+static_assert(sizeof(void *) != 8 || sizeof(VKPath) <= 72);
 
 enum VKShapeFlag : uint8_t {
   kVKShapeHasOpenPath = 1u << 0,

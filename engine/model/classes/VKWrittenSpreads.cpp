@@ -32,8 +32,8 @@ bool needsKeeping(const VKPageItem *item, int depth) {
   if (item == nullptr) return false;
   if (depth > kDeepestNesting) return true;
   const VKPageItemRec &record = item->record;
-  if (record.itemKind == kVKPageItemTextFrame || record.storyLink.story != nullptr ||
-      record.secondTextLink.made() || record.textPathCount > 0 ||
+  if (record.itemKind == kVKPageItemTextFrame || record.storyLink.read().story != nullptr ||
+      record.secondTextLink.made() || record.secondTextLink.read().textPathCount > 0 ||
       (record.itemFlags & (kVKPageItemAnchored | kVKPageItemTextOnPath)) != 0 ||
       record.anchoringDepth != 0 || (record.anchoredItems && record.anchoredItems->count() > 0) ||
       (record.objectStates && record.objectStates->count() > 0)) {

@@ -33,7 +33,7 @@ TEST(VKWrittenSpreads, DropsDrawnItemsAndKeepsTextAndWhatHoldsIt) {
   VKPageItem *anchored = document.addItem(spread, kVKPageItemFrame, box);
   anchored->record.itemFlags |= kVKPageItemAnchored;
   VKPageItem *onPath = document.addItem(spread, kVKPageItemGraphicLine, box);
-  onPath->record.textPathCount = 1;
+  onPath->record.secondTextLink->textPathCount = 1;
   const std::set<int32_t> kept = {frame, textGroup->record.Self, anchored->record.Self,
                                   onPath->record.Self};
 

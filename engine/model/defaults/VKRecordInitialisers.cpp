@@ -1,7 +1,6 @@
 #include "engine/model/defaults/VKRecordInitialisers.h"
 
 #include <cstring>
-#include <memory>
 #include <type_traits>
 
 #include "engine/foundation/geometry/VKMatrix.h"
@@ -62,11 +61,11 @@ void initialiseFitting(VKPicBoxFittingRecord &fitting) {
 
 // The fitting of a picture box initialised without one: every such box
 // shares it until it changes its own.
-const std::shared_ptr<VKPicBoxFittingRecord> &initialFitting() {
-  static const std::shared_ptr<VKPicBoxFittingRecord> fitting = [] {
-    auto made = std::make_shared<VKPicBoxFittingRecord>();
-    initialiseFitting(*made);
-    return made;
+const VKSharedPart<VKPicBoxFittingRecord> &initialFitting() {
+  static const VKSharedPart<VKPicBoxFittingRecord> fitting = [] {
+    VKPicBoxFittingRecord made;
+    initialiseFitting(made);
+    return VKSharedPart<VKPicBoxFittingRecord>::of(made);
   }();
   return fitting;
 }
@@ -127,19 +126,19 @@ void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
   // only when the document's options have changed since.
   static_assert(std::is_trivially_copyable_v<VKTextFramePreferenceRec>);
   const VKTextFramePreferenceRec &options = rec->textFramePreference;
-  if (!rec->itemTextFramePreferences ||
+  if (!rec->itemTextFramePreferences.made() ||
       std::memcmp(&rec->itemTextFramePreferencesSource, &options, sizeof options) != 0) {
     std::memcpy(&rec->itemTextFramePreferencesSource, &options, sizeof options);
-    auto made = std::make_shared<VKTextFramePreferenceRec>(options);
-    made->flags &= ~kVKTextFrameUseFixedColumnWidth;
-    rec->itemTextFramePreferences = std::move(made);
+    VKTextFramePreferenceRec made = options;
+    made.flags &= ~kVKTextFrameUseFixedColumnWidth;
+    rec->itemTextFramePreferences = VKSharedPart<VKTextFramePreferenceRec>::of(made);
   }
   item->textFramePreferences.share(rec->itemTextFramePreferences);
   // So do the identity transforms, the document's margins and its baseline
   // frame grid.
   const VKPageItemSetupRec setup = itemSetupOf(*rec);
-  if (!rec->itemSetup || !sameSetup(*rec->itemSetup, setup)) {
-    rec->itemSetup = std::make_shared<VKPageItemSetupRec>(setup);
+  if (!rec->itemSetup.made() || !sameSetup(rec->itemSetup.read(), setup)) {
+    rec->itemSetup = VKSharedPart<VKPageItemSetupRec>::of(setup);
   }
   item->setup.share(rec->itemSetup);
   if (item->textWrap.made()) item->textWrap->value = 0;

@@ -39,10 +39,10 @@ void walkFrameChain(const VKStory *story, Visit visit) {
 const VKTextLinkRec &linkForStory(const VKPageItem *frame, const VKStory *story) {
   const VKPageItemRec &item = frame->record;
   if (item.secondTextLink.read().story == &story->record &&
-      item.storyLink.story != &story->record) {
+      item.storyLink.read().story != &story->record) {
     return item.secondTextLink.read();
   }
-  return item.storyLink;
+  return item.storyLink.read();
 }
 
 const VKSectionRec *sectionOf(const VKPageItem *page) {

@@ -99,9 +99,9 @@ struct ThreadedStory {
     for (int index = 0; index < 3; ++index) {
       frames[index] = VKRef<VKPageItem>::adopt(new VKPageItem(nullptr));
       frames[index]->record.pageNumber = index + 1;
-      frames[index]->record.storyLink.story = &story->record;
-      frames[index]->record.storyLink.textStart = starts[index];
-      frames[index]->record.storyLink.textLength = starts[index + 1] - starts[index];
+      frames[index]->record.storyLink->story = &story->record;
+      frames[index]->record.storyLink->textStart = starts[index];
+      frames[index]->record.storyLink->textLength = starts[index + 1] - starts[index];
       auto *entry = new VKTextChain();
       entry->record.Self = 500 + index;
       entry->record.pageItem = frames[index];

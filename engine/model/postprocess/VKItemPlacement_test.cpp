@@ -133,11 +133,11 @@ TEST(ItemPlacement, FramesInGroupsAndTextOnPathsFindTheirStories) {
   VKPageItem *onPath = document.addItem(spread, kVKPageItemOval, kSquare);
   VKPageItem *plain = document.addItem(spread, kVKPageItemOval, kSquare);
   onPath->record.itemFlags |= kVKPageItemTextOnPath;
-  for (VKPageItem *item : {frame, onPath, plain}) item->record.storyLink.ParentStory = 900;
+  for (VKPageItem *item : {frame, onPath, plain}) item->record.storyLink->ParentStory = 900;
   VKPostProcessDocument(document.rec());
-  EXPECT_EQ(frame->record.storyLink.story, &story->record);
-  EXPECT_EQ(onPath->record.storyLink.story, &story->record);
-  EXPECT_EQ(plain->record.storyLink.story, nullptr);
+  EXPECT_EQ(frame->record.storyLink->story, &story->record);
+  EXPECT_EQ(onPath->record.storyLink->story, &story->record);
+  EXPECT_EQ(plain->record.storyLink->story, nullptr);
   VKReleaseAndNull(&document.rec()->stories);
 }
 

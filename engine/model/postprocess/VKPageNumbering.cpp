@@ -26,7 +26,7 @@ VKRef<VKColumnData> copyColumns(const VKColumnData *source) {
   auto copy = VKRef<VKColumnData>::adopt(new VKColumnData());
   copy->record.ColumnCount = source->record.ColumnCount;
   const VKData *positions = source->record.ColumnsPositions.get();
-  auto *pairs = new VKData(2 * sizeof(double), 0, 64, 64, false);
+  auto *pairs = new VKData(2 * sizeof(double), 0, positions->count(), 64, false);
   if (positions->count() > 0 && positions->bytes() != nullptr) {
     void *target = pairs->appendElements(positions->count(), false);
     if (target != nullptr)

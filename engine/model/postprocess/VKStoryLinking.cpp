@@ -35,9 +35,10 @@ void linkItemStories(VKDocumentDataRec *rec, VKPageItem *item, VisitedItems *vis
   const bool group = record.itemKind == kVKPageItemGroup;
   if (record.itemKind == kVKPageItemTextFrame ||
       (!group && (record.itemFlags & kVKPageItemTextOnPath))) {
-    // A path link never made names no story.
+    // A link never made names no story.
+    VKTextLinkRec *ownLink = record.storyLink.made() ? &record.storyLink.get() : nullptr;
     VKTextLinkRec *pathLink = record.secondTextLink.made() ? &record.secondTextLink.get() : nullptr;
-    for (VKTextLinkRec *link : {&record.storyLink, pathLink}) {
+    for (VKTextLinkRec *link : {ownLink, pathLink}) {
       if (link == nullptr || link->ParentStory == 0) continue;
       link->story = VKStoryRecordForID(rec, link->ParentStory);
       if (link->story != nullptr) linkStory(rec, record, link->story, visited, depth);

@@ -16,9 +16,9 @@ VKTextLinkRec &linkForStory(VKPageItem *frame, const VKStoryRec *story) {
   const auto carries = [story](const VKTextLinkRec &link) {
     return link.story == story || (link.story == nullptr && link.ParentStory == story->Self);
   };
-  if (carries(record.secondTextLink.read()) && !carries(record.storyLink))
+  if (carries(record.secondTextLink.read()) && !carries(record.storyLink.read()))
     return record.secondTextLink.get();
-  return record.storyLink;
+  return record.storyLink.get();
 }
 
 VKPageItem *frameOf(const VKTextChainRec &segment) { return segment.pageItem.get(); }

@@ -54,8 +54,8 @@ TEST(StoryThreading, SegmentsJoinTheFrameBeforeThemAndFramesAreChained) {
   VKPageItem *second = document.addItem(spread, kVKPageItemTextFrame, kSquare);
   Thread thread(&document);
   for (VKPageItem *frame : {first, second})
-    frame->record.storyLink.ParentStory = thread.story().Self;
-  first->record.storyLink.textLength = 5;
+    frame->record.storyLink->ParentStory = thread.story().Self;
+  first->record.storyLink->textLength = 5;
   VKTextChainRec &opening = thread.addSegment(1, first, 5);
   opening.frameValues[0] = 7;
   VKTextChainRec &loose = thread.addSegment(2, nullptr, 3);
@@ -65,14 +65,14 @@ TEST(StoryThreading, SegmentsJoinTheFrameBeforeThemAndFramesAreChained) {
   EXPECT_TRUE(thread.story().storyFlags & kVKStoryThreaded);
   EXPECT_EQ(loose.pageItem.get(), first);
   EXPECT_EQ(loose.frameValues[0], 7);
-  EXPECT_EQ(first->record.storyLink.textLength, 8);
-  EXPECT_EQ(first->record.storyLink.NextTextFrame, second->record.Self);
-  EXPECT_EQ(second->record.storyLink.PreviousTextFrame, first->record.Self);
-  EXPECT_EQ(second->record.storyLink.textLength, 0);
+  EXPECT_EQ(first->record.storyLink->textLength, 8);
+  EXPECT_EQ(first->record.storyLink->NextTextFrame, second->record.Self);
+  EXPECT_EQ(second->record.storyLink->PreviousTextFrame, first->record.Self);
+  EXPECT_EQ(second->record.storyLink->textLength, 0);
 
   // Once per story: a second run adds nothing.
   VKThreadStorySegments(&thread.story());
-  EXPECT_EQ(first->record.storyLink.textLength, 8);
+  EXPECT_EQ(first->record.storyLink->textLength, 8);
 }
 
 // A reader may drop a frame it read (one it could not place) after tying
@@ -85,13 +85,13 @@ TEST(StoryThreading, AFrameTheReaderDroppedIsStillThreaded) {
   Thread thread(&document);
   auto *dropped = new VKPageItem(nullptr);
   dropped->record.Self = 77;
-  dropped->record.storyLink.ParentStory = thread.story().Self;
-  kept->record.storyLink.ParentStory = thread.story().Self;
+  dropped->record.storyLink->ParentStory = thread.story().Self;
+  kept->record.storyLink->ParentStory = thread.story().Self;
   thread.addSegment(1, dropped, 2);
   dropped->release();
   thread.addSegment(2, kept, 3);
   VKThreadStorySegments(&thread.story());
-  EXPECT_EQ(kept->record.storyLink.PreviousTextFrame, 77);
+  EXPECT_EQ(kept->record.storyLink->PreviousTextFrame, 77);
 }
 
 TEST(StoryThreading, TheSecondTextLinkCountsWhenItCarriesTheStoryAndCyclesEnd) {
@@ -100,14 +100,14 @@ TEST(StoryThreading, TheSecondTextLinkCountsWhenItCarriesTheStoryAndCyclesEnd) {
   VKPageItem *frame = document.addItem(spread, kVKPageItemTextFrame, kSquare);
   Thread other(&document);
   Thread thread(&document);
-  frame->record.storyLink.ParentStory = other.story().Self;
+  frame->record.storyLink->ParentStory = other.story().Self;
   frame->record.secondTextLink->ParentStory = thread.story().Self;
   thread.addSegment(1, frame, 2);
   VKTextChainRec &loose = thread.addSegment(2, nullptr, 6);
   loose.NextTextFrame = 1;  // back to the start
   VKPostProcessDocument(document.rec());
   EXPECT_EQ(frame->record.secondTextLink.read().textLength, 6);
-  EXPECT_EQ(frame->record.storyLink.textLength, 0);
+  EXPECT_EQ(frame->record.storyLink->textLength, 0);
 }
 
 // A chain that runs from a text frame into text set along a line names the
@@ -118,16 +118,16 @@ TEST(StoryThreading, ChainsIntoTextPathsNameThePath) {
   VKPageItem *frame = document.addItem(spread, kVKPageItemTextFrame, kSquare);
   VKPageItem *line = document.addItem(spread, kVKPageItemTextFrame, kSquare);
   Thread thread(&document);
-  frame->record.storyLink.ParentStory = thread.story().Self;
+  frame->record.storyLink->ParentStory = thread.story().Self;
   line->record.secondTextLink->ParentStory = thread.story().Self;
-  line->record.textPathCount = 4242;
+  line->record.secondTextLink->textPathCount = 4242;
   thread.addSegment(1, frame, 3);
   thread.addSegment(2, line, 4);
   VKPostProcessDocument(document.rec());
 
-  EXPECT_EQ(frame->record.storyLink.NextTextFrame, 4242);
+  EXPECT_EQ(frame->record.storyLink->NextTextFrame, 4242);
   EXPECT_EQ(line->record.secondTextLink.read().PreviousTextFrame, frame->record.Self);
-  EXPECT_EQ(line->record.storyLink.PreviousTextFrame, 0);
+  EXPECT_EQ(line->record.storyLink->PreviousTextFrame, 0);
 }
 
 // A text frame in a group holds a story with an anchored frame whose own
@@ -140,10 +140,10 @@ TEST(StoryThreading, StoriesTakeTheirFramesDepthsAndAnchoredItemsGoOneLevelDeepe
   VKSetGroupDepth(Document::firstItemLayer(spread)->record.items.get(), 0);
   Thread outer(&document);
   Thread inner(&document);
-  frame->record.storyLink.ParentStory = outer.story().Self;
+  frame->record.storyLink->ParentStory = outer.story().Self;
   auto anchored = VKRef<VKPageItem>::adopt(new VKPageItem(document.rec()));
   anchored->record.itemKind = kVKPageItemTextFrame;
-  anchored->record.storyLink.ParentStory = inner.story().Self;
+  anchored->record.storyLink->ParentStory = inner.story().Self;
   for (auto [story, item] :
        {std::pair{&outer.story(), anchored.get()}, std::pair{&inner.story(), frame}}) {
     story->inlineBoxes = VKRef<VKArray>::adopt(new VKArray());
@@ -160,7 +160,7 @@ TEST(StoryThreading, StoriesTakeTheirFramesDepthsAndAnchoredItemsGoOneLevelDeepe
   EXPECT_EQ(outer.story().anchoringDepth, 0);
   EXPECT_TRUE(anchored->record.itemFlags & kVKPageItemAnchored);
   EXPECT_EQ(anchored->record.anchoringDepth, 1);
-  EXPECT_EQ(anchored->record.storyLink.story, &inner.story());
+  EXPECT_EQ(anchored->record.storyLink->story, &inner.story());
   EXPECT_EQ(inner.story().anchoringDepth, 1);
   EXPECT_FALSE(frame->record.itemFlags & kVKPageItemAnchored);
 }

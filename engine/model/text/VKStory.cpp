@@ -56,7 +56,7 @@ VKStory *VKAddFrameStory(VKDocumentDataRec *document, VKPageItem *frame, VKData 
   record.textLengthWithEnd = count;
   record.firstFrame = frame;
   record.firstChainID = frame->record.Self;
-  VKTextLinkRec &link = frame->record.storyLink;
+  VKTextLinkRec &link = frame->record.storyLink.get();
   link.story = &record;
   link.ParentStory = record.Self;
   link.textStart = 0;

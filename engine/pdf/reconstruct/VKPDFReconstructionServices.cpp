@@ -34,7 +34,7 @@ void detachStory(VKDocumentDataRec *document, const VKPageItem *item) {
   // A story names its first frame only when it was made for the frame,
   // which links the frame to it; an unlinked frame spares a walk through
   // every story of the document.
-  const VKTextLinkRec &link = item->record.storyLink;
+  const VKTextLinkRec &link = item->record.storyLink.read();
   if (link.story == nullptr && link.ParentStory == 0) return;
   for (int64_t index = 0; index < document->stories->count(); ++index) {
     auto *story = dynamic_cast<VKStory *>(document->stories->objectAtIndex(index));

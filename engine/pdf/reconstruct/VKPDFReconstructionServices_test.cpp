@@ -38,8 +38,8 @@ struct FrameDocument {
     story->record.firstChainID = 6000;
     story->record.firstFrame = frame;
     // Linked both ways, as a story made for a frame is.
-    frame->record.storyLink.story = &story->record;
-    frame->record.storyLink.ParentStory = 5000;
+    frame->record.storyLink->story = &story->record;
+    frame->record.storyLink->ParentStory = 5000;
     data->stories = new VKBinaryDict();
     data->stories->setObjectForKey(story.get(), 5000, 0, 0);
     storyRecord = &story->record;

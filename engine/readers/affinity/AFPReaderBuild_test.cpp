@@ -294,8 +294,8 @@ TEST(AffinityText, StoryRunsColumnsAndAttributes) {
   const VKPageItemRec &frame = hello.items[0]->record;
   EXPECT_EQ(frame.itemKind, kVKPageItemTextFrame);
   EXPECT_EQ(frame.StrokeColor, hello.opened.reader->dataRec->noneSwatchID);
-  ASSERT_NE(frame.storyLink.story, nullptr);
-  const VKStoryRec &story = *frame.storyLink.story;
+  ASSERT_NE(frame.storyLink->story, nullptr);
+  const VKStoryRec &story = *frame.storyLink->story;
   ASSERT_EQ(story.text->length(), 12);
   const auto *units = reinterpret_cast<const char16_t *>(story.text->bytes());
   EXPECT_EQ(std::u16string(units, 6), u"Hello\r");
@@ -342,7 +342,7 @@ TEST(AffinityText, StoryRunsColumnsAndAttributes) {
     AFPNoFill(d);
   });
   ASSERT_EQ(styled.items.size(), 1u);
-  const VKStoryRec &text = *styled.items[0]->record.storyLink.story;
+  const VKStoryRec &text = *styled.items[0]->record.storyLink->story;
   const auto *stored = reinterpret_cast<const char16_t *>(text.text->bytes());
   EXPECT_EQ(stored[5], u'\r');
   ASSERT_EQ(text.paragraphRuns->count(), 2);

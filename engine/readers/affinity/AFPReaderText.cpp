@@ -127,7 +127,7 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
   VKStory *story = VKAddFrameStory(dataRec, item, buffer);
   VKStoryRec &storyRec = story->record;
   const int32_t length = storyRec.textLength;
-  item->record.storyLink.textLength = length;
+  item->record.storyLink->textLength = length;
   storyRec.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   storyRec.characterRuns = VKRef<VKArray>::adopt(new VKArray());
   auto *stored = reinterpret_cast<char16_t *>(storyRec.text->bytes());

@@ -321,12 +321,12 @@ void IDMLPageItemReader::readItemAttribute(VKPageItem *item, const std::string &
     record.Self = in_.tokenAsObjectID(nullptr);
     VKMarkObjectIDUsed(data_, record.Self);
   } else if (name == "ParentStory") {
-    record.storyLink.ParentStory = in_.tokenAsParentStoryID();
-    VKMarkObjectIDUsed(data_, record.storyLink.ParentStory);
+    record.storyLink->ParentStory = in_.tokenAsParentStoryID();
+    VKMarkObjectIDUsed(data_, record.storyLink->ParentStory);
   } else if (name == "PreviousTextFrame") {
-    record.storyLink.PreviousTextFrame = in_.tokenAsObjectID(nullptr);
+    record.storyLink->PreviousTextFrame = in_.tokenAsObjectID(nullptr);
   } else if (name == "NextTextFrame") {
-    record.storyLink.NextTextFrame = in_.tokenAsObjectID(nullptr);
+    record.storyLink->NextTextFrame = in_.tokenAsObjectID(nullptr);
   } else if (name == "ContentType") {
     record.ContentType = indexIn(in_.tokenText(), {"Unassigned", "GraphicType", "TextType"});
   } else if (name == "LockState") {
@@ -418,8 +418,8 @@ int32_t IDMLPageItemReader::readTextPath(VKPageItem *item) {
       in_.readElementItems("TextPath", [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) return IDMLElementReader::kItemNotHandled;
         if (name == "Self") {
-          record.textPathCount = in_.tokenAsObjectID(nullptr);
-          VKMarkObjectIDUsed(data_, record.textPathCount);
+          record.secondTextLink->textPathCount = in_.tokenAsObjectID(nullptr);
+          VKMarkObjectIDUsed(data_, record.secondTextLink.read().textPathCount);
         } else if (name == "ParentStory") {
           link.ParentStory = in_.tokenAsParentStoryID();
         } else if (name == "PreviousTextFrame") {
@@ -427,15 +427,17 @@ int32_t IDMLPageItemReader::readTextPath(VKPageItem *item) {
         } else if (name == "NextTextFrame") {
           link.NextTextFrame = in_.tokenAsObjectID(nullptr);
         } else if (name == "PathAlignment") {
-          record.textValues[0] = in_.tokenAsEnum(vkIDMLEnumTable::kPathTypeAlignments);
+          record.secondTextLink->textValues[0] =
+              in_.tokenAsEnum(vkIDMLEnumTable::kPathTypeAlignments);
         } else if (name == "TextAlignment") {
-          record.textValues[1] = in_.tokenAsEnum(vkIDMLEnumTable::kTextTypeAlignments);
+          record.secondTextLink->textValues[1] =
+              in_.tokenAsEnum(vkIDMLEnumTable::kTextTypeAlignments);
         } else if (name == "PathEffect") {
-          record.textValues[2] = in_.tokenAsEnum(vkIDMLEnumTable::kTextPathEffects);
+          record.secondTextLink->textValues[2] = in_.tokenAsEnum(vkIDMLEnumTable::kTextPathEffects);
         } else if (name == "FlipPathEffect") {
-          record.textValues[3] = in_.tokenAsEnum(vkIDMLEnumTable::kFlipValues);
+          record.secondTextLink->textValues[3] = in_.tokenAsEnum(vkIDMLEnumTable::kFlipValues);
         } else if (name == "PathSpacing") {
-          record.textValues[4] = static_cast<int32_t>(in_.tokenAsDouble());
+          record.secondTextLink->textValues[4] = static_cast<int32_t>(in_.tokenAsDouble());
         } else if (name == "StartBracket") {
           record.rare->textMeasures[0] = in_.tokenAsDouble();
         } else if (name == "EndBracket") {
@@ -935,7 +937,7 @@ void IDMLPageItemReader::assignGroupLevels(VKArray *items, int32_t depth) {
 
 void IDMLPageItemReader::linkTextFrameToStory(VKPageItem *item) {
   if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return;
-  VKTextLinkRec &link = item->record.storyLink;
+  VKTextLinkRec &link = item->record.storyLink.get();
   if (link.story == nullptr) {
     const int32_t storyID = link.ParentStory;
     if (storyID == 0 || data_->stories == nullptr) return;

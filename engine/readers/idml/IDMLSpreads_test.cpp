@@ -274,12 +274,12 @@ void checkItem(xmlNode *node, int32_t nesting, const std::map<int32_t, ModelItem
       EXPECT_NEAR(actual[index], expected[index], 0.001) << here;
   }
   if (kind == "TextFrame") {
-    EXPECT_EQ(record.storyLink.ParentStory, idOf(attribute(node, "ParentStory"))) << here;
-    EXPECT_EQ(record.storyLink.PreviousTextFrame, idOf(attribute(node, "PreviousTextFrame")))
+    EXPECT_EQ(record.storyLink->ParentStory, idOf(attribute(node, "ParentStory"))) << here;
+    EXPECT_EQ(record.storyLink->PreviousTextFrame, idOf(attribute(node, "PreviousTextFrame")))
         << here;
-    EXPECT_EQ(record.storyLink.NextTextFrame, idOf(attribute(node, "NextTextFrame"))) << here;
-    if (record.storyLink.ParentStory != 0) {
-      EXPECT_NE(record.storyLink.story, nullptr) << here;
+    EXPECT_EQ(record.storyLink->NextTextFrame, idOf(attribute(node, "NextTextFrame"))) << here;
+    if (record.storyLink->ParentStory != 0) {
+      EXPECT_NE(record.storyLink->story, nullptr) << here;
     }
   }
   for (xmlNode *child = node->children; child != nullptr; child = child->next) {
@@ -629,11 +629,11 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
       2);
   auto *frame = static_cast<VKPageItem *>(group.groupMembers->objectAtIndex(2));
   EXPECT_EQ(frame->record.groupDepth, 1);
-  EXPECT_EQ(frame->record.storyLink.NextTextFrame, 0x46);
+  EXPECT_EQ(frame->record.storyLink->NextTextFrame, 0x46);
   EXPECT_EQ(frame->record.HorizontalLayoutConstraints, 2);
   EXPECT_NE(frame->record.itemFlags & kVKPageItemLockState, 0u);
   // The frame's text path is kept, and its later siblings are read.
-  EXPECT_EQ(frame->record.textPathCount, 0x47);
+  EXPECT_EQ(frame->record.secondTextLink.read().textPathCount, 0x47);
   EXPECT_TRUE(items.count(0x51));
   EXPECT_EQ(items[0x51].item->record.classCode, kVKPageItemClassEPSText);
 
@@ -669,13 +669,15 @@ TEST_F(IDMLSpreadPackage, TextPathsKeepTheirSettingsAndStory) {
   std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
   ASSERT_TRUE(items.count(0x60));
   const VKPageItemRec &line = items[0x60].item->record;
-  EXPECT_EQ(line.textPathCount, 0x61);
+  EXPECT_EQ(line.secondTextLink.read().textPathCount, 0x61);
   EXPECT_NE(line.itemFlags & kVKPageItemTextOnPath, 0u);
-  EXPECT_STREQ(VKEnumValueName(200, line.textValues[0]), "CenterPathAlignment");
-  EXPECT_STREQ(VKEnumValueName(261, line.textValues[1]), "BaselineTextAlignment");
-  EXPECT_STREQ(VKEnumValueName(259, line.textValues[2]), "SkewPathEffect");
-  EXPECT_STREQ(VKEnumValueName(94, line.textValues[3]), "Flipped");
-  EXPECT_EQ(line.textValues[4], 2);
+  EXPECT_STREQ(VKEnumValueName(200, line.secondTextLink.read().textValues[0]),
+               "CenterPathAlignment");
+  EXPECT_STREQ(VKEnumValueName(261, line.secondTextLink.read().textValues[1]),
+               "BaselineTextAlignment");
+  EXPECT_STREQ(VKEnumValueName(259, line.secondTextLink.read().textValues[2]), "SkewPathEffect");
+  EXPECT_STREQ(VKEnumValueName(94, line.secondTextLink.read().textValues[3]), "Flipped");
+  EXPECT_EQ(line.secondTextLink.read().textValues[4], 2);
   EXPECT_DOUBLE_EQ(line.rare.read().textMeasures[0], 10);
   EXPECT_DOUBLE_EQ(line.rare.read().textMeasures[1], 90);
   const VKTextLinkRec &link = line.secondTextLink.read();
@@ -700,7 +702,7 @@ TEST_F(IDMLSpreadPackage, AStoryNamedByAPathKeepsItsFrame) {
   ASSERT_EQ(result.status, 0);
   std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
   ASSERT_TRUE(items.count(0x45));
-  const VKTextLinkRec &link = items[0x45].item->record.storyLink;
+  const VKTextLinkRec &link = items[0x45].item->record.storyLink.read();
   EXPECT_NE(link.ParentStory, 0);
   ASSERT_NE(link.story, nullptr);
   EXPECT_EQ(link.story->Self, link.ParentStory);

@@ -131,7 +131,7 @@ void IDPageItemReader::classifyPageItem(VKPageItem *item) {
     if (childClass == 611) {
       record.itemKind = kVKPageItemTextFrame;
       record.ContentType = 2;
-      if (record.textPathCount > 0) record.itemFlags |= kVKPageItemTextOnPath;
+      if (record.secondTextLink.read().textPathCount > 0) record.itemFlags |= kVKPageItemTextOnPath;
     } else if (childClass == 1025) {
       record.itemKind = kVKPageItemGroup;
     } else if (childClass == 11365) {
@@ -147,7 +147,7 @@ void IDPageItemReader::classifyPageItem(VKPageItem *item) {
       }
     }
   } else {
-    if (record.textPathCount < 1) {
+    if (record.secondTextLink.read().textPathCount < 1) {
       record.itemKind = kVKPageItemFrame;
     } else {
       record.itemKind = kVKPageItemPolygon;
@@ -209,7 +209,7 @@ void IDPageItemReader::classifyShape(VKPageItemRec *record) {
     record->itemFlags |= kVKPageItemPolygonOrOval;
     if (isOval(p)) record->shapeCode = kVKPageItemShapeOval;
   }
-  if (record->textPathCount > 0) return;
+  if (record->secondTextLink.read().textPathCount > 0) return;
   if ((path->record.flags & kVKPathHasDirectionHandles) != 0) {
     record->itemFlags |= kVKPageItemPolygonOrOval;
     if (isOval(p)) record->shapeCode = kVKPageItemShapeOval;

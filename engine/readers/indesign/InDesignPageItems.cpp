@@ -335,16 +335,16 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         record.rare->StoryTitle = VKRef<VKString>::adopt(objects_.readString(data));
         break;
       case tag::kTextPath: {
-        record.textPathCount = readLong(data);
+        record.secondTextLink->textPathCount = readLong(data);
         data->skip(4);
         const int32_t effect = readShort(data) - 1;
         const int32_t textAlignment = readShort(data) - 1;
         const int32_t pathAlignment = readShort(data) - 1;
-        record.textValues[2] = effect < 0 ? 0 : effect;
-        record.textValues[1] = textAlignment < 0 ? 3 : textAlignment;
-        record.textValues[0] = pathAlignment < 0 ? 2 : pathAlignment;
-        record.textValues[4] = readShort(data);
-        record.textValues[3] = readShort(data);
+        record.secondTextLink->textValues[2] = effect < 0 ? 0 : effect;
+        record.secondTextLink->textValues[1] = textAlignment < 0 ? 3 : textAlignment;
+        record.secondTextLink->textValues[0] = pathAlignment < 0 ? 2 : pathAlignment;
+        record.secondTextLink->textValues[4] = readShort(data);
+        record.secondTextLink->textValues[3] = readShort(data);
         record.rare->textMeasures[0] = data->readDouble();
         record.rare->textMeasures[1] = data->readDouble();
         break;
@@ -436,7 +436,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
     }
   }
   // Text frames stay empty until stories are read.
-  if (record.itemKind == kVKPageItemTextFrame || record.textPathCount > 0)
+  if (record.itemKind == kVKPageItemTextFrame || record.secondTextLink.read().textPathCount > 0)
     stories_.completeTextFrame(item);
   if (record.itemKind == kVKPageItemFrame && (record.itemFlags & kVKPageItemBoundsFromPath) == 0) {
     graphics_.readFrameContent(&record);

@@ -301,11 +301,11 @@ TEST(InDesignPageItems, PacketEdgeCases) {
                              .bytes()}};
        },
        [](const VKPageItemRec &r) {
-         EXPECT_EQ(r.textPathCount, 9);
-         EXPECT_EQ(r.textValues[2], 0);
-         EXPECT_EQ(r.textValues[1], 3);
-         EXPECT_EQ(r.textValues[0], 2);
-         EXPECT_EQ(r.textValues[4], 4);
+         EXPECT_EQ(r.secondTextLink.read().textPathCount, 9);
+         EXPECT_EQ(r.secondTextLink.read().textValues[2], 0);
+         EXPECT_EQ(r.secondTextLink.read().textValues[1], 3);
+         EXPECT_EQ(r.secondTextLink.read().textValues[0], 2);
+         EXPECT_EQ(r.secondTextLink.read().textValues[4], 4);
          EXPECT_DOUBLE_EQ(r.rare.read().textMeasures[1], 2.5);
        }},
       // Layout constraints in one byte; a 12-byte label packet is no label.
@@ -491,7 +491,7 @@ TEST(InDesignClassify, FirstChildClasses) {
     record.classCode = kFrameClass;
     record.native->nativeValues[kItemChildCount] = test.child != 0 ? 1 : 0;
     record.native->nativeValues[kItemFirstChild] = test.child;
-    record.textPathCount = test.textPath;
+    record.secondTextLink->textPathCount = test.textPath;
     if (test.line)
       record.pathShape = VKRef<VKShape>::adopt(shapeOf({corner(0, 0), corner(10, 0)}, true, false));
     opened->pageItems().classifyPageItem(item.get());

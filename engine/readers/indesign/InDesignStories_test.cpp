@@ -310,7 +310,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   opened->stories().completeTextFrame(second.get());
   opened->stories().completeTextFrame(first.get());
 
-  const VKTextLinkRec &one = first->record.storyLink;
+  const VKTextLinkRec &one = first->record.storyLink.read();
   EXPECT_EQ(one.story, &story->record);
   EXPECT_EQ(one.textStart, 0);
   EXPECT_EQ(one.textLength, 9);
@@ -318,7 +318,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   EXPECT_EQ(one.NextTextFrame, 61);
   EXPECT_EQ(first->record.textFramePreferences.read().TextColumnCount, 3);
   EXPECT_EQ(first->record.textFramePreferences.read().TextColumnFixedWidth, 100);
-  const VKTextLinkRec &two = second->record.storyLink;
+  const VKTextLinkRec &two = second->record.storyLink.read();
   EXPECT_EQ(two.textStart, 9);
   EXPECT_EQ(two.textLength, 3);
   EXPECT_EQ(two.PreviousTextFrame, 60);
@@ -327,7 +327,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   // Reading the first frame again takes no parcel of another frame.
   VKRef<VKPageItem> stray = frame(62, 51);
   opened->stories().completeTextFrame(stray.get());
-  EXPECT_EQ(stray->record.storyLink.story, nullptr);
+  EXPECT_EQ(stray->record.storyLink->story, nullptr);
 }
 
 // An anchored-object strand run: n characters, then the object at its last

@@ -210,7 +210,7 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     length += parcels[end].length;
     ++end;
   }
-  VKTextLinkRec &link = record.storyLink;
+  VKTextLinkRec &link = record.storyLink.get();
   link.story = &story->record;
   link.ParentStory = story->record.Self;
   link.textStart = first->start;
@@ -241,11 +241,11 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     if (otherItem == nullptr || otherItem == item) continue;
     if (link.PreviousTextFrame == other->record.Self) {
       other->record.NextTextFrame = record.Self;
-      otherItem->record.storyLink.NextTextFrame = record.Self;
+      otherItem->record.storyLink->NextTextFrame = record.Self;
     }
     if (link.NextTextFrame == other->record.Self) {
       other->record.PreviousTextFrame = record.Self;
-      otherItem->record.storyLink.PreviousTextFrame = record.Self;
+      otherItem->record.storyLink->PreviousTextFrame = record.Self;
     }
   }
 }

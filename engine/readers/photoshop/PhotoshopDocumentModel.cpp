@@ -504,9 +504,9 @@ int32_t VKBuildImageDocumentModel(vkReader::VKDocument *document, int32_t textLa
         item.shapeCode = kVKPageItemShapeRectangle;
         item.ContentType = 2;
         VKBuildTextLayerStory(reader, layer, frame);
-        if (item.storyLink.story != nullptr && rec->stories != nullptr) {
+        if (item.storyLink->story != nullptr && rec->stories != nullptr) {
           if (auto *story =
-                  dynamic_cast<VKStory *>(rec->stories->objectForKey(item.storyLink.story->Self)))
+                  dynamic_cast<VKStory *>(rec->stories->objectForKey(item.storyLink->story->Self)))
             VKFinishStory(rec, story);
         }
         continue;

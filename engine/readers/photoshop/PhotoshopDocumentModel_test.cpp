@@ -186,8 +186,8 @@ TEST_F(PhotoshopModel, TypeLayerFontsAndFillColour) {
     }
     // The test switch: a text frame holding "A" and a return at 30 pt.
     EXPECT_EQ(item.ContentType, 2);
-    ASSERT_NE(item.storyLink.story, nullptr);
-    const VKStoryRec &story = *item.storyLink.story;
+    ASSERT_NE(item.storyLink->story, nullptr);
+    const VKStoryRec &story = *item.storyLink->story;
     ASSERT_TRUE(story.text);
     ASSERT_EQ(story.text->length(), 2 * 2);
     const auto *units = reinterpret_cast<const char16_t *>(story.text->bytes());

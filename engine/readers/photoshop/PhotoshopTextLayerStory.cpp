@@ -82,10 +82,10 @@ void VKBuildTextLayerStory(vkReader::PhotoshopReader *reader, PhotoshopLayerRec 
   record.textLength = length - 1;
   const int32_t lastIndex = length - 1;
   VKPageItemRec &item = frame->record;
-  item.storyLink.story = &record;
-  item.storyLink.ParentStory = record.Self;
-  item.storyLink.textStart = 0;
-  item.storyLink.textLength = lastIndex;
+  item.storyLink->story = &record;
+  item.storyLink->ParentStory = record.Self;
+  item.storyLink->textStart = 0;
+  item.storyLink->textLength = lastIndex;
   record.firstFrame = frame;
   record.firstChainID = item.Self;
   if (rec->stories == nullptr) rec->stories = new VKBinaryDict();

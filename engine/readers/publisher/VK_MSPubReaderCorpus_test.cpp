@@ -142,8 +142,8 @@ std::map<const VKStoryRec *, std::vector<const VKPageItem *>> framesByStory(
           static_cast<const VKSpreadLayer *>(layers->objectAtIndex(l))->record.items.get();
       for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
         const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(i));
-        if (item->record.storyLink.story != nullptr)
-          frames[item->record.storyLink.story].push_back(item);
+        if (item->record.storyLink->story != nullptr)
+          frames[item->record.storyLink->story].push_back(item);
       }
     }
   }
@@ -175,23 +175,23 @@ TEST(VK_MSPubReaderCorpus, LinkedFramesShareOneThreadedStory) {
       const VKPageItem *first = nullptr;
       for (const VKPageItem *frame : frames) {
         ids.insert(frame->record.Self);
-        if (frame->record.storyLink.PreviousTextFrame == 0) {
+        if (frame->record.storyLink->PreviousTextFrame == 0) {
           EXPECT_EQ(first, nullptr) << "two frames start the thread";
           first = frame;
         }
       }
       ASSERT_NE(first, nullptr);
-      EXPECT_EQ(first->record.storyLink.textLength, story->textLength);
+      EXPECT_EQ(first->record.storyLink->textLength, story->textLength);
       // Following the thread from its first frame meets every frame once.
       std::map<int32_t, const VKPageItem *> byId;
       for (const VKPageItem *frame : frames) byId[frame->record.Self] = frame;
       size_t walked = 0;
       int32_t previous = 0;
       for (const VKPageItem *frame = first; frame != nullptr && walked <= frames.size(); ++walked) {
-        EXPECT_EQ(frame->record.storyLink.PreviousTextFrame, previous);
-        if (frame != first) EXPECT_EQ(frame->record.storyLink.textLength, 0);
+        EXPECT_EQ(frame->record.storyLink->PreviousTextFrame, previous);
+        if (frame != first) EXPECT_EQ(frame->record.storyLink->textLength, 0);
         previous = frame->record.Self;
-        const int32_t next = frame->record.storyLink.NextTextFrame;
+        const int32_t next = frame->record.storyLink->NextTextFrame;
         frame = next != 0 && byId.count(next) ? byId[next] : nullptr;
       }
       EXPECT_EQ(walked, frames.size());

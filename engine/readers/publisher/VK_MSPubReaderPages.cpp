@@ -466,7 +466,7 @@ void VK_MSPubReader::convertTextFrame(MSP_VKBox *box, VKPageItem *frame, VKObjec
   // A story shown in several boxes is made once; the later boxes are
   // threaded to it once every page is converted.
   if (auto found = convertedStories_.find(object); found != convertedStories_.end()) {
-    VKTextLinkRec &link = frame->record.storyLink;
+    VKTextLinkRec &link = frame->record.storyLink.get();
     link.story = &found->second->record;
     link.ParentStory = found->second->record.Self;
     return;
@@ -499,7 +499,7 @@ void VK_MSPubReader::threadStoryFrames() {
     story.firstFrame = frames.front();
     story.firstChainID = frames.front()->record.Self;
     for (size_t i = 0; i < frames.size(); ++i) {
-      VKTextLinkRec &link = frames[i]->record.storyLink;
+      VKTextLinkRec &link = frames[i]->record.storyLink.get();
       link.story = &story;
       link.ParentStory = story.Self;
       // How the text divides over the frames is a matter of layout: the
@@ -520,7 +520,7 @@ void VK_MSPubReader::convertTableFrame(MSP_VKBox *box, VKPageItem *frame, MSP_VK
   addWholeRun(story->record.characterRuns.get(), noStyleOf(dataRec->characterStyleGroup),
               story->record.textLength);
   convertTable(box, frame, story, table);
-  frame->record.storyLink.textLength = story->record.textLength;
+  frame->record.storyLink->textLength = story->record.textLength;
   VKFinishStory(dataRec, story);
 }
 

@@ -217,12 +217,12 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
     makeLineShape(item);
   }
   // Text set along a line or curve: the text path and its settings.
-  if ((state->flags & kQuarkItemTextOnPath) != 0 && rec.textPathCount == 0 &&
+  if ((state->flags & kQuarkItemTextOnPath) != 0 && rec.secondTextLink.read().textPathCount == 0 &&
       state->secondStoryId != 0) {
-    rec.textPathCount = state->secondStoryId;
-    rec.textValues[0] = state->pathAlignment;
-    rec.textValues[1] = state->pathTextAlignment;
-    rec.textValues[2] = state->pathEffect;
+    rec.secondTextLink->textPathCount = state->secondStoryId;
+    rec.secondTextLink->textValues[0] = state->pathAlignment;
+    rec.secondTextLink->textValues[1] = state->pathTextAlignment;
+    rec.secondTextLink->textValues[2] = state->pathEffect;
   }
 
   // The first page's Quark bounds and placement give the offset.
@@ -342,7 +342,7 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
 
   if (rec.itemKind == kVKPageItemTextFrame) {
     VKTextLinkRec &link =
-        (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink.get() : rec.storyLink;
+        (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink.get() : rec.storyLink.get();
     link.values[1] = state->linkId;
     if (state->chainNext != 0 || state->chainPrevious != 0) {
       if (!textChains) textChains = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());

@@ -213,10 +213,10 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
       rec.ContentType = 2;
       state->secondStoryId = VKNextObjectID(context_.model());
       rec.secondTextLink->values[2] = state->storyLinkRecordId;
-      rec.storyLink.values[2] = 0;
+      rec.storyLink->values[2] = 0;
       if (rec.EndCap > 2) rec.EndCap = 0;
     } else {
-      rec.storyLink.values[2] = state->storyLinkRecordId;
+      rec.storyLink->values[2] = state->storyLinkRecordId;
     }
   }
   if (rec.itemKind == 7 || (rec.itemKind >= 12 && rec.itemKind <= 15))

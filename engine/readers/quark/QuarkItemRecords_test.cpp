@@ -521,7 +521,7 @@ TEST(QuarkItemMapping, TextFramesAndTextPaths) {
   EXPECT_NE(path.item->quark.flags & kQuarkItemTextOnPath, 0u);
   EXPECT_GT(path.item->quark.secondStoryId, 0);
   EXPECT_EQ(path.rec().secondTextLink.read().values[2], 77);
-  EXPECT_EQ(path.rec().storyLink.values[2], 0);
+  EXPECT_EQ(path.rec().storyLink->values[2], 0);
 }
 
 // Damaged records: truncated, flipped and random bytes in every form end

@@ -423,9 +423,9 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
   EXPECT_DOUBLE_EQ(boxes[1]->record.geometricBounds.right, 540 - 2 - 306);
 
   // Both frames show the one story, its text as written and a closing return.
-  const VKStoryRec *story = boxes[1]->record.storyLink.story;
+  const VKStoryRec *story = boxes[1]->record.storyLink->story;
   ASSERT_NE(story, nullptr);
-  EXPECT_EQ(boxes[0]->record.storyLink.story, story);
+  EXPECT_EQ(boxes[0]->record.storyLink->story, story);
   ASSERT_TRUE(story->text);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(story->text.get()->bytes()),
                            static_cast<size_t>(story->text.get()->length() / 2)),

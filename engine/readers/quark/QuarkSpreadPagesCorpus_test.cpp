@@ -42,7 +42,8 @@ bool isTextItem(const VKPageItem *item) { return item->record.itemKind == kVKPag
 // The link of an item that shows the story.
 const VKTextLinkRec *linkOf(const VKPageItem *item, int32_t story) {
   const VKPageItemRec &rec = item->record;
-  if (rec.storyLink.story != nullptr && rec.storyLink.story->Self == story) return &rec.storyLink;
+  if (rec.storyLink->story != nullptr && rec.storyLink->story->Self == story)
+    return &rec.storyLink.read();
   if (rec.secondTextLink.read().story != nullptr && rec.secondTextLink.read().story->Self == story)
     return &rec.secondTextLink.read();
   return nullptr;
@@ -55,7 +56,9 @@ void expectStoriesJoinTheirFrames(vkReader::QuarkDocument *document,
                                   const std::map<const VKPageItem *, std::string> &oracleTexts) {
   std::map<int32_t, std::vector<const VKPageItem *>> frames;
   for (const auto &[item, text] : oracleTexts) {
-    for (const VKTextLinkRec *link : {&item->record.storyLink, &item->record.secondTextLink.read()})
+    for (const VKTextLinkRec *link :
+         {&item->record.storyLink.read(),
+          static_cast<const VKTextLinkRec *>(&item->record.secondTextLink.read())})
       if (link->story != nullptr) frames[link->story->Self].push_back(item);
   }
   for (const auto &[story, items] : frames) {
@@ -116,7 +119,8 @@ TEST(QuarkSpreadPagesCorpusTest, PagesAndItemsMatchTheOracle) {
           ++textItems;
         }
         // Text along a line is written as a text path of its own id.
-        if ((rec.itemFlags & kVKPageItemTextOnPath) != 0) EXPECT_GT(rec.textPathCount, 0);
+        if ((rec.itemFlags & kVKPageItemTextOnPath) != 0)
+          EXPECT_GT(rec.secondTextLink.read().textPathCount, 0);
         if (rec.itemKind == kVKPageItemTextFrame && !want.textAlign.empty())
           expectTextFrameSettings(rec, want.textAlign);
         if (rec.pathShape || rec.ItemTransform.b != 0) continue;

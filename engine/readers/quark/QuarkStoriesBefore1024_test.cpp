@@ -104,7 +104,7 @@ struct StoryProject {
     status = document->storyTexts.readStoryBefore1024(box.get());
   }
   std::u16string text() const {
-    const VKStoryRec *story = box.get()->record.storyLink.story;
+    const VKStoryRec *story = box.get()->record.storyLink->story;
     if (story == nullptr || !story->text) return u"<none>";
     return std::u16string(reinterpret_cast<const char16_t *>(story->text.get()->bytes()),
                           static_cast<size_t>(story->text.get()->length() / 2));
@@ -176,7 +176,7 @@ TEST(QuarkStoriesBefore1024Test, RunsAndBlocksAreCutToTheText) {
                      {plainFormat()});
   EXPECT_EQ(story.status, 0);
   EXPECT_EQ(story.text(), std::u16string(u"abc\r"));
-  const VKStoryRec *rec = story.box.get()->record.storyLink.story;
+  const VKStoryRec *rec = story.box.get()->record.storyLink->story;
   ASSERT_NE(rec, nullptr);
   ASSERT_GE(rec->characterRuns.get()->count(), 1);
   EXPECT_EQ(dynamic_cast<VKAttributesRun *>(rec->characterRuns.get()->objectAtIndex(0))->record.end,

@@ -123,7 +123,7 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
     return;
   VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                             ? item->record.secondTextLink.get()
-                            : item->record.storyLink;
+                            : item->record.storyLink.get();
   if (link.story == nullptr) return;
   QuarkStoryState &story = document.storyStates[link.story->Self];
   story.markers.clear();
@@ -407,7 +407,7 @@ const VKCharAttribs *QuarkStoryConverter::paraStyleCharBaseAtPosition(VKPageItem
     return nullptr;
   const VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                                   ? item->record.secondTextLink.read()
-                                  : item->record.storyLink;
+                                  : item->record.storyLink.read();
   const int64_t storyEnd = link.story != nullptr ? link.story->textLength : INT32_MAX;
   const int32_t *runs = entries(state->paraRunTable);
   const int64_t count = state->paraRunTable.get()->length() / 12;
@@ -469,7 +469,7 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
 
   VKPageItemRec &itemRec = item->record;
   const bool onPath = (state->flags & kQuarkItemTextOnPath) != 0;
-  VKTextLinkRec &link = onPath ? itemRec.secondTextLink.get() : itemRec.storyLink;
+  VKTextLinkRec &link = onPath ? itemRec.secondTextLink.get() : itemRec.storyLink.get();
   link.story = &rec;
   link.ParentStory = rec.Self;
   if (onPath && state->secondStoryId < 1) state->secondStoryId = VKNextObjectID(document.dataRec);

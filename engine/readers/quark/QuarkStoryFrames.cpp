@@ -27,7 +27,7 @@ namespace {
 VKTextLinkRec &storyLinkOf(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   const bool onPath = state != nullptr && (state->flags & kQuarkItemTextOnPath) != 0;
-  return onPath ? item->record.secondTextLink.get() : item->record.storyLink;
+  return onPath ? item->record.secondTextLink.get() : item->record.storyLink.get();
 }
 
 VKStory *storyAt(const VKBinaryDict *stories, int64_t index) {
@@ -193,7 +193,8 @@ void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || dataRec->masterSpreads == nullptr) return;
   VKPageItemRec &rec = item->record;
-  const VKTextLinkRec &link = state->secondStoryId > 0 ? rec.secondTextLink.read() : rec.storyLink;
+  const VKTextLinkRec &link =
+      state->secondStoryId > 0 ? rec.secondTextLink.read() : rec.storyLink.read();
   if (link.story == nullptr) return;
   auto found = document.storyStates.find(link.story->Self);
   if (found == document.storyStates.end()) return;

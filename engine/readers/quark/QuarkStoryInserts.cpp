@@ -166,8 +166,8 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
   VKDocumentDataRec *dataRec = context_.model();
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || dataRec->stories == nullptr) return 0;
-  const VKTextLinkRec &link =
-      state->secondStoryId >= 1 ? item->record.secondTextLink.read() : item->record.storyLink;
+  const VKTextLinkRec &link = state->secondStoryId >= 1 ? item->record.secondTextLink.read()
+                                                        : item->record.storyLink.read();
   if (link.story == nullptr) return 0;
   const int32_t storyId = link.story->Self;
   auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyId));
@@ -213,7 +213,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         temporary.get()->quark.contentId = footnoteStory;
         temporary.get()->quark.secondFlags |= kFootnoteTextItem;
         const int32_t status = document.storyConverter.readTextStory(temporary.get());
-        const VKStoryRec *made = temporary.get()->record.storyLink.story;
+        const VKStoryRec *made = temporary.get()->record.storyLink->story;
         if (made == nullptr) break;
         // The footnote's story leaves the document's stories: the footnote holds it.
         VKObject *object = dataRec->stories->objectForKey(made->Self);
@@ -228,7 +228,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         // The temporary box goes: the footnote's text has no frame of its own.
         own.firstFrame = nullptr;
         own.firstChainID = 0;
-        temporary.get()->record.storyLink.story = nullptr;
+        temporary.get()->record.storyLink->story = nullptr;
         if (status != 0 || !own.text || own.textLength <= 0 || !own.paragraphRuns ||
             !own.characterRuns)
           break;

@@ -104,7 +104,7 @@ struct InsertDocument {
     std::vector<int32_t> paragraph = {0, static_cast<int32_t>(units.size()), 0};
     item.get()->quark.paraRunTable = VKRef<VKData>::adopt(new VKData(paragraph.data(), 12));
     if (doc->storyConverter.convertStory(item.get()) != 0) return nullptr;
-    const VKStoryRec *rec = item.get()->record.storyLink.story;
+    const VKStoryRec *rec = item.get()->record.storyLink->story;
     return rec != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(rec->Self))
                           : nullptr;
   }

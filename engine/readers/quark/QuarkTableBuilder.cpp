@@ -412,8 +412,8 @@ void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cel
                        columnSpan < 0 || rowSpan < 0;
   if (invalid) {
     cell->state |= kCellInvalid;
-    if (VKStoryRec *story = m.storyLink.story) {
-      m.storyLink.story = nullptr;
+    if (VKStoryRec *story = m.storyLink->story) {
+      m.storyLink->story = nullptr;
       document->tables.retireStory(story->Self);
     }
     return;

@@ -209,7 +209,7 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
     }
     if (box == nullptr) continue;
     QuarkItemState *boxState = VKQuarkItemState(box);
-    const VKTextLinkRec &link = box->record.storyLink;
+    const VKTextLinkRec &link = box->record.storyLink.read();
     VKStoryRec *q = link.story;
     const int32_t boxLinkId = boxState != nullptr ? boxState->linkId : 0;
     const bool moves = q != nullptr && q != &s && q->text && q->text.get()->length() >= 2 &&
@@ -258,8 +258,8 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
                 ownerState = VKQuarkItemState(
                     dynamic_cast<VKPageItem *>(other->pageItems->objectAtIndex(0)));
               if (ownerState != nullptr && ownerState->linkId == partState->linkId) {
-                other->textStart = part->record.storyLink.textStart + offset;
-                other->textLength = part->record.storyLink.textLength;
+                other->textStart = part->record.storyLink->textStart + offset;
+                other->textLength = part->record.storyLink->textLength;
                 VKReleaseAndNull(&other->pageItems);
               }
             }
@@ -274,7 +274,7 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
       }
     }
     if (q != nullptr && q != &s) {
-      box->record.storyLink.story = nullptr;
+      box->record.storyLink->story = nullptr;
       retireStory(q->Self);
     }
     VKReleaseAndNull(&cell->pageItems);

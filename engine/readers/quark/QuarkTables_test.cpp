@@ -396,10 +396,10 @@ TEST(QuarkTableStories, WrapperFrameHoldsTheTableMark) {
   EXPECT_EQ(r.textFramePreferences.read().TextColumnCount, 1);
   EXPECT_EQ(r.textFramePreferences.read().TextColumnGutter, 12);
   EXPECT_EQ(r.FillColor, f.t.data->noneSwatchID);
-  ASSERT_NE(r.storyLink.story, nullptr);
-  EXPECT_EQ(r.storyLink.story->textLengthWithEnd, 4);
+  ASSERT_NE(r.storyLink->story, nullptr);
+  EXPECT_EQ(r.storyLink->story->textLengthWithEnd, 4);
   // The mark carries the low 24 bits of the link id.
-  const auto &markers = f.t.document->storyStates[r.storyLink.story->Self].markers;
+  const auto &markers = f.t.document->storyStates[r.storyLink->story->Self].markers;
   ASSERT_EQ(markers.size(), 1u);
   EXPECT_EQ(markers[0].owner, 1);
   EXPECT_EQ(markers[0].value, 0x234567);
@@ -440,7 +440,7 @@ TEST(QuarkTableStories, CellTextsFollowTheStoryText) {
   VKFinishStory(f.t.data, story);
   auto first = f.cellBox(u"ab\r", 0x41);
   auto second = f.cellBox(u"c\r", 0x42);
-  const int32_t firstStory = first->record.storyLink.story->Self;
+  const int32_t firstStory = first->record.storyLink->story->Self;
   for (int32_t index = 0; index < 2; ++index) {
     VKTableCellRec *cell = table->cellAt(index);
     cell->pageItems = new VKArray();
@@ -490,7 +490,7 @@ TEST(QuarkTableStories, LoopingFrameChainOfACellStoryEnds) {
   table->cellAt(0)->pageItems = new VKArray();
   table->cellAt(0)->pageItems->addObject(box.get());
   // Two frames of the cell's story whose next links point at each other.
-  VKStoryRec *cellStory = box->record.storyLink.story;
+  VKStoryRec *cellStory = box->record.storyLink->story;
   cellStory->frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   for (const auto &[key, next] : {std::pair<int32_t, int32_t>{0x41, 0x42}, {0x42, 0x41}}) {
     auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());

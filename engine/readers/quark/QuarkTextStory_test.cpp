@@ -196,7 +196,7 @@ struct StoryProject {
   ~StoryProject() { document->releaseDocumentData(); }
 
   std::u16string text() const {
-    const VKStoryRec *story = box.get()->record.storyLink.story;
+    const VKStoryRec *story = box.get()->record.storyLink->story;
     if (story == nullptr || !story->text) return u"<none>";
     return std::u16string(reinterpret_cast<const char16_t *>(story->text.get()->bytes()),
                           static_cast<size_t>(story->text.get()->length() / 2));
@@ -365,7 +365,7 @@ TEST(QuarkTextStory, BlockReaderGoesOnWhereItWas) {
 
     // A chain just started, its first link only in the block buffer.
     manager->startBlockChain(kCallerBlock - 1);
-    project.box.get()->record.storyLink = VKTextLinkRec();
+    project.box.get()->record.storyLink.get() = VKTextLinkRec();
     EXPECT_EQ(project.document->storyConverter.readTextStory(project.box.get()), 0);
     std::vector<uint8_t> again(1410);
     manager->readBytes(again.data(), static_cast<int64_t>(again.size()));
@@ -412,7 +412,7 @@ std::u16string storyText(const VKStory *story) {
 }
 
 const VKStory *mainStory(const StoryProject &project) {
-  const VKStoryRec *rec = project.box.get()->record.storyLink.story;
+  const VKStoryRec *rec = project.box.get()->record.storyLink->story;
   return rec != nullptr
              ? dynamic_cast<VKStory *>(project.document->dataRec->stories->objectForKey(rec->Self))
              : nullptr;

@@ -137,7 +137,7 @@ struct TextDocument {
     return item;
   }
   VKStory *storyOf(VKPageItem *item, bool second = false) const {
-    VKTextLinkRec &link = second ? item->record.secondTextLink.get() : item->record.storyLink;
+    VKTextLinkRec &link = second ? item->record.secondTextLink.get() : item->record.storyLink.get();
     return link.story != nullptr
                ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(link.story->Self))
                : nullptr;
@@ -540,7 +540,7 @@ TEST(QuarkTextTest, StoryConversion) {
   auto path = text.textBox(u"on path\r", {{plain, 7}}, {{0, 7}});
   path.get()->quark.flags |= vkReader::kQuarkItemTextOnPath;
   ASSERT_EQ(text.doc->storyConverter.convertStory(path.get()), 0);
-  EXPECT_EQ(path.get()->record.storyLink.story, nullptr);
+  EXPECT_EQ(path.get()->record.storyLink->story, nullptr);
   ASSERT_NE(text.storyOf(path.get(), true), nullptr);
   EXPECT_GT(path.get()->quark.secondStoryId, 0);
 
@@ -581,15 +581,15 @@ TEST(QuarkTextTest, FrameChainsShareTheirStory) {
   QuarkPageItem *boxes[3] = {first.get(), second.get(), third.get()};
   for (int index = 0; index < 3; ++index) {
     SCOPED_TRACE(index);
-    const VKTextLinkRec &link = boxes[index]->record.storyLink;
+    const VKTextLinkRec &link = boxes[index]->record.storyLink.read();
     EXPECT_EQ(link.ParentStory, story.Self);
     EXPECT_EQ(link.PreviousTextFrame, index > 0 ? boxes[index - 1]->record.Self : 0);
     EXPECT_EQ(link.NextTextFrame, index < 2 ? boxes[index + 1]->record.Self : 0);
   }
-  EXPECT_EQ(first.get()->record.storyLink.textLength, 6);
-  EXPECT_EQ(second.get()->record.storyLink.textLength, 7);
+  EXPECT_EQ(first.get()->record.storyLink->textLength, 6);
+  EXPECT_EQ(second.get()->record.storyLink->textLength, 7);
   // The last box gets the rest without the closing return.
-  EXPECT_EQ(third.get()->record.storyLink.textLength, 5);
+  EXPECT_EQ(third.get()->record.storyLink->textLength, 5);
   auto *last = dynamic_cast<VKTextChain *>(text.doc->textChains.get()->objectForKey(ids[2]));
   EXPECT_EQ(last->record.NextTextFrame, 0);
   EXPECT_EQ(story.frameChain.get()->count(), 3);
@@ -606,7 +606,7 @@ TEST(QuarkTextTest, AChainThatComesBackEndsWithAWarning) {
   addChainEntry(text.doc, b.get(), a.get()->quark.linkId, 2);
   text.doc->storyFrames.linkStoryFrames();
   EXPECT_EQ(text.errorCount(17), 1);
-  EXPECT_EQ(b.get()->record.storyLink.NextTextFrame, 0);
+  EXPECT_EQ(b.get()->record.storyLink->NextTextFrame, 0);
   auto *entry =
       dynamic_cast<VKTextChain *>(text.doc->textChains.get()->objectForKey(b.get()->quark.linkId));
   EXPECT_EQ(entry->record.NextTextFrame, 0);

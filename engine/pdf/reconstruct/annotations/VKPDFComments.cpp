@@ -248,9 +248,9 @@ Destination *addDestination(VKBinaryDict **dictionary, int32_t destinationID) {
 
 VKStory *storyOfFrame(const VKDocumentDataRec *data, VKPageItem *frame) {
   if (data->stories == nullptr || frame == nullptr) return nullptr;
-  int32_t storyID = frame->record.storyLink.ParentStory;
-  if (storyID == 0 && frame->record.storyLink.story != nullptr)
-    storyID = frame->record.storyLink.story->Self;
+  int32_t storyID = frame->record.storyLink.read().ParentStory;
+  if (storyID == 0 && frame->record.storyLink.read().story != nullptr)
+    storyID = frame->record.storyLink.read().story->Self;
   return storyID != 0 ? dynamic_cast<VKStory *>(data->stories->objectForKey(storyID)) : nullptr;
 }
 

@@ -50,9 +50,9 @@ VKStory *storyOfFrame(VKPDFContext *context, VKPageItem *frame) {
   VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || data->stories == nullptr || VKPDFIsTextFrame(nullptr, frame) == 0)
     return nullptr;
-  int32_t storyID = frame->record.storyLink.ParentStory;
-  if (storyID == 0 && frame->record.storyLink.story != nullptr)
-    storyID = frame->record.storyLink.story->Self;
+  int32_t storyID = frame->record.storyLink.read().ParentStory;
+  if (storyID == 0 && frame->record.storyLink.read().story != nullptr)
+    storyID = frame->record.storyLink.read().story->Self;
   if (storyID == 0) return nullptr;
   return dynamic_cast<VKStory *>(data->stories->objectForKey(storyID));
 }

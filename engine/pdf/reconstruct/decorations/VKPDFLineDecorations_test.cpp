@@ -73,7 +73,7 @@ struct Converted {
     }
   }
   const VKStoryRec *story() const {
-    return frames.empty() ? nullptr : frames[0]->record.storyLink.story;
+    return frames.empty() ? nullptr : frames[0]->record.storyLink->story;
   }
   std::u16string text() const {
     const VKStoryRec *record = story();

@@ -35,9 +35,9 @@ constexpr double kLineEndTolerance = 2;
 VKStory *readyStory(const VKPDFContext *context, VKPageItem *frame) {
   VKDocumentDataRec *data = VKPDFOwnerData(context);
   if (data == nullptr || data->stories == nullptr || frame == nullptr) return nullptr;
-  int32_t storyID = frame->record.storyLink.ParentStory;
-  if (storyID == 0 && frame->record.storyLink.story != nullptr)
-    storyID = frame->record.storyLink.story->Self;
+  int32_t storyID = frame->record.storyLink.read().ParentStory;
+  if (storyID == 0 && frame->record.storyLink.read().story != nullptr)
+    storyID = frame->record.storyLink.read().story->Self;
   if (storyID == 0) return nullptr;
   auto *story = dynamic_cast<VKStory *>(data->stories->objectForKey(storyID));
   if (story == nullptr || !story->record.text || (story->record.storyFlags & kVKStoryFinished) == 0)

@@ -68,7 +68,7 @@ void addRun(VKArray *runs, int32_t style, int32_t start, int32_t end,
 
 VKStory *storyOf(VKDocumentDataRec *document, const VKPageItem *frame) {
   if (document == nullptr || document->stories == nullptr || frame == nullptr) return nullptr;
-  const int32_t id = frame->record.storyLink.ParentStory;
+  const int32_t id = frame->record.storyLink.read().ParentStory;
   return id != 0 ? dynamic_cast<VKStory *>(document->stories->objectForKey(id)) : nullptr;
 }
 
@@ -267,8 +267,8 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   const char16_t paragraphEnd = kVKParagraphReturn;
   VKAppendStoryText(build.cellStory, &paragraphEnd, 1);
   if (frame != nullptr) {
-    frame->record.storyLink.story = nullptr;
-    frame->record.storyLink.ParentStory = 0;
+    frame->record.storyLink->story = nullptr;
+    frame->record.storyLink->ParentStory = 0;
     for (int64_t index = 0; index < cell.textPieces.pieceCount(); ++index) {
       cell.textPieces.piece(index)->modelObject = nullptr;
     }
@@ -474,7 +474,7 @@ int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *object) {
   addRun(storyRecord.characterRuns.get(), noStyleOf(dataRec->characterStyleGroup), 0,
          storyRecord.textLength);
   const int32_t result = buildTable(frame, object, *table);
-  frame->record.storyLink.textLength = storyRecord.textLength;
+  frame->record.storyLink->textLength = storyRecord.textLength;
   VKFinishStory(dataRec, story);
   return result;
 }

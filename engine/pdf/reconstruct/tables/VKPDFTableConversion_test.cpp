@@ -68,7 +68,7 @@ struct ConvertedTable {
     opened.document->prepareToRead();
     status = opened.document->read();
     for (VKPageItem *item : spreadItems(opened.document->dataRec)) {
-      const VKStoryRec *story = item->record.storyLink.story;
+      const VKStoryRec *story = item->record.storyLink->story;
       if (story != nullptr && story->tables && story->tables->count() > 0) {
         frames.push_back(item);
         tables.push_back(static_cast<VKTable *>(story->tables->objectAtIndex(0)));
@@ -121,7 +121,7 @@ TEST(VKPDFTableConversion, AGridBecomesATableWithItsCellTexts) {
   // The rules and words are the table's: nothing else is on the spread.
   EXPECT_TRUE(converted.others.empty());
   // The frame's story holds the table's anchor.
-  const VKStoryRec *story = converted.frames[0]->record.storyLink.story;
+  const VKStoryRec *story = converted.frames[0]->record.storyLink->story;
   ASSERT_TRUE(story->text);
   EXPECT_EQ(reinterpret_cast<const char16_t *>(story->text->bytes())[0], kVKTableMarker);
   // The frame is the table and 4 x 8 points more.

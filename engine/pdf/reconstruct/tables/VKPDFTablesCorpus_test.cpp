@@ -161,7 +161,7 @@ std::vector<VKTable *> documentTables(const VKDocumentDataRec *document) {
           static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
       for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
         const VKStoryRec *story =
-            static_cast<VKPageItem *>(items->objectAtIndex(index))->record.storyLink.story;
+            static_cast<VKPageItem *>(items->objectAtIndex(index))->record.storyLink->story;
         for (int64_t t = 0; story != nullptr && story->tables && t < story->tables->count(); ++t) {
           tables.push_back(static_cast<VKTable *>(story->tables->objectAtIndex(t)));
         }
@@ -374,7 +374,7 @@ TEST(VKPDFTablesCorpus, AnUnderlineOfALinkDecoratesItsWords) {
       for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
         const VKPageItemRec &item = static_cast<VKPageItem *>(items->objectAtIndex(index))->record;
         if (item.itemKind == kVKPageItemGraphicLine) ++lines;
-        const VKStoryRec *story = item.storyLink.story;
+        const VKStoryRec *story = item.storyLink->story;
         if (story == nullptr || !story->characterRuns || !story->text) continue;
         const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
         for (int64_t r = 0; r < story->characterRuns->count(); ++r) {

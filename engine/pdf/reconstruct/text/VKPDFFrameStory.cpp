@@ -485,7 +485,7 @@ int32_t VKPDFBuildFrameStory(VKPDFContext *context, VKPageItem *frame) {
   setFrameBounds(context, block, frame);
   VKPDFBuildStoryRuns(context, frame, text);
   VKDocumentDataRec *document = VKPDFOwnerData(context);
-  const int32_t storyID = frame->record.storyLink.ParentStory;
+  const int32_t storyID = frame->record.storyLink.read().ParentStory;
   if (document->stories != nullptr && storyID != 0) {
     VKFinishStory(document, dynamic_cast<VKStory *>(document->stories->objectForKey(storyID)));
   }

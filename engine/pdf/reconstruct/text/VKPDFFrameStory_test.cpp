@@ -73,7 +73,7 @@ class FrameStoryTest : public ::testing::Test {
   VKStory *story() {
     VKBinaryDict *stories = document.data()->stories;
     if (stories == nullptr) return nullptr;
-    return dynamic_cast<VKStory *>(stories->objectForKey(frame->record.storyLink.ParentStory));
+    return dynamic_cast<VKStory *>(stories->objectForKey(frame->record.storyLink->ParentStory));
   }
   std::u16string storyText() {
     const VKData *text = story()->record.text.get();
@@ -95,7 +95,7 @@ class FrameStoryTest : public ::testing::Test {
   }
   VKStory *storyOf(const VKPageItem *item) {
     return dynamic_cast<VKStory *>(
-        document.data()->stories->objectForKey(item->record.storyLink.ParentStory));
+        document.data()->stories->objectForKey(item->record.storyLink->ParentStory));
   }
 
   // The frames outlive the document's stories, which point back at them.
@@ -108,7 +108,7 @@ TEST_F(FrameStoryTest, BlocksOfBlanksMakeNoStory) {
   block({{u" \t ", 0, 100}, {u"  ", 0, 112, 5, 10, false}});
   EXPECT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 0);
   EXPECT_EQ(story(), nullptr);
-  EXPECT_EQ(frame->record.storyLink.ParentStory, 0);
+  EXPECT_EQ(frame->record.storyLink->ParentStory, 0);
 }
 
 TEST_F(FrameStoryTest, OnlyTextFramesWithABlockGetAStory) {
@@ -128,8 +128,8 @@ TEST_F(FrameStoryTest, TheStoryHoldsTheTextEndedByAReturn) {
   EXPECT_EQ(record.textLength, 6);
   EXPECT_EQ(record.textLengthWithEnd, 7);
   EXPECT_EQ(record.firstFrame, frame.get());
-  EXPECT_EQ(frame->record.storyLink.story, &record);
-  EXPECT_EQ(frame->record.storyLink.textLength, 6);
+  EXPECT_EQ(frame->record.storyLink->story, &record);
+  EXPECT_EQ(frame->record.storyLink->textLength, 6);
   // Without attribute records one run of each kind covers the text.
   EXPECT_EQ(rangesOf(record.paragraphRuns.get()), (std::vector<Range>{{0, 6}}));
   EXPECT_EQ(rangesOf(record.characterRuns.get()), (std::vector<Range>{{0, 6}}));

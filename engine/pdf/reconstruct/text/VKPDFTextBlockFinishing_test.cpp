@@ -253,7 +253,7 @@ TEST(VKPDFTextBlockFinishingPages, TextOffThePageMakesNoFrameAndStoriesEndInARet
         "BT /F1 12 Tf 900 400 Td (Right of it) Tj ET"}}));
   const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
   ASSERT_EQ(frames.size(), 1u);
-  const VKStoryRec *story = frames[0]->record.storyLink.story;
+  const VKStoryRec *story = frames[0]->record.storyLink->story;
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(story->text);
   const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
@@ -273,7 +273,7 @@ TEST(VKPDFTextBlockFinishingPages, EveryLineOfABlockEndsWithItsReturn) {
         "BT /F1 12 Tf 72 700 Td (Tuesday 2009) Tj ET BT /F1 12 Tf 72 674 Td (The above) Tj ET"}}));
   const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
   ASSERT_EQ(frames.size(), 1u);
-  const VKStoryRec *story = frames[0]->record.storyLink.story;
+  const VKStoryRec *story = frames[0]->record.storyLink->story;
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(story->text);
   ASSERT_LE(story->textLength, story->text->count());

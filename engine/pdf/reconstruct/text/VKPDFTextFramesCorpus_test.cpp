@@ -130,7 +130,7 @@ std::vector<VKPageItem *> textFrames(const VKSpread *spread) {
 std::string spreadText(const VKSpread *spread, int32_t *storiesWithoutReturn) {
   std::string text;
   for (VKPageItem *frame : textFrames(spread)) {
-    const VKStoryRec *story = frame->record.storyLink.story;
+    const VKStoryRec *story = frame->record.storyLink->story;
     if (story == nullptr || !story->text) continue;
     const VKData *units = story->text.get();
     const int64_t count = units->count();
