@@ -25,8 +25,6 @@ constexpr int64_t kMostPendingBytes = int64_t{64} << 20;
 // kBatchBytes, one job each.
 constexpr int64_t kBatchedEntryBytes = int64_t{64} << 10;
 constexpr int64_t kBatchBytes = int64_t{256} << 10;
-// An entry kept past this many bytes is written as it comes instead.
-constexpr int64_t kMostKeptEntryBytes = int64_t{16} << 20;
 
 }  // namespace
 
@@ -178,6 +176,29 @@ bool VKZipArchive::addEntry(VKZipEntry *entry) {
   return true;
 }
 
+int VKZipArchive::addHeldEntry(VKZipEntry *entry, int compressionStatus) {
+  if (entry == nullptr || !outputStream_) return -1;
+  if (currentEntry_ != nullptr) return kVKZipStatusEntryOpen;
+  if (entry->isLocalHeaderWritten() || entry->isInArchive()) return kVKZipStatusHeaderWritten;
+  if (entryCount() >= kMaximumEntries) return kVKZipStatusTooLarge;
+  std::future<int> compressed;
+  try {
+    std::promise<int> done;
+    done.set_value(compressionStatus);
+    compressed = done.get_future();
+    pending_.push_back(PendingEntry{entry, std::move(compressed), 0});
+  } catch (const std::bad_alloc &) {
+    return kVKStatusMemoryFull;
+  }
+  if (!addEntry(entry)) {
+    pending_.pop_back();
+    return kVKStatusMemoryFull;
+  }
+  entry->setOutputStream(outputStream_.get());
+  writePending(false);
+  return 0;
+}
+
 uint64_t VKZipArchive::closeCurrentEntry() {
   if (currentEntry_ == nullptr) return 0;
   VKZipEntry *entry = currentEntry_;
@@ -262,7 +283,7 @@ int VKZipArchive::close() {
 
 int VKZipArchive::limitKeptEntry() {
   if (currentEntry_ == nullptr || !currentEntry_->isKept() ||
-      currentEntry_->keptLength() <= kMostKeptEntryBytes) {
+      currentEntry_->keptLength() <= kVKZipMostKeptEntryBytes) {
     return 0;
   }
   writePending(true);

@@ -42,6 +42,13 @@ class VKZipArchive : public VKObject {
   // Appends the entry and takes over the caller's reference; false (the
   // reference stays with the caller) when the list cannot grow.
   bool addEntry(VKZipEntry *entry);
+  // Appends an entry made before its place came (VKZipHeldEntryStream) and
+  // takes over the caller's reference on success: it is written after the
+  // entries before it, with the bytes it would have had if opened now in an
+  // archive of more than one compression thread. compressionStatus, the
+  // status of its compression, fails it as a kept entry's would. Refused
+  // (the reference stays with the caller) as openEntry refuses.
+  int addHeldEntry(VKZipEntry *entry, int compressionStatus);
   // Finishes the open entry and patches its local header; gives its
   // compressed size, 0 when none is open (and for a kept entry, whose
   // size is known once it is written). The first failure among all
