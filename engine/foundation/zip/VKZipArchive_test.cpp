@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -340,8 +341,11 @@ TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
   ASSERT_EQ(opened->close(), 0);
   const std::string expected = contentsOf(file_);
 
-  // The held entries are made first, the others open in their place.
-  std::vector<std::pair<VKZipEntry *, int>> held;
+  // The held entries are made and compressed first, the others open in
+  // their place.
+  VKRef<VKZipArchive> compression = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+  compression->setCompressionThreads(4);
+  std::vector<std::pair<VKRef<VKZipEntry>, std::future<int>>> held;
   for (const Entry &entry : entries) {
     if (!entry.held) continue;
     VKRef<VKZipHeldEntryStream> stream = VKRef<VKZipHeldEntryStream>::adopt(
@@ -350,11 +354,14 @@ TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
       const auto count = static_cast<int64_t>(std::min<size_t>(4096, entry.data.size() - offset));
       ASSERT_EQ(stream->write(entry.data.data() + offset, count), 0);
     }
+    EXPECT_EQ(stream->length(), static_cast<int64_t>(entry.data.size()));
     int status = -1;
-    VKZipEntry *made = stream->finish(&status);
-    ASSERT_NE(made, nullptr);
+    VKRef<VKZipEntry> made = VKRef<VKZipEntry>::adopt(stream->finish(&status));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(stream->finish(nullptr), nullptr);
-    held.emplace_back(made, status);
+    std::future<int> compressed = compression->compressHeldEntry(made.get());
+    held.emplace_back(made, std::move(compressed));
   }
   VKRef<VKZipArchive> archive = newArchive("held.zip");
   archive->setCompressionThreads(4);
@@ -364,16 +371,17 @@ TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
       ASSERT_EQ(writeEntry(archive.get(), entry.name.c_str(), entry.method, entry.data, 4096), 0);
       continue;
     }
-    ASSERT_EQ(held[next].second, 0) << entry.name;
-    ASSERT_EQ(archive->addHeldEntry(held[next].first, held[next].second), 0) << entry.name;
+    VKZipEntry *made = held[next].first.get();
+    made->retain();
+    ASSERT_EQ(archive->addHeldEntry(made, std::move(held[next].second)), 0) << entry.name;
     ++next;
   }
   ASSERT_EQ(archive->close(), 0);
   EXPECT_TRUE(contentsOf(file_) == expected) << "the archives differ";
 }
 
-// A held entry is refused while another is open (it stays the caller's),
-// and the failure of its compression fails the archive.
+// A held entry is refused while another is open (it stays the caller's,
+// its compression over), and a failed compression fails the archive.
 TEST_F(VKZipArchiveTest, HeldEntriesAreRefusedWhileAnEntryIsOpenAndCarryTheirFailure) {
   VKRef<VKZipArchive> archive = newArchive();
   archive->setCompressionThreads(4);
@@ -386,11 +394,14 @@ TEST_F(VKZipArchiveTest, HeldEntriesAreRefusedWhileAnEntryIsOpenAndCarryTheirFai
   {
     VKRef<VKZipOutputStream> open =
         VKRef<VKZipOutputStream>::adopt(new VKZipOutputStream(archive.get(), "open", 0));
-    EXPECT_EQ(archive->addHeldEntry(entry.get(), 0), kVKZipStatusEntryOpen);
+    EXPECT_EQ(archive->addHeldEntry(entry.get(), archive->compressHeldEntry(entry.get())),
+              kVKZipStatusEntryOpen);
   }
   EXPECT_EQ(archive->entryCount(), 1);
+  std::promise<int> failed;
+  failed.set_value(kVKStatusMemoryFull);
   entry->retain();
-  ASSERT_EQ(archive->addHeldEntry(entry.get(), kVKStatusMemoryFull), 0);
+  ASSERT_EQ(archive->addHeldEntry(entry.get(), failed.get_future()), 0);
   EXPECT_EQ(archive->close(), kVKStatusMemoryFull);
 }
 

@@ -95,20 +95,8 @@ int VKZipHeldEntryStream::setLength(int64_t) { return 0; }
 VKZipEntry *VKZipHeldEntryStream::finish(int *status) {
   VKZipEntry *entry = entry_;
   entry_ = nullptr;
-  int result = entry != nullptr ? failure_ : -1;
-  if (entry != nullptr) {
-    entry->setOutputStream(nullptr);
-    if (result == 0) {
-      const int64_t blocks =
-          entry->keptLength() > kVKZipMostKeptEntryBytes ? 0 : entry->splitKeptData();
-      if (blocks == 0) result = entry->compressKept();
-      for (int64_t index = 0; result == 0 && index < blocks; ++index) {
-        result = entry->compressKeptBlock(index);
-      }
-      if (blocks > 0) entry->releaseSplitData();
-    }
-  }
-  if (status != nullptr) *status = result;
+  if (entry != nullptr) entry->setOutputStream(nullptr);
+  if (status != nullptr) *status = entry != nullptr ? failure_ : -1;
   return entry;
 }
 

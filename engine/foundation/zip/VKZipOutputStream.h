@@ -62,11 +62,8 @@ class VKZipOutputStream : public VKOutputStream {
 };
 
 // The stream of an entry made before its place in an archive comes: its data
-// is kept, and finish() deflates it as an archive of more than one
-// compression thread would (whole; in blocks past kVKZipBlockedEntryBytes;
-// whole again past kVKZipMostKeptEntryBytes, where the archive writes an
-// entry as it comes), so that VKZipArchive::addHeldEntry later writes the
-// same bytes that opening the entry then would have.
+// is kept, VKZipArchive::compressHeldEntry deflates it and addHeldEntry later
+// writes it in its turn, with the bytes opening the entry then would give.
 class VKZipHeldEntryStream : public VKOutputStream {
  public:
   VKZipHeldEntryStream(const char *name, uint16_t method);
@@ -79,9 +76,9 @@ class VKZipHeldEntryStream : public VKOutputStream {
   int64_t length() override;
   int setLength(int64_t length) override;
 
-  // Compresses the data and hands the entry over (the caller owns the
-  // reference; null after the first call). *status: the first failure of
-  // keeping or compressing the data, 0 when none.
+  // Hands the entry with its kept data over (the caller owns the reference;
+  // null after the first call). *status: the first failure of keeping the
+  // data, 0 when none.
   VKZipEntry *finish(int *status);
 
  protected:
