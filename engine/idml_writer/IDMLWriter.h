@@ -80,8 +80,8 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // is written: each spread's items are let go as soon as its part is
   // written, so that writing does not add to the memory reading took.
   void releaseSpreadsOnceWritten() { sharedContext.releaseWrittenSpreads = true; }
-  // Sets the output folder and packagePath as write does, without writing.
-  // 0 or kIDMLStatusCannotCreate.
+  // Sets the output folder and packagePath as write does, without making
+  // the folder or writing. 0 or kIDMLStatusCannotCreate.
   int32_t preparePackagePath(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix);
   // For a document read for this package alone (releaseSpreadsOnceWritten)
   // whose reader hands over each spread once nothing read later changes it:

@@ -53,7 +53,10 @@ std::string applicationVersion(const VKDocumentDataRec *record) {
 
 int32_t IDMLWriter::write(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix) {
   const int32_t status = preparePackagePath(sourcePath, destination, suffix);
-  return status != 0 ? status : writePackage();
+  if (status != 0) return status;
+  if (!context.outputFolder->exists()) context.outputFolder->createDirectory();
+  if (!context.outputFolder->exists()) return kIDMLStatusCannotCreate;
+  return writePackage();
 }
 
 int32_t IDMLWriter::preparePackagePath(VKFilePath *sourcePath, VKFilePath *destination,
@@ -65,8 +68,6 @@ int32_t IDMLWriter::preparePackagePath(VKFilePath *sourcePath, VKFilePath *desti
     context.outputFolder = VKRef<VKFilePath>::retain(destination);
   }
   if (!context.outputFolder) return kIDMLStatusCannotCreate;
-  if (!context.outputFolder->exists()) context.outputFolder->createDirectory();
-  if (!context.outputFolder->exists()) return kIDMLStatusCannotCreate;
   if (makePackageFileName(sourcePath, suffix) != 0 || !packagePath) {
     return kIDMLStatusCannotCreate;
   }

@@ -36,6 +36,10 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
   if (!spreadsAheadBegun) {
     if (!context.outputFolder->exists()) {
       context.outputFolder->createDirectory();
+      if (!context.outputFolder->exists()) {
+        spreadsAheadStopped = true;
+        return false;
+      }
       madeOutputFolderAhead = true;
     }
     VKResetExtractedImageCounter();
