@@ -114,13 +114,14 @@ bool convert(const fs::path &source, const fs::path &folder, bool ahead, bool fi
 TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
   const fs::path corpus = ardix::testing::corpusDirectory() / "pdf";
   ARDIX_REQUIRE_SHARED(corpus);
-  // Text in columns; pictures on several pages (their files named in page
-  // order); pages whose labels make sections, which are not written ahead.
+  // Text, figures and pictures on 14 pages; pictures on several pages
+  // (their files named in page order); pages whose labels make sections,
+  // which are not written ahead.
   const struct {
     const char *file;
     bool writtenAhead;
   } kCases[] = {
-      {"sample-files-latex-multicolumn.pdf", true},
+      {"pdfjs-tracemonkey.pdf", true},
       {"sample-files-imagemagick-images.pdf", true},
       {"qpdf-V4.pdf", false},
   };

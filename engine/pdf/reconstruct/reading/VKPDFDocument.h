@@ -96,7 +96,8 @@ class VKPDFDocument : public VKDocument {
   // no mixed inks, empty master spreads, stories of one frame each). The
   // caller may let the spread's items go; false stops the calls.
   std::function<bool(VKSpread *)> spreadFinished;
-  // Hands the spreads of the pages converted so far to spreadFinished.
+  // Hands the spreads of the pages converted so far, but for the latest few,
+  // to spreadFinished.
   void handOverFinishedSpreads();
 
   VKPDFContext *context() { return contextPointer_; }

@@ -17,6 +17,12 @@
 
 namespace {
 
+// A page's spread is handed over this many pages later: the files of its
+// pictures, which workers make while the pages are read, are done by then,
+// and writing the spread does not wait for them. The spreads still held
+// when the pages end are written with the package.
+constexpr int64_t kSpreadsKeptBehind = 4;
+
 // The colour space of mixed inks, which finishing the read resolves before
 // the usage of any item is marked.
 constexpr int32_t kMixedInkSpace = 3;
@@ -87,7 +93,7 @@ bool VKPDFDocument::spreadsFinishedEarly() {
 void VKPDFDocument::handOverFinishedSpreads() {
   if (!spreadFinished || handOverStopped_ || dataRec == nullptr) return;
   VKBinaryDict *spreads = dataRec->spreads;
-  while (spreads != nullptr && spreadsHandedOver_ < spreads->count()) {
+  while (spreads != nullptr && spreadsHandedOver_ + kSpreadsKeptBehind < spreads->count()) {
     if (!spreadsFinishedEarly()) {
       handOverStopped_ = true;
       return;
