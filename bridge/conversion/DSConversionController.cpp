@@ -1,6 +1,7 @@
 #include "bridge/conversion/DSConversionController.h"
 
 #include <filesystem>
+#include <typeinfo>
 
 #include "bridge/conversion/JSONWriter.h"
 #include "bridge/conversion/VKExportObj.h"
@@ -12,6 +13,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 DSConversionController::DSConversionController(std::string filePath,
                                                std::string destinationFilePath, ConversionType type,
@@ -238,39 +240,65 @@ void DSConversionController::prepareConversion() {
   finishWithError(kDSStatusUnsupportedExportType);
 }
 
-void DSConversionController::convertToIDML(VKFilePath *destination) {
-  VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
+int64_t DSConversionController::makeIDMLSetup(VKRef<VKAppPreferences> *settings,
+                                              VKRef<VKString> *suffix, std::string *packageName) {
+  *settings = VKRef<VKAppPreferences>::adopt(
       VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
-  if (!settings) {
-    finishWithError(kDSStatusConversionError);
-    return;
-  }
+  if (!*settings) return kDSStatusConversionError;
   const DSConversionOptions conversionOptions = options();
-  settings->previews = 1;
-  settings->linktolores = 1;
+  (*settings)->previews = 1;
+  (*settings)->linktolores = 1;
   if (auto relink = conversionOptions.integer("loResPreviewRelink")) {
-    settings->linktolores = static_cast<int32_t>(*relink != 0);
+    (*settings)->linktolores = static_cast<int32_t>(*relink != 0);
   }
   if (auto mode = conversionOptions.integer("loResPreviewExtractMode")) {
-    settings->previews = *mode >= 0 && *mode <= 2 ? static_cast<int32_t>(*mode) : 1;
+    (*settings)->previews = *mode >= 0 && *mode <= 2 ? static_cast<int32_t>(*mode) : 1;
   }
   if (auto folder = conversionOptions.text("prefsRelinkImagesPath")) {
-    settings->relinkImagesPath =
+    (*settings)->relinkImagesPath =
         VKRef<VKString>::adopt(new VKString(folder->c_str(), static_cast<int64_t>(folder->size())));
   }
 
-  VKRef<VKString> suffix;
-  std::string packageName = baseName();
+  *packageName = baseName();
   if (auto layoutName = conversionOptions.text("layoutName")) {
     // A layout name becomes part of a file name: it must not lead elsewhere.
     if (layoutName->find_first_of("/\\") != std::string::npos ||
         layoutName->find('\0') != std::string::npos) {
-      finishWithError(kDSStatusInvalidName);
-      return;
+      return kDSStatusInvalidName;
     }
-    packageName += *layoutName;
-    suffix = VKRef<VKString>::adopt(
+    *packageName += *layoutName;
+    *suffix = VKRef<VKString>::adopt(
         new VKString(layoutName->c_str(), static_cast<int64_t>(layoutName->size())));
+  }
+  return 0;
+}
+
+void DSConversionController::prepareSpreadsAhead(vkReader::VKDocument *reader) {
+  // PDF files only: other readers built on the PDF reader keep their road.
+  if (reader == nullptr || typeid(*reader) != typeid(vkReader::VKPDFDocument)) return;
+  auto *pdf = static_cast<vkReader::VKPDFDocument *>(reader);
+  if (pdf->dataRec == nullptr) return;
+  VKRef<VKAppPreferences> settings;
+  VKRef<VKString> suffix;
+  std::string packageName;
+  if (makeIDMLSetup(&settings, &suffix, &packageName) != 0) return;
+  VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(
+      new IDMLWriter(pdf, static_cast<int32_t>(pdf->dataRec->inDesignVersion), settings.get()));
+  writer->releaseSpreadsOnceWritten();
+  VKRef<VKFilePath> destination =
+      VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
+  if (writer->preparePackagePath(pdf->filePath(), destination.get(), suffix.get()) != 0) return;
+  aheadWriter_ = writer;
+  pdf->spreadFinished = [writer](VKSpread *spread) { return writer->writeSpreadAhead(spread); };
+}
+
+void DSConversionController::convertToIDML(VKFilePath *destination) {
+  VKRef<VKAppPreferences> settings;
+  VKRef<VKString> suffix;
+  std::string packageName;
+  if (const int64_t status = makeIDMLSetup(&settings, &suffix, &packageName); status != 0) {
+    finishWithError(status);
+    return;
   }
 
   if (DSConversionDelegate *delegate = conversionDelegate()) {
@@ -279,10 +307,17 @@ void DSConversionController::convertToIDML(VKFilePath *destination) {
   const int32_t targetVersion = vkDocument_->dataRec != nullptr
                                     ? static_cast<int32_t>(vkDocument_->dataRec->inDesignVersion)
                                     : 0;
-  VKRef<IDMLWriter> writer =
-      VKRef<IDMLWriter>::adopt(new IDMLWriter(vkDocument_, targetVersion, settings.get()));
-  // A document this conversion read is its own: nothing draws it afterwards.
-  if (readDocument_ && readDocument_.get() == vkDocument_) writer->releaseSpreadsOnceWritten();
+  // The writer that wrote spreads while the document was read finishes its
+  // package.
+  VKRef<IDMLWriter> writer = aheadWriter_;
+  aheadWriter_ = VKRef<IDMLWriter>();
+  if (auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(vkDocument_))
+    pdf->spreadFinished = nullptr;
+  if (!writer || !writer->wroteSpreadsAhead()) {
+    writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(vkDocument_, targetVersion, settings.get()));
+    // A document this conversion read is its own: nothing draws it afterwards.
+    if (readDocument_ && readDocument_.get() == vkDocument_) writer->releaseSpreadsOnceWritten();
+  }
   const int32_t status = writer->write(vkDocument_->filePath(), destination, suffix.get());
 
   // Report the package actually written, which the writer names after the

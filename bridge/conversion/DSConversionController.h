@@ -28,9 +28,12 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/DSConversionDelegate.h"
 
+class IDMLWriter;
+class VKAppPreferences;
 class VKBinaryDict;
 class VKFilePath;
 class VKInputStream;
+class VKString;
 class VKStyle;
 struct VKDocumentDataRec;
 namespace ardix::platform {
@@ -156,6 +159,13 @@ class DSConversionController : public VKObject {
   int64_t chooseLayout(const std::vector<std::string> &names);
   // Drops a reader whose reading failed.
   void discardReader();
+  // The settings and the package-name suffix (a layout name) of the IDML
+  // road; 0 or the status the road fails with.
+  int64_t makeIDMLSetup(VKRef<VKAppPreferences> *settings, VKRef<VKString> *suffix,
+                        std::string *packageName);
+  // For a PDF read for a package: the package's writer, made before the
+  // pages are read so that each spread is written as soon as its page is.
+  void prepareSpreadsAhead(vkReader::VKDocument *reader);
 
   std::atomic<bool> canceling_{false};
   ConversionType conversionType_;
@@ -175,6 +185,9 @@ class DSConversionController : public VKObject {
   // reader reads from; both live as long as the controller.
   VKRef<vkReader::VKDocument> readDocument_;
   VKRef<VKInputStream> sourceStream_;
+  // The writer that writes the package of a PDF while its pages are read
+  // (prepareSpreadsAhead); convertToIDML finishes the package with it.
+  VKRef<IDMLWriter> aheadWriter_;
   // The view trees the page export built because the document had none.
   // The document's record points at them while the controller lives.
   VKRef<VKObject> builtMasterPagesView_;

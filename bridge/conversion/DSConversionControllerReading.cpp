@@ -10,10 +10,14 @@
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSDocumentReading.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
 
 void DSConversionController::discardReader() {
+  // The files of the spreads written while reading go with the package.
+  if (aheadWriter_) aheadWriter_->discardSpreadsAhead();
+  aheadWriter_ = VKRef<IDMLWriter>();
   readDocument_ = VKRef<vkReader::VKDocument>();
   vkDocument_ = nullptr;
 }
@@ -51,6 +55,7 @@ void DSConversionController::prepareVkDocument() {
       if (destination.extension() == ".idml") destination = destination.parent_path();
       illustrator->thumbnailFolder = destination.string();
     }
+    if (conversionType_ == ConversionTypeIDML) prepareSpreadsAhead(reader);
   };
   request.opened = [this](vkReader::VKDocument *reader, VKInputStream *stream) {
     readDocument_ = VKRef<vkReader::VKDocument>::retain(reader);

@@ -33,6 +33,7 @@ struct VKHyperlinkDestinationRec;
 class VKOutputStream;
 class VKString;
 class VKXMLTag;
+class VKSpread;
 class VKZipArchive;
 
 namespace vkReader {
@@ -79,6 +80,25 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // is written: each spread's items are let go as soon as its part is
   // written, so that writing does not add to the memory reading took.
   void releaseSpreadsOnceWritten() { sharedContext.releaseWrittenSpreads = true; }
+  // Sets the output folder and packagePath as write does, without making
+  // the folder or writing. 0 or kIDMLStatusCannotCreate.
+  int32_t preparePackagePath(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix);
+  // For a document read for this package alone (releaseSpreadsOnceWritten)
+  // whose reader hands over each spread once nothing read later changes it:
+  // makes the spread's part now, with the state the package would give it,
+  // holds it compressed until its turn in the package and lets the
+  // spread's items go. The parts before the spreads must not change what
+  // the spread's part names: false (nothing made) when they would, and the
+  // caller hands over no later spread, which the package then writes as
+  // usual. Needs preparePackagePath.
+  bool writeSpreadAhead(VKSpread *spread);
+  // Whether writeSpreadAhead made a part (the package then goes on from the
+  // image files, Self values and session those parts began).
+  bool wroteSpreadsAhead() const { return spreadsAheadBegun; }
+  // For a package that will not be written (its document was not read to
+  // the end): drops the parts written ahead and removes the files their
+  // pictures were extracted to.
+  void discardSpreadsAhead();
   // Sets packagePath: the source's name without its extension, the suffix
   // with path separators and control characters made "_", and ".idml".
   int32_t makePackageFileName(VKFilePath *sourcePath, VKString *suffix);
@@ -145,6 +165,20 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   ~IDMLWriter() override;
 
  private:
+  // The Self values the spreads written ahead wrote, set aside while the
+  // parts before the spreads are written.
+  std::unordered_set<std::string> aheadSelves;
+  bool spreadsAheadBegun = false;
+  bool spreadsAheadStopped = false;
+  bool madeOutputFolderAhead = false;
+  // The swatches the colour references of the spreads written ahead were
+  // made for.
+  int64_t aheadSwatchCount = -1;
+  // Gives the Self values of the spreads written ahead back to the package
+  // before its spreads, as if written there.
+  void restoreAheadSelves();
+  // Lets the held parts go once their compression is over.
+  void dropHeldSpreadParts();
   void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);
   void addDocumentError(int32_t type, int32_t level, int32_t errorID);
 };

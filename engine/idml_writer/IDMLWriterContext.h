@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/zip/VKZipArchive.h"
+#include "engine/foundation/zip/VKZipEntry.h"
 #include "engine/idml_writer/output/IDMLOutput.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/text/VKAnchoredItems.h"
@@ -29,6 +33,7 @@ class IDMLFontWriter;
 class VKAppPreferences;
 class VKFilePath;
 class VKImageFileSession;
+class VKSpread;
 struct VKDocumentDataRec;
 struct VKStoryRec;
 
@@ -73,8 +78,23 @@ struct IDMLWriterContext {
   // Set when the document is read for this package alone: each spread's
   // items are let go once its part is written (VKReleaseWrittenSpreadItems).
   bool releaseWrittenSpreads = false;
-  // The image files of the package being written; none outside writePackage.
+  // The image files of the package being written; none outside writePackage
+  // and the spreads written ahead of it.
   std::unique_ptr<VKImageFileSession> imageFiles;
+  // The parts of spreads written while the document was still read
+  // (IDMLWriter::writeSpreadAhead), by spread: each entry and the status of
+  // making and compressing it, added to the package in the spread's turn;
+  // the archive whose workers compress them.
+  struct HeldSpreadPart {
+    VKRef<VKZipEntry> entry;
+    std::future<int> compressed;
+  };
+  std::unordered_map<const VKSpread *, HeldSpreadPart> heldSpreadParts;
+  VKRef<VKZipArchive> heldPartCompression;
+  // Set while a spread is written ahead: the files its pictures were
+  // extracted to are listed, to be removed when the package is not written.
+  bool writingAhead = false;
+  std::vector<std::string> filesExtractedAhead;
 
   // The part writers, owned by the conductor; a part calls another through
   // these.

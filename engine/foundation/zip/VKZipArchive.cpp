@@ -25,8 +25,6 @@ constexpr int64_t kMostPendingBytes = int64_t{64} << 20;
 // kBatchBytes, one job each.
 constexpr int64_t kBatchedEntryBytes = int64_t{64} << 10;
 constexpr int64_t kBatchBytes = int64_t{256} << 10;
-// An entry kept past this many bytes is written as it comes instead.
-constexpr int64_t kMostKeptEntryBytes = int64_t{16} << 20;
 
 }  // namespace
 
@@ -136,7 +134,13 @@ class VKZipArchive::CompressionPool {
 
 VKZipArchive::VKZipArchive() = default;
 
-VKZipArchive::~VKZipArchive() = default;
+VKZipArchive::~VKZipArchive() {
+  // Held entries are compressed by another archive's workers, which this
+  // one's do not wait for: the entries stay until that is over.
+  for (PendingEntry &entry : pending_) {
+    if (entry.held && entry.compressed.valid()) entry.compressed.wait();
+  }
+}
 
 int VKZipArchive::setOutputStream(VKOutputStream *stream) {
   outputStream_ = VKRef<VKOutputStream>::retain(stream);
@@ -178,6 +182,72 @@ bool VKZipArchive::addEntry(VKZipEntry *entry) {
   return true;
 }
 
+std::future<int> VKZipArchive::compressHeldEntry(VKZipEntry *entry) {
+  std::promise<int> refused;
+  if (entry == nullptr || !entry->isKept()) {
+    refused.set_value(-1);
+    return refused.get_future();
+  }
+  const int64_t blocks =
+      entry->keptLength() > kVKZipMostKeptEntryBytes ? 0 : entry->splitKeptData();
+  std::shared_ptr<EntryCompletion> completion;
+  std::future<int> compressed;
+  try {
+    if (!pool_) pool_ = std::make_unique<CompressionPool>(std::max(compressionThreads_, 1));
+    completion = std::make_shared<EntryCompletion>(entry, blocks);
+    compressed = completion->future();
+  } catch (const std::bad_alloc &) {
+    int status = blocks > 0 ? 0 : entry->compressKept();
+    for (int64_t index = 0; status == 0 && index < blocks; ++index) {
+      status = entry->compressKeptBlock(index);
+    }
+    if (blocks > 0) entry->releaseSplitData();
+    refused.set_value(status);
+    return refused.get_future();
+  }
+  // A job that cannot be queued runs here instead (the pool's rule).
+  if (blocks == 0) {
+    auto job = [entry, completion] { completion->jobEnded(entry->compressKept()); };
+    pool_->run(job);
+  }
+  for (int64_t index = 0; index < blocks; ++index) {
+    auto job = [entry, completion, index] {
+      completion->jobEnded(entry->compressKeptBlock(index));
+    };
+    pool_->run(job);
+  }
+  return compressed;
+}
+
+int VKZipArchive::addHeldEntry(VKZipEntry *entry, std::future<int> compressed) {
+  if (!compressed.valid()) return -1;
+  // A refused entry stays the caller's, who may let it go at once: its
+  // compression is over first.
+  auto refuse = [&compressed](int status) {
+    compressed.wait();
+    return status;
+  };
+  if (entry == nullptr || !outputStream_) return refuse(-1);
+  if (currentEntry_ != nullptr) return refuse(kVKZipStatusEntryOpen);
+  if (entry->isLocalHeaderWritten() || entry->isInArchive()) {
+    return refuse(kVKZipStatusHeaderWritten);
+  }
+  if (entryCount() >= kMaximumEntries) return refuse(kVKZipStatusTooLarge);
+  try {
+    pending_.push_back(PendingEntry{entry, std::move(compressed), 0, true});
+  } catch (const std::bad_alloc &) {
+    return refuse(kVKStatusMemoryFull);
+  }
+  if (!addEntry(entry)) {
+    compressed = std::move(pending_.back().compressed);
+    pending_.pop_back();
+    return refuse(kVKStatusMemoryFull);
+  }
+  entry->setOutputStream(outputStream_.get());
+  writePending(false);
+  return 0;
+}
+
 uint64_t VKZipArchive::closeCurrentEntry() {
   if (currentEntry_ == nullptr) return 0;
   VKZipEntry *entry = currentEntry_;
@@ -189,7 +259,7 @@ uint64_t VKZipArchive::closeCurrentEntry() {
     try {
       if (!pool_) pool_ = std::make_unique<CompressionPool>(compressionThreads_);
       completion = std::make_shared<EntryCompletion>(entry, blocks);
-      pending_.push_back(PendingEntry{entry, completion->future(), kept});
+      pending_.push_back(PendingEntry{entry, completion->future(), kept, false});
     } catch (const std::bad_alloc &) {
       // Without room to queue it, the entry is compressed and written now.
       writePending(true);
@@ -262,7 +332,7 @@ int VKZipArchive::close() {
 
 int VKZipArchive::limitKeptEntry() {
   if (currentEntry_ == nullptr || !currentEntry_->isKept() ||
-      currentEntry_->keptLength() <= kMostKeptEntryBytes) {
+      currentEntry_->keptLength() <= kVKZipMostKeptEntryBytes) {
     return 0;
   }
   writePending(true);

@@ -42,6 +42,20 @@ class VKZipArchive : public VKObject {
   // Appends the entry and takes over the caller's reference; false (the
   // reference stays with the caller) when the list cannot grow.
   bool addEntry(VKZipEntry *entry);
+  // Entries made before their place came (VKZipHeldEntryStream). An archive
+  // used only to compress them (no output stream needed) deflates the kept
+  // data on its worker threads as a threaded archive deflates a kept entry
+  // (whole; in blocks past kVKZipBlockedEntryBytes; whole again past
+  // kVKZipMostKeptEntryBytes, where such an archive writes the entry as it
+  // comes) and gives the status of doing so; the entry must stay until that
+  // is known. addHeldEntry then appends the entry to this archive, taking
+  // over the caller's reference on success: it is written after the entries
+  // before it, once compressed, with the bytes opening it now in an archive
+  // of more than one compression thread would give, and a failed
+  // compression fails it as a kept entry's would. Refused (the reference
+  // stays with the caller) as openEntry refuses.
+  std::future<int> compressHeldEntry(VKZipEntry *entry);
+  int addHeldEntry(VKZipEntry *entry, std::future<int> compressed);
   // Finishes the open entry and patches its local header; gives its
   // compressed size, 0 when none is open (and for a kept entry, whose
   // size is known once it is written). The first failure among all
@@ -87,6 +101,7 @@ class VKZipArchive : public VKObject {
     VKZipEntry *entry;
     std::future<int> compressed;
     int64_t keptBytes;
+    bool held;  // compressed elsewhere (addHeldEntry)
   };
   // Writes the entries at the front whose compression is done; waits for
   // them while the entries waiting keep more bytes than allowed, or for all.

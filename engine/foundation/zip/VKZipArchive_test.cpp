@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/zip/VKZipOutputStream.h"
@@ -309,6 +311,98 @@ TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
   EXPECT_EQ(writeEntry(archive.get(), "next", kVKZipMethodDeflated, data, 4096), 0);
   EXPECT_NE(archive->close(), 0);
   EXPECT_EQ(archive->keptEntryFailure(), streamingStatus);
+}
+
+// Entries made before their place came, held and added later, are written
+// with the bytes opening them in their place gives: small, empty, stored,
+// deflated in blocks, and past the kept limit.
+TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
+  struct Entry {
+    std::string name;
+    uint16_t method;
+    std::string data;
+    bool held;
+  };
+  const std::vector<Entry> entries = {
+      {"mimetype", kVKZipMethodStored, "application/vnd.adobe.indesign-idml-package", false},
+      {"Resources/Graphic.xml", kVKZipMethodDeflated, sampleData(90000), false},
+      {"Spreads/Spread_u1.xml", kVKZipMethodDeflated, sampleData(3000), true},
+      {"Spreads/Spread_u2.xml", kVKZipMethodDeflated, "", true},
+      {"Spreads/Spread_u3.xml", kVKZipMethodStored, sampleData(5000), true},
+      {"Spreads/Spread_u4.xml", kVKZipMethodDeflated, sampleData((2 << 20) + 7), true},
+      {"Spreads/Spread_u5.xml", kVKZipMethodDeflated, std::string((17 << 20) + 5, 'y'), true},
+      {"Stories/Story_u6.xml", kVKZipMethodDeflated, sampleData(40000), false},
+  };
+  VKRef<VKZipArchive> opened = newArchive("opened.zip");
+  opened->setCompressionThreads(4);
+  for (const Entry &entry : entries) {
+    ASSERT_EQ(writeEntry(opened.get(), entry.name.c_str(), entry.method, entry.data, 4096), 0);
+  }
+  ASSERT_EQ(opened->close(), 0);
+  const std::string expected = contentsOf(file_);
+
+  // The held entries are made and compressed first, the others open in
+  // their place.
+  VKRef<VKZipArchive> compression = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+  compression->setCompressionThreads(4);
+  std::vector<std::pair<VKRef<VKZipEntry>, std::future<int>>> held;
+  for (const Entry &entry : entries) {
+    if (!entry.held) continue;
+    VKRef<VKZipHeldEntryStream> stream = VKRef<VKZipHeldEntryStream>::adopt(
+        new VKZipHeldEntryStream(entry.name.c_str(), entry.method));
+    for (size_t offset = 0; offset < entry.data.size(); offset += 4096) {
+      const auto count = static_cast<int64_t>(std::min<size_t>(4096, entry.data.size() - offset));
+      ASSERT_EQ(stream->write(entry.data.data() + offset, count), 0);
+    }
+    EXPECT_EQ(stream->length(), static_cast<int64_t>(entry.data.size()));
+    int status = -1;
+    VKRef<VKZipEntry> made = VKRef<VKZipEntry>::adopt(stream->finish(&status));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(stream->finish(nullptr), nullptr);
+    std::future<int> compressed = compression->compressHeldEntry(made.get());
+    held.emplace_back(made, std::move(compressed));
+  }
+  VKRef<VKZipArchive> archive = newArchive("held.zip");
+  archive->setCompressionThreads(4);
+  size_t next = 0;
+  for (const Entry &entry : entries) {
+    if (!entry.held) {
+      ASSERT_EQ(writeEntry(archive.get(), entry.name.c_str(), entry.method, entry.data, 4096), 0);
+      continue;
+    }
+    VKZipEntry *made = held[next].first.get();
+    made->retain();
+    ASSERT_EQ(archive->addHeldEntry(made, std::move(held[next].second)), 0) << entry.name;
+    ++next;
+  }
+  ASSERT_EQ(archive->close(), 0);
+  EXPECT_TRUE(contentsOf(file_) == expected) << "the archives differ";
+}
+
+// A held entry is refused while another is open (it stays the caller's,
+// its compression over), and a failed compression fails the archive.
+TEST_F(VKZipArchiveTest, HeldEntriesAreRefusedWhileAnEntryIsOpenAndCarryTheirFailure) {
+  VKRef<VKZipArchive> archive = newArchive();
+  archive->setCompressionThreads(4);
+  VKRef<VKZipHeldEntryStream> stream =
+      VKRef<VKZipHeldEntryStream>::adopt(new VKZipHeldEntryStream("held", kVKZipMethodDeflated));
+  ASSERT_EQ(stream->write("data", 4), 0);
+  int status = -1;
+  VKRef<VKZipEntry> entry = VKRef<VKZipEntry>::adopt(stream->finish(&status));
+  ASSERT_EQ(status, 0);
+  {
+    VKRef<VKZipOutputStream> open =
+        VKRef<VKZipOutputStream>::adopt(new VKZipOutputStream(archive.get(), "open", 0));
+    EXPECT_EQ(archive->addHeldEntry(entry.get(), archive->compressHeldEntry(entry.get())),
+              kVKZipStatusEntryOpen);
+  }
+  EXPECT_EQ(archive->entryCount(), 1);
+  std::promise<int> failed;
+  failed.set_value(kVKStatusMemoryFull);
+  entry->retain();
+  ASSERT_EQ(archive->addHeldEntry(entry.get(), failed.get_future()), 0);
+  EXPECT_EQ(archive->close(), kVKStatusMemoryFull);
 }
 
 // The threads this process runs now.

@@ -308,6 +308,8 @@ int VKZipEntry::compressKept() {
   if (status == 0) status = finish();
   endCompressor();
   keptData_.clear();
+  // Kept until the entry is written: only the bytes made.
+  keptCompressed_.shrink_to_fit();
   return status;
 }
 

@@ -28,6 +28,9 @@ constexpr int kVKZipStatusTooLarge = -9;
 // shorter ones are deflated whole, as one stream.
 constexpr int64_t kVKZipBlockedEntryBytes = int64_t{1} << 20;
 constexpr int64_t kVKZipDeflateBlockBytes = int64_t{128} << 10;
+// An entry an archive keeps past this many bytes is written as it comes
+// instead (deflated whole, as one stream).
+constexpr int64_t kVKZipMostKeptEntryBytes = int64_t{16} << 20;
 
 // One entry of a ZIP archive: its header fields and its compressor. Data is
 // streamed: deflate output goes through one 16 KiB buffer, and the local

@@ -45,6 +45,61 @@ int64_t VKZipOutputStream::length() { return static_cast<int64_t>(byteCount_); }
 
 int VKZipOutputStream::setLength(int64_t) { return 0; }
 
+VKZipHeldEntryStream::VKZipHeldEntryStream(const char *name, uint16_t method) {
+  entry_ = new VKZipEntry();
+  entry_->setName(name);
+  entry_->setMethod(method);
+  entry_->setKept(true);
+  // Kept data is never written through it; an entry needs a stream to take
+  // data at all.
+  entry_->setOutputStream(this);
+  setStatus(0);
+}
+
+VKZipHeldEntryStream::~VKZipHeldEntryStream() {
+  if (entry_ != nullptr) entry_->release();
+}
+
+int VKZipHeldEntryStream::write(const void *bytes, int64_t n) {
+  if (n > 0) byteCount_ += static_cast<uint64_t>(n);
+  if (entry_ == nullptr) return -1;
+  const int status = entry_->writeData(bytes, n);
+  if (failure_ == 0) failure_ = status;
+  return status;
+}
+
+uint8_t *VKZipHeldEntryStream::borrowRoom(int64_t *available) {
+  if (available != nullptr) *available = 0;
+  return entry_ != nullptr ? entry_->keptRoom(available) : nullptr;
+}
+
+int VKZipHeldEntryStream::commitRoom(int64_t count) {
+  if (count > 0) byteCount_ += static_cast<uint64_t>(count);
+  if (entry_ == nullptr) return -1;
+  const int status = entry_->commitKeptRoom(count);
+  if (failure_ == 0) failure_ = status;
+  return status;
+}
+
+int VKZipHeldEntryStream::getPosition(int64_t *position) {
+  if (position != nullptr) *position = static_cast<int64_t>(byteCount_);
+  return 0;
+}
+
+int VKZipHeldEntryStream::seek(int64_t) { return 0; }
+
+int64_t VKZipHeldEntryStream::length() { return static_cast<int64_t>(byteCount_); }
+
+int VKZipHeldEntryStream::setLength(int64_t) { return 0; }
+
+VKZipEntry *VKZipHeldEntryStream::finish(int *status) {
+  VKZipEntry *entry = entry_;
+  entry_ = nullptr;
+  if (entry != nullptr) entry->setOutputStream(nullptr);
+  if (status != nullptr) *status = entry != nullptr ? failure_ : -1;
+  return entry;
+}
+
 VKZipOutputStream *VKOpenZipEntryStream(const VKFilePath *path, VKZipArchive *archive,
                                         const char *folder, int flag) {
   VKRef<VKString> name = VKRef<VKString>::adopt(new VKString(""));

@@ -61,6 +61,35 @@ class VKZipOutputStream : public VKOutputStream {
   uint64_t byteCount_ = 0;
 };
 
+// The stream of an entry made before its place in an archive comes: its data
+// is kept, VKZipArchive::compressHeldEntry deflates it and addHeldEntry later
+// writes it in its turn, with the bytes opening the entry then would give.
+class VKZipHeldEntryStream : public VKOutputStream {
+ public:
+  VKZipHeldEntryStream(const char *name, uint16_t method);
+
+  int write(const void *bytes, int64_t n) override;
+  uint8_t *borrowRoom(int64_t *available) override;
+  int commitRoom(int64_t count) override;
+  int getPosition(int64_t *position) override;
+  int seek(int64_t offset) override;
+  int64_t length() override;
+  int setLength(int64_t length) override;
+
+  // Hands the entry with its kept data over (the caller owns the reference;
+  // null after the first call). *status: the first failure of keeping the
+  // data, 0 when none.
+  VKZipEntry *finish(int *status);
+
+ protected:
+  ~VKZipHeldEntryStream() override;
+
+ private:
+  VKZipEntry *entry_ = nullptr;
+  int failure_ = 0;
+  uint64_t byteCount_ = 0;
+};
+
 // Opens a stream for the entry named folder + "/" + the last component of
 // the path (the component alone for a null folder); deflated when the flag
 // is odd, stored when even. Never null: the status word tells.

@@ -36,6 +36,10 @@ class IDMLSwatchWriter : public IDMLPartWriter {
   // Gives a converted document the process swatches "C=100 M=0 Y=0 K=0" and
   // the others, made from its colours named Cyan, Magenta and Yellow.
   void addDefaultProcessColors();
+  // Whether Graphic.xml, written now, would rename colours (see
+  // addDefaultProcessColors): parts written before it would name them
+  // otherwise.
+  bool renamesProcessColors();
   int32_t writeColors();
   int32_t writeTints();
   int32_t writeNoneSwatch();

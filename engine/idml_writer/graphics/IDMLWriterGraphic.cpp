@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -144,13 +146,58 @@ void splitColor(VKDocumentDataRec *data, VKColorData *color, const char *newName
 
 }  // namespace
 
+namespace {
+
+constexpr struct {
+  const char *oldName;
+  const char *processName;
+} kProcessSwatches[] = {
+    {"Cyan", "C=100 M=0 Y=0 K=0"},
+    {"Magenta", "C=0 M=100 Y=0 K=0"},
+    {"Yellow", "C=0 M=0 Y=100 K=0"},
+};
+
+// The colours addDefaultProcessColors renames, with the process name each
+// is given: those named Cyan, Magenta or Yellow while the document has no
+// swatch of the process name.
+std::vector<std::pair<VKColorData *, const char *>> colorsToSplit(const VKBinaryDict *swatches) {
+  std::vector<std::pair<VKColorData *, const char *>> found;
+  if (swatches == nullptr) return found;
+  const int64_t count = swatches->count();
+  bool present[3] = {};
+  for (int64_t index = 0; index < count; ++index) {
+    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (color == nullptr || !hasName(color)) continue;
+    for (int kind = 0; kind < 3; ++kind) {
+      if (color->record.Name->isEqualToCString(kProcessSwatches[kind].processName)) {
+        present[kind] = true;
+      }
+    }
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    if (present[kind]) continue;
+    for (int64_t index = 0; index < count; ++index) {
+      auto *color = static_cast<VKColorData *>(swatches->objectAtIndex(index));
+      if (color != nullptr && hasName(color) &&
+          color->record.Name->isEqualToCString(kProcessSwatches[kind].oldName)) {
+        found.emplace_back(color, kProcessSwatches[kind].processName);
+      }
+    }
+  }
+  return found;
+}
+
+bool addsProcessColors(const VKDocumentDataRec *data) {
+  return data != nullptr && data->documentType != kVKDocumentTypeInDesign &&
+         data->documentType != kVKDocumentTypeIDML;
+}
+
+}  // namespace
+
 int32_t IDMLSwatchWriter::writeGraphicXML() {
   writeXMLDeclaration();
   beginPackageElement("Graphic");
-  if (documentData != nullptr && documentData->documentType != kVKDocumentTypeInDesign &&
-      documentData->documentType != kVKDocumentTypeIDML) {
-    addDefaultProcessColors();
-  }
+  if (addsProcessColors(documentData)) addDefaultProcessColors();
   prepareColorReferenceNames();
   writeColors();
   writeInks();
@@ -172,36 +219,14 @@ int32_t IDMLSwatchWriter::writeGraphicXML() {
 void IDMLSwatchWriter::addDefaultProcessColors() {
   VKBinaryDict *swatches = documentData ? documentData->swatches : nullptr;
   if (swatches == nullptr) return;
-  static constexpr struct {
-    const char *oldName;
-    const char *processName;
-  } kProcessSwatches[] = {
-      {"Cyan", "C=100 M=0 Y=0 K=0"},
-      {"Magenta", "C=0 M=100 Y=0 K=0"},
-      {"Yellow", "C=0 M=0 Y=100 K=0"},
-  };
-  const int64_t count = swatches->count();
-  bool present[3] = {};
-  for (int64_t index = 0; index < count; ++index) {
-    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
-    if (color == nullptr || !hasName(color)) continue;
-    for (int kind = 0; kind < 3; ++kind) {
-      if (color->record.Name->isEqualToCString(kProcessSwatches[kind].processName)) {
-        present[kind] = true;
-      }
-    }
-  }
-  for (int kind = 0; kind < 3; ++kind) {
-    if (present[kind]) continue;
-    for (int64_t index = 0; index < count; ++index) {
-      auto *color = static_cast<VKColorData *>(swatches->objectAtIndex(index));
-      if (color != nullptr && hasName(color) &&
-          color->record.Name->isEqualToCString(kProcessSwatches[kind].oldName)) {
-        splitColor(documentData, color, kProcessSwatches[kind].processName);
-      }
-    }
+  for (const auto &[color, processName] : colorsToSplit(swatches)) {
+    splitColor(documentData, color, processName);
   }
   colorReferenceNamesReady = false;
+}
+
+bool IDMLSwatchWriter::renamesProcessColors() {
+  return addsProcessColors(documentData) && !colorsToSplit(documentData->swatches).empty();
 }
 
 int32_t IDMLSwatchWriter::writeColors() {

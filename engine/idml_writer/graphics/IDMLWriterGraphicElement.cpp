@@ -239,6 +239,11 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
         linked ? link->record.fileType : 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
         documentType == kVKDocumentTypeQuarkXPress, context.imageFiles.get());
     extractionFailed = status != 0;
+    if (status == 0 && context.writingAhead && written.count > 0) {
+      char path[kVKCStringBufferSize];
+      VKUniStrToUTF8(&written, path);
+      context.filesExtractedAhead.emplace_back(path);
+    }
     const bool hasPath = hasText(graphic.file.location.get()) || written.count > 0;
     if (status == 0 && hasPath && (extraction % 2) == 1) {
       char path[kVKCStringBufferSize];

@@ -52,6 +52,15 @@ std::string applicationVersion(const VKDocumentDataRec *record) {
 }  // namespace
 
 int32_t IDMLWriter::write(VKFilePath *sourcePath, VKFilePath *destination, VKString *suffix) {
+  const int32_t status = preparePackagePath(sourcePath, destination, suffix);
+  if (status != 0) return status;
+  if (!context.outputFolder->exists()) context.outputFolder->createDirectory();
+  if (!context.outputFolder->exists()) return kIDMLStatusCannotCreate;
+  return writePackage();
+}
+
+int32_t IDMLWriter::preparePackagePath(VKFilePath *sourcePath, VKFilePath *destination,
+                                       VKString *suffix) {
   if (destination == nullptr) return kIDMLStatusCannotCreate;
   if (destination->hasExtension("idml")) {
     context.outputFolder = VKRef<VKFilePath>::adopt(destination->parentPath(true));
@@ -59,12 +68,10 @@ int32_t IDMLWriter::write(VKFilePath *sourcePath, VKFilePath *destination, VKStr
     context.outputFolder = VKRef<VKFilePath>::retain(destination);
   }
   if (!context.outputFolder) return kIDMLStatusCannotCreate;
-  if (!context.outputFolder->exists()) context.outputFolder->createDirectory();
-  if (!context.outputFolder->exists()) return kIDMLStatusCannotCreate;
   if (makePackageFileName(sourcePath, suffix) != 0 || !packagePath) {
     return kIDMLStatusCannotCreate;
   }
-  return writePackage();
+  return 0;
 }
 
 int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix) {
@@ -89,10 +96,18 @@ int32_t IDMLWriter::makePackageFileName(VKFilePath *sourcePath, VKString *suffix
 }
 
 int32_t IDMLWriter::writePackage() {
-  VKResetExtractedImageCounter();
+  if (spreadsAheadBegun) {
+    // The spreads written ahead began the image names and session; their
+    // Self values come back when the spreads' turn comes, and their
+    // pictures' files are the package's from then on.
+    aheadSelves.merge(context.writtenSelves);
+    context.writtenSelves.clear();
+  } else {
+    VKResetExtractedImageCounter();
+    context.writtenSelves.clear();
+    context.duplicateSelf.clear();
+  }
   stampDocumentVersion(documentData);
-  context.writtenSelves.clear();
-  context.duplicateSelf.clear();
   if (!packagePath || packagePath->UTF8String() == nullptr) return kIDMLStatusCannotCreate;
 
   const std::string finalName = packagePath->UTF8String();
@@ -109,8 +124,10 @@ int32_t IDMLWriter::writePackage() {
   archive->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
   // The package's image files are made ahead while the parts before the
   // spreads are written; the session ends with the package.
-  context.imageFiles =
-      std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
+  if (!context.imageFiles) {
+    context.imageFiles =
+        std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
+  }
   context.spreads->planImageFiles();
   if (context.releaseWrittenSpreads) VKReleaseItemKindLists(documentData);
 
@@ -124,7 +141,10 @@ int32_t IDMLWriter::writePackage() {
         [this] { return writeTags(); },
         [this] { return context.stories->writeBackingStoryAndMapping(); },
         [this] { return context.spreads->writeMasterSpreads(); },
-        [this] { return context.spreads->writeSpreads(); },
+        [this] {
+          restoreAheadSelves();
+          return context.spreads->writeSpreads();
+        },
         [this] { return context.stories->writeStories(); },
         [this] { return context.designmap->writeDesignmap(); },
     };
@@ -153,12 +173,15 @@ int32_t IDMLWriter::writePackage() {
         archive->keptEntryFailure() != 0 ? archive->keptEntryFailure() : kIDMLStatusCannotCreate;
   }
   archive = VKRef<VKZipArchive>();
+  dropHeldSpreadParts();
   packageStream = VKRef<VKOutputStream>();
   if (status == 0 && std::rename(temporaryName.c_str(), finalName.c_str()) != 0) {
     status = kIDMLStatusCannotCreate;
   }
   if (status != 0) {
     temporaryPath->removeFile();
+    // A package that failed before its spreads leaves no picture files.
+    discardSpreadsAhead();
     return status;
   }
   if (document != nullptr) {

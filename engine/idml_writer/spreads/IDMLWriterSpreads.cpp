@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -121,6 +122,23 @@ int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const ch
     }
     auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
     if (!spreadHasPart(spread)) continue;
+    if (!master) {
+      auto held = context.heldSpreadParts.find(spread);
+      if (held != context.heldSpreadParts.end()) {
+        // Made while the document was read: the part takes its place here.
+        VKZipEntry *entry = held->second.entry.get();
+        entry->retain();
+        status = context.writer->archive ? context.writer->archive->addHeldEntry(
+                                               entry, std::move(held->second.compressed))
+                                         : -1;
+        if (status != 0) {
+          entry->release();
+          return kIDMLStatusNoOutput;
+        }
+        context.heldSpreadParts.erase(held);
+        continue;
+      }
+    }
     partSpread = spread;
     const std::string fileName =
         partFileName(master ? "MasterSpread" : "Spread", spread->record.Self);
@@ -280,7 +298,8 @@ void IDMLSpreadWriter::planImageFiles() {
   for (const VKBinaryDict *spreads : {documentData->masterSpreads, documentData->spreads}) {
     for (int64_t index = 0; spreads != nullptr && index < spreads->count(); ++index) {
       auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
-      if (!spreadHasPart(spread)) continue;
+      // A part made ahead extracted its pictures then.
+      if (!spreadHasPart(spread) || context.heldSpreadParts.contains(spread)) continue;
       const VKArray *layers = spread->record.itemLayers.get();
       for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count();
            ++layerIndex) {

@@ -7,6 +7,7 @@
 // read().
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/model/VKDocument.h"
@@ -19,6 +20,7 @@ class VKInputStream;
 struct VKPDFPage;
 class VKPageItem;
 class VKShape;
+class VKSpread;
 struct VKColorDataRec;
 struct VKPDFGradient;
 struct VKPDFPageObject;
@@ -87,6 +89,17 @@ class VKPDFDocument : public VKDocument {
   // equal those of the given (new) swatch, else 0.
   int32_t findEqualGradient(const VKColorDataRec *swatch);
 
+  // Set by a caller that writes each spread as soon as nothing read later
+  // changes it: after each page, every spread not handed over yet, its
+  // items in the state finishing the read gives them, as long as the
+  // document makes that state known page by page (no page-label sections,
+  // no mixed inks, empty master spreads, stories of one frame each). The
+  // caller may let the spread's items go; false stops the calls.
+  std::function<bool(VKSpread *)> spreadFinished;
+  // Hands the spreads of the pages converted so far, but for the latest few,
+  // to spreadFinished.
+  void handOverFinishedSpreads();
+
   VKPDFContext *context() { return contextPointer_; }
   double version() const { return version_; }
 
@@ -111,6 +124,12 @@ class VKPDFDocument : public VKDocument {
     VKRect clip;   // page coordinates, as the object's bounds
   };
   std::vector<ClippedFrame> clippedFrames_;
+  // Whether the document's state lets a spread be finished as its page is
+  // converted; the spreads and stories already handed over or checked.
+  bool spreadsFinishedEarly();
+  bool handOverStopped_ = false;
+  int64_t spreadsHandedOver_ = 0;
+  int64_t storiesChecked_ = 0;
 
   VKPDFContext context_;
   VKPDFContext *contextPointer_ = &context_;

@@ -87,6 +87,8 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
     VKPDFPageReleaseObjects(page);
     VKPDFReleaseImagesAfterPage(context, number);
     VKPDFFreeAnnotationList(context);
+    if (context->owner != nullptr && VKPDFAtEnd(context) == 0)
+      VKPDFReaderOf(context)->handOverFinishedSpreads();
     if (context->currentPageNumber >= context->lastPage) break;
   }
   if (inRange > kVKPDFMaxConvertedPages)

@@ -1,0 +1,162 @@
+// A PDF's package is the same whether its spreads are written while its pages
+// are read (each page's items let go at once) or once every page is read.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "bridge/facade/DSDocumentReading.h"
+#include "engine/foundation/io/VKFilePath.h"
+#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "testing/SharedFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardix::testing::TemporaryDirectory;
+
+std::string commandOutput(const std::string &command) {
+  std::string output;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  pclose(pipe);
+  return output;
+}
+
+std::string contentsOf(const fs::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The package's entries in their order, each with its text; the times of
+// writing (link and metadata dates) and the XMP ids masked.
+std::string packageListing(const fs::path &package) {
+  static const std::regex kVarying(
+      R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}([+-]\d{2}:\d{2}|Z)?|(uuid|xmp\.iid|xmp\.did):[0-9A-Fa-f-]+)");
+  const std::string quoted = "'" + package.string() + "'";
+  std::istringstream names(commandOutput("unzip -Z1 " + quoted));
+  std::string listing;
+  for (std::string name; std::getline(names, name);) {
+    listing += "== " + name + "\n";
+    listing +=
+        std::regex_replace(commandOutput("unzip -p " + quoted + " '" + name + "'"), kVarying, "#");
+  }
+  return listing;
+}
+
+// The files of the folder (the package listed entry by entry), by path.
+std::map<std::string, std::string> folderContents(const fs::path &folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), folder).string();
+    contents[name] = entry.path().extension() == ".idml" ? packageListing(entry.path())
+                                                         : contentsOf(entry.path());
+  }
+  return contents;
+}
+
+// Reads the PDF for a package and writes it into the folder, its spreads
+// handed to the writer page by page when ahead; whether any was written
+// ahead. Without finishing, the package is given up once read instead, and
+// filesMade tells how many files the spreads written ahead had made.
+bool convert(const fs::path &source, const fs::path &folder, bool ahead, bool finish = true,
+             size_t *filesMade = nullptr) {
+  fs::create_directories(folder);
+  VKRef<VKFilePath> destination =
+      VKRef<VKFilePath>::adopt(new VKFilePath(folder.string(), false, false));
+  VKRef<IDMLWriter> writer;
+  DSReadRequest request;
+  request.path = source.string();
+  request.prepareReader = [&](vkReader::VKDocument *reader) {
+    reader->imageFilesAhead = true;
+    writer = VKRef<IDMLWriter>::adopt(
+        new IDMLWriter(reader, static_cast<int32_t>(reader->dataRec->inDesignVersion), nullptr));
+    writer->releaseSpreadsOnceWritten();
+    auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
+    if (!ahead || pdf == nullptr) return;
+    EXPECT_EQ(writer->preparePackagePath(reader->filePath(), destination.get(), nullptr), 0);
+    IDMLWriter *target = writer.get();
+    pdf->spreadFinished = [target](VKSpread *spread) { return target->writeSpreadAhead(spread); };
+  };
+  const DSReadResult result = DSReadDocument(request);
+  EXPECT_EQ(result.stage, DSReadStage::done) << source;
+  if (result.stage != DSReadStage::done || !writer) return false;
+  if (auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(result.reader.get()))
+    pdf->spreadFinished = nullptr;
+  const bool wroteAhead = writer->wroteSpreadsAhead();
+  if (!finish) {
+    if (filesMade != nullptr) {
+      *filesMade = 0;
+      for (const auto &entry : fs::recursive_directory_iterator(folder))
+        *filesMade += entry.is_regular_file() ? 1 : 0;
+    }
+    writer->discardSpreadsAhead();
+    return wroteAhead;
+  }
+  EXPECT_EQ(writer->write(result.reader->filePath(), destination.get(), nullptr), 0) << source;
+  return wroteAhead;
+}
+
+TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
+  const fs::path corpus = ardix::testing::corpusDirectory() / "pdf";
+  ARDIX_REQUIRE_SHARED(corpus);
+  // Text, figures and pictures on 14 pages; pictures on several pages
+  // (their files named in page order); pages whose labels make sections,
+  // which are not written ahead.
+  const struct {
+    const char *file;
+    bool writtenAhead;
+  } kCases[] = {
+      {"pdfjs-tracemonkey.pdf", true},
+      {"sample-files-imagemagick-images.pdf", true},
+      {"qpdf-V4.pdf", false},
+  };
+  for (const auto &test : kCases) {
+    SCOPED_TRACE(test.file);
+    TemporaryDirectory folder;
+    const fs::path output = folder.path() / "out";
+    EXPECT_FALSE(convert(corpus / test.file, output, false));
+    const std::map<std::string, std::string> expected = folderContents(output);
+    fs::rename(output, folder.path() / "plain");
+    EXPECT_EQ(convert(corpus / test.file, output, true), test.writtenAhead);
+    const std::map<std::string, std::string> written = folderContents(output);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(written.size(), expected.size());
+    for (const auto &[name, bytes] : expected) {
+      auto found = written.find(name);
+      ASSERT_NE(found, written.end()) << name;
+      EXPECT_TRUE(found->second == bytes) << name << " differs";
+    }
+  }
+}
+
+// A package given up after its spreads were written ahead (its document was
+// not read to the end) leaves none of their picture files behind.
+TEST(DSSpreadsAheadTest, AGivenUpPackageLeavesNoPictureFiles) {
+  const fs::path source =
+      ardix::testing::corpusDirectory() / "pdf" / "sample-files-imagemagick-images.pdf";
+  ARDIX_REQUIRE_SHARED(source);
+  TemporaryDirectory folder;
+  const fs::path output = folder.path() / "out";
+  size_t filesMade = 0;
+  ASSERT_TRUE(convert(source, output, true, false, &filesMade));
+  EXPECT_GT(filesMade, 0u);
+  ASSERT_TRUE(fs::exists(output));
+  EXPECT_TRUE(fs::is_empty(output)) << fs::begin(fs::recursive_directory_iterator(output))->path();
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Spreads handed over page by page: a converted page's spread is numbered
+// already; what finishing the read still does to it (its stories linked to
+// their frames, its items' usage marks) is done here, so that the caller
+// can write the spread and let its items go before the next page is read.
+
+#include "engine/fonts_colours/usage/VKUsageScan.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/postprocess/VKPostProcess.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+
+namespace {
+
+// A page's spread is handed over this many pages later: the files of its
+// pictures, which workers make while the pages are read, are done by then,
+// and writing the spread does not wait for them. The spreads still held
+// when the pages end are written with the package.
+constexpr int64_t kSpreadsKeptBehind = 4;
+
+// The colour space of mixed inks, which finishing the read resolves before
+// the usage of any item is marked.
+constexpr int32_t kMixedInkSpace = 3;
+
+bool hasItems(const VKSpread *spread) {
+  const VKArray *layers = spread != nullptr ? spread->record.itemLayers.get() : nullptr;
+  for (int64_t index = 0; layers != nullptr && index < layers->count(); ++index) {
+    const auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(index));
+    if (layer != nullptr && layer->record.items && layer->record.items->count() > 0) return true;
+  }
+  return false;
+}
+
+bool anyMasterHasItems(const VKDocumentDataRec &document) {
+  const VKBinaryDict *masters = document.masterSpreads;
+  for (int64_t index = 0; masters != nullptr && index < masters->count(); ++index) {
+    if (hasItems(static_cast<const VKSpread *>(masters->objectAtIndex(index)))) return true;
+  }
+  return false;
+}
+
+bool anyMixedInk(const VKDocumentDataRec &document) {
+  const VKBinaryDict *swatches = document.swatches;
+  for (int64_t index = 0; swatches != nullptr && index < swatches->count(); ++index) {
+    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    if (color != nullptr && color->record.Space == kMixedInkSpace) return true;
+  }
+  return false;
+}
+
+// Marks the usage of the spread's items as the scan that finishes the read
+// does, without adding them to the document's lists of items by kind.
+void markSpreadUsage(VKDocumentDataRec *document, VKSpread *spread) {
+  const VKArray *layers = spread->record.itemLayers.get();
+  for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
+    const auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
+    const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
+    for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+      VKCollectItemUsage(document, static_cast<VKPageItem *>(items->objectAtIndex(index)), 0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace vkReader {
+
+bool VKPDFDocument::spreadsFinishedEarly() {
+  if (dataRec == nullptr) return false;
+  const VKDocumentDataRec &document = *dataRec;
+  // Sections made from page labels once every page is read number pages
+  // and give them a layout of their own.
+  const bool sections = context_.pageLabels != nullptr && context_.pageLabels->count() > 0 &&
+                        context_.content != nullptr &&
+                        context_.content->importSettings.importPageLabels != 0;
+  if (sections || anyMasterHasItems(document) || anyMixedInk(document)) return false;
+  // A story threaded through frames of several pages is threaded once all
+  // are read.
+  const VKBinaryDict *stories = document.stories;
+  for (; stories != nullptr && storiesChecked_ < stories->count(); ++storiesChecked_) {
+    const auto *story = static_cast<const VKStory *>(stories->objectAtIndex(storiesChecked_));
+    if (story != nullptr && story->record.frameChain && story->record.frameChain->count() > 1)
+      return false;
+  }
+  return true;
+}
+
+void VKPDFDocument::handOverFinishedSpreads() {
+  if (!spreadFinished || handOverStopped_ || dataRec == nullptr) return;
+  VKBinaryDict *spreads = dataRec->spreads;
+  while (spreads != nullptr && spreadsHandedOver_ + kSpreadsKeptBehind < spreads->count()) {
+    if (!spreadsFinishedEarly()) {
+      handOverStopped_ = true;
+      return;
+    }
+    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreadsHandedOver_));
+    if (spread != nullptr) {
+      VKLinkSpreadStories(dataRec, spread);
+      markSpreadUsage(dataRec, spread);
+    }
+    ++spreadsHandedOver_;
+    if (spread != nullptr && !spreadFinished(spread)) {
+      handOverStopped_ = true;
+      return;
+    }
+  }
+}
+
+}  // namespace vkReader
