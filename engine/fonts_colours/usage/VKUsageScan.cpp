@@ -167,6 +167,15 @@ void VKCollectItemUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t 
   if (mask != 0) VKCollectItemByKind(document, item, mask);
 }
 
+void VKCollectItemsUsage(VKDocumentDataRec *document, const VKArray *items) {
+  if (document == nullptr || items == nullptr) return;
+  // One scan for the whole list, so that the picture swatches are marked
+  // once and not again for every item.
+  DocumentScan scan(document);
+  for (int64_t index = 0; index < items->count(); ++index)
+    VKCollectItemUsage(document, static_cast<VKPageItem *>(items->objectAtIndex(index)), 0);
+}
+
 void VKCollectChildItemsUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t mask) {
   if (item == nullptr) return;
   collectListUsage(document, item, item->record.childItems.get(), mask);

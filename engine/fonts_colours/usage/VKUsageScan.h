@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct VKDocumentDataRec;
+class VKArray;
 class VKPageItem;
 
 namespace vkReader {
@@ -32,6 +33,9 @@ void VKCollectUsedFonts(vkReader::VKDocument *document, uint32_t usageCollection
 
 // The steps of the scan on one page item.
 void VKCollectItemUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t mask);
+// Scans each item of the list as the document's scan does, without listing
+// them by kind: for a spread finished before the document is.
+void VKCollectItemsUsage(VKDocumentDataRec *document, const VKArray *items);
 void VKCollectChildItemsUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t mask);
 void VKCollectGroupMembersUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t mask);
 void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item);

@@ -59,10 +59,7 @@ void markSpreadUsage(VKDocumentDataRec *document, VKSpread *spread) {
   const VKArray *layers = spread->record.itemLayers.get();
   for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
     const auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
-    const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
-    for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
-      VKCollectItemUsage(document, static_cast<VKPageItem *>(items->objectAtIndex(index)), 0);
-    }
+    if (layer != nullptr) VKCollectItemsUsage(document, layer->record.items.get());
   }
 }
 
