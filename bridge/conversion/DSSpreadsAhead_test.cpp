@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,22 +18,12 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/SharedFiles.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ardix::testing::TemporaryDirectory;
-
-std::string commandOutput(const std::string &command) {
-  std::string output;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  pclose(pipe);
-  return output;
-}
 
 std::string contentsOf(const fs::path &path) {
   std::ifstream file(path, std::ios::binary);
@@ -47,12 +36,12 @@ std::string packageListing(const fs::path &package) {
   static const std::regex kVarying(
       R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}([+-]\d{2}:\d{2}|Z)?|(uuid|xmp\.iid|xmp\.did):[0-9A-Fa-f-]+)");
   const std::string quoted = "'" + package.string() + "'";
-  std::istringstream names(commandOutput("unzip -Z1 " + quoted));
+  std::istringstream names(ardix::testing::toolOutput("unzip -Z1 " + quoted));
   std::string listing;
   for (std::string name; std::getline(names, name);) {
     listing += "== " + name + "\n";
-    listing +=
-        std::regex_replace(commandOutput("unzip -p " + quoted + " '" + name + "'"), kVarying, "#");
+    listing += std::regex_replace(
+        ardix::testing::toolOutput("unzip -p " + quoted + " '" + name + "'"), kVarying, "#");
   }
   return listing;
 }

@@ -197,25 +197,12 @@ std::future<int> VKZipArchive::compressHeldEntry(VKZipEntry *entry) {
     completion = std::make_shared<EntryCompletion>(entry, blocks);
     compressed = completion->future();
   } catch (const std::bad_alloc &) {
-    int status = blocks > 0 ? 0 : entry->compressKept();
-    for (int64_t index = 0; status == 0 && index < blocks; ++index) {
-      status = entry->compressKeptBlock(index);
-    }
+    int status = compressKeptHere(entry, blocks);
     if (blocks > 0) entry->releaseSplitData();
     refused.set_value(status);
     return refused.get_future();
   }
-  // A job that cannot be queued runs here instead (the pool's rule).
-  if (blocks == 0) {
-    auto job = [entry, completion] { completion->jobEnded(entry->compressKept()); };
-    pool_->run(job);
-  }
-  for (int64_t index = 0; index < blocks; ++index) {
-    auto job = [entry, completion, index] {
-      completion->jobEnded(entry->compressKeptBlock(index));
-    };
-    pool_->run(job);
-  }
+  queueKeptCompression(entry, completion, blocks);
   return compressed;
 }
 
@@ -263,10 +250,7 @@ uint64_t VKZipArchive::closeCurrentEntry() {
     } catch (const std::bad_alloc &) {
       // Without room to queue it, the entry is compressed and written now.
       writePending(true);
-      int status = blocks > 0 ? 0 : entry->compressKept();
-      for (int64_t index = 0; status == 0 && index < blocks; ++index) {
-        status = entry->compressKeptBlock(index);
-      }
+      int status = compressKeptHere(entry, blocks);
       if (status == 0) {
         status = entry->writeKept();
         if (keptEntryFailure_ == 0) keptEntryFailure_ = status;
@@ -287,17 +271,7 @@ uint64_t VKZipArchive::closeCurrentEntry() {
     // Jobs are taken in the order they come: the batch of the entries
     // before goes first.
     submitBatch();
-    // A job that cannot be queued runs here instead (the pool's rule).
-    if (blocks == 0) {
-      auto job = [entry, completion] { completion->jobEnded(entry->compressKept()); };
-      pool_->run(job);
-    }
-    for (int64_t index = 0; index < blocks; ++index) {
-      auto job = [entry, completion, index] {
-        completion->jobEnded(entry->compressKeptBlock(index));
-      };
-      pool_->run(job);
-    }
+    queueKeptCompression(entry, completion, blocks);
     writePending(false);
     return 0;
   }
@@ -339,6 +313,30 @@ int VKZipArchive::limitKeptEntry() {
   const int status = currentEntry_->streamKeptData();
   recordFailure(status);
   return status;
+}
+
+int VKZipArchive::compressKeptHere(VKZipEntry *entry, int64_t blocks) {
+  int status = blocks > 0 ? 0 : entry->compressKept();
+  for (int64_t index = 0; status == 0 && index < blocks; ++index) {
+    status = entry->compressKeptBlock(index);
+  }
+  return status;
+}
+
+void VKZipArchive::queueKeptCompression(VKZipEntry *entry,
+                                        const std::shared_ptr<EntryCompletion> &completion,
+                                        int64_t blocks) {
+  // A job that cannot be queued runs here instead (the pool's rule).
+  if (blocks == 0) {
+    auto job = [entry, completion] { completion->jobEnded(entry->compressKept()); };
+    pool_->run(job);
+  }
+  for (int64_t index = 0; index < blocks; ++index) {
+    auto job = [entry, completion, index] {
+      completion->jobEnded(entry->compressKeptBlock(index));
+    };
+    pool_->run(job);
+  }
 }
 
 void VKZipArchive::addToBatch(VKZipEntry *entry, const std::shared_ptr<EntryCompletion> &completion,

@@ -130,6 +130,13 @@ class VKZipArchive : public VKObject {
   void submitBatch(bool waiting = false);
   // Deflates the batch's entries on this thread and empties it.
   void compressBatchHere();
+  // Deflates a kept entry's data, whole (no blocks) or block by block, on
+  // this thread; the first failure.
+  static int compressKeptHere(VKZipEntry *entry, int64_t blocks);
+  // Queues the jobs that deflate a kept entry's data, whole or block by
+  // block, each reporting to the entry's completion.
+  void queueKeptCompression(VKZipEntry *entry, const std::shared_ptr<EntryCompletion> &completion,
+                            int64_t blocks);
   std::vector<BatchedEntry> batch_;
   int64_t batchBytes_ = 0;
 };
