@@ -154,8 +154,18 @@ void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
       const std::string name =
           std::string("Stories/") + context.spreads->partFileName("Story", story->record.Self);
       IDMLWriterContext::HeldSpreadPart part;
+      // Ranges of the story sharing attributes or a style share their
+      // written bytes; the next page read may change what they name, so
+      // nothing is kept past the story.
       const bool held = holdPartAhead(
-          name, [this, story] { return context.stories->writeStory(story); }, &part);
+          name,
+          [this, story] {
+            context.stories->keepRangeBytes(true);
+            const int32_t status = context.stories->writeStory(story);
+            context.stories->keepRangeBytes(false);
+            return status;
+          },
+          &part);
       context.heldStoryParts[story] = std::move(part);
       if (!held) {
         spreadsAheadStopped = true;
