@@ -12,10 +12,13 @@
 #include <string>
 
 #include "bridge/facade/DSDocumentReading.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -58,12 +61,33 @@ std::map<std::string, std::string> folderContents(const fs::path &folder) {
   return contents;
 }
 
+// The stories read whose text was let go (their parts written ahead), and
+// how many of those had hyperlinks in their text, which keep a story's
+// part for the package.
+struct StoriesLetGo {
+  int64_t count = 0;
+  int64_t withHyperlinks = 0;
+};
+
+StoriesLetGo storiesLetGo(const VKDocumentDataRec *document) {
+  StoriesLetGo letGo;
+  const VKBinaryDict *stories = document != nullptr ? document->stories : nullptr;
+  for (int64_t index = 0; stories != nullptr && index < stories->count(); ++index) {
+    const auto *story = dynamic_cast<const VKStory *>(stories->objectAtIndex(index));
+    if (story == nullptr || story->record.Self == 0 || story->record.text) continue;
+    ++letGo.count;
+    const VKData *ranges = story->record.hyperlinkSourceRanges.get();
+    if (ranges != nullptr && ranges->length() > 0) ++letGo.withHyperlinks;
+  }
+  return letGo;
+}
+
 // Reads the PDF for a package and writes it into the folder, its spreads
 // handed to the writer page by page when ahead; whether any was written
 // ahead. Without finishing, the package is given up once read instead, and
 // filesMade tells how many files the spreads written ahead had made.
 bool convert(const fs::path &source, const fs::path &folder, bool ahead, bool finish = true,
-             size_t *filesMade = nullptr) {
+             size_t *filesMade = nullptr, StoriesLetGo *letGo = nullptr) {
   fs::create_directories(folder);
   VKRef<VKFilePath> destination =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.string(), false, false));
@@ -87,6 +111,7 @@ bool convert(const fs::path &source, const fs::path &folder, bool ahead, bool fi
   if (auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(result.reader.get()))
     pdf->spreadFinished = nullptr;
   const bool wroteAhead = writer->wroteSpreadsAhead();
+  if (letGo != nullptr) *letGo = storiesLetGo(result.reader->dataRec);
   if (!finish) {
     if (filesMade != nullptr) {
       *filesMade = 0;
@@ -103,16 +128,18 @@ bool convert(const fs::path &source, const fs::path &folder, bool ahead, bool fi
 TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
   const fs::path corpus = ardix::testing::corpusDirectory() / "pdf";
   ARDIX_REQUIRE_SHARED(corpus);
-  // Text, figures and pictures on 14 pages; pictures on several pages
+  // Text, figures and pictures on 14 pages, the stories of the first ten
+  // written with their spreads; pictures and captions on several pages
   // (their files named in page order); pages whose labels make sections,
-  // which are not written ahead.
+  // which are not written ahead, nor are their stories.
   const struct {
     const char *file;
     bool writtenAhead;
+    bool storiesAhead;
   } kCases[] = {
-      {"pdfjs-tracemonkey.pdf", true},
-      {"sample-files-imagemagick-images.pdf", true},
-      {"qpdf-V4.pdf", false},
+      {"pdfjs-tracemonkey.pdf", true, true},
+      {"sample-files-imagemagick-images.pdf", true, true},
+      {"qpdf-V4.pdf", false, false},
   };
   for (const auto &test : kCases) {
     SCOPED_TRACE(test.file);
@@ -121,7 +148,10 @@ TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
     EXPECT_FALSE(convert(corpus / test.file, output, false));
     const std::map<std::string, std::string> expected = folderContents(output);
     fs::rename(output, folder.path() / "plain");
-    EXPECT_EQ(convert(corpus / test.file, output, true), test.writtenAhead);
+    StoriesLetGo letGo;
+    EXPECT_EQ(convert(corpus / test.file, output, true, true, nullptr, &letGo), test.writtenAhead);
+    EXPECT_EQ(letGo.count > 0, test.storiesAhead);
+    EXPECT_EQ(letGo.withHyperlinks, 0);
     const std::map<std::string, std::string> written = folderContents(output);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(written.size(), expected.size());

@@ -177,6 +177,13 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // Gives the Self values of the spreads written ahead back to the package
   // before its spreads, as if written there.
   void restoreAheadSelves();
+  // Makes the entry name's part with content into a held stream and holds
+  // it compressed; false when it failed (the package then fails with it).
+  bool holdPartAhead(const std::string &name, const std::function<int32_t()> &content,
+                     IDMLWriterContext::HeldSpreadPart *part);
+  // Writes ahead the parts of the stories whose only frame stands on the
+  // spread (not in a group) and lets their text and runs go.
+  void writeSpreadStoriesAhead(VKSpread *spread);
   // Lets the held parts go once their compression is over.
   void dropHeldSpreadParts();
   void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);

@@ -34,6 +34,7 @@ class VKAppPreferences;
 class VKFilePath;
 class VKImageFileSession;
 class VKSpread;
+class VKStory;
 struct VKDocumentDataRec;
 struct VKStoryRec;
 
@@ -90,6 +91,9 @@ struct IDMLWriterContext {
     std::future<int> compressed;
   };
   std::unordered_map<const VKSpread *, HeldSpreadPart> heldSpreadParts;
+  // The parts of the stories of those spreads that were written with them,
+  // by story, added in the story's turn.
+  std::unordered_map<const VKStory *, HeldSpreadPart> heldStoryParts;
   VKRef<VKZipArchive> heldPartCompression;
   // Set while a spread is written ahead: the files its pictures were
   // extracted to are listed, to be removed when the package is not written.

@@ -1,9 +1,12 @@
 // Spread parts made while the document is still read: each is written with
 // the state the package would give it, held compressed until the package
 // reaches the spreads, and the spread's items go at once, so that reading a
-// long document does not hold every page's items.
+// long document does not hold every page's items. The parts of the stories
+// that stand in one of the spread's frames and name nothing made later are
+// made with it, and their text and runs go too.
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <set>
@@ -11,15 +14,37 @@
 
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/export/VKImageFileSession.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/zip/VKZipOutputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKWrittenSpreads.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
+
+namespace {
+
+// What a story written ahead no longer needs: its text, runs and segment
+// lists. Its Self, flags and frame links stay for the parts that name it.
+void releaseStoryContent(VKStory *story) {
+  VKStoryRec &record = story->record;
+  record.text = VKRef<VKData>();
+  record.paragraphRuns = VKRef<VKArray>();
+  record.characterRuns = VKRef<VKArray>();
+  record.segments = VKRef<VKData>();
+  record.packedSegments = VKRef<VKData>();
+}
+
+}  // namespace
 
 bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
   if (spreadsAheadStopped || !context.releaseWrittenSpreads || !context.outputFolder ||
@@ -60,38 +85,97 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
 
   const std::string name =
       std::string("Spreads/") + context.spreads->partFileName("Spread", spread->record.Self);
-  VKRef<VKZipHeldEntryStream> stream = VKRef<VKZipHeldEntryStream>::adopt(
-      new VKZipHeldEntryStream(name.c_str(), kVKZipMethodDeflated));
-  output.open(VKRef<VKOutputStream>::retain(stream.get()));
-  context.writingAhead = true;
-  int32_t status = context.spreads->writeSpread(spread);
-  context.writingAhead = false;
-  if (status == 0) status = flush();
-  output.release();
-
-  int keeping = 0;
   IDMLWriterContext::HeldSpreadPart part;
-  part.entry = VKRef<VKZipEntry>::adopt(stream->finish(&keeping));
-  if (status == 0 && keeping == 0 && part.entry) {
-    if (!context.heldPartCompression) {
-      context.heldPartCompression = VKRef<VKZipArchive>::adopt(new VKZipArchive());
-      context.heldPartCompression->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
-    }
-    part.compressed = context.heldPartCompression->compressHeldEntry(part.entry.get());
+  const bool held = holdPartAhead(
+      name, [this, spread] { return context.spreads->writeSpread(spread); }, &part);
+  context.heldSpreadParts[spread] = std::move(part);
+  if (held) {
+    writeSpreadStoriesAhead(spread);
   } else {
     // A part that failed fails the package in its turn, as writing it there
     // would have; nothing after it is made ahead.
-    std::promise<int> failed;
-    failed.set_value(status != 0 ? status : keeping != 0 ? keeping : kIDMLStatusNoOutput);
-    part.compressed = failed.get_future();
     spreadsAheadStopped = true;
   }
-  context.heldSpreadParts[spread] = std::move(part);
   // The lists of items by kind would keep the items: the package drops them
   // before its parts anyway.
   VKReleaseItemKindLists(documentData);
   VKReleaseWrittenSpreadItems(spread);
   return !spreadsAheadStopped;
+}
+
+bool IDMLWriter::holdPartAhead(const std::string &name, const std::function<int32_t()> &content,
+                               IDMLWriterContext::HeldSpreadPart *part) {
+  VKRef<VKZipHeldEntryStream> stream = VKRef<VKZipHeldEntryStream>::adopt(
+      new VKZipHeldEntryStream(name.c_str(), kVKZipMethodDeflated));
+  output.open(VKRef<VKOutputStream>::retain(stream.get()));
+  context.writingAhead = true;
+  int32_t status = content();
+  context.writingAhead = false;
+  if (status == 0) status = flush();
+  output.release();
+
+  int keeping = 0;
+  part->entry = VKRef<VKZipEntry>::adopt(stream->finish(&keeping));
+  if (status == 0 && keeping == 0 && part->entry) {
+    if (!context.heldPartCompression) {
+      context.heldPartCompression = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+      context.heldPartCompression->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
+    }
+    part->compressed = context.heldPartCompression->compressHeldEntry(part->entry.get());
+    return true;
+  }
+  std::promise<int> failed;
+  failed.set_value(status != 0 ? status : keeping != 0 ? keeping : kIDMLStatusNoOutput);
+  part->compressed = failed.get_future();
+  return false;
+}
+
+void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
+  const VKBinaryDict *stories = documentData != nullptr ? documentData->stories : nullptr;
+  const VKArray *layers = spread->record.itemLayers.get();
+  for (int64_t layerIndex = 0; stories != nullptr && layers != nullptr &&
+                               layerIndex < layers->count() && !spreadsAheadStopped;
+       ++layerIndex) {
+    const auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
+    const VKArray *items = layer != nullptr ? layer->record.items.get() : nullptr;
+    for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+      const auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(index));
+      if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame ||
+          (item->record.itemFlags & kVKPageItemTextOnPath) || !item->record.storyLink.made()) {
+        continue;
+      }
+      auto *story =
+          dynamic_cast<VKStory *>(stories->objectForKey(item->record.storyLink.read().ParentStory));
+      if (story == nullptr || context.heldStoryParts.contains(story) ||
+          !context.stories->storyStandsAlone(story)) {
+        continue;
+      }
+      VKFinishStory(documentData, story);
+      const std::string name =
+          std::string("Stories/") + context.spreads->partFileName("Story", story->record.Self);
+      IDMLWriterContext::HeldSpreadPart part;
+      // Ranges of the story sharing attributes or a style share their
+      // written bytes; the next page read may change what they name, so
+      // nothing is kept past the story.
+      const bool held = holdPartAhead(
+          name,
+          [this, story] {
+            context.stories->keepRangeBytes(true);
+            const int32_t status = context.stories->writeStory(story);
+            context.stories->keepRangeBytes(false);
+            return status;
+          },
+          &part);
+      context.heldStoryParts[story] = std::move(part);
+      if (!held) {
+        spreadsAheadStopped = true;
+        return;
+      }
+      // The part holds the story's content now; the package's later parts
+      // read only its Self and flags.
+      releaseStoryContent(story);
+    }
+  }
 }
 
 void IDMLWriter::restoreAheadSelves() {
@@ -115,7 +199,11 @@ void IDMLWriter::dropHeldSpreadParts() {
   for (auto &[spread, part] : context.heldSpreadParts) {
     if (part.compressed.valid()) part.compressed.wait();
   }
+  for (auto &[story, part] : context.heldStoryParts) {
+    if (part.compressed.valid()) part.compressed.wait();
+  }
   context.heldSpreadParts.clear();
+  context.heldStoryParts.clear();
   context.heldPartCompression = VKRef<VKZipArchive>();
 }
 

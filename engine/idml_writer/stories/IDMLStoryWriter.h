@@ -44,6 +44,11 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // One "Stories/Story_u<id>.xml" per written story; 0, kIDMLStatusNoOutput,
   // kIDMLStatusCancelled or the first failing story's status.
   int32_t writeStory(VKStory *story);
+  // Whether the story's part depends on nothing but the story, its styles
+  // and colours: no anchored or inline objects, tables, notes, text
+  // variables, hyperlinks, markers, linked file or metadata, and a single
+  // frame. Such a part can be made before the package reaches it.
+  bool storyStandsAlone(const VKStory *story) const;
   // The content of the part of storyInWriting.
   int32_t writeStoryInWriting();
   // The import options of a linked story, each a list inside the story's

@@ -66,6 +66,20 @@ int32_t IDMLStoryWriter::writeStories() {
         (story->record.storyFlags & kVKStoryNotWritten)) {
       continue;
     }
+    if (auto held = context.heldStoryParts.find(story); held != context.heldStoryParts.end()) {
+      // Made with its spread while the document was read.
+      VKZipEntry *entry = held->second.entry.get();
+      entry->retain();
+      status = context.writer->archive ? context.writer->archive->addHeldEntry(
+                                             entry, std::move(held->second.compressed))
+                                       : -1;
+      context.heldStoryParts.erase(held);
+      if (status != 0) {
+        entry->release();
+        return kIDMLStatusNoOutput;
+      }
+      continue;
+    }
     VKFinishStory(documentData, story);
     storyInWriting = story;
     // A part that cannot be made fails the package: its story would be

@@ -160,6 +160,34 @@ static const char16_t *storyUnits(const VKStory *story, int32_t *count) {
   return reinterpret_cast<const char16_t *>(text->bytes());
 }
 
+bool IDMLStoryWriter::storyStandsAlone(const VKStory *story) const {
+  if (story == nullptr) return false;
+  const VKStoryRec &record = story->record;
+  const auto listed = [](const VKArray *list) { return list != nullptr && list->count() > 0; };
+  if (record.Self == 0 || (record.storyFlags & (kVKStoryNotWritten | kVKStoryIsEndnoteStory)) ||
+      (record.frameChain && record.frameChain->count() > 1) || record.appliedTOCStyle != 0 ||
+      listed(record.textVariableInstances.get()) || listed(record.inlineBoxes.get()) ||
+      listed(record.hyperlinkTextAnchors.get()) || listed(record.footnotes.get()) ||
+      listed(record.endnotes.get()) || listed(record.notes.get()) ||
+      listed(record.textMarkers.get()) || listed(record.tables.get()) ||
+      (record.hyperlinkSourceRanges && record.hyperlinkSourceRanges->length() > 0) ||
+      (record.pageNumberMarkers && record.pageNumberMarkers->length() > 0) || record.link ||
+      record.metadata) {
+    return false;
+  }
+  // Characters whose text comes from elsewhere (variables, page numbers)
+  // or that place objects.
+  int32_t count = 0;
+  const char16_t *units = storyUnits(story, &count);
+  for (int32_t position = 0; units != nullptr && position < count; ++position) {
+    const char16_t unit = units[position];
+    if (unit == kVariable || unit == 25 || unit == 26 || unit == kEndnoteRangeStart ||
+        isInlineObjectCode(unit))
+      return false;
+  }
+  return true;
+}
+
 int32_t IDMLStoryWriter::writeStoryContents(VKStory *story, const VKData *segments) {
   if (segments == nullptr) {
     writeString(kDefaultStoryLines);
