@@ -62,7 +62,7 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
   }
 }
 
-IDMLWriter::~IDMLWriter() { dropHeldSpreadParts(); }
+IDMLWriter::~IDMLWriter() { dropHeldParts(); }
 
 void IDMLWriter::addDocumentError(int32_t type, int32_t level, int32_t errorID) {
   VKAddDocumentError(document, type, level, errorID, nullptr);

@@ -152,6 +152,9 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   VKRef<VKFilePath> packagePath;
   VKRef<VKOutputStream> packageStream;
   VKRef<VKZipArchive> archive;
+  // Adds a part made while the document was read to the package in its
+  // turn; 0, or the status that fails the package.
+  int32_t addHeldPart(IDMLWriterContext::HeldPart *part);
   // Written as the text of Content markers and as the XMP begin value.
   uint32_t contentMarker = kIDMLDefaultContentMarker;
   char xmpPacketId[kIDMLPacketIdSize] = {};
@@ -180,12 +183,12 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // Makes the entry name's part with content into a held stream and holds
   // it compressed; false when it failed (the package then fails with it).
   bool holdPartAhead(const std::string &name, const std::function<int32_t()> &content,
-                     IDMLWriterContext::HeldSpreadPart *part);
+                     IDMLWriterContext::HeldPart *part);
   // Writes ahead the parts of the stories whose only frame stands on the
   // spread (not in a group) and lets their text and runs go.
   void writeSpreadStoriesAhead(VKSpread *spread);
   // Lets the held parts go once their compression is over.
-  void dropHeldSpreadParts();
+  void dropHeldParts();
   void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);
   void addDocumentError(int32_t type, int32_t level, int32_t errorID);
 };

@@ -86,14 +86,14 @@ struct IDMLWriterContext {
   // (IDMLWriter::writeSpreadAhead), by spread: each entry and the status of
   // making and compressing it, added to the package in the spread's turn;
   // the archive whose workers compress them.
-  struct HeldSpreadPart {
+  struct HeldPart {
     VKRef<VKZipEntry> entry;
     std::future<int> compressed;
   };
-  std::unordered_map<const VKSpread *, HeldSpreadPart> heldSpreadParts;
+  std::unordered_map<const VKSpread *, HeldPart> heldSpreadParts;
   // The parts of the stories of those spreads that were written with them,
   // by story, added in the story's turn.
-  std::unordered_map<const VKStory *, HeldSpreadPart> heldStoryParts;
+  std::unordered_map<const VKStory *, HeldPart> heldStoryParts;
   VKRef<VKZipArchive> heldPartCompression;
   // Set while a spread is written ahead: the files its pictures were
   // extracted to are listed, to be removed when the package is not written.

@@ -173,7 +173,7 @@ int32_t IDMLWriter::writePackage() {
         archive->keptEntryFailure() != 0 ? archive->keptEntryFailure() : kIDMLStatusCannotCreate;
   }
   archive = VKRef<VKZipArchive>();
-  dropHeldSpreadParts();
+  dropHeldParts();
   packageStream = VKRef<VKOutputStream>();
   if (status == 0 && std::rename(temporaryName.c_str(), finalName.c_str()) != 0) {
     status = kIDMLStatusCannotCreate;

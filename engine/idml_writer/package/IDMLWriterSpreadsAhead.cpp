@@ -53,8 +53,12 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
   }
   // A spread without a part has nothing to make.
   if (!IDMLSpreadWriter::spreadHasPart(spread)) return true;
-  // Graphic.xml would rename colours the part may name.
-  if (context.swatches->renamesProcessColors()) {
+  // The colours made since the last spread: Graphic.xml would rename some
+  // that the part may name, and the colour references the package gives
+  // the earlier ones stay as they are.
+  const int64_t swatchCount =
+      documentData != nullptr && documentData->swatches ? documentData->swatches->count() : 0;
+  if (swatchCount != aheadSwatchCount && context.swatches->renamesProcessColors()) {
     spreadsAheadStopped = true;
     return false;
   }
@@ -74,10 +78,6 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
         std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
     spreadsAheadBegun = true;
   }
-  // The colour references the package gives the colours made so far: a
-  // colour made later does not change those of the earlier ones.
-  const int64_t swatchCount =
-      documentData != nullptr && documentData->swatches ? documentData->swatches->count() : 0;
   if (swatchCount != aheadSwatchCount) {
     context.swatches->prepareColorReferenceNames();
     aheadSwatchCount = swatchCount;
@@ -85,7 +85,7 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
 
   const std::string name =
       std::string("Spreads/") + context.spreads->partFileName("Spread", spread->record.Self);
-  IDMLWriterContext::HeldSpreadPart part;
+  IDMLWriterContext::HeldPart part;
   const bool held = holdPartAhead(
       name, [this, spread] { return context.spreads->writeSpread(spread); }, &part);
   context.heldSpreadParts[spread] = std::move(part);
@@ -104,7 +104,7 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
 }
 
 bool IDMLWriter::holdPartAhead(const std::string &name, const std::function<int32_t()> &content,
-                               IDMLWriterContext::HeldSpreadPart *part) {
+                               IDMLWriterContext::HeldPart *part) {
   VKRef<VKZipHeldEntryStream> stream = VKRef<VKZipHeldEntryStream>::adopt(
       new VKZipHeldEntryStream(name.c_str(), kVKZipMethodDeflated));
   output.open(VKRef<VKOutputStream>::retain(stream.get()));
@@ -153,7 +153,7 @@ void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
       VKFinishStory(documentData, story);
       const std::string name =
           std::string("Stories/") + context.spreads->partFileName("Story", story->record.Self);
-      IDMLWriterContext::HeldSpreadPart part;
+      IDMLWriterContext::HeldPart part;
       // Ranges of the story sharing attributes or a style share their
       // written bytes; the next page read may change what they name, so
       // nothing is kept past the story.
@@ -193,7 +193,23 @@ void IDMLWriter::restoreAheadSelves() {
   aheadSelves.clear();
 }
 
-void IDMLWriter::dropHeldSpreadParts() {
+int32_t IDMLWriter::addHeldPart(IDMLWriterContext::HeldPart *part) {
+  VKZipEntry *entry = part->entry.get();
+  if (!archive || entry == nullptr) {
+    // The workers are done with the entry before it may go.
+    if (part->compressed.valid()) part->compressed.wait();
+    return kIDMLStatusNoOutput;
+  }
+  // The archive takes over a reference of its own once it accepts the entry.
+  entry->retain();
+  if (archive->addHeldEntry(entry, std::move(part->compressed)) != 0) {
+    entry->release();
+    return kIDMLStatusNoOutput;
+  }
+  return 0;
+}
+
+void IDMLWriter::dropHeldParts() {
   // The workers may still be compressing an entry: it stays until they are
   // done.
   for (auto &[spread, part] : context.heldSpreadParts) {
@@ -208,7 +224,7 @@ void IDMLWriter::dropHeldSpreadParts() {
 }
 
 void IDMLWriter::discardSpreadsAhead() {
-  dropHeldSpreadParts();
+  dropHeldParts();
   context.imageFiles.reset();
   std::set<std::filesystem::path> folders;
   for (const std::string &file : context.filesExtractedAhead) {

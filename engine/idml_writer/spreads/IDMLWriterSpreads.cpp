@@ -126,16 +126,9 @@ int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const ch
       auto held = context.heldSpreadParts.find(spread);
       if (held != context.heldSpreadParts.end()) {
         // Made while the document was read: the part takes its place here.
-        VKZipEntry *entry = held->second.entry.get();
-        entry->retain();
-        status = context.writer->archive ? context.writer->archive->addHeldEntry(
-                                               entry, std::move(held->second.compressed))
-                                         : -1;
-        if (status != 0) {
-          entry->release();
-          return kIDMLStatusNoOutput;
-        }
+        status = context.writer->addHeldPart(&held->second);
         context.heldSpreadParts.erase(held);
+        if (status != 0) return status;
         continue;
       }
     }

@@ -68,16 +68,9 @@ int32_t IDMLStoryWriter::writeStories() {
     }
     if (auto held = context.heldStoryParts.find(story); held != context.heldStoryParts.end()) {
       // Made with its spread while the document was read.
-      VKZipEntry *entry = held->second.entry.get();
-      entry->retain();
-      status = context.writer->archive ? context.writer->archive->addHeldEntry(
-                                             entry, std::move(held->second.compressed))
-                                       : -1;
+      status = context.writer->addHeldPart(&held->second);
       context.heldStoryParts.erase(held);
-      if (status != 0) {
-        entry->release();
-        return kIDMLStatusNoOutput;
-      }
+      if (status != 0) return status;
       continue;
     }
     VKFinishStory(documentData, story);

@@ -130,6 +130,8 @@ class VKPDFDocument : public VKDocument {
   bool handOverStopped_ = false;
   int64_t spreadsHandedOver_ = 0;
   int64_t storiesChecked_ = 0;
+  // How many swatches the document had when none was a mixed ink.
+  int64_t swatchesChecked_ = -1;
 
   VKPDFContext context_;
   VKPDFContext *contextPointer_ = &context_;

@@ -75,7 +75,14 @@ bool VKPDFDocument::spreadsFinishedEarly() {
   const bool sections = context_.pageLabels != nullptr && context_.pageLabels->count() > 0 &&
                         context_.content != nullptr &&
                         context_.content->importSettings.importPageLabels != 0;
-  if (sections || anyMasterHasItems(document) || anyMixedInk(document)) return false;
+  if (sections || anyMasterHasItems(document)) return false;
+  // Swatches are only added while pages are read: the list is looked
+  // through again only when it has grown.
+  const int64_t swatchCount = document.swatches != nullptr ? document.swatches->count() : 0;
+  if (swatchCount != swatchesChecked_) {
+    if (anyMixedInk(document)) return false;
+    swatchesChecked_ = swatchCount;
+  }
   // A story threaded through frames of several pages is threaded once all
   // are read.
   const VKBinaryDict *stories = document.stories;
