@@ -10,8 +10,8 @@
 # Usage, from the repository root:
 #   bash bench/corpus_table.sh [RUNS]      (default 3)
 #
-# Needs the release build (bash scripts/run.sh builds it), pdftotext and GNU
-# time (/usr/bin/time). ARDIX_BINARY names another build of ardix.
+# Needs the release build (bash scripts/run.sh builds it), pdftotext and
+# python3. ARDIX_BINARY names another build of ardix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
@@ -24,10 +24,10 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# One run of CMD... under GNU time: "cpu-seconds wall-seconds peak-kilobytes".
+# One run of CMD...: "cpu-seconds wall-seconds peak-kilobytes", to the
+# millisecond (GNU time truncates to 10 ms, too coarse for one-page files).
 timed() {
-  /usr/bin/time -f "%U %S %e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%.3f %.3f %d\n", $1 + $2, $3, $4 }' "$work/time"
+  python3 bench/timed_run.py "$@" | awk '{ printf "%.3f %.3f %d\n", $1, $2, $3 }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -53,9 +53,9 @@ for pdf in "$corpus"/*.pdf; do
   b_cpu="$(awk '{ print $1 }' "$work/b" | median)"
   b_wall="$(awk '{ print $2 }' "$work/b" | median)"
   b_peak="$(awk '{ print $3 }' "$work/b" | median)"
-  # Times below GNU time's resolution count as 0.01 s.
+  # Times below a millisecond count as one.
   read -r cpu_ratio wall_ratio < <(awk -v a="$a_cpu" -v b="$b_cpu" -v c="$a_wall" -v d="$b_wall" \
-    'BEGIN { if (b < 0.01) b = 0.01; if (d < 0.01) d = 0.01; printf "%.1f %.1f\n", a / b, c / d }')
+    'BEGIN { if (b < 0.001) b = 0.001; if (d < 0.001) d = 0.001; printf "%.1f %.1f\n", a / b, c / d }')
   echo "$cpu_ratio $wall_ratio $name" >>"$work/ratios"
   printf "%-46s %5s | %8s %8s %8d | %8s %8s %8d | %6s %6s\n" "${name:0:46}" "${pages:--}" \
     "$a_cpu" "$a_wall" "$((${a_peak%.*} / 1024))" "$b_cpu" "$b_wall" "$((${b_peak%.*} / 1024))" \
