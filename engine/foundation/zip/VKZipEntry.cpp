@@ -578,7 +578,10 @@ int VKZipEntry::spillCompressed() {
   piece.length = length;
   piece.offset = spillFile_->store(keptCompressed_.data(), length, false);
   // Refused by the file (full, failing): the bytes wait in memory instead.
-  if (piece.offset < 0) piece.kept.swap(keptCompressed_);
+  if (piece.offset < 0) {
+    piece.kept.swap(keptCompressed_);
+    piece.kept.shrink_to_fit();
+  }
   try {
     spilledPieces_.push_back(std::move(piece));
   } catch (const std::bad_alloc &) {
