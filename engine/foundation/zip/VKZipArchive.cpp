@@ -188,6 +188,11 @@ std::future<int> VKZipArchive::compressHeldEntry(VKZipEntry *entry) {
     refused.set_value(-1);
     return refused.get_future();
   }
+  if (!heldSpillTried_) {
+    heldSpillTried_ = true;
+    heldSpill_ = VKRef<VKSpillFile>::adopt(VKSpillFile::create());
+  }
+  if (heldSpill_) entry->setSpillFile(heldSpill_.get());
   const int64_t blocks =
       entry->keptLength() > kVKZipMostKeptEntryBytes ? 0 : entry->splitKeptData();
   std::shared_ptr<EntryCompletion> completion;

@@ -53,7 +53,9 @@ class VKZipArchive : public VKObject {
   // before it, once compressed, with the bytes opening it now in an archive
   // of more than one compression thread would give, and a failed
   // compression fails it as a kept entry's would. Refused (the reference
-  // stays with the caller) as openEntry refuses.
+  // stays with the caller) as openEntry refuses. The compressed bytes wait
+  // in a scratch file of the compressing archive (in memory where none can
+  // be made) and are read back when the entry is written.
   std::future<int> compressHeldEntry(VKZipEntry *entry);
   int addHeldEntry(VKZipEntry *entry, std::future<int> compressed);
   // Finishes the open entry and patches its local header; gives its
@@ -139,4 +141,7 @@ class VKZipArchive : public VKObject {
                             int64_t blocks);
   std::vector<BatchedEntry> batch_;
   int64_t batchBytes_ = 0;
+  // Where held entries' compressed bytes wait, made with the first one.
+  VKRef<VKSpillFile> heldSpill_;
+  bool heldSpillTried_ = false;
 };

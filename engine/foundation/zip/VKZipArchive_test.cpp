@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -313,9 +318,36 @@ TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {
   EXPECT_EQ(archive->keptEntryFailure(), streamingStatus);
 }
 
+// Bytes that do not compress: their deflated bytes are as long as they are.
+std::string noiseData(size_t size) {
+  std::string data(size, '\0');
+  uint32_t state = 7;
+  for (char &byte : data) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 23);
+  }
+  return data;
+}
+
+// The descriptor of the scratch file made in the folder; -1 when none is
+// open.
+int scratchFileIn(const std::filesystem::path &folder) {
+  std::error_code error;
+  for (const auto &link : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(link.path(), error).string();
+    if (!error && target.rfind(folder.string() + "/", 0) == 0) {
+      return std::stoi(link.path().filename().string());
+    }
+  }
+  return -1;
+}
+
 // Entries made before their place came, held and added later, are written
 // with the bytes opening them in their place gives: small, empty, stored,
-// deflated in blocks, and past the kept limit.
+// deflated in blocks, past the kept limit, and deflated to more than one
+// piece of the scratch file (whole and in blocks). Their compressed bytes
+// wait in a scratch file, or in memory where the file cannot be made or
+// refuses some of them; a file that cannot be read back fails the archive.
 TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
   struct Entry {
     std::string name;
@@ -331,7 +363,11 @@ TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
       {"Spreads/Spread_u3.xml", kVKZipMethodStored, sampleData(5000), true},
       {"Spreads/Spread_u4.xml", kVKZipMethodDeflated, sampleData((2 << 20) + 7), true},
       {"Spreads/Spread_u5.xml", kVKZipMethodDeflated, std::string((17 << 20) + 5, 'y'), true},
-      {"Stories/Story_u6.xml", kVKZipMethodDeflated, sampleData(40000), false},
+      {"Spreads/Spread_u6.xml", kVKZipMethodDeflated,
+       noiseData(static_cast<size_t>(kVKZipSpilledPieceBytes) * 5 / 2), true},
+      {"Spreads/Spread_u7.xml", kVKZipMethodDeflated,
+       noiseData(static_cast<size_t>(kVKZipBlockedEntryBytes) * 3 / 2), true},
+      {"Stories/Story_u8.xml", kVKZipMethodDeflated, sampleData(40000), false},
   };
   VKRef<VKZipArchive> opened = newArchive("opened.zip");
   opened->setCompressionThreads(4);
@@ -341,43 +377,85 @@ TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
   ASSERT_EQ(opened->close(), 0);
   const std::string expected = contentsOf(file_);
 
-  // The held entries are made and compressed first, the others open in
-  // their place.
-  VKRef<VKZipArchive> compression = VKRef<VKZipArchive>::adopt(new VKZipArchive());
-  compression->setCompressionThreads(4);
-  std::vector<std::pair<VKRef<VKZipEntry>, std::future<int>>> held;
-  for (const Entry &entry : entries) {
-    if (!entry.held) continue;
-    VKRef<VKZipHeldEntryStream> stream = VKRef<VKZipHeldEntryStream>::adopt(
-        new VKZipHeldEntryStream(entry.name.c_str(), entry.method));
-    for (size_t offset = 0; offset < entry.data.size(); offset += 4096) {
-      const auto count = static_cast<int64_t>(std::min<size_t>(4096, entry.data.size() - offset));
-      ASSERT_EQ(stream->write(entry.data.data() + offset, count), 0);
+  enum class Scratch { file, none, refusing, unreadable };
+  for (Scratch scratch : {Scratch::file, Scratch::none, Scratch::refusing, Scratch::unreadable}) {
+    SCOPED_TRACE(static_cast<int>(scratch));
+    TemporaryDirectory scratchFolder;
+    ardix::testing::ScopedEnvironmentVariable tmpdir("TMPDIR", scratch == Scratch::none
+                                                                   ? "/nonexistent/ardix-scratch"
+                                                                   : scratchFolder.path().c_str());
+    // The held entries are made and compressed first, the others open in
+    // their place. A file-size limit makes the scratch file refuse the
+    // pieces past its first ones.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (scratch == Scratch::refusing) {
+      rlimit small = before;
+      small.rlim_cur = static_cast<rlim_t>(kVKZipSpilledPieceBytes) * 2;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     }
-    EXPECT_EQ(stream->length(), static_cast<int64_t>(entry.data.size()));
-    int status = -1;
-    VKRef<VKZipEntry> made = VKRef<VKZipEntry>::adopt(stream->finish(&status));
-    ASSERT_TRUE(made);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(stream->finish(nullptr), nullptr);
-    std::future<int> compressed = compression->compressHeldEntry(made.get());
-    held.emplace_back(made, std::move(compressed));
-  }
-  VKRef<VKZipArchive> archive = newArchive("held.zip");
-  archive->setCompressionThreads(4);
-  size_t next = 0;
-  for (const Entry &entry : entries) {
-    if (!entry.held) {
-      ASSERT_EQ(writeEntry(archive.get(), entry.name.c_str(), entry.method, entry.data, 4096), 0);
+    VKRef<VKZipArchive> compression = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+    compression->setCompressionThreads(4);
+    std::vector<std::pair<VKRef<VKZipEntry>, std::future<int>>> held;
+    for (const Entry &entry : entries) {
+      if (!entry.held) continue;
+      VKRef<VKZipHeldEntryStream> stream = VKRef<VKZipHeldEntryStream>::adopt(
+          new VKZipHeldEntryStream(entry.name.c_str(), entry.method));
+      for (size_t offset = 0; offset < entry.data.size(); offset += 4096) {
+        const auto count = static_cast<int64_t>(std::min<size_t>(4096, entry.data.size() - offset));
+        ASSERT_EQ(stream->write(entry.data.data() + offset, count), 0);
+      }
+      EXPECT_EQ(stream->length(), static_cast<int64_t>(entry.data.size()));
+      int status = -1;
+      VKRef<VKZipEntry> made = VKRef<VKZipEntry>::adopt(stream->finish(&status));
+      ASSERT_TRUE(made);
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(stream->finish(nullptr), nullptr);
+      std::future<int> compressed = compression->compressHeldEntry(made.get());
+      held.emplace_back(made, std::move(compressed));
+    }
+    for (auto &[entry, compressed] : held) compressed.wait();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    // The scratch file leaves no name behind. It holds the compressed bytes
+    // (the noise's at least), or those that came before the limit.
+    if (scratch != Scratch::none) {
+      EXPECT_TRUE(std::filesystem::is_empty(scratchFolder.path()));
+      const int descriptor = scratchFileIn(scratchFolder.path());
+      if (descriptor < 0) GTEST_SKIP() << "the scratch file is not listed in /proc/self/fd";
+      struct stat status {};
+      ASSERT_EQ(fstat(descriptor, &status), 0);
+      if (scratch == Scratch::refusing) {
+        EXPECT_GT(status.st_size, 0);
+        EXPECT_LE(status.st_size, kVKZipSpilledPieceBytes * 2);
+      } else {
+        EXPECT_GE(status.st_size,
+                  kVKZipSpilledPieceBytes * 5 / 2 + kVKZipBlockedEntryBytes * 3 / 2);
+      }
+      if (scratch == Scratch::unreadable) EXPECT_EQ(ftruncate(descriptor, 0), 0);
+    }
+
+    VKRef<VKZipArchive> archive = newArchive("held.zip");
+    archive->setCompressionThreads(4);
+    size_t next = 0;
+    for (const Entry &entry : entries) {
+      if (!entry.held) {
+        ASSERT_EQ(writeEntry(archive.get(), entry.name.c_str(), entry.method, entry.data, 4096), 0);
+        continue;
+      }
+      VKZipEntry *made = held[next].first.get();
+      made->retain();
+      ASSERT_EQ(archive->addHeldEntry(made, std::move(held[next].second)), 0) << entry.name;
+      ++next;
+    }
+    if (scratch == Scratch::unreadable) {
+      EXPECT_EQ(archive->close(), kVKZipStatusScratchUnreadable);
       continue;
     }
-    VKZipEntry *made = held[next].first.get();
-    made->retain();
-    ASSERT_EQ(archive->addHeldEntry(made, std::move(held[next].second)), 0) << entry.name;
-    ++next;
+    ASSERT_EQ(archive->close(), 0);
+    EXPECT_TRUE(contentsOf(file_) == expected) << "the archives differ";
   }
-  ASSERT_EQ(archive->close(), 0);
-  EXPECT_TRUE(contentsOf(file_) == expected) << "the archives differ";
 }
 
 // A held entry is refused while another is open (it stays the caller's,

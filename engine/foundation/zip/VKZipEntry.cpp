@@ -308,8 +308,13 @@ int VKZipEntry::compressKept() {
   if (status == 0) status = finish();
   endCompressor();
   keptData_.clear();
+  if (status == 0 && spillFile_ && !keptCompressed_.empty()) status = spillCompressed();
   // Kept until the entry is written: only the bytes made.
-  keptCompressed_.shrink_to_fit();
+  if (spillFile_) {
+    std::vector<uint8_t>().swap(keptCompressed_);
+  } else {
+    keptCompressed_.shrink_to_fit();
+  }
   return status;
 }
 
@@ -386,20 +391,28 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
     stream.next_out = block.compressed.data() + used;
     stream.avail_out = static_cast<uInt>(block.compressed.size() - used);
   }
-  // Kept until the entry is written: only the bytes made, not the estimate.
-  if (status == Z_OK) {
-    block.compressed.resize(block.compressed.size() - stream.avail_out);
+  deflateEnd(&stream);
+  if (status != Z_OK) return status;
+  // Kept until the entry is written: only the bytes made, not the estimate;
+  // in the scratch file when the entry has one and it takes them.
+  block.compressed.resize(block.compressed.size() - stream.avail_out);
+  block.compressedLength = static_cast<int64_t>(block.compressed.size());
+  if (spillFile_ && block.compressedLength > 0) {
+    block.spilledOffset = spillFile_->store(block.compressed.data(), block.compressedLength, false);
+  }
+  if (block.spilledOffset >= 0) {
+    std::vector<uint8_t>().swap(block.compressed);
+  } else {
     block.compressed.shrink_to_fit();
   }
-  deflateEnd(&stream);
-  return status;
+  return Z_OK;
 }
 
 bool VKZipEntry::sumKeptBlocks() {
   uint64_t compressed = 0;
   uint32_t crc = 0;
   for (const DeflatedBlock &block : keptBlocks_) {
-    compressed += block.compressed.size();
+    compressed += static_cast<uint64_t>(block.compressedLength);
     crc = static_cast<uint32_t>(crc32_combine(crc, block.crc, static_cast<z_off_t>(block.length)));
   }
   if (compressed >= kFieldLimit) return false;
@@ -418,17 +431,24 @@ int VKZipEntry::writeKept() {
     if (status == 0 && !fits) status = kVKZipStatusTooLarge;
     for (const DeflatedBlock &block : keptBlocks_) {
       if (status != 0) break;
-      status = outputStream_->write(block.compressed.data(),
-                                    static_cast<int64_t>(block.compressed.size()));
+      status = block.spilledOffset >= 0
+                   ? writeSpilled(block.spilledOffset, block.compressedLength)
+                   : outputStream_->write(block.compressed.data(), block.compressedLength);
     }
     std::vector<DeflatedBlock>().swap(keptBlocks_);
     keptData_.clear();
+    spillFile_ = VKRef<VKSpillFile>();
     return status;
   }
   const bool deflated = method_ == kVKZipMethodDeflated;
   if (!deflated) compressedSize_ = keptData_.size();
   int status = writeLocalHeaderWith(true);
   if (deflated) {
+    for (const SpilledPiece &piece : spilledPieces_) {
+      if (status != 0) break;
+      status = piece.offset >= 0 ? writeSpilled(piece.offset, piece.length)
+                                 : outputStream_->write(piece.kept.data(), piece.length);
+    }
     if (status == 0 && !keptCompressed_.empty()) {
       status = outputStream_->write(keptCompressed_.data(),
                                     static_cast<int64_t>(keptCompressed_.size()));
@@ -440,6 +460,8 @@ int VKZipEntry::writeKept() {
   }
   keptData_.clear();
   std::vector<uint8_t>().swap(keptCompressed_);
+  std::vector<SpilledPiece>().swap(spilledPieces_);
+  spillFile_ = VKRef<VKSpillFile>();
   return status;
 }
 
@@ -532,6 +554,10 @@ int VKZipEntry::deflateInto(int flush) {
 int VKZipEntry::writeCompressed(int64_t count) {
   if (compressedSize_ + static_cast<uint64_t>(count) >= kFieldLimit) return kVKZipStatusTooLarge;
   if (kept_) {
+    if (spillFile_ && !keptCompressed_.empty() &&
+        static_cast<int64_t>(keptCompressed_.size()) + count > kVKZipSpilledPieceBytes) {
+      if (int status = spillCompressed(); status != 0) return status;
+    }
     try {
       keptCompressed_.insert(keptCompressed_.end(), outputBuffer_.get(),
                              outputBuffer_.get() + count);
@@ -544,6 +570,36 @@ int VKZipEntry::writeCompressed(int64_t count) {
   const int status = outputStream_->write(outputBuffer_.get(), count);
   if (status == 0) compressedSize_ += static_cast<uint64_t>(count);
   return status;
+}
+
+int VKZipEntry::spillCompressed() {
+  const auto length = static_cast<int64_t>(keptCompressed_.size());
+  SpilledPiece piece;
+  piece.length = length;
+  piece.offset = spillFile_->store(keptCompressed_.data(), length, false);
+  // Refused by the file (full, failing): the bytes wait in memory instead.
+  if (piece.offset < 0) {
+    piece.kept.swap(keptCompressed_);
+    piece.kept.shrink_to_fit();
+  }
+  try {
+    spilledPieces_.push_back(std::move(piece));
+  } catch (const std::bad_alloc &) {
+    return kVKStatusMemoryFull;
+  }
+  // The room stays for the next piece.
+  keptCompressed_.clear();
+  return 0;
+}
+
+int VKZipEntry::writeSpilled(int64_t offset, int64_t length) {
+  for (int64_t at = 0; at < length; at += kVKZipSpilledPieceBytes) {
+    const int64_t count = std::min(kVKZipSpilledPieceBytes, length - at);
+    VKRef<VKData> bytes = VKRef<VKData>::adopt(spillFile_->load(offset + at, count));
+    if (!bytes || bytes->length() < count) return kVKZipStatusScratchUnreadable;
+    if (int status = outputStream_->write(bytes->bytes(), count); status != 0) return status;
+  }
+  return 0;
 }
 
 void VKZipEntry::endCompressor() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/io/VKSpillFile.h"
 
 class VKOutputStream;
 class VKString;
@@ -22,6 +23,9 @@ constexpr int kVKZipStatusHeaderWritten = -8;
 // A size or offset that a 32-bit field cannot hold, or more entries than
 // the 16-bit count can (there are no ZIP64 records).
 constexpr int kVKZipStatusTooLarge = -9;
+// An entry's compressed bytes could not be read back from the scratch file
+// that held them.
+constexpr int kVKZipStatusScratchUnreadable = -10;
 
 // A kept deflated entry longer than this is deflated in blocks of
 // kVKZipDeflateBlockBytes on several threads at once (see splitKeptData);
@@ -31,6 +35,9 @@ constexpr int64_t kVKZipDeflateBlockBytes = int64_t{128} << 10;
 // An entry an archive keeps past this many bytes is written as it comes
 // instead (deflated whole, as one stream).
 constexpr int64_t kVKZipMostKeptEntryBytes = int64_t{16} << 20;
+// A kept entry given a scratch file moves its compressed bytes there in
+// pieces of at most this many as they are made.
+constexpr int64_t kVKZipSpilledPieceBytes = int64_t{256} << 10;
 
 // One entry of a ZIP archive: its header fields and its compressor. Data is
 // streamed: deflate output goes through one 16 KiB buffer, and the local
@@ -85,6 +92,11 @@ class VKZipEntry : public VKObject {
   int streamKeptData();
   int writeKept();
   int64_t keptLength() const { return static_cast<int64_t>(keptData_.size()); }
+  // Before compressKept or compressKeptBlock: the compressed bytes go into
+  // the file (retained) as they are made, instead of waiting in memory for
+  // writeKept, which reads them back; bytes the file refuses stay in
+  // memory. Meant for entries that wait long for their turn.
+  void setSpillFile(VKSpillFile *file) { spillFile_ = VKRef<VKSpillFile>::retain(file); }
   // Room after the kept data (at least one byte), for a writer to fill in
   // place of handing over a copy; *available tells how many bytes. Null for
   // an entry not kept, or when the room cannot be had. The room is valid
@@ -121,6 +133,11 @@ class VKZipEntry : public VKObject {
   int deflateInto(int flush);
   int writeCompressed(int64_t count);
   void endCompressor();
+  // Moves keptCompressed_ into the scratch file as one piece (into a piece
+  // of its own in memory where the file refuses it) and empties it.
+  int spillCompressed();
+  // Writes length bytes of the scratch file from offset on to the stream.
+  int writeSpilled(int64_t offset, int64_t length);
 
   bool localHeaderWritten_ = false;
   bool inArchive_ = false;
@@ -173,9 +190,21 @@ class VKZipEntry : public VKObject {
     size_t size_ = 0;
   };
   KeptBytes keptData_;
+  // A kept deflated entry's compressed bytes: the pieces moved to the
+  // scratch file (see setSpillFile), in order, then those not moved.
   std::vector<uint8_t> keptCompressed_;
+  struct SpilledPiece {
+    int64_t offset = -1;  // in the scratch file; -1 for bytes kept in memory
+    int64_t length = 0;
+    std::vector<uint8_t> kept;
+  };
+  std::vector<SpilledPiece> spilledPieces_;
+  VKRef<VKSpillFile> spillFile_;
   struct DeflatedBlock {
+    // Empty once moved to the scratch file, at spilledOffset.
     std::vector<uint8_t> compressed;
+    int64_t spilledOffset = -1;
+    int64_t compressedLength = 0;
     uint32_t crc = 0;
     int64_t length = 0;
   };
