@@ -41,15 +41,16 @@ std::vector<FontDescriptor> listFontsAmong(FcFontSet *candidates, FcPattern *pat
 
 // A listing compares string properties without ASCII case and spaces, and
 // folds the case of other characters too. The key of a value that is all
-// ASCII: its letters in lower case, without spaces; two such values list as
-// the same exactly when their keys are equal. Nothing for other values.
-std::optional<std::string> listingKey(const char *value) {
-  std::string key;
+// ASCII: a hash of its letters in lower case, without spaces; values that
+// list as the same have the same key (values with the same key may still
+// differ). Nothing for other values.
+std::optional<uint64_t> listingKey(const char *value) {
+  uint64_t key = 0xcbf29ce484222325u;  // FNV-1a
   for (const char *c = value; *c != '\0'; ++c) {
     const auto byte = static_cast<unsigned char>(*c);
     if (byte >= 0x80) return std::nullopt;
     if (byte == ' ') continue;
-    key += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+    key = (key ^ (byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte)) * 0x100000001b3u;
   }
   return key;
 }
@@ -70,7 +71,7 @@ class FontListIndex {
   // not all ASCII, another property, no configuration).
   std::optional<std::vector<FontDescriptor>> list(const char *object, const std::string &value) {
     const int slot = slotOf(object);
-    const std::optional<std::string> key = listingKey(value.c_str());
+    const std::optional<uint64_t> key = listingKey(value.c_str());
     if (slot < 0 || !key) return std::nullopt;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!bringUpToDate()) return std::nullopt;
@@ -117,7 +118,7 @@ class FontListIndex {
 
   struct Slot {
     // Positions in faces_, ascending, of the faces with a value of the key.
-    std::unordered_map<std::string, std::vector<uint32_t>> byKey;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;
     // Positions of the faces with a value that has no key: candidates for
     // every value.
     std::vector<uint32_t> unkeyed;
@@ -166,7 +167,7 @@ class FontListIndex {
       FcValue value;
       for (int number = 0; FcPatternGet(face, kObjects[slot], number, &value) == FcResultMatch;
            ++number) {
-        std::optional<std::string> key;
+        std::optional<uint64_t> key;
         if (value.type == FcTypeString) key = listingKey(reinterpret_cast<const char *>(value.u.s));
         std::vector<uint32_t> &positions = key ? index.byKey[*key] : index.unkeyed;
         if (positions.empty() || positions.back() != position) positions.push_back(position);
