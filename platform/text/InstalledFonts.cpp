@@ -100,6 +100,12 @@ class FontListIndex {
         return std::nullopt;
       }
     }
+    // No candidate: nothing matches, and a listing would still walk its
+    // whole table of results.
+    if (candidates->nfont == 0) {
+      FcFontSetDestroy(candidates);
+      return std::vector<FontDescriptor>();
+    }
     FcPattern *pattern = FcPatternCreate();
     if (pattern == nullptr) {
       FcFontSetDestroy(candidates);
