@@ -59,11 +59,11 @@ std::optional<uint64_t> listingKey(const char *value) {
 // of their PostScript names, files and families, so that a listing by one
 // of them compares the few faces that can match instead of all installed
 // ones: a document asks for each of its fonts and each member of their
-// families. fontconfig still decides which candidates match and in what
-// order they are listed; the candidates keep the order of the
-// configuration's font sets, and a listing keeps the order of the faces it
-// is given among those that match, so the listing is the same as over all
-// faces.
+// families. fontconfig still decides which candidates match and lists
+// them as it lists all faces: ordered by a hash of each face's listed
+// properties and, within one hash, as it was given them (dropping repeats).
+// The candidates keep the order of the configuration's font sets and hold
+// every face that can match, so the listing is the one over all faces.
 class FontListIndex {
  public:
   // The faces whose property matches the value as a listing compares them
