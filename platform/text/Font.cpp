@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -23,8 +23,49 @@
 
 namespace ardix::platform {
 
-struct Font::Handles {
+namespace {
+
+// One FreeType library serves every font of the process: making one, with
+// all its modules, for each font cost as much as opening the face. FreeType
+// allows a library to be shared between threads when its faces are made and
+// done under one lock; each face is still used by one thread at a time.
+struct SharedLibrary {
+  std::mutex mutex;
   FT_Library library = nullptr;
+};
+
+// The library, made on first use and kept for the life of the process
+// (fonts held by cairo's caches may outlive any owner that could end it).
+SharedLibrary &sharedLibrary() {
+  static SharedLibrary *const shared = [] {
+    auto *made = new SharedLibrary;
+    if (FT_Init_FreeType(&made->library) != 0) made->library = nullptr;
+    return made;
+  }();
+  return *shared;
+}
+
+// Opens face faceIndex of the program in memory (when bytes is given) or of
+// the file at path, under the library's lock; null when it cannot be opened.
+FT_Face openFace(const std::shared_ptr<const std::vector<uint8_t>> &bytes, const std::string &path,
+                 int64_t faceIndex) {
+  SharedLibrary &shared = sharedLibrary();
+  if (shared.library == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  FT_Face face = nullptr;
+  FT_Error error = 0;
+  if (bytes) {
+    error = FT_New_Memory_Face(shared.library, bytes->data(), static_cast<FT_Long>(bytes->size()),
+                               static_cast<FT_Long>(faceIndex), &face);
+  } else {
+    error = FT_New_Face(shared.library, path.c_str(), static_cast<FT_Long>(faceIndex), &face);
+  }
+  return error == 0 ? face : nullptr;
+}
+
+}  // namespace
+
+struct Font::Handles {
   FT_Face face = nullptr;
   // The program of a font made from memory, shared by its resized copies.
   std::shared_ptr<const std::vector<uint8_t>> bytes;
@@ -39,11 +80,13 @@ struct Font::Handles {
   // names.
   bool glyphNameMapOnly = false;
   ~Handles() {
+    // HarfBuzz's face holds a reference to the FreeType face and lets it go
+    // as it is destroyed: under the lock as well.
+    std::lock_guard<std::mutex> lock(sharedLibrary().mutex);
     if (rasterFace != nullptr) FT_Done_Face(rasterFace);
     if (harfBuzzFace != nullptr) hb_face_destroy(harfBuzzFace);
     if (shapingFace != nullptr) FT_Done_Face(shapingFace);
     if (face != nullptr) FT_Done_Face(face);
-    if (library != nullptr) FT_Done_FreeType(library);
   }
 };
 
@@ -123,20 +166,11 @@ std::unique_ptr<Font> Font::Open(const FontDescriptor &descriptor,
                                  std::shared_ptr<const std::vector<uint8_t>> bytes,
                                  double pointSize) {
   if (!std::isfinite(pointSize) || pointSize < 0) pointSize = 0;
+  if (bytes && bytes->empty()) return nullptr;
   auto handles = std::make_shared<Handles>();
-  if (FT_Init_FreeType(&handles->library) != 0) return nullptr;
-  FT_Error error = 0;
-  if (bytes) {
-    if (bytes->empty()) return nullptr;
-    handles->bytes = std::move(bytes);
-    error = FT_New_Memory_Face(handles->library, handles->bytes->data(),
-                               static_cast<FT_Long>(handles->bytes->size()),
-                               static_cast<FT_Long>(descriptor.faceIndex), &handles->face);
-  } else {
-    error = FT_New_Face(handles->library, descriptor.path.c_str(),
-                        static_cast<FT_Long>(descriptor.faceIndex), &handles->face);
-  }
-  if (error != 0 || handles->face == nullptr) return nullptr;
+  handles->bytes = std::move(bytes);
+  handles->face = openFace(handles->bytes, descriptor.path, descriptor.faceIndex);
+  if (handles->face == nullptr) return nullptr;
   handles->path = descriptor.path;
   handles->faceIndex = descriptor.faceIndex;
   handles->glyphNameMapOnly = hasGlyphNameMapOnly(handles->face);
@@ -392,16 +426,7 @@ hb_font_t *Font::harfBuzzFont() const {
     // sized so that HarfBuzz's scale is 1024 units per point.
     FT_Face &shapingFace = handles_->shapingFace;
     if (shapingFace == nullptr) {
-      FT_Error error = 0;
-      if (handles_->bytes) {
-        error = FT_New_Memory_Face(handles_->library, handles_->bytes->data(),
-                                   static_cast<FT_Long>(handles_->bytes->size()),
-                                   static_cast<FT_Long>(descriptor_.faceIndex), &shapingFace);
-      } else {
-        error = FT_New_Face(handles_->library, descriptor_.path.c_str(),
-                            static_cast<FT_Long>(descriptor_.faceIndex), &shapingFace);
-      }
-      if (error != 0) shapingFace = nullptr;
+      shapingFace = openFace(handles_->bytes, descriptor_.path, descriptor_.faceIndex);
     }
     FT_Face source = shapingFace != nullptr ? shapingFace : face;
     FT_Set_Char_Size(source, 0, static_cast<FT_F26Dot6>(scale), 72, 72);
@@ -583,19 +608,8 @@ bool Font::drawGlyph(uint32_t glyph, double pixelsPerEm, double penX, double pen
     return false;
   }
   if (handles.rasterFace == nullptr) {
-    FT_Error error = 0;
-    if (handles.bytes) {
-      error = FT_New_Memory_Face(handles.library, handles.bytes->data(),
-                                 static_cast<FT_Long>(handles.bytes->size()),
-                                 static_cast<FT_Long>(handles.faceIndex), &handles.rasterFace);
-    } else {
-      error = FT_New_Face(handles.library, handles.path.c_str(),
-                          static_cast<FT_Long>(handles.faceIndex), &handles.rasterFace);
-    }
-    if (error != 0) {
-      handles.rasterFace = nullptr;
-      return false;
-    }
+    handles.rasterFace = openFace(handles.bytes, handles.path, handles.faceIndex);
+    if (handles.rasterFace == nullptr) return false;
   }
   FT_Face face = handles.rasterFace;
   if (glyph >= static_cast<uint64_t>(face->num_glyphs)) return false;

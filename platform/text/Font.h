@@ -1,10 +1,10 @@
 #pragma once
 
 // An opened font: a face of a font file loaded through FreeType at a point
-// size, answering its names, traits, metrics, glyphs and outlines. Each font
-// owns its own FreeType library, so fonts may be used on different threads;
-// one font is used by one thread at a time. Metrics are in points, y upwards
-// from the baseline, unhinted.
+// size, answering its names, traits, metrics, glyphs and outlines. Fonts share
+// one FreeType library, whose faces are made and done under a lock, so fonts
+// may be used on different threads; one font is used by one thread at a time.
+// Metrics are in points, y upwards from the baseline, unhinted.
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/text/FontFallback.h"
 #include "platform/text/LayoutManager.h"
@@ -72,6 +75,39 @@ TEST(Font, MetricsGlyphsAndOutlines) {
   EXPECT_TRUE(font->glyphPath(3).isEmpty()) << "the space has no outline";
   EXPECT_TRUE(font->glyphPath(9999999).isEmpty());
   EXPECT_EQ(font->advanceOfGlyph(9999999), 0);
+}
+
+// Fonts share one FreeType library: fonts opened, drawn, shaped and closed
+// on several threads at once, from files and from memory, each give what a
+// font opened alone gives.
+TEST(Font, FontsOnSeveralThreadsAtOnce) {
+  std::unique_ptr<Font> reference = Font::WithFamily("DejaVu Sans", false, false, 12);
+  ASSERT_TRUE(reference);
+  const FontDescriptor descriptor = reference->descriptor();
+  const std::vector<uint8_t> program = readFile(descriptor.path);
+  const uint32_t glyph = reference->glyphForCharacter('g').value_or(0);
+  ASSERT_NE(glyph, 0u);
+  const double advance = reference->advanceOfGlyph(glyph);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < 4; ++thread) {
+    threads.emplace_back([&, thread] {
+      for (int round = 0; round < 25; ++round) {
+        std::unique_ptr<Font> font = thread % 2 == 0 ? Font::FromDescriptor(descriptor, 12)
+                                                     : Font::FromData(program, 24)->withSize(12);
+        std::vector<uint8_t> pixels(32 * 32, 255);
+        GreyPixels target{pixels.data(), 32, 32, 32, 0, 0, 32, 32};
+        if (!font || font->advanceOfGlyph(glyph) != advance ||
+            !font->drawGlyph(glyph, 20, 4, 8, true, false, target) ||
+            std::count(pixels.begin(), pixels.end(), 255) == 32 * 32 ||
+            font->harfBuzzFont() == nullptr) {
+          ++mismatches;
+        }
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(Font, ProgramsFromDocumentsAreChecked) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
@@ -12,21 +13,191 @@
 namespace ardix::platform {
 namespace {
 
+// The properties a listing gives for each face: those of a descriptor.
+FcObjectSet *descriptorObjects() {
+  return FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_FAMILYLANG,
+                          FC_FULLNAME, FC_FULLNAMELANG, FC_STYLE, FC_STYLELANG, FC_FONTFORMAT,
+                          FC_OUTLINE, FC_WEIGHT, FC_SLANT, static_cast<char *>(nullptr));
+}
+
 // The installed faces that match the pattern's properties, as descriptors.
 std::vector<FontDescriptor> listFonts(FcPattern *pattern) {
-  FcObjectSet *objects =
-      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_FAMILYLANG, FC_FULLNAME,
-                       FC_FULLNAMELANG, FC_STYLE, FC_STYLELANG, FC_FONTFORMAT, FC_OUTLINE,
-                       FC_WEIGHT, FC_SLANT, static_cast<char *>(nullptr));
+  FcObjectSet *objects = descriptorObjects();
   if (objects == nullptr) return {};
   FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
   FcObjectSetDestroy(objects);
   return TakeDescriptorsFromFontSet(fonts);
 }
 
+// The installed faces that match the pattern's properties among the
+// candidates, as descriptors.
+std::vector<FontDescriptor> listFontsAmong(FcFontSet *candidates, FcPattern *pattern) {
+  FcObjectSet *objects = descriptorObjects();
+  if (objects == nullptr) return {};
+  FcFontSet *fonts = FcFontSetList(nullptr, &candidates, 1, pattern, objects);
+  FcObjectSetDestroy(objects);
+  return TakeDescriptorsFromFontSet(fonts);
+}
+
+// A listing compares string properties without ASCII case and spaces, and
+// folds the case of other characters too. The key of a value that is all
+// ASCII: a hash of its letters in lower case, without spaces; values that
+// list as the same have the same key (values with the same key may still
+// differ). Nothing for other values.
+std::optional<uint64_t> listingKey(const char *value) {
+  uint64_t key = 0xcbf29ce484222325u;  // FNV-1a
+  for (const char *c = value; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte >= 0x80) return std::nullopt;
+    if (byte == ' ') continue;
+    key = (key ^ (byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte)) * 0x100000001b3u;
+  }
+  return key;
+}
+
+// The installed faces of the current font configuration indexed by the keys
+// of their PostScript names, files and families, so that a listing by one
+// of them compares the few faces that can match instead of all installed
+// ones: a document asks for each of its fonts and each member of their
+// families. fontconfig still decides which candidates match and lists
+// them as it lists all faces: ordered by a hash of each face's listed
+// properties and, within one hash, as it was given them (dropping repeats).
+// The candidates keep the order of the configuration's font sets and hold
+// every face that can match, so the listing is the one over all faces.
+class FontListIndex {
+ public:
+  // The faces whose property matches the value as a listing compares them
+  // (see listFontsWith); nothing when the index cannot tell (a value that is
+  // not all ASCII, another property, no configuration).
+  std::optional<std::vector<FontDescriptor>> list(const char *object, const std::string &value) {
+    const int slot = slotOf(object);
+    const std::optional<uint64_t> key = listingKey(value.c_str());
+    if (slot < 0 || !key) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!bringUpToDate()) return std::nullopt;
+    const Slot &index = slots_[slot];
+    static const std::vector<uint32_t> kNone;
+    const auto found = index.byKey.find(*key);
+    const std::vector<uint32_t> &keyed = found != index.byKey.end() ? found->second : kNone;
+    FcFontSet *candidates = FcFontSetCreate();
+    if (candidates == nullptr) return std::nullopt;
+    // Both position lists ascend: merged, the candidates keep the faces'
+    // order.
+    size_t a = 0;
+    size_t b = 0;
+    while (a < keyed.size() || b < index.unkeyed.size()) {
+      uint32_t position = 0;
+      if (b == index.unkeyed.size() || (a < keyed.size() && keyed[a] < index.unkeyed[b])) {
+        position = keyed[a++];
+      } else {
+        position = index.unkeyed[b++];
+      }
+      FcPattern *face = faces_[position];
+      FcPatternReference(face);
+      if (!FcFontSetAdd(candidates, face)) {
+        FcPatternDestroy(face);
+        FcFontSetDestroy(candidates);
+        return std::nullopt;
+      }
+    }
+    // No candidate: nothing matches, and a listing would still walk its
+    // whole table of results.
+    if (candidates->nfont == 0) {
+      FcFontSetDestroy(candidates);
+      return std::vector<FontDescriptor>();
+    }
+    FcPattern *pattern = FcPatternCreate();
+    if (pattern == nullptr) {
+      FcFontSetDestroy(candidates);
+      return std::nullopt;
+    }
+    FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8 *>(value.c_str()));
+    std::vector<FontDescriptor> fonts = listFontsAmong(candidates, pattern);
+    FcPatternDestroy(pattern);
+    FcFontSetDestroy(candidates);
+    return fonts;
+  }
+
+ private:
+  static constexpr const char *kObjects[] = {FC_POSTSCRIPT_NAME, FC_FILE, FC_FAMILY};
+  static constexpr int kSlotCount = 3;
+
+  struct Slot {
+    // Positions in faces_, ascending, of the faces with a value of the key.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;
+    // Positions of the faces with a value that has no key: candidates for
+    // every value.
+    std::vector<uint32_t> unkeyed;
+  };
+
+  static int slotOf(const char *object) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (std::strcmp(object, kObjects[slot]) == 0) return slot;
+    }
+    return -1;
+  }
+
+  // Indexes the current configuration's faces when it is not the one
+  // indexed; false when there is none.
+  bool bringUpToDate() {
+    // A listing notices fonts installed or removed since the last one (at
+    // fontconfig's rescan interval) and makes a new configuration.
+    FcInitBringUptoDate();
+    FcConfig *current = FcConfigReference(nullptr);
+    if (current == nullptr) return false;
+    if (current == indexed_) {
+      FcConfigDestroy(current);
+      return true;
+    }
+    // The indexed configuration stays referenced while its faces are
+    // indexed, so that they stay valid and another configuration made later
+    // at its address is not taken for it.
+    if (indexed_ != nullptr) FcConfigDestroy(indexed_);
+    indexed_ = current;
+    faces_.clear();
+    for (Slot &slot : slots_) slot = Slot{};
+    for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+      FcFontSet *fonts = FcConfigGetFonts(current, set);
+      for (int index = 0; fonts != nullptr && index < fonts->nfont; ++index) {
+        addFace(fonts->fonts[index]);
+      }
+    }
+    return true;
+  }
+
+  void addFace(FcPattern *face) {
+    const auto position = static_cast<uint32_t>(faces_.size());
+    faces_.push_back(face);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      Slot &index = slots_[slot];
+      FcValue value;
+      for (int number = 0; FcPatternGet(face, kObjects[slot], number, &value) == FcResultMatch;
+           ++number) {
+        std::optional<uint64_t> key;
+        if (value.type == FcTypeString) key = listingKey(reinterpret_cast<const char *>(value.u.s));
+        std::vector<uint32_t> &positions = key ? index.byKey[*key] : index.unkeyed;
+        if (positions.empty() || positions.back() != position) positions.push_back(position);
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  // Referenced; kept for the life of the process, as fontconfig keeps its
+  // own.
+  FcConfig *indexed_ = nullptr;
+  // The faces of the configuration's system set, then of its application
+  // set.
+  std::vector<FcPattern *> faces_;
+  Slot slots_[kSlotCount];
+};
+
 // The installed faces whose string property (family, PostScript name, file)
 // matches the value as fontconfig lists it (loosely: without case).
 std::vector<FontDescriptor> listFontsWith(const char *object, const std::string &value) {
+  static FontListIndex index;
+  if (std::optional<std::vector<FontDescriptor>> listed = index.list(object, value)) {
+    return std::move(*listed);
+  }
   FcPattern *pattern = FcPatternCreate();
   if (pattern == nullptr) return {};
   FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8 *>(value.c_str()));

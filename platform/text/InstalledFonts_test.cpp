@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -108,6 +109,67 @@ TEST(InstalledFonts, DefaultSansAndFolders) {
   FontFolderPaths folders = ConfiguredFontFolders();
   ASSERT_TRUE(folders.system);
   EXPECT_NE(folders.system, folders.user);
+}
+
+// The lookups list only the few faces whose names can match; what they find,
+// and in what order, is what fontconfig lists among all installed faces, also
+// for names that differ in case or spaces, or that are not all ASCII.
+TEST(InstalledFonts, LookupsFindWhatAListingOfAllFacesFinds) {
+  const auto direct = [](const char *object, const std::string &value) {
+    FcObjectSet *objects =
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_FAMILYLANG,
+                         FC_FULLNAME, FC_FULLNAMELANG, FC_STYLE, FC_STYLELANG, FC_FONTFORMAT,
+                         FC_OUTLINE, FC_WEIGHT, FC_SLANT, static_cast<char *>(nullptr));
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8 *>(value.c_str()));
+    FcFontSet *listed = FcFontList(nullptr, pattern, objects);
+    FcPatternDestroy(pattern);
+    FcObjectSetDestroy(objects);
+    return TakeDescriptorsFromFontSet(listed);
+  };
+  const auto faces = [](std::vector<FontDescriptor> fonts) {
+    std::vector<std::tuple<std::string, int64_t, std::string, std::string>> keys;
+    for (const FontDescriptor &font : fonts) {
+      keys.emplace_back(font.path, font.faceIndex, font.postScriptName, font.styleName);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  FcObjectSet *objects =
+      FcObjectSetBuild(FC_FILE, FC_POSTSCRIPT_NAME, FC_FAMILY, static_cast<char *>(nullptr));
+  FcPattern *all = FcPatternCreate();
+  std::vector<FontDescriptor> installed =
+      TakeDescriptorsFromFontSet(FcFontList(nullptr, all, objects));
+  FcPatternDestroy(all);
+  FcObjectSetDestroy(objects);
+  if (installed.empty()) GTEST_SKIP() << "no fonts installed";
+  for (const FontDescriptor &face : installed) {
+    SCOPED_TRACE(face.path);
+    if (!face.postScriptName.empty()) {
+      std::optional<FontDescriptor> found = InstalledFontWithPostScriptName(face.postScriptName);
+      std::vector<FontDescriptor> listed = direct(FC_POSTSCRIPT_NAME, face.postScriptName);
+      const auto exact = std::find_if(listed.begin(), listed.end(), [&](const FontDescriptor &f) {
+        return f.postScriptName == face.postScriptName;
+      });
+      ASSERT_NE(exact, listed.end());
+      ASSERT_TRUE(found);
+      EXPECT_EQ(std::make_pair(found->path, found->faceIndex),
+                std::make_pair(exact->path, exact->faceIndex));
+    }
+    std::string spaced;
+    for (char c : face.familyName) {
+      spaced += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      spaced += ' ';
+    }
+    for (const std::string &family : {face.familyName, spaced}) {
+      EXPECT_EQ(faces(InstalledFontFamilyMembers(family)), faces(direct(FC_FAMILY, family)))
+          << family;
+    }
+  }
+  for (const std::string &name :
+       {std::string("D\xC3\xA9jaVu Sans"), std::string("No Such Family")}) {
+    EXPECT_EQ(faces(InstalledFontFamilyMembers(name)), faces(direct(FC_FAMILY, name)));
+  }
 }
 
 // The faces of an installed file read from fontconfig's cache are those a

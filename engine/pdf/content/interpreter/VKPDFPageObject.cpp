@@ -22,8 +22,9 @@ static_assert(std::is_trivially_copyable_v<VKPDFPageObject>,
 namespace {
 
 // A record is a few kilobytes, so a page's list starts small (most pages hold
-// a handful of objects) and grows in steps of a few hundred; new records are
-// zero-filled as they are appended.
+// a handful of objects) and grows in steps of a few hundred, then by half its
+// size at a time (a page of tens of thousands of objects would otherwise be
+// moved hundreds of times); new records are zero-filled as they are appended.
 constexpr int64_t kListCapacity = 8;
 constexpr int64_t kListGrowth = 256;
 constexpr double kAnnotationLineWidth = 1.667;
@@ -59,7 +60,15 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
       return nullptr;
     }
   }
-  return static_cast<VKPDFPageObject *>(page->objects->appendElements(1, true));
+  VKData *list = page->objects;
+  const int64_t count = list->count();
+  if (count == list->capacity() && count > 2 * kListGrowth) {
+    // The list grows past its count by its step: asking for a count of
+    // half the capacity more, less the step, leaves room for that half.
+    // A list that cannot grow so far still grows by its step below.
+    if (list->setCount(count + count / 2 - kListGrowth) == 0) list->setCount(count);
+  }
+  return static_cast<VKPDFPageObject *>(list->appendElements(1, true));
 }
 
 void releaseRecord(VKPDFPageObject *record) {

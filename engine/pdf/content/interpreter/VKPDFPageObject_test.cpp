@@ -113,4 +113,43 @@ TEST(VKPDFPageObject, APageListStartsEmptyAndIsNeverOneStillHeldElsewhere) {
   VKPDFContextRelease(context.get());
 }
 
+// A page of thousands of objects: its list grows by half its size at a time
+// rather than a few hundred records at a time, every record appended stays
+// as it was written, and the grown list serves the next page.
+TEST(VKPDFPageObject, ALargePageListGrowsByHalfItsSize) {
+  auto context = std::make_unique<VKPDFContentContext>();
+  auto page = std::make_unique<VKPDFPage>();
+  VKPDFPageStartReading(page.get());
+  constexpr int kObjects = 4000;
+  int growths = 0;
+  int64_t capacity = 0;
+  for (int index = 0; index < kObjects; ++index) {
+    const VKRect square = {static_cast<double>(index), 0, 10, 10};
+    VKPDFAddRectPath(context.get(), page.get(), &page->reading->paths, &square);
+    page->reading->currentObject.kind = index % 2 == 0 ? kVKPDFObjectRectangle : kVKPDFObjectPath;
+    VKPDFEmitPageObject(context.get(), page.get());
+    if (page->objects->capacity() != capacity) {
+      capacity = page->objects->capacity();
+      ++growths;
+    }
+  }
+  const std::vector<int32_t> written = kinds(page.get());
+  ASSERT_EQ(written.size(), static_cast<size_t>(kObjects));
+  for (int index = 0; index < kObjects; ++index) {
+    ASSERT_EQ(written[index], index % 2 == 0 ? kVKPDFObjectRectangle : kVKPDFObjectPath) << index;
+  }
+  // Steps of a few hundred would take 17 growths.
+  EXPECT_LT(growths, 12);
+  VKPDFPageReleaseObjects(page.get());
+
+  auto next = std::make_unique<VKPDFPage>();
+  VKPDFPageStartReading(next.get());
+  next->reading->currentObject.kind = kVKPDFObjectPageStart;
+  VKPDFEmitPageObject(context.get(), next.get());
+  EXPECT_EQ(kinds(next.get()), (std::vector<int32_t>{kVKPDFObjectPageStart}));
+  EXPECT_GE(next->objects->capacity(), kObjects);
+  VKPDFPageReleaseObjects(next.get());
+  VKPDFContextRelease(context.get());
+}
+
 }  // namespace
