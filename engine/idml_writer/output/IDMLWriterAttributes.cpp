@@ -10,6 +10,7 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKObjectID.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
@@ -28,11 +29,11 @@ int32_t IDMLPartWriter::writeAttribute(const char *name, const char *value) {
   }
   // A package whose elements share a Self is refused by its readers.
   if (name[0] == 'S' && std::strcmp(name, "Self") == 0 && value != nullptr &&
-      !context.inXMLStructureElement && !context.writtenSelves.insert(value).second) {
+      !context.inXMLStructureElement && !context.writtenSelves.insert(value)) {
     if (context.duplicateSelf.empty()) context.duplicateSelf = value;
 #ifdef NDEBUG
     std::string unique;
-    for (int32_t copy = 2; unique.empty() || !context.writtenSelves.insert(unique).second; ++copy)
+    for (int32_t copy = 2; unique.empty() || !context.writtenSelves.insert(unique); ++copy)
       unique = std::string(value) + "_" + std::to_string(copy);
     return writeAttribute(name, unique.c_str());
 #endif
@@ -168,7 +169,11 @@ int32_t IDMLPartWriter::writeTransformAttribute(const char *name, VKMatrix *matr
 }
 
 int32_t IDMLPartWriter::writeObjectRefAttribute(const char *name, int32_t objectID) {
-  return writeAttribute(name, makeObjectRef(objectID, "u"));
+  // makeObjectRef's text, put together on the stack.
+  if (objectID == 0 && documentData) objectID = VKNextObjectID(documentData);
+  char text[kVKNumberTextBufferSize + 1] = {'u'};
+  VKFormatHex(static_cast<uint32_t>(objectID), text + 1);
+  return writeAttribute(name, text);
 }
 
 int32_t IDMLPartWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {
