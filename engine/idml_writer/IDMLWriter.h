@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
@@ -170,7 +169,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
  private:
   // The Self values the spreads written ahead wrote, set aside while the
   // parts before the spreads are written.
-  std::unordered_set<std::string> aheadSelves;
+  IDMLSelfSet aheadSelves;
   bool spreadsAheadBegun = false;
   bool spreadsAheadStopped = false;
   bool madeOutputFolderAhead = false;

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/foundation/zip/VKZipEntry.h"
 #include "engine/idml_writer/output/IDMLOutput.h"
+#include "engine/idml_writer/output/IDMLSelfSet.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/text/VKAnchoredItems.h"
 
@@ -65,7 +65,7 @@ struct IDMLWriterContext {
   int32_t depth = 0;
   // The Self values written into the package so far, and the first one
   // written twice (empty: none).
-  std::unordered_set<std::string> writtenSelves;
+  IDMLSelfSet writtenSelves;
   std::string duplicateSelf;
   // Set while the element begun last is an XML structure element.
   bool inXMLStructureElement = false;

@@ -210,6 +210,76 @@ int32_t IDMLOutput::writeText(const char *text, size_t count) {
   return writeCleaned(reinterpret_cast<const uint8_t *>(text), count);
 }
 
+int32_t IDMLOutput::writeAttributeText(std::string_view name, std::string_view value) {
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  const size_t count = name.size() + value.size() + 4;
+  if (buffer == nullptr) takeBuffer();
+  if (count < static_cast<size_t>(bufferSize - bufferFill)) {
+    uint8_t *const start = buffer + bufferFill;
+    uint8_t *target = start;
+    *target++ = ' ';
+    copyCleaned(target, reinterpret_cast<const uint8_t *>(name.data()), name.size());
+    target += name.size();
+    *target++ = '=';
+    *target++ = '"';
+    copyCleaned(target, reinterpret_cast<const uint8_t *>(value.data()), value.size());
+    target += value.size();
+    *target = '"';
+    bufferFill += static_cast<int32_t>(count);
+    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), count);
+    return 0;
+  }
+  writeChar(' ');
+  writeText(name.data(), name.size());
+  writeText("=\"", 2);
+  writeText(value.data(), value.size());
+  return writeChar('"');
+}
+
+int32_t IDMLOutput::writeNumberListText(const char *name, const double *numbers, int32_t count) {
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
+  if (count < 0) count = 0;
+  // The most the text can take: every number at its longest with its
+  // terminating zero (written and then overwritten).
+  const size_t most =
+      nameLength + 4 + static_cast<size_t>(count) * static_cast<size_t>(kVKIDMLNumberTextSize);
+  if (buffer == nullptr) takeBuffer();
+  if (most < static_cast<size_t>(bufferSize - bufferFill)) {
+    uint8_t *const start = buffer + bufferFill;
+    uint8_t *target = start;
+    if (name != nullptr) {
+      *target++ = ' ';
+      copyCleaned(target, reinterpret_cast<const uint8_t *>(name), nameLength);
+      target += nameLength;
+      *target++ = '=';
+      *target++ = '"';
+    }
+    // Number texts hold digits, signs, points and exponents only: nothing
+    // to clean.
+    for (int32_t index = 0; index < count; ++index) {
+      if (index > 0) *target++ = ' ';
+      target += VKFormatIDMLNumberInto(kVKIDMLNumberDigits, numbers[index],
+                                       reinterpret_cast<char *>(target));
+    }
+    *target++ = '"';
+    const auto written = static_cast<size_t>(target - start);
+    bufferFill += static_cast<int32_t>(written);
+    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), written);
+    return 0;
+  }
+  if (name != nullptr) {
+    writeChar(' ');
+    writeText(name, nameLength);
+    writeText("=\"", 2);
+  }
+  for (int32_t index = 0; index < count; ++index) {
+    if (index > 0) writeChar(' ');
+    writeNumber(numbers[index]);
+  }
+  return writeChar('"');
+}
+
 int32_t IDMLOutput::writeBytes(const void *bytes, int64_t count) {
   if (!entryStream) return kIDMLStatusCannotCreate;
   const uint8_t *cursor = static_cast<const uint8_t *>(bytes);

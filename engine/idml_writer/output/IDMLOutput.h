@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/containers/VKObject.h"
 
@@ -59,6 +60,15 @@ class IDMLOutput {
   // The count bytes of text as writeString would write them, for a caller
   // that knows the length.
   int32_t writeText(const char *text, size_t count);
+  // An attribute, a space, the name, "=" and the value in double quotes,
+  // with the bytes writeText would write; straight into the buffer when
+  // they fit.
+  int32_t writeAttributeText(std::string_view name, std::string_view value);
+  // The numbers as IDML text (VKFormatIDMLNumber) separated by single
+  // spaces and a closing double quote, after a space, the name, "=" and a
+  // double quote unless name is null; straight into the buffer when they
+  // fit.
+  int32_t writeNumberListText(const char *name, const double *numbers, int32_t count);
   // Bytes that were written before (a recording): already clean, they are
   // copied as they are.
   int32_t writeRecorded(const std::string &bytes);

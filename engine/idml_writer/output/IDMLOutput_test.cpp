@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 
 namespace {
@@ -206,6 +208,33 @@ TEST(IDMLOutput, OpeningTheNextEntryStopsRecording) {
   EXPECT_EQ(recorded, "first");
 }
 
+// Attributes as one write each: cleaned names and values, numbers in IDML
+// text, with or without a name, and a list longer than any buffer.
+TEST(IDMLOutput, AttributeTexts) {
+  OpenOutput fixture;
+  fixture.output.writeAttributeText("Name",
+                                    "a\x01"
+                                    "b");
+  fixture.output.writeAttributeText("Empty", "");
+  const double numbers[] = {0.25, -3, 1e21};
+  fixture.output.writeNumberListText(nullptr, numbers, 2);
+  fixture.output.writeNumberListText("None", numbers, 0);
+  fixture.output.writeNumberListText("Big\x05", numbers + 2, 1);
+  std::string expected = " Name=\"a b\" Empty=\"\"0.25 -3\" None=\"\" Big =\"1e+21\"";
+  EXPECT_EQ(fixture.written(), expected);
+
+  std::vector<double> many(kIDMLOutputBufferSize, 0);
+  expected += " Many=\"";
+  for (size_t index = 0; index < many.size(); ++index) {
+    many[index] = static_cast<double>(index) / 3;
+    if (index > 0) expected += ' ';
+    expected += VKFormatIDMLNumber(kVKIDMLNumberDigits, many[index]);
+  }
+  expected += '"';
+  fixture.output.writeNumberListText("Many", many.data(), static_cast<int32_t>(many.size()));
+  EXPECT_EQ(fixture.written(), expected);
+}
+
 // A stream that lends room of roomSize bytes at the end of what it keeps,
 // as a ZIP entry kept in memory does; it notes any write while room is lent.
 class LendingOutputStream : public CapturingOutputStream {
@@ -261,6 +290,9 @@ std::string writeMixture(int64_t roomSize, int *commits) {
         "b\">";
     output.writeText(name.data(), name.size());
     output.writeChar('\x02');
+    output.writeAttributeText("Name\x03", std::string(static_cast<size_t>(round % 7) * 13, 'v'));
+    const double numbers[] = {round * 0.1, -1, 1e-7 * round, 12345.678, 0.5};
+    output.writeNumberListText(round % 2 != 0 ? "Point" : nullptr, numbers, round % 6);
     if (round % 37 == 5) {
       const std::string block(static_cast<size_t>(round) * 97, 'b');
       output.writeBlock(block.data(), static_cast<int64_t>(block.size()));
@@ -268,7 +300,10 @@ std::string writeMixture(int64_t roomSize, int *commits) {
     if (round == 150) {
       IDMLOutput::Recording recording(output, recorded);
       output.writeString(std::string(kIDMLOutputBufferSize + 3, 'r'));
-      expectedRecording = std::string(kIDMLOutputBufferSize + 3, 'r');
+      output.writeAttributeText("A", "b\x01");
+      const double point[] = {1.5, -2};
+      output.writeNumberListText("P", point, 2);
+      expectedRecording = std::string(kIDMLOutputBufferSize + 3, 'r') + " A=\"b \" P=\"1.5 -2\"";
     }
     output.writeString(std::string(static_cast<size_t>(round) * 31, 'x'));
     if (round % 50 == 49) output.flush();

@@ -1,15 +1,16 @@
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
-#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKObjectID.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
@@ -28,35 +29,16 @@ int32_t IDMLPartWriter::writeAttribute(const char *name, const char *value) {
   }
   // A package whose elements share a Self is refused by its readers.
   if (name[0] == 'S' && std::strcmp(name, "Self") == 0 && value != nullptr &&
-      !context.inXMLStructureElement && !context.writtenSelves.insert(value).second) {
+      !context.inXMLStructureElement && !context.writtenSelves.insert(value)) {
     if (context.duplicateSelf.empty()) context.duplicateSelf = value;
 #ifdef NDEBUG
     std::string unique;
-    for (int32_t copy = 2; unique.empty() || !context.writtenSelves.insert(unique).second; ++copy)
+    for (int32_t copy = 2; unique.empty() || !context.writtenSelves.insert(unique); ++copy)
       unique = std::string(value) + "_" + std::to_string(copy);
     return writeAttribute(name, unique.c_str());
 #endif
   }
-  // Most attributes are short: put together on the stack, written at once.
-  constexpr size_t kMostStackText = 256;
-  const size_t nameLength = std::strlen(name);
-  const size_t valueLength = value != nullptr ? std::strlen(value) : 0;
-  if (nameLength + valueLength + 4 <= kMostStackText) {
-    char text[kMostStackText];
-    text[0] = ' ';
-    std::memcpy(text + 1, name, nameLength);
-    size_t length = nameLength + 1;
-    text[length++] = '=';
-    text[length++] = '"';
-    if (valueLength > 0) std::memcpy(text + length, value, valueLength);
-    length += valueLength;
-    text[length++] = '"';
-    output.writeText(text, length);
-    return 0;
-  }
-  beginAttribute(name);
-  writeString(value);
-  writeChar('"');
+  output.writeAttributeText(name, value != nullptr ? std::string_view(value) : std::string_view());
   return 0;
 }
 
@@ -105,36 +87,7 @@ int32_t IDMLPartWriter::writeIntegerAttribute(const char *name, int32_t value) {
 int32_t IDMLPartWriter::writeNumberListAttribute(const char *name, const double *numbers,
                                                  int32_t count) {
   if (numbers == nullptr) return 0;
-  // Points, bounds and transforms (most of a spread's bytes) are put
-  // together on the stack and written in one piece.
-  constexpr int32_t kMostStackNumbers = 6;
-  constexpr size_t kMostStackName = 64;
-  const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
-  if (count > 0 && count <= kMostStackNumbers && nameLength <= kMostStackName) {
-    char text[kMostStackName + 4 + kMostStackNumbers * kVKIDMLNumberTextSize];
-    size_t length = 0;
-    if (name != nullptr) {
-      text[length++] = ' ';
-      std::memcpy(text + length, name, nameLength);
-      length += nameLength;
-      text[length++] = '=';
-      text[length++] = '"';
-    }
-    for (int32_t index = 0; index < count; ++index) {
-      if (index > 0) text[length++] = ' ';
-      length += static_cast<size_t>(
-          VKFormatIDMLNumberInto(kVKIDMLNumberDigits, numbers[index], text + length));
-    }
-    text[length++] = '"';
-    output.writeText(text, length);
-    return 0;
-  }
-  beginAttribute(name);
-  for (int32_t index = 0; index < count; ++index) {
-    if (index > 0) writeChar(' ');
-    writeNumber(numbers[index]);
-  }
-  writeChar('"');
+  output.writeNumberListText(name, numbers, count);
   return 0;
 }
 
@@ -168,7 +121,11 @@ int32_t IDMLPartWriter::writeTransformAttribute(const char *name, VKMatrix *matr
 }
 
 int32_t IDMLPartWriter::writeObjectRefAttribute(const char *name, int32_t objectID) {
-  return writeAttribute(name, makeObjectRef(objectID, "u"));
+  // makeObjectRef's text, put together on the stack.
+  if (objectID == 0 && documentData) objectID = VKNextObjectID(documentData);
+  char text[kVKNumberTextBufferSize + 1] = {'u'};
+  VKFormatHex(static_cast<uint32_t>(objectID), text + 1);
+  return writeAttribute(name, text);
 }
 
 int32_t IDMLPartWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {

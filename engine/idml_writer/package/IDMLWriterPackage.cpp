@@ -100,8 +100,7 @@ int32_t IDMLWriter::writePackage() {
     // The spreads written ahead began the image names and session; their
     // Self values come back when the spreads' turn comes, and their
     // pictures' files are the package's from then on.
-    aheadSelves.merge(context.writtenSelves);
-    context.writtenSelves.clear();
+    aheadSelves.absorb(context.writtenSelves, nullptr);
   } else {
     VKResetExtractedImageCounter();
     context.writtenSelves.clear();

@@ -183,14 +183,9 @@ void IDMLWriter::restoreAheadSelves() {
   // written as it writes them.
   context.filesExtractedAhead.clear();
   madeOutputFolderAhead = false;
-  for (auto &self : aheadSelves) {
-    // A Self a part before the spreads wrote as well: the package would
-    // have given the spread's element another one.
-    if (!context.writtenSelves.insert(self).second && context.duplicateSelf.empty()) {
-      context.duplicateSelf = self;
-    }
-  }
-  aheadSelves.clear();
+  // A Self a part before the spreads wrote as well: the package would have
+  // given the spread's element another one.
+  context.writtenSelves.absorb(aheadSelves, &context.duplicateSelf);
 }
 
 int32_t IDMLWriter::addHeldPart(IDMLWriterContext::HeldPart *part) {
