@@ -61,12 +61,13 @@ std::map<std::string, std::string> folderContents(const fs::path &folder) {
   return contents;
 }
 
-// The stories read whose text was let go (their parts written ahead), and
-// how many of those had hyperlinks in their text, which keep a story's
-// part for the package.
+// The stories read whose text was let go (their parts written ahead), how
+// many of those had hyperlinks in their text, which keep a story's part for
+// the package, and how many still name a frame, which goes with its spread.
 struct StoriesLetGo {
   int64_t count = 0;
   int64_t withHyperlinks = 0;
+  int64_t withFrames = 0;
 };
 
 StoriesLetGo storiesLetGo(const VKDocumentDataRec *document) {
@@ -78,6 +79,7 @@ StoriesLetGo storiesLetGo(const VKDocumentDataRec *document) {
     ++letGo.count;
     const VKData *ranges = story->record.hyperlinkSourceRanges.get();
     if (ranges != nullptr && ranges->length() > 0) ++letGo.withHyperlinks;
+    if (story->record.firstFrame != nullptr) ++letGo.withFrames;
   }
   return letGo;
 }
@@ -152,6 +154,7 @@ TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
     EXPECT_EQ(convert(corpus / test.file, output, true, true, nullptr, &letGo), test.writtenAhead);
     EXPECT_EQ(letGo.count > 0, test.storiesAhead);
     EXPECT_EQ(letGo.withHyperlinks, 0);
+    EXPECT_EQ(letGo.withFrames, 0);
     const std::map<std::string, std::string> written = folderContents(output);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(written.size(), expected.size());

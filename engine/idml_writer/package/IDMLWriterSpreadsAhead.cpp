@@ -3,7 +3,7 @@
 // reaches the spreads, and the spread's items go at once, so that reading a
 // long document does not hold every page's items. The parts of the stories
 // that stand in one of the spread's frames and name nothing made later are
-// made with it, and their text and runs go too.
+// made with it, and their text, runs and frames go too.
 
 #include <filesystem>
 #include <functional>
@@ -34,7 +34,7 @@
 namespace {
 
 // What a story written ahead no longer needs: its text, runs and segment
-// lists. Its Self, flags and frame links stay for the parts that name it.
+// lists. Its Self and flags stay for the parts that name it.
 void releaseStoryContent(VKStory *story) {
   VKStoryRec &record = story->record;
   record.text = VKRef<VKData>();
@@ -172,8 +172,10 @@ void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
         return;
       }
       // The part holds the story's content now; the package's later parts
-      // read only its Self and flags.
+      // read only its Self and flags, and its frames may go with the
+      // spread's other items.
       releaseStoryContent(story);
+      story->record.storyFlags |= kVKStoryWrittenAhead;
     }
   }
 }

@@ -6,6 +6,8 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 
 namespace {
 
@@ -14,6 +16,13 @@ namespace {
 constexpr int kDeepestNesting = 256;
 
 bool needsKeeping(const VKPageItem *item, int depth);
+
+// The story a text frame shows, when the writer already holds its part.
+VKStoryRec *storyWrittenAhead(const VKPageItemRec &record) {
+  if (record.itemKind != kVKPageItemTextFrame || !record.storyLink.made()) return nullptr;
+  VKStoryRec *story = record.storyLink.read().story;
+  return story != nullptr && (story->storyFlags & kVKStoryWrittenAhead) != 0 ? story : nullptr;
+}
 
 bool listNeedsKeeping(const VKArray *items, int depth) {
   if (items == nullptr) return false;
@@ -25,15 +34,18 @@ bool listNeedsKeeping(const VKArray *items, int depth) {
   return false;
 }
 
-// Whether a later part may still reach the item: it shows text, is anchored
-// in text, has items anchored to it or states of its own, or holds such an
-// item.
+// Whether a later part may still reach the item: it shows text of a story
+// not yet written, is anchored in text, has items anchored to it or states of
+// its own, or holds such an item.
 bool needsKeeping(const VKPageItem *item, int depth) {
   if (item == nullptr) return false;
   if (depth > kDeepestNesting) return true;
   const VKPageItemRec &record = item->record;
-  if (record.itemKind == kVKPageItemTextFrame || record.storyLink.read().story != nullptr ||
-      record.secondTextLink.made() || record.secondTextLink.read().textPathCount > 0 ||
+  const bool textToWrite = record.itemKind == kVKPageItemTextFrame
+                               ? storyWrittenAhead(record) == nullptr
+                               : record.storyLink.read().story != nullptr;
+  if (textToWrite || record.secondTextLink.made() ||
+      record.secondTextLink.read().textPathCount > 0 ||
       (record.itemFlags & (kVKPageItemAnchored | kVKPageItemTextOnPath)) != 0 ||
       record.anchoringDepth != 0 || (record.anchoredItems && record.anchoredItems->count() > 0) ||
       (record.objectStates && record.objectStates->count() > 0)) {
@@ -42,6 +54,34 @@ bool needsKeeping(const VKPageItem *item, int depth) {
   return listNeedsKeeping(record.childItems.get(), depth) ||
          listNeedsKeeping(record.groupMembers.get(), depth) ||
          listNeedsKeeping(record.rare.read().contentList.get(), depth);
+}
+
+void dropStoryLinks(VKPageItem *item, int depth);
+
+void dropListStoryLinks(const VKArray *items, int depth) {
+  for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+    dropStoryLinks(static_cast<VKPageItem *>(items->objectAtIndex(index)), depth + 1);
+  }
+}
+
+// Unties the stories written ahead from the frames of an item tree that goes:
+// the story borrows its first frame and its thread holds its frames.
+void dropStoryLinks(VKPageItem *item, int depth) {
+  if (item == nullptr || depth > kDeepestNesting) return;
+  const VKPageItemRec &record = item->record;
+  if (VKStoryRec *story = storyWrittenAhead(record)) {
+    if (story->firstFrame == item) story->firstFrame = nullptr;
+    const VKBinaryDict *chain = story->frameChain.get();
+    for (int64_t index = 0; chain != nullptr && index < chain->count(); ++index) {
+      auto *entry = dynamic_cast<VKTextChain *>(chain->objectAtIndex(index));
+      if (entry != nullptr && entry->record.pageItem.get() == item) {
+        entry->record.pageItem = VKRef<VKPageItem>();
+      }
+    }
+  }
+  dropListStoryLinks(record.childItems.get(), depth);
+  dropListStoryLinks(record.groupMembers.get(), depth);
+  dropListStoryLinks(record.rare.read().contentList.get(), depth);
 }
 
 }  // namespace
@@ -54,7 +94,9 @@ void VKReleaseWrittenSpreadItems(VKSpread *spread) {
     if (layer == nullptr || !layer->record.items) continue;
     VKArray *items = layer->record.items.get();
     for (int64_t index = items->count() - 1; index >= 0; --index) {
-      if (!needsKeeping(static_cast<const VKPageItem *>(items->objectAtIndex(index)), 0)) {
+      auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
+      if (!needsKeeping(item, 0)) {
+        dropStoryLinks(item, 0);
         items->removeObjectAtIndex(index);
       }
     }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/model/postprocess/VKPostProcessTestDocument.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 
 namespace {
 
@@ -43,6 +47,59 @@ TEST(VKWrittenSpreads, DropsDrawnItemsAndKeepsTextAndWhatHoldsIt) {
   EXPECT_EQ(itemSelves(textGroup->record.groupMembers.get()).count(member), 1u);
   EXPECT_EQ(spread->record.pageLayer->record.items->count(), 1);
   EXPECT_FALSE(itemSelves(Document::firstItemLayer(spread)->record.items.get()).count(path));
+}
+
+// A story shown by the frame, threaded through one chain entry that holds the
+// frame, as reading makes it.
+VKStory *addStory(Document *document, VKPageItem *frame) {
+  auto *text = new VKData(sizeof(char16_t), 0, 8, 8, false);
+  const char16_t units[] = {u'a', u'\r'};
+  std::memcpy(text->appendElements(2, false), units, sizeof units);
+  VKStory *story = VKAddFrameStory(document->rec(), frame, text);
+  auto *entry = new VKTextChain();
+  entry->record.Self = frame->record.Self;
+  entry->record.pageItem = VKRef<VKPageItem>::retain(frame);
+  story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  story->record.frameChain->setObjectForKey(entry, frame->record.Self, kVKValueTypeObject, 0);
+  entry->release();
+  return story;
+}
+
+TEST(VKWrittenSpreads, DropsFramesOfStoriesWrittenAheadAndUntiesTheirStories) {
+  Document document;
+  VKSpread *spread = document.addSpread(false, {0});
+  const VKRect box{0, 0, 10, 10};
+  VKPageItem *written = document.addItem(spread, kVKPageItemTextFrame, box);
+  VKStory *writtenStory = addStory(&document, written);
+  VKPageItem *toWrite = document.addItem(spread, kVKPageItemTextFrame, box);
+  VKStory *storyToWrite = addStory(&document, toWrite);
+  // A group whose only text is written goes whole; an anchored frame stays
+  // whatever its story.
+  VKPageItem *group = document.addItem(spread, kVKPageItemGroup, box);
+  VKPageItem *member = document.addItem(spread, kVKPageItemTextFrame, box, group);
+  VKStory *memberStory = addStory(&document, member);
+  VKPageItem *anchored = document.addItem(spread, kVKPageItemTextFrame, box);
+  anchored->record.itemFlags |= kVKPageItemAnchored;
+  VKStory *anchoredStory = addStory(&document, anchored);
+  for (VKStory *story : {writtenStory, memberStory, anchoredStory})
+    story->record.storyFlags |= kVKStoryWrittenAhead;
+  const std::set<int32_t> kept = {toWrite->record.Self, anchored->record.Self};
+
+  VKReleaseWrittenSpreadItems(spread);
+
+  EXPECT_EQ(itemSelves(Document::firstItemLayer(spread)->record.items.get()), kept);
+  for (VKStory *story : {writtenStory, memberStory}) {
+    EXPECT_EQ(story->record.firstFrame, nullptr);
+    const auto *entry =
+        static_cast<const VKTextChain *>(story->record.frameChain->objectAtIndex(0));
+    EXPECT_FALSE(entry->record.pageItem);
+  }
+  for (VKStory *story : {storyToWrite, anchoredStory}) {
+    EXPECT_NE(story->record.firstFrame, nullptr);
+    const auto *entry =
+        static_cast<const VKTextChain *>(story->record.frameChain->objectAtIndex(0));
+    EXPECT_EQ(entry->record.pageItem.get(), story->record.firstFrame);
+  }
 }
 
 TEST(VKWrittenSpreads, ToleratesSpreadsWithoutLayersAndDocumentsWithoutLists) {

@@ -45,6 +45,9 @@ enum VKStoryFlag : uint32_t {
   kVKStoryNotUserText = 0x80,  // UserText is written as its inverse
   kVKStoryIsEndnoteStory = 0x100,
   kVKStoryThreaded = 0x40000,  // post-processing tied its segments to their frames
+  // The package writer holds the story's part, made while the document was
+  // read: no later part reaches its frames.
+  kVKStoryWrittenAhead = 0x80000,
 };
 
 // An automatic page number or section marker of a story: its kind, its story
