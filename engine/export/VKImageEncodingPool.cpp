@@ -207,7 +207,11 @@ VKEncodedImage VKImageEncodingPool::run(size_t index, bool onWorker) {
     result.targetFormat = VKExtractionTarget(input, plan_[index].targetFormat);
     result.length = input->length();
     if (!VKImageFileIsEncoded(input, result.targetFormat)) return result;
-    result.hash = hash_(input);
+    // The hash the scratch file kept of bytes read from it is the same.
+    std::optional<uint64_t> stored;
+    if (loaded && hash_ == VKImageBytesHash)
+      stored = source.spilled.file.get()->storedHash(source.spilled.offset, source.spilled.length);
+    result.hash = stored ? *stored : hash_(input);
   }
   const RepeatKey key{result.hash, result.length, result.targetFormat};
   {

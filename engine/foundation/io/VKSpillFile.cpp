@@ -97,7 +97,8 @@ bool VKSpillFile::read(int64_t position, uint8_t *destination, int64_t length) c
   return true;
 }
 
-bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress) {
+bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress,
+                             std::optional<uint64_t> *hashed) {
   // A block with the same bytes as the first one written with its key is
   // read from that one. Equal keys are only a hint: the bytes are compared.
   uint64_t key = 0;
@@ -117,6 +118,7 @@ bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t lengt
       } catch (const std::bad_alloc &) {
         return false;
       }
+      if (hashed != nullptr) *hashed = hash;
       return true;
     }
   }
@@ -154,6 +156,7 @@ bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t lengt
   } catch (const std::bad_alloc &) {
     // A later copy of these bytes is only written again.
   }
+  if (hashed != nullptr && block.hashed) *hashed = hash;
   return true;
 }
 
@@ -300,8 +303,10 @@ int64_t VKSpillFile::reserve(int64_t length) {
   return offset;
 }
 
-bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length) {
-  bool kept = bytes != nullptr && length > 0 && writeBlock(offset, bytes, length);
+bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length,
+                       std::optional<uint64_t> *hash) {
+  if (hash != nullptr) hash->reset();
+  bool kept = bytes != nullptr && length > 0 && writeBlock(offset, bytes, length, true, hash);
   std::vector<uint8_t> copy;
   if (!kept && bytes != nullptr && length > 0) {
     try {

@@ -38,8 +38,11 @@ class VKSpillFile : public VKObject {
   int64_t reserve(int64_t length);
   // Writes the bytes of a reserved block. Where the file refuses them they
   // are kept in memory instead; false when they could be kept nowhere (the
-  // block then reads as missing).
-  bool fill(int64_t offset, const uint8_t *bytes, int64_t length);
+  // block then reads as missing). hash, when given, receives storedHash of
+  // the block once it is in the file: the block's owner may let the file
+  // go as soon as it is filled, so the caller cannot ask for it after.
+  bool fill(int64_t offset, const uint8_t *bytes, int64_t length,
+            std::optional<uint64_t> *hash = nullptr);
   // The hash (hashBytes) of the length bytes at offset, where they are one
   // block the file hashed as it wrote it (blocks of 4 KiB and more);
   // nothing otherwise. Waits for a reserved block to be filled.
@@ -75,7 +78,8 @@ class VKSpillFile : public VKObject {
   // Writes the block at offset (compressed where that pays, when compress
   // allows) and records where it went, or records an earlier block with the
   // same bytes; false when the file refused it. Never throws.
-  bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress = true);
+  bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress = true,
+                  std::optional<uint64_t> *hash = nullptr);
   // Whether the block's bytes are the block.length bytes given.
   bool holds(const Block &block, const uint8_t *bytes) const;
   // The block of exactly length bytes at offset, once filled; nothing for

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -207,7 +208,10 @@ TEST(VKSpillFile, RepeatedBlocksAreKnownEqualWithoutReading) {
   VKSpillFile *raw = file.get();
   std::thread filler([raw, &pattern, offset = spilled[4].offset] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(raw->fill(offset, pattern.data(), static_cast<int64_t>(pattern.size())));
+    // The filler learns the hash kept without asking the file again.
+    std::optional<uint64_t> hash;
+    EXPECT_TRUE(raw->fill(offset, pattern.data(), static_cast<int64_t>(pattern.size()), &hash));
+    EXPECT_EQ(hash, VKSpillFile::hashBytes(pattern.data(), static_cast<int64_t>(pattern.size())));
   });
   // Waits for the block being filled.
   EXPECT_TRUE(file->sharesStoredBytes(spilled[1].offset, spilled[4].offset,
@@ -280,7 +284,9 @@ TEST(VKSpillFile, BlockTheFileRefusesIsKeptAndReadInPart) {
   small.rlim_cur = 64 * 1024;
   void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool kept = file->fill(refused.offset, bytes.data(), static_cast<int64_t>(bytes.size()));
+  std::optional<uint64_t> hash = 1;
+  const bool kept =
+      file->fill(refused.offset, bytes.data(), static_cast<int64_t>(bytes.size()), &hash);
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
   file->fill(gap.offset, nullptr, 0);
@@ -291,6 +297,7 @@ TEST(VKSpillFile, BlockTheFileRefusesIsKeptAndReadInPart) {
   EXPECT_TRUE(holds(head, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16)));
   EXPECT_EQ(file->load(refused.offset, static_cast<int64_t>(bytes.size()) + 1), nullptr);
   // Bytes kept in memory are not in the file: no hash or copy is known.
+  EXPECT_FALSE(hash);
   EXPECT_FALSE(file->storedHash(refused.offset, static_cast<int64_t>(bytes.size())));
   EXPECT_FALSE(
       file->sharesStoredBytes(refused.offset, refused.offset, static_cast<int64_t>(bytes.size())));
