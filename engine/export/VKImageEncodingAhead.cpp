@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "engine/export/VKExtractDocumentImages.h"
@@ -121,8 +122,10 @@ class EncodingAhead {
       job.fill->run();
       job.fill.reset();
     }
+    // The scratch file hashes the bytes it keeps: that hash serves below.
+    std::optional<uint64_t> hash;
     if (job.spill != nullptr)
-      job.spill->fill(job.spillOffset, job.input->bytes(), job.input->length());
+      job.spill->fill(job.spillOffset, job.input->bytes(), job.input->length(), &hash);
     if (!job.begun) return;
     // A picture that is gone (its document was let go) has nobody to take
     // the file.
@@ -137,7 +140,7 @@ class EncodingAhead {
       if (VKImageFileIsEncoded(input, target)) {
         VKImageFileAhead::File made;
         made.targetFormat = target;
-        made.hash = VKImageBytesHash(input);
+        made.hash = hash ? *hash : VKImageBytesHash(input);
         made.length = input->length();
         // A repeated picture's file is the first one's, copied by the writer.
         if (!job.slot->firstOfInput(made.hash, made.length, target)) {

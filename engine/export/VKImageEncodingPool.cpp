@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -90,8 +89,9 @@ bool VKScratchImageFile::placeAt(const char *path) {
 
 uint64_t VKImageBytesHash(const VKData *data) {
   if (data == nullptr || data->bytes() == nullptr || data->length() <= 0) return 0;
-  return std::hash<std::string_view>{}(std::string_view(
-      reinterpret_cast<const char *>(data->bytes()), static_cast<size_t>(data->length())));
+  // The scratch file's own hash, so that the hash it keeps of a spilled
+  // picture's bytes serves without reading them.
+  return VKSpillFile::hashBytes(data->bytes(), data->length());
 }
 
 size_t VKImageEncodingPool::SourceKeyHash::operator()(const SourceKey &key) const {
@@ -207,7 +207,11 @@ VKEncodedImage VKImageEncodingPool::run(size_t index, bool onWorker) {
     result.targetFormat = VKExtractionTarget(input, plan_[index].targetFormat);
     result.length = input->length();
     if (!VKImageFileIsEncoded(input, result.targetFormat)) return result;
-    result.hash = hash_(input);
+    // The hash the scratch file kept of bytes read from it is the same.
+    std::optional<uint64_t> stored;
+    if (loaded && hash_ == VKImageBytesHash)
+      stored = source.spilled.file.get()->storedHash(source.spilled.offset, source.spilled.length);
+    result.hash = stored ? *stored : hash_(input);
   }
   const RepeatKey key{result.hash, result.length, result.targetFormat};
   {

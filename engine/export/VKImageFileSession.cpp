@@ -82,14 +82,21 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
     }
   }
   // source holds the input's bytes, so a worker's hash of them is the
-  // input's own; otherwise all of the bytes are read here.
+  // input's own, as is the hash the scratch file kept of them; otherwise
+  // all of the bytes are read here.
   const bool hashedAhead = ahead && ahead->hash != 0 && ahead->targetFormat == targetFormat &&
                            ahead->length == input->length();
-  if (!hashedAhead && input->whole() == nullptr) {
-    return VKWriteImageFileAs(path, nullptr, targetFormat, 0);
+  std::optional<uint64_t> inputHash;
+  if (hashedAhead) {
+    inputHash = ahead->hash;
+  } else {
+    inputHash = storedHash(input);
   }
-  const uint64_t inputHash = hashedAhead ? ahead->hash : hash_(input->whole());
-  if (copyEarlierFile(path, input, inputHash, targetFormat)) {
+  if (!inputHash) {
+    if (input->whole() == nullptr) return VKWriteImageFileAs(path, nullptr, targetFormat, 0);
+    inputHash = hash_(input->whole());
+  }
+  if (copyEarlierFile(path, input, *inputHash, targetFormat)) {
     ++copied_;
     return 0;
   }
@@ -107,12 +114,15 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
     ahead.reset();
     ++encoded_;
     ++encodedAhead_;
-    remember(path, input, inputHash, targetFormat, size);
+    remember(path, input, *inputHash, targetFormat, size);
     return 0;
   }
   if (hashedAhead && ahead->prepared) {
     prepared = std::move(ahead->file);
     madeAhead = true;
+  } else if (!hashedAhead && input->whole() == nullptr) {
+    // Known by the hash the scratch file kept, but no longer readable.
+    return VKWriteImageFileAs(path, nullptr, targetFormat, 0);
   } else {
     prepared = VKPrepareImageFileAs(input->whole(), targetFormat);
   }
@@ -125,8 +135,27 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
   }
   ++encoded_;
   if (madeAhead) ++encodedAhead_;
-  remember(path, input, inputHash, targetFormat, static_cast<int64_t>(prepared.bytes.size()));
+  remember(path, input, *inputHash, targetFormat, static_cast<int64_t>(prepared.bytes.size()));
   return 0;
+}
+
+std::optional<uint64_t> VKImageFileSession::storedHash(const VKImageInput *input) const {
+  const VKImageSource *source = input->source();
+  if (hash_ != VKImageBytesHash || source == nullptr || source->data) return std::nullopt;
+  const VKSpilledBytes &spilled = source->spilled;
+  if (spilled.empty() || spilled.length != input->length()) return std::nullopt;
+  return spilled.file->storedHash(spilled.offset, spilled.length);
+}
+
+bool VKImageFileSession::sharesStoredBytes(const VKImageSource &earlier,
+                                           const VKImageInput *input) {
+  const VKImageSource *source = input->source();
+  if (source == nullptr || source->data || earlier.data) return false;
+  const VKSpilledBytes &one = earlier.spilled;
+  const VKSpilledBytes &other = source->spilled;
+  return !one.empty() && !other.empty() && one.file.get() == other.file.get() &&
+         one.length == input->length() && other.length == input->length() &&
+         one.file->sharesStoredBytes(one.offset, other.offset, other.length);
 }
 
 bool VKImageFileSession::copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash,
@@ -135,14 +164,17 @@ bool VKImageFileSession::copyEarlierFile(VKFilePath *path, VKImageInput *input, 
   for (auto entry = first; entry != last; ++entry) {
     const WrittenFile &earlier = entry->second;
     if (earlier.targetFormat != targetFormat || earlier.length != input->length()) continue;
-    // Equal hashes are only a hint: the whole input must match.
-    const VKData *data = input->whole();
-    if (data == nullptr) return false;
-    VKRef<VKData> earlierInput = earlier.source.load();
-    if (!earlierInput || earlierInput->length() != data->length() ||
-        std::memcmp(earlierInput->bytes(), data->bytes(), static_cast<size_t>(data->length())) !=
-            0) {
-      continue;
+    // Equal hashes are only a hint: the whole input must match, as it does
+    // where the scratch file holds both as one copy.
+    if (!sharesStoredBytes(earlier.source, input)) {
+      const VKData *data = input->whole();
+      if (data == nullptr) return false;
+      VKRef<VKData> earlierInput = earlier.source.load();
+      if (!earlierInput || earlierInput->length() != data->length() ||
+          std::memcmp(earlierInput->bytes(), data->bytes(), static_cast<size_t>(data->length())) !=
+              0) {
+        continue;
+      }
     }
     const char *target = path->UTF8String();
     if (target == nullptr) return false;

@@ -3,13 +3,15 @@
 // The image files written for one package. Every file keeps its own name
 // and the bytes the plain writer (VKWriteImageFileAs) gives it; only the
 // work is shared: an input already written in this session with the same
-// target is not decoded and encoded again (its file is copied, after a
-// comparison of the whole input), and with a plan of the pictures to come
-// the encoding runs ahead on a few threads. A session lives for one package
+// target is not decoded and encoded again (its file is copied, once the
+// whole input is found equal: compared byte for byte, or known equal where
+// the scratch file holds both as one copy), and with a plan of the pictures
+// to come the encoding runs ahead on a few threads. A session lives for one package
 // and is used from one thread; nothing outlives it.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +65,12 @@ class VKImageFileSession {
   };
 
   bool copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash, uint32_t targetFormat);
+  // The hash the scratch file kept of a spilled input's bytes, where it is
+  // the session's own; nothing otherwise.
+  std::optional<uint64_t> storedHash(const VKImageInput *input) const;
+  // True when the earlier input and this one are one copy in the scratch
+  // file (equal without reading them).
+  static bool sharesStoredBytes(const VKImageSource &earlier, const VKImageInput *input);
   void remember(const VKFilePath *path, VKImageInput *input, uint64_t hash, uint32_t targetFormat,
                 int64_t size);
 

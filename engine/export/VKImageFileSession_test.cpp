@@ -188,6 +188,53 @@ TEST_F(ImageFileSessionTest, InputsThatDifferAreEncodedEachTime) {
   }
 }
 
+TEST_F(ImageFileSessionTest, SpilledInputsAreCopiedExactlyWhereEqual) {
+  // Inputs read back from scratch files: held there as one copy, as two
+  // copies (small blocks, or two files), or differing at the same length,
+  // also under a hash that makes them collide.
+  struct Case {
+    const char *name;
+    VKRef<VKData> first;
+    VKRef<VKData> second;
+    bool oneFile;
+    VKImageHashFunction hash;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"one copy", SeededTIFF(9, 150, 80), SeededTIFF(9, 150, 80), true, VKImageBytesHash, true},
+      {"one copy, colliding hash", SeededTIFF(9, 150, 80), SeededTIFF(9, 150, 80), true,
+       LengthOnlyHash, true},
+      {"small", SeededTIFF(9, 150, 8), SeededTIFF(9, 150, 8), true, VKImageBytesHash, true},
+      {"two files", SeededTIFF(9, 150, 80), SeededTIFF(9, 150, 80), false, VKImageBytesHash, true},
+      {"samples", SeededTIFF(4, 150, 80), SeededTIFF(5, 150, 80), true, VKImageBytesHash, false},
+      {"samples, colliding hash", SeededTIFF(4, 150, 80), SeededTIFF(5, 150, 80), true,
+       LengthOnlyHash, false},
+      {"resolution, colliding hash", SeededTIFF(4, 150, 80), SeededTIFF(4, 300, 80), false,
+       LengthOnlyHash, false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_EQ(test.first->length(), test.second->length());
+    VKRef<VKSpillFile> spill;
+    VKRef<VKSpillFile> otherSpill;
+    VKImageSource first;
+    VKImageSource second;
+    ASSERT_TRUE(VKSpillBytes(&spill, test.first.get(), &first.spilled));
+    ASSERT_TRUE(
+        VKSpillBytes(test.oneFile ? &spill : &otherSpill, test.second.get(), &second.spilled));
+    VKImageFileSession session(1, test.hash);
+    const fs::path firstPath = pathFor(std::string(test.name) + "-1.tif");
+    const fs::path secondPath = pathFor(std::string(test.name) + "-2.tif");
+    ASSERT_EQ(writeThrough(session, PathOf(firstPath).get(), nullptr, kVKImageTypeTIFF, &first), 0);
+    ASSERT_EQ(writeThrough(session, PathOf(secondPath).get(), nullptr, kVKImageTypeTIFF, &second),
+              0);
+    EXPECT_EQ(session.copiedCount(), test.copied ? 1 : 0);
+    EXPECT_EQ(session.encodedCount(), test.copied ? 1 : 2);
+    EXPECT_EQ(FileBytes(firstPath), plain(test.first.get(), kVKImageTypeTIFF).second);
+    EXPECT_EQ(FileBytes(secondPath), plain(test.second.get(), kVKImageTypeTIFF).second);
+  }
+}
+
 TEST_F(ImageFileSessionTest, FailuresAndNamedFormatsAreThePlainWritersOwn) {
   VKImageFileSession session(1);
   VKRef<VKData> garbage = DataOf(std::vector<uint8_t>(64, 0x5A));

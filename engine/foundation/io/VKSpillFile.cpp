@@ -97,14 +97,15 @@ bool VKSpillFile::read(int64_t position, uint8_t *destination, int64_t length) c
   return true;
 }
 
-bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress) {
+bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress,
+                             std::optional<uint64_t> *hashed) {
   // A block with the same bytes as the first one written with its key is
   // read from that one. Equal keys are only a hint: the bytes are compared.
   uint64_t key = 0;
+  uint64_t hash = 0;
   if (length >= kSharedBlockBytes) {
-    key = VKHashMix(std::hash<std::string_view>{}(std::string_view(
-                        reinterpret_cast<const char *>(bytes), static_cast<size_t>(length))),
-                    static_cast<uint64_t>(length));
+    hash = hashBytes(bytes, length);
+    key = VKHashMix(hash, static_cast<uint64_t>(length));
     std::optional<Block> earlier;
     {
       std::lock_guard<std::mutex> guard(lock_);
@@ -117,6 +118,7 @@ bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t lengt
       } catch (const std::bad_alloc &) {
         return false;
       }
+      if (hashed != nullptr) *hashed = hash;
       return true;
     }
   }
@@ -133,6 +135,8 @@ bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t lengt
   block.length = length;
   block.compressed = packedSize > 0 && packedSize <= length - length / kCompressionGain;
   block.stored = block.compressed ? packedSize : length;
+  block.hash = hash;
+  block.hashed = length >= kSharedBlockBytes;
   {
     std::lock_guard<std::mutex> guard(lock_);
     block.position = fileEnd_;
@@ -152,6 +156,7 @@ bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t lengt
   } catch (const std::bad_alloc &) {
     // A later copy of these bytes is only written again.
   }
+  if (hashed != nullptr && block.hashed) *hashed = hash;
   return true;
 }
 
@@ -227,6 +232,39 @@ bool VKSpillFile::holds(const Block &block, const uint8_t *bytes) const {
   return true;
 }
 
+uint64_t VKSpillFile::hashBytes(const uint8_t *bytes, int64_t length) {
+  if (bytes == nullptr || length <= 0) return 0;
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char *>(bytes), static_cast<size_t>(length)));
+}
+
+std::optional<VKSpillFile::Block> VKSpillFile::wholeBlock(std::unique_lock<std::mutex> &guard,
+                                                          int64_t offset, int64_t length) const {
+  if (offset < 0 || length <= 0) return std::nullopt;
+  if (!pending_.empty()) filled_.wait(guard, [&] { return pending_.count(offset) == 0; });
+  const auto found = blocks_.find(offset);
+  if (found == blocks_.end() || found->second.length != length) return std::nullopt;
+  return found->second;
+}
+
+std::optional<uint64_t> VKSpillFile::storedHash(int64_t offset, int64_t length) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  const std::optional<Block> block = wholeBlock(guard, offset, length);
+  if (!block || !block->hashed) return std::nullopt;
+  return block->hash;
+}
+
+bool VKSpillFile::sharesStoredBytes(int64_t first, int64_t second, int64_t length) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  const std::optional<Block> one = wholeBlock(guard, first, length);
+  if (!one) return false;
+  const std::optional<Block> other = wholeBlock(guard, second, length);
+  // A block repeating an earlier one records that one's place; two places
+  // in the file are never given to different bytes.
+  return other && one->position == other->position && one->stored == other->stored &&
+         one->compressed == other->compressed;
+}
+
 bool VKSpillFile::readBlock(const Block &block, int64_t from, uint8_t *destination,
                             int64_t count) const {
   if (from < 0 || count < 0 || from + count > block.length) return false;
@@ -265,8 +303,10 @@ int64_t VKSpillFile::reserve(int64_t length) {
   return offset;
 }
 
-bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length) {
-  bool kept = bytes != nullptr && length > 0 && writeBlock(offset, bytes, length);
+bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length,
+                       std::optional<uint64_t> *hash) {
+  if (hash != nullptr) hash->reset();
+  bool kept = bytes != nullptr && length > 0 && writeBlock(offset, bytes, length, true, hash);
   std::vector<uint8_t> copy;
   if (!kept && bytes != nullptr && length > 0) {
     try {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,8 +38,21 @@ class VKSpillFile : public VKObject {
   int64_t reserve(int64_t length);
   // Writes the bytes of a reserved block. Where the file refuses them they
   // are kept in memory instead; false when they could be kept nowhere (the
-  // block then reads as missing).
-  bool fill(int64_t offset, const uint8_t *bytes, int64_t length);
+  // block then reads as missing). hash, when given, receives storedHash of
+  // the block once it is in the file: the block's owner may let the file
+  // go as soon as it is filled, so the caller cannot ask for it after.
+  bool fill(int64_t offset, const uint8_t *bytes, int64_t length,
+            std::optional<uint64_t> *hash = nullptr);
+  // The hash (hashBytes) of the length bytes at offset, where they are one
+  // block the file hashed as it wrote it (blocks of 4 KiB and more);
+  // nothing otherwise. Waits for a reserved block to be filled.
+  std::optional<uint64_t> storedHash(int64_t offset, int64_t length) const;
+  // True when the blocks at the two offsets, each of length bytes, are read
+  // from one stored copy, so that their bytes are equal without reading
+  // them; on false they may still be equal. Waits as storedHash does.
+  bool sharesStoredBytes(int64_t first, int64_t second, int64_t length) const;
+  // The hash the file keys blocks by (and storedHash gives).
+  static uint64_t hashBytes(const uint8_t *bytes, int64_t length);
   // A new data object with the length bytes at offset, once a reserved
   // block there is filled; null when they cannot be read in full.
   VKData *load(int64_t offset, int64_t length) const;
@@ -51,6 +65,9 @@ class VKSpillFile : public VKObject {
     int64_t stored = 0;  // bytes in the file
     int64_t length = 0;  // bytes of the block
     bool compressed = false;
+    // hashBytes of the block's bytes, where hashed is set.
+    uint64_t hash = 0;
+    bool hashed = false;
   };
 
   class FrameReader;
@@ -61,9 +78,14 @@ class VKSpillFile : public VKObject {
   // Writes the block at offset (compressed where that pays, when compress
   // allows) and records where it went, or records an earlier block with the
   // same bytes; false when the file refused it. Never throws.
-  bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress = true);
+  bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress = true,
+                  std::optional<uint64_t> *hash = nullptr);
   // Whether the block's bytes are the block.length bytes given.
   bool holds(const Block &block, const uint8_t *bytes) const;
+  // The block of exactly length bytes at offset, once filled; nothing for
+  // any other range or a block kept in memory. Called with lock_ held.
+  std::optional<Block> wholeBlock(std::unique_lock<std::mutex> &guard, int64_t offset,
+                                  int64_t length) const;
   // Reads count bytes of the block from its byte from on.
   bool readBlock(const Block &block, int64_t from, uint8_t *destination, int64_t count) const;
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -183,6 +184,74 @@ TEST(VKSpillFile, RepeatedBlocksAreWrittenOnceAndReadFromTheOneCopy) {
       std::vector<uint8_t>(all.begin() + from, all.begin() + from + count)));
 }
 
+TEST(VKSpillFile, RepeatedBlocksAreKnownEqualWithoutReading) {
+  // A repeated block (stored, or reserved and filled from another thread)
+  // reads from its first copy's place; a block of the same length one bit
+  // apart, a small block stored twice and any range that is not one whole
+  // block are not known to share.
+  std::vector<uint8_t> pattern(300000);
+  for (size_t index = 0; index < pattern.size(); ++index)
+    pattern[index] = static_cast<uint8_t>(index * 7 / 3);
+  const std::vector<uint8_t> noise = noiseBytes(128 * 1024, 5);
+  std::vector<uint8_t> nearNoise = noise;
+  nearNoise[100000] ^= 1;
+  const std::vector<uint8_t> small(100, 0x21);
+  VKRef<VKSpillFile> file;
+  std::vector<VKSpilledBytes> spilled(7);
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(noise).get(), &spilled[0]));
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(pattern).get(), &spilled[1]));
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(noise).get(), &spilled[2]));
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(nearNoise).get(), &spilled[3]));
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, static_cast<int64_t>(pattern.size()), &spilled[4]));
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(small).get(), &spilled[5]));
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(small).get(), &spilled[6]));
+  VKSpillFile *raw = file.get();
+  std::thread filler([raw, &pattern, offset = spilled[4].offset] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The filler learns the hash kept without asking the file again.
+    std::optional<uint64_t> hash;
+    EXPECT_TRUE(raw->fill(offset, pattern.data(), static_cast<int64_t>(pattern.size()), &hash));
+    EXPECT_EQ(hash, VKSpillFile::hashBytes(pattern.data(), static_cast<int64_t>(pattern.size())));
+  });
+  // Waits for the block being filled.
+  EXPECT_TRUE(file->sharesStoredBytes(spilled[1].offset, spilled[4].offset,
+                                      static_cast<int64_t>(pattern.size())));
+  filler.join();
+
+  const int64_t noiseLength = static_cast<int64_t>(noise.size());
+  EXPECT_TRUE(file->sharesStoredBytes(spilled[0].offset, spilled[2].offset, noiseLength));
+  EXPECT_TRUE(file->sharesStoredBytes(spilled[2].offset, spilled[0].offset, noiseLength));
+  EXPECT_TRUE(file->sharesStoredBytes(spilled[0].offset, spilled[0].offset, noiseLength));
+  EXPECT_FALSE(file->sharesStoredBytes(spilled[0].offset, spilled[3].offset, noiseLength));
+  EXPECT_FALSE(file->sharesStoredBytes(spilled[0].offset, spilled[2].offset, noiseLength - 1));
+  EXPECT_FALSE(file->sharesStoredBytes(spilled[0].offset + 1, spilled[2].offset + 1, 100));
+  EXPECT_FALSE(file->sharesStoredBytes(spilled[5].offset, spilled[6].offset, 100));
+  EXPECT_FALSE(file->sharesStoredBytes(-1, spilled[0].offset, noiseLength));
+  EXPECT_FALSE(file->sharesStoredBytes(spilled[0].offset, spilled[2].offset, 0));
+
+  // The hash kept is the one the bytes have; there is none for a small
+  // block or a part of one.
+  EXPECT_EQ(file->storedHash(spilled[0].offset, noiseLength),
+            VKSpillFile::hashBytes(noise.data(), noiseLength));
+  EXPECT_EQ(file->storedHash(spilled[2].offset, noiseLength),
+            VKSpillFile::hashBytes(noise.data(), noiseLength));
+  EXPECT_EQ(file->storedHash(spilled[3].offset, noiseLength),
+            VKSpillFile::hashBytes(nearNoise.data(), noiseLength));
+  EXPECT_EQ(file->storedHash(spilled[4].offset, static_cast<int64_t>(pattern.size())),
+            VKSpillFile::hashBytes(pattern.data(), static_cast<int64_t>(pattern.size())));
+  EXPECT_NE(file->storedHash(spilled[0].offset, noiseLength),
+            file->storedHash(spilled[3].offset, noiseLength));
+  EXPECT_FALSE(file->storedHash(spilled[5].offset, 100));
+  EXPECT_FALSE(file->storedHash(spilled[0].offset, noiseLength - 1));
+  EXPECT_FALSE(file->storedHash(spilled[0].offset + 1, 100));
+  EXPECT_FALSE(file->storedHash(-5, 100));
+  // Every one still reads back whole.
+  const std::vector<std::vector<uint8_t>> blocks = {noise,   pattern, noise, nearNoise,
+                                                    pattern, small,   small};
+  for (size_t index = 0; index < blocks.size(); ++index)
+    EXPECT_TRUE(holds(VKLoadSpilledBytes(spilled[index]), blocks[index])) << index;
+}
+
 TEST(VKSpillFile, RefusesWhatItCannotKeep) {
   VKRef<VKSpillFile> file;
   VKSpilledBytes spilled;
@@ -215,7 +284,9 @@ TEST(VKSpillFile, BlockTheFileRefusesIsKeptAndReadInPart) {
   small.rlim_cur = 64 * 1024;
   void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool kept = file->fill(refused.offset, bytes.data(), static_cast<int64_t>(bytes.size()));
+  std::optional<uint64_t> hash = 1;
+  const bool kept =
+      file->fill(refused.offset, bytes.data(), static_cast<int64_t>(bytes.size()), &hash);
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
   file->fill(gap.offset, nullptr, 0);
@@ -225,6 +296,11 @@ TEST(VKSpillFile, BlockTheFileRefusesIsKeptAndReadInPart) {
   VKRef<VKData> head = VKRef<VKData>::adopt(file->load(refused.offset, 16));
   EXPECT_TRUE(holds(head, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16)));
   EXPECT_EQ(file->load(refused.offset, static_cast<int64_t>(bytes.size()) + 1), nullptr);
+  // Bytes kept in memory are not in the file: no hash or copy is known.
+  EXPECT_FALSE(hash);
+  EXPECT_FALSE(file->storedHash(refused.offset, static_cast<int64_t>(bytes.size())));
+  EXPECT_FALSE(
+      file->sharesStoredBytes(refused.offset, refused.offset, static_cast<int64_t>(bytes.size())));
   EXPECT_FALSE(VKLoadSpilledBytes(gap));
 }
 
