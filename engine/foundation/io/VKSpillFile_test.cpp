@@ -37,6 +37,14 @@ std::vector<uint8_t> noiseBytes(size_t count, uint64_t seed) {
   return bytes;
 }
 
+// Bytes of a short repeating ramp, which compress well.
+std::vector<uint8_t> patternBytes(size_t count) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t index = 0; index < bytes.size(); ++index)
+    bytes[index] = static_cast<uint8_t>(index * 7 / 3);
+  return bytes;
+}
+
 TEST(VKSpillFile, GivesBackEveryBlockAndLeavesNoNameBehind) {
   ardix::testing::TemporaryDirectory folder;
   ardix::testing::ScopedEnvironmentVariable tmpdir("TMPDIR", folder.path().c_str());
@@ -69,9 +77,7 @@ TEST(VKSpillFile, CompressedAndPlainBlocksReadWholeAndInParts) {
   // boundary between two blocks.
   std::vector<uint8_t> blank(3 * 1024 * 1024 + 5, 0xFF);
   blank[1234567] = 3;
-  std::vector<uint8_t> pattern(70000);
-  for (size_t index = 0; index < pattern.size(); ++index)
-    pattern[index] = static_cast<uint8_t>(index * 7 / 3);
+  const std::vector<uint8_t> pattern = patternBytes(70000);
   std::vector<uint8_t> grainy = noiseBytes(1500000, 3);
   for (size_t index = 0; index < grainy.size(); ++index)
     grainy[index] = static_cast<uint8_t>((index / 4096) * 16 + (grainy[index] & 7));
@@ -133,9 +139,7 @@ TEST(VKSpillFile, RepeatedBlocksAreWrittenOnceAndReadFromTheOneCopy) {
   // Once the file refuses any write, bytes already in it can still be
   // stored again (stored or reserved and filled), and read back as every
   // other block, while bytes that differ, even by one byte, are refused.
-  std::vector<uint8_t> pattern(300000);
-  for (size_t index = 0; index < pattern.size(); ++index)
-    pattern[index] = static_cast<uint8_t>(index * 7 / 3);
+  const std::vector<uint8_t> pattern = patternBytes(300000);
   const std::vector<uint8_t> noise = noiseBytes(128 * 1024, 9);
   std::vector<uint8_t> nearNoise = noise;
   nearNoise[70000] ^= 1;
@@ -189,9 +193,7 @@ TEST(VKSpillFile, RepeatedBlocksAreKnownEqualWithoutReading) {
   // reads from its first copy's place; a block of the same length one bit
   // apart, a small block stored twice and any range that is not one whole
   // block are not known to share.
-  std::vector<uint8_t> pattern(300000);
-  for (size_t index = 0; index < pattern.size(); ++index)
-    pattern[index] = static_cast<uint8_t>(index * 7 / 3);
+  const std::vector<uint8_t> pattern = patternBytes(300000);
   const std::vector<uint8_t> noise = noiseBytes(128 * 1024, 5);
   std::vector<uint8_t> nearNoise = noise;
   nearNoise[100000] ^= 1;
