@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,9 +63,14 @@ class IDMLGraphicWriter : public IDMLPartWriter {
   const std::string &linkTimeText(uint64_t fileTime);
   // @@MEMBERS@@
 
-  // The attribute names of a graphic element's schema, each once, in order.
-  std::unordered_map<const VKIDMLSchemaEntry *, std::vector<std::string_view>>
-      graphicAttributeNames;
+  // An attribute of a graphic element's schema and the code of what writes
+  // it, worked out from its name once.
+  struct GraphicAttribute {
+    const char *name;
+    int32_t writer;
+  };
+  // The attributes of a graphic element's schema, each name once, in order.
+  std::unordered_map<const VKIDMLSchemaEntry *, std::vector<GraphicAttribute>> graphicAttributes;
 
  private:
   int64_t linkTimeSeconds = 0;

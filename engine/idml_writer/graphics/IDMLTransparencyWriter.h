@@ -41,12 +41,14 @@ class IDMLTransparencyWriter : public IDMLPartWriter {
   int32_t writeGradientFeatherSetting(const VKTransparencyGroup *group,
                                       const VKTransparencyGroup *defaults, int32_t kind,
                                       int32_t ownerID);
-  // Opens the pending setting element, then the pending effect element.
-  int32_t openPendingEffectElement(char *effectName);
+  // Opens the setting element still waiting to be opened (if any), then
+  // starts the effect element effectName (unless null or empty).
+  int32_t openPendingEffectElement(const char *effectName);
   int32_t writeTransparencyPreference();
   int32_t writeTransparencyDefaultContainerObject();
   // @@MEMBERS@@
 
  private:
-  char transparencyElementName[kIDMLElementNameSize] = {};
+  // The setting element opened with the first effect written; null once open.
+  const char *pendingSettingName = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,11 +61,91 @@ constexpr GradientAttribute kGradientAttributes[] = {
     {"GradientStrokeHiliteAngle", kGradientStrokeHiliteAngleID, false, false},
 };
 
-const GradientAttribute *gradientAttribute(std::string_view name) {
-  for (const GradientAttribute &attribute : kGradientAttributes) {
-    if (name == attribute.name) return &attribute;
+// What writes an attribute of a graphic element; kGradient + i writes
+// kGradientAttributes[i].
+enum class AttributeWriter : int32_t {
+  kUnwritten,
+  kSelf,
+  kFillColor,
+  kFillTint,
+  kOverprintFill,
+  kNonprinting,
+  kVectorPolicy,
+  kRGBVectorPolicy,
+  kSpace,
+  kActualPpi,
+  kEffectivePpi,
+  kImageRenderingIntent,
+  kEmptyText,
+  kLocalDisplaySetting,
+  kImageTypeName,
+  kAppliedObjectStyle,
+  kItemTransform,
+  kHorizontalLayoutConstraints,
+  kVerticalLayoutConstraints,
+  kCornerOption,
+  kTopRightCornerOption,
+  kBottomLeftCornerOption,
+  kBottomRightCornerOption,
+  kTopLeftCornerRadius,
+  kTopRightCornerRadius,
+  kBottomLeftCornerRadius,
+  kBottomRightCornerRadius,
+  kVisible,
+  kName,
+  kUseSVGAs,
+  kGradient,
+};
+
+int32_t attributeWriter(std::string_view name) {
+  static constexpr struct {
+    const char *name;
+    AttributeWriter writer;
+  } kWriters[] = {
+      {"Self", AttributeWriter::kSelf},
+      {"FillColor", AttributeWriter::kFillColor},
+      {"FillTint", AttributeWriter::kFillTint},
+      {"OverprintFill", AttributeWriter::kOverprintFill},
+      {"Nonprinting", AttributeWriter::kNonprinting},
+      {"GrayVectorPolicy", AttributeWriter::kVectorPolicy},
+      {"CMYKVectorPolicy", AttributeWriter::kVectorPolicy},
+      {"RGBVectorPolicy", AttributeWriter::kRGBVectorPolicy},
+      {"Space", AttributeWriter::kSpace},
+      {"ActualPpi", AttributeWriter::kActualPpi},
+      {"EffectivePpi", AttributeWriter::kEffectivePpi},
+      {"ImageRenderingIntent", AttributeWriter::kImageRenderingIntent},
+      {"OverriddenPageItemProps", AttributeWriter::kEmptyText},
+      {"LocalDisplaySetting", AttributeWriter::kLocalDisplaySetting},
+      {"ImageTypeName", AttributeWriter::kImageTypeName},
+      {"AppliedObjectStyle", AttributeWriter::kAppliedObjectStyle},
+      {"ItemTransform", AttributeWriter::kItemTransform},
+      {"ParentInterfaceChangeCount", AttributeWriter::kEmptyText},
+      {"TargetInterfaceChangeCount", AttributeWriter::kEmptyText},
+      {"LastUpdatedInterfaceChangeCount", AttributeWriter::kEmptyText},
+      {"HorizontalLayoutConstraints", AttributeWriter::kHorizontalLayoutConstraints},
+      {"VerticalLayoutConstraints", AttributeWriter::kVerticalLayoutConstraints},
+      {"CornerOption", AttributeWriter::kCornerOption},
+      {"TopLeftCornerOption", AttributeWriter::kCornerOption},
+      {"TopRightCornerOption", AttributeWriter::kTopRightCornerOption},
+      {"BottomLeftCornerOption", AttributeWriter::kBottomLeftCornerOption},
+      {"BottomRightCornerOption", AttributeWriter::kBottomRightCornerOption},
+      {"TopLeftCornerRadius", AttributeWriter::kTopLeftCornerRadius},
+      {"TopRightCornerRadius", AttributeWriter::kTopRightCornerRadius},
+      {"BottomLeftCornerRadius", AttributeWriter::kBottomLeftCornerRadius},
+      {"BottomRightCornerRadius", AttributeWriter::kBottomRightCornerRadius},
+      {"Visible", AttributeWriter::kVisible},
+      {"Name", AttributeWriter::kName},
+      {"UseSVGAs", AttributeWriter::kUseSVGAs},
+  };
+  for (const auto &entry : kWriters) {
+    if (name == entry.name) return static_cast<int32_t>(entry.writer);
   }
-  return nullptr;
+  for (size_t index = 0; index < std::size(kGradientAttributes); ++index) {
+    if (name == kGradientAttributes[index].name) {
+      return static_cast<int32_t>(AttributeWriter::kGradient) + static_cast<int32_t>(index);
+    }
+  }
+  return static_cast<int32_t>(AttributeWriter::kUnwritten);
 }
 
 // The link colour name of an image description.
@@ -135,128 +216,168 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
       (graphic.flags & kGraphicWithoutProfile) == 0 && !isMetafile(graphic.imageType);
   const bool gradientStroke = strokeWeight != -1;
 
-  // Each name once, in the schema's order (worked out once for each
-  // schema); names are compared as views, so a picture's attributes make no
-  // strings of their own.
-  auto [names, added] = graphicAttributeNames.try_emplace(schema);
+  // Each name something writes once, in the schema's order, with what writes
+  // it (worked out once for each schema).
+  auto [entries, added] = graphicAttributes.try_emplace(schema);
   if (added) {
-    std::vector<std::string_view> &written = names->second;
+    std::vector<GraphicAttribute> &written = entries->second;
     for (const VKIDMLSchemaEntry *entry = schema; entry->index != -1; ++entry) {
       if (entry == schema) continue;
       const std::string_view name = entry->name;
-      if (std::find(written.begin(), written.end(), name) != written.end()) continue;
-      written.push_back(name);
+      const auto same = [&](const GraphicAttribute &other) { return name == other.name; };
+      if (std::find_if(written.begin(), written.end(), same) != written.end()) continue;
+      const int32_t writer = attributeWriter(name);
+      if (writer != static_cast<int32_t>(AttributeWriter::kUnwritten)) {
+        written.push_back({entry->name, writer});
+      }
     }
   }
-  for (const std::string_view name : names->second) {
-    // A view of the schema's zero-terminated name.
-    const char *attribute = name.data();
-    if (name == "Self") {
-      writeObjectRefAttribute("Self", graphic.Self);
-    } else if (name == "FillColor") {
-      if (colourisable)
-        writeAttribute(attribute,
-                       context.swatches->colorReferenceName(static_cast<int32_t>(fillColor)));
-    } else if (name == "FillTint") {
-      if (colourisable) writeNumberAttribute(attribute, fillTint);
-    } else if (name == "OverprintFill") {
-      double overprint = 0;
-      if (colourisable && valueOf(kOverprintFillID, &overprint))
-        writeBoolAttribute(attribute, overprint != 0);
-    } else if (name == "Nonprinting") {
-      double nonprinting = 0;
-      if (valueOf(kNonprintingID, &nonprinting)) writeBoolAttribute(attribute, nonprinting != 0);
-    } else if (name == "GrayVectorPolicy" || name == "CMYKVectorPolicy") {
-      writeEnumAttribute(attribute, vkIDMLEnumTable::kPlacedVectorProfilePolicy, 0);
-    } else if (name == "RGBVectorPolicy") {
-      writeEnumAttribute(attribute, vkIDMLEnumTable::kPlacedVectorProfilePolicy, 2);
-    } else if (name == "Space") {
-      if (linked && (graphic.flags & kGraphicNoColorSpace) == 0) {
-        writeAttribute(attribute, graphic.Space && graphic.Space->length() > 0
-                                      ? VKEscapeIDMLName(graphic.Space.get(), 0)
-                                      : std::string("$ID/") +
-                                            linkColorName(colorKind, bits, components, info.flags));
+  for (const GraphicAttribute &entry : entries->second) {
+    const char *attribute = entry.name;
+    switch (static_cast<AttributeWriter>(entry.writer)) {
+      case AttributeWriter::kUnwritten:
+        break;
+      case AttributeWriter::kSelf:
+        writeObjectRefAttribute("Self", graphic.Self);
+        break;
+      case AttributeWriter::kFillColor:
+        if (colourisable)
+          writeAttribute(attribute,
+                         context.swatches->colorReferenceName(static_cast<int32_t>(fillColor)));
+        break;
+      case AttributeWriter::kFillTint:
+        if (colourisable) writeNumberAttribute(attribute, fillTint);
+        break;
+      case AttributeWriter::kOverprintFill: {
+        double overprint = 0;
+        if (colourisable && valueOf(kOverprintFillID, &overprint))
+          writeBoolAttribute(attribute, overprint != 0);
+        break;
       }
-    } else if (name == "ActualPpi") {
-      if (linked) {
-        writeAttribute(attribute,
-                       std::to_string(static_cast<int64_t>(info.horizontalResolution)) + " " +
-                           std::to_string(static_cast<int64_t>(info.verticalResolution)));
+      case AttributeWriter::kNonprinting: {
+        double nonprinting = 0;
+        if (valueOf(kNonprintingID, &nonprinting)) writeBoolAttribute(attribute, nonprinting != 0);
+        break;
       }
-    } else if (name == "EffectivePpi") {
-      if (linked) {
-        VKRect bounds = graphicBounds(graphic);
-        if (VKRectIsEmpty(&bounds)) bounds = VKRect{0, 0, 1, 1};
-        VKTransformedRect transformed;
-        VKTransformRectCorners(&bounds, &graphic.ItemTransform, kMatrixScaleTolerance, &transformed,
-                               false);
-        const double x = info.horizontalResolution / scaleOrOne(transformed.scaleX) /
-                         scaleOrOne(item->placement[2]);
-        const double y = info.verticalResolution / scaleOrOne(transformed.scaleY) /
-                         scaleOrOne(item->placement[3]);
-        writeAttribute(attribute, std::to_string(static_cast<int64_t>(x + 0.5)) + " " +
-                                      std::to_string(static_cast<int64_t>(y + 0.5)));
-      }
-    } else if (name == "ImageRenderingIntent") {
-      const uint32_t type = documentData != nullptr ? documentData->documentType : 0;
-      int32_t intent = graphic.ImageRenderingIntent;
-      if (type == kVKDocumentTypeInDesign || type == kVKDocumentTypeIDML) {
-        intent = VKRenderingIntentIndex(intent);
-      } else if (intent < 0 || intent > 4) {
-        intent = 0;
-      }
-      writeEnumAttribute(attribute, vkIDMLEnumTable::kRenderingIntent, intent);
-    } else if (name == "OverriddenPageItemProps") {
-      writeAttribute(attribute, "");
-    } else if (name == "LocalDisplaySetting") {
-      writeAttribute(attribute, "Default");
-    } else if (name == "ImageTypeName") {
-      if (linked) writeAttribute(attribute, linkFormatName(graphic.link.get(), "TIFF"));
-    } else if (name == "AppliedObjectStyle") {
-      writeAttribute(attribute, graphicObjectStyleReference(graphic));
-    } else if (name == "ItemTransform") {
-      writeTransformAttribute(attribute, &graphic.ItemTransform);
-    } else if (name == "ParentInterfaceChangeCount" || name == "TargetInterfaceChangeCount" ||
-               name == "LastUpdatedInterfaceChangeCount") {
-      writeAttribute(attribute, "");
-    } else if (name == "HorizontalLayoutConstraints") {
-      writeAttribute(attribute,
-                     context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
-    } else if (name == "VerticalLayoutConstraints") {
-      writeAttribute(attribute,
-                     context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
-    } else if (const GradientAttribute *gradient = gradientAttribute(name)) {
-      if (gradient->fill ? gradientFill : gradientStroke) {
-        if (gradient->point) {
-          writePointOrZeroAttribute(attribute, attributes, gradient->id);
-        } else {
-          writeNumberOrZeroAttribute(attribute, attributes, gradient->id);
+      case AttributeWriter::kVectorPolicy:
+        writeEnumAttribute(attribute, vkIDMLEnumTable::kPlacedVectorProfilePolicy, 0);
+        break;
+      case AttributeWriter::kRGBVectorPolicy:
+        writeEnumAttribute(attribute, vkIDMLEnumTable::kPlacedVectorProfilePolicy, 2);
+        break;
+      case AttributeWriter::kSpace:
+        if (linked && (graphic.flags & kGraphicNoColorSpace) == 0) {
+          writeAttribute(
+              attribute,
+              graphic.Space && graphic.Space->length() > 0
+                  ? VKEscapeIDMLName(graphic.Space.get(), 0)
+                  : std::string("$ID/") + linkColorName(colorKind, bits, components, info.flags));
         }
+        break;
+      case AttributeWriter::kActualPpi:
+        if (linked) {
+          writeAttribute(attribute,
+                         std::to_string(static_cast<int64_t>(info.horizontalResolution)) + " " +
+                             std::to_string(static_cast<int64_t>(info.verticalResolution)));
+        }
+        break;
+      case AttributeWriter::kEffectivePpi:
+        if (linked) {
+          VKRect bounds = graphicBounds(graphic);
+          if (VKRectIsEmpty(&bounds)) bounds = VKRect{0, 0, 1, 1};
+          VKTransformedRect transformed;
+          VKTransformRectCorners(&bounds, &graphic.ItemTransform, kMatrixScaleTolerance,
+                                 &transformed, false);
+          const double x = info.horizontalResolution / scaleOrOne(transformed.scaleX) /
+                           scaleOrOne(item->placement[2]);
+          const double y = info.verticalResolution / scaleOrOne(transformed.scaleY) /
+                           scaleOrOne(item->placement[3]);
+          writeAttribute(attribute, std::to_string(static_cast<int64_t>(x + 0.5)) + " " +
+                                        std::to_string(static_cast<int64_t>(y + 0.5)));
+        }
+        break;
+      case AttributeWriter::kImageRenderingIntent: {
+        const uint32_t type = documentData != nullptr ? documentData->documentType : 0;
+        int32_t intent = graphic.ImageRenderingIntent;
+        if (type == kVKDocumentTypeInDesign || type == kVKDocumentTypeIDML) {
+          intent = VKRenderingIntentIndex(intent);
+        } else if (intent < 0 || intent > 4) {
+          intent = 0;
+        }
+        writeEnumAttribute(attribute, vkIDMLEnumTable::kRenderingIntent, intent);
+        break;
       }
-    } else if (name == "CornerOption" || name == "TopLeftCornerOption") {
-      writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kVKIDMLKeyCornerOption);
-    } else if (name == "TopRightCornerOption") {
-      writeCornerOptionAttribute(attribute, attributes, kTopRightCornerOptionID, 0);
-    } else if (name == "BottomLeftCornerOption") {
-      writeCornerOptionAttribute(attribute, attributes, kBottomLeftCornerOptionID, 0);
-    } else if (name == "BottomRightCornerOption") {
-      writeCornerOptionAttribute(attribute, attributes, kBottomRightCornerOptionID, 0);
-    } else if (name == "TopLeftCornerRadius") {
-      writeCornerRadiusAttribute(attribute, attributes, kCornerRadiusID, kVKIDMLKeyCornerRadius);
-    } else if (name == "TopRightCornerRadius") {
-      writeCornerRadiusAttribute(attribute, attributes, kTopRightCornerRadiusID, 0);
-    } else if (name == "BottomLeftCornerRadius") {
-      writeCornerRadiusAttribute(attribute, attributes, kBottomLeftCornerRadiusID, 0);
-    } else if (name == "BottomRightCornerRadius") {
-      writeCornerRadiusAttribute(attribute, attributes, kBottomRightCornerRadiusID, 0);
-    } else if (name == "Visible") {
-      writeBoolAttribute(attribute, (graphic.flags & kVKPicBoxVisible) != 0);
-    } else if (name == "Name") {
-      writeAttribute(attribute, "$ID/");
-    } else if (name == "UseSVGAs") {
-      double use = 0;
-      if (valueOf(kUseSVGAsID, &use))
-        writeEnumAttribute(attribute, vkIDMLEnumTable::kUseSVGAs, static_cast<int32_t>(use));
+      case AttributeWriter::kEmptyText:
+        writeAttribute(attribute, "");
+        break;
+      case AttributeWriter::kLocalDisplaySetting:
+        writeAttribute(attribute, "Default");
+        break;
+      case AttributeWriter::kImageTypeName:
+        if (linked) writeAttribute(attribute, linkFormatName(graphic.link.get(), "TIFF"));
+        break;
+      case AttributeWriter::kAppliedObjectStyle:
+        writeAttribute(attribute, graphicObjectStyleReference(graphic));
+        break;
+      case AttributeWriter::kItemTransform:
+        writeTransformAttribute(attribute, &graphic.ItemTransform);
+        break;
+      case AttributeWriter::kHorizontalLayoutConstraints:
+        writeAttribute(attribute,
+                       context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+        break;
+      case AttributeWriter::kVerticalLayoutConstraints:
+        writeAttribute(attribute,
+                       context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
+        break;
+      case AttributeWriter::kCornerOption:
+        writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kVKIDMLKeyCornerOption);
+        break;
+      case AttributeWriter::kTopRightCornerOption:
+        writeCornerOptionAttribute(attribute, attributes, kTopRightCornerOptionID, 0);
+        break;
+      case AttributeWriter::kBottomLeftCornerOption:
+        writeCornerOptionAttribute(attribute, attributes, kBottomLeftCornerOptionID, 0);
+        break;
+      case AttributeWriter::kBottomRightCornerOption:
+        writeCornerOptionAttribute(attribute, attributes, kBottomRightCornerOptionID, 0);
+        break;
+      case AttributeWriter::kTopLeftCornerRadius:
+        writeCornerRadiusAttribute(attribute, attributes, kCornerRadiusID, kVKIDMLKeyCornerRadius);
+        break;
+      case AttributeWriter::kTopRightCornerRadius:
+        writeCornerRadiusAttribute(attribute, attributes, kTopRightCornerRadiusID, 0);
+        break;
+      case AttributeWriter::kBottomLeftCornerRadius:
+        writeCornerRadiusAttribute(attribute, attributes, kBottomLeftCornerRadiusID, 0);
+        break;
+      case AttributeWriter::kBottomRightCornerRadius:
+        writeCornerRadiusAttribute(attribute, attributes, kBottomRightCornerRadiusID, 0);
+        break;
+      case AttributeWriter::kVisible:
+        writeBoolAttribute(attribute, (graphic.flags & kVKPicBoxVisible) != 0);
+        break;
+      case AttributeWriter::kName:
+        writeAttribute(attribute, "$ID/");
+        break;
+      case AttributeWriter::kUseSVGAs: {
+        double use = 0;
+        if (valueOf(kUseSVGAsID, &use))
+          writeEnumAttribute(attribute, vkIDMLEnumTable::kUseSVGAs, static_cast<int32_t>(use));
+        break;
+      }
+      default: {
+        const GradientAttribute &gradient =
+            kGradientAttributes[entry.writer - static_cast<int32_t>(AttributeWriter::kGradient)];
+        if (gradient.fill ? gradientFill : gradientStroke) {
+          if (gradient.point) {
+            writePointOrZeroAttribute(attribute, attributes, gradient.id);
+          } else {
+            writeNumberOrZeroAttribute(attribute, attributes, gradient.id);
+          }
+        }
+        break;
+      }
     }
   }
   closeTag(false);

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "engine/foundation/containers/VKData.h"
@@ -36,9 +35,7 @@ struct OpacityStop {
 class EffectWriter {
  public:
   EffectWriter(IDMLTransparencyWriter *writer, const char *name, bool haveDefaults)
-      : writer_(writer), haveDefaults_(haveDefaults) {
-    std::strncpy(pending_, name, sizeof pending_ - 1);
-  }
+      : writer_(writer), name_(name), haveDefaults_(haveDefaults) {}
 
   // Writes the rows of the table the writer uses, in order, comparing value
   // with the defaults' record (when there is one).
@@ -50,8 +47,9 @@ class EffectWriter {
   }
   // Opens the setting and the effect even when no attribute differed.
   void open() {
+    if (opened_) return;
     opened_ = true;
-    writer_->openPendingEffectElement(pending_);
+    writer_->openPendingEffectElement(name_);
   }
   // Closes the effect's start tag as an empty element when it was opened.
   void finish() {
@@ -141,10 +139,95 @@ class EffectWriter {
 
  private:
   IDMLTransparencyWriter *writer_;
+  const char *name_;
   bool haveDefaults_;
   bool opened_ = false;
-  char pending_[kIDMLElementNameSize] = {};
 };
+
+// Field-by-field equality of effect records. Numbers compare with ==, so a
+// NaN never equals anything and -0 equals 0, as the attribute comparisons
+// do. Every field of a record is compared, also fields the writer does not
+// write: equal records write nothing against each other.
+bool same(const VKBlendingSetting &a, const VKBlendingSetting &b) {
+  return a.blendMode == b.blendMode && a.opacity == b.opacity && a.flags == b.flags;
+}
+
+bool same(const VKDropShadowSetting &a, const VKDropShadowSetting &b) {
+  return a.distance == b.distance && a.angle == b.angle && a.mode == b.mode &&
+         a.blendMode == b.blendMode && a.opacity == b.opacity && a.xOffset == b.xOffset &&
+         a.yOffset == b.yOffset && a.size == b.size && a.effectColor == b.effectColor &&
+         a.noise == b.noise && a.spread == b.spread && a.flags == b.flags;
+}
+
+bool same(const VKFeatherSetting &a, const VKFeatherSetting &b) {
+  return a.mode == b.mode && a.cornerType == b.cornerType && a.width == b.width &&
+         a.noise == b.noise && a.chokeAmount == b.chokeAmount;
+}
+
+bool same(const VKInnerShadowSetting &a, const VKInnerShadowSetting &b) {
+  return a.xOffset == b.xOffset && a.yOffset == b.yOffset && a.applied == b.applied &&
+         a.effectColor == b.effectColor && a.blendMode == b.blendMode && a.opacity == b.opacity &&
+         a.angle == b.angle && a.distance == b.distance && a.useGlobalLight == b.useGlobalLight &&
+         a.chokeAmount == b.chokeAmount && a.size == b.size && a.noise == b.noise;
+}
+
+template <typename Glow>
+bool sameGlow(const Glow &a, const Glow &b) {
+  return a.applied == b.applied && a.blendMode == b.blendMode && a.opacity == b.opacity &&
+         a.noise == b.noise && a.effectColor == b.effectColor && a.technique == b.technique &&
+         a.spread == b.spread && a.size == b.size;
+}
+
+bool same(const VKOuterGlowSetting &a, const VKOuterGlowSetting &b) { return sameGlow(a, b); }
+
+bool same(const VKInnerGlowSetting &a, const VKInnerGlowSetting &b) {
+  return sameGlow(a, b) && a.source == b.source;
+}
+
+bool same(const VKBevelAndEmbossSetting &a, const VKBevelAndEmbossSetting &b) {
+  return a.applied == b.applied && a.style == b.style && a.technique == b.technique &&
+         a.depth == b.depth && a.direction == b.direction && a.size == b.size &&
+         a.soften == b.soften && a.angle == b.angle && a.altitude == b.altitude &&
+         a.useGlobalLight == b.useGlobalLight && a.highlightColor == b.highlightColor &&
+         a.highlightBlendMode == b.highlightBlendMode && a.highlightOpacity == b.highlightOpacity &&
+         a.shadowColor == b.shadowColor && a.shadowBlendMode == b.shadowBlendMode &&
+         a.shadowOpacity == b.shadowOpacity;
+}
+
+bool same(const VKSatinSetting &a, const VKSatinSetting &b) {
+  return a.applied == b.applied && a.effectColor == b.effectColor && a.blendMode == b.blendMode &&
+         a.opacity == b.opacity && a.angle == b.angle && a.distance == b.distance &&
+         a.size == b.size && a.invertEffect == b.invertEffect;
+}
+
+bool same(const VKDirectionalFeatherSetting &a, const VKDirectionalFeatherSetting &b) {
+  return a.applied == b.applied && a.leftWidth == b.leftWidth && a.rightWidth == b.rightWidth &&
+         a.topWidth == b.topWidth && a.bottomWidth == b.bottomWidth &&
+         a.chokeAmount == b.chokeAmount && a.angle == b.angle &&
+         a.followShapeMode == b.followShapeMode && a.noise == b.noise;
+}
+
+// The stops stand apart: they are written whatever the defaults hold.
+bool same(const VKGradientFeatherSetting &a, const VKGradientFeatherSetting &b) {
+  return a.applied == b.applied && a.type == b.type && a.angle == b.angle && a.length == b.length &&
+         a.gradientStart[0] == b.gradientStart[0] && a.gradientStart[1] == b.gradientStart[1] &&
+         a.hiliteAngle == b.hiliteAngle && a.hiliteLength == b.hiliteLength;
+}
+
+bool same(const VKTransparencyGroup &a, const VKTransparencyGroup &b) {
+  return same(a.blending, b.blending) && same(a.dropShadow, b.dropShadow) &&
+         same(a.feather, b.feather) && same(a.innerShadow, b.innerShadow) &&
+         same(a.outerGlow, b.outerGlow) && same(a.innerGlow, b.innerGlow) &&
+         same(a.bevelAndEmboss, b.bevelAndEmboss) && same(a.satin, b.satin) &&
+         same(a.directionalFeather, b.directionalFeather) &&
+         same(a.gradientFeather, b.gradientFeather);
+}
+
+// The number of whole opacity stops a gradient feather holds.
+int64_t stopCount(const VKGradientFeatherSetting &setting) {
+  const VKData *stops = setting.gradientStops.get();
+  return stops ? stops->length() / static_cast<int64_t>(sizeof(OpacityStop)) : 0;
+}
 
 // Writes one effect element of a group from its table.
 template <typename Setting>
@@ -157,18 +240,17 @@ void writeEffect(IDMLTransparencyWriter *writer, const VKIDMLAttributeTable &tab
 
 }  // namespace
 
-int32_t IDMLTransparencyWriter::openPendingEffectElement(char *effectName) {
-  if (transparencyElementName[0] != 0) {
+int32_t IDMLTransparencyWriter::openPendingEffectElement(const char *effectName) {
+  if (pendingSettingName != nullptr) {
     indent(depth);
-    beginElement(transparencyElementName);
+    beginElement(pendingSettingName);
     closeTag(false);
-    transparencyElementName[0] = 0;
+    pendingSettingName = nullptr;
     ++depth;
   }
   if (effectName != nullptr && effectName[0] != 0) {
     indent(depth);
     beginElement(effectName);
-    effectName[0] = 0;
   }
   return 0;
 }
@@ -181,7 +263,12 @@ int32_t IDMLTransparencyWriter::writeTransparencySettings(const VKTransparencySe
   for (int32_t kind = 0; kind < kVKTransparencyGroupCount; ++kind) {
     const VKTransparencyGroup *group = &settings->groups[kind];
     const VKTransparencyGroup *defaultGroup = defaults ? &defaults->groups[kind] : nullptr;
-    std::strncpy(transparencyElementName, kSettingNames[kind], sizeof transparencyElementName - 1);
+    // A group equal to its defaults writes nothing but its opacity stops.
+    if (defaultGroup != nullptr && (ownerID == 0 || stopCount(group->gradientFeather) == 0) &&
+        same(*group, *defaultGroup)) {
+      continue;
+    }
+    pendingSettingName = kSettingNames[kind];
     depth = level;
     writeBlendingSetting(group, defaultGroup, kind);
     writeDropShadowSetting(group, defaultGroup, kind);
@@ -193,14 +280,14 @@ int32_t IDMLTransparencyWriter::writeTransparencySettings(const VKTransparencySe
     writeSatinSetting(group, defaultGroup, kind);
     writeDirectionalFeatherSetting(group, defaultGroup, kind);
     writeGradientFeatherSetting(group, defaultGroup, kind, ownerID);
-    if (transparencyElementName[0] != 0) {
-      transparencyElementName[0] = 0;
+    if (pendingSettingName != nullptr) {
+      pendingSettingName = nullptr;
     } else {
       indent(level);
       endElement(kSettingNames[kind]);
     }
   }
-  transparencyElementName[0] = 0;
+  pendingSettingName = nullptr;
   depth = level;
   return 0;
 }
@@ -281,8 +368,7 @@ int32_t IDMLTransparencyWriter::writeGradientFeatherSetting(const VKTransparency
   EffectWriter effect(this, table.element, defaults != nullptr);
   effect.rows(table, &value, defaults ? &defaults->gradientFeather : nullptr);
 
-  const VKData *stops = value.gradientStops.get();
-  const int64_t count = stops ? stops->length() / static_cast<int64_t>(sizeof(OpacityStop)) : 0;
+  const int64_t count = stopCount(value);
   if (ownerID == 0 || count == 0) {
     effect.finish();
     return 0;
@@ -292,7 +378,7 @@ int32_t IDMLTransparencyWriter::writeGradientFeatherSetting(const VKTransparency
   const int32_t level = depth;
   const std::string stopPrefix = "u" + VKIDMLFormatHex(ownerID) + kSettingNames[kind] +
                                  "1GradientFeatherSetting1OpacityGradientStop";
-  const auto *stop = reinterpret_cast<const OpacityStop *>(stops->bytes());
+  const auto *stop = reinterpret_cast<const OpacityStop *>(value.gradientStops->bytes());
   for (int64_t index = 0; index < count; ++index) {
     indent(level + 1);
     beginElement("OpacityGradientStop");

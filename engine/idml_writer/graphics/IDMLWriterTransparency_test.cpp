@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,8 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLAttributeTable.h"
+#include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 
 namespace {
@@ -49,6 +52,44 @@ TEST(TransparencyTest, WritesOnlyWhatDiffersFromTheDefaults) {
   EXPECT_NE(part.find("<FeatherSetting Mode=\"Standard\" />"), std::string::npos);
   const VKTransparencySettings sameSize = shadow;
   EXPECT_EQ(written(sameSize, &shadow), "");
+}
+
+// Every written attribute of every effect of every group, changed alone
+// from equal defaults, is written; a number that is NaN in both is written
+// too, as NaN equals nothing.
+TEST(TransparencyTest, WritesEveryAttributeThatDiffersFromEqualDefaults) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int32_t kind = 0; kind < kVKTransparencyGroupCount; ++kind) {
+    for (size_t index = 0; index < kVKTransparencyEffectCount; ++index) {
+      const VKTransparencyEffect &effect = kVKTransparencyEffects[index];
+      for (const VKIDMLAttribute &row : *effect.table) {
+        if ((row.use & kVKIDMLAttributeWrite) == 0) continue;
+        const std::string where = std::string(effect.table->element) + " " + row.name;
+        VKTransparencySettings defaults;
+        VKTransparencySettings settings;
+        void *record = effect.record(&settings.groups[kind]);
+        if (row.kind == VKIDMLAttributeKind::kPoint) {
+          row.field.elements(record)[1] = 5;
+        } else {
+          row.field.set(record, row.kind == VKIDMLAttributeKind::kBit     ? row.mask
+                                : row.kind == VKIDMLAttributeKind::kColor ? 0x33
+                                                                          : 1);
+        }
+        const std::string part = written(settings, &defaults);
+        EXPECT_NE(part.find(std::string(" ") + row.name + "=\""), std::string::npos) << where;
+        EXPECT_NE(part.find(std::string("<") + kVKTransparencyGroupElements[kind] + ">"),
+                  std::string::npos)
+            << where;
+
+        if (row.kind != VKIDMLAttributeKind::kNumber) continue;
+        VKTransparencySettings bothNaN;
+        row.field.set(effect.record(&bothNaN.groups[kind]), nan);
+        EXPECT_NE(written(bothNaN, &bothNaN).find(std::string(" ") + row.name + "=\""),
+                  std::string::npos)
+            << where << " NaN";
+      }
+    }
+  }
 }
 
 TEST(TransparencyTest, TheDefaultContainerWritesEveryEffectWithNoColours) {
