@@ -462,19 +462,22 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   DeflatedBlock &block = keptBlocks_[static_cast<size_t>(index)];
   const int64_t start = index * kVKZipDeflateBlockBytes;
   const bool last = static_cast<uint64_t>(index) + 1 == keptBlocks_.size();
-  // The block and the window before it, each in one run (in place where
-  // a piece holds it whole).
+  // The window before the block in one run (in place where a piece holds
+  // it whole, as it does from the second block on).
   const int64_t window = std::min(start, kDeflateWindowBytes);
   std::vector<uint8_t> windowScratch;
-  std::vector<uint8_t> dataScratch;
   const uint8_t *windowStart =
       window > 0 ? keptData_.contiguous(static_cast<size_t>(start - window),
                                         static_cast<size_t>(window), &windowScratch)
                  : nullptr;
-  const uint8_t *data = keptData_.contiguous(static_cast<size_t>(start),
-                                             static_cast<size_t>(block.length), &dataScratch);
-  if ((window > 0 && windowStart == nullptr) || data == nullptr) return kVKStatusMemoryFull;
-  block.crc = updateCRC32(0, data, static_cast<size_t>(block.length));
+  if (window > 0 && windowStart == nullptr) return kVKStatusMemoryFull;
+  const auto blockStart = static_cast<size_t>(start);
+  const auto blockLength = static_cast<size_t>(block.length);
+  uint32_t crc = 0;
+  keptData_.visit(blockStart, blockLength, [&crc](const uint8_t *bytes, size_t count) {
+    crc = updateCRC32(crc, bytes, count);
+  });
+  block.crc = crc;
 
   int status = Z_OK;
   std::unique_ptr<z_stream> stream = takeCompressor(&status);
@@ -486,30 +489,46 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   size_t size = deflateBound(stream.get(), static_cast<uLong>(block.length)) + 16;
   uint8_t *output = status == Z_OK ? blockOutputRoom(size, 0) : nullptr;
   if (status == Z_OK && output == nullptr) status = kVKStatusMemoryFull;
-  stream->next_in = const_cast<Bytef *>(data);
-  stream->avail_in = static_cast<uInt>(block.length);
   stream->next_out = output;
   stream->avail_out = static_cast<uInt>(size);
-  // A sync flush ends a block on a byte boundary with the stream still
-  // open, so that the next block's bytes can follow it directly.
-  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  while (status == Z_OK) {
-    const int result = deflate(stream.get(), flush);
-    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-      status = result;
-      break;
+  // Deflates the input given with the flush mode, the room growing when it
+  // runs out: until the input is taken (and, for a sync flush, its bytes
+  // are out), or the stream has ended for Z_FINISH.
+  auto run = [&](int flush) {
+    while (status == Z_OK) {
+      const int result = deflate(stream.get(), flush);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+        status = result;
+        return;
+      }
+      if (flush == Z_FINISH ? result == Z_STREAM_END
+                            : stream->avail_in == 0 && stream->avail_out != 0) {
+        return;
+      }
+      const size_t used = size - stream->avail_out;
+      output = blockOutputRoom(size + kBlockOutputGrowth, used);
+      if (output == nullptr) {
+        status = kVKStatusMemoryFull;
+        return;
+      }
+      size += kBlockOutputGrowth;
+      stream->next_out = output + used;
+      stream->avail_out = static_cast<uInt>(size - used);
     }
-    if (last ? result == Z_STREAM_END : stream->avail_in == 0 && stream->avail_out != 0) break;
-    const size_t used = size - stream->avail_out;
-    output = blockOutputRoom(size + kBlockOutputGrowth, used);
-    if (output == nullptr) {
-      status = kVKStatusMemoryFull;
-      break;
-    }
-    size += kBlockOutputGrowth;
-    stream->next_out = output + used;
-    stream->avail_out = static_cast<uInt>(size - used);
-  }
+  };
+  // The block's pieces one after the other (deflate's output does not
+  // depend on how its input was divided between calls), then a sync flush,
+  // which ends a block on a byte boundary with the stream still open so
+  // that the next block's bytes can follow it directly; the last block
+  // finishes the stream.
+  keptData_.visit(blockStart, blockLength, [&](const uint8_t *bytes, size_t count) {
+    stream->next_in = const_cast<Bytef *>(bytes);
+    stream->avail_in = static_cast<uInt>(count);
+    run(Z_NO_FLUSH);
+  });
+  stream->next_in = Z_NULL;
+  stream->avail_in = 0;
+  run(last ? Z_FINISH : Z_SYNC_FLUSH);
   const size_t produced = size - stream->avail_out;
   returnCompressor(std::move(stream));
   if (status != Z_OK) return status;
