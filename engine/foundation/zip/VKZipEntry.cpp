@@ -123,12 +123,10 @@ uint32_t updateCRC32(uint32_t crc, const uint8_t *bytes, size_t length) {
 // thread, kept for the next one: a new stream takes some 270 KB of fresh
 // memory, which a package of many small entries would otherwise touch anew
 // for each; a reset stream gives the same bytes. Blocks of split entries
-// take the same stream, and keep their output room here between blocks.
+// take the same stream.
 struct SpareCompressor {
   std::unique_ptr<z_stream> stream;
   std::unique_ptr<uint8_t[]> buffer;
-  std::unique_ptr<uint8_t[]> blockOutput;
-  size_t blockOutputSize = 0;
   ~SpareCompressor() {
     if (stream) deflateEnd(stream.get());
   }
@@ -171,17 +169,15 @@ void returnCompressor(std::unique_ptr<z_stream> stream) {
   deflateEnd(stream.get());
 }
 
-// The thread's room for a block's deflated bytes, at least size bytes (not
-// cleared: deflate writes every byte that is read back); null when no
-// memory.
-uint8_t *blockOutputRoom(size_t size, size_t kept) {
-  if (spareCompressor.blockOutputSize >= size) return spareCompressor.blockOutput.get();
-  std::unique_ptr<uint8_t[]> room(new (std::nothrow) uint8_t[size]);
-  if (!room) return nullptr;
-  if (kept > 0) std::memcpy(room.get(), spareCompressor.blockOutput.get(), kept);
-  spareCompressor.blockOutput = std::move(room);
-  spareCompressor.blockOutputSize = size;
-  return spareCompressor.blockOutput.get();
+// Room for a block's deflated bytes, at least size bytes, holding the
+// first kept bytes of room (null, with room kept, when there is no memory).
+// Not cleared: deflate writes every byte that is read back.
+bool growBlockOutput(std::unique_ptr<uint8_t[]> *room, size_t size, size_t kept) {
+  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
+  if (!grown) return false;
+  if (kept > 0) std::memcpy(grown.get(), room->get(), kept);
+  *room = std::move(grown);
+  return true;
 }
 
 }  // namespace
@@ -487,9 +483,9 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   if (window > 0)
     status = deflateSetDictionary(stream.get(), windowStart, static_cast<uInt>(window));
   size_t size = deflateBound(stream.get(), static_cast<uLong>(block.length)) + 16;
-  uint8_t *output = status == Z_OK ? blockOutputRoom(size, 0) : nullptr;
-  if (status == Z_OK && output == nullptr) status = kVKStatusMemoryFull;
-  stream->next_out = output;
+  std::unique_ptr<uint8_t[]> output;
+  if (status == Z_OK && !growBlockOutput(&output, size, 0)) status = kVKStatusMemoryFull;
+  stream->next_out = output.get();
   stream->avail_out = static_cast<uInt>(size);
   // Deflates the input given with the flush mode, the room growing when it
   // runs out: until the input is taken (and, for a sync flush, its bytes
@@ -506,13 +502,12 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
         return;
       }
       const size_t used = size - stream->avail_out;
-      output = blockOutputRoom(size + kBlockOutputGrowth, used);
-      if (output == nullptr) {
+      if (!growBlockOutput(&output, size + kBlockOutputGrowth, used)) {
         status = kVKStatusMemoryFull;
         return;
       }
       size += kBlockOutputGrowth;
-      stream->next_out = output + used;
+      stream->next_out = output.get() + used;
       stream->avail_out = static_cast<uInt>(size - used);
     }
   };
@@ -536,11 +531,11 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   // one and it takes them, else in memory, only the bytes made.
   block.compressedLength = static_cast<int64_t>(produced);
   if (spillFile_ && produced > 0) {
-    block.spilledOffset = spillFile_->store(output, block.compressedLength, false);
+    block.spilledOffset = spillFile_->store(output.get(), block.compressedLength, false);
   }
   if (block.spilledOffset < 0) {
     try {
-      block.compressed.assign(output, output + produced);
+      block.compressed.assign(output.get(), output.get() + produced);
     } catch (const std::bad_alloc &) {
       return kVKStatusMemoryFull;
     }
