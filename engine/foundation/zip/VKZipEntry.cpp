@@ -101,7 +101,17 @@ VK_FOLDED_CRC32 uint32_t foldedCRC32(uint32_t crc, const uint8_t *bytes, size_t 
   return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(reduced, x1), 1));
 }
 
-const bool kFoldedCRC32 = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#undef VK_FOLDED_CRC32
+
+// Whether the processor folds (asked once; the processor's features may not
+// be known yet while static objects are made).
+bool canFoldCRC32() {
+  static const bool canFold = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  }();
+  return canFold;
+}
 #endif
 
 // zlib's crc32_z, the bulk of long runs folded with carry-less
@@ -109,7 +119,7 @@ const bool kFoldedCRC32 = __builtin_cpu_supports("pclmul") && __builtin_cpu_supp
 // faster than zlib's tables).
 uint32_t updateCRC32(uint32_t crc, const uint8_t *bytes, size_t length) {
 #if defined(__x86_64__)
-  if (kFoldedCRC32 && length >= 64) {
+  if (length >= 64 && canFoldCRC32()) {
     const size_t folded = length & ~size_t{15};
     crc = ~foldedCRC32(~crc, bytes, folded);
     bytes += folded;
@@ -169,9 +179,9 @@ void returnCompressor(std::unique_ptr<z_stream> stream) {
   deflateEnd(stream.get());
 }
 
-// Room for a block's deflated bytes, at least size bytes, holding the
-// first kept bytes of room (null, with room kept, when there is no memory).
-// Not cleared: deflate writes every byte that is read back.
+// Makes *room size bytes for a block's deflated bytes, its first kept bytes
+// kept; false (the room unchanged) when there is no memory. Not cleared:
+// deflate writes every byte that is read back.
 bool growBlockOutput(std::unique_ptr<uint8_t[]> *room, size_t size, size_t kept) {
   std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
   if (!grown) return false;
