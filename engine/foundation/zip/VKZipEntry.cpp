@@ -133,7 +133,7 @@ uint32_t updateCRC32(uint32_t crc, const uint8_t *bytes, size_t length) {
 // thread, kept for the next one: a new stream takes some 270 KB of fresh
 // memory, which a package of many small entries would otherwise touch anew
 // for each; a reset stream gives the same bytes. Blocks of split entries
-// take the same stream.
+// borrow it when there is one.
 struct SpareCompressor {
   std::unique_ptr<z_stream> stream;
   std::unique_ptr<uint8_t[]> buffer;
@@ -144,19 +144,22 @@ struct SpareCompressor {
 thread_local SpareCompressor spareCompressor;
 
 // A raw level-9 stream as deflateInit2 makes it: the thread's spare one
-// reset, or a new one; null with *status set when none can be had.
-std::unique_ptr<z_stream> takeCompressor(int *status) {
+// reset (*spare set), or a new one; null with *status set when none can be
+// had.
+std::unique_ptr<z_stream> takeCompressor(int *status, bool *spare = nullptr) {
   *status = Z_OK;
-  if (std::unique_ptr<z_stream> spare = std::move(spareCompressor.stream)) {
-    if (deflateReset(spare.get()) == Z_OK) {
+  if (spare != nullptr) *spare = false;
+  if (std::unique_ptr<z_stream> kept = std::move(spareCompressor.stream)) {
+    if (deflateReset(kept.get()) == Z_OK) {
+      if (spare != nullptr) *spare = true;
       // As a new stream: no input or output yet.
-      spare->next_in = Z_NULL;
-      spare->avail_in = 0;
-      spare->next_out = Z_NULL;
-      spare->avail_out = 0;
-      return spare;
+      kept->next_in = Z_NULL;
+      kept->avail_in = 0;
+      kept->next_out = Z_NULL;
+      kept->avail_out = 0;
+      return kept;
     }
-    deflateEnd(spare.get());
+    deflateEnd(kept.get());
   }
   std::unique_ptr<z_stream> stream(new (std::nothrow) z_stream{});
   if (!stream) {
@@ -486,7 +489,8 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   block.crc = crc;
 
   int status = Z_OK;
-  std::unique_ptr<z_stream> stream = takeCompressor(&status);
+  bool spare = false;
+  std::unique_ptr<z_stream> stream = takeCompressor(&status, &spare);
   if (!stream) return status;
   // The window the whole stream would have had here, so that matches may
   // reach back into the block before.
@@ -535,7 +539,13 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   stream->avail_in = 0;
   run(last ? Z_FINISH : Z_SYNC_FLUSH);
   const size_t produced = size - stream->avail_out;
-  returnCompressor(std::move(stream));
+  // A thread that only deflates blocks keeps no stream between them: the
+  // memory stays free for the entries waiting.
+  if (spare) {
+    returnCompressor(std::move(stream));
+  } else {
+    deflateEnd(stream.get());
+  }
   if (status != Z_OK) return status;
   // Kept until the entry is written: in the scratch file when the entry has
   // one and it takes them, else in memory, only the bytes made.
