@@ -255,6 +255,39 @@ TEST_F(VKZipArchiveTest, WritesAnArchiveThatUnzipAccepts) {
   }
 }
 
+// The CRC-32 agrees with zlib's for lengths around the 16- and 64-byte runs
+// that are summed in bulk, written in pieces that cut those runs anywhere,
+// whether the entry is streamed or kept and compressed by a worker.
+TEST_F(VKZipArchiveTest, CRCAgreesWithZlibForEveryLengthAndCut) {
+  const size_t lengths[] = {1, 15, 16, 17, 63, 64, 65, 79, 127, 128, 129, 4097, 70001};
+  const size_t chunkSizes[] = {1, 7, 61, 64, 100000};
+  for (int threads : {1, 3}) {
+    VKRef<VKZipArchive> archive = newArchive("crc" + std::to_string(threads) + ".zip");
+    archive->setCompressionThreads(threads);
+    std::vector<std::string> datas;
+    for (size_t length : lengths) {
+      for (size_t chunkSize : chunkSizes) {
+        // Offset by one byte from the sample so that the runs start off
+        // their usual alignment as well.
+        datas.push_back(sampleData(length + 1).substr(1));
+        const std::string name = std::to_string(length) + "-" + std::to_string(chunkSize);
+        ASSERT_EQ(writeEntry(archive.get(), name.c_str(),
+                             chunkSize == 64 ? kVKZipMethodStored : kVKZipMethodDeflated,
+                             datas.back(), chunkSize),
+                  0);
+      }
+    }
+    ASSERT_EQ(archive->close(), 0);
+    const std::vector<CentralEntry> central = centralDirectoryOf(contentsOf(file_));
+    ASSERT_EQ(central.size(), datas.size());
+    for (size_t index = 0; index < central.size(); ++index) {
+      SCOPED_TRACE(central[index].name + " threads " + std::to_string(threads));
+      EXPECT_EQ(central[index].crc, crc32(0, reinterpret_cast<const Bytef *>(datas[index].data()),
+                                          static_cast<uInt>(datas[index].size())));
+    }
+  }
+}
+
 // Entries compressed on worker threads give the very bytes of the streaming
 // path, in the order they were opened, and a failure still reaches close.
 TEST_F(VKZipArchiveTest, CompressingOnWorkerThreadsKeepsTheBytes) {

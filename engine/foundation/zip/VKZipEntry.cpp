@@ -9,6 +9,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/foundation/containers/VKData.h"
 
 #include "engine/foundation/io/VKOutputStream.h"
@@ -47,10 +51,89 @@ constexpr size_t kKeptPieceBytes = size_t{128} << 10;
 // Room added when a block's deflated bytes outgrow the first estimate.
 constexpr size_t kBlockOutputGrowth = size_t{64} << 10;
 
+#if defined(__x86_64__)
+#define VK_FOLDED_CRC32 __attribute__((target("pclmul,sse4.1")))
+
+// One 16-byte lane of CRC-32 folding moved past the distance the constants
+// stand for, and added to the next lane.
+VK_FOLDED_CRC32 inline __m128i foldLane(__m128i lane, __m128i constants, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(lane, constants, 0x00),
+                                     _mm_clmulepi64_si128(lane, constants, 0x11)),
+                       next);
+}
+
+VK_FOLDED_CRC32 inline __m128i loadLane(const uint8_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// CRC-32 of the ZIP polynomial by carry-less multiplication: four 16-byte
+// lanes folded 64 bytes at a time, then into one lane, then reduced (Barrett)
+// to 32 bits. Takes the register form (not inverted) and length a multiple of
+// 16, at least 64.
+VK_FOLDED_CRC32 uint32_t foldedCRC32(uint32_t crc, const uint8_t *bytes, size_t length) {
+  const __m128i fold4 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+  const __m128i fold1 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+  const __m128i fold96 = _mm_set_epi64x(0, 0x163cd6124);
+  const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+  const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+  __m128i x1 = _mm_xor_si128(loadLane(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = loadLane(bytes + 16);
+  __m128i x3 = loadLane(bytes + 32);
+  __m128i x4 = loadLane(bytes + 48);
+  bytes += 64;
+  length -= 64;
+  for (; length >= 64; bytes += 64, length -= 64) {
+    x1 = foldLane(x1, fold4, loadLane(bytes));
+    x2 = foldLane(x2, fold4, loadLane(bytes + 16));
+    x3 = foldLane(x3, fold4, loadLane(bytes + 32));
+    x4 = foldLane(x4, fold4, loadLane(bytes + 48));
+  }
+  x1 = foldLane(x1, fold1, x2);
+  x1 = foldLane(x1, fold1, x3);
+  x1 = foldLane(x1, fold1, x4);
+  for (; length >= 16; bytes += 16, length -= 16) x1 = foldLane(x1, fold1, loadLane(bytes));
+  // 128 bits to 64, then 96 to 64, then the Barrett reduction to 32.
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, fold1, 0x10), _mm_srli_si128(x1, 8));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), fold96, 0x00),
+                     _mm_srli_si128(x1, 4));
+  __m128i reduced = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10);
+  reduced = _mm_clmulepi64_si128(_mm_and_si128(reduced, low32), barrett, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(reduced, x1), 1));
+}
+
+#undef VK_FOLDED_CRC32
+
+// Whether the processor folds (asked once; the processor's features may not
+// be known yet while static objects are made).
+bool canFoldCRC32() {
+  static const bool canFold = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  }();
+  return canFold;
+}
+#endif
+
+// zlib's crc32_z, the bulk of long runs folded with carry-less
+// multiplication where the processor has it (the same values, several times
+// faster than zlib's tables).
+uint32_t updateCRC32(uint32_t crc, const uint8_t *bytes, size_t length) {
+#if defined(__x86_64__)
+  if (length >= 64 && canFoldCRC32()) {
+    const size_t folded = length & ~size_t{15};
+    crc = ~foldedCRC32(~crc, bytes, folded);
+    bytes += folded;
+    length -= folded;
+  }
+#endif
+  return length > 0 ? static_cast<uint32_t>(crc32_z(crc, bytes, length)) : crc;
+}
+
 // The deflate stream and output buffer an entry last ended with on this
 // thread, kept for the next one: a new stream takes some 270 KB of fresh
 // memory, which a package of many small entries would otherwise touch anew
-// for each; a reset stream gives the same bytes.
+// for each; a reset stream gives the same bytes. Blocks of split entries
+// borrow it when there is one.
 struct SpareCompressor {
   std::unique_ptr<z_stream> stream;
   std::unique_ptr<uint8_t[]> buffer;
@@ -59,6 +142,56 @@ struct SpareCompressor {
   }
 };
 thread_local SpareCompressor spareCompressor;
+
+// A raw level-9 stream as deflateInit2 makes it: the thread's spare one
+// reset (*spare set), or a new one; null with *status set when none can be
+// had.
+std::unique_ptr<z_stream> takeCompressor(int *status, bool *spare = nullptr) {
+  *status = Z_OK;
+  if (spare != nullptr) *spare = false;
+  if (std::unique_ptr<z_stream> kept = std::move(spareCompressor.stream)) {
+    if (deflateReset(kept.get()) == Z_OK) {
+      if (spare != nullptr) *spare = true;
+      // As a new stream: no input or output yet.
+      kept->next_in = Z_NULL;
+      kept->avail_in = 0;
+      kept->next_out = Z_NULL;
+      kept->avail_out = 0;
+      return kept;
+    }
+    deflateEnd(kept.get());
+  }
+  std::unique_ptr<z_stream> stream(new (std::nothrow) z_stream{});
+  if (!stream) {
+    *status = Z_MEM_ERROR;
+    return nullptr;
+  }
+  *status = deflateInit2(stream.get(), kCompressionLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
+                         Z_DEFAULT_STRATEGY);
+  if (*status != Z_OK) return nullptr;
+  return stream;
+}
+
+// Keeps the stream as the thread's spare when there is none, else ends it.
+void returnCompressor(std::unique_ptr<z_stream> stream) {
+  if (!stream) return;
+  if (!spareCompressor.stream) {
+    spareCompressor.stream = std::move(stream);
+    return;
+  }
+  deflateEnd(stream.get());
+}
+
+// Makes *room size bytes for a block's deflated bytes, its first kept bytes
+// kept; false (the room unchanged) when there is no memory. Not cleared:
+// deflate writes every byte that is read back.
+bool growBlockOutput(std::unique_ptr<uint8_t[]> *room, size_t size, size_t kept) {
+  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
+  if (!grown) return false;
+  if (kept > 0) std::memcpy(grown.get(), room->get(), kept);
+  *room = std::move(grown);
+  return true;
+}
 
 }  // namespace
 
@@ -145,8 +278,7 @@ int VKZipEntry::writeData(const void *bytes, int64_t length) {
   if (method_ == kVKZipMethodDeflated && !compressor_) {
     if (int status = startCompressor(); status != 0) return status;
   }
-  crc_ = static_cast<uint32_t>(
-      crc32_z(crc_, static_cast<const Bytef *>(bytes), static_cast<size_t>(length)));
+  crc_ = updateCRC32(crc_, static_cast<const uint8_t *>(bytes), static_cast<size_t>(length));
   int status = 0;
   if (method_ == kVKZipMethodDeflated) {
     compressor_->next_in = static_cast<Bytef *>(const_cast<void *>(bytes));
@@ -290,7 +422,7 @@ int VKZipEntry::streamKeptData() {
 int VKZipEntry::compressKept() {
   uint32_t crc = 0;
   keptData_.visit(0, keptData_.size(), [&](const uint8_t *bytes, size_t count) {
-    crc = static_cast<uint32_t>(crc32_z(crc, bytes, count));
+    crc = updateCRC32(crc, bytes, count);
   });
   crc_ = crc;
   if (method_ != kVKZipMethodDeflated) return 0;
@@ -339,71 +471,94 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   DeflatedBlock &block = keptBlocks_[static_cast<size_t>(index)];
   const int64_t start = index * kVKZipDeflateBlockBytes;
   const bool last = static_cast<uint64_t>(index) + 1 == keptBlocks_.size();
-  // The block and the window before it, each in one run (in place where
-  // a piece holds it whole).
+  // The window before the block in one run (in place where a piece holds
+  // it whole, as it does from the second block on).
   const int64_t window = std::min(start, kDeflateWindowBytes);
   std::vector<uint8_t> windowScratch;
-  std::vector<uint8_t> dataScratch;
   const uint8_t *windowStart =
       window > 0 ? keptData_.contiguous(static_cast<size_t>(start - window),
                                         static_cast<size_t>(window), &windowScratch)
                  : nullptr;
-  const uint8_t *data = keptData_.contiguous(static_cast<size_t>(start),
-                                             static_cast<size_t>(block.length), &dataScratch);
-  if ((window > 0 && windowStart == nullptr) || data == nullptr) return kVKStatusMemoryFull;
-  block.crc = static_cast<uint32_t>(crc32_z(0, data, static_cast<size_t>(block.length)));
+  if (window > 0 && windowStart == nullptr) return kVKStatusMemoryFull;
+  const auto blockStart = static_cast<size_t>(start);
+  const auto blockLength = static_cast<size_t>(block.length);
+  uint32_t crc = 0;
+  keptData_.visit(blockStart, blockLength, [&crc](const uint8_t *bytes, size_t count) {
+    crc = updateCRC32(crc, bytes, count);
+  });
+  block.crc = crc;
 
-  z_stream stream{};
-  int status = deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
-                            Z_DEFAULT_STRATEGY);
-  if (status != Z_OK) return status;
+  int status = Z_OK;
+  bool spare = false;
+  std::unique_ptr<z_stream> stream = takeCompressor(&status, &spare);
+  if (!stream) return status;
   // The window the whole stream would have had here, so that matches may
   // reach back into the block before.
-  if (window > 0) status = deflateSetDictionary(&stream, windowStart, static_cast<uInt>(window));
-  try {
-    if (status == Z_OK) {
-      block.compressed.resize(deflateBound(&stream, static_cast<uLong>(block.length)) + 16);
+  if (window > 0)
+    status = deflateSetDictionary(stream.get(), windowStart, static_cast<uInt>(window));
+  size_t size = deflateBound(stream.get(), static_cast<uLong>(block.length)) + 16;
+  std::unique_ptr<uint8_t[]> output;
+  if (status == Z_OK && !growBlockOutput(&output, size, 0)) status = kVKStatusMemoryFull;
+  stream->next_out = output.get();
+  stream->avail_out = static_cast<uInt>(size);
+  // Deflates the input given with the flush mode, the room growing when it
+  // runs out: until the input is taken (and, for a sync flush, its bytes
+  // are out), or the stream has ended for Z_FINISH.
+  auto run = [&](int flush) {
+    while (status == Z_OK) {
+      const int result = deflate(stream.get(), flush);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+        status = result;
+        return;
+      }
+      if (flush == Z_FINISH ? result == Z_STREAM_END
+                            : stream->avail_in == 0 && stream->avail_out != 0) {
+        return;
+      }
+      const size_t used = size - stream->avail_out;
+      if (!growBlockOutput(&output, size + kBlockOutputGrowth, used)) {
+        status = kVKStatusMemoryFull;
+        return;
+      }
+      size += kBlockOutputGrowth;
+      stream->next_out = output.get() + used;
+      stream->avail_out = static_cast<uInt>(size - used);
     }
-  } catch (const std::bad_alloc &) {
-    status = kVKStatusMemoryFull;
-  }
-  stream.next_in = const_cast<Bytef *>(data);
-  stream.avail_in = static_cast<uInt>(block.length);
-  stream.next_out = block.compressed.data();
-  stream.avail_out = static_cast<uInt>(block.compressed.size());
-  // A sync flush ends a block on a byte boundary with the stream still
-  // open, so that the next block's bytes can follow it directly.
-  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  while (status == Z_OK) {
-    const int result = deflate(&stream, flush);
-    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-      status = result;
-      break;
-    }
-    if (last ? result == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out != 0) break;
-    const size_t used = block.compressed.size() - stream.avail_out;
-    try {
-      block.compressed.resize(block.compressed.size() + kBlockOutputGrowth);
-    } catch (const std::bad_alloc &) {
-      status = kVKStatusMemoryFull;
-      break;
-    }
-    stream.next_out = block.compressed.data() + used;
-    stream.avail_out = static_cast<uInt>(block.compressed.size() - used);
-  }
-  deflateEnd(&stream);
-  if (status != Z_OK) return status;
-  // Kept until the entry is written: only the bytes made, not the estimate;
-  // in the scratch file when the entry has one and it takes them.
-  block.compressed.resize(block.compressed.size() - stream.avail_out);
-  block.compressedLength = static_cast<int64_t>(block.compressed.size());
-  if (spillFile_ && block.compressedLength > 0) {
-    block.spilledOffset = spillFile_->store(block.compressed.data(), block.compressedLength, false);
-  }
-  if (block.spilledOffset >= 0) {
-    std::vector<uint8_t>().swap(block.compressed);
+  };
+  // The block's pieces one after the other (deflate's output does not
+  // depend on how its input was divided between calls), then a sync flush,
+  // which ends a block on a byte boundary with the stream still open so
+  // that the next block's bytes can follow it directly; the last block
+  // finishes the stream.
+  keptData_.visit(blockStart, blockLength, [&](const uint8_t *bytes, size_t count) {
+    stream->next_in = const_cast<Bytef *>(bytes);
+    stream->avail_in = static_cast<uInt>(count);
+    run(Z_NO_FLUSH);
+  });
+  stream->next_in = Z_NULL;
+  stream->avail_in = 0;
+  run(last ? Z_FINISH : Z_SYNC_FLUSH);
+  const size_t produced = size - stream->avail_out;
+  // A thread that only deflates blocks keeps no stream between them: the
+  // memory stays free for the entries waiting.
+  if (spare) {
+    returnCompressor(std::move(stream));
   } else {
-    block.compressed.shrink_to_fit();
+    deflateEnd(stream.get());
+  }
+  if (status != Z_OK) return status;
+  // Kept until the entry is written: in the scratch file when the entry has
+  // one and it takes them, else in memory, only the bytes made.
+  block.compressedLength = static_cast<int64_t>(produced);
+  if (spillFile_ && produced > 0) {
+    block.spilledOffset = spillFile_->store(output.get(), block.compressedLength, false);
+  }
+  if (block.spilledOffset < 0) {
+    try {
+      block.compressed.assign(output.get(), output.get() + produced);
+    } catch (const std::bad_alloc &) {
+      return kVKStatusMemoryFull;
+    }
   }
   return Z_OK;
 }
@@ -506,28 +661,17 @@ int VKZipEntry::patchLocalHeader() {
 }
 
 int VKZipEntry::startCompressor() {
-  if (std::unique_ptr<z_stream> spare = std::move(spareCompressor.stream)) {
-    if (deflateReset(spare.get()) == Z_OK) {
-      // As a new stream: no input or output yet.
-      spare->next_in = Z_NULL;
-      spare->avail_in = 0;
-      spare->next_out = Z_NULL;
-      spare->avail_out = 0;
-      compressor_ = std::move(spare);
-      outputBuffer_ = std::move(spareCompressor.buffer);
-      return Z_OK;
-    }
-    deflateEnd(spare.get());
+  int status = Z_OK;
+  std::unique_ptr<z_stream> stream = takeCompressor(&status);
+  if (!stream) return status;
+  outputBuffer_ = std::move(spareCompressor.buffer);
+  if (!outputBuffer_) outputBuffer_.reset(new (std::nothrow) uint8_t[kOutputBufferSize]);
+  if (!outputBuffer_) {
+    returnCompressor(std::move(stream));
+    return Z_MEM_ERROR;
   }
-  outputBuffer_ = std::make_unique<uint8_t[]>(kOutputBufferSize);
-  compressor_ = std::make_unique<z_stream>();
-  const int status = deflateInit2(compressor_.get(), kCompressionLevel, Z_DEFLATED, kRawWindowBits,
-                                  kMemoryLevel, Z_DEFAULT_STRATEGY);
-  if (status != Z_OK) {
-    compressor_.reset();
-    outputBuffer_.reset();
-  }
-  return status;
+  compressor_ = std::move(stream);
+  return Z_OK;
 }
 
 int VKZipEntry::deflateInto(int flush) {
