@@ -1,11 +1,14 @@
 // An IDML package converted to IDML keeps the document's own index topics,
-// index options, page item defaults and export preferences: a sample package
-// is edited to hold values other than a new document's, converted, and the
-// written package is searched for them.
+// index options, page item defaults, export preferences and an object
+// style's gradient feather stops: a sample package is edited to hold values
+// other than a new document's, converted, and the written package is
+// searched for them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -145,6 +148,65 @@ TEST(DSConversionIDMLPreferences, DocumentValuesSurviveAnIDMLRoundTrip) {
            "ExternalStyleSheets=\"/css/a.css /css/b%2520c.css\"",
        }) {
     EXPECT_NE(written.find(piece), std::string::npos) << piece;
+  }
+}
+
+// Location, opacity and midpoint of each stop, read back from the written
+// object style; no midpoint (NaN) where none is written.
+TEST(DSConversionIDMLPreferences, GradientFeatherStopsSurviveAnIDMLRoundTrip) {
+  const fs::path sample = ardix::testing::corpusFile("idml/idmllib-plain.idml");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
+  std::vector<ardix::testing::ZipTestEntry> entries = packageEntries(sample.string());
+  const std::string style = "<ObjectStyle Self=\"ObjectStyle/$ID/[Normal Graphics Frame]\"";
+  std::string &styles = entryText(entries, "Resources/Styles.xml");
+  const size_t start = styles.find(style);
+  ASSERT_NE(start, std::string::npos);
+  styles.insert(
+      styles.find('>', start) + 1,
+      "\n<TransparencySetting>\n<GradientFeatherSetting Applied=\"true\" Angle=\"30\" "
+      "Length=\"100\">\n"
+      "<OpacityGradientStop Self=\"a0\" Opacity=\"100\" Location=\"0\" Midpoint=\"50\"/>\n"
+      "<OpacityGradientStop Self=\"a1\" Opacity=\"40\" Location=\"37.5\" Midpoint=\"25\"/>\n"
+      "<OpacityGradientStop Self=\"a2\" Opacity=\"0\" Location=\"100\" Midpoint=\"70\"/>\n"
+      "</GradientFeatherSetting>\n</TransparencySetting>");
+
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path source = folder.path() / "feather.idml";
+  ardix::testing::WriteZip(source.string(), entries);
+  double seconds = 0;
+  const ardix::testing::Outcome outcome =
+      ardix::testing::convertInChild(source, folder.path() / "out", &seconds);
+  ASSERT_EQ(outcome.status, "finished");
+  const std::string written = toolOutput("unzip -p '" + outcome.package + "' Resources/Styles.xml");
+  const size_t owner = written.find(style);
+  ASSERT_NE(owner, std::string::npos);
+  const size_t feather = written.find("<GradientFeatherSetting ", owner);
+  const size_t end = written.find("</GradientFeatherSetting>", owner);
+  ASSERT_NE(feather, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  ASSERT_LT(feather, written.find("</ObjectStyle>", owner));
+
+  const auto number = [](const std::string &text) {
+    return text.empty() ? std::nan("") : std::stod(text);
+  };
+  std::vector<std::array<double, 3>> stops;
+  for (size_t at = written.find("<OpacityGradientStop ", feather); at < end;
+       at = written.find("<OpacityGradientStop ", at + 1)) {
+    const std::string element = written.substr(at, written.find('>', at) - at);
+    using ardix::testing::attribute;
+    stops.push_back({number(attribute(element, "Location")), number(attribute(element, "Opacity")),
+                     number(attribute(element, "Midpoint"))});
+  }
+  const std::array<double, 3> expected[] = {{0, 100, std::nan("")}, {37.5, 40, 25}, {100, 0, 70}};
+  ASSERT_EQ(stops.size(), std::size(expected));
+  for (size_t index = 0; index < stops.size(); ++index) {
+    EXPECT_NEAR(stops[index][0], expected[index][0], 1e-9) << index;
+    EXPECT_NEAR(stops[index][1], expected[index][1], 1e-9) << index;
+    if (std::isnan(expected[index][2]))
+      EXPECT_TRUE(std::isnan(stops[index][2])) << index;
+    else
+      EXPECT_NEAR(stops[index][2], expected[index][2], 1e-9) << index;
   }
 }
 

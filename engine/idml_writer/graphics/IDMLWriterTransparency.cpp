@@ -21,14 +21,6 @@ constexpr double kEvenMidpoint = 50;
 
 const char *const *const kSettingNames = kVKTransparencyGroupElements;
 
-// One stored opacity gradient stop.
-struct OpacityStop {
-  double unused[2];
-  double location;
-  double midpoint;
-  double opacity;
-};
-
 // Writes one effect element: each attribute only when it differs from the
 // defaults (all of them without defaults); the setting and effect elements
 // open with the first attribute written.
@@ -226,7 +218,7 @@ bool same(const VKTransparencyGroup &a, const VKTransparencyGroup &b) {
 // The number of whole opacity stops a gradient feather holds.
 int64_t stopCount(const VKGradientFeatherSetting &setting) {
   const VKData *stops = setting.gradientStops.get();
-  return stops ? stops->length() / static_cast<int64_t>(sizeof(OpacityStop)) : 0;
+  return stops ? stops->length() / static_cast<int64_t>(sizeof(VKOpacityGradientStopRec)) : 0;
 }
 
 // Writes one effect element of a group from its table.
@@ -378,7 +370,8 @@ int32_t IDMLTransparencyWriter::writeGradientFeatherSetting(const VKTransparency
   const int32_t level = depth;
   const std::string stopPrefix = "u" + VKIDMLFormatHex(ownerID) + kSettingNames[kind] +
                                  "1GradientFeatherSetting1OpacityGradientStop";
-  const auto *stop = reinterpret_cast<const OpacityStop *>(value.gradientStops->bytes());
+  const auto *stop =
+      reinterpret_cast<const VKOpacityGradientStopRec *>(value.gradientStops->bytes());
   for (int64_t index = 0; index < count; ++index) {
     indent(level + 1);
     beginElement("OpacityGradientStop");
@@ -386,7 +379,7 @@ int32_t IDMLTransparencyWriter::writeGradientFeatherSetting(const VKTransparency
     writeNumberAttribute("Opacity", stop[index].opacity);
     writeNumberAttribute("Location", 100 * stop[index].location);
     if (index > 0) {
-      const OpacityStop &previous = stop[index - 1];
+      const VKOpacityGradientStopRec &previous = stop[index - 1];
       const double width = stop[index].location - previous.location;
       // A segment without width has its midpoint halfway.
       double midpoint =

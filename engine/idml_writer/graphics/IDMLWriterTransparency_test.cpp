@@ -111,12 +111,7 @@ TEST(TransparencyTest, TheDefaultContainerWritesEveryEffectWithNoColours) {
 }
 
 TEST(TransparencyTest, WritesOpacityStopsWithBoundedMidpoints) {
-  struct Stop {
-    double unused[2];
-    double location;
-    double midpoint;
-    double opacity;
-  };
+  using Stop = VKOpacityGradientStopRec;
   const Stop stops[] = {
       {{0, 0}, 0, 0.25, 100},
       {{0, 0}, 0.5, 0.75, 50},

@@ -137,14 +137,16 @@ struct VKDirectionalFeatherSetting {
   double noise = 0;
 };
 
-// One element of a gradient feather's stop buffer as the IDML reader lays
-// it out (OpacityGradientStop).
+// One element of a gradient feather's stop buffer, whoever made it: five
+// doubles. The midpoint belongs to the segment from this stop to the next and
+// lies between their locations; the last stop's midpoint is its location.
 struct VKOpacityGradientStopRec {
-  int32_t Self = 0;
-  double Location = 0;
-  double Midpoint = 0;
-  double Opacity = 0;
+  double unused[2] = {};  // never written
+  double location = 0;    // 0 to 1
+  double midpoint = 0;    // absolute, 0 to 1
+  double opacity = 0;     // percent
 };
+static_assert(sizeof(VKOpacityGradientStopRec) == 40);
 
 struct VKGradientFeatherSetting {
   int32_t applied = 0;
@@ -154,7 +156,7 @@ struct VKGradientFeatherSetting {
   double gradientStart[2] = {};  // x, y
   double hiliteAngle = 0;
   double hiliteLength = 0;
-  // Gradient stop records, laid out by the readers that make them.
+  // VKOpacityGradientStopRec elements, one per stop in the order read.
   VKRef<VKData> gradientStops;
 };
 

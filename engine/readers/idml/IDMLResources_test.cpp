@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -535,6 +536,76 @@ TEST(IDMLSharedSettings, FramePreferencesAndSplitting) {
   }
 }
 
+// Stops keep locations from 0 to 1 and, on the stop that starts a segment,
+// the absolute place of the midpoint IDML gives on the stop that ends it.
+TEST(IDMLSharedSettings, OpacityStopsTakeTheModelsUnits) {
+  Resources doc;
+  const auto stopsOf = [&](const VKGradientFeatherSetting &setting) {
+    std::vector<VKOpacityGradientStopRec> stops;
+    if (!setting.gradientStops) return stops;
+    EXPECT_EQ(setting.gradientStops->elementSize(),
+              static_cast<int64_t>(sizeof(VKOpacityGradientStopRec)));
+    const auto *first =
+        reinterpret_cast<const VKOpacityGradientStopRec *>(setting.gradientStops->bytes());
+    stops.assign(first, first + setting.gradientStops->count());
+    return stops;
+  };
+  const auto read = [&](const std::string &stops, VKGradientFeatherSetting *setting) {
+    return doc.element(
+        "<GradientFeatherSetting Applied=\"true\">" + stops + "</GradientFeatherSetting>",
+        [&](IDMLReader *r) { return r->readGradientFeatherSetting(setting); });
+  };
+  const struct {
+    const char *name;
+    std::string xml;
+    std::vector<std::array<double, 3>> stops;  // location, midpoint, opacity
+  } cases[] = {
+      {"three stops",
+       "<OpacityGradientStop Self=\"u1\" Opacity=\"100\" Location=\"0\" Midpoint=\"50\"/>"
+       "<OpacityGradientStop Self=\"u2\" Opacity=\"40\" Location=\"40\" Midpoint=\"25\"/>"
+       "<OpacityGradientStop Self=\"u3\" Opacity=\"0\" Location=\"100\" Midpoint=\"70\"/>",
+       {{0, 0.1, 100}, {0.4, 0.82, 40}, {1, 1, 0}}},
+      {"midpoint not given: halfway",
+       "<OpacityGradientStop Location=\"20\" Opacity=\"10\"/>"
+       "<OpacityGradientStop Location=\"60\"/>",
+       {{0.2, 0.4, 10}, {0.6, 0.6, 0}}},
+      {"one stop",
+       "<OpacityGradientStop Location=\"30\" Opacity=\"5\" Midpoint=\"20\"/>",
+       {{0.3, 0.3, 5}}},
+      {"no stops", "", {}},
+  };
+  for (const auto &test : cases) {
+    VKGradientFeatherSetting setting;
+    ASSERT_EQ(read(test.xml, &setting), 0) << test.name;
+    const std::vector<VKOpacityGradientStopRec> stops = stopsOf(setting);
+    ASSERT_EQ(stops.size(), test.stops.size()) << test.name;
+    for (size_t index = 0; index < stops.size(); ++index) {
+      EXPECT_DOUBLE_EQ(stops[index].location, test.stops[index][0]) << test.name << index;
+      EXPECT_DOUBLE_EQ(stops[index].midpoint, test.stops[index][1]) << test.name << index;
+      EXPECT_DOUBLE_EQ(stops[index].opacity, test.stops[index][2]) << test.name << index;
+      EXPECT_EQ(stops[index].unused[0], 0) << test.name;
+      EXPECT_EQ(stops[index].unused[1], 0) << test.name;
+    }
+  }
+
+  // A record copied from another appends to a buffer of its own.
+  VKGradientFeatherSetting defaults;
+  ASSERT_EQ(read("<OpacityGradientStop Location=\"0\" Opacity=\"100\"/>", &defaults), 0);
+  VKGradientFeatherSetting copy = defaults;
+  ASSERT_EQ(read("<OpacityGradientStop Location=\"100\" Opacity=\"0\"/>", &copy), 0);
+  EXPECT_EQ(stopsOf(defaults).size(), 1u);
+  ASSERT_EQ(stopsOf(copy).size(), 2u);
+  EXPECT_DOUBLE_EQ(stopsOf(defaults)[0].midpoint, 0);
+  EXPECT_DOUBLE_EQ(stopsOf(copy)[0].midpoint, 0.5);
+
+  // A buffer of other records than stops is not read as stops.
+  VKGradientFeatherSetting foreign;
+  foreign.gradientStops = VKRef<VKData>::adopt(new VKData(8, 3, 0, 0, true));
+  ASSERT_EQ(read("<OpacityGradientStop Location=\"50\" Opacity=\"60\"/>", &foreign), 0);
+  ASSERT_EQ(stopsOf(foreign).size(), 1u);
+  EXPECT_DOUBLE_EQ(stopsOf(foreign)[0].location, 0.5);
+}
+
 TEST(IDMLSharedSettings, EffectGroups) {
   Resources doc;
   VKTransparencyGroup group;
@@ -563,9 +634,9 @@ TEST(IDMLSharedSettings, EffectGroups) {
   ASSERT_EQ(group.gradientFeather.gradientStops->count(), 2);
   const auto *stops = reinterpret_cast<const VKOpacityGradientStopRec *>(
       group.gradientFeather.gradientStops->bytes());
-  EXPECT_EQ(stops[0].Self, 5);
-  EXPECT_DOUBLE_EQ(stops[0].Opacity, 100);
-  EXPECT_DOUBLE_EQ(stops[1].Location, 100);
+  EXPECT_DOUBLE_EQ(stops[0].opacity, 100);
+  EXPECT_DOUBLE_EQ(stops[0].midpoint, 0.5);
+  EXPECT_DOUBLE_EQ(stops[1].location, 1);
   EXPECT_FALSE(group.feather.mode);
 
   for (const char *mode : {"$ID/Multiply", "Nothing"}) {

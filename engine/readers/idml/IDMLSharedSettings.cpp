@@ -37,6 +37,9 @@ namespace {
 
 using designmap::indexIn;
 
+// The midpoint IDML gives a stop without one: halfway along its segment.
+constexpr double kEvenMidpointPercent = 50;
+
 template <typename Bits>
 void setBit(Bits *flags, uint32_t mask, bool on) {
   *flags = static_cast<Bits>(on ? (*flags | mask) : (*flags & ~mask));
@@ -133,26 +136,47 @@ int32_t IDMLElementReader::readGradientFeatherSetting(VKGradientFeatherSetting *
 }
 
 int32_t IDMLElementReader::readOpacityGradientStop(VKGradientFeatherSetting *setting) {
-  if (!setting->gradientStops) {
-    setting->gradientStops = VKRef<VKData>::adopt(
-        new VKData(static_cast<int64_t>(sizeof(VKOpacityGradientStopRec)), 0, 2, 64, true));
-  }
-  VKOpacityGradientStopRec stop;
+  // IDML gives locations in percent and each stop's midpoint in percent of
+  // the segment from the stop before; the model keeps locations from 0 to 1
+  // and the absolute midpoint on the stop that starts the segment.
+  double location = 0;
+  double opacity = 0;
+  double midpoint = kEvenMidpointPercent;
   const int32_t status =
       readElementItems("OpacityGradientStop", [&](const std::string &name, bool isChild) {
         if (isChild) return kItemNotHandled;
-        if (name == "Self")
-          stop.Self = tokenAsObjectID(nullptr);
-        else if (name == "Opacity")
-          stop.Opacity = tokenAsDouble();
+        if (name == "Opacity")
+          opacity = tokenAsDouble();
         else if (name == "Location")
-          stop.Location = tokenAsDouble();
+          location = tokenAsDouble() / 100;
         else if (name == "Midpoint")
-          stop.Midpoint = tokenAsDouble();
+          midpoint = tokenAsDouble();
         return 0;
       });
-  if (void *slot = setting->gradientStops->appendElements(1, true))
-    std::memcpy(slot, &stop, sizeof stop);
+
+  constexpr auto kStopSize = static_cast<int64_t>(sizeof(VKOpacityGradientStopRec));
+  const VKData *held = setting->gradientStops.get();
+  // A record copied from the defaults or a style shares their buffer: the
+  // stops go to a copy of their own, so the others keep theirs.
+  if (held == nullptr || held->elementSize() != kStopSize || held->retainCount() > 1) {
+    const int64_t kept = held != nullptr && held->elementSize() == kStopSize ? held->count() : 0;
+    auto stops = VKRef<VKData>::adopt(new VKData(kStopSize, kept, 2, 64, true));
+    if (kept > 0 && stops->bytes() != nullptr)
+      std::memcpy(stops->bytes(), held->bytes(), static_cast<size_t>(kept * kStopSize));
+    setting->gradientStops = stops;
+  }
+  VKData *stops = setting->gradientStops.get();
+  const int64_t previous = stops->count() - 1;
+  auto *slot = static_cast<VKOpacityGradientStopRec *>(stops->appendElements(1, true));
+  if (slot == nullptr) return status;
+  slot->location = location;
+  slot->midpoint = location;
+  slot->opacity = opacity;
+  if (previous >= 0) {
+    VKOpacityGradientStopRec &before =
+        reinterpret_cast<VKOpacityGradientStopRec *>(stops->bytes())[previous];
+    before.midpoint = before.location + midpoint / 100 * (location - before.location);
+  }
   return status;
 }
 

@@ -31,9 +31,3 @@ struct IDFontStyleExtra {
   uint8_t flag = 0;
   double values[3] = {};
 };
-
-// One record of value kind 52: its index and three doubles.
-struct IDIndexedTriple {
-  int32_t index = 0;
-  double values[3] = {};
-};

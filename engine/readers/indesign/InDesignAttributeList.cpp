@@ -13,6 +13,7 @@
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTabStop.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/styles/VKStyleLists.h"
 #include "engine/readers/indesign/IDAttributeValues.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
@@ -311,11 +312,17 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
           if (valueSize <= 4) break;
           const auto count = static_cast<int32_t>(data->readUInt32());
           if (count < 1) break;
-          std::vector<IDIndexedTriple> records;
-          for (int32_t index = 0; index < count && remainingBytes(data) >= 24; ++index) {
-            IDIndexedTriple record;
-            record.index = index;
-            for (double &number : record.values) number = data->readDouble();
+          // Gradient stops: location (0 to 1), absolute midpoint and opacity,
+          // already in the units of the model's stop record. A count past
+          // the value's end stops there.
+          std::vector<VKOpacityGradientStopRec> records;
+          for (int32_t index = 0;
+               index < count && next - data->position() >= 24 && remainingBytes(data) >= 24;
+               ++index) {
+            VKOpacityGradientStopRec record;
+            record.location = data->readDouble();
+            record.midpoint = data->readDouble();
+            record.opacity = data->readDouble();
             records.push_back(record);
           }
           setObject(value, recordData(records));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKTabStop.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/indesign/IDAttributeValues.h"
@@ -184,6 +186,53 @@ TEST(InDesignAttributeLists, ValueKindsAndEdgeCases) {
   EXPECT_EQ(restart->value.pair[1], 2);
   EXPECT_EQ(restart->second.int32, 3);
   EXPECT_EQ(attributeOf(dictionary.get(), 15)->second.real, -2);
+}
+
+// Gradient stops (value kind 52) come out as the model's stop records,
+// which the transparency settings take; records past the value's end are
+// left out.
+TEST(InDesignAttributeLists, GradientStopsAreTheModelsStopRecords) {
+  auto table = typeTable({{125836, 52}, {125845, 52}, {125854, 52}});
+  const auto stopsValue = [](uint32_t count, const std::vector<double> &numbers) {
+    IDBytes bytes;
+    bytes.u32(count);
+    for (double number : numbers) bytes.real(number);
+    return valueBytes(bytes);
+  };
+  AttributeList list;
+  list.group(125836, {{0, stopsValue(2, {0, 0.3, 100, 1, 1, 25})}})
+      .group(125845, {{0, stopsValue(3, {0.5, 0.75, 80, 1})}})
+      .group(125854, {{0, stopsValue(0, {})}});
+  auto document = bareDocument();
+  VKRef<VKData> data = list.data();
+  auto dictionary = VKRef<VKBinaryDict>::adopt(
+      document->objects().readAttributeList(data.get(), table.get(), false, true));
+  ASSERT_TRUE(dictionary);
+  VKTransparencySettings settings;
+  VKReadTransparencyAttributes(dictionary.get(), &settings, 1);
+
+  const struct {
+    int32_t group;
+    std::vector<std::array<double, 3>> stops;  // location, midpoint, opacity
+  } cases[] = {
+      {kVKTransparencyObject, {{0, 0.3, 100}, {1, 1, 25}}},
+      {kVKTransparencyStroke, {{0.5, 0.75, 80}}},
+  };
+  for (const auto &test : cases) {
+    const VKData *stops = settings.groups[test.group].gradientFeather.gradientStops.get();
+    ASSERT_NE(stops, nullptr) << test.group;
+    EXPECT_EQ(stops->elementSize(), static_cast<int64_t>(sizeof(VKOpacityGradientStopRec)));
+    ASSERT_EQ(stops->count(), static_cast<int64_t>(test.stops.size())) << test.group;
+    const auto *records = reinterpret_cast<const VKOpacityGradientStopRec *>(stops->bytes());
+    for (size_t index = 0; index < test.stops.size(); ++index) {
+      EXPECT_EQ(records[index].location, test.stops[index][0]) << test.group << index;
+      EXPECT_EQ(records[index].midpoint, test.stops[index][1]) << test.group << index;
+      EXPECT_EQ(records[index].opacity, test.stops[index][2]) << test.group << index;
+      EXPECT_EQ(records[index].unused[0], 0);
+      EXPECT_EQ(records[index].unused[1], 0);
+    }
+  }
+  EXPECT_FALSE(settings.groups[kVKTransparencyFill].gradientFeather.gradientStops);
 }
 
 TEST(InDesignAttributeLists, CountsAndSizesThatEndTheList) {
