@@ -284,7 +284,9 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
           const int16_t pairs = data->readUInt16();
           if (pairs <= 0) break;
           std::vector<int64_t> records;
-          for (int32_t pair = 0; pair < pairs && remainingBytes(data) >= 8; ++pair) {
+          // A count past the value's end stops there.
+          for (int32_t pair = 0;
+               pair < pairs && next - data->position() >= 8 && remainingBytes(data) >= 8; ++pair) {
             const uint32_t first = data->readUInt32();
             const uint32_t second = data->readUInt32();
             int64_t record = 0;
@@ -348,10 +350,14 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
           const auto count = static_cast<int32_t>(data->readUInt32());
           if (count < 1) break;
           std::vector<double> lengths;
-          for (int32_t index = 0; index < count && remainingBytes(data) >= 8; ++index) {
+          // The lengths and the closing code stay within the value, whatever
+          // its count says.
+          for (int32_t index = 0;
+               index < count && next - data->position() >= 8 && remainingBytes(data) >= 8;
+               ++index) {
             lengths.push_back(data->readDouble());
           }
-          int16_t closing = data->readUInt16();
+          int16_t closing = next - data->position() >= 2 ? data->readUInt16() : 3;
           if (closing < 0 || closing > 3) closing = 3;
           auto *dashes = new VKDashes();
           dashes->record.count = static_cast<int32_t>(lengths.size());

@@ -235,6 +235,34 @@ TEST(InDesignAttributeLists, GradientStopsAreTheModelsStopRecords) {
   EXPECT_FALSE(settings.groups[kVKTransparencyFill].gradientFeather.gradientStops);
 }
 
+// Tab-stop pairs (kind 32) and dash lengths (kind 56) whose count runs past
+// their value read no bytes of the values after them.
+TEST(InDesignAttributeLists, RecordCountsStopAtTheirValuesEnd) {
+  auto table = typeTable({{1, 32}, {2, 56}, {3, 8}});
+  IDBytes pairs;
+  pairs.u16(5).u32(1).u32(2);
+  IDBytes dashes;
+  dashes.u32(0).u32(0).u32(9).real(4).real(2).u16(1);
+  AttributeList list;
+  list.group(1, {{0, valueBytes(pairs)}})
+      .group(2, {{0, valueBytes(dashes)}})
+      .group(3, {{0, valueBytes(IDBytes().u32(77).u32(88).u32(99).u32(111))}});
+  auto document = bareDocument();
+  VKRef<VKData> data = list.data();
+  auto dictionary = VKRef<VKBinaryDict>::adopt(
+      document->objects().readAttributeList(data.get(), table.get(), false, true));
+  ASSERT_TRUE(dictionary);
+
+  const auto *records = static_cast<const VKData *>(attributeOf(dictionary.get(), 1)->value.object);
+  ASSERT_NE(records, nullptr);
+  EXPECT_EQ(records->length(), 8);
+  const auto *dash = static_cast<const VKDashes *>(attributeOf(dictionary.get(), 2)->value.object);
+  ASSERT_NE(dash, nullptr);
+  EXPECT_EQ(dash->record.count, 2);
+  EXPECT_EQ(dash->record.extra, 1);
+  EXPECT_EQ(attributeOf(dictionary.get(), 3)->value.int32, 77);
+}
+
 TEST(InDesignAttributeLists, CountsAndSizesThatEndTheList) {
   auto document = bareDocument();
   auto table = typeTable({{1, 3}});
