@@ -64,7 +64,7 @@ TEST(VKPDFXObject, ReadsAnImageDictionary) {
   EXPECT_NE(image.flags & kVKPDFXObjectInterpolate, 0u);
   EXPECT_EQ(image.renderingIntent, 2);
   EXPECT_STREQ(image.header.name, "Im3");
-  EXPECT_EQ(VKUniStrCompareCString(&image.imageName, "photo.jpg"), 0);
+  EXPECT_EQ(VKPDFXObjectImageName(&image), u"photo.jpg");
   EXPECT_EQ(image.metadataRef.number, 12);
   EXPECT_EQ(image.streamParameters.filterKinds[0], kVKPDFFilterFlate);
   EXPECT_EQ(image.streamParameters.filterKinds[1], kVKPDFFilterDCT);
