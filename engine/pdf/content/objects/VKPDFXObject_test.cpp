@@ -78,6 +78,29 @@ TEST(VKPDFXObject, ReadsAnImageDictionary) {
   EXPECT_LE(image.streamOffset, keywordEnd + 1);
 }
 
+// Records are copied whole: a copy shares the held name, renaming one leaves
+// the other's, and an empty name clears the record's.
+TEST(VKPDFXObject, ImageNamesOutliveTheirSourceAndSurviveCopies) {
+  VKPDFContext context;
+  VKPDFXObject image;
+  EXPECT_TRUE(VKPDFXObjectImageName(&image).empty());
+  VKUniStr1024 name;
+  VKUniStrSetCString(&name, "scan.tif");
+  VKPDFXObjectSetImageName(&context, &image, &name);
+  VKUniStrSetCString(&name, "other.tif");
+  EXPECT_EQ(VKPDFXObjectImageName(&image), u"scan.tif");
+
+  VKPDFXObject copy = image;
+  VKPDFXObjectSetImageName(&context, &copy, &name);
+  EXPECT_EQ(VKPDFXObjectImageName(&copy), u"other.tif");
+  EXPECT_EQ(VKPDFXObjectImageName(&image), u"scan.tif");
+
+  VKUniStrClear(&name);
+  VKPDFXObjectSetImageName(&context, &copy, &name);
+  EXPECT_TRUE(VKPDFXObjectImageName(&copy).empty());
+  EXPECT_EQ(VKPDFXObjectImageName(&image), u"scan.tif");
+}
+
 TEST(VKPDFXObject, KindFollowsColourSpaceAndDefaults) {
   struct Case {
     std::string body;
