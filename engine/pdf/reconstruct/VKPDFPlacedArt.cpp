@@ -227,7 +227,7 @@ int32_t VKPDFMatchPieceInfoImage(VKPDFContext *context, VKPDFPageObject *object)
     if (VKUniStrLength(&entry.path) > 0) {
       VKUniStr1024 name = entry.path;
       VKUniStrFileName(&name, false);
-      image.imageName = name;
+      VKPDFXObjectSetImageName(context, &image, &name);
       picture.Name = VKRef<VKString>::adopt(new VKString(&name));
     }
     picture.flags |= kPictureEmbedded;

@@ -22,8 +22,11 @@ void finishFont(VKPDFContext *context, void *record) {
 }
 
 // A font whose resolution failed before is tried again when named again.
-void revisitFont(VKPDFContext *context, void *record) {
-  VKPDFResolveFontID(context, static_cast<VKPDFFont *>(record));
+bool revisitFont(VKPDFContext *context, void *record) {
+  auto *font = static_cast<VKPDFFont *>(record);
+  if (font->fontID != 0) return false;
+  VKPDFResolveFontID(context, font);
+  return true;
 }
 
 void resolveStyleFonts(VKPDFContext *context) {

@@ -256,7 +256,7 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
   ++page->imageCount;
   const VKPDFExtGState &parameters = page->reading->graphicsState.parameters;
   copy->flatness = parameters.flatness != kVKPDFUnsetReal ? parameters.flatness : 0;
-  if (copy->imageName.count == 0) copy->imageName = copy->linkedFile.path;
+  if (copy->imageName == nullptr) VKPDFXObjectSetImageName(context, copy, &copy->linkedFile.path);
   copy->opacity =
       parameters.accumulatedOpacity != kVKPDFUnsetReal ? parameters.accumulatedOpacity : 1.0;
   copy->blendMode =

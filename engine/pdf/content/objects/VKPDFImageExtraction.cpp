@@ -65,6 +65,12 @@ std::string utf8Of(const VKUniStr1024 &text) {
   return buffer;
 }
 
+std::string utf8Of(std::u16string_view text) {
+  VKUniStr1024 record;
+  VKUniStrSetChars(&record, text.data(), static_cast<int64_t>(text.size()));
+  return utf8Of(record);
+}
+
 // The last component of a path the document names, reduced to characters
 // that are safe in a file name, without its extension; empty when nothing
 // usable is left.
@@ -599,9 +605,9 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
       settings.generateImageNames == 0) {
     setOutputName(&output, nameFromDocument(context, utf8Of(xobject->linkedFile.path), false,
                                             isOCRImage(object)));
-  } else if (VKUniStrLength(&xobject->imageName) > 0) {
-    setOutputName(&output,
-                  nameFromDocument(context, utf8Of(xobject->imageName), false, isOCRImage(object)));
+  } else if (const std::u16string_view imageName = VKPDFXObjectImageName(xobject);
+             !imageName.empty()) {
+    setOutputName(&output, nameFromDocument(context, utf8Of(imageName), false, isOCRImage(object)));
   } else {
     setOutputName(&output, generatedImageName(context, false, isOCRImage(object)));
   }

@@ -42,16 +42,15 @@ void *recordOf(VKObject *object) {
   return data != nullptr && data->count() > 0 ? data->bytes() : nullptr;
 }
 
-void loadEntry(VKPDFContext *context, const VKPDFResourceRecordKind *kind, int32_t category,
+// Loads one entry unless it is cached; false when it was cached and its
+// revisit (if any) changed nothing.
+bool loadEntry(VKPDFContext *context, const VKPDFResourceRecordKind *kind, int32_t category,
                const VKPDFResourceEntry *entry, int64_t startPosition) {
   const int32_t number = entry->objectRef.number;
   VKBinaryDict *&cache = cacheSlot(context, category);
   if (cache != nullptr) {
     void *cached = recordOf(cache->objectForKey(number));
-    if (cached != nullptr) {
-      if (kind->revisit != nullptr) kind->revisit(context, cached);
-      return;
-    }
+    if (cached != nullptr) return kind->revisit != nullptr && kind->revisit(context, cached);
   }
   const int64_t size = kind->recordSize < static_cast<int64_t>(sizeof(VKPDFResourceRecordHeader))
                            ? static_cast<int64_t>(sizeof(VKPDFResourceRecordHeader))
@@ -60,7 +59,7 @@ void loadEntry(VKPDFContext *context, const VKPDFResourceRecordKind *kind, int32
   void *record = holder->bytes();
   if (record == nullptr) {
     holder->release();
-    return;
+    return false;
   }
   if (kind->prepare != nullptr) kind->prepare(context, record);
   auto *header = static_cast<VKPDFResourceRecordHeader *>(record);
@@ -89,6 +88,45 @@ void loadEntry(VKPDFContext *context, const VKPDFResourceRecordKind *kind, int32
     VKPDFLoadResources(context, static_cast<VKPDFResourceRecordHeader *>(record)->resources);
     --context->content->resourceLoadDepth;
   }
+  return true;
+}
+
+// Loads the map's entries; its finishing step runs after them unless
+// skipIdleFinish is set and no entry was loaded or changed. True when the
+// finishing step ran.
+bool loadMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category, bool skipIdleFinish) {
+  const VKPDFResourceRecordKind *kind = VKPDFResourceKindOf(category);
+  if (kind == nullptr || map == nullptr || map->byNumber == nullptr) return false;
+  const int64_t startPosition = VKPDFTell(context);
+  bool changed = false;
+  for (int64_t index = 0; index < map->byNumber->count(); ++index) {
+    if (kind->stopsAtEndOfData && VKPDFAtEnd(context) != 0) break;
+    auto *entry = static_cast<VKPDFResourceEntry *>(map->byNumber->objectAtIndex(index));
+    if (entry == nullptr) continue;
+    // The entry may go when a reader changes the map; it is kept meanwhile.
+    entry->retain();
+    if (loadEntry(context, kind, category, entry, startPosition)) changed = true;
+    entry->release();
+  }
+  if (kind->mapDone == nullptr || (!changed && skipIdleFinish)) return false;
+  kind->mapDone(context);
+  return true;
+}
+
+// The pre-pass loading of one resource record; skipIdleFinish as loadMap's
+// for the font map. True when the font map's finishing step ran.
+bool loadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources, bool skipIdleFinish) {
+  if (resources == nullptr || VKPDFAtEnd(context) != 0) return false;
+  const int64_t position = VKPDFTell(context);
+  VKPDFStream *stream = context->currentStream;
+  resources->retain();
+  const bool finished =
+      loadMap(context, resources->map(kVKPDFResourceFont), kVKPDFResourceFont, skipIdleFinish);
+  loadMap(context, resources->map(kVKPDFResourceXObject), kVKPDFResourceXObject, false);
+  resources->release();
+  context->currentStream = stream;
+  if (VKPDFTell(context) != position) VKPDFSeek(context, position);
+  return finished;
 }
 
 VKPDFResources *stackEntry(VKData *stack, int64_t index) {
@@ -119,19 +157,7 @@ const VKPDFResourceRecordKind *VKPDFResourceKindOf(int32_t category) {
 }
 
 void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category) {
-  const VKPDFResourceRecordKind *kind = VKPDFResourceKindOf(category);
-  if (kind == nullptr || map == nullptr || map->byNumber == nullptr) return;
-  const int64_t startPosition = VKPDFTell(context);
-  for (int64_t index = 0; index < map->byNumber->count(); ++index) {
-    if (kind->stopsAtEndOfData && VKPDFAtEnd(context) != 0) break;
-    auto *entry = static_cast<VKPDFResourceEntry *>(map->byNumber->objectAtIndex(index));
-    if (entry == nullptr) continue;
-    // The entry may go when a reader changes the map; it is kept meanwhile.
-    entry->retain();
-    loadEntry(context, kind, category, entry, startPosition);
-    entry->release();
-  }
-  if (kind->mapDone != nullptr) kind->mapDone(context);
+  loadMap(context, map, category, false);
 }
 
 void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources) {
@@ -151,18 +177,13 @@ void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources) {
 }
 
 void VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources) {
-  if (resources == nullptr || VKPDFAtEnd(context) != 0) return;
-  const int64_t position = VKPDFTell(context);
-  VKPDFStream *stream = context->currentStream;
-  resources->retain();
-  VKPDFLoadResourceMap(context, resources->map(kVKPDFResourceFont), kVKPDFResourceFont);
-  VKPDFLoadResourceMap(context, resources->map(kVKPDFResourceXObject), kVKPDFResourceXObject);
-  resources->release();
-  context->currentStream = stream;
-  if (VKPDFTell(context) != position) VKPDFSeek(context, position);
+  loadFontsAndXObjects(context, resources, false);
 }
 
 void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context) {
+  // Once a font map's finishing step has run in this pass, later maps that
+  // change nothing would run it again on the same fonts.
+  bool finished = false;
   for (size_t index = 0; index < context->pages.size() && VKPDFAtEnd(context) == 0; ++index) {
     const int32_t number = static_cast<int32_t>(index + 1);
     context->currentPageNumber = number;
@@ -173,7 +194,7 @@ void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context) {
       page.resources = context->rootRecord.resources;
       page.resources->retain();
     }
-    VKPDFLoadFontsAndXObjects(context, page.resources);
+    if (loadFontsAndXObjects(context, page.resources, finished)) finished = true;
   }
 }
 

@@ -36,8 +36,8 @@ struct VKPDFResourceRecordKind {
   // may be null.
   void (*finish)(VKPDFContext *context, void *record);
   // Called for an entry already in the cache (fonts: resolve a font whose
-  // id is still 0); may be null.
-  void (*revisit)(VKPDFContext *context, void *record);
+  // id is still 0); true when it may have changed anything. May be null.
+  bool (*revisit)(VKPDFContext *context, void *record);
   // Called after the last entry of a map (fonts: the style fonts); may be null.
   void (*mapDone)(VKPDFContext *context);
   // Frees what a cached record owns; may be null.
@@ -60,7 +60,11 @@ const VKPDFResourceRecordKind *VKPDFResourceKindOf(int32_t category);
 void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources);
 // Loads the entries of one category map that are not cached yet.
 void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category);
-// The reduced loading of the glyph pre-pass: fonts and XObjects only.
+// The reduced loading of the glyph pre-pass: fonts and XObjects only. In
+// the range's pass nothing else runs between the pages' maps, so once a font
+// map's finishing step has run, a later page's font map whose entries were
+// all cached (and whose revisits did nothing) skips that step: it would run
+// on the same fonts again.
 void VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources);
 void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context);
 

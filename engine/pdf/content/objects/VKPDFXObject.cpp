@@ -1,6 +1,7 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -162,8 +163,9 @@ void readName(VKPDFContext *context, Reading *reading) {
 
 void readImageName(VKPDFContext *context, Reading *reading) {
   readNameOrString(context);
-  reading->xobject->imageName = context->token;
-  VKPDFDecodeFileName(&reading->xobject->imageName);
+  VKUniStr1024 name = context->token;
+  VKPDFDecodeFileName(&name);
+  VKPDFXObjectSetImageName(context, reading->xobject, &name);
 }
 
 void readResources(VKPDFContext *context, Reading *reading) {
@@ -397,6 +399,30 @@ void VKPDFReadXObjectDecode(VKPDFContext *context, VKPDFXObject *xobject) {
     xobject->decode[index] =
         value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
   }
+}
+
+void VKPDFXObjectSetImageName(VKPDFContext *context, VKPDFXObject *xobject,
+                              const VKUniStr1024 *name) {
+  const uint32_t count = name->count < kVKUniStrMaxLength ? name->count : kVKUniStrMaxLength;
+  if (count == 0) {
+    xobject->imageName = nullptr;
+    return;
+  }
+  // A record read again, or copied and named again, mostly names what the
+  // last held name says.
+  std::vector<std::unique_ptr<const std::u16string>> &held = context->heldNames;
+  const std::u16string_view text(name->units, count);
+  if (!held.empty() && *held.back() == text) {
+    xobject->imageName = held.back().get();
+    return;
+  }
+  held.push_back(std::make_unique<const std::u16string>(text));
+  xobject->imageName = held.back().get();
+}
+
+std::u16string_view VKPDFXObjectImageName(const VKPDFXObject *xobject) {
+  return xobject->imageName != nullptr ? std::u16string_view(*xobject->imageName)
+                                       : std::u16string_view();
 }
 
 void VKPDFXObjectSetFlag(VKPDFXObject *xobject, uint32_t flag, bool on) {

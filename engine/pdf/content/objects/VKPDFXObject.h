@@ -7,6 +7,8 @@
 // VKPDFXObjectRelease.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
@@ -74,7 +76,9 @@ struct VKPDFXObject {
   // form's /Resources.
   VKPDFResourceRecordHeader header = {};
 
-  VKUniStr1024 imageName = {};  // /ImageName, decoded as a file name
+  // /ImageName, decoded as a file name (or a placed image's file name): held
+  // by the context (VKPDFXObjectSetImageName), null when none.
+  const std::u16string *imageName = nullptr;
   int32_t imageNumber = 0;
   int32_t width = 0;
   int32_t height = 0;
@@ -128,6 +132,13 @@ struct VKPDFXObject {
   // The image file made of the image and the state of making it.
   VKPDFImageOutput output;
 };
+
+// Points the record at a copy of name that the context holds until it ends
+// (records are copied whole and share it); an empty name clears it.
+void VKPDFXObjectSetImageName(VKPDFContext *context, VKPDFXObject *xobject,
+                              const VKUniStr1024 *name);
+// The record's image name; empty when none.
+std::u16string_view VKPDFXObjectImageName(const VKPDFXObject *xobject);
 
 // Sets or clears bits of the flag word.
 void VKPDFXObjectSetFlag(VKPDFXObject *xobject, uint32_t flag, bool on);

@@ -64,7 +64,7 @@ TEST(VKPDFXObject, ReadsAnImageDictionary) {
   EXPECT_NE(image.flags & kVKPDFXObjectInterpolate, 0u);
   EXPECT_EQ(image.renderingIntent, 2);
   EXPECT_STREQ(image.header.name, "Im3");
-  EXPECT_EQ(VKUniStrCompareCString(&image.imageName, "photo.jpg"), 0);
+  EXPECT_EQ(VKPDFXObjectImageName(&image), u"photo.jpg");
   EXPECT_EQ(image.metadataRef.number, 12);
   EXPECT_EQ(image.streamParameters.filterKinds[0], kVKPDFFilterFlate);
   EXPECT_EQ(image.streamParameters.filterKinds[1], kVKPDFFilterDCT);
@@ -76,6 +76,29 @@ TEST(VKPDFXObject, ReadsAnImageDictionary) {
   const int64_t keywordEnd = static_cast<int64_t>(file.opened.bytes.find("stream\nq Q") + 6);
   EXPECT_GE(image.streamOffset, keywordEnd);
   EXPECT_LE(image.streamOffset, keywordEnd + 1);
+}
+
+// Records are copied whole: a copy shares the held name, renaming one leaves
+// the other's, and an empty name clears the record's.
+TEST(VKPDFXObject, ImageNamesOutliveTheirSourceAndSurviveCopies) {
+  VKPDFContext context;
+  VKPDFXObject image;
+  EXPECT_TRUE(VKPDFXObjectImageName(&image).empty());
+  VKUniStr1024 name;
+  VKUniStrSetCString(&name, "scan.tif");
+  VKPDFXObjectSetImageName(&context, &image, &name);
+  VKUniStrSetCString(&name, "other.tif");
+  EXPECT_EQ(VKPDFXObjectImageName(&image), u"scan.tif");
+
+  VKPDFXObject copy = image;
+  VKPDFXObjectSetImageName(&context, &copy, &name);
+  EXPECT_EQ(VKPDFXObjectImageName(&copy), u"other.tif");
+  EXPECT_EQ(VKPDFXObjectImageName(&image), u"scan.tif");
+
+  VKUniStrClear(&name);
+  VKPDFXObjectSetImageName(&context, &copy, &name);
+  EXPECT_TRUE(VKPDFXObjectImageName(&copy).empty());
+  EXPECT_EQ(VKPDFXObjectImageName(&image), u"scan.tif");
 }
 
 TEST(VKPDFXObject, KindFollowsColourSpaceAndDefaults) {

@@ -106,6 +106,22 @@ TEST(VKPDFGlyphNames, LigatureRowsWithoutValueAreFound) {
   EXPECT_EQ(value.units[0], 0);
 }
 
+// Every name of the glyph list gives the value of its first row, as a scan
+// of the list would; a name that is not there is not found.
+TEST(VKPDFGlyphNames, EveryGlyphListNameGivesItsFirstRow) {
+  const VKPDFGlyphNameRow *table = VKPDFGlyphListTable();
+  for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
+    const VKPDFGlyphNameRow *first = table;
+    while (std::strcmp(first->name, row->name) != 0) ++first;
+    VKPDFUnicodeValue value = {};
+    ASSERT_TRUE(VKPDFGlyphNameToUnicode(nullptr, 0, 0, row->name, &value)) << row->name;
+    for (size_t unit = 0; unit < std::size(first->units); ++unit)
+      EXPECT_EQ(value.units[unit], first->units[unit]) << row->name;
+  }
+  VKPDFUnicodeValue value = {};
+  EXPECT_FALSE(VKPDFGlyphNameToUnicode(nullptr, 0, 0, "notAGlyphName", &value));
+}
+
 struct EncodingRow {
   VKPDFStandardEncoding encoding;
   int32_t code;

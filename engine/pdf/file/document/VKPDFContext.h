@@ -208,6 +208,9 @@ struct VKPDFContext {
   // Bytes held by the recorders of streams still open (nested forms each
   // record), counted against the same budget as the kept bytes.
   int64_t keptRecordingBytes = 0;
+  // Text that records copied whole point to (an image's name), each made
+  // once and kept until the context ends.
+  std::vector<std::unique_ptr<const std::u16string>> heldNames;
 
   VKPDFObjectRef currentObject;
   VKUniStr1024 token = {};
