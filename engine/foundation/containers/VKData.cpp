@@ -62,17 +62,21 @@ int VKData::setCount(int64_t count) {
     return 0;
   }
   int64_t capacity = 0;
+  if (__builtin_add_overflow(count, growStep_, &capacity)) return kVKStatusMemoryFull;
+  const int status = reserve(capacity);
+  if (status == 0) count_ = count;
+  return status;
+}
+
+int VKData::reserve(int64_t capacity) {
+  if (capacity <= capacity_) return 0;
   size_t size = 0;
-  if (__builtin_add_overflow(count, growStep_, &capacity) ||
-      !byteSizeOf(capacity, elementSize_, &size)) {
-    return kVKStatusMemoryFull;
-  }
+  if (!byteSizeOf(capacity, elementSize_, &size)) return kVKStatusMemoryFull;
   auto *grown = static_cast<uint8_t *>(
       VKResizeDataBlock(bytes_, static_cast<size_t>(allocatedLength()), size));
   if (grown == nullptr) return kVKStatusMemoryFull;
   bytes_ = grown;
   capacity_ = capacity;
-  count_ = count;
   return 0;
 }
 

@@ -48,6 +48,10 @@ class VKData : public VKObject {
   // reallocates with the grow step added; the new elements are not cleared.
   // Shrinking keeps the memory. 0, or kVKStatusMemoryFull with nothing changed.
   int setCount(int64_t count);
+  // Makes room for capacity elements without changing the count (the
+  // room is never made smaller). 0, or kVKStatusMemoryFull with nothing
+  // changed.
+  int reserve(int64_t capacity);
   // Gives back the room past the elements in use (at least one element's
   // room stays), for a list that is finished growing; the elements, the
   // grow step and the read position stay. Pointers into the block no longer

@@ -62,12 +62,8 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
   }
   VKData *list = page->objects;
   const int64_t count = list->count();
-  if (count == list->capacity() && count > 2 * kListGrowth) {
-    // The list grows past its count by its step: asking for a count of
-    // half the capacity more, less the step, leaves room for that half.
-    // A list that cannot grow so far still grows by its step below.
-    if (list->setCount(count + count / 2 - kListGrowth) == 0) list->setCount(count);
-  }
+  // A list that cannot grow so far still grows by its step below.
+  if (count == list->capacity() && count > 2 * kListGrowth) list->reserve(count + count / 2);
   return static_cast<VKPDFPageObject *>(list->appendElements(1, true));
 }
 
