@@ -8,6 +8,7 @@
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/pdf/content/fonts/VKPDFBuiltInEncodingIndex.h"
 #include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/objects/VKPDFResourceRecord.h"
@@ -74,6 +75,7 @@ void VKPDFFontRelease(VKPDFFont *font) {
   VKReleaseAndNull(&font->charProcs);
   VKFreeGlyphConversion(&font->glyphData);
   VKFontProgramTablesRelease(&font->programTables);
+  VKPDFReleaseBuiltInEncodingIndex(font);
   delete font->programStream;
   VKPDFFontInit(font);
 }

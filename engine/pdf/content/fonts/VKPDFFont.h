@@ -154,6 +154,7 @@ struct VKPDFToUnicodeRange {
   VKData *values;
 };
 
+struct VKPDFBuiltInEncodingIndex;
 struct VKPDFProgramGlyphCache;
 struct VKPDFToUnicodeIndex;
 
@@ -227,6 +228,9 @@ struct VKPDFFont {
   char singleGlyphName[kVKPDFGlyphNameMaxLength + 1];
   // What the program readers took from the program (owned lists).
   VKFontProgramTables programTables;
+  // The built-in encoding's entries by code, so that a lookup need not scan
+  // them (owned; VKPDFIndexBuiltInEncoding); null until the program is read.
+  VKPDFBuiltInEncodingIndex *builtInEncodingIndex;
 
   // Encoding.
   char encodingName[kVKPDFFontTextSize];

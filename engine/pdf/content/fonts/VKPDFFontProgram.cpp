@@ -8,6 +8,7 @@
 #include "engine/fonts_colours/programs/VKCFFProgram.h"
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/fonts/VKPDFBuiltInEncodingIndex.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDescriptor.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
@@ -91,9 +92,11 @@ void readCFFBuiltInEncoding(VKPDFContext *context, VKPDFFont *font) {
 
 void VKPDFParseFontProgram(VKPDFContext *context, VKPDFFont *font) {
   runReader(context, font, VKReadSfntProgram);
+  VKPDFIndexBuiltInEncoding(font);
 }
 
 void VKPDFParseCFFFontProgram(VKPDFContext *context, VKPDFFont *font) {
   runReader(context, font, VKReadCFFProgram);
   readCFFBuiltInEncoding(context, font);
+  VKPDFIndexBuiltInEncoding(font);
 }

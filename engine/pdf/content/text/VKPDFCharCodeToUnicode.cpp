@@ -5,6 +5,7 @@
 
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/pdf/content/fonts/VKPDFBuiltInEncodingIndex.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
@@ -133,18 +134,6 @@ bool hasOwnCFFEncoding(const VKPDFFont *font) {
          (font->programTables.cffFlags & kVKCFFEncodingExpert) != 0;
 }
 
-// The entry of the built-in encoding of an embedded Type 1 or CFF program
-// with the code; null when none.
-const VKType1EncodingEntry *builtInEntry(const VKPDFFont *font, uint16_t code) {
-  const VKData *entries = font->programTables.type1Encoding;
-  if (entries == nullptr) return nullptr;
-  const auto *list = reinterpret_cast<const VKType1EncodingEntry *>(entries->bytes());
-  for (int64_t index = 0; index < entries->count(); ++index) {
-    if (list[index].code == code) return &list[index];
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 int32_t VKPDFDingbatsKind(const VKPDFFont *font) {
@@ -180,7 +169,7 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
   if (VKPDFCodeGlyphNameToUnicode(font, code, value) == 1) return true;
   if (VKPDFSymbolGlyphToUnicode(font, code, value)) return true;
   if ((font->programFlags & kVKPDFProgramOwnEncoding) != 0) {
-    const VKType1EncodingEntry *entry = builtInEntry(font, code);
+    const VKType1EncodingEntry *entry = VKPDFBuiltInEncodingEntry(font, code);
     if (entry == nullptr || !renamedByDifferences(font, code, entry->glyphName)) {
       const uint16_t builtIn = VKPDFBuiltInEncodingUnicode(font, code);
       value->units[0] = builtIn;
@@ -389,7 +378,8 @@ uint16_t VKPDFAdjustUnicode(const VKPDFFont *font, uint16_t value) {
 
 uint16_t VKPDFBuiltInEncodingUnicode(const VKPDFFont *font, uint16_t code) {
   if (font == nullptr) return 0;
-  if (const VKType1EncodingEntry *entry = builtInEntry(font, code)) return entry->unicode;
+  if (const VKType1EncodingEntry *entry = VKPDFBuiltInEncodingEntry(font, code))
+    return entry->unicode;
   return code == 32 ? kSpace : 0;
 }
 
