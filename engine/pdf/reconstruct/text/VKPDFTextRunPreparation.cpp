@@ -233,9 +233,8 @@ VKPDFUnicodeValue glyphValue(Run &run, uint16_t code, uint16_t *flags) {
   if (mapGlyph(run, code, &value)) return value;
   *flags |= kVKPDFCharUnmapped;
   value = VKPDFUnicodeValue();
-  const VKPDFFont *lookup = VKPDFRunFontRecord(run.context, &run.text);
-  if (lookup != nullptr && VKPDFFontGlyphInfo(run.context, lookup, code, &value) != 0 &&
-      value.units[0] != 0) {
+  // run.font is the run's font record (VKPDFRunFontRecord), found once per run.
+  if (VKPDFFontGlyphInfo(run.context, run.font, code, &value) != 0 && value.units[0] != 0) {
     *flags = static_cast<uint16_t>((*flags & ~kVKPDFCharUnmapped) | kVKPDFCharGlyphLookup);
     return value;
   }
