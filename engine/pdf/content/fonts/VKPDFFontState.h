@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/strings/VKString.h"
@@ -27,4 +29,14 @@ struct VKPDFFontState {
   std::string measuringFontName;
   double measuringFontSize = -1;
   std::shared_ptr<ardix::platform::Font> measuringFont;
+  // The advance of a space at the measuring size of each embedded program
+  // measured, by the program's font (its file is kept with it, so that the
+  // font stays the same): opening a sized copy of the program and finding
+  // the face that draws its space cost far more than the measuring. No
+  // value: no face draws a space.
+  struct EmbeddedSpace {
+    VKRef<VKObject> file;
+    std::optional<double> advance;
+  };
+  std::unordered_map<const ardix::platform::Font *, EmbeddedSpace> embeddedSpaces;
 };

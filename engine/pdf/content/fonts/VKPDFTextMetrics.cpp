@@ -64,6 +64,25 @@ ardix::platform::Font *measuringFont(VKPDFContext *context, const VKUniStr64 &na
   return state.measuringFont.get();
 }
 
+// The advance of a space of the embedded program at the measuring size:
+// the program's own space, else that of the face standing in for it; none
+// when no face has one. Measured once per program.
+std::optional<double> measuredSpaceAdvance(VKPDFContext *context, VKFontFile *file,
+                                           const ardix::platform::Font &font) {
+  auto &known = context->content->fonts.embeddedSpaces;
+  if (const auto found = known.find(&font); found != known.end()) return found->second.advance;
+  // Measured at one size and scaled, so that the faces opened and kept to
+  // stand in for a missing space are one a family, not one a size.
+  const std::shared_ptr<const ardix::platform::Font> program(
+      font.withSize(kMeasuringSize).release());
+  const std::shared_ptr<const ardix::platform::Font> drawing =
+      ardix::platform::FontForCharacter(program, U' ');
+  std::optional<double> advance;
+  if (drawing) advance = drawing->advanceOfCharacter(U' ');
+  known.emplace(&font, VKPDFFontState::EmbeddedSpace{VKRef<VKObject>::retain(file), advance});
+  return advance;
+}
+
 // The width of a space at the size as the page views draw it with the
 // font's embedded program: the program's own space, else that of the face
 // standing in for it (a subset seldom holds a space); 0 without a program.
@@ -75,13 +94,8 @@ double embeddedSpaceWidth(VKPDFContext *context, int64_t fontID, double size) {
     if (file == nullptr || static_cast<int64_t>(file->embeddedFontID) != fontID) continue;
     const VKFontFace *face = file->faceAt(0);
     if (face == nullptr || face->font == nullptr) return 0;
-    // Measured at one size and scaled, so that the faces opened and kept to
-    // stand in for a missing space are one a family, not one a size.
-    const std::shared_ptr<const ardix::platform::Font> program(
-        face->font->withSize(kMeasuringSize).release());
-    const std::shared_ptr<const ardix::platform::Font> drawing =
-        ardix::platform::FontForCharacter(program, U' ');
-    return drawing ? drawing->advanceOfCharacter(U' ') * size / kMeasuringSize : 0;
+    const std::optional<double> advance = measuredSpaceAdvance(context, file, *face->font);
+    return advance ? *advance * size / kMeasuringSize : 0;
   }
   return 0;
 }
