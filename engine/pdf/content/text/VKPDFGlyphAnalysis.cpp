@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/containers/VKArray.h"
@@ -358,6 +359,64 @@ void VKPDFNoteLetterCase(VKPDFContext *context, VKPDFPage *page, uint16_t code) 
   }
 }
 
+namespace {
+
+// The letters of one side of the case pairs, each with the position of the
+// first pair that has it, ordered by letter.
+class CasePairLetters {
+ public:
+  void add(uint16_t letter, int32_t position) { entries_.push_back({letter, position}); }
+  void finish() {
+    // Stable: of a letter's pairs, the first in the table stays first.
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry &left, const Entry &right) {
+      return left.letter < right.letter;
+    });
+    entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                               [](const Entry &left, const Entry &right) {
+                                 return left.letter == right.letter;
+                               }),
+                   entries_.end());
+  }
+  // The position of the first pair with the letter; -1 when none has it.
+  int32_t firstPair(uint16_t letter) const {
+    const auto found =
+        std::lower_bound(entries_.begin(), entries_.end(), letter,
+                         [](const Entry &entry, uint16_t wanted) { return entry.letter < wanted; });
+    return found != entries_.end() && found->letter == letter ? found->position : -1;
+  }
+
+ private:
+  struct Entry {
+    uint16_t letter;
+    int32_t position;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The case pairs by upper and by lower letter: letters are looked up for
+// the characters of /ActualText, and the table has hundreds of pairs.
+struct CasePairIndex {
+  CasePairLetters byUpper;
+  CasePairLetters byLower;
+};
+
+const CasePairIndex &casePairIndex() {
+  static const CasePairIndex index = [] {
+    CasePairIndex made;
+    const VKPDFCasePair *pairs = VKPDFCasePairTable();
+    for (int32_t position = 0; pairs[position].upper != 0; ++position) {
+      made.byUpper.add(pairs[position].upper, position);
+      made.byLower.add(pairs[position].lower, position);
+    }
+    made.byUpper.finish();
+    made.byLower.finish();
+    return made;
+  }();
+  return index;
+}
+
+}  // namespace
+
 int32_t VKUnicodeLetterCase(uint16_t *a, uint16_t *b) {
   const auto upperLatin = [](uint16_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
@@ -389,17 +448,19 @@ int32_t VKUnicodeLetterCase(uint16_t *a, uint16_t *b) {
     *a = 0x1E9E;
     return 2;
   }
-  for (const VKPDFCasePair *pair = VKPDFCasePairTable(); pair->upper != 0; ++pair) {
-    if (pair->upper == *a) {
-      *b = pair->lower;
-      return 1;
-    }
-    if (pair->lower == *b) {
-      *a = pair->upper;
-      return 2;
-    }
+  // The first pair, in table order, with a as its upper letter or b as its
+  // lower one; a pair with both answers as upper.
+  const CasePairIndex &index = casePairIndex();
+  const int32_t upperAt = index.byUpper.firstPair(*a);
+  const int32_t lowerAt = index.byLower.firstPair(*b);
+  if (upperAt < 0 && lowerAt < 0) return 0;
+  const VKPDFCasePair *pairs = VKPDFCasePairTable();
+  if (upperAt >= 0 && (lowerAt < 0 || upperAt <= lowerAt)) {
+    *b = pairs[upperAt].lower;
+    return 1;
   }
-  return 0;
+  *a = pairs[lowerAt].upper;
+  return 2;
 }
 
 void VKPDFPrepareDefaultFont(VKPDFContext *context) { VKPDFDefaultFontID(context); }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 
@@ -31,6 +33,53 @@ TEST(VKPDFGlyphAnalysis, LetterCasePartners) {
     EXPECT_EQ(VKUnicodeLetterCase(&a, &b), entry.letterCase) << entry.character;
     EXPECT_EQ(a, entry.upper) << entry.character;
     EXPECT_EQ(b, entry.lower) << entry.character;
+  }
+}
+
+// The partners of every character, and of characters paired with others,
+// are those of the first pair in table order, as a walk of the table finds
+// them.
+TEST(VKPDFGlyphAnalysis, LetterCasePartnersFollowTheTableOrder) {
+  // The first pair of each upper and each lower letter, from one walk of
+  // the table.
+  const VKPDFCasePair *pairs = VKPDFCasePairTable();
+  std::vector<int32_t> firstUpper(0x10000, -1);
+  std::vector<int32_t> firstLower(0x10000, -1);
+  for (int32_t position = 0; pairs[position].upper != 0; ++position) {
+    if (firstUpper[pairs[position].upper] < 0) firstUpper[pairs[position].upper] = position;
+    if (firstLower[pairs[position].lower] < 0) firstLower[pairs[position].lower] = position;
+  }
+  const auto latin = [](uint16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xFE) ||
+           c == 0x1E9E || c == 0xDF;
+  };
+  std::vector<std::pair<uint16_t, uint16_t>> inputs;
+  for (uint32_t character = 0; character <= 0xFFFF; ++character)
+    inputs.emplace_back(character, character);
+  for (int32_t position = 0; pairs[position].upper != 0; ++position) {
+    inputs.emplace_back(pairs[position].lower, pairs[position].upper);
+    inputs.emplace_back(0x0031, pairs[position].lower);
+    inputs.emplace_back(pairs[position].upper, 0x0031);
+  }
+  for (const auto &[first, second] : inputs) {
+    if (latin(first) || latin(second)) continue;
+    const int32_t upperAt = firstUpper[first];
+    const int32_t lowerAt = firstLower[second];
+    int32_t expected = 0;
+    uint16_t expectedA = first;
+    uint16_t expectedB = second;
+    if (upperAt >= 0 && (lowerAt < 0 || upperAt <= lowerAt)) {
+      expected = 1;
+      expectedB = pairs[upperAt].lower;
+    } else if (lowerAt >= 0) {
+      expected = 2;
+      expectedA = pairs[lowerAt].upper;
+    }
+    uint16_t a = first;
+    uint16_t b = second;
+    ASSERT_EQ(VKUnicodeLetterCase(&a, &b), expected) << first << " " << second;
+    ASSERT_EQ(a, expectedA) << first << " " << second;
+    ASSERT_EQ(b, expectedB) << first << " " << second;
   }
 }
 
