@@ -7,9 +7,12 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -84,6 +87,34 @@ int runApplication(const LaunchOptions &options) {
   return runModule(desktop::kHeadlessModuleFileName, desktop::kHeadlessModuleEntryName, options);
 }
 
+// A conversion on the terminal touches several megabytes of fresh heap, and
+// on a virtual machine the trap of each page's first touch costs several
+// times the clearing of the page. The heap's first megabytes are made
+// present in one call instead, and blocks up to the largest size the
+// allocator would come to serve from the heap on its own are served from
+// it and kept after they are freed rather than mapped and faulted in anew
+// each time. A machine without the call faults the pages in as before. The
+// allocator's own settings, when given, still decide.
+void prepareConversionHeap() {
+  constexpr size_t kPresentBytes = size_t{8} << 20;
+  constexpr int kLargestHeapBlock = 32 << 20;
+  for (const char *setting :
+       {"MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_", "MALLOC_TOP_PAD_", "GLIBC_TUNABLES"}) {
+    if (std::getenv(setting) != nullptr) return;
+  }
+  ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  ::mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock);
+  void *block = std::malloc(kPresentBytes);
+  if (block == nullptr) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kPresentBytes) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > start) ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+  std::free(block);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -101,7 +132,10 @@ int main(int argc, char **argv) {
     return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
   };
   const bool terminalRoad = given("-convertToIDML") && !given("--gui");
-  if (terminalRoad) AppDelegate::setProcessEndsAfterStart(true);
+  if (terminalRoad) {
+    AppDelegate::setProcessEndsAfterStart(true);
+    prepareConversionHeap();
+  }
   if (terminalRoad || given("--headless") || !displayNamed()) {
     Interruption::install(&cancelRequested);
   }
