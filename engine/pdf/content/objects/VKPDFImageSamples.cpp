@@ -54,6 +54,15 @@ constexpr std::array<uint64_t, 256> kByteLevels = [] {
 
 uint8_t to8(uint16_t value) { return static_cast<uint8_t>(value / 257); }
 
+// A shading ramp's step for a position of 0 ... kVKPDFStencilShadeSteps - 1,
+// rounded half away from zero as std::lround rounds it (the fraction left
+// by the whole part is exact), without a call for every pixel.
+int32_t RoundedStep(double position) {
+  auto step = static_cast<int32_t>(position);
+  if (position - step >= 0.5) ++step;
+  return step;
+}
+
 // A colour of 8-bit components and its alpha.
 struct Pixel {
   uint8_t components[4] = {};
@@ -574,7 +583,7 @@ class PixelConverter {
       std::fill_n(pixel->components, 3, 255);
       return;
     }
-    const auto step = static_cast<int32_t>(std::lround(t * (kVKPDFStencilShadeSteps - 1)));
+    const int32_t step = RoundedStep(t * (kVKPDFStencilShadeSteps - 1));
     std::copy(shade.ramp[step], shade.ramp[step] + 3, pixel->components);
   }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,31 @@ TEST(VKPDFImageSamples, OneBitRowsInRGBModeMatchTwoBitRows) {
           }
         }
       }
+    }
+  }
+}
+
+// A shaded stencil's inked pixel takes the ramp's step nearest its
+// position on the ramp, halves rounded up as std::lround rounds them: at
+// positions on and around every half step.
+TEST(VKPDFImageSamples, ShadedStencilsTakeTheNearestRampStep) {
+  VKPDFStencilShade shade;
+  shade.set = true;
+  for (int32_t step = 0; step < kVKPDFStencilShadeSteps; ++step) {
+    shade.ramp[step][0] = static_cast<uint8_t>(step);
+    shade.ramp[step][1] = static_cast<uint8_t>(255 - step);
+  }
+  const double last = kVKPDFStencilShadeSteps - 1;
+  for (int32_t half = 0; half < kVKPDFStencilShadeSteps - 1; ++half) {
+    for (const double nudge : {-1e-9, 0.0, 1e-9}) {
+      shade.t0 = (half + 0.5 + nudge) / last;
+      // One inked pixel (sample 0) of a mask.
+      TestImage mask(1, 1, kVKPDFImageBitmap, 1, {0x00});
+      mask.xobject.flags |= kVKPDFXObjectImageMask;
+      mask.xobject.output.stencilShade = shade;
+      const auto step = static_cast<uint8_t>(std::lround(shade.t0 * last));
+      EXPECT_EQ(mask.convert(3, 8, true), (Bytes{step, static_cast<uint8_t>(255 - step), 0, 255}))
+          << half << " " << nudge;
     }
   }
 }
