@@ -449,9 +449,6 @@ namespace {
 // strip buffers are made by the calling thread and reused: helpers
 // allocate nothing, so the allocator makes no memory pools for them.
 constexpr size_t kBytesPerHelper = size_t{64} << 10;
-// Room reserved in a compressed file beyond its rows: the header, the
-// directory and the strip tables of most images.
-constexpr size_t kReservedTIFFTail = size_t{64} << 10;
 constexpr size_t kWindowPerThread = 4;
 
 class StripCompression {
@@ -586,15 +583,6 @@ bool WriteTIFF(const RowSource &source, bool lzw, const std::optional<ImageResol
   // Whole strips compressed here and written as they are: the same file as
   // libtiff's row by row compression, in a fraction of its time.
   output->clear();
-  // The strips are appended one by one: room for the rows as they stand
-  // (more than most images compress to) is reserved first, so that the
-  // file is not copied into fresh memory, a page fault at a time, each
-  // time it outgrows its buffer. Pages the file never reaches are never
-  // touched. Where the room is refused, the buffer grows as it goes.
-  try {
-    output->reserve(rowBytes * static_cast<size_t>(source.height()) + kReservedTIFFTail);
-  } catch (const std::bad_alloc &) {
-  }
   MemoryFile file{nullptr, output, 0, 0};
   auto tiff = StartTIFF(&file, source.width(), source.height(), source.samples(), lzw, resolution);
   uint32_t rowsPerStrip = 0;
