@@ -540,12 +540,20 @@ class PixelConverter {
     const int64_t inside = std::min(rowSamples_, right);
     const uint8_t *row = row_;
     uint8_t *start = out;
+    // The row's place in the image's unit square, as shadeAt finds it.
+    const double width = std::max(1, settings_.width);
+    const double v = rowV();
     for (int64_t x = left; x < right; ++x, out += pixelBytes) {
       const uint32_t bit = x < inside ? (row[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
       const bool ink = bit == inkBit;
       if (shade) {
         Pixel pixel;
-        shadeAt(x, ink, &pixel);
+        if (ink) {
+          shadeColor((static_cast<double>(x) + 0.5) / width, v, &pixel);
+        } else {
+          std::fill_n(pixel.components, 3, 255);
+          pixel.alpha = kTransparent;
+        }
         std::copy_n(pixel.components, 3, out);
         if (alpha) out[3] = pixel.alpha;
         continue;
@@ -568,21 +576,30 @@ class PixelConverter {
   void shaded(int64_t x, Pixel *pixel) const { shadeAt(x, inked(x), pixel); }
   // The same for a pixel whose ink is known.
   void shadeAt(int64_t x, bool inkedPixel, Pixel *pixel) const {
-    const VKPDFStencilShade &shade = settings_.stencilShade;
-    double t = 0;
-    bool ink = false;
-    if (inkedPixel) {
-      const double width = std::max(1, settings_.width);
-      const double height = std::max(1, settings_.height);
-      const double u = (static_cast<double>(x) + 0.5) / width;
-      const double v = 1 - (static_cast<double>(y_) + 0.5) / height;
-      ink = VKPDFStencilShadeAt(shade, u, v, &t);
-    }
-    pixel->alpha = ink ? kOpaque : kTransparent;
-    if (!ink) {
+    if (!inkedPixel) {
       std::fill_n(pixel->components, 3, 255);
+      pixel->alpha = kTransparent;
       return;
     }
+    const double width = std::max(1, settings_.width);
+    shadeColor((static_cast<double>(x) + 0.5) / width, rowV(), pixel);
+  }
+  // The unit square's v of the current row's centre (1 at the top).
+  double rowV() const {
+    const double height = std::max(1, settings_.height);
+    return 1 - (static_cast<double>(y_) + 0.5) / height;
+  }
+  // An inked pixel at (u, v): the shading's colour, or transparent white
+  // where the shading does not reach.
+  void shadeColor(double u, double v, Pixel *pixel) const {
+    const VKPDFStencilShade &shade = settings_.stencilShade;
+    double t = 0;
+    if (!VKPDFStencilShadeAt(shade, u, v, &t)) {
+      std::fill_n(pixel->components, 3, 255);
+      pixel->alpha = kTransparent;
+      return;
+    }
+    pixel->alpha = kOpaque;
     const int32_t step = RoundedStep(t * (kVKPDFStencilShadeSteps - 1));
     std::copy(shade.ramp[step], shade.ramp[step] + 3, pixel->components);
   }
