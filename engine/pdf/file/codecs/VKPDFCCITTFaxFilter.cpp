@@ -284,9 +284,12 @@ VKPDFCCITTFaxFilter::LineResult VKPDFCCITTFaxFilter::decodeTwoDimensional() {
     mode_ = Mode::Uncompressed;
     return LineResult::Finished;
   }
+  // Pass and vertical codes are placed by the reference line; horizontal
+  // runs are not, and the search for b1 goes on from where it stopped
+  // whenever it is next needed.
   int32_t b1 = 0;
   int32_t b2 = 0;
-  findB1B2(&b1, &b2);
+  if (code != kVKCCITTCodeHorizontal) findB1B2(&b1, &b2);
   if (code == kVKCCITTCodePass) {
     putRun(colour_, b2);
   } else if (code == kVKCCITTCodeHorizontal) {
