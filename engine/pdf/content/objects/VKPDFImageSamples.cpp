@@ -537,33 +537,34 @@ class PixelConverter {
     // A pixel is inked where its value (the bit, inverted or not) is 0; a
     // bit past the row reads as 0.
     const uint32_t inkBit = invert_ ? 1 : 0;
+    static constexpr uint8_t kWhite[3] = {255, 255, 255};
     const int64_t inside = std::min(rowSamples_, right);
     const uint8_t *row = row_;
     uint8_t *start = out;
     // The row's place in the image's unit square, as shadeAt finds it.
     const double width = std::max(1, settings_.width);
     const double v = rowV();
+    // Each pixel's three bytes are written one by one: a call per pixel
+    // costs more.
     for (int64_t x = left; x < right; ++x, out += pixelBytes) {
       const uint32_t bit = x < inside ? (row[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
       const bool ink = bit == inkBit;
+      const uint8_t *color = ink ? inkColor : kWhite;
+      uint8_t pixelAlpha = !mask_ || ink ? kOpaque : kTransparent;
+      Pixel pixel;
       if (shade) {
-        Pixel pixel;
+        pixelAlpha = kTransparent;
+        color = kWhite;
         if (ink) {
           shadeColor((static_cast<double>(x) + 0.5) / width, v, &pixel);
-        } else {
-          std::fill_n(pixel.components, 3, 255);
-          pixel.alpha = kTransparent;
+          color = pixel.components;
+          pixelAlpha = pixel.alpha;
         }
-        std::copy_n(pixel.components, 3, out);
-        if (alpha) out[3] = pixel.alpha;
-        continue;
       }
-      if (ink) {
-        std::copy_n(inkColor, 3, out);
-      } else {
-        std::fill_n(out, 3, uint8_t{255});
-      }
-      if (alpha) out[3] = !mask_ || ink ? kOpaque : kTransparent;
+      out[0] = color[0];
+      out[1] = color[1];
+      out[2] = color[2];
+      if (alpha) out[3] = pixelAlpha;
     }
     std::fill(out, start + room, uint8_t{0});
     return true;
@@ -601,7 +602,10 @@ class PixelConverter {
     }
     pixel->alpha = kOpaque;
     const int32_t step = RoundedStep(t * (kVKPDFStencilShadeSteps - 1));
-    std::copy(shade.ramp[step], shade.ramp[step] + 3, pixel->components);
+    const uint8_t *color = shade.ramp[step];
+    pixel->components[0] = color[0];
+    pixel->components[1] = color[1];
+    pixel->components[2] = color[2];
   }
 
   void labToRGB(int64_t first, uint16_t rgb16[3]) const {
