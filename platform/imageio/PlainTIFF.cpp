@@ -370,6 +370,32 @@ void PlainTIFFRowRGBA(const PlainTIFF &tiff, int32_t y, uint8_t *destination) {
     destination[3] = 255;
     return;
   }
+  // 8-bit RGB with alpha: a fully opaque pixel is its own four samples and
+  // a fully transparent one is transparent black, whichever alpha it is
+  // (premultiplied and straightened, each sample stays or goes to 0); only
+  // the pixels between take the arithmetic.
+  if (tiff.kind == PlainTIFF::Kind::RGB && tiff.alpha != PlainTIFF::Alpha::None &&
+      tiff.bitsPerSample == 8) {
+    const uint8_t *source = tiff.samples + static_cast<size_t>(y) * tiff.rowBytes;
+    const bool unassociated = tiff.alpha == PlainTIFF::Alpha::Unassociated;
+    for (int32_t x = 0; x < tiff.width; ++x, source += 4, destination += 4) {
+      const uint32_t alpha = source[3];
+      if (alpha == 255) {
+        std::memcpy(destination, source, 4);
+        continue;
+      }
+      if (alpha == 0) {
+        std::memset(destination, 0, 4);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t sample = unassociated ? PremultiplySample(source[c], alpha) : source[c];
+        destination[c] = StraightenSample(sample, alpha);
+      }
+      destination[3] = static_cast<uint8_t>(alpha);
+    }
+    return;
+  }
   ForEachPixel(
       tiff, y,
       [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {

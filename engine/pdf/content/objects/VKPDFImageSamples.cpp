@@ -54,6 +54,15 @@ constexpr std::array<uint64_t, 256> kByteLevels = [] {
 
 uint8_t to8(uint16_t value) { return static_cast<uint8_t>(value / 257); }
 
+// A shading ramp's step for a position of 0 ... kVKPDFStencilShadeSteps - 1,
+// rounded half away from zero as std::lround rounds it (the fraction left
+// by the whole part is exact), without a call for every pixel.
+int32_t RoundedStep(double position) {
+  auto step = static_cast<int32_t>(position);
+  if (position - step >= 0.5) ++step;
+  return step;
+}
+
 // A colour of 8-bit components and its alpha.
 struct Pixel {
   uint8_t components[4] = {};
@@ -435,25 +444,168 @@ class PixelConverter {
     return true;
   }
 
+  // Writes the CMYK pixels of columns left ... right - 1 (each followed by
+  // its alpha byte when alpha is set) as cmyk gives them, for 8-bit gray,
+  // RGB, CMYK and indexed samples read as stored; false, writing nothing,
+  // for every other image. Each pixel is one table lookup or a few bytes
+  // copied instead of cmyk's per-pixel choice of the image's kind.
+  bool directCMYK(int64_t left, int64_t right, bool alpha, uint8_t *out, size_t room) {
+    const int32_t kind = settings_.kind;
+    if (bits_ != 8 || invert_ || separation() ||
+        (settings_.objectFlags & kVKPDFXObjectTintTransformed) != 0) {
+      return false;
+    }
+    int64_t used = 0;  // the samples a pixel reads
+    if (kind == kVKPDFImageGray || kind == kVKPDFImageIndexed) {
+      used = 1;
+    } else if (kind == kVKPDFImageRGB) {
+      used = 3;
+    } else if (kind == kVKPDFImageCMYK && components_ >= 4) {
+      used = 4;
+    } else {
+      return false;
+    }
+    const size_t pixelBytes = alpha ? 5 : 4;
+    if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
+    if (kind == kVKPDFImageIndexed) fillIndexedInks();
+    // The pixels whose samples all lie in the row are read without testing
+    // them against its end; the others go through cmyk.
+    const int64_t inside = std::clamp<int64_t>(
+        rowSamples_ >= used ? (rowSamples_ - used) / components_ + 1 : 0, left, right);
+    const uint8_t *row = row_;
+    const int64_t step = components_;
+    uint8_t *start = out;
+    if (kind == kVKPDFImageCMYK && !alpha && step == 4) {
+      // The samples are the output's bytes already: one copy.
+      const auto bytes = static_cast<size_t>(inside - left) * 4;
+      if (bytes > 0) std::memcpy(out, row + left * 4, bytes);
+      out += bytes;
+    } else if (kind == kVKPDFImageCMYK) {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        std::memcpy(out, row + x * step, 4);
+        if (alpha) out[4] = kOpaque;
+      }
+    } else if (kind == kVKPDFImageRGB) {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        const uint8_t *pixel = row + x * step;
+        out[0] = static_cast<uint8_t>(255 - pixel[0]);
+        out[1] = static_cast<uint8_t>(255 - pixel[1]);
+        out[2] = static_cast<uint8_t>(255 - pixel[2]);
+        out[3] = 0;
+        if (alpha) out[4] = kOpaque;
+      }
+    } else if (kind == kVKPDFImageGray) {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        out[0] = 0;
+        out[1] = 0;
+        out[2] = 0;
+        out[3] = static_cast<uint8_t>(255 - row[x * step]);
+        if (alpha) out[4] = kOpaque;
+      }
+    } else {
+      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
+        std::memcpy(out, indexedInks_[row[x * step]], 4);
+        if (alpha) out[4] = kOpaque;
+      }
+    }
+    for (int64_t x = inside; x < right; ++x, out += pixelBytes) {
+      const Pixel pixel = cmyk(x);
+      std::copy_n(pixel.components, 4, out);
+      if (alpha) out[4] = pixel.alpha;
+    }
+    std::fill(out, start + room, uint8_t{0});
+    return true;
+  }
+
+  // Writes the RGB pixels of columns left ... right - 1 (each followed by
+  // its alpha byte when alpha is set) as rgb gives them, for one-bit
+  // bitmaps and stencil masks of one component (painted in a colour or a
+  // shading); false, writing nothing, for every other image. A pixel's ink
+  // is read from its bit directly, and only inked pixels of a shaded
+  // stencil compute a colour.
+  bool directStencil(int64_t left, int64_t right, bool alpha, uint8_t *out, size_t room) const {
+    if (settings_.kind != kVKPDFImageBitmap || bits_ != 1 || components_ != 1 || separation() ||
+        (settings_.objectFlags & kVKPDFXObjectPaletteMask) != 0) {
+      return false;
+    }
+    const size_t pixelBytes = alpha ? 4 : 3;
+    if (right <= left || static_cast<size_t>(right - left) > room / pixelBytes) return false;
+    const bool shade = mask_ && settings_.stencilShade.set;
+    uint8_t inkColor[3];
+    for (int32_t index = 0; index < 3; ++index)
+      inkColor[index] = static_cast<uint8_t>(settings_.stencilColor[index]);
+    // A pixel is inked where its value (the bit, inverted or not) is 0; a
+    // bit past the row reads as 0.
+    const uint32_t inkBit = invert_ ? 1 : 0;
+    static constexpr uint8_t kWhite[3] = {255, 255, 255};
+    const int64_t inside = std::min(rowSamples_, right);
+    const uint8_t *row = row_;
+    uint8_t *start = out;
+    // The row's place in the image's unit square, as shadeAt finds it.
+    const double width = std::max(1, settings_.width);
+    const double v = rowV();
+    // Each pixel's three bytes are written one by one: a call per pixel
+    // costs more.
+    for (int64_t x = left; x < right; ++x, out += pixelBytes) {
+      const uint32_t bit = x < inside ? (row[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
+      const bool ink = bit == inkBit;
+      const uint8_t *color = ink ? inkColor : kWhite;
+      uint8_t pixelAlpha = !mask_ || ink ? kOpaque : kTransparent;
+      Pixel pixel;
+      if (shade) {
+        pixelAlpha = kTransparent;
+        color = kWhite;
+        if (ink) {
+          shadeColor((static_cast<double>(x) + 0.5) / width, v, &pixel);
+          color = pixel.components;
+          pixelAlpha = pixel.alpha;
+        }
+      }
+      out[0] = color[0];
+      out[1] = color[1];
+      out[2] = color[2];
+      if (alpha) out[3] = pixelAlpha;
+    }
+    std::fill(out, start + room, uint8_t{0});
+    return true;
+  }
+
  private:
   // A stencil pixel painted with a shading: the shading's colour at the
   // pixel's centre where the mask paints and the shading reaches,
   // transparent elsewhere.
-  void shaded(int64_t x, Pixel *pixel) const {
-    const VKPDFStencilShade &shade = settings_.stencilShade;
-    const double width = std::max(1, settings_.width);
-    const double height = std::max(1, settings_.height);
-    const double u = (static_cast<double>(x) + 0.5) / width;
-    const double v = 1 - (static_cast<double>(y_) + 0.5) / height;
-    double t = 0;
-    const bool ink = inked(x) && VKPDFStencilShadeAt(shade, u, v, &t);
-    pixel->alpha = ink ? kOpaque : kTransparent;
-    if (!ink) {
+  void shaded(int64_t x, Pixel *pixel) const { shadeAt(x, inked(x), pixel); }
+  // The same for a pixel whose ink is known.
+  void shadeAt(int64_t x, bool inkedPixel, Pixel *pixel) const {
+    if (!inkedPixel) {
       std::fill_n(pixel->components, 3, 255);
+      pixel->alpha = kTransparent;
       return;
     }
-    const auto step = static_cast<int32_t>(std::lround(t * (kVKPDFStencilShadeSteps - 1)));
-    std::copy(shade.ramp[step], shade.ramp[step] + 3, pixel->components);
+    const double width = std::max(1, settings_.width);
+    shadeColor((static_cast<double>(x) + 0.5) / width, rowV(), pixel);
+  }
+  // The unit square's v of the current row's centre (1 at the top).
+  double rowV() const {
+    const double height = std::max(1, settings_.height);
+    return 1 - (static_cast<double>(y_) + 0.5) / height;
+  }
+  // An inked pixel at (u, v): the shading's colour, or transparent white
+  // where the shading does not reach.
+  void shadeColor(double u, double v, Pixel *pixel) const {
+    const VKPDFStencilShade &shade = settings_.stencilShade;
+    double t = 0;
+    if (!VKPDFStencilShadeAt(shade, u, v, &t)) {
+      std::fill_n(pixel->components, 3, 255);
+      pixel->alpha = kTransparent;
+      return;
+    }
+    pixel->alpha = kOpaque;
+    const int32_t step = RoundedStep(t * (kVKPDFStencilShadeSteps - 1));
+    const uint8_t *color = shade.ramp[step];
+    pixel->components[0] = color[0];
+    pixel->components[1] = color[1];
+    pixel->components[2] = color[2];
   }
 
   void labToRGB(int64_t first, uint16_t rgb16[3]) const {
@@ -472,9 +624,11 @@ class PixelConverter {
     VKLabToRGB16(lab, space.whitePoint, rgb16);
   }
 
-  Pixel indexedInks(int64_t first) const {
+  Pixel indexedInks(int64_t first) const { return indexedInksOf(value(first)); }
+  // The inks of an index as read.
+  Pixel indexedInksOf(uint32_t sample) const {
     Pixel pixel;
-    const uint32_t index = std::min<uint32_t>(value(first), kVKPDFImageLookupEntries - 1);
+    const uint32_t index = std::min<uint32_t>(sample, kVKPDFImageLookupEntries - 1);
     const int32_t base = settings_.lookupBase;
     if (settings_.inks != nullptr && settings_.inkCount > 0 &&
         (base == kVKPDFModelCMYK || base == kVKPDFModelDeviceN)) {
@@ -552,6 +706,18 @@ class PixelConverter {
     }
     indexedColorsFilled_ = true;
   }
+
+  // The CMYK inks of each 8-bit index, as cmyk gives them; filled on first
+  // use.
+  uint8_t indexedInks_[256][4] = {};
+  bool indexedInksFilled_ = false;
+
+  void fillIndexedInks() {
+    if (indexedInksFilled_) return;
+    for (uint32_t sample = 0; sample < 256; ++sample)
+      std::copy_n(indexedInksOf(sample).components, 4, indexedInks_[sample]);
+    indexedInksFilled_ = true;
+  }
 };
 
 // The colour a one-ink image is painted in at full ink, set up when the
@@ -599,7 +765,12 @@ void convertRow(PixelConverter *converter, const PixelSettings &output, uint8_t 
   // The direct conversions write every byte of the row or none.
   const bool alpha = (output.outputFlags & kVKPDFImageOutputAlpha) != 0;
   if (output.colorMode == kRGBMode &&
-      converter->directRGB(output.windowLeft, output.windowRight, alpha, out, size)) {
+      (converter->directRGB(output.windowLeft, output.windowRight, alpha, out, size) ||
+       converter->directStencil(output.windowLeft, output.windowRight, alpha, out, size))) {
+    return;
+  }
+  if (output.colorMode == kCMYKMode &&
+      converter->directCMYK(output.windowLeft, output.windowRight, alpha, out, size)) {
     return;
   }
   if (output.colorMode == kGrayMode && output.bitsPerSample != 1 &&

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -378,9 +379,9 @@ TEST(VKPDFImageSamples, EightBitRowsInGrayMode) {
 // a doubled byte back to that byte: both give the same rows, in RGB and
 // gray modes, with and without alpha, at every width.
 TEST(VKPDFImageSamples, EightBitRowsMatchSixteenBitRows) {
-  for (const int32_t kind : {kVKPDFImageGray, kVKPDFImageRGB}) {
+  for (const int32_t kind : {kVKPDFImageGray, kVKPDFImageRGB, kVKPDFImageCMYK}) {
     for (int32_t width = 1; width <= 5; ++width) {
-      const int32_t components = kind == kVKPDFImageRGB ? 3 : 1;
+      const int32_t components = kind == kVKPDFImageRGB ? 3 : kind == kVKPDFImageCMYK ? 4 : 1;
       Bytes eightBit;
       Bytes sixteenBit;
       for (int32_t index = 0; index < width * 2 * components; ++index) {
@@ -390,15 +391,128 @@ TEST(VKPDFImageSamples, EightBitRowsMatchSixteenBitRows) {
       }
       TestImage eight(width, 2, kind, 8, eightBit);
       TestImage sixteen(width, 2, kind, 16, sixteenBit);
-      for (const int32_t mode : {2, 3}) {
+      for (const int32_t mode : {2, 3, 4}) {
         for (const bool alpha : {false, true}) {
           const Bytes rows = eight.convert(mode, 8, alpha);
           EXPECT_EQ(rows, sixteen.convert(mode, 8, alpha))
               << "kind " << kind << " width " << width << " mode " << mode << " alpha " << alpha;
-          const int32_t pixelBytes = (mode == 3 ? 3 : 1) + (alpha ? 1 : 0);
+          const int32_t pixelBytes = (mode == 2 ? 1 : mode) + (alpha ? 1 : 0);
           EXPECT_EQ(rows.size(), static_cast<size_t>(width * 2 * pixelBytes));
         }
       }
+    }
+  }
+}
+
+// Rows of 8-bit samples in CMYK mode: each pixel's inks (an indexed
+// image's through a table of its entries), an opaque alpha where asked, and
+// the inks of 0 samples past the row.
+TEST(VKPDFImageSamples, EightBitRowsInCMYKMode) {
+  TestImage gray(2, 1, kVKPDFImageGray, 8, {0, 200});
+  EXPECT_EQ(gray.convert(4, 8, true), (Bytes{0, 0, 0, 255, 255, 0, 0, 0, 55, 255}));
+
+  // The same indexes at 8 and at 4 bits (which convert pixel by pixel) give
+  // the same inks, past the last entry too, with and without alpha.
+  const std::vector<VKPDFSample> entries = {
+      {{0, 0, 0, 0}}, {{65535, 0, 32896, 0}}, {{257, 514, 771, 65535}}};
+  TestImage eight(5, 1, kVKPDFImageIndexed, 8, {2, 0, 1, 15, 2});
+  TestImage four(5, 1, kVKPDFImageIndexed, 4, {0x20, 0x1F, 0x20});
+  eight.setLookup(kVKPDFModelCMYK, entries);
+  four.setLookup(kVKPDFModelCMYK, entries);
+  for (const bool alpha : {false, true}) {
+    const Bytes rows = eight.convert(4, 8, alpha);
+    EXPECT_EQ(rows, four.convert(4, 8, alpha)) << alpha;
+    ASSERT_EQ(rows.size(), 5u * (alpha ? 5 : 4)) << alpha;
+    EXPECT_EQ(Bytes(rows.begin(), rows.begin() + 4), (Bytes{1, 2, 3, 255})) << alpha;
+  }
+
+  // One component per pixel under an RGB space: pixel x reads samples x to
+  // x + 2, the ones past the row as 0.
+  TestImage shortRow(3, 1, kVKPDFImageRGB, 8, {10, 20, 30});
+  shortRow.xobject.components = 1;
+  EXPECT_EQ(shortRow.convert(4), (Bytes{245, 235, 225, 0, 235, 225, 255, 0, 225, 255, 255, 0}));
+  EXPECT_EQ(shortRow.status, 0);
+}
+
+// One-bit bitmaps and masks in RGB mode take a shorter way than 2-bit ones,
+// whose samples 0 and 3 read as the same ink: both give the same rows, in a
+// stencil colour and, for masks, in a shading, as read or inverted, with
+// and without alpha, at widths within and across bytes.
+TEST(VKPDFImageSamples, OneBitRowsInRGBModeMatchTwoBitRows) {
+  VKPDFStencilShade shade;
+  shade.set = true;
+  shade.t0 = 0.1;
+  shade.tu = 0.7;
+  shade.tv = 0.2;
+  for (int32_t step = 0; step < kVKPDFStencilShadeSteps; ++step) {
+    shade.ramp[step][0] = static_cast<uint8_t>(step);
+    shade.ramp[step][1] = static_cast<uint8_t>(255 - step);
+    shade.ramp[step][2] = static_cast<uint8_t>(step / 2);
+  }
+  for (const bool mask : {false, true}) {
+    for (const bool shaded : {false, true}) {
+      if (shaded && !mask) continue;
+      for (const int32_t width : {1, 7, 8, 9, 17}) {
+        Bytes oneBit;
+        Bytes twoBit;
+        const int32_t rowBytes = (width + 7) / 8;
+        for (int32_t row = 0; row < 2; ++row) {
+          for (int32_t index = 0; index < rowBytes; ++index)
+            oneBit.push_back(static_cast<uint8_t>(index * 77 + row * 45 + width));
+          Bytes wide((width * 2 + 7) / 8, 0);
+          for (int32_t x = 0; x < width; ++x) {
+            const bool set = ((oneBit[row * rowBytes + x / 8] >> (7 - x % 8)) & 1) != 0;
+            if (set) wide[x / 4] |= static_cast<uint8_t>(3 << (6 - 2 * (x % 4)));
+          }
+          twoBit.insert(twoBit.end(), wide.begin(), wide.end());
+        }
+        TestImage one(width, 2, kVKPDFImageBitmap, 1, oneBit);
+        TestImage two(width, 2, kVKPDFImageBitmap, 2, twoBit);
+        for (TestImage *image : {&one, &two}) {
+          if (mask) image->xobject.flags |= kVKPDFXObjectImageMask;
+          image->xobject.output.stencilColor[0] = 200;
+          image->xobject.output.stencilColor[2] = 40;
+          if (shaded) image->xobject.output.stencilShade = shade;
+        }
+        for (const bool inverted : {false, true}) {
+          if (inverted) {
+            one.setDecode({1, 0});
+            two.setDecode({1, 0});
+          }
+          for (const bool alpha : {false, true}) {
+            const Bytes rows = one.convert(3, 8, alpha);
+            EXPECT_EQ(rows, two.convert(3, 8, alpha))
+                << "mask " << mask << " shaded " << shaded << " width " << width << " inverted "
+                << inverted << " alpha " << alpha;
+            EXPECT_EQ(rows.size(), static_cast<size_t>(width * 2 * (alpha ? 4 : 3)));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A shaded stencil's inked pixel takes the ramp's step nearest its
+// position on the ramp, halves rounded up as std::lround rounds them: at
+// positions on and around every half step.
+TEST(VKPDFImageSamples, ShadedStencilsTakeTheNearestRampStep) {
+  VKPDFStencilShade shade;
+  shade.set = true;
+  for (int32_t step = 0; step < kVKPDFStencilShadeSteps; ++step) {
+    shade.ramp[step][0] = static_cast<uint8_t>(step);
+    shade.ramp[step][1] = static_cast<uint8_t>(255 - step);
+  }
+  const double last = kVKPDFStencilShadeSteps - 1;
+  for (int32_t half = 0; half < kVKPDFStencilShadeSteps - 1; ++half) {
+    for (const double nudge : {-1e-9, 0.0, 1e-9}) {
+      shade.t0 = (half + 0.5 + nudge) / last;
+      // One inked pixel (sample 0) of a mask.
+      TestImage mask(1, 1, kVKPDFImageBitmap, 1, {0x00});
+      mask.xobject.flags |= kVKPDFXObjectImageMask;
+      mask.xobject.output.stencilShade = shade;
+      const auto step = static_cast<uint8_t>(std::lround(shade.t0 * last));
+      EXPECT_EQ(mask.convert(3, 8, true), (Bytes{step, static_cast<uint8_t>(255 - step), 0, 255}))
+          << half << " " << nudge;
     }
   }
 }

@@ -125,7 +125,6 @@ void VKPDFCCITTFaxFilter::alignToByte() {
 }
 
 int32_t VKPDFCCITTFaxFilter::readCode(int table) {
-  const VKCCITTCodeTree &tree = VKCCITTCodeTreeFor(table);
   int32_t node = 0;
   // The first eight bits are looked up at once. A byte is read only where
   // the walk a bit at a time would read it: when the bits held run out
@@ -158,6 +157,8 @@ int32_t VKPDFCCITTFaxFilter::readCode(int table) {
     if (step->value != kCodeNode) return step->value;
     node = step->node;
   }
+  // Codes longer than eight bits (and the data's end) walk the tree.
+  const VKCCITTCodeTree &tree = VKCCITTCodeTreeFor(table);
   while (true) {
     int bit = readBit();
     if (bit < 0) return kCodeSourceEnded;
@@ -283,9 +284,12 @@ VKPDFCCITTFaxFilter::LineResult VKPDFCCITTFaxFilter::decodeTwoDimensional() {
     mode_ = Mode::Uncompressed;
     return LineResult::Finished;
   }
+  // Pass and vertical codes are placed by the reference line; horizontal
+  // runs are not, and the search for b1 goes on from where it stopped
+  // whenever it is next needed.
   int32_t b1 = 0;
   int32_t b2 = 0;
-  findB1B2(&b1, &b2);
+  if (code != kVKCCITTCodeHorizontal) findB1B2(&b1, &b2);
   if (code == kVKCCITTCodePass) {
     putRun(colour_, b2);
   } else if (code == kVKCCITTCodeHorizontal) {
