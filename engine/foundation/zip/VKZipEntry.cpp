@@ -131,9 +131,8 @@ uint32_t updateCRC32(uint32_t crc, const uint8_t *bytes, size_t length) {
 
 // The deflate stream and output buffer an entry last ended with on this
 // thread, kept for the next one: a new stream takes some 270 KB of fresh
-// memory, which a package of many small entries would otherwise touch anew
-// for each; a reset stream gives the same bytes. Blocks of split entries
-// borrow it when there is one.
+// memory, which a package of many small entries or blocks would otherwise
+// touch anew for each; a reset stream gives the same bytes.
 struct SpareCompressor {
   std::unique_ptr<z_stream> stream;
   std::unique_ptr<uint8_t[]> buffer;
@@ -144,14 +143,11 @@ struct SpareCompressor {
 thread_local SpareCompressor spareCompressor;
 
 // A raw level-9 stream as deflateInit2 makes it: the thread's spare one
-// reset (*spare set), or a new one; null with *status set when none can be
-// had.
-std::unique_ptr<z_stream> takeCompressor(int *status, bool *spare = nullptr) {
+// reset, or a new one; null with *status set when none can be had.
+std::unique_ptr<z_stream> takeCompressor(int *status) {
   *status = Z_OK;
-  if (spare != nullptr) *spare = false;
   if (std::unique_ptr<z_stream> kept = std::move(spareCompressor.stream)) {
     if (deflateReset(kept.get()) == Z_OK) {
-      if (spare != nullptr) *spare = true;
       // As a new stream: no input or output yet.
       kept->next_in = Z_NULL;
       kept->avail_in = 0;
@@ -489,8 +485,7 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   block.crc = crc;
 
   int status = Z_OK;
-  bool spare = false;
-  std::unique_ptr<z_stream> stream = takeCompressor(&status, &spare);
+  std::unique_ptr<z_stream> stream = takeCompressor(&status);
   if (!stream) return status;
   // The window the whole stream would have had here, so that matches may
   // reach back into the block before.
@@ -539,13 +534,9 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   stream->avail_in = 0;
   run(last ? Z_FINISH : Z_SYNC_FLUSH);
   const size_t produced = size - stream->avail_out;
-  // A thread that only deflates blocks keeps no stream between them: the
-  // memory stays free for the entries waiting.
-  if (spare) {
-    returnCompressor(std::move(stream));
-  } else {
-    deflateEnd(stream.get());
-  }
+  // Kept for the thread's next block or entry: a reset stream reuses memory
+  // already touched where a new one would clear and fault in fresh pages.
+  returnCompressor(std::move(stream));
   if (status != Z_OK) return status;
   // Kept until the entry is written: in the scratch file when the entry has
   // one and it takes them, else in memory, only the bytes made.
