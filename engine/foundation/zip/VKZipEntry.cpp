@@ -14,6 +14,7 @@
 #endif
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDataBlocks.h"
 
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/strings/VKString.h"
@@ -50,6 +51,10 @@ constexpr size_t kFirstKeptPieceBytes = size_t{4} << 10;
 constexpr size_t kKeptPieceBytes = size_t{128} << 10;
 // Room added when a block's deflated bytes outgrow the first estimate.
 constexpr size_t kBlockOutputGrowth = size_t{64} << 10;
+// Kept pieces from this size on have their pages made in one call when they
+// are made (VKPrepareDataBlockForWriting): they are written whole but for
+// the last, and a fault per page costs several times as much.
+constexpr size_t kPreparedKeptPieceBytes = size_t{32} << 10;
 
 #if defined(__x86_64__)
 #define VK_FOLDED_CRC32 __attribute__((target("pclmul,sse4.1")))
@@ -142,6 +147,23 @@ struct SpareCompressor {
 };
 thread_local SpareCompressor spareCompressor;
 
+// zlib's allocations for a deflate stream: its window, hash chains and
+// pending bytes (some 270 KB) are all written once the stream has deflated
+// a block's worth, so their pages are made in one call each instead of a
+// fault at a time. The stream's bytes do not depend on where its memory
+// comes from.
+voidpf allocateForDeflate(voidpf, uInt items, uInt size) {
+  size_t total = 0;
+  if (__builtin_mul_overflow(static_cast<size_t>(items), static_cast<size_t>(size), &total)) {
+    return Z_NULL;
+  }
+  void *memory = std::malloc(total);
+  if (memory != nullptr) VKPrepareDataBlockForWriting(memory, total);
+  return memory;
+}
+
+void freeForDeflate(voidpf, voidpf memory) { std::free(memory); }
+
 // A raw level-9 stream as deflateInit2 makes it: the thread's spare one
 // reset, or a new one; null with *status set when none can be had.
 std::unique_ptr<z_stream> takeCompressor(int *status) {
@@ -162,6 +184,8 @@ std::unique_ptr<z_stream> takeCompressor(int *status) {
     *status = Z_MEM_ERROR;
     return nullptr;
   }
+  stream->zalloc = allocateForDeflate;
+  stream->zfree = freeForDeflate;
   *status = deflateInit2(stream.get(), kCompressionLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
                          Z_DEFAULT_STRATEGY);
   if (*status != Z_OK) return nullptr;
@@ -337,6 +361,7 @@ uint8_t *VKZipEntry::KeptBytes::room(size_t *available) {
                               : std::min(pieces_.back().capacity * 2, kKeptPieceBytes);
   auto *data = static_cast<uint8_t *>(std::malloc(capacity));
   if (data == nullptr) return nullptr;
+  if (capacity >= kPreparedKeptPieceBytes) VKPrepareDataBlockForWriting(data, capacity);
   try {
     pieces_.push_back(Piece{data, 0, capacity});
   } catch (const std::bad_alloc &) {
