@@ -136,7 +136,7 @@ class VKZipArchive::CompressionPool {
 
  private:
   // Bytes of queued work that make another thread worth its start.
-  static constexpr int64_t kBytesPerThread = int64_t{512} << 10;
+  static constexpr int64_t kBytesPerThread = int64_t{1} << 20;
 
   struct QueuedJob {
     std::function<void()> run;

@@ -541,11 +541,14 @@ TEST_F(VKZipArchiveTest, SmallPackagesAreDeflatedWithoutAWorker) {
       {"small entries", {43, 3000, 40000, 20}, 0, 0},
       {"an entry past the small-entry limit", {43, 100000, 2000}, 0, 0},
       {"entries filling one batch", {43, 100000, 100000, 100000, 500}, 0, 0},
-      {"entries filling two batches",
-       {43, 100000, 100000, 100000, 100000, 100000, 100000, 500},
+      // Four batches queued before a worker is worth starting (a thread's
+      // share is 1 MiB).
+      {"entries filling four batches",
+       {43, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000,
+        100000, 500},
        1,
        1},
-      {"an entry of 24 blocks", {43, kLarge, 500}, 1, kLarge / (512 << 10)},
+      {"an entry of 24 blocks", {43, kLarge, 500}, 1, kLarge / (1 << 20)},
   };
   for (const Case &item : cases) {
     SCOPED_TRACE(item.label);
