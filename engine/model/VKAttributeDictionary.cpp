@@ -413,9 +413,12 @@ VKBinaryDict *VKOwnAttributes(VKRef<VKBinaryDict> *held) {
 VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element,
                                        const char *name, const void *value) {
   if (dictionary == nullptr) return nullptr;
-  const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(element, name);
-  if (entry == nullptr) return nullptr;
+  return VKSetAttributeForEntry(dictionary, VKIDMLSchemaEntryByName(element, name), value);
+}
 
+VKAttributeValue *VKSetAttributeForEntry(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
+                                         const void *value) {
+  if (dictionary == nullptr || entry == nullptr) return nullptr;
   const int32_t attributeId = attributeIdForKey(entry->key);
   auto *attribute = new VKAttribute();
   attribute->attributeValue.attributeId = attributeId;

@@ -57,3 +57,7 @@ VKBinaryDict *VKOwnAttributes(VKRef<VKBinaryDict> *held);
 // the caller may still adjust it.
 VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *element,
                                        const char *name, const void *value);
+// The same for an entry already found (VKIDMLSchemaEntryByName's for its
+// name), for a caller walking an element's list: no lookup by name.
+VKAttributeValue *VKSetAttributeForEntry(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
+                                         const void *value);

@@ -52,11 +52,18 @@ class VKZipArchive::EntryCompletion {
   std::promise<int> done_;
 };
 
-// A fixed set of threads taking jobs in the order they came. Jobs never
-// wait for one another, so any number may be queued.
+// A set of threads taking jobs in the order they came, started as the work
+// waiting grows: another thread starts only while the bytes queued exceed
+// kBytesPerThread for each thread there is (counting the archive's thread
+// as one where it helps, see runQueuedJob). Each thread costs its stack,
+// its deflate state and wake-ups, so a small package gets fewer threads than
+// it has blocks, or none. Jobs never wait for one another, so any number may
+// be queued.
 class VKZipArchive::CompressionPool {
  public:
-  explicit CompressionPool(int threads) : mostThreads_(threads) {}
+  // helped: the caller runs queued jobs whenever it waits for them, so no
+  // job waits forever without a thread.
+  CompressionPool(int threads, bool helped) : mostThreads_(threads), helped_(helped) {}
 
   ~CompressionPool() {
     {
@@ -64,40 +71,60 @@ class VKZipArchive::CompressionPool {
       stopping_ = true;
     }
     jobAdded_.notify_all();
+    // Jobs no thread took run here: their entries wait for them.
+    while (runQueuedJob()) {
+    }
     for (std::thread &thread : threads_) thread.join();
   }
 
-  // Queues the job, starting another thread while the queued jobs outnumber
-  // the idle threads and fewer than allowed run; runs it here when it
-  // cannot be queued or no thread can be had.
+  // Queues the job, which deflates about bytes bytes, starting another
+  // thread when the work waiting calls for one; runs it here when it cannot
+  // be queued, or when no thread can be had and no one helps.
   template <typename Job>
-  void run(Job &job) {
+  void run(Job &job, int64_t bytes) {
     std::unique_lock<std::mutex> lock(mutex_);
     try {
-      jobs_.emplace_back(job);
+      jobs_.push_back(QueuedJob{std::function<void()>(job), bytes});
     } catch (const std::bad_alloc &) {
       lock.unlock();
       job();
       return;
     }
-    if (static_cast<int64_t>(jobs_.size()) > idleThreads_ &&
+    queuedBytes_ += bytes;
+    const auto takers = static_cast<int64_t>(threads_.size()) + (helped_ ? 1 : 0);
+    if (queuedBytes_ > kBytesPerThread * takers &&
         static_cast<int>(threads_.size()) < mostThreads_) {
       try {
         threads_.reserve(static_cast<size_t>(mostThreads_));
         threads_.emplace_back([this] { work(); });
+        // Free to take a job from now on, before it first waits.
+        ++idleThreads_;
       } catch (const std::exception &) {
         // std::system_error without a thread, or no room to keep one.
         mostThreads_ = static_cast<int>(threads_.size());
       }
     }
-    if (threads_.empty()) {
+    if (threads_.empty() && !helped_) {
+      queuedBytes_ -= bytes;
       jobs_.pop_back();
       lock.unlock();
       job();
       return;
     }
+    const bool wake = idleThreads_ > 0;
     lock.unlock();
-    jobAdded_.notify_one();
+    if (wake) jobAdded_.notify_one();
+  }
+
+  // Takes the oldest queued job and runs it on the calling thread; false when
+  // none is queued.
+  bool runQueuedJob() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (jobs_.empty()) return false;
+    std::function<void()> job = takeJob();
+    lock.unlock();
+    job();
+    return true;
   }
 
   // Whether a worker thread was ever started (only the archive's thread
@@ -108,27 +135,45 @@ class VKZipArchive::CompressionPool {
   }
 
  private:
+  // Bytes of queued work that make another thread worth its start.
+  static constexpr int64_t kBytesPerThread = int64_t{1} << 20;
+
+  struct QueuedJob {
+    std::function<void()> run;
+    int64_t bytes;
+  };
+
+  // With the lock held and a job queued.
+  std::function<void()> takeJob() {
+    QueuedJob job = std::move(jobs_.front());
+    jobs_.pop_front();
+    queuedBytes_ -= job.bytes;
+    return std::move(job.run);
+  }
+
   void work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      ++idleThreads_;
       jobAdded_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       --idleThreads_;
       if (jobs_.empty()) return;
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
+      std::function<void()> job = takeJob();
       lock.unlock();
       job();
       lock.lock();
+      ++idleThreads_;
     }
   }
 
   mutable std::mutex mutex_;
   std::condition_variable jobAdded_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<QueuedJob> jobs_;
   std::vector<std::thread> threads_;
+  int64_t queuedBytes_ = 0;
   int mostThreads_;
+  // Threads started and not running a job.
   int idleThreads_ = 0;
+  bool helped_;
   bool stopping_ = false;
 };
 
@@ -198,7 +243,10 @@ std::future<int> VKZipArchive::compressHeldEntry(VKZipEntry *entry) {
   std::shared_ptr<EntryCompletion> completion;
   std::future<int> compressed;
   try {
-    if (!pool_) pool_ = std::make_unique<CompressionPool>(std::max(compressionThreads_, 1));
+    if (!pool_) {
+      // Nobody waiting for these entries helps with them.
+      pool_ = std::make_unique<CompressionPool>(std::max(compressionThreads_, 1), false);
+    }
     completion = std::make_shared<EntryCompletion>(entry, blocks);
     compressed = completion->future();
   } catch (const std::bad_alloc &) {
@@ -249,7 +297,7 @@ uint64_t VKZipArchive::closeCurrentEntry() {
     const int64_t blocks = entry->splitKeptData();
     std::shared_ptr<EntryCompletion> completion;
     try {
-      if (!pool_) pool_ = std::make_unique<CompressionPool>(compressionThreads_);
+      if (!pool_) pool_ = std::make_unique<CompressionPool>(compressionThreads_, true);
       completion = std::make_shared<EntryCompletion>(entry, blocks);
       pending_.push_back(PendingEntry{entry, completion->future(), kept, false});
     } catch (const std::bad_alloc &) {
@@ -334,13 +382,13 @@ void VKZipArchive::queueKeptCompression(VKZipEntry *entry,
   // A job that cannot be queued runs here instead (the pool's rule).
   if (blocks == 0) {
     auto job = [entry, completion] { completion->jobEnded(entry->compressKept()); };
-    pool_->run(job);
+    pool_->run(job, entry->keptLength());
   }
   for (int64_t index = 0; index < blocks; ++index) {
     auto job = [entry, completion, index] {
       completion->jobEnded(entry->compressKeptBlock(index));
     };
-    pool_->run(job);
+    pool_->run(job, kVKZipDeflateBlockBytes);
   }
 }
 
@@ -372,6 +420,7 @@ void VKZipArchive::submitBatch(bool waiting) {
     compressBatchHere();
     return;
   }
+  const int64_t bytes = batchBytes_;
   std::shared_ptr<std::vector<BatchedEntry>> entries;
   try {
     entries = std::make_shared<std::vector<BatchedEntry>>(std::move(batch_));
@@ -386,7 +435,7 @@ void VKZipArchive::submitBatch(bool waiting) {
       batched.completion->jobEnded(batched.entry->compressKept());
     }
   };
-  pool_->run(job);
+  pool_->run(job, bytes);
 }
 
 void VKZipArchive::writePending(bool all) {
@@ -400,8 +449,15 @@ void VKZipArchive::writePending(bool all) {
         front.compressed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       return;
     }
-    // The entry waited for may still be in the batch.
-    if (mustWait) submitBatch(true);
+    if (mustWait) {
+      // The entry waited for may still be in the batch.
+      submitBatch(true);
+      // Instead of sleeping, this thread deflates queued jobs (the oldest
+      // first, which are the front entry's) until the front entry is done.
+      while (front.compressed.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+             pool_ && pool_->runQueuedJob()) {
+      }
+    }
     int status = front.compressed.get();
     if (status == 0) {
       status = front.entry->writeKept();

@@ -106,15 +106,18 @@ class VKZipArchive : public VKObject {
     bool held;  // compressed elsewhere (addHeldEntry)
   };
   // Writes the entries at the front whose compression is done; waits for
-  // them while the entries waiting keep more bytes than allowed, or for all.
+  // them while the entries waiting keep more bytes than allowed, or for all,
+  // deflating queued jobs meanwhile.
   void writePending(bool all);
   int compressionThreads_ = 0;
   std::deque<PendingEntry> pending_;
   int64_t pendingBytes_ = 0;
   int keptEntryFailure_ = 0;
-  // The worker threads that compress kept entries, made as jobs come (at
-  // most compressionThreads_). Declared after the entries: it runs its
-  // remaining jobs and ends its threads before the entries they use go.
+  // The worker threads that compress kept entries, made as the work queued
+  // grows (at most compressionThreads_); this thread deflates queued jobs
+  // itself while it waits for them (writePending). Declared after the
+  // entries: it runs its remaining jobs and ends its threads before the
+  // entries they use go.
   class CompressionPool;
   std::unique_ptr<CompressionPool> pool_;
   // Small entries wait here until enough bytes have gathered to be worth

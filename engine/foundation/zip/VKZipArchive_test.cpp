@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -522,24 +523,41 @@ size_t threadCount() {
                                            std::filesystem::directory_iterator()));
 }
 
-// A package smaller than one batch is deflated on the calling thread when it
-// is closed, a larger one on workers, with the streaming path's bytes either
-// way (entries of both sizes around the batching limit).
+// A package whose deflating is less than a thread's share of work is
+// deflated on the calling thread, at the latest when it is closed, a larger
+// one on workers as few as its work calls for (a blocked entry gets fewer
+// threads than blocks), with the streaming path's bytes either way (entries
+// of both sizes around the batching limit, a batch queued with no worker to
+// take it).
 TEST_F(VKZipArchiveTest, SmallPackagesAreDeflatedWithoutAWorker) {
   if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no /proc/self/task";
+  constexpr size_t kLarge = 3 << 20;
   struct Case {
     const char *label;
     std::vector<size_t> sizes;
-    bool workerExpected;
+    size_t fewestWorkers;
+    size_t mostWorkers;
   } cases[] = {
-      {"small entries", {43, 3000, 40000, 20}, false},
-      {"an entry past the small-entry limit", {43, 100000, 2000}, false},
-      {"entries filling a batch", {43, 100000, 100000, 100000, 500}, true},
+      {"small entries", {43, 3000, 40000, 20}, 0, 0},
+      {"an entry past the small-entry limit", {43, 100000, 2000}, 0, 0},
+      {"entries filling one batch", {43, 100000, 100000, 100000, 500}, 0, 0},
+      // Four batches queued before a worker is worth starting (a thread's
+      // share is 1 MiB).
+      {"entries filling four batches",
+       {43, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000,
+        100000, 500},
+       1,
+       1},
+      {"an entry of 24 blocks", {43, kLarge, 500}, 1, kLarge / (1 << 20)},
   };
   for (const Case &item : cases) {
     SCOPED_TRACE(item.label);
+    // A blocked entry has the bytes of an archive with two threads, not one.
+    const bool blocked = std::any_of(item.sizes.begin(), item.sizes.end(), [](size_t size) {
+      return size > static_cast<size_t>(kVKZipBlockedEntryBytes);
+    });
     std::string written[2];
-    for (int threads : {1, 4}) {
+    for (int threads : {blocked ? 2 : 1, 8}) {
       VKRef<VKZipArchive> archive = newArchive("small" + std::to_string(threads) + ".zip");
       archive->setCompressionThreads(threads);
       const size_t before = threadCount();
@@ -551,8 +569,12 @@ TEST_F(VKZipArchiveTest, SmallPackagesAreDeflatedWithoutAWorker) {
       }
       ASSERT_EQ(archive->close(), 0);
       // Workers last as long as their archive.
-      if (threads > 1) EXPECT_EQ(threadCount() > before, item.workerExpected);
-      written[threads == 1 ? 0 : 1] = contentsOf(file_);
+      if (threads == 8) {
+        const size_t workers = threadCount() - before;
+        EXPECT_GE(workers, item.fewestWorkers);
+        EXPECT_LE(workers, item.mostWorkers);
+      }
+      written[threads == 8 ? 1 : 0] = contentsOf(file_);
     }
     ASSERT_FALSE(written[0].empty());
     EXPECT_TRUE(written[0] == written[1]) << "the archives differ";

@@ -14,6 +14,7 @@
 #endif
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDataBlocks.h"
 
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/strings/VKString.h"
@@ -50,6 +51,10 @@ constexpr size_t kFirstKeptPieceBytes = size_t{4} << 10;
 constexpr size_t kKeptPieceBytes = size_t{128} << 10;
 // Room added when a block's deflated bytes outgrow the first estimate.
 constexpr size_t kBlockOutputGrowth = size_t{64} << 10;
+// Kept pieces from this size on have their pages made in one call when they
+// are made (VKPrepareDataBlockForWriting): they are written whole but for
+// the last, and a fault per page costs several times as much.
+constexpr size_t kPreparedKeptPieceBytes = size_t{32} << 10;
 
 #if defined(__x86_64__)
 #define VK_FOLDED_CRC32 __attribute__((target("pclmul,sse4.1")))
@@ -131,9 +136,8 @@ uint32_t updateCRC32(uint32_t crc, const uint8_t *bytes, size_t length) {
 
 // The deflate stream and output buffer an entry last ended with on this
 // thread, kept for the next one: a new stream takes some 270 KB of fresh
-// memory, which a package of many small entries would otherwise touch anew
-// for each; a reset stream gives the same bytes. Blocks of split entries
-// borrow it when there is one.
+// memory, which a package of many small entries or blocks would otherwise
+// touch anew for each; a reset stream gives the same bytes.
 struct SpareCompressor {
   std::unique_ptr<z_stream> stream;
   std::unique_ptr<uint8_t[]> buffer;
@@ -143,15 +147,29 @@ struct SpareCompressor {
 };
 thread_local SpareCompressor spareCompressor;
 
+// zlib's allocations for a deflate stream: its window, hash chains and
+// pending bytes (some 270 KB) are all written once the stream has deflated
+// a block's worth, so their pages are made in one call each instead of a
+// fault at a time. The stream's bytes do not depend on where its memory
+// comes from.
+voidpf allocateForDeflate(voidpf, uInt items, uInt size) {
+  size_t total = 0;
+  if (__builtin_mul_overflow(static_cast<size_t>(items), static_cast<size_t>(size), &total)) {
+    return Z_NULL;
+  }
+  void *memory = std::malloc(total);
+  if (memory != nullptr) VKPrepareDataBlockForWriting(memory, total);
+  return memory;
+}
+
+void freeForDeflate(voidpf, voidpf memory) { std::free(memory); }
+
 // A raw level-9 stream as deflateInit2 makes it: the thread's spare one
-// reset (*spare set), or a new one; null with *status set when none can be
-// had.
-std::unique_ptr<z_stream> takeCompressor(int *status, bool *spare = nullptr) {
+// reset, or a new one; null with *status set when none can be had.
+std::unique_ptr<z_stream> takeCompressor(int *status) {
   *status = Z_OK;
-  if (spare != nullptr) *spare = false;
   if (std::unique_ptr<z_stream> kept = std::move(spareCompressor.stream)) {
     if (deflateReset(kept.get()) == Z_OK) {
-      if (spare != nullptr) *spare = true;
       // As a new stream: no input or output yet.
       kept->next_in = Z_NULL;
       kept->avail_in = 0;
@@ -166,6 +184,8 @@ std::unique_ptr<z_stream> takeCompressor(int *status, bool *spare = nullptr) {
     *status = Z_MEM_ERROR;
     return nullptr;
   }
+  stream->zalloc = allocateForDeflate;
+  stream->zfree = freeForDeflate;
   *status = deflateInit2(stream.get(), kCompressionLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
                          Z_DEFAULT_STRATEGY);
   if (*status != Z_OK) return nullptr;
@@ -341,6 +361,7 @@ uint8_t *VKZipEntry::KeptBytes::room(size_t *available) {
                               : std::min(pieces_.back().capacity * 2, kKeptPieceBytes);
   auto *data = static_cast<uint8_t *>(std::malloc(capacity));
   if (data == nullptr) return nullptr;
+  if (capacity >= kPreparedKeptPieceBytes) VKPrepareDataBlockForWriting(data, capacity);
   try {
     pieces_.push_back(Piece{data, 0, capacity});
   } catch (const std::bad_alloc &) {
@@ -489,8 +510,7 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   block.crc = crc;
 
   int status = Z_OK;
-  bool spare = false;
-  std::unique_ptr<z_stream> stream = takeCompressor(&status, &spare);
+  std::unique_ptr<z_stream> stream = takeCompressor(&status);
   if (!stream) return status;
   // The window the whole stream would have had here, so that matches may
   // reach back into the block before.
@@ -539,13 +559,9 @@ int VKZipEntry::compressKeptBlock(int64_t index) {
   stream->avail_in = 0;
   run(last ? Z_FINISH : Z_SYNC_FLUSH);
   const size_t produced = size - stream->avail_out;
-  // A thread that only deflates blocks keeps no stream between them: the
-  // memory stays free for the entries waiting.
-  if (spare) {
-    returnCompressor(std::move(stream));
-  } else {
-    deflateEnd(stream.get());
-  }
+  // Kept for the thread's next block or entry: a reset stream reuses memory
+  // already touched where a new one would clear and fault in fresh pages.
+  returnCompressor(std::move(stream));
   if (status != Z_OK) return status;
   // Kept until the entry is written: in the scratch file when the entry has
   // one and it takes them, else in memory, only the bytes made.

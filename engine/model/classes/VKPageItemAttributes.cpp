@@ -54,19 +54,27 @@ enum PageItemAttributeIndex : int32_t {
 // A fresh dictionary gets this room at once instead of growing four times.
 constexpr int64_t kMostEntriesWritten = 35;
 
+// Stores values under the entries of the list walked (each the entry its
+// name finds, so no lookup is needed), or under other names of the list.
 class AttributeWriter {
  public:
   AttributeWriter(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *list)
       : dictionary_(dictionary), list_(list) {}
 
+  VKAttributeValue *set(const VKIDMLSchemaEntry &entry, const void *value) const {
+    return VKSetAttributeForEntry(dictionary_, &entry, value);
+  }
   VKAttributeValue *set(const char *name, const void *value) const {
     return VKSetAttributeByName(dictionary_, list_, name, value);
   }
-  void setInteger(const char *name, int32_t value) const { set(name, &value); }
-  void setReal(const char *name, double value) const { set(name, &value); }
-  void setFlag(const char *name, uint64_t flags, uint64_t bit) const {
+  template <typename Key>
+  void setInteger(const Key &key, int32_t value) const {
+    set(key, &value);
+  }
+  void setReal(const VKIDMLSchemaEntry &entry, double value) const { set(entry, &value); }
+  void setFlag(const VKIDMLSchemaEntry &entry, uint64_t flags, uint64_t bit) const {
     const uint8_t value = (flags & bit) != 0 ? 1 : 0;
-    set(name, &value);
+    set(entry, &value);
   }
 
  private:
@@ -76,7 +84,7 @@ class AttributeWriter {
 
 void writeEntry(const AttributeWriter &writer, const VKIDMLSchemaEntry &entry,
                 const VKPageItemRec &item) {
-  const char *name = entry.name;
+  const VKIDMLSchemaEntry &name = entry;
   switch (entry.index) {
     case kFillColor:
       writer.setInteger(name, item.FillColor);

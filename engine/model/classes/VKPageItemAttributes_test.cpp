@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 
 namespace {
@@ -38,6 +39,16 @@ class PageItemAttributesTest : public ::testing::Test {
 
   VKPageItem *item_ = nullptr;
 };
+
+// The writer stores each value under the entry of the list it walks, not
+// the one a lookup of its name gives: the two must be the same entry.
+TEST(PageItemAttributeList, EachEntryIsTheOneItsNameFinds) {
+  const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kVKPageItemAttributeKind);
+  ASSERT_NE(list, nullptr);
+  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+    EXPECT_EQ(VKIDMLSchemaEntryByName(list, entry->name), entry) << entry->name;
+  }
+}
 
 TEST_F(PageItemAttributesTest, GroupGetsNoDictionaryAndKeepsItsOwn) {
   record().itemKind = kVKPageItemGroup;
