@@ -17,6 +17,7 @@ constexpr double kShapeTolerance = 0.1;
 constexpr double kClipMatchTolerance = 2.0;
 constexpr double kPointInRectTolerance = 1.25;
 constexpr int64_t kPointExtraCapacity = 16;
+constexpr int64_t kRectanglePointCapacity = 4;
 // Most path lists hold one path, and the shapes made from them keep them to
 // the document's end: a list holds its first path in itself, makes room for
 // two when a second comes and grows by 16.
@@ -201,6 +202,11 @@ int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot,
   if (VKRectIsDegenerate(rect, kVKRectDegenerateEitherSide)) return 0;
   VKPDFBeginPath(context, page, slot);
   VKPath *path = pathAt(*slot, (*slot)->count() - 1);
+  if (path == nullptr) return 0;
+  // Room for the four corners only: a table draws its cells by the thousand
+  // and the shapes made from them keep their points to the document's end.
+  path->record.points = VKRef<VKData>::adopt(
+      new VKData(sizeof(VKPathPoint), 0, kRectanglePointCapacity, kVKPathPointGrowStep, true));
   VKRect bounds = *rect;
   uint16_t flags = kVKPDFPathBoundsValid | kVKPDFPathFromRectangle;
   if (bounds.bottom < bounds.top) {
