@@ -38,9 +38,10 @@ constexpr int64_t kMappedListCapacity =
 static_assert(kVKDataMappedBlockSize == SIZE_MAX ||
                   kMappedListCapacity * sizeof(VKPDFPageObject) >= kVKDataMappedBlockSize,
               "a grown list is a mapped block where blocks are mapped at all");
-// The pages under the next records of a mapped list are made this many
-// records at a time, in one call: a fault per page costs several times as
-// much.
+// The pages under the next records of a mapped list are made ahead in one
+// call, a fault per page costing several times as much: as many records as
+// the list holds (a page of a few dozen objects does not make hundreds), at
+// most this many at a time.
 constexpr int64_t kPreparedRecords = 256;
 constexpr double kAnnotationLineWidth = 1.667;
 // The scan flag of the reading options: the document may hold only scans.
@@ -80,9 +81,11 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
   // A list that cannot grow so far still grows by its step below.
   if (count == list->capacity())
     list->reserve(count < kMappedListCapacity ? kMappedListCapacity : count + count / 2);
-  if ((count == kListCapacity || count % kPreparedRecords == 0) && count > 0 &&
+  const bool prepared =
+      count < kPreparedRecords ? (count & (count - 1)) == 0 : count % kPreparedRecords == 0;
+  if (count >= kListCapacity && prepared &&
       static_cast<size_t>(list->allocatedLength()) >= kVKDataMappedBlockSize) {
-    const int64_t records = std::min(kPreparedRecords, list->capacity() - count);
+    const int64_t records = std::min({count, kPreparedRecords, list->capacity() - count});
     VKPrepareDataBlockForWriting(list->bytes() + count * list->elementSize(),
                                  static_cast<size_t>(records * list->elementSize()));
   }
