@@ -81,9 +81,9 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
   // A list that cannot grow so far still grows by its step below.
   if (count == list->capacity())
     list->reserve(count < kMappedListCapacity ? kMappedListCapacity : count + count / 2);
-  const bool prepared =
+  const bool makeAhead =
       count < kPreparedRecords ? (count & (count - 1)) == 0 : count % kPreparedRecords == 0;
-  if (count >= kListCapacity && prepared &&
+  if (count >= kListCapacity && makeAhead &&
       static_cast<size_t>(list->allocatedLength()) >= kVKDataMappedBlockSize) {
     const int64_t records = std::min({count, kPreparedRecords, list->capacity() - count});
     VKPrepareDataBlockForWriting(list->bytes() + count * list->elementSize(),
