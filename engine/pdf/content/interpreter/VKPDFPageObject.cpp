@@ -24,24 +24,14 @@ static_assert(std::is_trivially_copyable_v<VKPDFPageObject>,
 namespace {
 
 // A record is a few kilobytes, so a page's list starts small (most pages hold
-// a handful of objects). A list that outgrows that moves once into a block
-// of a few megabytes mapped from the system, which costs memory only for the
-// pages written and grows by half its size at a time without being copied
-// (the system remaps it); new records are zero-filled as they are appended.
-// Growing through the allocator's sizes instead copied each record several
-// times, the last time into fresh pages.
+// a handful of objects) and grows in steps of a few hundred, then by half its
+// size at a time (a page of tens of thousands of objects would otherwise be
+// moved hundreds of times); new records are zero-filled as they are appended.
 constexpr int64_t kListCapacity = 8;
 constexpr int64_t kListGrowth = 256;
-constexpr int64_t kMappedListBytes = int64_t{4} << 20;
-constexpr int64_t kMappedListCapacity =
-    static_cast<int64_t>(kMappedListBytes / sizeof(VKPDFPageObject));
-static_assert(kVKDataMappedBlockSize == SIZE_MAX ||
-                  kMappedListCapacity * sizeof(VKPDFPageObject) >= kVKDataMappedBlockSize,
-              "a grown list is a mapped block where blocks are mapped at all");
-// The pages under the next records of a mapped list are made ahead in one
-// call, a fault per page costing several times as much: as many records as
-// the list holds (a page of a few dozen objects does not make hundreds), at
-// most this many at a time.
+// Once a list is large enough to be mapped from the system, the pages under
+// its next records are made ahead, this many records at a time, in one call:
+// a fault per page costs several times as much.
 constexpr int64_t kPreparedRecords = 256;
 constexpr double kAnnotationLineWidth = 1.667;
 // The scan flag of the reading options: the document may hold only scans.
@@ -79,13 +69,10 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
   VKData *list = page->objects;
   const int64_t count = list->count();
   // A list that cannot grow so far still grows by its step below.
-  if (count == list->capacity())
-    list->reserve(count < kMappedListCapacity ? kMappedListCapacity : count + count / 2);
-  const bool makeAhead =
-      count < kPreparedRecords ? (count & (count - 1)) == 0 : count % kPreparedRecords == 0;
-  if (count >= kListCapacity && makeAhead &&
+  if (count == list->capacity() && count > 2 * kListGrowth) list->reserve(count + count / 2);
+  if (count % kPreparedRecords == 0 && count > 0 &&
       static_cast<size_t>(list->allocatedLength()) >= kVKDataMappedBlockSize) {
-    const int64_t records = std::min({count, kPreparedRecords, list->capacity() - count});
+    const int64_t records = std::min(kPreparedRecords, list->capacity() - count);
     VKPrepareDataBlockForWriting(list->bytes() + count * list->elementSize(),
                                  static_cast<size_t>(records * list->elementSize()));
   }
