@@ -1,13 +1,11 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/containers/VKDataBlocks.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
@@ -29,10 +27,6 @@ namespace {
 // moved hundreds of times); new records are zero-filled as they are appended.
 constexpr int64_t kListCapacity = 8;
 constexpr int64_t kListGrowth = 256;
-// Once a list is large enough to be mapped from the system, the pages under
-// its next records are made ahead, this many records at a time, in one call:
-// a fault per page costs several times as much.
-constexpr int64_t kPreparedRecords = 256;
 constexpr double kAnnotationLineWidth = 1.667;
 // The scan flag of the reading options: the document may hold only scans.
 constexpr uint32_t kScanFlag = 1u << 15;
@@ -70,12 +64,6 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
   const int64_t count = list->count();
   // A list that cannot grow so far still grows by its step below.
   if (count == list->capacity() && count > 2 * kListGrowth) list->reserve(count + count / 2);
-  if (count % kPreparedRecords == 0 && count > 0 &&
-      static_cast<size_t>(list->allocatedLength()) >= kVKDataMappedBlockSize) {
-    const int64_t records = std::min(kPreparedRecords, list->capacity() - count);
-    VKPrepareDataBlockForWriting(list->bytes() + count * list->elementSize(),
-                                 static_cast<size_t>(records * list->elementSize()));
-  }
   return static_cast<VKPDFPageObject *>(list->appendElements(1, true));
 }
 
