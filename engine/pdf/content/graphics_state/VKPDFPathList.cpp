@@ -16,7 +16,11 @@ constexpr double kSamePointTolerance = 0.025;
 constexpr double kShapeTolerance = 0.1;
 constexpr double kClipMatchTolerance = 2.0;
 constexpr double kPointInRectTolerance = 1.25;
-constexpr int64_t kPointExtraCapacity = 16;
+// Most paths drawn are lines and rectangles, by the thousand in a table, and
+// the shapes made from them keep their points to the document's end: a path
+// makes room for four points first, then for sixteen.
+constexpr int64_t kFirstPointCapacity = 4;
+constexpr int64_t kPointCapacity = 16;
 // Most path lists hold one path, and the shapes made from them keep them to
 // the document's end: a list holds its first path in itself, makes room for
 // two when a second comes and grows by 16.
@@ -169,11 +173,16 @@ void VKPDFAddPathPoint(VKPDFContext *context, VKPDFPage *page, VKArray **slot, V
   if (path == nullptr) return;
   if (!path->record.points) {
     path->record.points = VKRef<VKData>::adopt(
-        new VKData(sizeof(VKPathPoint), 0, kPointExtraCapacity, kVKPathPointGrowStep, true));
+        new VKData(sizeof(VKPathPoint), 0, kFirstPointCapacity, kVKPathPointGrowStep, true));
   }
   const int64_t count = pointCount(path);
   if (count > 0 && VKPDFPointsNearlyEqual(&points(path)[count - 1], point, kSamePointTolerance))
     return;
+  // A path longer than a line or a rectangle makes room for a few more
+  // points, then grows by the step; when that room cannot be had the append
+  // below still tries its step.
+  if (count == path->record.points->capacity() && count < kPointCapacity)
+    path->record.points->reserve(kPointCapacity);
   auto *added = static_cast<VKPathPoint *>(path->record.points->appendElements(1, true));
   if (added == nullptr) return;
   if (count > 0 && curve != 0) {
@@ -201,6 +210,7 @@ int32_t VKPDFAddRectPath(VKPDFContext *context, VKPDFPage *page, VKArray **slot,
   if (VKRectIsDegenerate(rect, kVKRectDegenerateEitherSide)) return 0;
   VKPDFBeginPath(context, page, slot);
   VKPath *path = pathAt(*slot, (*slot)->count() - 1);
+  if (path == nullptr) return 0;
   VKRect bounds = *rect;
   uint16_t flags = kVKPDFPathBoundsValid | kVKPDFPathFromRectangle;
   if (bounds.bottom < bounds.top) {

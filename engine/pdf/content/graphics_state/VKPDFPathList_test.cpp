@@ -133,6 +133,20 @@ TEST(VKPDFPathList, RectangleOperatorKeepsThePointOrderAndSwapsTheBounds) {
   EXPECT_EQ(page.reading->graphicsState.currentPoint.y, 20);
   const VKRect thin = {0, 0, 0.001, 50};
   EXPECT_EQ(VKPDFAddRectPath(nullptr, &page, &path.list, &thin), 0);
+  // Points drawn on from the rectangle's last corner join its path, which
+  // grows past its first room and past its second.
+  for (int index = 0; index < 20; ++index) {
+    VKPathPoint point;
+    point.anchor = point.leftDirection = point.rightDirection = {200.0 + index, 300.0};
+    VKPDFAddPathPoint(nullptr, &page, &path.list, &point, 0);
+  }
+  ASSERT_EQ(rect->record.points->count(), 24);
+  points = reinterpret_cast<VKPathPoint *>(rect->record.points->bytes());
+  EXPECT_EQ(points[0].anchor.x, 10);
+  EXPECT_EQ(points[0].anchor.y, 100);
+  EXPECT_EQ(points[3].anchor.x, 10);
+  EXPECT_EQ(points[3].anchor.y, 20);
+  for (int index = 0; index < 20; ++index) EXPECT_EQ(points[4 + index].anchor.x, 200 + index);
   VKPDFPageReleaseObjects(&page);
 }
 

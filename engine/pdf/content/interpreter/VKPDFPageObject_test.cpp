@@ -142,12 +142,26 @@ TEST(VKPDFPageObject, ALargePageListGrowsByHalfItsSize) {
   EXPECT_LT(growths, 12);
   VKPDFPageReleaseObjects(page.get());
 
+  // The next page's records, written where the first page's were, start
+  // from zeros: nothing of the first page's paths stays in them.
   auto next = std::make_unique<VKPDFPage>();
   VKPDFPageStartReading(next.get());
   next->reading->currentObject.kind = kVKPDFObjectPageStart;
   VKPDFEmitPageObject(context.get(), next.get());
   EXPECT_EQ(kinds(next.get()), (std::vector<int32_t>{kVKPDFObjectPageStart}));
   EXPECT_GE(next->objects->capacity(), kObjects);
+  for (int index = 1; index < kObjects; ++index) {
+    next->reading->currentObject.kind = kVKPDFObjectImage;
+    VKPDFEmitPageObject(context.get(), next.get());
+  }
+  ASSERT_EQ(VKPDFPageObjectCount(next->objects), kObjects);
+  const VKPDFPageObject *records = VKPDFPageObjects(next->objects);
+  for (int index = 1; index < kObjects; ++index) {
+    ASSERT_EQ(records[index].index, index);
+    ASSERT_EQ(records[index].paths, nullptr) << index;
+    ASSERT_EQ(records[index].clipRectangle.right, 0) << index;
+    ASSERT_EQ(records[index].text.glyphs, nullptr) << index;
+  }
   VKPDFPageReleaseObjects(next.get());
   VKPDFContextRelease(context.get());
 }

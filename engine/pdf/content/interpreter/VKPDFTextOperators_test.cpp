@@ -120,6 +120,30 @@ TEST(VKPDFTextOperators, ArrayAdjustmentsGoOnTheLastCodeOfTheirString) {
   EXPECT_EQ(TextPage::codes(page.texts[1]), u"d");
 }
 
+// One array of hundreds of strings: its list grows past many steps and keeps
+// every code in order, each adjustment on its string's last code.
+TEST(VKPDFTextOperators, ALongArrayKeepsEveryCodeInOrder) {
+  constexpr int kStrings = 400;
+  std::string array;
+  std::u16string expected;
+  for (int index = 0; index < kStrings; ++index) {
+    const char first = static_cast<char>('a' + index % 26);
+    const char second = static_cast<char>('A' + index % 26);
+    array += std::string("(") + first + second + ") -" + std::to_string(index + 1) + " ";
+    expected += static_cast<char16_t>(first);
+    expected += static_cast<char16_t>(second);
+  }
+  TextPage page("BT /F1 10 Tf 10 50 Td [" + array + "] TJ ET");
+  ASSERT_EQ(page.texts.size(), 1u);
+  EXPECT_EQ(TextPage::codes(page.texts[0]), expected);
+  const std::vector<VKPDFCharacterRecord> characters = TextPage::characters(page.texts[0]);
+  ASSERT_EQ(characters.size(), 2u * kStrings);
+  for (int index = 0; index < kStrings; ++index) {
+    ASSERT_EQ(characters[2 * index].adjustment, 0) << index;
+    ASSERT_EQ(characters[2 * index + 1].adjustment, -(index + 1)) << index;
+  }
+}
+
 TEST(VKPDFTextOperators, TwoByteFontsCombineCodePairs) {
   TextPage page("BT /F2 10 Tf <00410042> Tj (\\000C) Tj ET");
   ASSERT_EQ(page.texts.size(), 2u);
