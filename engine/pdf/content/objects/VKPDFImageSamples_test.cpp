@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
@@ -434,6 +435,25 @@ TEST(VKPDFImageSamples, EightBitRowsInCMYKMode) {
   EXPECT_EQ(shortRow.status, 0);
 }
 
+// Two rows of a patterned 1-bit image of the width, and the same rows as
+// 2-bit samples, each set bit spread to 3.
+std::pair<Bytes, Bytes> oneAndTwoBitRows(int32_t width) {
+  Bytes oneBit;
+  Bytes twoBit;
+  const int32_t rowBytes = (width + 7) / 8;
+  for (int32_t row = 0; row < 2; ++row) {
+    for (int32_t index = 0; index < rowBytes; ++index)
+      oneBit.push_back(static_cast<uint8_t>(index * 77 + row * 45 + width));
+    Bytes wide((width * 2 + 7) / 8, 0);
+    for (int32_t x = 0; x < width; ++x) {
+      const bool set = ((oneBit[row * rowBytes + x / 8] >> (7 - x % 8)) & 1) != 0;
+      if (set) wide[x / 4] |= static_cast<uint8_t>(3 << (6 - 2 * (x % 4)));
+    }
+    twoBit.insert(twoBit.end(), wide.begin(), wide.end());
+  }
+  return {oneBit, twoBit};
+}
+
 // One-bit bitmaps and masks in RGB mode take a shorter way than 2-bit ones,
 // whose samples 0 and 3 read as the same ink: both give the same rows, in a
 // stencil colour and, for masks, in a shading, as read or inverted, with
@@ -453,19 +473,7 @@ TEST(VKPDFImageSamples, OneBitRowsInRGBModeMatchTwoBitRows) {
     for (const bool shaded : {false, true}) {
       if (shaded && !mask) continue;
       for (const int32_t width : {1, 7, 8, 9, 17}) {
-        Bytes oneBit;
-        Bytes twoBit;
-        const int32_t rowBytes = (width + 7) / 8;
-        for (int32_t row = 0; row < 2; ++row) {
-          for (int32_t index = 0; index < rowBytes; ++index)
-            oneBit.push_back(static_cast<uint8_t>(index * 77 + row * 45 + width));
-          Bytes wide((width * 2 + 7) / 8, 0);
-          for (int32_t x = 0; x < width; ++x) {
-            const bool set = ((oneBit[row * rowBytes + x / 8] >> (7 - x % 8)) & 1) != 0;
-            if (set) wide[x / 4] |= static_cast<uint8_t>(3 << (6 - 2 * (x % 4)));
-          }
-          twoBit.insert(twoBit.end(), wide.begin(), wide.end());
-        }
+        const auto [oneBit, twoBit] = oneAndTwoBitRows(width);
         TestImage one(width, 2, kVKPDFImageBitmap, 1, oneBit);
         TestImage two(width, 2, kVKPDFImageBitmap, 2, twoBit);
         for (TestImage *image : {&one, &two}) {
@@ -525,19 +533,7 @@ TEST(VKPDFImageSamples, OneBitRowsInGrayModeMatchTwoBitRows) {
   for (const int32_t kind : {kVKPDFImageGray, kVKPDFImageBitmap}) {
     for (const bool mask : {false, true}) {
       for (const int32_t width : {1, 7, 8, 9, 17}) {
-        Bytes oneBit;
-        Bytes twoBit;
-        const int32_t rowBytes = (width + 7) / 8;
-        for (int32_t row = 0; row < 2; ++row) {
-          for (int32_t index = 0; index < rowBytes; ++index)
-            oneBit.push_back(static_cast<uint8_t>(index * 77 + row * 45 + width));
-          Bytes wide((width * 2 + 7) / 8, 0);
-          for (int32_t x = 0; x < width; ++x) {
-            const bool set = ((oneBit[row * rowBytes + x / 8] >> (7 - x % 8)) & 1) != 0;
-            if (set) wide[x / 4] |= static_cast<uint8_t>(3 << (6 - 2 * (x % 4)));
-          }
-          twoBit.insert(twoBit.end(), wide.begin(), wide.end());
-        }
+        const auto [oneBit, twoBit] = oneAndTwoBitRows(width);
         TestImage one(width, 2, kind, 1, oneBit);
         TestImage two(width, 2, kind, 2, twoBit);
         if (mask) {
