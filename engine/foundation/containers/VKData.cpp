@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "engine/foundation/containers/VKBytes.h"
 #include "engine/foundation/containers/VKDataBlocks.h"
@@ -78,6 +79,12 @@ int VKData::reserve(int64_t capacity) {
   bytes_ = grown;
   capacity_ = capacity;
   return 0;
+}
+
+int VKData::reserveToAppend(int64_t added) {
+  if (added <= capacity_ - count_) return 0;
+  if (added > std::numeric_limits<int64_t>::max() - count_) return kVKStatusMemoryFull;
+  return reserve(std::max(count_ + added, count_ + count_ / 2));
 }
 
 void VKData::shrinkToFit() {

@@ -52,6 +52,10 @@ class VKData : public VKObject {
   // room is never made smaller). 0, or kVKStatusMemoryFull with nothing
   // changed.
   int reserve(int64_t capacity);
+  // Makes room for added more elements, by half the count at least, for a
+  // list appended to many times: growing by the step would move a long list
+  // again every few appends. 0, or kVKStatusMemoryFull with nothing changed.
+  int reserveToAppend(int64_t added);
   // Gives back the room past the elements in use (at least one element's
   // room stays), for a list that is finished growing; the elements, the
   // grow step and the read position stay. Pointers into the block no longer

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +128,21 @@ TEST(VKData, ShrinkToFitKeepsTheElementsAndGrowsAgain) {
   full->shrinkToFit();
   EXPECT_EQ(full->bytes(), before);
   EXPECT_EQ(full->capacity(), 2);
+}
+
+// A list appended to many times grows by half its count at least, by what
+// is asked when that is more, and not at all while the room is there.
+TEST(VKData, ReserveToAppendGrowsByHalfTheCountAtLeast) {
+  VKRef<VKData> data = VKRef<VKData>::adopt(new VKData(4, 0, 8, 8, true));
+  ASSERT_NE(data->appendElements(8, true), nullptr);
+  for (const auto &[added, capacity] :
+       {std::pair<int64_t, int64_t>{0, 8}, {1, 12}, {2, 12}, {10, 18}}) {
+    EXPECT_EQ(data->reserveToAppend(added), 0) << added;
+    EXPECT_EQ(data->capacity(), capacity) << added;
+    EXPECT_EQ(data->count(), 8) << added;
+  }
+  EXPECT_EQ(data->reserveToAppend(std::numeric_limits<int64_t>::max()), kVKStatusMemoryFull);
+  EXPECT_EQ(data->capacity(), 18);
 }
 
 TEST(VKData, InsertAndRemoveElements) {

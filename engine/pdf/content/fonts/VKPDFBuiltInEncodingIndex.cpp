@@ -41,13 +41,19 @@ void VKPDFIndexBuiltInEncoding(VKPDFFont *font) {
   index->count = list->count();
   index->byteCodes.fill(-1);
   const VKType1EncodingEntry *entries = entriesOf(list);
-  for (int64_t entry = 0; entry < index->count; ++entry) {
-    const uint16_t code = entries[entry].code;
-    if (code < index->byteCodes.size()) {
-      if (index->byteCodes[code] < 0) index->byteCodes[code] = entry;
-    } else {
-      index->largeCodes.push_back({code, entry});
+  try {
+    for (int64_t entry = 0; entry < index->count; ++entry) {
+      const uint16_t code = entries[entry].code;
+      if (code < index->byteCodes.size()) {
+        if (index->byteCodes[code] < 0) index->byteCodes[code] = entry;
+      } else {
+        index->largeCodes.push_back({code, entry});
+      }
     }
+  } catch (const std::bad_alloc &) {
+    // Without an index, lookups scan the list.
+    delete index;
+    return;
   }
   // Entries were added in list order: a stable sort keeps a code's first
   // entry first.

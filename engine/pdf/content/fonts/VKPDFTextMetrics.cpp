@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -79,7 +80,11 @@ std::optional<double> measuredSpaceAdvance(VKPDFContext *context, VKFontFile *fi
       ardix::platform::FontForCharacter(program, U' ');
   std::optional<double> advance;
   if (drawing) advance = drawing->advanceOfCharacter(U' ');
-  known.emplace(&font, VKPDFFontState::EmbeddedSpace{VKRef<VKObject>::retain(file), advance});
+  try {
+    known.emplace(&font, VKPDFFontState::EmbeddedSpace{VKRef<VKObject>::retain(file), advance});
+  } catch (const std::bad_alloc &) {
+    // Not kept: measured again when next asked.
+  }
   return advance;
 }
 

@@ -63,7 +63,7 @@ VKPDFPageObject *appendRecord(VKPDFPage *page) {
   VKData *list = page->objects;
   const int64_t count = list->count();
   // A list that cannot grow so far still grows by its step below.
-  if (count == list->capacity() && count > 2 * kListGrowth) list->reserve(count + count / 2);
+  if (count == list->capacity() && count > 2 * kListGrowth) list->reserveToAppend(1);
   return static_cast<VKPDFPageObject *>(list->appendElements(1, true));
 }
 

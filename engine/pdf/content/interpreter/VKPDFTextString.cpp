@@ -1,7 +1,6 @@
 // String operands of the text operators and the showing of strings: each
 // character code becomes one record of the current object's character list.
 
-#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
@@ -124,10 +123,7 @@ int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniS
   // A text object of many strings grows its list by half at a time: steps of
   // a few dozen records moved a long list again for every few strings. When
   // that room cannot be had the append below still grows by its step.
-  VKData *characters = object.characters;
-  const int64_t needed = characters->count() + static_cast<int64_t>(text->count);
-  if (needed > characters->capacity())
-    characters->reserve(std::max(needed, characters->count() + characters->count() / 2));
+  object.characters->reserveToAppend(static_cast<int64_t>(text->count));
   // The string's records at once; one by one only where that fails.
   auto *block =
       static_cast<VKPDFCharacterRecord *>(object.characters->appendElements(text->count, true));
