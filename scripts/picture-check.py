@@ -14,14 +14,16 @@ this machine can make:
              the same page views: the reader of the twin is the reference;
   qxp        qxp2svg (libqxp), drawn by rsvg-convert; it writes the first
              page only;
-  pub        pub2xhtml (libmspub), each page's SVG drawn by rsvg-convert
-             (its font sizes, written in inches, are made points first);
+  pub        pub2xhtml (libmspub), each page's SVG drawn by rsvg-convert;
   psd, psb   the composite image the file holds (ImageMagick);
   ai         the file's PDF side, drawn by pdftoppm;
   images     the image itself (ImageMagick, EXIF orientation applied).
 
 A raster reference is scaled to the drawn page's size (the image fills its
-page); a vector one is drawn at the same resolution. Pages without a
+page); a vector one is drawn at the same resolution. The SVG of qxp2svg and
+pub2xhtml sets each paragraph's text as one unbroken line, so those pages
+are compared without text on either side: positions, shapes, pictures and
+colours. Pages without a
 reference still count their text. Per file it prints the pages, the
 reference, the mean and worst page difference, the text frames and the
 share of their characters shown (not overset); then the same per format
@@ -87,10 +89,12 @@ def run(command, timeout=600, **kwargs):
         return None
 
 
-def draw_ours(dspagetext, path, dpi, folder, stem):
-    """Draws the document's pages; (page count, {page: png}, frames, ok)."""
+def draw_ours(dspagetext, path, dpi, folder, stem, text=True):
+    """Draws the document's pages, without their text unless TEXT; (page
+    count, {page: png}, frames, ok)."""
     out = os.path.join(folder, stem + ".png")
-    result = run([dspagetext, path, "--dpi", str(dpi), "-o", out], timeout=900)
+    result = run([dspagetext, path, "--dpi", str(dpi), "-o", out] + ([] if text else ["--no-text"]),
+                 timeout=900)
     if result is None:
         return 0, {}, [], False
     pages, frames = 0, []
@@ -119,9 +123,14 @@ def pdf_pages(pdf, dpi, folder):
     return pages
 
 
+SVG_TEXT = re.compile(r"<(svg:)?text\b.*?</(svg:)?text>", re.S)
+
+
 def svg_page(svg_text, dpi, folder, number):
+    """Draws one page's SVG, its text elements left out."""
     if shutil.which("rsvg-convert") is None:
         return None
+    svg_text = SVG_TEXT.sub("", svg_text)
     svg = os.path.join(folder, f"reference-{number}.svg")
     png = os.path.join(folder, f"reference-{number}.png")
     with open(svg, "w", encoding="utf-8") as out:
@@ -146,9 +155,6 @@ def qxp_pages(path, dpi, folder):
     return {1: png} if png else {}
 
 
-INCH_FONT_SIZE = re.compile(r'font-size="([0-9.]+)"')
-
-
 def pub_pages(path, dpi, folder):
     if shutil.which("pub2xhtml") is None:
         return {}
@@ -158,11 +164,7 @@ def pub_pages(path, dpi, folder):
     text = result.stdout.decode("utf-8", "replace")
     pages = {}
     for number, match in enumerate(re.finditer(r"<svg:svg .*?</svg:svg>", text, re.S), 1):
-        # libmspub's SVG gives font sizes in inches and everything else in
-        # points.
-        svg = INCH_FONT_SIZE.sub(lambda size: f'font-size="{float(size.group(1)) * 72:.4f}"',
-                                 match.group(0))
-        png = svg_page(svg, dpi, folder, number)
+        png = svg_page(match.group(0), dpi, folder, number)
         if png:
             pages[number] = png
     return pages
@@ -208,7 +210,12 @@ def check(dspagetext, corpus, relative, dpi, pairs, keep):
     with tempfile.TemporaryDirectory(prefix="picture-check-") as folder:
         ours = os.path.join(folder, "ours")
         os.mkdir(ours)
-        pages, drawn, frames, read = draw_ours(dspagetext, path, dpi, ours, "page")
+        # The SVG of qxp2svg and pub2xhtml sets each text line where its
+        # paragraph starts, unbroken: their pages are compared without text
+        # on either side (positions, shapes and colours), the text by the
+        # share shown.
+        text = form not in ("qxp", "pub")
+        pages, drawn, frames, read = draw_ours(dspagetext, path, dpi, ours, "page", text)
         item.pages = pages
         if not read and pages == 0:
             item.status = "not read"
@@ -234,10 +241,10 @@ def check(dspagetext, corpus, relative, dpi, pairs, keep):
             os.mkdir(twin)
             references = draw_ours(dspagetext, os.path.join(corpus, idml_twin), dpi, twin, "page")[1]
         elif form == "qxp":
-            item.reference = "qxp2svg"
+            item.reference = "qxp2svg, no text"
             references = qxp_pages(path, dpi, folder)
         elif form == "pub":
-            item.reference = "pub2xhtml"
+            item.reference = "pub2xhtml, no text"
             references = pub_pages(path, dpi, folder)
         elif form == "ai":
             item.reference = "pdftoppm"

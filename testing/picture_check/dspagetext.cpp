@@ -1,20 +1,24 @@
-// dspagetext FILE [--dpi D] [-o OUT.png]
+// dspagetext FILE [--dpi D] [--no-text] [-o OUT.png]
 //
 // A test tool: reads a document as a conversion does, builds the page views
 // of its master spreads and spreads, draws every page (with -o, into OUT
 // with "-N" before the extension, N from 1, at D pixels per inch, 72 when
-// not given) and then prints one line per text frame of the spreads:
+// not given; on white, without the page edges the views show around a
+// page) and prints one line per text frame of the spreads:
 //
 //   frame PAGE SELF STORY CHARACTERS SHOWN
 //
-// PAGE is the number (from 1) of the page the frame stands on, 0 when it
-// stands on none (the pasteboard); SELF the frame's id; STORY its story's
-// id; CHARACTERS the characters other than white space the frame's text
-// holds (its share of a threaded story); SHOWN how many of those its
-// columns lay out, the rest being overset. A frame on a hidden layer or in
-// a hidden view counts nothing. Before the frames come "page N WIDTH
-// HEIGHT" lines (points). Exit status 0 when the document read and every
-// page was drawn, 1 otherwise, 2 for a usage error.
+// PAGE is the number (from 1) of the page that holds the frame's centre, 0
+// for none (the pasteboard); SELF the frame's id; STORY its story's id;
+// CHARACTERS the characters other than white space the frame's text holds
+// (its share of a threaded story); SHOWN how many of those its columns lay
+// out, the rest being overset. A frame in a hidden view counts nothing;
+// text along a path is left out. Before the frames come "page N WIDTH
+// HEIGHT" lines (points). With --no-text the frames are counted, then
+// their text is taken out before the pages are drawn, for comparing the
+// shapes alone with a reference that does not set text as the source does.
+// Exit status 0 when the document read and every page was drawn, 1
+// otherwise, 2 for a usage error.
 
 #include <cerrno>
 #include <cmath>
@@ -30,6 +34,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "platform/canvas/RectCapture.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "views/DVPageViews.h"
 #include "views/DVTextLayout.h"
@@ -38,7 +43,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: dspagetext FILE [--dpi D] [-o OUT.png]\n");
+  std::fprintf(stderr, "usage: dspagetext FILE [--dpi D] [--no-text] [-o OUT.png]\n");
   return 2;
 }
 
@@ -126,12 +131,52 @@ void collectFrames(DVView *root, DVView *view, const std::vector<VKCGRect> &page
   for (DVView *child : view->subviews()) collectFrames(root, child, pageRects, frames);
 }
 
+// Empties the text of every frame below the view, so that only the page
+// items' shapes and pictures are drawn.
+void emptyText(DVView *view) {
+  if (view == nullptr) return;
+  if (auto *box = dynamic_cast<DVBoxView *>(view)) {
+    if (auto *layout = dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get()))
+      layout->textStorage().replaceCharacters({0, layout->textStorage().length()}, u"");
+  }
+  for (DVView *child : view->subviews()) emptyText(child);
+}
+
+// The page's rectangle of the tree on white, as the page export draws it:
+// the spreads' views without the document view's own pasteboard, page
+// shadow and page edges.
+std::optional<ardix::platform::BitmapImage> drawPage(DVView *root, const VKCGRect &area,
+                                                     double scale) {
+  using ardix::platform::Canvas;
+  using ardix::platform::CanvasRect;
+  return ardix::platform::CaptureBitmapOfRect(
+      {area.x, area.y, area.width, area.height}, scale,
+      [root](Canvas &canvas, const CanvasRect &part) {
+        canvas.setFillColor({1, 1, 1, 1});
+        canvas.fillRect(part);
+        const VKCGRect dirty = {part.x, part.y, part.width, part.height};
+        for (DVView *view : root->subviews()) {
+          VKCGRect inFrame;
+          if (view->isHidden() || !VKCGRectIntersection(&dirty, &view->frame(), &inFrame)) continue;
+          const VKCGRect bounds = view->bounds();
+          const double dx = view->frame().x - bounds.x;
+          const double dy = view->frame().y - bounds.y;
+          canvas.saveState();
+          canvas.translate(dx, dy);
+          view->displayRect(canvas,
+                            {inFrame.x - dx, inFrame.y - dy, inFrame.width, inFrame.height});
+          canvas.restoreState();
+        }
+      });
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   std::string path;
   std::string output;
   double dpi = 72;
+  bool noText = false;
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index];
     const bool hasValue = index + 1 < argc;
@@ -140,6 +185,8 @@ int main(int argc, char **argv) {
       dpi = std::strtod(argv[++index], &end);
       if (end == argv[index] || *end != '\0' || !std::isfinite(dpi) || dpi <= 0 || dpi > 1200)
         return usage();
+    } else if (argument == "--no-text") {
+      noText = true;
     } else if (argument == "-o" && hasValue) {
       output = argv[++index];
     } else if (path.empty() && !argument.empty() && argument[0] != '-') {
@@ -175,15 +222,23 @@ int main(int argc, char **argv) {
   int status = spreadView ? 0 : 1;
   const std::vector<const VKPageItem *> pages = documentPages(data->spreads);
   std::vector<VKCGRect> pageRects;
+  for (const VKPageItem *page : pages) pageRects.push_back(VKPageRectOfPage(page));
+  // The frames are counted before any drawing, which with --no-text finds
+  // their text gone.
+  std::vector<FrameText> frames;
+  collectFrames(spreadView.get(), spreadView.get(), pageRects, &frames);
+  if (noText) {
+    emptyText(masterView.get());
+    emptyText(spreadView.get());
+  }
   for (size_t index = 0; index < pages.size(); ++index) {
     const int number = static_cast<int>(index + 1);
-    const VKCGRect area = VKPageRectOfPage(pages[index]);
-    pageRects.push_back(area);
+    const VKCGRect &area = pageRects[index];
     std::printf("page %d %.3f %.3f\n", number, area.width, area.height);
     if (output.empty() || !spreadView) continue;
     std::vector<uint8_t> bytes;
     if (area.width > 0 && area.height > 0) {
-      if (auto image = spreadView->cacheDisplayInRect(area, dpi / 72))
+      if (auto image = drawPage(spreadView.get(), area, dpi / 72))
         ardix::platform::EncodePNG(*image, std::nullopt, &bytes);
     }
     const std::string file =
@@ -193,8 +248,6 @@ int main(int argc, char **argv) {
       status = 1;
     }
   }
-  std::vector<FrameText> frames;
-  collectFrames(spreadView.get(), spreadView.get(), pageRects, &frames);
   for (const FrameText &frame : frames)
     std::printf("frame %d %d %d %zu %zu\n", frame.page, frame.self, frame.story, frame.characters,
                 frame.shown);
