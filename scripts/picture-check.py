@@ -216,6 +216,14 @@ def check(dspagetext, corpus, relative, dpi, pairs, keep):
         # share shown.
         text = form not in ("qxp", "pub")
         pages, drawn, frames, read = draw_ours(dspagetext, path, dpi, ours, "page", text)
+        if drawn:
+            # A small page is drawn again at a resolution that gives it cells
+            # enough; the reference is drawn at the same.
+            first = picture_cells.load_grey(drawn[min(drawn)])
+            side = max(first.shape) * 72.0 / dpi
+            if picture_cells.resolution_for(side, dpi) != dpi:
+                dpi = picture_cells.resolution_for(side, dpi)
+                pages, drawn, frames, read = draw_ours(dspagetext, path, dpi, ours, "page", text)
         item.pages = pages
         if not read and pages == 0:
             item.status = "not read"

@@ -10,7 +10,10 @@ picture_cells.py). Per page it finds:
   diff   the mean grey difference of the cells (0 to 255);
   over   the share of cells that differ by more than 32 of 255;
   ink    the share of dark cells of the source and of the drawing;
-  size   "size" when the drawn page has another size than the source's.
+  box    when the drawn page has another size than the source's crop box
+         (which pdftoppm draws), the box of the source page of its size
+         (TrimBox, BleedBox, ArtBox, MediaBox), whose part of the source is
+         then compared, or "?" for none (compared at the top-left corner).
 
 Every page counts alike, whether it holds words or not. Per file it prints
 the mean diff of its pages and its worst pages, then the worst pages of all,
@@ -50,16 +53,61 @@ except ImportError as error:  # numpy or PIL missing
     MISSING = str(error)
 
 
-def page_count(pdf):
+def page_count_and_side(pdf):
+    """The PDF's page count and the longer side of its first page (points)."""
     result = subprocess.run(["pdfinfo", pdf], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, check=False)
+    count, side = 0, 0.0
     for line in result.stdout.decode("utf-8", "replace").splitlines():
-        if line.startswith("Pages:"):
-            try:
-                return int(line.split()[1])
-            except (IndexError, ValueError):
-                return 0
-    return 0
+        fields = line.split()
+        try:
+            if line.startswith("Pages:"):
+                count = int(fields[1])
+            elif line.startswith("Page size:"):
+                side = max(float(fields[2]), float(fields[4]))
+        except (IndexError, ValueError):
+            pass
+    return count, side
+
+
+BOX_LINE = re.compile(r"Page\s+(\d+)\s+(MediaBox|CropBox|BleedBox|TrimBox|ArtBox):\s+"
+                      r"([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)")
+
+
+def page_boxes(pdf, last_page):
+    """Page number to {box name: (x0, y0, x1, y1)} as pdfinfo gives them."""
+    result = subprocess.run(["pdfinfo", "-box", "-f", "1", "-l", str(last_page), pdf],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    boxes = {}
+    for line in result.stdout.decode("utf-8", "replace").splitlines():
+        match = BOX_LINE.match(line)
+        if match:
+            numbers = tuple(float(value) for value in match.group(3, 4, 5, 6))
+            boxes.setdefault(int(match.group(1)), {})[match.group(2)] = numbers
+    return boxes
+
+
+def aligned_source(source, drawn, boxes, dpi):
+    """The part of the source picture (its crop box) that the drawn page
+    shows, and the name of that box: the crop box when the sizes agree,
+    else the first box of the page whose size is the drawing's."""
+    height, width = drawn.shape
+    if abs(source.shape[0] - height) <= 2 and abs(source.shape[1] - width) <= 2:
+        return source, "CropBox"
+    crop = boxes.get("CropBox") or boxes.get("MediaBox")
+    scale = dpi / 72.0
+    for name in ("TrimBox", "BleedBox", "ArtBox", "MediaBox"):
+        box = boxes.get(name)
+        if box is None or crop is None:
+            continue
+        box_width = (box[2] - box[0]) * scale
+        box_height = (box[3] - box[1]) * scale
+        if abs(box_width - width) > 2 or abs(box_height - height) > 2:
+            continue
+        left = max(0, int(round((box[0] - crop[0]) * scale)))
+        top = max(0, int(round((crop[3] - box[3]) * scale)))
+        return source[top:top + height, left:left + width], name
+    return source, "?"
 
 
 def numbered(paths):
@@ -79,6 +127,7 @@ class Page:
         self.figures = figures
         self.reference = None
         self.drawn = None
+        self.box = "CropBox"  # the source's box the drawn page matches
 
 
 class Measure:
@@ -93,10 +142,12 @@ class Measure:
 
 def measure(dsconvert, pdf, pages, dpi, keep):
     item = Measure(os.path.basename(pdf))
-    count = min(page_count(pdf), pages)
+    count, side = page_count_and_side(pdf)
+    count = min(count, pages)
     if count <= 0:
         item.status = "unreadable"
         return item
+    dpi = picture_cells.resolution_for(side, dpi)
     with tempfile.TemporaryDirectory(prefix="picture-measure-") as folder:
         drawn_folder = os.path.join(folder, "drawn")
         os.mkdir(drawn_folder)
@@ -118,15 +169,19 @@ def measure(dsconvert, pdf, pages, dpi, keep):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, timeout=900)
         source = numbered(os.path.join(folder, name) for name in os.listdir(folder)
                           if name.startswith("source"))
+        boxes = page_boxes(pdf, count)
         for number in range(1, count + 1):
             if number not in source:
                 continue
             reference = picture_cells.load_grey(source[number])
+            box = "CropBox"
             if number in drawn:
                 picture = picture_cells.load_grey(drawn[number])
+                reference, box = aligned_source(reference, picture, boxes.get(number, {}), dpi)
             else:
                 picture = reference * 0 + 255.0  # a page not drawn is a white page
             page = Page(item.name, number, picture_cells.compare(reference, picture))
+            page.box = box
             if keep:
                 page.reference, page.drawn = reference, picture
             item.pages.append(page)
@@ -191,8 +246,8 @@ def main():
     for page in worst:
         figures = page.figures
         print(f"{page.file:<52} {page.number:>5} {figures.diff:>6.1f} {figures.over:>7.1f} "
-              f"{figures.ink_reference:>7.1f} {figures.ink_drawn:>8.1f}"
-              f"{'  size' if figures.size_differs else ''}")
+              f"{figures.ink_reference:>7.1f} {figures.ink_drawn:>8.1f}  "
+              f"{'' if page.box == 'CropBox' else 'drawn at ' + page.box}")
     if keep:
         os.makedirs(args.keep, exist_ok=True)
         for rank, page in enumerate(worst, 1):
@@ -201,9 +256,11 @@ def main():
                                              os.path.join(args.keep, name))
     under = 100.0 * sum(page.figures.diff < UNDER for page in pages) / len(pages)
     over = [page for page in pages if page.figures.diff > OVER]
+    other_box = sum(page.box != "CropBox" for page in pages)
     print(f"files {len(results)}  pages {len(pages)}  under {UNDER:g}: {under:.1f} %  "
           f"over {OVER:g}: {len(over)}  mean diff "
-          f"{sum(page.figures.diff for page in pages) / len(pages):.2f}")
+          f"{sum(page.figures.diff for page in pages) / len(pages):.2f}  "
+          f"drawn at another box than the crop box: {other_box}")
 
     failed = False
     if args.floor_under is not None and under < args.floor_under:

@@ -21,6 +21,18 @@ from PIL import Image
 
 CELL = 8
 THRESHOLD = 32
+# A page whose longer side would be drawn shorter than this is drawn at a
+# higher resolution, so that it spans enough cells to be compared.
+SMALLEST_SIDE = 256
+HIGHEST_RESOLUTION = 1200
+
+
+def resolution_for(side_points, dpi):
+    """The resolution at which a page of that longer side (points) is drawn:
+    DPI, raised for a small page."""
+    if side_points <= 0 or side_points * dpi / 72.0 >= SMALLEST_SIDE:
+        return dpi
+    return min(HIGHEST_RESOLUTION, round(SMALLEST_SIDE * 72.0 / side_points, 3))
 
 
 def grey_of(image):

@@ -99,6 +99,12 @@ class CompareTest(unittest.TestCase):
         figures = picture_cells.compare(white(13, 9), odd)
         self.assertAlmostEqual(figures.diff, 255.0 / 64 / 4)
 
+    def test_small_pages_are_drawn_at_a_higher_resolution(self):
+        for side, dpi, expected in [(612, 72, 72), (256, 72, 72), (128, 72, 144), (32, 72, 576),
+                                    (3.84, 72, 1200), (0, 72, 72)]:
+            with self.subTest(side=side):
+                self.assertEqual(picture_cells.resolution_for(side, dpi), expected)
+
     def test_pictures_are_read_as_grey_over_white(self):
         with tempfile.TemporaryDirectory() as folder:
             clear = os.path.join(folder, "clear.png")
