@@ -31,14 +31,17 @@ and the worst pages.
 
     picture-check.py DSPAGETEXT [--corpus DIR] [--dpi D] [--jobs N]
                      [--formats F,F...] [--worst N] [--keep DIR]
-                     [--ceiling-each D] [--floor-shown P]
-                     [--except NAME ...] [FORMAT/NAME ...]
+                     [--ceiling-each D] [--ceiling-mean D] [--floor-shown P]
+                     [--floor-shown-all P] [--except NAME ...] [FORMAT/NAME ...]
 
 Without names every document of the formats' corpus folders is checked.
 --keep DIR writes the worst pages side by side with their reference. With
 --ceiling-each D the exit status is 1 when a page of a file not named by
---except differs by more than D; with --floor-shown P, when such a file
-shows less than P percent of its frames' characters, or does not read.
+--except differs by more than D; with --ceiling-mean D, when the mean
+difference of the pages of those files is over D; with --floor-shown P,
+when such a file shows less than P percent of its frames' characters, or
+does not read; with --floor-shown-all P, when those files together show
+less than P percent.
 Exits with 77 (skipped) when the corpus folder, numpy or PIL is absent; a
 missing reference tool leaves its pages without a reference.
 """
@@ -175,7 +178,7 @@ def image_page(path, folder):
     if tool is None:
         return {}
     png = os.path.join(folder, "reference-1.png")
-    run([tool, path + "[0]", "-auto-orient", "-colorspace", "sRGB", png])
+    run([tool, path + "[0]", "-auto-orient", "-colorspace", "sRGB", "-depth", "8", png])
     return {1: png} if os.path.isfile(png) else {}
 
 
@@ -297,6 +300,8 @@ def main():
     parser.add_argument("--keep")
     parser.add_argument("--ceiling-each", type=float)
     parser.add_argument("--floor-shown", type=float)
+    parser.add_argument("--floor-shown-all", type=float)
+    parser.add_argument("--ceiling-mean", type=float)
     parser.add_argument("--except", dest="exceptions", action="append", default=[])
     args = parser.parse_intermixed_args()
 
@@ -368,10 +373,24 @@ def main():
             name = f"{rank:02d}-{os.path.basename(item.name).replace('.', '_')}-p{number}.png"
             picture_cells.write_side_by_side(reference, drawn, os.path.join(args.keep, name))
 
+    def excepted(item):
+        return os.path.basename(item.name) in args.exceptions or item.name in args.exceptions
+
     failed = False
-    for item in results:
-        if os.path.basename(item.name) in args.exceptions or item.name in args.exceptions:
-            continue
+    checked = [item for item in results if not excepted(item)]
+    diffs = [figures.diff for item in checked for figures in item.diffs.values()]
+    mean = sum(diffs) / len(diffs) if diffs else 0.0
+    characters = sum(item.characters for item in checked)
+    shown_all = 100.0 * sum(item.shown for item in checked) / characters if characters else 100.0
+    print(f"checked files {len(checked)}  compared pages {len(diffs)}  mean diff {mean:.2f}  "
+          f"frame text shown {shown_all:.1f} %")
+    if args.ceiling_mean is not None and mean > args.ceiling_mean:
+        print(f"mean diff {mean:.2f} is over the ceiling {args.ceiling_mean}")
+        failed = True
+    if args.floor_shown_all is not None and shown_all < args.floor_shown_all:
+        print(f"frame text shown {shown_all:.1f} % is below the floor {args.floor_shown_all} %")
+        failed = True
+    for item in checked:
         if args.ceiling_each is not None:
             for number, figures in item.diffs.items():
                 if figures.diff > args.ceiling_each:

@@ -21,7 +21,7 @@ then the share of pages whose diff is under 6 and the pages over 20.
 
     picture-measure.py DSCONVERT [--corpus DIR] [--pages N] [--dpi D]
                        [--jobs N] [--worst N] [--keep DIR]
-                       [--floor-under P] [--ceiling-each D]
+                       [--floor-under P] [--ceiling-each D] [--ceiling-mean D]
                        [--except NAME ...] [NAME.pdf | PATH.pdf ...]
 
 Without names every PDF of the corpus folder (ARDIX_CORPUS_DIR/pdf) is
@@ -29,7 +29,8 @@ measured, its first PAGES pages (40). --keep DIR writes, for the worst
 pages, the source, the drawing and their cell differences side by side.
 With --floor-under P the exit status is 1 when fewer than P percent of the
 pages have a diff under 6; with --ceiling-each D, when a page of a file not
-named by --except has a diff over D. Exits with 77 (skipped) when the corpus
+named by --except has a diff over D; with --ceiling-mean D, when the mean
+diff of all pages is over D. Exits with 77 (skipped) when the corpus
 folder, pdftoppm, numpy or PIL is absent.
 """
 
@@ -202,6 +203,7 @@ def main():
     parser.add_argument("--keep")
     parser.add_argument("--floor-under", type=float)
     parser.add_argument("--ceiling-each", type=float)
+    parser.add_argument("--ceiling-mean", type=float)
     parser.add_argument("--except", dest="exceptions", action="append", default=[])
     args = parser.parse_intermixed_args()
 
@@ -266,6 +268,10 @@ def main():
     if args.floor_under is not None and under < args.floor_under:
         print(f"pages under {UNDER:g}: {under:.1f} % is below the floor {args.floor_under} %")
         failed = True
+    mean = sum(page.figures.diff for page in pages) / len(pages)
+    if args.ceiling_mean is not None and mean > args.ceiling_mean:
+        print(f"mean diff {mean:.2f} of all pages is over the ceiling {args.ceiling_mean}")
+        failed = True
     if args.ceiling_each is not None:
         for page in pages:
             if page.file not in args.exceptions and page.figures.diff > args.ceiling_each:
@@ -274,7 +280,8 @@ def main():
                 failed = True
     for item in results:
         if item.status != "ok" and item.name not in args.exceptions and (
-                args.floor_under is not None or args.ceiling_each is not None):
+                args.floor_under is not None or args.ceiling_each is not None or
+                args.ceiling_mean is not None):
             print(f"{item.name}: {item.status}")
             failed = True
     return 1 if failed else 0

@@ -36,7 +36,11 @@ def resolution_for(side_points, dpi):
 
 
 def grey_of(image):
-    """A PIL image as a float array of grey values, transparent parts white."""
+    """A PIL image as a float array of grey values, transparent parts white;
+    16-bit grey is scaled to 8 bits."""
+    if image.mode in ("I", "I;16", "I;16B", "I;16L"):
+        values = numpy.asarray(image, dtype=numpy.float64)
+        return numpy.clip(values / 257.0, 0, 255)
     if image.mode in ("RGBA", "LA", "PA") or (image.mode == "P" and "transparency" in image.info):
         image = image.convert("RGBA")
         white = Image.new("RGBA", image.size, (255, 255, 255, 255))
@@ -51,6 +55,8 @@ def load_grey(path, size=None):
     with Image.open(path) as image:
         image.load()
         if size is not None and image.size != tuple(size):
+            if image.mode.startswith("I"):
+                image = Image.fromarray(grey_of(image).astype(numpy.uint8), "L")
             image = image.convert("RGBA").resize(tuple(size), Image.BILINEAR)
         return grey_of(image)
 
