@@ -30,12 +30,13 @@ share of their characters shown (not overset); then the same per format
 and the worst pages.
 
     picture-check.py DSPAGETEXT [--corpus DIR] [--dpi D] [--jobs N]
-                     [--formats F,F...] [--worst N] [--keep DIR]
+                     [--formats F,F...] [--worst N] [--keep DIR] [--overset]
                      [--ceiling-each D] [--ceiling-mean D] [--floor-shown P]
                      [--floor-shown-all P] [--except NAME ...] [FORMAT/NAME ...]
 
 Without names every document of the formats' corpus folders is checked.
---keep DIR writes the worst pages side by side with their reference. With
+--keep DIR writes the worst pages side by side with their reference;
+--overset lists each frame that does not show all its text. With
 --ceiling-each D the exit status is 1 when a page of a file not named by
 --except differs by more than D; with --ceiling-mean D, when the mean
 difference of the pages of those files is over D; with --floor-shown P,
@@ -194,6 +195,7 @@ class FileResult:
         self.shown = 0
         self.frames = 0
         self.overset_frames = 0
+        self.overset = []    # (page, frame id, story id, characters, shown) of overset frames
         self.pictures = {}   # page number to (reference, drawn) grey arrays, when kept
 
     def shown_share(self):
@@ -233,11 +235,14 @@ def check(dspagetext, corpus, relative, dpi, pairs, keep):
             return item
         if not read:
             item.status = "not all drawn"
-        for _, _, _, characters, shown in frames:
+        for frame in frames:
+            characters, shown = frame[3], frame[4]
             item.frames += 1
             item.characters += characters
             item.shown += shown
-            item.overset_frames += shown < characters
+            if shown < characters:
+                item.overset_frames += 1
+                item.overset.append(frame)
         references = {}
         raster = False
         twins = pairs.get(relative, [])
@@ -298,6 +303,7 @@ def main():
     parser.add_argument("--formats", default=",".join(FORMATS))
     parser.add_argument("--worst", type=int, default=20)
     parser.add_argument("--keep")
+    parser.add_argument("--overset", action="store_true")
     parser.add_argument("--ceiling-each", type=float)
     parser.add_argument("--floor-shown", type=float)
     parser.add_argument("--floor-shown-all", type=float)
@@ -336,6 +342,10 @@ def main():
               f"{'-' if worst is None else f'{worst[1].diff:.1f}@{worst[0]}':>10} "
               f"{item.frames:>6} {item.shown_share():>7.1f} {item.overset_frames:>7}  "
               f"{item.reference}{'' if item.status == 'ok' else ' / ' + item.status}")
+        if args.overset:
+            for page, frame, story, characters, shown in item.overset:
+                print(f"    overset: page {page} frame {frame} story {story}: {shown} of "
+                      f"{characters} characters shown")
 
     print()
     print(f"{'format':<10} {'files':>5} {'read':>5} {'pages':>5} {'compared':>8} {'diff':>6} "
