@@ -205,7 +205,24 @@ int main(int argc, char **argv) {
   request.closeFile = false;
   DSReadResult read = DSReadDocument(request);
   if (read.stage != DSReadStage::done || !read.reader || read.reader->dataRec == nullptr) {
-    std::fprintf(stderr, "dspagetext: %s: did not read (status %lld)\n", path.c_str(),
+    const char *why = "did not read";
+    switch (read.stage) {
+      case DSReadStage::badPath:
+      case DSReadStage::notRegularFile:
+      case DSReadStage::notProbed:
+      case DSReadStage::nothingRecognised:
+      case DSReadStage::notChosen:
+        why = "not a document this program reads";
+        break;
+      case DSReadStage::noStream:
+      case DSReadStage::tooLarge:
+      case DSReadStage::openFailed:
+        why = "cannot be opened";
+        break;
+      default:
+        break;
+    }
+    std::fprintf(stderr, "dspagetext: %s: %s (status %lld)\n", path.c_str(), why,
                  static_cast<long long>(read.status));
     return 1;
   }
