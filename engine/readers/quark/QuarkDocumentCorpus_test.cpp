@@ -127,6 +127,27 @@ TEST(QuarkDocumentCorpusTest, DamagedProjectsEndWithAStatus) {
   }
 }
 
+// The passes turn the lists into table-of-contents styles: every project of
+// version 4 has at least the default one in its model.
+TEST(QuarkDocumentCorpusTest, VersionFourProjectsHaveTableOfContentsStyles) {
+  for (const fs::path &path : corpusProjects()) {
+    if (path.filename().string().rfind("qxp40", 0) != 0) continue;
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = fileBytes(path);
+    VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+    VKRef<vkReader::QuarkDocument> document =
+        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+    ASSERT_EQ(document->openFile(stream.get()), 0);
+    document->prepareToRead();
+    ASSERT_EQ(document->read(), 0);
+    ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+    ASSERT_NE(document->dataRec->tocStyles, nullptr);
+    EXPECT_GE(document->dataRec->tocStyles->count(), 1);
+    document->releaseDocumentData();
+  }
+}
+
 // A linked text box whose item block ends in a damaged record: the reader
 // ties the box to its story's thread, then drops the block's items. The
 // thread keeps the box, so threading the story never follows a freed one.
