@@ -19,6 +19,9 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKSpread.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -146,6 +149,65 @@ TEST(QuarkDocumentCorpusTest, VersionFourProjectsHaveTableOfContentsStyles) {
     EXPECT_GE(document->dataRec->tocStyles->count(), 1);
     document->releaseDocumentData();
   }
+}
+
+// Curved outlines (here the text paths of a version-4 project) run through
+// their smooth points: a point's incoming and outgoing handles lie on the
+// two sides of its anchor, as qxp2svg draws them. Read with the handles
+// and anchor exchanged, each such point became a spike.
+void collectCurvePoints(const VKArray *items, std::vector<VKPathPoint> *interior) {
+  for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+    auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (item == nullptr) continue;
+    collectCurvePoints(item->record.childItems.get(), interior);
+    const VKShape *shape = item->record.pathShape.get();
+    const VKArray *paths = shape != nullptr ? shape->record.paths.get() : nullptr;
+    for (int64_t p = 0; paths != nullptr && p < paths->count(); ++p) {
+      const auto *path = static_cast<const VKPath *>(paths->objectAtIndex(p));
+      if (!path->record.points) continue;
+      const auto *points =
+          reinterpret_cast<const VKPathPoint *>(path->record.points.get()->bytes());
+      for (int64_t k = 1; k + 1 < path->record.points.get()->count(); ++k)
+        interior->push_back(points[k]);
+    }
+  }
+}
+
+TEST(QuarkDocumentCorpusTest, CurvePointsKeepTheirHandlesAroundTheAnchor) {
+  const fs::path path = ardix::testing::corpusFile("qxp/qxp40win-text_paths.qxd");
+  ARDIX_REQUIRE_SHARED(path);
+  const std::string bytes = fileBytes(path);
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  VKRef<vkReader::QuarkDocument> document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  ASSERT_EQ(document->openFile(stream.get()), 0);
+  document->prepareToRead();
+  ASSERT_EQ(document->read(), 0);
+  ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+  std::vector<VKPathPoint> interior;
+  VKBinaryDict *spreads = document->dataRec->spreads;
+  ASSERT_NE(spreads, nullptr);
+  for (int64_t index = 0; index < spreads->count(); ++index) {
+    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer)
+      collectCurvePoints(
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get(),
+          &interior);
+  }
+  int checked = 0;
+  for (const VKPathPoint &point : interior) {
+    const double lx = point.leftDirection.x - point.anchor.x;
+    const double ly = point.leftDirection.y - point.anchor.y;
+    const double rx = point.rightDirection.x - point.anchor.x;
+    const double ry = point.rightDirection.y - point.anchor.y;
+    if ((lx == 0 && ly == 0) || (rx == 0 && ry == 0)) continue;
+    ++checked;
+    EXPECT_LT(lx * rx + ly * ry, 0) << "point at " << point.anchor.x << ", " << point.anchor.y;
+  }
+  EXPECT_GE(checked, 4);
+  document->releaseDocumentData();
 }
 
 // A linked text box whose item block ends in a damaged record: the reader
