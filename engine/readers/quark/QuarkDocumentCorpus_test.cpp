@@ -210,6 +210,57 @@ TEST(QuarkDocumentCorpusTest, CurvePointsKeepTheirHandlesAroundTheAnchor) {
   document->releaseDocumentData();
 }
 
+// Each box of a chain shows its share of the story, from the text offset
+// the box keeps: in the corpus project every box holds some text, and the
+// chain of "qqq…ttttt" and "ty123" splits where qxp2text and qxp2svg split
+// it. Before, every share started at 0: the first boxes stayed empty and
+// the last held the whole story.
+TEST(QuarkDocumentCorpusTest, LinkedBoxesHoldTheirShareOfTheStory) {
+  const fs::path path = ardix::testing::corpusFile("qxp/qxp40win-linked_texts.qxd");
+  ARDIX_REQUIRE_SHARED(path);
+  const std::string bytes = fileBytes(path);
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  VKRef<vkReader::QuarkDocument> document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  ASSERT_EQ(document->openFile(stream.get()), 0);
+  document->prepareToRead();
+  ASSERT_EQ(document->read(), 0);
+  ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+  VKBinaryDict *stories = document->dataRec->stories;
+  ASSERT_NE(stories, nullptr);
+  int64_t chains = 0;
+  bool sawSplit = false;
+  for (int64_t index = 0; index < stories->count(); ++index) {
+    auto *story = dynamic_cast<VKStory *>(stories->objectAtIndex(index));
+    if (story == nullptr || !story->record.frameChain || !story->record.text) continue;
+    SCOPED_TRACE(story->record.Self);
+    ++chains;
+    const auto *units = reinterpret_cast<const char16_t *>(story->record.text.get()->bytes());
+    const std::u16string text(units, static_cast<size_t>(story->record.text.get()->length() / 2));
+    std::vector<std::u16string> shares;
+    std::set<int32_t> visited;
+    for (int32_t id = story->record.firstChainID; id > 0 && visited.insert(id).second;) {
+      auto *entry = dynamic_cast<VKTextChain *>(story->record.frameChain.get()->objectForKey(id));
+      if (entry == nullptr) break;
+      const VKTextChainRec &share = entry->record;
+      EXPECT_GT(share.textLength, 0);
+      shares.push_back(text.substr(static_cast<size_t>(share.textStart),
+                                   static_cast<size_t>(std::max(share.textLength, 0))));
+      id = entry->record.NextTextFrame;
+    }
+    if (text.rfind(u"qqqqqqqqqqwww", 0) == 0) {
+      ASSERT_EQ(shares.size(), 2u);
+      EXPECT_EQ(shares[1], u"ty123");
+      EXPECT_EQ(shares[0].size(), 52u);
+      sawSplit = true;
+    }
+  }
+  EXPECT_GE(chains, 4);
+  EXPECT_TRUE(sawSplit);
+  document->releaseDocumentData();
+}
+
 // A linked text box whose item block ends in a damaged record: the reader
 // ties the box to its story's thread, then drops the block's items. The
 // thread keeps the box, so threading the story never follows a freed one.

@@ -669,6 +669,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       text.MinimumFirstBaselineOffset = body.fixed(76);
       state.chainNext = body.s32(80);
       state.chainPrevious = body.s32(84);
+      state.storyLinkRecordId = body.s32(88);
       if (state.chainPrevious != 0 || link == 0) {
         state.chainStory = link;
         if (link != 0) state.storyId = link;

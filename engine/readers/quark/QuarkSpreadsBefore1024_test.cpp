@@ -344,6 +344,7 @@ TEST(QuarkSpreadsBefore1024Test, LinkedTextBoxesThreadOneStory) {
   second.part = bounds(92, 150, 50, 200, 250);
   put32(&second.part, 80, 0);
   put32(&second.part, 84, 77);  // the box before it (any number but 0)
+  put32(&second.part, 88, 10);  // its share starts at "flows on"
   second.after.clear();
   std::vector<uint8_t> items;
   int16_t running = static_cast<int16_t>(kStepKey >> 16);
@@ -385,6 +386,11 @@ TEST(QuarkSpreadsBefore1024Test, LinkedTextBoxesThreadOneStory) {
   EXPECT_NE(head->record.storyLink->NextTextFrame, 0);
   EXPECT_NE(continuation->record.storyLink->PreviousTextFrame, 0);
   EXPECT_EQ(continuation->record.storyLink->NextTextFrame, 0);
+  // Each frame shows its share: "Text that " and "flows on".
+  EXPECT_EQ(head->record.storyLink->textStart, 0);
+  EXPECT_EQ(head->record.storyLink->textLength, 10);
+  EXPECT_EQ(continuation->record.storyLink->textStart, 10);
+  EXPECT_EQ(continuation->record.storyLink->textLength, 8);
 }
 
 }  // namespace
