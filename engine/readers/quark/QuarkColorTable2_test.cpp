@@ -202,6 +202,39 @@ TEST(QuarkColorTable2Test, EntriesValuesAndMixedInks) {
   EXPECT_EQ(project.errorCount(), 0);
 }
 
+// QuarkXPress 4 keeps its RGB colours with the library code "QRGB", no
+// value code and the values in the library text: they stay RGB (green
+// drew magenta when the missing value code made them CMYK).
+TEST(QuarkColorTable2Test, ColoursWithoutAValueCodeTakeTheSpaceOfTheirText) {
+  // Handles: 1 head, 2 and 3 entries, 4-6 texts.
+  std::vector<Block> blocks(7);
+  blocks[0] = head(2, 2);
+  Entry rgb;
+  rgb.next = 3, rgb.name = 4, rgb.number = 20, rgb.libraryCode = "QRGB", rgb.libraryText = 5;
+  blocks[1] = entry(rgb);
+  Entry cmyk;
+  cmyk.next = 3, cmyk.name = 4, cmyk.number = 21, cmyk.libraryCode = "QCMK", cmyk.libraryText = 6;
+  blocks[2] = entry(cmyk);
+  blocks[3] = text("Colour");
+  blocks[4] = text("QRGB!#!");
+  blocks[5] = text("QCMK!!#!");
+  blocks[6] = text("end");
+  RecordProject project(record(heap(blocks)), 1024);
+  project.document->swatches.readColorTable2();
+  VKColorData *green = colorAt(project, 20);
+  ASSERT_NE(green, nullptr);
+  EXPECT_EQ(green->record.Space, 0);
+  EXPECT_EQ(green->record.colorValueCount, 3);
+  const double expectedRGB[3] = {0, 255, 0};
+  for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(green->record.ColorValue[k], expectedRGB[k]);
+  VKColorData *yellow = colorAt(project, 21);
+  ASSERT_NE(yellow, nullptr);
+  EXPECT_EQ(yellow->record.Space, 1);
+  EXPECT_EQ(yellow->record.colorValueCount, 4);
+  const double expectedCMYK[4] = {0, 0, 100, 0};
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(yellow->record.ColorValue[k], expectedCMYK[k]);
+}
+
 TEST(QuarkColorTable2Test, ChainsThatLoopEndWithAWarning) {
   // Colour chain A -> B -> A with a count that would go on for ever.
   std::vector<Block> blocks(8);

@@ -305,7 +305,13 @@ void QuarkSwatchReader::readColorTable2() {
       double decodedValues[4] = {};
       const int decoded = VKQuarkDecodeColorValues(valueText, version, decodedValues);
       for (int index = 0; index < decoded; ++index) rec.ColorValue[index] = decodedValues[index];
-      VKQuarkApplyColorCode(&rec, valueCode, kValueCodes);
+      // An entry without a value code (QuarkXPress 4 keeps its RGB colours
+      // so) is decoded by the code its value text begins with, which names
+      // the space of the values that follow.
+      uint32_t spaceCode = valueCode;
+      if (spaceCode == 0 && valueText.size() >= 4)
+        spaceCode = VKQuarkColorCode(valueText.substr(0, 4).c_str());
+      VKQuarkApplyColorCode(&rec, spaceCode, kValueCodes);
       if (decoded == 4) {
         rec.Space = 1;
         rec.colorValueCount = 4;

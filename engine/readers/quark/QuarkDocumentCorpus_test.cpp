@@ -19,6 +19,9 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKSpread.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -125,6 +128,137 @@ TEST(QuarkDocumentCorpusTest, DamagedProjectsEndWithAStatus) {
       readProject(flipped);
     }
   }
+}
+
+// The passes turn the lists into table-of-contents styles: every project of
+// version 4 has at least the default one in its model.
+TEST(QuarkDocumentCorpusTest, VersionFourProjectsHaveTableOfContentsStyles) {
+  for (const fs::path &path : corpusProjects()) {
+    if (path.filename().string().rfind("qxp40", 0) != 0) continue;
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = fileBytes(path);
+    VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+    VKRef<vkReader::QuarkDocument> document =
+        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+    ASSERT_EQ(document->openFile(stream.get()), 0);
+    document->prepareToRead();
+    ASSERT_EQ(document->read(), 0);
+    ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+    ASSERT_NE(document->dataRec->tocStyles, nullptr);
+    EXPECT_GE(document->dataRec->tocStyles->count(), 1);
+    document->releaseDocumentData();
+  }
+}
+
+// Curved outlines (here the text paths of a version-4 project) run through
+// their smooth points: a point's incoming and outgoing handles lie on the
+// two sides of its anchor, as qxp2svg draws them. Read with the handles
+// and anchor exchanged, each such point became a spike.
+void collectCurvePoints(const VKArray *items, std::vector<VKPathPoint> *interior) {
+  for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+    auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (item == nullptr) continue;
+    collectCurvePoints(item->record.childItems.get(), interior);
+    const VKShape *shape = item->record.pathShape.get();
+    const VKArray *paths = shape != nullptr ? shape->record.paths.get() : nullptr;
+    for (int64_t p = 0; paths != nullptr && p < paths->count(); ++p) {
+      const auto *path = static_cast<const VKPath *>(paths->objectAtIndex(p));
+      if (!path->record.points) continue;
+      const auto *points =
+          reinterpret_cast<const VKPathPoint *>(path->record.points.get()->bytes());
+      for (int64_t k = 1; k + 1 < path->record.points.get()->count(); ++k)
+        interior->push_back(points[k]);
+    }
+  }
+}
+
+TEST(QuarkDocumentCorpusTest, CurvePointsKeepTheirHandlesAroundTheAnchor) {
+  const fs::path path = ardix::testing::corpusFile("qxp/qxp40win-text_paths.qxd");
+  ARDIX_REQUIRE_SHARED(path);
+  const std::string bytes = fileBytes(path);
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  VKRef<vkReader::QuarkDocument> document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  ASSERT_EQ(document->openFile(stream.get()), 0);
+  document->prepareToRead();
+  ASSERT_EQ(document->read(), 0);
+  ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+  std::vector<VKPathPoint> interior;
+  VKBinaryDict *spreads = document->dataRec->spreads;
+  ASSERT_NE(spreads, nullptr);
+  for (int64_t index = 0; index < spreads->count(); ++index) {
+    auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer)
+      collectCurvePoints(
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get(),
+          &interior);
+  }
+  int checked = 0;
+  for (const VKPathPoint &point : interior) {
+    const double lx = point.leftDirection.x - point.anchor.x;
+    const double ly = point.leftDirection.y - point.anchor.y;
+    const double rx = point.rightDirection.x - point.anchor.x;
+    const double ry = point.rightDirection.y - point.anchor.y;
+    if ((lx == 0 && ly == 0) || (rx == 0 && ry == 0)) continue;
+    ++checked;
+    EXPECT_LT(lx * rx + ly * ry, 0) << "point at " << point.anchor.x << ", " << point.anchor.y;
+  }
+  EXPECT_GE(checked, 4);
+  document->releaseDocumentData();
+}
+
+// Each box of a chain shows its share of the story, from the text offset
+// the box keeps: in the corpus project every box holds some text, and the
+// chain of "qqq…ttttt" and "ty123" splits where qxp2text and qxp2svg split
+// it. Before, every share started at 0: the first boxes stayed empty and
+// the last held the whole story.
+TEST(QuarkDocumentCorpusTest, LinkedBoxesHoldTheirShareOfTheStory) {
+  const fs::path path = ardix::testing::corpusFile("qxp/qxp40win-linked_texts.qxd");
+  ARDIX_REQUIRE_SHARED(path);
+  const std::string bytes = fileBytes(path);
+  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+  VKRef<vkReader::QuarkDocument> document =
+      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+  ASSERT_EQ(document->openFile(stream.get()), 0);
+  document->prepareToRead();
+  ASSERT_EQ(document->read(), 0);
+  ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+  VKBinaryDict *stories = document->dataRec->stories;
+  ASSERT_NE(stories, nullptr);
+  int64_t chains = 0;
+  bool sawSplit = false;
+  for (int64_t index = 0; index < stories->count(); ++index) {
+    auto *story = dynamic_cast<VKStory *>(stories->objectAtIndex(index));
+    if (story == nullptr || !story->record.frameChain || !story->record.text) continue;
+    SCOPED_TRACE(story->record.Self);
+    ++chains;
+    const auto *units = reinterpret_cast<const char16_t *>(story->record.text.get()->bytes());
+    const std::u16string text(units, static_cast<size_t>(story->record.text.get()->length() / 2));
+    std::vector<std::u16string> shares;
+    std::set<int32_t> visited;
+    for (int32_t id = story->record.firstChainID; id > 0 && visited.insert(id).second;) {
+      auto *entry = dynamic_cast<VKTextChain *>(story->record.frameChain.get()->objectForKey(id));
+      if (entry == nullptr) break;
+      const VKTextChainRec &share = entry->record;
+      EXPECT_GT(share.textLength, 0);
+      shares.push_back(text.substr(static_cast<size_t>(share.textStart),
+                                   static_cast<size_t>(std::max(share.textLength, 0))));
+      id = entry->record.NextTextFrame;
+    }
+    if (text.rfind(u"qqqqqqqqqqwww", 0) == 0) {
+      ASSERT_EQ(shares.size(), 2u);
+      EXPECT_EQ(shares[1], u"ty123");
+      EXPECT_EQ(shares[0].size(), 52u);
+      sawSplit = true;
+    }
+  }
+  EXPECT_GE(chains, 4);
+  EXPECT_TRUE(sawSplit);
+  document->releaseDocumentData();
 }
 
 // A linked text box whose item block ends in a damaged record: the reader

@@ -354,6 +354,11 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
       entry.frameValues[1] = -1;
       entry.NextTextFrame = state->chainNext;
       entry.PreviousTextFrame = state->chainPrevious;
+      // A box that continues a chain keeps (in its story link value) where
+      // its share of the story starts; the chain's walk brings the value
+      // into the story's range.
+      if (state->chainPrevious != 0 && state->storyLinkRecordId > 0)
+        entry.textStart = state->storyLinkRecordId;
       textChains.get()->setObjectForKey(chain.get(), state->linkId, 0, 0);
     }
   }

@@ -124,6 +124,8 @@ int32_t QuarkDocument::buildDocument1536() {
   if (at(kQuarkStreamParaStyleSheets)) styleRecords.readParagraphStyleSheets1024();
   if (at(kQuarkStreamHJSets)) styleRecords.readHyphenationSets1024();
   if (at(kQuarkStreamLists)) styleRecords.readListStyles1024();
+  styleConversion.convertListStyles();
+  styleConversion.convertListsToTOCStyles();
   if (at(kQuarkStreamTabLists)) formatReader.readTabLists();
   if (at(kQuarkStreamFormats)) {
     formatReader.readCharacterFormats(QuarkFormatTableLayout::kFrom1024);

@@ -150,6 +150,8 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   }
   if (at(kQuarkStreamLineStyles)) styleRecords.readLineStyles();
   if (at(kQuarkStreamLists)) styleRecords.readListStyles();
+  styleConversion.convertListStyles();
+  styleConversion.convertListsToTOCStyles();
   if (at(kQuarkStreamTabLists)) formatReader.readTabLists();
   if (at(kQuarkStreamFormats)) {
     formatReader.readCharacterFormatRuns();

@@ -86,6 +86,8 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   styleRecords.readHyphenationSets1024();
   manager->readDataRecord(nullptr);
   styleRecords.readListStyles1024();
+  styleConversion.convertListStyles();
+  styleConversion.convertListsToTOCStyles();
   if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0) {
     manager->readDataRecord(nullptr);
     manager->readDataRecord(nullptr);

@@ -669,10 +669,15 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       text.MinimumFirstBaselineOffset = body.fixed(76);
       state.chainNext = body.s32(80);
       state.chainPrevious = body.s32(84);
+      state.storyLinkRecordId = body.s32(88);
       if (state.chainPrevious != 0 || link == 0) {
         state.chainStory = link;
         if (link != 0) state.storyId = link;
       }
+      // A box that continues a chain holds its link number where a first
+      // box holds its text: the box before it names that number as its
+      // next box, so the chain is keyed by it.
+      if (state.chainPrevious != 0 && link != 0) state.linkId = link;
       if (version >= 816 && extensionShape == 5) {
         rec.pathShape = VKRef<VKShape>::adopt(readItemPolygon());
         if (!rec.pathShape) shapeCode = 5;

@@ -135,10 +135,10 @@ void QuarkShapeReader::computeShapeBounds(VKShape *shape) {
     const int64_t count = data->count();
     if (count <= 1) continue;
     const auto *points = reinterpret_cast<const VKPathPoint *>(data->bytes());
-    VKRect own{points[0].leftDirection.y, points[0].leftDirection.x, points[0].leftDirection.y,
-               points[0].leftDirection.x};
+    // The anchors' bounds (the handles of a curve may lie outside).
+    VKRect own{points[0].anchor.y, points[0].anchor.x, points[0].anchor.y, points[0].anchor.x};
     for (int64_t k = 1; k < count; ++k) {
-      const VKPoint &p = points[k].leftDirection;
+      const VKPoint &p = points[k].anchor;
       own.top = std::min(own.top, p.y);
       own.bottom = std::max(own.bottom, p.y);
       own.left = std::min(own.left, p.x);
@@ -244,9 +244,11 @@ void QuarkShapeReader::readShapeData(VKRef<VKShape> *slot) {
     for (int64_t k = 0; k < points; ++k) {
       VKPathPoint point;
       if (curved) {
+        // A curve point is stored as its incoming handle, its anchor and its
+        // outgoing handle, in the order the path runs.
         point.kind = k == 0 ? 2 : 1;
-        point.leftDirection = at(3 * k + 1);
-        point.anchor = at(3 * k);
+        point.leftDirection = at(3 * k);
+        point.anchor = at(3 * k + 1);
         point.rightDirection = at(3 * k + 2);
       } else {
         point.kind = 2;

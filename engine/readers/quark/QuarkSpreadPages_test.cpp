@@ -178,15 +178,17 @@ TEST(QuarkShapes, CurvePointsShortRecordsAndSinglePoints) {
     EXPECT_EQ(points[0].kind, 2);
     EXPECT_EQ(points[1].kind, 1);
     EXPECT_EQ(points[2].kind, 1);
-    // Pairs are vertical then horizontal.
-    EXPECT_EQ(points[1].anchor.x, 17);
-    EXPECT_EQ(points[1].anchor.y, 16);
-    EXPECT_EQ(points[1].leftDirection.x, 19);
+    // Pairs are vertical then horizontal; a point is its incoming handle,
+    // its anchor and its outgoing handle.
+    EXPECT_EQ(points[1].leftDirection.x, 17);
+    EXPECT_EQ(points[1].leftDirection.y, 16);
+    EXPECT_EQ(points[1].anchor.x, 19);
+    EXPECT_EQ(points[1].anchor.y, 18);
     EXPECT_EQ(points[1].rightDirection.x, 21);
     const VKPath *second = pathAt(shape.get(), 1);
     EXPECT_EQ(second->record.bounds.top, 1);
     EXPECT_EQ(second->record.bounds.right, 4);
-    // The shape's bounds come from the curve path's first handles only.
+    // The shape's bounds come from the curve path's anchors only.
     EXPECT_EQ(shape.get()->record.bounds.top, first->record.bounds.top);
     EXPECT_EQ(shape.get()->record.bounds.right, first->record.bounds.right);
   }

@@ -12,6 +12,8 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
@@ -309,6 +311,95 @@ TEST(QuarkSpreadsBefore1024Test, GroupsAreAssembled) {
   auto *top = static_cast<VKPageItem *>(made->record.childItems.get()->objectAtIndex(0));
   EXPECT_EQ(vkReader::VKQuarkItemState(top)->itemIndex, 1);
   EXPECT_EQ(top->record.parentItem, made);
+}
+
+// Two linked text boxes: the first holds the story's text from block 40,
+// the second continues its chain, its data link being the number the first
+// names as its next box. Both frames thread one story.
+TEST(QuarkSpreadsBefore1024Test, LinkedTextBoxesThreadOneStory) {
+  const std::string words = "Text that flows on";
+  std::vector<uint8_t> story;
+  put32(&story, 0, static_cast<uint32_t>(words.size()));
+  std::vector<uint8_t> blockMap;
+  put16(&blockMap, 0, 41);
+  put16(&blockMap, 2, static_cast<uint32_t>(words.size()));
+  std::vector<uint8_t> runs;
+  put16(&runs, 0, 0);
+  put32(&runs, 2, static_cast<uint32_t>(words.size()));
+  for (const auto *part : {&blockMap, &runs, &runs})
+    quarktest::append(&story, quarktest::record(*part));
+  story.resize(254, 0);
+  story.insert(story.end(), words.begin(), words.end());
+
+  // Where the second box's share starts: "flows on", and an offset past
+  // the story (a damaged value), brought back to the story's end.
+  struct Case {
+    int32_t offset;
+    int32_t start;
+  };
+  for (const Case c : {Case{10, 10}, Case{5000, 18}}) {
+    SCOPED_TRACE(c.offset);
+    ItemBytes first;
+    first.kind = 3;
+    first.link = 40;
+    first.boxType = 3;
+    first.shape = 2;
+    first.part = bounds(92, 50, 50, 100, 250);
+    put32(&first.part, 80, 5);  // its next box
+    first.after.assign(12, 0);  // the first box's text values
+    ItemBytes second = first;
+    second.link = 5;
+    second.part = bounds(92, 150, 50, 200, 250);
+    put32(&second.part, 80, 0);
+    put32(&second.part, 84, 77);  // the box before it (any number but 0)
+    put32(&second.part, 88, static_cast<uint32_t>(c.offset));  // where its share starts
+    second.after.clear();
+    std::vector<uint8_t> items;
+    int16_t running = static_cast<int16_t>(kStepKey >> 16);
+    for (const ItemBytes *item : {&first, &second}) {
+      const auto bytes = itemBytes(*item, running);
+      items.insert(items.end(), bytes.begin(), bytes.end());
+      running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
+    }
+    SpreadBytes spread{pageList(1), 1, "", 2, items};
+    std::vector<uint8_t> records = spreadRecords({templateSpread(), templateSpread(), spread});
+    // The character and paragraph format tables (the 11th and 12th records
+    // after the version record) get one zeroed format each for the runs.
+    std::vector<uint8_t> formats = quarktest::record(std::vector<uint8_t>(46, 0));
+    quarktest::append(&formats, quarktest::record(std::vector<uint8_t>(256, 0)));
+    const auto tables = records.begin() + 8 + 4 * 10;
+    records.insert(records.erase(tables, tables + 8), formats.begin(), formats.end());
+    RecordProject project(records, 816, header(2, 1, kStepKey), nullptr, {{40, story}});
+    ASSERT_EQ(project.document->read(), 0);
+    ASSERT_EQ(project.document->postRead(0), 0);
+    const VKArray *placed = layerItems(project.document.get());
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(placed->count(), 2);
+    // Placed from the block's last item: the continuation first.
+    auto *continuation = static_cast<VKPageItem *>(placed->objectAtIndex(0));
+    auto *head = static_cast<VKPageItem *>(placed->objectAtIndex(1));
+    const VKStoryRec *text = head->record.storyLink->story;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(continuation->record.storyLink->story, text);
+    ASSERT_TRUE(text->frameChain);
+    EXPECT_EQ(text->frameChain.get()->count(), 2);
+    auto *entry =
+        dynamic_cast<VKTextChain *>(text->frameChain.get()->objectForKey(text->firstChainID));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->record.pageItem.get(), head);
+    auto *next = dynamic_cast<VKTextChain *>(
+        text->frameChain.get()->objectForKey(entry->record.NextTextFrame));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->record.pageItem.get(), continuation);
+    EXPECT_NE(head->record.storyLink->NextTextFrame, 0);
+    EXPECT_NE(continuation->record.storyLink->PreviousTextFrame, 0);
+    EXPECT_EQ(continuation->record.storyLink->NextTextFrame, 0);
+    // Each frame shows its share: "Text that " and "flows on".
+    EXPECT_EQ(head->record.storyLink->textStart, 0);
+    EXPECT_EQ(head->record.storyLink->textLength, c.start);
+    EXPECT_EQ(continuation->record.storyLink->textStart, c.start);
+    EXPECT_EQ(continuation->record.storyLink->textLength, 18 - c.start);
+  }
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ void QuarkStoryFrames::linkStoryFrames() {
       link.story = &rec;
       link.ParentStory = rec.Self;
       if (current.NextTextFrame == id) current.NextTextFrame = 0;
+      // Shares follow each other within the story: a start before the
+      // previous box's or past the story's end (a stale or damaged value)
+      // is brought back into that range.
+      const int32_t earliest = previous != nullptr ? previous->textStart : 0;
+      const int32_t latest = std::max(rec.textLengthWithEnd - 1, earliest);
+      current.textStart = std::clamp(current.textStart, earliest, latest);
       if (previous != nullptr) {
         VKPageItem *earlier = previous->pageItem.get();
         previous->textLength = std::max(current.textStart - previous->textStart, 0);

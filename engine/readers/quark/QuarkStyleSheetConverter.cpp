@@ -285,6 +285,35 @@ int32_t QuarkStyleSheetConverter::convertParaStyleSheet(int32_t index) {
   return 0;
 }
 
+void QuarkStyleSheetConverter::convertListStyles() {
+  QuarkStyleLists &styles = context_.document.styleLists;
+  styles.tocLists.clear();
+  const VKArray *lists = styles.listStyles.get();
+  if (lists == nullptr) return;
+  for (int64_t index = 0; index < lists->count(); ++index) {
+    const auto *list = dynamic_cast<const VKListStyle *>(lists->objectAtIndex(index));
+    if (list == nullptr) continue;
+    const VKListStyleRec &rec = list->record;
+    QuarkTOCList toc;
+    if (rec.name) toc.name = rec.name.get()->uniString();
+    toc.listIndex = static_cast<int32_t>(index);
+    toc.alphabetical = rec.flag;
+    toc.slotCount = rec.entriesInUse;
+    // Each level: the paragraph style sheet it collects, its level, how
+    // page numbers follow, a word kept as it is and the sheet that formats it.
+    for (int level = 0; level < kVKListStyleEntryCount && level < 32; ++level) {
+      const VKListStyleEntry &entry = rec.entries[level];
+      QuarkTOCList::Slot &slot = toc.slots[level];
+      slot.paraStyleSheetId = entry.first;
+      slot.level = entry.byteValues[0];
+      slot.numbering = entry.byteValues[1];
+      slot.unused = entry.shortValue;
+      slot.formatStyleSheetId = entry.last;
+    }
+    styles.tocLists.push_back(toc);
+  }
+}
+
 int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
   QuarkDocument &document = context_.document;
   QuarkStyleLists &styles = document.styleLists;
@@ -297,7 +326,7 @@ int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
     rec.Self = VKNextObjectID(document.dataRec);
     rec.Title = copyOf(contents);
     rec.switches = kVKTOCCreateBookmarks | kVKTOCSetStoryDirection;
-    rec.StoryDirection = 2;
+    rec.StoryDirection = 1;  // horizontal
     styles.tocStylesByList[list != nullptr ? list->listIndex + 1 : -1] = rec.Self;
     if (list != nullptr) {
       rec.Name = stringOf(list->name);

@@ -36,6 +36,8 @@ class QuarkStyleSheetConverter {
   // Rule offsets given as a share of the line into points.
   static void convertRuleOffsetShares(VKParaAttribs *record, const QuarkParagraphExtras *extras,
                                       double pointSize);
+  // The lists read from the file (list styles) as table-of-contents lists.
+  void convertListStyles();
   int32_t convertListsToTOCStyles();
   int32_t readFootnoteOptions();
 

@@ -57,10 +57,13 @@ struct RecordProject {
   std::vector<uint8_t> bytes;
 
   // records: the chain's bytes after the header; header: bytes to put into
-  // the header at their offsets before it is opened.
+  // the header at their offsets before it is opened; chains: further chains
+  // of 2-byte links (a story's text, say), each from the block given, which
+  // must lie past the records' chain.
   explicit RecordProject(const std::vector<uint8_t> &records, int32_t version = 816,
                          const std::vector<std::pair<size_t, uint8_t>> &header = {},
-                         vkReader::QuarkDocument *made = nullptr) {
+                         vkReader::QuarkDocument *made = nullptr,
+                         const std::vector<std::pair<int32_t, std::vector<uint8_t>>> &chains = {}) {
     // 256-byte blocks below format 1536, 1024-byte ones from it.
     const bool large = version >= 1536;
     FileBuilder file(large ? 1024 : 256, true);
@@ -70,6 +73,7 @@ struct RecordProject {
     std::vector<uint8_t> payload = records;
     payload.resize(payload.size() + 2048, 0);
     file.writeChain(large ? 2 : 3, payload, large ? 4 : 2);
+    for (const auto &[first, chain] : chains) file.writeChain(first, chain, 2);
     bytes = file.bytes;
     stream = VKRef<VKInputStream>::adopt(
         new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));

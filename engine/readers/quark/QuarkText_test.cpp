@@ -335,6 +335,43 @@ TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
   EXPECT_STREQ(deleted->record.Name.get()->cString(), "[No paragraph style]");
 }
 
+// The lists read from the file become table-of-contents lists, and those
+// their styles: name, list number, entries with their levels.
+TEST(QuarkTextTest, ListStylesBecomeTOCStyles) {
+  TextDocument text;
+  auto list = VKRef<VKListStyle>::adopt(new VKListStyle());
+  VKListStyleRec &rec = list.get()->record;
+  rec.name = VKRef<VKString>::adopt(new VKString("Chapters"));
+  rec.flag = 1;
+  for (VKListStyleEntry &entry : rec.entries) entry.first = -1;
+  rec.entries[0] = {7, {1, 2}, 0, 7};  // style 7, second level, page number before
+  rec.entriesInUse = 1;
+  auto unused = VKRef<VKListStyle>::adopt(new VKListStyle());
+  unused.get()->record.name = VKRef<VKString>::adopt(new VKString("Empty"));
+  for (VKListStyleEntry &entry : unused.get()->record.entries) entry.first = -1;
+  text.doc->styleLists.listStyles = VKRef<VKArray>::adopt(new VKArray());
+  text.doc->styleLists.listStyles.get()->addObject(unused.get());
+  text.doc->styleLists.listStyles.get()->addObject(list.get());
+  text.doc->styleConversion.convertListStyles();
+  ASSERT_EQ(text.doc->styleLists.tocLists.size(), 2u);
+  text.doc->styleConversion.convertListsToTOCStyles();
+  // The default style and the list in use.
+  ASSERT_NE(text.doc->dataRec->tocStyles, nullptr);
+  ASSERT_EQ(text.doc->dataRec->tocStyles->count(), 2);
+  const auto found = text.doc->styleLists.tocStylesByList.find(2);
+  ASSERT_NE(found, text.doc->styleLists.tocStylesByList.end());
+  auto *style =
+      dynamic_cast<VKTOCStyle *>(text.doc->dataRec->tocStyles->objectForKey(found->second));
+  ASSERT_NE(style, nullptr);
+  EXPECT_STREQ(style->record.Name.get()->cString(), "Chapters");
+  EXPECT_EQ(style->record.StoryDirection, 1);  // horizontal
+  ASSERT_EQ(style->record.entries.get()->count(), 1);
+  auto *entry = dynamic_cast<VKTOCStyleEntry *>(style->record.entries.get()->objectAtIndex(0));
+  EXPECT_EQ(entry->record.Level, 2);
+  EXPECT_EQ(entry->record.PageNumberPosition, 1);
+  EXPECT_EQ(entry->record.SortAlphabet, 1);
+}
+
 TEST(QuarkTextTest, FootnoteOptionsTakeTheirDefaults) {
   TextDocument text;
   text.doc->styleConversion.readFootnoteOptions();
