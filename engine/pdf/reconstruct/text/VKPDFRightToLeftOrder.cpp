@@ -332,6 +332,26 @@ int32_t textEnd(const VKPDFTextChar *characters, int32_t count) {
   return end;
 }
 
+// Counts the right-to-left glyphs among the first end records that step
+// rightwards and leftwards. Right-to-left glyphs that mostly step leftwards
+// came in reading order. (A glyph's advance also holds the jump to the next
+// run, so the sum of the advances says less than their signs.) A glyph
+// written as several units advances on its last one.
+void rightToLeftSteps(const VKPDFTextChar *characters, int32_t count, int32_t end,
+                      int32_t *rightward, int32_t *leftward) {
+  for (int32_t index = 0; index < end;) {
+    bool rightToLeft = VKPDFIsRightToLeftChar(characters[index]);
+    int32_t last = index;
+    while (last + 1 < count && continuesGlyph(characters, last + 1)) {
+      ++last;
+      rightToLeft = rightToLeft || VKPDFIsRightToLeftChar(characters[last]);
+    }
+    if (rightToLeft && characters[last].advance > 0) ++*rightward;
+    if (rightToLeft && characters[last].advance < 0) ++*leftward;
+    index = last + 1;
+  }
+}
+
 }  // namespace
 
 bool VKPDFIsRightToLeftChar(const VKPDFTextChar &character) {
@@ -368,13 +388,21 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
 }
 
 void VKPDFSpanLeftwardLine(VKPDFTextLine *line) {
-  if (line == nullptr || (line->flags & kVKPDFLineRunsLeftward) == 0 || line->leadingCharacters < 0)
-    return;
+  if (line == nullptr || line->leadingCharacters < 0) return;
   const VKPDFTextChar *characters = VKPDFLineChars(line);
   const int32_t count = std::max(0, VKPDFLineTextCount(line));
   if (characters == nullptr || count == 0) return;
   characters += line->leadingCharacters;
   const int32_t end = textEnd(characters, count);
+  if ((line->flags & kVKPDFLineRunsLeftward) == 0) {
+    // A line whose right-to-left glyphs were drawn one after the other in
+    // reading order, each left of the one before, keeps that order but
+    // spans where its glyphs stand too.
+    int32_t rightward = 0;
+    int32_t leftward = 0;
+    rightToLeftSteps(characters, count, end, &rightward, &leftward);
+    if (leftward == 0 || leftward <= rightward) return;
+  }
   const std::vector<double> positions = recordPositions(characters, end);
   double left = 0;
   double right = 0;
@@ -392,23 +420,9 @@ bool VKPDFLogicalLineOrder(const VKPDFTextChar *characters, int32_t count,
                            bool rightToLeftParagraph, int32_t *order) {
   if (characters == nullptr || order == nullptr || count <= 0) return false;
   const int32_t end = textEnd(characters, count);
-  // Right-to-left glyphs that mostly step leftwards came in reading order.
-  // (A glyph's advance also holds the jump to the next run, so the sum of
-  // the advances says less than their signs.)
-  // A glyph written as several units advances on its last one.
   int32_t rightward = 0;
   int32_t leftward = 0;
-  for (int32_t index = 0; index < end;) {
-    bool rightToLeft = VKPDFIsRightToLeftChar(characters[index]);
-    int32_t last = index;
-    while (last + 1 < count && continuesGlyph(characters, last + 1)) {
-      ++last;
-      rightToLeft = rightToLeft || VKPDFIsRightToLeftChar(characters[last]);
-    }
-    if (rightToLeft && characters[last].advance > 0) ++rightward;
-    if (rightToLeft && characters[last].advance < 0) ++leftward;
-    index = last + 1;
-  }
+  rightToLeftSteps(characters, count, end, &rightward, &leftward);
   if (rightward + leftward == 0 || leftward > rightward) return false;
   std::vector<Piece> pieces = piecesOf(characters, resolveDirections(characters, end), end);
   resolveLevels(pieces, rightToLeftParagraph);

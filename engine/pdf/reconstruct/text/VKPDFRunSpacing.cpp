@@ -192,9 +192,16 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       wait(glyph, 0);
       continue;
     }
-    double tracking = horizontalScale_ != 0
-                          ? perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance)
-                          : 0;
+    // Right-to-left glyphs drawn leftwards, in the order they are read,
+    // step back over the next glyph's width: the gap between the two is the
+    // step beyond that width.
+    const bool leftwards =
+        glyph.advance < 0 && (glyph.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0;
+    double width = glyph.naturalAdvance;
+    if (leftwards && position + 1 < count && inLine(position + 1))
+      width = character(position + 1).naturalAdvance;
+    const double step = leftwards ? -glyph.advance : glyph.advance;
+    double tracking = horizontalScale_ != 0 ? perSize(step / horizontalScale_ - width) : 0;
     const double scale = context_->reconstruction->trackingScale;
     bool tabRule = tracking * scale > kVKPDFHighestScaledTracking;
     if (!tabRule && scale > 0 && tracking * scale < kVKPDFLowestScaledTracking)
