@@ -173,7 +173,8 @@ def main():
             print(f"skipped: {tool} (poppler-utils) is not installed")
             return SKIP
     folder = os.path.join(args.corpus, "pdf")
-    if not os.path.isdir(folder):
+    paths_only = args.files and all(os.path.sep in name for name in args.files)
+    if not paths_only and not os.path.isdir(folder):
         print(f"skipped: no corpus folder {folder}")
         return SKIP
     names = args.files or sorted(name for name in os.listdir(folder) if name.lower().endswith(".pdf"))
