@@ -8,7 +8,13 @@ words of each page are compared as multisets, page by page. Both sides are
 normalised alike (as the tests' word comparison does): NFKC, a hyphen or a
 soft hyphen (drawn as a hyphen) at a line end joined to the next line's
 word, other soft hyphens, "~" and bidirectional marks dropped, runs of
-leader dots made one dot, each CJK character a word of its own.
+leader dots made one dot, each CJK character a word of its own. Words
+holding Hebrew or Arabic letters are taken from pdftotext's reading order
+(without -raw), which joins right-to-left letters into words whichever way
+the glyphs were drawn, and compared by their letters and marks whatever
+their order: pdftotext gives words drawn glyph by glyph in visual order
+reversed, and puts a vowel mark before or after its letter by where it is
+drawn. All other words come from -raw as before.
 Per file it prints:
 
   visible  the share of the source's words that the drawn pages show;
@@ -50,6 +56,9 @@ CJK = re.compile("([\u3001-\u303f\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\
                  "\uac00-\ud7af\uf900-\ufaff\U00020000-\U0002ffff])")
 
 
+RIGHT_TO_LEFT = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
+
+
 def words_of(text):
     text = LINE_END_HYPHEN.sub("", unicodedata.normalize("NFKC", text))
     text = DROPPED.sub("", text)
@@ -57,16 +66,32 @@ def words_of(text):
     return collections.Counter(CJK.sub(r" \1 ", text).split())
 
 
-def page_words(pdf, last_page):
-    """The words of each page of PDF up to LAST_PAGE, as multisets."""
+def text_pages(pdf, last_page, raw):
     result = subprocess.run(
-        ["pdftotext", "-q", "-raw", "-enc", "UTF-8", "-f", "1", "-l", str(last_page), pdf, "-"],
+        ["pdftotext", "-q"] + (["-raw"] if raw else []) +
+        ["-enc", "UTF-8", "-f", "1", "-l", str(last_page), pdf, "-"],
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
-    text = result.stdout.decode("utf-8", "replace")
-    pages = text.split("\f")
+    pages = result.stdout.decode("utf-8", "replace").split("\f")
     if pages and not pages[-1].strip():
         pages.pop()
-    return [words_of(page) for page in pages]
+    return pages
+
+
+def page_words(pdf, last_page):
+    """The words of each page of PDF up to LAST_PAGE, as multisets."""
+    pages = [words_of(page) for page in text_pages(pdf, last_page, True)]
+    if not any(RIGHT_TO_LEFT.search(word) for words in pages for word in words):
+        return pages
+    ordered = [words_of(page) for page in text_pages(pdf, last_page, False)]
+    result = []
+    for index, words in enumerate(pages):
+        kept = collections.Counter({word: count for word, count in words.items()
+                                    if not RIGHT_TO_LEFT.search(word)})
+        if index < len(ordered):
+            kept.update({"".join(sorted(word)): count for word, count in ordered[index].items()
+                         if RIGHT_TO_LEFT.search(word)})
+        result.append(kept)
+    return result
 
 
 def page_count(pdf):
@@ -148,7 +173,8 @@ def main():
             print(f"skipped: {tool} (poppler-utils) is not installed")
             return SKIP
     folder = os.path.join(args.corpus, "pdf")
-    if not os.path.isdir(folder):
+    paths_only = args.files and all(os.path.sep in name for name in args.files)
+    if not paths_only and not os.path.isdir(folder):
         print(f"skipped: no corpus folder {folder}")
         return SKIP
     names = args.files or sorted(name for name in os.listdir(folder) if name.lower().endswith(".pdf"))

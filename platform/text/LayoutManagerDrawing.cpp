@@ -199,10 +199,24 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
           glyphIndex = next;
         }
       }
-      if (rightToLeft) {
-        std::reverse(cairoGlyphs.begin(), cairoGlyphs.end());
+      if (rightToLeft && ordered) {
+        // Clusters go out from left to right; a cluster's own glyphs keep
+        // their order, a base letter before the marks drawn on it.
+        std::vector<cairo_glyph_t> visual;
+        visual.reserve(cairoGlyphs.size());
+        size_t glyphEnd = cairoGlyphs.size();
+        for (auto cluster = clusters.rbegin(); cluster != clusters.rend(); ++cluster) {
+          const size_t glyphCount = static_cast<size_t>(cluster->num_glyphs);
+          const size_t glyphStart = glyphEnd - glyphCount;
+          visual.insert(visual.end(), cairoGlyphs.begin() + static_cast<std::ptrdiff_t>(glyphStart),
+                        cairoGlyphs.begin() + static_cast<std::ptrdiff_t>(glyphEnd));
+          glyphEnd = glyphStart;
+        }
+        cairoGlyphs = std::move(visual);
         std::reverse(parts.begin(), parts.end());
         std::reverse(clusters.begin(), clusters.end());
+      } else if (rightToLeft) {
+        std::reverse(cairoGlyphs.begin(), cairoGlyphs.end());
       }
       std::string utf8;
       for (const std::string &part : parts) utf8 += part;

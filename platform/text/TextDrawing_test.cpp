@@ -12,6 +12,7 @@
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/canvas/PDFCanvas.h"
 #include "platform/text/LayoutManager.h"
+#include "platform/text/TextShaping.h"
 #include "testing/ToolOutput.h"
 
 namespace ardix::platform {
@@ -167,6 +168,44 @@ TEST(TextDrawing, RightToLeftWordsReadBackWhole) {
   }
   const std::string words = collapseSpaces(text);
   EXPECT_EQ(words, "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+}
+
+TEST(TextDrawing, VowelMarksStayWithTheirLetters) {
+  if (!havePopplerTools()) GTEST_SKIP() << "poppler-utils are not installed";
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  // "habibi" with a fatha on its first letter: the mark is one cluster with
+  // its letter, and the word reads back whole, not as a word and a mark.
+  const std::string word = "\xD8\xAD\xD9\x8E\xD8\xA8\xD9\x8A\xD8\xA8\xD9\x8A";
+  const AttributedString string =
+      AttributedString::FromUTF8(word, {{std::string(NSFontAttributeName), font}});
+  ShapedParagraph shaped = ShapeParagraph(string, {0, string.length()}, WritingDirection::natural);
+  size_t markClusters = 0;
+  for (const ShapedGlyph &glyph : shaped.glyphs) markClusters += glyph.character == 1 ? 1 : 0;
+  EXPECT_EQ(markClusters, 0u) << "the mark starts no cluster of its own";
+
+  auto manager = layOut(string, 300, 100);
+  auto pdf = PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf);
+  ASSERT_TRUE(pdf->beginPage(400, 200));
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {36, 48}, *pdf);
+  ASSERT_TRUE(pdf->finish());
+  char path[] = "/tmp/ardix-text-XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  close(descriptor);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(pdf->data().data()),
+             static_cast<std::streamsize>(pdf->data().size()));
+  std::string text = toolOutput(std::string("pdftotext -enc UTF-8 ") + path + " -");
+  std::remove(path);
+  for (const char *mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"}) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+      text.erase(at, 3);
+  }
+  const std::string words = collapseSpaces(text);
+  EXPECT_EQ(words.find(' '), std::string::npos) << words;
+  EXPECT_EQ(words.size(), word.size()) << words;
 }
 
 struct Pixel {

@@ -48,7 +48,9 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
   hb_buffer_set_direction(buffer, (segment.level & 1) != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   if (!isCommonScript(segment.script)) hb_buffer_set_script(buffer, segment.script);
   hb_buffer_guess_segment_properties(buffer);
-  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+  // A combining mark is one cluster with its base character: the two are
+  // laid out, broken, drawn and extracted together.
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
   hb_shape(segment.font->harfBuzzFont(), buffer, nullptr, 0);
   unsigned count = 0;
   const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);

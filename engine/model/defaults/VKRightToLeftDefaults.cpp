@@ -29,8 +29,9 @@ constexpr int32_t kDefaultJustification = 0;
 constexpr int32_t kRightToLeftDirection = 1;
 constexpr int32_t kRightAlign = 2;
 constexpr int32_t kRightToLeftBinding = 2;
-// Direction code 1 of characters and stories.
-constexpr int32_t kDirectionCode = 1;
+// The right-to-left code of characters and stories (0 is the default or
+// unknown direction, 1 left to right).
+constexpr int32_t kDirectionCode = 2;
 constexpr double kSnapZone = 0.7086614173228347;  // 0.25 mm
 constexpr int32_t kFontType = 7;
 constexpr int32_t kArabicScript = 4;

@@ -13,6 +13,8 @@
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStoryPreference.h"
@@ -54,7 +56,9 @@ TEST(VKApplyRightToLeftDefaults, GivesAnArabicDocumentItsDefaultsOnce) {
   EXPECT_EQ(textDefault(rec->textDefaults, "ParagraphJustification"), 6);
   EXPECT_EQ(textDefault(rec->textDefaults, "AppliedLanguage"), 115);
   EXPECT_EQ(rec->documentPreference.PageBinding, 2);
-  EXPECT_EQ(rec->defaultCharAttribs.characterDirection, 1);
+  EXPECT_STREQ(VKEnumValueName(vkIDMLEnumTable::kCharacterDirectionOptions,
+                               rec->defaultCharAttribs.characterDirection),
+               "RightToLeftDirection");
   EXPECT_NE(rec->defaultCharAttribs.composerOptions & kVKComposerRightToLeft, 0u);
   EXPECT_NE(rec->languages->objectForKey(116), nullptr);
 
@@ -80,8 +84,10 @@ TEST(VKApplyRightToLeftDefaults, GivesAnArabicDocumentItsDefaultsOnce) {
   EXPECT_EQ(textDefault(noParagraphStyle->record.attributes.get(), "ParagraphDirection"), 1);
 
   EXPECT_EQ(storyDirection(rec, kVKSlotNormalGraphicsFrame), 0);
-  EXPECT_EQ(storyDirection(rec, kVKSlotNormalTextFrame), 1);
-  EXPECT_EQ(storyDirection(rec, kVKSlotNoObjectStyle), 1);
+  EXPECT_STREQ(VKEnumValueName(vkIDMLEnumTable::kStoryDirectionOptions,
+                               storyDirection(rec, kVKSlotNormalTextFrame)),
+               "RightToLeftDirection");
+  EXPECT_EQ(storyDirection(rec, kVKSlotNoObjectStyle), 2);
 
   // A second call changes nothing.
   auto before = VKRef<VKBinaryDict>::adopt(VKCreateDefaultTextAttributes(rec));

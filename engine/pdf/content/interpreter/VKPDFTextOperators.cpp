@@ -216,16 +216,20 @@ void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
   text.pendingDisplacement = {tx, -ty};
   if (VKPDFUsesVerticalWriting(text)) text.pendingDisplacement.y = -text.pendingDisplacement.y;
   if (text.lineState == kVKPDFTextLineStarted) {
-    VKPoint target = {text.textPoint.x + text.pendingDisplacement.x,
-                      text.textPoint.y + text.pendingDisplacement.y};
+    // The move starts where the line started: a TJ number shown before any
+    // glyph (an empty string's adjustment) moved the text point, not the
+    // line. Producers that set right-to-left lines jump to each line's
+    // right end that way.
+    VKPoint target = {text.lineStart.x + text.pendingDisplacement.x,
+                      text.lineStart.y + text.pendingDisplacement.y};
     if (text.rotation != 0 || text.skew != 0) {
       const bool flipX = (text.textFlags & kVKPDFTextFlipX) != 0;
       const bool flipY = (text.textFlags & kVKPDFTextFlipY) != 0;
       double angle = text.rotation;
       if (flipX && !flipY) angle += 180;
       if (angle >= 360) angle -= 360;
-      const VKRect centre = {text.textPoint.y, text.textPoint.x, text.textPoint.y,
-                             text.textPoint.x};
+      const VKRect centre = {text.lineStart.y, text.lineStart.x, text.lineStart.y,
+                             text.lineStart.x};
       VKRotatePointAboutRectCenter(&centre, &target, angle, text.skew);
     }
     text.textPoint = target;

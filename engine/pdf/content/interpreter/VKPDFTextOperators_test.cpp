@@ -120,6 +120,18 @@ TEST(VKPDFTextOperators, ArrayAdjustmentsGoOnTheLastCodeOfTheirString) {
   EXPECT_EQ(TextPage::codes(page.texts[1]), u"d");
 }
 
+TEST(VKPDFTextOperators, LinesMoveFromTheLineStartNotFromALeadingArrayNumber) {
+  // Right-to-left lines jump to their right end with a number before the
+  // first string; the next line's Td still counts from the line's start.
+  TextPage page("BT /F1 10 Tf 10 50 Td [-3000 (a)] TJ 0 -14 Td [-2000 (b)] TJ 0 -14 Td (c) Tj ET");
+  ASSERT_EQ(page.texts.size(), 3u);
+  EXPECT_DOUBLE_EQ(page.texts[0].text.state.textPoint.x, 40);
+  EXPECT_DOUBLE_EQ(page.texts[1].text.state.textPoint.x, 30);
+  EXPECT_DOUBLE_EQ(page.texts[1].text.state.textPoint.y, 64);
+  EXPECT_DOUBLE_EQ(page.texts[2].text.state.textPoint.x, 10);
+  EXPECT_DOUBLE_EQ(page.texts[2].text.state.textPoint.y, 78);
+}
+
 // One array of hundreds of strings: its list grows past many steps and keeps
 // every code in order, each adjustment on its string's last code.
 TEST(VKPDFTextOperators, ALongArrayKeepsEveryCodeInOrder) {

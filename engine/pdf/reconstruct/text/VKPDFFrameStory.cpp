@@ -464,6 +464,31 @@ void setFrameBounds(VKPDFContext *context, VKPDFTextBlock *block, VKPageItem *fr
   }
 }
 
+// Whether the block's first paragraph was found right to left.
+bool startsRightToLeft(const VKPDFTextBlock *block) {
+  const VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  for (int32_t index = 0; index < count; ++index) {
+    if ((lines[index].flags & kVKPDFLineParagraphEnds) == 0) continue;
+    return (lines[index].paragraph.rightToLeftMark &
+            (kVKPDFParagraphArabic | kVKPDFParagraphHebrew)) != 0;
+  }
+  return false;
+}
+
+// A story that starts with a right-to-left paragraph reads right to left: it
+// keeps its own options, the document's with that direction.
+void setStoryDirection(const VKDocumentDataRec &document, const VKPDFTextBlock *block,
+                       VKStoryRec *record) {
+  if (block == nullptr || !startsRightToLeft(block)) return;
+  constexpr int32_t kRightToLeftStory = 2;
+  constexpr double kOpticalMarginSize = 12;
+  record->storyPreference = document.storyPreference;
+  if (!(record->storyPreference.OpticalMarginSize > 0))
+    record->storyPreference.OpticalMarginSize = kOpticalMarginSize;
+  record->storyPreference.StoryDirection = kRightToLeftStory;
+}
+
 }  // namespace
 
 void VKPDFComputeBlockAscent(VKPDFContext *context) {
@@ -512,6 +537,7 @@ void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text)
   record.characterRuns =
       runRoom(block != nullptr ? runCount<VKPDFCharStyleRun>(block->charRuns) : 0);
   buildCharacterRuns(context, document, story);
+  setStoryDirection(*document, block, &record);
 }
 
 void VKPDFReleaseRunAttributeCache(VKPDFContext *context) {

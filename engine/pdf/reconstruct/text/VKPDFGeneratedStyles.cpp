@@ -32,7 +32,10 @@
 
 namespace {
 
+// "ParagraphDirection" counts from left-to-right (0); "CharacterDirection"
+// from the default direction (0, then 1 left to right, 2 right to left).
 constexpr int32_t kRightToLeftDirection = 1;
+constexpr int32_t kRightToLeftCharacters = 2;
 constexpr int32_t kRightAlign = 2;
 constexpr int32_t kNaskhKashidaJustificationFrac = 6;
 constexpr int32_t kDefaultScriptJustification = 0;
@@ -214,7 +217,7 @@ int32_t rightToLeftLanguage(bool arabic, bool hebrew) {
 void setRightToLeftCharacters(int32_t language, VKCharAttribs *character) {
   character->appliedLanguage = language;
   character->composer = vkComposer::kWorldReadyComposer;
-  character->characterDirection = kRightToLeftDirection;
+  character->characterDirection = kRightToLeftCharacters;
   character->composerOptions |= kVKComposerRightToLeft;
   character->ligatures = 1;
 }

@@ -16,6 +16,8 @@
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/styles/VKBulletStyle.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -375,7 +377,9 @@ TEST(VKPDFCharAttribsFromRecord, FillsTheRangeRecord) {
   EXPECT_EQ(character.strokeColor, data->noneSwatchID);
   EXPECT_EQ(character.strokeWeight, -1);
   EXPECT_EQ(character.appliedLanguage, 115);
-  EXPECT_EQ(character.characterDirection, 1);
+  EXPECT_STREQ(
+      VKEnumValueName(vkIDMLEnumTable::kCharacterDirectionOptions, character.characterDirection),
+      "RightToLeftDirection");
 
   // Without a record the range keeps the document default.
   VKPDFCharAttribsFromRecord(data, &character, nullptr);

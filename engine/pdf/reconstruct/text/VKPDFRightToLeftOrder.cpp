@@ -10,6 +10,7 @@
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "platform/text/UnicodeClasses.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ bool isNumberSign(uint16_t code) {
          (code >= 0x2030 && code <= 0x2034) || (code >= 0x20A0 && code <= 0x20CF) || code == 0x2212;
 }
 
-bool isCombiningMark(uint16_t code) {
-  return (code >= 0x0300 && code <= 0x036F) || (code >= 0x1AB0 && code <= 0x1AFF) ||
-         (code >= 0x1DC0 && code <= 0x1DFF) || (code >= 0x20D0 && code <= 0x20FF) ||
-         (code >= 0xFE20 && code <= 0xFE2F);
-}
+bool isCombiningMark(uint16_t code) { return ardix::platform::IsCombiningMark(code); }
 
 bool isNeutral(uint16_t code) {
   if (code < 0x30) return true;  // controls, space, ASCII punctuation
@@ -83,6 +80,16 @@ bool continuesGlyph(const VKPDFTextChar *characters, int32_t index) {
   const VKPDFTextChar &before = characters[index - 1];
   return (before.flags & kVKPDFCharNotMeasured) != 0 && before.advance == 0 &&
          (characters[index].flags & kVKPDFCharNotMeasured) != 0;
+}
+
+// A glyph's units, or a right-to-left mark after the glyph before it: drawn
+// in reading order, a letter steps to where its mark stands and the mark on
+// to the next letter, so the pair's steps say where the text goes.
+bool continuesCluster(const VKPDFTextChar *characters, int32_t index) {
+  if (index > 0 && isCombiningMark(characters[index].code) &&
+      VKPDFIsRightToLeftChar(characters[index]))
+    return true;
+  return continuesGlyph(characters, index);
 }
 
 // Directions of the characters, with the characters that belong to numbers
@@ -297,6 +304,8 @@ std::vector<double> recordPositions(const VKPDFTextChar *characters, int32_t cou
 // width where the advance carries a step back to the next run.
 double recordReach(const VKPDFTextChar &character, double horizontalScale) {
   if (character.advance > 0) return character.advance;
+  // A mark stands over its letter and reaches no further.
+  if (isCombiningMark(character.code) && VKPDFIsRightToLeftChar(character)) return 0;
   return std::max(0.0, character.naturalAdvance * horizontalScale);
 }
 
@@ -307,10 +316,23 @@ double recordReach(const VKPDFTextChar &character, double horizontalScale) {
 void sortLeftwardLine(VKPDFTextChar *characters, int32_t count, double horizontalScale,
                       std::vector<int32_t> *order) {
   const std::vector<double> positions = recordPositions(characters, count);
+  // A right-to-left mark stands with the letter before it, ahead of it, as
+  // text drawn in visual order holds it: the letter's position places both.
+  std::vector<double> places = positions;
+  std::vector<bool> marks(static_cast<size_t>(count), false);
+  for (int32_t index = 1; index < count; ++index) {
+    if (!isCombiningMark(characters[index].code) || !VKPDFIsRightToLeftChar(characters[index]))
+      continue;
+    marks[static_cast<size_t>(index)] = true;
+    places[static_cast<size_t>(index)] = places[static_cast<size_t>(index - 1)];
+  }
   order->resize(static_cast<size_t>(count));
   std::iota(order->begin(), order->end(), 0);
   std::stable_sort(order->begin(), order->end(), [&](int32_t a, int32_t b) {
-    return positions[static_cast<size_t>(a)] < positions[static_cast<size_t>(b)];
+    const auto first = static_cast<size_t>(a);
+    const auto second = static_cast<size_t>(b);
+    if (places[first] != places[second]) return places[first] < places[second];
+    return marks[first] && !marks[second];
   });
   const std::vector<VKPDFTextChar> drawn(characters, characters + count);
   for (int32_t position = 0; position < count; ++position) {
@@ -330,6 +352,28 @@ int32_t textEnd(const VKPDFTextChar *characters, int32_t count) {
   int32_t end = count;
   while (end > 0 && closesLine(characters[end - 1].code)) --end;
   return end;
+}
+
+// Counts the right-to-left glyphs among the first end records that step
+// rightwards and leftwards. Right-to-left glyphs that mostly step leftwards
+// came in reading order. (A glyph's advance also holds the jump to the next
+// run, so the sum of the advances says less than their signs.) A glyph
+// written as several units advances on its last one.
+void rightToLeftSteps(const VKPDFTextChar *characters, int32_t count, int32_t end,
+                      int32_t *rightward, int32_t *leftward) {
+  for (int32_t index = 0; index < end;) {
+    bool rightToLeft = VKPDFIsRightToLeftChar(characters[index]);
+    int32_t last = index;
+    double step = characters[index].advance;
+    while (last + 1 < count && continuesCluster(characters, last + 1)) {
+      ++last;
+      step += characters[last].advance;
+      rightToLeft = rightToLeft || VKPDFIsRightToLeftChar(characters[last]);
+    }
+    if (rightToLeft && step > 0) ++*rightward;
+    if (rightToLeft && step < 0) ++*leftward;
+    index = last + 1;
+  }
 }
 
 }  // namespace
@@ -362,19 +406,38 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
   if (!VKPDFIsTextRun(later) || !rightToLeft(earlier, count) ||
       !rightToLeft(VKPDFRunChars(later), VKPDFRunCharCount(later)))
     return false;
-  const double room = earlierX - (laterX + VKPDFRunAdvanceSum(later));
+  // Where the later run's glyphs end on the right: its advances' sum, or,
+  // for glyphs drawn leftwards in reading order, its first glyph's reach.
+  const VKPDFTextChar *glyphs = VKPDFRunChars(later);
+  const int32_t glyphCount = VKPDFRunCharCount(later);
+  const std::vector<double> positions = recordPositions(glyphs, glyphCount);
+  double right = VKPDFRunAdvanceSum(later);
+  if (right < 0) {
+    for (int32_t index = 0; index < glyphCount; ++index)
+      right = std::max(right, positions[static_cast<size_t>(index)] +
+                                  recordReach(glyphs[index], later->text.horizontalScale));
+  }
+  const double room = earlierX - (laterX + right);
   if (gap != nullptr) *gap = room;
   return room > -kOverlap && room <= kMostWordGaps * spaceWidth && laterX < earlierX;
 }
 
 void VKPDFSpanLeftwardLine(VKPDFTextLine *line) {
-  if (line == nullptr || (line->flags & kVKPDFLineRunsLeftward) == 0 || line->leadingCharacters < 0)
-    return;
+  if (line == nullptr || line->leadingCharacters < 0) return;
   const VKPDFTextChar *characters = VKPDFLineChars(line);
   const int32_t count = std::max(0, VKPDFLineTextCount(line));
   if (characters == nullptr || count == 0) return;
   characters += line->leadingCharacters;
   const int32_t end = textEnd(characters, count);
+  if ((line->flags & kVKPDFLineRunsLeftward) == 0) {
+    // A line whose right-to-left glyphs were drawn one after the other in
+    // reading order, each left of the one before, keeps that order but
+    // spans where its glyphs stand too.
+    int32_t rightward = 0;
+    int32_t leftward = 0;
+    rightToLeftSteps(characters, count, end, &rightward, &leftward);
+    if (leftward == 0 || leftward <= rightward) return;
+  }
   const std::vector<double> positions = recordPositions(characters, end);
   double left = 0;
   double right = 0;
@@ -392,23 +455,9 @@ bool VKPDFLogicalLineOrder(const VKPDFTextChar *characters, int32_t count,
                            bool rightToLeftParagraph, int32_t *order) {
   if (characters == nullptr || order == nullptr || count <= 0) return false;
   const int32_t end = textEnd(characters, count);
-  // Right-to-left glyphs that mostly step leftwards came in reading order.
-  // (A glyph's advance also holds the jump to the next run, so the sum of
-  // the advances says less than their signs.)
-  // A glyph written as several units advances on its last one.
   int32_t rightward = 0;
   int32_t leftward = 0;
-  for (int32_t index = 0; index < end;) {
-    bool rightToLeft = VKPDFIsRightToLeftChar(characters[index]);
-    int32_t last = index;
-    while (last + 1 < count && continuesGlyph(characters, last + 1)) {
-      ++last;
-      rightToLeft = rightToLeft || VKPDFIsRightToLeftChar(characters[last]);
-    }
-    if (rightToLeft && characters[last].advance > 0) ++rightward;
-    if (rightToLeft && characters[last].advance < 0) ++leftward;
-    index = last + 1;
-  }
+  rightToLeftSteps(characters, count, end, &rightward, &leftward);
   if (rightward + leftward == 0 || leftward > rightward) return false;
   std::vector<Piece> pieces = piecesOf(characters, resolveDirections(characters, end), end);
   resolveLevels(pieces, rightToLeftParagraph);

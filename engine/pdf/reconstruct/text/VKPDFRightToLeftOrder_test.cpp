@@ -182,4 +182,23 @@ TEST_F(RightToLeftBlockTest, LinesAndTheirCharacterRunsTurnTogetherOnce) {
   EXPECT_EQ(testBlockText(latin), u"see " + rightToLeft(u"ABC\r"));
 }
 
+TEST_F(RightToLeftBlockTest, MarksStayAfterTheirLettersInLinesDrawnLeftwards) {
+  // Arabic drawn a word at a time in reading order, each glyph left of the
+  // one before: a letter steps on to its vowel mark, which stands over it,
+  // and the mark steps back to the next letter.
+  const std::u16string text = {0x0628, 0x064E, 0x062A, 0x0020, 0x0633, 0x0650, 0x0646};
+  VKPDFTextBlock *block = addTestBlock(&context_, {TestLine{text}});
+  block->flags |= kVKPDFBlockArabic;
+  VKPDFTextLine &line = VKPDFClosedLines(block)[0];
+  line.flags |= kVKPDFLineParagraphEnds | kVKPDFLineRunsLeftward;
+  line.paragraph.rightToLeftMark = kVKPDFParagraphArabic;
+  const double advances[] = {1, -7, -6, -5, 1, -7, -6};
+  VKPDFTextChar *characters = VKPDFLineChars(&line) + line.leadingCharacters;
+  for (size_t index = 0; index < std::size(advances); ++index)
+    characters[index].advance = advances[index];
+
+  VKPDFOrderRightToLeftLines(block);
+  EXPECT_EQ(testBlockText(block), text + u"\r");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
+#include "platform/text/UnicodeClasses.h"
 
 namespace {
 
@@ -62,6 +63,39 @@ class RunSpacingAnalysis {
   double perSize(double length) const { return size_ != 0 ? length / size_ : 0; }
   bool inLine(int32_t position) const {
     return line_->runStart + position < VKPDFLineCharCount(line_);
+  }
+  bool rightToLeftMark(int32_t position) {
+    const VKPDFTextChar &glyph = character(position);
+    return (glyph.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0 &&
+           ardix::platform::IsCombiningMark(glyph.code);
+  }
+
+  struct LeftwardStep {
+    bool leftwards = false;      // a right-to-left glyph or cluster stepping left
+    bool withinCluster = false;  // a letter or mark followed by a mark of its cluster
+    double advance = 0;          // the cluster's advance up to this glyph
+    double nextWidth = 0;        // the width of the glyph after the cluster
+  };
+  // How the glyph at position steps when right-to-left text was drawn
+  // leftwards in reading order.
+  LeftwardStep leftwardStep(int32_t position, int32_t count) {
+    LeftwardStep step;
+    const VKPDFTextChar &glyph = character(position);
+    if ((glyph.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) == 0) return step;
+    int32_t first = position;
+    while (first > 0 && rightToLeftMark(first)) --first;
+    int32_t last = position;
+    while (last + 1 < count && inLine(last + 1) && rightToLeftMark(last + 1)) ++last;
+    double advance = 0;
+    for (int32_t index = first; index <= last; ++index) advance += character(index).advance;
+    if (!(advance < 0)) return step;
+    step.leftwards = true;
+    step.withinCluster = position < last;
+    for (int32_t index = first; index <= position; ++index)
+      step.advance += character(index).advance;
+    step.nextWidth = last + 1 < count && inLine(last + 1) ? character(last + 1).naturalAdvance
+                                                          : character(first).naturalAdvance;
+    return step;
   }
 
   void registerCharacters(int32_t count) {
@@ -192,9 +226,21 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       wait(glyph, 0);
       continue;
     }
-    double tracking = horizontalScale_ != 0
-                          ? perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance)
-                          : 0;
+    // Right-to-left glyphs drawn leftwards, in the order they are read,
+    // step back over the next glyph's width: the gap between the two is the
+    // step beyond that width. A letter with marks steps as one: the letter
+    // to its marks, the last mark on to the next letter.
+    const LeftwardStep leftward = leftwardStep(position, count);
+    double tracking = 0;
+    if (leftward.withinCluster) {
+      tracking = 0;
+    } else if (leftward.leftwards) {
+      tracking = horizontalScale_ != 0
+                     ? perSize(-leftward.advance / horizontalScale_ - leftward.nextWidth)
+                     : 0;
+    } else if (horizontalScale_ != 0) {
+      tracking = perSize(glyph.advance / horizontalScale_ - glyph.naturalAdvance);
+    }
     const double scale = context_->reconstruction->trackingScale;
     bool tabRule = tracking * scale > kVKPDFHighestScaledTracking;
     if (!tabRule && scale > 0 && tracking * scale < kVKPDFLowestScaledTracking)

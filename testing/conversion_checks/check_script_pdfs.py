@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""Converts the Hebrew, Arabic and vertical Japanese PDFs that
+make_script_pdfs.py writes and checks what a reader of the packages and of
+the drawn pages needs:
+
+  - every story holding Hebrew or Arabic letters has StoryDirection
+    RightToLeftDirection, its paragraphs' styles ParagraphDirection
+    RightToLeftDirection, and no range of such letters is marked
+    LeftToRightDirection while some are RightToLeftDirection (on the range
+    or its character style);
+  - the share of each file's words the drawn pages still show
+    (scripts/visible-words.py) stays at or above its floor.
+
+    check_script_pdfs.py DSMODEL DSCONVERT
+
+Exits with 77 when Pango, a font for one of the scripts or poppler-utils is
+missing.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+RIGHT_TO_LEFT = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
+# Floors of the visible-words share, in per cent.
+FLOORS = {"hebrew-table.pdf": 60, "arabic-paragraph.pdf": 30, "vertical-japanese.pdf": 95}
+
+
+def style_attributes(styles, kind, name):
+    match = re.search(r'<%s Self="%s"[^>]*>' % (kind, re.escape(name)), styles)
+    return match.group(0) if match else ""
+
+
+def check_package(package, failures):
+    with zipfile.ZipFile(package) as archive:
+        styles = archive.read("Resources/Styles.xml").decode("utf-8")
+        stories = [archive.read(name).decode("utf-8") for name in archive.namelist()
+                   if name.startswith("Stories/")]
+    right_to_left_ranges = 0
+    for story in stories:
+        if not RIGHT_TO_LEFT.search(story):
+            continue
+        if 'StoryDirection="RightToLeftDirection"' not in story:
+            failures.append(f"{package}: a right-to-left story without StoryDirection RightToLeft")
+        for paragraph in re.findall(r'<ParagraphStyleRange [^>]*>', story):
+            applied = re.search(r'AppliedParagraphStyle="([^"]*)"', paragraph).group(1)
+            element = style_attributes(styles, "ParagraphStyle", applied)
+            if 'ParagraphDirection="RightToLeftDirection"' not in paragraph + element:
+                failures.append(f"{package}: paragraph style {applied} is not right to left")
+        for attributes, body in re.findall(
+                r'(<CharacterStyleRange [^>]*>)(.*?)</CharacterStyleRange>', story, re.S):
+            text = "".join(re.findall(r"<Content>([^<]*)</Content>", body))
+            if not RIGHT_TO_LEFT.search(text):
+                continue
+            applied = re.search(r'AppliedCharacterStyle="([^"]*)"', attributes).group(1)
+            combined = attributes + style_attributes(styles, "CharacterStyle", applied)
+            if 'CharacterDirection="LeftToRightDirection"' in attributes:
+                failures.append(f"{package}: {text!r} is marked left to right")
+            if 'CharacterDirection="RightToLeftDirection"' in combined:
+                right_to_left_ranges += 1
+    if right_to_left_ranges == 0:
+        failures.append(f"{package}: no range is marked RightToLeftDirection")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    dsmodel, dsconvert = sys.argv[1:]
+    for tool in ("pdftotext", "pdfinfo"):
+        if shutil.which(tool) is None:
+            print(f"skipped: {tool} is not installed")
+            return SKIP
+    with tempfile.TemporaryDirectory(prefix="script-pdfs-") as folder:
+        made = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "make_script_pdfs.py"),
+                               folder], stdout=subprocess.PIPE, text=True, check=False)
+        if made.returncode == SKIP:
+            print(made.stdout.strip())
+            return SKIP
+        if made.returncode != 0:
+            print("make_script_pdfs.py failed")
+            return 1
+        failures = []
+        for name in ("hebrew-table.pdf", "arabic-paragraph.pdf"):
+            out = os.path.join(folder, name + "_idml")
+            subprocess.run([dsmodel, os.path.join(folder, name), "--to-idml", out],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            packages = [os.path.join(out, entry) for entry in os.listdir(out)
+                        if entry.endswith(".idml")] if os.path.isdir(out) else []
+            if len(packages) != 1:
+                failures.append(f"{name}: no package written")
+                continue
+            check_package(packages[0], failures)
+        for name, floor in FLOORS.items():
+            measured = subprocess.run(
+                [sys.executable, os.path.join(ROOT, "scripts", "visible-words.py"), dsconvert,
+                 "--min-words", "1", "--floor-each", str(floor), os.path.join(folder, name)],
+                stdout=subprocess.PIPE, text=True, check=False)
+            print(measured.stdout.strip())
+            if measured.returncode != 0:
+                failures.append(f"{name}: visible words below {floor} %")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
