@@ -170,6 +170,7 @@ bool IDMLStoryWriter::storyStandsAlone(const VKStory *story) const {
       listed(record.hyperlinkTextAnchors.get()) || listed(record.footnotes.get()) ||
       listed(record.endnotes.get()) || listed(record.notes.get()) ||
       listed(record.textMarkers.get()) || listed(record.tables.get()) ||
+      listed(record.pageReferences.get()) || listed(record.xmlElements.get()) ||
       (record.hyperlinkSourceRanges && record.hyperlinkSourceRanges->length() > 0) ||
       (record.pageNumberMarkers && record.pageNumberMarkers->length() > 0) || record.link ||
       record.metadata) {
@@ -239,6 +240,20 @@ int32_t IDMLStoryWriter::writeStoryContents(VKStory *story, const VKData *segmen
       case kVKSegmentHyperlinkClose:
         writeHyperlinkTextSource(segment->hyperlinkSource, false);
         if (segment->flags & kVKSegmentHyperlinkCrossing) --depth;
+        break;
+      case kVKSegmentEndnoteOpen:
+      case kVKSegmentEndnoteClose:
+        // The ranges of an endnote story wrap the text of each endnote.
+        // The nesting follows that of hyperlink sources, whose ranges are
+        // cut in the same way.
+        if (story == nullptr || !(story->record.storyFlags & kVKStoryIsEndnoteStory)) break;
+        if (segment->type == kVKSegmentEndnoteOpen) {
+          writeEndnoteRange(segment->endnoteMarker, true);
+          if (!(segment->flags & kVKSegmentEndnoteSecond)) ++depth;
+        } else {
+          writeEndnoteRange(segment->endnoteMarker, false);
+          if (segment->flags & kVKSegmentEndnoteCrossing) --depth;
+        }
         break;
       default:
         break;
