@@ -73,6 +73,9 @@ class IDMLStoryWriter : public IDMLPartWriter {
                                        const char *prefix, const char *noStyle);
   int32_t writeTextContent(VKStory *story, const VKStorySegment *segment);
   int32_t writeInlineObject(VKStory *story, int32_t position);
+  // Whether a comment text destination of the document starts or ends at
+  // the position of the story (false below target version 14.0).
+  bool isCommentDestinationAt(const VKStory *story, int32_t position) const;
   // 1 when an instance sits at the position and was written.
   int32_t writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen);
   std::string textVariableResultText(const VKTextVariable *variable);
