@@ -77,8 +77,9 @@ int32_t IDMLStoryWriter::writeEndnote(VKStory *story, int32_t position) {
   for (int64_t index = 0; index < endnotes->count(); ++index) {
     const VKEndnote *endnote = objectAt<VKEndnote>(endnotes, index);
     if (endnote == nullptr || endnote->record.anchorPosition != position) continue;
-    // An endnote read without its ids has nothing to point at.
-    if (endnote->record.value == 0) return 0;
+    // An endnote read without its id or that of its text range would point
+    // at nothing in the package.
+    if (endnote->record.value == 0 || endnote->record.EndnoteTextRange == 0) return 0;
     indent(depth);
     beginElement("Endnote");
     writeObjectRefAttribute("Self", endnote->record.value);
