@@ -4,7 +4,9 @@
 # second process, is handed to the running instance, prints the folder
 # Brochure_idml, exits 0 and the package appears in it; a rerun prints
 # Brochure_idml_1; "jpg" selects JPEG; "bogus" and a file that is not open
-# print "false" and exit 1; "--open-in-finder" reaches the file manager (a
+# print "false" and exit 1; "ardix://openandexport/?filepath=…&format=idml"
+# handed to the instance opens a second document and writes its package
+# beside it; "--open-in-finder" reaches the file manager (a
 # fake org.freedesktop.FileManager1 on the session bus records it); a
 # source file saved atomically by another program asks "File Modified" and
 # a removed one "File Deleted"; with
@@ -117,6 +119,22 @@ save --save-document "$docs/Brochure.pdf" --file-type bogus
 [[ "$reply" == false && "$code" == 1 ]] || fail "bogus replied '$reply' ($code)"
 save --save-document "$docs/Other.pdf" --file-type IDML
 [[ "$reply" == false && "$code" == 1 ]] || fail "a file that is not open replied '$reply' ($code)"
+# The URL command "openandexport" handed to the running instance opens the
+# file (inside the home folder, as link paths must be) in a document window
+# and exports it beside the file once it has loaded.
+mkdir -p "$HOME/docs"
+cp "$docs/Brochure.pdf" "$HOME/docs/Flyer.pdf"
+code=0
+timeout 600 "$build/ardix" "ardix://openandexport/?filepath=$HOME/docs/Flyer.pdf&format=idml" \
+  >>"$work/second.err" 2>&1 || code=$?
+[[ "$code" == 0 ]] || fail "openandexport exited $code"
+waitFor 600 test -f "$HOME/docs/Flyer_idml/Flyer.idml" || fail "openandexport wrote no package"
+waitFor 60 grep -q '"event":"documentOpen","path":"'"$HOME/docs/Flyer.pdf"'"' "$ARDIX_UI_LOG" ||
+  fail "openandexport opened no document window"
+# That document goes again, so that Brochure.pdf is the front document.
+save --save-document "$HOME/docs/Flyer.pdf" --file-type IDML --close-document
+[[ "$code" == 0 ]] || fail "closing Flyer.pdf replied '$reply' ($code)"
+waitFor 600 xdotool search --onlyvisible --name "^$title\$" || fail "Brochure.pdf is not in front again"
 # The source file saved atomically by another program (a temporary file
 # renamed over it): "File Modified" once a window of the application has the
 # focus; Escape dismisses it.

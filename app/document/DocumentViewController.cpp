@@ -241,6 +241,7 @@ void DocumentViewController::closeWindow() {
   progressViewControllers_.clear();
   shownSheets_.clear();
   progressCount_ = 0;
+  loadedWork_.clear();
   scrollView_.reset();
   prompt_.reset();
   // The inspector goes with the window (and lets go of the document).
@@ -458,6 +459,7 @@ void DocumentViewController::documentDidLoad() {
     return;
   }
   if (windowClosed_) return;
+  documentLoaded_ = true;
   UserDefaults &defaults = UserDefaults::standard();
   if (defaults.boolForKey("onDocumentOpenShowInspector")) toggleInspector();
   if (std::shared_ptr<PreviewDriver> source = driver();
@@ -494,6 +496,19 @@ void DocumentViewController::documentDidLoad() {
     controller.closeWhenLoadedAndIdle();
   });
   recordDocumentOpen();
+  std::vector<std::function<void(DocumentViewController &)>> waiting;
+  waiting.swap(loadedWork_);
+  for (auto &work : waiting) work(*this);
+}
+
+void DocumentViewController::whenDocumentLoaded(
+    std::function<void(DocumentViewController &)> work) {
+  if (windowClosed_ || !work) return;
+  if (documentLoaded_) {
+    work(*this);
+    return;
+  }
+  loadedWork_.push_back(std::move(work));
 }
 
 void DocumentViewController::recordDocumentOpen() {

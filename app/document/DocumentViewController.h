@@ -127,6 +127,9 @@ class DocumentViewController : public CancelProgressProtocol,
   // Steps after the preview.
   void markPreviewReady();
   void documentDidLoad();
+  // Runs work once the document has loaded, at once when it has; dropped
+  // when the window closes first. Main thread.
+  void whenDocumentLoaded(std::function<void(DocumentViewController &)> work);
   void showEstimateNotice();
   void selectLayout(const std::string &name);
   void handleSelection(const std::string &title) override { selectLayout(title); }
@@ -468,6 +471,8 @@ class DocumentViewController : public CancelProgressProtocol,
   void deleteSourceCheck(int remaining, std::function<void(bool)> done);
   void askFileChanged(bool deleted);
   bool loaded_ = false;
+  bool documentLoaded_ = false;  // documentDidLoad has run
+  std::vector<std::function<void(DocumentViewController &)>> loadedWork_;
   mutable std::mutex exportMutex_;  // the record, the queue and the running flag
   std::optional<ExportAndOpenStruct> exportAndOpenStruct_;
   Queue<AutomationStep> automationQueue_;

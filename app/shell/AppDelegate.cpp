@@ -18,6 +18,7 @@
 #include "app/shell/EditionChoice.h"
 #include "app/shell/FileValidator.h"
 #include "app/shell/HelpHandler.h"
+#include "app/shell/URLUtilities.h"
 #include "app/shell/VelkAppTool.h"
 #include "app/start/AgreementWindow.h"
 #include "app/start/GetStartedWindow.h"
@@ -27,6 +28,7 @@
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/AppIdentity.h"
+#include "app/values/ConversionTypeNames.h"
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/Settings.h"
 #include "app/values/URLComponents.h"
@@ -555,17 +557,57 @@ void AppDelegate::openAndConvert(const std::string &senderIdentifier) {
   });
 }
 
+// The export of openAndExport once the window holds the document: beside the
+// source, into "NAME_EXT" or the first free "NAME_EXT_N", made now so that
+// no other export takes the name; an IDML package is written into it under
+// the source's base name.
+static void exportBesideSource(DocumentViewController &controller, const std::string &source,
+                               ConversionType type, const std::shared_ptr<OpenInWorker> &worker) {
+  const std::string progressId =
+      "openAndExportAs_" + ConversionTypeNames::localizedName(type).value_or("");
+  std::optional<ExportAndOpenStruct> record = controller.makeExportAndOpenStruct(progressId);
+  if (!record) return;
+  record->conversionType = type;
+  record->openInWorker = worker;
+  const std::filesystem::path file(source);
+  const std::string extension =
+      ConversionTypeNames::fileExtension(static_cast<uint32_t>(type)).value_or("");
+  const std::string named =
+      (file.parent_path() / (file.stem().string() + "_" + extension)).string();
+  const std::optional<std::string> folder = createUniqueFolder(named);
+  if (!folder) {
+    ui::log("log", {{"text", "UNABLE TO EXPORT TO \"" + named + "\""}});
+    return;
+  }
+  record->exportUrl =
+      type == ConversionTypeIDML ? *folder + "/" + file.stem().string() + "." + extension : *folder;
+  controller.startExport(std::move(*record));
+}
+
 bool AppDelegate::openAndExport(const std::string &path, int conversionType) {
-  ui::log("action", {{"call", std::string("openAndExport")},
-                     {"path", path},
-                     {"conversionType", static_cast<int64_t>(conversionType)},
-                     {"refused", true}});
-  return false;
+  return openAndExport(path, static_cast<ConversionType>(conversionType), nullptr);
 }
 
 bool AppDelegate::openAndExport(const std::string &path, ConversionType type,
-                                std::shared_ptr<OpenInWorker>) {
-  return openAndExport(path, static_cast<int>(type));
+                                std::shared_ptr<OpenInWorker> worker) {
+  const std::string source = FileValidator::expandTilde(path);
+  ui::log("action", {{"call", std::string("openAndExport")},
+                     {"path", source},
+                     {"conversionType", static_cast<int64_t>(type)}});
+  // The export starts once the window holds the read document (its type
+  // and version are known then), whether it was open already or not; a
+  // file that does not open exports nothing.
+  DocumentRegistry::openDocument(
+      source, [source, type, worker](const std::optional<std::string> &) {
+        const std::shared_ptr<Document> document = DocumentController::documentForPath(source);
+        const std::shared_ptr<DocumentViewController> controller =
+            document ? document->documentViewController() : nullptr;
+        if (!controller) return;
+        controller->whenDocumentLoaded([source, type, worker](DocumentViewController &loaded) {
+          exportBesideSource(loaded, source, type, worker);
+        });
+      });
+  return true;
 }
 
 void AppDelegate::presentConversion(ExportRequest request) {

@@ -104,7 +104,9 @@ class AppDelegate : public URLSchemeTarget {
   void openDocument();
   // The open-and-convert action of the menu item "convert2IDML".
   void openAndConvert(const std::string &senderIdentifier);
-  // Opening and then exporting needs the document window; refused.
+  // Opens the file in a document window and, once it is there, exports it
+  // beside the file (into "NAME_EXT", or "NAME_EXT_1", ...); answers true at
+  // once. The type is a ConversionType.
   bool openAndExport(const std::string &path, int conversionType);
   bool openAndExport(const std::string &path, ConversionType type,
                      std::shared_ptr<OpenInWorker> worker) override;

@@ -1,8 +1,8 @@
 // An IDML package converted to IDML keeps the document's own index topics,
-// index options, page item defaults, export preferences and an object
-// style's gradient feather stops: a sample package is edited to hold values
-// other than a new document's, converted, and the written package is
-// searched for them.
+// index options, page item defaults, export preferences, an object style's
+// gradient feather stops and the endnotes, page references and XML elements
+// in story text: a sample package is edited to hold values other than a new
+// document's, converted, and the written package is searched for them.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge/conversion/testing/CorpusConversion.h"
+#include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
@@ -211,3 +212,121 @@ TEST(DSConversionIDMLPreferences, GradientFeatherStopsSurviveAnIDMLRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// jing's messages without those on the endnote elements where InDesign
+// writes them and the shipped schema does not allow them (an Endnote inside
+// a character range, text inside an EndnoteRange).
+std::string unexpectedSchemaErrors(const std::string &messages) {
+  std::istringstream lines(messages);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("element \"Endnote\" not allowed here") != std::string::npos) continue;
+    if (line.find("not allowed here; expected the element end-tag or element \"Properties\"") !=
+        std::string::npos)
+      continue;
+    if (line.rfind("Stories/", 0) == 0 && line.back() == ':') continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+}  // namespace
+
+TEST(DSConversionIDMLPreferences, InlineStoryObjectsSurviveAnIDMLRoundTrip) {
+  const fs::path sample = ardix::testing::corpusFile("idml/idmllib-plain.idml");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
+  std::vector<ardix::testing::ZipTestEntry> entries = packageEntries(sample.string());
+
+  // A topic for the page references, and an endnote story.
+  std::string &designmap = entryText(entries, "designmap.xml");
+  ASSERT_TRUE(replaceFirst(&designmap, "<Layer ",
+                           "<Index Self=\"uf0\">\n"
+                           "<Topic Self=\"uf0TopicnA\" SortOrder=\"\" Name=\"A\"/>\n"
+                           "</Index>\n<Layer "));
+  ASSERT_TRUE(replaceFirst(&designmap, "StoryList=\"ue1 u98\"", "StoryList=\"ue1 u98 u2b0\""));
+  ASSERT_TRUE(replaceFirst(&designmap, "<idPkg:Story src=\"Stories/Story_ue1.xml\" />",
+                           "<idPkg:Story src=\"Stories/Story_ue1.xml\" />\n"
+                           "<idPkg:Story src=\"Stories/Story_u2b0.xml\" />"));
+  std::string &story = entryText(entries, "Stories/Story_ue1.xml");
+  ASSERT_TRUE(
+      replaceFirst(&story, "<Content>Text</Content>",
+                   "<Content>Text</Content>"
+                   "<Endnote Self=\"u2a0\" EndnoteTextRange=\"u2a1\"/>"
+                   "<PageReference Self=\"u2a2\" PageReferenceType=\"ForNextNPages\" "
+                   "ReferencedTopic=\"uf0TopicnA\"><Properties><PageReferenceLimit type=\"long\">3"
+                   "</PageReferenceLimit></Properties></PageReference>"
+                   "<PageReference Self=\"u2a3\" PageReferenceType=\"SuppressPageNumbers\" "
+                   "ReferencedTopic=\"uf0TopicnA\"/>"
+                   "<XMLElement Self=\"di2i3\" MarkupTag=\"XMLTag/em\">"
+                   "<XMLAttribute Self=\"di2i3XMLAttributenlang\" Name=\"lang\" Value=\"en\"/>"
+                   "<Content>tagged</Content><XMLElement Self=\"di2i4\" MarkupTag=\"XMLTag/mark\"/>"
+                   "</XMLElement><Content> after</Content>"));
+  entries.emplace_back(
+      "Stories/Story_u2b0.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<idPkg:Story xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+      "DOMVersion=\"20.4\">\n<Story Self=\"u2b0\" IsEndnoteStory=\"true\">\n"
+      "<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/$ID/NormalParagraphStyle\">"
+      "<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\">"
+      "<EndnoteRange Self=\"u2a1\" SourceEndnote=\"u2a0\"><Content>\xEF\xBB\xBF<?ACE 4?>\tThe "
+      "note\xEF\xBB\xBF</Content></EndnoteRange><Br/>"
+      "<EndnoteRange Self=\"u2a5\" SourceEndnote=\"u2a4\"><Content>\xEF\xBB\xBF<?ACE 4?>\tTwo"
+      "\xEF\xBB\xBF</Content></EndnoteRange></CharacterStyleRange></ParagraphStyleRange>\n"
+      "</Story>\n</idPkg:Story>\n");
+
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path source = folder.path() / "inline.idml";
+  ardix::testing::WriteZip(source.string(), entries);
+  double seconds = 0;
+  const ardix::testing::Outcome outcome =
+      ardix::testing::convertInChild(source, folder.path() / "out", &seconds);
+  ASSERT_EQ(outcome.status, "finished");
+  const std::string main = toolOutput("unzip -p '" + outcome.package + "' Stories/Story_ue1.xml");
+  const std::string endnotes =
+      toolOutput("unzip -p '" + outcome.package + "' Stories/Story_u2b0.xml");
+  const std::string tags = toolOutput("unzip -p '" + outcome.package + "' XML/Tags.xml");
+
+  for (const char *piece : {
+           "<Content>Text</Content>\n",
+           "<Endnote Self=\"u2a0\" EndnoteTextRange=\"u2a1\" />",
+           "<PageReference Self=\"u2a2\" PageReferenceType=\"ForNextNPages\" "
+           "ReferencedTopic=\"uf0TopicnA\">",
+           "<PageReferenceLimit type=\"long\">3</PageReferenceLimit>",
+           "<PageReference Self=\"u2a3\" PageReferenceType=\"SuppressPageNumbers\" "
+           "ReferencedTopic=\"uf0TopicnA\" />",
+           "<XMLElement Self=\"di2i3\" MarkupTag=\"XMLTag/em\">",
+           "<XMLAttribute Self=\"di2i3XMLAttributenlang\" Name=\"lang\" Value=\"en\" />",
+           "<Content>tagged</Content>",
+           "<XMLElement Self=\"di2i4\" MarkupTag=\"XMLTag/mark\" />",
+           "</XMLElement>",
+           "<Content> after</Content>",
+       }) {
+    EXPECT_NE(main.find(piece), std::string::npos) << piece << "\n" << main;
+  }
+  // In text order, the element closed before the text after it.
+  EXPECT_LT(main.find("<Endnote "), main.find("<PageReference "));
+  EXPECT_LT(main.find("<Content>tagged"), main.find("</XMLElement>"));
+  EXPECT_LT(main.find("</XMLElement>"), main.find("<Content> after"));
+  EXPECT_NE(endnotes.find("IsEndnoteStory=\"true\""), std::string::npos) << endnotes;
+  EXPECT_NE(endnotes.find("<EndnoteRange Self=\"u2a1\" SourceEndnote=\"u2a0\">"), std::string::npos)
+      << endnotes;
+  EXPECT_NE(endnotes.find("<?ACE 4?>\tThe note"), std::string::npos) << endnotes;
+  EXPECT_LT(endnotes.find("The note"), endnotes.find("</EndnoteRange>")) << endnotes;
+  // Each range ends before the next begins, and the nesting comes back to
+  // the story's own level.
+  const size_t second = endnotes.find("<EndnoteRange Self=\"u2a5\" SourceEndnote=\"u2a4\">");
+  EXPECT_LT(endnotes.find("</EndnoteRange>"), second) << endnotes;
+  EXPECT_LT(second, endnotes.find("Two")) << endnotes;
+  EXPECT_NE(endnotes.find("\n\t\t</ParagraphStyleRange>\n\t</Story>"), std::string::npos)
+      << endnotes;
+  EXPECT_NE(tags.find("Self=\"XMLTag/em\" Name=\"em\""), std::string::npos) << tags;
+  EXPECT_NE(tags.find("Self=\"XMLTag/mark\" Name=\"mark\""), std::string::npos) << tags;
+
+  if (!ardix::testing::canValidateSchemas()) GTEST_SKIP() << "jing or the schemas are missing";
+  const std::string messages = ardix::testing::schemaErrors(
+      {{main, "Stories/Story.rnc"}, {endnotes, "Stories/Story.rnc"}, {tags, "XML/Tags.rnc"}});
+  EXPECT_EQ(unexpectedSchemaErrors(messages), "") << messages;
+}

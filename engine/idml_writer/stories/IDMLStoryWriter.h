@@ -73,6 +73,9 @@ class IDMLStoryWriter : public IDMLPartWriter {
                                        const char *prefix, const char *noStyle);
   int32_t writeTextContent(VKStory *story, const VKStorySegment *segment);
   int32_t writeInlineObject(VKStory *story, int32_t position);
+  // Whether a comment text destination of the document starts or ends at
+  // the position of the story (false below target version 14.0).
+  bool isCommentDestinationAt(const VKStory *story, int32_t position) const;
   // 1 when an instance sits at the position and was written.
   int32_t writeTextVariableInstance(VKStory *story, int32_t position, bool contentOpen);
   std::string textVariableResultText(const VKTextVariable *variable);
@@ -81,6 +84,18 @@ class IDMLStoryWriter : public IDMLPartWriter {
   int32_t writeNote(VKStory *story, int32_t position);
   int32_t writeFootnote(VKStory *story, int32_t position);
   int32_t writeHyperlinkTextDestination(VKStory *story, int32_t position);
+  // The Endnote reference at the position (not in an endnote story); 1 when
+  // written.
+  int32_t writeEndnote(VKStory *story, int32_t position);
+  // The PageReference at the position; 1 when written, 0 when none is
+  // there or its topic is unknown.
+  int32_t writePageReference(VKStory *story, int32_t position);
+  // The start or end of the XML element whose marker is at the position;
+  // 1 when one was there.
+  int32_t writeInlineXMLElement(VKStory *story, int32_t position);
+  // The start tag of an endnote story's EndnoteRange (start true), or its
+  // end tag.
+  void writeEndnoteRange(const VKObject *marker, bool start);
   VKHyperlinkDestination *findHyperlinkDestinationByKey(int32_t key);
   VKHyperlinkDestination *findHyperlinkDestinationByID(int32_t destinationID);
   // The start (start true) or the end of a hyperlink text source; 1 when

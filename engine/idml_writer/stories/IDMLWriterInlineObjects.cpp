@@ -10,6 +10,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
@@ -17,20 +18,29 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAssignments.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
+#include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 
 namespace {
 
 constexpr char16_t kFootnoteNumberCode = 4;
 constexpr int32_t kParagraphDestinationType = 2;
+// Page reference types with a PageReferenceLimit.
+constexpr int32_t kToNextUseOfStyle = 3;
+constexpr int32_t kForNextNParagraphs = 7;
+constexpr int32_t kForNextNPages = 8;
 
 template <typename Object>
 Object *objectAt(const VKArray *list, int64_t index) {
@@ -48,9 +58,152 @@ int32_t IDMLStoryWriter::writeInlineObject(VKStory *story, int32_t position) {
   if (story == nullptr || !story->record.text) return 0;
   if (writeTable(story, position) != 0) return 0;
   if (writeFootnote(story, position) != 0) return 0;
+  if (!(story->record.storyFlags & kVKStoryIsEndnoteStory) && writeEndnote(story, position) != 0)
+    return 0;
   if (writeNote(story, position) != 0) return 0;
   if (writeHyperlinkTextDestination(story, position) != 0) return 0;
+  if (writeInlineXMLElement(story, position) != 0) return 0;
+  if (writePageReference(story, position) != 0) return 0;
   context.spreads->writeAnchoredPageItems(&story->record, position);
+  return 0;
+}
+
+int32_t IDMLStoryWriter::writeEndnote(VKStory *story, int32_t position) {
+  const VKArray *endnotes = story->record.endnotes.get();
+  const VKData *text = story->record.text.get();
+  const int32_t unitCount = text ? static_cast<int32_t>(text->count()) : 0;
+  if (endnotes == nullptr || position < 0 || position >= unitCount) return 0;
+  if (reinterpret_cast<const char16_t *>(text->bytes())[position] != kVKFootnoteMarker) return 0;
+  for (int64_t index = 0; index < endnotes->count(); ++index) {
+    const VKEndnote *endnote = objectAt<VKEndnote>(endnotes, index);
+    if (endnote == nullptr || endnote->record.anchorPosition != position) continue;
+    // An endnote read without its id or that of its text range would point
+    // at nothing in the package.
+    if (endnote->record.value == 0 || endnote->record.EndnoteTextRange == 0) return 0;
+    indent(depth);
+    beginElement("Endnote");
+    writeObjectRefAttribute("Self", endnote->record.value);
+    writeObjectRefAttribute("EndnoteTextRange", endnote->record.EndnoteTextRange);
+    closeTag(true);
+    return 1;
+  }
+  return 0;
+}
+
+void IDMLStoryWriter::writeEndnoteRange(const VKObject *object, bool start) {
+  const auto *marker = dynamic_cast<const VKTextMarker *>(object);
+  if (marker == nullptr) return;
+  if (!start) {
+    --depth;
+    indent(depth);
+    endElement("EndnoteRange");
+    return;
+  }
+  indent(depth);
+  beginElement("EndnoteRange");
+  writeObjectRefAttribute("Self", marker->record.Self);
+  writeObjectRefAttribute("SourceEndnote", marker->record.SourceEndnote);
+  closeTag(false);
+}
+
+int32_t IDMLStoryWriter::writePageReference(VKStory *story, int32_t position) {
+  const VKArray *references = story->record.pageReferences.get();
+  for (int64_t index = 0; references != nullptr && index < references->count(); ++index) {
+    const auto *reference = objectAt<VKTextIndexAnchor>(references, index);
+    if (reference == nullptr || reference->record.anchorPosition != position) continue;
+    const VKTextIndexAnchorRec &record = reference->record;
+    // A reference whose topic the package does not hold is left out.
+    const std::string topic = context.designmap->topicSelfForKey(record.topic);
+    if (topic.empty()) return 0;
+    const char *type =
+        VKEnumValueName(vkIDMLEnumTable::kPageReferenceType, record.PageReferenceType);
+    const int32_t level = depth;
+    indent(level);
+    beginElement("PageReference");
+    writeObjectRefAttribute("Self", record.Self);
+    if (type != nullptr && *type != 0) writeAttribute("PageReferenceType", type);
+    if (record.PageNumberStyleOverride != 0) {
+      const std::string style = appliedRangeStyle(
+          VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
+          record.PageNumberStyleOverride, "CharacterStyle/", "$ID/[No character style]");
+      writeAttribute("PageNumberStyleOverride", style);
+    }
+    writeAttribute("ReferencedTopic", topic);
+    const bool styleLimit = record.PageReferenceType == kToNextUseOfStyle;
+    const bool countLimit = record.PageReferenceType == kForNextNParagraphs ||
+                            record.PageReferenceType == kForNextNPages;
+    if (!styleLimit && !countLimit) {
+      closeTag(true);
+      return 1;
+    }
+    closeTag(false);
+    indent(level + 1);
+    beginProperties();
+    indent(level + 2);
+    if (styleLimit) {
+      const std::string style = appliedRangeStyle(
+          VKFamilyStyles(documentData ? documentData->paragraphStyleGroup : nullptr),
+          record.limitStyle, "ParagraphStyle/", "$ID/[No paragraph style]");
+      writeObjectProperty("PageReferenceLimit", style.c_str());
+    } else {
+      writeLongProperty("PageReferenceLimit", record.limitCount);
+    }
+    indent(level + 1);
+    endProperties();
+    indent(level);
+    endElement("PageReference");
+    depth = level;
+    return 1;
+  }
+  return 0;
+}
+
+int32_t IDMLStoryWriter::writeInlineXMLElement(VKStory *story, int32_t position) {
+  const VKArray *elements = story->record.xmlElements.get();
+  for (int64_t index = 0; elements != nullptr && index < elements->count(); ++index) {
+    const auto *element = objectAt<VKInlineXMLElement>(elements, index);
+    if (element == nullptr) continue;
+    const VKInlineXMLElementRec &record = element->record;
+    if (record.start == position) {
+      indent(depth);
+      beginElement("XMLElement");
+      writeEscapedAttribute("Self", record.Self.get(), kVKEscapeSet11);
+      if (record.MarkupTag) {
+        writeAttribute("MarkupTag",
+                       "XMLTag/" + VKEscapeIDMLString(record.MarkupTag.get(), kVKEscapeSet17));
+      }
+      const VKArray *attributes = record.attributes.get();
+      const bool empty =
+          record.end == record.start && (attributes == nullptr || attributes->count() < 3);
+      if (empty) {
+        closeTag(true);
+        return 1;
+      }
+      closeTag(false);
+      ++depth;
+      // Its XMLAttribute children: Self, name and value of each.
+      for (int64_t at = 0; attributes != nullptr && at + 2 < attributes->count(); at += 3) {
+        indent(depth);
+        beginElement("XMLAttribute");
+        writeEscapedAttribute("Self", objectAt<VKString>(attributes, at), kVKEscapeSet11);
+        writeEscapedAttribute("Name", objectAt<VKString>(attributes, at + 1), kVKEscapeSet11);
+        writeEscapedAttribute("Value", objectAt<VKString>(attributes, at + 2), kVKEscapeSet11);
+        closeTag(true);
+      }
+      if (record.end == record.start) {
+        --depth;
+        indent(depth);
+        endElement("XMLElement");
+      }
+      return 1;
+    }
+    if (record.end == position && record.end != record.start) {
+      --depth;
+      indent(depth);
+      endElement("XMLElement");
+      return 1;
+    }
+  }
   return 0;
 }
 

@@ -19,10 +19,12 @@
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSection.h"
@@ -193,6 +195,37 @@ TEST(StoriesTest, AStoryWithoutSegmentsWritesTheDefaultRanges) {
     EXPECT_TRUE(contains(part, "StoryTitle=\"Title &lt;1&gt;\""));
     EXPECT_EQ(contains(part, "UserText="), target >= 2816);
     EXPECT_EQ(contains(part, "IsEndnoteStory="), target >= 3328);
+  }
+}
+
+// The zero-width characters at the ends of a comment's text range stay in
+// the text from target version 14.0 on (the comment's indices count them);
+// other zero-width markers, and all of them for older targets, are left out.
+TEST(StoriesTest, CommentDestinationMarkersStayInTheText) {
+  for (int32_t target : {3328, 5120}) {
+    StoryFixture fixture(target);
+    VKDocumentDataRec *data = fixture.subject.record();
+    data->pdfCommentTextDestinations = new VKBinaryDict();
+    auto destination = VKRef<VKPDFCommentTextDestination>::adopt(new VKPDFCommentTextDestination());
+    destination->record.destinationID = 0x50;
+    destination->record.storyID = 0x30;
+    destination->record.startIndex = 1;
+    destination->record.endIndex = 3;
+    data->pdfCommentTextDestinations->setObjectForKey(destination.get(), 0x50, 0, 0);
+    VKStory *story = fixture.add(makeStory(0x30, u"a\uef11b\uef11c\uef11d"));
+    const std::string part = fixture.write(story);
+    ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+    if (target >= 3584) {
+      EXPECT_TRUE(contains(part,
+                           "<Content>a\xEF\xBB\xBF"
+                           "b\xEF\xBB\xBF"
+                           "c</Content>\n"))
+          << part;
+    } else {
+      EXPECT_TRUE(contains(part, "<Content>a</Content>\n")) << part;
+    }
+    EXPECT_EQ(countOf(part, "\xEF\xBB\xBF"), target >= 3584 ? 2u : 0u) << part;
+    EXPECT_TRUE(contains(part, "<Content>d</Content>")) << part;
   }
 }
 

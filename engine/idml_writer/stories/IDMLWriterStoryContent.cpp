@@ -13,8 +13,10 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/labels/VKPageLabels.h"
 #include "engine/model/text/VKStory.h"
@@ -170,6 +172,7 @@ bool IDMLStoryWriter::storyStandsAlone(const VKStory *story) const {
       listed(record.hyperlinkTextAnchors.get()) || listed(record.footnotes.get()) ||
       listed(record.endnotes.get()) || listed(record.notes.get()) ||
       listed(record.textMarkers.get()) || listed(record.tables.get()) ||
+      listed(record.pageReferences.get()) || listed(record.xmlElements.get()) ||
       (record.hyperlinkSourceRanges && record.hyperlinkSourceRanges->length() > 0) ||
       (record.pageNumberMarkers && record.pageNumberMarkers->length() > 0) || record.link ||
       record.metadata) {
@@ -239,6 +242,20 @@ int32_t IDMLStoryWriter::writeStoryContents(VKStory *story, const VKData *segmen
       case kVKSegmentHyperlinkClose:
         writeHyperlinkTextSource(segment->hyperlinkSource, false);
         if (segment->flags & kVKSegmentHyperlinkCrossing) --depth;
+        break;
+      case kVKSegmentEndnoteOpen:
+      case kVKSegmentEndnoteClose:
+        // The ranges of an endnote story wrap the text of each endnote.
+        // The nesting follows that of hyperlink sources, whose ranges are
+        // cut in the same way.
+        if (story == nullptr || !(story->record.storyFlags & kVKStoryIsEndnoteStory)) break;
+        if (segment->type == kVKSegmentEndnoteOpen) {
+          writeEndnoteRange(segment->endnoteMarker, true);
+          if (!(segment->flags & kVKSegmentEndnoteSecond)) ++depth;
+        } else {
+          writeEndnoteRange(segment->endnoteMarker, false);
+          if (segment->flags & kVKSegmentEndnoteCrossing) --depth;
+        }
         break;
       default:
         break;
@@ -428,6 +445,20 @@ const std::string &IDMLStoryWriter::appliedRangeStyle(const VKBinaryDict *styles
   return found->second;
 }
 
+bool IDMLStoryWriter::isCommentDestinationAt(const VKStory *story, int32_t position) const {
+  if (story == nullptr || targetVersion < vkInDesignVersion::kVersion14) return false;
+  const VKBinaryDict *destinations =
+      documentData ? documentData->pdfCommentTextDestinations : nullptr;
+  for (int64_t index = 0; destinations != nullptr && index < destinations->count(); ++index) {
+    const auto *destination =
+        dynamic_cast<const VKPDFCommentTextDestination *>(destinations->objectAtIndex(index));
+    if (destination == nullptr || destination->record.storyID != story->record.Self) continue;
+    if (destination->record.startIndex == position || destination->record.endIndex == position)
+      return true;
+  }
+  return false;
+}
+
 int32_t IDMLStoryWriter::writeTextContent(VKStory *story, const VKStorySegment *segment) {
   int32_t unitCount = 0;
   const char16_t *units = storyUnits(story, &unitCount);
@@ -516,6 +547,14 @@ int32_t IDMLStoryWriter::writeTextContent(VKStory *story, const VKStorySegment *
     if (const char *entity = entityFor(unit)) {
       if (contentWanted) openContent();
       writeString(entity);
+      continue;
+    }
+    // The zero-width character at either end of a comment's text range
+    // stays in the text, where the comment's indices count it.
+    if (unit == kZeroWidthMarker && isCommentDestinationAt(story, position)) {
+      if (contentWanted) openContent();
+      context.writer->xmpBeginMarker(marker);
+      writeString(marker);
       continue;
     }
     if (isInlineObjectCode(unit)) {

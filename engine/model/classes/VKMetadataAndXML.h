@@ -1,10 +1,11 @@
 #pragma once
 
-// Document metadata from an XMP packet, XML tags (IDML XMLTag) and map
-// entries, and the profile records read with InDesign swatches.
+// Document metadata from an XMP packet, XML tags (IDML XMLTag), map
+// entries, XML elements in story text, and the profile records read with InDesign swatches.
 
 #include <cstdint>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
@@ -29,6 +30,24 @@ struct VKXMLTagRec {
 class VKXMLTag : public VKModelObject<VKXMLTagRec> {
  protected:
   ~VKXMLTag() override = default;
+};
+
+// An XML element tagging a run of a story's text (IDML XMLElement inside a
+// character range): its Self and tag name, its XMLAttribute children as
+// name and value pairs (VKStrings, in order), and the positions of its two
+// marker characters (U+EF11) in the story's text; an element without text
+// has only its start marker (end = start + 1).
+struct VKInlineXMLElementRec {
+  VKRef<VKString> Self;
+  VKRef<VKString> MarkupTag;  // the tag's name, without "XMLTag/"; none when not given
+  VKRef<VKArray> attributes;  // name, value, name, value, ...
+  int32_t start = 0;
+  int32_t end = 0;
+};
+
+class VKInlineXMLElement : public VKModelObject<VKInlineXMLElementRec> {
+ protected:
+  ~VKInlineXMLElement() override = default;
 };
 
 struct VKXMLMapRec {

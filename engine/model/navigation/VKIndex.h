@@ -73,12 +73,19 @@ class VKIndexXRef : public VKModelObject<VKIndexXRefRec> {
   ~VKIndexXRef() override = default;
 };
 
-// An index marker in a story.
+// An index marker in a story (IDML PageReference). The IDML reader keeps it
+// in its story's pageReferences with a zero-width marker (U+EF11) at its
+// anchor position.
 struct VKTextIndexAnchorRec {
   int32_t Self = 0;
   int32_t topic = 0;
   int32_t anchorPosition = 0;  // the story's text length when read
   int32_t PageReferenceType = 0;
+  int32_t PageNumberStyleOverride = 0;  // character style id, 0 for none
+  // PageReferenceLimit: a paragraph style id (ToNextUseOfStyle) or a count
+  // (ForNextNParagraphs, ForNextNPages).
+  int32_t limitStyle = 0;
+  int32_t limitCount = 0;
 };
 
 class VKTextIndexAnchor : public VKModelObject<VKTextIndexAnchorRec> {

@@ -36,8 +36,8 @@ class VKFootnoteStory : public VKModelObject<VKFootnoteStoryRec> {
 };
 
 struct VKEndnoteRec {
-  int32_t value = 0;
-  int32_t key = 0;  // kVKEndnoteKeyTag + the index in the story's list
+  int32_t value = 0;  // the endnote's id
+  int32_t key = 0;    // kVKEndnoteKeyTag + the index in the story's list
   // The anchor position; the EndnoteAnchor id or StoryOffset when given.
   int32_t anchorPosition = 0;
   int32_t readValue = 0;

@@ -99,6 +99,8 @@ struct VKStoryRec {
   VKRef<VKArray> endnotes;          // VKEndnotes
   VKRef<VKArray> notes;             // VKNotes
   VKRef<VKArray> textMarkers;       // VKTextMarkers
+  VKRef<VKArray> pageReferences;    // VKTextIndexAnchors, in text order
+  VKRef<VKArray> xmlElements;       // VKInlineXMLElements, by start position
   VKRef<VKData> pageNumberMarkers;  // VKPageNumberMarker entries; null without any
   int32_t values3[2] = {};
   VKRef<VKObject> link;  // the VKLinkFileInfo of a linked story

@@ -370,13 +370,20 @@ int32_t IDMLStoriesReader::readCharacterStyleRange(VKStory *story) {
     }
     if (name == "Table") return in_.readNamedChild([&] { return readTable(story); });
     if (name == "XMLElement")
-      return in_.readNamedChild([&] { return readXMLElement(story, children); });
+      return in_.readNamedChild([&] { return readInlineXMLElement(story, children); });
     if (name == "TextVariableInstance")
       return in_.readNamedChild([&] { return readTextVariableInstance(story); });
     if (name == "Footnote") return in_.readNamedChild([&] { return readFootnote(story); });
     if (name == "EndnoteAnchor")
       return in_.readNamedChild([&] { return readEndnoteAnchor(story); });
-    if (name == "EndnoteRange") return in_.readNamedChild([&] { return readEndnoteRange(story); });
+    if (name == "EndnoteRange") {
+      if (story->record.storyFlags & kVKStoryIsEndnoteStory)
+        return in_.readNamedChild([&] { return readEndnoteTextRange(story, children); });
+      return in_.readNamedChild([&] { return readEndnoteRange(story); });
+    }
+    if (name == "Endnote") return in_.readNamedChild([&] { return readEndnote(story); });
+    if (name == "PageReference")
+      return in_.readNamedChild([&] { return readPageReference(story); });
     if (name == "Note") return in_.readNamedChild([&] { return readNote(story); });
     if (name == "HyperlinkTextSource")
       return in_.readNamedChild([&] { return readHyperlinkTextSource(story, children); });

@@ -2,11 +2,13 @@
 
 // The reader of the story parts and of XML/Tags.xml and XML/BackingStory.xml:
 // stories with their paragraph and character ranges, tables, notes,
-// footnotes, endnotes, anchored items, hyperlink text sources and text
-// variable instances. A story's text ends with one return; the texts of its
-// tables, footnotes and notes follow it in the order of their markers. The
-// XMLElement wrappers of story text are read through (their text is read as
-// if they were absent; other children go to content). It reads through the
+// footnotes, endnotes and endnote ranges, page references, anchored items,
+// hyperlink text sources and text variable instances. A story's text ends
+// with one return; the texts of its tables, footnotes and notes follow it in
+// the order of their markers. An XMLElement inside a character range is kept
+// with the text it tags; the XMLElement wrappers around ranges are read
+// through (their text is read as if they were absent; other children go to
+// content). It reads through the
 // element layer (IDMLElementReader) and, for anchored items, the page item
 // reader, and touches the stories, XML tags, backing story and link
 // resources of the document's data record.
@@ -78,6 +80,20 @@ class IDMLStoriesReader {
   int32_t readFootnote(VKStory *story);
   int32_t readEndnoteAnchor(VKStory *story);
   int32_t readEndnoteRange(VKStory *story);
+  // An Endnote reference in a story's text: the endnote with its id and the
+  // id of its text range, and its anchor.
+  int32_t readEndnote(VKStory *story);
+  // An EndnoteRange of an endnote story: its children go to children and the
+  // text they add becomes the range's (a text marker of kind 4, code 104).
+  int32_t readEndnoteTextRange(VKStory *story, const ChildHandler &children);
+  // A PageReference: kept in the story's pageReferences with a zero-width
+  // marker at its place.
+  int32_t readPageReference(VKStory *story);
+  // An XMLElement inside a character range: kept in the story's
+  // xmlElements, with a zero-width marker before and after its text, unless
+  // its text crosses a paragraph, column or frame break (then it is read
+  // through as before).
+  int32_t readInlineXMLElement(VKStory *story, const ChildHandler &children);
   // Reads the whole element; its children go to children (the reader of
   // the range that holds it), and the hyperlink source whose Source is its
   // Self gets the range of the text they added.
@@ -98,6 +114,8 @@ class IDMLStoriesReader {
   // children, its attributes and Properties are dropped.
   int32_t readWrapper(const std::string &rawName, const ChildHandler &children);
   int32_t readEndnoteElement(VKStory *story, const char *elementName, bool keepValues);
+  // The key of the index topic whose Self is the token; 0 when none.
+  int32_t topicKeyForToken() const;
   bool appendSubStoryText(VKStory *story, const VKStory *sub);
   void carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset);
   void warnSkipped(const char *what);

@@ -15,11 +15,13 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -332,11 +334,13 @@ TEST(IDMLStories, StoryElementAndText) {
       {"UTF-8", wrapStory(range("<Content>\xc3\xa9t\xc3\xa9 \xe2\x80\x94</Content>")),
        u"\u00e9t\u00e9 \u2014\r", 1},
       {"no Self", wrapStory(range("<Content>x</Content>"), "UserText=\"true\""), u"x\r", 1},
+      // Those around ranges are read through; one inside a character range
+      // is kept, with a marker at each end.
       {"XMLElement wrappers",
        wrapStory("<XMLElement Self=\"di1\" MarkupTag=\"XMLTag/a\"><XMLElement Self=\"di2\">" +
                  range("<XMLElement Self=\"di3\"><Content>in</Content></XMLElement>") +
                  "</XMLElement></XMLElement>"),
-       u"in\r", 1},
+       u"\uef11in\uef11\r", 1},
       {"unknown wrappers",
        wrapStory("<Wrapper A=\"1\"><Properties><X type=\"string\">y</X></Properties>" +
                  range("<Other><Content>deep</Content></Other>") + "</Wrapper>"),
@@ -530,6 +534,48 @@ TEST(IDMLStories, NotesFootnotesAndEndnotes) {
   EXPECT_EQ(range->record.anchorPosition, 5);
   ASSERT_TRUE(story->record.textMarkers);
   EXPECT_EQ(story->record.textMarkers->count(), 5);
+}
+
+TEST(IDMLStories, PageReferencesAndInlineXMLElements) {
+  Reading reading;
+  ASSERT_EQ(reading.styles("<RootParagraphStyleGroup Self=\"u70\"><ParagraphStyle "
+                           "Self=\"ParagraphStyle/H\" "
+                           "Name=\"H\"/></RootParagraphStyleGroup>"),
+            0);
+  ASSERT_EQ(reading.designmap("<Index Self=\"uf0\"><Topic Self=\"uf0TopicnA\" Name=\"A\"/>"
+                              "<Topic Self=\"uf0TopicnB\" Name=\"B\"/></Index>"),
+            0);
+  ASSERT_EQ(reading.story(wrapStory(range(R"(<Content>a</Content>
+<PageReference Self="u10" PageReferenceType="ToNextUseOfStyle" ReferencedTopic="uf0TopicnB"><Properties><PageReferenceLimit type="object">ParagraphStyle/H</PageReferenceLimit></Properties></PageReference>
+<PageReference Self="u11" ReferencedTopic="uf0TopicnZ"/>
+<XMLElement Self="di2i3" MarkupTag="XMLTag/em"><Content>b</Content><XMLElement Self="di2i4" MarkupTag="XMLTag/x"/></XMLElement>
+<XMLElement Self="di2i5" MarkupTag="XMLTag/para"><Content>c</Content><Br/><Content>d</Content></XMLElement>)"))),
+            0);
+  VKStory *story = reading.storyWithID(1);
+  ASSERT_NE(story, nullptr);
+  // Zero-width markers stand for the references and the elements' ends; an
+  // element across a paragraph end keeps its text and loses its markers.
+  EXPECT_EQ(textOf(story), u"a\uef11\uef11\uef11b\uef11\uef11\uef18c\rd\r");
+  auto *limited = at<VKTextIndexAnchor>(story->record.pageReferences, 0);
+  auto *plain = at<VKTextIndexAnchor>(story->record.pageReferences, 1);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(limited->record.Self, 0x10);
+  EXPECT_EQ(limited->record.anchorPosition, 1);
+  EXPECT_EQ(limited->record.PageReferenceType, 3);
+  EXPECT_NE(limited->record.topic, 0);
+  EXPECT_NE(limited->record.limitStyle, 0);
+  EXPECT_EQ(plain->record.PageReferenceType, 1);  // CurrentPage when not given
+  EXPECT_EQ(plain->record.topic, 0);              // no such topic
+  ASSERT_TRUE(story->record.xmlElements);
+  ASSERT_EQ(story->record.xmlElements->count(), 2);
+  auto *outer = at<VKInlineXMLElement>(story->record.xmlElements, 0);
+  auto *inner = at<VKInlineXMLElement>(story->record.xmlElements, 1);
+  EXPECT_STREQ(outer->record.MarkupTag->cString(), "em");
+  EXPECT_EQ(outer->record.start, 3);
+  EXPECT_EQ(outer->record.end, 6);
+  EXPECT_STREQ(inner->record.Self->cString(), "di2i4");
+  EXPECT_EQ(inner->record.start, 5);
+  EXPECT_EQ(inner->record.end, 5);  // no text: one marker
 }
 
 TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {

@@ -1,7 +1,8 @@
 // Objects inside a story's text: tables, notes, footnotes, endnotes,
-// hyperlink text sources and destinations, text variable instances; the
-// merge of their texts behind the story's own text; the XML parts and the
-// XMLElement wrappers; the link of a text frame to its story.
+// endnote ranges, page references, hyperlink text sources and destinations,
+// text variable instances, XML elements; the merge of their texts behind the
+// story's own text; the XML parts and the XMLElement wrappers; the link of a
+// text frame to its story.
 
 #include <algorithm>
 #include <cinttypes>
@@ -16,15 +17,19 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySegment.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -44,6 +49,16 @@ T *objectAt(const VKArray *array, int64_t index) {
 VKArray *madeList(VKRef<VKArray> *slot, int64_t capacity, int64_t growStep) {
   if (!*slot) *slot = VKRef<VKArray>::adopt(new VKArray(capacity, growStep));
   return slot->get();
+}
+
+// The zero-width marker that stands for page references and the ends of XML
+// elements in story text.
+constexpr char16_t kZeroWidthMarker = 0xEF11;
+constexpr int32_t kCurrentPageReference = 1;
+
+// An element name without the "/" of an empty element.
+std::string elementNameOf(const std::string &name) {
+  return !name.empty() && name.back() == '/' ? name.substr(0, name.size() - 1) : name;
 }
 
 bool hasTextAndRuns(const VKStory *story) {
@@ -361,6 +376,176 @@ int32_t IDMLStoriesReader::readEndnoteAnchor(VKStory *story) {
 
 int32_t IDMLStoriesReader::readEndnoteRange(VKStory *story) {
   return readEndnoteElement(story, "EndnoteRange", false);
+}
+
+int32_t IDMLStoriesReader::readEndnote(VKStory *story) {
+  VKArray *endnotes = madeList(&story->record.endnotes, 8, 4);
+  auto endnote = VKRef<VKEndnote>::adopt(new VKEndnote());
+  VKEndnoteRec &fields = endnote->record;
+  fields.key = kVKEndnoteKeyTag + static_cast<int32_t>(endnotes->count());
+  fields.anchorPosition = textLength(story);
+  endnotes->addObject(endnote.get());
+  addInlineMarker(story, fields.key, IDMLStoriesReader::kInlineEndnote, fields.anchorPosition);
+  appendTextUnit(story, kVKFootnoteMarker);
+  const int32_t status =
+      in_.readElementItems("Endnote", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          return elementNameOf(name) == "Properties" ? in_.readPropertiesBlock("Endnote", nullptr)
+                                                     : IDMLElementReader::kItemNotHandled;
+        }
+        if (name == "Self")
+          fields.value = in_.tokenAsObjectID(nullptr);
+        else if (name == "EndnoteTextRange")
+          fields.EndnoteTextRange = in_.tokenAsObjectID(nullptr);
+        return 0;
+      });
+  fields.textLength = textLength(story);
+  return status;
+}
+
+int32_t IDMLStoriesReader::readEndnoteTextRange(VKStory *story, const ChildHandler &children) {
+  auto marker = VKRef<VKTextMarker>::adopt(new VKTextMarker());
+  VKTextMarkerRec &fields = marker->record;
+  fields.kind = kVKTextMarkerEndnoteRange;
+  fields.code = kVKTextMarkerRangeStart;
+  fields.position = fields.rangeStart = textLength(story);
+  const int32_t status =
+      in_.readElementItems("EndnoteRange", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          if (elementNameOf(name) == "Properties")
+            return in_.readPropertiesBlock("EndnoteRange", nullptr);
+          return children(name);
+        }
+        if (name == "Self")
+          fields.Self = in_.tokenAsObjectID(nullptr);
+        else if (name == "SourceEndnote")
+          fields.SourceEndnote = in_.tokenAsObjectID(nullptr);
+        return 0;
+      });
+  fields.rangeEnd = textLength(story);
+  // A range without text has nothing to wrap in the story's segments.
+  if (story->record.text && fields.rangeEnd > fields.rangeStart)
+    madeList(&story->record.textMarkers, 8, 64)->addObject(marker.get());
+  return status;
+}
+
+int32_t IDMLStoriesReader::topicKeyForToken() const {
+  const VKBinaryDict *indexes = in_.documentData()->indexTopics;
+  for (int64_t at = 0; indexes != nullptr && at < indexes->count(); ++at) {
+    const auto *index = dynamic_cast<const VKTopicIndex *>(indexes->objectAtIndex(at));
+    const VKArray *topics = index != nullptr ? index->record.topics.get() : nullptr;
+    for (int64_t position = 0; topics != nullptr && position < topics->count(); ++position) {
+      const auto *topic = objectAt<VKTopic>(topics, position);
+      const auto *text =
+          topic != nullptr ? objectAt<VKTopicStr>(topic->record.texts.get(), 0) : nullptr;
+      if (text != nullptr && text->record.Self && in_.tokenText() == text->record.Self->cString())
+        return topic->record.Self;
+    }
+  }
+  return 0;
+}
+
+int32_t IDMLStoriesReader::readPageReference(VKStory *story) {
+  auto reference = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
+  VKTextIndexAnchorRec &fields = reference->record;
+  fields.anchorPosition = textLength(story);
+  fields.PageReferenceType = kCurrentPageReference;
+  VKDocumentDataRec *data = in_.documentData();
+  const int32_t status =
+      in_.readElementItems("PageReference", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) {
+          if (elementNameOf(name) != "Properties") return IDMLElementReader::kItemNotHandled;
+          return in_.readPropertiesBlock("PageReference", [&](VKBinaryDict *block) {
+            VKRef<VKString> limit =
+                VKRef<VKString>::adopt(designmap::propertyValue(block, "PageReferenceLimit"));
+            if (!limit || limit->cString() == nullptr) return;
+            const std::string text = limit->cString();
+            if (text.rfind("ParagraphStyle/", 0) == 0) {
+              in_.setToken(text);
+              fields.limitStyle = appliedStyleNumber(data->paragraphStyleGroup, "ParagraphStyle");
+            } else {
+              fields.limitCount = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+            }
+          });
+        }
+        if (name == "Self") {
+          fields.Self = in_.tokenAsObjectID(nullptr);
+        } else if (name == "PageReferenceType") {
+          fields.PageReferenceType = in_.tokenAsEnum(vkIDMLEnumTable::kPageReferenceType);
+        } else if (name == "ReferencedTopic") {
+          fields.topic = topicKeyForToken();
+        } else if (name == "PageNumberStyleOverride") {
+          fields.PageNumberStyleOverride =
+              appliedStyleNumber(data->characterStyleGroup, "CharacterStyle");
+        }
+        return 0;
+      });
+  appendTextUnit(story, kZeroWidthMarker);
+  madeList(&story->record.pageReferences, 8, 8)->addObject(reference.get());
+  return status;
+}
+
+int32_t IDMLStoriesReader::readInlineXMLElement(VKStory *story, const ChildHandler &children) {
+  auto element = VKRef<VKInlineXMLElement>::adopt(new VKInlineXMLElement());
+  VKInlineXMLElementRec &fields = element->record;
+  fields.start = textLength(story);
+  // Kept ahead of the elements inside it: the list stays in start order.
+  VKArray *elements = madeList(&story->record.xmlElements, 4, 8);
+  elements->addObject(element.get());
+  appendTextUnit(story, kZeroWidthMarker);
+  ChildHandler inner = [&](const std::string &rawName) -> int32_t {
+    const std::string name = elementNameOf(rawName);
+    if (name == "Properties") return in_.readPropertiesBlock("XMLElement", nullptr);
+    if (name != "XMLAttribute") return children(rawName);
+    return in_.readNamedChild([&] {
+      VKRef<VKString> parts[3];
+      const int32_t status = in_.readElementItems(
+          "XMLAttribute", [&](const std::string &item, bool isChild) -> int32_t {
+            if (isChild) return IDMLElementReader::kItemNotHandled;
+            if (item == "Self") parts[0] = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+            if (item == "Name") parts[1] = VKRef<VKString>::adopt(in_.tokenAsPlainString(11));
+            if (item == "Value") parts[2] = VKRef<VKString>::adopt(in_.tokenAsPlainString(11));
+            return 0;
+          });
+      if (parts[1]) {
+        if (!fields.attributes) fields.attributes = VKRef<VKArray>::adopt(new VKArray());
+        for (VKRef<VKString> &part : parts) {
+          if (!part) part = VKRef<VKString>::adopt(new VKString(""));
+          fields.attributes->addObject(part.get());
+        }
+      }
+      return status;
+    });
+  };
+  const int32_t status =
+      in_.readElementItems("XMLElement", [&](const std::string &name, bool isChild) -> int32_t {
+        if (isChild) return inner(name);
+        if (name == "Self") fields.Self = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+        if (name == "MarkupTag")
+          fields.MarkupTag = VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("XMLTag", 11));
+        return 0;
+      });
+  const int32_t end = textLength(story);
+  auto *units =
+      story->record.text ? reinterpret_cast<char16_t *>(story->record.text->bytes()) : nullptr;
+  bool crossing = units == nullptr || fields.start >= end;
+  for (int32_t position = fields.start + 1; !crossing && position < end; ++position) {
+    const char16_t unit = units[position];
+    crossing = unit == kVKParagraphReturn || unit == 0x2029 || unit == 11 || unit == 12;
+  }
+  if (crossing) {
+    // Written as a range element it would cut through the story's ranges:
+    // its text stays, its start marker becomes a skipped character.
+    if (units != nullptr && fields.start < end) units[fields.start] = kVKPlaceholderUnit;
+    elements->removeObject(element.get());
+    return status;
+  }
+  fields.end = fields.start;
+  if (end > fields.start + 1) {
+    fields.end = end;
+    appendTextUnit(story, kZeroWidthMarker);
+  }
+  return status;
 }
 
 int32_t IDMLStoriesReader::readHyperlinkTextSource(VKStory *story, const ChildHandler &children) {
