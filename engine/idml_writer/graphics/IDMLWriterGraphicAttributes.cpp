@@ -148,17 +148,22 @@ int32_t attributeWriter(std::string_view name) {
   return static_cast<int32_t>(AttributeWriter::kUnwritten);
 }
 
-// The link colour name of an image description.
+// The colour mode of an indexed (palette) image.
+constexpr int32_t kIndexedColorMode = 255;
+
+// The link colour name of an image description: components counts the
+// colour channels, extra (alpha) channels left out.
 const char *linkColorName(int32_t kind, int32_t bits, int32_t components, uint32_t flags) {
   const bool spot = (flags & kVKImageInfoSpotChannels) != 0;
   switch (kind) {
     case 1:
     case 2:
       if (bits == 1) return "#Links_BlackandWhite";
+      if ((flags & kVKImageInfoDuotone) != 0) return "kLinksPanelDuotone";
       return spot ? "kLinksPanelGrayWithSpot" : "#Links_Grayscale";
     case 3:
-    case 255:
-      if (components == 1) return "#Links_Indexed RGB";
+    case kIndexedColorMode:
+      if (components == 1 || kind == kIndexedColorMode) return "#Links_Indexed RGB";
       return spot ? "kLinksPanelRGBWithSpot" : "#Links_RGB";
     case 311:
       return spot ? "kLinksPanelLABWithSpot" : "#Links_LAB";
@@ -208,6 +213,9 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
   const int32_t bits = info.bitsPerChannel != 0 ? info.bitsPerChannel : 8;
   const int32_t colorKind = info.colorMode != 0 ? info.colorMode : 4;
   const int32_t components = info.channelCount != 0 ? info.channelCount : 4;
+  const int32_t colourChannels = info.channelCount != 0 && info.hasAlpha > 0
+                                     ? std::max(info.channelCount - info.hasAlpha, 1)
+                                     : components;
   const int32_t noneSwatch = documentData != nullptr ? documentData->noneSwatchID : 0;
   const bool colourisable = (colorKind == 1 || colorKind == 2) && fillColor != -1 &&
                             static_cast<int32_t>(fillColor) != noneSwatch;
@@ -267,11 +275,11 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
         break;
       case AttributeWriter::kSpace:
         if (linked && (graphic.flags & kGraphicNoColorSpace) == 0) {
-          writeAttribute(
-              attribute,
-              graphic.Space && graphic.Space->length() > 0
-                  ? VKEscapeIDMLName(graphic.Space.get(), 0)
-                  : std::string("$ID/") + linkColorName(colorKind, bits, components, info.flags));
+          writeAttribute(attribute,
+                         graphic.Space && graphic.Space->length() > 0
+                             ? VKEscapeIDMLName(graphic.Space.get(), 0)
+                             : std::string("$ID/") +
+                                   linkColorName(colorKind, bits, colourChannels, info.flags));
         }
         break;
       case AttributeWriter::kActualPpi:

@@ -30,6 +30,7 @@
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKShape.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
@@ -50,6 +51,10 @@ constexpr int32_t kExtractPreviewRelinked = 5;
 constexpr uint32_t kClipUseHighResolution = 1u << 3;
 constexpr int32_t kDefaultClipThreshold = 25;
 constexpr double kDefaultClipTolerance = 2.0;
+// Where the readers keep the placement options in VKPicBoxRec::layerValues.
+constexpr int kLayerApplyPhotoshopClippingPath = 0;
+constexpr int kLayerPDFCrop = 2;
+constexpr int kLayerPDFTransparentBackground = 3;
 
 // The element that describes content of the type; 0 for types written
 // with no element at all.
@@ -282,6 +287,15 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     indent(level + 2);
     writeGraphicContents(pictureBytes(), false, (flags & kGraphicHtmlItem) != 0);
   }
+  // The graphic's own clipping path and path, as the readers keep them.
+  if (const auto *clipPath = dynamic_cast<const VKShape *>(graphic.secondMember.get())) {
+    depth = level + 2;
+    context.spreads->writePathGeometry("ClippingPathGeometry", clipPath, nullptr);
+  }
+  if (const auto *path = dynamic_cast<const VKShape *>(graphic.member.get())) {
+    depth = level + 2;
+    context.spreads->writePathGeometry("PathGeometry", path, nullptr);
+  }
   if ((flags & kGraphicHtmlItem) != 0) {
     const VKRect box = VKRectIsEmpty(&graphic.placement.read().placedBounds)
                            ? bounds
@@ -324,7 +338,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     } else {
       indent(level + 1);
       beginElement("ImageIOPreference");
-      writeAttribute("ApplyPhotoshopClippingPath", "false");
+      writeBoolAttribute("ApplyPhotoshopClippingPath",
+                         graphic.layerValues[kLayerApplyPhotoshopClippingPath] != 0);
       writeAttribute("AllowAutoEmbedding", "true");
       writeAttribute("AlphaChannelName", "$ID/");
       closeTag(true);
@@ -380,8 +395,9 @@ int32_t IDMLGraphicWriter::writePDFAttribute(const VKPicBoxRec &graphic, int32_t
   indent(level);
   beginElement("PDFAttribute");
   writeIntAttribute("PageNumber", std::max(graphic.values[kPicBoxPDFPageNumber], 1));
-  writeEnumAttribute("PDFCrop", vkIDMLEnumTable::kPDFCrop, 0);
-  writeAttribute("TransparentBackground", "false");
+  writeEnumAttribute("PDFCrop", vkIDMLEnumTable::kPDFCrop, graphic.layerValues[kLayerPDFCrop]);
+  writeBoolAttribute("TransparentBackground",
+                     graphic.layerValues[kLayerPDFTransparentBackground] != 0);
   closeTag(true);
   return 0;
 }

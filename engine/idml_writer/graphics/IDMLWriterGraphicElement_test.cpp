@@ -31,6 +31,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKQRCode.h"
+#include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
@@ -348,6 +349,74 @@ TEST(GraphicElementTest, ColourAndLinkAttributesFollowTheImage) {
     EXPECT_EQ(attributeOf(colourPart, absent), "?") << absent;
   }
   EXPECT_EQ(colourPart.find("<Link "), std::string::npos);
+}
+
+TEST(GraphicElementTest, ClipPathAndPlacementOptionsAreTheGraphicsOwn) {
+  PictureFixture fixture;
+  VKPageItem *image = fixture.addPicture(kTIFF);
+  VKPicBoxRec &graphic = image->record.graphicContent->record;
+  auto clip = VKRef<VKShape>::adopt(new VKShape());
+  clip->record.paths = VKRef<VKArray>::adopt(new VKArray());
+  auto *path = new VKPath();
+  const VKPathPoint points[] = {{0, 0, {0, 0}, {0, 0}, {0, 0}},
+                                {0, 0, {50, 0}, {50, 0}, {50, 0}},
+                                {0, 0, {50, 40}, {50, 40}, {50, 40}}};
+  path->record.points = VKRef<VKData>::adopt(new VKData(points, sizeof points));
+  clip->record.paths->addObject(path);
+  path->release();
+  graphic.secondMember = VKRef<VKObject>::retain(clip.get());
+  graphic.layerValues[0] = 1;  // apply the Photoshop clipping path
+  const std::string part = fixture.write(image);
+  const size_t clipAt = part.find("<ClippingPathGeometry>");
+  ASSERT_NE(clipAt, std::string::npos) << part;
+  EXPECT_LT(clipAt, part.find("<GraphicBounds "));
+  EXPECT_NE(part.find("Anchor=\"50 40\"", clipAt), std::string::npos);
+  EXPECT_EQ(part.find("<PathGeometry>"), std::string::npos);
+  EXPECT_EQ(attributeOf(part, "ApplyPhotoshopClippingPath"), "true");
+
+  VKPageItem *pdf = fixture.addPicture(0x50444620);  // 'PDF '
+  VKPicBoxRec &page = pdf->record.graphicContent->record;
+  page.layerValues[2] = 4;  // CropTrim
+  page.layerValues[3] = 1;
+  const std::string pdfPart = fixture.write(pdf);
+  EXPECT_EQ(attributeOf(pdfPart, "PDFCrop"), "CropTrim");
+  EXPECT_EQ(attributeOf(pdfPart, "TransparentBackground"), "true");
+  xmlDocPtr parsed = parseXML(part);
+  EXPECT_NE(parsed, nullptr);
+  xmlFreeDoc(parsed);
+}
+
+TEST(GraphicElementTest, LinkColourNamesFollowTheImagesColourMode) {
+  const struct {
+    int32_t mode;
+    int32_t bits;
+    int32_t channels;
+    int32_t extra;
+    uint32_t flags;
+    const char *space;
+  } cases[] = {
+      {2, 8, 1, 0, 0, "$ID/#Links_Grayscale"},
+      {2, 8, 1, 0, kVKImageInfoDuotone, "$ID/kLinksPanelDuotone"},
+      {2, 1, 1, 0, kVKImageInfoDuotone, "$ID/#Links_BlackandWhite"},
+      {3, 8, 3, 0, 0, "$ID/#Links_RGB"},
+      {3, 8, 2, 1, 0, "$ID/#Links_Indexed RGB"},    // one colour channel beside alpha
+      {255, 8, 3, 0, 0, "$ID/#Links_Indexed RGB"},  // a palette
+      {3, 8, 3, 0, kVKImageInfoSpotChannels, "$ID/kLinksPanelRGBWithSpot"},
+      {311, 8, 3, 0, 0, "$ID/#Links_LAB"},
+      {4, 8, 4, 0, 0, "$ID/#Links_CMYK"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.space);
+    PictureFixture fixture;
+    VKPageItem *frame = fixture.addPicture(kTIFF);
+    VKImageInfo &info = frame->record.graphicContent->record.imageInfo;
+    info.colorMode = test.mode;
+    info.bitsPerChannel = test.bits;
+    info.channelCount = test.channels;
+    info.hasAlpha = test.extra;
+    info.flags = test.flags;
+    EXPECT_EQ(attributeOf(fixture.write(frame), "Space"), test.space);
+  }
 }
 
 TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
