@@ -126,6 +126,10 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   // sets one and the item has none of its own.
   const VKTextWrapRec *inheritedTextWrap(const VKPageItemRec &item, const VKStyle *style);
   const VKContourRec *inheritedContour(const VKPageItemRec &item, const VKStyle *style);
+  // The object style of the item's picture, null when it has none.
+  const VKStyle *pictureObjectStyle(const VKPageItemRec &item);
+  // True for the object style without settings ("[None]").
+  bool isNoObjectStyle(const VKStyle *style);
   std::string appliedObjectStyleReference(const VKPageItemRec &item);
   // The overridden-property codes in decimal, separated by one blank.
   static std::string overriddenPropsText(const VKPageItemRec &item);

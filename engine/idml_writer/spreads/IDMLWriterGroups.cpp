@@ -30,7 +30,8 @@ int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   depth = childLevel;
   writeItemTransparency(record, style, false);
   depth = childLevel;
-  writeTextWrapPreference(&record, &record.textWrap.read(), &record.contour.read());
+  writeTextWrapPreference(&record, inheritedTextWrap(record, style),
+                          inheritedContour(record, style));
   if (targetVersion >= kIDMLVersionLowest) {
     depth = childLevel;
     if (targetVersion >= kExportTagMapVersion && style != nullptr) {

@@ -18,6 +18,7 @@
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -321,6 +322,55 @@ TEST(PageItemsTest, ItemsWithoutWrapTakeTheirObjectStylesWrapAndContour) {
         << part;
     EXPECT_EQ(part.find("ContourType=\"PhotoshopPath\"") != std::string::npos, test.styleContour)
         << part;
+  }
+}
+
+TEST(PageItemsTest, PictureFramesTakeThePicturesStyleOrTheDocumentsContour) {
+  ItemFixture fixture;
+  VKDocumentDataRec *record = fixture.subject.record();
+  record->contourOption.value = 1;
+  record->contourOption.ContourType = 2;  // AlphaChannel
+  auto *group = static_cast<VKStylesGroup *>(record->objectStyleGroup);
+  ASSERT_NE(group, nullptr);
+  auto addStyle = [&](int32_t id, int32_t contourType) {
+    auto style = VKRef<VKStyle>::adopt(new VKStyle());
+    style->record.kind = group->record.kind;
+    style->record.Self = id;
+    style->record.Name = VKRef<VKString>::adopt(new VKString(std::to_string(id).c_str()));
+    style->record.parentLink.ownerID = group->record.rootGroupID;
+    if (contourType >= 0) {
+      style->record.objectStyle.enableFlags.set(57, true);
+      style->record.objectStyle.contour.value = 1;
+      style->record.objectStyle.contour.ContourType = contourType;
+    }
+    group->record.styles->setObjectForKey(style.get(), id, 0, 0);
+  };
+  addStyle(0x700, 3);   // the frame's style: PhotoshopPath
+  addStyle(0x701, 1);   // the picture's style: DetectEdges
+  addStyle(0x702, -1);  // a style without contour
+  auto pictureFrame = [&](int32_t frameStyle, int32_t pictureStyle) {
+    VKPageItem *item = fixture.add(kVKPageItemFrame, 5, 1);
+    item->record.itemFlags |= kVKPageItemPictureContainer;
+    item->record.AppliedObjectStyle = frameStyle;
+    auto picture = VKRef<VKPicBox>::adopt(new VKPicBox());
+    picture->record.AppliedObjectStyle = pictureStyle;  // no id: no graphic element
+    item->record.graphicContent = picture;
+    return fixture.write(item);
+  };
+  const struct {
+    int32_t frameStyle;
+    int32_t pictureStyle;
+    const char *contour;
+  } cases[] = {
+      {0, 0, "AlphaChannel"},         // the document's default
+      {0x700, 0, "PhotoshopPath"},    // the frame's style
+      {0x700, 0x701, "DetectEdges"},  // the picture's style comes first
+      {0x702, 0, "AlphaChannel"},     // a style without contour: the default
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.contour);
+    const std::string part = pictureFrame(test.frameStyle, test.pictureStyle);
+    EXPECT_EQ(attributeOf(part, "ContourType"), test.contour) << part;
   }
 }
 

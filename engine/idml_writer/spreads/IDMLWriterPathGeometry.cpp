@@ -225,9 +225,10 @@ int32_t IDMLSpreadWriter::writeTextWrapPreference(const VKPageItemRec *item,
     if (contour != nullptr && contour->value != 0) {
       writeContourOption(this, contour);
     } else if ((item->itemFlags & kVKPageItemPictureContainer) != 0) {
-      // The model keeps no document contour default: a bounding box.
-      const VKContourRec documentDefault;
-      writeContourOption(this, &documentDefault);
+      // A picture frame without a contour of its own has the document's
+      // default contour.
+      const VKContourRec bounding;
+      writeContourOption(this, documentData != nullptr ? &documentData->contourOption : &bounding);
     }
   }
   indent(level);

@@ -10,6 +10,7 @@
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/styles/VKStyle.h"
@@ -77,24 +78,59 @@ int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item,
                                     styleSetting ? &styleSetting->record : nullptr);
 }
 
+const VKStyle *IDMLSpreadWriter::pictureObjectStyle(const VKPageItemRec &item) {
+  const VKPicBox *picture = item.graphicContent.get();
+  if (picture == nullptr || picture->record.AppliedObjectStyle == 0) return nullptr;
+  return static_cast<const VKStyle *>(
+      context.values->styleEntryForID(objectStyleDictionary(), picture->record.AppliedObjectStyle));
+}
+
+bool IDMLSpreadWriter::isNoObjectStyle(const VKStyle *style) {
+  const auto *group =
+      documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup) : nullptr;
+  return style != nullptr && group != nullptr && group->record.noStyleID != 0 &&
+         style->record.Self == group->record.noStyleID;
+}
+
+// The picture's object style comes first; the item's own object style
+// speaks only when the picture has none (or the style without settings).
 const VKTextWrapRec *IDMLSpreadWriter::inheritedTextWrap(const VKPageItemRec &item,
                                                          const VKStyle *style) {
-  if (item.textWrap.read().value == 0 && style != nullptr &&
-      style->record.objectStyle.enableFlags.test(kStyleHasTextWrap) &&
-      style->record.objectStyle.textWrap.value != 0) {
-    return &style->record.objectStyle.textWrap;
+  if (item.textWrap.read().value != 0) return &item.textWrap.read();
+  auto wrapOf = [](const VKStyle *from) -> const VKTextWrapRec * {
+    if (from == nullptr || !from->record.objectStyle.enableFlags.test(kStyleHasTextWrap) ||
+        from->record.objectStyle.textWrap.value == 0)
+      return nullptr;
+    return &from->record.objectStyle.textWrap;
+  };
+  const VKStyle *pictureStyle = pictureObjectStyle(item);
+  if (pictureStyle != nullptr && !isNoObjectStyle(pictureStyle)) {
+    if (const VKTextWrapRec *wrap = wrapOf(pictureStyle)) return wrap;
+  } else if (style != nullptr && !isNoObjectStyle(style)) {
+    if (const VKTextWrapRec *wrap = wrapOf(style)) return wrap;
   }
   return &item.textWrap.read();
 }
 
+// The first of the picture's and the item's object styles that is not the
+// style without settings gives its contour, or the document's default
+// contour when it sets none.
 const VKContourRec *IDMLSpreadWriter::inheritedContour(const VKPageItemRec &item,
                                                        const VKStyle *style) {
-  if (item.contour.read().value == 0 && style != nullptr &&
-      style->record.objectStyle.enableFlags.test(kStyleHasContour) &&
-      style->record.objectStyle.contour.value != 0) {
-    return &style->record.objectStyle.contour;
+  if (item.contour.read().value != 0) return &item.contour.read();
+  const VKStyle *pictureStyle = pictureObjectStyle(item);
+  const VKStyle *from = nullptr;
+  if (pictureStyle != nullptr && !isNoObjectStyle(pictureStyle)) {
+    from = pictureStyle;
+  } else if (style != nullptr && !isNoObjectStyle(style)) {
+    from = style;
   }
-  return &item.contour.read();
+  if (from == nullptr) return &item.contour.read();
+  if (from->record.objectStyle.enableFlags.test(kStyleHasContour) &&
+      from->record.objectStyle.contour.value != 0) {
+    return &from->record.objectStyle.contour;
+  }
+  return documentData != nullptr ? &documentData->contourOption : &item.contour.read();
 }
 
 std::string IDMLSpreadWriter::appliedObjectStyleReference(const VKPageItemRec &item) {
