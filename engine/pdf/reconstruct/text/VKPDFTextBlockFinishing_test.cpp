@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,46 @@ TEST(VKPDFTextBlockFinishingPages, QuarterTurnedTextKeepsItsTopLeftCorner) {
   EXPECT_NEAR(corner.x, item.geometricBounds.left + item.page->record.setup.read().pageTransform.tx,
               1e-6);
   EXPECT_NEAR(corner.y, item.geometricBounds.top, 1e-6);
+}
+
+// Ten glyphs set one by one along an arc, each turned to the arc's tangent.
+std::string arcOfGlyphs() {
+  std::string content;
+  const char *letters = "CIRCULARLY";
+  for (int index = 0; index < 10; ++index) {
+    const double degrees = 100 - 2 * index;
+    const double radians = degrees * M_PI / 180;
+    const double turn = (degrees - 90) * M_PI / 180;
+    char object[160];
+    std::snprintf(object, sizeof object,
+                  "BT /F1 12 Tf %.4f %.4f %.4f %.4f %.4f %.4f Tm (%c) Tj ET ", std::cos(turn),
+                  std::sin(turn), -std::sin(turn), std::cos(turn), 300 + 150 * std::cos(radians),
+                  400 + 150 * std::sin(radians), letters[index]);
+    content += object;
+  }
+  return content;
+}
+
+TEST(VKPDFTextBlockFinishingPages, GlyphsSetAlongACurveBecomeTextOnAPath) {
+  ardix::testing::OpenedDocument opened(
+      ardix::testing::testPagesPDF({{"[0 0 612 792]", kHelvetica, arcOfGlyphs()}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const VKPageItemRec &item = frames[0]->record;
+  EXPECT_NE(item.itemFlags & kVKPageItemTextOnPath, 0u);
+  ASSERT_TRUE(item.pathShape);
+  // The story runs along the path, not inside the frame.
+  const VKTextPathLinkRec &path = item.secondTextLink.read();
+  EXPECT_GT(path.textPathCount, 0);
+  EXPECT_NE(path.textPathCount, item.Self);
+  ASSERT_NE(path.story, nullptr);
+  EXPECT_EQ(path.ParentStory, path.story->Self);
+  EXPECT_EQ(item.storyLink.read().story, nullptr);
+  EXPECT_EQ(item.storyLink.read().ParentStory, 0);
+  EXPECT_NE(item.ContentType, 2);
+  EXPECT_EQ(path.textValues[1], 3);  // BaselineTextAlignment
+  const auto *units = reinterpret_cast<const char16_t *>(path.story->text->bytes());
+  EXPECT_EQ(std::u16string(units, units + 10), u"CIRCULARLY");
 }
 
 TEST(VKPDFTextBlockFinishingPages, TextOffThePageMakesNoFrameAndStoriesEndInAReturn) {

@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
@@ -175,6 +176,41 @@ void shapeFrameAlongPath(VKPDFContext *context, VKPageItem *frame, VKPDFPageObje
   item.pathShape = VKRef<VKShape>::adopt(shape);
   first->paths = nullptr;
   VKReleaseAndNull(&paths);
+}
+
+// Settings of the text set along a path: the glyphs turn with the path
+// (the rainbow effect, as the PDF draws them) and sit with their baselines
+// on it, since the path runs through their origins; the path is aligned at
+// its centre.
+constexpr int32_t kPathAlignmentCenter = 2;
+constexpr int32_t kTextAlignmentBaseline = 3;
+constexpr int32_t kPathEffectRainbow = 0;
+
+// Moves the frame's story onto its path: the item is a path carrying text,
+// not a frame holding it, and its text path gets an object id of its own.
+void runStoryAlongPath(VKPDFContext *context, VKPageItem *frame) {
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
+  VKPageItemRec &item = frame->record;
+  if (document == nullptr || item.storyLink.read().story == nullptr) return;
+  VKTextPathLinkRec &path = item.secondTextLink.get();
+  VKTextLinkRec &own = item.storyLink.get();
+  path.story = own.story;
+  path.ParentStory = own.ParentStory;
+  path.textStart = own.textStart;
+  path.textLength = own.textLength;
+  path.PreviousTextFrame = own.PreviousTextFrame;
+  path.NextTextFrame = own.NextTextFrame;
+  own.story = nullptr;
+  own.ParentStory = 0;
+  own.textStart = 0;
+  own.textLength = 0;
+  path.textPathCount = VKNextObjectID(document);
+  path.textValues[0] = kPathAlignmentCenter;
+  path.textValues[1] = kTextAlignmentBaseline;
+  path.textValues[2] = kPathEffectRainbow;
+  path.textValues[3] = 0;  // not flipped
+  path.textValues[4] = 0;  // no path spacing
+  item.ContentType = 0;    // unassigned: the text belongs to the path
 }
 
 }  // namespace
@@ -357,6 +393,7 @@ int32_t VKPDFConvertTextOnPath(VKPDFContext *context, VKPDFPageObject *object) {
     VKPDFCloseTextLine(context, &block->line);
   }
   if (VKPDFBuildFrameStory(context, frame) != 0) {
+    runStoryAlongPath(context, frame);
     VKPDFMakeDropShadow(context, frame, block->firstObject);
     block->frame = nullptr;
     forgetBlock(context);
