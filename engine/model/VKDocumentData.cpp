@@ -173,6 +173,8 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->numberingLists);
   VKReleaseAndNull(&rec->conditions);
   VKReleaseAndNull(&rec->tocStyles);
+  VKReleaseAndNull(&rec->customStrokeStyles);
+  VKReleaseAndNull(&rec->indexInstances);
 
   VKReleaseAndNull(&rec->indexingSortOptions);
   VKReleaseAndNull(&rec->indexHeaderSettings);

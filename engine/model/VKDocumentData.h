@@ -238,6 +238,13 @@ struct VKDocumentDataRec {
   VKBinaryDict *numberingLists = nullptr;
   VKBinaryDict *conditions = nullptr;
   VKBinaryDict *tocStyles = nullptr;
+  // Custom stroke styles (VKCustomStroke by id: dashed, dotted and striped
+  // patterns), as the InDesign reader keeps them; null otherwise.
+  VKBinaryDict *customStrokeStyles = nullptr;
+  // The index instances of the document's index (VKIndexInstance:
+  // values[0] its id, members[0] a VKArray of VKIndexTextStory, members[1]
+  // its name); null when the source has none.
+  VKArray *indexInstances = nullptr;
 
   VKObject *indexingSortOptions = nullptr;
   VKObject *indexHeaderSettings = nullptr;

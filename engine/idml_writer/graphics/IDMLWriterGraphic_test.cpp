@@ -16,12 +16,15 @@
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 #include "testing/SharedFiles.h"
@@ -101,6 +104,48 @@ TEST_F(GraphicTest, WithoutDictionariesWritesTheFixedInksShadeStrokeStylesAndNon
   EXPECT_EQ(countOf(part, "<Color "), 1u);
   EXPECT_EQ(countOf(part, "<Color Self=\"Color/Black\""), 1u);
   EXPECT_EQ(part.substr(part.size() - 16), "</idPkg:Graphic>");
+}
+
+TEST_F(GraphicTest, CustomStrokeStylesAreWrittenAndReferencedByName) {
+  record()->customStrokeStyles = new VKBinaryDict();
+  auto addStyle = [&](int32_t id, int32_t kind, const char *name, std::vector<double> values) {
+    auto style = VKRef<VKCustomStroke>::adopt(new VKCustomStroke());
+    style->record.Self = id;
+    style->record.kind = kind;
+    style->record.members[0] = VKRef<VKObject>::adopt(new VKString(name));
+    style->record.members[1] = VKRef<VKObject>::adopt(
+        new VKData(values.data(), static_cast<int64_t>(values.size() * sizeof(double))));
+    style->record.StrokeCornerAdjustment = 3;
+    style->record.EndCap = 1;
+    record()->customStrokeStyles->setObjectForKey(style.get(), id, 0, 0);
+  };
+  addStyle(20, kVKDashedStrokeStyle, "Dash: 4/2", {4, 2});
+  addStyle(21, kVKDottedStrokeStyle, "Dots", {1, 3});
+  addStyle(22, kVKStripedStrokeStyle, "Bands", {0, 25, 75, 100});
+  addStyle(23, 12345, "Unknown kind", {1});
+  const std::string part = graphic();
+  EXPECT_TRUE(isWellFormed(part));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
+  }
+  EXPECT_NE(part.find("<DashedStrokeStyle Self=\"DashedStrokeStyle/Dash%3a 4/2\" DashArray=\"4 2\" "
+                      "StrokeCornerAdjustment=\"DashesAndGaps\" EndCap=\"RoundEndCap\" "
+                      "Name=\"Dash: 4/2\" />"),
+            std::string::npos)
+      << part;
+  EXPECT_NE(part.find("<DottedStrokeStyle Self=\"DottedStrokeStyle/Dots\" DotArray=\"1 3\" "
+                      "StrokeCornerAdjustment=\"DashesAndGaps\" Name=\"Dots\" />"),
+            std::string::npos);
+  EXPECT_NE(part.find("<StripedStrokeStyle Self=\"StripedStrokeStyle/Bands\" "
+                      "StripeArray=\"0 25 75 100\" Name=\"Bands\" />"),
+            std::string::npos);
+  EXPECT_EQ(part.find("Unknown kind"), std::string::npos);
+
+  IDMLValueWriter &values = *fixture.writer->context.values;
+  EXPECT_EQ(values.strokeStyleName(kVKCustomStrokeTypeID, 20), "DashedStrokeStyle/Dash%3a 4/2");
+  EXPECT_EQ(values.strokeStyleName(kVKCustomStrokeTypeID, 22), "StripedStrokeStyle/Bands");
+  // A style the document does not hold stands as solid.
+  EXPECT_EQ(values.strokeStyleName(kVKCustomStrokeTypeID, 99), "StrokeStyle/$ID/Solid");
 }
 
 TEST_F(GraphicTest, EveryReferencedSwatchHasOneElementWithTheSameSelf) {

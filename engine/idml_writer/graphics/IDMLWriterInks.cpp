@@ -7,9 +7,11 @@
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
@@ -195,7 +197,40 @@ int32_t IDMLSwatchWriter::writeStrokeStyles() {
     writeBuiltinNameAttribute("Name", row->name);
     closeTag(true);
   }
-  // The model keeps no pattern of a custom stroke style yet: only the
-  // built-in styles are written.
+  const VKBinaryDict *styles = documentData ? documentData->customStrokeStyles : nullptr;
+  for (int64_t index = 0; styles != nullptr && index < styles->count(); ++index) {
+    const auto *style = dynamic_cast<const VKCustomStroke *>(styles->objectAtIndex(index));
+    if (style == nullptr) continue;
+    const VKCustomStrokeRec &record = style->record;
+    auto *name = dynamic_cast<VKString *>(record.members[0].get());
+    const auto *pattern = dynamic_cast<const VKData *>(record.members[1].get());
+    const char *element = VKCustomStrokeStyleElement(record.kind);
+    if (element == nullptr || name == nullptr || name->length() == 0 || pattern == nullptr)
+      continue;
+    indent(1);
+    beginElement(element);
+    writeAttribute("Self", std::string(element) + "/" + VKEscapeIDMLString(name, kVKEscapeSet17));
+    const auto *values = reinterpret_cast<const double *>(pattern->bytes());
+    const auto count =
+        static_cast<int32_t>(pattern->length() / static_cast<int64_t>(sizeof(double)));
+    switch (record.kind) {
+      case kVKDashedStrokeStyle:
+        writeNumberListAttribute("DashArray", values, count);
+        writeEnumAttribute("StrokeCornerAdjustment", vkIDMLEnumTable::kStrokeCornerAdjustment,
+                           record.StrokeCornerAdjustment);
+        writeEnumAttribute("EndCap", vkIDMLEnumTable::kEndCap, record.EndCap);
+        break;
+      case kVKDottedStrokeStyle:
+        writeNumberListAttribute("DotArray", values, count);
+        writeEnumAttribute("StrokeCornerAdjustment", vkIDMLEnumTable::kStrokeCornerAdjustment,
+                           record.StrokeCornerAdjustment);
+        break;
+      default:
+        writeNumberListAttribute("StripeArray", values, count);
+        break;
+    }
+    writeEscapedAttribute("Name", name, kVKEscapeSet11);
+    closeTag(true);
+  }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 
@@ -39,7 +40,8 @@ int32_t IDMLDesignmapWriter::writeDesignmapBody() {
   writeAidInstruction();
   writeDocumentStart();
   depth = 1;
-  writeInstanceList(nullptr, documentData ? documentData->keyValues : nullptr, true);
+  writeInstanceList(documentData ? documentData->indexInstances : nullptr,
+                    documentData ? documentData->keyValues : nullptr, true);
   writeLanguages();
   writeGraphicReference();
   writeFontsReference();
@@ -142,10 +144,31 @@ int32_t IDMLDesignmapWriter::writeInstanceList(const VKArray *indexInstances,
     beginProperties();
   }
   if (indexInstances != nullptr) {
-    // The model keeps no index instances with names and stories yet: the
-    // list is written empty.
     indent(level + 1);
     writeString("<InstanceList>\n");
+    for (int64_t index = 0; index < indexInstances->count(); ++index) {
+      const auto *instance =
+          dynamic_cast<const VKIndexInstance *>(indexInstances->objectAtIndex(index));
+      if (instance == nullptr) continue;
+      indent(level + 2);
+      beginElement("IndexInstanceType");
+      writeAttribute("Name",
+                     VKEscapeIDMLName(dynamic_cast<VKString *>(instance->record.members[1].get()),
+                                      kVKEscapeSet11));
+      // The stories the instance generated, by their ids (IDML asks for the
+      // attribute, empty or not).
+      std::string references;
+      if (const auto *stories = dynamic_cast<const VKArray *>(instance->record.members[0].get())) {
+        for (int64_t entry = 0; entry < stories->count(); ++entry) {
+          const auto *story = dynamic_cast<const VKIndexTextStory *>(stories->objectAtIndex(entry));
+          if (story == nullptr || story->record.values[1] == 0) continue;
+          if (!references.empty()) references += ' ';
+          references += makeObjectRef(story->record.values[1], "u");
+        }
+      }
+      writeAttribute("Story", references);
+      closeTag(true);
+    }
     indent(level + 1);
     endElement("InstanceList");
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -12,15 +13,22 @@
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/navigation/VKCrossReference.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
+#include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
@@ -95,6 +103,42 @@ TEST(DesignmapTest, VersionTextsFollowTheTargetVersion) {
   WriterWithStream bare;
   bare.writer->context.designmap->writeDesignmapBody();
   EXPECT_EQ(countOf(bare.output(), "<Properties>\n\t\t<"), 0u);
+}
+
+TEST(DesignmapTest, IndexInstancesNameTheirStories) {
+  WriterWithStream subject;
+  VKDocumentDataRec *data = subject.record();
+  data->indexInstances = new VKArray();
+  auto addInstance = [&](const char *name, std::vector<int32_t> stories) {
+    auto instance = VKRef<VKIndexInstance>::adopt(new VKIndexInstance());
+    if (name != nullptr) instance->record.members[1] = VKRef<VKObject>::adopt(new VKString(name));
+    if (!stories.empty()) {
+      auto list = VKRef<VKArray>::adopt(new VKArray());
+      for (int32_t storyID : stories) {
+        auto story = VKRef<VKIndexTextStory>::adopt(new VKIndexTextStory());
+        story->record.values[0] = 0x900;  // the generator
+        story->record.values[1] = storyID;
+        list->addObject(story.get());
+      }
+      instance->record.members[0] = VKRef<VKObject>::retain(list.get());
+    }
+    data->indexInstances->addObject(instance.get());
+  };
+  addInstance("Main & more", {0x2a, 0, 0x2b});
+  addInstance(nullptr, {});
+  data->endnoteOption.StartEndnoteNumberAt = 1;
+  ASSERT_EQ(subject.writer->context.designmap->writeDesignmapBody(), 0);
+  const std::string part = subject.output();
+  ASSERT_TRUE(isWellFormed(part));
+  EXPECT_NE(part.find("\t\t<InstanceList>\n"
+                      "\t\t\t<IndexInstanceType Name=\"Main &amp; more\" Story=\"u2a u2b\" />\n"
+                      "\t\t\t<IndexInstanceType Name=\"\" Story=\"\" />\n"
+                      "\t\t</InstanceList>\n"),
+            std::string::npos)
+      << part;
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "designmap.rnc"), "");
+  }
 }
 
 TEST(DesignmapTest, QuarkXPressMastersAreReferencedBySequence) {
@@ -182,6 +226,79 @@ TEST(CompositionTablesTest, NumberingListsAndGrids) {
   EXPECT_EQ(attributeAfter(output, "<GridDataInformation", "HorizontalScale"), "50");
   EXPECT_NE(output.find("\t\t\t<Properties>\n\t\t\t\t<AppliedFont type=\"string\">"),
             std::string::npos);
+}
+
+TEST(CompositionTablesTest, SetCodesAndCustomTablesOfTheDocument) {
+  WriterWithStream subject;
+  VKDocumentDataRec *data = subject.record();
+  IDMLPreferenceWriter &preferences = *subject.writer->context.preferences;
+  // Without tables: the soft kinsoku set and no mojikumi set.
+  EXPECT_EQ(preferences.kinsokuSetCode(1005), 2);
+  EXPECT_EQ(preferences.kinsokuSetCode(0), 0);
+  EXPECT_EQ(preferences.mojikumiSetCode(1000), 0);
+
+  addTo<VKKinsoku>(&data->kinsokuTables, 1005)->record.kind = 1;
+  VKMojikumi *builtIn = addTo<VKMojikumi>(&data->mojikumiTables, 1000);
+  builtIn->record.builtInSet = 3;
+  builtIn->record.Name = text("Set 3");
+  // Read from IDML, a table based on no set names it "Nothing".
+  builtIn->record.BasedOnMojikumiSet = text("Nothing");
+  VKMojikumi *custom = addTo<VKMojikumi>(&data->mojikumiTables, 1001);
+  custom->record.basedOnSet = 2;
+  custom->record.Name = text("Custom: B");
+  addTo<VKMojikumi>(&data->mojikumiTables, 1002)->record.basedOnSet = 1;
+  EXPECT_EQ(preferences.kinsokuSetCode(1005), 1);
+  EXPECT_EQ(preferences.kinsokuSetCode(1006), 0);
+  EXPECT_EQ(preferences.mojikumiSetCode(1000), 3);
+  EXPECT_EQ(preferences.mojikumiSetCode(1001), -1);
+  EXPECT_EQ(preferences.mojikumiSetCode(1099), 0);
+
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyleRange);
+  const struct {
+    const char *name;
+    int32_t value;
+    const char *written;
+  } cases[] = {
+      {"Mojikumi", 1000,
+       "<Mojikumi type=\"enumeration\">OneOrOneHalfEmIndentLineEndUkeOneHalfEmEnum</Mojikumi>"},
+      {"Mojikumi", 1001, "<Mojikumi type=\"object\">MojikumiTable/Custom%3a B</Mojikumi>"},
+      {"Mojikumi", 1002, "<Mojikumi type=\"enumeration\">Nothing</Mojikumi>"},  // no name
+      {"KinsokuSet", 1005, "<KinsokuSet type=\"enumeration\">HardKinsoku</KinsokuSet>"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.value);
+    VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    ASSERT_NE(VKSetAttributeByName(attributes.get(), schema, test.name, &test.value), nullptr);
+    subject.writer->flush();
+    subject.stream->captured.clear();
+    subject.writer->context.values->writeSchemaAttributes(attributes.get(), schema, true);
+    EXPECT_NE(subject.output().find(test.written), std::string::npos) << subject.output();
+  }
+}
+
+TEST(CompositionTablesTest, NamedGridsOfTheDocumentKeepTheirNamesAndData) {
+  WriterWithStream subject;
+  VKDocumentDataRec *data = subject.record();
+  VKNamedGrid *own = addTo<VKNamedGrid>(&data->namedGrids, 1);
+  own->record.Name = text("Body: 12Q");
+  own->record.gridDataInformation =
+      VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
+  own->record.gridDataInformation->record.PointSize = 9;
+  VKNamedGrid *bare = addTo<VKNamedGrid>(&data->namedGrids, 2);
+  bare->record.Name = text("Bare");
+  data->layoutGridDataInformation.PointSize = 12;
+  subject.writer->context.preferences->writeNamedGrids();
+  const std::string output = subject.output();
+  EXPECT_EQ(countOf(output, "<NamedGrid "), 2u);
+  EXPECT_NE(output.find("<NamedGrid Self=\"NamedGrid/Body: 12Q\" Name=\"Body: 12Q\">"),
+            std::string::npos);
+  EXPECT_EQ(attributeAfter(output, "Name=\"Body: 12Q\"", "PointSize"), "9");
+  // A grid without data of its own takes the document's layout grid.
+  EXPECT_EQ(attributeAfter(output, "Name=\"Bare\"", "PointSize"), "12");
+  EXPECT_EQ(output.find("[Page Grid]"), std::string::npos);
+  xmlDocPtr parsed = ardix::testing::parseXML("<r>" + output + "</r>");
+  EXPECT_NE(parsed, nullptr);
+  xmlFreeDoc(parsed);
 }
 
 TEST(DocumentListsTest, DefaultsOfADocumentWithoutLists) {

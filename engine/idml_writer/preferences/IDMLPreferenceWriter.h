@@ -21,6 +21,9 @@ class IDMLPreferenceWriter : public IDMLPartWriter {
   // The Mac OS region code of the application's locale; -1 while unknown.
   int32_t applicationRegionCode();
   int32_t mojikumiSetCode(int32_t code);
+  // The object reference of a custom mojikumi table ("MojikumiTable/" and
+  // its name); empty when the table or its name is missing.
+  std::string mojikumiTableReference(int32_t code);
   int32_t kinsokuSetCode(int32_t code);
   std::string numberingListName(int32_t listID);
   // Element writers of other parts of the writer that spreads call.

@@ -68,9 +68,9 @@ int32_t IDMLPreferenceWriter::kinsokuSetCode(int32_t code) {
   if (documentData == nullptr || documentData->kinsokuTables == nullptr) {
     return kDefaultKinsokuSet;
   }
-  // The model keeps no set code for a table: a known table gives the first
-  // set, as an unknown one does.
-  return 0;
+  const auto *table =
+      static_cast<const VKKinsoku *>(documentData->kinsokuTables->objectForKey(code));
+  return table != nullptr ? table->record.kind : 0;
 }
 
 int32_t IDMLPreferenceWriter::writeMojikumiTables() {
@@ -96,8 +96,17 @@ int32_t IDMLPreferenceWriter::mojikumiSetCode(int32_t code) {
   if (tables == nullptr || code < 0) return 0;
   const auto *table = static_cast<const VKMojikumi *>(tables->objectForKey(code));
   if (table == nullptr) return 0;
-  // A table based on another set is a custom table, referenced by name.
-  return hasText(table->record.BasedOnMojikumiSet.get()) ? -1 : 0;
+  // A table based on another set is a custom table, referenced by name;
+  // a built-in table gives its own set.
+  return table->record.basedOnSet != 0 ? -1 : table->record.builtInSet;
+}
+
+std::string IDMLPreferenceWriter::mojikumiTableReference(int32_t code) {
+  const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
+  const auto *table =
+      tables != nullptr ? static_cast<const VKMojikumi *>(tables->objectForKey(code)) : nullptr;
+  if (table == nullptr || !hasText(table->record.Name.get())) return {};
+  return "MojikumiTable/" + VKEscapeIDMLString(table->record.Name.get(), kVKEscapeSet17);
 }
 
 int32_t IDMLPreferenceWriter::writeNumberingLists() {
@@ -145,17 +154,33 @@ std::string IDMLPreferenceWriter::numberingListName(int32_t listID) {
 }
 
 int32_t IDMLPreferenceWriter::writeNamedGrids() {
-  // The model keeps no named grids of its own: the page grid stands for the
+  const VKBinaryDict *grids = documentData ? documentData->namedGrids : nullptr;
+  const VKGridDataInformationRec *fallback =
+      documentData != nullptr ? &documentData->layoutGridDataInformation : nullptr;
+  auto writeGrid = [&](const std::string &name, const VKGridDataInformationRec *grid) {
+    indent(1);
+    beginElement("NamedGrid");
+    writeAttribute("Self", "NamedGrid/" + name);
+    writeAttribute("Name", name);
+    closeTag(false);
+    depth = 2;
+    if (grid != nullptr) writeGridDataInformation(grid);
+    indent(1);
+    endElement("NamedGrid");
+  };
+  // Without grids of its own the document has the page grid, on the
   // document's layout grid.
-  indent(1);
-  beginElement("NamedGrid");
-  writeAttribute("Self", "NamedGrid/$ID/[Page Grid]");
-  writeAttribute("Name", "$ID/[Page Grid]");
-  closeTag(false);
-  depth = 2;
-  if (documentData != nullptr) writeGridDataInformation(&documentData->layoutGridDataInformation);
-  indent(1);
-  endElement("NamedGrid");
+  if (grids == nullptr || grids->count() == 0) {
+    writeGrid("$ID/[Page Grid]", fallback);
+    return 0;
+  }
+  for (int64_t index = 0; index < grids->count(); ++index) {
+    const auto *grid = dynamic_cast<const VKNamedGrid *>(grids->objectAtIndex(index));
+    if (grid == nullptr) continue;
+    const VKGridDataInformation *own = grid->record.gridDataInformation.get();
+    writeGrid(VKEscapeIDMLName(grid->record.Name.get(), kVKEscapeSet11),
+              own != nullptr ? &own->record : fallback);
+  }
   return 0;
 }
 

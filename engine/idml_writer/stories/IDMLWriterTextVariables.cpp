@@ -15,13 +15,6 @@
 
 namespace {
 
-// The change-case codes 1 to 4, or their InDesign ids 51917 to 51920.
-int32_t normalizedChangeCase(int32_t code) {
-  if (code >= 1 && code <= 4) return code;
-  if (code >= 51917 && code <= 51920) return code - 51916;
-  return 0;
-}
-
 // The built-in text variables of a new document.
 constexpr const char *kDefaultTextVariables =
     "\t<TextVariable Self=\"dTextVariablen&lt;?AID 001b?&gt;TV XRefChapterNumber\" "
@@ -182,7 +175,7 @@ int32_t IDMLStoryWriter::writeTextVariables() {
         writeEnumAttribute("SearchStrategy", vkIDMLEnumTable::kSearchStrategies,
                            record.SearchStrategy);
         writeEnumAttribute("ChangeCase", vkIDMLEnumTable::kChangeCaseOptions,
-                           normalizedChangeCase(record.ChangeCase));
+                           VKNormalizeLetterCase(record.ChangeCase));
         writeBoolAttribute("DeleteEndPunctuation",
                            (record.flags & kVKTextVariableDeleteEndPunctuation) != 0);
         break;

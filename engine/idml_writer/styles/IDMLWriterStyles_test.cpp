@@ -167,6 +167,7 @@ TEST(StylesTest, WritesTheDocumentsTOCStylesAndTrapPresets) {
       style->record.Name = text(id == 0x1e ? "Mine" : "Second: A&B");
       style->record.switches = kVKTOCRemoveForcedLineBreak;
       if (id == 0x1f) {
+        style->record.switches |= kVKTOCMakeAnchor;
         style->record.entries = VKRef<VKArray>::adopt(new VKArray());
         for (const char *name : {"TOC title", "NormalParagraphStyle", "Other"}) {
           auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
@@ -215,6 +216,11 @@ TEST(StylesTest, WritesTheDocumentsTOCStylesAndTrapPresets) {
         contains(part, "<PageNumberStyle type=\"string\">$ID/[Same Style]</PageNumberStyle>"));
     EXPECT_EQ(contains(part, "RemoveForcedLineBreak=\"true\""), target >= 3328);
     EXPECT_EQ(contains(part, "MakeAnchor"), target >= 2304);
+    // Only the second style makes its entries anchors.
+    EXPECT_EQ(contains(part, "MakeAnchor=\"true\""), target >= 2304);
+    if (target >= 2304) {
+      EXPECT_LT(part.find("MakeAnchor=\"false\""), part.find("MakeAnchor=\"true\""));
+    }
     if (target == 3344) {
       EXPECT_LT(part.find("MakeAnchor"), part.find("RemoveForcedLineBreak"));
     }

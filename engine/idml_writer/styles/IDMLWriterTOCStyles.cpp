@@ -180,13 +180,15 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
       if (removeBreaks)
         writeBoolAttribute("RemoveForcedLineBreak", record.switches & kVKTOCRemoveForcedLineBreak);
     };
-    // The model keeps no anchor switch: entries are not made anchors.
+    auto writeMakeAnchor = [&] {
+      if (makeAnchor) writeBoolAttribute("MakeAnchor", record.switches & kVKTOCMakeAnchor);
+    };
     if (targetVersion >= vkInDesignVersion::kVersion13_1) {
-      if (makeAnchor) writeBoolAttribute("MakeAnchor", 0);
+      writeMakeAnchor();
       writeRemoveForcedLineBreak();
     } else {
       writeRemoveForcedLineBreak();
-      if (makeAnchor) writeBoolAttribute("MakeAnchor", 0);
+      writeMakeAnchor();
     }
     const VKArray *entries = record.entries.get();
     if (entries == nullptr) {

@@ -12,6 +12,10 @@
 struct VKAttributeValue;
 struct VKIDMLSchemaEntry;
 
+// The element of a custom stroke style kind ("DashedStrokeStyle",
+// "DottedStrokeStyle", "StripedStrokeStyle"); null for any other kind.
+const char *VKCustomStrokeStyleElement(int32_t kind);
+
 class IDMLValueWriter : public IDMLPartWriter {
  public:
   explicit IDMLValueWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}

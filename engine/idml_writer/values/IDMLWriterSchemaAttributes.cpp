@@ -274,9 +274,17 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
         int32_t setCode = code;
         if (id == kMojikumi) {
           setCode = context.preferences->mojikumiSetCode(code);
-          // Custom tables are referenced by name; without their names the
-          // default set stands in.
-          if (setCode == -1 && documentData && documentData->mojikumiTables) setCode = 0;
+          // A custom table is referenced by its name; one without a name
+          // takes the first set.
+          if (setCode == -1 && documentData && documentData->mojikumiTables) {
+            const std::string reference = context.preferences->mojikumiTableReference(code);
+            if (!reference.empty()) {
+              text.type = "object";
+              text.value = reference;
+              break;
+            }
+            setCode = 0;
+          }
         } else if (id == kKinsokuSet) {
           setCode = context.preferences->kinsokuSetCode(code);
         }

@@ -4,6 +4,7 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKStyle.h"
@@ -54,9 +55,36 @@ std::string IDMLValueWriter::numberingFormatName(int32_t formatID) {
   return kNumberingFormatNames[0].text;
 }
 
-std::string IDMLValueWriter::strokeStyleName(int32_t strokeTypeID, int32_t) {
-  // Custom stroke styles are not kept by the model yet; they stand as solid.
-  if (strokeTypeID == kVKCustomStrokeTypeID) strokeTypeID = kVKSolidStrokeType;
+const char *VKCustomStrokeStyleElement(int32_t kind) {
+  switch (kind) {
+    case kVKDashedStrokeStyle:
+      return "DashedStrokeStyle";
+    case kVKDottedStrokeStyle:
+      return "DottedStrokeStyle";
+    case kVKStripedStrokeStyle:
+      return "StripedStrokeStyle";
+    default:
+      return nullptr;
+  }
+}
+
+std::string IDMLValueWriter::strokeStyleName(int32_t strokeTypeID, int32_t customStyleID) {
+  if (strokeTypeID == kVKCustomStrokeTypeID) {
+    // A custom style by its element and name; one the document does not
+    // name stands as solid.
+    const VKBinaryDict *styles = documentData ? documentData->customStrokeStyles : nullptr;
+    const auto *custom =
+        styles != nullptr
+            ? dynamic_cast<const VKCustomStroke *>(styles->objectForKey(customStyleID))
+            : nullptr;
+    auto *name =
+        custom != nullptr ? dynamic_cast<VKString *>(custom->record.members[0].get()) : nullptr;
+    const char *element =
+        custom != nullptr ? VKCustomStrokeStyleElement(custom->record.kind) : nullptr;
+    if (element != nullptr && name != nullptr && name->length() > 0)
+      return std::string(element) + "/" + VKEscapeIDMLString(name, kVKEscapeSet17);
+    strokeTypeID = kVKSolidStrokeType;
+  }
   for (const VKBuiltInStrokeStyle *row = VKBuiltInStrokeStyles; *row->name != 0; ++row) {
     if (row->strokeTypeID == strokeTypeID) return std::string("StrokeStyle/$ID/") + row->name;
   }

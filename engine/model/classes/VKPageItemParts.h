@@ -38,6 +38,11 @@ class VKEPSText : public VKModelObject<VKEPSTextRec> {
 
 // A custom stroke style: members[0] its name (VKString), members[1] its dash,
 // dot or stripe values (VKData of doubles).
+// Kinds of custom stroke styles.
+inline constexpr int32_t kVKDashedStrokeStyle = 23112;
+inline constexpr int32_t kVKDottedStrokeStyle = 23147;
+inline constexpr int32_t kVKStripedStrokeStyle = 45091;
+
 struct VKCustomStrokeRec {
   int32_t Self = 0;
   VKRef<VKObject> members[2];

@@ -20,6 +20,7 @@ enum VKTOCStyleSwitch : uint32_t {
   kVKTOCRemoveForcedLineBreak = 0x10,
   kVKTOCIncludeBookDocuments = 0x20,
   kVKTOCCreateBookmarks = 0x40,
+  kVKTOCMakeAnchor = 0x80,
 };
 
 struct VKTOCStyleRec {

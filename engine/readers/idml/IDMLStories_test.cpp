@@ -230,8 +230,8 @@ TEST(IDMLStyles, TOCStylesAndTrapPresets) {
   ASSERT_NE(second, nullptr);
   EXPECT_STREQ(first->record.TitleStyle->cString(), "TOC Title");
   EXPECT_STREQ(first->record.Title->cString(), "Inhalt");
-  EXPECT_EQ(first->record.switches,
-            uint32_t{kVKTOCIncludeHidden | kVKTOCRemoveForcedLineBreak | kVKTOCNumberedParagraphs});
+  EXPECT_EQ(first->record.switches, uint32_t{kVKTOCIncludeHidden | kVKTOCRemoveForcedLineBreak |
+                                             kVKTOCNumberedParagraphs | kVKTOCMakeAnchor});
   EXPECT_EQ(first->record.StoryDirection, 2);
   ASSERT_EQ(first->record.entries->count(), 3);
   auto *entry = at<VKTOCStyleEntry>(first->record.entries, 0);

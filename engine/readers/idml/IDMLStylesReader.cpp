@@ -659,6 +659,8 @@ int32_t IDMLStylesReader::readTOCStyle() {
       setSwitch(kVKTOCCreateBookmarks);
     else if (name == "RemoveForcedLineBreak")
       setSwitch(kVKTOCRemoveForcedLineBreak);
+    else if (name == "MakeAnchor")
+      setSwitch(kVKTOCMakeAnchor);
     else if (name == "SetStoryDirection")
       fields.StoryDirection =
           designmap::indexIn(in_.tokenText(), {"Unknown", "Horizontal", "Vertical"});

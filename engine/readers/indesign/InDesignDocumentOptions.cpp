@@ -226,8 +226,15 @@ void IDSettingsReader::readNamedGrids(VKData *data) {
 
 void IDSettingsReader::readStrokeStyles(VKData *data) {
   const int64_t count = parts::fittingCount(data, data->readUInt32(), 4);
-  if (!context_.strokeStyles)
+  if (!context_.strokeStyles) {
     context_.strokeStyles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 64));
+    // The document keeps them for its writers.
+    VKDocumentDataRec *record = context_.dataRec();
+    if (record != nullptr && record->customStrokeStyles == nullptr) {
+      record->customStrokeStyles = context_.strokeStyles.get();
+      record->customStrokeStyles->retain();
+    }
+  }
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     const int32_t id = readLong(data);
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));

@@ -269,6 +269,12 @@ void IDIndexReader::readIndexInstances() {
   const int64_t count = fittingCount(list, static_cast<uint16_t>(list->readUInt16()), 4);
   context_.listExtras.indexInstances =
       VKRef<VKArray>::adopt(new VKArray(std::max<int64_t>(count, 1), 4));
+  // The document keeps them for its writers.
+  if (VKDocumentDataRec *record = context_.dataRec();
+      record != nullptr && !record->indexInstances) {
+    record->indexInstances = context_.listExtras.indexInstances.get();
+    record->indexInstances->retain();
+  }
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {
     auto instance = VKRef<VKIndexInstance>::adopt(new VKIndexInstance());
     context_.listExtras.indexInstances->addObject(instance.get());

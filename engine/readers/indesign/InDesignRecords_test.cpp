@@ -159,6 +159,8 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
   opened->index().readIndexInstances();
   VKArray *read = opened->listExtras().indexInstances.get();
   ASSERT_EQ(read->count(), 3);
+  // The document keeps them for its writers.
+  EXPECT_EQ(opened->dataRec->indexInstances, read);
   EXPECT_EQ(stringText(at<VKIndexInstance>(read, 0)->record.members[1].get()), "Main");
   EXPECT_EQ(at<VKIndexInstance>(read, 1)->record.values[0], 0x701);
   EXPECT_EQ(at<VKIndexInstance>(read, 2)->record.values[0], 0x702);

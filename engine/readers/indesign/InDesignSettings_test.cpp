@@ -472,6 +472,8 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
 
   VKBinaryDict *strokes = opened->strokeStyles();
   ASSERT_NE(strokes, nullptr);
+  // The document keeps them for its writers.
+  EXPECT_EQ(opened->dataRec->customStrokeStyles, strokes);
   ASSERT_EQ(strokes->count(), 4);
   const auto values = [&](int32_t id) {
     const auto *data = static_cast<VKData *>(

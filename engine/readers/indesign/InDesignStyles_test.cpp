@@ -252,8 +252,8 @@ TEST(InDesignStyles, TOCStylesWithEntriesAndTextStories) {
   EXPECT_EQ(std::string(record.Name->cString()), "Chapters");
   EXPECT_EQ(std::string(record.Title->cString()), "Contents");
   EXPECT_EQ(std::string(record.TitleStyle->cString()), "TOC title");
-  EXPECT_EQ(record.switches,
-            kVKTOCIncludeHidden | kVKTOCCreateBookmarks | kVKTOCNumberedParagraphs);
+  EXPECT_EQ(record.switches, kVKTOCIncludeHidden | kVKTOCCreateBookmarks |
+                                 kVKTOCNumberedParagraphs | kVKTOCMakeAnchor);
   EXPECT_EQ(record.StoryDirection, 1);
   ASSERT_TRUE(record.entries);
   ASSERT_EQ(record.entries->count(), 1);

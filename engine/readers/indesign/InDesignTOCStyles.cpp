@@ -111,8 +111,7 @@ void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
     record->StoryDirection = direction >= 0 && direction <= 2 ? direction : 0;
   }
   if (context_.versionCode >= kVersion5) set(kVKTOCNumberedParagraphs, readShort(data) != 0);
-  if (context_.versionCode >= kVersion9)
-    data->skip(2);  // the anchor switch, which the model does not keep
+  if (context_.versionCode >= kVersion9) set(kVKTOCMakeAnchor, readFlag(data));
   if (context_.versionCode >= kVersion13) set(kVKTOCRemoveForcedLineBreak, readFlag(data));
 
   // Every entry takes at least 26 bytes.
