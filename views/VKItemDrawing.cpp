@@ -668,6 +668,7 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
 
   const auto *raw = const_cast<VKData *>(bytes)->bytes();
   VKImage *image = nullptr;
+  bool colorized = false;
   if (picture->attributes && (picture->flags & kPictureNoColorize) == 0) {
     if (VKColor *color = VKResolveColorAttribute(document, picture->attributes.get(), kFillColorID,
                                                  kFillTintID)) {
@@ -679,6 +680,7 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
                                     static_cast<uint16_t>(rgb.green * 65535),
                                     static_cast<uint16_t>(rgb.blue * 65535)};
           image = new VKImage(raw, bytes->length(), tint);
+          colorized = true;
         }
       }
       color->release();
@@ -719,7 +721,10 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
   if ((picture->flags & kVKPicBoxVisible) != 0) flags |= 8;
   if ((picture->flags & (1u << 6)) != 0) flags |= 16;
   if (picture->imageInfo.colorMode != 0) flags |= 32;
-  if ((flags & 32) != 0 && picture->imageInfo.bitsPerChannel <= 2) flags |= 64;
+  // A bilevel picture is drawn darkening what lies under it, so that its
+  // white stays clear; colourised, its white is clear already and its ink
+  // covers what lies under it, as a stencil's paint does.
+  if ((flags & 32) != 0 && picture->imageInfo.bitsPerChannel <= 2 && !colorized) flags |= 64;
   drawInfo.flags = flags;
   cache.imageInfo = drawInfo;
   if (info != nullptr) *info = drawInfo;
