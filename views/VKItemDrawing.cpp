@@ -71,6 +71,21 @@ double numberOr(const VKDocumentDataRec *data, const VKBinaryDict *attributes, i
   return value;
 }
 
+// The item's gradient start point and length; none (length 0) when the
+// item gives no start point.
+void gradientRun(const VKBinaryDict *attributes, int32_t startID, int32_t lengthID,
+                 VKGradientPaint *paint) {
+  paint->length = 0;
+  const VKAttributeValue *start = attribute(attributes, startID, nullptr);
+  double length = 0;
+  if (start == nullptr || start->type != kVKAttributeTypePoint ||
+      attribute(attributes, lengthID, &length) == nullptr || !std::isfinite(length))
+    return;
+  paint->start[0] = start->value.real;
+  paint->start[1] = start->second.real;
+  paint->length = length;
+}
+
 double percentOr100(double value) {
   return value < 0 || !std::isfinite(value) ? 100 : std::min(value, 100.0);
 }
@@ -180,8 +195,10 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
 
   look.fill.gradient.angle = numberOr(data, attributes, kGradientFillAngleID, 0);
   look.fill.gradient.percent = 100;
+  gradientRun(attributes, kGradientFillStartID, kGradientFillLengthID, &look.fill.gradient);
   stroke.gradient.angle = numberOr(data, attributes, kGradientStrokeAngleID, 0);
   stroke.gradient.percent = 100;
+  gradientRun(attributes, kGradientStrokeStartID, kGradientStrokeLengthID, &stroke.gradient);
 
   // Corners: missing ones take the top-left corner's values.
   const int32_t topLeft =
