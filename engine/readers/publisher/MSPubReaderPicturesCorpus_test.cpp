@@ -59,6 +59,8 @@ std::string decodeBase64(const std::string &text) {
 struct Picture {
   std::string name;
   std::string bytes;
+  VKRect frame{};   // the item's geometric bounds
+  VKRect placed{};  // the picture's bounds, moved by its transform
 };
 
 std::vector<Picture> placedPictures(const fs::path &file) {
@@ -83,6 +85,12 @@ std::vector<Picture> placedPictures(const fs::path &file) {
         const VKPicBoxRec &picture = item->record.graphicContent->record;
         Picture entry;
         entry.name = picture.Name ? picture.Name->cString() : "";
+        entry.frame = item->record.geometricBounds;
+        entry.placed = picture.contentBounds;
+        entry.placed.left += picture.ItemTransform.tx;
+        entry.placed.right += picture.ItemTransform.tx;
+        entry.placed.top += picture.ItemTransform.ty;
+        entry.placed.bottom += picture.ItemTransform.ty;
         if (picture.imageData)
           entry.bytes.assign(reinterpret_cast<const char *>(picture.imageData->bytes()),
                              static_cast<size_t>(picture.imageData->length()));
@@ -171,6 +179,34 @@ TEST(MSPubReaderPicturesCorpus, PlacedPicturesMatchPub2raw) {
 }
 
 bool inked(const uint8_t *p) { return p[3] >= 128 && (p[0] < 200 || p[1] < 200 || p[2] < 200); }
+
+// A cropped picture is placed larger than its frame, moved up and left by
+// its crops, so that the frame shows the part the crops leave; the others
+// fill their frames. The sample's first WordArt picture is cropped by 44 %
+// at the top and 33 % at the bottom.
+TEST(MSPubReaderPicturesCorpus, CropsPlaceThePictureAroundItsFrame) {
+  const fs::path file =
+      ardix::testing::corpusFile("pub/libmspub-12.0-REG-TST2-pub97-to-pub2007.pub");
+  ARDIX_REQUIRE_SHARED(file);
+  int cropped = 0;
+  for (const Picture &picture : placedPictures(file)) {
+    SCOPED_TRACE(picture.name);
+    const double frameHeight = picture.frame.bottom - picture.frame.top;
+    const double placedHeight = picture.placed.bottom - picture.placed.top;
+    EXPECT_NEAR(picture.placed.left, picture.frame.left, 1e-6);
+    EXPECT_NEAR(picture.placed.right, picture.frame.right, 1e-6);
+    if (std::fabs(placedHeight - frameHeight) < 1e-6) {
+      EXPECT_NEAR(picture.placed.top, picture.frame.top, 1e-6);
+      continue;
+    }
+    ++cropped;
+    const double top = 0.441803, bottom = 0.327240;  // the crops, of 65536
+    EXPECT_NEAR(placedHeight, frameHeight / (1 - top - bottom), 0.01);
+    EXPECT_NEAR(picture.placed.top, picture.frame.top - top * placedHeight, 0.01);
+    EXPECT_NEAR(picture.placed.bottom, picture.frame.bottom + bottom * placedHeight, 0.01);
+  }
+  EXPECT_EQ(cropped, 1);
+}
 
 // The share of inked pixels (not transparent, not near white) in each cell
 // of a 12 x 12 grid over the box of the picture's ink.
