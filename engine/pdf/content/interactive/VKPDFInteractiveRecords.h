@@ -218,6 +218,13 @@ struct VKPDFAnnotation {
   std::vector<VKRect> quadPaths;  // each quadrilateral's bounding box
   int32_t popupObject = 0;
   int32_t inReplyTo = 0;
+  // /Rect in the PDF's user space, kept when the annotation pass moves rect
+  // into page space: the appearance streams are placed on it.
+  VKRect userRect;
+  bool userRectKept = false;
+  // Where a free-text comment's callout line starts (page space); 0, 0
+  // until the comment converter finds it in the appearance.
+  VKPoint calloutPoint{0, 0};
   std::vector<std::u16string> fileSpecs;  // the file names of /FS
   std::vector<VKPDFObjectRef> kids;
 };

@@ -45,6 +45,8 @@ void mapPoint(const VKMatrix &matrix, VKPDFPoint2 *point) {
 
 // Brings the annotation's geometry from PDF user space into page space.
 void mapGeometry(const VKMatrix &matrix, VKPDFAnnotation *annotation) {
+  annotation->userRect = annotation->rect;
+  annotation->userRectKept = true;
   mapRect(matrix, &annotation->destination.position);
   mapRect(matrix, &annotation->rect);
   if (!degenerate(annotation->line)) {

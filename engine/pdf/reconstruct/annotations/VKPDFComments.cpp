@@ -28,6 +28,7 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/annotations/VKPDFAnnotationPass.h"
 #include "engine/pdf/reconstruct/annotations/VKPDFNavigation.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
 
@@ -256,6 +257,66 @@ VKStory *storyOfFrame(const VKDocumentDataRec *data, VKPageItem *frame) {
 
 // The range of the frame's story under a text-markup annotation: from its
 // first covered word to its last, over all its quadrilaterals.
+bool takesAppearanceGeometry(int32_t kind) {
+  return kind == kVKPDFAnnotFreeText || kind == kVKPDFAnnotLine || kind == kVKPDFAnnotSquare ||
+         kind == kVKPDFAnnotCircle || kind == kVKPDFAnnotInk || kind == kVKPDFAnnotPolygon ||
+         kind == kVKPDFAnnotPolyLine || kind == kVKPDFAnnotSquiggly;
+}
+
+// The outline the annotation's appearance draws, in page space moved by
+// (dx, dy): its drawing objects are made on the page after its last record
+// and consumed at once, so none becomes page content. A free-text comment's
+// callout starts at the first point its appearance draws; its outline is
+// its text box, which the appearance does not give. Null when the
+// appearance draws no path.
+VKRef<VKShape> appearanceGeometry(VKPDFContext *context, VKPDFPage *page,
+                                  VKPDFAnnotation *annotation, double dx, double dy) {
+  if (annotation->appearances.empty() || !annotation->userRectKept || page->objects == nullptr)
+    return {};
+  const int64_t first = VKPDFPageObjectCount(page->objects);
+  // The appearance is placed on the annotation's rectangle as the PDF
+  // gives it.
+  const VKRect mapped = annotation->rect;
+  annotation->rect = annotation->userRect;
+  VKPDFDrawAnnotationAppearance(context, page, annotation);
+  annotation->rect = mapped;
+  const bool freeText = annotation->kind == kVKPDFAnnotFreeText;
+  VKArray *collected = nullptr;
+  VKPDFPageObject *objects = VKPDFPageObjects(page->objects);
+  const int64_t count = VKPDFPageObjectCount(page->objects);
+  for (int64_t index = first; index < count; ++index) {
+    VKPDFPageObject &object = objects[index];
+    const bool drawing = object.kind == kVKPDFObjectPath || object.kind == kVKPDFObjectText ||
+                         object.kind == kVKPDFObjectRectangle || object.kind == kVKPDFObjectImage;
+    if (drawing && object.paths != nullptr) {
+      if (freeText) {
+        const auto *path = dynamic_cast<const VKPath *>(object.paths->objectAtIndex(0));
+        const VKData *points = path != nullptr ? path->record.points.get() : nullptr;
+        if (annotation->calloutPoint.x == 0 && annotation->calloutPoint.y == 0 &&
+            points != nullptr && points->count() > 0) {
+          annotation->calloutPoint = reinterpret_cast<const VKPathPoint *>(points->bytes())->anchor;
+        }
+        VKReleaseAndNull(&object.paths);
+      } else if (collected == nullptr) {
+        collected = object.paths;
+        object.paths = nullptr;
+      } else {
+        for (int64_t path = 0; path < object.paths->count(); ++path)
+          collected->addObject(object.paths->objectAtIndex(path));
+        VKReleaseAndNull(&object.paths);
+      }
+    }
+    object.kind = kVKPDFObjectEmpty;
+  }
+  if (collected == nullptr) return {};
+  vkReader::VKPDFDocument *document = VKPDFReaderOf(context);
+  VKRef<VKShape> shape;
+  if (document != nullptr)
+    shape = VKRef<VKShape>::adopt(document->buildShapeFromPaths(collected, -1, 0, dx, dy, 0, 0));
+  VKReleaseAndNull(&collected);
+  return shape;
+}
+
 VKPageItem *findAnnotatedText(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *start,
                               int32_t *end) {
   std::vector<VKRect> areas = annotation->quadPaths;
@@ -410,8 +471,18 @@ int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page,
     record.content = stringOf(annotation->contents);
   }
   record.date = date;
-  if (VKRef<VKShape> shape = geometryOf(*annotation))
-    record.pathGeometry = VKRef<VKObject>::retain(shape.get());
+  // The outline the appearance draws, else the one the annotation's own
+  // data gives.
+  if (takesAppearanceGeometry(annotation->kind)) {
+    const bool moved = item != nullptr && annotation->kind != kVKPDFAnnotFreeText;
+    if (VKRef<VKShape> shape =
+            appearanceGeometry(context, page, annotation, moved ? dx : 0, moved ? dy : 0))
+      record.pathGeometry = VKRef<VKObject>::retain(shape.get());
+  }
+  if (!record.pathGeometry) {
+    if (VKRef<VKShape> shape = geometryOf(*annotation))
+      record.pathGeometry = VKRef<VKObject>::retain(shape.get());
+  }
 
   const int32_t kind = annotation->kind;
   if (kind == kVKPDFAnnotStrikeOut || kind == kVKPDFAnnotHighlight ||
@@ -442,8 +513,14 @@ int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page,
     target.pageItemID = item->record.Self;
     if (kind == kVKPDFAnnotFreeText || kind == kVKPDFAnnotLine) {
       if (kind == kVKPDFAnnotFreeText) {
-        target.targetPoint[0] = rect.left - dx;
-        target.targetPoint[1] = rect.top + dy;
+        const VKPoint &callout = annotation->calloutPoint;
+        if (callout.x != 0 && callout.y != 0) {
+          target.targetPoint[0] = callout.x;
+          target.targetPoint[1] = callout.y + dy;
+        } else {
+          target.targetPoint[0] = rect.left - dx;
+          target.targetPoint[1] = rect.top + dy;
+        }
       }
       target.highlightRect[0] = rect.left + dx;
       target.highlightRect[1] = rect.top + dy;

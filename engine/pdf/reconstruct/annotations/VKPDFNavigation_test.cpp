@@ -375,6 +375,47 @@ TEST(VKPDFComments, MarkupAnnotationsBecomeCommentsWithRepliesAndDestinations) {
   EXPECT_DOUBLE_EQ(ends[1].anchor.y, 220);
 }
 
+TEST(VKPDFComments, TheAppearanceGivesTheOutlineAndTheCallout) {
+  const std::string content = "BT /F1 10 Tf 100 250 Td (abc def) Tj ET";
+  const std::string triangle = "0 0 m 50 0 l 25 40 l h S";
+  const std::string callout = "5 5 m 100 20 l S";
+  ReadDocument read(navigationPDF(
+      1, "", {std::string(kCourier) + " /Annots [100 0 R 101 0 R]"}, {content},
+      {// A square whose appearance draws a triangle.
+       "<< /Subtype /Square /Rect [100 100 150 140] /AP << /N 102 0 R >> >>",
+       // A free text over the text, its callout drawn first.
+       "<< /Subtype /FreeText /Rect [90 240 200 265] /Contents (Note) /AP << /N 103 0 R >> >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 50 40] /Length " +
+           std::to_string(triangle.size()) + " >>\nstream\n" + triangle + "\nendstream",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 110 25] /Length " +
+           std::to_string(callout.size()) + " >>\nstream\n" + callout + "\nendstream"}));
+  ASSERT_EQ(read.status, 0);
+  const VKDocumentDataRec *data = read.data();
+  ASSERT_NE(data->pdfComments, nullptr);
+  ASSERT_EQ(data->pdfComments->count(), 2);
+  const VKPDFCommentRec &square =
+      static_cast<const VKPDFComment *>(data->pdfComments->objectAtIndex(0))->record;
+  const auto *shape = dynamic_cast<const VKShape *>(square.pathGeometry.get());
+  ASSERT_NE(shape, nullptr);
+  const auto *path = static_cast<const VKPath *>(shape->record.paths->objectAtIndex(0));
+  const auto *points = reinterpret_cast<const VKPathPoint *>(path->record.points->bytes());
+  // Three corners, as drawn, where the annotation's own data would give four.
+  ASSERT_EQ(path->record.points->count(), 3);
+  EXPECT_NEAR(points[2].anchor.x, 125, 1e-6);
+  EXPECT_NEAR(points[2].anchor.y, 300 - 140, 1e-6);
+
+  const VKPDFCommentRec &note =
+      static_cast<const VKPDFComment *>(data->pdfComments->objectAtIndex(1))->record;
+  EXPECT_EQ(note.pathGeometry.get(), nullptr);
+  ASSERT_NE(data->pdfCommentPageItemDestinations, nullptr);
+  const auto *target = static_cast<const VKPDFCommentPageItemDestination *>(
+      data->pdfCommentPageItemDestinations->objectForKey(note.destinationID));
+  ASSERT_NE(target, nullptr);
+  // The callout's start, in spread coordinates (the page's half height up).
+  EXPECT_NEAR(target->record.targetPoint[0], 95, 1e-6);
+  EXPECT_NEAR(target->record.targetPoint[1], 300 - 245 - 150, 1e-6);
+}
+
 TEST(VKPDFComments, CommentTypesFollowSubjectAndIntent) {
   const struct {
     int32_t kind;
