@@ -245,6 +245,11 @@ struct VKDocumentDataRec {
   // values[0] its id, members[0] a VKArray of VKIndexTextStory, members[1]
   // its name); null when the source has none.
   VKArray *indexInstances = nullptr;
+  // Set by the InDesign reader: the profile flag for every InDesign source
+  // (colour profiles are not embedded again), both for a damaged one (its
+  // embedded pictures are extracted into files instead).
+  int32_t suppressPictureEmbedding = 0;
+  int32_t suppressProfileEmbedding = 0;
 
   VKObject *indexingSortOptions = nullptr;
   VKObject *indexHeaderSettings = nullptr;

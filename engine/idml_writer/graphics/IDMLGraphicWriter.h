@@ -31,6 +31,9 @@ class IDMLGraphicWriter : public IDMLPartWriter {
   // package and the element is linked to that file; without a file the
   // bytes are embedded as Contents.
   int32_t writeGraphicClipAndProfile(VKPageItemRec *item);
+  // True when embedded pictures go into files of their own (a damaged
+  // InDesign source).
+  bool suppressPictureEmbedding() const;
   // Adds the item's picture when writeGraphicClipAndProfile extracts it.
   void planPictureImage(const VKPageItemRec *item, std::vector<VKPlannedImage> *plan);
   // Contents (or Poster) with the bytes in Base64; -7 for empty data or data

@@ -128,9 +128,11 @@ VKString *extractionName(const VKPicBoxRec &graphic) {
 // How the picture is extracted into a file beside the package: one of the
 // extraction kinds.
 int32_t pictureExtraction(const VKPicBoxRec &graphic, bool linked, bool pdfDocument,
-                          const VKAppPreferences *preferences) {
+                          const VKAppPreferences *preferences, bool suppressPictureEmbedding) {
   const uint32_t flags = graphic.flags;
   const bool embedded = graphic.values[kPicBoxEmbeddedMarker] != 0;
+  // The embedded pictures of a damaged source go into files of their own.
+  if (embedded && suppressPictureEmbedding) return kExtractPreviewRelinked;
   const bool generated = embedded || (flags & kGraphicGeneratedMask) != 0;
   const int32_t mode = pdfDocument ? 1 : (preferences ? preferences->previews : 0);
   const bool relinkWanted = pdfDocument || (preferences && preferences->linktolores != 0);
@@ -160,11 +162,17 @@ VKImageSource pictureSource(const VKPicBoxRec &graphic) {
 }  // namespace
 
 int32_t IDMLGraphicWriter::writeGraphicContents(VKData *data, bool profile, bool poster) {
-  (void)profile;  // the model keeps no setting that suppresses embedding
   if (data == nullptr) return 0;
+  if (profile && documentData != nullptr &&
+      (documentData->suppressPictureEmbedding != 0 || documentData->suppressProfileEmbedding != 0))
+    return 0;
   if (data->length() <= 0 || data->bytes()[0] == 0) return kIDMLStatusCannotCreate;
   writeBase64Data(poster ? "Poster" : "Contents", data->bytes(), data->length(), true);
   return 0;
+}
+
+bool IDMLGraphicWriter::suppressPictureEmbedding() const {
+  return documentData != nullptr && documentData->suppressPictureEmbedding != 0;
 }
 
 int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
@@ -226,8 +234,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   // Extraction of the picture into a file beside the package.
   const bool embedded = graphic.values[kPicBoxEmbeddedMarker] != 0;
   const bool generated = embedded || (flags & kGraphicGeneratedMask) != 0;
-  const int32_t extraction =
-      pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get());
+  const int32_t extraction = pictureExtraction(
+      graphic, linked, pdfDocument, context.appPreferences.get(), suppressPictureEmbedding());
   bool relinked = false;
   bool extractionFailed = false;
   VKRef<VKString> replacementPath;
@@ -377,7 +385,8 @@ void IDMLGraphicWriter::planPictureImage(const VKPageItemRec *item,
   const bool pdfDocument =
       documentData != nullptr && documentData->documentType == kVKDocumentTypePDF;
   const bool linked = graphic.link && graphic.link->record.linkKind != 0;
-  if (pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get()) == kExtractNone)
+  if (pictureExtraction(graphic, linked, pdfDocument, context.appPreferences.get(),
+                        suppressPictureEmbedding()) == kExtractNone)
     return;
   // Extraction writes an embedded link's bytes as they are.
   uint32_t target = linked ? graphic.link->record.fileType : 0;

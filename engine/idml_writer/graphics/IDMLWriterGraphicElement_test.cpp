@@ -199,6 +199,32 @@ TEST(GraphicElementTest, APictureThatCannotBeExtractedIsEmbedded) {
   EXPECT_TRUE(fs::is_empty(fixture.folder.path() / "Extracted Images"));
 }
 
+TEST(GraphicElementTest, ADamagedSourcesEmbeddedPicturesAreExtractedAndProfilesLeftOut) {
+  PictureFixture fixture;
+  VKPageItem *frame = fixture.addPicture(kPNG, PNGBytes(2, 2));
+  VKPicBoxRec &graphic = frame->record.graphicContent->record;
+  graphic.values[4] = 1;  // embedded in the source
+  graphic.profile->profileName = VKRef<VKString>::adopt(new VKString("sRGB IEC61966-2.1"));
+  const uint8_t profileBytes[] = {1, 2, 3, 4};
+  graphic.profile->profileData =
+      VKRef<VKData>::adopt(new VKData(profileBytes, sizeof profileBytes));
+  // An embedded picture stays in the package, with its profile.
+  const std::string kept = fixture.write(frame);
+  EXPECT_EQ(countOf(kept, "<Contents>"), 2u) << kept;
+
+  fixture.subject.record()->suppressProfileEmbedding = 1;
+  const std::string withoutProfile = fixture.write(frame);
+  EXPECT_EQ(countOf(withoutProfile, "<Contents>"), 1u) << withoutProfile;
+  EXPECT_NE(withoutProfile.find("<Profile type=\"string\">sRGB IEC61966-2.1</Profile>"),
+            std::string::npos);
+
+  fixture.subject.record()->suppressPictureEmbedding = 1;
+  const std::string extracted = fixture.write(frame);
+  EXPECT_EQ(countOf(extracted, "<Contents>"), 0u) << extracted;
+  const std::string uri = attributeOf(extracted, "LinkResourceURI");
+  EXPECT_NE(uri.find("Extracted%20Images/"), std::string::npos) << uri;
+}
+
 // The spread part (its folder masked) and the extracted files, by name
 // with their bytes, of a spread of pictures: repeated ones, one whose bytes
 // wait in a scratch file, one that does not decode. Written with no image

@@ -36,6 +36,7 @@ InDesignDocument::InDesignDocument(VKFilePath *path, VKAppPreferences *settings)
     : VKDocument(path, settings, kVKDocumentTypeInDesign) {
   context_.damagedFlags[2] = 1;
   context_.damagedFlags[3] = 1;
+  if (dataRec != nullptr) dataRec->suppressProfileEmbedding = 1;
 }
 
 // The parts release the root objects before the context releases the file.
@@ -88,6 +89,10 @@ int32_t InDesignDocument::read() {
   if (!rootsFound) {
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 1, nullptr);
     for (int32_t &flag : context_.damagedFlags) flag = 1;
+    if (dataRec != nullptr) {
+      dataRec->suppressPictureEmbedding = 1;
+      dataRec->suppressProfileEmbedding = 1;
+    }
     reportLocalized(this, &kVKLocalizedRecoveringDocument);
     bool recovered = false;
     bool failed = !context_.fileMgr;
