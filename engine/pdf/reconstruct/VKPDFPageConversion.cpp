@@ -23,6 +23,7 @@
 #include "engine/pdf/reconstruct/decorations/VKPDFLineDecorations.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/tables/VKPDFTableDetection.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunJumps.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
@@ -92,6 +93,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFSetCurrentTextFrame(context, nullptr);
   state.progressStep = progressStep(VKPDFPageObjectCount(page->objects));
   VKPDFPrepareTextRuns(context, page);
+  VKPDFSplitRunsAtJumps(context, page);
   VKPDFDetectTables(context, page);
 
   enterPageConversion(context, *page);

@@ -358,7 +358,8 @@ int32_t textEnd(const VKPDFTextChar *characters, int32_t count) {
 // rightwards and leftwards. Right-to-left glyphs that mostly step leftwards
 // came in reading order. (A glyph's advance also holds the jump to the next
 // run, so the sum of the advances says less than their signs.) A glyph
-// written as several units advances on its last one.
+// written as several units advances on its last one; the last glyph, which
+// steps out of the line, does not count.
 void rightToLeftSteps(const VKPDFTextChar *characters, int32_t count, int32_t end,
                       int32_t *rightward, int32_t *leftward) {
   for (int32_t index = 0; index < end;) {
@@ -370,6 +371,9 @@ void rightToLeftSteps(const VKPDFTextChar *characters, int32_t count, int32_t en
       step += characters[last].advance;
       rightToLeft = rightToLeft || VKPDFIsRightToLeftChar(characters[last]);
     }
+    // The line's last glyph steps to no glyph of it: its advance says
+    // nothing of the way the line was drawn.
+    if (last + 1 >= end) break;
     if (rightToLeft && step > 0) ++*rightward;
     if (rightToLeft && step < 0) ++*leftward;
     index = last + 1;
@@ -403,8 +407,18 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
            std::any_of(glyphs, glyphs + glyphCount,
                        [](const VKPDFTextChar &glyph) { return VKPDFIsRightToLeftChar(glyph); });
   };
+  // A number inside right-to-left text is drawn where it is read too.
+  auto number = [](const VKPDFTextChar *glyphs, int32_t glyphCount) {
+    return glyphs != nullptr && glyphCount > 0 &&
+           std::any_of(glyphs, glyphs + glyphCount,
+                       [](const VKPDFTextChar &glyph) { return isDigit(glyph.code); }) &&
+           std::none_of(glyphs, glyphs + glyphCount, [](const VKPDFTextChar &glyph) {
+             return directionOf(glyph) == Direction::left;
+           });
+  };
   if (!VKPDFIsTextRun(later) || !rightToLeft(earlier, count) ||
-      !rightToLeft(VKPDFRunChars(later), VKPDFRunCharCount(later)))
+      !(rightToLeft(VKPDFRunChars(later), VKPDFRunCharCount(later)) ||
+        number(VKPDFRunChars(later), VKPDFRunCharCount(later))))
     return false;
   // Where the later run's glyphs end on the right: its advances' sum, or,
   // for glyphs drawn leftwards in reading order, its first glyph's reach.
@@ -417,9 +431,14 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
       right = std::max(right, positions[static_cast<size_t>(index)] +
                                   recordReach(glyphs[index], later->text.horizontalScale));
   }
-  const double room = earlierX - (laterX + right);
+  // The earlier run's left end: its start, or, for glyphs drawn leftwards,
+  // its leftmost glyph.
+  const std::vector<double> earlierPositions = recordPositions(earlier, count);
+  const double left =
+      earlierX + std::min(0.0, *std::min_element(earlierPositions.begin(), earlierPositions.end()));
+  const double room = left - (laterX + right);
   if (gap != nullptr) *gap = room;
-  return room > -kOverlap && room <= kMostWordGaps * spaceWidth && laterX < earlierX;
+  return room > -kOverlap && room <= kMostWordGaps * spaceWidth && laterX < left;
 }
 
 void VKPDFSpanLeftwardLine(VKPDFTextLine *line) {

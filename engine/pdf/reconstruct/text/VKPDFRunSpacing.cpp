@@ -130,7 +130,10 @@ class RunSpacingAnalysis {
   bool applyTabRule(int32_t position);
   // Registers the glyph with the tracking and inserts a space behind it;
   // true when inserted.
-  bool insertSpace(int32_t position, double adjustment, double spaceTracking, double glyphTracking);
+  // leftwardNextWidth: for right-to-left glyphs drawn leftwards, the width of
+  // the glyph after the gap; negative otherwise.
+  bool insertSpace(int32_t position, double adjustment, double spaceTracking, double glyphTracking,
+                   double leftwardNextWidth = -1);
   // The tracking of a space inserted for a gap of the given tracking after
   // a glyph: the glyph keeps the character spacing, and the space's width
   // with this tracking spans the rest, so that a line drawn again is as
@@ -196,11 +199,19 @@ bool RunSpacingAnalysis::applyTabRule(int32_t position) {
 }
 
 bool RunSpacingAnalysis::insertSpace(int32_t position, double adjustment, double spaceTracking,
-                                     double glyphTracking) {
+                                     double glyphTracking, double leftwardNextWidth) {
   tracking_ = glyphTracking;
   registerCharacters(1);
   offset_ += character(position).advance;
   if (!insertBehind(position, ' ', expectedSpace_ - adjustment)) return false;
+  if (leftwardNextWidth >= 0) {
+    // Right-to-left glyphs drawn leftwards: the space stands right of the
+    // next glyph, in the gap, and steps on to that glyph, so that every
+    // record keeps the place it is drawn at.
+    const double step = character(position).advance;
+    character(position).advance = step + leftwardNextWidth;
+    character(position + 1).advance = -leftwardNextWidth;
+  }
   tracking_ = spaceTracking;
   text_.state.textFlags |= kVKPDFRunExplicitTracking;
   registerCharacters(1);
@@ -264,7 +275,8 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       const double spaceTracking = perSize(gap - letterSpacing - expectedSpace_);
       if (VKPDFTrackingInRange(context_, spaceTracking) &&
           VKPDFTrackingInRange(context_, perSize(letterSpacing))) {
-        if (insertSpace(position, 0, spaceTracking, perSize(letterSpacing))) {
+        const double nextWidth = leftward.leftwards ? leftward.nextWidth * horizontalScale_ : -1;
+        if (insertSpace(position, 0, spaceTracking, perSize(letterSpacing), nextWidth)) {
           ++position;
           ++count;
           ++insertedCount;
@@ -320,7 +332,8 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     }
     if (insertion && VKPDFTrackingInRange(context_, characterSpacingPerSize_)) {
       flush();
-      if (insertSpace(position, adjustment, spaceTracking, characterSpacingPerSize_)) {
+      const double nextWidth = leftward.leftwards ? leftward.nextWidth * horizontalScale_ : -1;
+      if (insertSpace(position, adjustment, spaceTracking, characterSpacingPerSize_, nextWidth)) {
         ++position;
         ++count;
         ++insertedCount;
