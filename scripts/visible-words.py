@@ -86,10 +86,11 @@ def text_pages(pdf, last_page, raw):
 
 def drawn_words(pdf, last_page):
     """The words of each page as mutool finds them drawn, from its
-    structured text: within each of its lines a word runs on while its
-    characters stand within a small gap of one another (combining marks
-    drawn over their letters are part of it), whichever way the glyphs were
-    drawn; spaces and wider gaps end it. None without mutool."""
+    structured text: within each of its lines the characters are taken from
+    left to right as they stand (whichever way the glyphs were drawn), each
+    with the combining marks drawn after it, and a word runs on while they
+    stand within a small gap of one another; spaces and wider gaps end it.
+    None without mutool."""
     if shutil.which("mutool") is None:
         return None
     result = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf,
@@ -103,7 +104,7 @@ def drawn_words(pdf, last_page):
     for page in root.iter("page"):
         words = []
         for line in page.iter("line"):
-            word, left, right = "", 0.0, 0.0
+            placed = []
             for font in line.iter("font"):
                 gap = WORD_GAP_EMS * float(font.get("size", "0") or 0)
                 for char in font.iter("char"):
@@ -111,18 +112,25 @@ def drawn_words(pdf, last_page):
                     quad = [float(value) for value in char.get("quad", "").split()]
                     if len(quad) != 8 or not text:
                         continue
-                    low, high = min(quad[0::2]), max(quad[0::2])
-                    apart = word and (low > right + gap or high < left - gap)
-                    if text.isspace() or apart:
-                        if word:
-                            words.append(word)
-                        word = ""
-                        if text.isspace():
-                            continue
-                    if not word:
-                        left, right = low, high
-                    word += text
-                    left, right = min(left, low), max(right, high)
+                    if placed and unicodedata.category(text[0]) in ("Mn", "Me"):
+                        # A mark goes with the character drawn before it.
+                        low, high, before, units = placed[-1]
+                        placed[-1] = (low, high, before, units + text)
+                        continue
+                    placed.append((min(quad[0::2]), max(quad[0::2]), gap, text))
+            placed.sort(key=lambda item: item[0])
+            word, right = "", 0.0
+            for low, high, gap, text in placed:
+                if text.isspace() or (word and low > right + gap):
+                    if word:
+                        words.append(word)
+                    word = ""
+                    if text.isspace():
+                        continue
+                if not word:
+                    right = high
+                word += text
+                right = max(right, high)
             if word:
                 words.append(word)
         pages.append(words_of(" ".join(words)))

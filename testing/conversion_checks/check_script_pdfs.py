@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 RIGHT_TO_LEFT = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
 # Floors of the visible-words share, in per cent.
-FLOORS = {"hebrew-table.pdf": 95, "latin-table.pdf": 95, "arabic-paragraph.pdf": 30,
+FLOORS = {"hebrew-table.pdf": 95, "latin-table.pdf": 95, "arabic-paragraph.pdf": 95,
           "vertical-japanese.pdf": 95}
 
 

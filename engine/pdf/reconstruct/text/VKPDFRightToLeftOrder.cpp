@@ -347,6 +347,13 @@ void sortLeftwardLine(VKPDFTextChar *characters, int32_t count, double horizonta
   }
 }
 
+// The count of the line's records before its closing returns.
+int32_t returnsStart(const VKPDFTextChar *characters, int32_t count) {
+  int32_t end = count;
+  while (end > 0 && characters[end - 1].code == kVKPDFReturnChar) --end;
+  return end;
+}
+
 // The count of the line's records before its closing returns and spaces.
 int32_t textEnd(const VKPDFTextChar *characters, int32_t count) {
   int32_t end = count;
@@ -407,11 +414,15 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
            std::any_of(glyphs, glyphs + glyphCount,
                        [](const VKPDFTextChar &glyph) { return VKPDFIsRightToLeftChar(glyph); });
   };
-  // A number inside right-to-left text is drawn where it is read too.
+  // A number or punctuation inside right-to-left text is drawn where it is
+  // read too (a run of spaces alone is not).
   auto number = [](const VKPDFTextChar *glyphs, int32_t glyphCount) {
     return glyphs != nullptr && glyphCount > 0 &&
            std::any_of(glyphs, glyphs + glyphCount,
-                       [](const VKPDFTextChar &glyph) { return isDigit(glyph.code); }) &&
+                       [](const VKPDFTextChar &glyph) {
+                         return isDigit(glyph.code) || (directionOf(glyph) == Direction::neutral &&
+                                                        !VKIsUnicodeSpace(glyph.code));
+                       }) &&
            std::none_of(glyphs, glyphs + glyphCount, [](const VKPDFTextChar &glyph) {
              return directionOf(glyph) == Direction::left;
            });
@@ -432,13 +443,22 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
                                   recordReach(glyphs[index], later->text.horizontalScale));
   }
   // The earlier run's left end: its start, or, for glyphs drawn leftwards,
-  // its leftmost glyph.
+  // its leftmost glyph; a mark below a letter may stand further left, and
+  // the later run may reach under it.
   const std::vector<double> earlierPositions = recordPositions(earlier, count);
-  const double left =
-      earlierX + std::min(0.0, *std::min_element(earlierPositions.begin(), earlierPositions.end()));
+  double leftmost = 0;
+  double leftmostLetter = 0;
+  for (int32_t index = 0; index < count; ++index) {
+    const double position = earlierPositions[static_cast<size_t>(index)];
+    leftmost = std::min(leftmost, position);
+    if (!isCombiningMark(earlier[index].code)) leftmostLetter = std::min(leftmostLetter, position);
+  }
+  const double left = earlierX + leftmost;
   const double room = left - (laterX + right);
+  const double letterRoom = earlierX + leftmostLetter - (laterX + right);
   if (gap != nullptr) *gap = room;
-  return room > -kOverlap && room <= kMostWordGaps * spaceWidth && laterX < left;
+  return letterRoom > -kOverlap && room <= kMostWordGaps * spaceWidth &&
+         laterX < earlierX + leftmostLetter;
 }
 
 void VKPDFSpanLeftwardLine(VKPDFTextLine *line) {
@@ -518,7 +538,8 @@ void VKPDFOrderRightToLeftLines(VKPDFTextBlock *block) {
     if ((line.flags & kVKPDFLineRunsLeftward) != 0) {
       // Lay the records out as they stand on the page first: the line then
       // reads like one drawn in visual order.
-      sortLeftwardLine(characters, textEnd(characters, count), line.horizontalScale, &order);
+      // Spaces are sorted too: a space drawn last may stand between words.
+      sortLeftwardLine(characters, returnsStart(characters, count), line.horizontalScale, &order);
       if (styled) {
         originalRuns.assign(runOf.begin() + start, runOf.begin() + start + count);
         for (size_t position = 0; position < order.size(); ++position)

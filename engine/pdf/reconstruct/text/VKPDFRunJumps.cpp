@@ -1,14 +1,14 @@
 #include "engine/pdf/reconstruct/text/VKPDFRunJumps.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunStarts.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "platform/text/UnicodeClasses.h"
 
@@ -16,6 +16,8 @@ namespace {
 
 constexpr double kJumpSpaces = 3;
 constexpr double kJumpEms = 0.75;
+// How far a run read before a right-to-left run may reach into it.
+constexpr double kReadOnRightOverlap = 1;
 
 // The records of one glyph: a glyph written as several units advances on
 // its last; combining marks after it stand over it.
@@ -108,40 +110,28 @@ std::vector<int32_t> VKPDFRunJumpPositions(const VKPDFTextChar *characters, int3
   return positions;
 }
 
+bool VKPDFRunReadOnRight(const VKPDFTextChar *characters, int32_t count, double start,
+                         double horizontalScale, double followingStart) {
+  if (characters == nullptr || count < 1) return false;
+  bool leftwards = false;
+  double x = start;
+  double right = start;
+  for (int32_t index = 0; index < count; ++index) {
+    right = std::max(right, x + characters[index].naturalAdvance * horizontalScale);
+    if (index + 1 < count && characters[index].advance < 0 &&
+        VKPDFIsRightToLeftChar(characters[index]))
+      leftwards = true;
+    x += characters[index].advance;
+  }
+  return leftwards && followingStart >= right - kReadOnRightOverlap;
+}
+
 void VKPDFSplitRunsAtJumps(VKPDFContext *context, VKPDFPage *page) {
   if (context == nullptr || page == nullptr || page->objects == nullptr) return;
   const int64_t objectCount = VKPDFPageObjectCount(page->objects);
-  // Where each run starts: a run that continues the one before it starts
-  // where that one's advances end (its origin is the one the interpreter
-  // gave, before any advance). following: the next run with characters.
-  std::vector<VKPoint> starts(static_cast<size_t>(objectCount), VKPoint{0, 0});
-  std::vector<int64_t> following(static_cast<size_t>(objectCount), -1);
-  {
-    const VKPDFPageObject *records = VKPDFPageObjects(page->objects);
-    int64_t previous = -1;
-    VKPoint end{0, 0};
-    for (int64_t index = 0; index < objectCount; ++index) {
-      const VKPDFPageObject &run = records[index];
-      if (run.kind == kVKPDFObjectPageEnd) break;
-      if (run.kind != kVKPDFObjectText || run.text.characters == nullptr ||
-          run.text.characters->count() == 0)
-        continue;
-      VKPoint start = run.text.origin;
-      if (run.text.placementMode == kVKPDFRunContinues && previous >= 0) start = end;
-      starts[static_cast<size_t>(index)] = start;
-      if (previous >= 0) following[static_cast<size_t>(previous)] = index;
-      double advance = 0;
-      const auto *characters =
-          reinterpret_cast<const VKPDFTextChar *>(run.text.characters->bytes());
-      for (int64_t at = 0; at < run.text.characters->count(); ++at)
-        advance += characters[at].advance;
-      // Rotated runs continue along their own baseline; they are never
-      // split and only their successors' starts need this.
-      const double angle = run.text.state.rotation * std::numbers::pi / 180;
-      end = VKPoint{start.x + advance * std::cos(angle), start.y - advance * std::sin(angle)};
-      previous = index;
-    }
-  }
+  const VKPDFRunStarts runs = VKPDFFindRunStarts(page);
+  const std::vector<VKPoint> &starts = runs.starts;
+  const std::vector<int64_t> &following = runs.following;
   bool split = false;
   // From the last object back, so that the indexes still to visit stay put.
   for (int64_t index = objectCount - 1; index >= 0; --index) {
@@ -166,9 +156,12 @@ void VKPDFSplitRunsAtJumps(VKPDFContext *context, VKPDFPage *page) {
         VKPDFRunJumpPositions(characters, count, run.text.state.fontSize, run.text.spaceWidth,
                               run.text.horizontalScale, followingWidth);
     const VKPoint start = starts[static_cast<size_t>(index)];
-    if (!cuts.empty() && cuts.back() == count && continuing != nullptr) {
+    const bool followingApart = !cuts.empty() && cuts.back() == count;
+    if (followingApart) cuts.pop_back();
+    if (continuing != nullptr &&
+        (followingApart || VKPDFRunReadOnRight(characters, count, start.x, run.text.horizontalScale,
+                                               starts[static_cast<size_t>(next)].x))) {
       // The run after this one starts a part of its own where it stands.
-      cuts.pop_back();
       continuing->text.placementMode = kVKPDFRunAbsolute;
       continuing->text.origin = continuing->text.lineStartPoint = starts[static_cast<size_t>(next)];
       continuing->text.relativeMove = VKPoint{};

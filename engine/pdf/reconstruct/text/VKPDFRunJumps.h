@@ -28,6 +28,13 @@ std::vector<int32_t> VKPDFRunJumpPositions(const VKPDFTextChar *characters, int3
                                            double size, double spaceWidth, double horizontalScale,
                                            double followingWidth);
 
+// Whether the run that continues one of right-to-left letters drawn
+// leftwards in reading order (count characters from start) starts right of
+// all its glyphs, at followingStart: producers that draw a line in runs of
+// one direction, from left to right, draw so the text read before it.
+bool VKPDFRunReadOnRight(const VKPDFTextChar *characters, int32_t count, double start,
+                         double horizontalScale, double followingStart);
+
 // Splits every prepared, unrotated text run of the page that jumps so; the
 // objects after a split run move on in the page's object list.
 void VKPDFSplitRunsAtJumps(VKPDFContext *context, VKPDFPage *page);

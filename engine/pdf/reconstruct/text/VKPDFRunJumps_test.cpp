@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/foundation/containers/VKData.h"
-#include "engine/model/VKDocumentData.h"
-#include "engine/model/text/VKStory.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
-#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/pdf/reconstruct/text/VKPDFRightToLeftTesting.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 namespace {
@@ -69,81 +64,22 @@ TEST(VKPDFRunJumps, ARunSplitsWhereItsNextGlyphStandsFarLeftOfAllItDrew) {
   EXPECT_TRUE(VKPDFRunJumpPositions(nullptr, 3, 10, 2.5, 1, -1).empty());
 }
 
-// A file whose font shows codes 64 to 86 as a space and Hebrew letters
-// (from A), 550 units wide, with content drawn by a producer outside the
-// table recognition.
-std::string hebrewPdf(const std::string &content) {
-  static const char *const kGlyphNames[] = {
-      "uni05D0", "uni05D1", "uni05D2", "uni05D3", "uni05D4", "uni05D5", "uni05D6", "uni05D7",
-      "uni05D8", "uni05D9", "uni05DB", "uni05DC", "uni05DE", "uni05E0", "uni05E1", "uni05E2",
-      "uni05E4", "uni05E6", "uni05E7", "uni05E8", "uni05E9", "uni05EA"};
-  std::string differences = "[64 /space";
-  for (const char *name : kGlyphNames) differences += std::string(" /") + name;
-  differences += "]";
-  std::string widths = "[278";
-  for (size_t index = 0; index < std::size(kGlyphNames); ++index) widths += " 550";
-  widths += "]";
-  ardix::testing::PDFBuilder builder;
-  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.addObject(3,
-                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
-                    "/F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R >>");
-  builder.addObject(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                           "\nendstream");
-  builder.addObject(5,
-                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 64 /LastChar "
-                    "86 /Widths " +
-                        widths +
-                        " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding "
-                        "/Differences " +
-                        differences + " >> >>");
-  builder.addObject(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  builder.addObject(7, "<< /Producer (cairo 1.16.0 \\(https://cairographics.org\\)) >>");
-  builder.endRevision(" /Info 7 0 R");
-  return builder.text();
-}
-
-// A TJ array drawing the word's letters leftwards in reading order, each
-// 5.5 points left of the one before at 10 points, then moving by jump
-// thousandths of the size more.
-std::string leftwards(const std::string &word, int jump) {
-  std::ostringstream array;
-  for (size_t index = 0; index < word.size(); ++index) {
-    array << '(' << word[index] << ')';
-    if (index + 1 < word.size()) array << ' ' << 1100 << ' ';
-  }
-  if (jump != 0) array << ' ' << 550 + jump << ' ';
-  return array.str();
-}
-
-std::vector<std::u16string> storyTexts(const VKDocumentDataRec *data) {
-  std::vector<std::u16string> texts;
-  for (int64_t index = 0; data->stories != nullptr && index < data->stories->count(); ++index) {
-    const auto *story = static_cast<const VKStory *>(data->stories->objectAtIndex(index));
-    const VKData *text = story != nullptr ? story->record.text.get() : nullptr;
-    if (text == nullptr) continue;
-    const auto *units = reinterpret_cast<const char16_t *>(text->bytes());
-    std::u16string words(units, units + text->count());
-    words.erase(std::remove(words.begin(), words.end(), u'\r'), words.end());
-    texts.push_back(words);
-  }
-  std::sort(texts.begin(), texts.end());
-  return texts;
-}
-
 // A table row as cairo draws right-to-left text: one string per row that
 // shows each cell's letters leftwards in reading order and jumps on to the
 // cell left of it, and a number cell drawn left to right after a jump in a
 // string of its own. Every cell becomes text of its own, read as written.
 TEST(VKPDFRunJumps, TheCellsOfARowDrawnInOneStringStayApart) {
-  const std::string content = "BT /F1 10 Tf 1 0 0 1 400 700 Tm [" + leftwards("ABC", 4000) +
-                              leftwards("DE", 0) + "] TJ [ 3000 ] TJ /F2 10 Tf (42) Tj ET";
-  OpenedDocument opened(hebrewPdf(content));
+  // The cells "ABC" and "DE", each letter 5.5 points left of the one
+  // before, 40 points apart; then 42 drawn 30 points further left.
+  const std::string content =
+      "BT /F1 10 Tf 1 0 0 1 400 700 Tm [(A) 1100 (B) 1100 (C) 4550 (D) 1100 (E)] TJ [ 3000 ] TJ "
+      "/F2 10 Tf (42) Tj ET";
+  OpenedDocument opened(ardix::testing::rightToLeftPdf(content));
   opened.document->prepareToRead();
   ASSERT_EQ(opened.document->read(), 0);
-  const std::vector<std::u16string> expected{u"42", u"\u05D0\u05D1\u05D2", u"\u05D3\u05D4"};
-  EXPECT_EQ(storyTexts(opened.document->dataRec), expected);
+  const std::vector<std::u16string> expected{u"42", ardix::testing::rightToLeftText("ABC"),
+                                             ardix::testing::rightToLeftText("DE")};
+  EXPECT_EQ(ardix::testing::sortedStoryTexts(opened.document->dataRec), expected);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "platform/text/Font.h"
+#include "platform/text/UnicodeClasses.h"
 
 namespace {
 
@@ -198,10 +199,12 @@ VKPDFTextChar *appendChar(Run &run) {
 }
 
 // The advance in points of a glyph of the run's font and its width in ems.
-double glyphAdvance(const Run &run, uint16_t code, double *emWidth) {
+// A combining mark without width is drawn over the letter before it and
+// keeps no width.
+double glyphAdvance(const Run &run, uint16_t code, bool combiningMark, double *emWidth) {
   double width = VKPDFGlyphWidth(run.context, run.font, code) / kThousandths;
   double advance = 0;
-  if (width == 0) {
+  if (width == 0 && !combiningMark) {
     // A lone glyph without width reaches to the next run beside it.
     if (run.glyphCount == 1 && run.hasNext &&
         std::abs(run.nextOffset.y) <= kBesideShare * run.size && run.nextOffset.x >= 0)
@@ -266,7 +269,12 @@ void measureLastUnit(Run &run, const VKPDFCharacterRecord &glyph, double advance
   character->naturalAdvance = advance;
   character->advance = advance * run.horizontalScale + run.characterExtra;
   if (unit == kSpace) character->advance += run.wordExtra;
-  if (std::abs(-adjustment - advance) <= kCancellingAdjustment) adjustment = 0;
+  // A right-to-left letter followed by a step back over its own width is
+  // followed by a mark drawn over it: the step places the mark and what
+  // comes after it.
+  uint16_t scripts = 0;
+  VKPDFMarkRightToLeftChar(unit, &scripts);
+  if (scripts == 0 && std::abs(-adjustment - advance) <= kCancellingAdjustment) adjustment = 0;
   character->adjustment = adjustment;
   character->advance += adjustment * run.horizontalScale;
   const double measured = run.measured.width(unit, glyph.code, [&] {
@@ -328,8 +336,6 @@ void spreadLigatureLetters(Run &run, const char16_t *units, int32_t count) {
 
 // Step 8.1: one glyph of a run whose font was found.
 void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
-  double width = 0;
-  double advance = glyphAdvance(run, glyph.code, &width);
   uint16_t flags = 0;
   char16_t units[kVKPDFMaxGlyphUnits] = {};
   int32_t count = 0;
@@ -346,6 +352,9 @@ void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
     count = VKPDFExpandGlyphUnits(run.font, &value, units);
     if (count == 0) units[count++] = replacementChar(run.context);
   }
+  double width = 0;
+  const bool combiningMark = count == 1 && ardix::platform::IsCombiningMark(units[0]);
+  const double advance = glyphAdvance(run, glyph.code, combiningMark, &width);
   for (int32_t index = 0; index < count; ++index) {
     VKPDFTextChar *character = appendChar(run);
     if (character == nullptr) return;
