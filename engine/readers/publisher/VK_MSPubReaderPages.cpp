@@ -322,6 +322,7 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
     if (box->boolValue(kInverseWrapSetting, false)) wrap.flags |= kVKTextWrapInverse;
   }
 
+  if (kind == MSP_VKBox::kEllipse || kind == MSP_VKBox::kOutline) convertOutline(box, &item);
   if (auto *image = dynamic_cast<MSP_VKImage *>(box->picture())) convertImage(box, &item, image);
   item.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&item));
   return frame;
@@ -643,7 +644,6 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   const VKRect &bounds = item->geometricBounds;
   const double width = bounds.right - bounds.left;
   const double height = bounds.bottom - bounds.top;
-  picture.contentBounds = VKRect{0, 0, height, width};
   picture.imageInfo.horizontalResolution = 72;
   picture.imageInfo.verticalResolution = 72;
   // Crops are kept within the picture: together they never hide it all.
@@ -655,8 +655,14 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   picture.horizontalScale = 1 / (1 - left - right);
   picture.verticalScale = 1 / (1 - top - bottom);
   VKNormalizeImageScale(&picture);
-  picture.ItemTransform.tx = bounds.left;
-  picture.ItemTransform.ty = bounds.top;
+  // The frame shows the part of the picture the crops leave: the whole
+  // picture is larger than the frame by the scales and starts before the
+  // frame's top left by the left and top crops, the frame clipping it.
+  const double fullWidth = width / (1 - left - right);
+  const double fullHeight = height / (1 - top - bottom);
+  picture.contentBounds = VKRect{0, 0, fullHeight, fullWidth};
+  picture.ItemTransform.tx = bounds.left - left * fullWidth;
+  picture.ItemTransform.ty = bounds.top - top * fullHeight;
 
   const VKString *extension = image->extension();
   const char *format = extension != nullptr ? extension->cString() : "";
