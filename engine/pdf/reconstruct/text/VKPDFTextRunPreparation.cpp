@@ -5,9 +5,11 @@
 
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
+#include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
@@ -229,6 +232,25 @@ bool mapGlyph(Run &run, uint16_t code, VKPDFUnicodeValue *value) {
   return true;
 }
 
+// Whether the font's ToUnicode map gives the code no characters at all: the
+// glyph is part of a cluster whose text another glyph carries (a producer
+// maps a shaped Arabic word to its last glyph and the others to nothing).
+bool mapsToNothing(const Run &run, uint16_t code) {
+  const VKPDFFont *font = run.font;
+  if (font == nullptr || (font->stateFlags & kVKPDFFontHasToUnicode) == 0 ||
+      font->toUnicodeChars == nullptr || VKPDFForceEditGlyphs() != 0)
+    return false;
+  // Only a single-code mapping to an empty string: the decoding gives that
+  // value as a space.
+  const VKPDFToUnicodeEntry entry = VKPDFFindToUnicodeEntry(font, code);
+  if (entry.charIndex < 0 || entry.charIndex >= font->toUnicodeChars->count()) return false;
+  const VKPDFUnicodeValue &value =
+      reinterpret_cast<const VKPDFToUnicodeChar *>(font->toUnicodeChars->bytes())[entry.charIndex]
+          .unicode;
+  return std::all_of(std::begin(value.units), std::end(value.units),
+                     [](uint16_t unit) { return unit == 0; });
+}
+
 // The value of a glyph with its flags: mapped, looked up in the font's
 // glyph data, or the replacement character.
 VKPDFUnicodeValue glyphValue(Run &run, uint16_t code, uint16_t *flags) {
@@ -336,6 +358,19 @@ void spreadLigatureLetters(Run &run, const char16_t *units, int32_t count) {
 
 // Step 8.1: one glyph of a run whose font was found.
 void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
+  if (glyph.actualTextCharacter == 0 && mapsToNothing(run, glyph.code) &&
+      run.characters->count() > 0) {
+    // No character of its own: the glyph's advance and displacement widen
+    // the step of the character before it.
+    auto *before =
+        reinterpret_cast<VKPDFTextChar *>(run.characters->bytes()) + run.characters->count() - 1;
+    double width = 0;
+    const double advance = glyphAdvance(run, glyph.code, false, &width);
+    const double adjustment = -glyph.adjustment / kThousandths * run.size;
+    before->adjustment += advance + adjustment;
+    before->advance += (advance + adjustment) * run.horizontalScale + run.characterExtra;
+    return;
+  }
   uint16_t flags = 0;
   char16_t units[kVKPDFMaxGlyphUnits] = {};
   int32_t count = 0;
