@@ -13,6 +13,8 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
                      paints its fill colour (the picture's FillColor);
   crop-box           every page is drawn, and is in the package, at its
                      CropBox when it has no TrimBox;
+  clip-text          text used as a clip stays visible and takes the paint
+                     it clips, instead of a box covering it;
   axial-shadings     axial shadings run along their axes with their end
                      colours.
 
@@ -44,7 +46,7 @@ except ImportError as error:  # numpy or PIL missing
 # the source. pdftoppm smooths the small 1-bit images more than the page
 # views do, which the first two allow for.
 CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images.pdf": 6,
-            "crop-box.pdf": 3, "axial-shadings.pdf": 1}
+            "crop-box.pdf": 3, "clip-text.pdf": 6, "axial-shadings.pdf": 1}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -156,7 +158,7 @@ def check_clip_text(pdf, drawn, spreads, failures):
     if page is None:
         return
     # Inside a letter of each line, and beside the lines (the page's white).
-    probes = [("C of CLIPPED", 62, 122, (0, 153, 0)),
+    probes = [("C of CLIPPED", 57, 120, (0, 153, 0)),
               ("beside CLIPPED", 400, 122, (255, 255, 255)),
               ("beside SHADED", 400, 272, (255, 255, 255)),
               ("beside FILLED", 400, 422, (255, 255, 255))]
@@ -164,6 +166,12 @@ def check_clip_text(pdf, drawn, spreads, failures):
         value = pixel(page, x, y)
         if not near(value, colour, 60):
             failures.append(f"clip-text.pdf: {name} at ({x}, {y}) is {value}, not {colour}")
+    # The package holds the text and no box painted over it.
+    boxes = re.findall(r'<(?:Rectangle|Polygon|Oval) [^>]*FillColor="(?!Swatch/None)[^"]*"',
+                       spreads)
+    if boxes or "<TextFrame " not in spreads:
+        failures.append(f"clip-text.pdf: the package has {len(boxes)} filled boxes and "
+                        f"{spreads.count('<TextFrame ')} text frames")
 
 
 def check_transparency(pdf, drawn, spreads, failures):
@@ -219,7 +227,7 @@ def main():
             elif name == "crop-box.pdf":
                 check_crop_box(pdf, drawn, package_spreads(dsmodel, pdf, work), failures)
             elif name == "clip-text.pdf":
-                check_clip_text(pdf, drawn, None, failures)
+                check_clip_text(pdf, drawn, package_spreads(dsmodel, pdf, work), failures)
             elif name == "transparency.pdf":
                 check_transparency(pdf, drawn, None, failures)
     for failure in failures:
