@@ -319,6 +319,15 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
   // 6 ... 13.
   setPaint(context, page, record);
   setLineAndTransparency(context, page, record);
+  // Text in a transparency group composed as one carries the group's
+  // opacity and blend mode itself.
+  const VKPDFInterpreterState &interpreter = context->content->interpreter;
+  if (record->kind == kVKPDFObjectText && interpreter.liftedGroups > 0) {
+    record->paint.fillAlpha *= interpreter.liftedOpacity;
+    record->paint.strokeAlpha *= interpreter.liftedOpacity;
+    if (record->blendMode == 0) record->blendMode = interpreter.liftedBlendMode;
+  }
+  const int32_t liftedTextBlend = interpreter.liftedGroups > 0 ? interpreter.liftedBlendMode : 0;
   // 14. Text.
   if (record->kind == kVKPDFObjectText) {
     context->content->interpreter.lastTextRecord = index;
@@ -326,6 +335,8 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
                           kVKPDFRenderingModeShift;
     VKPDFEmitTextFields(context, page, record);
     record = &VKPDFPageObjects(page->objects)[index];
+    if (record->text.textBlendMode == 0 && liftedTextBlend != 0)
+      record->text.textBlendMode = static_cast<uint8_t>(liftedTextBlend);
     if (record->text.glyphs != nullptr) {
       page->pageFlags |= kVKPDFPageHasText;
       context->documentHasText = 1;
