@@ -224,6 +224,20 @@ TEST(BoxView, StrokesVisibilityAndContainedItems) {
   frame->record.childItems = VKRef<VKArray>::adopt(new VKArray());
   VKPageItem *inner = document->addRect(spread, 50, 250, 200, 200, frame->record.childItems.get());
   Document::setColor(inner, kFillColorID, Document::kRed);
+  // A group placed inside a frame draws its members through the frame.
+  VKPageItem *holder = document->addRect(spread, 300, 300, 100, 100);
+  holder->record.childItems = VKRef<VKArray>::adopt(new VKArray());
+  auto *group = new VKPageItem(document->dataRec);
+  group->record.Self = static_cast<int32_t>(document->dataRec->nextObjectID++);
+  group->record.itemKind = kVKPageItemGroup;
+  group->record.itemFlags = kVKPageItemVisible;
+  group->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  holder->record.childItems->addObject(group);
+  group->release();
+  VKPageItem *member =
+      document->addRect(spread, 250, 250, 200, 200, group->record.groupMembers.get());
+  Document::setColor(member, kFillColorID, Document::kRed);
 
   Trees trees(document.get());
   const Rendered page = renderPage(trees, spread);
@@ -235,6 +249,8 @@ TEST(BoxView, StrokesVisibilityAndContainedItems) {
   EXPECT_EQ(page.at(75, 275), kWhite) << "outside its frame the contained item is not drawn";
   EXPECT_EQ(page.at(97, 350), kWhite) << "nor in the margin of the frame's view";
   EXPECT_EQ(inner->record.itemFlags & (1ull << 22), 0u) << "the model's flags stay as read";
+  EXPECT_EQ(page.at(350, 350), kRed) << "a group's member inside its frame";
+  EXPECT_EQ(page.at(275, 275), kWhite) << "and nothing of it outside the frame";
 }
 
 TEST(DropShadowView, ShadowDarkensItsOffsetAndKnockoutLeavesTheShapeWhite) {

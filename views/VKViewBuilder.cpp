@@ -636,7 +636,11 @@ void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group) {
     auto *child = dynamic_cast<VKPageItem *>(members->objectAtIndex(index));
     if (child == nullptr || child == group) continue;
     inheritHost(child, group);
+    // The members of a group placed inside a frame draw through that frame.
+    if (group->drawCache().switches[kContainedSwitch])
+      child->drawCache().switches[kContainedSwitch] = true;
     if (child->record.groupMembers && child->record.groupMembers->count() > 0) {
+      child->drawCache().parentView = group->drawCache().parentView;
       VKBuildGroupItemViews(document, child);
     } else {
       VKBuildItemViews(document, child, static_cast<DVView *>(group->drawCache().parentView), true);
@@ -676,9 +680,13 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
       auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
       if (child == nullptr || child == item) continue;
       const VKRect childBounds = outerBounds(child->record);
-      if (VKRectIsEmpty(&childBounds)) continue;
+      // A group's bounds are its members'.
+      const bool group = child->record.groupMembers && child->record.groupMembers->count() > 0;
+      if (VKRectIsEmpty(&childBounds) && !group) continue;
       child->record.parentItem = item;
       child->drawCache().switches[kContainedSwitch] = true;
+      // A group placed inside has its members' views made beside this one.
+      child->drawCache().parentView = parentView;
       inheritHost(child, item);
       buildChild(document, child);
     }
