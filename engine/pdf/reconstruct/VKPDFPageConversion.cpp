@@ -134,6 +134,12 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
               continue;
             }
             break;
+          case kVKPDFObjectGroupStart:
+            openTransparencyGroup(object);
+            break;
+          case kVKPDFObjectGroupEnd:
+            closeTransparencyGroup();
+            break;
           default:
             break;
         }
@@ -150,6 +156,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFApplyLineDecorations(context, page);
   VKPDFRaiseTextFrames(context, page);
   wrapClippedFrames();
+  groupTransparencyGroups();
   VKPDFConvertPageAnnotations(context, page);
   VKPDFReleaseTextBlocks(context);
   state.pageRules.clear();
