@@ -179,6 +179,15 @@ void DVSpreadLayerView::getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *b
   }
 }
 
+void DVTransparencyGroupView::displayRect(Canvas &canvas, const VKCGRect &rect) {
+  canvas.saveState();
+  canvas.setBlendMode(CanvasBlendModeFromCode(mBlendMode));
+  canvas.beginTransparencyGroup();
+  DVView::displayRect(canvas, rect);
+  canvas.endTransparencyGroup(std::clamp(mOpacity, 0.0, 1.0));
+  canvas.restoreState();
+}
+
 void DVSpreadSeparatorView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
   canvas.saveState();
@@ -438,7 +447,16 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
       masterView->mVKDocumentPtr->dataRec == nullptr)
     return;
   if ((masterView->mVKDocumentPtr->dataRec->viewFlags & kVKViewFlagNoMasterDrawing) != 0) return;
+  // The box views, those of groups painted as one among them.
+  std::vector<DVView *> views;
   for (DVView *subview : masterView->subviews()) {
+    if (subview->getViewType() == kDVViewTypeTransparencyGroup) {
+      views.insert(views.end(), subview->subviews().begin(), subview->subviews().end());
+    } else {
+      views.push_back(subview);
+    }
+  }
+  for (DVView *subview : views) {
     auto *box = dynamic_cast<DVBoxView *>(subview);
     if (box == nullptr || box->mPageItem == nullptr) continue;
     VKPageItem *item = box->mPageItem;

@@ -320,3 +320,45 @@ TEST(LineBoxView, RulesFollowTheLongerSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoxView, AGroupWithAnOpacityOrBlendModeIsPaintedAsOne) {
+  // Two groups of an opaque red square under an opaque blue one that
+  // overlaps it: one at half opacity, one multiplied over a yellow band.
+  auto document = VKRef<Document>::adopt(new Document());
+  constexpr int32_t kYellow = 510;
+  document->addSwatch(kYellow, 255, 255, 0);
+  VKSpread *spread = document->addSpread();
+  Document::setColor(document->addRect(spread, 0, 350, 500, 50), kFillColorID, kYellow);
+  auto group = [&](double y, int32_t id, double value) {
+    VKPageItem *made = document->addRect(spread, 0, y, 300, 200);
+    made->record.itemKind = kVKPageItemGroup;
+    made->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+    Document::setColor(
+        document->addRect(spread, 50, y + 50, 100, 100, made->record.groupMembers.get()),
+        kFillColorID, Document::kRed);
+    Document::setColor(
+        document->addRect(spread, 100, y + 50, 100, 100, made->record.groupMembers.get()),
+        kFillColorID, Document::kBlue);
+    Document::setNumber(made->record.attributes.get(), id, value, id == kObjectOpacity);
+    made->appearance().shapeChanged = true;
+  };
+  group(0, kObjectOpacity, 50);
+  group(250, kObjectBlendMode, 1);  // multiply
+  Trees trees(document.get());
+  const Rendered page = renderPage(trees, spread);
+  // The overlap shows the blue square alone: at half strength, or whole
+  // (the squares are not multiplied with each other, and blue multiplied
+  // over the page's white is blue).
+  const Pixel half = page.at(125, 100);
+  EXPECT_NEAR(half[0], 127, 3);
+  EXPECT_NEAR(half[1], 127, 3);
+  EXPECT_EQ(half[2], 255);
+  EXPECT_EQ(page.at(125, 325), kBlue) << "multiplied over the white page";
+  EXPECT_EQ(page.at(75, 325), kRed);
+  EXPECT_EQ(page.at(75, 375), kRed) << "red multiplied over yellow stays red";
+  EXPECT_EQ(page.at(175, 375), Pixel({0, 0, 0})) << "blue multiplied over yellow is black";
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "views/VKViewBuilder.h"
 #include "views/display/VKDisplayText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -12,10 +13,12 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "platform/dispatch/MainQueue.h"
+#include "views/DVPageViews.h"
 #include "views/VKItemDrawing.h"
 #include "views/VKItemPainting.h"
 #include "views/display/VKDisplayFonts.h"
@@ -590,11 +593,44 @@ void VKBuildLayerItemViews(vkReader::VKDocument *document, DVSpreadLayerView *la
   }
 }
 
+bool VKGroupIsComposed(vkReader::VKDocument *document, const VKPageItem *group, double *opacity,
+                       int32_t *blendMode) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || group == nullptr || !group->record.groupMembers) return false;
+  VKTransparencySettings settings;
+  VKResolveItemTransparency(data, &group->record, &settings);
+  const VKBlendingSetting &blending = settings.groups[kVKTransparencyObject].blending;
+  // An opacity of 0 is one never set, as for the items' own drawing.
+  const double percent = std::isfinite(blending.opacity) && blending.opacity > 0
+                             ? std::min(blending.opacity, 100.0)
+                             : 100;
+  if (percent >= 100 && blending.blendMode == 0) return false;
+  if (opacity != nullptr) *opacity = percent / 100;
+  if (blendMode != nullptr) *blendMode = blending.blendMode;
+  return true;
+}
+
 void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group) {
-  if (dataOf(document) == nullptr || group == nullptr || !group->record.groupMembers) return;
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || group == nullptr || !group->record.groupMembers) return;
   VisitScope scope;
   if (!enter(group)) return;
   ++gDepth;
+  // A group with an opacity or blend mode of its own is painted as one: its
+  // members' views go into a view that composes them first.
+  double opacity = 1;
+  int32_t blendMode = 0;
+  auto *holder = static_cast<DVView *>(group->drawCache().parentView);
+  if (holder != nullptr && VKGroupIsComposed(document, group, &opacity, &blendMode)) {
+    DVView *composed = nullptr;
+    onMainThread([&] {
+      composed = new DVTransparencyGroupView(holder->bounds(), opacity, blendMode);
+      composed->setBoundsOrigin({holder->bounds().x, holder->bounds().y});
+      holder->addSubview(composed);
+      composed->release();
+    });
+    group->drawCache().parentView = composed;
+  }
   const VKArray *members = group->record.groupMembers.get();
   for (int64_t index = 0; index < members->count(); ++index) {
     auto *child = dynamic_cast<VKPageItem *>(members->objectAtIndex(index));

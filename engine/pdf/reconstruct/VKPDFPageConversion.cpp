@@ -130,6 +130,12 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
               continue;
             }
             break;
+          case kVKPDFObjectGroupStart:
+            openTransparencyGroup(object);
+            break;
+          case kVKPDFObjectGroupEnd:
+            closeTransparencyGroup();
+            break;
           default:
             break;
         }
@@ -146,6 +152,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFApplyLineDecorations(context, page);
   VKPDFRaiseTextFrames(context, page);
   wrapClippedFrames();
+  groupTransparencyGroups();
   VKPDFConvertPageAnnotations(context, page);
   VKPDFReleaseTextBlocks(context);
   state.pageRules.clear();

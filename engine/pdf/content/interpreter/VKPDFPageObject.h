@@ -63,6 +63,9 @@ constexpr uint32_t kVKPDFObjectFlagPatternStroke = 1u << 15;
 constexpr uint32_t kVKPDFObjectFlagSoftMask = 1u << 16;
 constexpr uint32_t kVKPDFObjectFlagAlphaIsShape = 1u << 17;
 constexpr uint32_t kVKPDFObjectFlagSoftMaskGroup = 1u << 22;
+// A group start whose transparency group is composed first and then painted
+// as one, at the marker's fill alpha and blend mode.
+constexpr uint32_t kVKPDFObjectFlagTransparencyGroup = 1u << 20;
 // The single image of a scanned page under recognised text.
 constexpr uint32_t kVKPDFObjectFlagOCRImage = 1u << 23;
 constexpr uint32_t kVKPDFObjectFlagKeepTab = 1u << 10;
