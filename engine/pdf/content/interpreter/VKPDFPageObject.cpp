@@ -384,6 +384,10 @@ void VKPDFClassifyDashPattern(VKPDFContext *, VKPDFPageObject *record) {
   }
 }
 
+void VKPDFReleasePageObject(VKPDFPageObject *record) {
+  if (record != nullptr) releaseRecord(record);
+}
+
 void VKPDFReleasePageObjectList(VKData **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   VKPDFPageObject *records = VKPDFPageObjects(*slot);
