@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace ardix::platform {
@@ -21,9 +22,12 @@ class GLibMainLoopTest : public ::testing::Test {
     MainQueue::reset();
     g_main_context_unref(context_);
   }
-  // Iterates the context until done is set (or a generous bound passes).
+  // Iterates the context until done is set or a generous wall-clock bound
+  // passes: a count of rounds can run out on a loaded machine before the
+  // worker thread has even queued its work, leaving it blocked forever.
   void iterateUntil(const std::atomic<bool> &done) {
-    for (int round = 0; round < 10000 && !done.load(); ++round) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done.load() && std::chrono::steady_clock::now() < deadline) {
       g_main_context_iteration(context_, FALSE);
       std::this_thread::yield();
     }
