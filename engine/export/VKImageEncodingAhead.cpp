@@ -1,6 +1,7 @@
 #include "engine/export/VKImageEncodingAhead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,8 +28,19 @@ class EncodingAhead {
   static EncodingAhead &shared() {
     // Never destroyed: its workers wait for work for the process's life,
     // and no exit may find them joined half way.
-    static EncodingAhead *pool = new EncodingAhead(VKImageFileSession::defaultThreadCount());
+    static EncodingAhead *pool = [] {
+      auto *made = new EncodingAhead(VKImageFileSession::defaultThreadCount());
+      started().store(made, std::memory_order_release);
+      return made;
+    }();
     return *pool;
+  }
+
+  // The pool once it has been made; null before: waiting for a pool that
+  // was never needed starts none.
+  static std::atomic<EncodingAhead *> &started() {
+    static std::atomic<EncodingAhead *> pool{nullptr};
+    return pool;
   }
 
   void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
@@ -189,4 +201,7 @@ void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData
                               spillOffset, std::move(fill));
 }
 
-void VKWaitForImageFilesAhead() { EncodingAhead::shared().waitUntilIdle(); }
+void VKWaitForImageFilesAhead() {
+  if (EncodingAhead *pool = EncodingAhead::started().load(std::memory_order_acquire))
+    pool->waitUntilIdle();
+}
