@@ -130,8 +130,8 @@ std::string VKExportObj::baseNameOf(const vkReader::VKDocument *document) {
 std::string VKExportObj::outputFileName() const {
   std::string name = baseNameOf(document);
   if (masterImageMode() || !singlePDF()) {
-    name +=
-        spreadMode() ? "_sprd" + std::to_string(spreadNumber) : "_pg" + std::to_string(pageNumber);
+    name += spreadMode() ? "_sprd" + std::to_string(spreadNumber)
+                         : "_pg" + std::to_string(int64_t{pageNumber} + pageNumberOffset);
   }
   return name + extensionForKind(kind);
 }
@@ -249,7 +249,8 @@ int32_t VKExportObj::exportPages() {
   const int64_t spreadCount = spreadDict->count();
   int64_t rendered = 0;
   for (int64_t i = 0; i < spreadCount && status == 0; ++i) {
-    const auto position = static_cast<int32_t>(i + 1);
+    const auto position =
+        static_cast<int32_t>(std::clamp<int64_t>(i + 1 + pageNumberOffset, INT32_MIN, INT32_MAX));
     reportText(kVKExportingSpreadText, position);
     if (document->isCancelled()) status = kVKStatusCancelled;
     if (status != 0 || stopRequested()) break;

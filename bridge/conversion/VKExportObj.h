@@ -120,6 +120,10 @@ class VKExportObj : public VKObject {
   uint16_t flags = 0;
   int32_t rangeFrom = -1;
   int32_t rangeTo = -1;
+  // The number of source pages before the first page of the document: a
+  // document read from a later page on numbers its pages from 1, and its
+  // files and progress keep the source's page numbers.
+  int32_t pageNumberOffset = 0;
   int32_t layerFilter = 0;
   // Top, left, bottom, right of the page or spread in points, normalised
   // to top = left = 0 before rendering.
