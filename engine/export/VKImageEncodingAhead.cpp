@@ -56,8 +56,8 @@ class EncodingAhead {
     if (workers_ > 0) {
       // One large input is let in alone; more wait for room.
       changed_.wait(guard, [&] {
-        return (waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit) &&
-               (waitingArea_ == 0 || waitingArea_ + area <= kWaitingAreaLimit);
+        return (waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit * scale_) &&
+               (waitingArea_ == 0 || waitingArea_ + area <= kWaitingAreaLimit * scale_);
       });
       try {
         // Begun as it is queued: a writer reaching the picture before a
@@ -84,6 +84,16 @@ class EncodingAhead {
     job.slot->finish(std::nullopt);
   }
 
+  // At least `threads` workers, with the waiting bounds grown as the
+  // workers are: none when the setting asked for none.
+  void grow(int32_t threads) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (workers_ <= 0 || threads <= workers_) return;
+    workers_ += ardix::platform::StartDetachedThreads(threads - workers_, [this] { work(); });
+    scale_ = std::max<int64_t>(1, workers_ / initialWorkers_);
+    changed_.notify_all();
+  }
+
   void waitUntilIdle() {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
@@ -106,6 +116,7 @@ class EncodingAhead {
   explicit EncodingAhead(int32_t threads) {
     if (threads <= 1) return;
     workers_ = ardix::platform::StartDetachedThreads(threads, [this] { work(); });
+    initialWorkers_ = std::max(workers_, 1);
   }
 
   void work() {
@@ -178,6 +189,9 @@ class EncodingAhead {
   std::condition_variable changed_;
   std::deque<Job> jobs_;
   int32_t workers_ = 0;  // threads started
+  int32_t initialWorkers_ = 1;
+  // The waiting bounds' multiple: workers over the first workers.
+  int64_t scale_ = 1;
   int64_t waitingBytes_ = 0;
   int64_t waitingArea_ = 0;
   int32_t running_ = 0;
@@ -200,6 +214,8 @@ void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData
   EncodingAhead::shared().add(std::move(slot), std::move(input), requestedFormat, spill,
                               spillOffset, std::move(fill));
 }
+
+void VKEncodeImageFilesAheadOnAtLeast(int32_t threads) { EncodingAhead::shared().grow(threads); }
 
 void VKWaitForImageFilesAhead() {
   if (EncodingAhead *pool = EncodingAhead::started().load(std::memory_order_acquire))
