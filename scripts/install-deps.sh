@@ -25,8 +25,9 @@ packages=(
   default-jdk-headless
   imagemagick python3-olefile ghostscript jq libqxp-tools libmspub-tools
   libimage-exiftool-perl icc-profiles-free libharfbuzz-bin pandoc
-  # the picture checks: cell comparison, and the SVG of the reference tools
-  python3-numpy python3-pil librsvg2-bin
+  # the picture checks: cell comparison, the SVG of the reference tools, and
+  # libwmf's drawings of Windows metafiles
+  python3-numpy python3-pil librsvg2-bin libwmf-bin
   # a private print scheduler with sample queues, and locales compiled by tests
   cups-daemon cups-ppdc cups-client locales
   python3-gi python3-gi-cairo gir1.2-pango-1.0 scribus

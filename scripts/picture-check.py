@@ -14,7 +14,11 @@ this machine can make:
              the same page views: the reader of the twin is the reference;
   qxp        qxp2svg (libqxp), drawn by rsvg-convert; it writes the first
              page only;
-  pub        pub2xhtml (libmspub), each page's SVG drawn by rsvg-convert;
+  pub        pub2xhtml (libmspub), each page's SVG drawn by rsvg-convert,
+             its pictures fitted to their frames (pub2xhtml tiles them)
+             and its metafiles drawn by libwmf (wmf2gd), which fits what a
+             metafile draws to the frame where the page views map its
+             window;
   psd, psb   the composite image the file holds (ImageMagick);
   ai         the file's PDF side, drawn by pdftoppm;
   images     the image itself (ImageMagick, EXIF orientation applied).
@@ -48,6 +52,7 @@ missing reference tool leaves its pages without a reference.
 """
 
 import argparse
+import base64
 import collections
 import concurrent.futures
 import os
@@ -159,13 +164,60 @@ def qxp_pages(path, dpi, folder):
     return {1: png} if png else {}
 
 
+PATTERN_PICTURE = re.compile(
+    r'<svg:defs>\s*<svg:pattern id="(img\d+)"[^>]*>\s*<svg:image [^>]*xlink:href="data:image/'
+    r'([\w+.-]+);base64,([A-Za-z0-9+/=\s]*)"\s*/>\s*</svg:pattern>\s*</svg:defs>\s*'
+    r'<svg:polygon points="([^"]*)"\s*style="fill: url\(#\1\);\s*"\s*/>', re.S)
+
+
+def metafile_png(data, folder):
+    """A Windows metafile drawn by libwmf (wmf2gd) as PNG bytes; None
+    without the tool or a drawing."""
+    if shutil.which("wmf2gd") is None:
+        return None
+    source = os.path.join(folder, "picture.wmf")
+    target = os.path.join(folder, "picture.png")
+    with open(source, "wb") as out:
+        out.write(data)
+    if os.path.exists(target):
+        os.remove(target)
+    run(["wmf2gd", "-t", "png", "-o", target, source], timeout=120)
+    if not os.path.isfile(target):
+        return None
+    with open(target, "rb") as png:
+        return png.read()
+
+
+def placed_pictures(svg_text, folder):
+    """pub2xhtml fills a picture frame with its picture as a pattern of 100
+    unit tiles; Publisher fits the picture to the frame. Each such frame
+    becomes the picture drawn into its box, metafiles drawn by libwmf (left
+    out without it)."""
+    def picture(match):
+        kind, data = match.group(2), base64.b64decode(match.group(3))
+        points = [float(value) for value in re.findall(r"-?[\d.]+", match.group(4))]
+        xs, ys = points[0::2], points[1::2]
+        if not xs or not ys:
+            return ""
+        if kind in ("wmf", "x-wmf", "emf", "x-emf"):
+            data = metafile_png(data, folder)
+            if data is None:
+                return ""
+            kind = "png"
+        encoded = base64.b64encode(data).decode("ascii")
+        return (f'<svg:image x="{min(xs)}" y="{min(ys)}" width="{max(xs) - min(xs)}" '
+                f'height="{max(ys) - min(ys)}" preserveAspectRatio="none" '
+                f'xlink:href="data:image/{kind};base64,{encoded}"/>')
+    return PATTERN_PICTURE.sub(picture, svg_text)
+
+
 def pub_pages(path, dpi, folder):
     if shutil.which("pub2xhtml") is None:
         return {}
     result = run(["pub2xhtml", path])
     if result is None or result.returncode != 0:
         return {}
-    text = result.stdout.decode("utf-8", "replace")
+    text = placed_pictures(result.stdout.decode("utf-8", "replace"), folder)
     pages = {}
     for number, match in enumerate(re.finditer(r"<svg:svg .*?</svg:svg>", text, re.S), 1):
         png = svg_page(match.group(0), dpi, folder, number)
@@ -322,7 +374,8 @@ def main():
     if missing:
         print("skipped: not in the corpus: " + ", ".join(missing))
         return SKIP
-    absent = [tool for tool in ("pdftoppm", "qxp2svg", "pub2xhtml", "rsvg-convert", "convert")
+    absent = [tool for tool in ("pdftoppm", "qxp2svg", "pub2xhtml", "rsvg-convert", "convert",
+                                "wmf2gd")
               if shutil.which(tool) is None]
     if absent:
         print("without reference tools: " + ", ".join(absent))

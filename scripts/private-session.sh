@@ -54,11 +54,17 @@ HEAD
 TAIL
 } >"$config"
 
+# On X11 the toolkit tries EGL before GLX; where the virtual display has no
+# EGL, Mesa's driver is loaded, fails and is unloaded again, and what it
+# left allocated can then no longer be told apart from the project's own
+# leaks. Asking for GLX loads the driver once.
+gdkDebug="${GDK_DEBUG:+$GDK_DEBUG,}gl-glx"
+
 # Not exec: the trap removes the bus configuration when the session ends.
 status=0
 env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS -u SESSION_MANAGER \
   -u XDG_SESSION_ID -u XDG_CURRENT_DESKTOP -u GTK_MODULES -u GTK_IM_MODULE \
   -u GIO_EXTRA_MODULES \
-  NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory GIO_USE_VFS=local \
+  NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory GIO_USE_VFS=local GDK_DEBUG="$gdkDebug" \
   dbus-run-session --config-file="$config" -- "$@" || status=$?
 exit "$status"

@@ -11,6 +11,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKImageHeader.h"
+#include "engine/foundation/images/VKMetafileHeader.h"
 #include "engine/foundation/images/VKPlaceholderImage.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -302,8 +303,16 @@ VKRecognizedImageFormat VKRecognizeImageData(const VKData *data) {
     case VKImageSignature::none:
       break;
   }
-  // The formats only the extraction tells apart: PICT (a zero word where a
-  // file's 512-byte header starts) and PC Paintbrush.
+  // The formats only the extraction tells apart: Windows metafiles, PICT
+  // (a zero word where a file's 512-byte header starts) and PC Paintbrush.
+  switch (VKMetafileKindOf(data->bytes(), data->length())) {
+    case VKMetafileKind::wmf:
+      return {kVKImageTypeWMF, ".wmf"};
+    case VKMetafileKind::emf:
+      return {kVKImageTypeEMF, ".emf"};
+    case VKMetafileKind::none:
+      break;
+  }
   const uint32_t word = VKLoadBE32(data->bytes());
   if (word == 0) return {kVKImageTypePICT, ".pct"};
   if (word == 0x0A050108) return {kVKImageTypePCX, ".pcx"};
@@ -326,6 +335,10 @@ const char *VKExtensionForImageType(uint32_t type) {
       return ".png";
     case kVKImageTypeBMP:
       return ".bmp";
+    case kVKImageTypeWMF:
+      return ".wmf";
+    case kVKImageTypeEMF:
+      return ".emf";
     default:
       return ".tif";
   }

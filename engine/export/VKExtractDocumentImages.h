@@ -27,6 +27,8 @@ constexpr uint32_t kVKImageTypeEPS = 0x45505346;     // 'EPSF'
 constexpr uint32_t kVKImageTypePICT = 0x50494354;    // 'PICT'
 constexpr uint32_t kVKImageTypePCX = 0x50435800;     // "PCX" and a zero byte
 constexpr uint32_t kVKImageTypeDotsCT = 0x2E2E4354;  // two dots and "CT"
+constexpr uint32_t kVKImageTypeWMF = 0x574D4600;     // "WMF" and a zero byte
+constexpr uint32_t kVKImageTypeEMF = 0x454D4600;     // "EMF" and a zero byte
 
 // The folders the images go to.
 constexpr const char *kVKExtractedImagesFolder = "Extracted Images";
@@ -37,8 +39,10 @@ constexpr int32_t kVKStoredStateEmbedded = 3;
 constexpr int32_t kVKStoredStateNormal = 4;
 
 // The format of image data by its first four bytes, with the extension of
-// that format (".tif", ".jpg", ...). Type 0 and a null extension when the
-// bytes are none of the known signatures or fewer than four.
+// that format (".tif", ".jpg", ...); Windows metafiles by their header
+// (".wmf", and ".emf" when the first 44 bytes are there). Type 0 and a null
+// extension when the bytes are none of the known signatures or fewer than
+// four.
 struct VKRecognizedImageFormat {
   uint32_t type = 0;
   const char *extension = nullptr;
@@ -46,7 +50,8 @@ struct VKRecognizedImageFormat {
 VKRecognizedImageFormat VKRecognizeImageData(const VKData *data);
 
 // The extension of a requested format: ".psd", ".eps", ".gif", ".jpg",
-// ".pdf", ".png", ".bmp", and ".tif" for every other code.
+// ".pdf", ".png", ".bmp", ".wmf" and ".emf" for the metafiles (written as
+// they are), and ".tif" for every other code.
 const char *VKExtensionForImageType(uint32_t type);
 
 // Starts the running number of unnamed images again at 0 ("Image01" next).

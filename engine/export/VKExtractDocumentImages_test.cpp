@@ -121,6 +121,17 @@ TEST(RecognizeImageDataTest, FirstBytesGiveFormatAndExtension) {
       {{0, 0, 0, 0}, kVKImageTypePICT, ".pct"},
       {{0x0A, 0x05, 0x01, 0x08}, kVKImageTypePCX, ".pcx"},
       {{0xFF, 0xD8, 0xFF}, 0, nullptr},
+      // Windows metafiles: placeable, bare (disk, 9 words, version 3) and
+      // enhanced (" EMF" at offset 40).
+      {{0xD7, 0xCD, 0xC6, 0x9A}, kVKImageTypeWMF, ".wmf"},
+      {{2, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kVKImageTypeWMF, ".wmf"},
+      {[] {
+         std::vector<uint8_t> emf(88, 0);
+         emf[0] = 1;
+         emf[40] = ' ', emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
+         return emf;
+       }(),
+       kVKImageTypeEMF, ".emf"},
   };
   for (const Case &test : cases) {
     VKRef<VKData> data = DataOf(test.bytes);
@@ -176,6 +187,21 @@ TEST_F(ExtractDocumentImagesTest, ConvertsToTheTargetFormatButKeepsPDFData) {
   VKRef<VKData> pdf = DataOf(pdfBytes);
   EXPECT_EQ(extract("page", pdf.get(), kVKImageTypePNG), extracted("page.pdf"));
   EXPECT_EQ(FileBytes(extracted("page.pdf")), pdfBytes);
+}
+
+TEST_F(ExtractDocumentImagesTest, MetafilesKeepTheirBytesUnderTheirOwnExtension) {
+  // A placeable WMF header and an end record.
+  const std::vector<uint8_t> wmfBytes = {
+      0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 100, 0, 100, 0, 72, 0, 0, 0, 0, 0, 0, 0,
+      2,    0,    9,    0,    0, 3, 0, 0, 0, 0, 0,   0, 0,   0, 0,  0, 3, 0, 0, 0, 0, 0};
+  VKRef<VKData> wmf = DataOf(wmfBytes);
+  // Asked for as its link's file type (as a package's graphic is) or
+  // without a target, a metafile is written as it is, named for its kind.
+  EXPECT_EQ(extract("Image_1.wmf", wmf.get(), kVKImageTypeWMF), extracted("Image_1.wmf"));
+  EXPECT_EQ(FileBytes(extracted("Image_1.wmf")), wmfBytes);
+  EXPECT_EQ(extract(nullptr, wmf.get(), 0), extracted("Image01.wmf"));
+  EXPECT_EQ(extract("drawing", wmf.get(), kVKImageTypeEMF), extracted("drawing.emf"));
+  EXPECT_EQ(FileBytes(extracted("drawing.emf")), wmfBytes);
 }
 
 TEST_F(ExtractDocumentImagesTest, EmbeddedLinksKeepTheirFormatAndBecomeNormal) {

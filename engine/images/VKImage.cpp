@@ -26,7 +26,10 @@ VKImage::VKImage(const uint8_t *bytes, int64_t length) : VKImage(bytes, length, 
 VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
   setStatus(-2);
   VKDecodedImage decoded;
-  if (!VKDecodeImageBytes(bytes, length, VKImageKindFromSignature(bytes, length), &decoded)) return;
+  // Metafiles are drawn into pixels for the views; the other kinds decode.
+  if (!VKDecodeImageBytes(bytes, length, VKImageKindFromSignature(bytes, length), &decoded) &&
+      !VKDecodeMetafile(bytes, length, &decoded))
+    return;
   image_ = std::move(decoded.bitmap);
   if (color != nullptr) colorize(color, decoded.width, decoded.height);
 }

@@ -1,5 +1,7 @@
 #include "engine/images/VKImageDecoding.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "engine/foundation/containers/VKData.h"
@@ -8,6 +10,8 @@
 #include "engine/images/VKImageKind.h"
 #include "engine/images/VKImageSettings.h"
 #include "engine/images/VKJPEG2000Header.h"
+#include "engine/images/VKMetafilePlayer.h"
+#include "platform/canvas/ImageCanvas.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/pdf/PDFRenderDocument.h"
 
@@ -132,5 +136,28 @@ bool VKDecodeImageBytes(const uint8_t *bytes, int64_t length, uint32_t kind,
   image->colorMode = pictureColorMode(header.colorMode);
   image->hasAlpha = anyTransparent(bitmap);
   if (image->colorMode == kVKTIFFModeCMYK) readCMYKSamples(bytes, length, kind, image);
+  return sizeInPointsFits(*image);
+}
+
+bool VKDecodeMetafile(const uint8_t *bytes, int64_t length, VKDecodedImage *image) {
+  if (bytes == nullptr || length <= 0 || image == nullptr) return false;
+  double width = 0, height = 0;
+  if (!VKMetafileSize(bytes, length, &width, &height)) return false;
+  constexpr double kMostScale = 4;
+  constexpr double kLongestSide = 2048;
+  const double scale = std::max(1.0, std::min(kMostScale, kLongestSide / std::max(width, height)));
+  const auto pixelWidth = static_cast<int64_t>(std::ceil(width * scale));
+  const auto pixelHeight = static_cast<int64_t>(std::ceil(height * scale));
+  if (!VKImagePixelsFit(pixelWidth, pixelHeight)) return false;
+  auto canvas = ardix::platform::ImageCanvas::Create(pixelWidth, pixelHeight, std::nullopt, scale);
+  if (!canvas) return false;
+  if (!VKDrawMetafile(*canvas, bytes, length, {0, 0, width, height})) return false;
+  image->bitmap = canvas->image();
+  image->bitmap.horizontalResolution = kPointsPerInch * scale;
+  image->bitmap.verticalResolution = kPointsPerInch * scale;
+  image->width = width;
+  image->height = height;
+  image->colorMode = kVKTIFFModeRGB;
+  image->hasAlpha = !canvas->opaque();
   return sizeInPointsFits(*image);
 }

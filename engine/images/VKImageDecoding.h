@@ -26,6 +26,12 @@ struct VKDecodedImage {
 // True when the bytes of the given kind (an image kind code) decoded.
 bool VKDecodeImageBytes(const uint8_t *bytes, int64_t length, uint32_t kind, VKDecodedImage *image);
 
+// A Windows metafile (WMF or EMF) drawn into RGBA pixels at its size in
+// points, at up to four times 72 pixels per inch (its longest side at most
+// 2048 pixels, never under 72 per inch), on a transparent background. False
+// for other bytes.
+bool VKDecodeMetafile(const uint8_t *bytes, int64_t length, VKDecodedImage *image);
+
 // The header's pixel size, resolution and colour mode of encoded TIFF,
 // JPEG, PNG, GIF or BMP bytes; false for other kinds or an unreadable
 // header. Nothing is decoded.

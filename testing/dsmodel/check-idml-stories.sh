@@ -6,7 +6,8 @@
 # preset counts; BasedOn resolved by name; the enable bits of object styles against their attributes;
 # the story count, one backing story; each story's text (Content with its
 # references decoded, Br and the final return as 13, XMLElement and other
-# wrappers read through, inline objects as their marker and their texts after
+# wrappers read through (an XMLElement inside a character range with its
+# markers), inline objects as their marker and their texts after
 # the story's own); the applied style of every range and runs that cover the
 # story's text without gaps. Exits 77 (skipped) without the corpus.
 #   testing/dsmodel/check-idml-stories.sh DSMODEL [CORPUS_DIR]
@@ -63,7 +64,7 @@ class StoryText:
         self.paragraphs = []
         self.characters = []
 
-    def walk(self, element, out, ranges):
+    def walk(self, element, out, ranges, inline=False):
         for child in element:
             tag = child.tag
             if tag is ET.ProcessingInstruction:
@@ -91,6 +92,20 @@ class StoryText:
                 out.append("\uef13")
             elif tag == "TextVariableInstance":
                 out.append("\x18")
+            elif tag == "PageReference" and inline:
+                out.append("\uef11")
+            elif tag == "XMLElement" and inline:
+                # An element tagging text inside a character range keeps a
+                # marker at its start and, when it holds text, one at its
+                # end; one whose text crosses a break keeps only its text,
+                # its start marker turned into a skipped character.
+                inner = []
+                self.walk(child, inner, ranges, True)
+                inner_text = "".join(inner)
+                if any(unit in inner_text for unit in "\r\u2029\x0b\x0c"):
+                    out.append("\uef18" + inner_text)
+                else:
+                    out.append("\uef11" + inner_text + ("\uef11" if inner_text else ""))
             elif tag in ANCHORED:
                 out.append("\uef12")
             elif tag in SKIPPED:
@@ -100,7 +115,7 @@ class StoryText:
                     self.paragraphs.append(child.get("AppliedParagraphStyle"))
                 if ranges and tag == "CharacterStyleRange":
                     self.characters.append(child.get("AppliedCharacterStyle"))
-                self.walk(child, out, ranges)
+                self.walk(child, out, ranges, inline or tag == "CharacterStyleRange")
 
 packages = sorted(glob.glob(os.path.join(corpus, "*.idml")))
 for package in packages:

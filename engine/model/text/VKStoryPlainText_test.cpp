@@ -10,9 +10,18 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/labels/VKPageLabels.h"
+#include "engine/model/navigation/VKHyperlinkAppearance.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 
 namespace {
@@ -160,6 +169,102 @@ TEST(StoryPlainText, PageNumberMarkers) {
     }
     EXPECT_EQ(document.plainText(), c.text) << c.pageNumber << " " << c.pageNumberType;
   }
+}
+
+TEST(StoryPlainText, LiveCaptionNamesTheLinkTheFrameOverlaps) {
+  StoryDocument document(u"x");
+  auto spread = VKRef<VKSpread>::adopt(new VKSpread());
+  spread->record.itemLayers = VKRef<VKArray>::adopt(new VKArray());
+  auto layer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
+  layer->record.items = VKRef<VKArray>::adopt(new VKArray());
+  spread->record.itemLayers->addObject(layer.get());
+  document.frame->record.parentSpread = spread.get();
+  document.frame->drawCache().imageInfo.pictureBounds = VKRect{0, 0, 100, 100};
+  layer->record.items->addObject(document.frame.get());
+
+  auto picture = VKRef<VKPageItem>::adopt(new VKPageItem(nullptr));
+  picture->record.itemFlags |= kVKPageItemPictureContainer;
+  picture->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+  picture->record.graphicContent->record.file.location =
+      VKRef<VKString>::adopt(new VKString("/jobs/links/harbour.tif"));
+  layer->record.items->addObject(picture.get());
+
+  auto caption = [&](int32_t provider) {
+    VKString *text = VKLiveCaptionValue(document.rec(), document.story, 0, provider);
+    if (text == nullptr) return std::string("(null)");
+    std::string result = text->cString();
+    text->release();
+    return result;
+  };
+  // Apart: the localized message; overlapping: the linked file's name, and
+  // nothing for a provider other than the link name.
+  picture->drawCache().imageInfo.pictureBounds = VKRect{200, 200, 300, 300};
+  EXPECT_EQ(caption(kVKCaptionProviderLinkName), "<No intersecting link>");
+  picture->drawCache().imageInfo.pictureBounds = VKRect{50, 50, 150, 150};
+  EXPECT_EQ(caption(kVKCaptionProviderLinkName), "harbour.tif");
+  EXPECT_EQ(caption(kVKCaptionProviderLinkName + 1), "(null)");
+  VKTextVariable *variable =
+      document.addVariable(kVKVariableLiveCaption, kVKCaptionProviderLinkName);
+  EXPECT_EQ(document.value(variable), "harbour.tif");
+
+  document.story->record.firstFrame = nullptr;
+  EXPECT_EQ(caption(kVKCaptionProviderLinkName), "(null)");
+}
+
+TEST(StoryPlainText, CrossReferencePageIsThePageOfTheFrameHoldingTheAnchor) {
+  StoryDocument document(u"first part second part");
+  VKDocumentDataRec *rec = document.rec();
+  document.frame->record.pageNumber = 3;
+  auto second = VKRef<VKPageItem>::adopt(new VKPageItem(nullptr));
+  second->record.pageNumber = 8;
+  document.story->record.firstChainID = 1;
+  document.story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  for (int32_t id : {1, 2}) {
+    auto *entry = new VKTextChain();
+    entry->record.pageItem =
+        VKRef<VKPageItem>::retain(id == 1 ? document.frame.get() : second.get());
+    entry->record.NextTextFrame = id == 1 ? 2 : 0;
+    entry->record.textStart = id == 1 ? 0 : 11;
+    entry->record.textLength = 11;
+    document.story->record.frameChain->setObjectForKey(entry, id, 0, 0);
+    entry->release();
+  }
+  auto source = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
+  source->record.sourceStory = 900;
+  source->record.Self = 77;
+  EXPECT_EQ(VKPageNumberForTextAnchor(rec, document.story, nullptr), 0);
+  // Without the hyperlink lists the story's first frame gives the page.
+  EXPECT_EQ(VKPageNumberForTextAnchor(rec, document.story, source.get()), 3);
+
+  rec->hyperlinks = new VKArray();
+  auto *appearance = new VKHyperlinkAppearance();
+  appearance->record.Self = 77;
+  appearance->record.DestinationUniqueKey = 5;
+  rec->hyperlinks->addObject(appearance);
+  appearance->release();
+  rec->hyperlinkDestinations = new VKArray();
+  auto *destination = new VKHyperlinkDestination();
+  destination->record.DestinationUniqueKey = 5;
+  destination->record.values[1] = 0x484c0000;
+  rec->hyperlinkDestinations->addObject(destination);
+  destination->release();
+  document.story->record.hyperlinkTextAnchors = VKRef<VKArray>::adopt(new VKArray());
+  auto *anchor = new VKHyperlinkAnchor();
+  anchor->record.key = 0x484c0000;
+  anchor->record.anchorPosition = 14;
+  document.story->record.hyperlinkTextAnchors->addObject(anchor);
+  anchor->release();
+  EXPECT_EQ(VKPageNumberForTextAnchor(rec, document.story, source.get()), 8);
+
+  VKTextVariable *variable = document.addVariable(kVKVariableXrefPageNumber, 19478);
+  VKString *text = VKTextVariableValue(rec, document.story, variable, 0, source.get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->cString(), "VIII");
+  text->release();
+
+  // An anchor that no frame's range holds keeps the first frame's page.
+  anchor->record.anchorPosition = 40;
+  EXPECT_EQ(VKPageNumberForTextAnchor(rec, document.story, source.get()), 3);
 }
 
 }  // namespace

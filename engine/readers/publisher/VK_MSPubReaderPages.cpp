@@ -643,7 +643,6 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   const VKRect &bounds = item->geometricBounds;
   const double width = bounds.right - bounds.left;
   const double height = bounds.bottom - bounds.top;
-  picture.contentBounds = VKRect{0, 0, height, width};
   picture.imageInfo.horizontalResolution = 72;
   picture.imageInfo.verticalResolution = 72;
   // Crops are kept within the picture: together they never hide it all.
@@ -655,8 +654,14 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   picture.horizontalScale = 1 / (1 - left - right);
   picture.verticalScale = 1 / (1 - top - bottom);
   VKNormalizeImageScale(&picture);
-  picture.ItemTransform.tx = bounds.left;
-  picture.ItemTransform.ty = bounds.top;
+  // The frame shows the part of the picture the crops leave: the whole
+  // picture is larger than the frame by the scales and starts before the
+  // frame's top left by the left and top crops, the frame clipping it.
+  const double fullWidth = width / (1 - left - right);
+  const double fullHeight = height / (1 - top - bottom);
+  picture.contentBounds = VKRect{0, 0, fullHeight, fullWidth};
+  picture.ItemTransform.tx = bounds.left - left * fullWidth;
+  picture.ItemTransform.ty = bounds.top - top * fullHeight;
 
   const VKString *extension = image->extension();
   const char *format = extension != nullptr ? extension->cString() : "";
