@@ -716,6 +716,92 @@ std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lz
   return EncodeTIFFRows(rows, lzw, resolution, output);
 }
 
+namespace {
+
+// EncodeTIFFAsJPEG for an 8-bit contiguous RGB image with no extra sample
+// or one alpha sample, its strips decoded by libtiff and converted as its
+// RGBA reading converts them: premultiplied (unassociated alpha, rounded to
+// the nearest), then straightened again. Nothing for other images; a strip
+// that does not decode leaves the file to the RGBA reading as well.
+std::optional<bool> encodeRGBStripsAsJPEG(TIFF *tiff, uint32_t width, uint32_t height,
+                                          uint32_t rowsPerStrip, int quality,
+                                          const std::optional<ImageResolution> &resolution,
+                                          std::vector<uint8_t> *output) {
+  uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, extraCount = 0;
+  uint16_t *extraKinds = nullptr;
+  if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar) ||
+      !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds)) {
+    return std::nullopt;
+  }
+  if (bits != 8 || planar != PLANARCONFIG_CONTIG || photometric != PHOTOMETRIC_RGB) {
+    return std::nullopt;
+  }
+  bool unassociated = false;
+  if (samples == 4 && extraCount == 1 && extraKinds != nullptr) {
+    unassociated = extraKinds[0] == EXTRASAMPLE_UNASSALPHA;
+  } else if (!(samples == 3 && extraCount == 0)) {
+    return std::nullopt;
+  }
+  const uint32_t stripRows = std::min(rowsPerStrip, height);
+  const size_t rowBytes = static_cast<size_t>(width) * samples;
+  if (TIFFStripSize64(tiff) < rowBytes * stripRows) return std::nullopt;
+  std::vector<uint8_t> strip;
+  try {
+    strip.resize(rowBytes * stripRows);
+  } catch (const std::bad_alloc &) {
+    return std::nullopt;
+  }
+  uint32_t first = 0;
+  uint32_t count = 0;
+  bool read = true;
+  const RGBARows rows{
+      static_cast<int32_t>(width), static_cast<int32_t>(height),
+      [&](int32_t y, uint8_t *destination) {
+        const auto row = static_cast<uint32_t>(y);
+        if (read && (count == 0 || row < first || row >= first + count)) {
+          first = row - row % stripRows;
+          count = std::min(stripRows, height - first);
+          const auto size = static_cast<tmsize_t>(rowBytes * count);
+          read = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, first, 0), strip.data(), size) ==
+                 size;
+        }
+        if (!read) {
+          std::memset(destination, 0, static_cast<size_t>(width) * 4);
+          return;
+        }
+        const uint8_t *source = strip.data() + static_cast<size_t>(row - first) * rowBytes;
+        if (samples == 3) {
+          for (uint32_t x = 0; x < width; ++x, source += 3, destination += 4) {
+            std::memcpy(destination, source, 3);
+            destination[3] = 255;
+          }
+          return;
+        }
+        // Four samples are already in place; only pixels that are not
+        // opaque change.
+        std::memcpy(destination, source, rowBytes);
+        for (uint32_t x = 0; x < width; ++x, destination += 4) {
+          const uint8_t alpha = destination[3];
+          if (alpha == 255) continue;
+          for (int c = 0; c < 3; ++c) {
+            const uint32_t premultiplied =
+                unassociated ? PremultiplySample(destination[c], alpha) : destination[c];
+            destination[c] = StraightenSample(premultiplied, alpha);
+          }
+        }
+      }};
+  std::vector<uint8_t> encoded;
+  const bool made = EncodeJPEGRows(rows, quality, resolution, &encoded);
+  if (!read) return std::nullopt;
+  *output = std::move(encoded);
+  return made;
+}
+
+}  // namespace
+
 std::optional<bool> EncodeTIFFAsJPEG(const uint8_t *bytes, size_t length, int quality,
                                      const std::optional<ImageResolution> &resolution,
                                      std::vector<uint8_t> *output) {
@@ -746,6 +832,15 @@ std::optional<bool> EncodeTIFFAsJPEG(const uint8_t *bytes, size_t length, int qu
       orientation != ORIENTATION_TOPLEFT || !ImageSizeFits(width, height, 4) || width == 0 ||
       height == 0 || rowsPerStrip == 0) {
     return std::nullopt;
+  }
+  // Eight-bit RGB samples, alone or with one alpha sample, are the most
+  // common kind (the pictures this program writes, placeholders among
+  // them): their strips are decoded as they stand and turned into the
+  // pixels libtiff's RGBA reading would give, without that reading's set-up
+  // for every strip.
+  if (const std::optional<bool> direct = encodeRGBStripsAsJPEG(
+          tiff.get(), width, height, rowsPerStrip, quality, resolution, output)) {
+    return direct;
   }
   // libtiff's RGBA reading of one strip: the same words its reading of the
   // whole image gives for those rows, bottom row first.
