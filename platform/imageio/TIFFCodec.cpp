@@ -636,6 +636,61 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
   return WriteTIFF(RowSource(image), lzw, resolution, output);
 }
 
+namespace {
+
+// The samples of an RGB file without alpha.
+constexpr FileSamples kRGBSamples{8, 3, PHOTOMETRIC_RGB, false};
+
+// RGBA rows, each made by rgba into a row of the caller's thread, written
+// as RGB.
+bool WriteRGBTIFF(int32_t width, int32_t height,
+                  const std::function<void(int32_t y, uint8_t *destination)> &rgba, bool lzw,
+                  const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+  // A row of RGBA for each thread that may make rows at once, made here:
+  // the compression's helpers allocate nothing.
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> spare(HelperThreads::shared().count() + 1);
+  for (std::vector<uint8_t> &row : spare) row.resize(static_cast<size_t>(std::max(width, 0)) * 4);
+  const std::function<void(int32_t, uint8_t *)> fill = [&](int32_t y, uint8_t *destination) {
+    std::vector<uint8_t> row;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (!spare.empty()) {
+        row = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
+    if (row.size() < static_cast<size_t>(width) * 4) row.resize(static_cast<size_t>(width) * 4);
+    rgba(y, row.data());
+    const uint8_t *source = row.data();
+    for (int32_t x = 0; x < width; ++x, source += 4, destination += 3)
+      std::memcpy(destination, source, 3);
+    std::lock_guard<std::mutex> guard(lock);
+    spare.push_back(std::move(row));
+  };
+  return WriteTIFF(RowSource(SampleRows{width, height, kRGBSamples, &fill}), lzw, resolution,
+                   output);
+}
+
+}  // namespace
+
+bool EncodeTIFFWithoutOpaqueAlpha(const BitmapImage &image, bool lzw,
+                                  const std::optional<ImageResolution> &resolution,
+                                  std::vector<uint8_t> *output) {
+  const size_t pixels = static_cast<size_t>(std::max(image.width, 0)) *
+                        static_cast<size_t>(std::max(image.height, 0));
+  bool opaque = image.pixels.size() >= pixels * 4;
+  for (size_t index = 0; opaque && index < pixels; ++index)
+    opaque = image.pixels[index * 4 + 3] == 255;
+  if (!opaque) return EncodeTIFF(image, lzw, resolution, output);
+  return WriteRGBTIFF(
+      image.width, image.height,
+      [&image](int32_t y, uint8_t *destination) {
+        std::memcpy(destination, image.row(y), static_cast<size_t>(image.width) * 4);
+      },
+      lzw, resolution, output);
+}
+
 bool UncompressedTIFFLayout(int32_t width, int32_t height,
                             const std::optional<ImageResolution> &resolution, TIFFLayout *layout) {
   if (layout == nullptr || !ImageSizeFits(width, height, 4)) return false;
@@ -685,6 +740,25 @@ bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                    resolution, output);
 }
 
+namespace {
+
+// Whether every pixel of the plain file is opaque: one without an alpha
+// sample, or whose alpha samples (the last of each pixel's) are all 255.
+bool plainIsOpaque(const PlainTIFF &plain) {
+  if (plain.alpha == PlainTIFF::Alpha::None) return true;
+  if (plain.bitsPerSample != 8 || plain.samplesPerPixel < 2) return false;
+  const auto step = static_cast<size_t>(plain.samplesPerPixel);
+  for (int32_t y = 0; y < plain.height; ++y) {
+    const uint8_t *row = plain.samples + static_cast<size_t>(y) * plain.rowBytes;
+    for (size_t at = step - 1; at < static_cast<size_t>(plain.width) * step; at += step) {
+      if (row[at] != 255) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lzw,
                                     const std::optional<ImageResolution> &resolution,
                                     std::vector<uint8_t> *output) {
@@ -710,10 +784,11 @@ std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lz
     return WriteTIFF(RowSource(SampleRows{plain.width, plain.height, bilevel, &copy}), lzw,
                      resolution, output);
   }
-  const RGBARows rows{plain.width, plain.height, [&plain](int32_t y, uint8_t *destination) {
-                        PlainTIFFRowRGBA(plain, y, destination);
-                      }};
-  return EncodeTIFFRows(rows, lzw, resolution, output);
+  const std::function<void(int32_t, uint8_t *)> rowRGBA =
+      [&plain](int32_t y, uint8_t *destination) { PlainTIFFRowRGBA(plain, y, destination); };
+  if (plainIsOpaque(plain))
+    return WriteRGBTIFF(plain.width, plain.height, rowRGBA, lzw, resolution, output);
+  return EncodeTIFFRows(RGBARows{plain.width, plain.height, rowRGBA}, lzw, resolution, output);
 }
 
 namespace {
