@@ -3,7 +3,8 @@
 
 Each PDF is read the way a conversion reads it and its pages are drawn
 through the page views as PNG files (dsconvert --type png); pdftoppm draws
-the source's pages at the same resolution. The two pictures of a page are
+the source's pages (their crop boxes, what a viewer shows) at the same
+resolution. The two pictures of a page are
 aligned by the page box and compared over cells of 8 x 8 pixels (see
 picture_cells.py). Per page it finds:
 
@@ -165,7 +166,8 @@ def measure(dsconvert, pdf, pages, dpi, keep):
             return item
         drawn = numbered(line for line in run.stdout.decode("utf-8", "replace").splitlines()
                          if line.endswith(".png"))
-        subprocess.run(["pdftoppm", "-q", "-r", str(dpi), "-f", "1", "-l", str(count), "-png", pdf,
+        subprocess.run(["pdftoppm", "-q", "-cropbox", "-r", str(dpi), "-f", "1", "-l", str(count),
+                        "-png", pdf,
                         os.path.join(folder, "source")],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, timeout=900)
         source = numbered(os.path.join(folder, name) for name in os.listdir(folder)

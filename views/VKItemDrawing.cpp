@@ -71,6 +71,21 @@ double numberOr(const VKDocumentDataRec *data, const VKBinaryDict *attributes, i
   return value;
 }
 
+// The item's gradient start point and length; none (length 0) when the
+// item gives no start point.
+void gradientRun(const VKBinaryDict *attributes, int32_t startID, int32_t lengthID,
+                 VKGradientPaint *paint) {
+  paint->length = 0;
+  const VKAttributeValue *start = attribute(attributes, startID, nullptr);
+  double length = 0;
+  if (start == nullptr || start->type != kVKAttributeTypePoint ||
+      attribute(attributes, lengthID, &length) == nullptr || !std::isfinite(length))
+    return;
+  paint->start[0] = start->value.real;
+  paint->start[1] = start->second.real;
+  paint->length = length;
+}
+
 double percentOr100(double value) {
   return value < 0 || !std::isfinite(value) ? 100 : std::min(value, 100.0);
 }
@@ -180,8 +195,10 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
 
   look.fill.gradient.angle = numberOr(data, attributes, kGradientFillAngleID, 0);
   look.fill.gradient.percent = 100;
+  gradientRun(attributes, kGradientFillStartID, kGradientFillLengthID, &look.fill.gradient);
   stroke.gradient.angle = numberOr(data, attributes, kGradientStrokeAngleID, 0);
   stroke.gradient.percent = 100;
+  gradientRun(attributes, kGradientStrokeStartID, kGradientStrokeLengthID, &stroke.gradient);
 
   // Corners: missing ones take the top-left corner's values.
   const int32_t topLeft =
@@ -668,6 +685,7 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
 
   const auto *raw = const_cast<VKData *>(bytes)->bytes();
   VKImage *image = nullptr;
+  bool colorized = false;
   if (picture->attributes && (picture->flags & kPictureNoColorize) == 0) {
     if (VKColor *color = VKResolveColorAttribute(document, picture->attributes.get(), kFillColorID,
                                                  kFillTintID)) {
@@ -679,6 +697,7 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
                                     static_cast<uint16_t>(rgb.green * 65535),
                                     static_cast<uint16_t>(rgb.blue * 65535)};
           image = new VKImage(raw, bytes->length(), tint);
+          colorized = true;
         }
       }
       color->release();
@@ -719,7 +738,10 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
   if ((picture->flags & kVKPicBoxVisible) != 0) flags |= 8;
   if ((picture->flags & (1u << 6)) != 0) flags |= 16;
   if (picture->imageInfo.colorMode != 0) flags |= 32;
-  if ((flags & 32) != 0 && picture->imageInfo.bitsPerChannel <= 2) flags |= 64;
+  // A bilevel picture is drawn darkening what lies under it, so that its
+  // white stays clear; colourised, its white is clear already and its ink
+  // covers what lies under it, as a stencil's paint does.
+  if ((flags & 32) != 0 && picture->imageInfo.bitsPerChannel <= 2 && !colorized) flags |= 64;
   drawInfo.flags = flags;
   cache.imageInfo = drawInfo;
   if (info != nullptr) *info = drawInfo;

@@ -174,11 +174,13 @@ void setDash(Canvas &canvas, const VKDashPattern &dash) {
 
 // Draws a gradient across rect, over the clip or along the stroke.
 void drawGradient(Canvas &canvas, const CanvasGradient &gradient, const CanvasRect &rect,
-                  bool isRadial, double angle, const CanvasPath *stroke) {
+                  bool isRadial, const VKGradientPaint &paint, const CanvasPath *stroke) {
   if (gradient.stops.empty() || !(rect.width > 0) || !(rect.height > 0)) return;
-  const VKGradientGeometry geometry = VKGradientGeometryForRect(rect, isRadial, angle);
+  const VKGradientGeometry geometry = VKGradientGeometryForPaint(paint, rect, isRadial);
   CanvasGradient run = gradient;
-  run.extend = geometry.radial;
+  // Past its ends a gradient keeps its end colours, as layout programs
+  // draw it.
+  run.extend = true;
   if (geometry.radial) {
     if (stroke != nullptr)
       canvas.strokePathWithRadialGradient(*stroke, run, geometry.start, 0, geometry.end,
@@ -206,7 +208,7 @@ void strokePathLine(Canvas &canvas, const VKItemAppearance *appearance, const Ca
   setDash(canvas, VKDashPatternForStroke(appearance, width));
   if (gradient != nullptr && !gradient->stops.empty()) {
     const CanvasRect bounds = intersect(canvas.strokeBounds(path), canvas.clipBounds());
-    drawGradient(canvas, *gradient, bounds, isRadial, 0, &path);
+    drawGradient(canvas, *gradient, bounds, isRadial, VKGradientPaint{}, &path);
   } else {
     canvas.setStrokeColor(color != nullptr ? *color : CanvasColor{0, 0, 0, 1});
     canvas.strokePath(path);
@@ -319,21 +321,39 @@ VKGradientGeometry VKGradientGeometryForRect(const CanvasRect &rect, bool isRadi
     g.endRadius = std::max(w / 2, h / 2);
     return g;
   }
-  g.start = {x, y + h / 2};
-  g.end = {x + w, y + h / 2};
-  if (!std::isfinite(angle) || angle == 0) return g;
-  angle = std::fmod(angle, 360.0);
-  if (angle < 0) angle += 360;
-  if (angle >= 45 && angle < 135) {
-    g.start = {x + w / 2, y + h};
-    g.end = {x + w / 2, y};
-  } else if (angle >= 135 && angle < 225) {
-    g.start = {x + w, y + h / 2};
-    g.end = {x, y + h / 2};
-  } else if (angle >= 225) {
-    g.start = {x + w, y};
-    g.end = {x, y + h};
+  // Across the rectangle along the angle (counter-clockwise from the x
+  // axis, as the page shows it): from the corner it meets first to the one
+  // it meets last.
+  if (!std::isfinite(angle)) angle = 0;
+  const double radians = angle * std::numbers::pi / 180;
+  double cx = std::cos(radians), cy = -std::sin(radians);
+  if (std::abs(cx) < 1e-12) cx = 0;
+  if (std::abs(cy) < 1e-12) cy = 0;
+  const double reach = (std::abs(w * cx) + std::abs(h * cy)) / 2;
+  const CanvasPoint centre{x + w / 2, y + h / 2};
+  g.start = {centre.x - reach * cx, centre.y - reach * cy};
+  g.end = {centre.x + reach * cx, centre.y + reach * cy};
+  return g;
+}
+
+VKGradientGeometry VKGradientGeometryForPaint(const VKGradientPaint &paint, const CanvasRect &rect,
+                                              bool isRadial) {
+  const double length = paint.length;
+  if (!(length > 0) || !std::isfinite(length) || !std::isfinite(paint.start[0]) ||
+      !std::isfinite(paint.start[1]) || !std::isfinite(paint.angle))
+    return VKGradientGeometryForRect(rect, isRadial, paint.angle);
+  // The item's own gradient: from its start point, its length along its
+  // angle; a radial one from the start point out to the length.
+  VKGradientGeometry g;
+  g.start = {paint.start[0], paint.start[1]};
+  if (isRadial) {
+    g.radial = true;
+    g.end = g.start;
+    g.endRadius = length;
+    return g;
   }
+  const double radians = paint.angle * std::numbers::pi / 180;
+  g.end = {g.start.x + length * std::cos(radians), g.start.y - length * std::sin(radians)};
   return g;
 }
 
@@ -355,7 +375,9 @@ CanvasGradient VKMakeCMYKGradient(const VKArray *stops, double alphaFactor) {
 void VKDrawGradientInClip(Canvas &canvas, const CanvasGradient *gradient, bool isRadial,
                           double angle) {
   if (gradient == nullptr) return;
-  drawGradient(canvas, *gradient, canvas.clipBounds(), isRadial, angle, nullptr);
+  VKGradientPaint paint;
+  paint.angle = angle;
+  drawGradient(canvas, *gradient, canvas.clipBounds(), isRadial, paint, nullptr);
 }
 
 CanvasPath VKCornerPath(const VKCGRect &rect, const VKStrokeState &stroke) {
@@ -528,11 +550,11 @@ void VKDrawItemGradient(Canvas &canvas, const VKItemAppearance *appearance, bool
     applyAlignment(canvas, path, stroke.alignment, weight);
     setBlendMode(canvas, appearance, group);
     const CanvasRect bounds = intersect(canvas.strokeBounds(path), canvas.clipBounds());
-    drawGradient(canvas, gradient, bounds, isRadialGradient(paint.color), paint.angle, &path);
+    drawGradient(canvas, gradient, bounds, isRadialGradient(paint.color), paint, &path);
   } else {
     canvas.clipToPath(path);
     setBlendMode(canvas, appearance, group);
-    drawGradient(canvas, gradient, canvas.clipBounds(), isRadialGradient(paint.color), paint.angle,
+    drawGradient(canvas, gradient, canvas.clipBounds(), isRadialGradient(paint.color), paint,
                  nullptr);
   }
   canvas.restoreState();

@@ -61,9 +61,16 @@ struct VKGradientGeometry {
 // The dash pattern of the appearance's stroke type at the weight, fitted to
 // the larger of the frame path's width and height.
 VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double weight);
-// The gradient's run over the rectangle at the angle in degrees.
+// The gradient's run over the rectangle at the angle in degrees
+// (counter-clockwise as the page shows it): a linear one crosses the
+// rectangle along the angle, a radial one fills it from its centre.
 VKGradientGeometry VKGradientGeometryForRect(const ardix::platform::CanvasRect &rect, bool isRadial,
                                              double angle);
+// The run of an item's gradient: from its start point over its length at
+// its angle when it has a length, else over the rectangle at its angle.
+VKGradientGeometry VKGradientGeometryForPaint(const VKGradientPaint &paint,
+                                              const ardix::platform::CanvasRect &rect,
+                                              bool isRadial);
 // The canvas gradient of a gradient colour's stops (VKGradientData), each
 // stop's alpha scaled by alphaFactor, its location (0..1) held to that
 // range; CMYK stops are converted to RGB. Empty without stops.

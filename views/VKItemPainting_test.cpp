@@ -252,22 +252,52 @@ TEST(ItemPaintingDashes, PatternsFitTheItem) {
 
 TEST(ItemPaintingGradients, GeometryFollowsTheAngle) {
   const CanvasRect rect{10, 20, 200, 100};
-  const VKGradientGeometry down = VKGradientGeometryForRect(rect, false, -90);
-  EXPECT_DOUBLE_EQ(down.start.x, 210);
-  EXPECT_DOUBLE_EQ(down.start.y, 20);
-  EXPECT_DOUBLE_EQ(down.end.x, 10);
-  EXPECT_DOUBLE_EQ(down.end.y, 120);
-  const VKGradientGeometry up = VKGradientGeometryForRect(rect, false, 90);
-  EXPECT_DOUBLE_EQ(up.start.y, 120);
-  EXPECT_DOUBLE_EQ(up.end.y, 20);
-  const VKGradientGeometry shallow = VKGradientGeometryForRect(rect, false, 30);
-  EXPECT_DOUBLE_EQ(shallow.start.x, 10);
-  EXPECT_DOUBLE_EQ(shallow.end.x, 210);
+  // Counter-clockwise as the page shows it: -90 runs down, 90 up, 180 from
+  // right to left, and any other angle crosses the rectangle along itself.
+  const struct {
+    double angle;
+    CanvasPoint start, end;
+  } cases[] = {{0, {10, 70}, {210, 70}},
+               {-90, {110, 20}, {110, 120}},
+               {90, {110, 120}, {110, 20}},
+               {180, {210, 70}, {10, 70}},
+               {45, {110 - 75, 70 + 75}, {110 + 75, 70 - 75}},
+               {-135, {110 + 75, 70 - 75}, {110 - 75, 70 + 75}}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.angle);
+    const VKGradientGeometry run = VKGradientGeometryForRect(rect, false, test.angle);
+    EXPECT_NEAR(run.start.x, test.start.x, 1e-9);
+    EXPECT_NEAR(run.start.y, test.start.y, 1e-9);
+    EXPECT_NEAR(run.end.x, test.end.x, 1e-9);
+    EXPECT_NEAR(run.end.y, test.end.y, 1e-9);
+  }
   const VKGradientGeometry radial = VKGradientGeometryForRect(rect, true, 0);
   EXPECT_TRUE(radial.radial);
   EXPECT_DOUBLE_EQ(radial.endRadius, 100);
   EXPECT_DOUBLE_EQ(radial.start.x, 110);
   EXPECT_DOUBLE_EQ(radial.start.y, 70);
+}
+
+TEST(ItemPaintingGradients, AnItemsStartAndLengthPlaceItsGradient) {
+  const CanvasRect rect{10, 20, 200, 100};
+  VKGradientPaint paint;
+  paint.angle = -90;
+  paint.start[0] = 50;
+  paint.start[1] = 30;
+  paint.length = 40;
+  const VKGradientGeometry down = VKGradientGeometryForPaint(paint, rect, false);
+  EXPECT_NEAR(down.start.x, 50, 1e-9);
+  EXPECT_NEAR(down.start.y, 30, 1e-9);
+  EXPECT_NEAR(down.end.x, 50, 1e-9);
+  EXPECT_NEAR(down.end.y, 70, 1e-9);
+  const VKGradientGeometry radial = VKGradientGeometryForPaint(paint, rect, true);
+  EXPECT_TRUE(radial.radial);
+  EXPECT_DOUBLE_EQ(radial.endRadius, 40);
+  // Without a length the gradient crosses the rectangle.
+  paint.length = 0;
+  const VKGradientGeometry across = VKGradientGeometryForPaint(paint, rect, false);
+  EXPECT_NEAR(across.start.y, 20, 1e-9);
+  EXPECT_NEAR(across.end.y, 120, 1e-9);
 }
 
 TEST(ItemPaintingGradients, FillRunsAcrossThePathAndCMYKStopsMatchTheirRGB) {

@@ -82,6 +82,10 @@ struct VKGradientPaint {
   double percent = 0;  // 100 once resolved
   double angle = 0;    // degrees
   uint8_t bits = 0;
+  // Where the gradient starts and how far it runs, in the item's own
+  // coordinates; a length of 0 spreads it over what it fills.
+  double start[2] = {};
+  double length = 0;
 };
 
 struct VKFillState {

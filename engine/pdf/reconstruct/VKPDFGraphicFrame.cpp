@@ -271,7 +271,15 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
     VKMakeTransform(&item.PathBoundingBox, &item.ItemTransform, placement.rotation, placement.skew,
                     1, 1, (object->objectFlags & kVKPDFObjectFlagEvenOddFill) != 0,
                     (object->objectFlags & kVKPDFObjectFlagEvenOddStroke) != 0);
-    item.ItemTransform.tx += placement.shearOffset;
+    if (placement.skew != 0) {
+      // A slant keeps the frame's centre where it is: the upright frame
+      // slanted about its centre covers what the image covers on the page.
+      VKMatrix &m = item.ItemTransform;
+      const double cx = (bounds.left + bounds.right) / 2;
+      const double cy = (bounds.top + bounds.bottom) / 2;
+      m.tx = cx - (m.a * cx + m.c * cy);
+      m.ty = cy - (m.b * cx + m.d * cy);
+    }
   }
   // The geometry counts from the page's left edge; the item's transform
   // moves it to where the spread puts that edge.

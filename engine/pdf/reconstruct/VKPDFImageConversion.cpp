@@ -29,6 +29,7 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
@@ -119,6 +120,47 @@ void setTransparency(VKPicBoxRec &picture, const VKPDFXObject &image) {
   VKPDFSetNumberAttribute(attributes, kObjectBlendMode, kVKAttributeTypeInt32, image.blendMode);
 }
 
+// A bilevel picture is drawn as layout programs draw one: its white is
+// clear and its black takes the picture's fill colour. A stencil mask so
+// paints the page's fill colour.
+void setStencilColor(VKPDFContext *context, VKPicBoxRec &picture, const VKPDFPageObject &object) {
+  const VKPDFPaint &paint = object.paint;
+  if ((paint.flags & kVKPDFPaintFillSet) == 0 || paint.fillColorId < 0) return;
+  const int32_t color = VKPDFColorIdAt(context, paint.fillColorId);
+  if (color <= 0) return;
+  if (!picture.attributes) picture.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  VKPDFSetNumberAttribute(picture.attributes.get(), kFillColorID, kVKAttributeTypeInt32, color);
+  const double tint = VKNormalizeTint(paint.fillTint);
+  VKPDFSetNumberAttribute(picture.attributes.get(), kFillTintID, kVKAttributeTypeDouble,
+                          tint > 0 ? tint * 100 : 100);
+}
+
+// An opaque one-bit image (not a stencil mask) keeps its white on a Paper
+// fill of its frame, which its own white covers exactly where the image
+// fills the frame: upright, and with the frame no larger than the image.
+void fillBehindOpaqueBilevel(VKPDFContext *context, VKPDFPageObject *object) {
+  const VKPDFXObject &image = *object->image;
+  if ((image.flags &
+       (kVKPDFXObjectImageMask | kVKPDFXObjectPaletteMask | kVKPDFXObjectSpotPainted)) != 0 ||
+      VKPDFXObjectSoftMask(&image) != nullptr)
+    return;
+  VKPDFPaint &paint = object->paint;
+  const int32_t paper = context->reconstruction->paperSwatchId;
+  if (paper <= 0 || (paint.flags & kVKPDFPaintFill) != 0) return;
+  const VKPDFImagePlacement &placement = object->placement;
+  const VKRect &frame = placement.frame;
+  const VKRect &bounds = object->bounds;
+  constexpr double kReach = 1;
+  if (placement.rotation != 0 || placement.skew != 0 || frame.left > bounds.left + kReach ||
+      frame.top > bounds.top + kReach || frame.right < bounds.right - kReach ||
+      frame.bottom < bounds.bottom - kReach)
+    return;
+  paint.flags |= kVKPDFPaintFill;
+  paint.fillColorSecondId = paper;
+  paint.fillTint = 1;
+  paint.fillAlpha = 1;
+}
+
 struct LinkColorMode {
   const char *space;
   int32_t bits;
@@ -129,8 +171,13 @@ struct LinkColorMode {
 LinkColorMode linkColorMode(const VKPDFXObject &image) {
   const bool indexedCMYK = image.colorSpace.family == kVKPDFFamilyIndexed &&
                            image.colorSpace.innerFamily == kVKPDFModelCMYK;
-  // A one-bit gray image is extracted bilevel, as a stencil is.
+  // A one-bit gray image is extracted bilevel, as a stencil is; a stencil
+  // painted with a shading is extracted in the shading's colours, with
+  // alpha.
   if (VKPDFIsBilevelGrayImage(&image)) return {"#Links_BlackandWhite", 1, 1, 1};
+  if ((image.flags & kVKPDFXObjectImageMask) != 0 && image.output.stencilShade.set &&
+      VKPDFXObjectSoftMask(&image) == nullptr)
+    return {"#Links_RGB", 8, 3, 3};
   switch (image.imageKind) {
     case kVKPDFImageBitmap:
       return {"#Links_BlackandWhite", 1, 1, 1};
@@ -369,6 +416,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     }
   }
 
+  if (image != nullptr && linkColorMode(*image).mode == 1) fillBehindOpaqueBilevel(context, object);
   VKPageItem *frame = createFrameForObject(object, true);
   if (frame == nullptr) return 0;
   VKPageItemRec &item = frame->record;
@@ -410,6 +458,8 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   picture.imageInfo.channelCount = mode.channels;
   picture.imageInfo.horizontalResolution = output.xResolution;
   picture.imageInfo.verticalResolution = output.yResolution;
+  if (mode.mode == 1 && (image->flags & kVKPDFXObjectImageMask) != 0)
+    setStencilColor(context, picture, *object);
   picture.flags |= kPictureFromPDF;
   if (VKPDFObjectHasImage(object)) {
     picture.flags |= kPictureHasImageFile;

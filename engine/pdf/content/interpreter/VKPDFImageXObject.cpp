@@ -83,10 +83,17 @@ void takePathBounds(VKPDFContext *context, VKPDFPage *page) {
 VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page) {
   VKPDFImagePlacement &placement = page->reading->currentObject.placement;
   const VKPDFGraphicsState &state = page->reading->graphicsState;
-  // Corners, rotation, skew and flips of the unit square under the CTM.
+  // Corners, rotation, skew and flips of the unit square under the CTM. A
+  // mirror is one flip about the turned frame: a CTM that only flips the
+  // image upside down is an upright frame with a vertical flip, not a frame
+  // turned half round. A mirror whose first column is upright keeps its
+  // flip as a vertical one.
   const VKRect unit = {0, 0, 1, 1};
   VKTransformedRect mapped;
-  VKTransformRectCorners(&unit, &state.ctm, kTransformTolerance, &mapped, false);
+  VKTransformRectCorners(&unit, &state.ctm, kTransformTolerance, &mapped, true);
+  const VKMatrix &ctm = state.ctm;
+  if (ctm.a * ctm.d - ctm.b * ctm.c < 0 && mapped.horizontalFlip == 0 && mapped.verticalFlip == 0)
+    mapped.verticalFlip = 1;
   placement.rotation = VKPDFSnapAngle(mapped.rotation, kTransformTolerance);
   placement.skew = VKPDFSnapAngle(mapped.skew, kTransformTolerance);
   placement.flipBits = (mapped.horizontalFlip != 0 ? kVKPDFImageFlipHorizontal : 0) |
@@ -109,12 +116,15 @@ VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page) {
       if (index == 0 || corners[index].x > box.right) box.right = corners[index].x;
     }
     // The corners of (0, 1) and (1, 0), turned back upright about the box.
+    // The origin is the corner of the first sample, (0, 1), wherever the
+    // flips put it; the frame's sides are ordered without moving it.
     VKPoint first = corners[2];
     VKPoint second = corners[1];
     origin = first;
     VKRotatePointAboutRectCenter(&box, &first, -placement.rotation, 0);
     VKRotatePointAboutRectCenter(&box, &second, -placement.rotation, 0);
-    rect = {first.y, first.x, second.y, second.x};
+    rect = {std::fmin(first.y, second.y), std::fmin(first.x, second.x),
+            std::fmax(first.y, second.y), std::fmax(first.x, second.x)};
   }
   VKPDFSetImageFrame(&placement, rect, origin);
   return mapped;
@@ -157,6 +167,8 @@ void VKPDFSetImageResolution(const VKPDFXObject &xobject, VKPDFImagePlacement *p
 }
 
 void VKPDFAddFlipOffsets(VKPDFImagePlacement *placement) {
+  // A turned image's origin is already the corner of its first sample.
+  if (placement->rotation != 0) return;
   const VKRect &frame = placement->frame;
   if ((placement->flipBits & kVKPDFImageFlipHorizontal) != 0)
     placement->offsetX += frame.right - frame.left;
@@ -195,10 +207,11 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   }
 
   const VKTransformedRect mapped = VKPDFMapImageFrame(page);
-  // A turned image's record holds its upright frame, which the picture
-  // frame turns about its centre back into place.
+  // A turned or slanted image's record holds its upright frame, which the
+  // picture frame turns and slants about its centre back into place.
   if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide))
-    object.bounds = placement.rotation != 0 ? placement.frame : placement.secondFrame;
+    object.bounds =
+        placement.rotation != 0 || placement.skew != 0 ? placement.frame : placement.secondFrame;
   if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide))
     object.bounds = placement.frame;
   takePathBounds(context, page);

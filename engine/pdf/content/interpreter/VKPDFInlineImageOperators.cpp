@@ -20,13 +20,16 @@
 
 namespace {
 
-// The bounds of the image record: the current path's, or the frame; a
-// clip the frame lies wholly outside gives its own bounds.
+// The bounds of the image record: the current path's, or as for an image
+// XObject the upright frame of a turned or slanted image and the box of the
+// unit square on the page otherwise; a clip the frame lies wholly outside
+// gives its own bounds.
 void setBounds(VKPDFPage *page) {
   VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFImagePlacement &placement = object.placement;
   const VKPDFGraphicsState &state = page->reading->graphicsState;
-  object.bounds = placement.frame;
+  object.bounds =
+      placement.rotation != 0 || placement.skew != 0 ? placement.frame : placement.secondFrame;
   if (page->reading->paths != nullptr) {
     VKPDFUpdatePathListBounds(page->reading->paths);
     VKPDFPathListBoundsUnion(page->reading->paths, &object.bounds);
@@ -58,10 +61,12 @@ void placeInlineImage(VKPDFPage *page) {
   if ((placement.flipBits & kVKPDFImageFlipVertical) != 0) state.paintFlags |= kVKPDFStateRectFlipV;
   setBounds(page);
 
+  // The offsets are those of the image's origin, as for an image XObject,
+  // so that a turned or slanted inline image lands where the page draws it.
   VKPDFSetImageResolution(image, &placement, mapped);
-  const VKRect &frame = placement.frame;
-  placement.offsetX = VKSnapNearZero(frame.left - object.bounds.left);
-  placement.offsetY = VKSnapNearZero(frame.top - object.bounds.top);
+  placement.offsetX =
+      VKSnapNearZero(placement.origin.x - object.bounds.left - placement.shearOffset);
+  placement.offsetY = VKSnapNearZero(placement.origin.y - object.bounds.top);
   VKPDFAddFlipOffsets(&placement);
 }
 

@@ -97,6 +97,37 @@ TEST(VKPDFInlineImageOperators, AQuarterTurnKeepsTheFrameUpright) {
   EXPECT_NEAR((placement.frame.top + placement.frame.bottom) / 2, 75, 1e-9);
 }
 
+TEST(VKPDFInlineImageOperators, AMirroredImageIsAnUprightFrameWithAFlip) {
+  // On the page 200 x 100 high, each image covers x 10 ... 110 and y 20 ...
+  // 70 (30 ... 80 from the top); its first sample lies at the corner its
+  // matrix puts (0, 1) at, which the offsets reach from the frame's.
+  const struct {
+    const char *ctm;
+    uint32_t flips;
+    double rotation, originX, originY;
+  } cases[] = {
+      {"100 0 0 -50 10 70", kVKPDFImageFlipVertical, 0, 10, 80},
+      {"-100 0 0 50 110 20", kVKPDFImageFlipHorizontal, 0, 110, 30},
+      {"-100 0 0 -50 110 70", 0, 180, 110, 80},
+      // A mirror along the diagonal turns the frame a quarter and flips it.
+      {"0 50 100 0 10 20", kVKPDFImageFlipVertical, 90, 110, 80},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.ctm);
+    InterpretedPage read(onePageFile(inlineImage(test.ctm, 8, 8)));
+    const std::vector<VKPDFPageObject> drawn = images(read);
+    ASSERT_EQ(drawn.size(), 1u);
+    const VKPDFImagePlacement &placement = drawn[0].placement;
+    EXPECT_EQ(placement.flipBits, test.flips);
+    EXPECT_NEAR(std::fabs(placement.rotation), test.rotation, 1e-9);
+    const bool quarter = test.rotation == 90;
+    EXPECT_NEAR(placement.frame.right - placement.frame.left, quarter ? 50 : 100, 1e-9);
+    EXPECT_NEAR(placement.frame.bottom - placement.frame.top, quarter ? 100 : 50, 1e-9);
+    EXPECT_NEAR(drawn[0].bounds.left + placement.offsetX, test.originX, 1e-9);
+    EXPECT_NEAR(drawn[0].bounds.top + placement.offsetY, test.originY, 1e-9);
+  }
+}
+
 TEST(VKPDFInlineImageOperators, InlineImageDataIsNeverReadAsOperators) {
   const char *contents[] = {
       // Unfiltered: 16 grey samples that read like operators.

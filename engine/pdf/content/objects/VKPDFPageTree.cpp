@@ -308,8 +308,13 @@ void VKPDFNormalisePageBoxes(VKPDFContext *context, VKPDFPage *page) {
     boxes[kVKPDFMediaBox] = {0, 0, paper.height, paper.width};
   }
   VKPDFSortRect(&boxes[kVKPDFMediaBox]);
-  if (VKRectIsDegenerate(&boxes[kVKPDFTrimBox], kVKRectDegenerateEitherSide))
-    boxes[kVKPDFTrimBox] = boxes[kVKPDFMediaBox];
+  // A page without a trim box is trimmed where it is cropped: the crop box
+  // when it has one (the page the viewer shows), else the media box.
+  if (VKRectIsDegenerate(&boxes[kVKPDFTrimBox], kVKRectDegenerateEitherSide)) {
+    boxes[kVKPDFTrimBox] = VKRectIsDegenerate(&boxes[kVKPDFCropBox], kVKRectDegenerateEitherSide)
+                               ? boxes[kVKPDFMediaBox]
+                               : boxes[kVKPDFCropBox];
+  }
   if (VKRectIsDegenerate(&boxes[kVKPDFCropBox], kVKRectDegenerateEitherSide))
     boxes[kVKPDFCropBox] = boxes[kVKPDFTrimBox];
   if ((context->producerCode == kProducerQuickPDFLibrary ||

@@ -1,0 +1,252 @@
+#!/usr/bin/python3
+"""Writes small PDFs of what the page views must draw as the source does.
+
+    make_picture_pdfs.py FOLDER
+
+writes into FOLDER:
+
+  inline-images.pdf    a page of text set as 1-bit inline images (BI ... ID
+                       ... EI) on a page whose content is drawn upside down
+                       in a y-down space, as many producers write it, so
+                       that every image's own matrix flips it;
+  image-orientation.pdf one image, as an XObject and inline, under mirrored,
+                       turned and slanted matrices, its corners in four
+                       colours;
+  bilevel-images.pdf   on a blue page, an opaque 1-bit DeviceGray image (an
+                       XObject and inline), a stencil mask painted red and one
+                       painted black;
+  crop-box.pdf         four pages: the first two have a MediaBox of 612 x 792
+                       and a CropBox of 396 x 594, the last two a MediaBox of
+                       the CropBox's size;
+  clip-text.pdf        text in render modes 7 and 4 clipping a rectangle, a
+                       shading and a later fill, and plain text after them;
+  transparency.pdf     two overlapping discs in a transparency group at 50 %
+                       opacity, and a multiply blend;
+  axial-shadings.pdf   axial shadings along each direction, flipped and
+                       turned by the CTM.
+
+Each is made of plain PDF objects written here, so that no library stands
+between the test and the file.
+"""
+
+import math
+import os
+import random
+import sys
+import zlib
+
+
+def write_pdf(path, pages, objects=None):
+    """pages: (content bytes, resources text, page box entries text)."""
+    bodies = {1: b"<< /Type /Catalog /Pages 2 0 R >>"}
+    kids = []
+    number = 3
+    for content, resources, boxes in pages:
+        page, stream = number, number + 1
+        number += 2
+        kids.append(f"{page} 0 R")
+        bodies[page] = (f"<< /Type /Page /Parent 2 0 R {boxes} /Resources {resources} "
+                        f"/Contents {stream} 0 R >>").encode()
+        packed = zlib.compress(content)
+        bodies[stream] = (b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(packed) +
+                          packed + b"\nendstream")
+    bodies[2] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {len(kids)} >>".encode()
+    for key, body in (objects or {}).items():
+        bodies[key] = body if isinstance(body, bytes) else body.encode()
+    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = {}
+    for key in sorted(bodies):
+        offsets[key] = len(out)
+        out += b"%d 0 obj\n" % key + bodies[key] + b"\nendobj\n"
+    size = max(bodies) + 1
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for key in range(1, size):
+        out += (b"%010d 00000 n \n" % offsets[key]) if key in offsets else b"0000000000 65535 f \n"
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+    with open(path, "wb") as file:
+        file.write(out)
+
+
+LETTER = "/MediaBox [0 0 612 792]"
+FONT = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >>"
+
+
+def image_stream(width, height, data, kind):
+    return (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d " % (width, height) + kind +
+            b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
+
+
+def inline_images(folder):
+    random.seed(7)
+    content = bytearray(b"q 1 0 0 -1 0 792 cm\n")
+    for row in range(36):
+        x = 36
+        while x < 560:
+            width, height = random.randint(5, 11), random.randint(8, 12)
+            data = bytes(random.randint(0, 255) for _ in range((width + 7) // 8 * height))
+            content += (b"q %d 0 0 %d %d %d cm BI /W %d /H %d /BPC 1 /CS /G ID " %
+                        (width, height, x, 48 + row * 19, width, height) + data + b" EI Q\n")
+            x += width + 2
+    content += b"Q\n"
+    write_pdf(os.path.join(folder, "inline-images.pdf"), [(bytes(content), "<< >>", LETTER)])
+
+
+def corner_image():
+    """4 x 4 RGB samples: red, green, blue and yellow corners on grey."""
+    corners = {(0, 0): (255, 0, 0), (3, 0): (0, 200, 0), (0, 3): (0, 0, 255),
+               (3, 3): (255, 220, 0)}
+    return b"".join(bytes(corners.get((x, y), (128, 128, 128))) for y in range(4) for x in range(4))
+
+
+def turned(degrees, sx=80, sy=80):
+    radians = math.radians(degrees)
+    return (sx * math.cos(radians), sx * math.sin(radians), -sy * math.sin(radians),
+            sy * math.cos(radians))
+
+
+def image_orientation(folder):
+    data = corner_image()
+    matrices = [(80, 0, 0, 80), (80, 0, 0, -80), (-80, 0, 0, 80), (-80, 0, 0, -80),
+                turned(90), turned(-90), turned(30), turned(150),
+                (0, 80, 80, 0), (0, -80, -80, 0), (80, 0, 30, 80), (80, 0, 0, -40),
+                turned(30, 80, -80), turned(-120, 60, -80), (-60, 0, 20, -80), (0, 80, -80, 0)]
+    content = bytearray()
+    for index, (a, b, c, d) in enumerate(matrices):
+        cx, cy = 90 + (index % 4) * 140, 700 - (index // 4) * 170
+        content += b"q %f %f %f %f %f %f cm /Im1 Do Q\n" % (
+            a, b, c, d, cx - (a + c) / 2, cy - (b + d) / 2)
+        content += b"q %f %f %f %f %f %f cm BI /W 4 /H 4 /BPC 8 /CS /RGB ID " % (
+            a / 2, b / 2, c / 2, d / 2, cx - (a + c) / 4, cy - (b + d) / 4 - 60) + data + b" EI Q\n"
+    image = image_stream(4, 4, data, b"/BitsPerComponent 8 /ColorSpace /DeviceRGB")
+    write_pdf(os.path.join(folder, "image-orientation.pdf"),
+              [(bytes(content), "<< /XObject << /Im1 10 0 R >> >>", LETTER)], {10: image})
+
+
+def ring():
+    """16 x 16 1-bit samples, 0 on a ring and 1 elsewhere."""
+    rows = []
+    for y in range(16):
+        bits = 0
+        for x in range(16):
+            bits = (bits << 1) | (0 if 4 < math.hypot(x - 7.5, y - 7.5) < 7 else 1)
+        rows.append(bits.to_bytes(2, "big"))
+    return b"".join(rows)
+
+
+def bilevel_images(folder):
+    data = ring()
+    gray = image_stream(16, 16, data, b"/BitsPerComponent 1 /ColorSpace /DeviceGray")
+    mask = image_stream(16, 16, data, b"/ImageMask true")
+    content = (b"0.2 0.4 0.9 rg 0 0 612 792 re f\n"
+               b"q 200 0 0 200 50 500 cm /G Do Q\n"
+               b"1 0 0 rg q 200 0 0 200 330 500 cm /M Do Q\n"
+               b"0 g q 200 0 0 200 50 200 cm /M Do Q\n"
+               b"q 200 0 0 200 330 200 cm BI /W 16 /H 16 /BPC 1 /CS /G ID " + data + b" EI Q\n")
+    write_pdf(os.path.join(folder, "bilevel-images.pdf"),
+              [(content, "<< /XObject << /G 10 0 R /M 11 0 R >> >>", LETTER)],
+              {10: gray, 11: mask})
+
+
+def crop_box(folder):
+    pages = []
+    resources = "<< %s >>" % FONT
+    for number in range(1, 5):
+        content = (b"0 0 1 rg 0 0 612 792 re f 1 0.8 0.8 rg 108 99 396 594 re f "
+                   b"0 g 130 120 100 60 re f BT /F1 30 Tf 150 400 Td (Page %d) Tj ET" % number)
+        boxes = ("/MediaBox [0 0 612 792] /CropBox [108 99 504 693]" if number <= 2 else
+                 "/MediaBox [108 99 504 693]")
+        pages.append((content, resources, boxes))
+    write_pdf(os.path.join(folder, "crop-box.pdf"), pages)
+
+
+def axial(coords, c0, c1):
+    return ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [%s] /Extend [true true] "
+            "/Function << /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >> >>" %
+            (" ".join(str(v) for v in coords), c0, c1))
+
+
+def clip_text(folder):
+    resources = ("<< %s /Shading << /Sh1 %s >> >>" %
+                 (FONT, axial((50, 0, 550, 0), "1 0 0", "0 0 1")))
+    content = (b"q BT 7 Tr /F1 60 Tf 50 650 Td (CLIPPED) Tj ET 0 0.6 0 rg 0 0 612 792 re f Q\n"
+               b"q BT 7 Tr /F1 60 Tf 50 500 Td (SHADED) Tj ET /Sh1 sh Q\n"
+               b"q BT 4 Tr 0 0 1 rg /F1 60 Tf 50 350 Td (FILLED) Tj ET "
+               b"1 0.5 0 rg 0 0 612 792 re f Q\n"
+               b"0 g BT /F1 24 Tf 50 200 Td (Plain text after) Tj ET\n")
+    write_pdf(os.path.join(folder, "clip-text.pdf"), [(content, resources, LETTER)])
+
+
+def disc(cx, cy, r):
+    k = 0.5523 * r
+    return (b"%f %f m %f %f %f %f %f %f c %f %f %f %f %f %f c %f %f %f %f %f %f c "
+            b"%f %f %f %f %f %f c h" % (
+                cx + r, cy, cx + r, cy + k, cx + k, cy + r, cx, cy + r,
+                cx - k, cy + r, cx - r, cy + k, cx - r, cy,
+                cx - r, cy - k, cx - k, cy - r, cx, cy - r,
+                cx + k, cy - r, cx + r, cy - k, cx + r, cy))
+
+
+def transparency(folder):
+    group = (b"q 1 0 0 rg " + disc(250, 600, 100) + b" f 0 0 1 rg " + disc(350, 600, 100) +
+             b" f Q")
+    form = (b"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+            b"/Group << /S /Transparency /I true /K false >> /Length %d >>\nstream\n" %
+            len(group) + group + b"\nendstream")
+    content = (b"0.9 0.9 0.2 rg 50 420 500 60 re f\n"
+               b"q /Half gs /Fm1 Do Q\n"
+               b"0 0.7 0.9 rg 100 150 250 200 re f\n"
+               b"q /Multiply gs 1 0.2 0.6 rg 250 100 250 200 re f Q\n")
+    resources = ("<< /XObject << /Fm1 10 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> "
+                 "/Multiply << /BM /Multiply >> >> >>")
+    write_pdf(os.path.join(folder, "transparency.pdf"), [(content, resources, LETTER)],
+              {10: form})
+
+
+def axial_shadings(folder):
+    shadings = {
+        "Sh1": axial((60, 0, 260, 0), "1 0 0", "0 0 1"),      # left to right
+        "Sh2": axial((0, 760, 0, 560), "0 0.6 0", "1 1 0"),   # top to bottom
+        "Sh3": axial((560, 0, 360, 0), "0 0 0", "1 1 1"),     # right to left
+        "Sh4": axial((0, 360, 0, 560), "1 0.5 0", "0 0 0.5"),  # bottom to top
+        "Sh5": axial((0, 0, 1, 1), "1 0 1", "0 1 1"),          # diagonal, in a unit square
+        # Three colours stitched, the middle one at 30 %, and a function
+        # run backwards by /Encode.
+        "Sh6": ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 260 0] "
+                "/Function << /FunctionType 3 /Domain [0 1] /Bounds [0.3] /Encode [0 1 0 1] "
+                "/Functions [<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1 >> "
+                "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 1 >>] >> >>"),
+        "Sh7": ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [360 0 560 0] "
+                "/Function << /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [1 0] "
+                "/Functions [<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0.5 0 0.5] "
+                "/N 1 >>] >> >>"),
+    }
+    content = (b"q 60 560 200 200 re W n /Sh1 sh Q\n"
+               b"q 360 560 200 200 re W n /Sh2 sh Q\n"
+               b"q 360 360 200 200 re W n /Sh3 sh Q\n"
+               b"q 60 360 200 200 re W n /Sh4 sh Q\n"
+               b"q 200 0 0 200 60 100 cm 0 0 1 1 re W n /Sh5 sh Q\n"
+               b"q -200 0 0 -200 560 300 cm 0 0 1 1 re W n /Sh5 sh Q\n"
+               b"q 60 20 200 60 re W n /Sh6 sh Q\n"
+               b"q 360 20 200 60 re W n /Sh7 sh Q\n")
+    resources = "<< /Shading << %s >> >>" % " ".join(f"/{name} {body}"
+                                                       for name, body in shadings.items())
+    write_pdf(os.path.join(folder, "axial-shadings.pdf"), [(content, resources, LETTER)])
+
+
+MAKERS = [inline_images, image_orientation, bilevel_images, crop_box, clip_text, transparency,
+          axial_shadings]
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    os.makedirs(sys.argv[1], exist_ok=True)
+    for maker in MAKERS:
+        maker(sys.argv[1])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
