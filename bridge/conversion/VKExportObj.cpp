@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -411,6 +412,15 @@ int32_t VKExportObj::renderImage(double width, double height) {
   const bool transparent = (flags & kVKExportTransparentBackground) != 0 && kind != kVKExportJPEG;
   std::optional<CanvasColor> background;
   if (!transparent) background = CanvasColor{1, 1, 1, 1};
+  // A large page of an encoder that takes rows in order is drawn a band of
+  // rows at a time: a 600 dpi page would otherwise hold 130 MiB of pixels.
+  // Its background is opaque, and drawing over opaque pixels leaves them
+  // so: the rows are known to be opaque before they are drawn.
+  if (!transparent && (kind == kVKExportPNG || kind == kVKExportJPEG) &&
+      pixelWidth * pixelHeight * 4 > static_cast<double>(bandedPageBytes)) {
+    return renderImageInBands(static_cast<int32_t>(pixelWidth), static_cast<int32_t>(pixelHeight),
+                              scale, *background);
+  }
   imageCanvas_ = ImageCanvas::Create(static_cast<int64_t>(pixelWidth),
                                      static_cast<int64_t>(pixelHeight), background, scale);
   if (!imageCanvas_) return kVKExportFailed;
@@ -423,6 +433,54 @@ int32_t VKExportObj::renderImage(double width, double height) {
   pending = encodeBitmap();
   imageCanvas_.reset();
   context_ = nullptr;
+  return 0;
+}
+
+int32_t VKExportObj::renderImageInBands(int32_t pixelWidth, int32_t pixelHeight, double scale,
+                                        const CanvasColor &background) {
+  const int32_t bandRows = static_cast<int32_t>(
+      std::clamp<int64_t>(pageBandBytes / (int64_t{pixelWidth} * 4), 1, int64_t{pixelHeight}));
+  int32_t bandTop = 0;
+  int32_t rowsInBand = 0;
+  bool drawn = true;
+  ardix::platform::RGBARows band;
+  // The encoder asks for the rows from the top: each band is drawn when its
+  // first row is asked for, the whole content clipped to it.
+  const ardix::platform::RGBARows rows{
+      pixelWidth, pixelHeight, [&](int32_t y, uint8_t *destination) {
+        if (rowsInBand == 0 || y < bandTop || y >= bandTop + rowsInBand) {
+          imageCanvas_.reset();
+          context_ = nullptr;
+          bandTop = y - y % bandRows;
+          rowsInBand = std::min(bandRows, pixelHeight - bandTop);
+          imageCanvas_ = ImageCanvas::Create(pixelWidth, rowsInBand, background, scale);
+          if (imageCanvas_) {
+            context_ = imageCanvas_.get();
+            context_->translate(0, -bandTop / scale);
+            if (!drawContentOnMainQueue()) drawn = false;
+            band = imageCanvas_->rows();
+          } else {
+            drawn = false;
+            band = {};
+          }
+        }
+        if (!drawn || !band.fill) {
+          std::memset(destination, 0, static_cast<size_t>(pixelWidth) * 4);
+          return;
+        }
+        band.fill(y - bandTop, destination);
+      }};
+  std::optional<ImageResolution> dpi;
+  if (resolution != 0 && resolution != 72 && kindUsesResolution(kind))
+    dpi = ImageResolution{resolution, resolution};
+  std::vector<uint8_t> output;
+  const bool encoded = kind == kVKExportJPEG
+                           ? ardix::platform::EncodeJPEGRows(rows, 100, dpi, &output)
+                           : ardix::platform::EncodePNGRows(rows, true, dpi, &output);
+  imageCanvas_.reset();
+  context_ = nullptr;
+  if (!drawn) return kVKExportFailed;
+  pending = encoded ? std::move(output) : std::vector<uint8_t>();
   return 0;
 }
 

@@ -68,6 +68,10 @@ inline constexpr const char *kVKExportCreator = "Norvane";
 // names another (dots per inch).
 inline constexpr double kVKExportDefaultMaxResolution = 2400;
 inline constexpr const char *kVKExportMaxResolutionKey = "exportMaxResolution";
+// Pages drawn a band of rows at a time: those larger than the first, in
+// bands of about the second (bytes of pixels).
+inline constexpr int64_t kVKExportBandedPageBytes = int64_t{32} << 20;
+inline constexpr int64_t kVKExportPageBandBytes = int64_t{8} << 20;
 // The status of an export that could not write or draw anything.
 inline constexpr int32_t kVKExportFailed = -7;
 
@@ -145,6 +149,11 @@ class VKExportObj : public VKObject {
   std::vector<uint8_t> pending;
   double resolution = 0;
   double maxResolution = kVKExportDefaultMaxResolution;
+  // A PNG or JPEG page on an opaque background whose pixels would take
+  // more than bandedPageBytes is drawn and encoded a band of rows of about
+  // pageBandBytes at a time, with the bytes of the page drawn whole.
+  int64_t bandedPageBytes = kVKExportBandedPageBytes;
+  int64_t pageBandBytes = kVKExportPageBandBytes;
 
  protected:
   ~VKExportObj() override;
@@ -157,6 +166,10 @@ class VKExportObj : public VKObject {
   void reportText(const char *format, int32_t first);
   int32_t renderPDFPage(double width, double height);
   int32_t renderImage(double width, double height);
+  // renderImage for a large page with an opaque background, encoded as PNG
+  // or JPEG while it is drawn a band of rows at a time.
+  int32_t renderImageInBands(int32_t pixelWidth, int32_t pixelHeight, double scale,
+                             const ardix::platform::CanvasColor &background);
   // Draws everything of the page or spread, on the main queue; false when
   // the main queue could not run it.
   bool drawContentOnMainQueue();

@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/images/VKImageSettings.h"
 #include "platform/Beep.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/ImageDecoder.h"
 
 namespace {
 
@@ -72,6 +82,75 @@ TEST(Image, PlainAndColourisedImagesOfAPNG) {
 
   auto none = VKRef<VKImage>::adopt(new VKImage(png.data(), 10, red));
   EXPECT_EQ(none->image(), nullptr);
+}
+
+// A 1-bit TIFF of width x height written by libtiff, min-is-white, dark
+// where (x + y) % 3 == 0.
+std::vector<uint8_t> bilevelTIFF(int32_t width, int32_t height) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ardix-image-bilevel-" + std::to_string(::getpid()) + ".tif"))
+                               .string();
+  TIFF *tiff = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(tiff, nullptr);
+  if (tiff == nullptr) return {};
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 144.0f);
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 144.0f);
+  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  std::vector<uint8_t> row((width + 7) / 8);
+  for (int32_t y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int32_t x = 0; x < width; ++x) {
+      if ((x + y) % 3 == 0) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    TIFFWriteScanline(tiff, row.data(), y, 0);
+  }
+  TIFFClose(tiff);
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+// A 1-bit picture is kept at one bit a pixel for the views; its RGBA pixels,
+// plain or colourised, are those the picture decoded to before.
+TEST(Image, BilevelPicturesStayAtOneBit) {
+  const std::vector<uint8_t> tiff = bilevelTIFF(30, 20);
+  ASSERT_FALSE(tiff.empty());
+  auto plain = VKRef<VKImage>::adopt(new VKImage(tiff.data(), static_cast<int64_t>(tiff.size())));
+  ASSERT_NE(plain->bilevel(), nullptr);
+  EXPECT_FALSE(plain->colorized());
+  EXPECT_TRUE(plain->bilevel()->ink(0, 0));
+  EXPECT_FALSE(plain->bilevel()->ink(1, 0));
+  EXPECT_EQ(plain->inkColor()[0], 0);
+  std::optional<ardix::platform::BitmapImage> decoded =
+      ardix::platform::DecodeImage(tiff.data(), tiff.size());
+  ASSERT_TRUE(decoded);
+  ASSERT_NE(plain->image(), nullptr);
+  EXPECT_EQ(plain->image()->pixels, decoded->pixels);
+
+  // The same pixels as an 8-bit picture take the colour as they did.
+  const uint16_t red[3] = {65535, 0, 0};
+  auto colored =
+      VKRef<VKImage>::adopt(new VKImage(tiff.data(), static_cast<int64_t>(tiff.size()), red));
+  ASSERT_NE(colored->bilevel(), nullptr);
+  EXPECT_TRUE(colored->colorized());
+  EXPECT_EQ(colored->inkColor()[0], 1);
+  std::vector<uint8_t> gray;
+  ASSERT_TRUE(ardix::platform::EncodeTIFF(*decoded, true,
+                                          ardix::platform::ImageResolution{144, 144}, &gray));
+  auto reference =
+      VKRef<VKImage>::adopt(new VKImage(gray.data(), static_cast<int64_t>(gray.size()), red));
+  EXPECT_EQ(reference->bilevel(), nullptr);
+  ASSERT_NE(colored->image(), nullptr);
+  ASSERT_NE(reference->image(), nullptr);
+  EXPECT_EQ(colored->image()->pixels, reference->image()->pixels);
 }
 
 TEST(Image, DeclaredSizesPastThePixelLimitAreNotDecoded) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/dispatch/DetachedThreads.h"
+#include "platform/imageio/BilevelImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/PlainTIFF.h"
 #include "platform/imageio/TIFFLZWEncoder.h"
@@ -255,6 +256,64 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
 }
 
 }  // namespace
+
+bool DecodeBilevelTIFF(const uint8_t *bytes, size_t length, BilevelImage *image) {
+  if (bytes == nullptr || image == nullptr) return false;
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto tiff = OpenMemoryFile(&file, "rm");
+  if (!tiff) return false;
+  BilevelImage made;
+  made.horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
+  made.verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
+  PlainTIFF plain;
+  if (ReadPlainOfSize(tiff.get(), bytes, length, &plain)) {
+    if (plain.bitsPerSample != 1 || plain.alpha != PlainTIFF::Alpha::None ||
+        (plain.kind != PlainTIFF::Kind::Gray && plain.kind != PlainTIFF::Kind::InvertedGray))
+      return false;
+    if (!MakeBilevelImage(plain.samples, plain.rowBytes, plain.width, plain.height,
+                          plain.kind == PlainTIFF::Kind::InvertedGray, &made))
+      return false;
+    *image = std::move(made);
+    return true;
+  }
+  // A compressed one (CCITT, LZW): its strips as libtiff decodes them.
+  uint32_t width = 0, height = 0, rowsPerStrip = 0;
+  uint16_t bits = 0, samples = 0, photometric = 0, planar = 0, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+  if (TIFFIsTiled(tiff.get()) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) || bits != 1 || samples != 1 ||
+      planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT || width == 0 ||
+      height == 0 || rowsPerStrip == 0 ||
+      (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK) ||
+      !ImageSizeFits(width, height, 4)) {
+    return false;
+  }
+  const size_t rowBytes = (size_t{width} + 7) / 8;
+  const uint32_t stripRows = std::min(rowsPerStrip, height);
+  std::vector<uint8_t> rows;
+  try {
+    rows.resize(rowBytes * height);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  for (uint32_t first = 0; first < height; first += stripRows) {
+    const uint32_t count = std::min(stripRows, height - first);
+    const auto size = static_cast<tmsize_t>(rowBytes * count);
+    if (TIFFReadEncodedStrip(tiff.get(), TIFFComputeStrip(tiff.get(), first, 0),
+                             rows.data() + rowBytes * first, size) != size)
+      return false;
+  }
+  if (!MakeBilevelImage(rows.data(), rowBytes, static_cast<int32_t>(width),
+                        static_cast<int32_t>(height), photometric == PHOTOMETRIC_MINISWHITE, &made))
+    return false;
+  *image = std::move(made);
+  return true;
+}
 
 bool DecodeTIFFCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image) {
   MemoryFile file{bytes, nullptr, length, 0};
