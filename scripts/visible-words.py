@@ -45,13 +45,19 @@ import subprocess
 import sys
 import tempfile
 import unicodedata
+import xml.etree.ElementTree
 
 SKIP = 77
 
 
 LINE_END_HYPHEN = re.compile("(?<=\\S)[-\u00ad][\\r\\n]\\s*")
 LEADER_DOTS = re.compile(r"\.(?:[. ]*\.){2,}")
-DROPPED = re.compile("[\u00ad~\u200e\u200f\u202a-\u202e\u2066-\u2069]")
+DROPPED = re.compile("[\u00ad~\u200e\u200f\ufffd]")
+# Marks of direction that text extraction puts around runs of the other
+# direction: where they stand one word ends.
+DIRECTION_MARKS = re.compile("[\u202a-\u202e\u2066-\u2069]")
+# Characters a word gap of a drawn line exceeds, in ems.
+WORD_GAP_EMS = 0.15
 CJK = re.compile("([\u3001-\u303f\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\u9fff"
                  "\uac00-\ud7af\uf900-\ufaff\U00020000-\U0002ffff])")
 
@@ -62,6 +68,7 @@ RIGHT_TO_LEFT = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
 def words_of(text):
     text = LINE_END_HYPHEN.sub("", unicodedata.normalize("NFKC", text))
     text = DROPPED.sub("", text)
+    text = DIRECTION_MARKS.sub(" ", text)
     text = LEADER_DOTS.sub(" . ", text)
     return collections.Counter(CJK.sub(r" \1 ", text).split())
 
@@ -77,12 +84,67 @@ def text_pages(pdf, last_page, raw):
     return pages
 
 
+def drawn_words(pdf, last_page):
+    """The words of each page as mutool finds them drawn, from its
+    structured text: within each of its lines the characters are taken from
+    left to right as they stand (whichever way the glyphs were drawn), each
+    with the combining marks drawn after it, and a word runs on while they
+    stand within a small gap of one another; spaces and wider gaps end it.
+    None without mutool."""
+    if shutil.which("mutool") is None:
+        return None
+    result = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf,
+                             f"1-{last_page}"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    try:
+        root = xml.etree.ElementTree.fromstring(result.stdout)
+    except xml.etree.ElementTree.ParseError:
+        return None
+    pages = []
+    for page in root.iter("page"):
+        words = []
+        for line in page.iter("line"):
+            placed = []
+            for font in line.iter("font"):
+                gap = WORD_GAP_EMS * float(font.get("size", "0") or 0)
+                for char in font.iter("char"):
+                    text = char.get("c", "")
+                    quad = [float(value) for value in char.get("quad", "").split()]
+                    if len(quad) != 8 or not text:
+                        continue
+                    if placed and unicodedata.category(text[0]) in ("Mn", "Me"):
+                        # A mark goes with the character drawn before it.
+                        low, high, before, units = placed[-1]
+                        placed[-1] = (low, high, before, units + text)
+                        continue
+                    placed.append((min(quad[0::2]), max(quad[0::2]), gap, text))
+            placed.sort(key=lambda item: item[0])
+            word, right = "", 0.0
+            for low, high, gap, text in placed:
+                if text.isspace() or (word and low > right + gap):
+                    if word:
+                        words.append(word)
+                    word = ""
+                    if text.isspace():
+                        continue
+                if not word:
+                    right = high
+                word += text
+                right = max(right, high)
+            if word:
+                words.append(word)
+        pages.append(words_of(" ".join(words)))
+    return pages
+
+
 def page_words(pdf, last_page):
     """The words of each page of PDF up to LAST_PAGE, as multisets."""
     pages = [words_of(page) for page in text_pages(pdf, last_page, True)]
     if not any(RIGHT_TO_LEFT.search(word) for words in pages for word in words):
         return pages
-    ordered = [words_of(page) for page in text_pages(pdf, last_page, False)]
+    ordered = drawn_words(pdf, last_page)
+    if ordered is None:
+        ordered = [words_of(page) for page in text_pages(pdf, last_page, False)]
     result = []
     for index, words in enumerate(pages):
         kept = collections.Counter({word: count for word, count in words.items()
@@ -122,13 +184,40 @@ class Measure:
         return 100.0 * self.extra / self.drawn if self.drawn else 0.0
 
 
+def turned(pdf, last_page):
+    """Whether a page up to LAST_PAGE is shown turned (/Rotate)."""
+    result = subprocess.run(["pdfinfo", "-f", "1", "-l", str(last_page), pdf],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    for line in result.stdout.decode("utf-8", "replace").splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and fields[0] == "Page" and fields[2] == "rot:" and \
+                fields[3] not in ("0", "360"):
+            return True
+    return False
+
+
+def source_words(pdf, last_page, folder):
+    """The words of the source's pages. pdftotext reads the text of a page
+    shown turned in pieces (a word of glyphs with several characters each
+    falls apart); its words are those of the page unturned, read from a
+    copy (qpdf) when one can be made."""
+    if shutil.which("qpdf") is not None and turned(pdf, last_page):
+        upright = os.path.join(folder, "upright.pdf")
+        made = subprocess.run(["qpdf", pdf, "--rotate=0", upright], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, check=False)
+        if made.returncode in (0, 3) and os.path.isfile(upright):
+            return page_words(upright, last_page)
+    return page_words(pdf, last_page)
+
+
 def measure(dsconvert, pdf, pages):
     item = Measure(os.path.basename(pdf))
     count = min(page_count(pdf), pages)
     if count <= 0:
         item.status = "unreadable"
         return item
-    source = page_words(pdf, count)
+    with tempfile.TemporaryDirectory(prefix="visible-words-source-") as folder:
+        source = source_words(pdf, count, folder)
     item.source = sum(sum(words.values()) for words in source)
     if item.source == 0:
         return item

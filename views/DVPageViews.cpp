@@ -1,5 +1,7 @@
 #include "views/DVPageViews.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -177,6 +179,15 @@ void DVSpreadLayerView::getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *b
   }
 }
 
+void DVTransparencyGroupView::displayRect(Canvas &canvas, const VKCGRect &rect) {
+  canvas.saveState();
+  canvas.setBlendMode(CanvasBlendModeFromCode(mBlendMode));
+  canvas.beginTransparencyGroup();
+  DVView::displayRect(canvas, rect);
+  canvas.endTransparencyGroup(std::clamp(mOpacity, 0.0, 1.0));
+  canvas.restoreState();
+}
+
 void DVSpreadSeparatorView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
   canvas.saveState();
@@ -281,13 +292,21 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
                                                     dx,
                                                     dy};
     const CanvasPath clip = transformedPath(*look.framePath, frameMatrix);
-    for (int64_t index = 0; index < contained->count(); ++index) {
-      auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
-      if (child == nullptr || child == item || !isContained(child) || drawnByContainer(child))
-        continue;
+    // A group placed inside has no view of its own: its members draw, and
+    // those of the groups it holds.
+    std::function<void(VKPageItem *, int)> drawContained = [&](VKPageItem *child, int depth) {
+      constexpr int kMostGroupDepth = 64;
+      if (child == nullptr || child == item || drawnByContainer(child) || depth > kMostGroupDepth)
+        return;
       auto *childView =
           dynamic_cast<DVBoxView *>(static_cast<VKObject *>(child->drawCache().boxView.get()));
-      if (childView == nullptr) continue;
+      if (childView == nullptr) {
+        const VKArray *members = child->record.groupMembers.get();
+        for (int64_t index = 0; members != nullptr && index < members->count(); ++index)
+          drawContained(dynamic_cast<VKPageItem *>(members->objectAtIndex(index)), depth + 1);
+        return;
+      }
+      if (depth == 0 && !isContained(child)) return;
       canvas.saveState();
       canvas.clipToPath(clip);
       // The child's box view draws from its own origin; move it onto this one's.
@@ -296,6 +315,11 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
       childView->drawRect(canvas, childView->bounds());
       child->drawCache().switches[kDrawnByContainerSwitch] = false;
       canvas.restoreState();
+    };
+    for (int64_t index = 0; index < contained->count(); ++index) {
+      auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
+      if (child != nullptr && (isContained(child) || child->record.groupMembers))
+        drawContained(child, 0);
     }
   }
 
@@ -436,7 +460,16 @@ void VKDrawMasterItems(Canvas &canvas, DVSpreadLayerView *masterView, VKPageItem
       masterView->mVKDocumentPtr->dataRec == nullptr)
     return;
   if ((masterView->mVKDocumentPtr->dataRec->viewFlags & kVKViewFlagNoMasterDrawing) != 0) return;
+  // The box views, those of groups painted as one among them.
+  std::vector<DVView *> views;
   for (DVView *subview : masterView->subviews()) {
+    if (subview->getViewType() == kDVViewTypeTransparencyGroup) {
+      views.insert(views.end(), subview->subviews().begin(), subview->subviews().end());
+    } else {
+      views.push_back(subview);
+    }
+  }
+  for (DVView *subview : views) {
     auto *box = dynamic_cast<DVBoxView *>(subview);
     if (box == nullptr || box->mPageItem == nullptr) continue;
     VKPageItem *item = box->mPageItem;

@@ -109,6 +109,25 @@ class DVSpreadLayerView : public DVView {
   ~DVSpreadLayerView() override { mVKDocumentPtr = nullptr; }
 };
 
+// The members of a group that is painted as one (a transparency group with
+// an opacity or a blend mode of its own): its subviews, the members' views,
+// are composed on their own and then painted at the group's opacity in its
+// blend mode. Its frame and bounds are those of the view that holds it, so
+// the members' views keep their places.
+class DVTransparencyGroupView : public DVView {
+ public:
+  DVTransparencyGroupView(const VKCGRect &frame, double opacity, int32_t blendMode)
+      : DVView(frame), mOpacity(opacity), mBlendMode(blendMode) {}
+  int32_t getViewType() const override { return kDVViewTypeTransparencyGroup; }
+  void displayRect(ardix::platform::Canvas &canvas, const VKCGRect &rect) override;
+
+  double mOpacity = 1;     // 0 ... 1
+  int32_t mBlendMode = 0;  // the model's blend mode code
+
+ protected:
+  ~DVTransparencyGroupView() override = default;
+};
+
 class DVSpreadSeparatorView : public DVView {
  public:
   explicit DVSpreadSeparatorView(const VKCGRect &frame) : DVView(frame) {}

@@ -224,6 +224,20 @@ TEST(BoxView, StrokesVisibilityAndContainedItems) {
   frame->record.childItems = VKRef<VKArray>::adopt(new VKArray());
   VKPageItem *inner = document->addRect(spread, 50, 250, 200, 200, frame->record.childItems.get());
   Document::setColor(inner, kFillColorID, Document::kRed);
+  // A group placed inside a frame draws its members through the frame.
+  VKPageItem *holder = document->addRect(spread, 300, 300, 100, 100);
+  holder->record.childItems = VKRef<VKArray>::adopt(new VKArray());
+  auto *group = new VKPageItem(document->dataRec);
+  group->record.Self = static_cast<int32_t>(document->dataRec->nextObjectID++);
+  group->record.itemKind = kVKPageItemGroup;
+  group->record.itemFlags = kVKPageItemVisible;
+  group->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+  holder->record.childItems->addObject(group);
+  group->release();
+  VKPageItem *member =
+      document->addRect(spread, 250, 250, 200, 200, group->record.groupMembers.get());
+  Document::setColor(member, kFillColorID, Document::kRed);
 
   Trees trees(document.get());
   const Rendered page = renderPage(trees, spread);
@@ -235,6 +249,8 @@ TEST(BoxView, StrokesVisibilityAndContainedItems) {
   EXPECT_EQ(page.at(75, 275), kWhite) << "outside its frame the contained item is not drawn";
   EXPECT_EQ(page.at(97, 350), kWhite) << "nor in the margin of the frame's view";
   EXPECT_EQ(inner->record.itemFlags & (1ull << 22), 0u) << "the model's flags stay as read";
+  EXPECT_EQ(page.at(350, 350), kRed) << "a group's member inside its frame";
+  EXPECT_EQ(page.at(275, 275), kWhite) << "and nothing of it outside the frame";
 }
 
 TEST(DropShadowView, ShadowDarkensItsOffsetAndKnockoutLeavesTheShapeWhite) {
@@ -301,6 +317,48 @@ TEST(LineBoxView, RulesFollowTheLongerSide) {
     EXPECT_LT(image->row(testCase.y)[4 * testCase.x], 128);
     EXPECT_GT(image->row(testCase.offY)[4 * testCase.offX], 128);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoxView, AGroupWithAnOpacityOrBlendModeIsPaintedAsOne) {
+  // Two groups of an opaque red square under an opaque blue one that
+  // overlaps it: one at half opacity, one multiplied over a yellow band.
+  auto document = VKRef<Document>::adopt(new Document());
+  constexpr int32_t kYellow = 510;
+  document->addSwatch(kYellow, 255, 255, 0);
+  VKSpread *spread = document->addSpread();
+  Document::setColor(document->addRect(spread, 0, 350, 500, 50), kFillColorID, kYellow);
+  auto group = [&](double y, int32_t id, double value) {
+    VKPageItem *made = document->addRect(spread, 0, y, 300, 200);
+    made->record.itemKind = kVKPageItemGroup;
+    made->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+    Document::setColor(
+        document->addRect(spread, 50, y + 50, 100, 100, made->record.groupMembers.get()),
+        kFillColorID, Document::kRed);
+    Document::setColor(
+        document->addRect(spread, 100, y + 50, 100, 100, made->record.groupMembers.get()),
+        kFillColorID, Document::kBlue);
+    Document::setNumber(made->record.attributes.get(), id, value, id == kObjectOpacity);
+    made->appearance().shapeChanged = true;
+  };
+  group(0, kObjectOpacity, 50);
+  group(250, kObjectBlendMode, 1);  // multiply
+  Trees trees(document.get());
+  const Rendered page = renderPage(trees, spread);
+  // The overlap shows the blue square alone: at half strength, or whole
+  // (the squares are not multiplied with each other, and blue multiplied
+  // over the page's white is blue).
+  const Pixel half = page.at(125, 100);
+  EXPECT_NEAR(half[0], 127, 3);
+  EXPECT_NEAR(half[1], 127, 3);
+  EXPECT_EQ(half[2], 255);
+  EXPECT_EQ(page.at(125, 325), kBlue) << "multiplied over the white page";
+  EXPECT_EQ(page.at(75, 325), kRed);
+  EXPECT_EQ(page.at(75, 375), kRed) << "red multiplied over yellow stays red";
+  EXPECT_EQ(page.at(175, 375), Pixel({0, 0, 0})) << "blue multiplied over yellow is black";
 }
 
 }  // namespace

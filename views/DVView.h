@@ -31,6 +31,7 @@ enum DVViewType : int32_t {
   kDVViewTypeText = 6,
   kDVViewTypeTextOnPath = 7,
   kDVViewTypeDropShadow = 8,
+  kDVViewTypeTransparencyGroup = 9,
 };
 
 class DVView;
@@ -95,7 +96,7 @@ class DVView : public VKObject {
   // puts this view's bounds where they belong: rect (bounds coordinates) is
   // the part to draw. Hidden views and their subviews draw nothing; a
   // subview whose frame misses rect is skipped.
-  void displayRect(ardix::platform::Canvas &canvas, const VKCGRect &rect);
+  virtual void displayRect(ardix::platform::Canvas &canvas, const VKCGRect &rect);
 
   // A one-page PDF of a rectangle of the view (bounds coordinates), vectors
   // kept; empty when it cannot be made.

@@ -1,6 +1,7 @@
 #include "views/VKViewBuilder.h"
 #include "views/display/VKDisplayText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -12,10 +13,12 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "platform/dispatch/MainQueue.h"
+#include "views/DVPageViews.h"
 #include "views/VKItemDrawing.h"
 #include "views/VKItemPainting.h"
 #include "views/display/VKDisplayFonts.h"
@@ -590,17 +593,54 @@ void VKBuildLayerItemViews(vkReader::VKDocument *document, DVSpreadLayerView *la
   }
 }
 
+bool VKGroupIsComposed(vkReader::VKDocument *document, const VKPageItem *group, double *opacity,
+                       int32_t *blendMode) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || group == nullptr || !group->record.groupMembers) return false;
+  VKTransparencySettings settings;
+  VKResolveItemTransparency(data, &group->record, &settings);
+  const VKBlendingSetting &blending = settings.groups[kVKTransparencyObject].blending;
+  // An opacity of 0 is one never set, as for the items' own drawing.
+  const double percent = std::isfinite(blending.opacity) && blending.opacity > 0
+                             ? std::min(blending.opacity, 100.0)
+                             : 100;
+  if (percent >= 100 && blending.blendMode == 0) return false;
+  if (opacity != nullptr) *opacity = percent / 100;
+  if (blendMode != nullptr) *blendMode = blending.blendMode;
+  return true;
+}
+
 void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group) {
-  if (dataOf(document) == nullptr || group == nullptr || !group->record.groupMembers) return;
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || group == nullptr || !group->record.groupMembers) return;
   VisitScope scope;
   if (!enter(group)) return;
   ++gDepth;
+  // A group with an opacity or blend mode of its own is painted as one: its
+  // members' views go into a view that composes them first.
+  double opacity = 1;
+  int32_t blendMode = 0;
+  auto *holder = static_cast<DVView *>(group->drawCache().parentView);
+  if (holder != nullptr && VKGroupIsComposed(document, group, &opacity, &blendMode)) {
+    DVView *composed = nullptr;
+    onMainThread([&] {
+      composed = new DVTransparencyGroupView(holder->bounds(), opacity, blendMode);
+      composed->setBoundsOrigin({holder->bounds().x, holder->bounds().y});
+      holder->addSubview(composed);
+      composed->release();
+    });
+    group->drawCache().parentView = composed;
+  }
   const VKArray *members = group->record.groupMembers.get();
   for (int64_t index = 0; index < members->count(); ++index) {
     auto *child = dynamic_cast<VKPageItem *>(members->objectAtIndex(index));
     if (child == nullptr || child == group) continue;
     inheritHost(child, group);
+    // The members of a group placed inside a frame draw through that frame.
+    if (group->drawCache().switches[kContainedSwitch])
+      child->drawCache().switches[kContainedSwitch] = true;
     if (child->record.groupMembers && child->record.groupMembers->count() > 0) {
+      child->drawCache().parentView = group->drawCache().parentView;
       VKBuildGroupItemViews(document, child);
     } else {
       VKBuildItemViews(document, child, static_cast<DVView *>(group->drawCache().parentView), true);
@@ -640,9 +680,13 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
       auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
       if (child == nullptr || child == item) continue;
       const VKRect childBounds = outerBounds(child->record);
-      if (VKRectIsEmpty(&childBounds)) continue;
+      // A group's bounds are its members'.
+      const bool group = child->record.groupMembers && child->record.groupMembers->count() > 0;
+      if (VKRectIsEmpty(&childBounds) && !group) continue;
       child->record.parentItem = item;
       child->drawCache().switches[kContainedSwitch] = true;
+      // A group placed inside has its members' views made beside this one.
+      child->drawCache().parentView = parentView;
       inheritHost(child, item);
       buildChild(document, child);
     }

@@ -66,6 +66,12 @@ bool VKIsNaN(double value);
 VKMatrix *VKMatrixMake(VKMatrix *matrix, double a, double b, double c, double d, double tx,
                        double ty);
 
+// True when the group is painted as one, composed first (a group with an
+// opacity below 100 % or a blend mode of its own); opacity (0 ... 1) and
+// blendMode receive how.
+bool VKGroupIsComposed(vkReader::VKDocument *document, const VKPageItem *group, double *opacity,
+                       int32_t *blendMode);
+
 // The views of the page items.
 void VKBuildLayerItemViews(vkReader::VKDocument *document, DVSpreadLayerView *layerView);
 void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group);

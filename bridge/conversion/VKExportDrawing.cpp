@@ -235,7 +235,17 @@ void VKExportObj::drawGroupChildren(VKPageItem *item) {
   // Members are walked with an explicit stack so that a group that holds
   // itself, directly or further down, ends.
   std::vector<VKPageItem *> open{item};
+  // A group painted as one is composed first, then painted at its opacity
+  // in its blend mode.
   auto walk = [&](auto &&self, VKPageItem *group) -> void {
+    double opacity = 1;
+    int32_t blendMode = 0;
+    const bool composed = VKGroupIsComposed(document, group, &opacity, &blendMode);
+    if (composed) {
+      context_->saveState();
+      context_->setBlendMode(ardix::platform::CanvasBlendModeFromCode(blendMode));
+      context_->beginTransparencyGroup();
+    }
     const VKArray *members = group->record.groupMembers.get();
     for (int64_t index = 0; members != nullptr && index < members->count(); ++index) {
       auto *child = dynamic_cast<VKPageItem *>(members->objectAtIndex(index));
@@ -247,6 +257,10 @@ void VKExportObj::drawGroupChildren(VKPageItem *item) {
         self(self, child);
         open.pop_back();
       }
+    }
+    if (composed) {
+      context_->endTransparencyGroup(opacity);
+      context_->restoreState();
     }
   };
   walk(walk, item);

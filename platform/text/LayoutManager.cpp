@@ -317,7 +317,7 @@ void LayoutManager::layout() {
     std::vector<ShapedGlyph> ends;
     for (size_t index = contentEnd; index < paragraph.range.end(); ++index) {
       ShapedGlyph end;
-      end.character = index;
+      end.character = end.shownCharacter = index;
       end.isControl = true;
       end.controlCharacter = text[index];
       end.font = FontAttribute(storage_.attributes(index));

@@ -186,16 +186,42 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       // it back: its glyphs and clusters both reversed, each cluster keeping
       // its own text.
       const bool rightToLeft = (first.level & 1) != 0;
-      std::vector<std::string> parts;
+      // The text of each cluster (a letter and its marks), glyph by glyph
+      // where the glyphs show characters of their own (a mark its own, so
+      // that the file's character map holds it).
+      struct Part {
+        std::string text;
+        int glyphs = 0;
+      };
+      std::vector<std::vector<Part>> groups;
       if (ordered) {
         for (size_t glyphIndex = index; glyphIndex < end;) {
           const size_t character = glyphs_[glyphIndex].character;
           size_t next = glyphIndex + 1;
           while (next < end && glyphs_[next].character == character) ++next;
           const size_t clusterEnd = next < end ? glyphs_[next].character : characterEnd;
-          parts.push_back(utf8Of(text, character, std::max(character, clusterEnd)));
-          clusters.push_back(
-              {static_cast<int>(parts.back().size()), static_cast<int>(next - glyphIndex)});
+          std::vector<Part> group;
+          bool split = true;
+          for (size_t glyph = glyphIndex + 1; glyph < next; ++glyph) {
+            if (glyphs_[glyph].shownCharacter < glyphs_[glyph - 1].shownCharacter ||
+                glyphs_[glyph].shownCharacter >= clusterEnd)
+              split = false;
+          }
+          for (size_t glyph = glyphIndex; split && glyph < next;) {
+            size_t after = glyph + 1;
+            while (after < next && glyphs_[after].shownCharacter == glyphs_[glyph].shownCharacter)
+              ++after;
+            const size_t from = glyph == glyphIndex ? character : glyphs_[glyph].shownCharacter;
+            const size_t to = after < next ? glyphs_[after].shownCharacter : clusterEnd;
+            group.push_back(
+                {utf8Of(text, from, std::max(from, to)), static_cast<int>(after - glyph)});
+            glyph = after;
+          }
+          if (!split) {
+            group.assign(1, {utf8Of(text, character, std::max(character, clusterEnd)),
+                             static_cast<int>(next - glyphIndex)});
+          }
+          groups.push_back(std::move(group));
           glyphIndex = next;
         }
       }
@@ -205,18 +231,25 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
         std::vector<cairo_glyph_t> visual;
         visual.reserve(cairoGlyphs.size());
         size_t glyphEnd = cairoGlyphs.size();
-        for (auto cluster = clusters.rbegin(); cluster != clusters.rend(); ++cluster) {
-          const size_t glyphCount = static_cast<size_t>(cluster->num_glyphs);
+        for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+          size_t glyphCount = 0;
+          for (const Part &part : *group) glyphCount += static_cast<size_t>(part.glyphs);
           const size_t glyphStart = glyphEnd - glyphCount;
           visual.insert(visual.end(), cairoGlyphs.begin() + static_cast<std::ptrdiff_t>(glyphStart),
                         cairoGlyphs.begin() + static_cast<std::ptrdiff_t>(glyphEnd));
           glyphEnd = glyphStart;
         }
         cairoGlyphs = std::move(visual);
-        std::reverse(parts.begin(), parts.end());
-        std::reverse(clusters.begin(), clusters.end());
+        std::reverse(groups.begin(), groups.end());
       } else if (rightToLeft) {
         std::reverse(cairoGlyphs.begin(), cairoGlyphs.end());
+      }
+      std::vector<std::string> parts;
+      for (const std::vector<Part> &group : groups) {
+        for (const Part &part : group) {
+          parts.push_back(part.text);
+          clusters.push_back({static_cast<int>(part.text.size()), part.glyphs});
+        }
       }
       std::string utf8;
       for (const std::string &part : parts) utf8 += part;

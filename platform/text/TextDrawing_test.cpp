@@ -171,18 +171,22 @@ TEST(TextDrawing, RightToLeftWordsReadBackWhole) {
 }
 
 TEST(TextDrawing, VowelMarksStayWithTheirLetters) {
-  if (!havePopplerTools()) GTEST_SKIP() << "poppler-utils are not installed";
+  if (toolOutput("command -v mutool").empty()) GTEST_SKIP() << "mupdf-tools are not installed";
   std::shared_ptr<const Font> font = dejaVu(12);
   ASSERT_TRUE(font);
-  // "habibi" with a fatha on its first letter: the mark is one cluster with
-  // its letter, and the word reads back whole, not as a word and a mark.
-  const std::string word = "\xD8\xAD\xD9\x8E\xD8\xA8\xD9\x8A\xD8\xA8\xD9\x8A";
+  // "habibi" with a fatha on its first letter and a shadda with a fatha (one
+  // glyph in this font) on its second: each mark is one cluster with its
+  // letter when laid out, and shows its own characters in the drawn file,
+  // drawn right after its letter.
+  const std::string word = "\xD8\xAD\xD9\x8E\xD8\xA8\xD9\x91\xD9\x8E\xD9\x8A\xD8\xA8\xD9\x8A";
   const AttributedString string =
       AttributedString::FromUTF8(word, {{std::string(NSFontAttributeName), font}});
   ShapedParagraph shaped = ShapeParagraph(string, {0, string.length()}, WritingDirection::natural);
   size_t markClusters = 0;
-  for (const ShapedGlyph &glyph : shaped.glyphs) markClusters += glyph.character == 1 ? 1 : 0;
-  EXPECT_EQ(markClusters, 0u) << "the mark starts no cluster of its own";
+  for (const ShapedGlyph &glyph : shaped.glyphs) {
+    markClusters += glyph.character == 1 || glyph.character == 3 || glyph.character == 4 ? 1 : 0;
+  }
+  EXPECT_EQ(markClusters, 0u) << "the marks start no cluster of their own";
 
   auto manager = layOut(string, 300, 100);
   auto pdf = PDFCanvas::CreateInMemory();
@@ -197,15 +201,12 @@ TEST(TextDrawing, VowelMarksStayWithTheirLetters) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char *>(pdf->data().data()),
              static_cast<std::streamsize>(pdf->data().size()));
-  std::string text = toolOutput(std::string("pdftotext -enc UTF-8 ") + path + " -");
+  const std::string text =
+      collapseSpaces(toolOutput(std::string("mutool draw -q -F txt -o - ") + path));
   std::remove(path);
-  for (const char *mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"}) {
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
-      text.erase(at, 3);
-  }
-  const std::string words = collapseSpaces(text);
-  EXPECT_EQ(words.find(' '), std::string::npos) << words;
-  EXPECT_EQ(words.size(), word.size()) << words;
+  // The glyphs go out from left to right, each letter before the marks
+  // drawn on it: the word read back from its last letter to its first.
+  EXPECT_EQ(text, "\xD9\x8A\xD8\xA8\xD9\x8A\xD8\xA8\xD9\x91\xD9\x8E\xD8\xAD\xD9\x8E");
 }
 
 struct Pixel {

@@ -29,6 +29,25 @@ bool followsNeighbours(UChar32 character) {
          u_isUWhiteSpace(character) || (character >= 0xFE00 && character <= 0xFE0F);
 }
 
+// Where the character at index begins its grapheme: combining marks go
+// with the character before them, down to the segment's start.
+size_t graphemeStart(const std::u16string &text, size_t segmentStart, size_t index) {
+  size_t start = std::min(index, text.size());
+  while (start > segmentStart) {
+    size_t at = start;
+    UChar32 character = 0;
+    U16_GET(text.data(), 0, at, text.size(), character);
+    const int8_t type = u_charType(character);
+    if (type != U_NON_SPACING_MARK && type != U_ENCLOSING_MARK && type != U_COMBINING_SPACING_MARK)
+      break;
+    size_t before = start;
+    U16_BACK_1(text.data(), 0, before);
+    if (before < segmentStart) break;
+    start = before;
+  }
+  return start;
+}
+
 struct Segment {
   size_t start = 0;
   size_t end = 0;
@@ -48,9 +67,10 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
   hb_buffer_set_direction(buffer, (segment.level & 1) != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   if (!isCommonScript(segment.script)) hb_buffer_set_script(buffer, segment.script);
   hb_buffer_guess_segment_properties(buffer);
-  // A combining mark is one cluster with its base character: the two are
-  // laid out, broken, drawn and extracted together.
-  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+  // Clusters of characters: each glyph keeps the characters it shows. A
+  // combining mark is then made one cluster with its base character below:
+  // the two are laid out and broken together.
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
   hb_shape(segment.font->harfBuzzFont(), buffer, nullptr, 0);
   unsigned count = 0;
   const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
@@ -60,7 +80,8 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
     ShapedGlyph glyph;
     glyph.glyph = infos[index].codepoint;
     glyph.font = segment.font;
-    glyph.character = infos[index].cluster;
+    glyph.shownCharacter = infos[index].cluster;
+    glyph.character = graphemeStart(text, segment.start, infos[index].cluster);
     glyph.advance = positions[index].x_advance / kHarfBuzzUnitsPerPoint + segment.kern;
     glyph.offsetX = positions[index].x_offset / kHarfBuzzUnitsPerPoint;
     glyph.offsetY = positions[index].y_offset / kHarfBuzzUnitsPerPoint + segment.baselineShift;
@@ -125,7 +146,7 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
       ShapedGlyph glyph;
       glyph.glyph = named.value_or(info.glyph);
       glyph.font = base;
-      glyph.character = run.location;
+      glyph.character = glyph.shownCharacter = run.location;
       glyph.advance = base->advanceOfGlyph(glyph.glyph) + kern;
       glyph.offsetY = shift;
       glyph.level = paragraph.levels[run.location - range.location];
@@ -151,7 +172,7 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
       if (isControl || (character == kAttachmentCharacter && attachment)) {
         flush();
         ShapedGlyph glyph;
-        glyph.character = position;
+        glyph.character = glyph.shownCharacter = position;
         glyph.level = level;
         glyph.offsetY = shift;
         if (isControl) {

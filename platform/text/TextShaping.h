@@ -20,6 +20,10 @@ struct ShapedGlyph {
   uint32_t glyph = 0;
   std::shared_ptr<const Font> font;  // null for control characters and attachments
   size_t character = 0;              // first UTF-16 index of its cluster, in the whole text
+  // The first UTF-16 index of the characters the glyph itself shows: a mark
+  // is one cluster with its letter (character) but shows its own character.
+  // Drawing gives each glyph that text, so that text extraction finds it.
+  size_t shownCharacter = 0;
   double advance = 0;
   double offsetX = 0;
   double offsetY = 0;

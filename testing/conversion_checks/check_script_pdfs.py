@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Converts the Hebrew, Arabic and vertical Japanese PDFs that
+"""Converts the Hebrew, Latin, Arabic and vertical Japanese PDFs that
 make_script_pdfs.py writes and checks what a reader of the packages and of
 the drawn pages needs:
 
@@ -30,7 +30,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 RIGHT_TO_LEFT = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
 # Floors of the visible-words share, in per cent.
-FLOORS = {"hebrew-table.pdf": 60, "arabic-paragraph.pdf": 30, "vertical-japanese.pdf": 95}
+FLOORS = {"hebrew-table.pdf": 95, "latin-table.pdf": 95, "arabic-paragraph.pdf": 95,
+          "vertical-japanese.pdf": 95}
 
 
 def style_attributes(styles, kind, name):

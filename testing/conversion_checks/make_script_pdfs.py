@@ -7,6 +7,8 @@ writes into FOLDER:
 
   hebrew-table.pdf       a ruled table with Hebrew labels and numbers, set
                          right to left;
+  latin-table.pdf        the same table in English, its columns in the same
+                         places, set left to right;
   arabic-paragraph.pdf   an Arabic heading and paragraph, partly with vowel
                          marks (combining marks above and below letters);
   vertical-japanese.pdf  a Japanese page set in vertical columns read from
@@ -31,6 +33,16 @@ HEBREW_ROWS = [
     ("גבינה צהובה", "1", "24.00", "פרוסה דקה"),
     ("ביצים", "30", "18.40", "גודל בינוני"),
     ("סך הכול", "48", "63.00", "כולל מעמ"),
+]
+
+LATIN_ROWS = [
+    ("Product", "Quantity", "Price", "Notes"),
+    ("Apples", "12", "4.50", "fresh from market"),
+    ("Bread", "3", "9.90", "baked daily"),
+    ("Milk", "2", "6.20", "three percent"),
+    ("Cheese", "1", "24.00", "thin slices"),
+    ("Eggs", "30", "18.40", "medium size"),
+    ("Total", "48", "63.00", "with tax"),
 ]
 
 ARABIC_TITLE = "مَقَالَةٌ قَصِيرَةٌ عَنِ الكِتَابَةِ"
@@ -91,7 +103,7 @@ def layout(context, text, family, size, width=None, alignment=None, rtl=False):
     return result
 
 
-def hebrew_table(path):
+def hebrew_table(path, rows=HEBREW_ROWS, rtl=True):
     import cairo
     from gi.repository import Pango, PangoCairo
     surface = cairo.PDFSurface(path, 420, 300)
@@ -103,19 +115,20 @@ def hebrew_table(path):
     for width in widths:
         edges.append(edges[-1] - width)
     context.set_line_width(0.8)
-    for row in range(len(HEBREW_ROWS) + 1):
+    for row in range(len(rows) + 1):
         context.move_to(left, top + row * height)
         context.line_to(left + sum(widths), top + row * height)
     for edge in edges:
         context.move_to(edge, top)
-        context.line_to(edge, top + len(HEBREW_ROWS) * height)
+        context.line_to(edge, top + len(rows) * height)
     context.stroke()
-    for row, cells in enumerate(HEBREW_ROWS):
+    for row, cells in enumerate(rows):
         for column, text in enumerate(cells):
             size = 11 if row else 12
             family = "DejaVu Sans Bold" if row == 0 else "DejaVu Sans"
+            alignment = Pango.Alignment.RIGHT if rtl else Pango.Alignment.LEFT
             cell = layout(context, text, family, size, width=widths[column] - 10,
-                          alignment=Pango.Alignment.RIGHT, rtl=True)
+                          alignment=alignment, rtl=rtl)
             context.move_to(edges[column + 1] + 5, top + row * height + 7)
             PangoCairo.show_layout(context, cell)
     surface.finish()
@@ -180,9 +193,11 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     hebrew_table(os.path.join(folder, "hebrew-table.pdf"))
+    hebrew_table(os.path.join(folder, "latin-table.pdf"), LATIN_ROWS, rtl=False)
     arabic_paragraph(os.path.join(folder, "arabic-paragraph.pdf"))
     vertical_japanese(os.path.join(folder, "vertical-japanese.pdf"))
-    for name in ("hebrew-table.pdf", "arabic-paragraph.pdf", "vertical-japanese.pdf"):
+    for name in ("hebrew-table.pdf", "latin-table.pdf", "arabic-paragraph.pdf",
+                 "vertical-japanese.pdf"):
         print(os.path.join(folder, name))
     return 0
 

@@ -13,6 +13,10 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
                      paints its fill colour (the picture's FillColor);
   crop-box           every page is drawn, and is in the package, at its
                      CropBox when it has no TrimBox;
+  clip-text          text used as a clip stays visible and takes the paint
+                     it clips, instead of a box covering it;
+  transparency       a transparency group's opacity and blend mode apply to
+                     the group as a whole (a Group in the package);
   axial-shadings     axial shadings run along their axes with their end
                      colours.
 
@@ -44,7 +48,8 @@ except ImportError as error:  # numpy or PIL missing
 # the source. pdftoppm smooths the small 1-bit images more than the page
 # views do, which the first two allow for.
 CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images.pdf": 6,
-            "crop-box.pdf": 3, "axial-shadings.pdf": 1}
+            "crop-box.pdf": 3, "clip-text.pdf": 6, "transparency.pdf": 3,
+            "axial-shadings.pdf": 1}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -156,7 +161,7 @@ def check_clip_text(pdf, drawn, spreads, failures):
     if page is None:
         return
     # Inside a letter of each line, and beside the lines (the page's white).
-    probes = [("C of CLIPPED", 62, 122, (0, 153, 0)),
+    probes = [("C of CLIPPED", 57, 120, (0, 153, 0)),
               ("beside CLIPPED", 400, 122, (255, 255, 255)),
               ("beside SHADED", 400, 272, (255, 255, 255)),
               ("beside FILLED", 400, 422, (255, 255, 255))]
@@ -164,20 +169,34 @@ def check_clip_text(pdf, drawn, spreads, failures):
         value = pixel(page, x, y)
         if not near(value, colour, 60):
             failures.append(f"clip-text.pdf: {name} at ({x}, {y}) is {value}, not {colour}")
+    # The package holds the text and no box painted over it.
+    boxes = re.findall(r'<(?:Rectangle|Polygon|Oval) [^>]*FillColor="(?!Swatch/None)[^"]*"',
+                       spreads)
+    if boxes or "<TextFrame " not in spreads:
+        failures.append(f"clip-text.pdf: the package has {len(boxes)} filled boxes and "
+                        f"{spreads.count('<TextFrame ')} text frames")
 
 
 def check_transparency(pdf, drawn, spreads, failures):
     page = drawn.get(1)
     if page is None:
         return
-    # Where the group's two discs overlap, the blue one alone at half its
-    # strength; multiplied, cyan and pink give a dark blue.
-    probes = [("the group's overlap", 300, 192, (127, 127, 255)),
-              ("the multiplied overlap", 300, 540, (0, 35, 138))]
+    # Where a group's two discs overlap, the blue one alone: at half its
+    # strength in the translucent group, whole in the multiplied one (the
+    # discs are not multiplied with each other); the multiplied rectangles,
+    # cyan and pink, give a dark blue.
+    probes = [("the translucent group's overlap", 190, 142, (127, 127, 255)),
+              ("the multiplied group's overlap", 440, 142, (0, 0, 255)),
+              ("the multiplied rectangles' overlap", 300, 540, (0, 35, 138))]
     for name, x, y, colour in probes:
         value = pixel(page, x, y)
         if not near(value, colour, 30):
             failures.append(f"transparency.pdf: {name} at ({x}, {y}) is {value}, not {colour}")
+    groups = re.findall(r"<Group .*?</Group>", spreads, re.S)
+    if len(groups) != 2 or 'Opacity="50"' not in groups[0] or \
+            'BlendMode="Multiply"' not in groups[1]:
+        failures.append(f"transparency.pdf: the package has {len(groups)} groups, not one at "
+                        "50 % and one multiplied")
 
 
 def main():
@@ -219,9 +238,9 @@ def main():
             elif name == "crop-box.pdf":
                 check_crop_box(pdf, drawn, package_spreads(dsmodel, pdf, work), failures)
             elif name == "clip-text.pdf":
-                check_clip_text(pdf, drawn, None, failures)
+                check_clip_text(pdf, drawn, package_spreads(dsmodel, pdf, work), failures)
             elif name == "transparency.pdf":
-                check_transparency(pdf, drawn, None, failures)
+                check_transparency(pdf, drawn, package_spreads(dsmodel, pdf, work), failures)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -21,7 +21,8 @@ writes into FOLDER:
   clip-text.pdf        text in render modes 7 and 4 clipping a rectangle, a
                        shading and a later fill, and plain text after them;
   transparency.pdf     two overlapping discs in a transparency group at 50 %
-                       opacity, and a multiply blend;
+                       opacity, two in a group multiplied over the page, and
+                       a rectangle multiplied over another;
   axial-shadings.pdf   axial shadings along each direction, flipped and
                        turned by the CTM.
 
@@ -188,19 +189,21 @@ def disc(cx, cy, r):
 
 
 def transparency(folder):
-    group = (b"q 1 0 0 rg " + disc(250, 600, 100) + b" f 0 0 1 rg " + disc(350, 600, 100) +
-             b" f Q")
-    form = (b"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] "
-            b"/Group << /S /Transparency /I true /K false >> /Length %d >>\nstream\n" %
-            len(group) + group + b"\nendstream")
+    def group(x):
+        body = (b"q 1 0 0 rg " + disc(x, 650, 60) + b" f 0 0 1 rg " + disc(x + 80, 650, 60) +
+                b" f Q")
+        return (b"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                b"/Group << /S /Transparency /I true /K false >> /Length %d >>\nstream\n" %
+                len(body) + body + b"\nendstream")
     content = (b"0.9 0.9 0.2 rg 50 420 500 60 re f\n"
                b"q /Half gs /Fm1 Do Q\n"
+               b"q /Multiply gs /Fm2 Do Q\n"
                b"0 0.7 0.9 rg 100 150 250 200 re f\n"
                b"q /Multiply gs 1 0.2 0.6 rg 250 100 250 200 re f Q\n")
-    resources = ("<< /XObject << /Fm1 10 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> "
-                 "/Multiply << /BM /Multiply >> >> >>")
+    resources = ("<< /XObject << /Fm1 10 0 R /Fm2 11 0 R >> /ExtGState << /Half << /ca 0.5 "
+                 "/CA 0.5 >> /Multiply << /BM /Multiply >> >> >>")
     write_pdf(os.path.join(folder, "transparency.pdf"), [(content, resources, LETTER)],
-              {10: form})
+              {10: group(150), 11: group(400)})
 
 
 def axial_shadings(folder):

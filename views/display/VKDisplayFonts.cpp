@@ -1,9 +1,13 @@
 #include "views/display/VKDisplayFonts.h"
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -112,6 +116,46 @@ struct ScopeFonts {
   std::map<ScopeKey, std::shared_ptr<const Font>> fonts;
 };
 thread_local ScopeFonts scopeFonts;
+
+// Words that begin the words of sans-serif family names ("Sans" anywhere:
+// "OpenSans").
+constexpr const char *kSansSerifWords[] = {
+    "grotesk",    "grotesque", "gothic",   "helvetica", "arial",      "myriad",   "frutiger",
+    "univers",    "futura",    "avenir",   "gill sans", "verdana",    "tahoma",   "segoe",
+    "calibri",    "raleway",   "roboto",   "lato",      "montserrat", "franklin", "trebuchet",
+    "interstate", "polaris",   "akzidenz", "officina",  "corbel",     "candara",  "din "};
+
+bool soundsSansSerif(const std::string &family) {
+  std::string lower;
+  for (char c : family)
+    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (lower.find("sans") != std::string::npos) return true;
+  lower += ' ';
+  for (const char *word : kSansSerifWords) {
+    for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+      if (at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]))) return true;
+    }
+  }
+  return false;
+}
+
+// fontconfig answers every family, one it knows nothing of with its default
+// face (a wide sans serif), which sets the text of a missing serif or
+// condensed family far wider than the document was made with. Such a family
+// gets the face that stands in for Times (a serif of Times's widths) or,
+// when its name says it is a sans serif, for Helvetica.
+std::optional<ardix::platform::FontDescriptor> substituteFamily(const std::string &family,
+                                                                bool bold, bool italic) {
+  std::optional<ardix::platform::FontDescriptor> found =
+      ardix::platform::SubstituteFontForFamily(family, bold, italic);
+  if (!found) return found;
+  const std::optional<ardix::platform::FontDescriptor> fallback =
+      ardix::platform::SubstituteFontForFamily("sans-serif", bold, italic);
+  if (!fallback || fallback->familyName != found->familyName) return found;
+  std::optional<ardix::platform::FontDescriptor> standIn = ardix::platform::SubstituteFontForFamily(
+      soundsSansSerif(family) ? "Helvetica" : "Times", bold, italic);
+  return standIn ? standIn : found;
+}
 
 std::shared_ptr<const Font> lookUpDisplayFont(vkReader::VKDocument *document, int32_t fontID,
                                               const char *style, double size, bool *shared);
@@ -273,8 +317,9 @@ std::shared_ptr<const Font> lookUpDisplayFont(vkReader::VKDocument *document, in
       }
       if (font) return font;
     }
-    // A family that is not installed: the face fontconfig puts in its place.
-    if (auto descriptor = ardix::platform::SubstituteFontForFamily(names.family, bold, italic))
+    // A family that is not installed: the face fontconfig puts in its place,
+    // or a stand-in of its kind where that is only fontconfig's default face.
+    if (auto descriptor = substituteFamily(names.family, bold, italic))
       if (auto font = cachedFont(*descriptor, size)) return font;
   }
   *shared = false;

@@ -23,6 +23,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVPageViews.h"
 #include "views/DVTextView.h"
+#include "views/DVThreadFlow.h"
 #include "views/VKTextFrameColumns.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVDisplayCache.h"
@@ -296,6 +297,7 @@ void VKBuildSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread) 
       }
     }
   }
+  DVFlowThreadedText(document, spread);
   cache->builtSpreads.insert(spread);
 }
 

@@ -412,6 +412,38 @@ TEST_F(DisplayText, FontNamesAndFonts) {
   EXPECT_EQ(larger->pointSize(), 20);
 }
 
+// A family fontconfig knows nothing of would get its default face, a wide
+// sans serif: a missing serif family takes Times's stand-in, one whose name
+// says it is a sans serif Helvetica's; a family fontconfig has a substitute
+// for keeps it.
+TEST_F(DisplayText, MissingFamiliesTakeAStandInOfTheirKind) {
+  const auto times = ardix::platform::SubstituteFontForFamily("Times", false, false);
+  const auto helvetica = ardix::platform::SubstituteFontForFamily("Helvetica", false, false);
+  const auto fallback = ardix::platform::SubstituteFontForFamily("sans-serif", false, false);
+  if (!times || !helvetica || !fallback || times->familyName == fallback->familyName ||
+      helvetica->familyName == fallback->familyName)
+    GTEST_SKIP() << "no stand-ins of Times and Helvetica apart from the default face";
+  struct Case {
+    const char *family;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Minion Pro", times->familyName},
+      {"Kepler Std", times->familyName},
+      {"Myriad Pro", helvetica->familyName},
+      {"Source Sans Pro", helvetica->familyName},
+      {"Polaris Condensed", helvetica->familyName},
+      {"Helvetica", helvetica->familyName},
+  };
+  int32_t id = 10;
+  for (const Case &test : cases) {
+    addFamily(++id, test.family);
+    auto font = VKDisplayFontForID(document_, id, "", 10);
+    ASSERT_TRUE(font) << test.family;
+    EXPECT_EQ(font->familyName(), test.expected) << test.family;
+  }
+}
+
 // Inside a scope a font is looked up once per id, style and size; what the
 // scope kept goes with it, so a later change of the document's fonts shows.
 TEST_F(DisplayText, FontScopeKeepsFontsOnlyWhileItLives) {

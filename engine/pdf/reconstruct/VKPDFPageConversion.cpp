@@ -23,6 +23,8 @@
 #include "engine/pdf/reconstruct/decorations/VKPDFLineDecorations.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/tables/VKPDFTableDetection.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunJoining.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunJumps.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextBlockFinishing.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
@@ -92,6 +94,8 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFSetCurrentTextFrame(context, nullptr);
   state.progressStep = progressStep(VKPDFPageObjectCount(page->objects));
   VKPDFPrepareTextRuns(context, page);
+  VKPDFJoinGlyphByGlyphRuns(context, page);
+  VKPDFSplitRunsAtJumps(context, page);
   VKPDFDetectTables(context, page);
 
   enterPageConversion(context, *page);
@@ -130,6 +134,12 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
               continue;
             }
             break;
+          case kVKPDFObjectGroupStart:
+            openTransparencyGroup(object);
+            break;
+          case kVKPDFObjectGroupEnd:
+            closeTransparencyGroup();
+            break;
           default:
             break;
         }
@@ -146,6 +156,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFApplyLineDecorations(context, page);
   VKPDFRaiseTextFrames(context, page);
   wrapClippedFrames();
+  groupTransparencyGroups();
   VKPDFConvertPageAnnotations(context, page);
   VKPDFReleaseTextBlocks(context);
   state.pageRules.clear();

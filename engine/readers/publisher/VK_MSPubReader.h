@@ -152,6 +152,10 @@ class VK_MSPubReader : public VKDocument {
   void convertCharacterRuns(VKStory *story, VKArray *runs, int32_t first, int32_t last);
   void convertTable(MSP_VKBox *box, VKPageItem *item, VKStory *story, MSP_VKTable *table);
   void convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKImage *image);
+  // The path geometry of an ellipse or of a shape drawn by its outline, in
+  // the item's bounds: an Oval or a Polygon instead of the rectangle of its
+  // frame.
+  void convertOutline(MSP_VKBox *box, VKPageItemRec *item);
 
   VKFilePath *sourcePath_ = nullptr;  // borrowed
   OLEReader *oleReader_ = nullptr;

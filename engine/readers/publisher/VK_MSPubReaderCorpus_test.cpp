@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/text/VKStory.h"
@@ -199,6 +201,60 @@ TEST(VK_MSPubReaderCorpus, LinkedFramesShareOneThreadedStory) {
     reader->closeFile();
   }
   EXPECT_GT(threaded, 0) << "no sample has linked frames";
+}
+
+// The shapes page of the 2007 sample: its ellipse and circle become ovals
+// and the shapes with outlines polygons, their points inside their items'
+// bounds, the rest rectangles.
+TEST(VK_MSPubReaderCorpus, EllipsesAndOutlinedShapesKeepTheirShape) {
+  const fs::path file =
+      ardix::testing::corpusFile("pub/libmspub-12.0-REG-TST2-pub97-to-pub2007.pub");
+  ARDIX_REQUIRE_SHARED(file);
+  auto path = VKRef<VKFilePath>::adopt(new VKFilePath(file.string(), false, false));
+  auto stream = VKRef<VKInputStream>::adopt(path->openInputStream());
+  ASSERT_TRUE(stream);
+  auto reader =
+      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(path.get(), nullptr));
+  ASSERT_EQ(reader->openFile(stream.get()), 0);
+  reader->prepareToRead();
+  ASSERT_EQ(reader->read(), 0);
+  ASSERT_EQ(reader->spreads()->count(), 4);
+  const auto *spread = static_cast<const VKSpread *>(reader->spreads()->objectAtIndex(3));
+  int ovals = 0, polygons = 0, rectangles = 0;
+  const VKArray *layers = spread->record.itemLayers.get();
+  for (int64_t l = 0; layers != nullptr && l < layers->count(); ++l) {
+    const VKArray *items =
+        static_cast<const VKSpreadLayer *>(layers->objectAtIndex(l))->record.items.get();
+    for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
+      const VKPageItemRec &item = static_cast<const VKPageItem *>(items->objectAtIndex(i))->record;
+      if (item.shapeCode == kVKPageItemShapeLine) continue;
+      if ((item.itemFlags & kVKPageItemPolygonOrOval) == 0) {
+        ++rectangles;
+        continue;
+      }
+      ASSERT_TRUE(item.pathShape);
+      const VKShapeRec &shape = item.pathShape->record;
+      (item.shapeCode == kVKPageItemShapeOval ? ovals : polygons) += 1;
+      EXPECT_EQ(item.shapeCode == kVKPageItemShapeOval, (shape.flags & kVKShapeEllipse) != 0);
+      const VKRect &b = item.geometricBounds;
+      for (int64_t p = 0; p < shape.paths->count(); ++p) {
+        const auto *pathRec = &static_cast<const VKPath *>(shape.paths->objectAtIndex(p))->record;
+        const auto *points = reinterpret_cast<const VKPathPoint *>(pathRec->points->bytes());
+        for (int64_t n = 0; n < pathRec->points->count(); ++n) {
+          EXPECT_GE(points[n].anchor.x, b.left - 1e-6);
+          EXPECT_LE(points[n].anchor.x, b.right + 1e-6);
+          EXPECT_GE(points[n].anchor.y, b.top - 1e-6);
+          EXPECT_LE(points[n].anchor.y, b.bottom + 1e-6);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(ovals, 2);
+  // Triangles, diamond, pentagon, hexagon, octagon, trapezoid, cube, an
+  // arc and the ribbon drawn by its vertices.
+  EXPECT_GE(polygons, 10);
+  EXPECT_GT(rectangles, 0) << "shapes without an outline of their own stay rectangles";
+  reader->closeFile();
 }
 
 TEST(VK_MSPubReaderCorpus, CancelBeforeReadLeavesTheModelUntouched) {

@@ -322,6 +322,7 @@ VKPageItem *VK_MSPubReader::convertBox(MSP_VKBox *box, int32_t, bool) {
     if (box->boolValue(kInverseWrapSetting, false)) wrap.flags |= kVKTextWrapInverse;
   }
 
+  if (kind == MSP_VKBox::kEllipse || kind == MSP_VKBox::kOutline) convertOutline(box, &item);
   if (auto *image = dynamic_cast<MSP_VKImage *>(box->picture())) convertImage(box, &item, image);
   item.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&item));
   return frame;

@@ -99,6 +99,11 @@ struct VKPDFGraphicsState {
   int32_t shadingSource = 0;
   VKPDFProperties properties = {};  // marked-content property list
   VKPDFTextState text = {};
+  // The text records (first and last index in the page's list) that clip
+  // what is painted after them: text in render modes 4 to 7 from its ET
+  // until the state is restored; -1 when no text clips.
+  int32_t textClipFirst = -1;
+  int32_t textClipLast = -1;
 };
 
 // Parts of the graphics state that saved states hold apart: the colour,
@@ -168,6 +173,10 @@ struct VKPDFPageReading {
   VKUniStr1024 actualText = {};
   VKUniStr1024 languageTag = {};
   int32_t languageNumber = 0;
+  // The clipping text records of the text object being read (BT ... ET),
+  // which clip from its ET on; -1 when none.
+  int32_t clipTextFirst = -1;
+  int32_t clipTextLast = -1;
 };
 
 // Kind 0, bounds empty, rotation, skew and shear offset 0, payload slots

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct VKPDFColorEntry;
 struct VKPDFContext;
 struct VKPDFPage;
 struct VKPDFPageObject;
@@ -30,6 +31,9 @@ void VKPDFAttachShading(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject 
 // shading pattern) takes the shading's colours, its geometry mapped into
 // the image's unit square; otherwise the image is left alone.
 void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *image);
+// The colour half way along the current shading's gradient, listed in the
+// document's colours; false when the shading has no stops.
+bool VKPDFShadingMiddleColor(VKPDFContext *context, VKPDFPage *page, VKPDFColorEntry *color);
 // Runs the tiling-pattern cell of the fill (stroke 0) or stroke (stroke 1)
 // colour when it carries the pattern mark, no pattern cell runs yet and the
 // current pattern has content; 1 when the cell ran.

@@ -56,6 +56,39 @@ void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
   VKPDFEmitPageObject(context, page);
 }
 
+bool isSetReal(double value) { return value != kVKPDFUnsetReal; }
+
+// A transparency group painted translucent or blended is composed first and
+// painted as one: its just emitted start marker takes the opacity and blend
+// mode, and the group's content starts opaque and unblended. Knockout groups
+// and soft masks are left as they are. True when the group was lifted so.
+bool liftGroupTransparency(VKPDFContext *context, VKPDFPage *page, const VKPDFXObject &form) {
+  if ((form.flags & kVKPDFXObjectGroup) == 0 || (form.flags & kVKPDFXObjectKnockout) != 0)
+    return false;
+  VKPDFExtGState &parameters = page->reading->graphicsState.parameters;
+  const double fill = isSetReal(parameters.fillOpacity) ? parameters.fillOpacity : 1.0;
+  const double stroke = isSetReal(parameters.strokeOpacity) ? parameters.strokeOpacity : 1.0;
+  const int32_t blend = parameters.blendMode != kVKPDFUnsetInteger ? parameters.blendMode : 0;
+  const bool softMask = parameters.softMask != kVKPDFUnsetInteger && parameters.softMask != 0;
+  if (softMask || (fill >= 1.0 && stroke >= 1.0 && blend == 0)) return false;
+  const int64_t count = VKPDFPageObjectCount(page->objects);
+  VKPDFPageObject *marker = count > 0 ? VKPDFPageObjects(page->objects) + count - 1 : nullptr;
+  if (marker == nullptr || marker->kind != kVKPDFObjectGroupStart) return false;
+  marker->objectFlags |= kVKPDFObjectFlagTransparencyGroup;
+  marker->paint.fillAlpha = fill;
+  marker->paint.strokeAlpha = stroke;
+  marker->blendMode = blend;
+  parameters.fillOpacity = parameters.strokeOpacity = kVKPDFUnsetReal;
+  parameters.accumulatedOpacity = kVKPDFUnsetReal;
+  parameters.blendMode = kVKPDFUnsetInteger;
+  parameters.inheritedBlendMode = kVKPDFUnsetInteger;
+  VKPDFInterpreterState &state = context->content->interpreter;
+  state.liftedOpacity = (state.liftedGroups > 0 ? state.liftedOpacity : 1.0) * fill;
+  if (blend != 0) state.liftedBlendMode = blend;
+  ++state.liftedGroups;
+  return true;
+}
+
 // Emits a rectangle of the form's placement rectangle (an annotation's
 // rectangle) when the form's content drew nothing.
 void emitPlacementRectangle(VKPDFContext *context, VKPDFPage *page, const VKPDFXObject &form) {
@@ -125,10 +158,14 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
   const bool group = VKPDFXObjectSubtype(&form) == kVKPDFXObjectSubtypeForm ||
                      VKPDFXObjectFormType(&form) == kVKPDFXObjectFormTypeForm;
   VKPDFXObjectSetFlag(&form, kVKPDFXObjectGroupOpen, group);
+  const int32_t outerLiftedGroups = state.liftedGroups;
+  const double outerLiftedOpacity = state.liftedOpacity;
+  const int32_t outerLiftedBlendMode = state.liftedBlendMode;
   if (group) {
     page->reading->currentObject.xobject = form;
     ++state.groupCounter;
     emitMarker(context, page, kVKPDFObjectGroupStart);
+    liftGroupTransparency(context, page, form);
   }
 
   // Nothing of a form is drawn outside its bounding box: the box clips its
@@ -156,6 +193,9 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
     page->reading->currentObject.xobject = form;
     emitMarker(context, page, kVKPDFObjectGroupEnd);
   }
+  state.liftedGroups = outerLiftedGroups;
+  state.liftedOpacity = outerLiftedOpacity;
+  state.liftedBlendMode = outerLiftedBlendMode;
   page->reading->currentObject.xobject = VKPDFXObject();
 
   if (pushed) VKPDFPopResources(page->reading->resourceStack);

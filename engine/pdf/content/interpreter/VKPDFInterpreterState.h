@@ -57,6 +57,14 @@ struct VKPDFInterpreterState {
   // inside takes its group mark.
   const VKPDFXObject *currentForm;
   int32_t groupCounter;  // group starts emitted
+  // Transparency groups painted translucent or blended are composed as one
+  // (their markers carry the opacity and blend mode): liftedGroups of them
+  // are open, together liftedOpacity opaque, the innermost blended with
+  // liftedBlendMode. Text inside, which page reconstruction keeps out of
+  // groups, takes them on itself.
+  int32_t liftedGroups;
+  double liftedOpacity;
+  int32_t liftedBlendMode;
   // Saved graphics states a Q may not pop: those saved outside the form
   // being run.
   int64_t stateFloor;

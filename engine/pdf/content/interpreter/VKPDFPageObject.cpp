@@ -7,12 +7,14 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFTextState.h"
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
@@ -189,6 +191,66 @@ void takePaths(VKPDFPage *page, VKPDFPageObject *record) {
   }
 }
 
+// What is painted while text clips shows only through the text's glyphs,
+// which page reconstruction keeps as text: the text takes the paint's
+// colour (a shading's at its middle) where the paint covers it, and the
+// paint itself is not drawn, so that it does not cover the text as a box.
+// True when the current object was taken so.
+bool paintClippingText(VKPDFContext *context, VKPDFPage *page) {
+  VKPDFGraphicsState &state = page->reading->graphicsState;
+  const VKPDFCurrentObject &object = page->reading->currentObject;
+  const int32_t kind = object.kind;
+  if (state.textClipFirst < 0 || page->objects == nullptr ||
+      (kind != kVKPDFObjectPath && kind != kVKPDFObjectRectangle && kind != kVKPDFObjectMerged &&
+       kind != kVKPDFObjectImage) ||
+      (state.paintFlags & (kVKPDFStatePatternFillCell | kVKPDFStatePatternStrokeCell)) != 0)
+    return false;
+  VKPDFColorEntry color;
+  bool painted = false;
+  if (kind == kVKPDFObjectImage) {
+    painted = false;
+  } else if ((state.paintFlags & kVKPDFStateShading) != 0) {
+    painted = VKPDFShadingMiddleColor(context, page, &color);
+  } else if ((state.paintFlags & kVKPDFStateFill) != 0) {
+    color = state.colour.fillColor;
+    painted = color.listIndex >= 0;
+  } else if ((state.paintFlags & kVKPDFStateStroke) != 0) {
+    color = state.colour.strokeColor;
+    painted = color.listIndex >= 0;
+  }
+  VKRect covered = object.bounds;
+  if (page->reading->paths != nullptr) {
+    VKPDFUpdatePathListBounds(page->reading->paths);
+    VKPDFPathListBoundsUnion(page->reading->paths, &covered);
+  }
+  const bool everywhere = VKRectIsDegenerate(&covered, kVKRectDegenerateEitherSide);
+  const int64_t count = VKPDFPageObjectCount(page->objects);
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = state.textClipFirst; painted && index <= state.textClipLast && index < count;
+       ++index) {
+    VKPDFPageObject &text = records[index];
+    if (text.kind != kVKPDFObjectText) continue;
+    // The run counts as covered where its first glyph is: a little right
+    // of and above where it starts on the baseline.
+    const double size = std::fabs(text.text.state.fontSize);
+    const double x = text.text.origin.x + size / 4, y = text.text.origin.y - size / 3;
+    if (!everywhere &&
+        !(x >= covered.left && x <= covered.right && y >= covered.top && y <= covered.bottom))
+      continue;
+    for (VKPDFPaint *paint : {&text.paint, &text.text.textPaint}) {
+      paint->fillColorId = color.listIndex;
+      paint->fillColorSecondId = color.swatchId;
+      paint->fillTint = color.tint;
+      paint->flags |= kVKPDFPaintFill | kVKPDFPaintFillSet;
+      paint->flags &= static_cast<uint16_t>(~(kVKPDFPaintShading | kVKPDFPaintColorsResolved));
+    }
+  }
+  state.paintFlags &=
+      static_cast<uint16_t>(~(kVKPDFStateFillSet | kVKPDFStateFill | kVKPDFStateStroke));
+  dropCurrentObject(page);
+  return true;
+}
+
 }  // namespace
 
 VKPDFPageObject *VKPDFPageObjects(VKData *list) {
@@ -228,6 +290,8 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
     VKReleaseAndNull(&page->reading->paths);
     return 0;
   }
+  // Paint under a text clip colours the text instead.
+  if (paintClippingText(context, page)) return 0;
   // 3. The record.
   VKPDFPageObject *record = appendRecord(page);
   if (record == nullptr) {
@@ -255,14 +319,33 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
   // 6 ... 13.
   setPaint(context, page, record);
   setLineAndTransparency(context, page, record);
+  // Text in a transparency group composed as one carries the group's
+  // opacity and blend mode itself.
+  const VKPDFInterpreterState &interpreter = context->content->interpreter;
+  if (record->kind == kVKPDFObjectText && interpreter.liftedGroups > 0) {
+    record->paint.fillAlpha *= interpreter.liftedOpacity;
+    record->paint.strokeAlpha *= interpreter.liftedOpacity;
+    if (record->blendMode == 0) record->blendMode = interpreter.liftedBlendMode;
+  }
+  const int32_t liftedTextBlend = interpreter.liftedGroups > 0 ? interpreter.liftedBlendMode : 0;
   // 14. Text.
   if (record->kind == kVKPDFObjectText) {
     context->content->interpreter.lastTextRecord = index;
+    const uint32_t mode = (page->reading->graphicsState.text.textFlags & kVKPDFRenderingModeMask) >>
+                          kVKPDFRenderingModeShift;
     VKPDFEmitTextFields(context, page, record);
     record = &VKPDFPageObjects(page->objects)[index];
+    if (record->text.textBlendMode == 0 && liftedTextBlend != 0)
+      record->text.textBlendMode = static_cast<uint8_t>(liftedTextBlend);
     if (record->text.glyphs != nullptr) {
       page->pageFlags |= kVKPDFPageHasText;
       context->documentHasText = 1;
+      // Shown in a clipping mode, the text clips from its ET on.
+      VKPDFPageReading &reading = *page->reading;
+      if (mode >= 4 && mode <= 7) {
+        if (reading.clipTextFirst < 0) reading.clipTextFirst = static_cast<int32_t>(index);
+        reading.clipTextLast = static_cast<int32_t>(index);
+      }
     }
   }
   // 15. Image.
@@ -299,6 +382,10 @@ void VKPDFClassifyDashPattern(VKPDFContext *, VKPDFPageObject *record) {
     const bool even = lengths[0] == lengths[1] && lengths[2] == lengths[3];
     record->lineStyle = even ? kVKPDFLineDashed : kVKPDFLineIrregularDash;
   }
+}
+
+void VKPDFReleasePageObject(VKPDFPageObject *record) {
+  if (record != nullptr) releaseRecord(record);
 }
 
 void VKPDFReleasePageObjectList(VKData **slot) {

@@ -63,6 +63,9 @@ constexpr uint32_t kVKPDFObjectFlagPatternStroke = 1u << 15;
 constexpr uint32_t kVKPDFObjectFlagSoftMask = 1u << 16;
 constexpr uint32_t kVKPDFObjectFlagAlphaIsShape = 1u << 17;
 constexpr uint32_t kVKPDFObjectFlagSoftMaskGroup = 1u << 22;
+// A group start whose transparency group is composed first and then painted
+// as one, at the marker's fill alpha and blend mode.
+constexpr uint32_t kVKPDFObjectFlagTransparencyGroup = 1u << 20;
 // The single image of a scanned page under recognised text.
 constexpr uint32_t kVKPDFObjectFlagOCRImage = 1u << 23;
 constexpr uint32_t kVKPDFObjectFlagKeepTab = 1u << 10;
@@ -122,6 +125,8 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page);
 void VKPDFEndPageObjects(VKPDFContext *context, VKPDFPage *page);
 // Sets a stroked record's line style from its dash pattern.
 void VKPDFClassifyDashPattern(VKPDFContext *context, VKPDFPageObject *record);
+// Releases the record's owned lists and clears their slots.
+void VKPDFReleasePageObject(VKPDFPageObject *record);
 // Releases each record's owned lists, then the list; clears the slot.
 void VKPDFReleasePageObjectList(VKData **slot);
 // The records of a list, and their count (0 for null).

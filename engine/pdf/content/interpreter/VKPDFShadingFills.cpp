@@ -159,6 +159,22 @@ void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *
   shade.set = true;
 }
 
+bool VKPDFShadingMiddleColor(VKPDFContext *context, VKPDFPage *page, VKPDFColorEntry *color) {
+  if (context == nullptr || page == nullptr || color == nullptr) return false;
+  const VKPDFShading &shading = page->reading->graphicsState.shading;
+  int64_t count = 0;
+  const VKPDFGradientStop *stops = VKPDFGradientStops(VKPDFGradientOf(shading.gradient), &count);
+  if (stops == nullptr || count < 1) return false;
+  uint8_t rgb[3];
+  gradientColor(context, stops, count, 0.5, rgb);
+  VKPDFColorEntryReset(color, kVKPDFModelRGB);
+  for (int32_t index = 0; index < 3; ++index)
+    color->rgb[index] = static_cast<uint16_t>(rgb[index] * 257);
+  VKPDFColorEntryCMYKFromRGB(color);
+  VKPDFAddDocumentColor(context, color);
+  return color->listIndex >= 0;
+}
+
 int32_t VKPDFSelectShading(VKPDFContext *context, VKPDFPage *page) {
   char name[kVKCStringBufferSize];
   VKPDFLastNameUTF8(context, name);

@@ -108,10 +108,18 @@ void beginText(VKPDFContext *context, VKPDFPage *page, int32_t) {
   page->reading->currentObject.kind = kVKPDFObjectText;
   VKPDFResetTextPosition(page);
   newPositionSerial(context, textOf(page));
+  page->reading->clipTextFirst = page->reading->clipTextLast = -1;
 }
 
 void endText(VKPDFContext *context, VKPDFPage *page, int32_t) {
   page->loopFlags &= static_cast<uint8_t>(~kVKPDFMarkInText);
+  // The text shown in a clipping mode clips from here on.
+  VKPDFPageReading &reading = *page->reading;
+  if (reading.clipTextFirst >= 0) {
+    reading.graphicsState.textClipFirst = reading.clipTextFirst;
+    reading.graphicsState.textClipLast = reading.clipTextLast;
+    reading.clipTextFirst = reading.clipTextLast = -1;
+  }
   VKPDFClearOperands(context);
   dropCharacters(page);
   VKPDFResetTextPosition(page);

@@ -266,6 +266,38 @@ TEST(VKPDFTextOperators, TextClipModeSuppressesImagesUntilQ) {
   EXPECT_EQ(restored.read.page->reading->graphicsState.parameters.textClipMode, 0);
 }
 
+TEST(VKPDFTextOperators, PaintUnderATextClipColoursTheTextInsteadOfCoveringIt) {
+  // Red painted over clipping text (modes 4 to 7) colours it and is not
+  // drawn; after Q, or after text in mode 0, paint is drawn again.
+  const struct {
+    const char *content;
+    bool textRed;
+    size_t boxes;
+  } cases[] = {
+      {"BT /F1 10 Tf 7 Tr 10 10 Td (a) Tj ET 1 0 0 rg 0 0 200 100 re f", true, 0},
+      {"q BT /F1 10 Tf 4 Tr 10 10 Td (a) Tj ET 1 0 0 rg 0 0 200 100 re f Q 0 0 9 9 re f", true, 1},
+      {"BT /F1 10 Tf 10 10 Td (a) Tj ET 1 0 0 rg 0 0 200 100 re f", false, 1},
+      // A paint beside the text leaves it as it is.
+      {"BT /F1 10 Tf 7 Tr 10 10 Td (a) Tj ET 1 0 0 rg 150 0 50 20 re f", false, 0},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.content);
+    TextPage page(test.content);
+    ASSERT_EQ(page.texts.size(), 1u);
+    size_t boxes = 0;
+    for (const VKPDFPageObject &record : page.read.drawings())
+      if (record.kind == kVKPDFObjectRectangle || record.kind == kVKPDFObjectPath) ++boxes;
+    EXPECT_EQ(boxes, test.boxes);
+    const VKPDFPaint &paint = page.texts[0].text.textPaint;
+    const auto *colours =
+        reinterpret_cast<const VKPDFColorEntry *>(page.read.context->content->colorList->bytes());
+    // The page's first black is no listed colour.
+    const VKPDFColorEntry *fill = paint.fillColorId >= 0 ? &colours[paint.fillColorId] : nullptr;
+    EXPECT_EQ(fill != nullptr && fill->rgb[0] == 65535 && fill->rgb[1] == 0 && fill->rgb[2] == 0,
+              test.textRed);
+  }
+}
+
 TEST(VKPDFTextOperators, BTDropsCharactersNotYetShown) {
   TextPage page("BT /F1 10 Tf (lost) BT (kept) Tj ET");
   ASSERT_EQ(page.texts.size(), 1u);

@@ -124,6 +124,25 @@ class VKPDFDocument : public VKDocument {
     VKRect clip;   // page coordinates, as the object's bounds
   };
   std::vector<ClippedFrame> clippedFrames_;
+  // Transparency groups composed as one. A group's start and end markers
+  // note which frames its objects made (by their Self, which grows as
+  // frames are made); at the end of the page those frames, but text frames,
+  // go into a group that carries the opacity and blend mode, so that the
+  // group is painted as one over what lies under it.
+  void openTransparencyGroup(const VKPDFPageObject *marker);
+  void closeTransparencyGroup();
+  void groupTransparencyGroups();
+
+  struct TransparencyGroup {
+    int32_t first;   // the Self of the group's first frame
+    int32_t last;    // and of its last; below first when it made none
+    double opacity;  // 0 ... 1
+    int32_t blendMode;
+  };
+  std::vector<TransparencyGroup> transparencyGroups_;
+  // The groups open at this point of the page: an index into
+  // transparencyGroups_, or -1 for a group not composed as one.
+  std::vector<int64_t> openGroups_;
   // Whether the document's state lets a spread be finished as its page is
   // converted; the spreads and stories already handed over or checked.
   bool spreadsFinishedEarly();

@@ -440,12 +440,30 @@ VKPDFAscentRun ascentRunOf(const VKPDFTextBlock *block) {
   return run;
 }
 
+// Whether the block's first paragraph was found right to left.
+bool startsRightToLeft(const VKPDFTextBlock *block) {
+  const VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  for (int32_t index = 0; index < count; ++index) {
+    if ((lines[index].flags & kVKPDFLineParagraphEnds) == 0) continue;
+    return (lines[index].paragraph.rightToLeftMark &
+            (kVKPDFParagraphArabic | kVKPDFParagraphHebrew)) != 0;
+  }
+  return false;
+}
+
 void setFrameBounds(VKPDFContext *context, VKPDFTextBlock *block, VKPageItem *frame) {
   if ((block->flags & kVKPDFBlockKeepRightEdge) == 0) {
     const VKPDFTextLine *lines = VKPDFClosedLines(block);
     const double spaceWidth =
         VKPDFClosedLineCount(block) > 0 ? lines[0].spaceWidth : kSpaceWidthWithoutLines;
-    block->bounds.right += spaceWidth + kRightEdgeAllowance;
+    // Right-to-left paragraphs are set flush right: their frame grows
+    // leftwards, where their lines end, and keeps their right edge.
+    if (startsRightToLeft(block)) {
+      block->bounds.left -= spaceWidth + kRightEdgeAllowance;
+    } else {
+      block->bounds.right += spaceWidth + kRightEdgeAllowance;
+    }
   }
   const VKPDFReconstructionState &state = *context->reconstruction;
   VKRect bounds = block->bounds;
@@ -462,18 +480,6 @@ void setFrameBounds(VKPDFContext *context, VKPDFTextBlock *block, VKPageItem *fr
     item.points[0] = VKPoint{trim.left, trim.top};
     item.points[1] = VKPoint{crop.left, crop.top};
   }
-}
-
-// Whether the block's first paragraph was found right to left.
-bool startsRightToLeft(const VKPDFTextBlock *block) {
-  const VKPDFTextLine *lines = VKPDFClosedLines(block);
-  const int32_t count = VKPDFClosedLineCount(block);
-  for (int32_t index = 0; index < count; ++index) {
-    if ((lines[index].flags & kVKPDFLineParagraphEnds) == 0) continue;
-    return (lines[index].paragraph.rightToLeftMark &
-            (kVKPDFParagraphArabic | kVKPDFParagraphHebrew)) != 0;
-  }
-  return false;
 }
 
 // A story that starts with a right-to-left paragraph reads right to left: it

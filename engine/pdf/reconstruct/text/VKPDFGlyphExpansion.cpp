@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "platform/text/UnicodeClasses.h"
 
 namespace {
 
@@ -64,6 +65,13 @@ int32_t VKPDFExpandGlyphUnits(const VKPDFFont *font, const VKPDFUnicodeValue *va
   }
   std::copy(given, given + count, units);
   if (count != 1) return count;
+  // A Hebrew or Arabic presentation form (a final letter, a ligature of lam
+  // and alef) is the letters it stands for, which the layout shapes again.
+  const std::u16string plain = ardix::platform::PlainLettersOfPresentationForm(units[0]);
+  if (!plain.empty() && static_cast<int32_t>(plain.size()) <= kVKPDFMaxGlyphUnits) {
+    std::copy(plain.begin(), plain.end(), units);
+    return static_cast<int32_t>(plain.size());
+  }
   const char16_t *letters = plainForm(font, units[0]);
   if (letters == nullptr) return count;
   count = 0;

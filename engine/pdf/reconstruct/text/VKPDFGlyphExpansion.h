@@ -12,8 +12,9 @@
 constexpr int32_t kVKPDFMaxGlyphUnits = kVKPDFUnicodeValueUnits;
 
 // Writes the units of the value into units and gives their count (0 for an
-// empty value). A single ligature or, for two-byte fonts, a vertical or
-// fullwidth presentation form is replaced by its plain letters.
+// empty value). A single ligature, a Hebrew or Arabic presentation form or,
+// for two-byte fonts, a vertical or fullwidth presentation form is replaced
+// by its plain letters.
 int32_t VKPDFExpandGlyphUnits(const VKPDFFont *font, const VKPDFUnicodeValue *value,
                               char16_t units[kVKPDFMaxGlyphUnits]);
 // The ligature kind flags of a glyph written as these units: 4 for the

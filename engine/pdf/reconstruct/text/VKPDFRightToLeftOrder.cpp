@@ -347,6 +347,13 @@ void sortLeftwardLine(VKPDFTextChar *characters, int32_t count, double horizonta
   }
 }
 
+// The count of the line's records before its closing returns.
+int32_t returnsStart(const VKPDFTextChar *characters, int32_t count) {
+  int32_t end = count;
+  while (end > 0 && characters[end - 1].code == kVKPDFReturnChar) --end;
+  return end;
+}
+
 // The count of the line's records before its closing returns and spaces.
 int32_t textEnd(const VKPDFTextChar *characters, int32_t count) {
   int32_t end = count;
@@ -358,7 +365,8 @@ int32_t textEnd(const VKPDFTextChar *characters, int32_t count) {
 // rightwards and leftwards. Right-to-left glyphs that mostly step leftwards
 // came in reading order. (A glyph's advance also holds the jump to the next
 // run, so the sum of the advances says less than their signs.) A glyph
-// written as several units advances on its last one.
+// written as several units advances on its last one; the last glyph, which
+// steps out of the line, does not count.
 void rightToLeftSteps(const VKPDFTextChar *characters, int32_t count, int32_t end,
                       int32_t *rightward, int32_t *leftward) {
   for (int32_t index = 0; index < end;) {
@@ -370,6 +378,9 @@ void rightToLeftSteps(const VKPDFTextChar *characters, int32_t count, int32_t en
       step += characters[last].advance;
       rightToLeft = rightToLeft || VKPDFIsRightToLeftChar(characters[last]);
     }
+    // The line's last glyph steps to no glyph of it: its advance says
+    // nothing of the way the line was drawn.
+    if (last + 1 >= end) break;
     if (rightToLeft && step > 0) ++*rightward;
     if (rightToLeft && step < 0) ++*leftward;
     index = last + 1;
@@ -403,8 +414,22 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
            std::any_of(glyphs, glyphs + glyphCount,
                        [](const VKPDFTextChar &glyph) { return VKPDFIsRightToLeftChar(glyph); });
   };
+  // A number or punctuation inside right-to-left text is drawn where it is
+  // read too (a run of spaces alone is not).
+  auto number = [](const VKPDFTextChar *glyphs, int32_t glyphCount) {
+    return glyphs != nullptr && glyphCount > 0 &&
+           std::any_of(glyphs, glyphs + glyphCount,
+                       [](const VKPDFTextChar &glyph) {
+                         return isDigit(glyph.code) || (directionOf(glyph) == Direction::neutral &&
+                                                        !VKIsUnicodeSpace(glyph.code));
+                       }) &&
+           std::none_of(glyphs, glyphs + glyphCount, [](const VKPDFTextChar &glyph) {
+             return directionOf(glyph) == Direction::left;
+           });
+  };
   if (!VKPDFIsTextRun(later) || !rightToLeft(earlier, count) ||
-      !rightToLeft(VKPDFRunChars(later), VKPDFRunCharCount(later)))
+      !(rightToLeft(VKPDFRunChars(later), VKPDFRunCharCount(later)) ||
+        number(VKPDFRunChars(later), VKPDFRunCharCount(later))))
     return false;
   // Where the later run's glyphs end on the right: its advances' sum, or,
   // for glyphs drawn leftwards in reading order, its first glyph's reach.
@@ -417,9 +442,23 @@ bool VKPDFRunDrawnLeftOf(const VKPDFTextChar *earlier, int32_t count, double ear
       right = std::max(right, positions[static_cast<size_t>(index)] +
                                   recordReach(glyphs[index], later->text.horizontalScale));
   }
-  const double room = earlierX - (laterX + right);
+  // The earlier run's left end: its start, or, for glyphs drawn leftwards,
+  // its leftmost glyph; a mark below a letter may stand further left, and
+  // the later run may reach under it.
+  const std::vector<double> earlierPositions = recordPositions(earlier, count);
+  double leftmost = 0;
+  double leftmostLetter = 0;
+  for (int32_t index = 0; index < count; ++index) {
+    const double position = earlierPositions[static_cast<size_t>(index)];
+    leftmost = std::min(leftmost, position);
+    if (!isCombiningMark(earlier[index].code)) leftmostLetter = std::min(leftmostLetter, position);
+  }
+  const double left = earlierX + leftmost;
+  const double room = left - (laterX + right);
+  const double letterRoom = earlierX + leftmostLetter - (laterX + right);
   if (gap != nullptr) *gap = room;
-  return room > -kOverlap && room <= kMostWordGaps * spaceWidth && laterX < earlierX;
+  return letterRoom > -kOverlap && room <= kMostWordGaps * spaceWidth &&
+         laterX < earlierX + leftmostLetter;
 }
 
 void VKPDFSpanLeftwardLine(VKPDFTextLine *line) {
@@ -499,7 +538,8 @@ void VKPDFOrderRightToLeftLines(VKPDFTextBlock *block) {
     if ((line.flags & kVKPDFLineRunsLeftward) != 0) {
       // Lay the records out as they stand on the page first: the line then
       // reads like one drawn in visual order.
-      sortLeftwardLine(characters, textEnd(characters, count), line.horizontalScale, &order);
+      // Spaces are sorted too: a space drawn last may stand between words.
+      sortLeftwardLine(characters, returnsStart(characters, count), line.horizontalScale, &order);
       if (styled) {
         originalRuns.assign(runOf.begin() + start, runOf.begin() + start + count);
         for (size_t position = 0; position < order.size(); ++position)

@@ -11,6 +11,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunNeighbours.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextLines.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 
 namespace {
@@ -69,6 +70,17 @@ double largestAdjustment(const VKPDFPageObject *run) {
   return largest;
 }
 
+// Whether the line holds right-to-left glyphs drawn leftwards in reading
+// order.
+bool drawnLeftwards(const VKPDFTextLine *line) {
+  const VKPDFTextChar *characters = VKPDFLineChars(line);
+  const int32_t count = VKPDFLineFilledCount(line);
+  for (int32_t index = 0; characters != nullptr && index + 1 < count; ++index) {
+    if (characters[index].advance < 0 && VKPDFIsRightToLeftChar(characters[index])) return true;
+  }
+  return false;
+}
+
 // Settles the gap between the run's end (pen) and the next run's start
 // (next, null when no run follows) on the run's last character.
 // runStartX: where the run starts; nextRun: the run that starts at next.
@@ -95,6 +107,9 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
         VKPDFRunDrawnLeftOf(VKPDFRunChars(run), VKPDFRunCharCount(run), runStartX, nextRun, next->x,
                             line->spaceWidth, nullptr))
       return;
+    // Nor is the step on to a run right of a line of right-to-left glyphs
+    // drawn leftwards: placement decides where that run is read.
+    if (gapX > 0 && drawnLeftwards(line)) return;
     const double space = text.spaceWidth * horizontalScale;
     const bool spaceSized = (gapX > 0 && gapX < 2 * space) || (gapX < 0 && gapX > -space);
     if (spaceSized) {

@@ -8,6 +8,7 @@
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunAppending.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunNeighbours.h"
 #include "engine/pdf/reconstruct/text/VKPDFSpaceMetrics.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
@@ -32,6 +33,8 @@ constexpr double kWideGapSpaces = 2;
 constexpr double kWidestLetterSpacing = 1.0;
 
 bool isBlankChar(uint16_t code) { return VKIsUnicodeSpace(code) || VKIsTabChar(code); }
+
+bool isLetterOrDigit(uint16_t code) { return ardix::platform::IsLetterOrDigit(code); }
 
 // Registers a run's characters in groups that share one tracking, turning
 // gaps drawn as displacements into inserted spaces and wide gaps into tabs.
@@ -81,7 +84,12 @@ class RunSpacingAnalysis {
   LeftwardStep leftwardStep(int32_t position, int32_t count) {
     LeftwardStep step;
     const VKPDFTextChar &glyph = character(position);
-    if ((glyph.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) == 0) return step;
+    // Punctuation among right-to-left letters drawn leftwards steps
+    // leftwards with them.
+    const bool rightToLeft = (glyph.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0;
+    if (!rightToLeft && !(rightToLeftRun_ && glyph.advance < 0 && !isLetterOrDigit(glyph.code) &&
+                          !isBlankChar(glyph.code)))
+      return step;
     int32_t first = position;
     while (first > 0 && rightToLeftMark(first)) --first;
     int32_t last = position;
@@ -93,9 +101,53 @@ class RunSpacingAnalysis {
     step.withinCluster = position < last;
     for (int32_t index = first; index <= position; ++index)
       step.advance += character(index).advance;
-    step.nextWidth = last + 1 < count && inLine(last + 1) ? character(last + 1).naturalAdvance
-                                                          : character(first).naturalAdvance;
+    step.nextWidth = last + 1 < count && inLine(last + 1) ? glyphWidthFrom(last + 1, count)
+                                                          : followingGlyphWidth(first);
     return step;
+  }
+
+  // The natural width of the glyph whose records start at position: a
+  // glyph written as several characters advances on its last one.
+  double glyphWidthFrom(int32_t position, int32_t count) {
+    double width = 0;
+    for (int32_t index = position; index < count && inLine(index); ++index) {
+      width += character(index).naturalAdvance;
+      if ((character(index).flags & kVKPDFCharNotMeasured) == 0 ||
+          character(index).naturalAdvance != 0)
+        break;
+    }
+    return width;
+  }
+
+  // The width of the first glyph of the run that goes on where this one
+  // ends; the glyph at position's own when none does.
+  double followingGlyphWidth(int32_t position) {
+    const VKPDFPageObject *next = VKPDFTextRunAfter(context_, run_);
+    const VKPDFTextChar *glyphs = VKPDFRunChars(next);
+    if (next != nullptr && glyphs != nullptr && next->text.placementMode == kVKPDFRunContinues) {
+      double width = 0;
+      for (int32_t index = 0; index < VKPDFRunCharCount(next); ++index) {
+        width += glyphs[index].naturalAdvance;
+        if ((glyphs[index].flags & kVKPDFCharNotMeasured) == 0 || glyphs[index].naturalAdvance != 0)
+          break;
+      }
+      if (width > 0) return width;
+    }
+    return character(position).naturalAdvance;
+  }
+
+  // A right-to-left letter with its marks at the end of a run, which a run
+  // of its own follows or which ends the line: where the text goes on is
+  // settled with the next run (a word gap, a word drawn left of it), not in
+  // the letter's spacing. A letter drawn leftwards steps back over nothing
+  // there, and the marks drawn over it advance nothing.
+  bool endsRightToLeftRun(int32_t position, int32_t count) {
+    const VKPDFTextChar &glyph = character(position);
+    if ((glyph.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) == 0 || rightToLeftMark(position))
+      return false;
+    int32_t last = position;
+    while (last + 1 < count && inLine(last + 1) && rightToLeftMark(last + 1)) ++last;
+    return last + 1 >= count && last > position;
   }
 
   void registerCharacters(int32_t count) {
@@ -130,7 +182,10 @@ class RunSpacingAnalysis {
   bool applyTabRule(int32_t position);
   // Registers the glyph with the tracking and inserts a space behind it;
   // true when inserted.
-  bool insertSpace(int32_t position, double adjustment, double spaceTracking, double glyphTracking);
+  // leftwardNextWidth: for right-to-left glyphs drawn leftwards, the width of
+  // the glyph after the gap; negative otherwise.
+  bool insertSpace(int32_t position, double adjustment, double spaceTracking, double glyphTracking,
+                   double leftwardNextWidth = -1);
   // The tracking of a space inserted for a gap of the given tracking after
   // a glyph: the glyph keeps the character spacing, and the space's width
   // with this tracking spans the rest, so that a line drawn again is as
@@ -155,6 +210,7 @@ class RunSpacingAnalysis {
   double offset_ = 0;            // of the current character within the run
   int32_t waiting_ = 0;          // characters not yet registered with tracking_
   double waitingTrackings_ = 0;  // the sum of their trackings
+  bool rightToLeftRun_ = false;  // right-to-left letters go with the run
 };
 
 void RunSpacingAnalysis::takeFirstSpace(const VKPDFTextChar &space) {
@@ -196,11 +252,19 @@ bool RunSpacingAnalysis::applyTabRule(int32_t position) {
 }
 
 bool RunSpacingAnalysis::insertSpace(int32_t position, double adjustment, double spaceTracking,
-                                     double glyphTracking) {
+                                     double glyphTracking, double leftwardNextWidth) {
   tracking_ = glyphTracking;
   registerCharacters(1);
   offset_ += character(position).advance;
   if (!insertBehind(position, ' ', expectedSpace_ - adjustment)) return false;
+  if (leftwardNextWidth >= 0) {
+    // Right-to-left glyphs drawn leftwards: the space stands right of the
+    // next glyph, in the gap, and steps on to that glyph, so that every
+    // record keeps the place it is drawn at.
+    const double step = character(position).advance;
+    character(position).advance = step + leftwardNextWidth;
+    character(position + 1).advance = -leftwardNextWidth;
+  }
   tracking_ = spaceTracking;
   text_.state.textFlags |= kVKPDFRunExplicitTracking;
   registerCharacters(1);
@@ -212,6 +276,15 @@ bool RunSpacingAnalysis::insertSpace(int32_t position, double adjustment, double
 double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjustment) {
   int32_t count = glyphCount;
   int32_t insertedCount = 0;
+  // Whether right-to-left letters go with the run: its own, or those of the
+  // line it goes on.
+  const VKPDFTextChar *lineCharacters = VKPDFLineChars(line_);
+  for (int32_t index = 0; lineCharacters != nullptr && index < line_->runStart + count &&
+                          index < VKPDFLineCharCount(line_);
+       ++index) {
+    if ((lineCharacters[index].flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0)
+      rightToLeftRun_ = true;
+  }
   for (int32_t position = 0; position < count && inLine(position); ++position) {
     VKPDFTextChar &glyph = character(position);
     if (glyph.code == kVKPDFTabMarker) {
@@ -232,7 +305,7 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     // to its marks, the last mark on to the next letter.
     const LeftwardStep leftward = leftwardStep(position, count);
     double tracking = 0;
-    if (leftward.withinCluster) {
+    if (leftward.withinCluster || endsRightToLeftRun(position, count)) {
       tracking = 0;
     } else if (leftward.leftwards) {
       tracking = horizontalScale_ != 0
@@ -264,7 +337,8 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       const double spaceTracking = perSize(gap - letterSpacing - expectedSpace_);
       if (VKPDFTrackingInRange(context_, spaceTracking) &&
           VKPDFTrackingInRange(context_, perSize(letterSpacing))) {
-        if (insertSpace(position, 0, spaceTracking, perSize(letterSpacing))) {
+        const double nextWidth = leftward.leftwards ? leftward.nextWidth * horizontalScale_ : -1;
+        if (insertSpace(position, 0, spaceTracking, perSize(letterSpacing), nextWidth)) {
           ++position;
           ++count;
           ++insertedCount;
@@ -320,7 +394,8 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     }
     if (insertion && VKPDFTrackingInRange(context_, characterSpacingPerSize_)) {
       flush();
-      if (insertSpace(position, adjustment, spaceTracking, characterSpacingPerSize_)) {
+      const double nextWidth = leftward.leftwards ? leftward.nextWidth * horizontalScale_ : -1;
+      if (insertSpace(position, adjustment, spaceTracking, characterSpacingPerSize_, nextWidth)) {
         ++position;
         ++count;
         ++insertedCount;

@@ -38,6 +38,13 @@ constexpr int32_t kMostReturns = 10;
 // texts, never one line with a tab.
 constexpr double kHeadingSizeStep = 1.5;
 constexpr double kColumnGap = 72;
+// Word gaps a run drawn left of a right-to-left line may lie away from it.
+constexpr double kMostWordGaps = 3;
+// How far a run read before a right-to-left line may reach into it.
+constexpr double kRightOverlap = 1;
+// How far, in ems, the next line of a right-to-left paragraph may reach right
+// of the lines before it (a first-line indent of the one before).
+constexpr double kRightToLeftIndent = 2;
 
 bool near(double a, double b, double tolerance) { return VKDifferenceWithin(a, b, tolerance); }
 bool between(double low, double value, double high) { return low < value && value < high; }
@@ -68,6 +75,8 @@ class Placement {
     if (std::fabs(text_.state.rotation - line_->angle) > kAngleTolerance) return newBlock();
     if (producerRule()) return;
     if (rightToLeftWordBefore()) return;
+    if (farLeftOfRightToLeftLine()) return newBlock();
+    if (runRightOfRightToLeftLine()) return;
     if (smallGap()) return;
     if (near(py_, line_->penY, kBaselineTolerance)) return sameBaseline();
     otherBaseline();
@@ -81,7 +90,15 @@ class Placement {
     return VKWithinThreeQuarters(py_, line_->startY, fontSize() * line_->paragraph.verticalScale);
   }
 
-  void continueLine() { line_->penX = block_->penX; }
+  void continueLine() {
+    // The glyphs of a line of right-to-left letters drawn leftwards keep
+    // their places: it is put into reading order from them.
+    const int32_t filled = VKPDFLineFilledCount(line_);
+    if (dx_ != 0 && filled > 0 && line_->freeTail == 0 &&
+        (block_->flags & (kVKPDFBlockArabic | kVKPDFBlockHebrew)) != 0 && lineExtent().leftwards)
+      VKPDFLineChars(line_)[filled - 1].advance += block_->penX - line_->penX;
+    line_->penX = block_->penX;
+  }
   void newBlock() { VKPDFStartNewTextBlock(context_, frame_, run_, nullptr, line_); }
   void newLine() { VKPDFStartNextLine(context_, run_, line_); }
   bool fillOrAbsorb(double gap) {
@@ -200,8 +217,60 @@ class Placement {
     } else {
       last.advance += px_ - line_->penX;
     }
-    continueLine();
+    // The records hold the move now.
+    line_->penX = block_->penX;
     return true;
+  }
+
+  // Where the current line's glyphs stand: from the leftmost glyph's start
+  // to the rightmost glyph's end, found back from the pen; whether it holds
+  // right-to-left letters and whether some of them were drawn leftwards, in
+  // the order they are read.
+  struct LineExtent {
+    double left = 0;
+    double right = 0;
+    bool rightToLeft = false;
+    bool leftwards = false;
+  };
+  LineExtent lineExtent() const {
+    LineExtent extent;
+    const int32_t filled = VKPDFLineFilledCount(line_);
+    const VKPDFTextChar *characters = VKPDFLineChars(line_);
+    double x = line_->penX;
+    extent.left = extent.right = x;
+    for (int32_t index = filled - 1; characters != nullptr && index >= 0; --index) {
+      const VKPDFTextChar &character = characters[index];
+      x -= character.advance;
+      extent.left = std::min(extent.left, x);
+      extent.right = std::max(extent.right, x + character.naturalAdvance * line_->horizontalScale);
+      if (!VKPDFIsRightToLeftChar(character)) continue;
+      extent.rightToLeft = true;
+      if (character.advance < 0) extent.leftwards = true;
+    }
+    return extent;
+  }
+
+  // The reach of the run right of its start: its rightmost glyph's end.
+  double runRightReach() const {
+    double right = 0;
+    double x = 0;
+    const VKPDFTextChar *glyphs = VKPDFRunChars(run_);
+    for (int32_t index = 0; glyphs != nullptr && index < VKPDFRunCharCount(run_); ++index) {
+      right = std::max(right, x + glyphs[index].naturalAdvance * text_.horizontalScale);
+      x += glyphs[index].advance;
+    }
+    return right;
+  }
+
+  // A run on the baseline of a line of right-to-left letters that ends
+  // further left of all the line's glyphs than a few word gaps is text of
+  // its own (a table cell read after the one right of it), not the line
+  // going on: right-to-left text read on leftwards lies within a word gap.
+  bool farLeftOfRightToLeftLine() const {
+    if (!(dx_ < 0) || rotated() || !near(py_, line_->penY, kBaselineTolerance)) return false;
+    if (VKPDFLineFilledCount(line_) <= 0 || line_->freeTail != 0) return false;
+    const LineExtent extent = lineExtent();
+    return extent.rightToLeft && px_ + runRightReach() < extent.left - kMostWordGaps * spaceWidth();
   }
 
   // Rule for gaps of about half a space or less, and runs shifted up or down
@@ -337,6 +406,7 @@ class Placement {
           (block_->flags & kVKPDFBlockNoAttachment) == 0))
       return newBlock();
     if (continueList(dxs)) return;
+    if (ratio > 0 && outsideRightToLeftBlock()) return newBlock();
     if (!nextLineOfBlock(dxs, dy, ratio)) {
       if (ratio < 0) {
         if ((text_.state.textFlags & kVKPDFRunBaselineShifted) != 0 ||
@@ -350,6 +420,91 @@ class Placement {
       if (!near(px_, line_->startX, 1) && !VKIsHyphenChar(line_->lastCharacter)) return newBlock();
     }
     nextLine(dy, ratio, rest, static_cast<int32_t>(returns), dxs, lead);
+  }
+
+  // Where the text that starts with the run ends on the left when it is
+  // read on leftwards: the run's leftmost glyph, or that of the runs after
+  // it on its baseline that each end within a few word gaps left of the
+  // ones before (the words and spaces of one run of right-to-left text).
+  double readLeftwardsTo() const {
+    constexpr int32_t kMostRuns = 256;
+    double left = px_;
+    double start = px_;
+    const VKPDFPageObject *run = run_;
+    for (int32_t step = 0; run != nullptr && step < kMostRuns; ++step) {
+      const VKPDFTextChar *glyphs = VKPDFRunChars(run);
+      const int32_t count = VKPDFRunCharCount(run);
+      double runLeft = start;
+      double runRight = start;
+      double x = start;
+      for (int32_t index = 0; glyphs != nullptr && index < count; ++index) {
+        runLeft = std::min(runLeft, x);
+        runRight = std::max(runRight, x + glyphs[index].naturalAdvance * run->text.horizontalScale);
+        x += glyphs[index].advance;
+      }
+      if (step > 0 &&
+          (runRight > left + kRightOverlap || runRight < left - kMostWordGaps * spaceWidth()))
+        break;
+      left = std::min(left, runLeft);
+      const VKPDFPageObject *next = VKPDFTextRunAfter(context_, run);
+      if (next == nullptr || next->text.state.rotation != 0 || next->text.state.skew != 0) break;
+      if (next->text.placementMode == kVKPDFRunContinues) {
+        start = x;
+      } else {
+        if (!near(next->text.origin.y, py_, kBaselineTolerance)) break;
+        start = next->text.origin.x;
+      }
+      run = next;
+    }
+    return left;
+  }
+
+  // Producers that lay a line out in runs of one direction draw the runs
+  // from left to right, the glyphs of a right-to-left run leftwards in
+  // reading order: the run on the right of a right-to-left line, a word gap
+  // or less away, is read before it. The run's records follow the line's
+  // where they stand, and the line is put into reading order from where its
+  // glyphs stand once it is closed.
+  bool runRightOfRightToLeftLine() {
+    if (!(dx_ > 0) || rotated() || !near(py_, line_->penY, kBaselineTolerance)) return false;
+    const int32_t filled = VKPDFLineFilledCount(line_);
+    if (filled <= 0 || line_->freeTail != 0) return false;
+    const LineExtent extent = lineExtent();
+    if (!extent.leftwards) return false;
+    const double gap = readLeftwardsTo() - extent.right;
+    if (gap < -kRightOverlap || gap > kMostWordGaps * spaceWidth()) return false;
+    VKPDFTextChar &last = VKPDFLineChars(line_)[filled - 1];
+    line_->flags |= kVKPDFLineRunsLeftward;
+    if (gap > spaceWidth() / 2) {
+      last.advance += extent.right - line_->penX;
+      VKPDFInsertRunChar(context_, run_, line_, ' ', gap);
+      VKPDFLineChars(line_)[VKPDFLineFilledCount(line_) - 1].advance = px_ - extent.right;
+    } else {
+      last.advance += px_ - line_->penX;
+    }
+    // The records hold the move now.
+    line_->penX = block_->penX;
+    return true;
+  }
+
+  // Below a line of right-to-left letters drawn leftwards in reading order,
+  // the next line of the block ends near the block's right edge, where its
+  // first glyph is read: a run ending far right of the block or left of it
+  // is other text (the next row's first cell of a table).
+  bool outsideRightToLeftBlock() const {
+    if (rotated() || VKPDFLineFilledCount(line_) <= 0) return false;
+    const LineExtent extent = lineExtent();
+    if (!extent.leftwards) return false;
+    double left = extent.left;
+    double right = extent.right;
+    const VKRect &bounds = block_->bounds;
+    if (VKPDFClosedLineCount(block_) > 0 && bounds.left != kVKPDFUnsetBound) {
+      left = std::min(left, bounds.left);
+      right = std::max(right, bounds.right);
+    }
+    const double reach = std::max(kMostWordGaps * spaceWidth(), kRightToLeftIndent * fontSize());
+    const double end = px_ + runRightReach();
+    return end > right + reach || end < left;
   }
 
   // A run at the label position of the line's list label starts the next item.

@@ -5,9 +5,11 @@
 
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
+#include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
@@ -36,6 +39,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "platform/text/Font.h"
+#include "platform/text/UnicodeClasses.h"
 
 namespace {
 
@@ -198,10 +202,12 @@ VKPDFTextChar *appendChar(Run &run) {
 }
 
 // The advance in points of a glyph of the run's font and its width in ems.
-double glyphAdvance(const Run &run, uint16_t code, double *emWidth) {
+// A combining mark without width is drawn over the letter before it and
+// keeps no width.
+double glyphAdvance(const Run &run, uint16_t code, bool combiningMark, double *emWidth) {
   double width = VKPDFGlyphWidth(run.context, run.font, code) / kThousandths;
   double advance = 0;
-  if (width == 0) {
+  if (width == 0 && !combiningMark) {
     // A lone glyph without width reaches to the next run beside it.
     if (run.glyphCount == 1 && run.hasNext &&
         std::abs(run.nextOffset.y) <= kBesideShare * run.size && run.nextOffset.x >= 0)
@@ -224,6 +230,25 @@ bool mapGlyph(Run &run, uint16_t code, VKPDFUnicodeValue *value) {
     *value = fallback;
   }
   return true;
+}
+
+// Whether the font's ToUnicode map gives the code no characters at all: the
+// glyph is part of a cluster whose text another glyph carries (a producer
+// maps a shaped Arabic word to its last glyph and the others to nothing).
+bool mapsToNothing(const Run &run, uint16_t code) {
+  const VKPDFFont *font = run.font;
+  if (font == nullptr || (font->stateFlags & kVKPDFFontHasToUnicode) == 0 ||
+      font->toUnicodeChars == nullptr || VKPDFForceEditGlyphs() != 0)
+    return false;
+  // Only a single-code mapping to an empty string: the decoding gives that
+  // value as a space.
+  const VKPDFToUnicodeEntry entry = VKPDFFindToUnicodeEntry(font, code);
+  if (entry.charIndex < 0 || entry.charIndex >= font->toUnicodeChars->count()) return false;
+  const VKPDFUnicodeValue &value =
+      reinterpret_cast<const VKPDFToUnicodeChar *>(font->toUnicodeChars->bytes())[entry.charIndex]
+          .unicode;
+  return std::all_of(std::begin(value.units), std::end(value.units),
+                     [](uint16_t unit) { return unit == 0; });
 }
 
 // The value of a glyph with its flags: mapped, looked up in the font's
@@ -266,7 +291,12 @@ void measureLastUnit(Run &run, const VKPDFCharacterRecord &glyph, double advance
   character->naturalAdvance = advance;
   character->advance = advance * run.horizontalScale + run.characterExtra;
   if (unit == kSpace) character->advance += run.wordExtra;
-  if (std::abs(-adjustment - advance) <= kCancellingAdjustment) adjustment = 0;
+  // A right-to-left letter followed by a step back over its own width is
+  // followed by a mark drawn over it: the step places the mark and what
+  // comes after it.
+  uint16_t scripts = 0;
+  VKPDFMarkRightToLeftChar(unit, &scripts);
+  if (scripts == 0 && std::abs(-adjustment - advance) <= kCancellingAdjustment) adjustment = 0;
   character->adjustment = adjustment;
   character->advance += adjustment * run.horizontalScale;
   const double measured = run.measured.width(unit, glyph.code, [&] {
@@ -328,8 +358,19 @@ void spreadLigatureLetters(Run &run, const char16_t *units, int32_t count) {
 
 // Step 8.1: one glyph of a run whose font was found.
 void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
-  double width = 0;
-  double advance = glyphAdvance(run, glyph.code, &width);
+  if (glyph.actualTextCharacter == 0 && mapsToNothing(run, glyph.code) &&
+      run.characters->count() > 0) {
+    // No character of its own: the glyph's advance and displacement widen
+    // the step of the character before it.
+    auto *before =
+        reinterpret_cast<VKPDFTextChar *>(run.characters->bytes()) + run.characters->count() - 1;
+    double width = 0;
+    const double advance = glyphAdvance(run, glyph.code, false, &width);
+    const double adjustment = -glyph.adjustment / kThousandths * run.size;
+    before->adjustment += advance + adjustment;
+    before->advance += (advance + adjustment) * run.horizontalScale + run.characterExtra;
+    return;
+  }
   uint16_t flags = 0;
   char16_t units[kVKPDFMaxGlyphUnits] = {};
   int32_t count = 0;
@@ -346,6 +387,9 @@ void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
     count = VKPDFExpandGlyphUnits(run.font, &value, units);
     if (count == 0) units[count++] = replacementChar(run.context);
   }
+  double width = 0;
+  const bool combiningMark = count == 1 && ardix::platform::IsCombiningMark(units[0]);
+  const double advance = glyphAdvance(run, glyph.code, combiningMark, &width);
   for (int32_t index = 0; index < count; ++index) {
     VKPDFTextChar *character = appendChar(run);
     if (character == nullptr) return;

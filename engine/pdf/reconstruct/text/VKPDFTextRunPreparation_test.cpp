@@ -21,14 +21,15 @@ using ardix::testing::onePageFile;
 
 // F1: two-byte codes whose ToUnicode map gives CID 1 the ligature U+FB03,
 // CID 2 the two letters "Th", CID 4 U+0007, CID 6 "A", CID 7 the
-// fullwidth solidus and CID 32 a space; CID 5 maps to nothing. Widths: 600,
-// 700, then 500. F2: Helvetica. F3: DejaVu Sans, not embedded. F4: a font
-// whose "A" has no width. F5: Hebrew letters by glyph name.
+// fullwidth solidus and CID 32 a space; CID 5 has no mapping and CID 8
+// maps to no text. Widths: 600, 700, then 500. F2: Helvetica. F3: DejaVu Sans, not embedded. F4: a
+// font whose "A" has no width. F5: Hebrew letters by glyph name, 600 wide, and a vowel point
+// (qamats, code 3) without width.
 const std::string kToUnicode =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def "
-    "1 begincodespacerange <0000> <FFFF> endcodespacerange 7 beginbfchar "
+    "1 begincodespacerange <0000> <FFFF> endcodespacerange 8 beginbfchar "
     "<0001> <FB03> <0002> <00540068> <0003> <0078> <0004> <0007> <0006> <0041> "
-    "<0007> <FF0F> <0020> <0020> endbfchar endcmap end end";
+    "<0007> <FF0F> <0020> <0020> <0008> <> endbfchar endcmap end end";
 const std::vector<std::string> kFonts = {
     "<< /Type /Font /Subtype /Type0 /BaseFont /PrepTest /Encoding /Identity-H "
     "/DescendantFonts [11 0 R] /ToUnicode 12 0 R >>",
@@ -44,7 +45,7 @@ const std::vector<std::string> kFonts = {
     "<< /Type /Font /Subtype /TrueType /BaseFont /PrepHebrew /FirstChar 1 /LastChar 32 /Widths "
     "[600 "
     "600 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 300] /Encoding << /Differences "
-    "[1 /alef /bet] >> >>"};
+    "[1 /alef /bet /uni05B8] >> >>"};
 const char *const kResources =
     "/Resources << /Font << /F1 10 0 R /F2 13 0 R /F3 14 0 R /F4 15 0 R /F5 16 0 R >> >>";
 
@@ -114,6 +115,18 @@ TEST(VKPDFTextRunPreparation, UnmappedGlyphsBecomeTheReplacementCharacter) {
   }
 }
 
+// A glyph the ToUnicode map gives no text (a producer puts a cluster's
+// text on one of its glyphs) adds no character: its width and displacement
+// go to the character before it.
+TEST(VKPDFTextRunPreparation, AGlyphMappedToNoTextAddsNoCharacter) {
+  PreparedPage page("BT /F1 10 Tf [<0006> -100 <0008> <0006>] TJ ET");
+  ASSERT_EQ(page.runs.size(), 1u);
+  EXPECT_EQ(PreparedPage::text(page.runs[0]), u"AA");
+  EXPECT_EQ(page.unmapped(), 0);
+  // A is 5 points wide at 10; the glyph without text 5 and the move 1.
+  EXPECT_NEAR(PreparedPage::characters(page.runs[0])[0].advance, 5 + 1 + 5, 1e-9);
+}
+
 TEST(VKPDFTextRunPreparation, AGlyphShownForATabBecomesTheTabMarker) {
   PreparedPage page("/Span << /ActualText (\\t) >> BDC BT /F1 10 Tf <0020> Tj ET EMC");
   ASSERT_EQ(page.runs.size(), 1u);
@@ -148,6 +161,23 @@ TEST(VKPDFTextRunPreparation, AdjustmentsAndSpacingBecomePoints) {
     EXPECT_NEAR(characters[0].adjustment, test.adjustment, 1e-9) << test.content;
     EXPECT_NEAR(characters[0].advance, test.advance, 1e-9) << test.content;
   }
+}
+
+// Hebrew and Arabic points and vowel marks are drawn over their letters: a
+// mark without width keeps none, and the letter's step back over its own
+// width to the mark is kept.
+TEST(VKPDFTextRunPreparation, MarksStandOverTheirLetters) {
+  PreparedPage page("BT /F5 10 Tf [(\\001) 600 (\\003\\002)] TJ ET");
+  ASSERT_EQ(page.runs.size(), 1u);
+  EXPECT_EQ(PreparedPage::text(page.runs[0]), u"\u05D0\u05B8\u05D1");
+  const std::vector<VKPDFTextChar> characters = PreparedPage::characters(page.runs[0]);
+  EXPECT_NEAR(characters[0].advance, 0, 1e-9);
+  EXPECT_NEAR(characters[1].naturalAdvance, 0, 1e-9);
+  EXPECT_NEAR(characters[1].advance, 0, 1e-9);
+  // A letter without width still takes the share of an em.
+  PreparedPage latin("BT /F4 12 Tf 10 50 Td (A) Tj 0 -30 Td (B) Tj ET");
+  EXPECT_NEAR(PreparedPage::characters(latin.runs[0])[0].naturalAdvance, 0.5555833333333333 * 12,
+              1e-9);
 }
 
 TEST(VKPDFTextRunPreparation, ASpaceHiddenUnderTheGlyphBeforeItGoes) {
