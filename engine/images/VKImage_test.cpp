@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <tiffio.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/images/VKImageSettings.h"
 #include "platform/Beep.h"
 #include "platform/imageio/ImageCodecs.h"
@@ -84,38 +77,30 @@ TEST(Image, PlainAndColourisedImagesOfAPNG) {
   EXPECT_EQ(none->image(), nullptr);
 }
 
-// A 1-bit TIFF of width x height written by libtiff, min-is-white, dark
-// where (x + y) % 3 == 0.
+// A 1-bit TIFF of width x height (white is zero) at 144 dpi, written by
+// the TIFF writer of image extraction: dark where (x + y) % 3 == 0.
 std::vector<uint8_t> bilevelTIFF(int32_t width, int32_t height) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("ardix-image-bilevel-" + std::to_string(::getpid()) + ".tif"))
-                               .string();
-  TIFF *tiff = TIFFOpen(path.c_str(), "w");
-  EXPECT_NE(tiff, nullptr);
-  if (tiff == nullptr) return {};
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 144.0f);
-  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 144.0f);
-  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  std::vector<uint8_t> row((width + 7) / 8);
+  VKTIFFWriterState state;
+  state.width = width;
+  state.height = height;
+  state.colorMode = kVKTIFFModeBitmap;
+  state.bitsPerSample = 1;
+  state.xResolution = 144;
+  state.yResolution = 144;
+  VKTIFFSetUpDirectory(&state, 0);
+  VKTIFFWriteHeader(&state);
+  VKTIFFReserveImageData(&state);
   for (int32_t y = 0; y < height; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    for (int32_t x = 0; x < width; ++x) {
-      if ((x + y) % 3 == 0) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    for (int32_t x = 0; x < width; x += 8) {
+      uint8_t byte = 0;
+      for (int32_t bit = 0; bit < 8 && x + bit < width; ++bit) {
+        if ((x + bit + y) % 3 == 0) byte |= static_cast<uint8_t>(0x80 >> bit);
+      }
+      VKTIFFPutByte(&state, byte);
     }
-    TIFFWriteScanline(tiff, row.data(), y, 0);
   }
-  TIFFClose(tiff);
-  std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-  std::filesystem::remove(path);
-  return bytes;
+  const uint8_t *bytes = state.output->bytes();
+  return std::vector<uint8_t>(bytes, bytes + state.output->length());
 }
 
 // A 1-bit picture is kept at one bit a pixel for the views; its RGBA pixels,
