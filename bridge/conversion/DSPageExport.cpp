@@ -63,6 +63,10 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
     record->pagesView = builtPagesView_.get();
     exporter->spreadViews = pagesView;
   }
+  // Views of the export's own are drawn on its own thread.
+  exporter->drawsOnItsOwnThread = builtMasterPagesView_ && builtPagesView_ &&
+                                  record->masterPagesView == builtMasterPagesView_.get() &&
+                                  record->pagesView == builtPagesView_.get();
 
   exporter->kind = exportKindForConversionType(getConversionType());
   if (exporter->kind < 0) return kVKExportFailed;

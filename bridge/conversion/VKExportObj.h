@@ -8,8 +8,10 @@
 // canvas scaled by resolution / 72 for the image kinds. What goes into it is
 // drawn by the views the page views built for the page items: each item's
 // view draws straight into the export canvas at its place, vectors staying
-// vectors in PDF. All view work of one page is done in one hop to the main
-// queue.
+// vectors in PDF. The view work of one page is done on the export's own
+// thread when the views are the export's, else in one hop to the main
+// queue; the image kinds' pages are encoded and written beside the drawing
+// of the next page.
 //
 // Files are written under a temporary name in the destination folder and
 // renamed when complete, so a failed write leaves no partial file and an
@@ -17,7 +19,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -29,6 +33,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/imageio/ImageCodecs.h"
 
 class DVDocumentView;
 
@@ -118,6 +123,12 @@ class VKExportObj : public VKObject {
   // this document view (VKBuildEmptyDocumentView) as its first page is
   // drawn and let go once its pages are. Borrowed.
   DVDocumentView *spreadViews = nullptr;
+  // Set when every view the export draws was built for it, none shared with
+  // a document window: the pages are drawn on the export's own thread (the
+  // canvas draws on cairo surfaces, which need no main thread). Otherwise
+  // each page is drawn on the main queue, where the window draws the same
+  // views.
+  bool drawsOnItsOwnThread = false;
   VKSpreadLayer *currentPageLayer = nullptr;
   VKRef<VKFilePath> destination;  // the folder that receives the files
   int32_t kind = 0;
@@ -170,15 +181,33 @@ class VKExportObj : public VKObject {
   // or JPEG while it is drawn a band of rows at a time.
   int32_t renderImageInBands(int32_t pixelWidth, int32_t pixelHeight, double scale,
                              const ardix::platform::CanvasColor &background);
-  // Draws everything of the page or spread, on the main queue; false when
-  // the main queue could not run it.
+  // Draws everything of the page or spread, on this thread or on the main
+  // queue (see drawsOnItsOwnThread); false when the main queue could not
+  // run it.
   bool drawContentOnMainQueue();
   int32_t reencodeImageDocument();
   // The page list of the page layer, or null.
   const VKArray *pagesOf(const VKSpread *spread) const;
 
+  // The image kinds' files: each drawn page's canvas goes to a thread of
+  // its own that encodes and writes it while the next page is drawn.
+  int32_t handDrawnPageToWriter();
+  // Waits for the page being written; its status (0 when none was).
+  int32_t finishPageWriter();
+  static std::vector<uint8_t> encodeCanvas(
+      const ardix::platform::ImageCanvas &canvas, int32_t kind,
+      const std::optional<ardix::platform::ImageResolution> &dpi);
+  // The resolution recorded in the image files, when not 72 dpi.
+  std::optional<ardix::platform::ImageResolution> fileResolution() const;
+
   std::unique_ptr<ardix::platform::PDFCanvas> pdfCanvas_;
   std::unique_ptr<ardix::platform::ImageCanvas> imageCanvas_;
+  // Set while pages are written beside the drawing of the next one: the
+  // canvas of the page drawn last, for the writer.
+  bool writesBesideDrawing_ = false;
+  std::unique_ptr<ardix::platform::ImageCanvas> drawnCanvas_;
+  std::thread pageWriter_;
+  int32_t pageWriterStatus_ = 0;
   ardix::platform::Canvas *context_ = nullptr;  // the canvas being drawn into
 };
 

@@ -524,6 +524,44 @@ TEST(PageExport, FromAWorkerTheViewsAreDrawnOnTheMainThread) {
   EXPECT_EQ(image.pixels, expected.pixels);
 }
 
+// Views built for the export alone are drawn on the export's own thread,
+// with the same pixels, while the main thread serves nobody; several pages
+// are written beside the drawing of the next.
+TEST(PageExport, ViewsOfTheExportsOwnAreDrawnOnItsThread) {
+  ardix::testing::ScopedConfigurationHome home;
+  Exported fixture(facingDocument());
+  fixture.buildViews();
+  Folder here("main");
+  const BitmapImage expected = fixture.page(1, here.path);
+
+  // A loop is attached but never drained: a hop would wait for ever.
+  ardix::platform::PlainMainLoop loop;
+  ardix::platform::MainQueue::attach(&loop);
+  Folder there("own");
+  int32_t status = 1;
+  std::thread worker([&] {
+    auto exporter = fixture.exporter(kVKExportPNG, 0, there.path);
+    exporter->drawsOnItsOwnThread = true;
+    status = exporter->exportDocument();
+  });
+  worker.join();
+  ardix::platform::MainQueue::detach();
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(there.names(),
+            (std::set<std::string>{"Untitled-1_pg1.png", "Untitled-1_pg2.png", "Untitled-1_pg3.png",
+                                   "Untitled-1_pg4.png", "Untitled-1_pg5.png"}));
+  const std::vector<uint8_t> bytes = fileBytes(there.path / "Untitled-1_pg1.png");
+  BitmapImage image;
+  ASSERT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image));
+  EXPECT_EQ(image.pixels, expected.pixels);
+  for (int page = 2; page <= 5; ++page) {
+    Folder alone("alone");
+    fixture.page(page, alone.path);
+    const std::string name = "Untitled-1_pg" + std::to_string(page) + ".png";
+    EXPECT_EQ(fileBytes(there.path / name), fileBytes(alone.path / name)) << name;
+  }
+}
+
 struct Masters {
   VKRef<Document> document = VKRef<Document>::adopt(new Document());
   VKSpread *first;
