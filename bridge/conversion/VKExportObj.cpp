@@ -416,8 +416,11 @@ int32_t VKExportObj::renderImage(double width, double height) {
     if (resolution > maxResolution) resolution = maxResolution;
     scale = resolution / 72;
   }
-  const double pixelWidth = std::trunc(width * scale);
-  const double pixelHeight = std::trunc(height * scale);
+  // Whole pixels, a size a rounding error short of a whole number counting
+  // as that number (3.84 points at 1200 dpi are 64 pixels, not 63).
+  constexpr double kWhole = 1e-6;
+  const double pixelWidth = std::trunc(width * scale + kWhole);
+  const double pixelHeight = std::trunc(height * scale + kWhole);
   if (!(pixelWidth >= 1) || !(pixelHeight >= 1) || pixelWidth > static_cast<double>(INT32_MAX) ||
       pixelHeight > static_cast<double>(INT32_MAX) ||
       !ardix::platform::ImageSizeFits(static_cast<int64_t>(pixelWidth),

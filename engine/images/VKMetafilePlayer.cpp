@@ -42,6 +42,8 @@ constexpr size_t kMostObjects = 65536;
 // Thinnest line drawn for a pen of width 0 (one device pixel), in canvas
 // units.
 constexpr double kHairline = 0.5;
+// Largest text drawn, in canvas units.
+constexpr double kLargestTextSize = 4096;
 
 // ----- Drawing objects
 
@@ -780,7 +782,8 @@ void Player::drawText(const std::u16string &text, double x, double y, const std:
   const double em = logicalHeight < 0 ? -logicalHeight : logicalHeight * 0.88;
   const double verticalScale = std::hypot(m.c, m.d), horizontalScale = std::hypot(m.a, m.b);
   const double size = em * verticalScale;
-  const Font *face = fontFor(logical, size);
+  // Text larger than any picture is no text a metafile shows.
+  const Font *face = size <= kLargestTextSize ? fontFor(logical, size) : nullptr;
   const bool updatesPosition = (state_.textAlign & 1) != 0;
   if (updatesPosition) {
     x = state_.position.x;

@@ -225,6 +225,58 @@ TEST(MetafilePlayerTest, MetafilesDecodeIntoPicturesOfTheirSize) {
   EXPECT_FALSE(VKDecodeMetafile(jpeg, sizeof jpeg, &image));
 }
 
+// Text: a font record, the text colour and TEXTOUT at the window's (100,
+// 100), its top there; a font of an absurd size draws nothing.
+TEST(MetafilePlayerTest, WMFTextDrawsInItsFontAndColour) {
+  for (const int height : {-200, -30000}) {
+    Bytes out;
+    out.u32(0x9AC6CDD7);
+    out.u16(0);
+    for (int value : {0, 0, 100, 100}) out.u16(static_cast<uint16_t>(value));
+    out.u16(72);
+    out.u32(0);
+    out.u16(0);
+    for (int value : {2, 9, 0x0300, 0, 0, 1, 0, 0, 0}) out.u16(static_cast<uint16_t>(value));
+    wmfRecord(out, 0x020B, {0, 0});
+    wmfRecord(out, 0x020C, {1000, 1000});
+    // CREATEFONTINDIRECT: height, width, escapement, orientation, weight,
+    // italic/underline, strike/charset, precisions, quality/pitch, face.
+    std::vector<int> font = {height, 0, 0, 0, 700, 0, 0, 0, 0};
+    const char face[] = "DejaVu Sans";
+    for (size_t at = 0; at < 32; at += 2) {
+      const int low = at < sizeof face ? face[at] : 0;
+      const int high = at + 1 < sizeof face ? face[at + 1] : 0;
+      font.push_back(low | (high << 8));
+    }
+    out.u32(static_cast<uint32_t>(3 + font.size()));
+    out.u16(0x02FB);
+    for (int value : font) out.u16(static_cast<uint16_t>(value));
+    wmfRecord(out, 0x012D, {0});
+    wmfRecord(out, 0x0209, {static_cast<int>(kBlue & 0xFFFF), static_cast<int>(kBlue >> 16)});
+    wmfRecord(out, 0x0521, {2, 'H' | ('I' << 8), 100, 100});  // TEXTOUT "HI" at y 100, x 100
+    wmfRecord(out, 0x0000, {});
+    const Drawn drawn = draw(out.data, out.data.size());
+    ASSERT_TRUE(drawn.played);
+    int blue = 0, dark = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const uint32_t colour = pixel(drawn.image, x, y);
+        if (colour == kBlue) ++blue;
+        if (colour != kWhite) {
+          ++dark;
+          EXPECT_GE(x, 9);  // right of the text's start, below its top
+          EXPECT_GE(y, 9);
+        }
+      }
+    }
+    if (height == -200) {
+      EXPECT_GT(blue, 10) << "the letters in the text colour";
+    } else {
+      EXPECT_EQ(dark, 0);
+    }
+  }
+}
+
 // Every shortened copy, and copies with counts made huge, play without
 // reading outside their bytes (the sanitizers watch) and draw no more than
 // their whole records.
