@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/VKDocument.h"
@@ -53,6 +54,23 @@ void runOnMain(const std::function<void()> &work) {
 }
 
 double finiteOrZero(double value) { return std::isfinite(value) ? value : 0; }
+
+// A story set vertically (its orientation "Vertical"): its lines are laid
+// out along the frame's height and drawn as columns from right to left.
+constexpr int32_t kVerticalStory = 2;
+bool verticalStory(const VKTextLinkRec *slot) {
+  return slot != nullptr && slot->story != nullptr &&
+         slot->story->storyPreference.StoryOrientation == kVerticalStory;
+}
+
+// Where a column laid out for vertical text (along the item's height, in a
+// box turned a quarter turn) stands in the upright box view of an item
+// itemWidth wide.
+VKCGRect uprightColumn(const VKCGRect &laidOut, double itemWidth) {
+  const double boxWidth = itemWidth + 2 * kBoxMargin;
+  return VKCGRect{boxWidth - (laidOut.y + laidOut.height), laidOut.x, laidOut.height,
+                  laidOut.width};
+}
 
 std::optional<int64_t> integerAttribute(const AttributedString &text, std::string_view key,
                                         size_t index) {
@@ -258,6 +276,9 @@ std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVB
   if (rotation != 0 || shear != 0) {
     if (!framePathSize(item, &width, &height))
       dv_text::UnrotatedSize(itemWidth, itemHeight, rotation, shear, &width, &height);
+  } else if (verticalStory(slot)) {
+    // Lines run down the frame: they are as long as it is high.
+    std::swap(width, height);
   }
 
   VKCGRect rect{0, kBoxMargin, width + kColumnExtra, height + kHeightExtra};
@@ -276,7 +297,10 @@ std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVB
   rect.width -= finiteOrZero(inset.left) + finiteOrZero(inset.right);
   rect.height -= finiteOrZero(inset.top) + finiteOrZero(inset.bottom);
 
-  placeFirstLine(item, text, &rect, itemHeight);
+  // The first baseline rules place horizontal lines; the columns of
+  // vertical text start at the frame's right edge.
+  if (!verticalStory(slot) || rotation != 0 || shear != 0)
+    placeFirstLine(item, text, &rect, itemHeight);
 
   const int32_t count = std::clamp(preferences.TextColumnCount, 0, kMaxColumns);
   const int32_t n = count == 0 ? 1 : count;
@@ -309,12 +333,18 @@ DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *box
   const bool pathText = slot == &item->record.secondTextLink.read();
   const uint32_t storyFlags =
       slot != nullptr && slot->story != nullptr ? slot->story->storyFlags : 0;
+  double rotation = 0, shear = 0;
+  dv_text::ItemAngles(item, &rotation, &shear);
+  const bool vertical = !pathText && rotation == 0 && shear == 0 && verticalStory(slot);
+  layout->setVerticalText(vertical);
+  const double itemWidth = finiteOrZero(item->appearance().itemBox.width);
   DVTextView *first = nullptr;
   runOnMain([&] {
     for (size_t index = 0; index < rects.size(); ++index) {
       const VKCGRect &rect = rects[index];
       auto container = std::make_unique<DVTextContainer>(rect.width, rect.height);
-      DVTextView *view = pathText ? new DVTextOnPathView(rect) : new DVTextView(rect);
+      const VKCGRect shown = vertical ? uprightColumn(rect, itemWidth) : rect;
+      DVTextView *view = pathText ? new DVTextOnPathView(shown) : new DVTextView(shown);
       container->setTextContainer(boxView, view);
       container->hasTabLeader = (storyFlags & kDVStoryHasLeaderTab) != 0;
       container->paraRuleAboveOn = (storyFlags & kDVStoryRuleAbove) != 0;
@@ -353,7 +383,9 @@ void DVBoxView::setTextContainerFrames() {
       DVTextContainer *container = view->textContainer();
       if (container == nullptr || next >= rects.size()) continue;
       const VKCGRect &rect = rects[next++];
-      view->setFrame(rect);
+      view->setFrame(layout->verticalText()
+                         ? uprightColumn(rect, finiteOrZero(mPageItem->appearance().itemBox.width))
+                         : rect);
       container->setSize(rect.width, rect.height);
       layout->textContainerChangedGeometry(container);
     }
@@ -423,7 +455,17 @@ void DVTextView::drawRect(ardix::platform::Canvas &canvas, const VKCGRect &) {
   if (glyphs.length == 0) return;
   DVTextView *outer = sDrawingView;
   sDrawingView = this;
-  layout->drawGlyphsForGlyphRange(glyphs, {0, 0}, canvas);
+  if (layout->verticalText()) {
+    // The column's lines were laid out along its height: turned a quarter
+    // turn clockwise they run down it, the first at its right edge.
+    canvas.saveState();
+    canvas.translate(frame().width, 0);
+    canvas.rotate(std::numbers::pi / 2);
+    layout->drawGlyphsForGlyphRange(glyphs, {0, 0}, canvas);
+    canvas.restoreState();
+  } else {
+    layout->drawGlyphsForGlyphRange(glyphs, {0, 0}, canvas);
+  }
   sDrawingView = outer;
 }
 

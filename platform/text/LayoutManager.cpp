@@ -136,6 +136,12 @@ void LayoutManager::textContainerChangedGeometry(TextContainer *) { invalidateLa
 
 void LayoutManager::invalidateLayout() { valid_ = false; }
 
+void LayoutManager::setVerticalText(bool vertical) {
+  if (vertical == vertical_) return;
+  vertical_ = vertical;
+  valid_ = false;
+}
+
 void LayoutManager::ensureLayout() const {
   if (valid_ && laidChangeCount_ == storage_.changeCount()) return;
   const_cast<LayoutManager *>(this)->layout();
@@ -310,7 +316,7 @@ void LayoutManager::layout() {
     }
 
     ShapedParagraph shaped =
-        ShapeParagraph(storage_, {base, contentEnd - base}, style.baseWritingDirection);
+        ShapeParagraph(storage_, {base, contentEnd - base}, style.baseWritingDirection, vertical_);
     paragraph.rightToLeft = shaped.rightToLeft;
     const WritingDirection resolved =
         shaped.rightToLeft ? WritingDirection::rightToLeft : WritingDirection::leftToRight;
@@ -570,7 +576,8 @@ void LayoutManager::layout() {
         } else if (end > lineStart) {
           // A line of part of the paragraph is shaped on its own, so that
           // nothing is joined or kerned across its ends.
-          glyphs = ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved).glyphs;
+          glyphs =
+              ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved, vertical_).glyphs;
         }
         if (last) glyphs.insert(glyphs.end(), ends.begin(), ends.end());
         return glyphs;
@@ -597,8 +604,11 @@ void LayoutManager::layout() {
             descent = std::max(descent, -offset);
             attachmentExtent = std::max(attachmentExtent, FiniteOr(glyph.attachment->height));
           } else if (glyph.font) {
-            ascent = std::max(ascent, glyph.font->ascender() + std::max(0.0, glyph.offsetY));
-            descent = std::max(descent, -glyph.font->descender() - std::min(0.0, glyph.offsetY));
+            // An upright glyph's offsets place it down its column, not off
+            // the line.
+            const double shift = glyph.upright ? 0 : glyph.offsetY;
+            ascent = std::max(ascent, glyph.font->ascender() + std::max(0.0, shift));
+            descent = std::max(descent, -glyph.font->descender() - std::min(0.0, shift));
             leading = std::max(leading, glyph.font->leading());
             if (!glyph.isControl || lineGlyphs.size() == 1)
               pointSize = std::max(pointSize, glyph.font->pointSize());

@@ -52,6 +52,13 @@ class LayoutManager {
   TextStorage &textStorage() { return storage_; }
   const TextStorage &textStorage() const { return storage_; }
 
+  // Vertical text: lines are laid out as usual and drawn by the caller
+  // turned a quarter turn clockwise (columns from right to left); the
+  // characters that stand upright advance down the column by their
+  // vertical metrics and are drawn upright, centred on the column.
+  void setVerticalText(bool vertical);
+  bool verticalText() const { return vertical_; }
+
   // Containers in flow order; the layout manager owns them.
   TextContainer *addTextContainer(std::unique_ptr<TextContainer> container);
   void insertTextContainer(std::unique_ptr<TextContainer> container, size_t index);
@@ -131,6 +138,7 @@ class LayoutManager {
   void drawBlockFrames(TextRange glyphRange, CanvasPoint origin, Canvas &canvas);
 
   TextStorage storage_;
+  bool vertical_ = false;
   std::vector<std::unique_ptr<TextContainer>> containers_;
   bool valid_ = false;
   uint64_t laidChangeCount_ = 0;

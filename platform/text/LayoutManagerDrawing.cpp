@@ -99,6 +99,67 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
   drawBackgroundForGlyphRange(glyphRange, origin, canvas);
   const std::u16string &text = storage_.string();
 
+  // Draws the upright glyphs [start, end) of one line and run of vertical
+  // text, cluster by cluster (a glyph and the ones drawn with it), each
+  // turned back upright about the top of its place on its line's centre
+  // line: the caller turns the lines a quarter turn clockwise.
+  auto drawUprightGlyphs = [&](cairo_t *context, size_t start, size_t end,
+                               const std::vector<cairo_text_cluster_t> *clusters,
+                               const std::string &utf8, const CanvasColor &fill,
+                               const CanvasColor &stroke, double strokeWidth, double pointSize) {
+    size_t glyph = start;
+    size_t byte = 0;
+    size_t cluster = 0;
+    while (glyph < end) {
+      size_t glyphCount = 1;
+      size_t byteCount = 0;
+      if (clusters != nullptr && cluster < clusters->size()) {
+        glyphCount = static_cast<size_t>(std::max(1, (*clusters)[cluster].num_glyphs));
+        byteCount = static_cast<size_t>(std::max(0, (*clusters)[cluster].num_bytes));
+        ++cluster;
+      }
+      glyphCount = std::min(glyphCount, end - glyph);
+      const LaidGlyph &laid = laid_[glyph];
+      const LineFragment &line = lines_[static_cast<size_t>(std::max<int64_t>(laid.line, 0))];
+      const double centre = line.baseline - (line.ascent - line.descent) / 2;
+      std::vector<cairo_glyph_t> placed;
+      for (size_t at = glyph; at < glyph + glyphCount; ++at) {
+        const ShapedGlyph &shaped = glyphs_[at];
+        // Down the column from the cluster's top, in upright coordinates: the
+        // glyph's em box in the middle of its place, left and right of the
+        // centre line by shaping's offset.
+        const double ascender = shaped.font ? shaped.font->ascender() : 0;
+        const double descender = shaped.font ? shaped.font->descender() : 0;
+        const double baseline = (shaped.advance + ascender + descender) / 2;
+        placed.push_back({shaped.glyph, shaped.offsetX, laid_[at].x - laid.x + baseline});
+      }
+      cairo_save(context);
+      cairo_translate(context, laid.x, centre);
+      cairo_rotate(context, -M_PI / 2);
+      const int count = static_cast<int>(placed.size());
+      if (strokeWidth <= 0) {
+        setSource(context, fill);
+        if (byteCount > 0 && byte + byteCount <= utf8.size()) {
+          const cairo_text_cluster_t one{static_cast<int>(byteCount), count};
+          cairo_show_text_glyphs(context, utf8.data() + byte, static_cast<int>(byteCount),
+                                 placed.data(), count, &one, 1, cairo_text_cluster_flags_t(0));
+        } else {
+          cairo_show_glyphs(context, placed.data(), count);
+        }
+      }
+      if (strokeWidth != 0) {
+        cairo_new_path(context);
+        cairo_glyph_path(context, placed.data(), count);
+        cairo_set_line_width(context, std::fabs(strokeWidth) / 100 * pointSize);
+        setSource(context, stroke);
+        cairo_stroke(context);
+      }
+      cairo_restore(context);
+      byte += byteCount;
+      glyph += glyphCount;
+    }
+  };
+
   // Runs of glyphs of one line, font, attribute run and direction.
   struct Run {
     size_t start = 0;
@@ -114,7 +175,7 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     while (end < glyphRange.end() && laid_[end].line == laid_[index].line &&
            glyphs_[end].font == first.font && !glyphs_[end].isControl && !glyphs_[end].attachment &&
            !first.isControl && !first.attachment && attributeRun.contains(glyphs_[end].character) &&
-           (glyphs_[end].level & 1) == (first.level & 1)) {
+           (glyphs_[end].level & 1) == (first.level & 1) && glyphs_[end].upright == first.upright) {
       ++end;
     }
     if (laid_[index].line >= 0 && !first.isControl) {
@@ -263,6 +324,11 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
         cairo_set_font_options(context, options);
         cairo_font_options_destroy(options);
         const int count = static_cast<int>(cairoGlyphs.size());
+        if (first.upright) {
+          drawUprightGlyphs(context, index, end, ordered ? &clusters : nullptr, utf8, fill, stroke,
+                            strokeWidth, font.pointSize());
+          return;
+        }
         if (strokeWidth <= 0) {
           setSource(context, fill);
           if (ordered && !utf8.empty()) {

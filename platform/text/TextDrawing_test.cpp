@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/canvas/PDFCanvas.h"
+#include "platform/text/FontFallback.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextShaping.h"
 #include "testing/ToolOutput.h"
@@ -223,6 +226,57 @@ Pixel pixelAt(const BitmapImage &image, double x, double y) {
 
 bool isDark(Pixel pixel) { return pixel.red < 100 && pixel.green < 100 && pixel.blue < 100; }
 bool isWhite(Pixel pixel) { return pixel.red > 240 && pixel.green > 240 && pixel.blue > 240; }
+
+// Vertical text: the ideographs stand upright and advance down the column by
+// an em, the Latin word lies on its side; drawn a quarter turn clockwise,
+// the column's ink runs down the page in a strip as wide as an em.
+TEST(TextDrawing, VerticalTextStandsUprightDownTheColumn) {
+  std::shared_ptr<const Font> base = dejaVu(20);
+  ASSERT_TRUE(base);
+  const std::shared_ptr<const Font> ideographs = FontForCharacter(base, U'\u65E5');
+  if (!ideographs || !ideographs->glyphForCharacter(U'\u65E5'))
+    GTEST_SKIP() << "no installed font has CJK ideographs";
+  // "日本語 ab"
+  const AttributedString string = AttributedString::FromUTF8(
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ab", {{std::string(NSFontAttributeName), base}});
+  const ShapedParagraph shaped =
+      ShapeParagraph(string, {0, string.length()}, WritingDirection::natural, true);
+  ASSERT_GE(shaped.glyphs.size(), 6u);
+  for (size_t index = 0; index < 3; ++index) {
+    EXPECT_TRUE(shaped.glyphs[index].upright) << index;
+    EXPECT_NEAR(shaped.glyphs[index].advance, 20, 6) << index;
+  }
+  EXPECT_FALSE(shaped.glyphs.back().upright);
+  EXPECT_FALSE(
+      ShapeParagraph(string, {0, string.length()}, WritingDirection::natural).glyphs[0].upright);
+
+  auto manager = layOut(string, 300, 60);
+  manager->setVerticalText(true);
+  auto canvas = ImageCanvas::Create(100, 300, CanvasColor{1, 1, 1, 1});
+  ASSERT_TRUE(canvas);
+  // The lines turned a quarter turn clockwise, the first at x = 80.
+  canvas->saveState();
+  canvas->translate(80, 0);
+  canvas->rotate(std::numbers::pi / 2);
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {0, 0}, *canvas);
+  canvas->restoreState();
+  BitmapImage image = canvas->image();
+  double inkLeft = 100, inkRight = 0, inkTop = 300, inkBottom = 0;
+  for (int row = 0; row < 300; ++row) {
+    for (int column = 0; column < 100; ++column) {
+      if (!isDark(pixelAt(image, column, row))) continue;
+      inkLeft = std::min<double>(inkLeft, column);
+      inkRight = std::max<double>(inkRight, column);
+      inkTop = std::min<double>(inkTop, row);
+      inkBottom = std::max<double>(inkBottom, row);
+    }
+  }
+  // One column left of x = 80, about an em wide, down three ems and more.
+  EXPECT_GT(inkLeft, 40);
+  EXPECT_LT(inkRight, 82);
+  EXPECT_LT(inkRight - inkLeft, 34);
+  EXPECT_GT(inkBottom - inkTop, 60);
+}
 
 TEST(TextDrawing, UnderlineAndStrikeThroughSitAtTheFontsPositions) {
   std::shared_ptr<const Font> font = dejaVu(40);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/text/FontFallback.h"
+#include "platform/text/UnicodeClasses.h"
 
 namespace ardix::platform {
 
@@ -56,6 +57,7 @@ struct Segment {
   uint8_t level = 0;
   double kern = 0;
   double baselineShift = 0;
+  bool upright = false;
 };
 
 void shapeSegment(const std::u16string &text, const Segment &segment,
@@ -64,7 +66,9 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
   hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.data()),
                       static_cast<int>(text.size()), static_cast<unsigned>(segment.start),
                       static_cast<int>(segment.end - segment.start));
-  hb_buffer_set_direction(buffer, (segment.level & 1) != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_set_direction(buffer, segment.upright            ? HB_DIRECTION_TTB
+                                  : (segment.level & 1) != 0 ? HB_DIRECTION_RTL
+                                                             : HB_DIRECTION_LTR);
   if (!isCommonScript(segment.script)) hb_buffer_set_script(buffer, segment.script);
   hb_buffer_guess_segment_properties(buffer);
   // Clusters of characters: each glyph keeps the characters it shows. A
@@ -85,6 +89,11 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
     glyph.advance = positions[index].x_advance / kHarfBuzzUnitsPerPoint + segment.kern;
     glyph.offsetX = positions[index].x_offset / kHarfBuzzUnitsPerPoint;
     glyph.offsetY = positions[index].y_offset / kHarfBuzzUnitsPerPoint + segment.baselineShift;
+    if (segment.upright) {
+      // Top to bottom: the advance runs down the column.
+      glyph.advance = -positions[index].y_advance / kHarfBuzzUnitsPerPoint + segment.kern;
+      glyph.upright = true;
+    }
     glyph.level = segment.level;
     glyphs->push_back(std::move(glyph));
   }
@@ -101,7 +110,7 @@ std::shared_ptr<const Font> DefaultTextFont() {
 }
 
 ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
-                               WritingDirection direction) {
+                               WritingDirection direction, bool vertical) {
   ShapedParagraph paragraph;
   const std::u16string &units = text.string();
   range = range.clampedTo(units.size());
@@ -198,9 +207,15 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
       if (open && isCommonScript(script)) script = segment.script;
       const bool scriptChanges = open && !isCommonScript(script) &&
                                  !isCommonScript(segment.script) && script != segment.script;
-      if (!open || font != segment.font || level != segment.level || scriptChanges) {
+      // Marks and the like stand as the character before them.
+      const bool upright =
+          vertical && (open && followsNeighbours(character)
+                           ? segment.upright
+                           : IsUprightInVerticalText(static_cast<char32_t>(character)));
+      if (!open || font != segment.font || level != segment.level || scriptChanges ||
+          upright != segment.upright) {
         flush();
-        segment = Segment{position, position, font, script, level, kern, shift};
+        segment = Segment{position, position, font, script, level, kern, shift, upright};
         open = true;
       } else if (isCommonScript(segment.script)) {
         segment.script = script;

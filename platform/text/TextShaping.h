@@ -28,6 +28,11 @@ struct ShapedGlyph {
   double offsetX = 0;
   double offsetY = 0;
   uint8_t level = 0;  // bidirectional embedding level
+  // In vertical text: a glyph that stands upright (CJK), shaped top to
+  // bottom; its advance runs down the column and its offsets place its
+  // horizontal origin from the top of its place on the column's centre
+  // line (y upwards). Other glyphs of vertical text lie on their side.
+  bool upright = false;
   // A glyph that draws nothing: paragraph ends, line separators, tabs.
   bool isControl = false;
   char16_t controlCharacter = 0;
@@ -45,8 +50,10 @@ struct ShapedParagraph {
 // face at 12 points.
 std::shared_ptr<const Font> DefaultTextFont();
 
-// Shapes the characters of the range (a paragraph without its end).
+// Shapes the characters of the range (a paragraph without its end). In
+// vertical text the characters that stand upright are shaped top to bottom
+// (with the fonts' vertical forms and metrics).
 ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
-                               WritingDirection direction);
+                               WritingDirection direction, bool vertical = false);
 
 }  // namespace ardix::platform

@@ -13,6 +13,12 @@ bool IsCombiningMark(char32_t character) {
 
 bool IsLetterOrDigit(char32_t character) { return u_isalnum(static_cast<UChar32>(character)) != 0; }
 
+bool IsUprightInVerticalText(char32_t character) {
+  const int32_t orientation =
+      u_getIntPropertyValue(static_cast<UChar32>(character), UCHAR_VERTICAL_ORIENTATION);
+  return orientation == U_VO_UPRIGHT || orientation == U_VO_TRANSFORMED_UPRIGHT;
+}
+
 std::u16string PlainLettersOfPresentationForm(char32_t character) {
   const bool hebrew = character >= 0xFB1D && character <= 0xFB4F;
   const bool arabic =

@@ -15,6 +15,11 @@ bool IsCombiningMark(char32_t character);
 // N), not punctuation, a symbol, a space or a mark.
 bool IsLetterOrDigit(char32_t character);
 
+// Whether the character stands upright in vertical text (Unicode's
+// Vertical_Orientation U or Tu: CJK ideographs, kana, fullwidth forms and
+// the punctuation made for them); other characters lie on their side.
+bool IsUprightInVerticalText(char32_t character);
+
 // The plain letters a Hebrew or Arabic presentation form stands for (its
 // compatibility composition, NFKC: a ligature of lam and alef is the two
 // letters, a final form its letter); empty for any other character. A form

@@ -8,6 +8,8 @@ the drawn pages needs:
     RightToLeftDirection, and no range of such letters is marked
     LeftToRightDirection while some are RightToLeftDirection (on the range
     or its character style);
+  - every story of the vertical Japanese page is a vertical story
+    (StoryOrientation Vertical);
   - the share of each file's words the drawn pages still show
     (scripts/visible-words.py) stays at or above its floor.
 
@@ -70,6 +72,27 @@ def check_package(package, failures):
         failures.append(f"{package}: no range is marked RightToLeftDirection")
 
 
+CJK = re.compile("[\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff]")
+
+
+def check_vertical_package(package, failures):
+    """Every story of the vertical page's package holding Japanese text is
+    a vertical story."""
+    with zipfile.ZipFile(package) as archive:
+        stories = [archive.read(name).decode("utf-8") for name in archive.namelist()
+                   if name.startswith("Stories/")]
+    vertical = 0
+    for story in stories:
+        if not CJK.search(story):
+            continue
+        if 'StoryOrientation="Vertical"' not in story:
+            failures.append(f"{package}: a story of Japanese text is not vertical")
+        else:
+            vertical += 1
+    if vertical == 0:
+        failures.append(f"{package}: no vertical story")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -89,7 +112,7 @@ def main():
             print("make_script_pdfs.py failed")
             return 1
         failures = []
-        for name in ("hebrew-table.pdf", "arabic-paragraph.pdf"):
+        for name in ("hebrew-table.pdf", "arabic-paragraph.pdf", "vertical-japanese.pdf"):
             out = os.path.join(folder, name + "_idml")
             subprocess.run([dsmodel, os.path.join(folder, name), "--to-idml", out],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
@@ -98,7 +121,10 @@ def main():
             if len(packages) != 1:
                 failures.append(f"{name}: no package written")
                 continue
-            check_package(packages[0], failures)
+            if name == "vertical-japanese.pdf":
+                check_vertical_package(packages[0], failures)
+            else:
+                check_package(packages[0], failures)
         for name, floor in FLOORS.items():
             measured = subprocess.run(
                 [sys.executable, os.path.join(ROOT, "scripts", "visible-words.py"), dsconvert,

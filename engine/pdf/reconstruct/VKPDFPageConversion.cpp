@@ -29,6 +29,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextFrames.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRunPreparation.h"
+#include "engine/pdf/reconstruct/text/VKPDFVerticalColumns.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFPrepareTextRuns(context, page);
   VKPDFJoinGlyphByGlyphRuns(context, page);
   VKPDFSplitRunsAtJumps(context, page);
+  VKPDFFindVerticalColumns(context, page);
   VKPDFDetectTables(context, page);
 
   enterPageConversion(context, *page);

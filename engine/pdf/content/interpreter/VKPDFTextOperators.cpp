@@ -202,6 +202,9 @@ void setTextMatrix(VKPDFContext *context, VKPDFPage *page, int32_t) {
   newPositionSerial(context, text);
 }
 
+// The quarter turn a vertically writing font adds to its text's rotation.
+constexpr double kVerticalTurn = 90;
+
 // Td and TD.
 void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
   VKPDFTextState &text = textOf(page);
@@ -222,7 +225,10 @@ void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
   }
   VKPDFEnsureTextLineStart(context, page);
   text.pendingDisplacement = {tx, -ty};
-  if (VKPDFUsesVerticalWriting(text)) text.pendingDisplacement.y = -text.pendingDisplacement.y;
+  // A font that writes vertically turns its text a quarter turn further
+  // than its matrix; a move is made in the matrix's own space (to the next
+  // column, left of the one before).
+  const bool vertical = VKPDFUsesVerticalWriting(text);
   if (text.lineState == kVKPDFTextLineStarted) {
     // The move starts where the line started: a TJ number shown before any
     // glyph (an empty string's adjustment) moved the text point, not the
@@ -230,10 +236,12 @@ void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
     // right end that way.
     VKPoint target = {text.lineStart.x + text.pendingDisplacement.x,
                       text.lineStart.y + text.pendingDisplacement.y};
-    if (text.rotation != 0 || text.skew != 0) {
+    const double rotation = vertical ? text.rotation + kVerticalTurn : text.rotation;
+    if (VKSnapNearZero(rotation) != 0 || text.skew != 0) {
       const bool flipX = (text.textFlags & kVKPDFTextFlipX) != 0;
       const bool flipY = (text.textFlags & kVKPDFTextFlipY) != 0;
-      double angle = text.rotation;
+      double angle = rotation;
+      if (angle < 0) angle += 360;
       if (flipX && !flipY) angle += 180;
       if (angle >= 360) angle -= 360;
       const VKRect centre = {text.lineStart.y, text.lineStart.x, text.lineStart.y,

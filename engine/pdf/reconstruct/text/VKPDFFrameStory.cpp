@@ -495,6 +495,21 @@ void setStoryDirection(const VKDocumentDataRec &document, const VKPDFTextBlock *
   record->storyPreference.StoryDirection = kRightToLeftStory;
 }
 
+// A block of columns is a vertical story: it keeps its own options, the
+// document's with that orientation.
+void setStoryOrientation(const VKDocumentDataRec &document, const VKPDFTextBlock *block,
+                         VKStoryRec *record) {
+  if (block == nullptr || (block->flags & kVKPDFBlockVertical) == 0) return;
+  constexpr int32_t kVerticalStory = 2;
+  constexpr double kOpticalMarginSize = 12;
+  if (record->storyPreference.StoryDirection == 0) {
+    record->storyPreference = document.storyPreference;
+    if (!(record->storyPreference.OpticalMarginSize > 0))
+      record->storyPreference.OpticalMarginSize = kOpticalMarginSize;
+  }
+  record->storyPreference.StoryOrientation = kVerticalStory;
+}
+
 }  // namespace
 
 void VKPDFComputeBlockAscent(VKPDFContext *context) {
@@ -544,6 +559,7 @@ void VKPDFBuildStoryRuns(VKPDFContext *context, VKPageItem *frame, VKData *text)
       runRoom(block != nullptr ? runCount<VKPDFCharStyleRun>(block->charRuns) : 0);
   buildCharacterRuns(context, document, story);
   setStoryDirection(*document, block, &record);
+  setStoryOrientation(*document, block, &record);
 }
 
 void VKPDFReleaseRunAttributeCache(VKPDFContext *context) {

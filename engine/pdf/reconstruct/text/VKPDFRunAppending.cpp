@@ -150,9 +150,11 @@ void settleGapToNextRun(VKPDFContext *context, VKPDFPageObject *run, VKPDFTextLi
 }
 
 // Right-to-left glyphs mark their block whichever way the run's spacing is
-// analysed: the block's paragraphs learn their direction from these marks.
+// analysed: the block's paragraphs learn their direction from these marks;
+// glyphs written vertically make it a block of columns.
 void markBlockScripts(VKPDFTextBlock *block, const VKPDFTextChar *glyphs, int32_t count) {
   for (int32_t index = 0; index < count; ++index) {
+    if ((glyphs[index].flags & kVKPDFCharVertical) != 0) block->flags |= kVKPDFBlockVertical;
     if ((glyphs[index].flags & kVKPDFCharArabic) != 0) {
       block->flags |= kVKPDFBlockArabic;
     } else if ((glyphs[index].flags & kVKPDFCharHebrew) != 0) {
@@ -213,6 +215,16 @@ void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObjec
   std::copy(glyphs, glyphs + glyphCount, static_cast<VKPDFTextChar *>(slot));
   line->runStart = static_cast<int32_t>(start);
   markBlockScripts(block, glyphs, glyphCount);
+  if ((glyphs[0].flags & kVKPDFCharVertical) != 0 && run->bounds.right > run->bounds.left) {
+    VKRect &columns = block->columnBounds;
+    if (!(columns.right > columns.left)) {
+      columns = run->bounds;
+    } else {
+      columns = VKRect{
+          std::min(columns.top, run->bounds.top), std::min(columns.left, run->bounds.left),
+          std::max(columns.bottom, run->bounds.bottom), std::max(columns.right, run->bounds.right)};
+    }
+  }
 
   const VKPDFTextRecord &text = run->text;
   line->paragraph.fontSize = text.state.fontSize;

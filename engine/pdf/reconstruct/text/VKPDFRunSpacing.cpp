@@ -57,6 +57,7 @@ class RunSpacingAnalysis {
 
   double glyphByGlyph(int32_t glyphCount, double largestAdjustment);
   double runAtOnce(int32_t glyphCount);
+  double columnAtOnce(int32_t glyphCount);
 
  private:
   VKPDFTextChar &character(int32_t position) {
@@ -408,6 +409,28 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
   return tracking_;
 }
 
+double RunSpacingAnalysis::columnAtOnce(int32_t glyphCount) {
+  // One tracking for the whole column: its glyphs stand evenly down it, and
+  // a space of the column (an ideographic space) is a character like the
+  // others, no gap to analyse.
+  double extra = 0;
+  int32_t measured = 0;
+  for (int32_t position = 0; position < glyphCount && inLine(position); ++position) {
+    const VKPDFTextChar &glyph = character(position);
+    line_->lastCharacter = glyph.code;
+    if ((glyph.flags & kVKPDFCharNotMeasured) != 0) continue;
+    // Down a column the glyphs advance by their vertical metrics, which no
+    // horizontal scaling changes.
+    extra += glyph.advance - glyph.naturalAdvance;
+    ++measured;
+  }
+  tracking_ = measured > 0 ? perSize(extra / measured) : 0;
+  if (!VKPDFTrackingInRange(context_, tracking_)) tracking_ = 0;
+  registerCharacters(glyphCount);
+  text_.tracking = tracking_;
+  return tracking_;
+}
+
 double RunSpacingAnalysis::runAtOnce(int32_t glyphCount) {
   tracking_ = characterSpacingPerSize_;
   for (int32_t position = 0; position < glyphCount && inLine(position); ++position) {
@@ -438,7 +461,10 @@ double VKPDFAnalyzeRunSpacing(VKPDFContext *context, VKPageItem *frame, VKPDFPag
     return 0;
   VKPDFAdoptRunMetrics(context, line, run);
   RunSpacingAnalysis analysis(context, run, line);
-  const double tracking = (run->text.state.textFlags & kVKPDFRunFontFound) != 0
+  const VKPDFTextChar *glyphs = VKPDFRunChars(run);
+  const bool column = glyphs != nullptr && (glyphs[0].flags & kVKPDFCharVertical) != 0;
+  const double tracking = column ? analysis.columnAtOnce(glyphCount)
+                          : (run->text.state.textFlags & kVKPDFRunFontFound) != 0
                               ? analysis.glyphByGlyph(glyphCount, largestAdjustment)
                               : analysis.runAtOnce(glyphCount);
   if ((run->text.state.textFlags & kVKPDFRunMarkWordEnds) != 0) {

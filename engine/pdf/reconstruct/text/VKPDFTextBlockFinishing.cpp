@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -26,6 +27,10 @@
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 
 namespace {
+
+// The room, as a share of the largest size, an upright frame of vertical
+// columns leaves beside and below them.
+constexpr double kColumnRoomShare = 0.25;
 
 // A frame whose block has been finished is not finished again.
 constexpr uint64_t kFrameFinished = 1ull << 38;
@@ -93,6 +98,48 @@ void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
   item.ItemTransform.ty = VKSnapNearZero(item.ItemTransform.ty);
 }
 
+// A block of columns written vertically was laid out as lines of text
+// turned a quarter turn: its frame is upright, around where its columns'
+// glyphs stand on the page (the turned frame's place when that is unknown),
+// and holds its text as a vertical story.
+void standUpright(const VKPDFContext *context, const VKPDFTextBlock &block, VKPageItem *frame,
+                  const VKMatrix &upright) {
+  VKPageItemRec &item = frame->record;
+  const VKRect &columns = block.columnBounds;
+  VKRect placed{};
+  if (columns.right > columns.left) {
+    // Room on either side of the columns and below them, as an upright
+    // frame has at its right edge.
+    const double room = block.line.paragraph.largestSize * kColumnRoomShare;
+    placed = VKRect{columns.top, columns.left - room, columns.bottom + room, columns.right + room};
+    VKRectOffset(&placed, context->reconstruction->horizontalOffset,
+                 context->reconstruction->verticalOffset);
+  } else {
+    const VKRect &bounds = item.geometricBounds;
+    const VKMatrix &turned = item.ItemTransform;
+    const VKPoint corners[] = {{bounds.left, bounds.top},
+                               {bounds.right, bounds.top},
+                               {bounds.right, bounds.bottom},
+                               {bounds.left, bounds.bottom}};
+    for (size_t index = 0; index < std::size(corners); ++index) {
+      VKPoint corner = corners[index];
+      VKMatrixApplyToPoint(&turned, &corner);
+      corner.x -= upright.tx;
+      corner.y -= upright.ty;
+      const VKRect point{corner.y, corner.x, corner.y, corner.x};
+      placed =
+          index == 0
+              ? point
+              : VKRect{std::min(placed.top, point.top), std::min(placed.left, point.left),
+                       std::max(placed.bottom, point.bottom), std::max(placed.right, point.right)};
+    }
+  }
+  item.itemFlags &= ~(kFrameFlipHorizontal | kFrameFlipVertical);
+  item.ItemTransform = upright;
+  item.rectangle = item.geometricBounds = placed;
+  if (!item.pathShape) item.PathBoundingBox = placed;
+}
+
 // Closes the block's open line, ended by its return like every line before
 // it, and lets the bounds grow by it.
 void closeLastLine(VKPDFContext *context, VKPDFTextBlock *block) {
@@ -144,7 +191,9 @@ void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
     VKPDFRegisterParagraphs(context);
     VKPDFAssignListLevels(context);
     if (VKPDFBuildFrameStory(context, frame) != 0 && !VKPDFBlockOffPage(context, &block->bounds)) {
+      const VKMatrix upright = frame->record.ItemTransform;
       turnFrame(frame, *block);
+      if ((block->flags & kVKPDFBlockVertical) != 0) standUpright(context, *block, frame, upright);
       VKPDFMakeDropShadow(context, frame, block->firstObject);
     } else {
       VKPDFDiscardPageItem(context, frame);

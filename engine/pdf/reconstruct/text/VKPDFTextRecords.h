@@ -41,6 +41,9 @@ constexpr uint16_t kVKPDFCharNotMeasured = 1u << 0;   // also: part of an expand
 constexpr uint16_t kVKPDFCharLigatureMask = 3u << 1;  // 2 two letters, 4 three letters
 constexpr uint16_t kVKPDFCharUnmapped = 1u << 3;
 constexpr uint16_t kVKPDFCharGlyphLookup = 1u << 4;
+// Written vertically: a glyph of a font that writes vertically, or set
+// upright in a column of glyphs stacked from top to bottom.
+constexpr uint16_t kVKPDFCharVertical = 1u << 5;
 constexpr uint16_t kVKPDFCharArabic = 0x4000;
 constexpr uint16_t kVKPDFCharHebrew = 0x8000;
 
@@ -202,6 +205,9 @@ constexpr uint16_t kVKPDFBlockArabic = 1u << 8;
 constexpr uint16_t kVKPDFBlockHebrew = 1u << 9;
 // The block's right-to-left lines are in logical order.
 constexpr uint16_t kVKPDFBlockRightToLeftOrdered = 1u << 10;
+// The block's text is written vertically (kVKPDFCharVertical): its lines are
+// columns from right to left, its frame upright.
+constexpr uint16_t kVKPDFBlockVertical = 1u << 11;
 
 // The unset value of a block's bounds sides.
 constexpr double kVKPDFUnsetBound = 2147483647.0;
@@ -222,6 +228,9 @@ struct VKPDFTextBlock {
   uint16_t flags;
   VKPDFDropCap dropCap;
   double baselineOffset;
+  // A block written vertically: where its columns' glyphs stand on the page
+  // (empty until its first column is appended).
+  VKRect columnBounds;
 };
 
 // The text characters of a line: the records after the leading ones and

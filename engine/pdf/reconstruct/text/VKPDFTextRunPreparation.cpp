@@ -187,6 +187,9 @@ struct Run {
   double effectiveSum;
   double naturalSum;
   MeasuredWidths &measured;
+  // The run's font writes vertically: glyphs advance down by their vertical
+  // displacement, which horizontal scaling leaves alone.
+  bool vertical = false;
 };
 
 char16_t replacementChar(const VKPDFContext *context) {
@@ -201,10 +204,33 @@ VKPDFTextChar *appendChar(Run &run) {
   return added;
 }
 
+// The distance, in ems, a glyph of a font that writes vertically moves the
+// pen down: its /W2 entry, else the font's /DW2, else an em.
+double verticalDisplacement(const VKPDFFont *font, uint16_t code) {
+  double displacement = kThousandths;
+  if (font == nullptr) return 1;
+  if (font->defaultVertical[1] != 0) displacement = std::abs(font->defaultVertical[1]);
+  if (font->verticalMetrics != nullptr) {
+    const auto *metrics =
+        reinterpret_cast<const VKPDFVerticalMetric *>(font->verticalMetrics->bytes());
+    for (int64_t index = 0; index < font->verticalMetrics->count(); ++index) {
+      if (metrics[index].first <= code && code <= metrics[index].last) {
+        displacement = std::abs(metrics[index].w1y);
+        break;
+      }
+    }
+  }
+  return displacement / kThousandths;
+}
+
 // The advance in points of a glyph of the run's font and its width in ems.
 // A combining mark without width is drawn over the letter before it and
 // keeps no width.
 double glyphAdvance(const Run &run, uint16_t code, bool combiningMark, double *emWidth) {
+  if (run.vertical) {
+    *emWidth = verticalDisplacement(run.font, code);
+    return *emWidth * run.size;
+  }
   double width = VKPDFGlyphWidth(run.context, run.font, code) / kThousandths;
   double advance = 0;
   if (width == 0 && !combiningMark) {
@@ -415,6 +441,8 @@ void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
       if (count > 1) character->flags |= kVKPDFCharNotMeasured | VKPDFLigatureKind(units, count);
     }
     markScript(run.text, character);
+    if (run.font != nullptr && (run.font->encodingBits & kVKPDFEncodingVertical) != 0)
+      character->flags |= kVKPDFCharVertical;
   }
   if (count > 1) spreadLigatureLetters(run, units, count);
 }
@@ -505,6 +533,8 @@ void prepareRun(VKPDFContext *context, VKPDFPageObject *object, PreparedFont &pr
   run.font = (text.state.textFlags & kVKPDFRunFontFound) != 0 ? VKPDFRunFontRecord(context, &text)
                                                               : nullptr;
   if (run.font != nullptr) measured.follow(run.font, text);
+  run.vertical = run.font != nullptr && (run.font->encodingBits & kVKPDFEncodingVertical) != 0;
+  if (run.vertical) run.horizontalScale = 1.0;
   run.characterExtra = text.state.characterSpacing * run.size * run.horizontalScale;
   run.wordExtra = text.state.wordSpacing * run.size * run.horizontalScale;
   VKReleaseAndNull(&text.characters);
