@@ -7,7 +7,6 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "app/export/Interruption.h"
 #include "app/gtk/DesktopRunner.h"
 #include "app/shell/AppDelegate.h"
+#include "platform/text/InstalledFonts.h"
 
 namespace {
 
@@ -87,16 +87,13 @@ int runApplication(const LaunchOptions &options) {
   return runModule(desktop::kHeadlessModuleFileName, desktop::kHeadlessModuleEntryName, options);
 }
 
-// A conversion on the terminal touches several megabytes of fresh heap, and
-// on a virtual machine the trap of each page's first touch costs several
-// times the clearing of the page. The heap's first megabytes are made
-// present in one call instead, and blocks up to the largest size the
-// allocator would come to serve from the heap on its own are served from
-// it and kept after they are freed rather than mapped and faulted in anew
-// each time. A machine without the call faults the pages in as before. The
-// allocator's own settings, when given, still decide.
+// Blocks up to the largest size the allocator would come to serve from the
+// heap on its own are served from it and kept after they are freed, rather
+// than mapped and faulted in anew each time. The heap is not made present
+// ahead: most conversions are small, and making 8 MiB present cost a
+// one-page conversion more than the page faults it saved. The allocator's
+// own settings, when given, still decide.
 void prepareConversionHeap() {
-  constexpr size_t kPresentBytes = size_t{8} << 20;
   constexpr int kLargestHeapBlock = 32 << 20;
   for (const char *setting :
        {"MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_", "MALLOC_TOP_PAD_", "GLIBC_TUNABLES"}) {
@@ -104,15 +101,6 @@ void prepareConversionHeap() {
   }
   ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
   ::mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock);
-  void *block = std::malloc(kPresentBytes);
-  if (block == nullptr) return;
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kPresentBytes) & ~(page - 1);
-#ifdef MADV_POPULATE_WRITE
-  if (end > start) ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
-#endif
-  std::free(block);
 }
 
 }  // namespace
@@ -125,6 +113,11 @@ int main(int argc, char **argv) {
   const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   processArguments.assign(argv, argv + argc);
+  // The installed-font lookups answer from the user's cache what earlier
+  // runs asked, so that most runs never load the font configuration.
+  if (const auto file = ardix::platform::DefaultInstalledFontAnswersFile()) {
+    ardix::platform::KeepInstalledFontAnswersIn(*file);
+  }
   // The terminal road and the application without windows stop their
   // conversions on an interrupt and leave no partial output; the desktop's
   // loop ends the usual way.

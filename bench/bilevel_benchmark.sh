@@ -6,14 +6,16 @@
 # on the same file, RUNS times each, one after the other (paired, since the
 # machine may be shared). Prints the medians of both programs' seconds, CPU
 # seconds and peak memory, the ratio of the CPU medians, and the extracted
-# image's size and bits per sample (tiffinfo). Nothing is committed; the
-# page is made at run time.
+# image's size and bits per sample (tiffinfo). Then each page is exported
+# as PNG at the same resolution with dsconvert, beside mutool draw, with the
+# same figures. Nothing is committed; the page is made at run time.
 #
 # Usage, from the repository root:
 #   bash bench/bilevel_benchmark.sh [DPI] [RUNS]      (defaults 600 and 7)
 #
 # Needs the release build, ImageMagick's convert, python3, pdfimages,
-# tiffinfo and GNU time (/usr/bin/time). ARDIX_BINARY names another build.
+# tiffinfo, mutool and GNU time (/usr/bin/time). ARDIX_BINARY and
+# DSCONVERT_BINARY name other builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dpi="${1:-600}"
@@ -95,3 +97,25 @@ for kind in stencil gray; do
     "${width}x${height}" "$ardix_seconds" "$ardix_cpu" "$((${ardix_kb%.*} / 1024))" \
     "$tool_seconds" "$tool_cpu" "$((${tool_kb%.*} / 1024))" "$(ratio "$ardix_cpu" "$tool_cpu")" "$facts"
 done
+
+# The pages drawn: dsconvert's PNG export beside mutool draw's.
+dsconvert="${DSCONVERT_BINARY:-$(dirname "$ardix")/dsconvert}"
+if command -v mutool >/dev/null && [ -x "$dsconvert" ]; then
+  echo
+  printf "%-8s %6s | %8s %8s %9s | %8s %8s %9s | %9s\n" kind dpi dsconvert cpu "peak MiB" \
+    mutool cpu "peak MiB" "cpu ratio"
+  for kind in stencil gray; do
+    for ((run = 0; run < runs; ++run)); do
+      rm -rf "$work/$kind/png" "$work/$kind/mutool" && mkdir -p "$work/$kind/png" "$work/$kind/mutool"
+      read -r a_seconds a_cpu a_kb _ < <(measure "$dsconvert" "$work/$kind/page.pdf" --type png \
+        --out "$work/$kind/png" --resolution "$dpi")
+      read -r m_seconds m_cpu m_kb _ < <(measure mutool draw -q -r "$dpi" -o "$work/$kind/mutool/p.png" \
+        "$work/$kind/page.pdf")
+      echo "$a_seconds $a_cpu $a_kb $m_seconds $m_cpu $m_kb"
+    done >"$work/runs"
+    read -r a_seconds a_cpu a_kb m_seconds m_cpu m_kb < <(medians <"$work/runs")
+    printf "%-8s %6s | %8.2f %8.3f %9d | %8.2f %8.3f %9d | %9s\n" "$kind" "$dpi" "$a_seconds" \
+      "$a_cpu" "$((${a_kb%.*} / 1024))" "$m_seconds" "$m_cpu" "$((${m_kb%.*} / 1024))" \
+      "$(ratio "$a_cpu" "$m_cpu")"
+  done
+fi

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Conversion table (not a test): converts every corpus PDF to IDML with the
-# optimised build and runs pdftotext on the same file in the same run, RUNS
-# times each, in turn, and prints per file the medians of CPU seconds (user
-# plus system), wall seconds and peak memory of both, with the ratios of
-# ardix's CPU and wall time to pdftotext's. The last line gives the ratios'
-# median and largest values. Timings are never asserted: the machine may be
-# shared, so compare the ratios, which both programs share the load of.
+# optimised build, RUNS times each, and in the same run (in turn with it)
+# the peer pair that does the same reading and image work: pdftotext and
+# pdfimages -all together (bench/peer.sh). Prints per file the medians of
+# ardix's CPU seconds (user plus system), wall seconds and peak memory, the
+# pair's CPU seconds and pdftotext's wall seconds alone, ardix's CPU over
+# the pair's and wall over pdftotext's, and the share of ardix's CPU spent
+# in the package's level-9 deflate (from perf's call graphs, one more run),
+# with the CPU ratio the conversion would have without it. The last lines
+# give the ratios' medians and largest values and the files over 2x the
+# pair's CPU. Timings are never asserted: the machine may be shared, so
+# compare the ratios, which both programs share the load of.
 #
 # Usage, from the repository root:
 #   bash bench/corpus_table.sh [RUNS]      (default 3)
 #
-# Needs the release build (bash scripts/run.sh builds it), pdftotext and
-# python3. ARDIX_BINARY names another build of ardix.
+# Needs the release build (bash scripts/run.sh builds it), pdftotext,
+# pdfimages, python3 and, for the deflate share, perf. ARDIX_BINARY names
+# another build of ardix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
@@ -23,54 +29,54 @@ if [ ! -x "$ardix" ]; then
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+. bench/peer.sh
 
-# One run of CMD...: "cpu-seconds wall-seconds peak-kilobytes", to the
-# millisecond (GNU time truncates to 10 ms, too coarse for one-page files).
-timed() {
-  python3 bench/timed_run.py "$@" | awk '{ printf "%.3f %.3f %d\n", $1, $2, $3 }'
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-printf "%-46s %5s | %8s %8s %8s | %8s %8s %8s | %6s %6s\n" file pages "cpu s" "wall s" "peak MiB" \
-  "cpu s" "wall s" "peak MiB" "cpu x" "wall x"
-printf "%-46s %5s | %-26s | %-26s |\n" "" "" "ardix -convertToIDML" "pdftotext"
+printf "%-44s %5s | %7s %7s %6s | %7s %7s | %6s %6s | %7s %6s\n" file pages "cpu s" "wall s" \
+  "MiB" "cpu s" "wall s" "cpu x" "wall x" deflate "cpu x"
+printf "%-44s %5s | %-22s | %-15s | %-6s %-6s | %-7s %-6s\n" "" "" "ardix -convertToIDML" \
+  "pair / pdftotext" "pair" "ptt" "share" "w/o"
 : >"$work/ratios"
 for pdf in "$corpus"/*.pdf; do
   name="$(basename "$pdf")"
   pages="$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }' || true)"
   cp "$pdf" "$work/$name"
   : >"$work/a"
-  : >"$work/b"
+  : >"$work/pair"
+  : >"$work/text"
   for ((run = 0; run < runs; ++run)); do
     rm -rf "$work/${name%.pdf}_idml"*
     timed "$ardix" -convertToIDML "$work/$name" >>"$work/a"
-    timed pdftotext -raw -enc UTF-8 "$pdf" "$work/out.txt" >>"$work/b"
+    peer_pair "$pdf" >>"$work/pair"
+    timed pdftotext -raw -enc UTF-8 "$pdf" "$work/out.txt" >>"$work/text"
   done
+  rm -rf "$work/${name%.pdf}_idml"*
+  share="$(deflate_share "$ardix" -convertToIDML "$work/$name")"
   a_cpu="$(awk '{ print $1 }' "$work/a" | median)"
   a_wall="$(awk '{ print $2 }' "$work/a" | median)"
   a_peak="$(awk '{ print $3 }' "$work/a" | median)"
-  b_cpu="$(awk '{ print $1 }' "$work/b" | median)"
-  b_wall="$(awk '{ print $2 }' "$work/b" | median)"
-  b_peak="$(awk '{ print $3 }' "$work/b" | median)"
-  # Times below a millisecond count as one.
-  read -r cpu_ratio wall_ratio < <(awk -v a="$a_cpu" -v b="$b_cpu" -v c="$a_wall" -v d="$b_wall" \
-    'BEGIN { if (b < 0.001) b = 0.001; if (d < 0.001) d = 0.001; printf "%.1f %.1f\n", a / b, c / d }')
-  echo "$cpu_ratio $wall_ratio $name" >>"$work/ratios"
-  printf "%-46s %5s | %8s %8s %8d | %8s %8s %8d | %6s %6s\n" "${name:0:46}" "${pages:--}" \
-    "$a_cpu" "$a_wall" "$((${a_peak%.*} / 1024))" "$b_cpu" "$b_wall" "$((${b_peak%.*} / 1024))" \
-    "$cpu_ratio" "$wall_ratio"
+  p_cpu="$(awk '{ print $1 }' "$work/pair" | median)"
+  t_wall="$(awk '{ print $2 }' "$work/text" | median)"
+  cpu_ratio="$(ratio_of "$a_cpu" "$p_cpu")"
+  wall_ratio="$(ratio_of "$a_wall" "$t_wall")"
+  bare="-"
+  [ "$share" != "-" ] && bare="$(awk -v r="$cpu_ratio" -v s="$share" 'BEGIN { printf "%.2f", r * (1 - s) }')"
+  echo "$cpu_ratio $wall_ratio $bare $name" >>"$work/ratios"
+  printf "%-44s %5s | %7s %7s %6d | %7s %7s | %6s %6s | %7s %6s\n" "${name:0:44}" "${pages:--}" \
+    "$a_cpu" "$a_wall" "$((${a_peak%.*} / 1024))" "$p_cpu" "$t_wall" "$cpu_ratio" "$wall_ratio" \
+    "$share" "$bare"
   rm -rf "$work/$name" "$work/${name%.pdf}_idml"*
 done
 # The ratios' medians and largest values, each column sorted on its own.
-cpu_sorted="$(awk '{ print $1 }' "$work/ratios" | sort -g | tr '\n' ' ')"
-wall_sorted="$(awk '{ print $2 }' "$work/ratios" | sort -g | tr '\n' ' ')"
-awk -v cpu="$cpu_sorted" -v wall="$wall_sorted" 'BEGIN {
-  n = split(cpu, c, " "); split(wall, w, " ")
-  if (n == 0) exit
-  printf "%d files; CPU ratio median %.1f, largest %.1f; wall ratio median %.1f, largest %.1f\n", n,
-    (n % 2) ? c[(n + 1) / 2] : (c[n / 2] + c[n / 2 + 1]) / 2, c[n],
-    (n % 2) ? w[(n + 1) / 2] : (w[n / 2] + w[n / 2 + 1]) / 2, w[n] }'
-awk '$1 > 3.0 { over++ } END { printf "%d of %d files over 3x pdftotext'"'"'s CPU time\n", over, NR }' "$work/ratios"
-echo "largest CPU ratios:"
-sort -g -r -k1,1 "$work/ratios" | head -10 | awk '{ printf "  %5s  %s\n", $1, $3 }'
+summary() {
+  local column="$1" label="$2"
+  awk -v c="$column" '$c != "-" { print $c }' "$work/ratios" | sort -g | awk -v label="$label" '
+    { v[NR] = $1 } END { if (NR == 0) exit
+      printf "%s: median %.2f, largest %.2f\n", label, (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'
+}
+echo "$(wc -l <"$work/ratios") files"
+summary 1 "CPU over the pair's"
+summary 2 "wall over pdftotext's"
+summary 3 "CPU over the pair's without deflate"
+awk '$1 > 2.0 { over++ } END { printf "%d of %d files over 2x the pair'"'"'s CPU\n", over, NR }' "$work/ratios"
+echo "largest CPU ratios (with, without deflate):"
+sort -g -r -k1,1 "$work/ratios" | head -10 | awk '{ printf "  %5s %5s  %s\n", $1, $3, $4 }'

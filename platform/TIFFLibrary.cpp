@@ -41,6 +41,12 @@ ARDIX_TIFF_FUNCTION(int, TIFFReadRGBAImageOriented,
 ARDIX_TIFF_FUNCTION(int, TIFFReadRGBAStripExt,
                     (TIFF * tiff, uint32_t row, uint32_t *raster, int stopOnError),
                     (tiff, row, raster, stopOnError))
+ARDIX_TIFF_FUNCTION(uint32_t, TIFFComputeStrip, (TIFF * tiff, uint32_t row, uint16_t sample),
+                    (tiff, row, sample))
+ARDIX_TIFF_FUNCTION(tmsize_t, TIFFReadEncodedStrip,
+                    (TIFF * tiff, uint32_t strip, void *buffer, tmsize_t size),
+                    (tiff, strip, buffer, size))
+ARDIX_TIFF_FUNCTION(uint64_t, TIFFStripSize64, (TIFF * tiff), (tiff))
 ARDIX_TIFF_FUNCTION(int, TIFFReadScanline,
                     (TIFF * tiff, void *buffer, uint32_t row, uint16_t sample),
                     (tiff, buffer, row, sample))

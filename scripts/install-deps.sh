@@ -36,6 +36,8 @@ packages=(
   # fonts the font tests scan: TrueType, OpenType CFF and Type 1, a collection
   fontconfig fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei
   fonts-liberation
+  # the benchmarks: GNU parallel for batches, perf for CPU shares
+  parallel linux-perf
   # the generators under tools/ (scripts/regenerate.sh)
   python3 git
   # data the PDF glyph tables are generated from

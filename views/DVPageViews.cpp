@@ -327,7 +327,12 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if ((flags & kVKPageItemPictureContainer) != 0 && item->record.graphicContent) {
     VKImageDrawInfo info;
     VKImage *image = VKPageItemImage(mVKDocumentPtr, item, &info, 0);
-    if (image != nullptr && image->image() != nullptr) {
+    const bool plusDarker = (info.flags & 96) == 96;
+    // A 1-bit picture whose light pixels are clear (colourised, or darkening
+    // what lies under it) is drawn from its bits as a mask of its ink.
+    const ardix::platform::BilevelImage *bilevel =
+        image != nullptr && (image->colorized() || plusDarker) ? image->bilevel() : nullptr;
+    if (image != nullptr && (bilevel != nullptr || image->image() != nullptr)) {
       canvas.saveState();
       canvas.concat({look.rotationMatrix.a, look.rotationMatrix.b, look.rotationMatrix.c,
                      look.rotationMatrix.d, dx, dy});
@@ -335,14 +340,22 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
       canvas.concat(VKCanvasMatrixOf(VKEffectiveMatrix(info.imageMatrix)));
       if (look.imageClipPath && !look.imageClipPath->isEmpty())
         canvas.clipToPath(*look.imageClipPath);
-      const bool plusDarker = (info.flags & 96) == 96;
-      canvas.setBlendMode(plusDarker ? CanvasBlendMode::plusDarker
-                                     : CanvasBlendModeFromCode(info.blendMode));
       const VKRect &bounds = info.pictureBounds;
-      canvas.drawImage(
-          *image->image(),
-          {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top},
-          std::clamp(info.opacity / 100, 0.0, 1.0));
+      const ardix::platform::CanvasRect rect{bounds.left, bounds.top, bounds.right - bounds.left,
+                                             bounds.bottom - bounds.top};
+      const double opacity = std::clamp(info.opacity / 100, 0.0, 1.0);
+      if (bilevel != nullptr) {
+        // Ink painted over what lies under it is what darkening gives a
+        // black and white picture.
+        canvas.setBlendMode(plusDarker ? CanvasBlendMode::normal
+                                       : CanvasBlendModeFromCode(info.blendMode));
+        const double *ink = image->inkColor();
+        canvas.drawBilevelImage(*bilevel, rect, {ink[0], ink[1], ink[2], opacity});
+      } else {
+        canvas.setBlendMode(plusDarker ? CanvasBlendMode::plusDarker
+                                       : CanvasBlendModeFromCode(info.blendMode));
+        canvas.drawImage(*image->image(), rect, opacity);
+      }
       canvas.restoreState();
     }
   }

@@ -515,7 +515,8 @@ void ConversionViewController::conversionFinishedWithError(int64_t status, Conve
     if (current_.get() == noted.get()) current_ = VKRef<DSConversionController>();
     return;
   }
-  std::cerr << "Conversion Finished With Error: " << VelkErrorTitle(status) << "\n";
+  // One write, so that the line stays whole beside other conversions'.
+  std::cerr << (std::string("Conversion Finished With Error: ") + VelkErrorTitle(status) + "\n");
   *out_ << "  Conversion Finished With Error: " << VelkErrorTitle(status) << " (" << status
         << ")\n";
   if (const auto reason = current_ ? current_->failureText() : std::nullopt) {

@@ -9,11 +9,13 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <malloc.h>
 
 #include "app/document/Document.h"
 #include "app/export/ConversionViewController.h"
 #include "app/preferences/PreferencesWindow.h"
 #include "app/shell/Alerts.h"
+#include "app/shell/ConversionBatch.h"
 #include "app/shell/DocumentRegistry.h"
 #include "app/shell/EditionChoice.h"
 #include "app/shell/FileValidator.h"
@@ -34,6 +36,7 @@
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "engine/export/VKImageEncodingAhead.h"
 #include "platform/UTF8.h"
 
 namespace {
@@ -88,9 +91,12 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
     errors << productName << ": " << kConvertArgument << " needs one or more files or folders\n";
     return 2;
   }
-  int64_t finished = 0;
-  int64_t failed = 0;
-  int64_t canceled = 0;
+  std::atomic<int64_t> finished{0};
+  std::atomic<int64_t> failed{0};
+  std::atomic<int64_t> canceled{0};
+  // Every file of the request, in its order; arguments that name none are
+  // told about first.
+  std::vector<std::string> sources;
   for (const std::string &argument : paths) {
     const std::vector<std::string> files = FileValidator::documentFiles(argument);
     if (files.empty()) {
@@ -99,22 +105,50 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
       continue;
     }
     for (const std::string &file : files) {
-      if (cancelRequest != nullptr && cancelRequest->load()) {
-        ++canceled;
-        continue;
-      }
       // The document's path is made absolute: links into the package's
       // folders are written as file URIs, which need one.
-      const std::string source = FileValidator::absolutePath(file);
-      ConversionViewController window(out, cancelRequest);
-      if (processEndsAfterStart && &argument == &paths.back() && &file == &files.back())
-        window.leaveLastDocumentToExit();
+      sources.push_back(FileValidator::absolutePath(file));
+    }
+  }
+  const int workers = ConversionBatch::workerCount(sources.size());
+  // The threads that encode pictures while documents are read serve every
+  // conversion of the process: one per conversion running.
+  if (workers > 1) {
+    VKEncodeImageFilesAheadOnAtLeast(workers);
+    // The program keeps two allocator arenas (main.cpp); conversions side by
+    // side would queue for them. Two per conversion, unless the allocator's
+    // own setting decides.
+    if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, 2 * workers);
+  }
+  std::vector<ConversionBatchJob> jobs;
+  jobs.reserve(sources.size());
+  for (size_t index = 0; index < sources.size(); ++index) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(sources[index], error);
+    ConversionBatchJob job;
+    job.size = error ? 0 : static_cast<uint64_t>(size);
+    job.memoryBudget = ConversionBatch::memoryBudgetFor(job.size);
+    // A process that ends after this request leaves the last document to
+    // the exit instead of taking it apart: only when one conversion runs
+    // at a time is it known which one is last.
+    const bool last = workers == 1 && processEndsAfterStart && index + 1 == sources.size();
+    const std::string &source = sources[index];
+    job.run = [&, source, last](std::ostream &lines) {
+      ConversionViewController window(lines, cancelRequest);
+      if (last) window.leaveLastDocumentToExit();
       window.presentConversion(source, std::nullopt, ConversionTypeIDML, DSConversionOptions());
       finished += window.successCount();
       failed += window.failedCount();
       if (window.wasCanceled()) ++canceled;
-    }
+    };
+    jobs.push_back(std::move(job));
   }
+  ConversionBatch::run(jobs, workers, workers > 1 ? ConversionBatch::availableMemory() : 0, out,
+                       [&](size_t) {
+                         if (cancelRequest == nullptr || !cancelRequest->load()) return true;
+                         ++canceled;
+                         return false;
+                       });
   out << "Summary: " << finished << " converted, " << failed << " failed, " << canceled
       << " canceled\n";
   return failed == 0 && canceled == 0 && finished > 0 ? 0 : 1;

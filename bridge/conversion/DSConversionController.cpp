@@ -185,6 +185,11 @@ void DSConversionController::prepareConversion() {
       VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
   if (vkDocument_->dataRec != nullptr) {
     pageCount_ = vkDocument_->dataRec->pageCount;
+    // A read of some pages still reports the source's page count.
+    if (firstPageRead_ > 0) {
+      if (auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(vkDocument_))
+        pageCount_ = pdf->context()->pageCount;
+    }
     vkDocument_->dataRec->progressDone = 0;
   }
 

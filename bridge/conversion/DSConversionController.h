@@ -166,6 +166,9 @@ class DSConversionController : public VKObject {
   // For a PDF read for a package: the package's writer, made before the
   // pages are read so that each spread is written as soon as its page is.
   void prepareSpreadsAhead(vkReader::VKDocument *reader);
+  // For a PDF read for the export of a range of its pages: only the pages of
+  // the range are read.
+  void preparePageRange(vkReader::VKDocument *reader);
 
   std::atomic<bool> canceling_{false};
   ConversionType conversionType_;
@@ -188,6 +191,9 @@ class DSConversionController : public VKObject {
   // The writer that writes the package of a PDF while its pages are read
   // (prepareSpreadsAhead); convertToIDML finishes the package with it.
   VKRef<IDMLWriter> aheadWriter_;
+  // The first source page asked for when only the pages of the export's
+  // range were read (preparePageRange); 0 when the whole document was.
+  int32_t firstPageRead_ = 0;
   // The view trees the page export built because the document had none.
   // The document's record points at them while the controller lives.
   VKRef<VKObject> builtMasterPagesView_;

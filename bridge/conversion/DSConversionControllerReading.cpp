@@ -2,9 +2,11 @@
 // (bridge/facade/DSDocumentReading.h) with the conversion's delegate, options
 // and layout choice, and its statuses.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/facade/DSDocumentHelper.h"
@@ -12,6 +14,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/model/VKDocument.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
 
 void DSConversionController::discardReader() {
@@ -56,6 +59,7 @@ void DSConversionController::prepareVkDocument() {
       illustrator->thumbnailFolder = destination.string();
     }
     if (conversionType_ == ConversionTypeIDML) prepareSpreadsAhead(reader);
+    preparePageRange(reader);
   };
   request.opened = [this](vkReader::VKDocument *reader, VKInputStream *stream) {
     readDocument_ = VKRef<vkReader::VKDocument>::retain(reader);
@@ -113,6 +117,40 @@ void DSConversionController::prepareVkDocument() {
       finishWithError(result.status);
       return;
   }
+}
+
+void DSConversionController::preparePageRange(vkReader::VKDocument *reader) {
+  firstPageRead_ = 0;
+  // PDF files only (other readers built on the PDF reader keep their road),
+  // exported page by page: a spread export numbers its files by spread.
+  if (reader == nullptr || typeid(*reader) != typeid(vkReader::VKPDFDocument)) return;
+  switch (conversionType_) {
+    case ConversionTypePDF:
+    case ConversionTypeTIFF:
+    case ConversionTypePNG:
+    case ConversionTypeJPEG:
+    case ConversionTypeGIF:
+      break;
+    default:
+      return;
+  }
+  const DSConversionOptions conversionOptions = options();
+  if ((conversionOptions.integer("exportSpreads").value_or(0) & 1) != 0) return;
+  // The bounds as the exporter takes them: a value outside 32 bits is no
+  // bound, and pages are numbered from 1.
+  auto bound = [&](const char *key) -> int64_t {
+    const std::optional<int64_t> value = conversionOptions.integer(key);
+    return value && *value >= INT32_MIN && *value <= INT32_MAX ? *value : -1;
+  };
+  const int64_t from = bound("rangeFrom");
+  const int64_t to = bound("rangeTo");
+  if (from == -1 && to == -1) return;
+  // A range that holds no page fails as it would after reading everything.
+  if (to != -1 && (to < 1 || to < from)) return;
+  VKPDFContext *context = static_cast<vkReader::VKPDFDocument *>(reader)->context();
+  firstPageRead_ = static_cast<int32_t>(std::max<int64_t>(from, 1));
+  context->firstPage = firstPageRead_;
+  context->lastPage = to == -1 ? 0 : static_cast<int32_t>(to);
 }
 
 int64_t DSConversionController::chooseLayout(const std::vector<std::string> &names) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +71,132 @@ void expectOneError(const RecordingConversionDelegate &delegate, int64_t status)
   ASSERT_EQ(delegate.terminals.size(), 1u);
   EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::FinishedWithError);
   EXPECT_EQ(delegate.terminals[0].status, status);
+}
+
+// A PDF of `count` letter pages, page n showing a black bar n * 40 points
+// wide, with a cross-reference table.
+std::string barsPDF(int count) {
+  std::vector<std::string> objects;
+  std::string kids;
+  for (int page = 1; page <= count; ++page) {
+    kids += std::to_string(2 + 2 * page) + " 0 R ";
+  }
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  objects.push_back("<< >>");
+  for (int page = 1; page <= count; ++page) {
+    const std::string content = "0 0 0 rg 72 600 " + std::to_string(40 * page) + " 72 re f\n";
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "endstream");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R "
+        "/Contents " +
+        std::to_string(3 + 2 * page) + " 0 R >>");
+  }
+  // Objects in the order of their numbers: 1, 2, 3, then each page's
+  // content (odd) before the page itself (even).
+  std::vector<std::string> ordered(objects.size() + 1);
+  ordered[1] = objects[0];
+  ordered[2] = objects[1];
+  ordered[3] = objects[2];
+  for (int page = 1; page <= count; ++page) {
+    ordered[static_cast<size_t>(3 + 2 * page)] = objects[static_cast<size_t>(1 + 2 * page)];
+    ordered[static_cast<size_t>(2 + 2 * page)] = objects[static_cast<size_t>(2 + 2 * page)];
+  }
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets(ordered.size(), 0);
+  for (size_t number = 1; number < ordered.size(); ++number) {
+    offsets[number] = pdf.size();
+    pdf += std::to_string(number) + " 0 obj\n" + ordered[number] + "\nendobj\n";
+  }
+  const size_t table = pdf.size();
+  pdf += "xref\n0 " + std::to_string(ordered.size()) + "\n0000000000 65535 f \n";
+  for (size_t number = 1; number < ordered.size(); ++number) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[number]);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(ordered.size()) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(table) + "\n%%EOF\n";
+  return pdf;
+}
+
+std::string fileText(const fs::path &path) {
+  std::ifstream stream(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> namesIn(const fs::path &folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto &entry : fs::directory_iterator(folder, error))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A page export of a range reads only the range's pages of a PDF, and
+// writes them under their numbers in the source, as the same pages of a
+// whole read; a spread export still reads every page, and a range that
+// holds no page fails as before.
+TEST(DSConversionControllerTest, APageRangeOfAPDFReadsOnlyItsPages) {
+  ardix::testing::ScopedConfigurationHome home;
+  TemporaryDirectory folder;
+  const fs::path pdf = folder.path() / "Bars.pdf";
+  writeFile(pdf, barsPDF(5));
+  struct Case {
+    int64_t from, to;
+    bool spreads;
+    std::set<std::string> files;
+    int64_t spreadsRead;
+  };
+  const Case cases[] = {
+      {3, 4, false, {"Bars_pg3.png", "Bars_pg4.png"}, 2},
+      {4, -1, false, {"Bars_pg4.png", "Bars_pg5.png"}, 2},
+      {-1, 2, false, {"Bars_pg1.png", "Bars_pg2.png"}, 2},
+      {0, 1, false, {"Bars_pg1.png"}, 1},
+      {5, 9, false, {"Bars_pg5.png"}, 1},
+      {6, 7, false, {}, 0},
+      {4, 2, false, {}, 0},
+      {2, 3, true, {"Bars_sprd2.png", "Bars_sprd3.png"}, 5},
+  };
+  auto exportRange = [&](const Case &test, const fs::path &out, int64_t *spreadsRead) {
+    DSConversionOptions options;
+    if (test.from != -1) options.set("rangeFrom", test.from);
+    if (test.to != -1) options.set("rangeTo", test.to);
+    if (test.spreads) options.set("exportSpreads", int64_t{1});
+    RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        pdf.string(), out.string(), ConversionTypePNG, options, &delegate));
+    controller->prepareConversion();
+    *spreadsRead = controller->vkDocument() != nullptr
+                       ? controller->vkDocument()->dataRec->spreads->count()
+                       : 0;
+    EXPECT_EQ(controller->pageCount(), 5);
+    controller->dispose();
+    EXPECT_EQ(delegate.terminals.size(), 1u);
+    return delegate.terminals.empty() ? TerminalCallback::Canceled : delegate.terminals[0].kind;
+  };
+  const fs::path whole = folder.path() / "whole";
+  int64_t wholeSpreads = 0;
+  ASSERT_EQ(exportRange({-1, -1, false, {}, 0}, whole, &wholeSpreads), TerminalCallback::Finished);
+  ASSERT_EQ(wholeSpreads, 5);
+  for (const Case &test : cases) {
+    SCOPED_TRACE(std::to_string(test.from) + ".." + std::to_string(test.to) +
+                 (test.spreads ? " spreads" : ""));
+    const fs::path out = folder.path() / "range";
+    fs::remove_all(out);
+    int64_t spreadsRead = 0;
+    const auto outcome = exportRange(test, out, &spreadsRead);
+    EXPECT_EQ(outcome, test.files.empty() ? TerminalCallback::FinishedWithError
+                                          : TerminalCallback::Finished);
+    EXPECT_EQ(namesIn(out), test.files);
+    if (!test.files.empty()) {
+      EXPECT_EQ(spreadsRead, test.spreadsRead);
+    }
+    for (const std::string &name : test.files) {
+      if (!test.spreads) EXPECT_EQ(fileText(out / name), fileText(whole / name)) << name;
+    }
+  }
 }
 
 TEST(DSConversionControllerTest, FileExtensionsOfTheConversionTypes) {

@@ -102,8 +102,8 @@ std::vector<std::string> imageElements(const std::string &spread) {
 TEST(DSConversionImagesCorpus, PicturesMatchPdfimages) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (std::system("pdfimages -v >/dev/null 2>&1") != 0 ||
-      std::system("command -v identify >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "pdfimages or identify is missing";
+      std::system("command -v tiffinfo >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pdfimages or tiffinfo is missing";
   }
   int comparedImages = 0;
   int linkedImages = 0;
@@ -167,10 +167,13 @@ TEST(DSConversionImagesCorpus, PicturesMatchPdfimages) {
         const fs::path file = uriPath(uri);
         ASSERT_TRUE(fs::exists(file)) << uri;
         ++linkedImages;
+        // The size as libtiff reads it: ImageMagick 6 refuses some small,
+        // highly compressed LZW files ("insufficient image data") that
+        // libtiff reads whole.
         int width = 0, height = 0;
-        std::istringstream(toolOutput("identify -format '%w %h' " +
-                                      ardix::testing::quoted(file.string() + "[0]") +
-                                      " 2>/dev/null")) >>
+        std::istringstream(toolOutput("tiffinfo " + ardix::testing::quoted(file.string()) +
+                                      " 2>/dev/null | sed -n 's/.*Image Width: \\([0-9]*\\) "
+                                      "Image Length: \\([0-9]*\\).*/\\1 \\2/p' | head -1")) >>
             width >> height;
         EXPECT_EQ(width, listed.width) << file;
         EXPECT_EQ(height, listed.height) << file;

@@ -8,6 +8,7 @@
 #include "engine/foundation/settings/VKPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "views/VKViewBuilder.h"
 #include "views/display/VKDisplayFonts.h"
 
@@ -62,6 +63,10 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
     record->pagesView = builtPagesView_.get();
     exporter->spreadViews = pagesView;
   }
+  // Views of the export's own are drawn on its own thread.
+  exporter->drawsOnItsOwnThread = builtMasterPagesView_ && builtPagesView_ &&
+                                  record->masterPagesView == builtMasterPagesView_.get() &&
+                                  record->pagesView == builtPagesView_.get();
 
   exporter->kind = exportKindForConversionType(getConversionType());
   if (exporter->kind < 0) return kVKExportFailed;
@@ -79,6 +84,16 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
   const DSConversionOptions conversionOptions = options();
   if (auto value = conversionOptions.integer("rangeFrom")) exporter->rangeFrom = rangeValue(*value);
   if (auto value = conversionOptions.integer("rangeTo")) exporter->rangeTo = rangeValue(*value);
+  if (firstPageRead_ > 0) {
+    // Only the range's pages were read, numbered from 1: all of them are
+    // exported, under their numbers in the source; a range that starts after
+    // the source's last page holds no page.
+    auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(document);
+    if (pdf == nullptr || firstPageRead_ > pdf->context()->pageCount) return kVKExportFailed;
+    exporter->rangeFrom = -1;
+    exporter->rangeTo = -1;
+    exporter->pageNumberOffset = firstPageRead_ - 1;
+  }
   auto setFlag = [&](const char *key, uint16_t mask) {
     if (auto value = conversionOptions.integer(key)) {
       if ((*value & 1) != 0) {

@@ -207,17 +207,22 @@ TEST(DSPageExportCorpusTest, SamplePDFsExportToPDF) {
 }
 
 // The PDF's page converted and drawn back through the page views into a PDF
-// in the folder.
-fs::path pageDrawnBack(const fs::path &pdf, int64_t page, const fs::path &folder) {
+// in the folder. A range is read alone, as a document of its own; with
+// `afterEarlierPages` the pages before it are read too, as in the whole
+// book, and each page goes to a file of its own.
+fs::path pageDrawnBack(const fs::path &pdf, int64_t page, const fs::path &folder,
+                       bool afterEarlierPages = false) {
   ardix::testing::ScopedConfigurationHome home;
   DSConversionOptions options;
-  options.set("rangeFrom", page);
+  options.set("rangeFrom", afterEarlierPages ? int64_t{1} : page);
   options.set("rangeTo", page);
+  if (afterEarlierPages) options.set("separateFiles", int64_t{1});
   ardix::testing::RecordingConversionDelegate delegate;
   auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
       pdf.string(), folder.string(), ConversionTypePDF, options, &delegate));
   controller->prepareConversion();
-  return folder / pdf.filename();
+  if (!afterEarlierPages) return folder / pdf.filename();
+  return folder / (pdf.stem().string() + "_pg" + std::to_string(page) + ".pdf");
 }
 
 // tracemonkey's page 6 drawn back through the page views: the left column
@@ -234,7 +239,10 @@ TEST(DSPageExportCorpusTest, TracemonkeyPageSixShowsEveryLineAndFigure) {
   if (toolOutput("command -v pdftotext").empty() || toolOutput("command -v pdftoppm").empty())
     GTEST_SKIP() << "pdftotext or pdftoppm (poppler-utils) is not installed";
   ardix::testing::TemporaryDirectory output;
-  const fs::path written = pageDrawnBack(pdf, 6, output.path());
+  // The page as the book reads it: rebuilt alone, its paragraphs take the
+  // gaps between them as spacing of their own and the column's last line
+  // runs out of its frame.
+  const fs::path written = pageDrawnBack(pdf, 6, output.path(), true);
   ASSERT_TRUE(fs::exists(written));
   ASSERT_EQ(pageCountOf(written), 1);
 

@@ -66,9 +66,15 @@ class ExportRendering {
 }  // namespace
 
 bool VKExportObj::drawContentOnMainQueue() {
-  // One hop for all the view work of the page: the views live on the main
-  // thread, the canvas is this export's alone. A main queue that shut down
-  // before the work ran leaves the page undrawn.
+  // Views built for the export alone are drawn here: no other thread draws
+  // them, and the canvas draws on cairo surfaces.
+  if (drawsOnItsOwnThread) {
+    drawSpreadContent();
+    return true;
+  }
+  // Otherwise one hop for all the view work of the page: a document
+  // window draws the same views on the main thread. A main queue that shut
+  // down before the work ran leaves the page undrawn.
   return ardix::platform::MainQueue::runSync([this] { drawSpreadContent(); }) ==
          ardix::platform::MainQueueResult::ran;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -89,7 +90,7 @@ static const bool gMasterImageRendererInstalled =
     (DVSetMasterPageImageRenderer(&VKExportMasterPageImage), true);
 
 VKExportObj::VKExportObj() = default;
-VKExportObj::~VKExportObj() = default;
+VKExportObj::~VKExportObj() { finishPageWriter(); }
 
 bool VKExportObj::kindUsesResolution(int32_t kind) {
   return kind != kVKExportPDF && kind != kVKExportGIF && kind != kVKExportSVG;
@@ -130,8 +131,8 @@ std::string VKExportObj::baseNameOf(const vkReader::VKDocument *document) {
 std::string VKExportObj::outputFileName() const {
   std::string name = baseNameOf(document);
   if (masterImageMode() || !singlePDF()) {
-    name +=
-        spreadMode() ? "_sprd" + std::to_string(spreadNumber) : "_pg" + std::to_string(pageNumber);
+    name += spreadMode() ? "_sprd" + std::to_string(spreadNumber)
+                         : "_pg" + std::to_string(int64_t{pageNumber} + pageNumberOffset);
   }
   return name + extensionForKind(kind);
 }
@@ -248,8 +249,13 @@ int32_t VKExportObj::exportPages() {
   }
   const int64_t spreadCount = spreadDict->count();
   int64_t rendered = 0;
+  // The image kinds' pages are encoded and written beside the drawing of
+  // the next one.
+  writesBesideDrawing_ = !masterImageMode() && kind != kVKExportPDF && destination &&
+                         destination->UTF8String() != nullptr;
   for (int64_t i = 0; i < spreadCount && status == 0; ++i) {
-    const auto position = static_cast<int32_t>(i + 1);
+    const auto position =
+        static_cast<int32_t>(std::clamp<int64_t>(i + 1 + pageNumberOffset, INT32_MIN, INT32_MAX));
     reportText(kVKExportingSpreadText, position);
     if (document->isCancelled()) status = kVKStatusCancelled;
     if (status != 0 || stopRequested()) break;
@@ -322,12 +328,21 @@ int32_t VKExportObj::exportPages() {
       ++rendered;
       // A stop asked while the page was drawn keeps that page from its file.
       if (status == 0 && !masterImageMode() && document->isCancelled()) status = kVKStatusCancelled;
-      if (status == 0 && (masterImageMode() || !singlePDF())) status = writePendingOutput();
+      if (status == 0 && drawnCanvas_) {
+        status = handDrawnPageToWriter();
+      } else if (status == 0 && (masterImageMode() || !singlePDF())) {
+        status = writePendingOutput();
+      }
       if (status == 0) reportText(kVKExportedPageText, position);
     }
     if (viewsBuilt) VKReleaseSpreadViews(document, spread, spreadViews);
     if (status == 0) reportText(kVKExportedSpreadText, position);
   }
+  // The last page's file, and any failure of the one before.
+  const int32_t written = finishPageWriter();
+  if (status == 0) status = written;
+  drawnCanvas_.reset();
+  writesBesideDrawing_ = false;
   if (status == 0 && !masterImageMode() && singlePDF() && pdfCanvas_) {
     const bool finished = pdfCanvas_->finish();
     pending = finished ? pdfCanvas_->data() : std::vector<uint8_t>();
@@ -354,6 +369,7 @@ int32_t VKExportObj::beginPage() {
   const int32_t status =
       kind == kVKExportPDF ? renderPDFPage(width, height) : renderImage(width, height);
   if (status != 0) return status;
+  if (drawnCanvas_) return 0;
   if (pending.empty() && (kind != kVKExportPDF || !singlePDF() || masterImageMode()))
     return kVKExportFailed;
   return 0;
@@ -413,6 +429,15 @@ int32_t VKExportObj::renderImage(double width, double height) {
   const bool transparent = (flags & kVKExportTransparentBackground) != 0 && kind != kVKExportJPEG;
   std::optional<CanvasColor> background;
   if (!transparent) background = CanvasColor{1, 1, 1, 1};
+  // A large page of an encoder that takes rows in order is drawn a band of
+  // rows at a time: a 600 dpi page would otherwise hold 130 MiB of pixels.
+  // Its background is opaque, and drawing over opaque pixels leaves them
+  // so: the rows are known to be opaque before they are drawn.
+  if (!transparent && (kind == kVKExportPNG || kind == kVKExportJPEG) &&
+      pixelWidth * pixelHeight * 4 > static_cast<double>(bandedPageBytes)) {
+    return renderImageInBands(static_cast<int32_t>(pixelWidth), static_cast<int32_t>(pixelHeight),
+                              scale, *background);
+  }
   imageCanvas_ = ImageCanvas::Create(static_cast<int64_t>(pixelWidth),
                                      static_cast<int64_t>(pixelHeight), background, scale);
   if (!imageCanvas_) return kVKExportFailed;
@@ -422,41 +447,132 @@ int32_t VKExportObj::renderImage(double width, double height) {
     context_ = nullptr;
     return kVKExportFailed;
   }
+  context_ = nullptr;
+  if (writesBesideDrawing_) {
+    drawnCanvas_ = std::move(imageCanvas_);
+    return 0;
+  }
   pending = encodeBitmap();
   imageCanvas_.reset();
+  return 0;
+}
+
+int32_t VKExportObj::renderImageInBands(int32_t pixelWidth, int32_t pixelHeight, double scale,
+                                        const CanvasColor &background) {
+  const int32_t bandRows = static_cast<int32_t>(
+      std::clamp<int64_t>(pageBandBytes / (int64_t{pixelWidth} * 4), 1, int64_t{pixelHeight}));
+  int32_t bandTop = 0;
+  int32_t rowsInBand = 0;
+  bool drawn = true;
+  ardix::platform::RGBARows band;
+  // The encoder asks for the rows from the top: each band is drawn when its
+  // first row is asked for, the whole content clipped to it.
+  const ardix::platform::RGBARows rows{
+      pixelWidth, pixelHeight, [&](int32_t y, uint8_t *destination) {
+        if (rowsInBand == 0 || y < bandTop || y >= bandTop + rowsInBand) {
+          imageCanvas_.reset();
+          context_ = nullptr;
+          bandTop = y - y % bandRows;
+          rowsInBand = std::min(bandRows, pixelHeight - bandTop);
+          imageCanvas_ = ImageCanvas::Create(pixelWidth, rowsInBand, background, scale);
+          if (imageCanvas_) {
+            context_ = imageCanvas_.get();
+            context_->translate(0, -bandTop / scale);
+            if (!drawContentOnMainQueue()) drawn = false;
+            band = imageCanvas_->rows();
+          } else {
+            drawn = false;
+            band = {};
+          }
+        }
+        if (!drawn || !band.fill) {
+          std::memset(destination, 0, static_cast<size_t>(pixelWidth) * 4);
+          return;
+        }
+        band.fill(y - bandTop, destination);
+      }};
+  const std::optional<ImageResolution> dpi = fileResolution();
+  std::vector<uint8_t> output;
+  const bool encoded = kind == kVKExportJPEG
+                           ? ardix::platform::EncodeJPEGRows(rows, 100, dpi, &output)
+                           : ardix::platform::EncodePNGRows(rows, true, dpi, &output);
+  imageCanvas_.reset();
   context_ = nullptr;
+  if (!drawn) return kVKExportFailed;
+  pending = encoded ? std::move(output) : std::vector<uint8_t>();
   return 0;
 }
 
 std::vector<uint8_t> VKExportObj::encodeBitmap() {
-  std::vector<uint8_t> output;
-  if (!imageCanvas_) return output;
-  if (imageCanvas_->pixelWidth() <= 0 || imageCanvas_->pixelHeight() <= 0) return output;
-  std::optional<ImageResolution> dpi;
+  if (!imageCanvas_) return {};
+  return encodeCanvas(*imageCanvas_, kind, fileResolution());
+}
+
+int32_t VKExportObj::handDrawnPageToWriter() {
+  const int32_t before = finishPageWriter();
+  if (before != 0) {
+    drawnCanvas_.reset();
+    return before;
+  }
+  // What the writer needs is copied: the loop goes on with the next page.
+  auto canvas = std::shared_ptr<ImageCanvas>(std::move(drawnCanvas_));
+  const std::string folder = destination->UTF8String();
+  const std::string name = outputFileName();
+  const int32_t fileKind = kind;
+  const std::optional<ImageResolution> dpi = fileResolution();
+  try {
+    pageWriter_ = std::thread([this, canvas, folder, name, fileKind, dpi] {
+      const std::vector<uint8_t> bytes = encodeCanvas(*canvas, fileKind, dpi);
+      pageWriterStatus_ =
+          bytes.empty() ? kVKExportFailed : writeFileThroughTemporary(folder, name, bytes);
+    });
+  } catch (const std::system_error &) {
+    // No thread: the page is written here.
+    const std::vector<uint8_t> bytes = encodeCanvas(*canvas, fileKind, dpi);
+    return bytes.empty() ? kVKExportFailed : writeFileThroughTemporary(folder, name, bytes);
+  }
+  return 0;
+}
+
+int32_t VKExportObj::finishPageWriter() {
+  if (!pageWriter_.joinable()) return 0;
+  pageWriter_.join();
+  const int32_t status = pageWriterStatus_;
+  pageWriterStatus_ = 0;
+  return status;
+}
+
+std::optional<ImageResolution> VKExportObj::fileResolution() const {
   if (resolution != 0 && resolution != 72 && kindUsesResolution(kind))
-    dpi = ImageResolution{resolution, resolution};
+    return ImageResolution{resolution, resolution};
+  return std::nullopt;
+}
+
+std::vector<uint8_t> VKExportObj::encodeCanvas(const ImageCanvas &canvas, int32_t kind,
+                                               const std::optional<ImageResolution> &dpi) {
+  std::vector<uint8_t> output;
+  if (canvas.pixelWidth() <= 0 || canvas.pixelHeight() <= 0) return output;
   // PNG, JPEG and TIFF take the canvas's rows as they are converted: no
   // straight copy of the whole page.
   bool encoded = false;
   switch (kind) {
     case kVKExportJPEG:
-      encoded = ardix::platform::EncodeJPEGRows(imageCanvas_->rows(), 100, dpi, &output);
+      encoded = ardix::platform::EncodeJPEGRows(canvas.rows(), 100, dpi, &output);
       break;
     case kVKExportPNG:
-      encoded = ardix::platform::EncodePNGRows(imageCanvas_->rows(), imageCanvas_->opaque(), dpi,
-                                               &output);
+      encoded = ardix::platform::EncodePNGRows(canvas.rows(), canvas.opaque(), dpi, &output);
       break;
     case kVKExportGIF:
-      encoded = ardix::platform::EncodeGIF(imageCanvas_->image(), &output);
+      encoded = ardix::platform::EncodeGIF(canvas.image(), &output);
       break;
     case kVKExportBMP:
-      encoded = ardix::platform::EncodeBMP(imageCanvas_->image(), dpi, &output);
+      encoded = ardix::platform::EncodeBMP(canvas.image(), dpi, &output);
       break;
     case kVKExportPhotoshop:
-      encoded = ardix::platform::EncodePSD(imageCanvas_->image(), dpi, &output);
+      encoded = ardix::platform::EncodePSD(canvas.image(), dpi, &output);
       break;
     default:
-      encoded = ardix::platform::EncodeTIFFRows(imageCanvas_->rows(), true, dpi, &output);
+      encoded = ardix::platform::EncodeTIFFRows(canvas.rows(), true, dpi, &output);
       break;
   }
   if (!encoded) output.clear();

@@ -8,8 +8,10 @@
 // canvas scaled by resolution / 72 for the image kinds. What goes into it is
 // drawn by the views the page views built for the page items: each item's
 // view draws straight into the export canvas at its place, vectors staying
-// vectors in PDF. All view work of one page is done in one hop to the main
-// queue.
+// vectors in PDF. The view work of one page is done on the export's own
+// thread when the views are the export's, else in one hop to the main
+// queue; the image kinds' pages are encoded and written beside the drawing
+// of the next page.
 //
 // Files are written under a temporary name in the destination folder and
 // renamed when complete, so a failed write leaves no partial file and an
@@ -17,7 +19,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -29,6 +33,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/imageio/ImageCodecs.h"
 
 class DVDocumentView;
 
@@ -68,6 +73,10 @@ inline constexpr const char *kVKExportCreator = "Norvane";
 // names another (dots per inch).
 inline constexpr double kVKExportDefaultMaxResolution = 2400;
 inline constexpr const char *kVKExportMaxResolutionKey = "exportMaxResolution";
+// Pages drawn a band of rows at a time: those larger than the first, in
+// bands of about the second (bytes of pixels).
+inline constexpr int64_t kVKExportBandedPageBytes = int64_t{32} << 20;
+inline constexpr int64_t kVKExportPageBandBytes = int64_t{8} << 20;
 // The status of an export that could not write or draw anything.
 inline constexpr int32_t kVKExportFailed = -7;
 
@@ -114,12 +123,22 @@ class VKExportObj : public VKObject {
   // this document view (VKBuildEmptyDocumentView) as its first page is
   // drawn and let go once its pages are. Borrowed.
   DVDocumentView *spreadViews = nullptr;
+  // Set when every view the export draws was built for it, none shared with
+  // a document window: the pages are drawn on the export's own thread (the
+  // canvas draws on cairo surfaces, which need no main thread). Otherwise
+  // each page is drawn on the main queue, where the window draws the same
+  // views.
+  bool drawsOnItsOwnThread = false;
   VKSpreadLayer *currentPageLayer = nullptr;
   VKRef<VKFilePath> destination;  // the folder that receives the files
   int32_t kind = 0;
   uint16_t flags = 0;
   int32_t rangeFrom = -1;
   int32_t rangeTo = -1;
+  // The number of source pages before the first page of the document: a
+  // document read from a later page on numbers its pages from 1, and its
+  // files and progress keep the source's page numbers.
+  int32_t pageNumberOffset = 0;
   int32_t layerFilter = 0;
   // Top, left, bottom, right of the page or spread in points, normalised
   // to top = left = 0 before rendering.
@@ -141,6 +160,11 @@ class VKExportObj : public VKObject {
   std::vector<uint8_t> pending;
   double resolution = 0;
   double maxResolution = kVKExportDefaultMaxResolution;
+  // A PNG or JPEG page on an opaque background whose pixels would take
+  // more than bandedPageBytes is drawn and encoded a band of rows of about
+  // pageBandBytes at a time, with the bytes of the page drawn whole.
+  int64_t bandedPageBytes = kVKExportBandedPageBytes;
+  int64_t pageBandBytes = kVKExportPageBandBytes;
 
  protected:
   ~VKExportObj() override;
@@ -153,15 +177,37 @@ class VKExportObj : public VKObject {
   void reportText(const char *format, int32_t first);
   int32_t renderPDFPage(double width, double height);
   int32_t renderImage(double width, double height);
-  // Draws everything of the page or spread, on the main queue; false when
-  // the main queue could not run it.
+  // renderImage for a large page with an opaque background, encoded as PNG
+  // or JPEG while it is drawn a band of rows at a time.
+  int32_t renderImageInBands(int32_t pixelWidth, int32_t pixelHeight, double scale,
+                             const ardix::platform::CanvasColor &background);
+  // Draws everything of the page or spread, on this thread or on the main
+  // queue (see drawsOnItsOwnThread); false when the main queue could not
+  // run it.
   bool drawContentOnMainQueue();
   int32_t reencodeImageDocument();
   // The page list of the page layer, or null.
   const VKArray *pagesOf(const VKSpread *spread) const;
 
+  // The image kinds' files: each drawn page's canvas goes to a thread of
+  // its own that encodes and writes it while the next page is drawn.
+  int32_t handDrawnPageToWriter();
+  // Waits for the page being written; its status (0 when none was).
+  int32_t finishPageWriter();
+  static std::vector<uint8_t> encodeCanvas(
+      const ardix::platform::ImageCanvas &canvas, int32_t kind,
+      const std::optional<ardix::platform::ImageResolution> &dpi);
+  // The resolution recorded in the image files, when not 72 dpi.
+  std::optional<ardix::platform::ImageResolution> fileResolution() const;
+
   std::unique_ptr<ardix::platform::PDFCanvas> pdfCanvas_;
   std::unique_ptr<ardix::platform::ImageCanvas> imageCanvas_;
+  // Set while pages are written beside the drawing of the next one: the
+  // canvas of the page drawn last, for the writer.
+  bool writesBesideDrawing_ = false;
+  std::unique_ptr<ardix::platform::ImageCanvas> drawnCanvas_;
+  std::thread pageWriter_;
+  int32_t pageWriterStatus_ = 0;
   ardix::platform::Canvas *context_ = nullptr;  // the canvas being drawn into
 };
 

@@ -188,6 +188,34 @@ TEST(PageExport, FileNamesFollowRangesInPageAndSpreadMode) {
   EXPECT_EQ(at(image, 612 + 125, 125), kWhite) << "the square lies on the left page only";
 }
 
+// A large page drawn a band of rows at a time writes the file of the page
+// drawn whole; a transparent page is drawn whole.
+TEST(PageExport, PagesDrawnInBandsHaveTheBytesOfPagesDrawnWhole) {
+  ardix::testing::ScopedConfigurationHome home;
+  Exported fixture(facingDocument());
+  fixture.buildViews();
+  for (const int32_t kind : {int32_t{kVKExportPNG}, int32_t{kVKExportJPEG}}) {
+    for (const uint16_t flags : {uint16_t{0}, uint16_t{kVKExportTransparentBackground}}) {
+      SCOPED_TRACE(std::to_string(kind) + " flags " + std::to_string(flags));
+      std::vector<uint8_t> files[2];
+      for (const bool banded : {false, true}) {
+        Folder folder(banded ? "banded" : "whole");
+        auto exporter = fixture.exporter(kind, flags, folder.path);
+        exporter->rangeFrom = exporter->rangeTo = 1;
+        exporter->resolution = 150;
+        // 1275 x 1650 pixels: about 8 MiB, in bands of 37 rows.
+        exporter->bandedPageBytes = banded ? (int64_t{1} << 20) : INT64_MAX;
+        exporter->pageBandBytes = 1275 * 4 * 37;
+        ASSERT_EQ(exporter->exportDocument(), 0);
+        files[banded] = fileBytes(
+            folder.path / (std::string("Untitled-1_pg1") + VKExportObj::extensionForKind(kind)));
+        ASSERT_FALSE(files[banded].empty());
+      }
+      EXPECT_TRUE(files[0] == files[1]);
+    }
+  }
+}
+
 TEST(PageExport, SinglePDFHoldsEveryPageAndSeparateFilesOneEach) {
   ardix::testing::ScopedConfigurationHome home;
   Exported fixture(facingDocument());
@@ -494,6 +522,44 @@ TEST(PageExport, FromAWorkerTheViewsAreDrawnOnTheMainThread) {
   BitmapImage image;
   ASSERT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image));
   EXPECT_EQ(image.pixels, expected.pixels);
+}
+
+// Views built for the export alone are drawn on the export's own thread,
+// with the same pixels, while the main thread serves nobody; several pages
+// are written beside the drawing of the next.
+TEST(PageExport, ViewsOfTheExportsOwnAreDrawnOnItsThread) {
+  ardix::testing::ScopedConfigurationHome home;
+  Exported fixture(facingDocument());
+  fixture.buildViews();
+  Folder here("main");
+  const BitmapImage expected = fixture.page(1, here.path);
+
+  // A loop is attached but never drained: a hop would wait for ever.
+  ardix::platform::PlainMainLoop loop;
+  ardix::platform::MainQueue::attach(&loop);
+  Folder there("own");
+  int32_t status = 1;
+  std::thread worker([&] {
+    auto exporter = fixture.exporter(kVKExportPNG, 0, there.path);
+    exporter->drawsOnItsOwnThread = true;
+    status = exporter->exportDocument();
+  });
+  worker.join();
+  ardix::platform::MainQueue::detach();
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(there.names(),
+            (std::set<std::string>{"Untitled-1_pg1.png", "Untitled-1_pg2.png", "Untitled-1_pg3.png",
+                                   "Untitled-1_pg4.png", "Untitled-1_pg5.png"}));
+  const std::vector<uint8_t> bytes = fileBytes(there.path / "Untitled-1_pg1.png");
+  BitmapImage image;
+  ASSERT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image));
+  EXPECT_EQ(image.pixels, expected.pixels);
+  for (int page = 2; page <= 5; ++page) {
+    Folder alone("alone");
+    fixture.page(page, alone.path);
+    const std::string name = "Untitled-1_pg" + std::to_string(page) + ".png";
+    EXPECT_EQ(fileBytes(there.path / name), fileBytes(alone.path / name)) << name;
+  }
 }
 
 struct Masters {

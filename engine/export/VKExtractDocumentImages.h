@@ -55,7 +55,8 @@ VKRecognizedImageFormat VKRecognizeImageData(const VKData *data);
 const char *VKExtensionForImageType(uint32_t type);
 
 // Starts the running number of unnamed images again at 0 ("Image01" next).
-// The number is process-wide and unlocked.
+// Each thread keeps its own number: a conversion names its images on the
+// thread it runs on.
 void VKResetExtractedImageCounter();
 
 // Writes data into a file named after name (a path, a "file:" URL or a

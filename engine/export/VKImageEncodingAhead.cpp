@@ -1,6 +1,7 @@
 #include "engine/export/VKImageEncodingAhead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,8 +28,19 @@ class EncodingAhead {
   static EncodingAhead &shared() {
     // Never destroyed: its workers wait for work for the process's life,
     // and no exit may find them joined half way.
-    static EncodingAhead *pool = new EncodingAhead(VKImageFileSession::defaultThreadCount());
+    static EncodingAhead *pool = [] {
+      auto *made = new EncodingAhead(VKImageFileSession::defaultThreadCount());
+      started().store(made, std::memory_order_release);
+      return made;
+    }();
     return *pool;
+  }
+
+  // The pool once it has been made; null before: waiting for a pool that
+  // was never needed starts none.
+  static std::atomic<EncodingAhead *> &started() {
+    static std::atomic<EncodingAhead *> pool{nullptr};
+    return pool;
   }
 
   void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
@@ -44,8 +56,8 @@ class EncodingAhead {
     if (workers_ > 0) {
       // One large input is let in alone; more wait for room.
       changed_.wait(guard, [&] {
-        return (waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit) &&
-               (waitingArea_ == 0 || waitingArea_ + area <= kWaitingAreaLimit);
+        return (waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit * scale_) &&
+               (waitingArea_ == 0 || waitingArea_ + area <= kWaitingAreaLimit * scale_);
       });
       try {
         // Begun as it is queued: a writer reaching the picture before a
@@ -72,6 +84,16 @@ class EncodingAhead {
     job.slot->finish(std::nullopt);
   }
 
+  // At least `threads` workers, with the waiting bounds grown as the
+  // workers are: none when the setting asked for none.
+  void grow(int32_t threads) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (workers_ <= 0 || threads <= workers_) return;
+    workers_ += ardix::platform::StartDetachedThreads(threads - workers_, [this] { work(); });
+    scale_ = std::max<int64_t>(1, workers_ / initialWorkers_);
+    changed_.notify_all();
+  }
+
   void waitUntilIdle() {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
@@ -94,6 +116,7 @@ class EncodingAhead {
   explicit EncodingAhead(int32_t threads) {
     if (threads <= 1) return;
     workers_ = ardix::platform::StartDetachedThreads(threads, [this] { work(); });
+    initialWorkers_ = std::max(workers_, 1);
   }
 
   void work() {
@@ -166,6 +189,9 @@ class EncodingAhead {
   std::condition_variable changed_;
   std::deque<Job> jobs_;
   int32_t workers_ = 0;  // threads started
+  int32_t initialWorkers_ = 1;
+  // The waiting bounds' multiple: workers over the first workers.
+  int64_t scale_ = 1;
   int64_t waitingBytes_ = 0;
   int64_t waitingArea_ = 0;
   int32_t running_ = 0;
@@ -189,4 +215,9 @@ void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData
                               spillOffset, std::move(fill));
 }
 
-void VKWaitForImageFilesAhead() { EncodingAhead::shared().waitUntilIdle(); }
+void VKEncodeImageFilesAheadOnAtLeast(int32_t threads) { EncodingAhead::shared().grow(threads); }
+
+void VKWaitForImageFilesAhead() {
+  if (EncodingAhead *pool = EncodingAhead::started().load(std::memory_order_acquire))
+    pool->waitUntilIdle();
+}

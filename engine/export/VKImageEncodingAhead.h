@@ -31,5 +31,12 @@ void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData
                             int64_t spillOffset = -1,
                             std::unique_ptr<VKImageBytesFill> fill = nullptr);
 
+// Lets the threads that make the files number at least `threads`, with the
+// bounds on the bytes waiting for them grown alike: a batch that reads
+// several documents at once asks for a thread per document, since the
+// threads serve every document of the process. Never fewer threads; none
+// when the setting (ARDIX_IMAGE_THREADS=1) asks for none.
+void VKEncodeImageFilesAheadOnAtLeast(int32_t threads);
+
 // Waits until every file handed over so far has been made (tests use it).
 void VKWaitForImageFilesAhead();

@@ -45,6 +45,8 @@ std::optional<ImageEncodeOptions> EncodeOptionsFor(uint32_t typeCode,
     case kVKImageTypeTIFF:
       options.format = ImageFileFormat::TIFF;
       options.lzwCompression = true;
+      // An opaque picture's file holds no alpha channel.
+      options.opaqueWithoutAlpha = true;
       break;
     case kVKImageTypeJPEG:
       options.format = ImageFileFormat::JPEG;

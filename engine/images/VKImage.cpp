@@ -25,13 +25,44 @@ VKImage::VKImage(const uint8_t *bytes, int64_t length) : VKImage(bytes, length, 
 
 VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
   setStatus(-2);
+  const uint32_t kind = VKImageKindFromSignature(bytes, length);
+  // A 1-bit TIFF stays at one bit a pixel: the views draw it as a mask.
+  ardix::platform::BilevelImage bilevel;
+  if (kind == kVKImageKindTIFF && bytes != nullptr && length > 0 &&
+      ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
+      bilevel.horizontalResolution > 0 && bilevel.verticalResolution > 0 &&
+      VKImagePixelsFit(bilevel.width, bilevel.height)) {
+    width_ = bilevel.width * 72.0 / bilevel.horizontalResolution;
+    height_ = bilevel.height * 72.0 / bilevel.verticalResolution;
+    if (color != nullptr) {
+      colorized_ = true;
+      for (int index = 0; index < 3; ++index) {
+        color_[index] = color[index];
+        ink_[index] = color[index] / 65535.0;
+      }
+    }
+    bilevel_ = std::move(bilevel);
+    return;
+  }
   VKDecodedImage decoded;
   // Metafiles are drawn into pixels for the views; the other kinds decode.
-  if (!VKDecodeImageBytes(bytes, length, VKImageKindFromSignature(bytes, length), &decoded) &&
+  if (!VKDecodeImageBytes(bytes, length, kind, &decoded) &&
       !VKDecodeMetafile(bytes, length, &decoded))
     return;
   image_ = std::move(decoded.bitmap);
   if (color != nullptr) colorize(color, decoded.width, decoded.height);
+}
+
+const ardix::platform::BitmapImage *VKImage::image() const {
+  if (!image_ && bilevel_) {
+    // The pixels DecodeImage gives for the TIFF, colourised as any image
+    // with a colour is.
+    ardix::platform::BitmapImage pixels;
+    if (!ardix::platform::BilevelToRGBA(*bilevel_, &pixels)) return nullptr;
+    image_ = std::move(pixels);
+    if (colorized_) const_cast<VKImage *>(this)->colorize(color_, width_, height_);
+  }
+  return image_ ? &*image_ : nullptr;
 }
 
 void VKColorizeGray(uint8_t gray, const uint16_t *color, uint8_t *rgba) {

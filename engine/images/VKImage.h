@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/foundation/containers/VKObject.h"
+#include "platform/imageio/BilevelImage.h"
 #include "platform/imageio/BitmapImage.h"
 
 class VKImage : public VKObject {
@@ -21,8 +22,17 @@ class VKImage : public VKObject {
   // gives the plain image.
   VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color);
 
-  // Null when the bytes did not decode.
-  const ardix::platform::BitmapImage *image() const { return image_ ? &*image_ : nullptr; }
+  // Null when the bytes did not decode. A 1-bit image makes its RGBA pixels
+  // (colourised when a colour was given) on the first call only.
+  const ardix::platform::BitmapImage *image() const;
+
+  // A 1-bit TIFF's image at its own depth, null for other images: the page
+  // views draw it as a mask in inkColor, its light pixels clear, instead of
+  // its RGBA pixels.
+  const ardix::platform::BilevelImage *bilevel() const { return bilevel_ ? &*bilevel_ : nullptr; }
+  // Red, green and blue from 0 to 1: the colour given, or black.
+  const double *inkColor() const { return ink_; }
+  bool colorized() const { return colorized_; }
 
  protected:
   ~VKImage() override = default;
@@ -30,7 +40,14 @@ class VKImage : public VKObject {
  private:
   void colorize(const uint16_t *color, double width, double height);
 
-  std::optional<ardix::platform::BitmapImage> image_;
+  mutable std::optional<ardix::platform::BitmapImage> image_;
+  std::optional<ardix::platform::BilevelImage> bilevel_;
+  double ink_[3] = {0, 0, 0};
+  bool colorized_ = false;
+  uint16_t color_[3] = {};
+  // The size in points, for the colourising of a 1-bit image's pixels.
+  double width_ = 0;
+  double height_ = 0;
 };
 
 // The colourised pixels of one grey value g: (255, 255, 255, 0) for 255,

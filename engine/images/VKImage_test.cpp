@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/images/VKImageSettings.h"
 #include "platform/Beep.h"
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/ImageDecoder.h"
 
 namespace {
 
@@ -72,6 +75,67 @@ TEST(Image, PlainAndColourisedImagesOfAPNG) {
 
   auto none = VKRef<VKImage>::adopt(new VKImage(png.data(), 10, red));
   EXPECT_EQ(none->image(), nullptr);
+}
+
+// A 1-bit TIFF of width x height (white is zero) at 144 dpi, written by
+// the TIFF writer of image extraction: dark where (x + y) % 3 == 0.
+std::vector<uint8_t> bilevelTIFF(int32_t width, int32_t height) {
+  VKTIFFWriterState state;
+  state.width = width;
+  state.height = height;
+  state.colorMode = kVKTIFFModeBitmap;
+  state.bitsPerSample = 1;
+  state.xResolution = 144;
+  state.yResolution = 144;
+  VKTIFFSetUpDirectory(&state, 0);
+  VKTIFFWriteHeader(&state);
+  VKTIFFReserveImageData(&state);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; x += 8) {
+      uint8_t byte = 0;
+      for (int32_t bit = 0; bit < 8 && x + bit < width; ++bit) {
+        if ((x + bit + y) % 3 == 0) byte |= static_cast<uint8_t>(0x80 >> bit);
+      }
+      VKTIFFPutByte(&state, byte);
+    }
+  }
+  const uint8_t *bytes = state.output->bytes();
+  return std::vector<uint8_t>(bytes, bytes + state.output->length());
+}
+
+// A 1-bit picture is kept at one bit a pixel for the views; its RGBA pixels,
+// plain or colourised, are those the picture decoded to before.
+TEST(Image, BilevelPicturesStayAtOneBit) {
+  const std::vector<uint8_t> tiff = bilevelTIFF(30, 20);
+  ASSERT_FALSE(tiff.empty());
+  auto plain = VKRef<VKImage>::adopt(new VKImage(tiff.data(), static_cast<int64_t>(tiff.size())));
+  ASSERT_NE(plain->bilevel(), nullptr);
+  EXPECT_FALSE(plain->colorized());
+  EXPECT_TRUE(plain->bilevel()->ink(0, 0));
+  EXPECT_FALSE(plain->bilevel()->ink(1, 0));
+  EXPECT_EQ(plain->inkColor()[0], 0);
+  std::optional<ardix::platform::BitmapImage> decoded =
+      ardix::platform::DecodeImage(tiff.data(), tiff.size());
+  ASSERT_TRUE(decoded);
+  ASSERT_NE(plain->image(), nullptr);
+  EXPECT_EQ(plain->image()->pixels, decoded->pixels);
+
+  // The same pixels as an 8-bit picture take the colour as they did.
+  const uint16_t red[3] = {65535, 0, 0};
+  auto colored =
+      VKRef<VKImage>::adopt(new VKImage(tiff.data(), static_cast<int64_t>(tiff.size()), red));
+  ASSERT_NE(colored->bilevel(), nullptr);
+  EXPECT_TRUE(colored->colorized());
+  EXPECT_EQ(colored->inkColor()[0], 1);
+  std::vector<uint8_t> gray;
+  ASSERT_TRUE(ardix::platform::EncodeTIFF(*decoded, true,
+                                          ardix::platform::ImageResolution{144, 144}, &gray));
+  auto reference =
+      VKRef<VKImage>::adopt(new VKImage(gray.data(), static_cast<int64_t>(gray.size()), red));
+  EXPECT_EQ(reference->bilevel(), nullptr);
+  ASSERT_NE(colored->image(), nullptr);
+  ASSERT_NE(reference->image(), nullptr);
+  EXPECT_EQ(colored->image()->pixels, reference->image()->pixels);
 }
 
 TEST(Image, DeclaredSizesPastThePixelLimitAreNotDecoded) {

@@ -138,7 +138,8 @@ void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t
         VKPlaceholderSide(picture.contentBounds.right - picture.contentBounds.left);
     const int32_t height =
         VKPlaceholderSide(picture.contentBounds.bottom - picture.contentBounds.top);
-    picture.imageData = VKRef<VKData>::adopt(VKMakePlaceholderImage(width, height, &image->path));
+    picture.imageData =
+        VKRef<VKData>::adopt(VKMakeLinkPlaceholderImage(width, height, &image->path));
     picture.flags |= kVKPlacedPicturePlaceholder;
   }
 }

@@ -71,6 +71,7 @@ ARDIX_CAIRO_FUNCTION(int, cairo_image_surface_get_height, (cairo_surface_t * sur
 ARDIX_CAIRO_FUNCTION(int, cairo_image_surface_get_stride, (cairo_surface_t * surface), (surface))
 ARDIX_CAIRO_FUNCTION(int, cairo_image_surface_get_width, (cairo_surface_t * surface), (surface))
 ARDIX_CAIRO_FUNCTION(void, cairo_line_to, (cairo_t * cr, double x, double y), (cr, x, y))
+ARDIX_CAIRO_FUNCTION(void, cairo_mask, (cairo_t * cr, cairo_pattern_t *pattern), (cr, pattern))
 ARDIX_CAIRO_FUNCTION(void, cairo_mask_surface,
                      (cairo_t * cr, cairo_surface_t *surface, double surface_x, double surface_y),
                      (cr, surface, surface_x, surface_y))

@@ -478,6 +478,57 @@ void Canvas::drawSurface(cairo_surface_t *surface, const CanvasRect &rect, doubl
   });
 }
 
+void Canvas::drawBilevelImage(const BilevelImage &image, const CanvasRect &rect,
+                              const CanvasColor &ink) {
+  if (!ready() || image.width < 1 || image.height < 1 || !rect.isFinite() || rect.width == 0 ||
+      rect.height == 0 ||
+      image.words.size() * 4 <
+          static_cast<size_t>(image.stride) * static_cast<size_t>(image.height))
+    return;
+  perform([&](cairo_t *context) {
+    const bool raster =
+        cairo_surface_get_type(cairo_get_group_target(context)) == CAIRO_SURFACE_TYPE_IMAGE;
+    // A raster target draws at once, straight from the image's bits; other
+    // targets (PDF) may keep the mask until the page ends, so they get a
+    // copy of their own.
+    cairo_surface_t *mask = nullptr;
+    if (raster) {
+      mask = cairo_image_surface_create_for_data(const_cast<unsigned char *>(image.data()),
+                                                 CAIRO_FORMAT_A1, image.width, image.height,
+                                                 image.stride);
+    } else {
+      mask = cairo_image_surface_create(CAIRO_FORMAT_A1, image.width, image.height);
+      if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS &&
+          cairo_image_surface_get_stride(mask) == image.stride) {
+        cairo_surface_flush(mask);
+        std::memcpy(cairo_image_surface_get_data(mask), image.data(),
+                    static_cast<size_t>(image.stride) * static_cast<size_t>(image.height));
+        cairo_surface_mark_dirty(mask);
+      } else {
+        cairo_surface_destroy(mask);
+        mask = nullptr;
+      }
+    }
+    if (mask == nullptr || cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+      if (mask != nullptr) cairo_surface_destroy(mask);
+      return;
+    }
+    cairo_save(context);
+    cairo_translate(context, rect.x, rect.y);
+    cairo_scale(context, rect.width / image.width, rect.height / image.height);
+    cairo_rectangle(context, 0, 0, image.width, image.height);
+    cairo_clip(context);
+    cairo_set_source_rgba(context, Unit(ink.red), Unit(ink.green), Unit(ink.blue), Unit(ink.alpha));
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(mask);
+    // As drawSurface does: an enlarged raster keeps hard edges.
+    if (raster) cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_mask(context, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(context);
+    cairo_surface_destroy(mask);
+  });
+}
+
 void Canvas::beginTransparencyGroup() {
   if (!ready()) return;
   cairo_push_group(context_);

@@ -16,6 +16,7 @@
 
 #include "platform/canvas/CanvasPath.h"
 #include "platform/canvas/CanvasTypes.h"
+#include "platform/imageio/BilevelImage.h"
 #include "platform/imageio/BitmapImage.h"
 
 typedef struct _cairo cairo_t;
@@ -87,6 +88,11 @@ class Canvas {
   // The image scaled into the rectangle, upright, at an opacity from 0 to 1.
   void drawImage(const BitmapImage &image, const CanvasRect &rect, double opacity = 1);
   void drawSurface(cairo_surface_t *surface, const CanvasRect &rect, double opacity = 1);
+  // A 1-bit image scaled into the rectangle, upright, as a mask: its ink
+  // painted in the colour (at the colour's alpha), its other pixels leaving
+  // what lies under them. The image is drawn from its own bits, with no
+  // RGBA copy.
+  void drawBilevelImage(const BilevelImage &image, const CanvasRect &rect, const CanvasColor &ink);
 
   // What is drawn until the matching end is composed as one layer, with the
   // blend mode and shadow in force at the begin and the opacity at the end.

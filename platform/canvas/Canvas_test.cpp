@@ -284,6 +284,43 @@ TEST(Canvas, PlusDarkerIsExactInImages) {
   EXPECT_EQ(Red(image, 5, 10), 153);  // outside the image
 }
 
+// A 1-bit image drawn as a mask: its ink in the colour asked for, at the
+// colour's alpha, its other pixels leaving what lies under them, at one
+// pixel a bit and scaled; a PDF canvas takes it too.
+TEST(Canvas, BilevelImagesPaintTheirInkOnly) {
+  // 40 x 10, dark in its left half.
+  std::vector<uint8_t> rows(5 * 10, 0);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x) rows[y * 5 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  }
+  BilevelImage image;
+  ASSERT_TRUE(MakeBilevelImage(rows.data(), 5, 40, 10, true, &image));
+  auto canvas = ImageCanvas::Create(100, 40, CanvasColor{0.6, 0.6, 0.6, 1});
+  canvas->drawBilevelImage(image, {10, 5, 40, 10}, {0, 0, 1, 1});
+  canvas->drawBilevelImage(image, {10, 20, 80, 20}, {1, 0, 0, 0.5});
+  BitmapImage drawn = canvas->image();
+  EXPECT_EQ(Pixel(drawn, 15, 10)[2], 255);  // ink, blue
+  EXPECT_EQ(Red(drawn, 15, 10), 0);
+  EXPECT_EQ(Red(drawn, 45, 10), 153);       // no ink: the grey stays
+  EXPECT_EQ(Red(drawn, 5, 10), 153);        // outside
+  EXPECT_NEAR(Red(drawn, 30, 30), 204, 1);  // red at half over grey, scaled twice
+  EXPECT_NEAR(Pixel(drawn, 30, 30)[1], 77, 1);
+  EXPECT_EQ(Red(drawn, 70, 30), 153);
+  auto pdf = PDFCanvas::CreateInMemory({});
+  ASSERT_TRUE(pdf);
+  ASSERT_TRUE(pdf->beginPage(100, 40));
+  pdf->drawBilevelImage(image, {10, 5, 40, 10}, {0, 0, 1, 1});
+  ASSERT_TRUE(pdf->finish());
+  EXPECT_GT(pdf->data().size(), 100u);
+  // Damaged records draw nothing.
+  BilevelImage damaged = image;
+  damaged.words.resize(3);
+  canvas->drawBilevelImage(damaged, {0, 0, 100, 40}, {0, 0, 0, 1});
+  canvas->drawBilevelImage(BilevelImage{}, {0, 0, 100, 40}, {0, 0, 0, 1});
+  canvas->drawBilevelImage(image, {0, 0, NAN, 40}, {0, 0, 0, 1});
+  EXPECT_EQ(Red(canvas->image(), 95, 38), 153);
+}
+
 TEST(Canvas, GradientsAndImagesLandWhereAsked) {
   auto canvas = WhiteCanvas(100, 40);
   canvas->saveState();

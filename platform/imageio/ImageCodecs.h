@@ -95,10 +95,16 @@ struct TIFFLayout {
 // laid out so.
 bool UncompressedTIFFLayout(int32_t width, int32_t height,
                             const std::optional<ImageResolution> &resolution, TIFFLayout *layout);
-// EncodeTIFF of the image DecodeTIFF gives for bytes, when they hold a plain
-// TIFF it reads without libtiff's RGBA reading (PlainTIFF.h): the rows go
-// from the file's samples to the encoder, no image held whole. Empty for
-// any other file.
+// EncodeTIFF, except that an image whose every pixel is opaque is written
+// as RGB, without an alpha sample that would only repeat 255: how pictures
+// are extracted. The pixels read back are the same.
+bool EncodeTIFFWithoutOpaqueAlpha(const BitmapImage &image, bool lzw,
+                                  const std::optional<ImageResolution> &resolution,
+                                  std::vector<uint8_t> *output);
+// EncodeTIFFWithoutOpaqueAlpha of the image DecodeTIFF gives for bytes,
+// when they hold a plain TIFF it reads without libtiff's RGBA reading
+// (PlainTIFF.h): the rows go from the file's samples to the encoder, no
+// image held whole. Empty for any other file.
 std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lzw,
                                     const std::optional<ImageResolution> &resolution,
                                     std::vector<uint8_t> *output);

@@ -18,7 +18,10 @@ bool EncodeImage(const BitmapImage &image, const ImageEncodeOptions &options,
     case ImageFileFormat::GIF:
       return EncodeGIF(image, output);
     case ImageFileFormat::TIFF:
-      return EncodeTIFF(image, options.lzwCompression, options.resolution, output);
+      return options.opaqueWithoutAlpha
+                 ? EncodeTIFFWithoutOpaqueAlpha(image, options.lzwCompression, options.resolution,
+                                                output)
+                 : EncodeTIFF(image, options.lzwCompression, options.resolution, output);
     case ImageFileFormat::BMP:
       return EncodeBMP(image, options.resolution, output);
   }

@@ -22,6 +22,9 @@ struct ImageEncodeOptions {
   int jpegQuality = 100;
   // Recorded when given (GIF has no place for it).
   std::optional<ImageResolution> resolution;
+  // TIFF only: an image whose pixels are all opaque is written without its
+  // alpha sample (EncodeTIFFWithoutOpaqueAlpha).
+  bool opaqueWithoutAlpha = false;
 };
 
 // False when the image is empty or the encoder fails.

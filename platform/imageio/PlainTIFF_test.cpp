@@ -385,6 +385,61 @@ TEST(PlainTIFF, FilesDrawnTogetherMatchImagesDrawnInTurn) {
   }
 }
 
+// The samples per pixel of a little-endian file.
+uint32_t SamplesPerPixel(const std::vector<uint8_t> &bytes) {
+  uint32_t samples = 0;
+  ForEachEntry(bytes, [&](size_t at) {
+    if ((bytes[at] | bytes[at + 1] << 8) == TIFFTAG_SAMPLESPERPIXEL)
+      samples = bytes[at + 8] | bytes[at + 9] << 8;
+  });
+  return samples;
+}
+
+// Extracted pictures: an opaque image's TIFF has no alpha sample, one with
+// a single translucent pixel keeps it; both read back as they were, and the
+// image writers' options give the same file.
+TEST(PlainTIFF, OpaqueImagesGoToTIFFWithoutAlpha) {
+  auto bands = [](int32_t width, int32_t height) {
+    BitmapImage image;
+    EXPECT_TRUE(AllocateImage(&image, width, height));
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        uint8_t *pixel = image.row(y) + x * 4;
+        pixel[0] = static_cast<uint8_t>(x % 7 * 36);
+        pixel[1] = static_cast<uint8_t>(y % 5 * 50);
+        pixel[2] = static_cast<uint8_t>((x + y) % 3 * 120);
+        pixel[3] = 255;
+      }
+    }
+    return image;
+  };
+  BitmapImage translucent = bands(301, 257);
+  translucent.row(200)[4 * 17 + 3] = 254;
+  const std::pair<BitmapImage, uint32_t> cases[] = {
+      {bands(301, 257), 3}, {bands(3000, 40), 3}, {translucent, 4}};
+  for (const auto &[image, samples] : cases) {
+    for (const bool lzw : {true, false}) {
+      SCOPED_TRACE(std::to_string(image.width) + " lzw " + std::to_string(lzw));
+      std::vector<uint8_t> encoded;
+      ASSERT_TRUE(EncodeTIFFWithoutOpaqueAlpha(image, lzw, ImageResolution{150, 150}, &encoded));
+      ASSERT_GT(encoded.size(), 8u);
+      ASSERT_EQ(encoded[0], 'I');
+      EXPECT_EQ(SamplesPerPixel(encoded), samples);
+      std::optional<BitmapImage> decoded = DecodeImage(encoded.data(), encoded.size());
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->pixels, image.pixels);
+      ImageEncodeOptions options;
+      options.format = ImageFileFormat::TIFF;
+      options.lzwCompression = lzw;
+      options.opaqueWithoutAlpha = true;
+      options.resolution = ImageResolution{150, 150};
+      std::vector<uint8_t> written;
+      ASSERT_TRUE(EncodeImage(image, options, &written));
+      EXPECT_EQ(written, encoded);
+    }
+  }
+}
+
 // A plain file encoded as a TIFF from its own rows is the file its decoded
 // image encodes to; other files are left to decoding.
 TEST(PlainTIFF, EncodingAFileMatchesEncodingItsDecodedImage) {
@@ -408,7 +463,7 @@ TEST(PlainTIFF, EncodingAFileMatchesEncodingItsDecodedImage) {
       for (const std::optional<ImageResolution> &resolution : resolutions) {
         std::vector<uint8_t> fromImage;
         std::vector<uint8_t> fromRows;
-        ASSERT_TRUE(EncodeTIFF(*decoded, lzw, resolution, &fromImage));
+        ASSERT_TRUE(EncodeTIFFWithoutOpaqueAlpha(*decoded, lzw, resolution, &fromImage));
         const std::optional<bool> made =
             EncodePlainTIFF(bytes.data(), bytes.size(), lzw, resolution, &fromRows);
         ASSERT_TRUE(made.has_value());

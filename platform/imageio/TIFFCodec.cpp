@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/dispatch/DetachedThreads.h"
+#include "platform/imageio/BilevelImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/PlainTIFF.h"
 #include "platform/imageio/TIFFLZWEncoder.h"
@@ -255,6 +256,64 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
 }
 
 }  // namespace
+
+bool DecodeBilevelTIFF(const uint8_t *bytes, size_t length, BilevelImage *image) {
+  if (bytes == nullptr || image == nullptr) return false;
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto tiff = OpenMemoryFile(&file, "rm");
+  if (!tiff) return false;
+  BilevelImage made;
+  made.horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
+  made.verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
+  PlainTIFF plain;
+  if (ReadPlainOfSize(tiff.get(), bytes, length, &plain)) {
+    if (plain.bitsPerSample != 1 || plain.alpha != PlainTIFF::Alpha::None ||
+        (plain.kind != PlainTIFF::Kind::Gray && plain.kind != PlainTIFF::Kind::InvertedGray))
+      return false;
+    if (!MakeBilevelImage(plain.samples, plain.rowBytes, plain.width, plain.height,
+                          plain.kind == PlainTIFF::Kind::InvertedGray, &made))
+      return false;
+    *image = std::move(made);
+    return true;
+  }
+  // A compressed one (CCITT, LZW): its strips as libtiff decodes them.
+  uint32_t width = 0, height = 0, rowsPerStrip = 0;
+  uint16_t bits = 0, samples = 0, photometric = 0, planar = 0, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+  if (TIFFIsTiled(tiff.get()) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar) ||
+      !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) || bits != 1 || samples != 1 ||
+      planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT || width == 0 ||
+      height == 0 || rowsPerStrip == 0 ||
+      (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK) ||
+      !ImageSizeFits(width, height, 4)) {
+    return false;
+  }
+  const size_t rowBytes = (size_t{width} + 7) / 8;
+  const uint32_t stripRows = std::min(rowsPerStrip, height);
+  std::vector<uint8_t> rows;
+  try {
+    rows.resize(rowBytes * height);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  for (uint32_t first = 0; first < height; first += stripRows) {
+    const uint32_t count = std::min(stripRows, height - first);
+    const auto size = static_cast<tmsize_t>(rowBytes * count);
+    if (TIFFReadEncodedStrip(tiff.get(), TIFFComputeStrip(tiff.get(), first, 0),
+                             rows.data() + rowBytes * first, size) != size)
+      return false;
+  }
+  if (!MakeBilevelImage(rows.data(), rowBytes, static_cast<int32_t>(width),
+                        static_cast<int32_t>(height), photometric == PHOTOMETRIC_MINISWHITE, &made))
+    return false;
+  *image = std::move(made);
+  return true;
+}
 
 bool DecodeTIFFCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image) {
   MemoryFile file{bytes, nullptr, length, 0};
@@ -636,6 +695,61 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
   return WriteTIFF(RowSource(image), lzw, resolution, output);
 }
 
+namespace {
+
+// The samples of an RGB file without alpha.
+constexpr FileSamples kRGBSamples{8, 3, PHOTOMETRIC_RGB, false};
+
+// RGBA rows, each made by rgba into a row of the caller's thread, written
+// as RGB.
+bool WriteRGBTIFF(int32_t width, int32_t height,
+                  const std::function<void(int32_t y, uint8_t *destination)> &rgba, bool lzw,
+                  const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output) {
+  // A row of RGBA for each thread that may make rows at once, made here:
+  // the compression's helpers allocate nothing.
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> spare(HelperThreads::shared().count() + 1);
+  for (std::vector<uint8_t> &row : spare) row.resize(static_cast<size_t>(std::max(width, 0)) * 4);
+  const std::function<void(int32_t, uint8_t *)> fill = [&](int32_t y, uint8_t *destination) {
+    std::vector<uint8_t> row;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (!spare.empty()) {
+        row = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
+    if (row.size() < static_cast<size_t>(width) * 4) row.resize(static_cast<size_t>(width) * 4);
+    rgba(y, row.data());
+    const uint8_t *source = row.data();
+    for (int32_t x = 0; x < width; ++x, source += 4, destination += 3)
+      std::memcpy(destination, source, 3);
+    std::lock_guard<std::mutex> guard(lock);
+    spare.push_back(std::move(row));
+  };
+  return WriteTIFF(RowSource(SampleRows{width, height, kRGBSamples, &fill}), lzw, resolution,
+                   output);
+}
+
+}  // namespace
+
+bool EncodeTIFFWithoutOpaqueAlpha(const BitmapImage &image, bool lzw,
+                                  const std::optional<ImageResolution> &resolution,
+                                  std::vector<uint8_t> *output) {
+  const size_t pixels = static_cast<size_t>(std::max(image.width, 0)) *
+                        static_cast<size_t>(std::max(image.height, 0));
+  bool opaque = image.pixels.size() >= pixels * 4;
+  for (size_t index = 0; opaque && index < pixels; ++index)
+    opaque = image.pixels[index * 4 + 3] == 255;
+  if (!opaque) return EncodeTIFF(image, lzw, resolution, output);
+  return WriteRGBTIFF(
+      image.width, image.height,
+      [&image](int32_t y, uint8_t *destination) {
+        std::memcpy(destination, image.row(y), static_cast<size_t>(image.width) * 4);
+      },
+      lzw, resolution, output);
+}
+
 bool UncompressedTIFFLayout(int32_t width, int32_t height,
                             const std::optional<ImageResolution> &resolution, TIFFLayout *layout) {
   if (layout == nullptr || !ImageSizeFits(width, height, 4)) return false;
@@ -685,6 +799,25 @@ bool EncodeTIFFRows(const RGBARows &rows, bool lzw,
                    resolution, output);
 }
 
+namespace {
+
+// Whether every pixel of the plain file is opaque: one without an alpha
+// sample, or whose alpha samples (the last of each pixel's) are all 255.
+bool plainIsOpaque(const PlainTIFF &plain) {
+  if (plain.alpha == PlainTIFF::Alpha::None) return true;
+  if (plain.bitsPerSample != 8 || plain.samplesPerPixel < 2) return false;
+  const auto step = static_cast<size_t>(plain.samplesPerPixel);
+  for (int32_t y = 0; y < plain.height; ++y) {
+    const uint8_t *row = plain.samples + static_cast<size_t>(y) * plain.rowBytes;
+    for (size_t at = step - 1; at < static_cast<size_t>(plain.width) * step; at += step) {
+      if (row[at] != 255) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lzw,
                                     const std::optional<ImageResolution> &resolution,
                                     std::vector<uint8_t> *output) {
@@ -710,11 +843,98 @@ std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lz
     return WriteTIFF(RowSource(SampleRows{plain.width, plain.height, bilevel, &copy}), lzw,
                      resolution, output);
   }
-  const RGBARows rows{plain.width, plain.height, [&plain](int32_t y, uint8_t *destination) {
-                        PlainTIFFRowRGBA(plain, y, destination);
-                      }};
-  return EncodeTIFFRows(rows, lzw, resolution, output);
+  const std::function<void(int32_t, uint8_t *)> rowRGBA =
+      [&plain](int32_t y, uint8_t *destination) { PlainTIFFRowRGBA(plain, y, destination); };
+  if (plainIsOpaque(plain))
+    return WriteRGBTIFF(plain.width, plain.height, rowRGBA, lzw, resolution, output);
+  return EncodeTIFFRows(RGBARows{plain.width, plain.height, rowRGBA}, lzw, resolution, output);
 }
+
+namespace {
+
+// EncodeTIFFAsJPEG for an 8-bit contiguous RGB image with no extra sample
+// or one alpha sample, its strips decoded by libtiff and converted as its
+// RGBA reading converts them: premultiplied (unassociated alpha, rounded to
+// the nearest), then straightened again. Nothing for other images; a strip
+// that does not decode leaves the file to the RGBA reading as well.
+std::optional<bool> encodeRGBStripsAsJPEG(TIFF *tiff, uint32_t width, uint32_t height,
+                                          uint32_t rowsPerStrip, int quality,
+                                          const std::optional<ImageResolution> &resolution,
+                                          std::vector<uint8_t> *output) {
+  uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, extraCount = 0;
+  uint16_t *extraKinds = nullptr;
+  if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar) ||
+      !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds)) {
+    return std::nullopt;
+  }
+  if (bits != 8 || planar != PLANARCONFIG_CONTIG || photometric != PHOTOMETRIC_RGB) {
+    return std::nullopt;
+  }
+  bool unassociated = false;
+  if (samples == 4 && extraCount == 1 && extraKinds != nullptr) {
+    unassociated = extraKinds[0] == EXTRASAMPLE_UNASSALPHA;
+  } else if (!(samples == 3 && extraCount == 0)) {
+    return std::nullopt;
+  }
+  const uint32_t stripRows = std::min(rowsPerStrip, height);
+  const size_t rowBytes = static_cast<size_t>(width) * samples;
+  if (TIFFStripSize64(tiff) < rowBytes * stripRows) return std::nullopt;
+  std::vector<uint8_t> strip;
+  try {
+    strip.resize(rowBytes * stripRows);
+  } catch (const std::bad_alloc &) {
+    return std::nullopt;
+  }
+  uint32_t first = 0;
+  uint32_t count = 0;
+  bool read = true;
+  const RGBARows rows{
+      static_cast<int32_t>(width), static_cast<int32_t>(height),
+      [&](int32_t y, uint8_t *destination) {
+        const auto row = static_cast<uint32_t>(y);
+        if (read && (count == 0 || row < first || row >= first + count)) {
+          first = row - row % stripRows;
+          count = std::min(stripRows, height - first);
+          const auto size = static_cast<tmsize_t>(rowBytes * count);
+          read = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, first, 0), strip.data(), size) ==
+                 size;
+        }
+        if (!read) {
+          std::memset(destination, 0, static_cast<size_t>(width) * 4);
+          return;
+        }
+        const uint8_t *source = strip.data() + static_cast<size_t>(row - first) * rowBytes;
+        if (samples == 3) {
+          for (uint32_t x = 0; x < width; ++x, source += 3, destination += 4) {
+            std::memcpy(destination, source, 3);
+            destination[3] = 255;
+          }
+          return;
+        }
+        // Four samples are already in place; only pixels that are not
+        // opaque change.
+        std::memcpy(destination, source, rowBytes);
+        for (uint32_t x = 0; x < width; ++x, destination += 4) {
+          const uint8_t alpha = destination[3];
+          if (alpha == 255) continue;
+          for (int c = 0; c < 3; ++c) {
+            const uint32_t premultiplied =
+                unassociated ? PremultiplySample(destination[c], alpha) : destination[c];
+            destination[c] = StraightenSample(premultiplied, alpha);
+          }
+        }
+      }};
+  std::vector<uint8_t> encoded;
+  const bool made = EncodeJPEGRows(rows, quality, resolution, &encoded);
+  if (!read) return std::nullopt;
+  *output = std::move(encoded);
+  return made;
+}
+
+}  // namespace
 
 std::optional<bool> EncodeTIFFAsJPEG(const uint8_t *bytes, size_t length, int quality,
                                      const std::optional<ImageResolution> &resolution,
@@ -746,6 +966,15 @@ std::optional<bool> EncodeTIFFAsJPEG(const uint8_t *bytes, size_t length, int qu
       orientation != ORIENTATION_TOPLEFT || !ImageSizeFits(width, height, 4) || width == 0 ||
       height == 0 || rowsPerStrip == 0) {
     return std::nullopt;
+  }
+  // Eight-bit RGB samples, alone or with one alpha sample, are the most
+  // common kind (the pictures this program writes, placeholders among
+  // them): their strips are decoded as they stand and turned into the
+  // pixels libtiff's RGBA reading would give, without that reading's set-up
+  // for every strip.
+  if (const std::optional<bool> direct = encodeRGBStripsAsJPEG(
+          tiff.get(), width, height, rowsPerStrip, quality, resolution, output)) {
+    return direct;
   }
   // libtiff's RGBA reading of one strip: the same words its reading of the
   // whole image gives for those rows, bottom row first.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/text/FontconfigPattern.h"
+#include "platform/text/StoredFontAnswers.h"
 
 namespace ardix::platform {
 namespace {
@@ -222,6 +223,116 @@ std::vector<std::string> userFolders() {
   return folders;
 }
 
+// Answers in the form the stored answers keep them: a count of
+// descriptors, then each descriptor's fields.
+void appendText(std::string *bytes, const std::string &text) {
+  const auto size = static_cast<uint32_t>(text.size());
+  bytes->append(reinterpret_cast<const char *>(&size), sizeof size);
+  bytes->append(text);
+}
+
+template <typename Number>
+void appendNumber(std::string *bytes, Number value) {
+  bytes->append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+std::string encodeDescriptors(const std::vector<FontDescriptor> &fonts) {
+  std::string bytes;
+  appendNumber(&bytes, static_cast<uint32_t>(fonts.size()));
+  for (const FontDescriptor &font : fonts) {
+    appendText(&bytes, font.path);
+    appendNumber(&bytes, font.faceIndex);
+    appendText(&bytes, font.postScriptName);
+    appendText(&bytes, font.familyName);
+    appendText(&bytes, font.displayName);
+    appendText(&bytes, font.styleName);
+    appendNumber(&bytes, static_cast<int32_t>(font.format));
+    appendNumber(&bytes, font.weight);
+    appendNumber(&bytes, static_cast<uint8_t>((font.bold ? 1 : 0) | (font.italic ? 2 : 0)));
+  }
+  return bytes;
+}
+
+std::string encodeDescriptors(const std::optional<FontDescriptor> &font) {
+  return encodeDescriptors(font ? std::vector<FontDescriptor>{*font}
+                                : std::vector<FontDescriptor>());
+}
+
+// Reads what encodeDescriptors wrote; false for anything else.
+class AnswerReader {
+ public:
+  explicit AnswerReader(const std::string &bytes) : bytes_(bytes) {}
+  template <typename Number>
+  bool number(Number *value) {
+    if (sizeof *value > bytes_.size() - at_) return false;
+    std::memcpy(value, bytes_.data() + at_, sizeof *value);
+    at_ += sizeof *value;
+    return true;
+  }
+  bool text(std::string *value) {
+    uint32_t size = 0;
+    if (!number(&size) || size > bytes_.size() - at_) return false;
+    value->assign(bytes_.data() + at_, size);
+    at_ += size;
+    return true;
+  }
+  bool atEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  const std::string &bytes_;
+  size_t at_ = 0;
+};
+
+bool decodeDescriptors(const std::string &bytes, std::vector<FontDescriptor> *fonts) {
+  AnswerReader reader(bytes);
+  uint32_t count = 0;
+  if (!reader.number(&count) || count > bytes.size()) return false;
+  fonts->clear();
+  for (uint32_t index = 0; index < count; ++index) {
+    FontDescriptor font;
+    int32_t format = 0;
+    uint8_t traits = 0;
+    if (!reader.text(&font.path) || !reader.number(&font.faceIndex) ||
+        !reader.text(&font.postScriptName) || !reader.text(&font.familyName) ||
+        !reader.text(&font.displayName) || !reader.text(&font.styleName) ||
+        !reader.number(&format) || !reader.number(&font.weight) || !reader.number(&traits) ||
+        format < 0 || format > static_cast<int32_t>(FontFormat::bitmap))
+      return false;
+    font.format = static_cast<FontFormat>(format);
+    font.bold = (traits & 1) != 0;
+    font.italic = (traits & 2) != 0;
+    fonts->push_back(std::move(font));
+  }
+  return reader.atEnd();
+}
+
+bool decodeDescriptors(const std::string &bytes, std::optional<FontDescriptor> *font) {
+  std::vector<FontDescriptor> fonts;
+  if (!decodeDescriptors(bytes, &fonts) || fonts.size() > 1) return false;
+  *font = fonts.empty() ? std::nullopt : std::optional<FontDescriptor>(std::move(fonts.front()));
+  return true;
+}
+
+// The answer stored by an earlier run when there is one; otherwise the one
+// lookUp makes, which is stored for later runs. The kind letter keeps the
+// questions of different lookups apart.
+template <typename Answer, typename LookUp>
+Answer storedAnswer(char kind, const std::string &question, LookUp lookUp) {
+  StoredFontAnswers &store = StoredFontAnswers::shared();
+  if (!store.enabled()) return lookUp();
+  std::string key;
+  key.reserve(question.size() + 1);
+  key += kind;
+  key += question;
+  if (std::optional<std::string> stored = store.find(key)) {
+    Answer answer;
+    if (decodeDescriptors(*stored, &answer)) return answer;
+  }
+  Answer answer = lookUp();
+  store.record(key, encodeDescriptors(answer));
+  return answer;
+}
+
 // Answers of the font services by question, kept for as long as the font
 // configuration they came from is the current one: the installed fonts do
 // not change under a running conversion, and documents ask the same
@@ -278,25 +389,31 @@ std::optional<FontDescriptor> lookUpSubstitute(const std::string &familyName, bo
 
 std::optional<FontDescriptor> InstalledFontWithPostScriptName(const std::string &postScriptName) {
   if (postScriptName.empty()) return std::nullopt;
-  static KeptAnswers<std::optional<FontDescriptor>> kept;
-  return kept.answer(postScriptName, [&] { return lookUpPostScriptName(postScriptName); });
+  return storedAnswer<std::optional<FontDescriptor>>('P', postScriptName, [&] {
+    static KeptAnswers<std::optional<FontDescriptor>> kept;
+    return kept.answer(postScriptName, [&] { return lookUpPostScriptName(postScriptName); });
+  });
 }
 
 std::vector<FontDescriptor> InstalledFontFamilyMembers(const std::string &familyName) {
   if (familyName.empty()) return {};
-  static KeptAnswers<std::vector<FontDescriptor>> kept;
-  return kept.answer(familyName, [&] { return lookUpFamilyMembers(familyName); });
+  return storedAnswer<std::vector<FontDescriptor>>('F', familyName, [&] {
+    static KeptAnswers<std::vector<FontDescriptor>> kept;
+    return kept.answer(familyName, [&] { return lookUpFamilyMembers(familyName); });
+  });
 }
 
 std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyName, bool bold,
                                                       bool italic) {
-  static KeptAnswers<std::optional<FontDescriptor>> kept;
   // The traits ride on the question after a byte no family name holds.
   std::string question = familyName;
   question += '\0';
   question += bold ? 'b' : '-';
   question += italic ? 'i' : '-';
-  return kept.answer(question, [&] { return lookUpSubstitute(familyName, bold, italic); });
+  return storedAnswer<std::optional<FontDescriptor>>('S', question, [&] {
+    static KeptAnswers<std::optional<FontDescriptor>> kept;
+    return kept.answer(question, [&] { return lookUpSubstitute(familyName, bold, italic); });
+  });
 }
 
 namespace {
@@ -345,18 +462,20 @@ std::optional<FontDescriptor> lookUpSubstitute(const std::string &familyName, bo
 
 std::vector<FontDescriptor> InstalledFacesOfFile(const std::string &path) {
   if (path.empty()) return {};
-  static KeptAnswers<std::vector<FontDescriptor>> kept;
-  return kept.answer(path, [&] {
-    std::vector<FontDescriptor> faces = listFontsWith(FC_FILE, path);
-    // The listing compares file names without case; only this file counts.
-    std::erase_if(faces, [&](const FontDescriptor &face) { return face.path != path; });
-    // Face number in the low 16 bits, named instance above: a scan lists
-    // each face with its instances before the next face.
-    std::sort(faces.begin(), faces.end(), [](const FontDescriptor &a, const FontDescriptor &b) {
-      return std::make_pair(a.faceIndex & 0xFFFF, a.faceIndex >> 16) <
-             std::make_pair(b.faceIndex & 0xFFFF, b.faceIndex >> 16);
+  return storedAnswer<std::vector<FontDescriptor>>('I', path, [&] {
+    static KeptAnswers<std::vector<FontDescriptor>> kept;
+    return kept.answer(path, [&] {
+      std::vector<FontDescriptor> faces = listFontsWith(FC_FILE, path);
+      // The listing compares file names without case; only this file counts.
+      std::erase_if(faces, [&](const FontDescriptor &face) { return face.path != path; });
+      // Face number in the low 16 bits, named instance above: a scan lists
+      // each face with its instances before the next face.
+      std::sort(faces.begin(), faces.end(), [](const FontDescriptor &a, const FontDescriptor &b) {
+        return std::make_pair(a.faceIndex & 0xFFFF, a.faceIndex >> 16) <
+               std::make_pair(b.faceIndex & 0xFFFF, b.faceIndex >> 16);
+      });
+      return faces;
     });
-    return faces;
   });
 }
 
@@ -435,8 +554,10 @@ std::optional<FontDescriptor> lookUpFontForName(const std::string &name);
 std::optional<FontDescriptor> InstalledFontForName(const std::string &name) {
   if (name.empty()) return std::nullopt;
   // A name costs up to four font lists.
-  static KeptAnswers<std::optional<FontDescriptor>> kept;
-  return kept.answer(name, [&] { return lookUpFontForName(name); });
+  return storedAnswer<std::optional<FontDescriptor>>('N', name, [&] {
+    static KeptAnswers<std::optional<FontDescriptor>> kept;
+    return kept.answer(name, [&] { return lookUpFontForName(name); });
+  });
 }
 
 namespace {
@@ -477,7 +598,9 @@ std::optional<FontDescriptor> lookUpFontForName(const std::string &name) {
 
 }  // namespace
 
-FontFolderPaths ConfiguredFontFolders() {
+namespace {
+
+FontFolderPaths configuredFontFolders() {
   FontFolderPaths folders;
   FcStrList *list = FcConfigGetFontDirs(nullptr);
   if (list == nullptr) return folders;
@@ -503,6 +626,47 @@ FontFolderPaths ConfiguredFontFolders() {
   }
   FcStrListDone(list);
   return folders;
+}
+
+}  // namespace
+
+FontFolderPaths ConfiguredFontFolders() {
+  // Stored as three descriptors whose paths are the folders, empty for a
+  // folder the configuration does not name.
+  auto asDescriptors = [](const FontFolderPaths &folders) {
+    std::vector<FontDescriptor> descriptors(3);
+    descriptors[0].path = folders.user.value_or("");
+    descriptors[1].path = folders.local.value_or("");
+    descriptors[2].path = folders.system.value_or("");
+    return descriptors;
+  };
+  const std::vector<FontDescriptor> stored = storedAnswer<std::vector<FontDescriptor>>(
+      'D', "", [&] { return asDescriptors(configuredFontFolders()); });
+  FontFolderPaths folders;
+  if (stored.size() != 3) return configuredFontFolders();
+  auto folderOf = [](const FontDescriptor &descriptor) {
+    return descriptor.path.empty() ? std::nullopt : std::optional<std::string>(descriptor.path);
+  };
+  folders.user = folderOf(stored[0]);
+  folders.local = folderOf(stored[1]);
+  folders.system = folderOf(stored[2]);
+  return folders;
+}
+
+void KeepInstalledFontAnswersIn(const std::string &file) {
+  StoredFontAnswers::shared().useFile(file);
+}
+
+std::optional<std::string> DefaultInstalledFontAnswersFile() {
+  std::string root;
+  if (const char *cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+    root = cache;
+  } else if (const char *home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    root = std::string(home) + "/.cache";
+  } else {
+    return std::nullopt;
+  }
+  return root + "/ardix/installed-fonts";
 }
 
 }  // namespace ardix::platform

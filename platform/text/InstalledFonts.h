@@ -58,4 +58,13 @@ struct FontFolderPaths {
 };
 FontFolderPaths ConfiguredFontFolders();
 
+// Keeps the lookups' answers in the file from one run to the next (see
+// StoredFontAnswers): a run that asks only questions asked before does not
+// load the font configuration at all.
+void KeepInstalledFontAnswersIn(const std::string &file);
+// The file the program keeps them in: "ardix/installed-fonts" in the
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache); nothing without a
+// home.
+std::optional<std::string> DefaultInstalledFontAnswersFile();
+
 }  // namespace ardix::platform

@@ -23,6 +23,7 @@
 #include "bridge/VelkErrorType.h"
 #include "bridge/conversion/DSConversionController.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "platform/text/InstalledFonts.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ Snapshot snapshot(const std::string &folder) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // As the program does: the font lookups of earlier runs come from the
+  // user's cache.
+  if (const auto file = ardix::platform::DefaultInstalledFontAnswersFile()) {
+    ardix::platform::KeepInstalledFontAnswersIn(*file);
+  }
   std::string source;
   std::string folder;
   std::string type;

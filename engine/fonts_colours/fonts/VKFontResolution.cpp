@@ -74,6 +74,19 @@ bool fileServesDocument(VKDocumentDataRec *rec, const VKFontFile *file) {
   return path->exists();
 }
 
+// Whether a face of the file belongs to the family by its family name: only
+// such a file can match the family.
+bool fileHasFamily(const VKFontFile *file, const VKFontFamily *family) {
+  for (int64_t index = 0; index < file->faceCount(); ++index) {
+    const VKFontFace *face = file->faceAt(index);
+    if (face->descriptor == nullptr) continue;
+    const VKString *faceFamily = face->names.names[kVKFontNameFamily];
+    if (family->record.Name->isEqualToCString(faceFamily != nullptr ? faceFamily->cString() : ""))
+      return true;
+  }
+  return false;
+}
+
 void matchFileToFamily(VKDocumentDataRec *rec, VKFontFile *file, VKFontFamily *family) {
   VKFontFamilyRec &familyRecord = family->record;
   for (int64_t index = 0; index < file->faceCount(); ++index) {
@@ -352,7 +365,10 @@ void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
       if (folder == nullptr || folder->files == nullptr) continue;
       for (int64_t fileIndex = 0; fileIndex < folder->files->count(); ++fileIndex) {
         auto *file = static_cast<VKFontFile *>(folder->files->objectAtIndex(fileIndex));
-        if (file != nullptr && fileServesDocument(rec, file)) matchFileToFamily(rec, file, family);
+        // The names first: whether the file serves the document asks the
+        // file system, and the lists grow with every document read.
+        if (file != nullptr && fileHasFamily(file, family) && fileServesDocument(rec, file))
+          matchFileToFamily(rec, file, family);
       }
     }
   }

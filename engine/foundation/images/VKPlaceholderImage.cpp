@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,10 @@ VKData *NewData(const std::vector<uint8_t> &bytes) {
 // rows around it is drawn, and the encoder takes the others from one row of
 // background, so a placeholder of a large picture never holds its pixels
 // whole. The file has the same bytes as one drawn whole.
-VKData *VKMakePlaceholderImage(int32_t width, int32_t height, const VKUniStr1024 *label) {
+namespace {
+
+VKData *makePlaceholder(int32_t width, int32_t height, const VKUniStr1024 *label,
+                        const std::optional<ardix::platform::ImageResolution> &resolution) {
   if (width < 1 || height < 1 || !ardix::platform::ImageSizeFits(width, height, 4)) return nullptr;
   const size_t rowBytes = static_cast<size_t>(width) * 4;
   auto background = BitmapContext::Create(width, 1);
@@ -131,8 +135,7 @@ VKData *VKMakePlaceholderImage(int32_t width, int32_t height, const VKUniStr1024
       if (!whole) return nullptr;
       DrawPlaceholder(whole.get(), width, height, &placed, 0);
       std::vector<uint8_t> encoded;
-      if (!ardix::platform::EncodeTIFF(whole->image(), true, std::nullopt, &encoded))
-        return nullptr;
+      if (!ardix::platform::EncodeTIFF(whole->image(), true, resolution, &encoded)) return nullptr;
       return NewData(encoded);
     }
   }
@@ -147,6 +150,27 @@ VKData *VKMakePlaceholderImage(int32_t width, int32_t height, const VKUniStr1024
         std::memcpy(destination, source, rowBytes);
       }};
   std::vector<uint8_t> encoded;
-  if (!ardix::platform::EncodeTIFFRows(rows, true, std::nullopt, &encoded)) return nullptr;
+  if (!ardix::platform::EncodeTIFFRows(rows, true, resolution, &encoded)) return nullptr;
   return NewData(encoded);
+}
+
+}  // namespace
+
+VKData *VKMakePlaceholderImage(int32_t width, int32_t height, const VKUniStr1024 *label) {
+  return makePlaceholder(width, height, label, std::nullopt);
+}
+
+VKData *VKMakeLinkPlaceholderImage(int32_t width, int32_t height, const VKUniStr1024 *label) {
+  const int32_t longest = std::max(width, height);
+  if (width < 1 || height < 1 || longest <= kVKPlaceholderPreviewSide)
+    return makePlaceholder(width, height, label, std::nullopt);
+  const double scale = static_cast<double>(kVKPlaceholderPreviewSide) / longest;
+  const auto side = [scale](int32_t points) {
+    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(points * scale)));
+  };
+  const int32_t pixelWidth = side(width);
+  const int32_t pixelHeight = side(height);
+  const ardix::platform::ImageResolution resolution{72.0 * pixelWidth / width,
+                                                    72.0 * pixelHeight / height};
+  return makePlaceholder(pixelWidth, pixelHeight, label, resolution);
 }

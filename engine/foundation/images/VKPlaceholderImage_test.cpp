@@ -75,6 +75,45 @@ TEST(PlaceholderImage, HasTheBytesOfThePlaceholderDrawnWhole) {
   }
 }
 
+// A missing link's placeholder is the placeholder at preview size: a picture
+// up to kVKPlaceholderPreviewSide pixels a side is the placeholder itself;
+// a larger one is drawn smaller, the other side in proportion, with a
+// resolution that keeps its size in points.
+TEST(PlaceholderImage, LinkPlaceholdersArePreviewSized) {
+  struct Case {
+    int32_t width, height;
+    int32_t pixelWidth, pixelHeight;
+  };
+  const Case cases[] = {
+      {300, 200, 300, 200},    {1024, 1024, 1024, 1024}, {3786, 4096, 947, 1024},
+      {4096, 3963, 1024, 991}, {20000, 3, 1024, 1},      {1025, 10, 1024, 10},
+  };
+  VKUniStr1024 label;
+  VKUniStrSetCString(&label, "/Links/missing.tif");
+  for (const Case &test : cases) {
+    SCOPED_TRACE(std::to_string(test.width) + "x" + std::to_string(test.height));
+    VKRef<VKData> made =
+        VKRef<VKData>::adopt(VKMakeLinkPlaceholderImage(test.width, test.height, &label));
+    ASSERT_TRUE(made);
+    ardix::platform::BitmapImage image;
+    ASSERT_TRUE(
+        ardix::platform::DecodeTIFF(made->bytes(), static_cast<size_t>(made->length()), &image));
+    EXPECT_EQ(image.width, test.pixelWidth);
+    EXPECT_EQ(image.height, test.pixelHeight);
+    // The file keeps the resolution as a fraction: to a hundredth of a point.
+    EXPECT_NEAR(image.width * 72 / image.horizontalResolution, test.width, 0.01);
+    EXPECT_NEAR(image.height * 72 / image.verticalResolution, test.height, 0.01);
+    if (test.pixelWidth == test.width && test.pixelHeight == test.height) {
+      VKRef<VKData> plain =
+          VKRef<VKData>::adopt(VKMakePlaceholderImage(test.width, test.height, &label));
+      ASSERT_TRUE(plain);
+      ASSERT_EQ(plain->length(), made->length());
+      EXPECT_EQ(std::memcmp(plain->bytes(), made->bytes(), static_cast<size_t>(made->length())), 0);
+    }
+  }
+  EXPECT_EQ(VKMakeLinkPlaceholderImage(0, 5000, &label), nullptr);
+}
+
 TEST(PlaceholderImage, RefusesSizesItCannotHold) {
   VKUniStr1024 label;
   VKUniStrSetCString(&label, "/Links/a.tif");

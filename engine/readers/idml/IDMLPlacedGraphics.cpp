@@ -416,7 +416,7 @@ void IDMLPageItemReader::resolveGraphicLink(VKPageItem *item, bool full) {
   auto text = VKRef<VKString>::adopt(new VKString(uri.c_str()));
   text->getUniStr(&label);
   if (label.count > 1024) label.count = 1024;
-  picture.imageData = VKRef<VKData>::adopt(VKMakePlaceholderImage(width, height, &label));
+  picture.imageData = VKRef<VKData>::adopt(VKMakeLinkPlaceholderImage(width, height, &label));
   if (picture.imageData) {
     picture.values[kImageStatus] = 0;
     if (picture.Self == 0) picture.Self = VKNextObjectID(data_);

@@ -1,0 +1,141 @@
+#include "platform/text/StoredFontAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/text/InstalledFonts.h"
+#include "testing/ScopedEnvironment.h"
+#include "testing/TestFonts.h"
+
+namespace ardix::platform {
+namespace {
+
+std::string readFile(const std::filesystem::path &path) {
+  std::ifstream stream(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path &path, const std::string &bytes) {
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  stream << bytes;
+}
+
+// Each test starts as a new process would and leaves the store unused.
+class StoredFontAnswersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StoredFontAnswers::shared().reset(); }
+  void TearDown() override { StoredFontAnswers::shared().reset(); }
+
+  // A store in the file, as the next run would find it.
+  StoredFontAnswers &reopened() {
+    StoredFontAnswers &store = StoredFontAnswers::shared();
+    store.reset();
+    store.useFile(file_.string());
+    return store;
+  }
+
+  ardix::testing::TemporaryDirectory folder_;
+  // Made inside a folder that does not exist yet.
+  std::filesystem::path file_ = folder_.path() / "cache" / "ardix" / "installed-fonts";
+};
+
+TEST_F(StoredFontAnswersTest, AnswersComeBackInTheNextRun) {
+  StoredFontAnswers &store = reopened();
+  EXPECT_FALSE(store.find("question"));
+  store.record("question", std::string("answer\0with a zero", 18));
+  store.record("other", "");
+  EXPECT_EQ(store.find("question"), std::string("answer\0with a zero", 18));
+  ASSERT_TRUE(store.save());
+  ASSERT_TRUE(std::filesystem::exists(file_));
+  EXPECT_EQ(std::filesystem::status(file_).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  StoredFontAnswers &next = reopened();
+  EXPECT_EQ(next.find("question"), std::string("answer\0with a zero", 18));
+  EXPECT_EQ(next.find("other"), std::string());
+  EXPECT_FALSE(next.find("never asked"));
+  // Nothing new learned: the file is left as it is.
+  const auto written = std::filesystem::last_write_time(file_);
+  EXPECT_TRUE(next.save());
+  EXPECT_EQ(std::filesystem::last_write_time(file_), written);
+}
+
+// Answers made under another environment, or before a configuration file
+// fontconfig would read came into being, are no answers now.
+TEST_F(StoredFontAnswersTest, AnswersHoldOnlyWhileTheirStampHolds) {
+  ardix::testing::TemporaryDirectory home;
+  ardix::testing::ScopedEnvironmentVariable homeVariable("HOME", home.path().c_str());
+  ardix::testing::ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", nullptr);
+  reopened().record("question", "answer");
+  ASSERT_TRUE(StoredFontAnswers::shared().save());
+  ASSERT_EQ(reopened().find("question"), "answer");
+  {
+    ardix::testing::ScopedEnvironmentVariable language("LC_ALL", "de_DE.UTF-8");
+    EXPECT_FALSE(reopened().find("question"));
+  }
+  ASSERT_EQ(reopened().find("question"), "answer");
+  writeFile(home.path() / ".fonts.conf", "<fontconfig/>\n");
+  EXPECT_FALSE(reopened().find("question"));
+}
+
+// A damaged or foreign file is no store: nothing is found, and the next
+// answers replace it.
+TEST_F(StoredFontAnswersTest, DamagedFilesAreIgnored) {
+  reopened().record("question", "answer");
+  ASSERT_TRUE(StoredFontAnswers::shared().save());
+  const std::string whole = readFile(file_);
+  ASSERT_GT(whole.size(), 16u);
+  for (size_t length = 0; length < whole.size(); length += 7) {
+    writeFile(file_, whole.substr(0, length));
+    EXPECT_FALSE(reopened().find("question")) << "cut at " << length;
+  }
+  std::string flipped = whole;
+  flipped[9] = static_cast<char>(flipped[9] ^ 0x40);
+  writeFile(file_, flipped);
+  EXPECT_FALSE(reopened().find("question"));
+  writeFile(file_, whole + "x");
+  EXPECT_FALSE(reopened().find("question"));
+
+  StoredFontAnswers &store = reopened();
+  store.record("question", "again");
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(reopened().find("question"), "again");
+}
+
+// The lookups give the same answers from the store as from fontconfig.
+TEST_F(StoredFontAnswersTest, LookupsAnswerAlikeFromTheStore) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  auto ask = [] {
+    std::string answers;
+    auto add = [&](const std::optional<FontDescriptor> &font) {
+      answers += font ? font->path + "|" + font->postScriptName + "|" + font->familyName + "|" +
+                            font->styleName + "|" + std::to_string(font->weight) + ";"
+                      : std::string("none;");
+    };
+    add(InstalledFontWithPostScriptName("DejaVuSans-Bold"));
+    add(InstalledFontWithPostScriptName("NoSuchFont-Regular"));
+    add(SubstituteFontForFamily("sans-serif", true, false));
+    add(InstalledFontForName("DejaVu Sans Bold"));
+    for (const FontDescriptor &member : InstalledFontFamilyMembers("DejaVu Sans")) add(member);
+    for (const FontDescriptor &face : InstalledFacesOfFile(ardix::testing::kTrueTypeFontFile))
+      add(face);
+    const FontFolderPaths folders = ConfiguredFontFolders();
+    answers +=
+        folders.user.value_or("-") + folders.local.value_or("-") + folders.system.value_or("-");
+    return answers;
+  };
+  const std::string fromFontconfig = ask();
+  reopened();
+  EXPECT_EQ(ask(), fromFontconfig);
+  ASSERT_TRUE(StoredFontAnswers::shared().save());
+  StoredFontAnswers &store = reopened();
+  EXPECT_TRUE(store.find("PDejaVuSans-Bold"));
+  EXPECT_EQ(ask(), fromFontconfig);
+}
+
+}  // namespace
+}  // namespace ardix::platform
