@@ -149,13 +149,27 @@ guiPopover() {
 }
 
 # guiDetachPopover: waits for the inspector's popover (at most 30 s) and
-# clicks its Detach button at the bottom right; fails if none shows.
+# clicks its Detach button at the bottom right once the popover has kept its
+# size for half a second (a loaded machine lays it out late, and a click
+# before that lands beside the button); clicks again, up to three times,
+# while no inspector window appears. Fails if no popover shows.
 guiDetachPopover() {
   waitFor 30 guiPopover || return 1
-  local WIDTH HEIGHT popover
-  popover="$(guiPopover)"
-  eval "$(xdotool getwindowgeometry --shell "$popover")"
-  xdotool mousemove --window "$popover" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
+  local WIDTH HEIGHT popover geometry previous attempt settle
+  for attempt in 1 2 3; do
+    popover="$(guiPopover)" || return 0
+    previous=""
+    for settle in $(seq 20); do
+      geometry="$(xdotool getwindowgeometry --shell "$popover" 2>/dev/null)" || break
+      [[ "$geometry" == "$previous" ]] && break
+      previous="$geometry"
+      sleep 0.5
+    done
+    eval "$(xdotool getwindowgeometry --shell "$popover")"
+    xdotool mousemove --window "$popover" $((WIDTH - 60)) $((HEIGHT - 38)) click 1
+    waitFor 10 xdotool search --onlyvisible --name '\[Document Inspector\]$' && return 0
+  done
+  return 0
 }
 
 # guiCloseWindow WINDOW: asks the X window to close as a window manager's
