@@ -385,4 +385,40 @@ TEST(VKPDFTextBlockFinishingPages, ContentsEntriesAreOneLineEachWithARightLeader
   EXPECT_GE(paragraphs, 1);
 }
 
+// Helvetica in WinAnsiEncoding with its widths, the accents among them:
+// circumflex (0x88, 333), cedilla (0xB8, 333), e (556), c (500), t (278).
+std::string accentFontResources() {
+  std::string widths;
+  for (int code = 32; code <= 184; ++code) {
+    int width = 500;
+    if (code == 't') width = 278;
+    if (code == 'e' || code == 'a' || code == 'n') width = 556;
+    if (code == 'F') width = 611;
+    if (code == 'r') width = 333;
+    if (code == 'i') width = 222;
+    if (code == ' ') width = 278;
+    if (code == 0x88 || code == 0xB8) width = 333;
+    widths += std::to_string(width) + " ";
+  }
+  return "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+         "/Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 184 /Widths [" +
+         widths + "] >> >> >>";
+}
+
+TEST(VKPDFTextBlockFinishingPages, AccentsDrawnAsGlyphsOfTheirOwnAreComposed) {
+  // The circumflex drawn first and moved over the e after it, the cedilla
+  // drawn after its c and moved back under it, as TeX sets them.
+  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
+      {{"[0 0 612 792]", accentFontResources(),
+        "BT /F1 24 Tf 72 700 Td [(t) -111.5 (\210) 444.5 (ete Fran) (c) 416.5 (\270) -83.5 "
+        "(ais)] TJ ET"}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const VKStoryRec *story = frames[0]->record.storyLink->story;
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->text);
+  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
+  EXPECT_EQ(std::u16string(units, units + story->textLength), u"t\u00EAte Fran\u00E7ais\r");
+}
+
 }  // namespace
