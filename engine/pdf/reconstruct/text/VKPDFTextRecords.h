@@ -176,6 +176,9 @@ struct VKPDFTextLine {
   // Written by the paragraph builder.
   double leftIndent;
   double rightIndent;
+  // From the right end of the lines of the line's size around it (a column
+  // below a wider heading) to the block's right edge; 0 when they reach it.
+  double measureMargin;
   double nextLineDistance;
   int32_t continuationMark;
   int32_t textOffset;  // of the line's first character in the block's text
