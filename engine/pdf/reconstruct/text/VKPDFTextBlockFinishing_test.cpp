@@ -250,6 +250,42 @@ TEST(VKPDFTextBlockFinishingPages, QuarterTurnedTextKeepsItsTopLeftCorner) {
   EXPECT_NEAR(corner.y, item.geometricBounds.top, 1e-6);
 }
 
+// Text turned upside down turns its frame half round, on its page; mirrored
+// text mirrors it.
+TEST(VKPDFTextBlockFinishingPages, HalfTurnedAndMirroredTextTurnTheirFrames) {
+  struct Case {
+    const char *name;
+    const char *resources;
+    const char *content;
+    double a, d;
+  };
+  const Case cases[] = {
+      {"upside down", kHelvetica, "BT /F1 12 Tf -1 0 0 -1 300 400 Tm (Turned text) Tj ET", -1, -1},
+      {"mirrored", kHelvetica, "BT /F1 12 Tf -1 0 0 1 300 400 Tm (Mirrored text) Tj ET", -1, 1},
+  };
+  for (const Case &entry : cases) {
+    ardix::testing::OpenedDocument opened(
+        ardix::testing::testPagesPDF({{"[0 0 612 792]", entry.resources, entry.content}}));
+    const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+    ASSERT_EQ(frames.size(), 1u) << entry.name;
+    const VKPageItemRec &item = frames[0]->record;
+    EXPECT_NEAR(item.ItemTransform.a, entry.a, 1e-9) << entry.name;
+    EXPECT_NEAR(item.ItemTransform.d, entry.d, 1e-9) << entry.name;
+    EXPECT_NEAR(item.ItemTransform.b, 0, 1e-9) << entry.name;
+    ASSERT_NE(item.page, nullptr);
+    if (entry.d > 0) continue;  // only the turn of a mirrored frame is checked
+    // The frame's centre lies on its page.
+    VKPoint centre{(item.geometricBounds.left + item.geometricBounds.right) / 2,
+                   (item.geometricBounds.top + item.geometricBounds.bottom) / 2};
+    VKMatrixApplyToPoint(&item.ItemTransform, &centre);
+    const VKMatrix &page = item.page->record.setup.read().pageTransform;
+    EXPECT_GT(centre.x - page.tx, 0) << entry.name;
+    EXPECT_LT(centre.x - page.tx, 612) << entry.name;
+    EXPECT_GT(centre.y - page.ty, 0) << entry.name;
+    EXPECT_LT(centre.y - page.ty, 792) << entry.name;
+  }
+}
+
 // Ten glyphs set one by one along an arc, each turned to the arc's tangent.
 std::string arcOfGlyphs() {
   std::string content;
