@@ -443,18 +443,20 @@ std::string accentFontResources() {
 
 TEST(VKPDFTextBlockFinishingPages, AccentsDrawnAsGlyphsOfTheirOwnAreComposed) {
   // The circumflex drawn first and moved over the e after it, the cedilla
-  // drawn after its c and moved back under it, as TeX sets them.
+  // drawn after its c and moved back under it, and a cedilla drawn first
+  // with a step back of its own width before its c, as TeX sets them.
   ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
       {{"[0 0 612 792]", accentFontResources(),
         "BT /F1 24 Tf 72 700 Td [(t) -111.5 (\210) 444.5 (ete Fran) (c) 416.5 (\270) -83.5 "
-        "(ais)] TJ ET"}}));
+        "(ais gar\270) 333 (con)] TJ ET"}}));
   const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
   ASSERT_EQ(frames.size(), 1u);
   const VKStoryRec *story = frames[0]->record.storyLink->story;
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(story->text);
   const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
-  EXPECT_EQ(std::u16string(units, units + story->textLength), u"t\u00EAte Fran\u00E7ais\r");
+  EXPECT_EQ(std::u16string(units, units + story->textLength),
+            u"t\u00EAte Fran\u00E7ais gar\u00E7on\r");
 }
 
 TEST(VKPDFTextBlockFinishingPages, AColumnBelowAWiderHeadingKeepsItsParagraph) {
