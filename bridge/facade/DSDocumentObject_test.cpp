@@ -278,6 +278,19 @@ TEST(DSDocumentObject, ASingleImageDocumentMeasuresItsImage) {
   EXPECT_EQ(facade->imageBleedStr(), "-");
   EXPECT_EQ(facade->hasContentCredentials(), 0);
   EXPECT_EQ(facade->transparencyBlendMode(), 0);
+  EXPECT_EQ(facade->usesGenerativeAI(), 0);
+  image.flags |= kVKImageInfoGenerativeAI;
+  EXPECT_EQ(facade->usesGenerativeAI(), 1);
+  // Extra channels are alpha channels unless they are spot channels.
+  EXPECT_FALSE(facade->hasAlphaChannel());
+  image.hasAlpha = 1;
+  EXPECT_TRUE(facade->hasAlphaChannel());
+  EXPECT_FALSE(facade->hasSpotChannel());
+  uint8_t spot[14] = {};
+  spot[13] = 2;  // a spot channel's display record
+  image.members[kVKImageInfoDisplayInfo] = VKRef<VKObject>::adopt(new VKData(spot, sizeof spot));
+  EXPECT_TRUE(facade->hasSpotChannel());
+  EXPECT_FALSE(facade->hasAlphaChannel());
 
   VKRef<Document> quark = makeDocument(kVKDocumentTypeQuarkXPress);
   VKRef<DSDocumentObject> quarkFacade = DSDocumentObject::create(quark.get());
