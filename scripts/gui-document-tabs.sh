@@ -8,7 +8,8 @@
 # zooms in, End shows the last page and Home the first; Ctrl+W closes the
 # shown tab only. evrith shows a JPEG and a TIFF (their window appears and
 # stays, with a page). Closing the window while one tab still reads closes
-# none. Runs itself under dbus-run-session and xvfb-run with
+# none. A second instance's command for a damaged file returns at once
+# while its alert waits in the window. Runs itself under dbus-run-session and xvfb-run with
 # fresh XDG folders; exits 77 (skipped) when those tools, xdotool, jq,
 # ImageMagick or the samples are missing.
 #
@@ -201,6 +202,14 @@ if [[ -f "$work/docs/C.pdf" ]]; then
 else
   echo "pdfplumber-chelsea_pdta.pdf is missing: closing during the reading not checked"
 fi
+# A second instance's command for a file that cannot be opened returns at
+# once; the alert about it waits in the running application.
+head -c 4000 /dev/urandom >"$work/docs/Garbage.pdf"
+at="$(mark)"
+status=0
+timeout 120 "$build/ardix" --gui "$work/docs/Garbage.pdf" >>"$work/ardix.out" 2>&1 || status=$?
+[[ "$status" == 0 ]] || fail "the second instance's command for Garbage.pdf ended with status $status"
+waitFor 60 since "$at" '"event":"alert"' || fail "no alert about Garbage.pdf"
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 
