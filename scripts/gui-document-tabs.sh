@@ -4,7 +4,8 @@
 # thumbnail strip shows at once, beside the pages; two documents open as two
 # tabs, each with a close button; after a click on the first tab, Ctrl+I
 # shows the first document's inspector and the export sheet, printing and
-# the open-in commands act on it, not on the document opened last; Ctrl+plus
+# the open-in commands act on it, not on the document opened last; F9 hides
+# and shows the strip, Ctrl+? lists the keys; Ctrl+plus
 # zooms in, End shows the last page and Home the first; Ctrl+W closes the
 # shown tab only. evrith shows a JPEG and a TIFF (their window appears and
 # stays, with a page). Closing the window while one tab still reads closes
@@ -160,6 +161,30 @@ done
 grep -q '"kind":"exportSheet"' "$ARDIX_UI_LOG" || fail "no export sheet was shown"
 sleep 2
 
+# F9 hides the strip and shows it again at its size, stored as a drag's;
+# Ctrl+? lists the keys.
+xdotool windowfocus --sync "$host" 2>/dev/null || true
+xdotool mousemove --window "$host" 500 500
+xdotool key --clearmodifiers F9
+waitFor 30 grep -q '"event":"thumbnailsToggled","shown":false' "$ARDIX_UI_LOG" || fail "F9 did not hide the strip"
+xdotool key --clearmodifiers F9
+waitFor 30 grep -q '"event":"thumbnailsToggled","shown":true,"value":150' "$ARDIX_UI_LOG" ||
+  fail "F9 did not bring the strip back at 150: $(grep -o '"event":"thumbnailsToggled[^}]*' "$ARDIX_UI_LOG" | tail -1)"
+xdotool key --clearmodifiers ctrl+question
+waitFor 30 grep -q '"event":"window","title":"Keyboard Shortcuts"' "$ARDIX_UI_LOG" ||
+  fail "Ctrl+? showed no keyboard shortcuts"
+sleep 1
+# It is modal: closed with Escape (or its close button), the document
+# window takes input again.
+sleep 1
+xdotool key --clearmodifiers Escape
+sleep 1
+for shown in $(xdotool search --onlyvisible --name 'Shortcuts$' 2>/dev/null); do guiCloseWindow "$shown" || true; done
+sleep 1
+# The keys go to the pages again (no window manager gives the focus back).
+xdotool mousemove --window "$host" 400 400 click 1
+sleep 1
+
 # Ctrl+plus zooms the shown document in; End goes to its last page, Home
 # back to the first.
 xdotool windowfocus --sync "$host" 2>/dev/null || true
@@ -189,6 +214,8 @@ if [[ -f "$work/docs/C.pdf" ]]; then
   "$build/ardix" --gui "$work/docs/C.pdf" >>"$work/ardix.out" 2>&1 || true
   waitFor 300 grep -q '"event":"documentTab","window":"[^"]*","tabs":2' "$ARDIX_UI_LOG" ||
     fail "C.pdf did not open as a second tab"
+  waitFor 60 bash -c "[[ \$(grep -c '\"event\":\"progressBegin\",\"id\":\"documentProcessing\"' '$ARDIX_UI_LOG') -ge 3 ]]" ||
+    fail "C.pdf's reading did not start"
   if loaded 3; then
     echo "C.pdf loaded before the window could be closed: not checked"
   else

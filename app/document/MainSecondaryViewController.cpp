@@ -110,6 +110,7 @@ void MainSecondaryViewController::setThumbnailPosition(Position position, double
   const bool stacked = position == Position::top || position == Position::bottom;
   split_->setVertical(!stacked);
   const double s = useMinSize ? kMinSize : clamp(size);
+  size_ = s;
   double divider;
   if (position == Position::top || position == Position::left) {
     split_->setStripFirst(true);
@@ -171,14 +172,8 @@ double MainSecondaryViewController::constrainSplitPosition(double proposed) {
       break;
   }
   UserDefaults::standard().set(kValueKey, s);
+  size_ = s;
   return result;
-}
-
-double MainSecondaryViewController::stripSize() const {
-  const double extent = position_ == Position::top || position_ == Position::bottom
-                            ? split_->height()
-                            : split_->width();
-  return split_->stripFirst() ? split_->dividerPosition() : extent - split_->dividerPosition();
 }
 
 void MainSecondaryViewController::toggleThumbnails() {

@@ -54,8 +54,10 @@ class MainSecondaryViewController {
   // one comes back at its last shown size (the default size when it never
   // showed); the size is stored as a drag stores it.
   void toggleThumbnails();
-  // The strip's size as the split shows it now.
-  double stripSize() const;
+  // The strip's size as last laid out or dragged (the toolkit's divider
+  // position counts its handle too, so a collapsed strip would read as a
+  // few points wide).
+  double stripSize() const { return size_; }
 
   Position position() const { return position_; }
   bool canHide() const { return canHide_; }
@@ -80,4 +82,5 @@ class MainSecondaryViewController {
   bool canHide_ = true;
   Position position_ = Position::right;
   double shownSize_ = kDefaultSize;  // the size a collapsed strip comes back at
+  double size_ = 0;                  // the strip's size as last laid out or dragged
 };

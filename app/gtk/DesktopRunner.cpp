@@ -89,7 +89,6 @@ Glib::RefPtr<Gio::Menu> windowMenu(std::vector<MenuItem> items) {
   view->append("Previous Spread", "app.spreadup");
   view->append("Next Spread", "app.spreaddown");
   auto window = Gio::Menu::create();
-  window->append("Get Started", "app.getstarted");
   window->append("Keyboard Shortcuts", "app.shortcuts");
   auto help = menuSection(menus, 0);
   for (MenuItem &item : menus) {

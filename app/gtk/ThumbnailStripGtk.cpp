@@ -96,7 +96,7 @@ void GtkThumbnailStrip::setUpFactory() {
     auto *label = Gtk::make_managed<Gtk::Label>();
     box->append(*picture);
     box->append(*label);
-    box->set_size_request(static_cast<int>(itemWidth_), static_cast<int>(itemHeight_));
+    sizeItem(*box);
     item->set_child(*box);
 
     // A click selects the page and shows it; a right or Ctrl click opens
@@ -156,7 +156,7 @@ void GtkThumbnailStrip::setUpFactory() {
     auto *label =
         picture != nullptr ? dynamic_cast<Gtk::Label *>(picture->get_next_sibling()) : nullptr;
     bound_[index] = Bound{picture, label};
-    box->set_size_request(static_cast<int>(itemWidth_), static_cast<int>(itemHeight_));
+    sizeItem(*box);
     const Slot &slot = slots_[index];
     if (label != nullptr) label->set_text(slot.caption);
     if (picture != nullptr) picture->set_paintable(slot.texture);
@@ -172,6 +172,14 @@ void GtkThumbnailStrip::setUpFactory() {
   grid_->set_factory(factory);
 }
 
+void GtkThumbnailStrip::sizeItem(Gtk::Widget &item) const {
+  // Along the strip an item takes the size it was given; across it the
+  // strip's width (or height) with the item's margins inside, so that the
+  // picture shrinks into view instead of running past the strip's edge.
+  item.set_size_request(horizontal_ ? static_cast<int>(itemWidth_) : -1,
+                        horizontal_ ? -1 : static_cast<int>(itemHeight_));
+}
+
 double GtkThumbnailStrip::clipWidth() const { return scrolled_->get_width(); }
 
 double GtkThumbnailStrip::clipHeight() const { return scrolled_->get_height(); }
@@ -181,9 +189,7 @@ void GtkThumbnailStrip::setLayout(bool horizontal, double itemWidth, double item
   itemWidth_ = itemWidth;
   itemHeight_ = itemHeight;
   grid_->set_orientation(horizontal ? Gtk::Orientation::HORIZONTAL : Gtk::Orientation::VERTICAL);
-  for (const auto &[widget, index] : boundIndex_) {
-    widget->set_size_request(static_cast<int>(itemWidth), static_cast<int>(itemHeight));
-  }
+  for (const auto &[widget, index] : boundIndex_) sizeItem(*widget);
 }
 
 void GtkThumbnailStrip::reload(size_t count) {

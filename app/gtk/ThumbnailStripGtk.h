@@ -37,6 +37,7 @@ class GtkThumbnailStrip : public ui::ThumbnailStripView {
                     int32_t width, int32_t height) override;
 
  private:
+  void sizeItem(Gtk::Widget &item) const;
   struct Slot {
     std::string caption;
     Glib::RefPtr<Gdk::Texture> texture;
