@@ -552,6 +552,9 @@ void DVMasterPageView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
     chain.push_back(basedOn);
     current = VKMasterPageForPage(data, basedOn, pageIndex, pageSide);
   }
+  // Deepest master first. Each master's items are placed by that master's
+  // own page: the master spreads lie apart in the master tree, so the
+  // direct master's page would put a based-on master's items elsewhere.
   for (auto id = chain.rbegin(); id != chain.rend(); ++id) {
     DVSpreadLayerView *view = VKFindSpreadLayerView(document, *id, mLayerID);
     if (view == nullptr) continue;
