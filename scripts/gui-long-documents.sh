@@ -4,7 +4,9 @@
 # document of 1,000 pages made with qpdf from idml-to-pdf-4pages-expected.pdf;
 # each is zoomed to 400 % (the chelsea pages must show ink there), taken to
 # its last page spread by spread (which shows ink at 400 %), and, back at the
-# start (Ctrl+Home), the process is alive and the view moved. At 100 % the last page is compared
+# start (Ctrl+Home), the process is alive and the view moved; the 1,000
+# pages show their first spread, uncovered, before the whole document is
+# read (the UI log's order). At 100 % the last page is compared
 # with pdftoppm's rendering at 72 dpi: the middle of the page is searched
 # for in the screenshot, and the mean difference of the two greys, both
 # averaged over 8 x 8 pixel cells, must stay below 8 of 255 where it fits
@@ -175,6 +177,20 @@ run() {
   window="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
   waitFor 900 grep -q '"event":"progressEnd","id":"documentProcessing"' "$ARDIX_UI_LOG" ||
     fail "$name: the processing sheet did not go"
+  # The first spread of the 1,000 pages shows while the rest is read: before
+  # the whole document's views, with the reading sheet moved off the pages.
+  local early whole uncovered
+  early="$(grep -n '"event":"firstSpreadShown"' "$ARDIX_UI_LOG" | head -1 | cut -d: -f1)"
+  whole="$(grep -n '"event":"documentShown"' "$ARDIX_UI_LOG" | head -1 | cut -d: -f1)"
+  uncovered="$(grep -n '"event":"progressUncovered","id":"documentProcessing"' "$ARDIX_UI_LOG" |
+    head -1 | cut -d: -f1)"
+  if [[ "$name" == thousand ]]; then
+    if [[ -z "$early" || -z "$whole" ]] || ((early > whole)); then
+      fail "$name: the first spread did not show before the reading ended (${early:-none}, ${whole:-none})"
+    fi
+    [[ -n "$uncovered" ]] && ((uncovered < whole)) ||
+      fail "$name: the reading sheet kept covering the first spread"
+  fi
   # The first drawn page: the view holds ink.
   local drawn=""
   for _ in $(seq 240); do

@@ -25,6 +25,7 @@
 #include "app/values/UserDefaults.h"
 #include "bridge/VelkErrorType.h"
 #include "bridge/facade/DSDocumentController.h"
+#include "bridge/facade/DSDocumentViewController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVPageViews.h"
@@ -54,6 +55,9 @@ class PreviewRelay : public DSDocumentViewControllerDelegate {
   }
   void previewProgressUpdateText(const char *text) override {
     if (auto target = controller_.lock()) target->previewProgressUpdateText(text);
+  }
+  void previewFirstSpread(std::shared_ptr<DSEarlySpread> spread) override {
+    if (auto target = controller_.lock()) target->previewFirstSpread(std::move(spread));
   }
   void previewFinished() override {
     if (auto target = controller_.lock()) target->previewFinished();
@@ -250,6 +254,7 @@ void DocumentViewController::closeWindow() {
   openInOnboardingView_.reset();
   split_.reset();
   if (window_) window_->close();
+  earlySpread_.reset();
 }
 
 void DocumentViewController::closeDocument() {
@@ -375,6 +380,24 @@ void DocumentViewController::previewProgressUpdateText(const char *text) {
   });
 }
 
+void DocumentViewController::previewFirstSpread(std::shared_ptr<DSEarlySpread> spread) {
+  if (!spread) return;
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    onMain([spread](DocumentViewController &controller) { controller.previewFirstSpread(spread); });
+    return;
+  }
+  if (windowClosed_ || documentLoaded_ || !window_ || !spread->view()) return;
+  earlySpread_ = std::move(spread);
+  // The first spread shows while the rest is read: the reading sheet no
+  // longer covers the pages.
+  window_->setDocumentView(earlySpread_->view());
+  window_->uncoverContent(kDocumentProcessing);
+  const VKCGRect page = earlySpread_->pageRectForPage(1);
+  ui::log("firstSpreadShown", {{"window", window_->id()},
+                               {"width", static_cast<int64_t>(page.width)},
+                               {"height", static_cast<int64_t>(page.height)}});
+}
+
 void DocumentViewController::previewFinished() {
   if (!ardix::platform::MainQueue::isMainThread()) {
     onMain([](DocumentViewController &controller) { controller.previewFinished(); });
@@ -388,8 +411,13 @@ void DocumentViewController::previewFinished() {
   if (!view) return;
   if (window_) {
     window_->setDocumentView(view);
+    window_->uncoverContent(kDocumentProcessing);
     window_->present();
   }
+  // The whole document's views take the first spread's place.
+  earlySpread_.reset();
+  ui::log("documentShown", {{"window", window_ ? window_->id() : ui::WindowId()},
+                            {"pages", static_cast<int64_t>(driver->pageCount())}});
   infoText_ = countText(driver->pageCount(), "page", "pages") + " in " +
               countText(driver->spreadCount(), "spread", "spreads");
   infoText_ = "of " + infoText_;

@@ -118,6 +118,8 @@ class DocumentViewController : public CancelProgressProtocol,
   void didClickObject(uint32_t objectID);
   void previewProgressUpdate(uint16_t percent, const char *text);
   void previewProgressUpdateText(const char *text);
+  // A long PDF's first spread, shown until the preview finishes.
+  void previewFirstSpread(std::shared_ptr<DSEarlySpread> spread);
   void previewFinished();
   void previewFinishedWithError(int64_t status);
   void previewCanceled();
@@ -440,6 +442,8 @@ class DocumentViewController : public CancelProgressProtocol,
   std::optional<size_t> pagePopUpSelection_;
   std::string pagePopUpText_;
   std::optional<std::vector<RoundedTextField>> pageCaptions_;
+  // The first spread shown while the document is read.
+  std::shared_ptr<DSEarlySpread> earlySpread_;
   // Destroyed before the window (declared after it).
   std::shared_ptr<ThumbnailPreviewController> thumbnailPreviewController_;
   std::shared_ptr<DropDownPromptViewController> prompt_;
