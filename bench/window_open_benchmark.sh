@@ -11,7 +11,11 @@
 #   bash bench/window_open_benchmark.sh FILE...
 #
 # Needs the release build (ardix and dsinspect), Xvfb, xdotool, ImageMagick,
-# jq, gdbus and GNU time. ARDIX_BUILD names another build folder.
+# jq, gdbus and GNU time. ARDIX_BUILD names another build folder,
+# ARDIX_EDITION the edition to run (belvo opens IDML packages),
+# ARDIX_BENCH_WRAP a command to run the window under (a profiler, whose own
+# memory the peak then counts), ARDIX_BENCH_KEEP a folder that keeps each
+# run's UI log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${ARDIX_BUILD:-$root/build/release}" && pwd)"
@@ -60,7 +64,9 @@ for file; do
   name="$(basename "$file")"
   : >"$ARDIX_UI_LOG"
   started=$(date +%s%N)
-  "$build/ardix" ${ARDIX_EDITION:+--edition "$ARDIX_EDITION"} --gui "$file" >"$work/out" 2>&1 &
+  # shellcheck disable=SC2086 # ARDIX_BENCH_WRAP is a command and its words.
+  ${ARDIX_BENCH_WRAP:-} "$build/ardix" ${ARDIX_EDITION:+--edition "$ARDIX_EDITION"} --gui "$file" \
+    >"$work/out" 2>&1 &
   app=$!
   window=""
   first=""

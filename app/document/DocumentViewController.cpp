@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app/document/Document.h"
 #include "app/document/DocumentInfoController.h"
@@ -360,23 +361,44 @@ bool DocumentViewController::canPreview(uint32_t documentType, double) const {
 void DocumentViewController::didClickObject(uint32_t) {}
 
 void DocumentViewController::previewProgressUpdate(uint16_t percent, const char *text) {
-  std::optional<std::string> copied;
-  if (text != nullptr) copied = text;
-  // The reading phase fills at most 90 of the 100.
-  const double value = percent * 0.9;
-  onMain([value, copied](DocumentViewController &controller) {
-    auto sheet = controller.progressSheet(kDocumentProcessing);
-    if (!sheet) return;
-    sheet->setProgressValue(value);
-    if (copied) sheet->setProgressText(*copied);
-  });
+  {
+    std::lock_guard lock(pendingProgress_->mutex);
+    // The reading phase fills at most 90 of the 100.
+    pendingProgress_->value = percent * 0.9;
+    if (text != nullptr) pendingProgress_->text = text;
+    if (std::exchange(pendingProgress_->posted, true)) return;
+  }
+  showPendingProgress();
 }
 
 void DocumentViewController::previewProgressUpdateText(const char *text) {
   if (text == nullptr) return;
-  std::string copied = text;
-  onMain([copied](DocumentViewController &controller) {
-    if (auto sheet = controller.progressSheet(kDocumentProcessing)) sheet->setProgressText(copied);
+  {
+    std::lock_guard lock(pendingProgress_->mutex);
+    pendingProgress_->text = text;
+    if (std::exchange(pendingProgress_->posted, true)) return;
+  }
+  showPendingProgress();
+}
+
+void DocumentViewController::showPendingProgress() {
+  // One hop at a time carries the latest value and text: a reader that
+  // reports faster than the main loop draws does not fill its queue (where
+  // the first spread would wait behind the progress).
+  std::shared_ptr<PendingProgress> pending = pendingProgress_;
+  onMain([pending](DocumentViewController &controller) {
+    std::optional<double> value;
+    std::optional<std::string> text;
+    {
+      std::lock_guard lock(pending->mutex);
+      value = std::exchange(pending->value, std::nullopt);
+      text = std::exchange(pending->text, std::nullopt);
+      pending->posted = false;
+    }
+    auto sheet = controller.progressSheet(kDocumentProcessing);
+    if (!sheet) return;
+    if (value) sheet->setProgressValue(*value);
+    if (text) sheet->setProgressText(*text);
   });
 }
 

@@ -444,6 +444,16 @@ class DocumentViewController : public CancelProgressProtocol,
   std::optional<std::vector<RoundedTextField>> pageCaptions_;
   // The first spread shown while the document is read.
   std::shared_ptr<DSEarlySpread> earlySpread_;
+  // The reading's latest progress, waiting for the main loop.
+  struct PendingProgress {
+    std::mutex mutex;
+    std::optional<double> value;
+    std::optional<std::string> text;
+    bool posted = false;
+  };
+  std::shared_ptr<PendingProgress> pendingProgress_ = std::make_shared<PendingProgress>();
+  // Shows the pending progress on the main thread.
+  void showPendingProgress();
   // Destroyed before the window (declared after it).
   std::shared_ptr<ThumbnailPreviewController> thumbnailPreviewController_;
   std::shared_ptr<DropDownPromptViewController> prompt_;

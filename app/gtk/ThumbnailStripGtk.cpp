@@ -12,7 +12,7 @@ namespace {
 // Space around an item's picture and the caption's line.
 constexpr double kItemPadding = 6;
 // How many items off screen keep their image.
-constexpr size_t kKeptImages = 48;
+constexpr size_t kKeptImages = 24;
 
 Glib::RefPtr<Gdk::Texture> textureOf(const std::shared_ptr<const std::vector<uint8_t>> &rgba,
                                      int32_t width, int32_t height) {

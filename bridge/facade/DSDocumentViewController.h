@@ -54,7 +54,7 @@ constexpr int64_t kDSPreviewOpenFailed = -25;
 
 // How many spreads hold their views at a time beyond those one drawing
 // needs (the window's pages and the thumbnails in sight).
-inline constexpr size_t kDSPreviewSpreadsKept = 16;
+inline constexpr size_t kDSPreviewSpreadsKept = 8;
 
 // The largest file a reading loads into memory (DSReadFileSizeLimit, for
 // every road); a larger one ends the preview with -24.
