@@ -5,7 +5,10 @@
 # page, the time until the reading sheet goes, and the window's peak memory
 # after loading and again after zooming in and going to the last page (End),
 # beside dsinspect's wall time and peak memory for the same file (the
-# engine's read alone).
+# engine's read alone). Each file is opened once before it is measured
+# (ARDIX_BENCH_COLD set: not), as a user's earlier run would have: the font
+# caches of the fresh home made and the questions about glyphs without
+# characters answered (with Save and Continue) and kept.
 #
 # Usage, from the repository root:
 #   bash bench/window_open_benchmark.sh FILE...
@@ -60,7 +63,12 @@ shown() {
 peak() { awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 edition="${ARDIX_EDITION:-ardix}"
-for file; do
+# openWindow FILE WARM: one run of the window on FILE; WARM 1 only opens it (the
+# font caches made, the glyph questions answered and their answers kept),
+# 0 measures and prints.
+openWindow() {
+  local file="$1" warm="$2"
+  local name app window first loaded started until editor question afterLoad afterEnd
   name="$(basename "$file")"
   : >"$ARDIX_UI_LOG"
   started=$(date +%s%N)
@@ -102,6 +110,11 @@ for file; do
     [[ -n "$first" && -n "$loaded" ]] && break
     sleep 0.2
   done
+  if ((warm)); then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    return
+  fi
   sleep 2
   afterLoad="$(peak "$app")"
   if [[ -n "$window" ]]; then
@@ -123,4 +136,11 @@ for file; do
     "after loading, $afterEnd MiB after zoom and End"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
-done
+}
+
+# A first run of each file as a user's earlier one: its answers kept and the
+# caches made, so that the measured runs time the window alone.
+if [[ -z "${ARDIX_BENCH_COLD:-}" ]]; then
+  for file; do openWindow "$file" 1; done
+fi
+for file; do openWindow "$file" 0; done
