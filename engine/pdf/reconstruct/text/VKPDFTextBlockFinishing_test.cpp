@@ -266,11 +266,11 @@ bool inside(const VKRect &box, double x, double y) {
   return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
 }
 
-// Turned and upside-down text turns its frame as the text is turned, and
-// the frame stands where the source draws the text: it holds the glyphs
+// Turned, upside-down, mirrored and flipped text turns or mirrors its frame
+// as the text is, and the frame stands where the source draws the text: it holds the glyphs
 // beside the text's origin (300, 392 on the page, y down) and reaches
 // neither far behind the origin nor far below the baseline.
-TEST(VKPDFTextBlockFinishingPages, TurnedTextTurnsItsFrameInPlace) {
+TEST(VKPDFTextBlockFinishingPages, TurnedAndMirroredTextTurnTheirFramesInPlace) {
   struct Case {
     const char *name;
     const char *content;
@@ -292,6 +292,17 @@ TEST(VKPDFTextBlockFinishingPages, TurnedTextTurnsItsFrameInPlace) {
        "BT /F1 12 Tf -1 0 0 -1 300 400 Tm (Turned text) Tj ET",
        {-1, 0, 0, -1},
        {-1, 0},
+       {0, 1}},
+      // Mirrored text runs back from its origin, flipped text hangs below it.
+      {"mirrored",
+       "BT /F1 12 Tf -1 0 0 1 300 400 Tm (Mirrored text) Tj ET",
+       {-1, 0, 0, 1},
+       {-1, 0},
+       {0, -1}},
+      {"flipped",
+       "BT /F1 12 Tf 1 0 0 -1 300 400 Tm (Flipped text) Tj ET",
+       {1, 0, 0, -1},
+       {1, 0},
        {0, 1}},
       // Moved by Td in the turned text's own space.
       {"upside down by Td",
