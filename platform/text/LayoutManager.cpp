@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kNoGlyph = std::numeric_limits<size_t>::max();
 // Widths within this of the room still fit (rounding of shaped advances).
 constexpr double kFitTolerance = 1e-6;
+constexpr char16_t kZeroWidthNoBreakSpace = 0xFEFF;
 // The share of its width by which a word space of a justified line may
 // narrow, so that a line whose spaces were set to the source's justified
 // widths still holds its last word where the fonts measure a little wider
@@ -410,10 +411,13 @@ void LayoutManager::layout() {
         beside = {};
         y = lineBottom;
       };
-      // The line's height before its end is known: the font at its start.
+      // The line's height before its end is known: the font at its start
+      // (past the markers there, which take no room).
       double estimate = 0;
+      size_t probe = lineStart;
+      while (probe + 1 < contentEnd && text[probe] == kZeroWidthNoBreakSpace) ++probe;
       const ShapedGlyph *startGlyph =
-          lineStart < contentEnd ? glyphAt[lineStart - base] : (ends.empty() ? nullptr : &ends[0]);
+          lineStart < contentEnd ? glyphAt[probe - base] : (ends.empty() ? nullptr : &ends[0]);
       if (startGlyph != nullptr && startGlyph->font)
         estimate = startGlyph->font->defaultLineHeight();
       if (startGlyph == nullptr && !shaped.glyphs.empty() && shaped.glyphs.back().font) {
@@ -597,7 +601,15 @@ void LayoutManager::layout() {
         ascent = descent = leading = 0;
         double pointSize = 0;
         double attachmentExtent = 0;
+        // A zero-width no-break space draws nothing and takes no room (it
+        // marks where a tag or an anchor sits): its font sets nothing of a
+        // line that holds anything else.
+        auto isMarker = [&](const ShapedGlyph &glyph) {
+          return glyph.character < text.size() && text[glyph.character] == kZeroWidthNoBreakSpace;
+        };
+        const bool onlyMarkers = std::all_of(lineGlyphs.begin(), lineGlyphs.end(), isMarker);
         for (const ShapedGlyph &glyph : lineGlyphs) {
+          if (!onlyMarkers && !glyph.attachment && isMarker(glyph)) continue;
           if (glyph.attachment) {
             const double offset = FiniteOr(glyph.attachment->baselineOffset);
             ascent = std::max(ascent, FiniteOr(glyph.attachment->height) + offset);

@@ -419,6 +419,39 @@ TEST(LayoutManager, AutomaticLeadingFollowsThePointSizes) {
   }
 }
 
+// A zero-width no-break space marks where a tag or anchor sits and takes
+// no room: set larger than the text beside it, it leaves the line's height
+// to that text, with automatic leading or the fonts' own; a line of markers
+// alone keeps its own height.
+TEST(LayoutManager, MarkersLeaveTheLineHeightToTheirText) {
+  std::shared_ptr<const Font> small = dejaVu(10);
+  std::shared_ptr<const Font> large = dejaVu(20);
+  ASSERT_TRUE(small && large);
+  for (const double factor : {1.2, 0.0}) {
+    SCOPED_TRACE(factor);
+    auto style = std::make_shared<ParagraphStyle>();
+    style->pointSizeLeading = factor;
+    const TextAttributes plain = {
+        {std::string(NSFontAttributeName), small},
+        {std::string(NSParagraphStyleAttributeName), std::shared_ptr<const ParagraphStyle>(style)}};
+    // Markers at the start and inside the first line, after a line break,
+    // and alone on the last line.
+    AttributedString text(u"\uFEFFone\uFEFF two\u2028\uFEFFthree\u2028four\u2028\uFEFF", plain);
+    for (const size_t at : {size_t{0}, size_t{4}, size_t{10}, size_t{22}})
+      text.addAttribute(NSFontAttributeName, large, {at, 1});
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(TextRange{}, text);
+    manager->addTextContainer(std::make_unique<TextContainer>(300, 500));
+    const std::vector<LineFragment> &lines = manager->lineFragments();
+    ASSERT_EQ(lines.size(), 4u);
+    const double height = factor > 0 ? factor * 10 : small->defaultLineHeight();
+    for (size_t index = 0; index < 3; ++index)
+      EXPECT_NEAR(lines[index].rect.height, height, 1e-9) << "line " << index;
+    EXPECT_NEAR(lines[2].baseline - lines[1].baseline, height, 1e-9);
+    EXPECT_GT(lines[3].rect.height, height + 1) << "a line of markers alone";
+  }
+}
+
 TEST(LayoutManager, AHeldLineHeightIsTheBaselinePitch) {
   // A paragraph held to a line height less than the font's own (ascent,
   // descent and gap): the baselines stand that far apart, not farther.
