@@ -27,6 +27,8 @@ bool contains(const VKCGRect &rect, VKPoint point) {
          point.y >= rect.y && point.y < rect.y + rect.height;
 }
 
+// Invisible items are not drawn, so a click reaches what the user sees
+// beneath them rather than selecting an item nobody can see.
 bool isVisible(const VKPageItem *item) {
   return (item->record.itemFlags & kVKPageItemVisible) != 0;
 }

@@ -5,7 +5,9 @@
 
 #include "bridge/facade/DSDocumentObject.h"
 #include "bridge/facade/DSDocumentRecords.h"
+#include "bridge/facade/DSFontObject.h"
 #include "engine/fonts_colours/fonts/VKFontResolution.h"
+#include "engine/fonts_colours/fonts/VKSfntTables.h"
 #include "engine/fonts_colours/usage/VKColorUsageMarks.h"
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/model/VKDocument.h"
@@ -108,6 +110,8 @@ int32_t DSDocumentObject::computeUsedFonts(bool *keep) {
   return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
 }
 
+// A used font is missing when the font services do not offer it and no
+// file of it was found.
 int32_t DSDocumentObject::computeMissingFonts(bool *keep) {
   if (isPDF()) return 0;
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
@@ -120,24 +124,43 @@ int32_t DSDocumentObject::computeMissingFonts(bool *keep) {
     const auto *used = dynamic_cast<const VKUsedFonts *>(record->usedFonts->objectAtIndex(index));
     if (used == nullptr || used->family == nullptr) continue;
     if (!used->styles) {
-      if (!VKFontFamilyIsAvailable(used->family)) ++count;
+      if (!VKFontFamilyIsAvailable(used->family) &&
+          (used->family->record.fontInformation.flags & kVKFontStateFileFound) == 0)
+        ++count;
       continue;
     }
     for (int64_t style = 0; style < used->styles->count(); ++style) {
       const auto *font = dynamic_cast<const VKFontStyle *>(used->styles->objectAtIndex(style));
-      if (font != nullptr && !VKFontStyleIsAvailable(font)) ++count;
+      if (font != nullptr && !VKFontStyleIsAvailable(font) &&
+          (font->record.fontInformation.flags & kVKFontStateFileFound) == 0)
+        ++count;
     }
   }
   return count;
 }
 
-// The model keeps no mark of an embedded font program on its families yet,
-// so no used font counts as embedded.
+// The used fonts whose program the document carries: each used font of a
+// family, or the family once when no font of it is listed.
 int32_t DSDocumentObject::computeEmbeddedFonts(bool *keep) {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  if (record == nullptr || record->fontFamilies == nullptr || record->usedFonts == nullptr)
+  if (record == nullptr || record->fontFamilies == nullptr || record->usedFonts == nullptr) {
     *keep = false;
-  return 0;
+    return 0;
+  }
+  int64_t count = 0;
+  for (int64_t index = 0; index < record->usedFonts->count(); ++index) {
+    const auto *used = dynamic_cast<const VKUsedFonts *>(record->usedFonts->objectAtIndex(index));
+    if (used == nullptr || used->family == nullptr) continue;
+    if (!used->styles) {
+      if (DSUsedFontIsEmbedded(used->family, nullptr, record)) ++count;
+      continue;
+    }
+    for (int64_t style = 0; style < used->styles->count(); ++style) {
+      const auto *font = dynamic_cast<const VKFontStyle *>(used->styles->objectAtIndex(style));
+      if (font != nullptr && DSUsedFontIsEmbedded(used->family, font, record)) ++count;
+    }
+  }
+  return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
 }
 
 int32_t DSDocumentObject::fontCount() {
@@ -282,7 +305,8 @@ int32_t DSDocumentObject::masterSpreadCount() {
 int32_t DSDocumentObject::interactiveElementCount() {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr) return 0;
-  if (record->interactiveElements == nullptr) return record->interactiveElementCount;
+  if (record->interactiveElements == nullptr)
+    return record->interactiveElementCount > 0 ? record->interactiveElementCount : 0;
   return countOf(record->interactiveElements);
 }
 

@@ -4,6 +4,7 @@
 
 #include "bridge/facade/DSDocumentRecords.h"
 #include "bridge/facade/DSElementFactories.h"
+#include "bridge/facade/DSImageBoxObject.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "bridge/facade/DSPageObject.h"
 #include "bridge/facade/DSPrintInfoObject.h"
@@ -199,14 +200,15 @@ DSPageObject *DSDocumentObject::makePages(int32_t index) {
   const int32_t count = pageCount();
   std::vector<int32_t> images(static_cast<size_t>(std::max(count, 0)));
   std::vector<int32_t> missing(images.size());
-  const bool pdf = isPDF();
-  for (int64_t box = 0; record->imageBoxes != nullptr && box < record->imageBoxes->count(); ++box) {
-    const auto *item = dynamic_cast<const VKPageItem *>(record->imageBoxes->objectAtIndex(box));
-    if (item == nullptr) continue;
-    const int32_t number = item->record.pageNumber;
+  // Each picture box counts on the page its facade names.
+  const int32_t boxes = imageBoxCount();
+  for (int32_t box = 0; box < boxes; ++box) {
+    const auto *wrapper = dynamic_cast<const DSImageBoxObject *>(imageBox(box));
+    if (wrapper == nullptr) continue;
+    const int32_t number = wrapper->pageNumber();
     if (number < 1 || number > count) continue;
     ++images[static_cast<size_t>(number - 1)];
-    if (!pdf && DSPictureIsMissing(item)) ++missing[static_cast<size_t>(number - 1)];
+    if (wrapper->isMissing()) ++missing[static_cast<size_t>(number - 1)];
   }
 
   std::vector<VKRef<DSObject>> pages;

@@ -15,6 +15,10 @@
 // records. Wrappers reach their document facade through a link that the
 // facade clears when it goes, so a wrapper kept longer answers neutrally too.
 //
+// Every wrapper once handed out stays the wrapper of its index for the
+// facade's life, stories included: callers hold plain pointers to them, so
+// asking for a later story never replaces the wrappers of earlier ones.
+//
 // Counts that walk a dictionary are computed once and cached (-1: not yet);
 // only clearFontDataCache and clearImageDataCache reset caches. One thread
 // uses a facade at a time.

@@ -306,6 +306,7 @@ std::string DSDocumentObject::imageBleedStr() const {
   const int32_t units = bleedUnits();
   if (value > 0) {
     if (units == 1) value /= 72.0;
+    // A millimetre is exactly 72 / 25.4 points.
     if (units == 2) value /= 72.0 / 25.4;
   }
   char text[64] = {};

@@ -263,6 +263,32 @@ bool DSFontObject::isEmbedded() const {
       });
 }
 
+namespace {
+
+bool programReadFor(const VKFontFamily *family, const VKDocumentDataRec *record) {
+  if (family == nullptr || record == nullptr || record->documentFontFiles == nullptr) return false;
+  for (int64_t index = 0; index < record->documentFontFiles->count(); ++index) {
+    const auto *file =
+        dynamic_cast<const VKFontFile *>(record->documentFontFiles->objectAtIndex(index));
+    if (file != nullptr && file->embeddedFontID != 0 &&
+        file->embeddedFontID == static_cast<uint32_t>(family->record.Self) &&
+        file->faceAt(0) != nullptr && file->faceAt(0)->font != nullptr)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DSUsedFontIsEmbedded(const VKFontFamily *family, const VKFontStyle *style,
+                          const VKDocumentDataRec *record) {
+  const bool programRead = programReadFor(family, record);
+  return eitherRecord(style, family, [programRead](const RecordView &view, bool) {
+    return view.has(kFromDocument) &&
+           (view.has(kEmbeddedProgram) || view.fileHas(kProgramPresent) || programRead);
+  });
+}
+
 bool DSFontObject::isBase14() const {
   return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(), [](const RecordView &view, bool) {
     return view.has(kFromDocument) && view.has(kStandard14);

@@ -68,6 +68,11 @@ enum FontLocation : int32_t {
   FontLocationMissing = 15,
 };
 
+// Whether a used font keeps its program in the document, by the test of
+// DSFontObject::isEmbedded: its font record (when given) or its family's.
+bool DSUsedFontIsEmbedded(const VKFontFamily *family, const VKFontStyle *style,
+                          const VKDocumentDataRec *record);
+
 class DSFontObject : public DSObject, public DSFileObject {
  public:
   // The font at styleIndex of the family with familyId.

@@ -19,6 +19,7 @@
 #include "bridge/facade/DSFacadeText.h"
 #include "bridge/facade/DSFontCache.h"
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
+#include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKFontFamily.h"
@@ -181,6 +182,55 @@ TEST(DSFontObject, LocationsFollowTheFlagsOfTheRecords) {
   EXPECT_EQ(DSFontObject::locationTitleFrom(10), "System Fonts <disabled>");
   EXPECT_EQ(DSFontObject::locationKeyFrom(8), std::nullopt);
   EXPECT_EQ(DSFontObject::locationKeyFrom(16), std::nullopt);
+}
+
+// The document's embedded and missing counts judge each used font as the
+// font facade does: embedded when the document carries its program, missing
+// when it is neither offered by the font services nor found as a file.
+TEST(DSFontObject, DocumentCountsUsedFontsThatAreEmbeddedOrMissing) {
+  FontDocument fixture(kVKDocumentTypeIDML);
+  VKFontFamily *carried = fixture.addFamily(51, "Carried");
+  VKFontStyle *carriedBold = fixture.addStyle(carried, "Carried-Bold");
+  VKFontStyle *carriedItalic = fixture.addStyle(carried, "Carried-Italic");
+  carriedBold->record.flags = (1u << 5) | (1u << 9);
+  carriedItalic->record.flags = (1u << 5) | (1u << 9);
+  VKFontFamily *gone = fixture.addFamily(52, "Gone");
+  VKFontStyle *goneRegular = fixture.addStyle(gone, "Gone-Regular");
+  VKFontStyle *goneFound = fixture.addStyle(gone, "Gone-Found");
+  goneFound->record.fontInformation.flags = 1;  // its file was found
+  VKFontFamily *whole = fixture.addFamily(53, "Whole");
+  whole->record.flags = (1u << 5) | (1u << 9);
+
+  auto use = [&](VKFontFamily *family, std::initializer_list<VKFontStyle *> styles, bool listed) {
+    auto *used = new VKUsedFonts();
+    used->family = family;
+    if (listed) {
+      used->styles = VKRef<VKArray>::adopt(new VKArray());
+      for (VKFontStyle *style : styles) used->styles->addObject(style);
+    }
+    VKDocumentDataRec *record = fixture.document->dataRec;
+    if (record->usedFonts == nullptr) record->usedFonts = new VKBinaryDict();
+    record->usedFonts->setObjectForKey(used, family->record.Self, 0, 0);
+    used->release();
+  };
+  use(carried, {carriedBold, carriedItalic}, true);
+  use(gone, {goneRegular, goneFound}, true);
+  use(whole, {}, false);
+  VKRef<DSDocumentObject> facade = fixture.facade();
+
+  EXPECT_EQ(facade->embeddedFontCount(), 3);
+  EXPECT_EQ(facade->missingFontCount(), 1);
+  EXPECT_EQ(facade->usedFontCount(), 5);
+
+  // A PDF never reports missing fonts.
+  FontDocument pdf(kVKDocumentTypePDF);
+  VKFontFamily *pdfGone = pdf.addFamily(61, "Gone");
+  auto *used = new VKUsedFonts();
+  used->family = pdfGone;
+  pdf.document->dataRec->usedFonts = new VKBinaryDict();
+  pdf.document->dataRec->usedFonts->setObjectForKey(used, 61, 0, 0);
+  used->release();
+  EXPECT_EQ(pdf.facade()->missingFontCount(), 0);
 }
 
 TEST(DSFontCache, ParsesEachVersionOfAFileOnce) {

@@ -233,6 +233,37 @@ TEST(DSImageBoxObject, SiblingsShareOnePathAndAPathlessBoxStandsAlone) {
   EXPECT_EQ(boxes.box(3)->siblings(), std::vector<DSImageBoxObject *>{boxes.box(3)});
 }
 
+// Each page counts the picture boxes its facade places on it: an
+// anchored picture by its item's page, another by its picture's page; a
+// picture on page 0 lies on no page.
+TEST(DSImageBoxObject, PagesCountThePictureBoxesOnThemAndTheMissingOnes) {
+  ImageBoxes boxes;
+  boxes.add(2).file.location = VKRef<VKString>::adopt(text("file:/gone/missing.png"));
+  giveData(boxes.add(2));
+  VKPicBoxRec &nowhere = boxes.add(3);
+  nowhere.pageNumber = 0;
+  VKPicBoxRec &anchored = boxes.add(3);
+  anchored.pageNumber = 1;
+  auto *anchoredItem =
+      dynamic_cast<VKPageItem *>(boxes.document()->dataRec->imageBoxes->objectAtIndex(3));
+  ASSERT_NE(anchoredItem, nullptr);
+  anchoredItem->record.itemFlags |= kVKPageItemAnchored;
+  anchoredItem->record.pageNumber = 4;
+
+  const struct {
+    int32_t page;
+    int32_t images;
+    int32_t missing;
+  } expected[] = {{1, 0, 0}, {2, 2, 1}, {3, 0, 0}, {4, 1, 1}};
+  for (const auto &row : expected) {
+    SCOPED_TRACE(row.page);
+    DSPageObject *page = boxes.facade()->page(row.page - 1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->imageCount(), row.images);
+    EXPECT_EQ(page->missingImageCount(), row.missing);
+  }
+}
+
 TEST(DSImageBoxObject, SetURLRelinksThePathButKeepsTheName) {
   const fs::path png = ardix::testing::corpusFile("png/pillow-hopper.png");
   if (!fs::exists(png)) GTEST_SKIP() << "no shared corpus";

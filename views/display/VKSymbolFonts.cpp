@@ -117,6 +117,11 @@ uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint
   std::string name = font->glyphName(*glyph);
   if (name.size() > 256) name.resize(256);
   if (name.empty()) return 0;
+  if (isSymbol(familyName)) {
+    // Names of the Symbol font's glyphs that no code row carries.
+    if (name == ".notdef" || name == "uni0000") return 0x20;
+    if (name == "nonmarkingreturn") return 0x0D;
+  }
   if (isSymbol(familyName) && symbolTable != nullptr) {
     for (int row = 0; row < 256; ++row) {
       if (name != symbolTable[row].name) continue;

@@ -42,6 +42,9 @@ class IDPathReader;
 // The classes of placed graphics: the children of a frame whose previews and
 // link packets the graphic reader reads.
 bool isGraphicClass(int32_t classCode);
+// A graphic child class that frames hold but that has no low-resolution
+// preview of its own.
+inline constexpr int32_t kGraphicChildClass26119 = 26119;
 
 class IDGraphicReader {
  public:

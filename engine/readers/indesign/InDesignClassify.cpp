@@ -42,8 +42,11 @@ constexpr double kDecompositionTolerance = 6.25e-5;
 constexpr int32_t kShapeStraightLine = kVKPageItemShapeLine;
 constexpr int32_t kShapeCurvedLine = 2;
 
+// The graphic classes, plain frames and class 26119 mark a frame that holds
+// a picture.
 bool isPictureChildClass(int32_t classCode) {
-  return isGraphicClass(classCode) || classCode == kVKPageItemClassFrame;
+  return isGraphicClass(classCode) || classCode == kVKPageItemClassFrame ||
+         classCode == kGraphicChildClass26119;
 }
 
 bool same(double a, double b) { return VKSameWholeNumber(a, b); }

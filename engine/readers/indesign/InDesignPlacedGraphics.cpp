@@ -77,7 +77,8 @@ constexpr char kGeneratedImagePrefix[] = "genai://assets/text2image?id=";
 
 bool isFrameContentClass(int32_t classCode) {
   return isGraphicClass(classCode) || classCode == kVKPageItemClassTableGroup ||
-         classCode == 35892 || classCode == 83416 || (classCode >= 83209 && classCode <= 83218);
+         classCode == kGraphicChildClass26119 || classCode == 35892 || classCode == 83416 ||
+         (classCode >= 83209 && classCode <= 83218);
 }
 
 bool isPageDescription(uint32_t type) {

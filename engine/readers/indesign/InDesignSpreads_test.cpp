@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKGuide.h"
@@ -469,6 +474,7 @@ TEST(InDesignClassify, FirstChildClasses) {
   f.object(41, {{1, {0, 0, 0, 0}}}, 611);
   f.object(42, {{1, {0, 0, 0, 0}}}, 9499);
   f.object(43, {{1, {0, 0, 0, 0}}}, 26169);
+  f.object(44, {{1, {0, 0, 0, 0}}}, 26119);
   auto opened = f.open();
   struct Case {
     int32_t child;
@@ -478,9 +484,8 @@ TEST(InDesignClassify, FirstChildClasses) {
     int32_t contentType;
     bool picture;
   } cases[] = {
-      {41, 0, true, kVKPageItemTextFrame, 2, false},
-      {42, 0, false, kVKPageItemFrame, 0, false},
-      {43, 0, false, kVKPageItemFrame, 0, true},
+      {41, 0, true, kVKPageItemTextFrame, 2, false}, {42, 0, false, kVKPageItemFrame, 0, false},
+      {43, 0, false, kVKPageItemFrame, 0, true},     {44, 0, false, kVKPageItemFrame, 0, true},
       {0, 5, false, kVKPageItemPolygon, 0, false},
   };
   for (const Case &test : cases) {
@@ -666,6 +671,40 @@ TEST(InDesignPreviews, EPSImageConversion) {
   EXPECT_FALSE(VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(72)));
   EXPECT_FALSE(VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(73)));
   EXPECT_FALSE(VKRef<VKData>::adopt(opened.manager()->readEmbeddedImage(0)));
+}
+
+// The previews of placed graphics: a graphic without a link whose embedded
+// image object is an EPSImage preview is written, as TIFF, into the
+// "Lo-Res Previews" folder of the destination; a graphic without any image
+// writes nothing; a missing destination is refused.
+TEST(InDesignPreviews, ExtractLowResPreviews) {
+  const std::filesystem::path destination =
+      std::filesystem::temp_directory_path() /
+      ("ardix-indesign-previews-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(destination);
+  std::filesystem::create_directories(destination);
+  SpreadsFixture f;
+  f.object(60, {{35875, f.bytes().u32(70).bytes()}}, 5890);
+  f.object(61, {}, 26113);
+  f.writer.addObjectInPages(70, 297, epsImage("EPSImage", 2, 1, 8, 1, {10, 20}), {});
+  auto opened = f.open();
+  auto folder = VKRef<VKFilePath>::adopt(new VKFilePath(destination.string(), true, false));
+  EXPECT_EQ(opened->extractLowResPreviews(folder.get()), 0);
+  std::vector<std::filesystem::path> written;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(destination))
+    if (entry.is_regular_file()) written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].parent_path().filename(), "Lo-Res Previews");
+  std::ifstream file(written[0], std::ios::binary);
+  char magic[2] = {};
+  file.read(magic, 2);
+  EXPECT_TRUE((magic[0] == 'M' && magic[1] == 'M') || (magic[0] == 'I' && magic[1] == 'I'));
+
+  auto missing =
+      VKRef<VKFilePath>::adopt(new VKFilePath((destination / "none").string(), true, false));
+  EXPECT_EQ(opened->extractLowResPreviews(missing.get()), -7);
+  EXPECT_EQ(opened->extractLowResPreviews(nullptr), -7);
+  std::filesystem::remove_all(destination);
 }
 
 // EPS text in either byte order: the stored copy is big-endian, 8-bit runs
