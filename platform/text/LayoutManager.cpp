@@ -4,11 +4,16 @@
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
+
+#include "platform/text/Hyphenation.h"
 
 namespace ardix::platform {
 
@@ -511,9 +516,53 @@ void LayoutManager::layout() {
         return style.tailIndent > 0 ? style.tailIndent
                                     : rect.width - 2 * padding + style.tailIndent;
       };
+      // The hyphen that ends a line broken inside the word before the
+      // character: shaped in that word's last letter's attributes.
+      auto hyphenAfter = [&](size_t end) -> std::optional<ShapedGlyph> {
+        const AttributedString hyphen(u"-", storage_.attributes(end - 1));
+        ShapedParagraph shapedHyphen = ShapeParagraph(hyphen, {0, 1}, resolved, false);
+        if (shapedHyphen.glyphs.size() != 1 || !shapedHyphen.glyphs.front().font) return {};
+        ShapedGlyph glyph = shapedHyphen.glyphs.front();
+        glyph.character = glyph.shownCharacter = end - 1;
+        const ShapedGlyph *last = glyphAt[end - 1 - base];
+        glyph.level = last != nullptr ? last->level : (paragraph.rightToLeft ? 1 : 0);
+        return glyph;
+      };
+      // The line ends where it breaks the word that starts at or after
+      // wordStart with a hyphen, the last place in the word where its part
+      // and the hyphen still fit: 0 when none does. widthBefore holds the
+      // width of the line before each grapheme boundary it has reached.
+      const bool hyphenates = style.hyphenationFactor > 0 && !vertical_ &&
+                              style.lineBreakMode == LineBreakMode::byWordWrapping;
+      auto hyphenBreak = [&](size_t wordStart, double room, double shrinkable,
+                             const std::vector<std::pair<size_t, double>> &widthBefore) {
+        size_t letters = wordStart;
+        while (letters < contentEnd && !u_isalpha(text[letters]) && !isWhiteSpace(text[letters]))
+          ++letters;
+        size_t wordEnd = letters;
+        while (wordEnd < contentEnd &&
+               (u_isalpha(text[wordEnd]) || U16_IS_SURROGATE(text[wordEnd])))
+          ++wordEnd;
+        if (wordEnd - letters < 2) return size_t{0};
+        const std::vector<size_t> points =
+            HyphenationPoints(std::u16string_view(text).substr(letters, wordEnd - letters));
+        for (auto point = points.rbegin(); point != points.rend(); ++point) {
+          const size_t end = letters + *point;
+          if (end <= lineStart) break;
+          auto width = std::find_if(widthBefore.begin(), widthBefore.end(),
+                                    [end](const auto &entry) { return entry.first == end; });
+          if (width == widthBefore.end()) continue;
+          const std::optional<ShapedGlyph> hyphen = hyphenAfter(end);
+          if (hyphen && width->second + hyphen->advance - shrinkable <= room + kFitTolerance)
+            return end;
+        }
+        return size_t{0};
+      };
       // Fits characters from the line's start into the room; brokeWord is
-      // set when a word wider than the room had to be broken.
+      // set when a word wider than the room had to be broken, hyphenBreaks
+      // gets the line end where a word is broken with a hyphen.
       bool brokeWord = false;
+      std::vector<size_t> hyphenBreaks;
       auto fitLine = [&](double room, bool *hardBreak) {
         *hardBreak = false;
         brokeWord = false;
@@ -544,6 +593,14 @@ void LayoutManager::layout() {
           if (!isWhiteSpace(character)) contentX = x;
           if (contentX - shrinkable > room + kFitTolerance &&
               style.lineBreakMode != LineBreakMode::byClipping) {
+            if (hyphenates) {
+              const size_t end = hyphenBreak(candidate > lineStart ? candidate : lineStart, room,
+                                             shrinkable, clusterEnds);
+              if (end > lineStart) {
+                hyphenBreaks.push_back(end);
+                return end;
+              }
+            }
             if (candidate > lineStart && style.lineBreakMode != LineBreakMode::byCharWrapping) {
               return candidate;
             }
@@ -584,6 +641,11 @@ void LayoutManager::layout() {
               ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved, vertical_).glyphs;
         }
         if (last) glyphs.insert(glyphs.end(), ends.begin(), ends.end());
+        if (!last && end > lineStart &&
+            std::find(hyphenBreaks.begin(), hyphenBreaks.end(), end) != hyphenBreaks.end()) {
+          if (std::optional<ShapedGlyph> hyphen = hyphenAfter(end))
+            glyphs.push_back(std::move(*hyphen));
+        }
         return glyphs;
       };
       bool lastLine = lineEnd >= contentEnd && !hardBreak;
