@@ -226,6 +226,20 @@ TEST_F(DisplayText, LeadingGivesTheLineHeights) {
   }
 }
 
+// A paragraph is hyphenated where it turns hyphenation on; one that turns
+// it off, or says nothing of it, is not.
+TEST_F(DisplayText, HyphenationFollowsTheParagraphsSetting) {
+  for (const int32_t setting : {1, 0, -1}) {
+    SCOPED_TRACE(setting);
+    VKBinaryDict *attributes = newDictionary();
+    if (setting >= 0) setInt(attributes, kDVHyphenation, setting);
+    AttributedString text = applied(u"a\r", attributes);
+    auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
+    const float factor = style ? style->hyphenationFactor : 0.0f;
+    EXPECT_EQ(factor, setting == 1 ? 1.0f : 0.0f);
+  }
+}
+
 TEST_F(DisplayText, NoneFillGivesTheClearColour) {
   VKBinaryDict *attributes = newDictionary();
   setInt(attributes, kDVFillColor, Document::kNone);
