@@ -22,6 +22,7 @@
 #include "app/export/Interruption.h"
 #include "app/gtk/DesktopRunner.h"
 #include "app/shell/AppDelegate.h"
+#include "engine/foundation/strings/VKPrintableText.h"
 #include "platform/text/InstalledFonts.h"
 
 namespace {
@@ -29,6 +30,18 @@ namespace {
 std::atomic<bool> cancelRequested{false};
 
 std::vector<std::string> processArguments;
+
+// The program prints file names, URLs and words of documents: a control
+// character among them reaches the terminal escaped. The buffers live as
+// long as the process (static destructors may still print).
+void escapeControlCharactersInOutput() {
+  static auto *output = new VKPrintableStreamBuffer(std::cout.rdbuf());
+  static auto *error = new VKPrintableStreamBuffer(std::cerr.rdbuf());
+  static auto *log = new VKPrintableStreamBuffer(std::clog.rdbuf());
+  std::cout.rdbuf(output);
+  std::cerr.rdbuf(error);
+  std::clog.rdbuf(log);
+}
 
 // Where a module may be, first found wins: beside the program (the build
 // tree), then where the install puts it relative to the program.
@@ -110,6 +123,7 @@ int main(int argc, char **argv) {
   // one arena per thread kept about 14 MiB more resident on long documents
   // at no measurable gain in time. MALLOC_ARENA_MAX still decides when set.
   if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, 2);
+  escapeControlCharactersInOutput();
   const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   processArguments.assign(argv, argv + argc);

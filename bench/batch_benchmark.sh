@@ -47,18 +47,18 @@ per_file() { ls "$1"/*.pdf | parallel -j "$cores" "$ardix" -convertToIDML {}; }
 export -f one_process per_file
 export ardix cores
 
-: >"$work/folder"
-: >"$work/parallel"
+: >"$work/folder.times"
+: >"$work/parallel.times"
 for ((run = 0; run < runs; ++run)); do
   fresh folder
-  timed bash -c 'one_process "$1"' batch "$work/folder" >>"$work/folder"
+  timed bash -c 'one_process "$1"' batch "$work/folder" >>"$work/folder.times"
   fresh parallel
-  timed bash -c 'per_file "$1"' batch "$work/parallel" >>"$work/parallel"
+  timed bash -c 'per_file "$1"' batch "$work/parallel" >>"$work/parallel.times"
 done
-f_cpu="$(awk '{ print $1 }' "$work/folder" | median)"
-f_wall="$(awk '{ print $2 }' "$work/folder" | median)"
-p_cpu="$(awk '{ print $1 }' "$work/parallel" | median)"
-p_wall="$(awk '{ print $2 }' "$work/parallel" | median)"
+f_cpu="$(awk '{ print $1 }' "$work/folder.times" | median)"
+f_wall="$(awk '{ print $2 }' "$work/folder.times" | median)"
+p_cpu="$(awk '{ print $1 }' "$work/parallel.times" | median)"
+p_wall="$(awk '{ print $2 }' "$work/parallel.times" | median)"
 same="$(python3 - "$work/folder" "$work/parallel" <<'PY'
 import sys
 sys.path.insert(0, "testing/conversion_checks")

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,7 +224,10 @@ FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std:
 }
 
 std::optional<std::string> WriteScratchFile(const std::string &folder, const uint8_t *bytes,
-                                            size_t size) {
+                                            size_t size, int *error) {
+  int ignored = 0;
+  if (error == nullptr) error = &ignored;
+  *error = 0;
   static std::atomic<uint64_t> counter{0};
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -234,19 +239,147 @@ std::optional<std::string> WriteScratchFile(const std::string &folder, const uin
     const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
       if (errno == EEXIST) continue;
+      *error = errno;
       return std::nullopt;
     }
     bool written = WriteAll(out, reinterpret_cast<const char *>(bytes), size);
-    if (close(out) != 0) written = false;
+    if (!written) *error = errno;
+    if (close(out) != 0 && written) {
+      written = false;
+      *error = errno;
+    }
     if (written) return path;
     unlink(path.c_str());
+    if (*error == 0) *error = EIO;
     return std::nullopt;
   }
+  *error = EEXIST;
   return std::nullopt;
 }
 
 bool RenameItem(const std::string &from, const std::string &to) {
   return rename(from.c_str(), to.c_str()) == 0;
+}
+
+int RenameItemNoReplace(const std::string &from, const std::string &to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // A file system without the flag: link() never replaces either.
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
+
+std::string NumberedPath(const std::string &path, unsigned long number) {
+  const std::filesystem::path original(path);
+  return (original.parent_path() /
+          (original.stem().string() + "_" + std::to_string(number) + original.extension().string()))
+      .string();
+}
+
+std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
+                                                int *error) {
+  int ignored = 0;
+  if (error == nullptr) error = &ignored;
+  constexpr unsigned long kLastNumber = 100000;
+  for (unsigned long number = 0; number <= kLastNumber; ++number) {
+    const std::string candidate = number == 0 ? path : NumberedPath(path, number);
+    *error = RenameItemNoReplace(from, candidate);
+    if (*error == 0) return candidate;
+    if (*error != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool FileSystemIsFull(const std::string &path) {
+  std::filesystem::path existing(path);
+  std::error_code error;
+  while (!existing.empty() && !std::filesystem::exists(existing, error)) {
+    if (existing == existing.parent_path()) break;
+    existing = existing.parent_path();
+  }
+  struct statvfs status {};
+  if (existing.empty() || statvfs(existing.c_str(), &status) != 0) return false;
+  // The superuser may write into the blocks kept back for it.
+  const uint64_t blocks = geteuid() == 0 ? status.f_bfree : status.f_bavail;
+  const uint64_t entries = geteuid() == 0 ? status.f_ffree : status.f_favail;
+  return blocks == 0 || (status.f_files != 0 && entries == 0);
+}
+
+namespace {
+
+// The folder of the user's folder locks, made owner-only; none when it
+// cannot be made or is not the user's own.
+std::optional<std::string> folderLocksFolder() {
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = runtime != nullptr && runtime[0] == '/' ? runtime : "";
+  std::string folder = base.empty() ? "/tmp/ardix-folder-locks-" + std::to_string(getuid())
+                                    : base + "/ardix-folder-locks";
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  struct stat status {};
+  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != getuid() || (status.st_mode & 0077) != 0) {
+    return std::nullopt;
+  }
+  return folder;
+}
+
+}  // namespace
+
+FolderWriteLock::FolderWriteLock(FolderWriteLock &&other) noexcept
+    : descriptor_(other.descriptor_) {
+  other.descriptor_ = -1;
+}
+
+FolderWriteLock &FolderWriteLock::operator=(FolderWriteLock &&other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = other.descriptor_;
+    other.descriptor_ = -1;
+  }
+  return *this;
+}
+
+FolderWriteLock::~FolderWriteLock() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+bool LockFolderForWriting(const std::string &folder, const std::function<bool()> &stop,
+                          FolderWriteLock *lock) {
+  *lock = FolderWriteLock();
+  std::error_code error;
+  std::filesystem::path named = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(std::filesystem::path(folder), error), error);
+  if (error) return true;
+  std::string key = named.lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  const std::optional<std::string> locks = folderLocksFolder();
+  if (!locks) return true;
+  // FNV-1a of the path names its lock file.
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char character : key) {
+    hash = (hash ^ static_cast<unsigned char>(character)) * 0x100000001b3ULL;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(hash));
+  const int descriptor =
+      open((*locks + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (descriptor < 0) return true;
+  // An open file description of its own: threads of one process wait for
+  // each other as processes do.
+  while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      close(descriptor);
+      return true;
+    }
+    if (stop && stop()) {
+      close(descriptor);
+      return false;
+    }
+    usleep(50 * 1000);
+  }
+  lock->descriptor_ = descriptor;
+  return true;
 }
 
 }  // namespace ardix::platform

@@ -5,6 +5,7 @@
 // special folders. Paths are UTF-8 POSIX paths.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,14 +60,67 @@ FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std:
 
 // Writes the bytes to a new file of a hidden, unused name in the folder,
 // with the permissions fopen's "wb" gives a new file; its path, or nothing
-// when it could not be written in full (nothing is left then). Safe on
-// several threads at once.
+// when it could not be written in full (nothing is left then; *error, when
+// given, is the error number). Safe on several threads at once.
 std::optional<std::string> WriteScratchFile(const std::string &folder, const uint8_t *bytes,
-                                            size_t size);
+                                            size_t size, int *error = nullptr);
 
 // Gives the file at from the name to (an item there is replaced) on the
 // same file system; false when it cannot, from is then left as it was.
 bool RenameItem(const std::string &from, const std::string &to);
+
+// Gives the item at from the name to only when no item has that name (a
+// symbolic link counts, also one that leads nowhere), in one step: rename
+// without replacing, or where the file system lacks that, a second link
+// made exclusively and the first one removed. 0, EEXIST when the name is
+// taken, or another error number; from stays as it was unless 0.
+int RenameItemNoReplace(const std::string &from, const std::string &to);
+
+// path with "_" and the number before its extension: "report.idml" and 2
+// give "report_2.idml", "Pages" gives "Pages_2".
+std::string NumberedPath(const std::string &path, unsigned long number);
+
+// Gives the item at from the name path, or when an item has that name the
+// first free of NumberedPath's names, never replacing anything. The name
+// given, or nothing (*error, when given, the error number; from is then
+// left as it was).
+std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
+                                                int *error = nullptr);
+
+// Whether the file system that holds the path (or its nearest existing
+// folder) has no room left for the caller: no free blocks or no free file
+// entries.
+bool FileSystemIsFull(const std::string &path);
+
+// A writer's hold on a folder (see LockFolderForWriting); let go when the
+// object goes.
+class FolderWriteLock {
+ public:
+  FolderWriteLock() = default;
+  FolderWriteLock(const FolderWriteLock &) = delete;
+  FolderWriteLock &operator=(const FolderWriteLock &) = delete;
+  FolderWriteLock(FolderWriteLock &&other) noexcept;
+  FolderWriteLock &operator=(FolderWriteLock &&other) noexcept;
+  ~FolderWriteLock();
+  // Whether a lock is held (false where none could be made).
+  bool held() const { return descriptor_ >= 0; }
+
+ private:
+  friend bool LockFolderForWriting(const std::string &, const std::function<bool()> &,
+                                   FolderWriteLock *);
+  int descriptor_ = -1;
+};
+
+// Waits until the caller holds the one writer's lock of the folder, which
+// every process and thread of the user takes before writing into it. The
+// folder need not exist; it is named by its absolute path with symbolic
+// links resolved as far as it exists. The locks are files of the user's
+// runtime folder, keyed by that path, and leave nothing in the folder.
+// stop, asked about every 50 ms while another writer holds the folder, ends
+// the wait: false. Where no lock file can be made, *lock holds nothing and
+// the answer is true: the caller writes unguarded.
+bool LockFolderForWriting(const std::string &folder, const std::function<bool()> &stop,
+                          FolderWriteLock *lock);
 
 // The user's documents folder and the folder for per-user application data
 // (the data home of the XDG base directories); empty when the user has no

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,38 @@ TEST(FileSystem, CopiesOnlyAFileOfTheGivenSize) {
   Write(empty, "");
   EXPECT_EQ(CopyFileOfSize(empty, 0, target), FileCopyResult::copied);
   EXPECT_EQ(Contents(target), "");
+}
+
+// A file is placed under a name only when nothing has it: the user's file
+// and symbolic link (also one that leads nowhere) stay, and the next free
+// numbered name is taken instead.
+TEST(FileSystem, PlacesAFileWithoutReplacingAnything) {
+  testing::TemporaryDirectory folder;
+  const std::filesystem::path mine = folder.path() / "holiday_pg1.png";
+  Write(mine, "the user's");
+  std::filesystem::create_symlink(folder.path() / "nowhere", folder.path() / "holiday_pg1_1.png");
+  const std::filesystem::path made = folder.path() / ".made.part";
+  Write(made, "written");
+
+  EXPECT_EQ(RenameItemNoReplace(made, mine), EEXIST);
+  EXPECT_EQ(Contents(made), "written");
+  int error = -1;
+  const std::optional<std::string> placed = RenameItemToFreeName(made, mine, &error);
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(*placed, (folder.path() / "holiday_pg1_2.png").string());
+  EXPECT_EQ(Contents(*placed), "written");
+  EXPECT_FALSE(std::filesystem::exists(made));
+  EXPECT_EQ(Contents(mine), "the user's");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "holiday_pg1_1.png"));
+
+  Write(made, "again");
+  EXPECT_EQ(RenameItemToFreeName(made, folder.path() / "free.png"),
+            (folder.path() / "free.png").string());
+  EXPECT_FALSE(RenameItemToFreeName(folder.path() / "missing", folder.path() / "x.png", &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(NumberedPath("/a/report.idml", 2), "/a/report_2.idml");
+  EXPECT_EQ(NumberedPath("/a/Pages", 1), "/a/Pages_1");
 }
 
 }  // namespace

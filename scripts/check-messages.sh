@@ -51,8 +51,12 @@ case_() {
 case_ missing ardix 1 "o file or folder at $files/missing.pdf" -convertToIDML "$files/missing.pdf"
 case_ empty ardix 1 "empty" -convertToIDML "$files/empty.pdf"
 case_ damaged ardix 1 "CANNOT READ" -convertToIDML "$files/damaged.pdf"
-case_ "old Publisher" evrith 1 "Publisher 98 files and older cannot be read; save them as Publisher 2002 or later" \
+case_ "old Publisher" evrith 1 "Publisher 2000 files and older cannot be read; save them as Publisher 2002 or later" \
   -convertToIDML "$files/old.pub"
+if [[ -f "$corpus/pub/libmspub-9.0-text-format.pub" ]]; then
+  cp "$corpus/pub/libmspub-9.0-text-format.pub" "$files/p2000.pub"
+  case_ "Publisher 2000" evrith 1 "Publisher 2000 files and older cannot be read" -convertToIDML "$files/p2000.pub"
+fi
 case_ "other edition" cantry 1 "opens in Ardix, not in Cantry" -convertToIDML "$files/trivial.pdf"
 case_ encrypted ardix 1 "ENCRYPTION ERROR" -convertToIDML "$files/locked.pdf"
 case_ "encrypted, where" ardix 1 "needs a password" -convertToIDML "$files/locked.pdf"

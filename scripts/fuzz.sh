@@ -13,7 +13,10 @@
 # the last lines of each log (executions, coverage) are printed at the end.
 # Environment: FUZZ_JOBS (default 3) for the build, FUZZ_SEED_KB (default
 # 300) for the largest seed, FUZZ_OPTIONS for more libFuzzer options (they
-# come last and win, e.g. FUZZ_OPTIONS=-timeout=60).
+# come last and win, e.g. FUZZ_OPTIONS=-timeout=60), FUZZ_PRESET (default
+# fuzz; fuzz-release builds with NDEBUG, as release builds are, and keeps
+# everything under build/fuzz-release/) and FUZZ_PARALLEL (default 1) for
+# the number of targets run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,8 +28,10 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 shared="$(cd .. && pwd)/shared/corpus"
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${FUZZ_JOBS:-3}" --target "${targets[@]}"
+preset="${FUZZ_PRESET:-fuzz}"
+out="build/$preset"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "${FUZZ_JOBS:-3}" --target "${targets[@]}"
 
 # The seeds of each target: links to the shared files of the kind it reads,
 # up to FUZZ_SEED_KB each (larger ones make every mutation slow).
@@ -46,7 +51,7 @@ seed_folder() {
     ardix_fuzz_affinity_read) kinds="" ;;
     *) kinds="pdf" ;;
   esac
-  local folder="build/fuzz/seeds/$1"
+  local folder="$out/seeds/$1"
   rm -rf "$folder"
   mkdir -p "$folder"
   # The IDML part target: each part of the sample packages, behind the byte
@@ -101,25 +106,38 @@ PYTHON
 # exit would report: the tests' suppressions apply here too.
 export LSAN_OPTIONS="suppressions=$PWD/testing/lsan-fontconfig.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-mkdir -p build/fuzz/logs
-for target in "${targets[@]}"; do
-  corpus="build/fuzz/corpus/$target"
-  findings="build/fuzz/findings/$target"
+mkdir -p "$out/logs"
+# run_target TARGET: one target's run, its log in $out/logs/TARGET.log.
+run_target() {
+  local target="$1"
+  local corpus="$out/corpus/$target"
+  local findings="$out/findings/$target"
   mkdir -p "$corpus" "$findings"
+  local seeds
   seeds="$(seed_folder "$target")"
   echo "== $target: ${seconds} s"
   # Inputs up to the largest seed; 2 GB of memory and 30 s per input at most
   # (slower inputs are findings).
   # shellcheck disable=SC2086
-  build/fuzz/fuzz/"$target" "$corpus" "$seeds" \
+  "$out/fuzz/$target" "$corpus" "$seeds" \
     -max_total_time="$seconds" -max_len="$((${FUZZ_SEED_KB:-300} * 1000))" -rss_limit_mb=2048 -timeout=30 \
     -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_OPTIONS:-} \
-    >"build/fuzz/logs/$target.log" 2>&1 || echo "$target stopped with a finding (see $findings/)"
+    >"$out/logs/$target.log" 2>&1 || echo "$target stopped with a finding (see $findings/)"
+}
+running=0
+for target in "${targets[@]}"; do
+  if ((running >= ${FUZZ_PARALLEL:-1})); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$target" &
+  running=$((running + 1))
 done
+wait
 
 for target in "${targets[@]}"; do
   echo "== $target"
   grep -E '^(#[0-9]+.*(DONE|pulse|NEW|REDUCE)|stat::number_of_executed_units|stat::peak_rss_mb)' \
-    "build/fuzz/logs/$target.log" | tail -3 || true
-  ls "build/fuzz/findings/$target"
+    "$out/logs/$target.log" | tail -3 || true
+  ls "$out/findings/$target"
 done

@@ -529,6 +529,13 @@ void DocumentViewController::recordDocumentOpen() {
   if (const auto level = highestLevel(errors)) {
     if (const char *name = DSDocumentErrorLevelName(*level)) segmentation["error_level"] = name;
   }
+  // A PDF names the program that made it and the one that wrote it.
+  if (DSPDFInfoObject *info = object->pdfInfo()) {
+    if (std::string creator = info->creator(); !creator.empty())
+      segmentation["creator"] = std::move(creator);
+    if (std::string producer = info->producer(); !producer.empty())
+      segmentation["producer"] = std::move(producer);
+  }
   recordEvent("document_open", segmentation);
   ui::log("documentOpen", {{"path", owner->path()},
                            {"pages", static_cast<int64_t>(object->pageCount())},

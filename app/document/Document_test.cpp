@@ -876,8 +876,8 @@ TEST_F(DocumentCorpusTest, TracemonkeyOpensWithItsTitlePagesAndEvent) {
   const auto errors = document->dsDocumentViewController()->documentErrors();
   EXPECT_EQ(opened->at("error_count"), std::to_string(errors ? errors->size() : 0));
   EXPECT_EQ(opened->count("error_level"), errors && !errors->empty() ? 1u : 0u);
-  EXPECT_EQ(opened->count("creator"), 0u);
-  EXPECT_EQ(opened->count("producer"), 0u);
+  EXPECT_EQ(opened->at("creator"), "TeX");
+  EXPECT_EQ(opened->at("producer"), "pdfeTeX-1.21a");
   // The display units: the setting unless it says "Document Default" or is
   // no unit; then the document's own.
   const uint32_t own =

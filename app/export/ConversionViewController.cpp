@@ -254,7 +254,7 @@ void ConversionViewController::presentConversion(const std::string &source,
     // running in parallel cannot pick the same name.
     const fs::path named =
         type == ConversionTypePDF ? fs::path(exportedPath_) : fs::path(exportedPath_).parent_path();
-    const std::optional<std::string> folder = createUniqueFolder(named.string());
+    const std::optional<std::string> folder = createOutputFolder(named.string());
     if (!folder) {
       *out_ << "  Unable to create the folder " << named.string() << "\n";
       conversionFinishedWithError(kDSStatusCannotCreate, type);
@@ -354,7 +354,7 @@ void ConversionViewController::startConversion(const std::optional<std::string> 
     const std::string beside = destinationBesideSource(sourcePath_, type);
     const fs::path named =
         type == ConversionTypePDF ? fs::path(beside) : fs::path(beside).parent_path();
-    const std::optional<std::string> folder = createUniqueFolder(named.string());
+    const std::optional<std::string> folder = createOutputFolder(named.string());
     if (!folder) {
       conversionFinishedWithError(kDSStatusCannotCreate, type);
       return;
@@ -583,7 +583,12 @@ void ConversionViewController::keepDestinationFolder() {
 void ConversionViewController::removeEmptyDestinationFolder() {
   if (createdFolder_.empty()) return;
   std::error_code error;
-  if (fs::is_directory(createdFolder_, error) && fs::is_empty(createdFolder_, error)) {
+  if (!fs::is_directory(fs::symlink_status(createdFolder_, error))) return;
+  if (successCount_ == 0) {
+    // The folder this window made holds only what its failed or cancelled
+    // conversions wrote (pictures of a package that was not finished).
+    fs::remove_all(createdFolder_, error);
+  } else if (fs::is_empty(createdFolder_, error)) {
     fs::remove(createdFolder_, error);
   }
 }

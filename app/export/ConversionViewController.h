@@ -139,6 +139,8 @@ class ConversionViewController : public DSConversionDelegate,
   void setButtonTitle(const std::string &title);
   void processNextConversion();
   void runQueue();
+  // Removes the folder this window made: with everything in it when none of
+  // its conversions finished, else only when empty.
   void removeEmptyDestinationFolder();
   // The conversion ended (finished or failed): its folder is no partial
   // output to remove on an interruption.

@@ -217,15 +217,22 @@ void DocumentViewController::prepareExportDestination(
   // A file chosen as the output itself need not exist yet; its folder must.
   if (!existsAt(record.suppressSubfolder ? folderOf(url) : url)) {
     // The folder could not be made (and is never made with raised
-    // privileges): the run ends as a conversion that could not create its
-    // output, with its alert, and the automation goes on.
-    ui::log("log", {{"text", "UNABLE TO EXPORT TO \"" + url + "\""}});
+    // privileges): the user is told, and once the alert is answered the
+    // automation goes on with its next step.
+    const std::string problem = "UNABLE TO EXPORT TO \"" + url + "\"";
+    ui::log("log", {{"text", problem}});
     {
       std::lock_guard lock(controller->exportMutex_);
       controller->exportAndOpenStruct_ = record;
     }
-    controller->conversionFinishedWithError(kDSStatusCannotCreate,
-                                            record.conversionType.value_or(ConversionTypeIDML));
+    std::optional<ui::WindowId> window;
+    if (controller->window_ && !controller->windowClosed_) window = controller->window_->id();
+    const std::string id = record.progressId;
+    showAlertWithSupportButton("Error Exporting",
+                               "An error occurred while attempting to Create the Export folder!",
+                               problem, window, std::nullopt, [weak, id](int64_t) {
+                                 if (auto later = weak.lock()) later->finishCanceledExport(id);
+                               });
     return;
   }
   controller->showProgress(record.progressId, std::string("Exporting\u2026"));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -765,11 +766,15 @@ TEST_F(DocumentExportTest, SaveChooserRoad) {
   EXPECT_EQ(fs::path(*exported).parent_path(), fs::path(chosen));
   EXPECT_TRUE(fs::exists(*exported));
   advance(2.5);
-  // A folder that cannot be made ends the run as one that could not create
-  // its output.
+  // A folder that cannot be made is reported with its path, and the run
+  // ends.
   controller->exportAsPDF();
   advance(1);
-  EXPECT_TRUE(requested("[CANNOT CREATE]"));
+  EXPECT_TRUE(requested("An error occurred while attempting to Create the Export folder!"));
+  const std::vector<std::string> logged = logLines("log");
+  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string &line) {
+    return line.find("UNABLE TO EXPORT TO") != std::string::npos;
+  }));
   EXPECT_EQ(controller->progressCount(), 0);
   // While a sheet shows, the window's export commands do nothing.
   controller->showProgress("other", std::nullopt);

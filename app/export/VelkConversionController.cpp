@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
 
 #include "app/ui/UILog.h"
@@ -132,7 +133,7 @@ void VelkConversionController::prepareConversion() {
   const std::string format = ConversionTypeNames::localizedName(type).value_or("");
   const std::string text =
       "Beginning the " + format + " Export Process in " + VelkAppTool::rawValue(*edition) + ".";
-  std::fprintf(stderr, "%s\n%s\n", text.c_str(), url->c_str());
+  std::cerr << text << "\n" << *url << "\n";
   ui::log("handOff", {{"url", *url}, {"edition", std::string(VelkAppTool::rawValue(*edition))}});
   delegate->conversionProgressUpdate(5, text.c_str());
   const Environment current = environment();

@@ -198,6 +198,7 @@ bool handleDownloadedFile(const std::string &url, const std::string &downloadURL
   const std::optional<std::string> folder = privateCacheFolder("downloads");
   if (!folder) {
     ui::log("log", {{"text", std::string("No private folder for downloads")}});
+    std::cerr << "Download failed: " << downloadURL << ": no private folder for downloads\n";
     return false;
   }
   // A temporary name of our own in the private folder, then the final one.
@@ -212,6 +213,8 @@ bool handleDownloadedFile(const std::string &url, const std::string &downloadURL
   if (!result.ok) {
     ::unlink(temporary.c_str());
     ui::log("log", {{"text", "Download failed: " + result.error}});
+    // Said on the terminal too: without a display nobody sees an alert.
+    std::cerr << "Download failed: " << downloadURL << ": " << result.error << "\n";
     return false;
   }
   std::string extension;
@@ -224,6 +227,7 @@ bool handleDownloadedFile(const std::string &url, const std::string &downloadURL
     // Kept under no name: what is no document is never left in the folder.
     ui::log("log",
             {{"text", std::string("The downloaded file is no document")}, {"url", downloadURL}});
+    std::cerr << "Download failed: " << downloadURL << ": the downloaded file is no document\n";
   }
   const std::string wanted = *folder + "/" + downloadFileName(name, extension);
   for (int attempt = 0; attempt < 100 && stored.empty() && !extension.empty(); ++attempt) {

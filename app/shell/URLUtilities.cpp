@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/values/MainQueue.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -50,6 +51,50 @@ std::optional<std::string> createUniqueFolder(const std::string &path) {
     const std::filesystem::path candidate = number == 0 ? original : numbered(original, number);
     if (mkdir(candidate.c_str(), 0777) == 0) return candidate.string();
     if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// True when the folder holds only what an unfinished conversion leaves and
+// no conversion writes into it; its entries are then removed.
+bool emptiedLeftOutputFolder(const std::filesystem::path &folder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error))) return false;
+  std::vector<std::filesystem::path> leftovers;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const bool leftFolder =
+        (name == "Extracted Images" || name == kLoResPreviewsFolderName) &&
+        std::filesystem::is_directory(std::filesystem::symlink_status(entry.path(), error));
+    const bool leftFile =
+        ((name.size() > 8 && name.ends_with(".partial")) ||
+         (name.starts_with(".ardix-") && name.ends_with(".part"))) &&
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(entry.path(), error));
+    if (!leftFolder && !leftFile) return false;
+    leftovers.push_back(entry.path());
+  }
+  if (error || leftovers.empty()) return false;
+  ardix::platform::FolderWriteLock lock;
+  if (!ardix::platform::LockFolderForWriting(
+          folder.string(), [] { return true; }, &lock))
+    return false;
+  for (const auto &leftover : leftovers) {
+    if (!ardix::platform::RemoveItem(leftover.string())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> createOutputFolder(const std::string &path) {
+  const std::filesystem::path original(path);
+  for (unsigned long number = 0; number < 100000; ++number) {
+    const std::filesystem::path candidate = number == 0 ? original : numbered(original, number);
+    if (mkdir(candidate.c_str(), 0777) == 0) return candidate.string();
+    if (errno != EEXIST) return std::nullopt;
+    if (emptiedLeftOutputFolder(candidate)) return candidate.string();
   }
   return std::nullopt;
 }

@@ -23,6 +23,12 @@ std::string uniqueFilePath(const std::string &path);
 // process takes a name first, the next number is tried. Returns the folder
 // made, or none when none can be made.
 std::optional<std::string> createUniqueFolder(const std::string &path);
+// createUniqueFolder for a conversion's output folder: a folder of a
+// candidate's name that holds nothing but what an unfinished conversion
+// leaves (an "Extracted Images" or "Lo-Res Previews" folder, temporary
+// files), and that no conversion is writing, is one a killed run left:
+// it is emptied and used again rather than skipped.
+std::optional<std::string> createOutputFolder(const std::string &path);
 
 // Name to decoded value of the URL's query items, a later item replacing an
 // earlier one and an item without "=" removing its name; none when the text

@@ -11,6 +11,7 @@
 #include "bridge/conversion/DSConversionController.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKPrintableText.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
@@ -46,7 +47,8 @@ constexpr int32_t kColorSpaceRGB = 0;
 constexpr int32_t kColorSpaceLab = 2;
 
 void logFailure(const std::string &description) {
-  std::fprintf(stderr, "Exception in modifyAttributedStory: %s\n", description.c_str());
+  std::fprintf(stderr, "Exception in modifyAttributedStory: %s\n",
+               VKPrintableText(description).c_str());
 }
 
 bool equalIgnoringCase(const std::string &a, const std::string &b) {

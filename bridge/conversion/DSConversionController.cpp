@@ -1,6 +1,8 @@
 #include "bridge/conversion/DSConversionController.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <typeinfo>
 
 #include "bridge/conversion/JSONWriter.h"
@@ -14,6 +16,8 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "platform/FileSystem.h"
+#include "platform/UTF8.h"
 
 DSConversionController::DSConversionController(std::string filePath,
                                                std::string destinationFilePath, ConversionType type,
@@ -134,7 +138,30 @@ void DSConversionController::finishWithError(int64_t status) {
   }
 }
 
+std::string DSConversionController::outputFolder() const {
+  const std::string destination = destinationPath();
+  // A package named by its destination goes into the folder that holds it.
+  if (conversionType_ == ConversionTypeIDML &&
+      ardix::platform::ASCIILowerCase(std::filesystem::path(destination).extension().string()) ==
+          ".idml") {
+    return std::filesystem::path(destination).parent_path().string();
+  }
+  return destination;
+}
+
+void DSConversionController::noteWriteError(int error) {
+  if (error == 0) return;
+  std::lock_guard lock(fieldsMutex_);
+  if (!failureText_) failureText_ = std::error_code(error, std::generic_category()).message();
+}
+
+void DSConversionController::noteFullDisk() {
+  // A write whose own error was not kept: a full disk is still named.
+  if (!failureText() && ardix::platform::FileSystemIsFull(outputFolder())) noteWriteError(ENOSPC);
+}
+
 void DSConversionController::finishRoad(int32_t status) {
+  if (status != 0 && status != kVKStatusCancelled) noteFullDisk();
   DSConversionDelegate *delegate = conversionDelegate();
   if (delegate == nullptr) return;
   if (status == 0) {
@@ -144,11 +171,6 @@ void DSConversionController::finishRoad(int32_t status) {
   } else {
     delegate->conversionFinishedWithError(kDSStatusCannotCreate, conversionType_);
   }
-}
-
-int32_t DSConversionController::writeJSON(VKFilePath *destination) {
-  VKRef<JSONWriter> writer = VKRef<JSONWriter>::adopt(new JSONWriter(vkDocument_, destination));
-  return writer->write();
 }
 
 void DSConversionController::processStories() {
@@ -170,13 +192,30 @@ int32_t DSConversionController::prepareTextConversion() {
   setDestinationPath(destinationPath() + "/" + name + "." +
                      fileExtensionForConversionType(conversionType_));
   if (!bytes) return -2;
-  return DSWriteFileReplacing(destinationPath(), *bytes) ? 0 : -2;
+  int error = 0;
+  const std::optional<std::string> written = DSWriteNewFile(destinationPath(), *bytes, &error);
+  if (!written) {
+    noteWriteError(error);
+    return -2;
+  }
+  setDestinationPath(*written);
+  return 0;
 }
 
 void DSConversionController::prepareConversion() {
   canceling_.store(false);
   if (DSConversionDelegate *delegate = conversionDelegate()) {
     delegate->conversionProgressUpdate(0, kDSPreparingDocumentText);
+  }
+  // One conversion at a time writes into a folder, from the reading on (a
+  // PDF's package writes spreads while its pages are read): another one
+  // into the same folder waits, so that neither replaces the other's files
+  // nor mixes its pictures with them.
+  ardix::platform::FolderWriteLock folderLock;
+  if (!ardix::platform::LockFolderForWriting(
+          outputFolder(), [this] { return canceling_.load(); }, &folderLock)) {
+    finishRoad(kVKStatusCancelled);
+    return;
   }
   prepareVkDocument();
   if (vkDocument_ == nullptr) return;
@@ -209,7 +248,11 @@ void DSConversionController::prepareConversion() {
         return;
       }
       const bool suppressSubfolder = options().integer("suppressSubfolder").value_or(0) != 0;
-      if (conversionType_ == ConversionTypePDF && !suppressSubfolder) {
+      if (pageFilesWritten_.size() == 1) {
+        // The one file the exporter wrote, under the name it got (the next
+        // free one when the folder held a file of its name).
+        setDestinationPath(pageFilesWritten_.front());
+      } else if (conversionType_ == ConversionTypePDF && !suppressSubfolder) {
         // The file the exporter wrote, also for a document without a file.
         const std::string name =
             documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
@@ -224,7 +267,15 @@ void DSConversionController::prepareConversion() {
       setDestinationPath(destinationPath() + "/" + name + ".json");
       VKRef<VKFilePath> jsonPath =
           VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
-      finishRoad(writeJSON(jsonPath.get()));
+      VKRef<JSONWriter> writer =
+          VKRef<JSONWriter>::adopt(new JSONWriter(vkDocument_, jsonPath.get()));
+      const int32_t status = writer->write();
+      if (status == 0) {
+        setDestinationPath(writer->writtenPath());
+      } else {
+        noteWriteError(writer->writeError());
+      }
+      finishRoad(status);
       return;
     }
     case ConversionTypeTextASCII:
@@ -235,6 +286,7 @@ void DSConversionController::prepareConversion() {
     case ConversionTypeHTML: {
       const int32_t status = prepareTextConversion();
       if (status != 0) {
+        noteFullDisk();
         finishWithError(kDSStatusCannotCreate);
         return;
       }
@@ -324,6 +376,7 @@ void DSConversionController::convertToIDML(VKFilePath *destination) {
     if (readDocument_ && readDocument_.get() == vkDocument_) writer->releaseSpreadsOnceWritten();
   }
   const int32_t status = writer->write(vkDocument_->filePath(), destination, suffix.get());
+  if (status != 0) noteWriteError(writer->writeError());
 
   // Report the package actually written, which the writer names after the
   // source whatever file name the destination gives.

@@ -136,8 +136,9 @@ class DSConversionController : public VKObject {
   void setDocumentType(uint32_t type) { documentType_ = type; }
   int32_t pageCount() const { return pageCount_; }
   // Words a user can act on about why the source did not open (see
-  // DSDocumentHelper::openFailureText), set before the failure is reported;
-  // none for other failures.
+  // DSDocumentHelper::openFailureText), or the system's words for why an
+  // output could not be written ("No space left on device"), set before the
+  // failure is reported; none for other failures.
   std::optional<std::string> failureText() const;
 
  protected:
@@ -146,12 +147,19 @@ class DSConversionController : public VKObject {
  private:
   // The IDML road, ending the run.
   void convertToIDML(VKFilePath *destination);
-  // The JSON road's writer; the status of the write.
-  int32_t writeJSON(VKFilePath *destination);
   // The outcome of the roads that end alike: 0 finished, -2 cancelled, any
   // other status -7.
   void finishRoad(int32_t status);
   void finishWithError(int64_t status);
+  // The folder the conversion writes into: the destination, or for a
+  // package named by it the folder that holds it.
+  std::string outputFolder() const;
+  // Keeps the words of the error number (0: none) as the failure text,
+  // unless one is kept already.
+  void noteWriteError(int error);
+  // Notes ENOSPC when the output folder's disk is full and no failure text
+  // is kept.
+  void noteFullDisk();
   // The source file name without its extension.
   std::string baseName() const;
   // Chooses the layout of a multi-layout project, offering the others as
@@ -181,6 +189,8 @@ class DSConversionController : public VKObject {
   DSConversionDelegate *conversionDelegate_ = nullptr;  // borrowed
   DSConversionOptions options_;
   std::optional<std::string> failureText_;
+  // The files the page export wrote, under the names they got.
+  std::vector<std::string> pageFilesWritten_;
 
   vkReader::VKDocument *vkDocument_ = nullptr;  // the document converted
   std::optional<DSStoryTexts> stories_;         // by processStories, kept for later runs

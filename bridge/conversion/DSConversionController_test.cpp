@@ -276,6 +276,7 @@ TEST(DSConversionControllerTest, TypesWithoutOutputEndWithUnsupportedExportType)
   }
 }
 
+// An export that wrote one file reports that file.
 TEST(DSConversionControllerTest, PageRoadsReportTheirDestination) {
   // The export stores its choices as settings: keep them out of the user's.
   ardix::testing::ScopedConfigurationHome home;
@@ -290,8 +291,8 @@ TEST(DSConversionControllerTest, PageRoadsReportTheirDestination) {
   };
   const Case cases[] = {
       {ConversionTypePDF, false, (out / "Brochure.pdf").string(), out / "Brochure.pdf"},
-      {ConversionTypePDF, true, out.string(), out / "Brochure.pdf"},
-      {ConversionTypePNG, false, out.string(), out / "Brochure_pg1.png"},
+      {ConversionTypePDF, true, (out / "Brochure.pdf").string(), out / "Brochure.pdf"},
+      {ConversionTypePNG, false, (out / "Brochure_pg1.png").string(), out / "Brochure_pg1.png"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(static_cast<int>(test.type));

@@ -9,6 +9,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "platform/FileSystem.h"
 #include "views/VKViewBuilder.h"
 #include "views/display/VKDisplayFonts.h"
 
@@ -113,5 +114,13 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
   // The spreads' text is made again for each spread: its embedded fonts
   // are opened once for the whole export.
   const VKEmbeddedFontHold fonts;
-  return exporter->exportDocument();
+  const int32_t status = exporter->exportDocument();
+  pageFilesWritten_ = exporter->writtenFiles();
+  if (status != 0) {
+    // What the export wrote before it failed or stopped goes with it.
+    for (const std::string &file : pageFilesWritten_) ardix::platform::RemoveItem(file);
+    pageFilesWritten_.clear();
+    noteWriteError(exporter->writeError());
+  }
+  return status;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "platform/FileSystem.h"
 #include "platform/canvas/CanvasTypes.h"
 #include "platform/text/AttributedTextWriters.h"
 #include "views/display/VKDisplayText.h"
@@ -350,26 +352,20 @@ std::string DSCreateFileBeside(const std::string &path) {
   return temporary;
 }
 
-bool DSWriteFileReplacing(const std::string &path, const std::string &bytes) {
-  if (path.empty()) return false;
-  std::string temporary = path + ".XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) return false;
-  size_t written = 0;
-  bool ok = true;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    written += static_cast<size_t>(count);
-  }
-  // A new file gets the usual permissions, not mkstemp's owner-only ones.
-  if (ok && fchmod(descriptor, 0666 & ~processUmask()) != 0) ok = false;
-  if (::close(descriptor) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+std::optional<std::string> DSWriteNewFile(const std::string &path, const std::string &bytes,
+                                          int *error) {
+  int ignored = 0;
+  if (error == nullptr) error = &ignored;
+  *error = EINVAL;
+  if (path.empty()) return std::nullopt;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  *error = ardix::platform::CreateDirectories(folder);
+  if (*error != 0) return std::nullopt;
+  const std::optional<std::string> temporary = ardix::platform::WriteScratchFile(
+      folder, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), error);
+  if (!temporary) return std::nullopt;
+  std::optional<std::string> placed =
+      ardix::platform::RenameItemToFreeName(*temporary, path, error);
+  if (!placed) ardix::platform::RemoveItem(*temporary);
+  return placed;
 }

@@ -62,7 +62,10 @@ std::optional<std::string> DSStoryFileBytes(const ardix::platform::AttributedStr
 // permissions a new file gets; its path, or empty when none can be made.
 std::string DSCreateFileBeside(const std::string &path);
 
-// Writes the bytes to a temporary file beside the path and renames it over
-// the path, so that a failed write leaves no partial file and keeps an
-// earlier one. False when anything failed.
-bool DSWriteFileReplacing(const std::string &path, const std::string &bytes);
+// Writes the bytes to a temporary file beside the path (its folder made
+// when missing) and gives it the path's name, or when an item has that name
+// (a symbolic link too) the next free "name_1.ext", "name_2.ext", ...: a
+// failed write leaves no partial file and nothing is ever replaced. The
+// path written, or none (*error, when given, the error number).
+std::optional<std::string> DSWriteNewFile(const std::string &path, const std::string &bytes,
+                                          int *error = nullptr);

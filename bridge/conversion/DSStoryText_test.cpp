@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -227,11 +228,13 @@ TEST_F(StoryTexts, ControllerWritesEachTypeAndReportsOnce) {
   };
   for (const auto &[type, extension] : cases) {
     RecordingConversionDelegate delegate;
+    // Each into a folder of its own: a file of the name would be kept.
+    const fs::path out = folder.path() / std::to_string(type);
     auto controller = VKRef<DSConversionController>::adopt(
-        new DSConversionController(document_, folder.path().string(), type, {}, &delegate));
+        new DSConversionController(document_, out.string(), type, {}, &delegate));
     controller->setDocumentPath("/in/Brochure.indd");
     controller->prepareConversion();
-    const fs::path expected = folder.path() / (std::string("Brochure.") + extension);
+    const fs::path expected = out / (std::string("Brochure.") + extension);
     ASSERT_EQ(delegate.terminals.size(), 1u) << type;
     EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished) << type;
     EXPECT_EQ(delegate.terminals[0].destination, expected.string());
@@ -249,38 +252,55 @@ TEST_F(StoryTexts, ControllerWritesEachTypeAndReportsOnce) {
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "the usual permissions of a new file";
+    // Nothing but the output is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
   }
-  // Nothing but the outputs is left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
 }
 
-TEST_F(StoryTexts, MissingFolderIsReportedAsCannotCreate) {
+// A destination folder that does not exist yet is made, as the image
+// exports make theirs; one that cannot be made fails with the system's words.
+TEST_F(StoryTexts, AMissingFolderIsMade) {
   addStory(u"Hello", 10, 10);
   TemporaryDirectory folder;
   RecordingConversionDelegate delegate;
-  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-      document_, (folder.path() / "missing").string(), ConversionTypeTextUTF8, {}, &delegate));
+  auto controller = VKRef<DSConversionController>::adopt(
+      new DSConversionController(document_, (folder.path() / "new" / "folder").string(),
+                                 ConversionTypeTextUTF8, {}, &delegate));
   controller->setDocumentPath("/in/Brochure.indd");
-  EXPECT_EQ(controller->prepareTextConversion(), -2);
-  controller->setDestinationPath((folder.path() / "missing").string());
   controller->prepareConversion();
   ASSERT_EQ(delegate.terminals.size(), 1u);
-  EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::FinishedWithError);
-  EXPECT_EQ(delegate.terminals[0].status, kDSStatusCannotCreate);
+  EXPECT_EQ(delegate.terminals[0].kind, TerminalCallback::Finished);
+  const fs::path written = folder.path() / "new" / "folder" / "Brochure.txt";
+  EXPECT_EQ(delegate.terminals[0].destination, written.string());
+  EXPECT_TRUE(fs::is_regular_file(written));
+
+  std::ofstream(folder.path() / "file") << "x";
+  RecordingConversionDelegate blocked;
+  controller->setConversionDelegate(&blocked);
+  controller->setDestinationPath((folder.path() / "file" / "sub").string());
+  controller->prepareConversion();
+  ASSERT_EQ(blocked.terminals.size(), 1u);
+  EXPECT_EQ(blocked.terminals[0].kind, TerminalCallback::FinishedWithError);
+  EXPECT_EQ(blocked.terminals[0].status, kDSStatusCannotCreate);
+  EXPECT_EQ(controller->failureText().value_or(""), "Not a directory");
 }
 
-TEST(DSStoryTextTest, ReplacingAFileKeepsTheOldOneOnFailure) {
+// A new file never replaces what has its name (a symbolic link included):
+// it takes the next free numbered name; nothing is left behind on failure.
+TEST(DSStoryTextTest, ANewFileNeverReplacesAnother) {
   TemporaryDirectory folder;
   const fs::path target = folder.path() / "out.txt";
-  ASSERT_TRUE(DSWriteFileReplacing(target.string(), "first"));
-  ASSERT_TRUE(DSWriteFileReplacing(target.string(), "second"));
-  EXPECT_EQ(readFile(target), "second");
-  // A folder in the way of the rename: the write fails, nothing is left behind.
-  const fs::path blocked = folder.path() / "blocked";
-  fs::create_directories(blocked / "inside");
-  EXPECT_FALSE(DSWriteFileReplacing(blocked.string(), "x"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
-  EXPECT_FALSE(DSWriteFileReplacing((folder.path() / "none" / "x.txt").string(), "x"));
+  EXPECT_EQ(DSWriteNewFile(target.string(), "first"), target.string());
+  fs::create_symlink(folder.path() / "nowhere", folder.path() / "out_1.txt");
+  EXPECT_EQ(DSWriteNewFile(target.string(), "second"), (folder.path() / "out_2.txt").string());
+  EXPECT_EQ(readFile(target), "first");
+  EXPECT_EQ(readFile(folder.path() / "out_2.txt"), "second");
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "out_1.txt"));
+  std::ofstream(folder.path() / "file") << "x";
+  int error = 0;
+  EXPECT_FALSE(DSWriteNewFile((folder.path() / "file" / "x.txt").string(), "x", &error));
+  EXPECT_EQ(error, ENOTDIR);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
 }
 
 }  // namespace

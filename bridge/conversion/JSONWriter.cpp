@@ -1,8 +1,11 @@
 #include "bridge/conversion/JSONWriter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "bridge/conversion/DSStoryText.h"
@@ -34,6 +37,7 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/model/text/VKStorySegment.h"
+#include "platform/FileSystem.h"
 #include "platform/text/AttributedTextWriters.h"
 #include "views/VKItemDrawing.h"
 #include "views/display/VKDisplayText.h"
@@ -225,7 +229,10 @@ void JSONWriter::itemTextAttributes(VKDocumentDataRec *data, const VKPageItem *i
 
 void JSONWriter::writeRaw(const char *bytes, int64_t length) {
   if (failed_ || stream_ == nullptr || length <= 0) return;
-  if (stream_->write(bytes, length) != 0) failed_ = true;
+  if (stream_->write(bytes, length) != 0) {
+    if (!failed_ && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+    failed_ = true;
+  }
 }
 
 void JSONWriter::writeText(const char *text) {
@@ -262,8 +269,14 @@ int32_t JSONWriter::write() {
   constexpr int32_t kFailed = -7;
   if (outputPath_ == nullptr || outputPath_->UTF8String() == nullptr) return kFailed;
   const std::string finalPath = outputPath_->UTF8String();
+  writeError_ =
+      ardix::platform::CreateDirectories(std::filesystem::path(finalPath).parent_path().string());
+  if (writeError_ != 0) return kFailed;
   const std::string temporary = DSCreateFileBeside(finalPath);
-  if (temporary.empty()) return kFailed;
+  if (temporary.empty()) {
+    writeError_ = errno != 0 ? errno : EIO;
+    return kFailed;
+  }
   {
     VKRef<VKFilePath> temporaryPath =
         VKRef<VKFilePath>::adopt(new VKFilePath(temporary, false, false));
@@ -275,16 +288,23 @@ int32_t JSONWriter::write() {
   }
   failed_ = false;
 
-  // Closes the stream and puts the file in place; false, with no file left,
-  // when any write failed.
+  // Closes the stream and gives the file its name, or the next free one
+  // when an item has that name; false, with no file left, when any write
+  // failed.
   auto finish = [&]() {
     const bool closed = stream_->close() == 0;
+    if (!closed && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
     stream_->release();
     stream_ = nullptr;
-    if (failed_ || !closed || std::rename(temporary.c_str(), finalPath.c_str()) != 0) {
+    std::optional<std::string> placed;
+    if (!failed_ && closed) {
+      placed = ardix::platform::RenameItemToFreeName(temporary, finalPath, &writeError_);
+    }
+    if (!placed) {
       std::remove(temporary.c_str());
       return false;
     }
+    writtenPath_ = *placed;
     return true;
   };
 

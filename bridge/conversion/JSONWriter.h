@@ -36,6 +36,11 @@ class JSONWriter : public VKObject {
   // spreads or no layer (the file then holds only the head), or a write
   // failed (no file is left).
   int32_t write();
+  // The file write made: the output path, or the next free name beside it
+  // when an item had that name (nothing is replaced).
+  const std::string &writtenPath() const { return writtenPath_; }
+  // The error number of a failed write; 0: none known.
+  int writeError() const { return writeError_; }
 
   // Output primitives; after a failed write they write nothing more.
   void writeText(const char *text);
@@ -83,4 +88,6 @@ class JSONWriter : public VKObject {
   VKFilePath *outputPath_;            // borrowed
   VKOutputStream *stream_ = nullptr;  // open only while write runs
   bool failed_ = false;               // a write to the stream failed
+  int writeError_ = 0;
+  std::string writtenPath_;
 };

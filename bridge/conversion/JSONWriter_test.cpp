@@ -397,9 +397,12 @@ TEST_F(JSONWriterTest, AFailedWriteLeavesNoFile) {
 TEST_F(JSONWriterTest, ControllerReportsTheFileOnceOrTheFailure) {
   addTextFrame(u"Hello", 10, 10);
   TemporaryDirectory folder;
+  std::ofstream(folder.path() / "file") << "x";
+  // A missing folder is made; one under a file cannot be.
   const std::pair<std::string, TerminalCallback::Kind> cases[] = {
       {folder.path().string(), TerminalCallback::Finished},
-      {(folder.path() / "missing").string(), TerminalCallback::FinishedWithError},
+      {(folder.path() / "missing").string(), TerminalCallback::Finished},
+      {(folder.path() / "file" / "sub").string(), TerminalCallback::FinishedWithError},
   };
   for (const auto &[destination, kind] : cases) {
     RecordingConversionDelegate delegate;
@@ -410,10 +413,12 @@ TEST_F(JSONWriterTest, ControllerReportsTheFileOnceOrTheFailure) {
     ASSERT_EQ(delegate.terminals.size(), 1u) << destination;
     EXPECT_EQ(delegate.terminals[0].kind, kind) << destination;
     if (kind == TerminalCallback::Finished) {
-      EXPECT_EQ(delegate.terminals[0].destination, (folder.path() / "Brochure.json").string());
-      EXPECT_TRUE(fs::exists(folder.path() / "Brochure.json"));
+      const fs::path written = fs::path(destination) / "Brochure.json";
+      EXPECT_EQ(delegate.terminals[0].destination, written.string());
+      EXPECT_TRUE(fs::exists(written));
     } else {
       EXPECT_EQ(delegate.terminals[0].status, kDSStatusCannotCreate);
+      EXPECT_EQ(controller->failureText().value_or(""), "Not a directory");
     }
   }
 }

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 #include "engine/foundation/settings/VKPreferences.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "platform/FileSystem.h"
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/canvas/PDFCanvas.h"
 #include "platform/imageio/BitmapImage.h"
@@ -52,35 +52,27 @@ bool isImageDocumentType(uint32_t type) {
   }
 }
 
-// Writes the bytes to a fresh hidden file in folder and renames it to name,
-// replacing a file of that name. 0, or -7 when any step fails (nothing is
-// left behind then).
+// Writes the bytes to a fresh hidden file in folder and gives it the name,
+// or when an item has that name (a symbolic link too) the next free
+// "name_1", "name_2", ...: nothing the folder holds is replaced. 0 and the
+// path written in *written, or -7 when any step fails (nothing is left
+// behind then; *error is the error number).
 int32_t writeFileThroughTemporary(const std::filesystem::path &folder, const std::string &name,
-                                  const std::vector<uint8_t> &bytes) {
-  std::error_code error;
-  if (!std::filesystem::exists(folder, error)) std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder, error)) return kVKExportFailed;
-  std::random_device random;
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
-  const std::filesystem::path temporary = folder / ("." + name + suffix);
-  const std::filesystem::path target = folder / name;
-  bool written = false;
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    if (stream) {
-      stream.write(reinterpret_cast<const char *>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-      stream.flush();
-      written = static_cast<bool>(stream);
-    }
+                                  const std::vector<uint8_t> &bytes, std::string *written,
+                                  int *error) {
+  *error = ardix::platform::CreateDirectories(folder.string());
+  if (*error != 0) return kVKExportFailed;
+  const std::optional<std::string> temporary =
+      ardix::platform::WriteScratchFile(folder.string(), bytes.data(), bytes.size(), error);
+  if (!temporary) return kVKExportFailed;
+  const std::optional<std::string> placed =
+      ardix::platform::RenameItemToFreeName(*temporary, (folder / name).string(), error);
+  if (!placed) {
+    ardix::platform::RemoveItem(*temporary);
+    return kVKExportFailed;
   }
-  if (written) {
-    std::filesystem::rename(temporary, target, error);
-    if (!error) return 0;
-  }
-  std::filesystem::remove(temporary, error);
-  return kVKExportFailed;
+  *written = *placed;
+  return 0;
 }
 
 }  // namespace
@@ -523,15 +515,38 @@ int32_t VKExportObj::handDrawnPageToWriter() {
   try {
     pageWriter_ = std::thread([this, canvas, folder, name, fileKind, dpi] {
       const std::vector<uint8_t> bytes = encodeCanvas(*canvas, fileKind, dpi);
-      pageWriterStatus_ =
-          bytes.empty() ? kVKExportFailed : writeFileThroughTemporary(folder, name, bytes);
+      pageWriterStatus_ = bytes.empty() ? kVKExportFailed : writeFile(folder, name, bytes);
     });
   } catch (const std::system_error &) {
     // No thread: the page is written here.
     const std::vector<uint8_t> bytes = encodeCanvas(*canvas, fileKind, dpi);
-    return bytes.empty() ? kVKExportFailed : writeFileThroughTemporary(folder, name, bytes);
+    return bytes.empty() ? kVKExportFailed : writeFile(folder, name, bytes);
   }
   return 0;
+}
+
+int32_t VKExportObj::writeFile(const std::string &folder, const std::string &name,
+                               const std::vector<uint8_t> &bytes) {
+  std::string written;
+  int error = 0;
+  const int32_t status = writeFileThroughTemporary(folder, name, bytes, &written, &error);
+  std::lock_guard lock(writtenMutex_);
+  if (status == 0) {
+    writtenFiles_.push_back(std::move(written));
+  } else if (writeError_ == 0) {
+    writeError_ = error;
+  }
+  return status;
+}
+
+std::vector<std::string> VKExportObj::writtenFiles() const {
+  std::lock_guard lock(writtenMutex_);
+  return writtenFiles_;
+}
+
+int VKExportObj::writeError() const {
+  std::lock_guard lock(writtenMutex_);
+  return writeError_;
 }
 
 int32_t VKExportObj::finishPageWriter() {
@@ -588,7 +603,7 @@ int32_t VKExportObj::writePendingOutput() {
   }
   int32_t status = kVKExportFailed;
   if (destination && destination->UTF8String() != nullptr) {
-    status = writeFileThroughTemporary(destination->UTF8String(), outputFileName(), pending);
+    status = writeFile(destination->UTF8String(), outputFileName(), pending);
   }
   pending.clear();
   return status;

@@ -14,11 +14,13 @@
 // of the next page.
 //
 // Files are written under a temporary name in the destination folder and
-// renamed when complete, so a failed write leaves no partial file and an
-// earlier file of the same name stands until the new one replaces it.
+// given their name when complete, so a failed write leaves no partial file;
+// a file (or symbolic link) already of that name is never replaced: the
+// page takes the next free "name_1", "name_2", ... instead.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -104,6 +106,10 @@ class VKExportObj : public VKObject {
   int32_t writePendingOutput();
   // The file name of the current page or spread.
   std::string outputFileName() const;
+  // The files written so far, in order, each under the name it got.
+  std::vector<std::string> writtenFiles() const;
+  // The error number of the first file that could not be written; 0: none.
+  int writeError() const;
   static bool kindUsesResolution(int32_t kind);
   // The name the files of a document start with: its source file's name
   // without extension, or "Untitled-1" for a document without a file.
@@ -208,6 +214,12 @@ class VKExportObj : public VKObject {
   std::unique_ptr<ardix::platform::ImageCanvas> drawnCanvas_;
   std::thread pageWriter_;
   int32_t pageWriterStatus_ = 0;
+  // Writes one file of the export (see writtenFiles).
+  int32_t writeFile(const std::string &folder, const std::string &name,
+                    const std::vector<uint8_t> &bytes);
+  mutable std::mutex writtenMutex_;
+  std::vector<std::string> writtenFiles_;
+  int writeError_ = 0;
   ardix::platform::Canvas *context_ = nullptr;  // the canvas being drawn into
 };
 

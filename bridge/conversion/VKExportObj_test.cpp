@@ -107,8 +107,10 @@ struct Exported {
     auto made = exporter(kVKExportPNG, 0, folder);
     made->rangeFrom = made->rangeTo = number;
     EXPECT_EQ(made->exportDocument(), 0);
-    const std::vector<uint8_t> bytes =
-        fileBytes(folder / ("Untitled-1_pg" + std::to_string(number) + ".png"));
+    // Taken away once read, so that the next export of the page gets its name.
+    const std::filesystem::path file = folder / ("Untitled-1_pg" + std::to_string(number) + ".png");
+    const std::vector<uint8_t> bytes = fileBytes(file);
+    std::filesystem::remove(file);
     BitmapImage image;
     EXPECT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image));
     return image;
@@ -262,23 +264,37 @@ TEST(PageExport, ResolutionIsCappedAndOversizedPagesWriteNothing) {
   EXPECT_TRUE(large.names().empty());
 }
 
-TEST(PageExport, FilesAreReplacedAndAFailedWriteLeavesEarlierFiles) {
+// A page never replaces what has its name, a folder or a symbolic link
+// included: it takes the next free numbered name, and the exporter lists
+// the files as written.
+TEST(PageExport, FilesNeverReplaceWhatHasTheirName) {
   ardix::testing::ScopedConfigurationHome home;
   Exported fixture(facingDocument());
   fixture.buildViews();
   Folder folder("replace");
   std::ofstream(folder.path / "Untitled-1_pg1.png") << "an older file";
-  // A folder where page 2's file would go: its write fails.
   std::filesystem::create_directory(folder.path / "Untitled-1_pg2.png");
+  std::filesystem::create_symlink(folder.path / "nowhere", folder.path / "Untitled-1_pg3.png");
   auto exporter = fixture.exporter(kVKExportPNG, 0, folder.path);
-  EXPECT_EQ(exporter->exportDocument(), kVKExportFailed);
-  const std::vector<uint8_t> bytes = fileBytes(folder.path / "Untitled-1_pg1.png");
-  BitmapImage image;
-  EXPECT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image))
-      << "page 1 replaced the older file";
-  EXPECT_EQ(folder.names(), (std::set<std::string>{"Untitled-1_pg1.png", "Untitled-1_pg2.png"}))
-      << "no temporary file is left";
+  exporter->rangeFrom = 1;
+  exporter->rangeTo = 3;
+  EXPECT_EQ(exporter->exportDocument(), 0);
+  EXPECT_EQ(
+      fileBytes(folder.path / "Untitled-1_pg1.png"),
+      std::vector<uint8_t>({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'f', 'i', 'l', 'e'}));
   EXPECT_TRUE(std::filesystem::is_directory(folder.path / "Untitled-1_pg2.png"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "Untitled-1_pg3.png"));
+  const std::vector<std::string> written = exporter->writtenFiles();
+  ASSERT_EQ(written.size(), 3u);
+  for (int page = 1; page <= 3; ++page) {
+    const std::filesystem::path file =
+        folder.path / ("Untitled-1_pg" + std::to_string(page) + "_1.png");
+    EXPECT_EQ(written[page - 1], file.string());
+    const std::vector<uint8_t> bytes = fileBytes(file);
+    BitmapImage image;
+    EXPECT_TRUE(ardix::platform::DecodePNG(bytes.data(), bytes.size(), &image)) << page;
+  }
+  EXPECT_EQ(folder.names().size(), 6u) << "no temporary file is left";
 }
 
 // Cancels once the export sends a progress text that starts with the mark.
@@ -317,12 +333,8 @@ TEST(PageExport, CancelDuringThirdPage) {
       continue;
     }
     EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Canceled);
-    if (type == ConversionTypePDF) {
-      EXPECT_TRUE(folder.names().empty()) << "an unfinished PDF is not written";
-    } else {
-      EXPECT_EQ(folder.names(),
-                (std::set<std::string>{"Untitled-1_pg1.png", "Untitled-1_pg2.png"}));
-    }
+    // Neither an unfinished PDF nor the pages written before the stop stay.
+    EXPECT_TRUE(folder.names().empty());
     controller = VKRef<DSConversionController>();
     EXPECT_EQ(document->dataRec->masterPagesView, nullptr)
         << "the trees built for the export go with it";
@@ -556,9 +568,11 @@ TEST(PageExport, ViewsOfTheExportsOwnAreDrawnOnItsThread) {
   EXPECT_EQ(image.pixels, expected.pixels);
   for (int page = 2; page <= 5; ++page) {
     Folder alone("alone");
-    fixture.page(page, alone.path);
     const std::string name = "Untitled-1_pg" + std::to_string(page) + ".png";
-    EXPECT_EQ(fileBytes(there.path / name), fileBytes(alone.path / name)) << name;
+    const std::vector<uint8_t> own = fileBytes(there.path / name);
+    BitmapImage drawn;
+    ASSERT_TRUE(ardix::platform::DecodePNG(own.data(), own.size(), &drawn)) << name;
+    EXPECT_EQ(drawn.pixels, fixture.page(page, alone.path).pixels) << name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/foundation/strings/VKPrintableText.h"
 #include "platform/text/Font.h"
 #include "platform/text/FontDescriptor.h"
 
@@ -57,7 +58,7 @@ void DSFontLog(const std::string &line) {
   if (logSink()) {
     logSink()(line);
   } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", VKPrintableText(line).c_str());
   }
 }
 

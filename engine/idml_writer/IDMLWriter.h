@@ -44,9 +44,6 @@ class VKDocument;
 // stream.
 constexpr int32_t kIDMLStatusNoOutput = -1;  // no output folder or entry stream
 constexpr int32_t kIDMLStatusCancelled = -2;
-// Two elements of the package were given one Self (debug builds; release
-// builds give the later one a Self of its own).
-constexpr int32_t kIDMLStatusDuplicateSelf = -3;
 
 // Room for an XMP packet id: 31 characters and a 0.
 constexpr int kIDMLPacketIdSize = 32;
@@ -102,8 +99,9 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // with path separators and control characters made "_", and ".idml".
   int32_t makePackageFileName(VKFilePath *sourcePath, VKString *suffix);
   // Writes every part in the fixed order into a temporary file beside
-  // packagePath and renames it over packagePath once all is written, so a
-  // failure leaves an earlier package of that name as it was.
+  // packagePath and gives it that name once all is written, or when an
+  // item has the name the next free "name_1.idml", ... (packagePath then
+  // names it): nothing is replaced, and a failure leaves no package.
   int32_t writePackage();
   // Adds the producer's name and Base64 version to the record's key-value
   // list, unless the list holds the producer's name already.
@@ -149,6 +147,9 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
 
   // The package being written.
   VKRef<VKFilePath> packagePath;
+  // The error number of a package that could not be written or put in
+  // place (ENOSPC for a full disk); 0: none known.
+  int writeError() const { return writeError_; }
   VKRef<VKOutputStream> packageStream;
   VKRef<VKZipArchive> archive;
   // Adds a part made while the document was read to the package in its
@@ -190,4 +191,6 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   void dropHeldParts();
   void writeXMLTag(const std::string &self, const std::string &name, int32_t colorID);
   void addDocumentError(int32_t type, int32_t level, int32_t errorID);
+
+  int writeError_ = 0;  // see writeError
 };

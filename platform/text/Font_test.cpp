@@ -168,6 +168,31 @@ TEST(Font, MissingCharactersComeFromTheFallbackFace) {
   EXPECT_NE(shaped.glyphs[1].glyph, 0u);
 }
 
+// Hebrew, Arabic with its vowel marks and Japanese set in a font without
+// them (a Latin serif and a font that is not installed) draw no missing
+// glyph where an installed face has the character.
+TEST(Font, NoScriptDrawsMissingGlyphsWhereAFaceHasIt) {
+  const char16_t *texts[] = {u"\u05DE\u05D5\u05E6\u05E8 12",
+                             u"\u0645\u064E\u0642\u064E\u0627\u0644\u064E\u0629\u064C",
+                             u"\u7E26\u66F8\u304D\u3001\u30AB\u30CA"};
+  for (const char *family : {"Liberation Serif", "Times New Roman"}) {
+    std::shared_ptr<const Font> font(Font::WithFamily(family, false, false, 12));
+    if (!font) font = Font::FallbackFont(12);
+    ASSERT_TRUE(font);
+    for (const char16_t *units : texts) {
+      const std::u16string string(units);
+      AttributedString text(string, {{std::string(NSFontAttributeName), font}});
+      ShapedParagraph shaped = ShapeParagraph(text, {0, string.size()}, WritingDirection::natural);
+      ASSERT_FALSE(shaped.glyphs.empty());
+      for (const ShapedGlyph &glyph : shaped.glyphs) {
+        const char32_t character = string[glyph.shownCharacter];
+        if (!FontForCharacter(font, character)) continue;  // no installed face has it
+        EXPECT_NE(glyph.glyph, 0u) << family << " U+" << std::hex << int(character);
+      }
+    }
+  }
+}
+
 TEST(Font, ProgramsWithoutOpenTypeTablesShape) {
   std::unique_ptr<Font> type1 = Font::WithPostScriptName("NimbusSans-Regular", 10);
   if (!type1 || type1->format() != FontFormat::postScript) {

@@ -11,7 +11,11 @@ the drawn pages needs:
   - every story of the vertical Japanese page is a vertical story
     (StoryOrientation Vertical);
   - the share of each file's words the drawn pages still show
-    (scripts/visible-words.py) stays at or above its floor.
+    (scripts/visible-words.py) stays at or above its floor;
+  - copies of the Hebrew, Arabic and Japanese files whose fonts lose their
+    ToUnicode maps (their embedded subsets have neither character maps nor
+    glyph names) still read as their letters: the glyphs are told by their
+    pictures, compared with the installed fonts the subsets were made from.
 
     check_script_pdfs.py DSMODEL DSCONVERT
 
@@ -19,6 +23,7 @@ Exits with 77 when Pango, a font for one of the scripts or poppler-utils is
 missing.
 """
 
+import importlib.util
 import os
 import re
 import shutil
@@ -93,6 +98,49 @@ def check_vertical_package(package, failures):
         failures.append(f"{package}: no vertical story")
 
 
+# Floors of the words the copies without ToUnicode maps show, in per cent.
+# Their letters are all read; what is lost is the Arabic marks drawn as one
+# glyph of two (shadda with a vowel), which no installed font maps to
+# characters, and some spaces between right-to-left words and cells.
+UNMAPPED_FLOORS = {"hebrew-table.pdf": 70, "arabic-paragraph.pdf": 45,
+                   "vertical-japanese.pdf": 90}
+
+
+def without_to_unicode(source, target):
+    """Writes a copy of SOURCE whose font dictionaries name no ToUnicode
+    map: each reference is blanked out in place, so that the offsets of the
+    cross-reference table stay right."""
+    with open(source, "rb") as handle:
+        data = handle.read()
+    blanked = re.sub(rb"/ToUnicode\s+\d+\s+\d+\s+R", lambda m: b" " * len(m.group(0)), data)
+    if blanked == data:
+        return False
+    with open(target, "wb") as handle:
+        handle.write(blanked)
+    return True
+
+
+def unmapped_share(dsconvert, original, copy, folder):
+    """The share of ORIGINAL's words (as text extraction reads them) that
+    the pages of COPY, converted and drawn back, show: the copy itself has
+    no text to read."""
+    spec = importlib.util.spec_from_file_location(
+        "visible_words", os.path.join(ROOT, "scripts", "visible-words.py"))
+    measure = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(measure)
+    out = os.path.join(folder, os.path.basename(copy) + "_drawn")
+    os.makedirs(out, exist_ok=True)
+    run = subprocess.run([dsconvert, copy, "--type", "pdf", "--out", out],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=False)
+    written = [line for line in run.stdout.splitlines() if line.endswith(".pdf")]
+    if run.returncode != 0 or len(written) != 1:
+        return 0.0
+    source = measure.page_words(original, 1)[0]
+    drawn = measure.page_words(written[0], 1)[0]
+    total = sum(source.values())
+    return 100.0 * sum((source & drawn).values()) / total if total else 0.0
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -133,6 +181,15 @@ def main():
             print(measured.stdout.strip())
             if measured.returncode != 0:
                 failures.append(f"{name}: visible words below {floor} %")
+        for name, floor in UNMAPPED_FLOORS.items():
+            copy = os.path.join(folder, "unmapped-" + name)
+            if not without_to_unicode(os.path.join(folder, name), copy):
+                failures.append(f"{name}: no ToUnicode reference to take out")
+                continue
+            share = unmapped_share(dsconvert, os.path.join(folder, name), copy, folder)
+            print(f"unmapped-{name}: {share:.1f} % of the words visible")
+            if share < floor:
+                failures.append(f"unmapped-{name}: visible words below {floor} %")
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -142,6 +142,12 @@ int main(int argc, char **argv) {
   if (source.empty() || folder.empty()) return usage();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
+  if (error) {
+    // The system's words: a read-only parent is not "not a folder".
+    std::fprintf(stderr, "dsconvert: %s: cannot make the folder: %s\n", folder.c_str(),
+                 error.message().c_str());
+    return 1;
+  }
   if (!std::filesystem::is_directory(folder, error)) {
     std::fprintf(stderr, "dsconvert: %s: not a folder\n", folder.c_str());
     return 1;

@@ -211,8 +211,9 @@ TEST_F(DSConvert, OnePDFWithTheSourcesPagesBoxesAndWords) {
   }
   EXPECT_GE(static_cast<double>(found), 0.95 * static_cast<double>(expected.size()));
 
-  // An existing file is replaced, and separate files name their pages.
-  ASSERT_EQ(convert(source_, "--type pdf", out), std::vector<std::string>{"threepage.pdf"});
+  // An existing file is kept: the new one takes the next free name. Separate
+  // files name their pages.
+  ASSERT_EQ(convert(source_, "--type pdf", out), std::vector<std::string>{"threepage_1.pdf"});
   EXPECT_EQ(
       convert(source_, "--type pdf --separate", output("separate")),
       (std::vector<std::string>{"threepage_pg1.pdf", "threepage_pg2.pdf", "threepage_pg3.pdf"}));

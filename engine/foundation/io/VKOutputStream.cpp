@@ -1,5 +1,7 @@
 #include "engine/foundation/io/VKOutputStream.h"
 
+#include <cerrno>
+
 #include "engine/foundation/io/VKFilePath.h"
 
 VKOutputStream::VKOutputStream() = default;
@@ -7,7 +9,14 @@ VKOutputStream::VKOutputStream() = default;
 VKOutputStream::VKOutputStream(VKFilePath *path) : filePath_(path) {
   const char *name = path != nullptr ? path->UTF8String() : nullptr;
   if (name != nullptr) file_ = std::fopen(name, "wb");
-  if (file_ == nullptr) setStatus(-1);
+  if (file_ == nullptr) {
+    if (name != nullptr) noteError();
+    setStatus(-1);
+  }
+}
+
+void VKOutputStream::noteError() {
+  if (errorNumber_ == 0) errorNumber_ = errno != 0 ? errno : EIO;
 }
 
 VKOutputStream::~VKOutputStream() {
@@ -18,7 +27,11 @@ int VKOutputStream::write(const void *bytes, int64_t n) {
   if (file_ == nullptr) return finishWith(-1);
   if (n <= 0) return finishWith(0);
   const size_t written = std::fwrite(bytes, 1, static_cast<size_t>(n), file_);
-  return finishWith(written < static_cast<size_t>(n) ? 1 : 0);
+  if (written < static_cast<size_t>(n)) {
+    noteError();
+    return finishWith(1);
+  }
+  return finishWith(0);
 }
 
 int VKOutputStream::getPosition(int64_t *position) {
@@ -47,7 +60,9 @@ int VKOutputStream::setLength(int64_t) { return finishWith(0); }
 int VKOutputStream::close() {
   if (file_ == nullptr) return finishWith(-1);
   const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  if (!flushed) noteError();
   const bool closed = std::fclose(file_) == 0;
+  if (!closed) noteError();
   file_ = nullptr;
   return finishWith(flushed && closed ? 0 : -1);
 }

@@ -46,6 +46,10 @@ class VKOutputStream : public VKObject {
   virtual uint8_t *borrowRoom(int64_t *available);
   virtual int commitRoom(int64_t count);
 
+  // The error number of the first operation on the file that failed (for
+  // example ENOSPC for a full disk); 0 when none did.
+  int errorNumber() const { return errorNumber_; }
+
   int writeUInt16LE(uint16_t value);
   // The first failing half's status.
   int writeUInt32LE(uint32_t value);
@@ -59,6 +63,10 @@ class VKOutputStream : public VKObject {
   }
 
  private:
+  // Keeps errno as errorNumber when none is kept yet.
+  void noteError();
+
   VKFilePath *filePath_ = nullptr;
   FILE *file_ = nullptr;
+  int errorNumber_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,12 +77,15 @@ TEST(VKOutputStream, ReportsAFullDevice) {
   VKRef<VKOutputStream> small = VKRef<VKOutputStream>::adopt(path->openOutputStream());
   ASSERT_TRUE(small);
   EXPECT_EQ(small->writeUInt32LE(1), 0);
+  EXPECT_EQ(small->errorNumber(), 0);
   EXPECT_EQ(small->close(), -1);
+  EXPECT_EQ(small->errorNumber(), ENOSPC) << "the error says why";
 
   VKRef<VKOutputStream> large = VKRef<VKOutputStream>::adopt(path->openOutputStream());
   ASSERT_TRUE(large);
   const std::vector<char> block(1 << 20, 'x');
   EXPECT_EQ(large->write(block.data(), static_cast<int64_t>(block.size())), 1);
+  EXPECT_EQ(large->errorNumber(), ENOSPC);
 }
 
 }  // namespace

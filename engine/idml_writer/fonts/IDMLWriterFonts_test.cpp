@@ -92,7 +92,8 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
     EXPECT_NE(part.find("Self=\"CompositeFont/[No composite font]\" "
                         "Name=\"$ID/[No composite font]\""),
               std::string::npos);
-    EXPECT_NE(part.find("Self=\"CompositeFont/[No composite font]\" "
+    // The second composite font of that name gets a Self of its own.
+    EXPECT_NE(part.find("Self=\"CompositeFont/[No composite font]_2\" "
                         "Name=\"[No composite font]\""),
               std::string::npos);
     EXPECT_NE(part.find("CustomCharacters=\"a&amp;b\""), std::string::npos);

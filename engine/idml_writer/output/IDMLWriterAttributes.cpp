@@ -27,16 +27,19 @@ int32_t IDMLPartWriter::writeAttribute(const char *name, const char *value) {
     writeString(value);
     return 0;
   }
-  // A package whose elements share a Self is refused by its readers.
+  // A package whose elements share a Self is refused by its readers: a Self
+  // met again (a source can give two items one id) is written as the first
+  // free "value_2", "value_3", ..., which the loop's insert also claims.
   if (name[0] == 'S' && std::strcmp(name, "Self") == 0 && value != nullptr &&
       !context.inXMLStructureElement && !context.writtenSelves.insert(value)) {
     if (context.duplicateSelf.empty()) context.duplicateSelf = value;
-#ifdef NDEBUG
     std::string unique;
-    for (int32_t copy = 2; unique.empty() || !context.writtenSelves.insert(unique); ++copy)
+    for (int64_t copy = 2;; ++copy) {
       unique = std::string(value) + "_" + std::to_string(copy);
-    return writeAttribute(name, unique.c_str());
-#endif
+      if (context.writtenSelves.insert(unique)) break;
+    }
+    output.writeAttributeText(name, unique);
+    return 0;
   }
   output.writeAttributeText(name, value != nullptr ? std::string_view(value) : std::string_view());
   return 0;

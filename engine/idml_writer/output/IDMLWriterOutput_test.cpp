@@ -31,10 +31,11 @@ TEST(IDMLWriterOutput, WithoutStreamNothingIsWritten) {
   EXPECT_EQ(fixture.stream->writeCount, 0);
 }
 
-// A Self given twice in one package is noted (and fails the package in
-// debug builds); release builds write a Self of its own. XML structure
-// elements keep theirs apart.
-TEST(IDMLWriterOutput, ASelfWrittenTwiceIsCaught) {
+// A Self given twice in one package is noted and the later element gets a
+// Self of its own, in every build; a third and fourth copy take the next
+// free numbers, past one the package already wrote. XML structure elements
+// keep theirs apart.
+TEST(IDMLWriterOutput, ASelfWrittenTwiceIsMadeUnique) {
   WriterWithStream fixture;
   IDMLWriter &writer = *fixture.writer;
   writer.beginElement("Color");
@@ -43,19 +44,17 @@ TEST(IDMLWriterOutput, ASelfWrittenTwiceIsCaught) {
   writer.writeAttribute("Self", "u1");
   EXPECT_TRUE(writer.context.duplicateSelf.empty());
   writer.beginElement("Color");
-  writer.writeAttribute("Self", "u2");
+  writer.writeAttribute("Self", "u1_3");
   writer.beginElement("ColorGroupSwatch");
   writer.writeAttribute("Self", "u1");
   EXPECT_EQ(writer.context.duplicateSelf, "u1");
-#ifdef NDEBUG
-  EXPECT_EQ(
-      fixture.output(),
-      "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1_2\"");
-#else
-  EXPECT_EQ(
-      fixture.output(),
-      "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u2\"<ColorGroupSwatch Self=\"u1\"");
-#endif
+  writer.beginElement("TextFrame");
+  writer.writeAttribute("Self", "u1");
+  writer.beginElement("TextFrame");
+  writer.writeAttribute("Self", "u1");
+  EXPECT_EQ(fixture.output(),
+            "<Color Self=\"u1\"<XMLElement Self=\"u1\"<Color Self=\"u1_3\"<ColorGroupSwatch "
+            "Self=\"u1_2\"<TextFrame Self=\"u1_4\"<TextFrame Self=\"u1_5\"");
 }
 
 TEST(IDMLWriterOutput, Attributes) {

@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/export/VKExtractDocumentImages.h"
@@ -9,6 +11,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/strings/VKBase64.h"
+#include "engine/foundation/strings/VKPrintableText.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/zip/VKZipArchive.h"
 #include "engine/idml_writer/IDMLWriter.h"
@@ -19,6 +22,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKWrittenSpreads.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -116,7 +120,10 @@ int32_t IDMLWriter::writePackage() {
 
   int32_t status = 0;
   packageStream = VKRef<VKOutputStream>::adopt(temporaryPath->openOutputStream());
-  if (!packageStream) return kIDMLStatusCannotCreate;
+  if (!packageStream) {
+    writeError_ = errno != 0 ? errno : EIO;
+    return kIDMLStatusCannotCreate;
+  }
   archive = VKRef<VKZipArchive>::adopt(new VKZipArchive());
   archive->setOutputStream(packageStream.get());
   // Entries are deflated on worker threads while the next ones are made.
@@ -154,10 +161,12 @@ int32_t IDMLWriter::writePackage() {
     if (status == 0) writeCreatorStamp();
   }
 #ifndef NDEBUG
+  // The package gave the second element a Self of its own; a debug build
+  // says so, since a writer that makes the same Self twice is at fault.
   if (status == 0 && !context.duplicateSelf.empty()) {
-    std::fprintf(stderr, "IDML writer: Self \"%s\" written twice in %s\n",
-                 context.duplicateSelf.c_str(), finalName.c_str());
-    status = kIDMLStatusDuplicateSelf;
+    std::fprintf(stderr, "IDML writer: Self \"%s\" met twice in %s\n",
+                 VKPrintableText(context.duplicateSelf).c_str(),
+                 VKPrintableText(finalName).c_str());
   }
 #endif
   if (status == 0 && document != nullptr && document->stepProgress()) {
@@ -173,9 +182,16 @@ int32_t IDMLWriter::writePackage() {
   }
   archive = VKRef<VKZipArchive>();
   dropHeldParts();
+  // Why the package could not be written, in the system's words later.
+  if (status != 0 && status != kIDMLStatusCancelled && packageStream)
+    writeError_ = packageStream->errorNumber();
   packageStream = VKRef<VKOutputStream>();
-  if (status == 0 && std::rename(temporaryName.c_str(), finalName.c_str()) != 0) {
-    status = kIDMLStatusCannotCreate;
+  // The package takes its name only when nothing has it (a file or link of
+  // the user's stays): otherwise the next free "name_1.idml", ...
+  std::optional<std::string> placed;
+  if (status == 0) {
+    placed = ardix::platform::RenameItemToFreeName(temporaryName, finalName, &writeError_);
+    if (!placed) status = kIDMLStatusCannotCreate;
   }
   if (status != 0) {
     temporaryPath->removeFile();
@@ -183,10 +199,8 @@ int32_t IDMLWriter::writePackage() {
     discardSpreadsAhead();
     return status;
   }
-  if (document != nullptr) {
-    VKRef<VKFilePath> written = VKRef<VKFilePath>::adopt(new VKFilePath(finalName, false, false));
-    document->setFilePath(written.get());
-  }
+  packagePath = VKRef<VKFilePath>::adopt(new VKFilePath(*placed, false, false));
+  if (document != nullptr) document->setFilePath(packagePath.get());
   return 0;
 }
 

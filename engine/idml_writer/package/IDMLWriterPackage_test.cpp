@@ -164,7 +164,24 @@ TEST_F(PackageTest, StampsTheVersionOnceAndWritesTheCreatorEntry) {
   document->setApplicationName("Ardix");
   document->setApplicationVersion("2.5");
   ASSERT_EQ(write(folder.path() / "out", true), 0);
-  EXPECT_EQ(unzipEntry(package, "idmlcreator"), "Norvane: Ardix \"Mi41\"");
+  EXPECT_EQ(unzipEntry(document->filePath()->UTF8String(), "idmlcreator"),
+            "Norvane: Ardix \"Mi41\"");
+}
+
+// A package never replaces what has its name, a symbolic link included: it
+// takes the next free numbered name, which the writer reports.
+TEST_F(PackageTest, APackageBesideAnotherTakesTheNextFreeName) {
+  const fs::path outputFolder = folder.path() / "out";
+  fs::create_directories(outputFolder);
+  const fs::path package = outputFolder / "Report.final.idml";
+  std::ofstream(package) << "the user's";
+  fs::create_symlink(folder.path() / "nowhere", outputFolder / "Report.final_1.idml");
+  ASSERT_EQ(write(outputFolder, true), 0);
+  EXPECT_EQ(readFile(package), "the user's");
+  EXPECT_TRUE(fs::is_symlink(outputFolder / "Report.final_1.idml"));
+  const fs::path written = outputFolder / "Report.final_2.idml";
+  EXPECT_STREQ(document->filePath()->UTF8String(), written.string().c_str());
+  EXPECT_EQ(unzipEntry(written, "mimetype"), "application/vnd.adobe.indesign-idml-package");
 }
 
 TEST_F(PackageTest, KeepsTheSourcePathApartFromTheWrittenPackage) {

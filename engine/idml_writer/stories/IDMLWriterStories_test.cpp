@@ -165,6 +165,8 @@ TEST(StoriesTest, RangesSharingAttributesWriteAsWrittenOneByOne) {
   fixture.subject.writer->context.stories->keepRangeBytes(false);
   const std::string fresh = fixture.write(story);
   fixture.subject.writer->context.stories->keepRangeBytes(true);
+  // The same story again, as into a package of its own.
+  fixture.subject.writer->context.writtenSelves.clear();
   const std::string kept = fixture.write(story);
   fixture.subject.writer->context.stories->keepRangeBytes(false);
   EXPECT_EQ(kept, fresh);

@@ -10,6 +10,14 @@
 // (IDMLElementReader) over the pull tokenizer (IDMLTokenReader). It keeps the
 // part lists of designmap.xml and the default object style names until the
 // styles are read.
+//
+// A missing part ends the read with the part's code (256 mimetype, 512
+// designmap.xml, 769 to 772 the resources, 1024 a master spread, 1280 a
+// spread, 1536 a story), except XML/Tags.xml, XML/BackingStory.xml and
+// META-INF/metadata.xml: packages written by other programs often leave them
+// out, and nothing of the layout lives in them, so such a package still reads
+// and the missing part is named in a warning of the document's error list
+// (codes 1793, 1794 and 2050 are not returned).
 
 #include <cstdint>
 #include <string>

@@ -8,6 +8,7 @@
 // and lives until the font record is released; everything in it belongs to
 // that record, so readings on several threads share nothing.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -225,6 +226,11 @@ struct VKGlyphConversionRec {
   // glyphs, and pixel comparisons made.
   int64_t glyphsCompared = 0;
   int64_t comparisons = 0;
+  // Letters named by an exact match so far, per block of 256 characters
+  // (Latin counting as one): a picture that stands for letters of several
+  // scripts (an Arabic alef, an l and a Cyrillic palochka) takes the script
+  // the font has shown most of.
+  std::array<int32_t, 256> lettersMatched = {};
 };
 
 // The record of a font, null when it has none.

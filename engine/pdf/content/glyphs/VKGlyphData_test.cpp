@@ -218,8 +218,8 @@ TEST(VKLookAlikeTable, NinetyFiveGroupsWithTheirMarks) {
 }
 
 // Matching against an installed font: a glyph drawn with the same face
-// matches its twin exactly; a Greek twin of the same shape is never a
-// candidate.
+// matches its twin exactly; a twin of another script (Greek) is taken only
+// as such an exact match, never ranked as a look-alike.
 TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
   std::unique_ptr<ardix::platform::Font> face =
       ardix::platform::Font::WithPostScriptName("DejaVuSans", 0);
@@ -275,9 +275,23 @@ TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
     VKGlyphConversionRec record;
     prepare(&record);
     VKRankedList list;
+    EXPECT_EQ(VKMatchGlyph(&record, &record.embedded.glyphs[*latin], 0, 1, &list), 1);
+    EXPECT_EQ(record.suggestion.units[0], 0x03BF);
+    EXPECT_EQ(list.entries[0].agreement, 1.0);
+  }
+  {
+    // The Greek glyph given the characters of another picture is no
+    // candidate at all.
+    VKGlyphConversionRec record;
+    prepare(&record);
+    record.installed.glyphs[*greek].chars = VKGlyphChars();
+    const std::optional<uint32_t> e = face->glyphForCharacter(U'e');
+    ASSERT_TRUE(e);
+    record.installed.glyphs[*e].chars.units[0] = 0x03B5;
+    VKRankedList list;
     EXPECT_EQ(VKMatchGlyph(&record, &record.embedded.glyphs[*latin], 0, 1, &list), 0);
     for (const VKGlyphCandidate &candidate : list.entries)
-      EXPECT_NE(candidate.chars.units[0], 0x03BF);
+      EXPECT_NE(candidate.chars.units[0], 0x03B5);
   }
 }
 

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "platform/text/Font.h"
+#include "platform/text/UnicodeClasses.h"
 
 namespace {
 
@@ -47,6 +50,43 @@ VKShortRect moved(const VKShortRect &rect, int32_t dx, int32_t dy) {
 
 bool inMatchRanges(uint16_t c) {
   return c <= 0x017F || (c >= 0x2000 && c <= 0x206F) || (c >= 0xFB00 && c <= 0xFB06);
+}
+
+// Whether the two glyphs advance alike, as shares of their ems: glyphs of
+// one picture (a Hebrew vav and a dotless i, Latin and Cyrillic capitals)
+// often differ here.
+bool advancesAgree(const VKGlyphConversionRec *record, const VKGlyphInfo &embedded,
+                   const VKGlyphInfo &installed) {
+  const ardix::platform::Font *embeddedFont = record->embedded.font;
+  const ardix::platform::Font *installedFont = record->installed.font;
+  if (embeddedFont == nullptr || installedFont == nullptr) return true;
+  const std::optional<int32_t> a =
+      embeddedFont->glyphAdvance(static_cast<uint32_t>(embedded.glyphID));
+  const std::optional<int32_t> b =
+      installedFont->glyphAdvance(static_cast<uint32_t>(installed.glyphID));
+  if (!a || !b) return true;
+  constexpr double kAdvanceTolerance = 0.005;
+  return std::fabs(*a / record->embedded.unitsPerEm - *b / record->installed.unitsPerEm) <=
+         kAdvanceTolerance;
+}
+
+// The character an exact match stands for, for ranking equal pictures: a
+// presentation form counts as its plain letter, so that the common letter
+// wins over a regional one drawn alike (Arabic yeh over Farsi yeh).
+uint32_t rankingCharacter(const VKGlyphChars &chars) {
+  const std::u16string plain = ardix::platform::PlainLettersOfPresentationForm(chars.units[0]);
+  return plain.empty() ? chars.units[0] : plain[0];
+}
+
+// The block of 256 characters an exact match's letter counts in; Latin
+// letters and the punctuation of the matched ranges count in block 0, the
+// kana, ideographs and full-width forms of CJK text all in block 0x30.
+size_t blockOf(const VKGlyphChars &chars) {
+  const uint32_t c = rankingCharacter(chars);
+  if (c < 0x0180) return 0;
+  if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF))
+    return 0x30;
+  return (c >> 8) & 0xFF;
 }
 
 // Inserts the candidate before the first entry with a strictly lower
@@ -412,6 +452,21 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
   const VKShortRect gb = moved(glyph->inkBounds, -epx, -epy);
   std::vector<VKGlyphInfo> &installed = record->installed.glyphs;
   bool exact = false;
+  // Exact matches: the first found, and the best of those that advance
+  // as the glyph does: the letter of the script the font has shown most
+  // of, Latin on a tie, then the lowest character (the common letter over
+  // a regional one drawn alike, Arabic yeh over Farsi yeh).
+  std::optional<VKGlyphCandidate> firstExact;
+  std::optional<VKGlyphCandidate> bestExact;
+  const std::array<int32_t, 256> &matched = record->lettersMatched;
+  const int32_t mostMatched = *std::max_element(matched.begin(), matched.end());
+  const auto better = [&](const VKGlyphCandidate &a, const VKGlyphCandidate &b) {
+    const size_t blockA = blockOf(a.chars);
+    const size_t blockB = blockOf(b.chars);
+    if (matched[blockA] != matched[blockB]) return matched[blockA] > matched[blockB];
+    if ((blockA == 0) != (blockB == 0)) return blockA == 0;
+    return rankingCharacter(a.chars) < rankingCharacter(b.chars);
+  };
   for (size_t index = record->installed.firstGlyph(); index < installed.size(); ++index) {
     VKGlyphInfo &candidateGlyph = installed[index];
     bool drawnNow = false;
@@ -427,10 +482,14 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
     const VKShortRect hb = moved(candidateGlyph.inkBounds, -ipx, -ipy);
     if (VKInkRectsClose(hb, gb, bitmap.boundsTolerance) == 0) continue;
     const uint16_t c = candidateGlyph.chars.units[0];
-    if (!inMatchRanges(c)) continue;
     const VKShortRect d = {
         static_cast<int16_t>(hb.top - gb.top), static_cast<int16_t>(hb.left - gb.left),
         static_cast<int16_t>(hb.bottom - gb.bottom), static_cast<int16_t>(hb.right - gb.right)};
+    // A glyph of another script (Hebrew, Arabic, CJK ...) is named only by
+    // the very same picture in the very same place: its look-alikes are not
+    // ranked.
+    const bool exactOnly = !inMatchRanges(c);
+    if (exactOnly && !(d == VKShortRect())) continue;
     const int zeros = (d.top == 0) + (d.left == 0) + (d.bottom == 0) + (d.right == 0);
     const bool sameSize = (d.right == d.left && d.bottom == d.top) || d == VKShortRect();
     const bool near = std::abs(d.top) <= 2 && std::abs(d.left) <= 2 && std::abs(d.bottom) <= 2 &&
@@ -446,20 +505,32 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
     candidate.chars = candidateGlyph.chars;
     candidate.difference = d;
     VKCompareGlyphPixels(record, glyph->inkBounds, candidateGlyph.inkBounds, &candidate);
-    const int32_t position = insertCandidate(list, candidate);
+    if (exactOnly && candidate.agreement != 1.0) continue;
+    insertCandidate(list, candidate);
     if (candidate.agreement == 1.0) {
-      if (apply != 0) {
-        candidateGlyph.flags |= kVKGlyphDecided;
-        glyph->flags |= kVKGlyphDecided | kVKGlyphExactMatch;
-      }
-      if (position != 0) {
-        std::move_backward(list.entries, list.entries + kVKRankedCandidates - 1,
-                           list.entries + kVKRankedCandidates);
-        list.entries[0] = candidate;
-      }
-      exact = true;
-      break;
+      if (!firstExact) firstExact = candidate;
+      if (!advancesAgree(record, *glyph, candidateGlyph)) continue;
+      if (!bestExact || better(candidate, *bestExact)) bestExact = candidate;
+      // A glyph of the script the font has shown most of is the answer,
+      // unless it is a presentation form, which regional letters share.
+      const bool plain = rankingCharacter(candidate.chars) == c;
+      if (plain && matched[blockOf(candidate.chars)] >= mostMatched) break;
     }
+  }
+  if (firstExact) {
+    const VKGlyphCandidate chosen = bestExact ? *bestExact : *firstExact;
+    if (apply != 0) {
+      installed[chosen.installedIndex].flags |= kVKGlyphDecided;
+      glyph->flags |= kVKGlyphDecided | kVKGlyphExactMatch;
+      if (ardix::platform::IsLetterOrDigit(rankingCharacter(chosen.chars)))
+        ++record->lettersMatched[blockOf(chosen.chars)];
+    }
+    if (!(list.entries[0].installedIndex == chosen.installedIndex)) {
+      std::move_backward(list.entries, list.entries + kVKRankedCandidates - 1,
+                         list.entries + kVKRankedCandidates);
+      list.entries[0] = chosen;
+    }
+    exact = true;
   }
   if (!exact) {
     if (list.entries[0].installedIndex == 0) return 0;

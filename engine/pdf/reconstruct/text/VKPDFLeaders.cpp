@@ -149,7 +149,15 @@ double VKPDFCollapseLeader(VKPDFContext *context, VKPDFTextLine *line, double *l
       ++position;
       continue;
     }
-    const int32_t leader = position;
+    // A tab or space right before the dots (the gap from the title to a
+    // leader that starts at a fixed place) belongs to the leader: one tab
+    // stands for both, or the line would hold a second tab without a stop.
+    int32_t leader = position;
+    while (leader > 0 && isBlankLeaderChar(characters[leader - 1].code)) {
+      --leader;
+      offset -= characters[leader].advance;
+      if (leaderStart != nullptr) *leaderStart = offset;
+    }
     while (position < end && isLeaderChar(characters[position].code)) {
       offset += characters[position].advance;
       ++position;

@@ -1,6 +1,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFRightToLeftOrder.h"
@@ -15,6 +16,10 @@ constexpr int64_t kClosedLineFirstCapacity = 2;
 constexpr int64_t kClosedLineGrowStep = 12;
 // A leader tab closer than this to the line start is no tab.
 constexpr double kSmallestLeaderTab = 3;
+// A tab stop's alignment code for a right tab.
+constexpr int32_t kRightTab = 2;
+// Widths this close are the same width.
+constexpr double kSameWidth = 0.01;
 constexpr uint32_t kLineArabic = 1u << 17;
 constexpr uint32_t kLineHebrew = 1u << 16;
 
@@ -28,7 +33,27 @@ void collapseLeader(VKPDFContext *context, VKPDFTextLine *line) {
   if (position <= kSmallestLeaderTab) return;
   line->flags |= kVKPDFLineLeaderFound;
   VKPDFTrimTabStops(context, line, leaderStart);
-  const VKPDFTabStop stop{{0, 0}, kind, position};
+  VKPDFTabStop stop{{0, 0}, kind, position};
+  // The text after the leader (a page number) ends where the line ends: a
+  // right tab there keeps it flush with the edge however wide the text
+  // before it is drawn. Text after the leader that holds a tab of its own
+  // keeps the stop at its start, and so does a right-to-left line.
+  const double width = line->penX - line->startX;
+  double after = 0;
+  bool rightToLeft = false;
+  const VKPDFTextChar *characters = VKPDFLineChars(line) + line->leadingCharacters;
+  const int32_t count = VKPDFLineTextCount(line);
+  for (int32_t index = 0; index < count; ++index) {
+    if ((characters[index].flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0) rightToLeft = true;
+  }
+  for (int32_t index = count - 1; index >= 0; --index) {
+    if (VKIsTabChar(characters[index].code)) break;
+    after += characters[index].advance;
+  }
+  if (!rightToLeft && VKDifferenceWithin(position + after, width, kSameWidth)) {
+    stop.reserved[0] = kRightTab;
+    stop.position = width;
+  }
   VKPDFAddTabStop(context, line, &stop);
 }
 

@@ -63,9 +63,41 @@ TEST(LineClosing, DotLeaderBecomesOneTabWithALeaderStop) {
   ASSERT_EQ(stops.size(), 2u);
   EXPECT_DOUBLE_EQ(stops[0].position, 10);
   EXPECT_EQ(stops[1].leader, kVKPDFDotLeader);
-  EXPECT_DOUBLE_EQ(stops[1].position, width - 2 * kAdvance);
+  // The number after the leader ends the line: a right tab at its end.
+  EXPECT_EQ(stops[1].reserved[0], 2);
+  EXPECT_DOUBLE_EQ(stops[1].position, width);
   // The moved characters keep their own widths.
   EXPECT_DOUBLE_EQ(VKPDFLineChars(&closed)[8].advance, 0);
+}
+
+TEST(LineClosing, LeaderAfterAGapTabIsOneTab) {
+  // The gap from the title to dots that start at a fixed place became a
+  // tab with a stop at the dots: the tab, the dots and the gap after them
+  // are one leader tab, the stop at the dots gives way to it.
+  TextBlockContext fixture;
+  const std::string text = "Title\t" + std::string(20, '.') + "\t12\r";
+  VKPDFTextLine &line = fixture.setLine(text, kAdvance);
+  const double width = line.penX - line.startX;
+  VKPDFTabStop gap{{0, 0}, 0, 6 * kAdvance};
+  VKPDFAddTabStop(fixture.context(), &line, &gap);
+  VKPDFCloseTextLine(fixture.context(), &line);
+  const VKPDFTextLine &closed = lastClosedLine(fixture);
+  EXPECT_EQ(lineText(closed), u"Title\t12\r");
+  const std::vector<VKPDFTabStop> stops = tabStops(closed);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].leader, kVKPDFDotLeader);
+  EXPECT_EQ(stops[0].reserved[0], 2);
+  EXPECT_DOUBLE_EQ(stops[0].position, width);
+
+  // Text with a tab of its own after the leader keeps a left stop where
+  // the text after the leader starts.
+  VKPDFTextLine &more = fixture.setLine("Title" + std::string(26, '.') + "12\tx\r", kAdvance);
+  VKPDFCloseTextLine(fixture.context(), &more);
+  const VKPDFTextLine &left = lastClosedLine(fixture);
+  EXPECT_EQ(lineText(left), u"Title\t12\tx\r");
+  ASSERT_EQ(tabStops(left).size(), 1u);
+  EXPECT_EQ(tabStops(left)[0].reserved[0], 0);
+  EXPECT_DOUBLE_EQ(tabStops(left)[0].position, 31 * kAdvance);
 }
 
 TEST(LineClosing, BlankLeaders) {
@@ -78,7 +110,8 @@ TEST(LineClosing, BlankLeaders) {
   EXPECT_EQ(eightSpaces.freeTail, 7);
   ASSERT_EQ(tabStops(eightSpaces).size(), 1u);
   EXPECT_EQ(tabStops(eightSpaces)[0].leader, kVKPDFBlankLeader);
-  EXPECT_DOUBLE_EQ(tabStops(eightSpaces)[0].position, width - 2 * kAdvance);
+  EXPECT_EQ(tabStops(eightSpaces)[0].reserved[0], 2);
+  EXPECT_DOUBLE_EQ(tabStops(eightSpaces)[0].position, width);
 
   // Four spaces form no two groups: the text stays, the stop lies at the
   // width of all but the last four characters.

@@ -81,9 +81,19 @@ void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
     if (VKPDFLineCharCount(&lines[index]) > 0) text = &lines[index];
   }
   const VKPDFTextLine &line = *text;
-  const bool flipHorizontal = (line.flags & kVKPDFLineNegativeHorizontalScale) != 0;
-  const bool flipVertical = (line.flags & kVKPDFLineNegativeVerticalScale) != 0;
+  bool flipHorizontal = (line.flags & kVKPDFLineNegativeHorizontalScale) != 0;
+  bool flipVertical = (line.flags & kVKPDFLineNegativeVerticalScale) != 0;
   if (line.angle == 0 && line.skew == 0 && !flipHorizontal && !flipVertical) return;
+  // The line's angle counts a flip as a half turn besides the flip: text
+  // turned upside down reads as 180 degrees with both flips, mirrored text
+  // as 180 degrees with one. The frame takes the turn that is left.
+  double angle = line.angle;
+  if (flipHorizontal && flipVertical) {
+    flipHorizontal = flipVertical = false;
+  } else if (flipHorizontal || flipVertical) {
+    angle -= 180;
+  }
+  angle = std::remainder(angle, 360.0);
   VKPageItemRec &item = frame->record;
   item.itemFlags &= ~(kFrameFlipHorizontal | kFrameFlipVertical);
   if (flipHorizontal) item.itemFlags |= kFrameFlipHorizontal;
@@ -93,7 +103,7 @@ void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
   // The upright frame's transform holds only the move to its page's place
   // on the spread; the turn about the corner comes on top of it.
   const double pageLeftEdge = item.ItemTransform.tx;
-  VKMakeTransform(&corner, &item.ItemTransform, line.angle, 0, 1, 1, flipHorizontal, flipVertical);
+  VKMakeTransform(&corner, &item.ItemTransform, angle, 0, 1, 1, flipHorizontal, flipVertical);
   item.ItemTransform.tx = VKSnapNearZero(item.ItemTransform.tx) + pageLeftEdge;
   item.ItemTransform.ty = VKSnapNearZero(item.ItemTransform.ty);
 }

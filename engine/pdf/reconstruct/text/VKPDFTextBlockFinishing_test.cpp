@@ -9,8 +9,11 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
@@ -247,6 +250,42 @@ TEST(VKPDFTextBlockFinishingPages, QuarterTurnedTextKeepsItsTopLeftCorner) {
   EXPECT_NEAR(corner.y, item.geometricBounds.top, 1e-6);
 }
 
+// Text turned upside down turns its frame half round, on its page; mirrored
+// text mirrors it.
+TEST(VKPDFTextBlockFinishingPages, HalfTurnedAndMirroredTextTurnTheirFrames) {
+  struct Case {
+    const char *name;
+    const char *resources;
+    const char *content;
+    double a, d;
+  };
+  const Case cases[] = {
+      {"upside down", kHelvetica, "BT /F1 12 Tf -1 0 0 -1 300 400 Tm (Turned text) Tj ET", -1, -1},
+      {"mirrored", kHelvetica, "BT /F1 12 Tf -1 0 0 1 300 400 Tm (Mirrored text) Tj ET", -1, 1},
+  };
+  for (const Case &entry : cases) {
+    ardix::testing::OpenedDocument opened(
+        ardix::testing::testPagesPDF({{"[0 0 612 792]", entry.resources, entry.content}}));
+    const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+    ASSERT_EQ(frames.size(), 1u) << entry.name;
+    const VKPageItemRec &item = frames[0]->record;
+    EXPECT_NEAR(item.ItemTransform.a, entry.a, 1e-9) << entry.name;
+    EXPECT_NEAR(item.ItemTransform.d, entry.d, 1e-9) << entry.name;
+    EXPECT_NEAR(item.ItemTransform.b, 0, 1e-9) << entry.name;
+    ASSERT_NE(item.page, nullptr);
+    if (entry.d > 0) continue;  // only the turn of a mirrored frame is checked
+    // The frame's centre lies on its page.
+    VKPoint centre{(item.geometricBounds.left + item.geometricBounds.right) / 2,
+                   (item.geometricBounds.top + item.geometricBounds.bottom) / 2};
+    VKMatrixApplyToPoint(&item.ItemTransform, &centre);
+    const VKMatrix &page = item.page->record.setup.read().pageTransform;
+    EXPECT_GT(centre.x - page.tx, 0) << entry.name;
+    EXPECT_LT(centre.x - page.tx, 612) << entry.name;
+    EXPECT_GT(centre.y - page.ty, 0) << entry.name;
+    EXPECT_LT(centre.y - page.ty, 792) << entry.name;
+  }
+}
+
 // Ten glyphs set one by one along an arc, each turned to the arc's tangent.
 std::string arcOfGlyphs() {
   std::string content;
@@ -320,6 +359,66 @@ TEST(VKPDFTextBlockFinishingPages, EveryLineOfABlockEndsWithItsReturn) {
   ASSERT_LE(story->textLength, story->text->count());
   const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
   EXPECT_EQ(std::u16string(units, units + story->textLength), u"Tuesday 2009\rThe above\r");
+}
+
+// A table of contents whose leaders start at a fixed place: title, a gap,
+// a row of dots, and a page number set flush right at 540 points.
+std::string contentsPage() {
+  const struct {
+    const char *title;
+    const char *number;
+  } entries[] = {{"Introduction", "1"},
+                 {"Getting started with the program", "4"},
+                 {"Opening documents", "12"},
+                 {"Appendix: keyboard shortcuts", "103"}};
+  std::string content;
+  int y = 700;
+  for (const auto &entry : entries) {
+    const double numberWidth = 12 * 0.556 * static_cast<double>(std::string(entry.number).size());
+    char object[400];
+    std::snprintf(object, sizeof object,
+                  "BT /F1 12 Tf 72 %d Td (%s) Tj ET BT /F1 12 Tf 300 %d Td (%s) Tj ET "
+                  "BT /F1 12 Tf %.3f %d Td (%s) Tj ET ",
+                  y, entry.title, y, std::string(40, '.').c_str(), 540 - numberWidth, y,
+                  entry.number);
+    content += object;
+    y -= 20;
+  }
+  return content;
+}
+
+TEST(VKPDFTextBlockFinishingPages, ContentsEntriesAreOneLineEachWithARightLeaderTab) {
+  ardix::testing::OpenedDocument opened(
+      ardix::testing::testPagesPDF({{"[0 0 612 792]", kHelvetica, contentsPage()}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const VKStoryRec *story = frames[0]->record.storyLink->story;
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->text);
+  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
+  EXPECT_EQ(std::u16string(units, units + story->textLength),
+            u"Introduction\t1\rGetting started with the program\t4\rOpening documents\t12\r"
+            u"Appendix: keyboard shortcuts\t103\r");
+  // Every entry's paragraph has one stop: a right tab with a dot leader at
+  // the numbers' right edge.
+  const VKArray *runs = story->paragraphRuns.get();
+  ASSERT_NE(runs, nullptr);
+  int32_t paragraphs = 0;
+  for (int64_t index = 0; index < runs->count(); ++index) {
+    const auto *run = static_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
+    const VKAttributeValue *value = VKGetAttribute(run->record.attributes.get(), 6953, nullptr);
+    const auto *list =
+        value != nullptr ? dynamic_cast<const VKData *>(value->value.object) : nullptr;
+    ASSERT_NE(list, nullptr) << index;
+    ASSERT_EQ(list->count(), 1) << index;
+    const auto &stop = *reinterpret_cast<const VKTabStopRec *>(list->bytes());
+    EXPECT_EQ(stop.alignment, 2) << index;
+    EXPECT_NEAR(frames[0]->record.geometricBounds.left + stop.position, 540, 0.5) << index;
+    ASSERT_GE(stop.leaderCount, 1) << index;
+    EXPECT_TRUE(stop.leader[0] == u'.' || stop.leader[1] == u'.') << index;
+    ++paragraphs;
+  }
+  EXPECT_GE(paragraphs, 1);
 }
 
 }  // namespace
