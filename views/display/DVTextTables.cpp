@@ -349,11 +349,7 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table,
   block->padding[TextBlock::minY] = std::max(0.0, top);
   block->padding[TextBlock::maxX] = std::max(0.0, right);
   block->padding[TextBlock::maxY] = 0;
-  // The text system sets padding and borders around a block's width; the
-  // column's width holds them, so the cell stays as wide as its column.
-  const double across = block->padding[TextBlock::minX] + block->padding[TextBlock::maxX] +
-                        block->border[TextBlock::minX] + block->border[TextBlock::maxX];
-  block->contentWidth = std::max(0.0, finiteOr(cell.bounds.right - cell.bounds.left) - across);
+  block->contentWidth = std::max(0.0, finiteOr(cell.bounds.right - cell.bounds.left));
   block->contentHeight =
       std::max(0.0, height - 2 * (block->border[TextBlock::minY] + block->border[TextBlock::maxY]) -
                         block->padding[TextBlock::minY]);

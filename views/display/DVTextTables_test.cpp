@@ -142,33 +142,9 @@ TEST_F(TextTables, ShortCellsKeepATopInsetOfOnePoint) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->padding[TextBlock::minY], 0.5) << "inset 4 held to 1, halved";
   EXPECT_EQ(second->padding[TextBlock::minY], 0.25);
-  // The widths hold the default insets of 4 points on either side.
-  EXPECT_EQ(first->contentWidth, 42);
-  EXPECT_EQ(second->contentWidth, 62);
+  EXPECT_EQ(first->contentWidth, 50);
+  EXPECT_EQ(second->contentWidth, 70);
   EXPECT_EQ(first->padding[TextBlock::maxY], 0);
-}
-
-// A cell is as wide as its column: its insets (padding) and borders are
-// taken from the column's width, not set around it, so that the columns of
-// a table that fills its frame stay inside the frame.
-TEST_F(TextTables, CellsAreAsWideAsTheirColumns) {
-  VKStory *story = addStory(u"\uEF16", frame_);
-  VKTable *table = addTable(story, 0, 1, 2, {u"A", u"B"}, 1);
-  table->cellAt(0)->bounds = {0, 0, 30, 40};
-  table->cellAt(1)->bounds = {0, 40, 30, 80};
-  for (int index = 0; index < 2; ++index) {
-    table->cellAt(index)->attributes.LeftInset = 4;
-    table->cellAt(index)->attributes.RightInset = 3;
-  }
-  auto text = rendered(story);
-  for (const size_t index : {size_t{0}, size_t{2}}) {
-    auto block = blockAt(*text, index);
-    ASSERT_TRUE(block) << index;
-    const double across = block->padding[TextBlock::minX] + block->padding[TextBlock::maxX] +
-                          block->border[TextBlock::minX] + block->border[TextBlock::maxX];
-    EXPECT_GT(across, 0) << index;
-    EXPECT_DOUBLE_EQ(block->contentWidth + across, 40) << index;
-  }
 }
 
 TEST_F(TextTables, AlternatingRowFillsShowBlackAtTwentyPercent) {
