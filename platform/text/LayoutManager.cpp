@@ -23,6 +23,7 @@ constexpr size_t kNoGlyph = std::numeric_limits<size_t>::max();
 // Widths within this of the room still fit (rounding of shaped advances).
 constexpr double kFitTolerance = 1e-6;
 constexpr char16_t kZeroWidthNoBreakSpace = 0xFEFF;
+constexpr char16_t kSoftHyphen = 0x00AD;
 // The share of its width by which a word space of a justified line may
 // narrow, so that a line whose spaces were set to the source's justified
 // widths still holds its last word where the fonts measure a little wider
@@ -543,7 +544,10 @@ void LayoutManager::layout() {
         while (wordEnd < contentEnd &&
                (u_isalpha(text[wordEnd]) || U16_IS_SURROGATE(text[wordEnd])))
           ++wordEnd;
-        if (wordEnd - letters < 2) return size_t{0};
+        // A word the source gave soft hyphens breaks at those only.
+        if (wordEnd - letters < 2 || (letters > base && text[letters - 1] == kSoftHyphen) ||
+            (wordEnd < contentEnd && text[wordEnd] == kSoftHyphen))
+          return size_t{0};
         const std::vector<size_t> points =
             HyphenationPoints(std::u16string_view(text).substr(letters, wordEnd - letters));
         for (auto point = points.rbegin(); point != points.rend(); ++point) {
@@ -629,6 +633,27 @@ void LayoutManager::layout() {
         continue;
       }
 
+      // A line that ends at a soft hyphen shows a hyphen there: the glyph of
+      // a hyphen-minus in the soft hyphen's font and attributes takes the
+      // place of the soft hyphen's glyph, which draws nothing.
+      auto showSoftHyphen = [&](std::vector<ShapedGlyph> &glyphs, size_t position) {
+        const AttributedString hyphen(u"-", storage_.attributes(position));
+        ShapedParagraph shapedHyphen = ShapeParagraph(hyphen, {0, 1}, resolved, vertical_);
+        if (shapedHyphen.glyphs.empty() || !shapedHyphen.glyphs[0].font ||
+            shapedHyphen.glyphs[0].isControl)
+          return;
+        ShapedGlyph shown = shapedHyphen.glyphs[0];
+        shown.character = position;
+        shown.shownCharacter = position;
+        for (ShapedGlyph &glyph : glyphs) {
+          if ((glyph.character != position && glyph.shownCharacter != position) || glyph.attachment)
+            continue;
+          shown.level = glyph.level;
+          glyph = shown;
+          return;
+        }
+        glyphs.push_back(shown);
+      };
       // Metrics of the fonts and attachments on the line.
       auto lineGlyphsOf = [&](size_t end, bool last) {
         std::vector<ShapedGlyph> glyphs;
@@ -645,6 +670,9 @@ void LayoutManager::layout() {
             std::find(hyphenBreaks.begin(), hyphenBreaks.end(), end) != hyphenBreaks.end()) {
           if (std::optional<ShapedGlyph> hyphen = hyphenAfter(end))
             glyphs.push_back(std::move(*hyphen));
+        }
+        if (end > lineStart && end < contentEnd && text[end - 1] == kSoftHyphen) {
+          showSoftHyphen(glyphs, end - 1);
         }
         return glyphs;
       };
