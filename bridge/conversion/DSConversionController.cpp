@@ -300,7 +300,7 @@ void DSConversionController::prepareConversion() {
 int64_t DSConversionController::makeIDMLSetup(VKRef<VKAppPreferences> *settings,
                                               VKRef<VKString> *suffix, std::string *packageName) {
   *settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+      VKAppPreferences::create(DSPreferencesDomain().c_str(), kDSPreferencesLibraryName));
   if (!*settings) return kDSStatusConversionError;
   const DSConversionOptions conversionOptions = options();
   (*settings)->previews = 1;
