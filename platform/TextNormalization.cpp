@@ -22,4 +22,13 @@ std::u32string NormalizeNFKC(std::string_view utf8) {
   return result;
 }
 
+char32_t ComposePair(char32_t base, char32_t mark) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2 *normalizer = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || normalizer == nullptr) return 0;
+  const UChar32 composed =
+      normalizer->composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
+  return composed < 0 ? 0 : static_cast<char32_t>(composed);
+}
+
 }  // namespace ardix::platform

@@ -12,4 +12,8 @@ namespace ardix::platform {
 // characters decoded up to the error.
 std::u32string NormalizeNFKC(std::string_view utf8);
 
+// The character that a base character and a combining mark compose to in
+// the NFC form (e and U+0302 give U+00EA); 0 when they compose to none.
+char32_t ComposePair(char32_t base, char32_t mark);
+
 }  // namespace ardix::platform

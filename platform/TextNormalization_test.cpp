@@ -13,5 +13,14 @@ TEST(TextNormalization, CompatibilityFormsBecomePlainCharacters) {
   EXPECT_EQ(NormalizeNFKC(""), U"");
 }
 
+TEST(TextNormalization, PairsComposeWhereAPrecomposedCharacterExists) {
+  EXPECT_EQ(ComposePair(U'e', 0x0302), U'\u00EA');
+  EXPECT_EQ(ComposePair(U'c', 0x0327), U'\u00E7');
+  EXPECT_EQ(ComposePair(U'i', 0x0308), U'\u00EF');
+  EXPECT_EQ(ComposePair(U'q', 0x0302), U'\0');    // no precomposed character
+  EXPECT_EQ(ComposePair(0x0131, 0x0308), U'\0');  // dotless i composes to none
+  EXPECT_EQ(ComposePair(U'e', U'e'), U'\0');
+}
+
 }  // namespace
 }  // namespace ardix::platform

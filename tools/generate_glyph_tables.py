@@ -148,13 +148,60 @@ def glyph_rows():
     return rows
 
 
+# The glyphs of the TeX math extension fonts (cmex and the fonts made after
+# it), which texglyphlist.txt leaves out: each sized delimiter, radical and
+# big operator gives the character it stands for, the pieces that build
+# larger delimiters the bracket pieces of Unicode.
+TEX_MATH_EXTENSION = {
+    "parenleft": 0x28, "parenright": 0x29, "bracketleft": 0x5B, "bracketright": 0x5D,
+    "floorleft": 0x230A, "floorright": 0x230B, "ceilingleft": 0x2308, "ceilingright": 0x2309,
+    "braceleft": 0x7B, "braceright": 0x7D, "angbracketleft": 0x27E8, "angbracketright": 0x27E9,
+    "slash": 0x2F, "backslash": 0x5C, "radical": 0x221A,
+}
+TEX_MATH_OPERATORS = {
+    "summation": 0x2211, "product": 0x220F, "coproduct": 0x2210, "integral": 0x222B,
+    "contintegral": 0x222E, "union": 0x22C3, "intersection": 0x22C2, "unionmulti": 0x2A04,
+    "unionsq": 0x2A06, "logicaland": 0x22C0, "logicalor": 0x22C1, "circledot": 0x2A00,
+    "circleplus": 0x2A01, "circlemultiply": 0x2A02,
+}
+TEX_MATH_PIECES = {
+    "parenlefttp": 0x239B, "parenleftex": 0x239C, "parenleftbt": 0x239D,
+    "parenrighttp": 0x239E, "parenrightex": 0x239F, "parenrightbt": 0x23A0,
+    "bracketlefttp": 0x23A1, "bracketleftex": 0x23A2, "bracketleftbt": 0x23A3,
+    "bracketrighttp": 0x23A4, "bracketrightex": 0x23A5, "bracketrightbt": 0x23A6,
+    "bracelefttp": 0x23A7, "braceleftmid": 0x23A8, "braceleftbt": 0x23A9, "braceex": 0x23AA,
+    "bracerighttp": 0x23AB, "bracerightmid": 0x23AC, "bracerightbt": 0x23AD,
+    "arrowvertex": 0x23D0, "radicalbt": 0x23B7, "vextendsingle": 0x2223,
+    "vextenddouble": 0x2225, "arrowtp": 0x2191, "arrowbt": 0x2193, "arrowdbltp": 0x21D1,
+    "arrowdblbt": 0x21D3, "hatwide": 0x02C6, "hatwider": 0x02C6, "hatwidest": 0x02C6,
+    "tildewide": 0x02DC, "tildewider": 0x02DC, "tildewidest": 0x02DC,
+}
+
+
+def tex_math_rows():
+    rows = []
+    for base, value in TEX_MATH_EXTENSION.items():
+        for size in ("big", "Big", "bigg", "Bigg"):
+            rows.append((base + size, [value]))
+    for base, value in TEX_MATH_OPERATORS.items():
+        for size in ("text", "display"):
+            rows.append((base + size, [value]))
+    rows.extend((name, [value]) for name, value in TEX_MATH_PIECES.items())
+    return rows
+
+
 def tex_rows(agl):
     """The names of texglyphlist.txt that the glyph list lacks or maps to
-    another value."""
+    another value, then the math extension glyphs it lacks."""
     rows = [(".notdef", [0x20])]
     for name, value in read_glyph_list(TEX_GLYPH_LIST):
         if agl.get(name) != value:
             rows.append((name, value))
+    listed = {name for name, _ in rows}
+    for name, value in tex_math_rows():
+        if name not in listed and agl.get(name) != value:
+            rows.append((name, value))
+            listed.add(name)
     return rows
 
 

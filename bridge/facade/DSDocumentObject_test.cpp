@@ -278,6 +278,19 @@ TEST(DSDocumentObject, ASingleImageDocumentMeasuresItsImage) {
   EXPECT_EQ(facade->imageBleedStr(), "-");
   EXPECT_EQ(facade->hasContentCredentials(), 0);
   EXPECT_EQ(facade->transparencyBlendMode(), 0);
+  EXPECT_EQ(facade->usesGenerativeAI(), 0);
+  image.flags |= kVKImageInfoGenerativeAI;
+  EXPECT_EQ(facade->usesGenerativeAI(), 1);
+  // Extra channels are alpha channels unless they are spot channels.
+  EXPECT_FALSE(facade->hasAlphaChannel());
+  image.hasAlpha = 1;
+  EXPECT_TRUE(facade->hasAlphaChannel());
+  EXPECT_FALSE(facade->hasSpotChannel());
+  uint8_t spot[14] = {};
+  spot[13] = 2;  // a spot channel's display record
+  image.members[kVKImageInfoDisplayInfo] = VKRef<VKObject>::adopt(new VKData(spot, sizeof spot));
+  EXPECT_TRUE(facade->hasSpotChannel());
+  EXPECT_FALSE(facade->hasAlphaChannel());
 
   VKRef<Document> quark = makeDocument(kVKDocumentTypeQuarkXPress);
   VKRef<DSDocumentObject> quarkFacade = DSDocumentObject::create(quark.get());
@@ -454,6 +467,64 @@ TEST(DSPrintInfoObject, ReadsThePrintPreference) {
   document->dataRec->documentPreference.DocumentBleedOutsideOrRightOffset = 9;
   EXPECT_TRUE(other->printInfo()->uniformBleeds());
   EXPECT_EQ(other->printInfo()->bleeds().top, 9);
+}
+
+// An InDesign document keeps its print settings in the document data, as
+// the PrintPreference element names them.
+TEST(DSPrintInfoObject, ReadsThePrintPreferenceOfTheDocumentData) {
+  VKRef<Document> document = makeDocument(kVKDocumentTypeInDesign);
+  auto *preference = new VKPrintPreference();
+  document->dataRec->printPreference = preference;
+  VKPrintPresetRec &preset = preference->record.preset;
+  preference->record.ScaleWidth = 80;
+  preference->record.PrintPageOrientation = 1;
+  preset.PrintResolution = 2400;
+  preset.ColorOutput = 4;  // InRIPSeparations
+  preset.DataFormat = 1;   // ASCII
+  preset.Screening = 1;    // Custom
+  preset.flags = kVKPresetPrintSpreads | kVKPresetRegistrationMarks;
+  preset.BleedTop = 3;
+  preset.BleedBottom = 4;
+  preset.BleedInside = 5;
+  preset.BleedOutside = 6;
+  preset.Printer = VKRef<VKString>::adopt(new VKString("Adobe PDF"));
+  preset.PaperSize = VKRef<VKString>::adopt(new VKString("A4"));
+  document->dataRec->documentPreference.DocumentBleedTopOffset = 9;
+
+  VKRef<DSDocumentObject> facade = DSDocumentObject::create(document.get());
+  DSPrintInfoObject *info = facade->printInfo();
+  EXPECT_EQ(info->resolution(), 2400);
+  EXPECT_EQ(info->colorOutputMode(), 4);
+  EXPECT_EQ(info->printMode(), 0);
+  EXPECT_TRUE(info->separations());
+  EXPECT_TRUE(info->spreads());
+  EXPECT_TRUE(info->regMarks());
+  EXPECT_EQ(info->dataFormat(), 1);
+  EXPECT_TRUE(info->pdfScreens());
+  EXPECT_EQ(info->scale(), 80);
+  EXPECT_EQ(info->orientation(), 1);
+  EXPECT_EQ(info->printerType(), 0);
+  EXPECT_EQ(info->printerName(), "Adobe PDF");
+  EXPECT_EQ(info->paperSizeType(), 0);
+  EXPECT_EQ(info->paperSizeName(), "A4");
+  // Without "UseDocumentBleedToPrint" the preference's own bleeds print.
+  DSQuadruple bleeds = info->bleeds();
+  EXPECT_EQ(bleeds.top, 3);
+  EXPECT_EQ(bleeds.right, 6);
+
+  // With it, the document's; a printer and paper the driver defines.
+  preset.flags |= kVKPresetUseDocumentBleedToPrint | kVKPresetDeviceIndependent;
+  VKRef<DSDocumentObject> again = DSDocumentObject::create(document.get());
+  DSPrintInfoObject *other = again->printInfo();
+  EXPECT_EQ(other->bleeds().top, 9);
+  EXPECT_EQ(other->printerType(), 1);
+  EXPECT_EQ(other->printerName(), "Device Independent");
+  EXPECT_EQ(other->paperSizeType(), 1);
+  EXPECT_EQ(other->paperSizeName(), DSPrintInfoObject::definedByDriverPaperSizeName());
+  preset.flags &= ~kVKPresetDeviceIndependent;
+  preset.flags |= kVKPresetPostScriptFilePrinter;
+  EXPECT_EQ(other->printerType(), 3);
+  EXPECT_EQ(other->printerName(), "Postscript® File");
 }
 
 TEST(DSDocumentObject, AnswersNeutrallyOnceTheDocumentDataIsReleased) {

@@ -236,14 +236,18 @@ double DSDocumentObject::vRes() const {
   return record != nullptr ? record->imageInfo.verticalResolution : -1;
 }
 
-// The image description keeps its extra (alpha) samples; it names no spot
-// channels apart from them.
+// The image's extra channels are its alpha channels unless they are spot
+// channels.
 bool DSDocumentObject::hasAlphaChannel() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  return record != nullptr && record->imageInfo.hasAlpha > 0;
+  return record != nullptr &&
+         record->imageInfo.hasAlpha - DSSpotChannelCount(record->imageInfo) > 0;
 }
 
-bool DSDocumentObject::hasSpotChannel() const { return false; }
+bool DSDocumentObject::hasSpotChannel() const {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr && DSSpotChannelCount(record->imageInfo) != 0;
+}
 
 int32_t DSDocumentObject::hasContentCredentials() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
@@ -255,11 +259,10 @@ int32_t DSDocumentObject::hasContentCredentials() const {
              : 0;
 }
 
-// The image description keeps no generative-AI mark: 0 for images.
 int32_t DSDocumentObject::usesGenerativeAI() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr || !docIsImage()) return -1;
-  return 0;
+  return (record->imageInfo.flags & kVKImageInfoGenerativeAI) != 0 ? 1 : 0;
 }
 
 bool DSDocumentObject::hasAIPromptStr() const {

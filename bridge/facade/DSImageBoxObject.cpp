@@ -30,7 +30,6 @@ constexpr uint64_t kItemSecondNonprinting = 1ull << 12;
 
 // Description flag bits.
 constexpr uint32_t kDescriptionVectorEPS = 1u << 2;
-constexpr uint32_t kDescriptionGenerativeAI = 1u << 10;
 
 constexpr uint32_t code(const char (&text)[5]) { return VKFileTypeCode(text); }
 
@@ -432,7 +431,7 @@ int32_t DSImageBoxObject::usesGenerativeAI() const {
   const VKPicBoxRec *picture = vkPicBoxRec();
   const int32_t mode = colorMode();
   if (picture == nullptr || (mode != 3 && mode != 4 && mode != 311)) return -1;
-  return (picture->imageInfo.flags & kDescriptionGenerativeAI) != 0 ? 1 : 0;
+  return (picture->imageInfo.flags & kVKImageInfoGenerativeAI) != 0 ? 1 : 0;
 }
 
 bool DSImageBoxObject::hasAIPromptStr() const {

@@ -13,17 +13,6 @@ namespace {
 constexpr const char *kDeviceIndependent = "kDevice Independent";
 constexpr const char *kPrepressFile = "kPrepress File";
 
-const VKString *printerOf(const VKPrintPreferenceRec *record) {
-  const VKString *name = record->strings[kQuarkPrintStringPrinter].get();
-  return name != nullptr && name->length() > 0 ? name : nullptr;
-}
-
-bool deviceIndependent(const VKPrintPreferenceRec *record) {
-  const VKString *name = printerOf(record);
-  return record->codes[kQuarkPrintCodeDeviceIndependent] != 0 ||
-         (name != nullptr && name->isEqualToCString(kDeviceIndependent));
-}
-
 // Within 0.0001 of a whole number: that number; below 0.001: 0.
 double snapped(double value) {
   const double whole = std::round(value);
@@ -50,11 +39,13 @@ std::optional<std::string> DSPrintInfoObject::title() const {
 
 const VKPrintPreferenceRec *DSPrintInfoObject::vkPrintPreferenceRec() const {
   DSDocumentObject *document = documentObject();
-  if (document == nullptr || document->vkDocumentDataRecPtr() == nullptr) return nullptr;
+  VKDocumentDataRec *data = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
+  if (data == nullptr) return nullptr;
   if (givenPreference_ != nullptr) return givenPreference_;
   auto *quark = dynamic_cast<vkReader::QuarkDocument *>(document->vkDocumentPtr());
-  VKPrintPreference *preference =
-      quark != nullptr ? quark->printSettings.printPreference() : nullptr;
+  VKPrintPreference *preference = quark != nullptr
+                                      ? quark->printSettings.printPreference()
+                                      : dynamic_cast<VKPrintPreference *>(data->printPreference);
   return preference != nullptr ? &preference->record : nullptr;
 }
 
@@ -64,56 +55,99 @@ const VKDocumentPreference *DSPrintInfoObject::vkDocumentPreferenceRec() const {
   return record != nullptr ? &record->documentPreference : nullptr;
 }
 
-double DSPrintInfoObject::resolution() const {
+// The QuarkXPress reader keeps its print settings in the record's spare
+// slots; the other readers fill the preset the PrintPreference element is
+// written from.
+std::optional<DSPrintInfoObject::Settings> DSPrintInfoObject::settings() const {
   const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  return record != nullptr ? record->codes[kQuarkPrintCodeResolution] : -1;
+  if (record == nullptr) return std::nullopt;
+  Settings settings;
+  settings.scale = record->ScaleWidth;
+  settings.orientation = record->PrintPageOrientation;
+  DSDocumentObject *document = documentObject();
+  if (document != nullptr && document->documentType() == kVKDocumentTypeQuarkXPress) {
+    settings.resolution = record->codes[kQuarkPrintCodeResolution];
+    settings.colorOutput = record->codes[kQuarkPrintCodeColorOutput];
+    settings.separations = record->codes[kQuarkPrintCodeSeparations] != 0;
+    settings.spreads = (record->flags & kVKPrintSpreads) != 0;
+    settings.regMarks = record->codes[kQuarkPrintCodeRegistrationMarks] != 0;
+    // A QuarkXPress project prints with its own bleeds.
+    settings.useDocumentBleed = false;
+    settings.bleeds = {
+        record->values[kQuarkPrintValueBleedTop], record->values[kQuarkPrintValueBleedBottom],
+        record->values[kQuarkPrintValueBleedInside], record->values[kQuarkPrintValueBleedOutside]};
+    settings.printer = record->strings[kQuarkPrintStringPrinter].get();
+    settings.paperSize = record->strings[kQuarkPrintStringPaperSize].get();
+    settings.deviceIndependent = record->codes[kQuarkPrintCodeDeviceIndependent] != 0;
+    return settings;
+  }
+  const VKPrintPresetRec &preset = record->preset;
+  settings.resolution = preset.PrintResolution;
+  settings.colorOutput = preset.ColorOutput;
+  settings.separations = preset.ColorOutput == kQuarkColorOutputSeparations ||
+                         preset.ColorOutput == kQuarkColorOutputSeparations + 1;
+  settings.spreads = (preset.flags & kVKPresetPrintSpreads) != 0;
+  settings.regMarks = (preset.flags & kVKPresetRegistrationMarks) != 0;
+  settings.useDocumentBleed = (preset.flags & kVKPresetUseDocumentBleedToPrint) != 0;
+  settings.bleeds = {preset.BleedTop, preset.BleedBottom, preset.BleedInside, preset.BleedOutside};
+  settings.printer = preset.Printer.get();
+  settings.paperSize = preset.PaperSize.get();
+  settings.dataFormat = preset.DataFormat;
+  settings.screening = preset.Screening;
+  settings.prepressFile = (preset.flags & kVKPresetPostScriptFilePrinter) != 0;
+  settings.noNamedPrinter = (preset.flags & kVKPresetDeviceIndependent) != 0;
+  return settings;
+}
+
+double DSPrintInfoObject::resolution() const {
+  const auto settings = this->settings();
+  return settings ? settings->resolution : -1;
 }
 
 int32_t DSPrintInfoObject::colorOutputMode() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  if (record == nullptr) return 0;
-  const int32_t output = record->codes[kQuarkPrintCodeColorOutput];
-  return output >= 1 && output <= 5 ? output : 0;
+  const auto settings = this->settings();
+  if (!settings) return 0;
+  return settings->colorOutput >= 1 && settings->colorOutput <= 5 ? settings->colorOutput : 0;
 }
 
 int32_t DSPrintInfoObject::printMode() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  if (record == nullptr) return 2;
-  return record->codes[kQuarkPrintCodeColorOutput] == kQuarkColorOutputCompositeGray ? 1 : 0;
+  const auto settings = this->settings();
+  if (!settings) return 2;
+  return settings->colorOutput == kQuarkColorOutputCompositeGray ? 1 : 0;
 }
 
-// The model keeps no data format: binary.
-int32_t DSPrintInfoObject::dataFormat() const { return 0; }
+int32_t DSPrintInfoObject::dataFormat() const {
+  const auto settings = this->settings();
+  return settings && settings->dataFormat == 1 ? 1 : 0;
+}
 
 bool DSPrintInfoObject::separations() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  return record != nullptr && record->codes[kQuarkPrintCodeSeparations] != 0;
+  const auto settings = this->settings();
+  return settings && settings->separations;
 }
 
 bool DSPrintInfoObject::spreads() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  return record != nullptr && (record->flags & kVKPrintSpreads) != 0;
+  const auto settings = this->settings();
+  return settings && settings->spreads;
 }
 
 bool DSPrintInfoObject::regMarks() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  return record != nullptr && record->codes[kQuarkPrintCodeRegistrationMarks] != 0;
+  const auto settings = this->settings();
+  return settings && settings->regMarks;
 }
 
-// The model keeps no "use the document bleed" choice with the print
-// preference: a document that has one prints with its own bleeds.
 DSQuadruple DSPrintInfoObject::bleeds() {
   if (bleeds_.top != -2) return bleeds_;
   DSQuadruple values{-1, -1, -1, -1};
-  if (const VKDocumentPreference *document = vkDocumentPreferenceRec()) {
+  const VKDocumentPreference *document = vkDocumentPreferenceRec();
+  if (document != nullptr) {
     values = {document->DocumentBleedTopOffset, document->DocumentBleedBottomOffset,
               document->DocumentBleedInsideOrLeftOffset,
               document->DocumentBleedOutsideOrRightOffset};
   }
-  if (const VKPrintPreferenceRec *print = vkPrintPreferenceRec()) {
-    values = {print->values[kQuarkPrintValueBleedTop], print->values[kQuarkPrintValueBleedBottom],
-              print->values[kQuarkPrintValueBleedInside],
-              print->values[kQuarkPrintValueBleedOutside]};
+  if (const auto settings = this->settings();
+      settings && (document == nullptr || !settings->useDocumentBleed)) {
+    values = {settings->bleeds[0], settings->bleeds[1], settings->bleeds[2], settings->bleeds[3]};
   }
   values = {snapped(values.top), snapped(values.bottom), snapped(values.left),
             snapped(values.right)};
@@ -129,48 +163,65 @@ bool DSPrintInfoObject::uniformBleeds() {
 }
 
 double DSPrintInfoObject::scale() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  return record != nullptr ? record->ScaleWidth : 100;
+  const auto settings = this->settings();
+  return settings ? settings->scale : 100;
 }
 
 int32_t DSPrintInfoObject::orientation() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  if (record == nullptr) return 4;
-  const int32_t orientation = record->PrintPageOrientation;
-  return orientation >= 0 && orientation <= 3 ? orientation : 4;
+  const auto settings = this->settings();
+  if (!settings) return 4;
+  return settings->orientation >= 0 && settings->orientation <= 3 ? settings->orientation : 4;
 }
 
+namespace {
+
+const VKString *present(const VKString *text) {
+  return text != nullptr && text->length() > 0 ? text : nullptr;
+}
+
+}  // namespace
+
 int32_t DSPrintInfoObject::printerType() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  if (record == nullptr) return -1;
-  if (deviceIndependent(record)) return 2;
-  const VKString *name = printerOf(record);
+  const auto settings = this->settings();
+  if (!settings) return -1;
+  if (settings->noNamedPrinter) return 1;
+  const VKString *name = present(settings->printer);
+  if (settings->deviceIndependent ||
+      (name != nullptr && name->isEqualToCString(kDeviceIndependent)))
+    return 2;
   if (name == nullptr) return 1;
-  return name->isEqualToCString(kPrepressFile) ? 3 : 0;
+  return name->isEqualToCString(kPrepressFile) || settings->prepressFile ? 3 : 0;
 }
 
 std::optional<std::string> DSPrintInfoObject::printerName() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  if (record == nullptr) return std::nullopt;
-  const VKString *name = printerOf(record);
-  if (name == nullptr || deviceIndependent(record)) return DSLocalizedString("Device Independent");
-  if (name->isEqualToCString(kPrepressFile)) return DSLocalizedString("Postscript® File");
+  const auto settings = this->settings();
+  if (!settings) return std::nullopt;
+  const VKString *name = present(settings->printer);
+  if (settings->noNamedPrinter || settings->deviceIndependent || name == nullptr ||
+      name->isEqualToCString(kDeviceIndependent))
+    return DSLocalizedString("Device Independent");
+  if (name->isEqualToCString(kPrepressFile) || settings->prepressFile)
+    return DSLocalizedString("Postscript® File");
   return std::string(name->cString());
 }
 
 int32_t DSPrintInfoObject::paperSizeType() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  if (record == nullptr) return -1;
-  const VKString *paper = record->strings[kQuarkPrintStringPaperSize].get();
-  return paper == nullptr || paper->length() == 0 ? 1 : 0;
+  const auto settings = this->settings();
+  if (!settings) return -1;
+  return settings->noNamedPrinter || present(settings->paperSize) == nullptr ? 1 : 0;
 }
 
 std::optional<std::string> DSPrintInfoObject::paperSizeName() const {
-  const VKPrintPreferenceRec *record = vkPrintPreferenceRec();
-  if (record == nullptr) return std::nullopt;
-  const VKString *paper = record->strings[kQuarkPrintStringPaperSize].get();
-  if (paper == nullptr || paper->length() == 0) return definedByDriverPaperSizeName();
+  const auto settings = this->settings();
+  if (!settings) return std::nullopt;
+  const VKString *paper = present(settings->paperSize);
+  if (settings->noNamedPrinter || paper == nullptr) return definedByDriverPaperSizeName();
   return std::string(paper->cString());
+}
+
+bool DSPrintInfoObject::pdfScreens() const {
+  const auto settings = this->settings();
+  return settings && settings->screening == 1;
 }
 
 std::string DSPrintInfoObject::definedByDriverPaperSizeName() {

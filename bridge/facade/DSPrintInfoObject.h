@@ -3,10 +3,13 @@
 // The print settings stored in a document: resolution, colour output,
 // separations, spreads, registration marks, bleeds, scale, orientation,
 // printer and paper. Read from the document's print preference (the
-// QuarkXPress reader keeps one) and, for bleeds, the document preference.
+// QuarkXPress reader keeps its own; the others keep theirs in the document
+// data) and, for bleeds, the document preference.
 // Made once per document by the document facade (printInfo).
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "bridge/facade/DSDocumentObject.h"
 
@@ -30,7 +33,8 @@ class DSPrintInfoObject : public DSObject {
   bool separations() const;
   bool spreads() const;
   bool regMarks() const;
-  // Computed once: the document bleed, or the print preference's own; values
+  // Computed once: the document bleed, or the print preference's own when
+  // it does not print with the document bleed; values
   // within 0.0001 of a whole number snap to it, below 0.001 become 0; -1
   // each without either preference.
   DSQuadruple bleeds();
@@ -42,7 +46,7 @@ class DSPrintInfoObject : public DSObject {
   std::optional<std::string> printerName() const;
   int32_t paperSizeType() const;
   std::optional<std::string> paperSizeName() const;
-  bool pdfScreens() const { return false; }
+  bool pdfScreens() const;
   bool dtpPrinter() const { return false; }
   static std::string definedByDriverPaperSizeName();
 
@@ -57,6 +61,27 @@ class DSPrintInfoObject : public DSObject {
   ~DSPrintInfoObject() override = default;
 
  private:
+  // What is read of the print preference, wherever its reader kept it.
+  struct Settings {
+    double resolution = 0;
+    int32_t colorOutput = 0;
+    bool separations = false;
+    bool spreads = false;
+    bool regMarks = false;
+    bool useDocumentBleed = false;
+    std::array<double, 4> bleeds{};  // top, bottom, inside, outside
+    double scale = 100;
+    int32_t orientation = 0;
+    const VKString *printer = nullptr;    // borrowed
+    const VKString *paperSize = nullptr;  // borrowed
+    int32_t dataFormat = 0;               // 0 binary, 1 ASCII
+    int32_t screening = 0;                // 1 custom
+    bool deviceIndependent = false;
+    bool prepressFile = false;    // the printer is "kPrepress File"
+    bool noNamedPrinter = false;  // paper and printer defined by the driver
+  };
+  std::optional<Settings> settings() const;
+
   std::shared_ptr<DSDocumentLink> link_;
   DSQuadruple bleeds_{-2, -2, -2, -2};
   const VKPrintPreferenceRec *givenPreference_ = nullptr;  // borrowed

@@ -23,7 +23,8 @@ class DSSpreadObject : public DSObject {
   // pasteboard, else the union of its pages), -1 without a record.
   double width() const;
   double height() const;
-  // The model keeps no preview time yet: 0 with a record, -1 without.
+  // When the spread's text was last drawn on screen (seconds since 1970):
+  // 0 until then, -1 without a record.
   double previewLastUpdated() const;
 
   // The record while the document's data is alive; null otherwise.

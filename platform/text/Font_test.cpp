@@ -168,6 +168,40 @@ TEST(Font, MissingCharactersComeFromTheFallbackFace) {
   EXPECT_NE(shaped.glyphs[1].glyph, 0u);
 }
 
+// A TeX font has letters and spacing accents but no accented letters: an
+// accented letter is drawn from its letter and its accent in that font,
+// the accent centred on the letter, not from another face.
+TEST(Font, AccentedLettersAFontLacksAreDrawnFromItsLetterAndAccent) {
+  const std::string path = "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb";
+  std::vector<uint8_t> program = readFile(path);
+  if (program.empty()) GTEST_SKIP() << "no " << path;
+  std::shared_ptr<const Font> font(Font::FromData(program, 10));
+  ASSERT_TRUE(font);
+  ASSERT_FALSE(font->glyphForCharacter(0x00EA));
+  ASSERT_TRUE(font->glyphForCharacter('e'));
+  ASSERT_TRUE(font->glyphForCharacter(0x02C6));
+  AttributedString text(u"t\u00EAte", {{std::string(NSFontAttributeName), font}});
+  ShapedParagraph shaped = ShapeParagraph(text, {0, 4}, WritingDirection::natural);
+  ASSERT_EQ(shaped.glyphs.size(), 5u);
+  const ShapedGlyph &letter = shaped.glyphs[1];
+  const ShapedGlyph &accent = shaped.glyphs[2];
+  EXPECT_EQ(letter.font, font);
+  EXPECT_EQ(accent.font, font);
+  EXPECT_EQ(letter.glyph, *font->glyphForCharacter('e'));
+  EXPECT_EQ(accent.glyph, *font->glyphForCharacter(0x02C6));
+  EXPECT_EQ(letter.character, 1u);
+  EXPECT_EQ(accent.character, 1u);
+  EXPECT_DOUBLE_EQ(accent.advance, 0);
+  const double accentWidth = font->advanceOfGlyph(accent.glyph);
+  EXPECT_NEAR(accent.offsetX, -(letter.advance + accentWidth) / 2, 1e-9);
+  // The i takes its dotless form under a diaeresis.
+  AttributedString naive(u"na\u00EFve", {{std::string(NSFontAttributeName), font}});
+  ShapedParagraph parts = ShapeParagraph(naive, {0, 5}, WritingDirection::natural);
+  ASSERT_EQ(parts.glyphs.size(), 6u);
+  EXPECT_EQ(parts.glyphs[2].glyph, *font->glyphForCharacter(0x0131));
+  EXPECT_EQ(parts.glyphs[3].glyph, *font->glyphForCharacter(0x00A8));
+}
+
 // Hebrew, Arabic with its vowel marks and Japanese set in a font without
 // them (a Latin serif and a font that is not installed) draw no missing
 // glyph where an installed face has the character.

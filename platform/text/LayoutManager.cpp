@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kNoGlyph = std::numeric_limits<size_t>::max();
 // Widths within this of the room still fit (rounding of shaped advances).
 constexpr double kFitTolerance = 1e-6;
+constexpr char16_t kSoftHyphen = 0x00AD;
 // The share of its width by which a word space of a justified line may
 // narrow, so that a line whose spaces were set to the source's justified
 // widths still holds its last word where the fonts measure a little wider
@@ -568,6 +569,27 @@ void LayoutManager::layout() {
         continue;
       }
 
+      // A line that ends at a soft hyphen shows a hyphen there: the glyph of
+      // a hyphen-minus in the soft hyphen's font and attributes takes the
+      // place of the soft hyphen's glyph, which draws nothing.
+      auto showSoftHyphen = [&](std::vector<ShapedGlyph> &glyphs, size_t position) {
+        const AttributedString hyphen(u"-", storage_.attributes(position));
+        ShapedParagraph shapedHyphen = ShapeParagraph(hyphen, {0, 1}, resolved, vertical_);
+        if (shapedHyphen.glyphs.empty() || !shapedHyphen.glyphs[0].font ||
+            shapedHyphen.glyphs[0].isControl)
+          return;
+        ShapedGlyph shown = shapedHyphen.glyphs[0];
+        shown.character = position;
+        shown.shownCharacter = position;
+        for (ShapedGlyph &glyph : glyphs) {
+          if ((glyph.character != position && glyph.shownCharacter != position) || glyph.attachment)
+            continue;
+          shown.level = glyph.level;
+          glyph = shown;
+          return;
+        }
+        glyphs.push_back(shown);
+      };
       // Metrics of the fonts and attachments on the line.
       auto lineGlyphsOf = [&](size_t end, bool last) {
         std::vector<ShapedGlyph> glyphs;
@@ -580,6 +602,9 @@ void LayoutManager::layout() {
               ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved, vertical_).glyphs;
         }
         if (last) glyphs.insert(glyphs.end(), ends.begin(), ends.end());
+        if (end > lineStart && end < contentEnd && text[end - 1] == kSoftHyphen) {
+          showSoftHyphen(glyphs, end - 1);
+        }
         return glyphs;
       };
       bool lastLine = lineEnd >= contentEnd && !hardBreak;

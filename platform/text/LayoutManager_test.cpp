@@ -744,4 +744,35 @@ TEST(LayoutManager, NumbersThatAreNotFiniteAreLeftOut) {
 }
 
 }  // namespace
+TEST(LayoutManager, ALineEndingAtASoftHyphenShowsAHyphen) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  auto layOut = [](std::shared_ptr<const Font> font, const std::string &text, double width,
+                   double height) {
+    std::vector<std::unique_ptr<TextContainer>> containers;
+    containers.push_back(std::make_unique<TextContainer>(width, height));
+    containers.back()->setLineFragmentPadding(0);
+    return ::ardix::platform::layOut(std::move(font), text, std::move(containers));
+  };
+  const std::unique_ptr<LayoutManager> hyphen = layOut(font, "-", 600, 100);
+  ASSERT_GT(hyphen->numberOfGlyphs(), 0u);
+  const ShapedGlyph *hyphenGlyph = hyphen->glyph(0);
+  ASSERT_NE(hyphenGlyph, nullptr);
+  // "produce" broken after "pro" by the room; the second one stays whole.
+  const std::string text = "pro\u00ADduce produce";
+  const std::unique_ptr<LayoutManager> manager = layOut(font, text, 40, 100);
+  ASSERT_GE(manager->lineFragments().size(), 2u);
+  EXPECT_EQ(manager->lineFragments()[0].characters.end(), 4u);
+  const ShapedGlyph *shown = manager->glyph(manager->glyphIndexForCharacterAtIndex(3));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->glyph, hyphenGlyph->glyph);
+  EXPECT_NEAR(shown->advance, hyphenGlyph->advance, 1e-6);
+  // Inside a line the soft hyphen draws nothing.
+  const std::unique_ptr<LayoutManager> wide = layOut(font, text, 600, 100);
+  ASSERT_EQ(wide->lineFragments().size(), 1u);
+  const ShapedGlyph *hidden = wide->glyph(wide->glyphIndexForCharacterAtIndex(3));
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_NE(hidden->glyph == hyphenGlyph->glyph && hidden->advance > 0, true);
+}
+
 }  // namespace ardix::platform

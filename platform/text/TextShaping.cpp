@@ -1,8 +1,10 @@
 #include "platform/text/TextShaping.h"
 
 #include <hb.h>
+#include <unicode/normalizer2.h>
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -102,6 +104,85 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
   hb_buffer_destroy(buffer);
 }
 
+// The spacing forms of the combining accents, as fonts without combining
+// marks (TeX's, among others) hold them.
+char32_t spacingAccent(UChar32 mark) {
+  switch (mark) {
+    case 0x0300:
+      return 0x0060;
+    case 0x0301:
+      return 0x00B4;
+    case 0x0302:
+      return 0x02C6;
+    case 0x0303:
+      return 0x02DC;
+    case 0x0304:
+      return 0x00AF;
+    case 0x0306:
+      return 0x02D8;
+    case 0x0307:
+      return 0x02D9;
+    case 0x0308:
+      return 0x00A8;
+    case 0x030A:
+      return 0x02DA;
+    case 0x030B:
+      return 0x02DD;
+    case 0x030C:
+      return 0x02C7;
+    case 0x0327:
+      return 0x00B8;
+    case 0x0328:
+      return 0x02DB;
+    default:
+      return 0;
+  }
+}
+
+// A lowercase accented letter that the font has no glyph for but whose
+// letter and spacing accent it has (a TeX font): the letter, then the
+// accent centred on it without an advance of its own, both of one cluster
+// so that the letter's text goes with them. False when the font lacks
+// either or the character is no such letter.
+bool accentedFromParts(const std::shared_ptr<const Font> &font, UChar32 character, size_t position,
+                       uint8_t level, double kern, double shift, std::vector<ShapedGlyph> *glyphs) {
+  if (!u_islower(character)) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
+  icu::UnicodeString parts;
+  if (U_FAILURE(status) || nfd == nullptr || !nfd->getDecomposition(character, parts) ||
+      parts.countChar32() != 2)
+    return false;
+  UChar32 letter = parts.char32At(0);
+  const UChar32 mark = parts.char32At(parts.moveIndex32(0, 1));
+  const char32_t accent = spacingAccent(mark);
+  if (accent == 0) return false;
+  // An accent above an i or a j replaces its dot.
+  if (mark != 0x0327 && mark != 0x0328 && (letter == 'i' || letter == 'j')) {
+    const UChar32 dotless = letter == 'i' ? 0x0131 : 0x0237;
+    if (font->glyphForCharacter(static_cast<uint32_t>(dotless))) letter = dotless;
+  }
+  const std::optional<uint32_t> letterGlyph =
+      font->glyphForCharacter(static_cast<uint32_t>(letter));
+  const std::optional<uint32_t> accentGlyph = font->glyphForCharacter(accent);
+  if (!letterGlyph || !accentGlyph) return false;
+  ShapedGlyph base;
+  base.glyph = *letterGlyph;
+  base.font = font;
+  base.character = base.shownCharacter = position;
+  base.advance = font->advanceOfGlyph(*letterGlyph) + kern;
+  base.offsetY = shift;
+  base.level = level;
+  ShapedGlyph over = base;
+  over.glyph = *accentGlyph;
+  const double accentWidth = font->advanceOfGlyph(*accentGlyph);
+  over.advance = 0;
+  over.offsetX = -(base.advance - kern + accentWidth) / 2 - kern;
+  glyphs->push_back(std::move(base));
+  glyphs->push_back(std::move(over));
+  return true;
+}
+
 }  // namespace
 
 std::shared_ptr<const Font> DefaultTextFont() {
@@ -197,6 +278,15 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
         continue;
       }
       std::shared_ptr<const Font> font;
+      if (!vertical && !base->glyphForCharacter(static_cast<uint32_t>(character))) {
+        std::vector<ShapedGlyph> parts;
+        if (accentedFromParts(base, character, position, level, kern, shift, &parts)) {
+          flush();
+          for (ShapedGlyph &glyph : parts) paragraph.glyphs.push_back(std::move(glyph));
+          position = next;
+          continue;
+        }
+      }
       if (open && followsNeighbours(character) && segment.font->glyphForCharacter(character)) {
         font = segment.font;
       } else {

@@ -22,6 +22,7 @@ enum VKImageInfoFlag : uint32_t {
   kVKImageInfoPlanarShift = 6,               // two bits of planar configuration
   kVKImageInfoLayerData = 1u << 8,
   kVKImageInfoContentCredentials = 1u << 9,  // C2PA
+  kVKImageInfoGenerativeAI = 1u << 10,       // made with generative AI
   // The image names extra (spot) channels: its link colour says so.
   kVKImageInfoSpotChannels = kVKImageInfoChannelInformation,
 };

@@ -107,6 +107,12 @@ class PhotoshopReader : public VKDocument {
   int32_t readLayerAndMaskInfo(bool readRecords);
   int32_t readLayerRecord();
   int32_t readLayerImages();
+  // Gives every layer the names of the groups around it, outermost first,
+  // walking from the top of the stack: a section divider of type 1 or 2
+  // opens a group, one of type 3 (the group's end marker) closes it. The
+  // divider's type, not the name source "lset" and the marker's name
+  // "</Layer group>", tells them apart: other programs leave the name
+  // source out and name the end marker as they like.
   void assignLayerGroups();
   // A 32-bit count and that many UTF-16 units, at most 1,024 kept; gives the
   // count as read.
@@ -118,7 +124,15 @@ class PhotoshopReader : public VKDocument {
                             const std::string &keyText);
   int32_t readGlobalLayerInfo();
   std::unique_ptr<std::u16string> readGenerativePrompt(int64_t length);
-  // Pixels: a whole TIFF file, or null.
+  // Pixels: a whole TIFF file of interleaved 8-bit samples, or null. A
+  // layer's channels go to the samples their channel ids name (transparency,
+  // id -1, to the last), not by their order in the layer: the order is the
+  // file's, and masks (ids -2 and -3) have no sample. 16-bit samples are
+  // divided by 257 and 32-bit ones, which hold floating-point values from 0
+  // to 1, scaled to 255, in the composite as in layers, before ink samples
+  // are inverted and Lab a and b made signed; raw bytes of deeper samples
+  // would otherwise land in the picture as noise. Zip data (with and without
+  // prediction) is decoded too.
   VKData *readImageData(int32_t width, int32_t height, PhotoshopLayerRec *layer);
   int64_t unpackBits(uint8_t *destination, int64_t count, int64_t planeSize, int32_t code,
                      int32_t stride, int32_t sample);

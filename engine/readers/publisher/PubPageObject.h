@@ -32,6 +32,9 @@ class PubPageObject : public VKObject {
   int32_t readTableGrid(MSPubReader *parser);
   // Seeks to the cell list chunk and reads its cells.
   void readTableCells(MSPubReader *parser);
+  // One cell block of the cell list. An entry that is not a block is
+  // passed over whole, and adds no cell: taking it as the first cell once
+  // more would give that cell a second share of the table's text.
   void readTableCell(MSPubReader *parser);
   // A cell shape's fill and line become the cell's fill and borders.
   void applyCellShape(MSPubReader *parser, MSP_VKTableCell *cell, EscherShape *shape);

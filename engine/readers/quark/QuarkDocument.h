@@ -89,9 +89,9 @@ class QuarkDocument : public VKDocument {
   int32_t strokeTypeForLineStyle(int32_t code) const;
   uint16_t strokeTypeForFrameStyle(int32_t code) const;
 
-  // The post-read step of the bridge: 0, -1 when it ran before on a newer
-  // project, -7 without a file manager, -8 without a layout or for a format
-  // whose pass is not built; otherwise the pass's status.
+  // The post-read step of the bridge: 0, -1 when it ran before on a project
+  // of format 1536 or later, -7 without a file manager, -8 without a layout;
+  // otherwise the status of the format's pass.
   int32_t postRead(int32_t layoutIndex);
 
   // The start both first passes from 1536 share: once per document, the

@@ -14,6 +14,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -26,6 +27,20 @@ constexpr int32_t kMaxSkippedRecords = 64 * 1024;
 constexpr int32_t kTableBudget = 596;
 constexpr int32_t kDefaultMasterCount = 3;
 constexpr int32_t kDefaultSpreadCount = 500;
+
+// The kind of the current layout by its code: 1 a web layout ("XWEB"), 3
+// an app layout ("XAPS" or "XTAU"), 0 a print layout and any other code.
+// The code is taken either way round, as the record tags are.
+int32_t layoutKindOf(const QuarkFileMgr *manager) {
+  const int32_t index = manager->activeLayout;
+  if (index < 0 || static_cast<size_t>(index) >= manager->layouts.size()) return 0;
+  const auto code = static_cast<uint32_t>(manager->layouts[static_cast<size_t>(index)].layoutId);
+  for (const uint32_t candidate : {code, VKReverseBytes32(code)}) {
+    if (candidate == VKFileTypeCode("XWEB")) return 1;
+    if (candidate == VKFileTypeCode("XAPS") || candidate == VKFileTypeCode("XTAU")) return 3;
+  }
+  return 0;
+}
 
 int64_t recordLength(QuarkFileMgr *manager) {
   VKData *raw = nullptr;
@@ -202,7 +217,7 @@ int32_t QuarkDocument::buildSpreads() {
   manager->readVersionInfo(false);
   if (manager->formatVersion < 1536) return -3;
   adjustDefaults();
-  layoutKind = 0;
+  layoutKind = layoutKindOf(manager);
 
   manager->readDataRecord(nullptr);
   printSettings.readPrintSettings();

@@ -288,6 +288,30 @@ TEST(QuarkSpreadPassTest, MastersNotStoredStopAtTheEndOfTheData) {
   EXPECT_FALSE(project.document->loaded);
 }
 
+// The spread pass takes the kind of the current layout from its code,
+// stored either way round.
+TEST(QuarkSpreadPassTest, LayoutKindFollowsTheLayoutCode) {
+  struct Case {
+    const char *code;
+    bool reversed;
+    int32_t kind;
+  };
+  const Case cases[] = {{"XDOC", false, 0}, {"XWEB", false, 1}, {"XAPS", false, 3},
+                        {"XTAU", false, 3}, {"XWEB", true, 1},  {"ABCD", false, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.code) + (c.reversed ? " reversed" : ""));
+    EmptyLayoutProject project;
+    ASSERT_EQ(project.document->buildDocument1536(), 0);
+    uint32_t code = 0;
+    for (int k = 0; k < 4; ++k) code = code << 8 | static_cast<uint8_t>(c.code[k]);
+    if (c.reversed) code = __builtin_bswap32(code);
+    project.manager->layouts[0].layoutId = static_cast<int32_t>(code);
+    project.document->layoutKind = -1;
+    project.document->buildSpreads();
+    EXPECT_EQ(project.document->layoutKind, c.kind);
+  }
+}
+
 // Collects the status texts of a read.
 class TextRecorder : public DSConversionDelegate {
  public:

@@ -51,6 +51,13 @@ TEST(VKPDFGlyphNames, NamesMapByListAndConventions) {
       {"altselector", 1, 0, true, {0xD802}},
       {"altselector", 0, 0, false, {}},
       {"FFIsmall", 1, 0, true, {0x66, 0x66, 0x69}},
+      // The glyphs of TeX's math extension fonts.
+      {"summationdisplay", 1, 0, true, {0x2211}},
+      {"uniontext", 1, 0, true, {0x22C3}},
+      {"radicalBig", 1, 0, true, {0x221A}},
+      {"parenleftbigg", 1, 0, true, {0x28}},
+      {"bracketleftbt", 1, 0, true, {0x23A3}},
+      {"summationdisplay", 0, 0, false, {}},
       {"", 0, 0, false, {}},
   };
   for (const NameCase &entry : cases) {

@@ -126,6 +126,7 @@ void VKPDFCloseTextLine(VKPDFContext *context, VKPDFTextLine *line) {
   if (block == nullptr || line == nullptr || (line->flags & kVKPDFLineClosed) != 0) return;
   line->flags |= kVKPDFLineClosed;
   VKPDFAttachSpacingAccents(line);
+  VKPDFComposeAccents(context, line);
   collapseLeader(context, line);
   if (context->producerCode == kProducerPages) dropTrailingSpaces(line);
   VKPDFSpanLeftwardLine(line);

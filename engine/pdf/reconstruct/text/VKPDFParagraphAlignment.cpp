@@ -104,7 +104,7 @@ void AlignmentDetector::alignOneLine(int32_t index, double left, double right) {
     if (VKIsUnicodeSpace(line.lastCharacter)) line.lastCharacter = kVKPDFReturnChar;
   } else if (has(line, kVKPDFLineRightIndentSnapped)) {
     const int32_t code = tabs ? kJustified : hasLeader(line) ? kForced : kLeft;
-    storeAlignment(&line, code, left, 0, 0);
+    storeAlignment(&line, code, left, 0, line.measureMargin);
   } else if (VKDifferenceWithin(right, line.spaceWidth, kSnapTolerance)) {
     storeAlignment(&line, kRight, 0, 0, 0);
   } else {
@@ -194,7 +194,8 @@ void AlignmentDetector::carryParagraph(int32_t first, int32_t end, int32_t code,
                                        double left) {
   VKPDFTextLine &start = lines_[first];
   VKPDFTextLine &line = lines_[end];
-  storeAlignment(&line, code, firstLine, left, 0);
+  // A paragraph of a column narrower than its block keeps to the column.
+  storeAlignment(&line, code, firstLine, left, start.measureMargin);
   if (end == first) return;
   if (!VKPDFLineHasTabStops(line)) {
     VKReleaseAndNull(&line.paragraph.tabStops);

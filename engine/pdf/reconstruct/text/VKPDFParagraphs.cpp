@@ -1,6 +1,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -31,6 +32,39 @@ bool isSpace(uint16_t code) { return VKIsUnicodeSpace(code); }
 
 bool isRightToLeft(const VKPDFTextLine &line) { return (line.flags & kVKPDFLineRightToLeft) != 0; }
 
+// Lines in a row of the same size that make a measure of their own.
+constexpr int32_t kFewestMeasureLines = 3;
+
+// The right edge each line's right indent measures from: the block's, or,
+// for a row of at least three left-to-right lines of one size whose right
+// ends all stay left of it (a column of text below a wider heading in the
+// same block), the right end of the longest of them. Measured from the
+// block's edge, every line of such a column would seem to end short of its
+// measure, and each would end a paragraph.
+std::vector<double> measureRights(const VKPDFTextLine *lines, int32_t count, double blockRight) {
+  std::vector<double> rights(static_cast<size_t>(std::max(count, 0)), blockRight);
+  int32_t start = 0;
+  while (start < count) {
+    const VKPDFTextLine &first = lines[start];
+    int32_t end = start;
+    double right = first.penX;
+    if (VKPDFLineCharCount(&first) != 0 && !isRightToLeft(first)) {
+      while (end + 1 < count && VKPDFLineCharCount(&lines[end + 1]) != 0 &&
+             !isRightToLeft(lines[end + 1]) &&
+             VKDifferenceWithin(lines[end + 1].paragraph.largestSize, first.paragraph.largestSize,
+                                kSizeTolerance)) {
+        ++end;
+        right = std::max(right, lines[end].penX);
+      }
+    }
+    if (end + 1 - start >= kFewestMeasureLines && right < blockRight - kSnapTolerance) {
+      for (int32_t index = start; index <= end; ++index) rights[static_cast<size_t>(index)] = right;
+    }
+    start = end + 1;
+  }
+  return rights;
+}
+
 // The first pass: indents, the distance to the next line and the
 // continuation mark of every line.
 void measureLines(VKPDFContext *context, VKPDFTextBlock *block) {
@@ -38,6 +72,9 @@ void measureLines(VKPDFContext *context, VKPDFTextBlock *block) {
   const int32_t count = VKPDFClosedLineCount(block);
   const bool tableCell = context->reconstruction->tableCellMode != 0;
   const VKRect &bounds = block->bounds;
+  const std::vector<double> rights =
+      tableCell ? std::vector<double>(static_cast<size_t>(std::max(count, 0)), bounds.right)
+                : measureRights(lines, count, bounds.right);
   double dropCapWidth = 0;
   int32_t dropCapEnd = 0;
   const VKPDFTextLine *dropCapLine = nullptr;
@@ -58,7 +95,9 @@ void measureLines(VKPDFContext *context, VKPDFTextBlock *block) {
         line.leftIndent = VKPDFTenth(line.leftIndent - dropCapWidth);
       }
       if (!tableCell) VKPDFSnapIndent(&line.leftIndent, &line.flags, kVKPDFLineLeftIndentSnapped);
-      line.rightIndent = VKPDFTenth(bounds.right - line.penX);
+      const double right = rights[static_cast<size_t>(position)];
+      line.measureMargin = VKPDFTenth(bounds.right - right);
+      line.rightIndent = VKPDFTenth(right - line.penX);
       if (VKIsHyphenChar(line.lastCharacter)) {
         line.continuationMark = 1;
         // The hyphen hangs past the text: its advance is not a gap.

@@ -121,6 +121,15 @@ int32_t VKPDFExtendRunAtTextEnd(VKPDFContext *context);
 // The run covering the position skips one more character; its position
 // from 1, or 0.
 int32_t VKPDFSkipStyleRunChar(VKPDFContext *context, int32_t position);
+// The character at the position moves into the run of its neighbour at
+// the other position (one before or after it) when another run covers
+// that one; false when no run covers either.
+bool VKPDFMoveCharToNeighbourRun(VKPDFContext *context, int32_t position, int32_t neighbour);
+// The character at the position, the first or the last of those its run
+// covers, gets a run of its own with a copy of that run's attributes whose
+// tracking is the given one (ems); false when it is inside its run or the
+// copy cannot be made.
+bool VKPDFGiveCharOwnTracking(VKPDFContext *context, int32_t position, double tracking);
 // Gives the label the number of a new character record built from the
 // label run's text state.
 void VKPDFRegisterLabelAttributes(VKPDFContext *context, const VKPDFPageObject *labelRun,

@@ -421,4 +421,78 @@ TEST(VKPDFTextBlockFinishingPages, ContentsEntriesAreOneLineEachWithARightLeader
   EXPECT_GE(paragraphs, 1);
 }
 
+// Helvetica in WinAnsiEncoding with its widths, the accents among them:
+// circumflex (0x88, 333), cedilla (0xB8, 333), e (556), c (500), t (278).
+std::string accentFontResources() {
+  std::string widths;
+  for (int code = 32; code <= 184; ++code) {
+    int width = 500;
+    if (code == 't') width = 278;
+    if (code == 'e' || code == 'a' || code == 'n') width = 556;
+    if (code == 'F') width = 611;
+    if (code == 'r') width = 333;
+    if (code == 'i') width = 222;
+    if (code == ' ') width = 278;
+    if (code == 0x88 || code == 0xB8) width = 333;
+    widths += std::to_string(width) + " ";
+  }
+  return "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+         "/Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 184 /Widths [" +
+         widths + "] >> >> >>";
+}
+
+TEST(VKPDFTextBlockFinishingPages, AccentsDrawnAsGlyphsOfTheirOwnAreComposed) {
+  // The circumflex drawn first and moved over the e after it, the cedilla
+  // drawn after its c and moved back under it, and a cedilla drawn first
+  // with a step back of its own width before its c, as TeX sets them.
+  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
+      {{"[0 0 612 792]", accentFontResources(),
+        "BT /F1 24 Tf 72 700 Td [(t) -111.5 (\210) 444.5 (ete Fran) (c) 416.5 (\270) -83.5 "
+        "(ais gar\270) 333 (con)] TJ ET"}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const VKStoryRec *story = frames[0]->record.storyLink->story;
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->text);
+  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
+  EXPECT_EQ(std::u16string(units, units + story->textLength),
+            u"t\u00EAte Fran\u00E7ais gar\u00E7on\r");
+}
+
+TEST(VKPDFTextBlockFinishingPages, AColumnBelowAWiderHeadingKeepsItsParagraph) {
+  // A title and two centred lines wider than the column of text below
+  // them, all in one block: the column's lines end where the column does,
+  // short of the block's right edge, and still make one paragraph that
+  // keeps to the column.
+  std::string content =
+      "BT /F1 17.2 Tf 150 720 Td (Two-Column Document with Lorem Ipsum) Tj ET "
+      "BT /F1 12 Tf 270 700 Td (Your Name) Tj ET BT /F1 12 Tf 262 685 Td (January 3, 2024) Tj ET ";
+  for (int line = 0; line < 4; ++line) {
+    content += "BT /F1 10 Tf 72 " + std::to_string(660 - 12 * line) +
+               " Td (lorem ipsum dolor sit amet consectetur elit) Tj ET ";
+  }
+  content += "BT /F1 10 Tf 72 612 Td (adipiscing elit.) Tj ET";
+  ardix::testing::OpenedDocument opened(
+      ardix::testing::testPagesPDF({{"[0 0 612 792]", kHelvetica, content}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const VKStoryRec *story = frames[0]->record.storyLink->story;
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->text);
+  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
+  const std::u16string text(units, units + story->textLength);
+  std::u16string column;
+  for (int line = 0; line < 4; ++line) column += u"lorem ipsum dolor sit amet consectetur elit ";
+  EXPECT_EQ(text, u"Two-Column Document with Lorem Ipsum\rYour Name\rJanuary 3, 2024\r" + column +
+                      u"adipiscing elit.\r");
+  // The column's paragraph keeps a right indent of the block's width beyond
+  // the column.
+  const VKArray *runs = story->paragraphRuns.get();
+  ASSERT_NE(runs, nullptr);
+  const auto *last = static_cast<const VKAttributesRun *>(runs->objectAtIndex(runs->count() - 1));
+  double right = 0;
+  ASSERT_NE(VKGetAttribute(last->record.attributes.get(), 6935, &right), nullptr);
+  EXPECT_GT(right, 100);
+}
+
 }  // namespace

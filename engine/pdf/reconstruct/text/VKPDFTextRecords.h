@@ -44,6 +44,9 @@ constexpr uint16_t kVKPDFCharGlyphLookup = 1u << 4;
 // Written vertically: a glyph of a font that writes vertically, or set
 // upright in a column of glyphs stacked from top to bottom.
 constexpr uint16_t kVKPDFCharVertical = 1u << 5;
+// The record's metrics are those of an accent drawn over the letter beside
+// it (the two records' codes changed places to read as letter and mark).
+constexpr uint16_t kVKPDFCharAccentMetrics = 1u << 6;
 constexpr uint16_t kVKPDFCharArabic = 0x4000;
 constexpr uint16_t kVKPDFCharHebrew = 0x8000;
 
@@ -173,6 +176,9 @@ struct VKPDFTextLine {
   // Written by the paragraph builder.
   double leftIndent;
   double rightIndent;
+  // From the right end of the lines of the line's size around it (a column
+  // below a wider heading) to the block's right edge; 0 when they reach it.
+  double measureMargin;
   double nextLineDistance;
   int32_t continuationMark;
   int32_t textOffset;  // of the line's first character in the block's text

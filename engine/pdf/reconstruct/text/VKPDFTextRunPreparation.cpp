@@ -36,6 +36,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFGlyphExpansion.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunContinuation.h"
 #include "engine/pdf/reconstruct/text/VKPDFRunFontServices.h"
+#include "engine/pdf/reconstruct/text/VKPDFSpacingAccents.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 #include "platform/text/Font.h"
@@ -322,7 +323,12 @@ void measureLastUnit(Run &run, const VKPDFCharacterRecord &glyph, double advance
   // comes after it.
   uint16_t scripts = 0;
   VKPDFMarkRightToLeftChar(unit, &scripts);
-  if (scripts == 0 && std::abs(-adjustment - advance) <= kCancellingAdjustment) adjustment = 0;
+  // A spacing accent followed by such a step is drawn over the letter
+  // after it (TeX sets a cedilla so): the step stays, so that the accent
+  // can be joined to its letter.
+  if (scripts == 0 && VKPDFCombiningAccent(unit) == 0 &&
+      std::abs(-adjustment - advance) <= kCancellingAdjustment)
+    adjustment = 0;
   character->adjustment = adjustment;
   character->advance += adjustment * run.horizontalScale;
   const double measured = run.measured.width(unit, glyph.code, [&] {
