@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The document windows' controls on a virtual display: with
 # "documentPreferTabs" false, ardix --gui A.pdf then B.pdf gives two
-# windows, and with it true one window with two tabs; the strip, collapsed
-# at first, is pulled out by a drag of its handle at the window's right edge;
+# windows, and with it true one window with two tabs; the strip shows at its
+# default size, nothing stored, and a drag of its divider widens it (stored);
 # the application action "thumbnailposition" with "left" moves the
 # strip of both windows, checks the Left item and stores "thumbnailPosition"
 # = "left"; the action "documentinfo" shows the inspector's popover and,
@@ -60,29 +60,37 @@ windows="$(xdotool search --onlyvisible --name '^[AB].pdf - PDF$' | wc -l)"
 waitFor 600 bash -c "[[ \$(grep -c '\"event\":\"progressEnd\",\"id\":\"documentProcessing\"' '$ARDIX_UI_LOG') -ge 2 ]]" ||
   fail "the documents did not finish loading"
 
-# A new user's strip (no stored size) starts collapsed at the right edge; its
-# divider keeps a handle there that a drag to the left pulls the strip out
-# with, and the strip's size is stored.
+# A new user's strip (no stored size) shows at the window's right edge at
+# its default size and stores nothing; a drag of its divider to the left
+# widens it, and the size is stored.
+stripSize() {
+  local size
+  size="$(jq -r '.thumbnailPositionValue // 0 | floor' "$work/config/ardix/com.norvane.ardix.json")"
+  ((size >= 180))
+}
+jq -e 'has("thumbnailPositionValue") | not' "$work/config/ardix/com.norvane.ardix.json" >/dev/null ||
+  fail "the windows stored a strip size before any drag"
 strip="$(xdotool search --onlyvisible --name '^B.pdf - PDF$' | head -1)"
 if [[ -n "$strip" ]]; then
   xdotool windowraise "$strip" 2>/dev/null || true
   eval "$(xdotool getwindowgeometry --shell "$strip")"
-  handleX=$((X + WIDTH - 3)) handleY=$((Y + HEIGHT / 2))
-  xdotool mousemove "$handleX" "$handleY"
-  sleep 0.3
-  xdotool mousedown 1
-  for step in $(seq 10); do
-    xdotool mousemove $((handleX - step * 20)) "$handleY"
-    sleep 0.1
+  # The divider lies about 150 points in from the right edge (the window's
+  # border included); a press beside it moves nothing.
+  for offset in 153 155 151 157 149 159 147 161; do
+    handleX=$((X + WIDTH - offset)) handleY=$((Y + HEIGHT / 2))
+    xdotool mousemove "$handleX" "$handleY"
+    sleep 0.3
+    xdotool mousedown 1
+    for step in $(seq 10); do
+      xdotool mousemove $((handleX - step * 10)) "$handleY"
+      sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 0.5
+    stripSize && break
   done
-  xdotool mouseup 1
-  stripSize() {
-    local size
-    size="$(jq -r '.thumbnailPositionValue // 0 | floor' "$work/config/ardix/com.norvane.ardix.json")"
-    ((size >= 150))
-  }
-  waitFor 30 stripSize ||
-    fail "dragging the right edge pulled out no strip: thumbnailPositionValue is $(jq -c '.thumbnailPositionValue' "$work/config/ardix/com.norvane.ardix.json")"
+  waitFor 10 stripSize ||
+    fail "dragging the divider widened no strip: thumbnailPositionValue is $(jq -c '.thumbnailPositionValue' "$work/config/ardix/com.norvane.ardix.json")"
 fi
 
 # The strip moves left in both windows, and the choice is stored.

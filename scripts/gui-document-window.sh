@@ -58,7 +58,8 @@ pageDrawn() {
   read -r width height < <(convert "$work/first.png" -format '%w %h\n' info:)
   centre="$(pixel "$work/first.png" $((width / 2)) $((height / 2)))"
   corner="$(pixel "$work/first.png" 2 $((height - 2)))"
-  background="$(pixel "$work/first.png" $((width - 4)) 4)"
+  # Below the header bar, at the right end of the control bar.
+  background="$(pixel "$work/first.png" $((width - 8)) 56)"
   [[ "$centre" != "$background" ]]
 }
 # changedFrom BEFORE AFTER: takes AFTER.png, true once it differs from
@@ -126,13 +127,21 @@ if [[ -n "$window" ]]; then
   waitFor 30 grep -q '"event":"zoomRequest","level":1[0-9][0-9]' "$ARDIX_UI_LOG" ||
     fail "a drag with Ctrl held asked for no zoom level above 100"
 
-  # The bar's two entries (page, zoom): the white runs of its middle row.
-  read -r pageX zoomX < <(convert "$work/first.png" -crop "${width}x1+0+24" +repage -depth 8 txt:- |
-    awk -F'[ ,:()]+' 'NR > 1 { if ($4 >= 254) { if (run == 0) start = $1; run++ }
-      else { if (run >= 20) printf "%d ", start + run / 2; run = 0 } } END { print "" }')
+  # The bar's two entries (page, zoom): the white runs of its middle row,
+  # the first row below the header bar that crosses two of them.
+  barY="" pageX="" zoomX=""
+  for row in $(seq 20 2 160); do
+    read -r pageX zoomX < <(convert "$work/first.png" -crop "${width}x1+0+$row" +repage -depth 8 txt:- |
+      awk -F'[ ,:()]+' 'NR > 1 { if ($4 >= 254) { if (run == 0) start = $1; run++ }
+        else { if (run >= 20) printf "%d ", start + run / 2; run = 0 } } END { print "" }')
+    if [[ -n "$pageX" && -n "$zoomX" ]]; then
+      barY="$((row + 10))"
+      break
+    fi
+  done
   # typeInto X TEXT: replaces the text of the entry at X and presses Return.
   typeInto() {
-    xdotool mousemove --window "$window" "$1" 24 click 1
+    xdotool mousemove --window "$window" "$1" "$barY" click 1
     sleep 0.5
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 60 "$2"
@@ -164,7 +173,10 @@ if [[ -n "$window" ]]; then
     fi
   fi
 
-  # Showing and detaching the inspector keeps the view where it is.
+  # Showing and detaching the inspector keeps the view where it is (once
+  # the estimate's notice over the pages has gone).
+  waitFor 60 grep -q '"event":"popupHidden"' "$ARDIX_UI_LOG" || fail "the estimate's notice stayed"
+  sleep 1
   guiSettledShot "$window" "$work/before-inspector.png"
   # The inspector may show on its own once a document has loaded.
   if ! guiPopover >/dev/null; then
@@ -175,8 +187,11 @@ if [[ -n "$window" ]]; then
     waitFor 30 xdotool search --onlyvisible --name '\[Document Inspector\]$' ||
       fail "Detach gave no inspector window"
     guiSettledShot "$window" "$work/after-inspector.png"
-    if ! cmp -s <(convert "$work/before-inspector.png" -crop "+150+60" rgb:-) \
-      <(convert "$work/after-inspector.png" -crop "+150+60" rgb:-); then
+    # A band along the bottom of the pages, below the popover (which opens
+    # into the window) and the inspector window (placed over the pages'
+    # top left).
+    if ! cmp -s <(convert "$work/before-inspector.png" -crop "560x50+150+$((height - 70))" rgb:-) \
+      <(convert "$work/after-inspector.png" -crop "560x50+150+$((height - 70))" rgb:-); then
       fail "detaching the inspector moved the view"
     fi
   else

@@ -13,6 +13,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVTextOnPathView.h"
@@ -77,11 +78,21 @@ bool bleedValues(const vkReader::VKDocument *document, double bleeds[4]) {
   if (data->documentType == kVKDocumentTypePDF || data->documentType == kVKDocumentTypeIllustrator)
     return false;
   if (document->drawingBlocked != nullptr) return false;
-  const VKDocumentPreference &setup = data->documentPreference;
-  bleeds[0] = setup.DocumentBleedTopOffset;
-  bleeds[1] = setup.DocumentBleedBottomOffset;
-  bleeds[2] = setup.DocumentBleedInsideOrLeftOffset;
-  bleeds[3] = setup.DocumentBleedOutsideOrRightOffset;
+  // The print settings' own bleeds, unless they print with the document's.
+  const auto *print = dynamic_cast<const VKPrintPreference *>(data->printPreference);
+  if (print != nullptr && (print->record.preset.flags & kVKPresetUseDocumentBleedToPrint) == 0) {
+    const VKPrintPresetRec &preset = print->record.preset;
+    bleeds[0] = preset.BleedTop;
+    bleeds[1] = preset.BleedBottom;
+    bleeds[2] = preset.BleedInside;
+    bleeds[3] = preset.BleedOutside;
+  } else {
+    const VKDocumentPreference &setup = data->documentPreference;
+    bleeds[0] = setup.DocumentBleedTopOffset;
+    bleeds[1] = setup.DocumentBleedBottomOffset;
+    bleeds[2] = setup.DocumentBleedInsideOrLeftOffset;
+    bleeds[3] = setup.DocumentBleedOutsideOrRightOffset;
+  }
   for (int index = 0; index < 4; ++index)
     if (bleeds[index] != 0 && std::isfinite(bleeds[index])) return true;
   return false;
@@ -541,6 +552,9 @@ void DVMasterPageView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
     chain.push_back(basedOn);
     current = VKMasterPageForPage(data, basedOn, pageIndex, pageSide);
   }
+  // Deepest master first. Each master's items are placed by that master's
+  // own page: the master spreads lie apart in the master tree, so the
+  // direct master's page would put a based-on master's items elsewhere.
   for (auto id = chain.rbegin(); id != chain.rend(); ++id) {
     DVSpreadLayerView *view = VKFindSpreadLayerView(document, *id, mLayerID);
     if (view == nullptr) continue;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/model/classes/VKLayoutSupport.h"
+#include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/text/VKStory.h"
 #include "platform/canvas/ImageCanvas.h"
 #include "views/VKItemDrawing.h"
@@ -84,6 +85,25 @@ TEST(DocumentView, FacingSpreadWithBleedsGetsOneOutline) {
                           isRed(rendered.at(area.width / 2, area.height - 11));
     EXPECT_EQ(outlined, type == kVKDocumentTypeIDML) << type;
     EXPECT_FALSE(isRed(rendered.at(20 + left.width, middleY))) << "one outline around both pages";
+  }
+}
+
+// Print settings with bleeds of their own show those, unless they print
+// with the document's bleed.
+TEST(DocumentView, PrintSettingsOfTheirOwnGiveTheBleedOutline) {
+  for (const bool useDocumentBleed : {false, true}) {
+    auto document = VKRef<Document>::adopt(new Document(kVKDocumentTypeInDesign));
+    auto *print = new VKPrintPreference();
+    document->dataRec->printPreference = print;
+    VKPrintPresetRec &preset = print->record.preset;
+    preset.BleedTop = preset.BleedBottom = preset.BleedInside = preset.BleedOutside = 9;
+    if (useDocumentBleed) preset.flags |= kVKPresetUseDocumentBleedToPrint;
+    VKSpread *spread = document->addSpread();
+    Trees trees(document.get());
+    const VKCGRect page = VKPageRectOfPage(Document::page(spread, 0));
+    const Rendered rendered =
+        render(trees.spreads.get(), {page.x - 20, page.y - 20, page.width + 40, 40});
+    EXPECT_EQ(isRed(rendered.at(20 + page.width / 2, 11)), !useDocumentBleed) << useDocumentBleed;
   }
 }
 

@@ -704,6 +704,7 @@ DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageIte
   if (!shadow->color && look.stroke.color != nullptr && look.stroke.weight != 0)
     shadow = &look.shadows[kVKShadowStroke];
   if (!shadow->color) shadow = &look.shadows[kVKShadowFill];
+  // A shadow switched off (mode 0) would draw nothing: it gets no view.
   if (!shadow->color || shadow->mode == 0) return nullptr;
   ardix::platform::CanvasShadow canvasShadow;
   if (!VKCanvasColorOf(shadow->color.get(), &canvasShadow.color)) {

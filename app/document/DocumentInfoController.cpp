@@ -94,7 +94,11 @@ void DocumentInfoController::toggleInspector() {
     }
     return;
   }
-  popoverContent_ = makeContent();
+  // A popover the toolkit closed by itself (its tab went behind another)
+  // may still show the old view: that view stays alive until the presenter
+  // has let the old popover go for the new one.
+  std::unique_ptr<DocumentInfoViewController> previous = makeContent();
+  popoverContent_.swap(previous);
   presenter_->showPopover(*popoverContent_);
 }
 

@@ -345,6 +345,8 @@ class FakePresenter : public ui::InspectorPresenter {
  public:
   explicit FakePresenter(ui::InspectorPresenterDelegate &delegate) : delegate_(delegate) {}
   void showPopover(DocumentInfoViewController &content) override {
+    // The old popover lets its view go first, as the toolkit's does.
+    if (lastContent != nullptr) lastContent->setChangeHandler(nullptr);
     popover = true;
     ++popoversMade;
     lastContent = &content;
@@ -354,6 +356,7 @@ class FakePresenter : public ui::InspectorPresenter {
   void closePopover() override {
     if (!popover) return;
     popover = false;
+    lastContent = nullptr;  // the popover let its view go
     delegate_.popoverDidClose();
   }
   void repositionPopover() override { ++repositions; }
@@ -400,6 +403,15 @@ TEST_F(DocumentInfoTest, InspectorTogglesDetachesAndRemembersItsWindow) {
   EXPECT_FALSE(controller.popoverContent());
   controller.toggleInspector();  // a new popover with a new view
   EXPECT_EQ(presenter->popoversMade, 2);
+  // The toolkit hid the popover by itself (its tab went behind another): a
+  // toggle shows a new one, the old view alive until the old popover went.
+  presenter->popover = false;
+  controller.toggleInspector();
+  EXPECT_TRUE(presenter->popover);
+  EXPECT_EQ(presenter->popoversMade, 3);
+  controller.toggleInspector();
+  controller.toggleInspector();
+  EXPECT_EQ(presenter->popoversMade, 4);
 
   // "Detach": a window titled after the document, the popover gone.
   controller.detachRequested();
@@ -413,13 +425,13 @@ TEST_F(DocumentInfoTest, InspectorTogglesDetachesAndRemembersItsWindow) {
   controller.toggleInspector();
   EXPECT_TRUE(presenter->visible);
   EXPECT_EQ(presenter->windowsMade, 1);
-  EXPECT_EQ(presenter->popoversMade, 2);
+  EXPECT_EQ(presenter->popoversMade, 4);
   // A toggle while it shows closes and forgets it; the next one is a popover.
   controller.toggleInspector();
   EXPECT_FALSE(presenter->detached);
   controller.toggleInspector();
   EXPECT_TRUE(presenter->popover);
-  EXPECT_EQ(presenter->popoversMade, 3);
+  EXPECT_EQ(presenter->popoversMade, 5);
   controller.closeInspector();
   EXPECT_FALSE(presenter->popover);
 

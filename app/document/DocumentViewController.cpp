@@ -208,10 +208,19 @@ void DocumentViewController::setDocument(const std::shared_ptr<Document> &docume
 void DocumentViewController::registerNotices() {
   auto owner = document();
   if (!owner || !window_) return;
-  // The notice controller of the file; the first one made for it stays.
+  // The notice controller of the file; the first one made for it stays,
+  // and shows its notices in this window's panel from now on.
   const ui::WindowId window = window_->id();
-  InfoPopupController::controllerForURL(
-      owner->fileURL(), [window] { return std::make_unique<WindowNoticePanel>(window); }, queue());
+  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  InfoPopupController::PanelFactory factory = [weak, window]() -> std::unique_ptr<InfoPopupPanel> {
+    auto controller = weak.lock();
+    if (controller && controller->window_ && !controller->windowClosed_) {
+      if (auto panel = controller->window_->makeNoticePanel()) return panel;
+    }
+    return std::make_unique<WindowNoticePanel>(window);
+  };
+  InfoPopupController::controllerForURL(owner->fileURL(), factory, queue())
+      .setPanelFactory(factory);
 }
 
 void DocumentViewController::loadWindow() {
@@ -348,7 +357,10 @@ bool DocumentViewController::canPreview(uint32_t documentType, double) const {
     case 24:
       return true;
     default:
-      return false;
+      // The image documents (TIFF, JPEG, JPEG 2000, stereoscopic and
+      // multi-picture JPEG, PNG, GIF, BMP) show as one page each: the
+      // editions that open them show what they open.
+      return documentType >= 10 && documentType <= 18;
   }
 }
 
@@ -640,6 +652,16 @@ void DocumentViewController::previewAborted(uint32_t documentType, FileVersion v
       {{"documentType", DocumentType::fileExtension(documentType).value_or("unknown")},
        {"documentVersion", std::to_string(version.major) + "." + std::to_string(version.minor)}});
   removeProgress(kDocumentProcessing);
+  // No reader of this edition takes the file: the user hears so before the
+  // window goes, rather than seeing it flash and close.
+  if (window_ && !windowClosed_) {
+    std::weak_ptr<DocumentViewController> weak = weak_from_this();
+    showAlert(ui::AlertStyle::informational, "Unable to Open File", "Unsupported Document Type!",
+              window_->id(), std::nullopt, std::nullopt, [weak](int64_t) {
+                if (auto controller = weak.lock()) controller->closeDocument();
+              });
+    return;
+  }
   closeDocument();
 }
 
@@ -773,6 +795,10 @@ double DocumentViewController::thumbnailDividerMoved(double proposed) {
 
 void DocumentViewController::thumbnailPositionChosen(const std::string &identifier) {
   if (split_) split_->changeThumbnailsPosition(identifier);
+}
+
+void DocumentViewController::thumbnailsToggled() {
+  if (split_) split_->toggleThumbnails();
 }
 
 void DocumentViewController::windowResized() {

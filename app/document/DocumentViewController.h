@@ -340,6 +340,7 @@ class DocumentViewController : public CancelProgressProtocol,
 
   // The window's user events.
   void windowCloseRequested() override;
+  bool windowMayClose() const override { return progressCount_ == 0; }
   void modifierFlagsChanged(bool command) override;
   void spaceKeyChanged(bool down) override;
   void commandKeyDown() override;
@@ -366,6 +367,7 @@ class DocumentViewController : public CancelProgressProtocol,
   std::optional<std::string> thumbnailDragFile(size_t item) override;
   double thumbnailDividerMoved(double proposed) override;
   void thumbnailPositionChosen(const std::string &identifier) override;
+  void thumbnailsToggled() override;
   void windowResized() override;
   // The split of preview and strip (made with the window).
   MainSecondaryViewController *mainSecondaryViewController() const { return split_.get(); }

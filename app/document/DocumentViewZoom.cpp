@@ -368,5 +368,12 @@ void DocumentViewController::zoomActionChosen(const std::string &action) {
     doSpreadUp();
   } else if (action == "spreadDown") {
     doSpreadDown();
+  } else if (action == "firstPage" || action == "lastPage") {
+    // Home and End: the first or last page in the middle of the view, as
+    // any other page it scrolls to (a spread wider than the view shows its
+    // page, not the pasteboard beside it).
+    std::shared_ptr<PreviewDriver> source = driver();
+    const uint32_t count = source ? source->pageCount() : 0;
+    if (count > 0) scrollToPage(action == "firstPage" ? 1 : count, true, false);
   }
 }

@@ -474,6 +474,25 @@ TEST_F(DocumentViewTest, SpreadStepsAndTheCurrentPage) {
   EXPECT_FALSE(controller_->scrollingTo());
 }
 
+// Home and End: the first and the last page in the middle of the view, the
+// page of a facing spread (wider than a page) rather than the pasteboard
+// beside it.
+TEST_F(DocumentViewTest, HomeAndEndShowTheFirstAndLastPage) {
+  ASSERT_TRUE(open(9));
+  showPage(4);
+  controller_->zoomActionChosen("lastPage");
+  EXPECT_EQ(controller_->scrollingTo(), 9u);
+  const VKCGRect last = driver_->pageRectForPage(9);
+  const VKCGRect visible = view_->visible;
+  EXPECT_DOUBLE_EQ(visible.x + visible.width / 2, last.x + last.width / 2);
+  EXPECT_GE(visible.y + visible.height / 2, last.y);
+  EXPECT_LE(visible.y + visible.height / 2, last.y + last.height + 40);
+  controller_->zoomActionChosen("firstPage");
+  EXPECT_EQ(controller_->scrollingTo(), 1u);
+  const VKCGRect first = driver_->pageRectForPage(1);
+  EXPECT_DOUBLE_EQ(view_->visible.x + view_->visible.width / 2, first.x + first.width / 2);
+}
+
 TEST_F(DocumentViewTest, TypedPageNumbers) {
   ASSERT_TRUE(open(10));
   EXPECT_EQ(view_->pageItems.size(), 10u);

@@ -467,12 +467,13 @@ TEST_F(DocumentWindowTest, WindowKeyEventsBecomeNotifications) {
   EXPECT_FALSE(view->commandKeyIsDown());
 }
 
-TEST_F(DocumentWindowTest, CanPreviewTheLayoutAndPDFTypes) {
+TEST_F(DocumentWindowTest, CanPreviewTheLayoutPDFAndImageTypes) {
   auto controller = DocumentViewController::create(services().window);
-  for (uint32_t type : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 24u}) {
+  // The image documents that evrith opens show in the window too.
+  for (uint32_t type : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 16u, 18u, 24u}) {
     EXPECT_TRUE(controller->canPreview(type, 1.0)) << type;
   }
-  for (uint32_t type : {0u, 1u, 10u, 16u, 18u, 19u, 23u, 25u}) {
+  for (uint32_t type : {0u, 1u, 19u, 20u, 23u, 25u}) {
     EXPECT_FALSE(controller->canPreview(type, 1.0)) << type;
   }
 }
@@ -585,6 +586,7 @@ TEST_F(DocumentWindowTest, FailureCancelAndAbortRoads) {
       }));
   EXPECT_EQ(event("document_open_abort"),
             (AnalyticsSegmentation{{"documentType", "qxp"}, {"documentVersion", "8.1"}}));
+  EXPECT_EQ(logCount({"\"alert\"", "Unable to Open File", "Unsupported Document Type!"}), 1u);
   EXPECT_TRUE(window_->closed);
   EXPECT_EQ(window_->removedSheets, (std::vector<std::string>{"documentProcessing"}));
 

@@ -90,7 +90,11 @@ void MainSecondaryViewController::viewDidLoad() {
   const UserDefaults &defaults = UserDefaults::standard();
   const Position position = positionFromRawValue(defaults.stringForKey(kPositionKey).value_or(""))
                                 .value_or(Position::right);
-  const double size = clamp(defaults.doubleForKey(kValueKey));
+  // No stored size: the strip shows at its default size (a split view
+  // collapsed by default hides the strip from a user who does not know it).
+  const double size =
+      clamp(defaults.object(kValueKey) ? defaults.doubleForKey(kValueKey) : kDefaultSize);
+  if (size > 0) shownSize_ = size;
   setThumbnailPosition(position, size, false, true);
   if (token_ == 0) {
     token_ = notifications_.observe(
@@ -168,6 +172,28 @@ double MainSecondaryViewController::constrainSplitPosition(double proposed) {
   }
   UserDefaults::standard().set(kValueKey, s);
   return result;
+}
+
+double MainSecondaryViewController::stripSize() const {
+  const double extent = position_ == Position::top || position_ == Position::bottom
+                            ? split_->height()
+                            : split_->width();
+  return split_->stripFirst() ? split_->dividerPosition() : extent - split_->dividerPosition();
+}
+
+void MainSecondaryViewController::toggleThumbnails() {
+  const double current = stripSize();
+  double size;
+  if (current > 0.5) {
+    shownSize_ = clamp(current);
+    size = 0;
+  } else {
+    size = shownSize_ > 0 ? shownSize_ : kDefaultSize;
+  }
+  size = clamp(size);
+  setThumbnailPosition(position_, size, false, true);
+  UserDefaults::standard().set(kValueKey, size);
+  ui::log("thumbnailsToggled", {{"shown", size > 0}, {"value", size}});
 }
 
 std::array<bool, 4> MainSecondaryViewController::positionMenuStates() { return menuStates(); }

@@ -32,6 +32,9 @@ class MainSecondaryViewController {
 
   static constexpr double kMinSize = 110.0;
   static constexpr double kMaxSize = 300.0;
+  // The strip's size before the user has set one: shown, a column of
+  // thumbnails wide enough to read, so that a new user finds it.
+  static constexpr double kDefaultSize = 150.0;
 
   // `split` null: an in-memory split 1000 points wide and 700 tall.
   MainSecondaryViewController(ui::ThumbnailSplitView *split, DocumentNotifications &notifications);
@@ -47,6 +50,12 @@ class MainSecondaryViewController {
   // The divider was dragged to `proposed`: the position it may take (the
   // strip's size clamped), stored as "thumbnailPositionValue".
   double constrainSplitPosition(double proposed);
+  // The View menu's Thumbnails item: a shown strip collapses, a collapsed
+  // one comes back at its last shown size (the default size when it never
+  // showed); the size is stored as a drag stores it.
+  void toggleThumbnails();
+  // The strip's size as the split shows it now.
+  double stripSize() const;
 
   Position position() const { return position_; }
   bool canHide() const { return canHide_; }
@@ -70,4 +79,5 @@ class MainSecondaryViewController {
   DocumentNotifications::Token token_ = 0;
   bool canHide_ = true;
   Position position_ = Position::right;
+  double shownSize_ = kDefaultSize;  // the size a collapsed strip comes back at
 };

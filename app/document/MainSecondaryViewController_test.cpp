@@ -36,9 +36,11 @@ class ThumbnailSplitTest : public ::testing::Test {
 TEST_F(ThumbnailSplitTest, ChoosingASideMovesEveryWindow) {
   auto first = window();
   auto second = window();
-  // Nothing stored: right, collapsed.
+  // Nothing stored: right, shown at the default size, and nothing stored
+  // until the user chooses.
   EXPECT_EQ(first->position(), Position::right);
-  EXPECT_DOUBLE_EQ(first->split().dividerPosition(), 1000.0);
+  EXPECT_DOUBLE_EQ(first->split().dividerPosition(), 1000.0 - 150.0);
+  EXPECT_FALSE(UserDefaults::standard().object("thumbnailPositionValue"));
   // 0.54 of 1000 is 540, clamped to 300; both windows move left.
   first->changeThumbnailsPosition("thumbnails_left");
   for (auto *controller : {first.get(), second.get()}) {
@@ -68,7 +70,7 @@ TEST_F(ThumbnailSplitTest, ChoosingASideMovesEveryWindow) {
 }
 
 TEST_F(ThumbnailSplitTest, TheSideAWindowHasKeepsItsLayout) {
-  auto first = window();  // right, collapsed
+  auto first = window();  // right, at the default size
   auto second = window();
   second->split().setDividerPosition(850);  // dragged without the constraint
   UserDefaults::standard().set("thumbnailPositionValue", 200.0);
@@ -113,6 +115,29 @@ TEST_F(ThumbnailSplitTest, TheWindowItemLaysOutLikeRightAndClearsTheMarks) {
   // A stored text that names no side gives right.
   UserDefaults::standard().set("thumbnailPosition", std::string("diagonal"));
   EXPECT_EQ(window()->position(), Position::right);
+}
+
+// The Thumbnails item hides a shown strip and brings it back at the size it
+// had; a strip collapsed by a drag comes back at the size it showed last.
+TEST_F(ThumbnailSplitTest, TheThumbnailsItemHidesAndShowsTheStrip) {
+  auto controller = window();  // right, 150
+  controller->toggleThumbnails();
+  EXPECT_DOUBLE_EQ(controller->stripSize(), 0.0);
+  EXPECT_DOUBLE_EQ(UserDefaults::standard().doubleForKey("thumbnailPositionValue"), 0.0);
+  controller->toggleThumbnails();
+  EXPECT_DOUBLE_EQ(controller->stripSize(), 150.0);
+  EXPECT_DOUBLE_EQ(controller->split().dividerPosition(), 850.0);
+  EXPECT_DOUBLE_EQ(UserDefaults::standard().doubleForKey("thumbnailPositionValue"), 150.0);
+  // Dragged to 220, then hidden: it comes back at 220, on the left too.
+  controller->split().setDividerPosition(controller->constrainSplitPosition(780));
+  controller->toggleThumbnails();
+  controller->setThumbnailPosition(Position::left, 0, false, true);
+  controller->toggleThumbnails();
+  EXPECT_DOUBLE_EQ(controller->stripSize(), 220.0);
+  EXPECT_DOUBLE_EQ(controller->split().dividerPosition(), 220.0);
+  // A stored size of 0 (hidden by the user) stays hidden in a new window.
+  controller->toggleThumbnails();
+  EXPECT_DOUBLE_EQ(window()->stripSize(), 0.0);
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ void ConversionViewController::closeAllWindows() {
   for (const auto &window : windows) {
     window->closed_ = true;
     window->view_->close();
+    window->countOut();
     // Work still on its way finds a view without a screen.
     window->view_ = std::make_unique<DetachedWindow>(window->view_->id());
   }
@@ -620,7 +621,11 @@ void ConversionViewController::processNextConversion() {
   if (!openInWorker_ && !reporter_->enabled() && !writtenPaths_.empty()) {
     reveal(writtenPaths_.back());
   }
-  countOut();
+  // A window on screen counts out when it closes (5 s after a run without
+  // failures, or when the user closes one that shows failures), so that an
+  // application told to end with its conversions leaves the result on
+  // screen until then.
+  if (!view_->isShown()) countOut();
 }
 
 void ConversionViewController::countOut() {

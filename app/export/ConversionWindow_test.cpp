@@ -209,4 +209,36 @@ TEST_F(ConversionWindowTest, ACancelEndsTheWindowAndCountsItOut) {
   EXPECT_TRUE(shown_->closed);
 }
 
+// A window on screen told to end the application with its conversions
+// keeps "Conversion Finished!" up for its 5 s: the application ends when the
+// window closes, not when the run ends.
+TEST_F(ConversionWindowTest, AShownWindowEndsTheApplicationWhenItCloses) {
+  const fs::path source =
+      fs::path(ARDIX_CORPUS_DIR) / "pdf" / "sample-files-libreoffice-writer-trivial.pdf";
+  if (!fs::exists(source)) GTEST_SKIP() << "no corpus at " << source;
+  // Windows other tests left open close first: this one is the last.
+  ConversionViewController::closeAllWindows();
+  queue_.runDue();
+  ASSERT_EQ(ConversionViewController::openConversionWindowCount(), 0);
+  int terminated = 0;
+  ConversionViewController::setTerminate([&terminated] { ++terminated; });
+  DSConversionOptions options;
+  options.set("closeOnCompletion", int64_t{1});
+  auto window = ConversionViewController::presentConversion(
+      source.string(), (folder_.path() / "out.idml").string(), ConversionTypeIDML, options, nullptr,
+      std::nullopt, services());
+  queue_.runDue();
+  EXPECT_TRUE(shown_->shown);
+  EXPECT_EQ(window->successCount(), 1);
+  EXPECT_EQ(shown_->statuses.back(), "Conversion Finished!");
+  advance(4.9);
+  EXPECT_EQ(terminated, 0);
+  EXPECT_FALSE(shown_->closed);
+  advance(0.2);
+  EXPECT_TRUE(shown_->closed);
+  EXPECT_EQ(ConversionViewController::openConversionWindowCount(), 0);
+  EXPECT_EQ(terminated, 1);
+  ConversionViewController::setTerminate(nullptr);
+}
+
 }  // namespace

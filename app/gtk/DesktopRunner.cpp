@@ -1,5 +1,6 @@
 #include "app/gtk/DesktopRunner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <type_traits>
@@ -16,6 +17,7 @@
 #include "app/gtk/StartWindows.h"
 #include "app/gtk/headless/GioURLObserver.h"
 #include "app/gtk/headless/HeadlessRunner.h"
+#include "app/shell/MainMenu.h"
 #include "app/start/NoticeWindow.h"
 #include "app/start/StartUI.h"
 #include "app/ui/Printer.h"
@@ -50,11 +52,25 @@ Glib::RefPtr<Gio::Menu> toolkitMenu(const std::vector<MenuItem> &items) {
   return menu;
 }
 
-// The document windows' menu: the inspector, the side of the thumbnail
-// strip and printing.
-Glib::RefPtr<Gio::Menu> documentViewMenu() {
-  auto menu = Gio::Menu::create();
-  menu->append("Document Inspector", "app.documentinfo");
+// The items of a menu of the adjusted main menu, as a labelled section.
+Glib::RefPtr<Gio::Menu> menuSection(std::vector<MenuItem> &items, int64_t tag) {
+  MenuItem *found = MainMenu::findItem(items, tag);
+  return found != nullptr && found->submenu ? toolkitMenu(*found->submenu) : Gio::Menu::create();
+}
+
+// The menu of the document windows' menu button, in sections as GNOME's
+// applications have them: File, Edit, View, Window and Help, holding the
+// main menu's items and the document window's commands.
+Glib::RefPtr<Gio::Menu> windowMenu(std::vector<MenuItem> items) {
+  std::vector<MenuItem> &menus = items;
+  auto file = menuSection(menus, 7113);
+  file->append("Print\u2026", "app.print");
+  file->append("Close Tab", "app.closetab");
+  auto edit = menuSection(menus, 1113111);
+  edit->append("Preferences\u2026", "app.preferences");
+  auto view = Gio::Menu::create();
+  view->append("Document Inspector", "app.documentinfo");
+  view->append("Show Thumbnails", "app.thumbnails");
   auto thumbnails = Gio::Menu::create();
   const std::pair<const char *, const char *> sides[] = {
       {"Top", "top"}, {"Right", "right"}, {"Bottom", "bottom"}, {"Left", "left"}};
@@ -64,9 +80,146 @@ Glib::RefPtr<Gio::Menu> documentViewMenu() {
                                 Glib::Variant<Glib::ustring>::create(side));
     thumbnails->append_item(item);
   }
-  menu->append_submenu("Thumbnails", thumbnails);
-  menu->append("Print…", "app.print");
+  view->append_submenu("Thumbnails", thumbnails);
+  view->append("Zoom In", "app.zoomin");
+  view->append("Zoom Out", "app.zoomout");
+  view->append("Actual Size", "app.zoomactual");
+  view->append("Fit Page", "app.zoomfitpage");
+  view->append("Fit Spread", "app.zoomfitspread");
+  view->append("Previous Spread", "app.spreadup");
+  view->append("Next Spread", "app.spreaddown");
+  auto window = Gio::Menu::create();
+  window->append("Get Started", "app.getstarted");
+  window->append("Keyboard Shortcuts", "app.shortcuts");
+  auto help = menuSection(menus, 0);
+  for (MenuItem &item : menus) {
+    if (item.submenu && item.title == "Help") help = toolkitMenu(*item.submenu);
+  }
+  // The application menu's About and Quit close the menu, as GNOME's do.
+  if (MenuItem *application = MainMenu::findItem(menus, 17112101771);
+      application != nullptr && application->submenu) {
+    for (const MenuItem &item : *application->submenu) {
+      if (item.action == "about") help->append(item.title, "app.about");
+      if (item.action == "quit") file->append(item.title, "app.quit");
+    }
+  }
+  auto menu = Gio::Menu::create();
+  const std::pair<const char *, Glib::RefPtr<Gio::Menu>> sections[] = {
+      {"File", file}, {"Edit", edit}, {"View", view}, {"Window", window}, {"Help", help}};
+  for (const auto &[title, section] : sections) {
+    if (section->get_n_items() > 0) menu->append_section(title, section);
+  }
   return menu;
+}
+
+// The keys of the document windows besides the menu items' own.
+const std::pair<const char *, std::vector<Glib::ustring>> kWindowKeys[] = {
+    {"app.print", {"<Control>p"}},
+    {"app.documentinfo", {"<Control>i"}},
+    {"app.closetab", {"<Control>w"}},
+    {"app.thumbnails", {"F9", "<Control>t"}},
+    {"app.zoomin", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
+    {"app.zoomout", {"<Control>minus", "<Control>KP_Subtract"}},
+    {"app.zoomactual", {"<Control>0", "<Control>KP_0"}},
+    {"app.shortcuts", {"<Control>question"}},
+};
+
+// The keyboard shortcuts window: every key of the document windows, by
+// section.
+const char *const kShortcutsWindow = R"(<interface>
+  <object class="GtkShortcutsWindow" id="shortcuts">
+    <property name="modal">1</property>
+    <child>
+      <object class="GtkShortcutsSection">
+        <property name="section-name">document</property>
+        <child>
+          <object class="GtkShortcutsGroup">
+            <property name="title">Documents</property>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Open…</property><property name="accelerator">&lt;Control&gt;o</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Convert to IDML…</property><property name="accelerator">&lt;Control&gt;&lt;Shift&gt;o</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Export as IDML…</property><property name="accelerator">&lt;Control&gt;e</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Export as PDF…</property><property name="accelerator">&lt;Control&gt;&lt;Shift&gt;e</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Export…</property><property name="accelerator">&lt;Control&gt;&lt;Alt&gt;e</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Print…</property><property name="accelerator">&lt;Control&gt;p</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Document Inspector</property><property name="accelerator">&lt;Control&gt;i</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Close Tab</property><property name="accelerator">&lt;Control&gt;w</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Quit</property><property name="accelerator">&lt;Control&gt;q</property>
+            </object></child>
+          </object>
+        </child>
+        <child>
+          <object class="GtkShortcutsGroup">
+            <property name="title">View</property>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Zoom In</property><property name="accelerator">&lt;Control&gt;plus</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Zoom Out</property><property name="accelerator">&lt;Control&gt;minus</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Actual Size</property><property name="accelerator">&lt;Control&gt;0</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Show Thumbnails</property><property name="accelerator">F9 &lt;Control&gt;t</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Previous and Next Spread</property><property name="accelerator">Page_Up Page_Down</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">First and Last Page</property><property name="accelerator">Home End</property>
+            </object></child>
+          </object>
+        </child>
+        <child>
+          <object class="GtkShortcutsGroup">
+            <property name="title">General</property>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Main Menu</property><property name="accelerator">F10</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Preferences</property><property name="accelerator">&lt;Control&gt;comma</property>
+            </object></child>
+            <child><object class="GtkShortcutsShortcut">
+              <property name="title">Keyboard Shortcuts</property><property name="accelerator">&lt;Control&gt;question</property>
+            </object></child>
+          </object>
+        </child>
+      </object>
+    </child>
+  </object>
+</interface>)";
+
+void showShortcutsWindow(const Glib::RefPtr<Gtk::Application> &application) {
+  static Gtk::Window *shown = nullptr;  // one window, kept for the process
+  if (shown == nullptr) {
+    auto builder = Gtk::Builder::create_from_string(kShortcutsWindow);
+    shown = builder->get_widget<Gtk::Window>("shortcuts");
+    if (shown == nullptr) return;
+    shown->set_title("Keyboard Shortcuts");
+    shown->set_hide_on_close(true);
+    application->add_window(*shown);
+  }
+  if (Gtk::Window *active = application->get_active_window(); active != nullptr && active != shown)
+    shown->set_transient_for(*active);
+  ui::log("window", {{"title", std::string("Keyboard Shortcuts")}});
+  shown->present();
 }
 
 void setAccelerators(const Glib::RefPtr<Gtk::Application> &application,
@@ -104,8 +257,8 @@ int runGui(const LaunchOptions &launch) {
     });
     ConversionViewController::setTerminate([application] { application->quit(); });
     WindowHooks hooks;
-    hooks.isActive = [&gtkUI](const ui::WindowId &id) {
-      return gtkUI && gtkUI->isWindowActive(id);
+    hooks.frontWindow = [&gtkUI](const std::function<bool(const ui::WindowId &)> &accept) {
+      return gtkUI ? gtkUI->frontWindow(accept) : ui::WindowId();
     };
     hooks.activeWindow = [] {
       auto *desktop = dynamic_cast<desktop::GtkUI *>(&ui::current());
@@ -118,19 +271,28 @@ int runGui(const LaunchOptions &launch) {
       desktop->addShownObserver(std::move(observer));
     };
     addActions(application, hooks);
-    auto menubar = toolkitMenu(delegate.mainMenu().items);
-    menubar->append_submenu("View", documentViewMenu());
-    application->set_menubar(menubar);
-    application->set_accels_for_action("app.print", {"<Control>p"});
-    application->set_accels_for_action("app.documentinfo", {"<Control>i"});
+    application->add_action("shortcuts", [application] { showShortcutsWindow(application); });
+    // No menu bar: the windows' header bars hold the menu button.
+    auto menu = windowMenu(delegate.mainMenu().items);
+    gtkUI->setWindowMenu(menu);
     setAccelerators(application, delegate.mainMenu().items);
+    for (const auto &[action, keys] : kWindowKeys) application->set_accels_for_action(action, keys);
     window = std::make_unique<Gtk::ApplicationWindow>();
     window->set_title(AppIdentity::productName());
     window->set_default_size(480, 320);
-    window->set_show_menubar(true);
+    {
+      auto *header = Gtk::make_managed<Gtk::HeaderBar>();
+      auto *button = Gtk::make_managed<Gtk::MenuButton>();
+      button->set_icon_name("open-menu-symbolic");
+      button->set_tooltip_text("Main Menu");
+      button->set_primary(true);
+      button->set_menu_model(menu);
+      header->pack_end(*button);
+      window->set_titlebar(*header);
+    }
     auto *label = Gtk::make_managed<Gtk::Label>(
-        "Open a document with File \u203a Open\u2026, or convert one with File \u203a Convert to "
-        "IDML\u2026");
+        "Open a document with Open\u2026 in the menu (Ctrl+O), or convert one with Convert to "
+        "IDML\u2026 (Ctrl+Shift+O)");
     label->set_wrap(true);
     label->set_margin(24);
     window->set_child(*label);
@@ -164,9 +326,30 @@ int runGui(const LaunchOptions &launch) {
           }
           return reply == "false" ? 1 : 0;
         }
-        window->present();
+        // A command that opens documents shows them, not the application's
+        // own window (which comes up when none of them opened); another
+        // instance's such command returns at once: they are opened once the
+        // loop is idle, so that an alert about a file (a damaged one) does
+        // not keep that command waiting for its answer. URLs and
+        // conversions still answer with their status.
+        const bool onlyDocuments =
+            !options.items.empty() && !options.convertToIDML && !options.resetPreferences &&
+            std::none_of(options.items.begin(), options.items.end(), [](const std::string &item) {
+              return item.find("://") != std::string::npos || item.rfind("file:", 0) == 0;
+            });
+        if (!onlyDocuments) window->present();
+        if (commandLine->is_remote() && onlyDocuments) {
+          Glib::signal_idle().connect_once([&delegate, &window, options] {
+            delegate.applicationDidBecomeActive();
+            delegate.handleCommandLine(options);
+            if (DocumentController::openDocumentCount() == 0) window->present();
+          });
+          return 0;
+        }
         delegate.applicationDidBecomeActive();
-        return delegate.handleCommandLine(options);
+        const int status = delegate.handleCommandLine(options);
+        if (onlyDocuments && DocumentController::openDocumentCount() == 0) window->present();
+        return status;
       },
       false);
   application->signal_shutdown().connect([&] {

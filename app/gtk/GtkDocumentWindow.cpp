@@ -12,6 +12,7 @@
 #include "app/gtk/OnboardingPageGtk.h"
 #include "app/gtk/ThumbnailStripGtk.h"
 #include "app/gtk/TiledPageCanvas.h"
+#include "app/start/InfoPopup.h"
 #include "app/ui/UILog.h"
 #include "app/values/UserDefaults.h"
 #include "platform/canvas/Canvas.h"
@@ -74,6 +75,178 @@ Glib::RefPtr<Gtk::StringList> stringList(const std::vector<std::string> &names) 
   return Gtk::StringList::create(items);
 }
 
+// The header bar of a document window: an Open button, the title and the
+// menu button that holds the application's menu.
+void addHeaderBar(Gtk::Window &window, const Glib::RefPtr<Gio::MenuModel> &menu) {
+  auto *header = Gtk::make_managed<Gtk::HeaderBar>();
+  auto *open = Gtk::make_managed<Gtk::Button>();
+  open->set_icon_name("document-open-symbolic");
+  open->set_tooltip_text("Open\u2026");
+  open->set_action_name("app.open");
+  header->pack_start(*open);
+  auto *button = Gtk::make_managed<Gtk::MenuButton>();
+  button->set_icon_name("open-menu-symbolic");
+  button->set_tooltip_text("Main Menu");
+  button->set_primary(true);  // F10 opens it
+  if (menu) button->set_menu_model(menu);
+  header->pack_end(*button);
+  window.set_titlebar(*header);
+}
+
+// The popup notice of a document window: a rounded, shadowed panel over
+// the pages near the top left, with the message, a help and an action
+// button and the countdown bar; it slides in from beyond the left edge and
+// out again. Its colour follows the notice's state. It lives in the page's
+// overlay, so that it never covers the tab bar or the header bar.
+class GtkNoticePanel : public InfoPopupPanel {
+ public:
+  static constexpr int kLeft = 15;   // the panel's distance from the left edge
+  static constexpr int kTop = 60;    // and from the top of the pages' area
+  static constexpr int kOut = -500;  // its place while out of sight
+
+  GtkNoticePanel(Gtk::Overlay &overlay, std::shared_ptr<bool> windowAlive)
+      : overlay_(&overlay), windowAlive_(std::move(windowAlive)) {
+    installStyle();
+    panel_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    panel_->add_css_class("ardix-notice");
+    panel_->set_halign(Gtk::Align::START);
+    panel_->set_valign(Gtk::Align::START);
+    panel_->set_margin_top(kTop);
+    panel_->set_margin_start(kOut);
+    panel_->set_size_request(360, -1);
+    auto *row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    label_ = Gtk::make_managed<Gtk::Label>();
+    label_->set_wrap(true);
+    label_->set_max_width_chars(44);
+    label_->set_xalign(0);
+    label_->set_hexpand(true);
+    help_ = Gtk::make_managed<Gtk::Button>();
+    help_->set_icon_name("help-about-symbolic");
+    help_->set_tooltip_text("Help");
+    help_->add_css_class("circular");
+    help_->set_valign(Gtk::Align::CENTER);
+    action_ = Gtk::make_managed<Gtk::Button>();
+    action_->set_valign(Gtk::Align::CENTER);
+    row->append(*label_);
+    row->append(*help_);
+    row->append(*action_);
+    bar_ = Gtk::make_managed<Gtk::ProgressBar>();
+    panel_->append(*row);
+    panel_->append(*bar_);
+    panel_->set_visible(false);
+    overlay_->add_overlay(*panel_);
+    help_->signal_clicked().connect([this] {
+      if (popup_ != nullptr) popup_->clickedHelpButton();
+    });
+    action_->signal_clicked().connect([this] {
+      ui::log("popupAction", {{"title", std::string(action_->get_label())}});
+      if (popup_ != nullptr) popup_->clickedActionButton();
+    });
+  }
+  ~GtkNoticePanel() override {
+    stopMotion();
+    if (alive()) overlay_->remove_overlay(*panel_);
+  }
+
+  void attach(InfoPopupVC &popup) override { popup_ = &popup; }
+  void update(const InfoPopupVC &popup) override {
+    if (!alive()) return;
+    label_->set_text(popup.message());
+    help_->set_visible(!popup.helpButtonHidden());
+    action_->set_visible(!popup.actionButtonHidden());
+    action_->set_label(popup.actionText().value_or(""));
+    for (const char *state : {"info", "warn", "danger"}) panel_->remove_css_class(state);
+    switch (popup.messageState()) {
+      case InfoPopupContent::State::warn:
+        panel_->add_css_class("warn");
+        break;
+      case InfoPopupContent::State::danger:
+        panel_->add_css_class("danger");
+        break;
+      case InfoPopupContent::State::info:
+        panel_->add_css_class("info");
+        break;
+    }
+  }
+  void setProgress(double value, double maximum) override {
+    if (alive()) bar_->set_fraction(maximum > 0 ? std::clamp(value / maximum, 0.0, 1.0) : 0.0);
+  }
+  void slideIn(double seconds) override {
+    if (!alive()) return;
+    ui::log("notice", {{"message", std::string(label_->get_text())},
+                       {"action", std::string(action_->get_visible() ? action_->get_label() : "")},
+                       {"help", help_->get_visible()}});
+    panel_->set_visible(true);
+    move(kOut, kLeft, seconds, nullptr);
+  }
+  void slideOut(double seconds, std::function<void()> done) override {
+    if (!alive()) {
+      if (done) done();
+      return;
+    }
+    move(panel_->get_margin_start(), kOut, seconds, [this, done] {
+      panel_->set_visible(false);
+      if (done) done();
+    });
+  }
+
+ private:
+  bool alive() const { return windowAlive_ && *windowAlive_; }
+
+  static void installStyle() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(
+        ".ardix-notice { padding: 14px 18px; border-radius: 20px;"
+        " box-shadow: 0 0 5px rgba(77, 77, 77, 0.8); }"
+        ".ardix-notice.info { background-color: alpha(@theme_bg_color, 0.8); }"
+        ".ardix-notice.warn { background-color: rgb(255, 187, 51); color: black; }"
+        ".ardix-notice.danger { background-color: rgb(255, 68, 68); color: black; }");
+    if (auto display = Gdk::Display::get_default()) {
+      Gtk::StyleContext::add_provider_for_display(display, provider,
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+  }
+
+  void stopMotion() {
+    if (tick_ != 0 && alive()) panel_->remove_tick_callback(tick_);
+    tick_ = 0;
+  }
+  // The panel's left margin from `from` to `to` over `seconds` (at once
+  // for 0), then `done`.
+  void move(int from, int to, double seconds, std::function<void()> done) {
+    stopMotion();
+    if (!(seconds > 0)) {
+      panel_->set_margin_start(to);
+      if (done) done();
+      return;
+    }
+    const int64_t start = g_get_monotonic_time();
+    tick_ = panel_->add_tick_callback(
+        [this, from, to, seconds, start, done](const Glib::RefPtr<Gdk::FrameClock> &) {
+          const double part =
+              std::min(1.0, (g_get_monotonic_time() - start) / (seconds * 1000.0 * 1000.0));
+          panel_->set_margin_start(static_cast<int>(std::lround(from + (to - from) * part)));
+          if (part < 1.0) return true;
+          tick_ = 0;
+          if (done) done();
+          return false;
+        });
+  }
+
+  Gtk::Overlay *overlay_;
+  std::shared_ptr<bool> windowAlive_;
+  InfoPopupVC *popup_ = nullptr;
+  Gtk::Box *panel_ = nullptr;
+  Gtk::Label *label_ = nullptr;
+  Gtk::Button *help_ = nullptr;
+  Gtk::Button *action_ = nullptr;
+  Gtk::ProgressBar *bar_ = nullptr;
+  guint tick_ = 0;
+};
+
 class GtkDocumentWindow;
 
 // The top-level window that document windows share as notebook pages while
@@ -87,15 +260,22 @@ class TabHost {
     Gtk::Widget *content;
     std::function<void()> closeRequested;
     std::function<void()> shown;  // the page became the current one
+    std::function<bool()> mayClose;
     std::string title;
+    Gtk::Label *label = nullptr;
   };
 
-  static TabHost &shared(const Glib::RefPtr<Gtk::Application> &application) {
+  static TabHost &shared(const Glib::RefPtr<Gtk::Application> &application,
+                         const Glib::RefPtr<Gio::MenuModel> &menu = {}) {
     static TabHost *host = nullptr;
     if (host == nullptr) host = new TabHost();  // lives as long as the process
     if (application && !host->added_) {
       host->added_ = true;
       host->application_ = application;
+    }
+    if (menu && !host->hasMenu_) {
+      host->hasMenu_ = true;
+      addHeaderBar(*host->window_, menu);
     }
     return *host;
   }
@@ -103,8 +283,25 @@ class TabHost {
   Gtk::Window &window() { return *window_; }
 
   void add(Page page) {
+    // The tab: the title and a close button, as tabs have on the desktop.
+    auto *tab = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     auto *label = Gtk::make_managed<Gtk::Label>(page.title);
-    notebook_->append_page(*page.content, *label);
+    label->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    label->set_width_chars(std::min<int>(static_cast<int>(page.title.size()), 16));
+    label->set_max_width_chars(32);
+    auto *close = Gtk::make_managed<Gtk::Button>();
+    close->set_icon_name("window-close-symbolic");
+    close->add_css_class("flat");
+    close->add_css_class("circular");
+    close->set_tooltip_text("Close Tab");
+    close->set_focus_on_click(false);
+    close->signal_clicked().connect([request = page.closeRequested] {
+      if (request) request();
+    });
+    tab->append(*label);
+    tab->append(*close);
+    page.label = label;
+    notebook_->append_page(*page.content, *tab);
     notebook_->set_tab_reorderable(*page.content, true);
     pages_.push_back(std::move(page));
     notebook_->set_show_tabs(pages_.size() > 1);
@@ -132,7 +329,10 @@ class TabHost {
     for (Page &page : pages_) {
       if (page.owner != owner) continue;
       page.title = title;
-      notebook_->set_tab_label_text(*page.content, title);
+      if (page.label != nullptr) {
+        page.label->set_text(title);
+        page.label->set_width_chars(std::min<int>(static_cast<int>(title.size()), 16));
+      }
     }
     updateTitle();
   }
@@ -140,7 +340,13 @@ class TabHost {
     for (Page &page : pages_) {
       if (page.owner != owner) continue;
       const int number = notebook_->page_num(*page.content);
-      if (number >= 0) notebook_->set_current_page(number);
+      if (number < 0) continue;
+      // A page that is current already (the first one) hears no switch.
+      if (number == notebook_->get_current_page()) {
+        if (page.shown) page.shown();
+      } else {
+        notebook_->set_current_page(number);
+      }
     }
     window_->present();
   }
@@ -159,20 +365,36 @@ class TabHost {
       }
       updateTitle(content);
     });
+    // The window coming to the front brings its shown page's document.
+    window_->property_is_active().signal_changed().connect([this] {
+      if (!window_->is_active()) return;
+      Gtk::Widget *current = currentContent();
+      for (Page &page : pages_) {
+        if (page.content == current && page.shown) page.shown();
+      }
+    });
+    // Closing the window closes its tabs only when every one of them would
+    // close: a tab whose document is still being read refuses (it says so)
+    // and the others stay with it.
     window_->signal_close_request().connect(
         [this]() -> bool {
           std::vector<std::function<void()>> requests;
-          for (const Page &page : pages_) requests.push_back(page.closeRequested);
-          for (auto &request : requests) request();
+          std::vector<std::function<void()>> refusing;
+          for (const Page &page : pages_) {
+            requests.push_back(page.closeRequested);
+            if (page.mayClose && !page.mayClose()) refusing.push_back(page.closeRequested);
+          }
+          for (auto &request : refusing.empty() ? requests : refusing) request();
           return true;
         },
         false);
   }
+  Gtk::Widget *currentContent() const {
+    const int number = notebook_->get_current_page();
+    return number >= 0 ? notebook_->get_nth_page(number) : nullptr;
+  }
   void updateTitle(Gtk::Widget *current = nullptr) {
-    if (current == nullptr) {
-      const int number = notebook_->get_current_page();
-      current = number >= 0 ? notebook_->get_nth_page(number) : nullptr;
-    }
+    if (current == nullptr) current = currentContent();
     for (const Page &page : pages_) {
       if (page.content == current) window_->set_title(page.title);
     }
@@ -182,6 +404,7 @@ class TabHost {
   Gtk::Notebook *notebook_ = nullptr;
   Glib::RefPtr<Gtk::Application> application_;
   bool added_ = false;
+  bool hasMenu_ = false;
   std::vector<Page> pages_;
 };
 
@@ -198,6 +421,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     tabbed_ = UserDefaults::standard().boolForKey("documentPreferTabs");
     window_ = new Gtk::Window();
     window_->set_default_size(900, 700);
+    if (!tabbed_) addHeaderBar(*window_, owner_.windowMenu());
     auto *column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     auto *bar = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     bar->set_margin(6);
@@ -265,15 +489,18 @@ class GtkDocumentWindow : public ui::DocumentWindow,
 
   // The top-level window the document shows in: the shared tab window, or
   // its own.
-  Gtk::Window &top() { return tabbed_ ? TabHost::shared(application_).window() : *window_; }
+  Gtk::Window &top() {
+    return tabbed_ ? TabHost::shared(application_, owner_.windowMenu()).window() : *window_;
+  }
 
   ~GtkDocumentWindow() override {
     *alive_ = false;
     close();
     if (tick_ != 0) area_->remove_tick_callback(tick_);
-    if (current() == this) current() = nullptr;
+    windows().erase(id_);
     // The widgets go when the loop is idle; none may call back meanwhile.
     for (sigc::connection &connection : connections_) connection.disconnect();
+    if (buttons_ != nullptr) g_signal_handler_disconnect(buttons_, buttonsHandler_);
     strip_.reset();
     // The window may be going from inside one of its own handlers: it is
     // deleted once the loop is idle again.
@@ -303,34 +530,36 @@ class GtkDocumentWindow : public ui::DocumentWindow,
         g_object_ref(overlay_->gobj());
         window_->unset_child();
         TabHost &host = TabHost::shared(application_);
-        host.add({this, overlay_,
-                  [this, alive = alive_] {
-                    if (*alive && !closed_) delegate_.windowCloseRequested();
-                  },
-                  [this, alive = alive_] {
-                    if (!*alive || closed_) return;
-                    current() = this;
-                    publishMenuStates();
-                    area_->grab_focus();
-                    ui::log("documentTabShown", {{"window", id_}});
-                    owner_.windowShown(id_);
-                  },
-                  std::string(window_->get_title())});
+        host.add(
+            {this, overlay_,
+             [this, alive = alive_] {
+               if (*alive && !closed_) delegate_.windowCloseRequested();
+             },
+             [this, alive = alive_] {
+               if (!*alive || closed_) return;
+               focusPages();
+               ui::log("documentTabShown", {{"window", id_}});
+               becameFront();
+             },
+             [this, alive = alive_] { return !*alive || closed_ || delegate_.windowMayClose(); },
+             std::string(window_->get_title())});
         g_object_unref(overlay_->gobj());
         ui::log("documentTab", {{"window", id_}, {"tabs", static_cast<int64_t>(host.pageCount())}});
       }
       TabHost::shared(application_).present(this);
-      area_->grab_focus();
+      focusPages();
       return;
     }
     if (application_) application_->add_window(*window_);
     window_->present();
+    focusPages();
+    becameFront();
   }
   void present() override {
     if (closed_) return;
     if (tabbed_) {
       TabHost::shared(application_).present(this);
-      area_->grab_focus();
+      focusPages();
     } else {
       window_->present();
     }
@@ -423,7 +652,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
                                {"fitPageChecked", fitPage},
                                {"fitSpreadChecked", fitSpread},
                                {"actualSizeChecked", actual}});
-    if (current() == this) publishMenuStates();
+    if (front() == this) publishMenuStates();
   }
   void setPagePopUpItems(const std::vector<std::string> &items) override {
     updatingControls_ = true;
@@ -459,6 +688,10 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   std::unique_ptr<ui::InspectorPresenter> makeInspectorPresenter(
       ui::InspectorPresenterDelegate &delegate) override {
     return makeGtkInspectorPresenter(delegate, *scrolled_, top());
+  }
+  std::unique_ptr<InfoPopupPanel> makeNoticePanel() override {
+    if (closed_) return nullptr;
+    return std::make_unique<GtkNoticePanel>(*overlay_, alive_);
   }
   std::unique_ptr<ui::OnboardingPageView> showOnboardingPage(
       const ui::OnboardingPage &page, ui::OnboardingPageDelegate &delegate) override {
@@ -647,16 +880,17 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   }
 
   // The captions under the pages: rounded, semi-transparent labels, drawn
-  // in content pixels over the tiles.
+  // over the tiles at the size of the interface's text whatever the zoom,
+  // centred below their pages.
   void drawCaptions(cairo_t *context) {
     if (captions_.empty() || !view_) return;
     const VKCGRect bounds = view_->bounds();
     for (const ui::CaptionView &caption : captions_) {
-      const double x = (caption.x - bounds.x) * magnification_;
+      const double width = caption.width;
+      const double height = caption.height;
+      const double x = (caption.x + caption.width / 2 - bounds.x) * magnification_ - width / 2;
       const double y = (caption.y - bounds.y) * magnification_;
-      const double width = caption.width * magnification_;
-      const double height = caption.height * magnification_;
-      const double radius = std::min(caption.cornerRadius * magnification_, height / 2);
+      const double radius = std::min(caption.cornerRadius, height / 2);
       cairo_save(context);
       cairo_push_group(context);
       if (caption.background) {
@@ -673,10 +907,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
       auto layout = area_->create_pango_layout(caption.text);
       int textWidth = 0, textHeight = 0;
       layout->get_pixel_size(textWidth, textHeight);
-      const double scale = std::max(0.1, magnification_);
-      cairo_translate(context, x + (width - textWidth * scale) / 2,
-                      y + (height - textHeight * scale) / 2);
-      cairo_scale(context, scale, scale);
+      cairo_translate(context, x + (width - textWidth) / 2, y + (height - textHeight) / 2);
       const auto color = caption.textColor.value_or(std::array<double, 4>{1, 1, 1, 1});
       cairo_set_source_rgba(context, color[0], color[1], color[2], color[3]);
       pango_cairo_show_layout(context, layout->gobj());
@@ -770,15 +1001,11 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     }
     auto focus = Gtk::EventControllerFocus::create();
     connections_.push_back(focus->signal_enter().connect([this] {
-      current() = this;
-      publishMenuStates();
+      if (!closed_) becameFront();
     }));
     window_->add_controller(focus);
     connections_.push_back(window_->property_is_active().signal_changed().connect([this] {
-      if (window_->is_active()) {
-        current() = this;
-        publishMenuStates();
-      }
+      if (window_->is_active() && !closed_) becameFront();
     }));
   }
 
@@ -849,11 +1076,35 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     installActions();
   }
 
+  // The document windows by name.
+  static std::map<ui::WindowId, GtkDocumentWindow *> &windows() {
+    static std::map<ui::WindowId, GtkDocumentWindow *> all;
+    return all;
+  }
   // The zoom actions of the application (exported on D-Bus) act on the
-  // window last made active; the three check states are its zoom mode.
-  static GtkDocumentWindow *&current() {
-    static GtkDocumentWindow *window = nullptr;
-    return window;
+  // front document window, as every command of the front document does;
+  // the three check states are its zoom mode.
+  static GtkDocumentWindow *front() {
+    auto *desktop = dynamic_cast<GtkUI *>(&ui::current());
+    if (desktop == nullptr) return nullptr;
+    const ui::WindowId id =
+        desktop->frontWindow([](const ui::WindowId &name) { return windows().count(name) > 0; });
+    const auto found = windows().find(id);
+    return found != windows().end() && !found->second->closed_ ? found->second : nullptr;
+  }
+  // The keys go to the pages (not the page box, the first control), once
+  // the page shown has its place on screen.
+  void focusPages() {
+    area_->grab_focus();
+    Glib::signal_idle().connect_once([this, alive = alive_] {
+      if (*alive && !closed_) area_->grab_focus();
+    });
+  }
+  // The user now works in this window (its tab shown, or its window
+  // activated): it is the front document.
+  void becameFront() {
+    owner_.windowShown(id_);
+    publishMenuStates();
   }
 
   void applyStripSize() {
@@ -867,8 +1118,27 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   // A dragged divider goes through the controller's limits; a new extent
   // keeps the strip's size.
   void watchSplit() {
+    // Only the user's drags of the divider go through the controller (and
+    // are stored); the toolkit moving it while it lays the window out
+    // keeps the strip's size.
+    // The raw presses and releases: a gesture here would be cancelled as
+    // soon as the divider's own drag claims the press.
+    GtkEventController *buttons = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(buttons, GTK_PHASE_CAPTURE);
+    buttonsHandler_ = g_signal_connect(
+        buttons, "event", G_CALLBACK(+[](GtkEventController *, GdkEvent *event, gpointer data) {
+          auto *window = static_cast<GtkDocumentWindow *>(data);
+          const GdkEventType type = gdk_event_get_event_type(event);
+          if (type == GDK_BUTTON_PRESS) window->draggingDivider_ = true;
+          if (type == GDK_BUTTON_RELEASE) window->draggingDivider_ = false;
+          return gboolean(FALSE);
+        }),
+        this);
+    buttons_ = buttons;
+    gtk_widget_add_controller(GTK_WIDGET(split_->gobj()), buttons);
     connections_.push_back(split_->property_position().signal_changed().connect([this] {
       if (closed_ || updatingSplit_ || split_->get_width() <= 0) return;
+      if (!draggingDivider_) return;
       const double proposed = split_->get_position();
       const double allowed = delegate_.thumbnailDividerMoved(proposed);
       const double extent = isVertical() ? width() : height();
@@ -885,7 +1155,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   }
 
   void installActions() {
-    current() = this;
+    windows()[id_] = this;
     if (!application_ || application_->lookup_action("zoomactual")) return;
     const std::vector<std::pair<std::string, std::string>> plain = {{"zoomin", "zoomIn"},
                                                                     {"zoomout", "zoomOut"},
@@ -893,11 +1163,17 @@ class GtkDocumentWindow : public ui::DocumentWindow,
                                                                     {"spreaddown", "spreadDown"}};
     for (const auto &[name, action] : plain) {
       application_->add_action(name, [action = action] {
-        if (GtkDocumentWindow *window = current(); window != nullptr && !window->closed_) {
-          window->delegate_.zoomActionChosen(action);
-        }
+        if (GtkDocumentWindow *window = front()) window->delegate_.zoomActionChosen(action);
       });
     }
+    // The front document's tab (or window) closes as its close button
+    // closes it; its strip hides or comes back.
+    application_->add_action("closetab", [] {
+      if (GtkDocumentWindow *window = front()) window->delegate_.windowCloseRequested();
+    });
+    application_->add_action("thumbnails", [] {
+      if (GtkDocumentWindow *window = front()) window->delegate_.thumbnailsToggled();
+    });
     const std::vector<std::pair<std::string, std::string>> checked = {
         {"zoomfitpage", "zoomFitPage"},
         {"zoomfitspread", "zoomFitSpread"},
@@ -906,9 +1182,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
       application_->add_action_bool(
           name,
           [action = action] {
-            if (GtkDocumentWindow *window = current(); window != nullptr && !window->closed_) {
-              window->delegate_.zoomActionChosen(action);
-            }
+            if (GtkDocumentWindow *window = front()) window->delegate_.zoomActionChosen(action);
           },
           name == "zoomfitpage");
     }
@@ -973,6 +1247,46 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     } else {
       window_->add_controller(keys);
     }
+    // The keys of a document viewer, ahead of the scrolling area's own
+    // (which would scroll to an edge of the pasteboard): Page Up and Down
+    // go a spread back or on, Home and End (with Ctrl too) to the first and
+    // last page. A text being edited (the page or zoom box) keeps them.
+    auto navigation = Gtk::EventControllerKey::create();
+    navigation->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    navigation->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) -> bool {
+          if (closed_) return false;
+          const auto others = Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::ALT_MASK;
+          if ((state & others) != Gdk::ModifierType(0)) return false;
+          Gtk::Widget *focus = top().get_focus();
+          if (focus != nullptr && GTK_IS_EDITABLE(focus->gobj())) return false;
+          const char *action = nullptr;
+          switch (key) {
+            case GDK_KEY_Page_Up:
+            case GDK_KEY_KP_Page_Up:
+              action = "spreadUp";
+              break;
+            case GDK_KEY_Page_Down:
+            case GDK_KEY_KP_Page_Down:
+              action = "spreadDown";
+              break;
+            case GDK_KEY_Home:
+            case GDK_KEY_KP_Home:
+              action = "firstPage";
+              break;
+            case GDK_KEY_End:
+            case GDK_KEY_KP_End:
+              action = "lastPage";
+              break;
+            default:
+              return false;
+          }
+          ui::log("documentKey", {{"window", id_}, {"action", std::string(action)}});
+          delegate_.zoomActionChosen(action);
+          return true;
+        },
+        false);
+    overlay_->add_controller(navigation);
 
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_leave().connect([this] {
@@ -1028,6 +1342,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   Gtk::Widget *heldContent_ = nullptr;  // a closed page's content, released with the window
   bool stripFirst_ = true;
   bool updatingSplit_ = false;
+  bool draggingDivider_ = false;
+  GtkEventController *buttons_ = nullptr;  // the divider's presses, owned by the split
+  gulong buttonsHandler_ = 0;
   double stripSize_ = 140;
   Gtk::ComboBoxText *pageBox_ = nullptr;
   Gtk::ComboBoxText *zoomBox_ = nullptr;

@@ -97,6 +97,11 @@ ui::WindowId GtkUI::activeWindowId() const {
   return topLevels_.shown(active);
 }
 
+ui::WindowId GtkUI::frontWindow(const std::function<bool(const ui::WindowId &)> &accept) const {
+  Gtk::Window *active = application_ ? application_->get_active_window() : nullptr;
+  return topLevels_.front(active, accept);
+}
+
 Gtk::Window *GtkUI::parentFor(const ui::WindowId &window) {
   const auto found = windows_.find(window);
   if (found != windows_.end()) return found->second;

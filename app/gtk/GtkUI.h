@@ -72,6 +72,13 @@ class GtkUI : public ui::UI {
   ui::WindowId activeWindowId() const;
   // Whether the window of that name has the focus (and, in tabs, shows).
   bool isWindowActive(const ui::WindowId &id) const;
+  // The application's menu, shown by the menu button of the document
+  // windows' header bars.
+  void setWindowMenu(Glib::RefPtr<Gio::MenuModel> menu) { windowMenu_ = std::move(menu); }
+  const Glib::RefPtr<Gio::MenuModel> &windowMenu() const { return windowMenu_; }
+  // The window the user works in among those `accept` takes: the active
+  // window's shown tab, else the one shown or activated last.
+  ui::WindowId frontWindow(const std::function<bool(const ui::WindowId &)> &accept) const;
 
  private:
   Gtk::Window *parentFor(const ui::WindowId &window);
@@ -88,6 +95,7 @@ class GtkUI : public ui::UI {
   std::map<ui::WindowId, Gtk::Window *> windows_;
   ui::TopLevelWindows topLevels_;
   std::vector<std::function<void()>> shownObservers_;
+  Glib::RefPtr<Gio::MenuModel> windowMenu_;
   std::map<std::string, Progress> progress_;
   std::unique_ptr<Gtk::AboutDialog> about_;
   std::optional<std::string> clipboard_;

@@ -105,7 +105,9 @@ class GtkInspectorPresenter : public ui::InspectorPresenter {
     popover_ = new Gtk::Popover();
     popover_->set_autohide(false);
     popover_->set_has_arrow(true);
-    popover_->set_position(Gtk::PositionType::RIGHT);
+    // It opens from the pages' right edge into the window: beside it, it
+    // would hang half outside the window (or off the screen).
+    popover_->set_position(Gtk::PositionType::LEFT);
     auto *column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     column->append(popoverContent_->widget());
     auto *detach = Gtk::make_managed<Gtk::Button>("Detach");

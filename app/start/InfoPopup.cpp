@@ -30,7 +30,9 @@ const char *stateName(InfoPopupContent::State state) {
 }  // namespace
 
 InfoPopupVC::InfoPopupVC(MainQueue &queue, std::unique_ptr<InfoPopupPanel> panel)
-    : queue_(queue), panel_(std::move(panel)), alive_(std::make_shared<bool>(true)) {}
+    : queue_(queue), panel_(std::move(panel)), alive_(std::make_shared<bool>(true)) {
+  if (panel_) panel_->attach(*this);
+}
 
 InfoPopupVC::~InfoPopupVC() { *alive_ = false; }
 
@@ -167,6 +169,11 @@ void InfoPopupController::post(const std::string &fileURL,
 void InfoPopupController::resetRegistry() {
   std::lock_guard lock(gRegistryMutex);
   registry().clear();
+}
+
+void InfoPopupController::setPanelFactory(PanelFactory factory) {
+  factory_ = std::move(factory);
+  infoPopupVC_.reset();
 }
 
 void InfoPopupController::show(const InfoPopupContent &content) {

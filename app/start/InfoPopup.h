@@ -31,6 +31,9 @@ class InfoPopupVC;
 class InfoPopupPanel {
  public:
   virtual ~InfoPopupPanel() = default;
+  // The popup whose buttons the panel's buttons press (set once, by the
+  // popup made with the panel).
+  virtual void attach(InfoPopupVC &) {}
   // Shows the configured texts, colours and buttons.
   virtual void update(const InfoPopupVC &popup) = 0;
   virtual void setProgress(double value, double maximum) = 0;
@@ -108,6 +111,9 @@ class InfoPopupController {
   // Forgets every controller (tests).
   static void resetRegistry();
 
+  // A new window of the file: later notices show in the panels the
+  // factory makes (the popup of a closed window goes with it).
+  void setPanelFactory(PanelFactory factory);
   void show(const InfoPopupContent &content);
   InfoPopupVC *popup() { return infoPopupVC_.get(); }
 

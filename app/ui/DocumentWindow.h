@@ -24,6 +24,7 @@
 #include "views/DVEvent.h"
 
 class DVDocumentView;
+class InfoPopupPanel;
 
 namespace ui {
 
@@ -33,6 +34,9 @@ class DocumentWindowDelegate {
   virtual ~DocumentWindowDelegate() = default;
   // The close button (or the window manager) asks to close the window.
   virtual void windowCloseRequested() = 0;
+  // Whether the window would close now (a window whose work is going on
+  // stays): a window of several tabs closes only when each of them would.
+  virtual bool windowMayClose() const { return true; }
   // The modifier keys changed; command: Ctrl (standing for Command) is held.
   virtual void modifierFlagsChanged(bool command) = 0;
   // The space bar went down or up (not repeated while held).
@@ -47,7 +51,7 @@ class DocumentWindowDelegate {
   virtual void mouseDragged(double dx, double dy) = 0;
   virtual void mouseUp() = 0;
   // A zoom action: "zoomActual", "zoomFitSpread", "zoomFitPage", "zoomIn",
-  // "zoomOut", "spreadUp", "spreadDown".
+  // "zoomOut", "spreadUp", "spreadDown", "firstPage", "lastPage".
   virtual void zoomActionChosen(const std::string &) {}
   // The zoom box's text entered; the slider moved.
   virtual void zoomTextEntered(const std::string &) {}
@@ -76,6 +80,8 @@ class DocumentWindowDelegate {
   virtual double thumbnailDividerMoved(double proposed) { return proposed; }
   // A side of the View menu's thumbnail items ("thumbnails_left", ...).
   virtual void thumbnailPositionChosen(const std::string &) {}
+  // The View menu's Thumbnails item: the strip hides, or comes back.
+  virtual void thumbnailsToggled() {}
   // The window was resized / became or stopped being the active one.
   virtual void windowResized() {}
   virtual void windowActivated(bool) {}
@@ -252,6 +258,10 @@ class DocumentWindow {
   virtual std::unique_ptr<InspectorPresenter> makeInspectorPresenter(InspectorPresenterDelegate &) {
     return nullptr;
   }
+
+  // The panel of the window's popup notices, over its pages (null: the
+  // notices go to the UI's overlay notice).
+  virtual std::unique_ptr<InfoPopupPanel> makeNoticePanel() { return nullptr; }
 
   // Lays an onboarding page over the window's content until the view is
   // destroyed (null: only logged).

@@ -40,4 +40,16 @@ bool TopLevelWindows::isShown(const WindowId &id) const {
   return holder != nullptr && shown(holder) == id;
 }
 
+WindowId TopLevelWindows::front(Handle activeTopLevel,
+                                const std::function<bool(const WindowId &)> &accept) const {
+  const WindowId active = shown(activeTopLevel);
+  if (!active.empty() && (!accept || accept(active))) return active;
+  const Entry *chosen = nullptr;
+  for (const Entry &entry : entries_) {
+    if ((accept && !accept(entry.id)) || shown(entry.topLevel) != entry.id) continue;
+    if (chosen == nullptr || entry.shownOrder >= chosen->shownOrder) chosen = &entry;
+  }
+  return chosen != nullptr ? chosen->id : WindowId();
+}
+
 }  // namespace ui

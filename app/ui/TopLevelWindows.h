@@ -6,6 +6,7 @@
 // the menu items and actions of "the active window" act on the document
 // the user sees. No toolkit types: a top-level window is an opaque handle.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ class TopLevelWindows {
   WindowId shown(Handle topLevel) const;
   // Whether the window is the one its top-level window shows.
   bool isShown(const WindowId &id) const;
+  // The window the user works in, among those `accept` takes: the one the
+  // active top-level window shows, else, of the windows their top-level
+  // windows show, the one shown last (never shown: the newest); "" when
+  // none is taken.
+  WindowId front(Handle activeTopLevel, const std::function<bool(const WindowId &)> &accept) const;
 
  private:
   struct Entry {

@@ -40,4 +40,38 @@ TEST(TopLevelWindowsTest, TheTabShownStandsForItsWindow) {
   EXPECT_EQ(windows.shown(&own), "C");
 }
 
+// The front window: the active top-level window's shown tab; without an
+// active one (a command over D-Bus, another application in front) the tab
+// or window shown last, never a tab hidden behind another.
+TEST(TopLevelWindowsTest, TheFrontWindowIsTheOneShownLast) {
+  int tabs = 0;
+  int own = 0;
+  int start = 0;  // a window that holds no document
+  ui::TopLevelWindows windows;
+  const auto documents = [](const ui::WindowId &id) { return id != "S"; };
+  EXPECT_EQ(windows.front(nullptr, documents), "");
+  windows.set("A", &tabs);
+  windows.set("B", &tabs);
+  windows.set("S", &start);
+  // Nothing shown yet: the newest document.
+  EXPECT_EQ(windows.front(nullptr, documents), "B");
+  windows.setShown("B");
+  windows.setShown("A");  // the user went back to the first tab
+  EXPECT_EQ(windows.front(nullptr, documents), "A");
+  EXPECT_EQ(windows.front(&tabs, documents), "A");
+  // The start window is active: the document shown last stays in front.
+  windows.setShown("S");
+  EXPECT_EQ(windows.front(&start, documents), "A");
+  windows.set("C", &own);
+  windows.setShown("C");
+  EXPECT_EQ(windows.front(nullptr, documents), "C");
+  // The tab window is active again: its shown tab wins over C.
+  EXPECT_EQ(windows.front(&tabs, documents), "A");
+  // B was shown before A and is hidden behind it: never in front.
+  windows.set("C", nullptr);
+  EXPECT_EQ(windows.front(nullptr, documents), "A");
+  windows.setShown("B");
+  EXPECT_EQ(windows.front(nullptr, documents), "B");
+}
+
 }  // namespace

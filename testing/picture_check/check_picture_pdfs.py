@@ -18,7 +18,11 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
   transparency       a transparency group's opacity and blend mode apply to
                      the group as a whole (a Group in the package);
   axial-shadings     axial shadings run along their axes with their end
-                     colours.
+                     colours;
+  rotated-pages      pages with a /Rotate of 0, 90, 180, 270, -90 and 450
+                     are drawn turned as viewers show them, with their text,
+                     path and image in place, and the package's pages have
+                     the turned size and its stories every page's text.
 
     check_picture_pdfs.py DSCONVERT DSMODEL
 
@@ -49,7 +53,7 @@ except ImportError as error:  # numpy or PIL missing
 # views do, which the first two allow for.
 CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images.pdf": 6,
             "crop-box.pdf": 3, "clip-text.pdf": 6, "transparency.pdf": 3,
-            "axial-shadings.pdf": 1}
+            "axial-shadings.pdf": 1, "rotated-pages.pdf": 2}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -76,18 +80,20 @@ def source_pages(pdf, folder):
     return pages
 
 
-def package_spreads(dsmodel, pdf, folder):
-    """The text of the package's spreads, joined; "" when none was written."""
+def package_spreads(dsmodel, pdf, folder, part="Spreads/"):
+    """The text of the package's spreads (or other parts), joined; "" when
+    none was written."""
     out = os.path.join(folder, "package")
-    subprocess.run([dsmodel, pdf, "--to-idml", out], stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=False)
+    if not os.path.isdir(out):
+        subprocess.run([dsmodel, pdf, "--to-idml", out], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
     packages = [os.path.join(out, name) for name in os.listdir(out)
                 if name.endswith(".idml")] if os.path.isdir(out) else []
     if len(packages) != 1:
         return ""
     with zipfile.ZipFile(packages[0]) as archive:
         return "".join(archive.read(name).decode("utf-8") for name in sorted(archive.namelist())
-                       if name.startswith("Spreads/"))
+                       if name.startswith(part))
 
 
 def pixel(path, x, y):
@@ -199,6 +205,21 @@ def check_transparency(pdf, drawn, spreads, failures):
                         "50 % and one multiplied")
 
 
+def check_rotated_pages(spreads, stories, failures):
+    # make_picture_pdfs.py's rotations: 0, 90, 180, 270, -90 and 450.
+    turned = ["0 0 792 612", "0 0 612 792", "0 0 792 612", "0 0 612 792", "0 0 612 792",
+              "0 0 612 792"]
+    bounds = re.findall(r'<Page [^>]*GeometricBounds="([^"]*)"', spreads)
+    if bounds != turned:
+        failures.append(f"rotated-pages.pdf: the package's pages are {bounds}, not {turned}")
+    text = " ".join(re.findall(r"<Content>([^<]*)</Content>", stories))
+    for phrase in ("Turned pages keep", "their text", "keep their leading,",
+                   "A line near the foot of the page"):
+        if text.count(phrase) != len(turned):
+            failures.append(f"rotated-pages.pdf: the stories hold \"{phrase}\" "
+                            f"{text.count(phrase)} times, not {len(turned)}")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -241,6 +262,9 @@ def main():
                 check_clip_text(pdf, drawn, package_spreads(dsmodel, pdf, work), failures)
             elif name == "transparency.pdf":
                 check_transparency(pdf, drawn, package_spreads(dsmodel, pdf, work), failures)
+            elif name == "rotated-pages.pdf":
+                check_rotated_pages(package_spreads(dsmodel, pdf, work),
+                                    package_spreads(dsmodel, pdf, work, "Stories/"), failures)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -24,7 +24,11 @@ writes into FOLDER:
                        opacity, two in a group multiplied over the page, and
                        a rectangle multiplied over another;
   axial-shadings.pdf   axial shadings along each direction, flipped and
-                       turned by the CTM.
+                       turned by the CTM;
+  rotated-pages.pdf    six pages, each the same text (lines placed by Td and
+                       by T*), path and image on a page of 612 x 792 with a
+                       /Rotate of 0, 90, 180, 270, -90 and 450 (the last two
+                       as 270 and 90).
 
 Each is made of plain PDF objects written here, so that no library stands
 between the test and the file.
@@ -237,8 +241,26 @@ def axial_shadings(folder):
     write_pdf(os.path.join(folder, "axial-shadings.pdf"), [(content, resources, LETTER)])
 
 
+ROTATIONS = [0, 90, 180, 270, -90, 450]
+
+
+def rotated_pages(folder):
+    content = (b"0.9 0.3 0.1 rg 60 560 180 120 re f\n"
+               b"0 0 0.8 RG 6 w 320 580 m 540 720 l 540 580 l S\n"
+               b"q 160 0 0 160 360 320 cm /Im1 Do Q\n"
+               b"0 g BT /F1 28 Tf 60 480 Td (Turned pages keep) Tj 0 -40 Td (their text) Tj ET\n"
+               b"BT /F1 12 Tf 16 TL 60 360 Td (Lines moved down by T*) Tj T* (keep their leading,) Tj "
+               b"T* (one below the other) Tj ET\n"
+               b"BT /F1 14 Tf 60 120 Td (A line near the foot of the page) Tj ET\n")
+    resources = "<< %s /XObject << /Im1 100 0 R >> >>" % FONT
+    image = image_stream(4, 4, corner_image(), b"/BitsPerComponent 8 /ColorSpace /DeviceRGB")
+    write_pdf(os.path.join(folder, "rotated-pages.pdf"),
+              [(content, resources, f"{LETTER} /Rotate {rotation}") for rotation in ROTATIONS],
+              {100: image})
+
+
 MAKERS = [inline_images, image_orientation, bilevel_images, crop_box, clip_text, transparency,
-          axial_shadings]
+          axial_shadings, rotated_pages]
 
 
 def main():

@@ -35,20 +35,38 @@ namespace MainQueue = ardix::platform::MainQueue;
 
 std::vector<std::string> gProcessArguments = {"ardix"};
 
-// The controller of the document window in front: the active one among
-// the documents' windows (isActive tells, when given), else the one opened
-// last; null without documents.
-std::shared_ptr<DocumentViewController> frontDocumentController(
-    const std::function<bool(const ui::WindowId &)> &isActive) {
+// The controller of the document window in front: the one the desktop
+// names (the shown tab of the active window, else the one shown last), else
+// the one opened last; null without documents.
+std::shared_ptr<DocumentViewController> frontDocumentController(const FrontWindow &frontWindow) {
   const auto documents = DocumentController::documents();
+  std::map<ui::WindowId, std::shared_ptr<DocumentViewController>> windows;
   std::shared_ptr<DocumentViewController> last;
   for (const auto &document : documents) {
     auto controller = document->documentViewController();
-    if (!controller || controller->window() == nullptr) continue;
-    if (isActive && isActive(controller->window()->id())) return controller;
+    if (!controller || controller->window() == nullptr || controller->isWindowClosed()) continue;
+    windows[controller->window()->id()] = controller;
     last = controller;
   }
+  if (frontWindow) {
+    const ui::WindowId front =
+        frontWindow([&windows](const ui::WindowId &id) { return windows.count(id) > 0; });
+    const auto found = windows.find(front);
+    if (found != windows.end()) return found->second;
+  }
   return last;
+}
+
+// The front document's controller for a command, which the UI log records
+// with the window it acts on.
+std::shared_ptr<DocumentViewController> commandTarget(const char *command,
+                                                      const FrontWindow &frontWindow) {
+  auto controller = frontDocumentController(frontWindow);
+  if (controller) {
+    ui::log("documentCommand",
+            {{"action", std::string(command)}, {"window", controller->window()->id()}});
+  }
+  return controller;
 }
 
 // Runs the open-in menu's refresh when the desktop's applications or the
@@ -154,17 +172,17 @@ LaunchOptions optionsFromCommandLine(const Glib::RefPtr<Gio::ApplicationCommandL
 }
 
 void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowHooks &hooks) {
-  const std::function<bool(const ui::WindowId &)> isActive = hooks.isActive;
+  const FrontWindow front = hooks.frontWindow;
   AppDelegate &delegate = AppDelegate::shared();
   // The front document window's exports through the save chooser.
-  application->add_action("exportidml", [isActive] {
-    if (auto controller = frontDocumentController(isActive)) controller->exportAsIDML();
+  application->add_action("exportidml", [front] {
+    if (auto controller = commandTarget("exportidml", front)) controller->exportAsIDML();
   });
-  application->add_action("exportpdf", [isActive] {
-    if (auto controller = frontDocumentController(isActive)) controller->exportAsPDF();
+  application->add_action("exportpdf", [front] {
+    if (auto controller = commandTarget("exportpdf", front)) controller->exportAsPDF();
   });
-  application->add_action("exportsheet", [isActive] {
-    if (auto controller = frontDocumentController(isActive)) controller->exportDocument();
+  application->add_action("exportsheet", [front] {
+    if (auto controller = commandTarget("exportsheet", front)) controller->exportDocument();
   });
   // The open-in commands, enabled while they can reach an application. The
   // installations are scanned off the main thread: when another window
@@ -184,9 +202,10 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
   auto openInStates = std::make_shared<std::map<std::string, bool>>();
   std::vector<std::pair<Glib::RefPtr<Gio::SimpleAction>, const OpenInAction *>> openIn;
   for (const OpenInAction &action : openInActions) {
-    auto made = application->add_action(action.name, [isActive, command = action.command] {
-      if (auto controller = frontDocumentController(isActive)) ((*controller).*command)();
-    });
+    auto made =
+        application->add_action(action.name, [front, name = action.name, command = action.command] {
+          if (auto controller = commandTarget(name, front)) ((*controller).*command)();
+        });
     openIn.emplace_back(made, &action);
   }
   // No states (no document window): all off.
@@ -206,8 +225,8 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
       }
     }
   };
-  const auto updateOpenIn = [applyOpenIn, isActive] {
-    auto controller = frontDocumentController(isActive);
+  const auto updateOpenIn = [applyOpenIn, front] {
+    auto controller = frontDocumentController(front);
     if (!controller) {
       applyOpenIn(nullptr);
       return;
@@ -215,10 +234,10 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
     // What the window's last scan found shows at once; a new scan follows.
     if (const auto &known = controller->openInStates()) applyOpenIn(&*known);
     controller->refreshOpenInStates(
-        [applyOpenIn, isActive](DocumentViewController &scanned,
-                                const DocumentViewController::OpenInStates &states) {
+        [applyOpenIn, front](DocumentViewController &scanned,
+                             const DocumentViewController::OpenInStates &states) {
           // Only while that window is still the front one.
-          if (frontDocumentController(isActive).get() == &scanned) applyOpenIn(&states);
+          if (frontDocumentController(front).get() == &scanned) applyOpenIn(&states);
         });
   };
   // On the desktop only: installations come and go with its entries.
@@ -237,11 +256,11 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
     updateOpenIn();
   }
   // The front document window's inspector and printing.
-  application->add_action("documentinfo", [isActive] {
-    if (auto controller = frontDocumentController(isActive)) controller->showDocumentInspector();
+  application->add_action("documentinfo", [front] {
+    if (auto controller = commandTarget("documentinfo", front)) controller->showDocumentInspector();
   });
-  application->add_action("print", [isActive] {
-    if (auto controller = frontDocumentController(isActive)) {
+  application->add_action("print", [front] {
+    if (auto controller = commandTarget("print", front)) {
       if (auto document = controller->document()) document->printDocument();
     }
   });
@@ -256,9 +275,9 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
     return Glib::ustring("window");
   };
   auto position = Gio::SimpleAction::create_radio_string("thumbnailposition", positionState());
-  position->signal_activate().connect([isActive](const Glib::VariantBase &value) {
+  position->signal_activate().connect([front](const Glib::VariantBase &value) {
     const auto side = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
-    if (auto controller = frontDocumentController(isActive)) {
+    if (auto controller = commandTarget("thumbnailposition", front)) {
       controller->thumbnailPositionChosen("thumbnails_" + side);
     }
   });

@@ -25,10 +25,16 @@ const std::vector<std::string> &processArguments();
 // instance's; relative paths are taken from the sender's folder.
 LaunchOptions optionsFromCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine> &commandLine);
 
+// The window in front among those `accept` takes ("" when none).
+using FrontWindow =
+    std::function<ui::WindowId(const std::function<bool(const ui::WindowId &)> &accept)>;
+
 // What the desktop's windows add to the actions; all empty without windows.
 struct WindowHooks {
-  // Whether the window is the active one.
-  std::function<bool(const ui::WindowId &)> isActive;
+  // The window the user works in: the shown tab of the active top-level
+  // window, else the one shown or activated last. Commands of the front
+  // document act on it.
+  FrontWindow frontWindow;
   // The active window's id ("" when none).
   std::function<std::string()> activeWindow;
   // Calls the observer whenever another window becomes the active one.

@@ -18,15 +18,12 @@ T *retained(T *object) {
 // The transformation that maps the page's PDF space, turned by its rotation,
 // onto a page whose origin is the trim box's lower-left corner.
 VKMatrix rotationMatrix(int32_t rotation, double width, double height, double llx, double lly) {
-  switch (rotation) {
+  switch (VKPDFShownRotation(rotation)) {
     case 90:
-    case -270:
       return {0, -1, 1, 0, -llx, height + lly};
     case 180:
-    case -180:
       return {-1, 0, 0, -1, width + llx, height + lly};
     case 270:
-    case -90:
       return {0, 1, -1, 0, width + llx, -lly};
     default:
       return {1, 0, 0, 1, -llx, -lly};

@@ -471,7 +471,8 @@ double VKPDFSnapAngle(double angle, double tolerance) {
 }
 
 void VKPDFSwapRectForRotation(VKRect *rect, int32_t rotation) {
-  if (rotation != 90 && rotation != 270 && rotation != -90 && rotation != -270) return;
+  const int32_t shown = VKPDFShownRotation(rotation);
+  if (shown != 90 && shown != 270) return;
   std::swap(rect->top, rect->left);
   std::swap(rect->bottom, rect->right);
 }

@@ -305,6 +305,10 @@ TEST(VKPDFGeometry, TolerantTests) {
   EXPECT_EQ(swapped.bottom, 4);
   VKPDFSwapRectForRotation(&swapped, 45);
   EXPECT_EQ(swapped.top, 2);
+  VKPDFSwapRectForRotation(&swapped, 450);
+  EXPECT_EQ(swapped.top, 1);
+  VKPDFSwapRectForRotation(&swapped, 540);
+  EXPECT_EQ(swapped.top, 1);
 }
 
 }  // namespace

@@ -205,12 +205,33 @@ void setTextMatrix(VKPDFContext *context, VKPDFPage *page, int32_t) {
 // The quarter turn a vertically writing font adds to its text's rotation.
 constexpr double kVerticalTurn = 90;
 
+// Turns a move made in the text's own directions, from the point given, as
+// the text is turned on the page. A font that writes vertically turns its
+// text a quarter turn further than its matrix; its moves are made in the
+// matrix's own space (to the next column, left of the one before).
+void turnMove(const VKPDFTextState &text, const VKPoint &from, VKPoint *target) {
+  const double rotation =
+      VKPDFUsesVerticalWriting(text) ? text.rotation + kVerticalTurn : text.rotation;
+  if (VKSnapNearZero(rotation) == 0 && text.skew == 0) return;
+  const bool flipX = (text.textFlags & kVKPDFTextFlipX) != 0;
+  const bool flipY = (text.textFlags & kVKPDFTextFlipY) != 0;
+  double angle = rotation;
+  if (angle < 0) angle += 360;
+  if (flipX && !flipY) angle += 180;
+  if (angle >= 360) angle -= 360;
+  const VKRect centre = {from.y, from.x, from.y, from.x};
+  VKRotatePointAboutRectCenter(&centre, target, angle, text.skew);
+}
+
 // Td and TD.
 void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
   VKPDFTextState &text = textOf(page);
   double tx = VKPDFOperandReal(context, 0);
   double ty = VKPDFOperandReal(context, 1);
-  if (!isSet(text.lineStart) || text.tfSize < 0) {
+  // A move mapped by the whole text matrix is already turned with the text;
+  // one scaled in text space is turned about the line start below.
+  const bool mapped = !isSet(text.lineStart) || text.tfSize < 0;
+  if (mapped) {
     if (VKMatrixIsIdentity(&text.textMatrix) &&
         !VKMatrixIsIdentity(&page->reading->graphicsState.ctm))
       VKPDFApplyTextMatrix(context, page, 0);
@@ -225,10 +246,6 @@ void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
   }
   VKPDFEnsureTextLineStart(context, page);
   text.pendingDisplacement = {tx, -ty};
-  // A font that writes vertically turns its text a quarter turn further
-  // than its matrix; a move is made in the matrix's own space (to the next
-  // column, left of the one before).
-  const bool vertical = VKPDFUsesVerticalWriting(text);
   if (text.lineState == kVKPDFTextLineStarted) {
     // The move starts where the line started: a TJ number shown before any
     // glyph (an empty string's adjustment) moved the text point, not the
@@ -236,18 +253,7 @@ void moveLine(VKPDFContext *context, VKPDFPage *page, bool setsLeading) {
     // right end that way.
     VKPoint target = {text.lineStart.x + text.pendingDisplacement.x,
                       text.lineStart.y + text.pendingDisplacement.y};
-    const double rotation = vertical ? text.rotation + kVerticalTurn : text.rotation;
-    if (VKSnapNearZero(rotation) != 0 || text.skew != 0) {
-      const bool flipX = (text.textFlags & kVKPDFTextFlipX) != 0;
-      const bool flipY = (text.textFlags & kVKPDFTextFlipY) != 0;
-      double angle = rotation;
-      if (angle < 0) angle += 360;
-      if (flipX && !flipY) angle += 180;
-      if (angle >= 360) angle -= 360;
-      const VKRect centre = {text.lineStart.y, text.lineStart.x, text.lineStart.y,
-                             text.lineStart.x};
-      VKRotatePointAboutRectCenter(&centre, &target, angle, text.skew);
-    }
+    if (!mapped) turnMove(text, text.lineStart, &target);
     text.textPoint = target;
     text.lineStart = target;
   } else {
@@ -274,7 +280,11 @@ void nextLine(VKPDFContext *context, VKPDFPage *page) {
   if (text.leading != 0)
     text.pendingDisplacement.y = VKPDFUsesVerticalWriting(text) ? -text.leading : text.leading;
   text.pendingDisplacement.x = text.textPoint.x - text.lineStart.x;
-  text.textPoint.y += text.pendingDisplacement.y;
+  // The line moves down the text's own way: on a turned page, or for text
+  // turned by its matrix, that is turned as the text is.
+  VKPoint next = {text.textPoint.x, text.textPoint.y + text.pendingDisplacement.y};
+  turnMove(text, text.textPoint, &next);
+  text.textPoint = next;
   text.lineStart = text.textPoint;
   if (text.lineState != kVKPDFTextLineStarted) text.lineState = kVKPDFTextLineAdvancedFirst;
   page->reading->currentObject.kind = kVKPDFObjectText;

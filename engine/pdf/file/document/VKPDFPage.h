@@ -44,6 +44,13 @@ constexpr uint8_t kVKPDFPageHasText = 0x1;
 
 struct VKPDFPageReading;
 
+// The turn a viewer shows a page with: a /Rotate that is a multiple of 90
+// (450 or -90 as well) as 0, 90, 180 or 270; any other value as 0.
+inline int32_t VKPDFShownRotation(int32_t rotation) {
+  if (rotation % 90 != 0) return 0;
+  return ((rotation % 360) + 360) % 360;
+}
+
 struct VKPDFPage {
   int32_t number = 0;  // 1-based
   double width = 0;    // trim width and height, points

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
@@ -61,8 +62,23 @@ VKPDFPageObject *VKPDFNextRunOrigin(VKPDFContext *context, const VKPDFPageObject
   VKPDFPageObject *next = VKPDFTextRunAfter(context, run);
   if (next == nullptr || next->text.placementMode == kVKPDFRunContinues) return nullptr;
   if (point != nullptr) {
-    if (next->text.state.rotation == 0 && next->text.state.skew == 0) {
+    const VKPDFTextState &state = next->text.state;
+    if (state.rotation == 0 && state.skew == 0) {
       *point = next->text.origin;
+    } else if (next->text.placementMode == kVKPDFRunAbsolute) {
+      // Turned text is laid out upright: the page's move from this run's
+      // origin to the next one's, turned back as the text is turned, from
+      // where this run stands in the block.
+      VKPoint move{next->text.origin.x - run->text.origin.x,
+                   next->text.origin.y - run->text.origin.y};
+      const bool flipX = (state.textFlags & kVKPDFRunNegativeHorizontalScale) != 0;
+      const bool flipY = (state.textFlags & kVKPDFRunNegativeVerticalScale) != 0;
+      double angle = state.rotation;
+      if (flipX && !flipY) angle += 180;
+      const VKRect origin{0, 0, 0, 0};
+      VKRotatePointAboutRectCenter(&origin, &move, -angle, -state.skew);
+      point->x += move.x;
+      point->y += move.y;
     } else {
       point->x += next->text.relativeMove.x;
       point->y += next->text.relativeMove.y;

@@ -71,9 +71,18 @@ void growLeftRightTop(VKRect &bounds, const VKPDFTextLine &line) {
   if (line.startY < bounds.top) bounds.top = line.startY;
 }
 
-// The frame's content rotated and flipped as the text is, about the frame's
-// top-left corner, which stays in place.
-void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
+// How a block's frame turns with its text: about the start of its first
+// baseline, where the block's lines were laid out upright, which stays where
+// the source draws it.
+struct FrameTurn {
+  bool turned = false;
+  double angle = 0;
+  bool flipHorizontal = false;
+  bool flipVertical = false;
+  VKPoint pivot{};  // in the block's space
+};
+
+FrameTurn frameTurnOf(const VKPDFTextBlock &block) {
   // The first line with characters carries the text's angle and flips.
   const VKPDFTextLine *lines = VKPDFClosedLines(&block);
   const VKPDFTextLine *text = &block.line;
@@ -81,29 +90,63 @@ void turnFrame(VKPageItem *frame, const VKPDFTextBlock &block) {
     if (VKPDFLineCharCount(&lines[index]) > 0) text = &lines[index];
   }
   const VKPDFTextLine &line = *text;
-  bool flipHorizontal = (line.flags & kVKPDFLineNegativeHorizontalScale) != 0;
-  bool flipVertical = (line.flags & kVKPDFLineNegativeVerticalScale) != 0;
-  if (line.angle == 0 && line.skew == 0 && !flipHorizontal && !flipVertical) return;
+  FrameTurn turn;
+  turn.flipHorizontal = (line.flags & kVKPDFLineNegativeHorizontalScale) != 0;
+  turn.flipVertical = (line.flags & kVKPDFLineNegativeVerticalScale) != 0;
+  if (line.angle == 0 && line.skew == 0 && !turn.flipHorizontal && !turn.flipVertical) return turn;
+  turn.turned = true;
   // The line's angle counts a flip as a half turn besides the flip: text
   // turned upside down reads as 180 degrees with both flips, mirrored text
   // as 180 degrees with one. The frame takes the turn that is left.
   double angle = line.angle;
-  if (flipHorizontal && flipVertical) {
-    flipHorizontal = flipVertical = false;
-  } else if (flipHorizontal || flipVertical) {
+  if (turn.flipHorizontal && turn.flipVertical) {
+    turn.flipHorizontal = turn.flipVertical = false;
+  } else if (turn.flipHorizontal || turn.flipVertical) {
     angle -= 180;
   }
-  angle = std::remainder(angle, 360.0);
+  turn.angle = std::remainder(angle, 360.0);
+  turn.pivot = VKPoint{line.startX, line.startY};
+  return turn;
+}
+
+// The transform that turns a frame about the pivot, moved by (dx, dy).
+VKMatrix turnTransform(const FrameTurn &turn, double dx, double dy) {
+  const double x = turn.pivot.x + dx;
+  const double y = turn.pivot.y + dy;
+  const VKRect pivot{y, x, y, x};
+  VKMatrix matrix;
+  VKMakeTransform(&pivot, &matrix, turn.angle, 0, 1, 1, turn.flipHorizontal, turn.flipVertical);
+  return matrix;
+}
+
+// The bounds where the block's text stands on the page once turned.
+VKRect turnedBounds(const FrameTurn &turn, const VKRect &bounds) {
+  if (!turn.turned) return bounds;
+  const VKMatrix matrix = turnTransform(turn, 0, 0);
+  VKRect turned;
+  VKRectInitEmpty(&turned);
+  for (VKPoint corner :
+       {VKPoint{bounds.left, bounds.top}, VKPoint{bounds.right, bounds.top},
+        VKPoint{bounds.right, bounds.bottom}, VKPoint{bounds.left, bounds.bottom}}) {
+    VKMatrixApplyToPoint(&matrix, &corner);
+    turned = VKRect{std::min(turned.top, corner.y), std::min(turned.left, corner.x),
+                    std::max(turned.bottom, corner.y), std::max(turned.right, corner.x)};
+  }
+  return turned;
+}
+
+// The frame's content rotated and flipped as the text is.
+void turnFrame(const VKPDFContext *context, VKPageItem *frame, const FrameTurn &turn) {
+  if (!turn.turned) return;
   VKPageItemRec &item = frame->record;
   item.itemFlags &= ~(kFrameFlipHorizontal | kFrameFlipVertical);
-  if (flipHorizontal) item.itemFlags |= kFrameFlipHorizontal;
-  if (flipVertical) item.itemFlags |= kFrameFlipVertical;
-  const VKRect &bounds = item.geometricBounds;
-  const VKRect corner{bounds.top, bounds.left, bounds.top, bounds.left};
+  if (turn.flipHorizontal) item.itemFlags |= kFrameFlipHorizontal;
+  if (turn.flipVertical) item.itemFlags |= kFrameFlipVertical;
+  const VKPDFReconstructionState &state = *context->reconstruction;
   // The upright frame's transform holds only the move to its page's place
-  // on the spread; the turn about the corner comes on top of it.
+  // on the spread; the turn about the pivot comes on top of it.
   const double pageLeftEdge = item.ItemTransform.tx;
-  VKMakeTransform(&corner, &item.ItemTransform, angle, 0, 1, 1, flipHorizontal, flipVertical);
+  item.ItemTransform = turnTransform(turn, state.horizontalOffset, state.verticalOffset);
   item.ItemTransform.tx = VKSnapNearZero(item.ItemTransform.tx) + pageLeftEdge;
   item.ItemTransform.ty = VKSnapNearZero(item.ItemTransform.ty);
 }
@@ -200,9 +243,13 @@ void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
     VKPDFDetectAlignment(context);
     VKPDFRegisterParagraphs(context);
     VKPDFAssignListLevels(context);
-    if (VKPDFBuildFrameStory(context, frame) != 0 && !VKPDFBlockOffPage(context, &block->bounds)) {
+    const bool built = VKPDFBuildFrameStory(context, frame) != 0;
+    // A turned block is off its page when its turned text is.
+    const FrameTurn turn = frameTurnOf(*block);
+    const VKRect shown = turnedBounds(turn, block->bounds);
+    if (built && !VKPDFBlockOffPage(context, &shown)) {
       const VKMatrix upright = frame->record.ItemTransform;
-      turnFrame(frame, *block);
+      turnFrame(context, frame, turn);
       if ((block->flags & kVKPDFBlockVertical) != 0) standUpright(context, *block, frame, upright);
       VKPDFMakeDropShadow(context, frame, block->firstObject);
     } else {

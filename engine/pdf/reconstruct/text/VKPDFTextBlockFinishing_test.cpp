@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -232,57 +234,86 @@ std::vector<VKPageItem *> convertedTextFrames(ardix::testing::OpenedDocument &op
   return frames;
 }
 
-TEST(VKPDFTextBlockFinishingPages, QuarterTurnedTextKeepsItsTopLeftCorner) {
-  ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
-      {{"[0 0 612 792]", kHelvetica, "BT /F1 12 Tf 0 1 -1 0 300 400 Tm (Turned text) Tj ET"}}));
-  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
-  ASSERT_EQ(frames.size(), 1u);
-  const VKPageItemRec &item = frames[0]->record;
-  EXPECT_NEAR(std::fabs(item.ItemTransform.b), 1, 1e-9);
-  EXPECT_NEAR(item.ItemTransform.a, 0, 1e-9);
-  // The corner stays where it is on the page: the transform only adds the
-  // move of the page's left edge to its place on the spread.
-  ASSERT_NE(item.page, nullptr);
-  VKPoint corner{item.geometricBounds.left, item.geometricBounds.top};
-  VKMatrixApplyToPoint(&item.ItemTransform, &corner);
-  EXPECT_NEAR(corner.x, item.geometricBounds.left + item.page->record.setup.read().pageTransform.tx,
-              1e-6);
-  EXPECT_NEAR(corner.y, item.geometricBounds.top, 1e-6);
+// The page-space box of a frame, turned by its transform, less the move of
+// its page to its place on the spread.
+VKRect turnedBoxOnPage(const VKPageItemRec &item) {
+  const VKRect &bounds = item.geometricBounds;
+  const VKMatrix &page = item.page->record.setup.read().pageTransform;
+  VKRect box;
+  VKRectInitEmpty(&box);
+  for (VKPoint corner :
+       {VKPoint{bounds.left, bounds.top}, VKPoint{bounds.right, bounds.top},
+        VKPoint{bounds.right, bounds.bottom}, VKPoint{bounds.left, bounds.bottom}}) {
+    VKMatrixApplyToPoint(&item.ItemTransform, &corner);
+    corner.x -= page.tx;
+    corner.y -= page.ty;
+    box = VKRect{std::min(box.top, corner.y), std::min(box.left, corner.x),
+                 std::max(box.bottom, corner.y), std::max(box.right, corner.x)};
+  }
+  return box;
 }
 
-// Text turned upside down turns its frame half round, on its page; mirrored
-// text mirrors it.
-TEST(VKPDFTextBlockFinishingPages, HalfTurnedAndMirroredTextTurnTheirFrames) {
+bool inside(const VKRect &box, double x, double y) {
+  return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+}
+
+// Turned and upside-down text turns its frame as the text is turned, and
+// the frame stands where the source draws the text: it holds the glyphs
+// beside the text's origin (300, 392 on the page, y down) and reaches
+// neither far behind the origin nor far below the baseline.
+TEST(VKPDFTextBlockFinishingPages, TurnedTextTurnsItsFrameInPlace) {
   struct Case {
     const char *name;
-    const char *resources;
     const char *content;
-    double a, d;
+    std::array<double, 4> turn;  // the frame's a, b, c and d
+    VKPoint along, up;           // on the page, the way the text runs and its glyphs' tops
   };
   const Case cases[] = {
-      {"upside down", kHelvetica, "BT /F1 12 Tf -1 0 0 -1 300 400 Tm (Turned text) Tj ET", -1, -1},
-      {"mirrored", kHelvetica, "BT /F1 12 Tf -1 0 0 1 300 400 Tm (Mirrored text) Tj ET", -1, 1},
+      {"quarter turned",
+       "BT /F1 12 Tf 0 1 -1 0 300 400 Tm (Turned text) Tj ET",
+       {0, -1, 1, 0},
+       {0, -1},
+       {-1, 0}},
+      {"three quarters",
+       "BT /F1 12 Tf 0 -1 1 0 300 400 Tm (Turned text) Tj ET",
+       {0, 1, -1, 0},
+       {0, 1},
+       {1, 0}},
+      {"upside down",
+       "BT /F1 12 Tf -1 0 0 -1 300 400 Tm (Turned text) Tj ET",
+       {-1, 0, 0, -1},
+       {-1, 0},
+       {0, 1}},
+      // Moved by Td in the turned text's own space.
+      {"upside down by Td",
+       "BT /F1 12 Tf -1 0 0 -1 0 0 Tm -300 -400 Td (Turned text) Tj ET",
+       {-1, 0, 0, -1},
+       {-1, 0},
+       {0, 1}},
   };
   for (const Case &entry : cases) {
+    SCOPED_TRACE(entry.name);
     ardix::testing::OpenedDocument opened(
-        ardix::testing::testPagesPDF({{"[0 0 612 792]", entry.resources, entry.content}}));
+        ardix::testing::testPagesPDF({{"[0 0 612 792]", kHelvetica, entry.content}}));
     const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
-    ASSERT_EQ(frames.size(), 1u) << entry.name;
+    ASSERT_EQ(frames.size(), 1u);
     const VKPageItemRec &item = frames[0]->record;
-    EXPECT_NEAR(item.ItemTransform.a, entry.a, 1e-9) << entry.name;
-    EXPECT_NEAR(item.ItemTransform.d, entry.d, 1e-9) << entry.name;
-    EXPECT_NEAR(item.ItemTransform.b, 0, 1e-9) << entry.name;
+    EXPECT_NEAR(item.ItemTransform.a, entry.turn[0], 1e-9);
+    EXPECT_NEAR(item.ItemTransform.b, entry.turn[1], 1e-9);
+    EXPECT_NEAR(item.ItemTransform.c, entry.turn[2], 1e-9);
+    EXPECT_NEAR(item.ItemTransform.d, entry.turn[3], 1e-9);
     ASSERT_NE(item.page, nullptr);
-    if (entry.d > 0) continue;  // only the turn of a mirrored frame is checked
-    // The frame's centre lies on its page.
-    VKPoint centre{(item.geometricBounds.left + item.geometricBounds.right) / 2,
-                   (item.geometricBounds.top + item.geometricBounds.bottom) / 2};
-    VKMatrixApplyToPoint(&item.ItemTransform, &centre);
-    const VKMatrix &page = item.page->record.setup.read().pageTransform;
-    EXPECT_GT(centre.x - page.tx, 0) << entry.name;
-    EXPECT_LT(centre.x - page.tx, 612) << entry.name;
-    EXPECT_GT(centre.y - page.ty, 0) << entry.name;
-    EXPECT_LT(centre.y - page.ty, 792) << entry.name;
+    const VKRect box = turnedBoxOnPage(item);
+    const auto at = [&entry](double along, double up) {
+      return VKPoint{300 + along * entry.along.x + up * entry.up.x,
+                     392 + along * entry.along.y + up * entry.up.y};
+    };
+    const VKPoint glyphs = at(40, 6);
+    const VKPoint behind = at(-15, 4);
+    const VKPoint below = at(20, -20);
+    EXPECT_TRUE(inside(box, glyphs.x, glyphs.y)) << box.left << " " << box.top;
+    EXPECT_FALSE(inside(box, behind.x, behind.y)) << box.left << " " << box.top;
+    EXPECT_FALSE(inside(box, below.x, below.y)) << box.left << " " << box.top;
   }
 }
 
