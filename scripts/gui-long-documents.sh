@@ -10,7 +10,9 @@
 # averaged over 8 x 8 pixel cells, must stay below 8 of 255 where it fits
 # best (a blank page gives 18 to 31 here; fonts and smoothing differ between
 # the two renderers, the layout must not). tracemonkey at 200 % shows its
-# pages, and no renderer complains of a texture too large. Prints the time
+# pages, and no renderer complains of a texture too large. Chelsea three
+# times over (195 pages) shows its first spread, uncovered, before the
+# whole document is read (the UI log's order). Prints the time
 # to the first drawn page and the peak memory of each run. Runs itself under
 # dbus-run-session and xvfb-run with fresh XDG folders; exits 77 (skipped)
 # when the tools (xdotool, ImageMagick, qpdf, poppler-utils, python3) or the
@@ -43,6 +45,9 @@ if [[ -z "${ARDIX_GUI_LONG_INNER:-}" ]]; then
   mkdir -p "$work/docs"
   cp "$long" "$work/docs/long.pdf"
   cp "$wide" "$work/docs/wide.pdf"
+  if [[ " $which " == *" long "* ]]; then
+    qpdf --empty --pages "$long" "$long" "$long" -- "$work/docs/three.pdf"
+  fi
   if [[ " $which " == *" thousand "* ]]; then
     pages=()
     for _ in $(seq 250); do pages+=("$small"); done
@@ -263,6 +268,31 @@ if [[ " $which " == *" long "* ]]; then
 fi
 if [[ " $which " == *" thousand "* ]]; then
   run thousand "$work/docs/thousand.pdf" 'thousand.pdf - PDF' 1000 0
+fi
+
+# The first spread shows while the rest is read: before the whole document's
+# views, with the reading sheet moved off the pages.
+if [[ " $which " == *" long "* ]]; then
+  : >"$ARDIX_UI_LOG"
+  "$build/ardix" --gui "$work/docs/three.pdf" >"$work/three.out" 2>&1 &
+  app=$!
+  if waitFor 600 grep -q '"event":"documentShown"' "$ARDIX_UI_LOG"; then
+    # lineOf EVENT: the UI log's first line of EVENT (empty without one).
+    lineOf() { grep -n "\"event\":\"$1\"" "$ARDIX_UI_LOG" | head -1 | cut -d: -f1 || true; }
+    early="$(lineOf firstSpreadShown)"
+    whole="$(lineOf documentShown)"
+    uncovered="$(lineOf progressUncovered)"
+    echo "three: first spread at line ${early:-none} of the UI log, the whole document at $whole"
+    if [[ -z "$early" ]] || ((early > whole)); then
+      fail "three: the first spread did not show before the reading ended"
+    fi
+    [[ -n "$uncovered" ]] && ((uncovered < whole)) ||
+      fail "three: the reading sheet kept covering the first spread"
+  else
+    fail "three.pdf did not open"
+  fi
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
 fi
 
 # tracemonkey at 200 %: the pages are drawn.

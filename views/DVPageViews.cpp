@@ -121,6 +121,14 @@ const VKColor *DVBleedOutlineColor() {
   return color;
 }
 
+void DVDocumentView::displayRect(Canvas &canvas, const VKCGRect &rect) {
+  // The source is kept for the call: building may be what drops the view's
+  // last other hold on it.
+  if (std::shared_ptr<DVSpreadViewSource> source = mSpreadViewSource)
+    source->prepareRect(*this, rect);
+  DVView::displayRect(canvas, rect);
+}
+
 void DVDocumentView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr) return;
   canvas.saveState();

@@ -10,6 +10,7 @@
 // the model must outlive them.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -62,11 +63,30 @@ struct DVTextExclusionRequest {
 inline constexpr int kContainedSwitch = 0;
 inline constexpr int kDrawnByContainerSwitch = 1;
 
+class DVDocumentView;
+
+// Who builds the spreads' views of a document view only as they are needed
+// (VKSpreadViewSupply): the spreads a drawing meets are built before it
+// starts, and one spread can be held built while something else draws its
+// items (a page export). Main thread.
+class DVSpreadViewSource {
+ public:
+  virtual ~DVSpreadViewSource() = default;
+  // Builds the views of the spreads that rect (bounds coordinates) meets.
+  virtual void prepareRect(DVDocumentView &view, const VKCGRect &rect) = 0;
+  // Builds the spread's views if needed and keeps them until letGoSpread;
+  // false when they cannot be built (cancelled).
+  virtual bool holdSpread(DVDocumentView &view, int64_t index) = 0;
+  virtual void letGoSpread(DVDocumentView &view, int64_t index) = 0;
+};
+
 class DVDocumentView : public DVView {
  public:
   explicit DVDocumentView(const VKCGRect &frame) : DVView(frame) {}
   int32_t getViewType() const override { return kDVViewTypeDocument; }
   void drawRect(ardix::platform::Canvas &canvas, const VKCGRect &dirty) override;
+  // With a spread view source, the spreads rect meets are built first.
+  void displayRect(ardix::platform::Canvas &canvas, const VKCGRect &rect) override;
 
   // Rebuilds the text frame's exclusions from the items that wrap it: the
   // last column container that received one, or null.
@@ -81,6 +101,8 @@ class DVDocumentView : public DVView {
   const VKColor *mPageColor = nullptr;        // white when unset
   const VKColor *mPageBorderColor = nullptr;  // page shadow line; dark grey when unset
   bool mRegisteredForDraggedTypes = false;
+  // Set when the spreads' views are built as they are drawn.
+  std::shared_ptr<DVSpreadViewSource> mSpreadViewSource;
 
  protected:
   ~DVDocumentView() override { mVKDocumentPtr = nullptr; }

@@ -9,6 +9,7 @@
 // retains its subviews; the superview pointer is not owned. Views are made,
 // changed and drawn on the main thread.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -72,6 +73,12 @@ class DVView : public VKObject {
   bool addSubview(DVView *view);
   // The superview's reference is dropped, which may delete the view.
   void removeFromSuperview();
+  // Puts the subviews in the order of `before` (a strict weak order); the
+  // views and their references stay.
+  template <typename Before>
+  void sortSubviews(Before before) {
+    std::stable_sort(subviews_.begin(), subviews_.end(), before);
+  }
 
   // The host of the tree this view belongs to (set on the root).
   void setHost(DVViewHost *host) { host_ = host; }

@@ -204,15 +204,18 @@ DVDocumentView *VKBuildEmptyDocumentView(vkReader::VKDocument *document, VKBinar
   return view;
 }
 
-bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, int64_t index,
-                        DVDocumentView *documentView) {
+namespace {
+
+// What VKBuildSpreadLayerViews and then VKBuildStoriesDisplayText do for one
+// spread, on the main thread; with stepProgress its progress step too.
+bool buildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, int64_t index,
+                      DVDocumentView *documentView, bool stepProgress) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || spreads == nullptr || documentView == nullptr) return false;
   bool built = true;
   onMainThread([&] {
-    // What VKBuildSpreadLayerViews and then VKBuildStoriesDisplayText do for
-    // this spread, progress step included. The runs of its text name the
-    // same few fonts again and again: each is looked up once.
+    // The runs of its text name the same few fonts again and again: each is
+    // looked up once.
     const VKDisplayFontScope fontScope;
     if (document->isCancelled()) {
       built = false;
@@ -223,7 +226,7 @@ bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, i
     if (data->layers != nullptr && data->layers->count() > 0) {
       VKSpreadBuildState state;
       state.masterPass = spreads == data->masterSpreads;
-      if (!state.masterPass && document->stepProgress()) {
+      if (!state.masterPass && stepProgress && document->stepProgress()) {
         built = false;
         return;
       }
@@ -244,6 +247,13 @@ bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, i
       VKBuildSpreadDisplayText(document, spread);
   });
   return built;
+}
+
+}  // namespace
+
+bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, int64_t index,
+                        DVDocumentView *documentView) {
+  return buildSpreadViews(document, spreads, index, documentView, true);
 }
 
 namespace {
@@ -302,6 +312,132 @@ void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread,
     // Its text is built again with its views.
     VKReleaseSpreadDisplayText(document, spread);
   });
+}
+
+VKSpreadViewSupply::VKSpreadViewSupply(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                                       size_t keep)
+    : document_(document), spreads_(spreads), keep_(std::max<size_t>(keep, 1)) {}
+
+std::vector<int64_t> VKSpreadViewSupply::builtSpreads() const {
+  std::vector<int64_t> indexes;
+  for (const auto &[index, used] : built_) indexes.push_back(index);
+  return indexes;
+}
+
+bool VKSpreadViewSupply::build(DVDocumentView &view, int64_t index) {
+  if (built_.count(index) != 0) {
+    built_[index] = ++clock_;
+    return true;
+  }
+  const size_t before = view.subviews().size();
+  const bool built = buildSpreadViews(document_, spreads_, index, &view, false);
+  // Whatever was added belongs to this spread, even a build cut short.
+  const auto &subviews = view.subviews();
+  for (size_t position = before; position < subviews.size(); ++position)
+    spreadOfView_[subviews[position]] = index;
+  if (subviews.size() > before || built) built_[index] = ++clock_;
+  return built;
+}
+
+void VKSpreadViewSupply::reorder(DVDocumentView &view) {
+  view.sortSubviews([this](const DVView *a, const DVView *b) {
+    const auto first = spreadOfView_.find(a);
+    const auto second = spreadOfView_.find(b);
+    const int64_t x = first != spreadOfView_.end() ? first->second : -1;
+    const int64_t y = second != spreadOfView_.end() ? second->second : -1;
+    return x < y;
+  });
+  // The spreads' first and last layer views are counted in the document
+  // view's subviews, which have moved.
+  for (const auto &[index, used] : built_) {
+    if (VKSpread *spread = spreadAt(spreads_, index)) {
+      spread->firstLayerViewIndex = -1;
+      spread->lastLayerViewIndex = -1;
+    }
+  }
+  const auto &subviews = view.subviews();
+  for (size_t position = 0; position < subviews.size(); ++position) {
+    auto *layerView = dynamic_cast<DVSpreadLayerView *>(subviews[position]);
+    if (layerView == nullptr || layerView->mSpreadPtr == nullptr) continue;
+    layerView->mSpreadLayerIndex = position;
+    VKSpread *spread = layerView->mSpreadPtr;
+    spread->lastLayerViewIndex = static_cast<int32_t>(position);
+    if (spread->firstLayerViewIndex == -1)
+      spread->firstLayerViewIndex = static_cast<int32_t>(position);
+  }
+}
+
+void VKSpreadViewSupply::trim(DVDocumentView &view, const std::vector<int64_t> &needed) {
+  const size_t limit = std::max(keep_, needed.size());
+  while (built_.size() > limit) {
+    auto oldest = built_.end();
+    for (auto entry = built_.begin(); entry != built_.end(); ++entry) {
+      if (held_.count(entry->first) != 0 ||
+          std::find(needed.begin(), needed.end(), entry->first) != needed.end())
+        continue;
+      if (oldest == built_.end() || entry->second < oldest->second) oldest = entry;
+    }
+    if (oldest == built_.end()) return;
+    const int64_t index = oldest->first;
+    built_.erase(oldest);
+    for (auto entry = spreadOfView_.begin(); entry != spreadOfView_.end();) {
+      entry = entry->second == index ? spreadOfView_.erase(entry) : std::next(entry);
+    }
+    VKReleaseSpreadViews(document_, spreadAt(spreads_, index), &view);
+  }
+}
+
+void VKSpreadViewSupply::prepareRect(DVDocumentView &view, const VKCGRect &rect) {
+  if (spreads_ == nullptr || dataOf(document_) == nullptr) return;
+  std::vector<int64_t> needed;
+  const int64_t count = spreads_->count();
+  for (int64_t index = 0; index < count; ++index) {
+    const VKSpread *spread = spreadAt(spreads_, index);
+    if (spread == nullptr || pagesOf(spread) == nullptr) continue;
+    // The band below a spread holds its separator.
+    VKCGRect band = spread->viewRect;
+    band.height += kDVSpreadSeparatorHeight;
+    VKCGRect common;
+    if (VKCGRectIntersection(&band, &rect, &common)) needed.push_back(index);
+  }
+  bool added = false;
+  for (const int64_t index : needed) {
+    if (built_.count(index) != 0) {
+      built_[index] = ++clock_;
+      continue;
+    }
+    build(view, index);
+    added = true;
+  }
+  const size_t before = built_.size();
+  trim(view, needed);
+  if (added || built_.size() != before) reorder(view);
+}
+
+bool VKSpreadViewSupply::holdSpread(DVDocumentView &view, int64_t index) {
+  if (spreads_ == nullptr || index < 0 || index >= spreads_->count()) return false;
+  const bool isNew = built_.count(index) == 0;
+  const bool built = build(view, index);
+  ++held_[index];
+  if (isNew) reorder(view);
+  return built;
+}
+
+void VKSpreadViewSupply::letGoSpread(DVDocumentView &view, int64_t index) {
+  const auto found = held_.find(index);
+  if (found == held_.end()) return;
+  if (--found->second == 0) held_.erase(found);
+  const size_t before = built_.size();
+  trim(view, {});
+  if (built_.size() != before) reorder(view);
+}
+
+DVDocumentView *VKBuildDocumentViewsOnDemand(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                                             bool selectable, size_t keep) {
+  DVDocumentView *view = VKBuildEmptyDocumentView(document, spreads, selectable);
+  if (view == nullptr) return nullptr;
+  view->mSpreadViewSource = std::make_shared<VKSpreadViewSupply>(document, spreads, keep);
+  return view;
 }
 
 void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *spreads,

@@ -7,6 +7,9 @@
 // answers where a page, and the spread holding it, lie in that view.
 
 #include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKCGRect.h"
@@ -41,6 +44,43 @@ bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, i
 // of them; its views and text can be built again.
 void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread,
                           DVDocumentView *documentView);
+// The spreads' views of a document view built only as they are needed:
+// before a drawing the spreads it meets are built, and once more than
+// `keep` spreads hold views (or as many as the last drawing needed, when
+// that is more) the ones drawn least recently, and not held, are let go.
+// A long document so holds the views and text of a few spreads, not of
+// all. Main thread.
+class VKSpreadViewSupply : public DVSpreadViewSource {
+ public:
+  VKSpreadViewSupply(vkReader::VKDocument *document, VKBinaryDict *spreads, size_t keep);
+  void prepareRect(DVDocumentView &view, const VKCGRect &rect) override;
+  bool holdSpread(DVDocumentView &view, int64_t index) override;
+  void letGoSpread(DVDocumentView &view, int64_t index) override;
+  // The indexes of the spreads that hold views now, in order.
+  std::vector<int64_t> builtSpreads() const;
+
+ private:
+  bool build(DVDocumentView &view, int64_t index);
+  // Lets spreads go, least recently drawn first, down to the limit; those
+  // in `needed` and the held ones stay.
+  void trim(DVDocumentView &view, const std::vector<int64_t> &needed);
+  // Puts the spreads' views in spread order and renumbers them.
+  void reorder(DVDocumentView &view);
+
+  vkReader::VKDocument *document_;
+  VKBinaryDict *spreads_;
+  size_t keep_;
+  uint64_t clock_ = 0;
+  std::map<int64_t, uint64_t> built_;  // spread index -> when last drawn
+  std::map<int64_t, int> held_;
+  std::unordered_map<const DVView *, int64_t> spreadOfView_;
+};
+
+// A document view laid out as VKBuildDocumentViews lays it out whose
+// spreads' views come from a VKSpreadViewSupply keeping `keep` spreads;
+// the caller owns it.
+DVDocumentView *VKBuildDocumentViewsOnDemand(vkReader::VKDocument *document, VKBinaryDict *spreads,
+                                             bool selectable, size_t keep);
 // Lays the spreads out one below the other and returns the document view's
 // rectangle.
 VKCGRect VKLayoutSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/model/classes/VKInteractiveElements.h"
+#include "platform/canvas/ImageCanvas.h"
 #include "views/VKItemDrawing.h"
 #include "views/testing/ViewTestDocument.h"
 
@@ -59,6 +60,69 @@ TEST(PageViewBuilder, SeparatorsLieBetweenSpreadsAcrossTheWholeWidth) {
   EXPECT_TRUE(subviewsOf<DVSpreadSeparatorView>(masters.get()).empty());
   EXPECT_TRUE(allOf<DVMasterPageView>(masters.get()).empty()) << "masters get no master-page views";
   EXPECT_EQ(allOf<DVMasterPageView>(view.get()).size(), 3u);
+}
+
+// The spreads a drawing meets are built, in spread order whatever order they
+// were drawn in, and no more than the kept number stay built; each spread's
+// layer views are numbered where they lie.
+TEST(PageViewBuilder, SpreadsOnDemandAreBuiltWhereDrawnAndLetGoBeyondTheLimit) {
+  auto document = VKRef<Document>::adopt(new Document());
+  constexpr int kSpreads = 12;
+  for (int index = 0; index < kSpreads; ++index) document->addSpread();
+  VKBinaryDict *spreads = document->dataRec->spreads;
+  auto view =
+      VKRef<DVDocumentView>::adopt(VKBuildDocumentViewsOnDemand(document.get(), spreads, false, 3));
+  ASSERT_TRUE(view);
+  auto *supply = dynamic_cast<VKSpreadViewSupply *>(view->mSpreadViewSource.get());
+  ASSERT_NE(supply, nullptr);
+  EXPECT_TRUE(view->subviews().empty()) << "nothing is built before it is drawn";
+  auto spreadAt = [&](int64_t index) {
+    return static_cast<VKSpread *>(spreads->objectAtIndex(index));
+  };
+  auto draw = [&](int64_t index) {
+    auto canvas = ardix::platform::ImageCanvas::Create(4, 4);
+    VKCGRect rect = spreadAt(index)->viewRect;
+    rect.height /= 2;
+    view->displayRect(*canvas, rect);
+  };
+  // The layer views lie in spread order and know where they lie.
+  auto checkOrder = [&] {
+    int64_t last = -1;
+    const auto &subviews = view->subviews();
+    for (size_t position = 0; position < subviews.size(); ++position) {
+      auto *layer = dynamic_cast<DVSpreadLayerView *>(subviews[position]);
+      if (layer == nullptr) continue;
+      int64_t index = 0;
+      while (index < kSpreads && spreadAt(index) != layer->mSpreadPtr) ++index;
+      EXPECT_GT(index, last);
+      last = index;
+      EXPECT_EQ(layer->mSpreadLayerIndex, position);
+      EXPECT_EQ(layer->mSpreadPtr->firstLayerViewIndex, static_cast<int32_t>(position));
+    }
+  };
+  for (const int64_t index : {7, 2, 9}) draw(index);
+  EXPECT_EQ(supply->builtSpreads(), (std::vector<int64_t>{2, 7, 9}));
+  checkOrder();
+  EXPECT_EQ(allOf<DVMasterPageView>(view.get()).size(), 3u);
+  // A fourth lets the one drawn longest ago go.
+  draw(4);
+  EXPECT_EQ(supply->builtSpreads(), (std::vector<int64_t>{2, 4, 9}));
+  EXPECT_EQ(spreadAt(7)->firstLayerViewIndex, -1);
+  checkOrder();
+  // A held spread stays while others are drawn.
+  EXPECT_TRUE(supply->holdSpread(*view, 0));
+  for (const int64_t index : {10, 11, 5}) draw(index);
+  EXPECT_EQ(supply->builtSpreads(), (std::vector<int64_t>{0, 5, 11}));
+  supply->letGoSpread(*view, 0);
+  draw(3);
+  EXPECT_EQ(supply->builtSpreads(), (std::vector<int64_t>{3, 5, 11}));
+  checkOrder();
+  // A drawing meeting more spreads than the limit builds them all.
+  auto canvas = ardix::platform::ImageCanvas::Create(4, 4);
+  view->displayRect(*canvas, view->bounds());
+  EXPECT_EQ(supply->builtSpreads().size(), static_cast<size_t>(kSpreads));
+  checkOrder();
+  EXPECT_EQ(allOf<DVMasterPageView>(view.get()).size(), static_cast<size_t>(kSpreads));
 }
 
 TEST(PageViewBuilder, EmptyBoundsGiveTheDefaultDocumentRectangle) {

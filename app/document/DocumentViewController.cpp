@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app/document/Document.h"
 #include "app/document/DocumentInfoController.h"
@@ -25,6 +26,7 @@
 #include "app/values/UserDefaults.h"
 #include "bridge/VelkErrorType.h"
 #include "bridge/facade/DSDocumentController.h"
+#include "bridge/facade/DSDocumentViewController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVPageViews.h"
@@ -54,6 +56,9 @@ class PreviewRelay : public DSDocumentViewControllerDelegate {
   }
   void previewProgressUpdateText(const char *text) override {
     if (auto target = controller_.lock()) target->previewProgressUpdateText(text);
+  }
+  void previewFirstSpread(std::shared_ptr<DSEarlySpread> spread) override {
+    if (auto target = controller_.lock()) target->previewFirstSpread(std::move(spread));
   }
   void previewFinished() override {
     if (auto target = controller_.lock()) target->previewFinished();
@@ -259,6 +264,7 @@ void DocumentViewController::closeWindow() {
   openInOnboardingView_.reset();
   split_.reset();
   if (window_) window_->close();
+  earlySpread_.reset();
 }
 
 void DocumentViewController::closeDocument() {
@@ -367,24 +373,63 @@ bool DocumentViewController::canPreview(uint32_t documentType, double) const {
 void DocumentViewController::didClickObject(uint32_t) {}
 
 void DocumentViewController::previewProgressUpdate(uint16_t percent, const char *text) {
-  std::optional<std::string> copied;
-  if (text != nullptr) copied = text;
-  // The reading phase fills at most 90 of the 100.
-  const double value = percent * 0.9;
-  onMain([value, copied](DocumentViewController &controller) {
-    auto sheet = controller.progressSheet(kDocumentProcessing);
-    if (!sheet) return;
-    sheet->setProgressValue(value);
-    if (copied) sheet->setProgressText(*copied);
-  });
+  {
+    std::lock_guard lock(pendingProgress_->mutex);
+    // The reading phase fills at most 90 of the 100.
+    pendingProgress_->value = percent * 0.9;
+    if (text != nullptr) pendingProgress_->text = text;
+    if (std::exchange(pendingProgress_->posted, true)) return;
+  }
+  showPendingProgress();
 }
 
 void DocumentViewController::previewProgressUpdateText(const char *text) {
   if (text == nullptr) return;
-  std::string copied = text;
-  onMain([copied](DocumentViewController &controller) {
-    if (auto sheet = controller.progressSheet(kDocumentProcessing)) sheet->setProgressText(copied);
+  {
+    std::lock_guard lock(pendingProgress_->mutex);
+    pendingProgress_->text = text;
+    if (std::exchange(pendingProgress_->posted, true)) return;
+  }
+  showPendingProgress();
+}
+
+void DocumentViewController::showPendingProgress() {
+  // One hop at a time carries the latest value and text: a reader that
+  // reports faster than the main loop draws does not fill its queue (where
+  // the first spread would wait behind the progress).
+  std::shared_ptr<PendingProgress> pending = pendingProgress_;
+  onMain([pending](DocumentViewController &controller) {
+    std::optional<double> value;
+    std::optional<std::string> text;
+    {
+      std::lock_guard lock(pending->mutex);
+      value = std::exchange(pending->value, std::nullopt);
+      text = std::exchange(pending->text, std::nullopt);
+      pending->posted = false;
+    }
+    auto sheet = controller.progressSheet(kDocumentProcessing);
+    if (!sheet) return;
+    if (value) sheet->setProgressValue(*value);
+    if (text) sheet->setProgressText(*text);
   });
+}
+
+void DocumentViewController::previewFirstSpread(std::shared_ptr<DSEarlySpread> spread) {
+  if (!spread) return;
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    onMain([spread](DocumentViewController &controller) { controller.previewFirstSpread(spread); });
+    return;
+  }
+  if (windowClosed_ || documentLoaded_ || !window_ || !spread->view()) return;
+  earlySpread_ = std::move(spread);
+  // The first spread shows while the rest is read: the reading sheet no
+  // longer covers the pages.
+  window_->setDocumentView(earlySpread_->view());
+  window_->uncoverContent(kDocumentProcessing);
+  const VKCGRect page = earlySpread_->pageRectForPage(1);
+  ui::log("firstSpreadShown", {{"window", window_->id()},
+                               {"width", static_cast<int64_t>(page.width)},
+                               {"height", static_cast<int64_t>(page.height)}});
 }
 
 void DocumentViewController::previewFinished() {
@@ -400,8 +445,13 @@ void DocumentViewController::previewFinished() {
   if (!view) return;
   if (window_) {
     window_->setDocumentView(view);
+    window_->uncoverContent(kDocumentProcessing);
     window_->present();
   }
+  // The whole document's views take the first spread's place.
+  earlySpread_.reset();
+  ui::log("documentShown", {{"window", window_ ? window_->id() : ui::WindowId()},
+                            {"pages", static_cast<int64_t>(driver->pageCount())}});
   infoText_ = countText(driver->pageCount(), "page", "pages") + " in " +
               countText(driver->spreadCount(), "spread", "spreads");
   infoText_ = "of " + infoText_;

@@ -118,6 +118,8 @@ class DocumentViewController : public CancelProgressProtocol,
   void didClickObject(uint32_t objectID);
   void previewProgressUpdate(uint16_t percent, const char *text);
   void previewProgressUpdateText(const char *text);
+  // A long PDF's first spread, shown until the preview finishes.
+  void previewFirstSpread(std::shared_ptr<DSEarlySpread> spread);
   void previewFinished();
   void previewFinishedWithError(int64_t status);
   void previewCanceled();
@@ -442,6 +444,18 @@ class DocumentViewController : public CancelProgressProtocol,
   std::optional<size_t> pagePopUpSelection_;
   std::string pagePopUpText_;
   std::optional<std::vector<RoundedTextField>> pageCaptions_;
+  // The first spread shown while the document is read.
+  std::shared_ptr<DSEarlySpread> earlySpread_;
+  // The reading's latest progress, waiting for the main loop.
+  struct PendingProgress {
+    std::mutex mutex;
+    std::optional<double> value;
+    std::optional<std::string> text;
+    bool posted = false;
+  };
+  std::shared_ptr<PendingProgress> pendingProgress_ = std::make_shared<PendingProgress>();
+  // Shows the pending progress on the main thread.
+  void showPendingProgress();
   // Destroyed before the window (declared after it).
   std::shared_ptr<ThumbnailPreviewController> thumbnailPreviewController_;
   std::shared_ptr<DropDownPromptViewController> prompt_;

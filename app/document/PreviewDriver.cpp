@@ -78,6 +78,14 @@ class DSPreviewDriver : public PreviewDriver {
   std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t page) override {
     return controller_->imagePreviewForPage(page);
   }
+  std::optional<ardix::platform::BitmapImage> thumbnailForPage(uint32_t page,
+                                                               double maxSide) override {
+    const VKCGRect rect = controller_->pageRectForPage(page);
+    const double longest = std::max(rect.width, rect.height);
+    // Never larger than one pixel per point.
+    const double scale = longest > 0 ? std::min(1.0, maxSide / longest) : 1.0;
+    return controller_->imagePreviewForPage(page, scale);
+  }
   std::optional<DSPrintOperation> printOperation() override {
     return controller_->printOperation();
   }

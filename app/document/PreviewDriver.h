@@ -59,6 +59,12 @@ class PreviewDriver {
   virtual std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t) {
     return std::nullopt;
   }
+  // The page as an image no wider and no taller than maxSide pixels (a
+  // thumbnail); main thread.
+  virtual std::optional<ardix::platform::BitmapImage> thumbnailForPage(uint32_t page,
+                                                                       double /*maxSide*/) {
+    return imagePreviewForPage(page);
+  }
   // The operation that prints the preview's pages; none without pages.
   virtual std::optional<DSPrintOperation> printOperation() { return std::nullopt; }
 };

@@ -1,5 +1,6 @@
 #include "app/document/ThumbnailPreviewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -119,8 +120,10 @@ void ThumbnailPreviewItem::loadPreviewImage() {
   const uint32_t page = static_cast<uint32_t>(*pageNumber_);
   std::weak_ptr<ThumbnailPreviewItem> weak = weak_from_this();
   MainQueue *main = &queue();
-  runInBackground(services_, [weak, driver, page, main] {
-    std::optional<BitmapImage> image = driver->imagePreviewForPage(page);
+  const double side = imageSide_;
+  runInBackground(services_, [weak, driver, page, main, side] {
+    std::optional<BitmapImage> image =
+        side > 0 ? driver->thumbnailForPage(page, side) : driver->imagePreviewForPage(page);
     main->post([weak, image = std::move(image)] {
       if (auto item = weak.lock()) item->showImage(image);
     });
@@ -209,6 +212,7 @@ std::shared_ptr<ThumbnailPreviewItem> ThumbnailPreviewController::itemForIndex(s
   if (!document || index >= numberOfItems()) return nullptr;
   std::shared_ptr<ThumbnailPreviewItem> &item = items_[index];
   if (!item) item = ThumbnailPreviewItem::create(services_, strip_, index);
+  item->setImageSide(2 * std::max(layout_.width, layout_.height));
   item->configure(static_cast<int64_t>(index) + 1, document);
   item->setSelected(selected_ == index);
   return item;

@@ -51,6 +51,9 @@ class ThumbnailPreviewItem : public std::enable_shared_from_this<ThumbnailPrevie
                                                       ui::ThumbnailStripView *strip, size_t index);
   ~ThumbnailPreviewItem();
 
+  // The longest side of the item's image in pixels (twice the item's, for
+  // dense screens); 0 draws the page at one pixel per point.
+  void setImageSide(double side) { imageSide_ = side; }
   // Shows page `page` of the document: the caption, the image (loaded on a
   // worker) and a new pair of status checks.
   void configure(int64_t page, const std::shared_ptr<Document> &document);
@@ -96,6 +99,7 @@ class ThumbnailPreviewItem : public std::enable_shared_from_this<ThumbnailPrevie
   std::string caption_;
   bool selected_ = false;
   int imageCount_ = 0;
+  double imageSide_ = 0;
 };
 
 class ThumbnailPreviewController {

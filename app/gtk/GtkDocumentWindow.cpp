@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include <pango/pangocairo.h>
 
@@ -800,7 +801,23 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     sheets_[id] = backdrop;
     return std::make_unique<GtkProgressSheet>(bar, label, button);
   }
+  void uncoverContent(const std::string &id) override {
+    const auto found = sheets_.find(id);
+    if (found == sheets_.end() || uncovered_.count(id) != 0) return;
+    uncovered_.insert(id);
+    // The panel alone, at the foot of the pages, over which it floats.
+    Gtk::Widget *backdrop = found->second;
+    backdrop->remove_css_class("view");
+    backdrop->add_css_class("osd");
+    backdrop->set_hexpand(false);
+    backdrop->set_vexpand(false);
+    backdrop->set_halign(Gtk::Align::CENTER);
+    backdrop->set_valign(Gtk::Align::END);
+    backdrop->set_margin_bottom(24);
+    ui::log("progressUncovered", {{"id", id}, {"window", id_}});
+  }
   void removeProgressSheet(const std::string &id) override {
+    uncovered_.erase(id);
     const auto found = sheets_.find(id);
     if (found == sheets_.end()) return;
     ui::log("progressEnd", {{"id", id}, {"window", id_}});
@@ -885,11 +902,15 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   void drawCaptions(cairo_t *context) {
     if (captions_.empty() || !view_) return;
     const VKCGRect bounds = view_->bounds();
+    // Only the captions in sight are laid out and drawn.
+    double left = 0, top = 0, right = 0, bottom = 0;
+    cairo_clip_extents(context, &left, &top, &right, &bottom);
     for (const ui::CaptionView &caption : captions_) {
       const double width = caption.width;
       const double height = caption.height;
       const double x = (caption.x + caption.width / 2 - bounds.x) * magnification_ - width / 2;
       const double y = (caption.y - bounds.y) * magnification_;
+      if (x > right || y > bottom || x + width < left || y + height < top) continue;
       const double radius = std::min(caption.cornerRadius, height / 2);
       cairo_save(context);
       cairo_push_group(context);
@@ -1357,6 +1378,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   std::vector<sigc::connection> connections_;
   guint tick_ = 0;
   std::map<std::string, Gtk::Widget *> sheets_;
+  std::set<std::string> uncovered_;  // sheets moved aside of the pages
   VKRef<DVDocumentView> view_;
   double magnification_ = 1;
   double offsetX_ = 0;

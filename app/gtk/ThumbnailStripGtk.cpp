@@ -11,6 +11,8 @@ namespace {
 
 // Space around an item's picture and the caption's line.
 constexpr double kItemPadding = 6;
+// How many items off screen keep their image.
+constexpr size_t kKeptImages = 24;
 
 Glib::RefPtr<Gdk::Texture> textureOf(const std::shared_ptr<const std::vector<uint8_t>> &rgba,
                                      int32_t width, int32_t height) {
@@ -166,8 +168,18 @@ void GtkThumbnailStrip::setUpFactory() {
     auto *box = item->get_child();
     const auto found = boundIndex_.find(box);
     if (found == boundIndex_.end()) return;
-    bound_.erase(found->second);
+    const size_t index = found->second;
+    bound_.erase(index);
     boundIndex_.erase(found);
+    // A new binding draws the image again.
+    unboundImages_.push_back(index);
+    while (unboundImages_.size() > kKeptImages) {
+      const size_t oldest = unboundImages_.front();
+      unboundImages_.pop_front();
+      if (bound_.count(oldest) != 0) continue;
+      const auto slot = slots_.find(oldest);
+      if (slot != slots_.end()) slot->second.texture.reset();
+    }
   });
   grid_->set_factory(factory);
 }

@@ -5,6 +5,7 @@
 // and shows the page, Return shows it, a right or Ctrl click opens the
 // item's menu, and an item dragged out carries the page's PDF file.
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ class GtkThumbnailStrip : public ui::ThumbnailStripView {
   std::map<size_t, Slot> slots_;
   std::map<Gtk::Widget *, size_t> boundIndex_;
   std::map<size_t, Bound> bound_;
+  // The items that left the screen with their image, oldest first: only the
+  // latest few keep it, so a long strip never holds every page's.
+  std::deque<size_t> unboundImages_;
   std::unique_ptr<Gtk::Popover> menu_;
   bool horizontal_ = false;
   double itemWidth_ = 100;

@@ -27,7 +27,7 @@ class TiledPageCanvas : public Gtk::Scrollable, public Gtk::Widget {
   // The side of a tile in pixels (at scale 1).
   static constexpr int kTileSize = 512;
   // How many tiles are kept besides the visible ones.
-  static constexpr size_t kKeptTiles = 48;
+  static constexpr size_t kKeptTiles = 16;
 
   // Draws the content rectangle (x, y, width, height), in content pixels,
   // into a context whose origin is the content's origin; the context is

@@ -212,6 +212,9 @@ class DocumentWindow {
   virtual std::unique_ptr<ProgressSheetView> addProgressSheet(
       const std::string &id, std::function<void()> cancelPressed) = 0;
   virtual void removeProgressSheet(const std::string &id) = 0;
+  // The sheet stays, but no longer hides the content (a reading whose first
+  // pages show already): it moves aside and lets the pages be used.
+  virtual void uncoverContent(const std::string &) {}
 
   // Shows the prompt as a sheet and returns; done gets the chosen option
   // (none: the window went before an answer).

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 #include "engine/foundation/settings/VKPreferences.h"
@@ -15,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/canvas/PDFCanvas.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/imageio/BitmapImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
@@ -227,6 +229,26 @@ int32_t VKExportObj::reencodeImageDocument() {
   return writePendingOutput();
 }
 
+namespace {
+
+void runOnMainThread(const std::function<void()> &work) {
+  if (ardix::platform::MainQueue::isMainThread()) {
+    work();
+  } else {
+    ardix::platform::MainQueue::runSync(work);
+  }
+}
+
+}  // namespace
+
+DVDocumentView *VKExportObj::suppliedPagesView() const {
+  if (document == nullptr || document->dataRec == nullptr ||
+      spreadDict != document->dataRec->spreads)
+    return nullptr;
+  auto *view = dynamic_cast<DVDocumentView *>(document->dataRec->pagesView);
+  return view != nullptr && view->mSpreadViewSource ? view : nullptr;
+}
+
 int32_t VKExportObj::exportPages() {
   if (document == nullptr || spreadDict == nullptr || document->dataRec == nullptr)
     return kVKExportFailed;
@@ -259,6 +281,7 @@ int32_t VKExportObj::exportPages() {
     currentSpread = spread;
     const int64_t pageCount = pages->count();
     bool viewsBuilt = false;
+    DVDocumentView *heldViews = nullptr;
     for (int64_t j = 0; j < pageCount && status == 0 && !stopRequested(); ++j) {
       if ((flags & kVKExportNoProgressSteps) == 0) {
         if (document->stepProgress() || document->isCancelled()) {
@@ -317,6 +340,19 @@ int32_t VKExportObj::exportPages() {
           break;
         }
       }
+      // The window's views, built as they show: this spread's are kept
+      // while its pages are drawn.
+      if (spreadViews == nullptr && heldViews == nullptr) {
+        heldViews = suppliedPagesView();
+        bool held = true;
+        if (heldViews != nullptr) {
+          runOnMainThread([&] { held = heldViews->mSpreadViewSource->holdSpread(*heldViews, i); });
+        }
+        if (!held) {
+          status = kVKStatusCancelled;
+          break;
+        }
+      }
       status = beginPage();
       ++rendered;
       // A stop asked while the page was drawn keeps that page from its file.
@@ -329,6 +365,9 @@ int32_t VKExportObj::exportPages() {
       if (status == 0) reportText(kVKExportedPageText, position);
     }
     if (viewsBuilt) VKReleaseSpreadViews(document, spread, spreadViews);
+    if (heldViews != nullptr) {
+      runOnMainThread([&] { heldViews->mSpreadViewSource->letGoSpread(*heldViews, i); });
+    }
     if (status == 0) reportText(kVKExportedSpreadText, position);
   }
   // The last page's file, and any failure of the one before.

@@ -134,6 +134,9 @@ class VKExportObj : public VKObject {
   // this document view (VKBuildEmptyDocumentView) as its first page is
   // drawn and let go once its pages are. Borrowed.
   DVDocumentView *spreadViews = nullptr;
+  // The document's pages view when its spreads' views are built as they
+  // show (a document window's): each spread is held built while drawn.
+  DVDocumentView *suppliedPagesView() const;
   // Set when every view the export draws was built for it, none shared with
   // a document window: the pages are drawn on the export's own thread (the
   // canvas draws on cairo surfaces, which need no main thread). Otherwise

@@ -4,6 +4,7 @@
 #include "bridge/facade/DSDocumentViewController.h"
 
 #include <filesystem>
+#include <thread>
 
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSDocumentReading.h"
@@ -90,6 +91,105 @@ class DSPreviewRelay : public DSDocumentViewDelegate {
   std::shared_ptr<DSDocumentViewControllerDelegate> target_;
   std::shared_ptr<std::atomic<bool>> canceling_;
 };
+
+// What the first page's reader reports to: nothing, and a stop once the
+// preview has no more use for the page.
+class DSEarlySpreadRelay : public DSDocumentViewDelegate {
+ public:
+  explicit DSEarlySpreadRelay(std::function<bool()> stop) : stop_(std::move(stop)) {}
+  void previewProgressUpdate(uint16_t, const char *) override {}
+  void previewProgressUpdateText(const char *) override {}
+  bool shouldCancel() override { return stop_(); }
+  void showGlyphEditor(VKData *, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
+    answer->answer(false, false);
+  }
+
+ private:
+  std::function<bool()> stop_;
+};
+
+DSEarlySpread::DSEarlySpread(VKRef<vkReader::VKDocument> document, VKRef<VKInputStream> stream,
+                             VKRef<DVDocumentView> view, VKRef<DVDocumentView> masters)
+    : document_(std::move(document)),
+      stream_(std::move(stream)),
+      view_(std::move(view)),
+      masters_(std::move(masters)) {}
+
+DSEarlySpread::~DSEarlySpread() {
+  // The views point into the document: they go first, on the main thread.
+  if (document_ && document_->dataRec != nullptr) {
+    document_->dataRec->pagesView = nullptr;
+    document_->dataRec->masterPagesView = nullptr;
+  }
+  onMainThread([&] {
+    view_ = VKRef<DVDocumentView>();
+    masters_ = VKRef<DVDocumentView>();
+  });
+  if (document_) document_->previewDelegate = nullptr;
+  document_ = VKRef<vkReader::VKDocument>();
+}
+
+VKCGRect DSEarlySpread::pageRectForPage(uint32_t pageNumber) const {
+  VKCGRect rect{};
+  if (document_ && document_->dataRec != nullptr)
+    VKPageRectForPage(document_.get(), document_->dataRec->spreads, pageNumber, &rect);
+  return rect;
+}
+
+std::shared_ptr<DSEarlySpread> DSReadEarlySpread(const std::string &path,
+                                                 std::function<bool()> stop) {
+  auto relay = std::make_shared<DSEarlySpreadRelay>(stop);
+  VKRef<VKInputStream> kept;
+  DSReadRequest request;
+  request.path = path;
+  request.road = DSDocumentHelper::DSReaderColumn::preview;
+  // An encrypted file waits for the whole reading's password question.
+  request.passwordProvider = [](int32_t, char *, size_t) { return false; };
+  request.accept = [](const DSDocumentTypeVersion &candidate) {
+    return candidate.documentType == kVKDocumentTypePDF;
+  };
+  request.prepareReader = [&relay](vkReader::VKDocument *reader) {
+    reader->previewDelegate = relay.get();
+    auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
+    if (pdf == nullptr || pdf->context() == nullptr) return;
+    pdf->context()->firstPage = 1;
+    pdf->context()->lastPage = 1;
+  };
+  request.opened = [&kept](vkReader::VKDocument *reader, VKInputStream *stream) {
+    if (!DSDocumentHelper::keepSourceWithDocument(reader, stream))
+      kept = VKRef<VKInputStream>::retain(stream);
+    auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
+    if (pdf != nullptr && pdf->context() != nullptr) pdf->context()->owner = reader;
+  };
+  request.preview = true;
+  request.closeFile = false;
+  DSReadResult result = DSReadDocument(request);
+  result.path = VKRef<VKFilePath>();
+  result.stream = VKRef<VKInputStream>();
+  VKRef<vkReader::VKDocument> document = result.reader;
+  result.reader = VKRef<vkReader::VKDocument>();
+  auto forget = [&] {
+    if (document) document->previewDelegate = nullptr;
+    return nullptr;
+  };
+  if (!result.ok() || !document || document->dataRec == nullptr || stop()) return forget();
+  // Nothing cancels the page's views once they are built.
+  document->previewDelegate = nullptr;
+  VKDocumentDataRec *record = document->dataRec;
+  if (record->spreads == nullptr || record->spreads->count() == 0) return forget();
+  // Its master pages are drawn from the record's master view.
+  VKRef<DVDocumentView> masters;
+  onMainThread([&] {
+    masters = VKRef<DVDocumentView>::adopt(
+        VKBuildDocumentViews(document.get(), record->masterSpreads, true));
+  });
+  auto view = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViewsOnDemand(document.get(), record->spreads, true, 1));
+  if (!view) return forget();
+  record->masterPagesView = masters.get();
+  record->pagesView = view.get();
+  return std::make_shared<DSEarlySpread>(document, kept, view, masters);
+}
 
 // The state one preview shares with its layout closure.
 struct DSDocumentViewController::Run {
@@ -228,6 +328,31 @@ void DSDocumentViewController::askDelegateAbout(
   }
 }
 
+// The reading of a PDF's first page beside the whole document's: its views
+// go to the delegate unless the whole document was read first.
+struct DSDocumentViewController::EarlyReading {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+
+  void start(DSDocumentViewController *controller, const std::string &path) {
+    std::shared_ptr<Delegate> target = controller->delegate();
+    if (!target) return;
+    std::shared_ptr<std::atomic<bool>> stopped = stop;
+    std::shared_ptr<std::atomic<bool>> canceling = controller->canceling_;
+    thread = std::thread([target, path, stopped, canceling] {
+      // Cancelling the preview stops this reading too.
+      auto halted = [stopped, canceling] { return stopped->load() || canceling->load(); };
+      std::shared_ptr<DSEarlySpread> spread = DSReadEarlySpread(path, halted);
+      if (spread && !halted()) target->previewFirstSpread(std::move(spread));
+    });
+  }
+  void finish() {
+    stop->store(true);
+    if (thread.joinable()) thread.join();
+  }
+  ~EarlyReading() { finish(); }
+};
+
 void DSDocumentViewController::preparePreview(bool selectableText, bool reportUsage,
                                               bool checkUnknownGlyphs) {
   // The road keeps the controller alive until it ends.
@@ -264,8 +389,13 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
     return target != nullptr &&
            target->canPreview(candidate.documentType, VKFileVersionToDouble(candidate.fileVersion));
   };
-  request.chosen = [this](const DSDocumentTypeVersion &candidate) {
+  // A PDF's first page is read on its own beside the whole document, so that
+  // the window shows it while the rest is read.
+  EarlyReading early;
+  request.chosen = [this, &early](const DSDocumentTypeVersion &candidate) {
     setDocumentType(candidate.documentType);
+    if (candidate.documentType == kVKDocumentTypePDF && !early.thread.joinable())
+      early.start(this, documentPath());
   };
   request.prepareReader = [this](vkReader::VKDocument *reader) {
     reader->previewDelegate = relay_.get();
@@ -301,6 +431,8 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
   request.closeFile = false;
 
   run->result = DSReadDocument(request);
+  // The first page is shown before the final message or not at all.
+  early.finish();
   DSReadResult &result = run->result;
   switch (result.stage) {
     case DSReadStage::badPath:
@@ -376,8 +508,10 @@ void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document,
       VKBuildDocumentViews(document, record->masterSpreads, selectableText));
   setMasterPagesView(masterView);
   record->masterPagesView = masterView.get();
-  auto spreadView =
-      VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->spreads, selectableText));
+  // The pages' views are built as the window draws them, a few spreads at a
+  // time: a long document shows without the views and text of every page.
+  auto spreadView = VKRef<DVDocumentView>::adopt(VKBuildDocumentViewsOnDemand(
+      document, record->spreads, selectableText, kDSPreviewSpreadsKept));
   if (spreadView) {
     setSpreadPagesView(spreadView);
     record->pagesView = spreadView.get();

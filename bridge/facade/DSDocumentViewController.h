@@ -52,6 +52,10 @@ constexpr int64_t kDSPreviewNoFilePath = -23;
 constexpr int64_t kDSPreviewNoStream = -24;
 constexpr int64_t kDSPreviewOpenFailed = -25;
 
+// How many spreads hold their views at a time beyond those one drawing
+// needs (the window's pages and the thumbnails in sight).
+inline constexpr size_t kDSPreviewSpreadsKept = 8;
+
 // The largest file a reading loads into memory (DSReadFileSizeLimit, for
 // every road); a larger one ends the preview with -24.
 inline constexpr int64_t kDSPreviewDefaultFileSizeLimit = kDSReadDefaultFileSizeLimit;
@@ -59,6 +63,32 @@ int64_t DSPreviewFileSizeLimit();
 void DSSetPreviewFileSizeLimit(int64_t bytes);
 
 class DSPreviewRelay;
+
+// The first page of a PDF read alone, while the whole document is read, and
+// its views. Its views go on the main thread before its document.
+class DSEarlySpread {
+ public:
+  DSEarlySpread(VKRef<vkReader::VKDocument> document, VKRef<VKInputStream> stream,
+                VKRef<DVDocumentView> view, VKRef<DVDocumentView> masters);
+  ~DSEarlySpread();
+  DSEarlySpread(const DSEarlySpread &) = delete;
+  DSEarlySpread &operator=(const DSEarlySpread &) = delete;
+
+  const VKRef<DVDocumentView> &view() const { return view_; }
+  // The page's rectangle in the view (page number from 1).
+  VKCGRect pageRectForPage(uint32_t pageNumber) const;
+
+ private:
+  VKRef<vkReader::VKDocument> document_;
+  VKRef<VKInputStream> stream_;
+  VKRef<DVDocumentView> view_;
+  VKRef<DVDocumentView> masters_;
+};
+
+// Reads the first page of the PDF at path and builds its views; null when
+// it cannot, or when `stop` answers true meanwhile.
+std::shared_ptr<DSEarlySpread> DSReadEarlySpread(const std::string &path,
+                                                 std::function<bool()> stop);
 
 class DSDocumentViewController : public VKObject {
  public:
@@ -110,6 +140,9 @@ class DSDocumentViewController : public VKObject {
   // The same rectangle as an image at one pixel per point; absent without
   // views.
   std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t pageNumber);
+  // The same at `scale` pixels per point (a thumbnail's).
+  std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t pageNumber,
+                                                                  double scale);
   // A print job of every page; absent without a document.
   std::optional<DSPrintOperation> printOperation();
   double documentVersion() const;
@@ -162,6 +195,7 @@ class DSDocumentViewController : public VKObject {
 
  private:
   struct Run;
+  struct EarlyReading;
   // After the layout choice: post-processing, then endRoad.
   void finishRoad(const std::shared_ptr<Run> &run);
   // Drops the road's stream and path and reports: previewCanceled, the

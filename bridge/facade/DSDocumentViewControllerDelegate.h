@@ -13,9 +13,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/foundation/io/VKFileVersion.h"
 #include "engine/model/DSDocumentViewDelegate.h"
+
+class DSEarlySpread;
 
 class DSDocumentViewControllerDelegate : public DSDocumentViewDelegate {
  public:
@@ -31,6 +34,10 @@ class DSDocumentViewControllerDelegate : public DSDocumentViewDelegate {
   virtual bool canPreview(uint32_t documentType, double version) = 0;
   void previewProgressUpdate(uint16_t percent, const char *text) override = 0;
   void previewProgressUpdateText(const char *text) override = 0;
+  // While a long PDF is read: its first spread, read on its own, to show
+  // until the preview finishes. Comes before the final message, or not at
+  // all; let it go on the main thread.
+  virtual void previewFirstSpread(std::shared_ptr<DSEarlySpread>) {}
   virtual void previewFinished() = 0;
   virtual void previewFinishedWithError(int64_t status) = 0;
   virtual void previewCanceled() = 0;

@@ -234,6 +234,9 @@ TEST_F(PreviewTest, FakeReadersEndTheRoadByWhatTheyDo) {
     EXPECT_EQ(Events(events.end() - static_cast<long>(test.tail.size()), events.end()), test.tail);
     if (test.tail.back() == "finished") {
       ASSERT_TRUE(controller->spreadPagesView());
+      // The pages' views are built once they are drawn.
+      EXPECT_TRUE(controller->spreadPagesView()->subviews().empty());
+      controller->imagePreviewForPage(1);
       EXPECT_EQ(controller->spreadPagesView()->subviews().empty(), test.script.pages == 0);
     }
     // The reader stays the controller's whatever happened once it was made.

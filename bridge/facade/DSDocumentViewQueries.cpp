@@ -2,6 +2,7 @@
 // finished: counts, layouts, page rectangles, page PDF data and images, a
 // print job, the version, the errors and the page views.
 
+#include <cmath>
 #include <filesystem>
 
 #include "bridge/facade/DSDocumentHelper.h"
@@ -115,10 +116,17 @@ std::vector<uint8_t> DSDocumentViewController::pdfDataForPage(uint32_t pageNumbe
 
 std::optional<ardix::platform::BitmapImage> DSDocumentViewController::imagePreviewForPage(
     uint32_t pageNumber) {
+  return imagePreviewForPage(pageNumber, 1.0);
+}
+
+std::optional<ardix::platform::BitmapImage> DSDocumentViewController::imagePreviewForPage(
+    uint32_t pageNumber, double scale) {
   std::optional<ardix::platform::BitmapImage> image;
+  if (!(scale > 0) || !std::isfinite(scale)) return image;
   onMainThread([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
-    if (VKRef<DVDocumentView> view = spreadPagesView()) image = view->cacheDisplayInRect(rect, 1.0);
+    if (VKRef<DVDocumentView> view = spreadPagesView())
+      image = view->cacheDisplayInRect(rect, scale);
   });
   return image;
 }
@@ -175,12 +183,15 @@ const std::vector<VKRef<DVView>> &DSDocumentViewController::getPageViews() {
   VKRef<DVDocumentView> root = spreadPagesView();
   if (!root) return pageViews_;
   std::vector<VKRef<DVView>> views;
-  onMainThread([&] {
+  // The master-page views of the spreads' first layer views; only the
+  // views of `only` when it is set.
+  auto collect = [&](const VKSpread *only) {
     for (DVView *child : root->subviews()) {
       auto *layerView = dynamic_cast<DVSpreadLayerView *>(child);
       if (layerView == nullptr || layerView->getViewType() != kDVViewTypeSpreadLayer) continue;
       // With several layers only the first layer's view of each spread.
       const VKSpread *spread = layerView->mSpreadPtr;
+      if (only != nullptr && spread != only) continue;
       if (spread != nullptr && spread->firstLayerViewIndex >= 0 &&
           layerView->mSpreadLayerIndex != static_cast<uint64_t>(spread->firstLayerViewIndex))
         continue;
@@ -189,6 +200,24 @@ const std::vector<VKRef<DVView>> &DSDocumentViewController::getPageViews() {
             pageView->getViewType() == kDVViewTypeMasterPage)
           views.push_back(VKRef<DVView>::retain(pageView));
       }
+    }
+  };
+  onMainThread([&] {
+    std::shared_ptr<DVSpreadViewSource> source = root->mSpreadViewSource;
+    vkReader::VKDocument *document = readDocumentForQueries();
+    if (source == nullptr || document == nullptr || document->dataRec->spreads == nullptr) {
+      collect(nullptr);
+      return;
+    }
+    // Views built as they show are built a spread at a time for the list,
+    // which keeps them.
+    VKBinaryDict *spreads = document->dataRec->spreads;
+    for (int64_t index = 0; index < spreads->count(); ++index) {
+      const auto *spread = dynamic_cast<const VKSpread *>(spreads->objectAtIndex(index));
+      if (spread == nullptr) continue;
+      source->holdSpread(*root, index);
+      collect(spread);
+      source->letGoSpread(*root, index);
     }
   });
   setPageViews(std::move(views));

@@ -508,6 +508,12 @@ void LayoutManager::layout() {
         return style.tailIndent > 0 ? style.tailIndent
                                     : rect.width - 2 * padding + style.tailIndent;
       };
+      // The advance of the hyphen a soft hyphen shows at a line's end.
+      auto hyphenAdvance = [&](size_t position) {
+        const AttributedString hyphen(u"-", storage_.attributes(position));
+        const ShapedParagraph shapedHyphen = ShapeParagraph(hyphen, {0, 1}, resolved, vertical_);
+        return shapedHyphen.glyphs.empty() ? 0.0 : shapedHyphen.glyphs[0].advance;
+      };
       // Fits characters from the line's start into the room; brokeWord is
       // set when a word wider than the room had to be broken.
       bool brokeWord = false;
@@ -519,11 +525,20 @@ void LayoutManager::layout() {
         // What the word spaces so far may give up on a justified line.
         double shrinkable = 0;
         size_t candidate = 0;
+        // Each break so far: its position, the text's width before it and
+        // what the spaces before it may give up.
+        struct Break {
+          size_t position;
+          double width;
+          double shrinkable;
+        };
+        std::vector<Break> breaks;
         std::vector<std::pair<size_t, double>> clusterEnds;
         for (size_t position = lineStart; position < contentEnd; ++position) {
           const char16_t character = text[position];
           if (position > lineStart && paragraph.lineBreaks[position - base] != 0) {
             candidate = position;
+            breaks.push_back({position, contentX, shrinkable});
           }
           if (position > lineStart && paragraph.graphemes[position - base] != 0) {
             clusterEnds.emplace_back(position, contentX);
@@ -542,6 +557,14 @@ void LayoutManager::layout() {
           if (contentX - shrinkable > room + kFitTolerance &&
               style.lineBreakMode != LineBreakMode::byClipping) {
             if (candidate > lineStart && style.lineBreakMode != LineBreakMode::byCharWrapping) {
+              // A break at a soft hyphen shows a hyphen, which must fit
+              // too; else the break before it is taken.
+              for (auto at = breaks.rbegin(); at != breaks.rend(); ++at) {
+                if (text[at->position - 1] != kSoftHyphen ||
+                    at->width + hyphenAdvance(at->position - 1) - at->shrinkable <=
+                        room + kFitTolerance)
+                  return at->position;
+              }
               return candidate;
             }
             // A word wider than the line: break it between graphemes.

@@ -773,6 +773,15 @@ TEST(LayoutManager, ALineEndingAtASoftHyphenShowsAHyphen) {
   const ShapedGlyph *hidden = wide->glyph(wide->glyphIndexForCharacterAtIndex(3));
   ASSERT_NE(hidden, nullptr);
   EXPECT_NE(hidden->glyph == hyphenGlyph->glyph && hidden->advance > 0, true);
+
+  // A room that holds "a pro" but not "a pro-" breaks after "a ".
+  const std::unique_ptr<LayoutManager> start = layOut(font, "a pro", 600, 100);
+  ASSERT_EQ(start->lineFragments().size(), 1u);
+  const double width = start->lineFragments()[0].contentWidth;
+  const std::unique_ptr<LayoutManager> narrow =
+      layOut(font, "a pro\u00ADduce", width + hyphenGlyph->advance / 2, 100);
+  ASSERT_GE(narrow->lineFragments().size(), 2u);
+  EXPECT_EQ(narrow->lineFragments()[0].characters.end(), 2u);
 }
 
 }  // namespace ardix::platform

@@ -7,6 +7,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 
 namespace {
 
@@ -186,6 +187,14 @@ MSP_VKColor *MSP_ReaderDelegate::colourForNumber(int32_t number) const {
 MSP_VKColor *MSP_ReaderDelegate::colourById(int32_t number) const {
   for (int32_t i = 0; i < colourCount(); ++i) {
     if (colourAt(i)->documentNumber() == number) return colourAt(i);
+  }
+  return nullptr;
+}
+
+MSP_VKFont *MSP_ReaderDelegate::fontById(int32_t number) const {
+  for (int32_t i = 0; i < fontCount(); ++i) {
+    auto *font = dynamic_cast<MSP_VKFont *>(fontAt(i));
+    if (font != nullptr && font->number() == number) return font;
   }
   return nullptr;
 }

@@ -8,7 +8,9 @@
 // MSP_ReaderDelegate::Setting).
 //
 // Lists retain what they hold; callers keep and release their own
-// references. Every "at" lookup answers null outside its list.
+// references. Every "at" lookup answers null outside its list. The three
+// further lists of the collector that no reader fills are not kept: their
+// counts would always be 0 and their lookups null.
 
 #include <cstdint>
 
@@ -16,6 +18,7 @@
 
 class VKArray;
 class MSP_VKColor;
+class MSP_VKFont;
 class VKFilePath;
 
 namespace vkReader {
@@ -90,6 +93,8 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
   MSP_VKColor *colourForNumber(int32_t number) const;
   // The first colour with that document number; null when none.
   MSP_VKColor *colourById(int32_t number) const;
+  // The first font with that font number; null when none.
+  MSP_VKFont *fontById(int32_t number) const;
 
   // The name an unnamed colour gets: "Black", "Paper", "Yellow", "Magenta",
   // "Cyan" or "C=c M=m Y=y K=k" (whole percents) for CMYK colours; "Black",

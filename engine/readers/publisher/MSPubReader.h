@@ -243,7 +243,10 @@ class MSPubReader : public MSP_VKReader {
   void readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool paragraph);
   void readSecondStyleSheet();
   VKArray *sheetStyles() const { return sheetStyles_; }
-  // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories.
+  // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories. There is
+  // no lighter reader of "TEXT" and "STRS" alone for a collector of plain
+  // story texts: the collector takes the stories with their runs from here
+  // and never asks for plain texts.
   int32_t readTextChunks();
   PubText *text() const { return text_; }
   VKArray *paragraphRuns() const { return paragraphRuns_; }

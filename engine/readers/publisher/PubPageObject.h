@@ -2,7 +2,10 @@
 
 // One object of a Publisher page, read from its Contents chunk: wrap,
 // border, object id, text key and, for a table, its grid, cells and the
-// cell fills and border lines drawn by the shapes anchored to it.
+// cell fills and border lines drawn by the shapes anchored to it. The
+// object-information chunk that field 58 may name (a flag and a byte
+// string) is not read: nothing uses its values, and the field's own bytes
+// are passed over as any other field's.
 
 #include <cstdint>
 

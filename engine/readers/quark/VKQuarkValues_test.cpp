@@ -200,7 +200,10 @@ TEST(VKQuarkHeaderTest, CorpusRecognition) {
   for (const char *sub : {"pdf", "pub"}) {
     const std::filesystem::path others = ardix::testing::corpusFile(sub);
     if (!std::filesystem::is_directory(others)) continue;
+    // Only the files: a folder beside them (a package written next to its
+    // source) is no file to recognise.
     for (const auto &entry : std::filesystem::directory_iterator(others)) {
+      if (!entry.is_regular_file()) continue;
       EXPECT_EQ(recognizeFile(entry.path()), -1) << entry.path();
     }
   }

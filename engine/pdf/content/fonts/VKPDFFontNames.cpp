@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -224,10 +225,47 @@ void fitInstalledNames(const VKFontNameParts &split, std::string *family, std::s
   }
 }
 
-double widthFromTable(const std::string &name, uint16_t code) {
+// The tables of Helvetica and Times, laid out by Mac OS Roman code; Symbol
+// and ZapfDingbats follow their own encodings.
+constexpr int32_t kLatinTableCount = 8;
+
+// The built-in encoding table of an encoding name, or null for Mac OS Roman
+// (the Latin tables' own order) and names of no built-in encoding.
+const VKPDFGlyphNameRow *encodingTableNamed(std::string_view name) {
+  if (name.empty() || name == "StandardEncoding")
+    return VKPDFStandardEncodingTable(VKPDFStandardEncoding::standard);
+  if (name == "WinAnsiEncoding") return VKPDFStandardEncodingTable(VKPDFStandardEncoding::winAnsi);
+  if (name == "PDFDocEncoding") return VKPDFStandardEncodingTable(VKPDFStandardEncoding::pdfDoc);
+  return nullptr;
+}
+
+// The Mac OS Roman code of the glyph a code of the font stands for, so that
+// the Latin tables measure a WinAnsi circumflex (0x88) as a circumflex and
+// not as the Mac OS Roman agrave at that code. Codes below 128 that no
+// /Differences entry renames, and glyphs Mac OS Roman lacks, keep their code.
+uint16_t latinTableCode(const VKPDFFont *font, uint16_t code) {
+  if (font == nullptr) return code;
+  std::string_view glyph(font->codeTable[code].glyphName);
+  if (glyph.empty()) {
+    if (code < 128) return code;
+    const VKPDFGlyphNameRow *encoding = encodingTableNamed(font->encodingName);
+    if (encoding == nullptr) return code;
+    glyph = encoding[code].name;
+  }
+  if (glyph.empty() || glyph == "?") return code;
+  const VKPDFGlyphNameRow *macRoman = VKPDFStandardEncodingTable(VKPDFStandardEncoding::macRoman);
+  if (macRoman[code].name == glyph) return code;
+  for (uint16_t index = 0; index < 256; ++index) {
+    if (macRoman[index].name == glyph) return index;
+  }
+  return code;
+}
+
+double widthFromTable(const std::string &name, const VKPDFFont *font, uint16_t code) {
   for (const StandardWidthName &entry : kStandardWidthNames) {
     if (name != entry.name) continue;
     if (entry.table == kMonospaced) return kMonospacedWidth;
+    if (entry.table < kLatinTableCount) code = latinTableCode(font, code);
     return kVKPDFStandardWidthTables[entry.table].widths[code];
   }
   return 0;
@@ -373,7 +411,7 @@ int32_t VKPDFIsStandardFontName(const char *name) {
 double VKPDFStandardGlyphWidth(VKPDFContext *, const VKPDFFont *font, uint16_t code) {
   if (font == nullptr || code >= 256) return 0;
   const std::string name = utf8Of(font->baseFont);
-  const double width = widthFromTable(name, code);
+  const double width = widthFromTable(name, font, code);
   if (width != 0) return width;
   // "HelveticaNeue-Bold" with the style "Bold" is tried as "Helvetica-Bold".
   size_t cut = std::string::npos;
@@ -386,7 +424,7 @@ double VKPDFStandardGlyphWidth(VKPDFContext *, const VKPDFFont *font, uint16_t c
   if (cut == std::string::npos) return 0;
   std::string second = name.substr(0, cut);
   if (font->style.count > 0) second.append(1, '-').append(utf8Of(font->style));
-  return widthFromTable(second, code);
+  return widthFromTable(second, font, code);
 }
 
 void VKPDFCompactStyleName(char *name) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -193,6 +194,39 @@ TEST(VKPDFFontNames, StandardWidthsFallBackThroughTheFamilyName) {
   EXPECT_EQ(width("Arial", 65), 0);
   EXPECT_EQ(width("Helvetica", 300), 0);
   EXPECT_EQ(width("HelveticaNeue-Bold", 65), 722);
+}
+
+// The Latin tables are by Mac OS Roman code: other encodings are measured by
+// the glyph their code stands for.
+TEST(VKPDFFontNames, StandardWidthsFollowTheFontsEncoding) {
+  struct Case {
+    const char *encoding;
+    const char *differenceName;  // at the code, or null
+    uint16_t code;
+    double width;
+  };
+  const Case cases[] = {
+      {"WinAnsiEncoding", nullptr, 0x88, 333},   // circumflex, not agrave
+      {"WinAnsiEncoding", nullptr, 0xB8, 333},   // cedilla, not the Mac product sign
+      {"WinAnsiEncoding", nullptr, 0xE9, 556},   // eacute, not Egrave
+      {"WinAnsiEncoding", nullptr, 0x41, 667},   // A
+      {"MacRomanEncoding", nullptr, 0x88, 556},  // agrave
+      {"", nullptr, 0xC3, 333},                  // StandardEncoding's circumflex
+      {"WinAnsiEncoding", "eacute", 0x41, 556},  // renamed by /Differences
+  };
+  for (const Case &test : cases) {
+    VKPDFFont font;
+    VKPDFFontInit(&font);
+    VKPDFSetFontName(&font.baseFont, "Helvetica");
+    VKPDFDeriveFontNames(nullptr, &font);
+    std::snprintf(font.encodingName, sizeof font.encodingName, "%s", test.encoding);
+    if (test.differenceName != nullptr) {
+      std::snprintf(font.codeTable[test.code].glyphName, sizeof font.codeTable[test.code].glyphName,
+                    "%s", test.differenceName);
+    }
+    EXPECT_EQ(VKPDFStandardGlyphWidth(nullptr, &font, test.code), test.width)
+        << test.encoding << " " << test.code;
+  }
 }
 
 TEST(VKPDFFontNames, StandardNamesStyleClassesAndCompactStyles) {

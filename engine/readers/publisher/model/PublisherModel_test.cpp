@@ -15,6 +15,7 @@
 #include "engine/readers/publisher/model/MSP_VKColor.h"
 #include "engine/readers/publisher/model/MSP_VKComponent.h"
 #include "engine/readers/publisher/model/MSP_VKInk.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 #include "engine/readers/publisher/model/PubBorder.h"
 #include "engine/readers/publisher/testing/ContentsBuilder.h"
@@ -221,6 +222,14 @@ TEST(MSP_ReaderDelegate, DuplicatesAndColourNames) {
   EXPECT_EQ(delegate->addFont(sameFont, false), 0);
   EXPECT_EQ(delegate->fontCount(), 1);
   EXPECT_EQ(delegate->addFont(sameFont, true), 1);
+  // Fonts by their font number: the first that has it.
+  MSP_VKFont *seven = pool(new MSP_VKFont("Verdana", 7));
+  MSP_VKFont *otherSeven = pool(new MSP_VKFont("Georgia", 7));
+  delegate->addFont(pool(new MSP_VKFont("Tahoma", 3)), true);
+  delegate->addFont(seven, true);
+  delegate->addFont(otherSeven, true);
+  EXPECT_EQ(delegate->fontById(7), seven);
+  EXPECT_EQ(delegate->fontById(9), nullptr);
 
   const struct {
     int32_t model;
