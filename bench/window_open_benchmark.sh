@@ -63,6 +63,17 @@ shown() {
 peak() { awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 edition="${ARDIX_EDITION:-ardix}"
+# released: waits (up to 10 s) until no instance holds the application's
+# name on the bus, so that the next run is not handed to the one ending.
+released() {
+  local tries
+  for ((tries = 0; tries < 50; tries++)); do
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.NameHasOwner "com.norvane.$edition" 2>/dev/null |
+      grep -q true || return 0
+    sleep 0.2
+  done
+}
 # openWindow FILE WARM: one run of the window on FILE; WARM 1 only opens it (the
 # font caches made, the glyph questions answered and their answers kept),
 # 0 measures and prints.
@@ -113,6 +124,7 @@ openWindow() {
   if ((warm)); then
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
+    released
     return
   fi
   sleep 2
@@ -131,11 +143,15 @@ openWindow() {
     tail -5 "$work/out"
     tail -5 "$ARDIX_UI_LOG" | cut -c1-300
   fi
-  [[ -z "${ARDIX_BENCH_KEEP:-}" ]] || cp "$ARDIX_UI_LOG" "$ARDIX_BENCH_KEEP/$name.log"
+  if [[ -n "${ARDIX_BENCH_KEEP:-}" ]]; then
+    cp "$ARDIX_UI_LOG" "$ARDIX_BENCH_KEEP/$name.log"
+    cp "$work/out" "$ARDIX_BENCH_KEEP/$name.out"
+  fi
   echo "$name: first page ${first:-none} ms, read ${loaded:-never} ms, peak $afterLoad MiB" \
     "after loading, $afterEnd MiB after zoom and End"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
+  released
 }
 
 # A first run of each file as a user's earlier one: its answers kept and the

@@ -55,7 +55,7 @@ ARDIX_UI_ANSWERS="$work/answers" expectStatus 0 ardix "$HOME/letter.txt"
 # the network, printing, page drawing (poppler, cairo), TIFF, JPEG 2000 and
 # JBIG2 images, decryption, launching (GIO) or dates (ICU's formatting
 # library): they are loaded when first used.
-if linked="$(readelf -d "$build/ardix" 2>/dev/null | grep -E 'NEEDED.*(gtk|gdk|pango|glibmm|giomm|gio-2|gobject|curl|cups|poppler|cairo|tiff|openjp2|jbig2dec|mbedcrypto|icui18n)')"; then
+if linked="$(readelf -d "$build/ardix" 2>/dev/null | grep -E 'NEEDED.*(gtk|gdk|pango|glibmm|giomm|gio-2|gobject|curl|cups|poppler|cairo|tiff|openjp2|jbig2dec|mbedcrypto|icui18n|hyphen)')"; then
   fail "ardix links what it should load when needed: $linked"
 fi
 # Without its desktop module the program still converts and prints its

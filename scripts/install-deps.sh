@@ -14,7 +14,7 @@ packages=(
   # platform stand-ins
   libcairo2-dev libpoppler-glib-dev libfreetype-dev libfontconfig-dev
   libharfbuzz-dev libpng-dev libtiff-dev libgif-dev libcurl4-openssl-dev
-  libcups2-dev
+  libcups2-dev libhyphen-dev hyphen-en-us
   # the desktop application (app/gtk only)
   libgtkmm-4.0-dev
   # test-only libraries

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/start/InfoPopup.h"
 #include "app/ui/UILog.h"
 #include "views/DVPageViews.h"
 
@@ -151,5 +152,7 @@ std::unique_ptr<DocumentWindow> makeLoggedDocumentWindow(DocumentWindowDelegate 
   return std::make_unique<LoggedDocumentWindow>("document-" +
                                                 std::to_string(++gDocumentWindowNumber));
 }
+
+std::unique_ptr<InfoPopupPanel> DocumentWindow::makeNoticePanel() { return nullptr; }
 
 }  // namespace ui

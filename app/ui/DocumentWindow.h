@@ -264,7 +264,8 @@ class DocumentWindow {
 
   // The panel of the window's popup notices, over its pages (null: the
   // notices go to the UI's overlay notice).
-  virtual std::unique_ptr<InfoPopupPanel> makeNoticePanel() { return nullptr; }
+  // Defined out of line, where InfoPopupPanel is complete.
+  virtual std::unique_ptr<InfoPopupPanel> makeNoticePanel();
 
   // Lays an onboarding page over the window's content until the view is
   // destroyed (null: only logged).

@@ -4,11 +4,16 @@
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
+
+#include "platform/text/Hyphenation.h"
 
 namespace ardix::platform {
 
@@ -17,6 +22,7 @@ namespace {
 constexpr size_t kNoGlyph = std::numeric_limits<size_t>::max();
 // Widths within this of the room still fit (rounding of shaped advances).
 constexpr double kFitTolerance = 1e-6;
+constexpr char16_t kZeroWidthNoBreakSpace = 0xFEFF;
 constexpr char16_t kSoftHyphen = 0x00AD;
 // The share of its width by which a word space of a justified line may
 // narrow, so that a line whose spaces were set to the source's justified
@@ -411,10 +417,13 @@ void LayoutManager::layout() {
         beside = {};
         y = lineBottom;
       };
-      // The line's height before its end is known: the font at its start.
+      // The line's height before its end is known: the font at its start
+      // (past the markers there, which take no room).
       double estimate = 0;
+      size_t probe = lineStart;
+      while (probe + 1 < contentEnd && text[probe] == kZeroWidthNoBreakSpace) ++probe;
       const ShapedGlyph *startGlyph =
-          lineStart < contentEnd ? glyphAt[lineStart - base] : (ends.empty() ? nullptr : &ends[0]);
+          lineStart < contentEnd ? glyphAt[probe - base] : (ends.empty() ? nullptr : &ends[0]);
       if (startGlyph != nullptr && startGlyph->font)
         estimate = startGlyph->font->defaultLineHeight();
       if (startGlyph == nullptr && !shaped.glyphs.empty() && shaped.glyphs.back().font) {
@@ -508,6 +517,51 @@ void LayoutManager::layout() {
         return style.tailIndent > 0 ? style.tailIndent
                                     : rect.width - 2 * padding + style.tailIndent;
       };
+      // The hyphen that ends a line broken inside the word before the
+      // character: shaped in that word's last letter's attributes.
+      auto hyphenAfter = [&](size_t end) -> std::optional<ShapedGlyph> {
+        const AttributedString hyphen(u"-", storage_.attributes(end - 1));
+        ShapedParagraph shapedHyphen = ShapeParagraph(hyphen, {0, 1}, resolved, false);
+        if (shapedHyphen.glyphs.size() != 1 || !shapedHyphen.glyphs.front().font) return {};
+        ShapedGlyph glyph = shapedHyphen.glyphs.front();
+        glyph.character = glyph.shownCharacter = end - 1;
+        const ShapedGlyph *last = glyphAt[end - 1 - base];
+        glyph.level = last != nullptr ? last->level : (paragraph.rightToLeft ? 1 : 0);
+        return glyph;
+      };
+      // The line ends where it breaks the word that starts at or after
+      // wordStart with a hyphen, the last place in the word where its part
+      // and the hyphen still fit: 0 when none does. widthBefore holds the
+      // width of the line before each grapheme boundary it has reached.
+      const bool hyphenates = style.hyphenationFactor > 0 && !vertical_ &&
+                              style.lineBreakMode == LineBreakMode::byWordWrapping;
+      auto hyphenBreak = [&](size_t wordStart, double room, double shrinkable,
+                             const std::vector<std::pair<size_t, double>> &widthBefore) {
+        size_t letters = wordStart;
+        while (letters < contentEnd && !u_isalpha(text[letters]) && !isWhiteSpace(text[letters]))
+          ++letters;
+        size_t wordEnd = letters;
+        while (wordEnd < contentEnd &&
+               (u_isalpha(text[wordEnd]) || U16_IS_SURROGATE(text[wordEnd])))
+          ++wordEnd;
+        // A word the source gave soft hyphens breaks at those only.
+        if (wordEnd - letters < 2 || (letters > base && text[letters - 1] == kSoftHyphen) ||
+            (wordEnd < contentEnd && text[wordEnd] == kSoftHyphen))
+          return size_t{0};
+        const std::vector<size_t> points =
+            HyphenationPoints(std::u16string_view(text).substr(letters, wordEnd - letters));
+        for (auto point = points.rbegin(); point != points.rend(); ++point) {
+          const size_t end = letters + *point;
+          if (end <= lineStart) break;
+          auto width = std::find_if(widthBefore.begin(), widthBefore.end(),
+                                    [end](const auto &entry) { return entry.first == end; });
+          if (width == widthBefore.end()) continue;
+          const std::optional<ShapedGlyph> hyphen = hyphenAfter(end);
+          if (hyphen && width->second + hyphen->advance - shrinkable <= room + kFitTolerance)
+            return end;
+        }
+        return size_t{0};
+      };
       // The advance of the hyphen a soft hyphen shows at a line's end.
       auto hyphenAdvance = [&](size_t position) {
         const AttributedString hyphen(u"-", storage_.attributes(position));
@@ -515,8 +569,10 @@ void LayoutManager::layout() {
         return shapedHyphen.glyphs.empty() ? 0.0 : shapedHyphen.glyphs[0].advance;
       };
       // Fits characters from the line's start into the room; brokeWord is
-      // set when a word wider than the room had to be broken.
+      // set when a word wider than the room had to be broken, hyphenBreaks
+      // gets the line end where a word is broken with a hyphen.
       bool brokeWord = false;
+      std::vector<size_t> hyphenBreaks;
       auto fitLine = [&](double room, bool *hardBreak) {
         *hardBreak = false;
         brokeWord = false;
@@ -556,6 +612,14 @@ void LayoutManager::layout() {
           if (!isWhiteSpace(character)) contentX = x;
           if (contentX - shrinkable > room + kFitTolerance &&
               style.lineBreakMode != LineBreakMode::byClipping) {
+            if (hyphenates) {
+              const size_t end = hyphenBreak(candidate > lineStart ? candidate : lineStart, room,
+                                             shrinkable, clusterEnds);
+              if (end > lineStart) {
+                hyphenBreaks.push_back(end);
+                return end;
+              }
+            }
             if (candidate > lineStart && style.lineBreakMode != LineBreakMode::byCharWrapping) {
               // A break at a soft hyphen shows a hyphen, which must fit
               // too; else the break before it is taken.
@@ -625,6 +689,11 @@ void LayoutManager::layout() {
               ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved, vertical_).glyphs;
         }
         if (last) glyphs.insert(glyphs.end(), ends.begin(), ends.end());
+        if (!last && end > lineStart &&
+            std::find(hyphenBreaks.begin(), hyphenBreaks.end(), end) != hyphenBreaks.end()) {
+          if (std::optional<ShapedGlyph> hyphen = hyphenAfter(end))
+            glyphs.push_back(std::move(*hyphen));
+        }
         if (end > lineStart && end < contentEnd && text[end - 1] == kSoftHyphen) {
           showSoftHyphen(glyphs, end - 1);
         }
@@ -645,7 +714,15 @@ void LayoutManager::layout() {
         ascent = descent = leading = 0;
         double pointSize = 0;
         double attachmentExtent = 0;
+        // A zero-width no-break space draws nothing and takes no room (it
+        // marks where a tag or an anchor sits): its font sets nothing of a
+        // line that holds anything else.
+        auto isMarker = [&](const ShapedGlyph &glyph) {
+          return glyph.character < text.size() && text[glyph.character] == kZeroWidthNoBreakSpace;
+        };
+        const bool onlyMarkers = std::all_of(lineGlyphs.begin(), lineGlyphs.end(), isMarker);
         for (const ShapedGlyph &glyph : lineGlyphs) {
+          if (!onlyMarkers && !glyph.attachment && isMarker(glyph)) continue;
           if (glyph.attachment) {
             const double offset = FiniteOr(glyph.attachment->baselineOffset);
             ascent = std::max(ascent, FiniteOr(glyph.attachment->height) + offset);

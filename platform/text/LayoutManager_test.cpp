@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/canvas/ImageCanvas.h"
+#include "platform/text/Hyphenation.h"
 
 namespace ardix::platform {
 namespace {
@@ -416,6 +417,84 @@ TEST(LayoutManager, AutomaticLeadingFollowsThePointSizes) {
     if (test.factor > 0 && test.minimum == 0) {
       EXPECT_NEAR(lines[1].rect.height, test.factor * 20, 1e-9) << "the largest size on the line";
     }
+  }
+}
+
+// A zero-width no-break space marks where a tag or anchor sits and takes
+// no room: set larger than the text beside it, it leaves the line's height
+// to that text, with automatic leading or the fonts' own; a line of markers
+// alone keeps its own height.
+TEST(LayoutManager, MarkersLeaveTheLineHeightToTheirText) {
+  std::shared_ptr<const Font> small = dejaVu(10);
+  std::shared_ptr<const Font> large = dejaVu(20);
+  ASSERT_TRUE(small && large);
+  for (const double factor : {1.2, 0.0}) {
+    SCOPED_TRACE(factor);
+    auto style = std::make_shared<ParagraphStyle>();
+    style->pointSizeLeading = factor;
+    const TextAttributes plain = {
+        {std::string(NSFontAttributeName), small},
+        {std::string(NSParagraphStyleAttributeName), std::shared_ptr<const ParagraphStyle>(style)}};
+    // Markers at the start and inside the first line, after a line break,
+    // and alone on the last line.
+    AttributedString text(u"\uFEFFone\uFEFF two\u2028\uFEFFthree\u2028four\u2028\uFEFF", plain);
+    for (const size_t at : {size_t{0}, size_t{4}, size_t{10}, size_t{22}})
+      text.addAttribute(NSFontAttributeName, large, {at, 1});
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(TextRange{}, text);
+    manager->addTextContainer(std::make_unique<TextContainer>(300, 500));
+    const std::vector<LineFragment> &lines = manager->lineFragments();
+    ASSERT_EQ(lines.size(), 4u);
+    const double height = factor > 0 ? factor * 10 : small->defaultLineHeight();
+    for (size_t index = 0; index < 3; ++index)
+      EXPECT_NEAR(lines[index].rect.height, height, 1e-9) << "line " << index;
+    EXPECT_NEAR(lines[2].baseline - lines[1].baseline, height, 1e-9);
+    EXPECT_GT(lines[3].rect.height, height + 1) << "a line of markers alone";
+  }
+}
+
+// A paragraph that hyphenates breaks the word that does not fit at the last
+// place its hyphenation patterns allow where its first part and a hyphen
+// still fit, and ends the line with a hyphen glyph that stands for no
+// character of its own; one that does not hyphenate moves the word whole.
+TEST(LayoutManager, HyphenatedLinesBreakWordsWithAHyphen) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  ASSERT_TRUE(font);
+  const TextAttributes plain = {{std::string(NSFontAttributeName), font}};
+  const double hyphened =
+      SizeOfAttributedString(AttributedString::FromUTF8("An international-", plain)).width;
+  const double whole =
+      SizeOfAttributedString(AttributedString::FromUTF8("An internationaliza-", plain)).width;
+  ASSERT_GT(whole, hyphened + 2);
+  for (const float factor : {1.0f, 0.0f}) {
+    SCOPED_TRACE(factor);
+    auto style = std::make_shared<ParagraphStyle>();
+    style->hyphenationFactor = factor;
+    TextAttributes attributes = plain;
+    attributes[std::string(NSParagraphStyleAttributeName)] =
+        std::shared_ptr<const ParagraphStyle>(style);
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(
+        TextRange{}, AttributedString::FromUTF8("An internationalization effort", attributes));
+    // Room for "An international-" (the padding of 5 on either side).
+    manager->addTextContainer(std::make_unique<TextContainer>(hyphened + 10 + 1, 500));
+    const std::vector<LineFragment> &lines = manager->lineFragments();
+    ASSERT_GE(lines.size(), 2u);
+    if (factor == 0) {
+      EXPECT_EQ(lines[0].characters.length, 3u) << "the word moves to the next line whole";
+      EXPECT_EQ(lines[0].glyphs.length, 3u);
+      continue;
+    }
+    if (HyphenationPoints(u"internationalization").empty())
+      GTEST_SKIP() << "no hyphenation patterns";
+    EXPECT_EQ(lines[0].characters, (TextRange{0, 16})) << "An international|ization";
+    EXPECT_EQ(lines[0].glyphs.length, 17u) << "its letters and a hyphen";
+    const size_t hyphen = lines[0].glyphs.end() - 1;
+    EXPECT_EQ(manager->characterIndexForGlyphAtIndex(hyphen), 15u);
+    EXPECT_EQ(manager->glyphIndexForCharacterAtIndex(16), lines[1].glyphs.location);
+    EXPECT_LE(lines[0].contentWidth, hyphened + 1e-6);
+    EXPECT_GT(lines[0].contentWidth, hyphened - 1);
+    EXPECT_EQ(lines[1].characters.location, 16u);
   }
 }
 

@@ -61,7 +61,8 @@ struct ParagraphStyle {
   LineBreakMode lineBreakMode = LineBreakMode::byWordWrapping;
   std::vector<TextTab> tabStops = DefaultTabStops();
   double defaultTabInterval = 0;  // 0: no stops past the last tab stop
-  // Kept for callers; text is not hyphenated.
+  // Above 0: a word that does not fit the line is broken with a hyphen
+  // where the hyphenation patterns allow and its first part fits.
   float hyphenationFactor = 0;
   // The blocks the paragraph sits in, outermost first; the paragraph is laid
   // out in the last one (a table cell).

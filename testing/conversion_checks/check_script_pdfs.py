@@ -10,6 +10,8 @@ the drawn pages needs:
     or its character style);
   - every story of the vertical Japanese page is a vertical story
     (StoryOrientation Vertical);
+  - the Hebrew table as a layout program writes it becomes one table whose
+    columns stand in the source's visual order, each cell with its text;
   - the share of each file's words the drawn pages still show
     (scripts/visible-words.py) stays at or above its floor;
   - copies of the Hebrew, Arabic and Japanese files whose fonts lose their
@@ -37,8 +39,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 RIGHT_TO_LEFT = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
 # Floors of the visible-words share, in per cent.
-FLOORS = {"hebrew-table.pdf": 95, "latin-table.pdf": 95, "arabic-paragraph.pdf": 95,
-          "vertical-japanese.pdf": 95}
+FLOORS = {"hebrew-table.pdf": 95, "latin-table.pdf": 95, "hebrew-layout-table.pdf": 95,
+          "arabic-paragraph.pdf": 95, "vertical-japanese.pdf": 95}
 
 
 def style_attributes(styles, kind, name):
@@ -98,6 +100,32 @@ def check_vertical_package(package, failures):
         failures.append(f"{package}: no vertical story")
 
 
+def check_table_columns(package, rows, failures):
+    """The package of the layout program's Hebrew table holds one table
+    whose columns stand in the source's visual order: the maker sets the
+    first column of ROWS rightmost, so a left-to-right table lists them
+    reversed, a right-to-left one as they are; each cell holds its text."""
+    with zipfile.ZipFile(package) as archive:
+        stories = [archive.read(name).decode("utf-8") for name in archive.namelist()
+                   if name.startswith("Stories/")]
+    tables = [story for story in stories if "<Table " in story]
+    if len(tables) != 1:
+        failures.append(f"{package}: {len(tables)} tables, not 1")
+        return
+    direction = re.search(r'<Table [^>]*TableDirection="([^"]*)"', tables[0])
+    leftwards = direction is not None and direction.group(1) == "RightToLeftDirection"
+    cells = {}
+    for column, row, body in re.findall(r'<Cell [^>]*Name="(\d+):(\d+)"[^>]*>(.*?)</Cell>',
+                                        tables[0], re.S):
+        cells[(int(column), int(row))] = "".join(re.findall(r"<Content>([^<]*)</Content>",
+                                                            body)).strip()
+    for row, texts in enumerate(rows):
+        expected = list(texts) if leftwards else list(reversed(texts))
+        found = [cells.get((column, row), "") for column in range(len(expected))]
+        if found != expected:
+            failures.append(f"{package}: row {row} holds {found}, not {expected}")
+
+
 # Floors of the words the copies without ToUnicode maps show, in per cent.
 # Their letters are all read; what is lost is the Arabic marks drawn as one
 # glyph of two (shadda with a vowel), which no installed font maps to
@@ -141,6 +169,14 @@ def unmapped_share(dsconvert, original, copy, folder):
     return 100.0 * sum((source & drawn).values()) / total if total else 0.0
 
 
+def maker():
+    spec = importlib.util.spec_from_file_location("make_script_pdfs",
+                                                  os.path.join(HERE, "make_script_pdfs.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -160,7 +196,8 @@ def main():
             print("make_script_pdfs.py failed")
             return 1
         failures = []
-        for name in ("hebrew-table.pdf", "arabic-paragraph.pdf", "vertical-japanese.pdf"):
+        for name in ("hebrew-table.pdf", "hebrew-layout-table.pdf", "arabic-paragraph.pdf",
+                     "vertical-japanese.pdf"):
             out = os.path.join(folder, name + "_idml")
             subprocess.run([dsmodel, os.path.join(folder, name), "--to-idml", out],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
@@ -171,6 +208,8 @@ def main():
                 continue
             if name == "vertical-japanese.pdf":
                 check_vertical_package(packages[0], failures)
+            elif name == "hebrew-layout-table.pdf":
+                check_table_columns(packages[0], maker().HEBREW_ROWS, failures)
             else:
                 check_package(packages[0], failures)
         for name, floor in FLOORS.items():

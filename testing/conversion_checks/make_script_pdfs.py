@@ -9,6 +9,9 @@ writes into FOLDER:
                          right to left;
   latin-table.pdf        the same table in English, its columns in the same
                          places, set left to right;
+  hebrew-layout-table.pdf the Hebrew table as a layout program writes it
+                         (Creator Adobe InDesign, each rule its own path),
+                         which the conversion rebuilds as a table;
   arabic-paragraph.pdf   an Arabic heading and paragraph, partly with vowel
                          marks (combining marks above and below letters);
   vertical-japanese.pdf  a Japanese page set in vertical columns read from
@@ -103,10 +106,14 @@ def layout(context, text, family, size, width=None, alignment=None, rtl=False):
     return result
 
 
-def hebrew_table(path, rows=HEBREW_ROWS, rtl=True):
+def hebrew_table(path, rows=HEBREW_ROWS, rtl=True, creator=None):
+    """CREATOR names a layout program: the rules are then drawn one path
+    each, as such programs write them."""
     import cairo
     from gi.repository import Pango, PangoCairo
     surface = cairo.PDFSurface(path, 420, 300)
+    if creator:
+        surface.set_metadata(cairo.PDF_METADATA_CREATOR, creator)
     context = cairo.Context(surface)
     widths = [110, 50, 60, 120]
     left, top, height = 40, 40, 28
@@ -118,9 +125,13 @@ def hebrew_table(path, rows=HEBREW_ROWS, rtl=True):
     for row in range(len(rows) + 1):
         context.move_to(left, top + row * height)
         context.line_to(left + sum(widths), top + row * height)
+        if creator:
+            context.stroke()
     for edge in edges:
         context.move_to(edge, top)
         context.line_to(edge, top + len(rows) * height)
+        if creator:
+            context.stroke()
     context.stroke()
     for row, cells in enumerate(rows):
         for column, text in enumerate(cells):
@@ -194,10 +205,11 @@ def main():
     os.makedirs(folder, exist_ok=True)
     hebrew_table(os.path.join(folder, "hebrew-table.pdf"))
     hebrew_table(os.path.join(folder, "latin-table.pdf"), LATIN_ROWS, rtl=False)
+    hebrew_table(os.path.join(folder, "hebrew-layout-table.pdf"), creator="Adobe InDesign 18.0")
     arabic_paragraph(os.path.join(folder, "arabic-paragraph.pdf"))
     vertical_japanese(os.path.join(folder, "vertical-japanese.pdf"))
-    for name in ("hebrew-table.pdf", "latin-table.pdf", "arabic-paragraph.pdf",
-                 "vertical-japanese.pdf"):
+    for name in ("hebrew-table.pdf", "latin-table.pdf", "hebrew-layout-table.pdf",
+                 "arabic-paragraph.pdf", "vertical-japanese.pdf"):
         print(os.path.join(folder, name))
     return 0
 

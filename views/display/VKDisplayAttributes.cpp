@@ -443,7 +443,9 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
       style->tabStops.clear();
     }
     style->defaultTabInterval = 36;
-    style->hyphenationFactor = (pf & 0x4000) ? 1.0f : 0.0f;
+    // Hyphenated where the paragraph turns hyphenation on, not merely where
+    // it says whether it is on.
+    style->hyphenationFactor = (pf & 0x4000) && para.hyphenation != 0 ? 1.0f : 0.0f;
     if (pf & 0x80000) setIfChanged(*text, run, kDVGridAlignmentID, para.gridAlignment, range);
     text->addAttribute(ardix::platform::NSParagraphStyleAttributeName,
                        std::shared_ptr<const ParagraphStyle>(style), range);

@@ -139,21 +139,58 @@ bool soundsSansSerif(const std::string &family) {
   return false;
 }
 
+// Whether the names say the face is a condensed (narrow, compressed) one:
+// "Polaris Condensed", style "Bold Cond", PostScript name "MinionPro-BoldCn"
+// or "KeplerStd-BlackScnIt".
+bool soundsCondensed(const VKDisplayFontNameSet &names) {
+  std::string lower;
+  for (char c : names.family + " " + names.style)
+    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (const char *word : {"cond", "narrow", "compress"}) {
+    for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+      if (at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1])) ||
+          lower.compare(at > 4 ? at - 4 : 0, 4, "semi") == 0)
+        return true;
+    }
+  }
+  // The PostScript name's style part, in words that begin with a capital.
+  const size_t dash = names.name.rfind('-');
+  if (dash == std::string::npos) return false;
+  const std::string part = names.name.substr(dash + 1);
+  for (size_t start = 0; start < part.size();) {
+    size_t end = start + 1;
+    while (end < part.size() && !std::isupper(static_cast<unsigned char>(part[end]))) ++end;
+    const std::string word = part.substr(start, end - start);
+    if (word == "Cn" || word == "Cond" || word == "Scn" || word == "Narrow" || word == "Comp" ||
+        word == "Condensed" || word == "Compressed" || word == "Semicondensed")
+      return true;
+    start = end;
+  }
+  return false;
+}
+
 // fontconfig answers every family, one it knows nothing of with its default
 // face (a wide sans serif), which sets the text of a missing serif or
 // condensed family far wider than the document was made with. Such a family
 // gets the face that stands in for Times (a serif of Times's widths) or,
-// when its name says it is a sans serif, for Helvetica.
-std::optional<ardix::platform::FontDescriptor> substituteFamily(const std::string &family,
+// when its name says it is a sans serif, for Helvetica; a condensed face
+// the one that stands in for Helvetica Narrow, a narrow face of the width
+// such faces are drawn to.
+std::optional<ardix::platform::FontDescriptor> substituteFamily(const VKDisplayFontNameSet &names,
                                                                 bool bold, bool italic) {
   std::optional<ardix::platform::FontDescriptor> found =
-      ardix::platform::SubstituteFontForFamily(family, bold, italic);
+      ardix::platform::SubstituteFontForFamily(names.family, bold, italic);
   if (!found) return found;
   const std::optional<ardix::platform::FontDescriptor> fallback =
       ardix::platform::SubstituteFontForFamily("sans-serif", bold, italic);
   if (!fallback || fallback->familyName != found->familyName) return found;
+  if (soundsCondensed(names)) {
+    std::optional<ardix::platform::FontDescriptor> narrow =
+        ardix::platform::SubstituteFontForFamily("Helvetica Narrow", bold, italic);
+    if (narrow && narrow->familyName != fallback->familyName) return narrow;
+  }
   std::optional<ardix::platform::FontDescriptor> standIn = ardix::platform::SubstituteFontForFamily(
-      soundsSansSerif(family) ? "Helvetica" : "Times", bold, italic);
+      soundsSansSerif(names.family) ? "Helvetica" : "Times", bold, italic);
   return standIn ? standIn : found;
 }
 
@@ -319,7 +356,7 @@ std::shared_ptr<const Font> lookUpDisplayFont(vkReader::VKDocument *document, in
     }
     // A family that is not installed: the face fontconfig puts in its place,
     // or a stand-in of its kind where that is only fontconfig's default face.
-    if (auto descriptor = substituteFamily(names.family, bold, italic))
+    if (auto descriptor = substituteFamily(names, bold, italic))
       if (auto font = cachedFont(*descriptor, size)) return font;
   }
   *shared = false;

@@ -226,6 +226,20 @@ TEST_F(DisplayText, LeadingGivesTheLineHeights) {
   }
 }
 
+// A paragraph is hyphenated where it turns hyphenation on; one that turns
+// it off, or says nothing of it, is not.
+TEST_F(DisplayText, HyphenationFollowsTheParagraphsSetting) {
+  for (const int32_t setting : {1, 0, -1}) {
+    SCOPED_TRACE(setting);
+    VKBinaryDict *attributes = newDictionary();
+    if (setting >= 0) setInt(attributes, kDVHyphenation, setting);
+    AttributedString text = applied(u"a\r", attributes);
+    auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
+    const float factor = style ? style->hyphenationFactor : 0.0f;
+    EXPECT_EQ(factor, setting == 1 ? 1.0f : 0.0f);
+  }
+}
+
 TEST_F(DisplayText, NoneFillGivesTheClearColour) {
   VKBinaryDict *attributes = newDictionary();
   setInt(attributes, kDVFillColor, Document::kNone);
@@ -423,24 +437,48 @@ TEST_F(DisplayText, MissingFamiliesTakeAStandInOfTheirKind) {
   if (!times || !helvetica || !fallback || times->familyName == fallback->familyName ||
       helvetica->familyName == fallback->familyName)
     GTEST_SKIP() << "no stand-ins of Times and Helvetica apart from the default face";
+  const auto narrow = ardix::platform::SubstituteFontForFamily("Helvetica Narrow", false, false);
+  const bool hasNarrow = narrow && narrow->familyName != fallback->familyName &&
+                         narrow->familyName != helvetica->familyName;
+  const std::string condensed = hasNarrow ? narrow->familyName : helvetica->familyName;
   struct Case {
     const char *family;
+    const char *style;
+    const char *postScriptName;
     std::string expected;
   };
+  // A condensed face, named so by its family, its style or its PostScript
+  // name, takes the narrow stand-in where there is one.
   const Case cases[] = {
-      {"Minion Pro", times->familyName},
-      {"Kepler Std", times->familyName},
-      {"Myriad Pro", helvetica->familyName},
-      {"Source Sans Pro", helvetica->familyName},
-      {"Polaris Condensed", helvetica->familyName},
-      {"Helvetica", helvetica->familyName},
+      {"Minion Pro", "", "", times->familyName},
+      {"Kepler Std", "", "", times->familyName},
+      {"Myriad Pro", "", "", helvetica->familyName},
+      {"Source Sans Pro", "", "", helvetica->familyName},
+      {"Helvetica", "", "", helvetica->familyName},
+      {"Polaris Condensed", "", "", condensed},
+      {"Myriad Pro", "Bold Condensed", "MyriadPro-BoldCond", condensed},
+      {"Minion Pro", "Bold Cond", "MinionPro-BoldCn", condensed},
+      {"Kepler Std", "Black Semicondensed", "KeplerStd-BlackScn", condensed},
+      {"Kepler Std", "Medium", "KeplerStd-MediumScnCapt", condensed},
+      {"Minion Pro", "Second", "MinionPro-Second", times->familyName},
   };
   int32_t id = 10;
   for (const Case &test : cases) {
+    SCOPED_TRACE(std::string(test.family) + " " + test.style);
     addFamily(++id, test.family);
-    auto font = VKDisplayFontForID(document_, id, "", 10);
-    ASSERT_TRUE(font) << test.family;
-    EXPECT_EQ(font->familyName(), test.expected) << test.family;
+    if (*test.style != 0) {
+      auto *family =
+          dynamic_cast<VKFontFamily *>(document_->dataRec->fontFamilies->objectForKey(id));
+      ASSERT_NE(family, nullptr);
+      auto *face = new VKFontStyle();
+      face->record.FontStyleName = VKRef<VKString>::adopt(new VKString(test.style));
+      face->record.PostScriptName = VKRef<VKString>::adopt(new VKString(test.postScriptName));
+      VKFontFamilyAddFont(family, face);
+      face->release();
+    }
+    auto font = VKDisplayFontForID(document_, id, test.style, 10);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->familyName(), test.expected);
   }
 }
 

@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/tables/VKCellAttributes.h"
+#include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKStory.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
@@ -63,6 +68,50 @@ TEST(MSPubReaderTextCorpus, TableCellsTakeTheirTexts) {
   const std::vector<std::string> expected = {"a b c", "d",   "e f k l q r", "g m", "h",   "i o u",
                                              "j",     "n t", "p",           "s",   "v w", "x"};
   EXPECT_EQ(texts, expected);
+}
+
+// A table cell's rectangle is as wide as the box inside its insets, over
+// all the columns it spans: with its insets it is as wide as those columns,
+// so the views draw the cells in their columns and a title merged over a
+// row on one line. Before, each cell's rectangle was its first column's
+// whole width: the cells stood wider than their columns and the merged
+// title was one column wide.
+TEST(MSPubReaderTextCorpus, TableCellsFillTheColumnsTheySpan) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("pub"));
+  auto reader = openSample("libmspub-12.0-REG-TST2-pub97-to-pub2007.pub");
+  ASSERT_TRUE(reader);
+  reader->prepareToRead();
+  ASSERT_EQ(reader->read(), 0);
+  VKBinaryDict *stories = reader->dataRec->stories;
+  ASSERT_NE(stories, nullptr);
+  int spanning = 0;
+  int cells = 0;
+  for (int64_t index = 0; index < stories->count(); ++index) {
+    auto *story = dynamic_cast<VKStory *>(stories->objectAtIndex(index));
+    if (story == nullptr || !story->record.tables) continue;
+    for (int64_t t = 0; t < story->record.tables->count(); ++t) {
+      auto *table = dynamic_cast<VKTable *>(story->record.tables->objectAtIndex(t));
+      ASSERT_NE(table, nullptr);
+      const VKTableRec &record = table->record;
+      const auto *columns = reinterpret_cast<const VKTableColumnRec *>(record.columns->bytes());
+      const auto *rows = reinterpret_cast<const VKTableRowRec *>(record.rows->bytes());
+      for (int32_t at = 0; at < record.cellCount; ++at) {
+        const VKTableCellRec *cell = table->cellAt(at);
+        if (cell == nullptr || (cell->state & kVKCellCoveredBySpan) != 0) continue;
+        double width = 0;
+        for (int32_t c = cell->column; c < cell->column + cell->ColumnSpan; ++c)
+          width += columns[c].SingleColumnWidth;
+        SCOPED_TRACE(std::to_string(cell->row) + ":" + std::to_string(cell->column));
+        EXPECT_NEAR(VKCellOuterWidth(cell), width, 1e-6);
+        EXPECT_NEAR(cell->bounds.bottom - cell->bounds.top, rows[cell->row].SingleRowHeight, 1e-6);
+        EXPECT_LT(cell->bounds.right - cell->bounds.left, width);
+        ++cells;
+        if (cell->ColumnSpan > 1) ++spanning;
+      }
+    }
+  }
+  EXPECT_GE(cells, 10);
+  EXPECT_GE(spanning, 1) << "the title merged over its row";
 }
 
 TEST(MSPubReaderTextCorpus, StoryRunsCarryTheirFormatting) {

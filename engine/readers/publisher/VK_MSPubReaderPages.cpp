@@ -582,6 +582,23 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
       cell->cellAttributes = VKWriteCellAttributes(dataRec, cell);
     }
   }
+  // A cell's rectangle is as wide as the box inside its insets, as the
+  // other readers keep it, over the columns it spans: Publisher gives each
+  // cell its column's whole width, a merged cell that of its first column
+  // only. Its height stays its row's, which the views take as the height
+  // around its text.
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < columns; ++c) {
+      VKTableCellRec *cell = table->cellAt(r * columns + c);
+      if (cell == nullptr || (cell->state & kEmptyCellFlag) != 0) continue;
+      double width = cell->bounds.right;
+      for (int32_t dc = 1; dc < cell->ColumnSpan && c + dc < columns; ++dc)
+        width += columnRecords[c + dc].SingleColumnWidth;
+      cell->bounds.right = width;
+      cell->bounds.right = std::max(0.0, width - (VKCellOuterWidth(cell) - width));
+    }
+  }
+
   // Cell texts, each closed by a paragraph end, in a story of the table's
   // own: the frame's story holds the table's anchor only.
   auto cellStory = VKRef<VKStory>::adopt(new VKStory());

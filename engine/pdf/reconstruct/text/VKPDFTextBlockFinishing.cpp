@@ -109,13 +109,19 @@ FrameTurn frameTurnOf(const VKPDFTextBlock &block) {
   return turn;
 }
 
-// The transform that turns a frame about the pivot, moved by (dx, dy).
+// The transform that turns and mirrors a frame about the pivot, moved by
+// (dx, dy). The pivot stays in place whatever the flips: mirrored text runs
+// back from where it starts, as the source draws it.
 VKMatrix turnTransform(const FrameTurn &turn, double dx, double dy) {
   const double x = turn.pivot.x + dx;
   const double y = turn.pivot.y + dy;
   const VKRect pivot{y, x, y, x};
   VKMatrix matrix;
   VKMakeTransform(&pivot, &matrix, turn.angle, 0, 1, 1, turn.flipHorizontal, turn.flipVertical);
+  if (turn.flipHorizontal || turn.flipVertical) {
+    matrix.tx = x - (matrix.a * x + matrix.c * y);
+    matrix.ty = y - (matrix.b * x + matrix.d * y);
+  }
   return matrix;
 }
 

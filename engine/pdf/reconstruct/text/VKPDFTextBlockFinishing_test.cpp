@@ -234,6 +234,15 @@ std::vector<VKPageItem *> convertedTextFrames(ardix::testing::OpenedDocument &op
   return frames;
 }
 
+// The text of the frame's story up to its text length; empty when the frame
+// has no story or its story no text.
+std::u16string storyText(const VKPageItem *frame) {
+  const VKStoryRec *story = frame->record.storyLink->story;
+  if (story == nullptr || !story->text) return {};
+  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
+  return std::u16string(units, units + story->textLength);
+}
+
 // The page-space box of a frame, turned by its transform, less the move of
 // its page to its place on the spread.
 VKRect turnedBoxOnPage(const VKPageItemRec &item) {
@@ -257,11 +266,11 @@ bool inside(const VKRect &box, double x, double y) {
   return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
 }
 
-// Turned and upside-down text turns its frame as the text is turned, and
-// the frame stands where the source draws the text: it holds the glyphs
+// Turned, upside-down, mirrored and flipped text turns or mirrors its frame
+// as the text is, and the frame stands where the source draws the text: it holds the glyphs
 // beside the text's origin (300, 392 on the page, y down) and reaches
 // neither far behind the origin nor far below the baseline.
-TEST(VKPDFTextBlockFinishingPages, TurnedTextTurnsItsFrameInPlace) {
+TEST(VKPDFTextBlockFinishingPages, TurnedAndMirroredTextTurnTheirFramesInPlace) {
   struct Case {
     const char *name;
     const char *content;
@@ -283,6 +292,17 @@ TEST(VKPDFTextBlockFinishingPages, TurnedTextTurnsItsFrameInPlace) {
        "BT /F1 12 Tf -1 0 0 -1 300 400 Tm (Turned text) Tj ET",
        {-1, 0, 0, -1},
        {-1, 0},
+       {0, 1}},
+      // Mirrored text runs back from its origin, flipped text hangs below it.
+      {"mirrored",
+       "BT /F1 12 Tf -1 0 0 1 300 400 Tm (Mirrored text) Tj ET",
+       {-1, 0, 0, 1},
+       {-1, 0},
+       {0, -1}},
+      {"flipped",
+       "BT /F1 12 Tf 1 0 0 -1 300 400 Tm (Flipped text) Tj ET",
+       {1, 0, 0, -1},
+       {1, 0},
        {0, 1}},
       // Moved by Td in the turned text's own space.
       {"upside down by Td",
@@ -388,8 +408,7 @@ TEST(VKPDFTextBlockFinishingPages, EveryLineOfABlockEndsWithItsReturn) {
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(story->text);
   ASSERT_LE(story->textLength, story->text->count());
-  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
-  EXPECT_EQ(std::u16string(units, units + story->textLength), u"Tuesday 2009\rThe above\r");
+  EXPECT_EQ(storyText(frames[0]), u"Tuesday 2009\rThe above\r");
 }
 
 // A table of contents whose leaders start at a fixed place: title, a gap,
@@ -425,9 +444,7 @@ TEST(VKPDFTextBlockFinishingPages, ContentsEntriesAreOneLineEachWithARightLeader
   ASSERT_EQ(frames.size(), 1u);
   const VKStoryRec *story = frames[0]->record.storyLink->story;
   ASSERT_NE(story, nullptr);
-  ASSERT_TRUE(story->text);
-  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
-  EXPECT_EQ(std::u16string(units, units + story->textLength),
+  EXPECT_EQ(storyText(frames[0]),
             u"Introduction\t1\rGetting started with the program\t4\rOpening documents\t12\r"
             u"Appendix: keyboard shortcuts\t103\r");
   // Every entry's paragraph has one stop: a right tab with a dot leader at
@@ -482,12 +499,7 @@ TEST(VKPDFTextBlockFinishingPages, AccentsDrawnAsGlyphsOfTheirOwnAreComposed) {
         "(ais gar\270) 333 (con)] TJ ET"}}));
   const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
   ASSERT_EQ(frames.size(), 1u);
-  const VKStoryRec *story = frames[0]->record.storyLink->story;
-  ASSERT_NE(story, nullptr);
-  ASSERT_TRUE(story->text);
-  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
-  EXPECT_EQ(std::u16string(units, units + story->textLength),
-            u"t\u00EAte Fran\u00E7ais gar\u00E7on\r");
+  EXPECT_EQ(storyText(frames[0]), u"t\u00EAte Fran\u00E7ais gar\u00E7on\r");
 }
 
 TEST(VKPDFTextBlockFinishingPages, AColumnBelowAWiderHeadingKeepsItsParagraph) {
@@ -509,9 +521,7 @@ TEST(VKPDFTextBlockFinishingPages, AColumnBelowAWiderHeadingKeepsItsParagraph) {
   ASSERT_EQ(frames.size(), 1u);
   const VKStoryRec *story = frames[0]->record.storyLink->story;
   ASSERT_NE(story, nullptr);
-  ASSERT_TRUE(story->text);
-  const auto *units = reinterpret_cast<const char16_t *>(story->text->bytes());
-  const std::u16string text(units, units + story->textLength);
+  const std::u16string text = storyText(frames[0]);
   std::u16string column;
   for (int line = 0; line < 4; ++line) column += u"lorem ipsum dolor sit amet consectetur elit ";
   EXPECT_EQ(text, u"Two-Column Document with Lorem Ipsum\rYour Name\rJanuary 3, 2024\r" + column +
