@@ -250,9 +250,11 @@ namespace {
 // Runs `change` on the file's current document under the write lock and
 // writes the result; an unreadable file is first renamed aside. A change
 // that returns false leaves the file as it is. With `removeFile`, an empty
-// result removes the file instead.
+// result removes the file instead. `afterwards`, when given, runs still under
+// the lock once the document is as the change wants it, and its answer is
+// the result.
 bool updateDocument(std::string_view domain, const std::function<bool(Json &)> &change,
-                    bool removeFile = false) {
+                    bool removeFile = false, const std::function<bool()> &afterwards = {}) {
   std::string path = PreferencesFilePath(domain);
   if (path.empty()) return false;
   if (!makeDirectories(path.substr(0, path.rfind('/')))) return false;
@@ -269,7 +271,7 @@ bool updateDocument(std::string_view domain, const std::function<bool(Json &)> &
   // Another process may have written since our last read: start from the file.
   bool unreadable = false;
   Json document = loadDocument(path, &unreadable);
-  if (!change(document)) return true;
+  if (!change(document)) return afterwards ? afterwards() : true;
   if (unreadable && !moveAside(path)) return false;
   CachedDocument &entry = cache[path];
   if (removeFile && document.empty()) {
@@ -282,7 +284,7 @@ bool updateDocument(std::string_view domain, const std::function<bool(Json &)> &
   if (!replaceFile(path, text)) return false;
   entry.document = Json::parse(text, nullptr, false);
   entry.stamp = stampOf(path);
-  return true;  // the lock is released when lockFile closes
+  return afterwards ? afterwards() : true;  // the lock is released when lockFile closes
 }
 
 }  // namespace
@@ -337,6 +339,46 @@ bool SynchronizePreferences(std::string_view domain) {
   std::lock_guard lock(cacheMutex);
   cache.erase(path);
   return true;
+}
+
+bool ImportPreferenceDomain(std::string_view formerDomain, std::string_view domain) {
+  const std::string formerPath = PreferencesFilePath(formerDomain);
+  const std::string path = PreferencesFilePath(domain);
+  if (formerPath.empty() || path.empty()) return false;
+  if (formerPath == path) return true;
+  const std::string markerPath = formerPath + ".copied-to-" + std::string(domain);
+  if (stampOf(markerPath).exists || !stampOf(formerPath).exists) return true;
+
+  bool formerReadable = true;
+  bool importing = false;
+  const bool done = updateDocument(
+      domain,
+      [&](Json &document) {
+        // Checked again under the lock: another process may have copied.
+        if (stampOf(markerPath).exists) return false;
+        bool unreadable = false;
+        Json former = loadDocument(formerPath, &unreadable);
+        if (unreadable) {
+          formerReadable = false;
+          return false;
+        }
+        importing = true;
+        bool changed = false;
+        for (auto item = former.begin(); item != former.end(); ++item) {
+          if (document.contains(item.key())) continue;
+          document[item.key()] = item.value();
+          changed = true;
+        }
+        return changed;
+      },
+      /*removeFile=*/false,
+      [&] {
+        if (!importing) return true;
+        FileDescriptor marker(
+            open(markerPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        return marker.get() >= 0 || errno == EEXIST;
+      });
+  return done && formerReadable;
 }
 
 }  // namespace ardix::platform

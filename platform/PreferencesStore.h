@@ -66,4 +66,14 @@ bool SynchronizePreferences(std::string_view domain);
 // "/" or a 0 byte).
 std::string PreferencesFilePath(std::string_view domain);
 
+// Takes over the values of a store the program used before under another
+// name: copies into `domain` every key of `formerDomain` that `domain` does
+// not hold, and then leaves beside the former file a marker
+// "<former file>.copied-to-<domain>" so that it is done once per domain (a
+// key removed or a store reset later does not come back). The former file is
+// never changed. True when nothing is left to copy: no former file, copied
+// before, or copied now; false when either store cannot be read or written
+// (the next call tries again).
+bool ImportPreferenceDomain(std::string_view formerDomain, std::string_view domain);
+
 }  // namespace ardix::platform

@@ -186,6 +186,65 @@ TEST(PreferencesStore, DomainsThatCannotBeFileNamesAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(home.path() / "ardix"));
 }
 
+nlohmann::json documentOf(const std::string &domain) {
+  std::ifstream file(PreferencesFilePath(domain));
+  return nlohmann::json::parse(file);
+}
+
+TEST(PreferencesStore, ImportTakesOverAFormerStoreOnceAndKeepsIt) {
+  ScopedConfigurationHome home;
+  constexpr const char *kNew = "com.norvane.ardix";
+  writeStoreFile(R"({"previews": "2", "otherFolder": "/srv/out", "inklimit": 280.5})");
+  ASSERT_TRUE(SetPreferenceValue("otherFolder", "/srv/mine", kNew));
+  ASSERT_TRUE(SetPreferenceValue("appKey", "kept", kNew));
+  const std::string former = PreferencesFilePath(kDomain);
+  std::ifstream formerFile(former);
+  const std::string formerText(std::istreambuf_iterator<char>(formerFile), {});
+
+  EXPECT_TRUE(ImportPreferenceDomain(kDomain, kNew));
+  // What the new store held wins; what it lacked comes from the former one.
+  EXPECT_EQ(documentOf(kNew), nlohmann::json::parse(R"({"previews": "2", "otherFolder": "/srv/mine",
+                                                        "appKey": "kept", "inklimit": 280.5})"));
+  EXPECT_EQ(CopyPreferenceValue("previews", kNew), std::u16string(u"2"));
+  std::ifstream formerAfter(former);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(formerAfter), {}), formerText);
+  EXPECT_TRUE(std::filesystem::exists(former + ".copied-to-com.norvane.ardix"));
+
+  // Once only: a key removed afterwards, or a reset store, stays so.
+  ASSERT_TRUE(RemovePreferenceValue("previews", kNew));
+  EXPECT_TRUE(ImportPreferenceDomain(kDomain, kNew));
+  EXPECT_FALSE(CopyPreferenceValue("previews", kNew).has_value());
+  ASSERT_TRUE(RemovePreferenceDomain(kNew));
+  EXPECT_TRUE(ImportPreferenceDomain(kDomain, kNew));
+  EXPECT_FALSE(std::filesystem::exists(PreferencesFilePath(kNew)));
+
+  // Each domain takes the former values over for itself.
+  EXPECT_TRUE(ImportPreferenceDomain(kDomain, "com.norvane.belvo"));
+  EXPECT_EQ(CopyPreferenceValue("otherFolder", "com.norvane.belvo"), std::u16string(u"/srv/out"));
+}
+
+TEST(PreferencesStore, ImportWithoutAReadableFormerStoreChangesNothing) {
+  ScopedConfigurationHome home;
+  constexpr const char *kNew = "com.norvane.ardix";
+  // No former store: nothing is written, nothing is marked.
+  EXPECT_TRUE(ImportPreferenceDomain(kDomain, kNew));
+  EXPECT_FALSE(std::filesystem::exists(PreferencesFilePath(kNew)));
+
+  // A former store that is not a document is left as it is and tried again later.
+  writeStoreFile("{\"previews\": ");
+  ASSERT_TRUE(SetPreferenceValue("appKey", "kept", kNew));
+  EXPECT_FALSE(ImportPreferenceDomain(kDomain, kNew));
+  EXPECT_EQ(documentOf(kNew), nlohmann::json::parse(R"({"appKey": "kept"})"));
+  EXPECT_FALSE(std::filesystem::exists(PreferencesFilePath(kDomain) + ".copied-to-" + kNew));
+  EXPECT_FALSE(std::filesystem::exists(PreferencesFilePath(kDomain) + ".unreadable"));
+  writeStoreFile(R"({"previews": "-1"})");
+  EXPECT_TRUE(ImportPreferenceDomain(kDomain, kNew));
+  EXPECT_EQ(CopyPreferenceValue("previews", kNew), std::u16string(u"-1"));
+
+  EXPECT_TRUE(ImportPreferenceDomain(kDomain, kDomain));
+  EXPECT_FALSE(ImportPreferenceDomain(kDomain, "a/b"));
+}
+
 TEST(PreferencesStore, RelativeConfigurationHomeFallsBackToHome) {
   ardix::testing::TemporaryDirectory home;
   ardix::testing::ScopedEnvironmentVariable homeVariable("HOME", home.path().c_str());

@@ -151,8 +151,12 @@ std::string DSConversionController::outputFolder() const {
 
 void DSConversionController::noteWriteError(int error) {
   if (error == 0) return;
+  noteFailureText(std::error_code(error, std::generic_category()).message());
+}
+
+void DSConversionController::noteFailureText(const std::string &text) {
   std::lock_guard lock(fieldsMutex_);
-  if (!failureText_) failureText_ = std::error_code(error, std::generic_category()).message();
+  if (!failureText_) failureText_ = text;
 }
 
 void DSConversionController::noteFullDisk() {
@@ -169,7 +173,10 @@ void DSConversionController::finishRoad(int32_t status) {
   } else if (status == kVKStatusCancelled) {
     delegate->conversionCanceled(conversionType_);
   } else {
-    delegate->conversionFinishedWithError(kDSStatusCannotCreate, conversionType_);
+    // A source that could not be read is not an output that could not be made.
+    delegate->conversionFinishedWithError(
+        status == kDSStatusCannotRead ? kDSStatusCannotRead : kDSStatusCannotCreate,
+        conversionType_);
   }
 }
 
@@ -244,7 +251,7 @@ void DSConversionController::prepareConversion() {
       const int32_t status = prepareNonIDMLConversion();
       if (status != 0) {
         // A stopped export is reported as cancelled, not as a failure.
-        finishRoad(status == kVKStatusCancelled ? status : kDSStatusCannotCreate);
+        finishRoad(status);
         return;
       }
       const bool suppressSubfolder = options().integer("suppressSubfolder").value_or(0) != 0;
@@ -300,7 +307,7 @@ void DSConversionController::prepareConversion() {
 int64_t DSConversionController::makeIDMLSetup(VKRef<VKAppPreferences> *settings,
                                               VKRef<VKString> *suffix, std::string *packageName) {
   *settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+      VKAppPreferences::create(DSPreferencesDomain().c_str(), kDSPreferencesLibraryName));
   if (!*settings) return kDSStatusConversionError;
   const DSConversionOptions conversionOptions = options();
   (*settings)->previews = 1;

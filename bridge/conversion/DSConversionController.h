@@ -147,8 +147,8 @@ class DSConversionController : public VKObject {
  private:
   // The IDML road, ending the run.
   void convertToIDML(VKFilePath *destination);
-  // The outcome of the roads that end alike: 0 finished, -2 cancelled, any
-  // other status -7.
+  // The outcome of the roads that end alike: 0 finished, -2 cancelled, -22
+  // (the source cannot be read) as it is, any other status -7.
   void finishRoad(int32_t status);
   void finishWithError(int64_t status);
   // The folder the conversion writes into: the destination, or for a
@@ -157,6 +157,8 @@ class DSConversionController : public VKObject {
   // Keeps the words of the error number (0: none) as the failure text,
   // unless one is kept already.
   void noteWriteError(int error);
+  // Keeps text as the failure text unless one is kept already.
+  void noteFailureText(const std::string &text);
   // Notes ENOSPC when the output folder's disk is full and no failure text
   // is kept.
   void noteFullDisk();

@@ -21,6 +21,8 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "platform/imageio/BitmapImage.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
@@ -243,6 +245,38 @@ TEST(DSConversionControllerTest, FilesThatCannotBeReadEndWithTheReadingStatus) {
     EXPECT_EQ(delegate.percents.front(), 0u);
     EXPECT_EQ(delegate.texts.front(), kDSPreparingDocumentText);
     EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  }
+}
+
+// A picture whose header reads but whose pixels do not decode cannot be
+// re-encoded: the source cannot be read, which is what the failure says.
+TEST(DSConversionControllerTest, AnImageWhosePixelsDoNotDecodeFailsAsUnreadable) {
+  TemporaryDirectory folder;
+  ardix::platform::BitmapImage image;
+  ASSERT_TRUE(ardix::platform::AllocateImage(&image, 40, 30));
+  for (size_t index = 0; index < image.pixels.size(); ++index)
+    image.pixels[index] = static_cast<uint8_t>(index * 7);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(ardix::platform::EncodePNG(image, std::nullopt, &png));
+  const std::string bytes(png.begin(), png.end());
+  const size_t data = bytes.find("IDAT");
+  ASSERT_NE(data, std::string::npos);
+  std::string damaged = bytes;
+  damaged[data + 20] = static_cast<char>(damaged[data + 20] ^ 0xff);  // one byte of the pixels
+  const fs::path source = folder.path() / "damaged.png";
+  writeFile(source, damaged);
+
+  for (ConversionType type : {ConversionTypePNG, ConversionTypeJPEG, ConversionTypeTIFF}) {
+    SCOPED_TRACE(type);
+    const fs::path out = folder.path() / ("out" + std::to_string(type));
+    RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(
+        new DSConversionController(source.string(), out.string(), type, {}, &delegate));
+    controller->prepareConversion();
+    expectOneError(delegate, kDSStatusCannotRead);
+    EXPECT_EQ(controller->failureText(), std::string("the image cannot be decoded"));
+    EXPECT_TRUE(namesIn(out).empty());
+    controller->dispose();
   }
 }
 

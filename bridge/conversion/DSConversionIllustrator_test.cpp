@@ -125,7 +125,7 @@ TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
   ardix::testing::TemporaryDirectory output;
   const fs::path file = output.path() / "art.ai";
   std::ofstream(file, std::ios::binary) << ThumbnailFile();
-  auto preferences = VKRef<VKPreferences>::adopt(new VKPreferences(kDSPreferencesDomain));
+  auto preferences = VKRef<VKPreferences>::adopt(new VKPreferences(DSPreferencesDomain().c_str()));
   preferences->setInt("readAIThumbnail", 1);
   preferences->setInt("writeAIThumbnail", 1);
 
@@ -156,7 +156,7 @@ TEST(DSConversionIllustrator, ThumbnailIsWrittenBesideThePackage) {
   ASSERT_TRUE(stream);
   stream->loadIntoMemory();
   auto settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+      VKAppPreferences::create(DSPreferencesDomain().c_str(), kDSPreferencesLibraryName));
   auto reader = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createReader(
       kVKDocumentTypeIllustrator, path.get(), stream.get(), settings.get()));
   ASSERT_TRUE(reader);
@@ -216,7 +216,7 @@ TEST(DSConversionIllustrator, VectorArtAndPlacedFilesReachThePackage) {
       "1 1 1 1 0 0 1 0 79 128 255 0 50 Lb\n(Art) Ln\n0.5 0.2 0 0 k\n0 0 m\n10 0 l\n10 10 l\nf\n"
       "%AI5_BeginPlace\n[1 0 0 1 0 0] 0 0 100 50\n(" +
       picture.string() + ")\n%AI5_EndPlace\nLB\n%AI5_EndLayer--\n%%EOF\n");
-  auto preferences = VKRef<VKPreferences>::adopt(new VKPreferences(kDSPreferencesDomain));
+  auto preferences = VKRef<VKPreferences>::adopt(new VKPreferences(DSPreferencesDomain().c_str()));
   preferences->setInt("vectorArtEnabled", 1);
 
   double seconds = 0;

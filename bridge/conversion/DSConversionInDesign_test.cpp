@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/testing/CorpusConversion.h"
+#include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
@@ -36,6 +38,60 @@ TEST(DSConversionInDesign, SharedDocumentsConvertOrFailWithAStatus) {
     if (std::string(name) == "exiftool-InDesign.indd") {
       EXPECT_EQ(outcome.status.rfind("error", 0), 0u);
     }
+  }
+}
+
+// The links of the package's spreads.
+std::string spreadLinks(const fs::path &package) {
+  return ardix::testing::toolOutput("unzip -p '" + package.string() +
+                                    "' 'Spreads/*' | grep -o 'LinkResourceURI=\"[^\"]*\"'");
+}
+
+// A document whose placed picture is not where its link says gets the
+// picture's preview into "Lo-Res Previews" beside the package, and the
+// package links the preview; the options choose none, missing or every
+// picture, and whether the links follow.
+TEST(DSConversionInDesign, PreviewsOfMissingPicturesAreWrittenAndLinked) {
+  const fs::path sample = ardix::testing::corpusFile("indd/simpleidml-article-1photo.indd");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (ardix::testing::toolOutput("command -v unzip").empty()) GTEST_SKIP() << "no unzip";
+  ardix::testing::ScopedConfigurationHome configuration;
+  ardix::testing::TemporaryDirectory output;
+  struct Case {
+    int64_t mode, relink;
+    bool previews, linked;
+  };
+  for (const Case &test : {Case{1, 1, true, true}, Case{0, 1, false, false},
+                           Case{2, 0, true, false}, Case{2, 1, true, true}}) {
+    SCOPED_TRACE("mode " + std::to_string(test.mode) + ", relink " + std::to_string(test.relink));
+    const fs::path destination =
+        output.path() / ("out" + std::to_string(test.mode) + std::to_string(test.relink));
+    DSConversionOptions options;
+    options.set("loResPreviewExtractMode", test.mode);
+    options.set("loResPreviewRelink", test.relink);
+    ardix::testing::RecordingConversionDelegate delegate;
+    auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
+        sample.string(), destination.string(), ConversionTypeIDML, options, &delegate));
+    controller->prepareConversion();
+    ASSERT_EQ(delegate.terminals.size(), 1u);
+    ASSERT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Finished);
+    const fs::path package = destination / "simpleidml-article-1photo.idml";
+    const fs::path preview = destination / "Lo-Res Previews" / "default.jpg";
+    EXPECT_EQ(fs::exists(preview), test.previews);
+    if (test.previews) {
+      // The preview is the picture's JPEG.
+      std::ifstream file(preview, std::ios::binary);
+      char signature[3] = {};
+      file.read(signature, 3);
+      EXPECT_EQ(std::string(signature, 3), "\xff\xd8\xff");
+    }
+    const std::string links = spreadLinks(package);
+    EXPECT_EQ(links.find("file:" + destination.string() + "/Lo-Res%20Previews/default.jpg") !=
+                  std::string::npos,
+              test.linked)
+        << links;
+    EXPECT_FALSE(links.empty());
+    controller->dispose();
   }
 }
 

@@ -55,7 +55,7 @@ TEST(DSConversionQuarkProject, Format2048ProjectConvertsToASoundPackage) {
   const fs::path table = folder.path() / "tables.json";
   quarktest::writeJson(table.string(), cipher.json);
   ASSERT_TRUE(ardix::platform::SetPreferenceValue("quarkCipherTables", table.c_str(),
-                                                  kVKPreferencesDomain));
+                                                  VKPreferencesDomain()));
   const ardix::testing::Outcome outcome =
       ardix::testing::convertInChild(file, folder.path() / "converted", &seconds);
   ASSERT_EQ(outcome.status, "finished");

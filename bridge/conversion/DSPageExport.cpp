@@ -121,6 +121,7 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
     for (const std::string &file : pageFilesWritten_) ardix::platform::RemoveItem(file);
     pageFilesWritten_.clear();
     noteWriteError(exporter->writeError());
+    if (status == kVKExportCannotRead) noteFailureText(kVKExportUndecodableImageText);
   }
   return status;
 }

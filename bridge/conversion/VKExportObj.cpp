@@ -157,12 +157,13 @@ int32_t VKExportObj::exportDocument() {
              kind != kVKExportPDF) {
     // An image document goes to an image kind as its own pixels, re-encoded.
     status = reencodeImageDocument();
-    // A Photoshop source the image decoders cannot read draws its page.
+    // A Photoshop source the image decoders cannot read draws its page; any
+    // other image whose pixels do not decode is a source that cannot be read.
     if (status == kNotDecodable) {
       const uint32_t type = document->dataRec->documentType;
       status = type == kVKDocumentTypePhotoshop || type == kVKDocumentTypePhotoshopLarge
                    ? exportPages()
-                   : kVKExportFailed;
+                   : kVKExportCannotRead;
     }
   } else {
     status = exportPages();

@@ -81,6 +81,11 @@ inline constexpr int64_t kVKExportBandedPageBytes = int64_t{32} << 20;
 inline constexpr int64_t kVKExportPageBandBytes = int64_t{8} << 20;
 // The status of an export that could not write or draw anything.
 inline constexpr int32_t kVKExportFailed = -7;
+// The status of an image document whose picture cannot be decoded: the
+// source cannot be read, so nothing can be made of it.
+inline constexpr int32_t kVKExportCannotRead = -22;
+// Why such an export failed.
+inline constexpr const char *kVKExportUndecodableImageText = "the image cannot be decoded";
 
 // The progress texts of the export loop.
 inline constexpr const char *kVKExportingSpreadText = "Exporting Page Spread (%d of %d)...";

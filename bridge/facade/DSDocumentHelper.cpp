@@ -18,6 +18,8 @@
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopTIFF.h"
 
+std::string DSPreferencesDomain() { return VKPreferencesDomain(); }
+
 namespace DSDocumentHelper {
 
 namespace {
@@ -282,7 +284,7 @@ bool keepSourceWithDocument(vkReader::VKDocument *document, VKInputStream *strea
 
 vkReader::VKDocument *createVkDocument(const std::string &path) {
   VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+      VKAppPreferences::create(DSPreferencesDomain().c_str(), kDSPreferencesLibraryName));
   VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   const auto candidates = recognizeDoc(path);
   DSReaderArguments arguments;

@@ -27,8 +27,9 @@ namespace vkReader {
 class VKDocument;
 }
 
-// The settings domain and library name every reader and writer is given.
-inline constexpr const char *kDSPreferencesDomain = "PRODUCT_BUNDLE_IDENTIFIER";
+// The settings domain (the edition's application id) and library name every
+// reader and writer is given.
+std::string DSPreferencesDomain();
 inline constexpr const char *kDSPreferencesLibraryName = "DEZuvadudeDar";
 // Why a Publisher file from before Publisher 2002 does not open.
 inline constexpr const char *kDSOlderPublisherText = kVKOlderPublisherText;

@@ -68,7 +68,7 @@ DSReadResult DSReadDocument(const DSReadRequest &request) {
   result.stream->loadIntoMemory();
 
   VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
-      VKAppPreferences::create(kDSPreferencesDomain, kDSPreferencesLibraryName));
+      VKAppPreferences::create(DSPreferencesDomain().c_str(), kDSPreferencesLibraryName));
   DSDocumentHelper::DSReaderArguments arguments;
   arguments.documentType = type;
   arguments.path = result.path.get();

@@ -51,7 +51,7 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
     context.appPreferences = VKRef<VKAppPreferences>::retain(preferences);
   } else {
     context.appPreferences = VKRef<VKAppPreferences>::adopt(
-        VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
+        VKAppPreferences::create(VKPreferencesDomain().c_str(), kVKLibraryName));
   }
   if (targetVersion == 0) {
     sharedContext.targetVersion = kIDMLVersionDefault;

@@ -71,7 +71,7 @@ VKDocument::VKDocument(VKFilePath *path, VKAppPreferences *preferences, uint32_t
     preferences->retain();
     this->preferences = preferences;
   } else {
-    this->preferences = VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName);
+    this->preferences = VKAppPreferences::create(VKPreferencesDomain().c_str(), kVKLibraryName);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -360,6 +361,100 @@ TEST(DSConvertImages, ImageDocumentIsReencodedOrDrawnAsOnePage) {
               "1");
   }
   fs::remove_all(folder);
+}
+
+// What a shell command printed on both its outputs.
+std::string bothOutputs(const std::string &command) {
+  return toolOutput("{ exec 2>&1; " + command + "; }");
+}
+
+// Runs `script` (sh) in a mount namespace of its own, in which a tmpfs of
+// `options` is mounted at `folder`: the mount is seen by nothing else and
+// goes with the namespace. Standard output and error together; nothing when
+// this machine does not allow such mounts.
+std::optional<std::string> withPrivateTmpfs(const fs::path &folder, const std::string &options,
+                                            const std::string &script) {
+  if (!have("unshare") || !have("mount")) return std::nullopt;
+  const std::string probe =
+      "unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs " + quoted(folder) + "' && echo ok";
+  if (toolOutput(probe) != "ok\n") return std::nullopt;
+  std::string quotedScript;
+  for (char character :
+       "mount -t tmpfs -o " + options + " tmpfs " + quoted(folder) + " && " + script) {
+    if (character == '\'') {
+      quotedScript += "'\\''";
+    } else {
+      quotedScript += character;
+    }
+  }
+  return bothOutputs("unshare -m sh -c '" + quotedScript + "'");
+}
+
+// The messages name what went wrong: a picture that does not decode is a
+// source that cannot be read, a folder that cannot be written to is not "not
+// a folder", and a full disk says so and keeps nothing of the conversion.
+TEST_F(DSConvert, FailuresNameTheirCause) {
+  const fs::path folder = output("causes");
+  BitmapImage image;
+  ASSERT_TRUE(ardix::platform::AllocateImage(&image, 50, 50));
+  for (size_t index = 0; index < image.pixels.size(); ++index)
+    image.pixels[index] = static_cast<uint8_t>(index * 13);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(ardix::platform::EncodePNG(image, std::nullopt, &png));
+  std::string bytes(png.begin(), png.end());
+  const size_t data = bytes.find("IDAT");
+  ASSERT_NE(data, std::string::npos);
+  bytes[data + 30] = static_cast<char>(bytes[data + 30] ^ 0x5a);
+  const fs::path damaged = folder / "damaged.png";
+  std::ofstream(damaged, std::ios::binary) << bytes;
+  const std::string program = std::string(DSCONVERT_PATH);
+  std::string said = bothOutputs(program + " " + quoted(damaged) + " --type png --out " +
+                                 quoted(folder / "png") + "; echo status $?");
+  EXPECT_NE(said.find("conversion failed: CANNOT READ (-22)"), std::string::npos) << said;
+  EXPECT_NE(said.find("the image cannot be decoded"), std::string::npos) << said;
+  EXPECT_NE(said.find("status 1"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_empty(folder / "png"));
+
+  // A file where the folder should be is not a folder.
+  std::ofstream(folder / "file") << "x";
+  said = bothOutputs(program + " " + quoted(source_) + " --type png --out " +
+                     quoted(folder / "file") + "; echo status $?");
+  EXPECT_NE(said.find("cannot make the folder: Not a directory\nstatus 1"), std::string::npos)
+      << said;
+
+  const fs::path mounted = output("mounted");
+  const std::string convert = program + " " + quoted(source_) + " --type tiff --resolution 150";
+  const std::optional<std::string> readOnly =
+      withPrivateTmpfs(mounted, "ro,size=64k",
+                       convert + " --out " + quoted(mounted) + "; echo status $?; " + convert +
+                           " --out " + quoted(mounted / "sub") + "; echo status $?");
+  if (!readOnly) GTEST_SKIP() << "no tmpfs can be mounted here (needs mount namespaces)";
+  EXPECT_EQ(readOnly->find("not a folder"), std::string::npos) << *readOnly;
+  EXPECT_NE(readOnly->find("Read-only file system"), std::string::npos) << *readOnly;
+  EXPECT_NE(readOnly->find("cannot make the folder: Read-only file system"), std::string::npos)
+      << *readOnly;
+
+  const std::optional<std::string> full =
+      withPrivateTmpfs(mounted, "size=16k",
+                       convert + " --out " + quoted(mounted / "out") + "; echo status $?; ls -A " +
+                           quoted(mounted / "out") + "; echo listed");
+  ASSERT_TRUE(full);
+  EXPECT_NE(full->find("No space left on device"), std::string::npos) << *full;
+  EXPECT_NE(full->find("status 1\nlisted"), std::string::npos) << "the folder keeps nothing\n"
+                                                               << *full;
+
+  // The package road beside a source on a disk with room for little more.
+  const uintmax_t room = (fs::file_size(source_) + 8192) / 1024 + 1;
+  const std::optional<std::string> package =
+      withPrivateTmpfs(mounted, "size=" + std::to_string(room) + "k",
+                       "cp " + quoted(source_) + " " + quoted(mounted / "source.pdf") + " && " +
+                           ARDIX_PATH + " -convertToIDML " + quoted(mounted / "source.pdf") +
+                           "; echo status $?; ls -A " + quoted(mounted) + "; echo listed");
+  ASSERT_TRUE(package);
+  EXPECT_NE(package->find("No space left on device"), std::string::npos) << *package;
+  EXPECT_NE(package->find("status 1\nsource.pdf\nlisted"), std::string::npos)
+      << "no folder of the package is left\n"
+      << *package;
 }
 
 }  // namespace

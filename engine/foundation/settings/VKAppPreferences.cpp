@@ -3,6 +3,7 @@
 #include "engine/foundation/settings/VKPreferences.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "platform/MainBundle.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ class SettingsReader {
 };
 
 }  // namespace
+
+std::string VKPreferencesDomain() {
+  std::string identifier = ardix::platform::MainBundleValue("CFBundleIdentifier").value_or("");
+  return identifier.empty() ? std::string(kVKFormerPreferencesDomain) : identifier;
+}
 
 VKString *VKDefaultOutputFolder(const char *libraryName) {
   char folderWord[kVKCStringBufferSize];

@@ -6,12 +6,17 @@
 // made, and changes to its fields are not written back.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/strings/VKString.h"
 
-// The domain and library name every creator passes.
-constexpr const char *kVKPreferencesDomain = "PRODUCT_BUNDLE_IDENTIFIER";
+// The domain every creator passes: the running edition's application id
+// ("com.norvane.ardix", ...), so that each edition keeps its engine settings
+// in the same store as its own. Values kept under the former domain
+// (kVKFormerPreferencesDomain) are taken over when the store is opened.
+std::string VKPreferencesDomain();
+// The library name every creator passes.
 constexpr const char *kVKLibraryName = "DEZuvadudeDar";
 
 // Where a floating panel sits.

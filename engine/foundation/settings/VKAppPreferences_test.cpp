@@ -11,6 +11,7 @@
 
 #include "engine/foundation/settings/VKPreferences.h"
 #include "engine/foundation/strings/VKLanguageType.h"
+#include "platform/MainBundle.h"
 #include "platform/PreferencesStore.h"
 #include "testing/ScopedEnvironment.h"
 
@@ -25,10 +26,10 @@ class VKAppPreferencesTest : public ::testing::Test {
 
   static VKRef<VKAppPreferences> create() {
     return VKRef<VKAppPreferences>::adopt(
-        VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
+        VKAppPreferences::create(VKPreferencesDomain().c_str(), kVKLibraryName));
   }
   static void store(const char *key, const char *value) {
-    ASSERT_TRUE(ardix::platform::SetPreferenceValue(key, value, kVKPreferencesDomain));
+    ASSERT_TRUE(ardix::platform::SetPreferenceValue(key, value, VKPreferencesDomain()));
   }
 
   ardix::testing::ScopedConfigurationHome home_;
@@ -138,7 +139,8 @@ TEST_F(VKAppPreferencesTest, EmptyStoreGivesEveryDefault) {
   EXPECT_FALSE(settings->relinkImagesPath);
 
   // Reading writes nothing.
-  EXPECT_FALSE(std::filesystem::exists(ardix::platform::PreferencesFilePath(kVKPreferencesDomain)));
+  EXPECT_FALSE(
+      std::filesystem::exists(ardix::platform::PreferencesFilePath(VKPreferencesDomain())));
 }
 
 TEST_F(VKAppPreferencesTest, DefaultFolderUsesTheWordOfTheCurrentLanguage) {
@@ -179,7 +181,7 @@ TEST_F(VKAppPreferencesTest, StoredValuesReachEveryKindOfField) {
 }
 
 TEST_F(VKAppPreferencesTest, NumbersAndBooleansWrittenByOtherProgramsRead) {
-  std::string path = ardix::platform::PreferencesFilePath(kVKPreferencesDomain);
+  std::string path = ardix::platform::PreferencesFilePath(VKPreferencesDomain());
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path) << R"({"numDecimals": 5, "saveDocument": true, "inklimit": 300.5})";
   VKRef<VKAppPreferences> settings = create();
@@ -189,7 +191,7 @@ TEST_F(VKAppPreferencesTest, NumbersAndBooleansWrittenByOtherProgramsRead) {
 }
 
 TEST_F(VKAppPreferencesTest, StoredValuesSurviveANewProcess) {
-  VKPreferences *shared = VKSharedPreferencesForDomain(kVKPreferencesDomain);
+  VKPreferences *shared = VKSharedPreferencesForDomain(VKPreferencesDomain().c_str());
   shared->setInt("previewType", 3);
   shared->setInt("exportSpreads", 1);
   shared->setString("preflightfile", "/srv/Preflight");
@@ -201,11 +203,26 @@ TEST_F(VKAppPreferencesTest, StoredValuesSurviveANewProcess) {
 
   // And what another process stores is read here.
   EXPECT_TRUE(trueInChildProcess([] {
-    VKPreferences *childShared = VKSharedPreferencesForDomain(kVKPreferencesDomain);
+    VKPreferences *childShared = VKSharedPreferencesForDomain(VKPreferencesDomain().c_str());
     childShared->setInt("transBgnd", 1);
     return true;
   }));
   EXPECT_EQ(create()->transBgnd, 1);
+}
+
+TEST_F(VKAppPreferencesTest, SettingsLiveWithTheApplicationsOwnAndKeepTheFormerValues) {
+  EXPECT_EQ(VKPreferencesDomain(), ardix::platform::MainBundleValue("CFBundleIdentifier"));
+  EXPECT_NE(VKPreferencesDomain(), kVKFormerPreferencesDomain);
+
+  // What an earlier version stored under the former domain is read and taken over.
+  ASSERT_TRUE(ardix::platform::SetPreferenceValue("linktolores", "0", kVKFormerPreferencesDomain));
+  ASSERT_TRUE(ardix::platform::SetPreferenceValue("previews", "2", kVKFormerPreferencesDomain));
+  store("previews", "-1");
+  auto preferences = VKRef<VKPreferences>::adopt(new VKPreferences(VKPreferencesDomain().c_str()));
+  EXPECT_EQ(preferences->getInt("linktolores", 1), 0);
+  EXPECT_EQ(preferences->getInt("previews", 1), -1);
+  EXPECT_EQ(ardix::platform::CopyPreferenceValue("linktolores", VKPreferencesDomain()),
+            std::u16string(u"0"));
 }
 
 TEST_F(VKAppPreferencesTest, LaterDomainsAreIgnored) {

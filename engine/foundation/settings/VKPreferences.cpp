@@ -23,6 +23,10 @@ VKRef<VKString> newScratch() { return VKRef<VKString>::adopt(new VKString(int64_
 }  // namespace
 
 VKPreferences::VKPreferences(const char *domain) : domain_(domain != nullptr ? domain : "") {
+  // A store that cannot be taken over now is tried again by the next process.
+  if (domain_ != kVKFormerPreferencesDomain) {
+    ardix::platform::ImportPreferenceDomain(kVKFormerPreferencesDomain, domain_);
+  }
   ardix::platform::SynchronizePreferences(domain_);
 }
 

@@ -14,13 +14,19 @@
 
 class VKString;
 
+// The domain the engine's settings were kept under before they moved to the
+// application id: the build-setting name that was never replaced by its
+// value.
+constexpr const char *kVKFormerPreferencesDomain = "PRODUCT_BUNDLE_IDENTIFIER";
+
 // The most UTF-16 units and UTF-8 bytes a read keeps of a stored value.
 constexpr int64_t kVKPreferencesMaxUnits = 1023;
 constexpr int64_t kVKPreferencesMaxBytes = 1024;
 
 class VKPreferences : public VKObject {
  public:
-  // Reads the store afresh for domain (UTF-8).
+  // Reads the store afresh for domain (UTF-8), having first copied into it
+  // once the values stored under kVKFormerPreferencesDomain that it lacks.
   explicit VKPreferences(const char *domain);
 
   // The stored text read as a decimal number and cut toward zero (kept within

@@ -133,7 +133,7 @@ class QuarkProjectTest : public ::testing::Test {
   // Opens and reads bytes with the cipher table setting.
   Opened read(const std::vector<uint8_t> &bytes, const std::string &tablePath) {
     VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
-        VKAppPreferences::create(kVKPreferencesDomain, kVKLibraryName));
+        VKAppPreferences::create(VKPreferencesDomain().c_str(), kVKLibraryName));
     settings->quarkCipherTables = VKRef<VKString>::adopt(new VKString(tablePath.c_str()));
     Opened opened;
     opened.stream = VKRef<VKInputStream>::adopt(
