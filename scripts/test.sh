@@ -40,15 +40,17 @@ summary() {
 }
 trap summary EXIT
 
+# Each check's failure ends the phase: `set -e` does not reach inside a
+# function that `phase` runs as the left side of `||`.
 checks() {
-  bash scripts/check-dictionary-loops.sh
-  bash scripts/check-generated.sh
-  bash scripts/check-model-codes.sh --self-test
-  bash scripts/check-model-codes.sh
+  bash scripts/check-dictionary-loops.sh || return
+  bash scripts/check-generated.sh || return
+  bash scripts/check-model-codes.sh --self-test || return
+  bash scripts/check-model-codes.sh || return
   bash scripts/check-format.sh
 }
 configure() {
-  cmake --preset asan >/dev/null
+  cmake --preset asan >/dev/null || return
   bash scripts/check-library-cycles.sh
 }
 
