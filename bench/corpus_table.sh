@@ -37,34 +37,12 @@ printf "%-44s %5s | %-22s | %-15s | %-6s %-6s | %-7s %-6s\n" "" "" "ardix -conve
   "pair / pdftotext" "pair" "ptt" "share" "w/o"
 : >"$work/ratios"
 for pdf in "$corpus"/*.pdf; do
+  read -r pages a_cpu a_wall a_mib p_cpu t_wall cpu_ratio wall_ratio share bare \
+    < <(peer_row "$pdf" "$runs" "$ardix")
   name="$(basename "$pdf")"
-  pages="$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }' || true)"
-  cp "$pdf" "$work/$name"
-  : >"$work/a"
-  : >"$work/pair"
-  : >"$work/text"
-  for ((run = 0; run < runs; ++run)); do
-    rm -rf "$work/${name%.pdf}_idml"*
-    timed "$ardix" -convertToIDML "$work/$name" >>"$work/a"
-    peer_pair "$pdf" >>"$work/pair"
-    timed pdftotext -raw -enc UTF-8 "$pdf" "$work/out.txt" >>"$work/text"
-  done
-  rm -rf "$work/${name%.pdf}_idml"*
-  share="$(deflate_share "$ardix" -convertToIDML "$work/$name")"
-  a_cpu="$(awk '{ print $1 }' "$work/a" | median)"
-  a_wall="$(awk '{ print $2 }' "$work/a" | median)"
-  a_peak="$(awk '{ print $3 }' "$work/a" | median)"
-  p_cpu="$(awk '{ print $1 }' "$work/pair" | median)"
-  t_wall="$(awk '{ print $2 }' "$work/text" | median)"
-  cpu_ratio="$(ratio_of "$a_cpu" "$p_cpu")"
-  wall_ratio="$(ratio_of "$a_wall" "$t_wall")"
-  bare="-"
-  [ "$share" != "-" ] && bare="$(awk -v r="$cpu_ratio" -v s="$share" 'BEGIN { printf "%.2f", r * (1 - s) }')"
   echo "$cpu_ratio $wall_ratio $bare $name" >>"$work/ratios"
-  printf "%-44s %5s | %7s %7s %6d | %7s %7s | %6s %6s | %7s %6s\n" "${name:0:44}" "${pages:--}" \
-    "$a_cpu" "$a_wall" "$((${a_peak%.*} / 1024))" "$p_cpu" "$t_wall" "$cpu_ratio" "$wall_ratio" \
-    "$share" "$bare"
-  rm -rf "$work/$name" "$work/${name%.pdf}_idml"*
+  printf "%-44s %5s | %7s %7s %6d | %7s %7s | %6s %6s | %7s %6s\n" "${name:0:44}" "$pages" \
+    "$a_cpu" "$a_wall" "$a_mib" "$p_cpu" "$t_wall" "$cpu_ratio" "$wall_ratio" "$share" "$bare"
 done
 # The ratios' medians and largest values, each column sorted on its own.
 summary() {

@@ -63,3 +63,38 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 ratio_of() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b < 0.001) b = 0.001; printf "%.2f", a / b }'
 }
+
+# One row of the conversion tables: converts PDF with ARDIX RUNS times, in
+# turn with the peer pair and pdftotext alone, and prints the medians
+# "pages ardix-cpu ardix-wall ardix-MiB pair-cpu pdftotext-wall cpu-ratio
+# wall-ratio deflate-share cpu-ratio-without-deflate" ("-" where none).
+peer_row() {
+  local pdf="$1" runs="$2" ardix="$3" run
+  local name pages share a_cpu a_wall a_peak p_cpu t_wall cpu_ratio bare
+  name="$(basename "$pdf")"
+  pages="$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }' || true)"
+  rm -rf "$work/in" && mkdir -p "$work/in"
+  cp "$pdf" "$work/in/$name"
+  : >"$work/a"
+  : >"$work/pair"
+  : >"$work/text"
+  for ((run = 0; run < runs; ++run)); do
+    rm -rf "$work/in/${name%.pdf}_idml"*
+    timed "$ardix" -convertToIDML "$work/in/$name" >>"$work/a"
+    peer_pair "$pdf" >>"$work/pair"
+    timed pdftotext -raw -enc UTF-8 "$pdf" "$work/out.txt" >>"$work/text"
+  done
+  rm -rf "$work/in/${name%.pdf}_idml"*
+  share="$(deflate_share "$ardix" -convertToIDML "$work/in/$name")"
+  rm -rf "$work/in"
+  a_cpu="$(awk '{ print $1 }' "$work/a" | median)"
+  a_wall="$(awk '{ print $2 }' "$work/a" | median)"
+  a_peak="$(awk '{ print $3 }' "$work/a" | median)"
+  p_cpu="$(awk '{ print $1 }' "$work/pair" | median)"
+  t_wall="$(awk '{ print $2 }' "$work/text" | median)"
+  cpu_ratio="$(ratio_of "$a_cpu" "$p_cpu")"
+  bare="-"
+  [ "$share" != "-" ] && bare="$(awk -v r="$cpu_ratio" -v s="$share" 'BEGIN { printf "%.2f", r * (1 - s) }')"
+  echo "${pages:--} $a_cpu $a_wall $((${a_peak%.*} / 1024)) $p_cpu $t_wall $cpu_ratio" \
+    "$(ratio_of "$a_wall" "$t_wall") $share $bare"
+}
