@@ -137,15 +137,5 @@ void VKPDFJoinGlyphByGlyphRuns(VKPDFContext *context, VKPDFPage *page) {
     joined[static_cast<size_t>(index)] = true;
   }
   // The joined runs leave the list; the rest keep their order.
-  int64_t written = 0;
-  for (int64_t index = 0; index < count; ++index) {
-    if (joined[static_cast<size_t>(index)]) {
-      VKPDFReleasePageObject(&records[index]);
-      continue;
-    }
-    if (written != index) records[written] = records[index];
-    records[written].index = static_cast<int32_t>(written);
-    ++written;
-  }
-  if (written < count) page->objects->removeElements(count - written, written);
+  VKPDFRemoveJoinedRuns(page, joined);
 }

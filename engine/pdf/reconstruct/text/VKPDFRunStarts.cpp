@@ -36,3 +36,20 @@ VKPDFRunStarts VKPDFFindRunStarts(VKPDFPage *page) {
   }
   return result;
 }
+
+void VKPDFRemoveJoinedRuns(VKPDFPage *page, const std::vector<bool> &joined) {
+  if (page == nullptr || page->objects == nullptr) return;
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  const int64_t count = VKPDFPageObjectCount(page->objects);
+  int64_t written = 0;
+  for (int64_t index = 0; index < count; ++index) {
+    if (static_cast<size_t>(index) < joined.size() && joined[static_cast<size_t>(index)]) {
+      VKPDFReleasePageObject(&records[index]);
+      continue;
+    }
+    if (written != index) records[written] = records[index];
+    records[written].index = static_cast<int32_t>(written);
+    ++written;
+  }
+  if (written < count) page->objects->removeElements(count - written, written);
+}

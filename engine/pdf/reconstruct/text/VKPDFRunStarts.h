@@ -21,3 +21,8 @@ struct VKPDFRunStarts {
 };
 
 VKPDFRunStarts VKPDFFindRunStarts(VKPDFPage *page);
+
+// Releases the page's objects marked in `joined` (by object index) and
+// closes the list over them, the rest keeping their order and taking their
+// new indices.
+void VKPDFRemoveJoinedRuns(VKPDFPage *page, const std::vector<bool> &joined);

@@ -73,11 +73,6 @@ double drawnWidth(VKPDFContext *context, const VKPDFTextBlock *block, int64_t po
 
 bool isCombiningMark(uint16_t code) { return code >= kFirstMark && code <= kLastMark; }
 
-// How far the record's advance is from its glyph's own.
-double displacement(const VKPDFTextChar &character) {
-  return std::fabs(character.advance - character.naturalAdvance);
-}
-
 // The precomposed character of the letter and the mark; 0 for none.
 uint16_t precomposed(uint16_t letter, uint16_t mark) {
   if (mark < kFirstMarkNotAbove && letter == kDotlessI) letter = 'i';
