@@ -28,7 +28,11 @@ writes into FOLDER:
   rotated-pages.pdf    six pages, each the same text (lines placed by Td and
                        by T*), path and image on a page of 612 x 792 with a
                        /Rotate of 0, 90, 180, 270, -90 and 450 (the last two
-                       as 270 and 90).
+                       as 270 and 90);
+  flipped-text.pdf     text under mirroring text matrices: flipped
+                       vertically (1 0 0 -1), a quarter turn mirrored either
+                       way (0 1 1 0, 0 -1 -1 0) and a mirrored turn of 30
+                       degrees, beside an upright line.
 
 Each is made of plain PDF objects written here, so that no library stands
 between the test and the file.
@@ -259,8 +263,17 @@ def rotated_pages(folder):
               {100: image})
 
 
+def flipped_text(folder):
+    content = (b"0 g BT /F1 36 Tf 1 0 0 -1 60 720 Tm (Flipped text) Tj ET\n"
+               b"BT /F1 36 Tf 0 1 1 0 400 260 Tm (Mirror turn) Tj ET\n"
+               b"BT /F1 36 Tf 0 -1 -1 0 560 700 Tm (Turned back) Tj ET\n"
+               b"BT /F1 30 Tf 0.866 0.5 0.5 -0.866 60 420 Tm (Slanting mirror) Tj ET\n"
+               b"BT /F1 36 Tf 1 0 0 1 60 120 Tm (Upright) Tj ET\n")
+    write_pdf(os.path.join(folder, "flipped-text.pdf"), [(content, "<< %s >>" % FONT, LETTER)])
+
+
 MAKERS = [inline_images, image_orientation, bilevel_images, crop_box, clip_text, transparency,
-          axial_shadings, rotated_pages]
+          axial_shadings, rotated_pages, flipped_text]
 
 
 def main():
