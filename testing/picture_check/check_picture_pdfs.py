@@ -25,7 +25,10 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
                      the turned size and its stories every page's text;
   flipped-text       text under mirroring text matrices is drawn mirrored,
                      where the source draws it, and its frames in the
-                     package are mirrored (a negative determinant).
+                     package are mirrored (a negative determinant);
+  embedded-ascent    the first baseline of text in an embedded program
+                     stands where the source's does, whatever Ascent the
+                     font descriptor gives (skipped without the program).
 
     check_picture_pdfs.py DSCONVERT DSMODEL
 
@@ -56,7 +59,8 @@ except ImportError as error:  # numpy or PIL missing
 # views do, which the first two allow for.
 CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images.pdf": 6,
             "crop-box.pdf": 3, "clip-text.pdf": 6, "transparency.pdf": 3,
-            "axial-shadings.pdf": 1, "rotated-pages.pdf": 2, "flipped-text.pdf": 3}
+            "axial-shadings.pdf": 1, "rotated-pages.pdf": 2, "flipped-text.pdf": 3,
+            "embedded-ascent.pdf": 1}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -252,6 +256,9 @@ def main():
                        check=True)
         for name, ceiling in CEILINGS.items():
             pdf = os.path.join(made, name)
+            if not os.path.isfile(pdf):
+                print(f"{name}: skipped, not made (a font program it embeds is missing)")
+                continue
             work = os.path.join(folder, name[:-4])
             os.makedirs(os.path.join(work, "drawn"))
             drawn = drawn_pages(dsconvert, pdf, os.path.join(work, "drawn"))
