@@ -37,6 +37,7 @@ void logAlert(const ui::Alert &alert, const ui::WindowId &window) {
       {"message", alert.message}, {"informative", alert.informative}, {"buttons", alert.buttons}};
   if (alert.helpAnchor) fields.emplace_back("helpAnchor", *alert.helpAnchor);
   if (!window.empty()) fields.emplace_back("window", window);
+  if (!alert.keyEquivalents.empty()) fields.emplace_back("keyEquivalents", alert.keyEquivalents);
   ui::log("alert", fields);
 }
 
@@ -120,6 +121,28 @@ Gtk::MessageDialog *GtkUI::makeDialog(const ui::Alert &alert, Gtk::Window *paren
     dialog->add_button(alert.buttons[index], static_cast<int>(ui::kFirstButton + index));
   }
   dialog->set_default_response(static_cast<int>(ui::kFirstButton));
+  // A button's key equivalent presses it when typed without a modifier; an
+  // alert with a text field takes typed keys as text.
+  if (!alert.textFieldWidth && std::any_of(alert.keyEquivalents.begin(), alert.keyEquivalents.end(),
+                                           [](const std::string &key) { return !key.empty(); })) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [dialog, alert](guint keyval, guint, Gdk::ModifierType state) {
+          const auto held = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                                     Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK);
+          if (held != Gdk::ModifierType(0)) return false;
+          const gunichar character = gdk_keyval_to_unicode(keyval);
+          if (character == 0 || character > 0x7F) return false;
+          const auto index = ui::buttonForKey(alert, std::string(1, static_cast<char>(character)));
+          if (!index) return false;
+          ui::log("alertKey", {{"message", alert.message},
+                               {"key", std::string(1, static_cast<char>(character))}});
+          dialog->response(static_cast<int>(ui::kFirstButton + *index));
+          return true;
+        },
+        false);
+    dialog->add_controller(keys);
+  }
   *field = nullptr;
   if (alert.textFieldWidth) {
     auto *entry = Gtk::make_managed<Gtk::Entry>();

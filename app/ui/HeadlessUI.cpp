@@ -1,5 +1,6 @@
 #include "app/ui/HeadlessUI.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -84,6 +85,10 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
   if (alert.secureTextField) fields.emplace_back("secure", true);
   if (alert.showsSuppressionButton) fields.emplace_back("suppressionButton", true);
   if (alert.accessoryText) fields.emplace_back("accessory", *alert.accessoryText);
+  if (std::any_of(alert.keyEquivalents.begin(), alert.keyEquivalents.end(),
+                  [](const std::string &key) { return !key.empty(); })) {
+    fields.emplace_back("keyEquivalents", alert.keyEquivalents);
+  }
   const nlohmann::json scripted = parseAnswer(request("alert", fields));
   AlertAnswer answer;
   // A password prompt left unanswered is cancelled: its first button with an
@@ -102,6 +107,11 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
     for (size_t index = 0; index < alert.buttons.size(); ++index) {
       if (alert.buttons[index] == title)
         answer.response = kFirstButton + static_cast<int64_t>(index);
+    }
+  } else if (scripted.contains("key") && scripted["key"].is_string()) {
+    // A key typed into the alert presses the button it is the key of.
+    if (const auto index = buttonForKey(alert, scripted["key"].get<std::string>())) {
+      answer.response = kFirstButton + static_cast<int64_t>(*index);
     }
   }
   if (alert.showsSuppressionButton && scripted.contains("suppress") &&

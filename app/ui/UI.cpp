@@ -11,6 +11,24 @@
 
 namespace ui {
 
+std::optional<size_t> buttonForKey(const Alert &alert, const std::string &key) {
+  const auto lower = [](std::string text) {
+    for (char &c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  if (key.empty()) return std::nullopt;
+  const std::string wanted = lower(key);
+  for (size_t index = 0; index < alert.buttons.size() && index < alert.keyEquivalents.size();
+       ++index) {
+    if (!alert.keyEquivalents[index].empty() && lower(alert.keyEquivalents[index]) == wanted) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 std::mutex gMutex;

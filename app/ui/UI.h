@@ -38,6 +38,9 @@ struct Alert {
   std::string message;
   std::string informative;
   std::vector<std::string> buttons;  // at least one
+  // The key that presses the button of the same index on its own, without
+  // a modifier ("c" for "Continue"); empty: none.
+  std::vector<std::string> keyEquivalents;
   // Shows a help button that asks helpRequested with the anchor.
   std::optional<std::string> helpAnchor;
   // An editable text field below the texts, of this width in points.
@@ -50,6 +53,10 @@ struct Alert {
   // A line of text below the informative text that its owner may change.
   std::optional<std::string> accessoryText;
 };
+
+// The index of the button whose key equivalent is `key` (compared without
+// regard to case); none when no button has it.
+std::optional<size_t> buttonForKey(const Alert &alert, const std::string &key);
 
 struct AlertAnswer {
   int64_t response = kFirstButton;
