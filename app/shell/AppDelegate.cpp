@@ -329,6 +329,9 @@ void AppDelegate::applicationWillFinishLaunching(const LaunchOptions &options) {
     promptResetPreferences(options.fullReset);
   }
   Settings::registerLaunchDefaults();
+  // The toolkit adds no dictation or character-palette items to the menus,
+  // so there is nothing to switch off; URLs from other programs arrive as
+  // command-line items of this or a second instance (handleCommandLine).
   ui::setHelpRequestHandler(HelpHandler::alertShowHelp);
   mainMenu_ = MainMenu::defaultMenu();
   MainMenu::adjustMainMenu(mainMenu_, AppIdentity::productName());
