@@ -255,9 +255,9 @@ TEST_F(GlyphEditorTest, CancelAsksOnlyAfterChanges) {
   EXPECT_FALSE(answer_->didEdit());
   EXPECT_TRUE(view_->isClosed());
 
-  // "Continue" is also pressed by its key, "c" (in either case); a key no
-  // button has presses nothing and the alert answers with its first button.
-  useAnswers({R"({"key": "x"})", R"({"key": "C"})"});
+  // "Continue" is also pressed by its key, "c"; a key no button has
+  // presses nothing and the alert answers with its first button.
+  useAnswers({R"({"key": "x"})", R"({"key": "c"})"});
   open({2});
   editor_->itemForIndex(1)->controlTextDidChange("z");
   editor_->cancel();

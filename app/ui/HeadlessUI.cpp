@@ -1,6 +1,5 @@
 #include "app/ui/HeadlessUI.h"
 
-#include <algorithm>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -85,9 +84,11 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
   if (alert.secureTextField) fields.emplace_back("secure", true);
   if (alert.showsSuppressionButton) fields.emplace_back("suppressionButton", true);
   if (alert.accessoryText) fields.emplace_back("accessory", *alert.accessoryText);
-  if (std::any_of(alert.keyEquivalents.begin(), alert.keyEquivalents.end(),
-                  [](const std::string &key) { return !key.empty(); })) {
-    fields.emplace_back("keyEquivalents", alert.keyEquivalents);
+  if (!alert.keyEquivalents.empty()) {
+    std::vector<std::string> keys;
+    for (const std::string &key : alert.keyEquivalents)
+      keys.push_back(key == kEscapeKey ? std::string("escape") : key);
+    fields.emplace_back("keyEquivalents", keys);
   }
   const nlohmann::json scripted = parseAnswer(request("alert", fields));
   AlertAnswer answer;
@@ -102,16 +103,20 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
         response < kFirstButton + static_cast<int64_t>(alert.buttons.size())) {
       answer.response = response;
     }
+  } else if (scripted.contains("key") && scripted["key"].is_string()) {
+    // A key pressed in the alert: a button's key equivalent, or Escape,
+    // which closes it.
+    const std::string key = scripted["key"].get<std::string>();
+    if (key == "escape") {
+      answer.response = closedResponse(alert);
+    } else if (std::optional<int64_t> response = responseForKey(alert, key)) {
+      answer.response = *response;
+    }
   } else if (scripted.contains("button") && scripted["button"].is_string()) {
     const std::string title = scripted["button"].get<std::string>();
     for (size_t index = 0; index < alert.buttons.size(); ++index) {
       if (alert.buttons[index] == title)
         answer.response = kFirstButton + static_cast<int64_t>(index);
-    }
-  } else if (scripted.contains("key") && scripted["key"].is_string()) {
-    // A key typed into the alert presses the button it is the key of.
-    if (const auto index = buttonForKey(alert, scripted["key"].get<std::string>())) {
-      answer.response = kFirstButton + static_cast<int64_t>(*index);
     }
   }
   if (alert.showsSuppressionButton && scripted.contains("suppress") &&
