@@ -590,6 +590,8 @@ void AppDelegate::openAndConvert(const std::string &senderIdentifier) {
   ui::current().chooseFiles(chooser, [this](const ui::ChooserAnswer &answer) {
     if (answer.folder) storeLastUsedSaveOpenURL(answer.folder);
     if (!answer.ok) return;
+    // One conversion window each; they are not cascaded by 20 points, since
+    // GTK 4 leaves the placing of windows to the display server.
     for (const std::string &path : answer.paths) convert(FileValidator::expandTilde(path));
   });
 }
