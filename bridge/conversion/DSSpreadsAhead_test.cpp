@@ -159,6 +159,8 @@ TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
     ASSERT_FALSE(expected.empty());
     int run = 0;
     for (const Ahead ahead : {Ahead::kOnReadingThread, Ahead::kBeside}) {
+      // Nothing is written beside the reading where nothing is written ahead.
+      if (ahead == Ahead::kBeside && !test.writtenAhead) continue;
       SCOPED_TRACE(ahead == Ahead::kBeside ? "beside the reading" : "on the reading thread");
       fs::rename(output, folder.path() / std::to_string(run++));
       StoriesLetGo letGo;
