@@ -123,7 +123,8 @@ TEST(IllustratorPrivateData, BlocksJoinAndDecompress) {
     }
     ReadFile file(pdf);
     EXPECT_EQ(file.read(), 0) << test.name;
-    EXPECT_TRUE(file.nativeContentRead()) << test.name;
+    // The text gives no art, so the PDF page stays the document.
+    EXPECT_FALSE(file.nativeContentRead()) << test.name;
     EXPECT_EQ(file.body(), body) << test.name;
     // Version 24.1, millimetres and the bleed of the body were read.
     EXPECT_EQ(file.reader->fileVersion, 6144) << test.name;
@@ -273,3 +274,17 @@ TEST(IllustratorPrivateData, SampleFilesDecodeLikeZstd) {
 }
 
 }  // namespace
+
+// A file saved without PDF content whose text gives no art keeps what its
+// page shows (Illustrator writes a notice there): one spread, with the
+// page's story, and no second spread for the native pages.
+TEST(IllustratorPrivateData, FileWithoutArtShowsItsPage) {
+  ReadFile file(IllustratorPDF({{"/AIPrivateData1", BodyText(), ""}}));
+  EXPECT_EQ(file.read(), 0);
+  EXPECT_FALSE(file.nativeContentRead());
+  EXPECT_EQ(file.reader->dataRec->spreadCount, 1);
+  EXPECT_EQ(file.reader->dataRec->pageCount, 1);
+  const VKBinaryDict *stories = file.reader->dataRec->stories;
+  ASSERT_NE(stories, nullptr);
+  EXPECT_GE(stories->count(), 1);
+}

@@ -12,6 +12,8 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKStandardSwatches.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -60,6 +62,30 @@ VKData *inflatePayload(const VKData *payload, int64_t limit, bool *limited) {
     *limited = true;
   }
   return body;
+}
+
+// Whether any spread holds a page item beyond its pages.
+bool spreadsHoldItems(const VKDocumentDataRec &rec) {
+  if (rec.spreads == nullptr) return false;
+  for (int64_t index = 0; index < rec.spreads->count(); ++index) {
+    const auto *spread = dynamic_cast<const VKSpread *>(rec.spreads->objectAtIndex(index));
+    if (spread == nullptr || !spread->record.itemLayers) continue;
+    const VKArray &layers = *spread->record.itemLayers;
+    for (int64_t layer = 0; layer < layers.count(); ++layer) {
+      const auto *items = dynamic_cast<const VKSpreadLayer *>(layers.objectAtIndex(layer));
+      if (items != nullptr && items->record.items && items->record.items->count() > 0) return true;
+    }
+  }
+  return false;
+}
+
+// The page spreads made for the native art, released before the PDF pages
+// make their own.
+void dropSpreads(VKDocumentDataRec *rec) {
+  VKReleaseAndNull(&rec->spreads);
+  rec->spreadCount = 0;
+  rec->pageCount = 0;
+  rec->currentSpread = nullptr;
 }
 
 }  // namespace
@@ -148,6 +174,15 @@ int32_t IllustratorReader::readNativeContent() {
   // before, a file whose XMP does not declare PDF would get them twice.
   if (dataRec->spreads == nullptr || dataRec->spreads->count() == 0) VKAddSpreadsForPDFPages(this);
   finishDocumentInfo();
+  // A file saved without PDF content whose text gave no art (the vector art
+  // is read only on request) would show empty pages; its PDF page carries
+  // the notice Illustrator writes for such files, so the page is read
+  // instead, as for a file without private data.
+  if ((context()->readingOptions & kVKPDFReadingPDFCompatible) == 0 &&
+      !spreadsHoldItems(*dataRec)) {
+    dropSpreads(dataRec);
+    return kVKPDFStatusDamaged;
+  }
   return status;
 }
 
