@@ -189,6 +189,19 @@ TEST(VKPDFInterpreter, ContentAfterAHiddenGroupIsVisibleAgain) {
   EXPECT_EQ(drawings[1].layerId, 0);
 }
 
+TEST(VKPDFInterpreter, APropertyListWithoutAGroupInsideAHiddenGroupStaysHidden) {
+  const std::string file =
+      onePageFile("/OC /oc1 BDC /Span /mc0 BDC 0 0 m 10 10 l S EMC 0 0 m 20 20 l S EMC",
+                  "/Resources << /Properties << /oc1 10 0 R /mc0 11 0 R >> >>",
+                  {"<< /Type /OCG /Name (Hidden) >>", "<< /Title (Caption) >>"},
+                  "/OCProperties << /OCGs [10 0 R] /D << /OFF [10 0 R] >> >>");
+  InterpretedPage read(file);
+  const std::vector<VKPDFPageObject> drawings = read.drawings();
+  ASSERT_EQ(drawings.size(), 2u);
+  EXPECT_EQ(read.layerName(drawings[0].layerId), "Hidden");
+  EXPECT_EQ(drawings[1].layerId, drawings[0].layerId);
+}
+
 }  // namespace
 
 namespace {

@@ -63,7 +63,10 @@ void beginMarkedContentWithProperties(VKPDFContext *context, VKPDFPage *page, in
   const bool off = listHolds(context->optionalContentOff, number);
   if (on) takeLayer(context, properties, 1);
   if (off) takeLayer(context, properties, 0);
-  if (!on && !off && properties->header.name[0] != 0) takeLayer(context, properties, 1);
+  // A property list that names no group (its resource name is no group
+  // name) leaves the layer in force: content inside a hidden group stays
+  // hidden through a nested marked-content section.
+  if (!on && !off && properties->groupName.count != 0) takeLayer(context, properties, 1);
 }
 
 // EMC closes the innermost BMC or BDC: the layer in force before it is in

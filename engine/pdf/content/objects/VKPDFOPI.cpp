@@ -5,6 +5,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFTextString.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
@@ -46,6 +47,13 @@ void readStringToken(VKPDFContext *context) {
   }
 }
 
+// The file a file specification names, decoded as file names are: escapes,
+// the PDF character table and a colon-separated path made a POSIX one.
+void setLinkedFile(VKPDFXObject *xobject, const VKUniStr1024 &name) {
+  VKUniStrCopy(&xobject->linkedFile.path, &name);
+  VKPDFDecodeFileName(&xobject->linkedFile.path);
+}
+
 // A file specification: a string, or a dictionary whose /UF (else /F)
 // names the file; the name goes into the XObject's linked file.
 void readFileSpecDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
@@ -57,7 +65,7 @@ void readFileSpecDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *da
       VKPDFNextToken(walking);
       readStringToken(walking);
       if (walking->token.count > 0 && (unicode || !haveUnicode)) {
-        VKUniStrCopy(&xobject->linkedFile.path, &walking->token);
+        setLinkedFile(xobject, walking->token);
         haveUnicode = haveUnicode || unicode;
       }
     } else {
@@ -74,7 +82,7 @@ void readFileSpec(VKPDFContext *context, VKPDFXObject *xobject) {
     return;
   }
   readStringToken(context);
-  if (context->token.count > 0) VKUniStrCopy(&xobject->linkedFile.path, &context->token);
+  if (context->token.count > 0) setLinkedFile(xobject, context->token);
 }
 
 // /Color [c m y k (name)] or [r g b] (taken as their complements).

@@ -70,7 +70,8 @@ TEST(VKPDFOPI, ReadsPlacementCropAndImageValues) {
   const VKPDFOPIInfo &info = file.info();
   EXPECT_NE(info.flags & kVKPDFOPIHasOPI, 0u);
   EXPECT_EQ(info.version, 1.3);
-  EXPECT_EQ(file.linkedFile(), "Server:Images:photo.tif");
+  // A colon-separated (HFS) path is named by its POSIX form.
+  EXPECT_EQ(file.linkedFile(), "/Volumes/Server/Images/photo.tif");
   EXPECT_EQ(info.size[0], 2400);
   EXPECT_EQ(info.size[1], 1800);
   EXPECT_NE(info.flags & kVKPDFOPICropFixed, 0u);

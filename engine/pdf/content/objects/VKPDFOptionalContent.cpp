@@ -50,9 +50,14 @@ void VKPDFReadOCG(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
     } else if (VKPDFTokenIs(walking, "/Usage")) {
       VKPDFSkipObjectRefList(walking);
     } else if (VKPDFTokenIs(walking, "/Name")) {
-      // Into the property list that asked for the group, if any.
+      // Into the property list that asked for the group, if any: a named
+      // group is shown unless the configuration switches it off.
       VKPDFReadTextString(walking, 0, 0);
-      if (data != nullptr) static_cast<VKPDFProperties *>(data)->groupName = walking->token;
+      if (data != nullptr) {
+        auto *properties = static_cast<VKPDFProperties *>(data);
+        properties->groupName = walking->token;
+        properties->visibility = 1;
+      }
     } else if (VKPDFTokenIs(walking, "[")) {
       VKPDFForEachReference(walking, VKPDFReadOCG, data, 0);
     } else if (VKPDFTokenIs(walking, "/EskoPNLck")) {

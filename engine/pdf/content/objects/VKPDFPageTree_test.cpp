@@ -9,6 +9,7 @@
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
+#include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
@@ -247,6 +248,24 @@ TEST(VKPDFPageTree, DocumentPageSizeBleedAndSlug) {
   EXPECT_EQ(preference.DocumentBleedTopOffset, 9);
   EXPECT_EQ(preference.DocumentBleedOutsideOrRightOffset, 9);
   EXPECT_TRUE(preference.flags & VKDocumentPreference::kDocumentBleedUniformSize);
+}
+
+TEST(VKPDFPageTree, PieceInfoInsideResourcesIsReadAndTheResourcesAfterItStay) {
+  PDFBuilder pdf;
+  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+  pdf.addObject(3,
+                "<< /Type /Page /Resources << /PieceInfo << /Illustrator << /LastModified "
+                "(D:2020) /Private 4 0 R >> >> /Para << /A 1 >> /Font << /F1 5 0 R >> >> >>");
+  pdf.addObject(4, "<< /AIMetaData 6 0 R >>");
+  pdf.endRevision();
+  ReadPages read(pdf.text());
+  EXPECT_EQ(read.context->producerCode, kVKPDFApplicationIllustrator);
+  const VKPDFResources *resources = read.page(1).resources;
+  ASSERT_NE(resources, nullptr);
+  const VKPDFResourceMap &fonts = resources->maps[kVKPDFResourceFont - 1];
+  ASSERT_NE(fonts.byName, nullptr);
+  EXPECT_NE(fonts.byName->objectForKey("F1"), nullptr);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST(VKPDFPropertyList, ReadsOptionalContentGroups) {
                             {{5, "<< /Type /OCG /Name (Shadows) >>"}});
   EXPECT_EQ(membership.properties.propertiesKind, kVKPDFPropertiesOCMD);
   EXPECT_EQ(VKUniStrCompareCString(&membership.properties.groupName, "Shadows"), 0);
+  EXPECT_EQ(membership.properties.visibility, 1);
 }
 
 TEST(VKPDFPropertyList, ReadsKindsAndTexts) {

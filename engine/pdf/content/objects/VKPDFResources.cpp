@@ -5,6 +5,7 @@
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -150,8 +151,17 @@ bool readBodyKey(VKPDFContext *context, VKPDFResources *resources) {
     VKPDFReadProcSet(context, &resources->procSets);
   } else if (VKPDFTokenIs(context, "/LastModified")) {
     VKPDFReadTextString(context, 0, 0);
-  } else if (VKPDFTokenIs(context, "/PieceInfo") || VKPDFTokenIs(context, "/Para")) {
-    VKPDFSkipValue(context);
+  } else if (VKPDFTokenIs(context, "/PieceInfo")) {
+    // Some producers keep their private data here instead of in the page.
+    VKPDFSkipWhiteSpace(context, 1);
+    if (VKPDFPeekChar(context) == '<') {
+      VKPDFNextToken(context);
+      VKPDFReadPieceInfo(context);
+    } else {
+      VKPDFSkipObjectRefList(context);
+    }
+  } else if (VKPDFTokenIs(context, "/Para")) {
+    VKPDFSkipDictionary(context, 1);
   } else if (context->token.count >= 3 && context->token.units[0] == '/' &&
              context->token.units[1] == 'E' && context->token.units[2] >= '0' &&
              context->token.units[2] <= '9') {

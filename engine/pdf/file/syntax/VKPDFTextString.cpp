@@ -111,6 +111,12 @@ bool VKPDFDecodeFileName(VKUniStr1024 *path) {
     }
   }
   setUnits(path, units, count);
+  // Only a colon-separated path is an HFS path: a file specification
+  // separates its components with "/" (a DOS path with "\\"), and those are
+  // kept as they are.
+  for (uint32_t index = 0; index < path->count; ++index) {
+    if (path->units[index] == u'/' || path->units[index] == u'\\') return false;
+  }
   return VKUniStrHFSToPOSIXPath(path);
 }
 

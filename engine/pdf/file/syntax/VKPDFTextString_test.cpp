@@ -67,6 +67,10 @@ TEST(VKPDFTextString, DecodesFileNames) {
       {u"<0041>.pdf", u"<0041>.pdf"},
       {u"\u0080 \u00A0x", u"\u20AC  x"},
       {u"Disk:Folder:file.pdf", u"/Volumes/Disk/Folder/file.pdf"},
+      {u"images/pic.tif", u"images/pic.tif"},
+      {u"/Disk/Folder/file.pdf", u"/Disk/Folder/file.pdf"},
+      {u"C:\\Images\\pic.tif", u"C:\\Images\\pic.tif"},
+      {u"file.pdf", u"file.pdf"},
   };
   for (const Case &testCase : cases) {
     VKUniStr1024 path;
