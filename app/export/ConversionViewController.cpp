@@ -748,6 +748,8 @@ void ConversionViewController::openExportedFile(const std::string &path) {
       alert.helpAnchor = "manualImpScrFailedToOpenFile";
       alert.buttons = {"Try to Open Again", formatText("Reveal %@ in File Manager", {versionName}),
                        "Contact Norvane Support\u2026", "Dismiss"};
+      // "Try to Open Again" is the default button; Escape dismisses.
+      alert.keyEquivalents = {"", "s", "c", ui::kEscapeKey};
       std::weak_ptr<ConversionViewController> weak = self;
       self->showAlert(alert, [weak, path](int64_t response) {
         auto window = weak.lock();

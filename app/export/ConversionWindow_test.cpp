@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/export/ConversionViewController.h"
 #include "app/open_in/OpenInWorker.h"
 #include "app/ui/HeadlessUI.h"
+#include "app/ui/UILog.h"
 #include "app/values/MainQueue.h"
 #include "testing/ScopedEnvironment.h"
 
@@ -190,6 +192,50 @@ TEST_F(ConversionWindowTest, AFailedOpenOffersTheAlertUntilTheOpenSucceeds) {
   EXPECT_EQ(alerts, 3u) << lines;
   EXPECT_NE(lines.find("Reveal Layout\u00A0App in File Manager"), std::string::npos);
   EXPECT_EQ(shown_->statuses.back(), "Conversion Finished!");
+}
+
+TEST_F(ConversionWindowTest, TheFailedOpenAlertAnswersItsKeys) {
+  struct Case {
+    std::string key;
+    int attempts;   // tries of the worker, the first one included
+    bool revealed;  // the result shown in the file manager
+    bool movedOn;   // the window went on to "Conversion Finished!"
+  };
+  const Case cases[] = {
+      {"escape", 1, false, false},  // Escape dismisses, never "Try to Open Again"
+      {"s", 1, true, true},
+      {"x", 2, false, false},  // no button has it: the default answer, a new try
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    std::ostringstream requests;
+    std::deque<std::string> answers = {R"({"key": ")" + c.key + R"("})",
+                                       R"({"button": "Dismiss"})"};
+    ui::setCurrent(std::make_shared<ui::HeadlessUI>(requests, answers));
+    const fs::path uiLog = folder_.path() / ("ui-" + c.key + ".log");
+    ui::setLogPath(uiLog.string());
+    const fs::path result = folder_.path() / "a.idml";
+    std::ofstream(result) << "x";
+    std::ofstream(folder_.path() / "a.pdf") << "%PDF-1.4\n";
+    auto worker = std::make_shared<FlakyWorker>(5);
+    auto window = ConversionViewController::presentConversion(
+        (folder_.path() / "a.pdf").string(), result.string(), ConversionTypeIDML, {}, worker,
+        std::nullopt, services(false));
+    window->conversionFinished(result.string().c_str(), ConversionTypeIDML);
+    for (int step = 0; step < 20; ++step) advance(0.2);
+    ui::setCurrent(nullptr);
+    ui::setLogPath("");
+    std::ifstream logged(uiLog);
+    const std::string events((std::istreambuf_iterator<char>(logged)),
+                             std::istreambuf_iterator<char>());
+    const std::string lines = requests.str();
+    EXPECT_NE(lines.find(R"("keyEquivalents":["","s","c","escape"])"), std::string::npos) << lines;
+    EXPECT_EQ(worker->attempts, c.attempts);
+    EXPECT_EQ(events.find(R"("event":"reveal")") != std::string::npos, c.revealed) << events;
+    EXPECT_EQ(shown_->statuses.back() == "Conversion Finished!", c.movedOn);
+    ConversionViewController::closeAllWindows();
+    queue_.runDue();
+  }
 }
 
 TEST_F(ConversionWindowTest, ACancelEndsTheWindowAndCountsItOut) {

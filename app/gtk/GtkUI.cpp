@@ -40,15 +40,6 @@ void logAlert(const ui::Alert &alert, const ui::WindowId &window) {
   ui::log("alert", fields);
 }
 
-// The response of a dialog closed without a button: its "Cancel" button
-// when it has one, else the first.
-int64_t closedResponse(const ui::Alert &alert) {
-  for (size_t index = 0; index < alert.buttons.size(); ++index) {
-    if (alert.buttons[index] == "Cancel") return ui::kFirstButton + static_cast<int64_t>(index);
-  }
-  return ui::kFirstButton;
-}
-
 constexpr int kHelpResponse = 1;
 
 }  // namespace
@@ -120,6 +111,26 @@ Gtk::MessageDialog *GtkUI::makeDialog(const ui::Alert &alert, Gtk::Window *paren
     dialog->add_button(alert.buttons[index], static_cast<int>(ui::kFirstButton + index));
   }
   dialog->set_default_response(static_cast<int>(ui::kFirstButton));
+  // A button's key equivalent, pressed without Control or Alt, answers it;
+  // Escape closes the dialog, which answers the button of kEscapeKey.
+  if (!alert.textFieldWidth && !alert.keyEquivalents.empty()) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [dialog, alert](guint keyval, guint, Gdk::ModifierType state) {
+          if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) !=
+              Gdk::ModifierType{})
+            return false;
+          const gunichar character = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
+          if (character == 0 || character >= 0x80) return false;
+          const std::optional<int64_t> response =
+              ui::responseForKey(alert, std::string(1, static_cast<char>(character)));
+          if (!response) return false;
+          dialog->response(static_cast<int>(*response));
+          return true;
+        },
+        false);
+    dialog->add_controller(keys);
+  }
   *field = nullptr;
   if (alert.textFieldWidth) {
     auto *entry = Gtk::make_managed<Gtk::Entry>();
@@ -139,7 +150,7 @@ ui::AlertAnswer GtkUI::runAlert(const ui::Alert &alert) {
   std::unique_ptr<Gtk::MessageDialog> dialog(makeDialog(alert, parentFor({}), &field));
   auto loop = Glib::MainLoop::create();
   ui::AlertAnswer answer;
-  answer.response = closedResponse(alert);
+  answer.response = ui::closedResponse(alert);
   dialog->signal_response().connect([&](int response) {
     if (response == kHelpResponse) {
       if (alert.helpAnchor) ui::requestHelp(*alert.helpAnchor);
@@ -201,7 +212,7 @@ std::shared_ptr<ui::SheetControl> GtkUI::beginControlledSheet(
     control->suppression = Gtk::make_managed<Gtk::CheckButton>("Do not show this message again");
     dialog->get_message_area()->append(*control->suppression);
   }
-  const int64_t closed = closedResponse(alert);
+  const int64_t closed = ui::closedResponse(alert);
   dialog->signal_response().connect([dialog, field, alert, closed, done, control](int response) {
     if (response == kHelpResponse) {
       if (alert.helpAnchor) ui::requestHelp(*alert.helpAnchor);

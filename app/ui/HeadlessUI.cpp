@@ -84,6 +84,12 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
   if (alert.secureTextField) fields.emplace_back("secure", true);
   if (alert.showsSuppressionButton) fields.emplace_back("suppressionButton", true);
   if (alert.accessoryText) fields.emplace_back("accessory", *alert.accessoryText);
+  if (!alert.keyEquivalents.empty()) {
+    std::vector<std::string> keys;
+    for (const std::string &key : alert.keyEquivalents)
+      keys.push_back(key == kEscapeKey ? std::string("escape") : key);
+    fields.emplace_back("keyEquivalents", keys);
+  }
   const nlohmann::json scripted = parseAnswer(request("alert", fields));
   AlertAnswer answer;
   // A password prompt left unanswered is cancelled: its first button with an
@@ -96,6 +102,15 @@ AlertAnswer HeadlessUI::answerAlert(const Alert &alert, const WindowId &window) 
     if (response >= kFirstButton &&
         response < kFirstButton + static_cast<int64_t>(alert.buttons.size())) {
       answer.response = response;
+    }
+  } else if (scripted.contains("key") && scripted["key"].is_string()) {
+    // A key pressed in the alert: a button's key equivalent, or Escape,
+    // which closes it.
+    const std::string key = scripted["key"].get<std::string>();
+    if (key == "escape") {
+      answer.response = closedResponse(alert);
+    } else if (std::optional<int64_t> response = responseForKey(alert, key)) {
+      answer.response = *response;
     }
   } else if (scripted.contains("button") && scripted["button"].is_string()) {
     const std::string title = scripted["button"].get<std::string>();

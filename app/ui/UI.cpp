@@ -1,5 +1,6 @@
 #include "app/ui/UI.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -113,6 +114,23 @@ std::string UI::scriptedAnswer(const std::string &event, const LogFields &fields
                                const std::function<bool(const std::string &)> &) {
   log(event, fields);
   return "";
+}
+
+int64_t closedResponse(const Alert &alert) {
+  if (std::optional<int64_t> escape = responseForKey(alert, kEscapeKey)) return *escape;
+  for (size_t index = 0; index < alert.buttons.size(); ++index) {
+    if (alert.buttons[index] == "Cancel") return kFirstButton + static_cast<int64_t>(index);
+  }
+  return kFirstButton;
+}
+
+std::optional<int64_t> responseForKey(const Alert &alert, const std::string &key) {
+  if (key.empty()) return std::nullopt;
+  const size_t count = std::min(alert.keyEquivalents.size(), alert.buttons.size());
+  for (size_t index = 0; index < count; ++index) {
+    if (alert.keyEquivalents[index] == key) return kFirstButton + static_cast<int64_t>(index);
+  }
+  return std::nullopt;
 }
 
 UI &current() {

@@ -49,7 +49,20 @@ struct Alert {
   bool showsSuppressionButton = false;
   // A line of text below the informative text that its owner may change.
   std::optional<std::string> accessoryText;
+  // The key that answers each button, by the buttons' order: one character
+  // pressed alone, kEscapeKey, or empty for none.
+  std::vector<std::string> keyEquivalents;
 };
+
+// The key equivalent of the button that Escape (closing the alert) answers.
+inline constexpr const char *kEscapeKey = "\x1b";
+
+// The answer of an alert closed without a button: the button whose key is
+// Escape, else its "Cancel" button, else the first.
+int64_t closedResponse(const Alert &alert);
+
+// The button a pressed key answers, when one has that key equivalent.
+std::optional<int64_t> responseForKey(const Alert &alert, const std::string &key);
 
 struct AlertAnswer {
   int64_t response = kFirstButton;

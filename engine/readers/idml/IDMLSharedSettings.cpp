@@ -27,6 +27,7 @@
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/classes/VKWrapAndContour.h"
 #include "engine/model/enumerations/VKEnumIndexCodes.h"
+#include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/text/VKStoryPreference.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLElementReader.h"
@@ -39,6 +40,9 @@ using designmap::indexIn;
 
 // The midpoint IDML gives a stop without one: halfway along its segment.
 constexpr double kEvenMidpointPercent = 50;
+
+// "PreserveAppearanceRasterizeContainer" in the preservation codes.
+constexpr int32_t kPreserveAppearanceRasterizeContainer = 3;
 
 template <typename Bits>
 void setBit(Bits *flags, uint32_t mask, bool on) {
@@ -593,29 +597,56 @@ int32_t IDMLElementReader::readObjectExportOption(VKObjectExportOptions *options
         if (options == nullptr) return 0;
         VKObjectExportOptionsRec &fields = options->record;
         fields.given = 1;
+        // Enumerations keep the codes of the tables the writer names them by;
+        // a value no table row names gives 0.
         if (name == "AltTextSourceType") {
-          fields.AltTextSourceType = designmap::indexIn(
-              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
-                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
+          fields.AltTextSourceType = tokenAsEnum(vkIDMLEnumTable::kSourceType);
         } else if (name == "ActualTextSourceType") {
-          fields.ActualTextSourceType = designmap::indexIn(
-              tokenText(), {"SourceXMLStructure", "SourceXMPTitle", "SourceXMPDescription",
-                            "SourceXMPHeadline", "SourceXMPOther", "SourceCustom", "SourceExif"});
+          fields.ActualTextSourceType = tokenAsEnum(vkIDMLEnumTable::kSourceType);
         } else if (name == "CustomAltText") {
           fields.CustomAltText = VKRef<VKString>::adopt(tokenAsString(nullptr));
         } else if (name == "CustomActualText") {
           fields.CustomActualText = VKRef<VKString>::adopt(tokenAsString(nullptr));
         } else if (name == "ApplyTagType") {
-          fields.ApplyTagType = designmap::indexIn(
-              tokenText(), {"TagFromStructure", "TagArtifact", "TagBasedOnObject"});
+          fields.ApplyTagType = tokenAsEnum(vkIDMLEnumTable::kTagType);
+        } else if (name == "PreserveAppearanceFromLayout") {
+          // The record keeps whether the container is rasterized, the one
+          // choice besides the default that the writer gives back.
+          fields.preserveAppearance = tokenAsEnum(vkIDMLEnumTable::kPreserveAppearanceFromLayout) ==
+                                              kPreserveAppearanceRasterizeContainer
+                                          ? 1
+                                          : 0;
+        } else if (name == "CustomImageConversion") {
+          fields.value = tokenIsTrue() ? 1 : 0;
+        } else if (name == "ImageConversionType") {
+          fields.ImageConversionType = tokenAsEnum(vkIDMLEnumTable::kImageConversion);
+        } else if (name == "ImageExportResolution") {
+          fields.resolution =
+              VKImageResolutionFromIndex(tokenAsEnum(vkIDMLEnumTable::kImageResolution));
+        } else if (name == "GIFOptionsPalette") {
+          fields.GIFOptionsPalette = tokenAsEnum(vkIDMLEnumTable::kGIFOptionsPalette);
+        } else if (name == "GIFOptionsInterlaced") {
+          fields.GIFOptionsInterlaced = tokenIsTrue() ? 1 : 0;
+        } else if (name == "JPEGOptionsQuality") {
+          fields.JPEGOptionsQuality = tokenAsEnum(vkIDMLEnumTable::kJPEGOptionsQuality);
+        } else if (name == "JPEGOptionsFormat") {
+          fields.JPEGOptionsFormat = tokenAsEnum(vkIDMLEnumTable::kJPEGOptionsFormat);
+        } else if (name == "ImageAlignment") {
+          fields.ImageAlignment = tokenAsEnum(vkIDMLEnumTable::kImageAlignmentType);
         } else if (name == "ImageSpaceBefore") {
           fields.ImageSpaceBefore = tokenAsDouble();
         } else if (name == "ImageSpaceAfter") {
           fields.ImageSpaceAfter = tokenAsDouble();
         } else if (name == "UseImagePageBreak") {
           fields.UseImagePageBreak = tokenIsTrue() ? 1 : 0;
+        } else if (name == "ImagePageBreak") {
+          fields.ImagePageBreak = tokenAsEnum(vkIDMLEnumTable::kImagePageBreakType);
+        } else if (name == "SpaceUnit") {
+          fields.SpaceUnit = tokenAsEnum(vkIDMLEnumTable::kSpaceUnitType);
         } else if (name == "CustomLayout") {
           fields.CustomLayout = tokenIsTrue() ? 1 : 0;
+        } else if (name == "CustomLayoutType") {
+          fields.CustomLayoutType = tokenAsEnum(vkIDMLEnumTable::kCustomLayoutType);
         }
         return 0;
       });

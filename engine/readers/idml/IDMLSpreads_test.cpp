@@ -32,6 +32,7 @@
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/classes/VKMedia.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKTimingGroup.h"
@@ -892,6 +893,65 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   };
   EXPECT_EQ(attribute16(83258), 0);  // hidden in PDF; the later PrintableInPdf does not change it
   EXPECT_EQ(attribute16(83257), 0);
+}
+
+TEST_F(IDMLSpreadPackage, ObjectExportOptionsKeepEveryValueTheWriterGivesBack) {
+  ReadResult result = read(
+      "<Spread Self=\"ub\"><Page Self=\"uc\"/><Rectangle Self=\"u80\">" + rectanglePath(40, 20) +
+      "<ObjectExportOption AltTextSourceType=\"SourceXMLStructure\" "
+      "ActualTextSourceType=\"SourceDecorativeImage\" ApplyTagType=\"TagArtifact\" "
+      "PreserveAppearanceFromLayout=\"PreserveAppearanceRasterizeContainer\" "
+      "CustomImageConversion=\"true\" ImageConversionType=\"PNG\" "
+      "ImageExportResolution=\"Ppi150\" GIFOptionsPalette=\"WebPalette\" "
+      "GIFOptionsInterlaced=\"true\" JPEGOptionsQuality=\"Maximum\" "
+      "JPEGOptionsFormat=\"ProgressiveEncoding\" ImageAlignment=\"AlignRight\" "
+      "ImageSpaceBefore=\"3\" ImageSpaceAfter=\"4\" UseImagePageBreak=\"true\" "
+      "ImagePageBreak=\"PageBreakAfter\" SpaceUnit=\"CssEm\" CustomLayout=\"true\" "
+      "CustomLayoutType=\"FloatRight\"/>"
+      "</Rectangle>"
+      "<Rectangle Self=\"u81\">" +
+      rectanglePath(40, 20) +
+      "<ObjectExportOption AltTextSourceType=\"SourceNowhere\" "
+      "ImageExportResolution=\"Ppi1200\" "
+      "PreserveAppearanceFromLayout=\"PreserveAppearanceDefault\"/>"
+      "</Rectangle></Spread>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+  ASSERT_TRUE(items.count(0x80));
+  ASSERT_TRUE(items[0x80].item->record.rare->objectExportOptions);
+  const VKObjectExportOptionsRec &given =
+      items[0x80].item->record.rare->objectExportOptions->record;
+  EXPECT_EQ(given.given, 1);
+  // The codes of the writer's tables: SourceXMLStructure is 5, not the 0 of
+  // the first name a reader might list.
+  EXPECT_EQ(given.AltTextSourceType, 5);
+  EXPECT_EQ(given.ActualTextSourceType, 8);
+  EXPECT_EQ(given.ApplyTagType, 1);
+  EXPECT_EQ(given.preserveAppearance, 1);
+  EXPECT_EQ(given.value, 1);
+  EXPECT_EQ(given.ImageConversionType, 3);
+  EXPECT_EQ(given.resolution, 150);
+  EXPECT_EQ(given.GIFOptionsPalette, 2);
+  EXPECT_EQ(given.GIFOptionsInterlaced, 1);
+  EXPECT_EQ(given.JPEGOptionsQuality, 3);
+  EXPECT_EQ(given.JPEGOptionsFormat, 1);
+  EXPECT_EQ(given.ImageAlignment, 2);
+  EXPECT_DOUBLE_EQ(given.ImageSpaceBefore, 3);
+  EXPECT_DOUBLE_EQ(given.ImageSpaceAfter, 4);
+  EXPECT_EQ(given.UseImagePageBreak, 1);
+  EXPECT_EQ(given.ImagePageBreak, 1);
+  EXPECT_EQ(given.SpaceUnit, 1);
+  EXPECT_EQ(given.CustomLayout, 1);
+  EXPECT_EQ(given.CustomLayoutType, 1);
+
+  // Names no table holds give the table's first value.
+  ASSERT_TRUE(items.count(0x81));
+  ASSERT_TRUE(items[0x81].item->record.rare->objectExportOptions);
+  const VKObjectExportOptionsRec &unknown =
+      items[0x81].item->record.rare->objectExportOptions->record;
+  EXPECT_EQ(unknown.AltTextSourceType, 0);
+  EXPECT_EQ(unknown.resolution, 72);
+  EXPECT_EQ(unknown.preserveAppearance, 0);
 }
 
 TEST_F(IDMLSpreadPackage, AnchoredItemsGetTheirBoxes) {
