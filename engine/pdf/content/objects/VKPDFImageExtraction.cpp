@@ -141,15 +141,15 @@ bool isOCRImage(const VKPDFPageObject *object) {
   return (object->objectFlags & kObjectFlagOCRImage) != 0;
 }
 
-// The filter that makes the image's samples: the chain's last, which JPX
-// and JBIG2 data must be, after any filters that only unpack their bytes
-// ([/FlateDecode /JPXDecode]).
+// The image codec of the stream's filters, JPX or JBIG2, or none. Filters
+// such as ASCIIHex or LZW may come before it; the filter chain undoes them
+// and leaves the codec's data whole for the image decoder.
 uint8_t imageCodec(const VKPDFXObject *xobject) {
-  uint8_t last = kVKPDFFilterNone;
   for (uint8_t kind : xobject->streamParameters.filterKinds) {
-    if (kind != kVKPDFFilterNone) last = kind;
+    if (kind == kVKPDFFilterNone) break;
+    if (kind == kVKPDFFilterJPX || kind == kVKPDFFilterJBIG2) return kind;
   }
-  return last;
+  return kVKPDFFilterNone;
 }
 
 // The samples of an image ready to be read: its stream opened (unless it
