@@ -388,9 +388,7 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
         pathView->drawTextOnPath(canvas, dirty);
     }
   } else if (item->record.itemKind == kVKPageItemTextFrame) {
-    double rotation = 0, shear = 0;
-    dv_text::ItemAngles(item, &rotation, &shear);
-    if (rotation != 0 || shear != 0) {
+    if (dv_text::DrawnThroughMatrix(item)) {
       drawRotatedTextBox(canvas, dirty);
     } else if (item->record.textFramePreferences.read().columnRule.ColumnRuleOverride != 0) {
       for (DVView *subview : subviews()) {

@@ -38,9 +38,9 @@ void DVBoxView::drawRotatedTextBox(ardix::platform::Canvas &canvas, const VKCGRe
   if (mVKDocumentPtr == nullptr || mPageItem == nullptr) return;
   VKPageItem *item = mPageItem;
   if (item->record.itemKind != kVKPageItemTextFrame) return;
+  if (!dv_text::DrawnThroughMatrix(item)) return;
   double rotation = 0, shear = 0;
   dv_text::ItemAngles(item, &rotation, &shear);
-  if (rotation == 0 && shear == 0) return;
   auto *layout = dynamic_cast<DVLayoutManager *>(mDVLayoutMgr.get());
   if (layout == nullptr) return;
   const VKItemAppearance &look = item->appearance();

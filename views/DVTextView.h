@@ -85,4 +85,8 @@ void UnrotatedSize(double width, double height, double rotation, double shear, d
 // The rotation and shear angles (degrees) of the item's matrix; 0 when below
 // a millionth of a degree.
 void ItemAngles(const VKPageItem *item, double *rotation, double *shear);
+// Whether the item's text is drawn through its matrix rather than by upright
+// column views: the matrix turns, shears or mirrors it (a mirror across the
+// x axis has no angle of its own).
+bool DrawnThroughMatrix(const VKPageItem *item);
 }  // namespace dv_text

@@ -256,6 +256,15 @@ void ItemAngles(const VKPageItem *item, double *rotation, double *shear) {
   if (std::isfinite(slant) && std::fabs(slant) > kAngleTolerance) *shear = slant;
 }
 
+bool DrawnThroughMatrix(const VKPageItem *item) {
+  double rotation = 0, shear = 0;
+  ItemAngles(item, &rotation, &shear);
+  if (rotation != 0 || shear != 0) return true;
+  if (item == nullptr) return false;
+  const VKMatrix &m = item->appearance().rotationMatrix;
+  return m.a * m.d - m.b * m.c < 0;
+}
+
 }  // namespace dv_text
 
 std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVBoxView *boxView,
@@ -273,7 +282,8 @@ std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVB
   double height = itemHeight;
   double rotation = 0, shear = 0;
   dv_text::ItemAngles(item, &rotation, &shear);
-  if (rotation != 0 || shear != 0) {
+  const bool throughMatrix = dv_text::DrawnThroughMatrix(item);
+  if (throughMatrix) {
     if (!framePathSize(item, &width, &height))
       dv_text::UnrotatedSize(itemWidth, itemHeight, rotation, shear, &width, &height);
   } else if (verticalStory(slot)) {
@@ -299,8 +309,7 @@ std::vector<VKCGRect> VKTextFrameColumnRects(vkReader::VKDocument *document, DVB
 
   // The first baseline rules place horizontal lines; the columns of
   // vertical text start at the frame's right edge.
-  if (!verticalStory(slot) || rotation != 0 || shear != 0)
-    placeFirstLine(item, text, &rect, itemHeight);
+  if (!verticalStory(slot) || throughMatrix) placeFirstLine(item, text, &rect, itemHeight);
 
   const int32_t count = std::clamp(preferences.TextColumnCount, 0, kMaxColumns);
   const int32_t n = count == 0 ? 1 : count;
@@ -333,9 +342,7 @@ DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *box
   const bool pathText = slot == &item->record.secondTextLink.read();
   const uint32_t storyFlags =
       slot != nullptr && slot->story != nullptr ? slot->story->storyFlags : 0;
-  double rotation = 0, shear = 0;
-  dv_text::ItemAngles(item, &rotation, &shear);
-  const bool vertical = !pathText && rotation == 0 && shear == 0 && verticalStory(slot);
+  const bool vertical = !pathText && !dv_text::DrawnThroughMatrix(item) && verticalStory(slot);
   layout->setVerticalText(vertical);
   const double itemWidth = finiteOrZero(item->appearance().itemBox.width);
   DVTextView *first = nullptr;
@@ -439,9 +446,7 @@ void DVTextView::drawRect(ardix::platform::Canvas &canvas, const VKCGRect &) {
       mVKDocumentPtr->drawingBlocked != nullptr)
     return;
   if (mIsTextOnPath || (mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
-  double rotation = 0, shear = 0;
-  dv_text::ItemAngles(mPageItem, &rotation, &shear);
-  if (rotation != 0 || shear != 0) return;
+  if (dv_text::DrawnThroughMatrix(mPageItem)) return;
   // An on-screen draw tells the spread's preview when it was last drawn.
   if (!mVKDocumentPtr->exportDrawing && mPageItem->record.parentSpread != nullptr) {
     mPageItem->record.parentSpread->previewLastUpdated =

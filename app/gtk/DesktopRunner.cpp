@@ -23,6 +23,7 @@
 #include "app/ui/Printer.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
+#include "platform/Beep.h"
 #include "platform/dispatch/GLibMainLoop.h"
 
 namespace desktop {
@@ -221,6 +222,18 @@ void showShortcutsWindow(const Glib::RefPtr<Gtk::Application> &application) {
   shown->present();
 }
 
+// The engine's system alert sounds on the display. Any thread may ask for
+// it; the display is only touched from the main loop.
+void soundAlert() {
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        if (GdkDisplay *display = gdk_display_get_default()) gdk_display_beep(display);
+        ui::log("alert");
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
 void setAccelerators(const Glib::RefPtr<Gtk::Application> &application,
                      const std::vector<MenuItem> &items) {
   for (const MenuItem &item : items) {
@@ -243,6 +256,7 @@ int runGui(const LaunchOptions &launch) {
   application->signal_startup().connect([&] {
     MainQueue::setMainThread();
     MainQueue::attach(&loop);
+    ardix::platform::SetBeepHandler(soundAlert);
     URLObserver::setMaker(makeGioURLObserver);
     gtkUI = std::make_shared<GtkUI>(application);
     ui::setCurrent(gtkUI);
@@ -369,6 +383,7 @@ int runGui(const LaunchOptions &launch) {
   std::vector<std::string> arguments = processArguments();
   std::vector<char *> argv = argvOf(arguments);
   const int status = application->run(static_cast<int>(arguments.size()), argv.data());
+  ardix::platform::SetBeepHandler(nullptr);
   window.reset();
   return status;
 }

@@ -22,7 +22,13 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
   rotated-pages      pages with a /Rotate of 0, 90, 180, 270, -90 and 450
                      are drawn turned as viewers show them, with their text,
                      path and image in place, and the package's pages have
-                     the turned size and its stories every page's text.
+                     the turned size and its stories every page's text;
+  flipped-text       text under mirroring text matrices is drawn mirrored,
+                     where the source draws it, and its frames in the
+                     package are mirrored (a negative determinant);
+  embedded-ascent    the first baseline of text in an embedded program
+                     stands where the source's does, whatever Ascent the
+                     font descriptor gives (skipped without the program).
 
     check_picture_pdfs.py DSCONVERT DSMODEL
 
@@ -53,7 +59,8 @@ except ImportError as error:  # numpy or PIL missing
 # views do, which the first two allow for.
 CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images.pdf": 6,
             "crop-box.pdf": 3, "clip-text.pdf": 6, "transparency.pdf": 3,
-            "axial-shadings.pdf": 1, "rotated-pages.pdf": 2}
+            "axial-shadings.pdf": 1, "rotated-pages.pdf": 2, "flipped-text.pdf": 3,
+            "embedded-ascent.pdf": 1}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -220,6 +227,16 @@ def check_rotated_pages(spreads, stories, failures):
                             f"{text.count(phrase)} times, not {len(turned)}")
 
 
+def check_flipped_text(spreads, failures):
+    # make_picture_pdfs.py's lines: four mirrored, then one upright.
+    signs = []
+    for transform in re.findall(r'<TextFrame [^>]*ItemTransform="([^"]*)"', spreads):
+        a, b, c, d = (float(value) for value in transform.split()[:4])
+        signs.append("mirrored" if a * d - b * c < 0 else "upright")
+    if signs != ["mirrored"] * 4 + ["upright"]:
+        failures.append(f"flipped-text.pdf: the package's text frames are {signs}")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -239,6 +256,9 @@ def main():
                        check=True)
         for name, ceiling in CEILINGS.items():
             pdf = os.path.join(made, name)
+            if not os.path.isfile(pdf):
+                print(f"{name}: skipped, not made (a font program it embeds is missing)")
+                continue
             work = os.path.join(folder, name[:-4])
             os.makedirs(os.path.join(work, "drawn"))
             drawn = drawn_pages(dsconvert, pdf, os.path.join(work, "drawn"))
@@ -265,6 +285,8 @@ def main():
             elif name == "rotated-pages.pdf":
                 check_rotated_pages(package_spreads(dsmodel, pdf, work),
                                     package_spreads(dsmodel, pdf, work, "Stories/"), failures)
+            elif name == "flipped-text.pdf":
+                check_flipped_text(package_spreads(dsmodel, pdf, work), failures)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -28,7 +28,16 @@ writes into FOLDER:
   rotated-pages.pdf    six pages, each the same text (lines placed by Td and
                        by T*), path and image on a page of 612 x 792 with a
                        /Rotate of 0, 90, 180, 270, -90 and 450 (the last two
-                       as 270 and 90).
+                       as 270 and 90);
+  flipped-text.pdf     text under mirroring text matrices: flipped
+                       vertically (1 0 0 -1), a quarter turn mirrored either
+                       way (0 1 1 0, 0 -1 -1 0) and a mirrored turn of 30
+                       degrees, beside an upright line;
+  embedded-ascent.pdf  lines in an embedded TrueType program (DejaVu Sans
+                       Mono under a name no installed font has, when the
+                       program is installed) whose font descriptor gives an
+                       Ascent far above the program's own, as producers that
+                       write the bounding box's top there do.
 
 Each is made of plain PDF objects written here, so that no library stands
 between the test and the file.
@@ -259,8 +268,42 @@ def rotated_pages(folder):
               {100: image})
 
 
+def flipped_text(folder):
+    content = (b"0 g BT /F1 36 Tf 1 0 0 -1 60 720 Tm (Flipped text) Tj ET\n"
+               b"BT /F1 36 Tf 0 1 1 0 400 260 Tm (Mirror turn) Tj ET\n"
+               b"BT /F1 36 Tf 0 -1 -1 0 560 700 Tm (Turned back) Tj ET\n"
+               b"BT /F1 30 Tf 0.866 0.5 0.5 -0.866 60 420 Tm (Slanting mirror) Tj ET\n"
+               b"BT /F1 36 Tf 1 0 0 1 60 120 Tm (Upright) Tj ET\n")
+    write_pdf(os.path.join(folder, "flipped-text.pdf"), [(content, "<< %s >>" % FONT, LETTER)])
+
+
+MONO_PROGRAM = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+
+
+def embedded_ascent(folder):
+    if not os.path.isfile(MONO_PROGRAM):
+        return
+    with open(MONO_PROGRAM, "rb") as file:
+        program = file.read()
+    packed = zlib.compress(program)
+    objects = {
+        100: ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+ProgramMono /FirstChar 32 "
+              "/LastChar 126 /Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor 101 0 R >>" %
+              " ".join(["602"] * 95)),
+        101: ("<< /Type /FontDescriptor /FontName /ABCDEF+ProgramMono /Flags 32 "
+              "/FontBBox [-558 -375 718 1300] /ItalicAngle 0 /Ascent 1300 /Descent -236 "
+              "/CapHeight 729 /StemV 80 /FontFile2 102 0 R >>"),
+        102: (b"<< /Length %d /Length1 %d /Filter /FlateDecode >>\nstream\n" %
+              (len(packed), len(program)) + packed + b"\nendstream"),
+    }
+    content = (b"0 g BT /F1 40 Tf 60 700 Td (First baseline) Tj ET\n"
+               b"BT /F1 24 Tf 60 400 Td (where the source sets it) Tj ET\n")
+    write_pdf(os.path.join(folder, "embedded-ascent.pdf"),
+              [(content, "<< /Font << /F1 100 0 R >> >>", LETTER)], objects)
+
+
 MAKERS = [inline_images, image_orientation, bilevel_images, crop_box, clip_text, transparency,
-          axial_shadings, rotated_pages]
+          axial_shadings, rotated_pages, flipped_text, embedded_ascent]
 
 
 def main():

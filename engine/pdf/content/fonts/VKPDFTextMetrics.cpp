@@ -105,6 +105,24 @@ double embeddedSpaceWidth(VKPDFContext *context, int64_t fontID, double size) {
   return 0;
 }
 
+// The ascent at the size of the font's embedded program, as the page views
+// draw it (they prefer the program to an installed font); 0 without one.
+double embeddedAscent(VKPDFContext *context, int64_t fontID, double size) {
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
+  if (document == nullptr || document->documentFontFiles == nullptr || fontID == 0) return 0;
+  for (int64_t index = 0; index < document->documentFontFiles->count(); ++index) {
+    auto *file = dynamic_cast<VKFontFile *>(document->documentFontFiles->objectAtIndex(index));
+    if (file == nullptr || static_cast<int64_t>(file->embeddedFontID) != fontID) continue;
+    const VKFontFace *face = file->faceAt(0);
+    if (face == nullptr || face->font == nullptr) return 0;
+    const ardix::platform::FontUnitMetrics metrics = face->font->unitMetrics();
+    if (metrics.unitsPerEm <= 0) return 0;
+    const double ascent = static_cast<double>(metrics.ascent) * size / metrics.unitsPerEm;
+    return std::isfinite(ascent) && ascent > 0 ? ascent : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t VKPDFDefaultFontID(VKPDFContext *context) {
@@ -205,6 +223,10 @@ double VKPDFComputeTextAscent(VKPDFContext *context, const VKPDFAscentRun *first
   double size = run.fontSize;
   if (size == 0) size = std::max(run.scaledSizes[0], run.scaledSizes[1]);
   if (size == 0) size = kDefaultFontSize;
+  if ((run.flags & kVKPDFFullHeightRun) == 0) {
+    const double embedded = embeddedAscent(context, run.fontID, size);
+    if (embedded > 0) return embedded;
+  }
   ardix::platform::Font *font = measuringFont(context, run.fontName, size);
   if (font == nullptr) {
     const double programAscent =

@@ -61,9 +61,11 @@ struct VKPDFAscentRun {
   VKUniStr64 fontName;  // PostScript name
   int32_t unitsPerEm;   // of the run's font program
   int32_t programAscents[2];
-  uint32_t flags;  // kVKPDFFullHeightRun
+  uint32_t flags;   // kVKPDFFullHeightRun
+  uint32_t fontID;  // the document font id, 0 for none
 };
 // The first-baseline offset of a text block whose first run this is: the
-// ascent of the run's installed font at its size, else one from the font
+// ascent of the run's embedded program at its size (the page views draw
+// with it), else that of its installed font, else one from the font
 // program's values, else 0.75 x size.
 double VKPDFComputeTextAscent(VKPDFContext *context, const VKPDFAscentRun *firstRun);

@@ -38,6 +38,15 @@ VKPDFTextSquare VKPDFMapTextSquare(const VKMatrix *matrix) {
   square.skew = mapped.skew;
   square.flipX = mapped.horizontalFlip != 0;
   square.flipY = mapped.verticalFlip != 0;
+  // A quarter turn has no x scale whose sign shows a mirror: a matrix that
+  // turns and mirrors (0 1 1 0) reads as a vertical flip, its half turn
+  // counted in the rotation as for other flipped text.
+  const double determinant = matrix->a * matrix->d - matrix->b * matrix->c;
+  if (std::fabs(matrix->a) < kTransformTolerance && determinant < 0 && !square.flipX &&
+      !square.flipY) {
+    square.flipY = true;
+    square.rotation = std::remainder(square.rotation - 180, 360.0);
+  }
   return square;
 }
 

@@ -433,6 +433,7 @@ VKPDFAscentRun ascentRunOf(const VKPDFTextBlock *block) {
   run.scaledSizes[1] = text.state.fontSize * std::fabs(text.verticalScale);
   // The measuring looks the font up by its PostScript name.
   run.fontName = text.font.thirdName.count > 0 ? text.font.thirdName : text.font.fontName;
+  run.fontID = text.font.fontID;
   run.unitsPerEm = kDescriptorUnitsPerEm;
   const double ascent = std::isfinite(text.descriptorAscent) ? text.descriptorAscent : 0;
   run.programAscents[0] = run.programAscents[1] =

@@ -117,7 +117,17 @@ VKMatrix turnTransform(const FrameTurn &turn, double dx, double dy) {
   const double y = turn.pivot.y + dy;
   const VKRect pivot{y, x, y, x};
   VKMatrix matrix;
-  VKMakeTransform(&pivot, &matrix, turn.angle, 0, 1, 1, turn.flipHorizontal, turn.flipVertical);
+  VKMakeTransform(&pivot, &matrix, turn.angle, 0, 1, 1, false, false);
+  // The mirror acts in the frame's own space, before the turn, so that a
+  // turned frame stays a mirror image at any angle.
+  if (turn.flipHorizontal) {
+    matrix.a = -matrix.a;
+    matrix.b = -matrix.b;
+  }
+  if (turn.flipVertical) {
+    matrix.c = -matrix.c;
+    matrix.d = -matrix.d;
+  }
   if (turn.flipHorizontal || turn.flipVertical) {
     matrix.tx = x - (matrix.a * x + matrix.c * y);
     matrix.ty = y - (matrix.b * x + matrix.d * y);
