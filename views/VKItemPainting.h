@@ -63,7 +63,10 @@ struct VKGradientGeometry {
 VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double weight);
 // The gradient's run over the rectangle at the angle in degrees
 // (counter-clockwise as the page shows it): a linear one crosses the
-// rectangle along the angle, a radial one fills it from its centre.
+// rectangle along the angle, a radial one fills it from its centre. The
+// angle is followed as it is, not in quarter-turn steps: the steps would lay
+// every angle from 225 degrees on (a downward 270 among them) along the
+// diagonal.
 VKGradientGeometry VKGradientGeometryForRect(const ardix::platform::CanvasRect &rect, bool isRadial,
                                              double angle);
 // The run of an item's gradient: from its start point over its length at

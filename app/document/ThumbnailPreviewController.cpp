@@ -157,6 +157,9 @@ void ThumbnailPreviewItem::activate() {
 
 const std::vector<ThumbnailPreviewItem::MenuEntry> &ThumbnailPreviewItem::contextualMenu() {
   if (!contextualMenu_) {
+    // The desktop has no sharing picker: the third entry hands the page's
+    // image to an application the user picks, which is what sharing a page
+    // comes to there.
     const int64_t tag = pageNumber_.value_or(0);
     contextualMenu_ = std::vector<MenuEntry>{{"Export as…", "export", tag},
                                              {"Copy Preview", "copy", tag},

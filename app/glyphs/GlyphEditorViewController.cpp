@@ -14,6 +14,9 @@
 
 namespace {
 
+// The key that presses "Continue" in the editor's two questions.
+constexpr const char *kContinueKey = "c";
+
 bool sameIgnoringCase(const std::string &a, const std::string &b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -271,6 +274,7 @@ bool GlyphEditorViewController::confirmUnsubstitutedGlyphs() {
           "Warning: If you continue, unknown characters will be replaced with a tilde \"~\" in "
           "the converted document.";
       alert.buttons = {"Return", "Continue"};
+      alert.keyEquivalents = {"", kContinueKey};
       return ui::current().runAlert(alert).response == ui::kSecondButton;
     }
   }
@@ -301,6 +305,7 @@ void GlyphEditorViewController::cancel() {
     alert.message = "Resolved Characters have not been Saved";
     alert.informative = "If you continue, your changes will be lost!";
     alert.buttons = {"Return", "Continue"};
+    alert.keyEquivalents = {"", kContinueKey};
     if (ui::current().runAlert(alert).response != ui::kSecondButton) return;
   }
   if (isActive()) {

@@ -255,11 +255,14 @@ TEST_F(GlyphEditorTest, CancelAsksOnlyAfterChanges) {
   EXPECT_FALSE(answer_->didEdit());
   EXPECT_TRUE(view_->isClosed());
 
-  useAnswers({R"({"button": "Return"})", R"({"button": "Continue"})"});
+  // "Continue" is also pressed by its key, "c"; a key no button has
+  // presses nothing and the alert answers with its first button.
+  useAnswers({R"({"key": "x"})", R"({"key": "c"})"});
   open({2});
   editor_->itemForIndex(1)->controlTextDidChange("z");
   editor_->cancel();
   EXPECT_NE(requests_.str().find("Resolved Characters have not been Saved"), std::string::npos);
+  EXPECT_NE(requests_.str().find(R"("keyEquivalents":["","c"])"), std::string::npos);
   EXPECT_TRUE(answer_->waiting());
   editor_->cancel();
   EXPECT_TRUE(answer_->didCancel());

@@ -122,6 +122,8 @@ class GtkNoticePanel : public InfoPopupPanel {
     label_->set_xalign(0);
     label_->set_hexpand(true);
     help_ = Gtk::make_managed<Gtk::Button>();
+    // A symbolic icon takes the theme's text colour, so a dark theme shows
+    // it light without an inverted copy.
     help_->set_icon_name("help-about-symbolic");
     help_->set_tooltip_text("Help");
     help_->add_css_class("circular");

@@ -36,6 +36,8 @@ class NoticeWindow : public start::NoticeWindowView {
   NoticeWindow(const Glib::RefPtr<Gtk::Application> &application,
                NotificationViewController &controller) {
     window_.set_title("Notice");
+    // Borderless; where it opens is the display server's choice (GTK 4
+    // cannot move a window 50 points from where it was placed).
     window_.set_decorated(false);
     window_.set_default_size(420, -1);
     auto *box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);

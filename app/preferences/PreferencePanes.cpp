@@ -320,6 +320,7 @@ void promptResetPreferences(const std::optional<ui::WindowId> &window,
   ui::Alert prompt;
   prompt.style = ui::AlertStyle::warning;
   prompt.message = "Reset Preferences";
+  // Without the stray double quote that leads its translation key.
   prompt.informative =
       "Are you sure you want to Reset the Application Preferences?\nThis cannot be undone!";
   prompt.buttons = {"Continue", "Cancel"};

@@ -73,7 +73,9 @@ std::string tabImageName(Tab tab) {
 }
 
 const std::vector<Tab> &visibleTabs() {
-  // Privacy comes last so that the other tabs keep their places.
+  // The privacy pane is shown too: it holds the only control of the consent
+  // to usage analytics ("shareAnalyticsData"). It comes last so that the
+  // other tabs keep their places.
   static const std::vector<Tab> tabs = {Tab::general, Tab::automation, Tab::idml, Tab::openIn,
                                         Tab::privacy};
   return tabs;

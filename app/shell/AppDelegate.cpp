@@ -329,6 +329,9 @@ void AppDelegate::applicationWillFinishLaunching(const LaunchOptions &options) {
     promptResetPreferences(options.fullReset);
   }
   Settings::registerLaunchDefaults();
+  // The toolkit adds no dictation or character-palette items to the menus,
+  // so there is nothing to switch off; URLs from other programs arrive as
+  // command-line items of this or a second instance (handleCommandLine).
   ui::setHelpRequestHandler(HelpHandler::alertShowHelp);
   mainMenu_ = MainMenu::defaultMenu();
   MainMenu::adjustMainMenu(mainMenu_, AppIdentity::productName());
@@ -587,6 +590,8 @@ void AppDelegate::openAndConvert(const std::string &senderIdentifier) {
   ui::current().chooseFiles(chooser, [this](const ui::ChooserAnswer &answer) {
     if (answer.folder) storeLastUsedSaveOpenURL(answer.folder);
     if (!answer.ok) return;
+    // One conversion window each; they are not cascaded by 20 points, since
+    // GTK 4 leaves the placing of windows to the display server.
     for (const std::string &path : answer.paths) convert(FileValidator::expandTilde(path));
   });
 }

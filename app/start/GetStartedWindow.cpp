@@ -22,7 +22,11 @@ GetStartedViewController &GetStartedViewController::shared() {
 std::string GetStartedViewController::fileTypesLabel() {
   std::string names;
   for (const uint32_t type : openableDocumentTypes()) {
-    const std::optional<std::string> name = DocumentType::displayName(type);
+    // PDF is named as the start window has always named it; the other
+    // editions' types by their display names.
+    const std::optional<std::string> name =
+        type == 7 ? std::optional<std::string>("PDF (Portable Document Format)")
+                  : DocumentType::displayName(type);
     if (!name) continue;
     if (!names.empty()) names += ", ";
     names += *name;

@@ -118,6 +118,7 @@ void checkForUpdate(NotificationManager *manager) {
         "%@ v%@ is newer than what is currently available. Are you a time traveler or spy?",
         {product, *version});
     alert.buttons = {"Yes", "Time Traveler"};
+    alert.keyEquivalents = {"", "t"};
     ui::current().runAlert(alert);
     return;
   }

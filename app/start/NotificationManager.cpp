@@ -138,14 +138,16 @@ std::optional<std::time_t> NotificationManager::parseDate(const std::string &tex
 
 std::optional<int64_t> NotificationManager::announcedBuild(const std::string &url) {
   const std::optional<URLComponents> components = URLComponents::parse(url);
-  if (!components) return std::nullopt;
-  const auto items = components->queryItems();
-  if (!items) return std::nullopt;
-  std::optional<int64_t> build;
-  for (const URLQueryItem &item : *items) {
-    if (item.name == "build" && item.value) build = AppIdentity::parseBuildNumber(*item.value);
+  if (!components || !components->query || components->query->rfind("build=", 0) != 0) {
+    return std::nullopt;
   }
-  return build;
+  // The announcement is the query's leading item. Its value alone is the
+  // build: the last piece between "=" signs of the whole query would make
+  // "build=12&x=1" announce build 1, and the update check would then call
+  // every running build a pre-release.
+  const auto items = components->queryItems();
+  if (!items || items->empty() || !items->front().value) return std::nullopt;
+  return AppIdentity::parseBuildNumber(*items->front().value);
 }
 
 std::optional<std::vector<NotificationManager::Notification>> NotificationManager::readFeed(

@@ -79,8 +79,9 @@ class NotificationManager {
   static std::optional<std::vector<Notification>> readFeed(const std::string &data);
   // "yyyy-MM-dd HH:mm" in the local time zone; none for any other text.
   static std::optional<std::time_t> parseDate(const std::string &text);
-  // The release a notice's address announces: its query item "build" read
-  // as a whole number.
+  // The release a notice's address announces: a query that begins with
+  // "build=" announces the value of that leading item read as a whole
+  // number (what follows a later "&" belongs to other items).
   static std::optional<int64_t> announcedBuild(const std::string &url);
 
   void chooseNotification();

@@ -178,6 +178,9 @@ TEST_F(StartTest, FeedAnnouncesTheNewestReleaseWhateverIsShown) {
   EXPECT_EQ(notices.currentRelease()->notification.mId, 2);
 
   EXPECT_EQ(NotificationManager::announcedBuild("https://n.test/r?build=12&x=1"), 12);
+  // Only a query that begins with the build announces a release.
+  EXPECT_EQ(NotificationManager::announcedBuild("https://n.test/r?x=1&build=5"), std::nullopt);
+  EXPECT_EQ(NotificationManager::announcedBuild("https://n.test/r?build=-3"), -3);
   EXPECT_EQ(NotificationManager::announcedBuild("https://n.test/r?build="), std::nullopt);
   EXPECT_EQ(NotificationManager::announcedBuild("https://n.test/r"), std::nullopt);
 }
@@ -284,6 +287,8 @@ TEST_F(StartTest, UpdateCheckComparesTheAnnouncedBuild) {
       EXPECT_EQ(logLines({"\"event\":\"alert\"", test.expect}).size(), 1u) << test.expect;
     }
   }
+  // "Time Traveler" answers to its key "t".
+  EXPECT_EQ(logLines({"Pre-Release!", R"("keyEquivalents":["","t"])"}).size(), 1u);
   // No feed: the release notes on the notices server.
   UserDefaults::standard().set("noticesServer", SettingValue(std::string("https://news.test")));
   HelpActions::checkForUpdate(nullptr);
@@ -575,8 +580,8 @@ TEST_F(StartTest, AgreementGatesTheLaunch) {
 }
 
 TEST_F(StartTest, StartWindowLabelAndPage) {
-  EXPECT_EQ(GetStartedViewController::fileTypesLabel().rfind("Supported File Types: ", 0), 0u);
-  EXPECT_NE(GetStartedViewController::fileTypesLabel().find("PDF"), std::string::npos);
+  EXPECT_EQ(GetStartedViewController::fileTypesLabel(),
+            "Supported File Types: PDF (Portable Document Format)");
   EXPECT_EQ(GetStartedViewController::startPageURL(), std::nullopt);
   UserDefaults::standard().set("noticesServer", SettingValue(std::string("https://news.test")));
   EXPECT_EQ(GetStartedViewController::startPageURL(),

@@ -28,7 +28,10 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
                      package are mirrored (a negative determinant);
   embedded-ascent    the first baseline of text in an embedded program
                      stands where the source's does, whatever Ascent the
-                     font descriptor gives (skipped without the program).
+                     font descriptor gives (skipped without the program);
+  stand-in-space     lines whose spaces their embedded subset lacks stand
+                     where the source sets them, not lowered by the taller
+                     face that draws the spaces (skipped without fontTools).
 
     check_picture_pdfs.py DSCONVERT DSMODEL
 
@@ -60,7 +63,7 @@ except ImportError as error:  # numpy or PIL missing
 CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images.pdf": 6,
             "crop-box.pdf": 3, "clip-text.pdf": 6, "transparency.pdf": 3,
             "axial-shadings.pdf": 1, "rotated-pages.pdf": 2, "flipped-text.pdf": 3,
-            "embedded-ascent.pdf": 1}
+            "embedded-ascent.pdf": 1, "stand-in-space.pdf": 1}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -257,7 +260,8 @@ def main():
         for name, ceiling in CEILINGS.items():
             pdf = os.path.join(made, name)
             if not os.path.isfile(pdf):
-                print(f"{name}: skipped, not made (a font program it embeds is missing)")
+                print(f"{name}: skipped, not made (a font program it embeds, or fontTools, is "
+                      "missing)")
                 continue
             work = os.path.join(folder, name[:-4])
             os.makedirs(os.path.join(work, "drawn"))

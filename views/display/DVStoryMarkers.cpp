@@ -17,6 +17,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/labels/VKPageLabels.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAnchoredItems.h"
 #include "engine/model/text/VKNotes.h"
@@ -67,6 +68,29 @@ Object *objectAt(const VKArray *list, int64_t index) {
 bool tableHasCells(const VKTable *table) {
   return table != nullptr && table->record.cells && table->record.cells->count() > 0 &&
          table->record.cellCount > 0;
+}
+
+// The story's page reference anchored at the story position.
+const VKTextIndexAnchor *pageReferenceAt(const VKStoryRec *story, int32_t position) {
+  const VKArray *references = story != nullptr ? story->pageReferences.get() : nullptr;
+  for (int64_t index = 0; references != nullptr && index < references->count(); ++index) {
+    const auto *reference = objectAt<VKTextIndexAnchor>(references, index);
+    if (reference != nullptr && reference->record.anchorPosition == position) return reference;
+  }
+  return nullptr;
+}
+
+// The topic with the id among the topics and their sub-topics; a topic met
+// again on the way (a cycle) is not searched twice.
+const VKTopic *findTopic(const VKArray *topics, int32_t id,
+                         std::unordered_set<const VKTopic *> &seen) {
+  for (int64_t index = 0; topics != nullptr && index < topics->count(); ++index) {
+    const auto *topic = objectAt<VKTopic>(topics, index);
+    if (topic == nullptr || !seen.insert(topic).second) continue;
+    if (topic->record.Self == id) return topic;
+    if (const VKTopic *found = findTopic(topic->record.subTopics.get(), id, seen)) return found;
+  }
+  return nullptr;
 }
 
 VKStory *storyObject(vkReader::VKDocument *document, const VKStoryRec *story) {
@@ -171,6 +195,8 @@ void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story) {
       entry.kind = kDVSpecialFootnote;
     }
     if (entry.kind == 0 && anchors.at(position) != nullptr) entry.kind = kDVSpecialAnchoredGroup;
+    if (entry.kind == 0 && pageReferenceAt(story, position) != nullptr)
+      entry.kind = kDVSpecialPageReference;
     if (entry.kind != 0) markers->entries.push_back(entry);
   }
   markers->specialCount = markers->entries.size();
@@ -201,6 +227,8 @@ int32_t DVAppendStoryMarker(vkReader::VKDocument *document, VKStoryRec *story,
         return DVAppendFootnoteMarker(story, entry, runText, runDisplayStart);
       case kDVSpecialTablePlaceholder:
         return DVAppendTablePlaceholder(story, entry, runText, runDisplayStart);
+      case kDVSpecialPageReference:
+        return DVNotePageReferencePosition(story, entry, runText, runDisplayStart);
       default:
         return 0;
     }
@@ -244,6 +272,13 @@ int32_t DVAppendTablePlaceholder(VKStoryRec *story, DVSpecialCharacter &entry,
   if (story == nullptr || !story->tables || story->tables->count() == 0) return 0;
   noteDisplayPosition(entry, runText, runDisplayStart);
   runText += kDVTablePlaceholder;
+  return 1;
+}
+
+int32_t DVNotePageReferencePosition(VKStoryRec *story, DVSpecialCharacter &entry,
+                                    std::u16string &runText, size_t runDisplayStart) {
+  if (pageReferenceAt(story, entry.position) == nullptr) return 0;
+  noteDisplayPosition(entry, runText, runDisplayStart, 1);
   return 1;
 }
 
@@ -293,7 +328,8 @@ int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec 
     }
     written += appendUTF8(runText, result);
     written += appendUTF8(runText, utf8Of(variable->record.TextAfter.get()));
-    DVShiftStoryPositions(document, story, displayPosition, written - 1);
+    // An empty value leaves the place to the builder's U+FEFF.
+    if (written > 0) DVShiftStoryPositions(document, story, displayPosition, written - 1);
     return 1;
   }
 
@@ -323,6 +359,47 @@ int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec 
   return written > 0 ? 1 : 0;
 }
 
+namespace {
+
+// The section marker of a story without a frame: the page reference of the
+// first index-marker entry whose display position is the story position
+// names a topic of the document's indexes, whose text is written. 1 when
+// the page reference was found.
+int32_t appendIndexTopicText(vkReader::VKDocument *document, VKStoryRec *story,
+                             int32_t storyPosition, std::u16string &runText,
+                             size_t runDisplayStart) {
+  const VKBinaryDict *indexes = document->dataRec->indexTopics;
+  if (indexes == nullptr || indexes->count() == 0 || !story->pageReferences ||
+      story->pageReferences->count() == 0)
+    return 0;
+  const DVStoryMarkers *markers = DVMarkersOf(document, story, false);
+  if (markers == nullptr) return 0;
+  const auto entry = std::find_if(markers->entries.begin(), markers->entries.end(),
+                                  [&](const DVSpecialCharacter &candidate) {
+                                    return candidate.kind == kDVSpecialPageReference &&
+                                           candidate.displayPosition == storyPosition;
+                                  });
+  if (entry == markers->entries.end()) return 0;
+  const VKTextIndexAnchor *reference = pageReferenceAt(story, entry->position);
+  if (reference == nullptr) return 0;
+  std::unordered_set<const VKTopic *> seen;
+  const VKTopic *topic = nullptr;
+  for (int64_t index = 0; topic == nullptr && index < indexes->count(); ++index) {
+    const auto *list = dynamic_cast<const VKTopicIndex *>(indexes->objectAtIndex(index));
+    if (list != nullptr)
+      topic = findTopic(list->record.topics.get(), reference->record.topic, seen);
+  }
+  const auto *text =
+      topic != nullptr ? objectAt<VKTopicStr>(topic->record.texts.get(), 0) : nullptr;
+  const auto displayPosition = static_cast<int32_t>(runDisplayStart + runText.size());
+  const int32_t written =
+      text != nullptr ? appendUTF8(runText, utf8Of(text->record.Name.get())) : 0;
+  if (written > 0) DVShiftStoryPositions(document, story, displayPosition, written - 1);
+  return 1;
+}
+
+}  // namespace
+
 int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
                               int32_t storyPosition, std::u16string &runText,
                               size_t runDisplayStart) {
@@ -330,8 +407,9 @@ int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
   VKStory *object = storyObject(document, story);
   const VKPageItem *frame =
       object != nullptr ? VKStoryFrameForPosition(object, storyPosition) : nullptr;
-  if (frame == nullptr) return 0;
   const auto displayPosition = static_cast<int32_t>(runDisplayStart + runText.size());
+  if (frame == nullptr)
+    return appendIndexTopicText(document, story, storyPosition, runText, runDisplayStart);
   int32_t number = frame->record.pageNumber;
   if (number == 0) number = 1;
   char text[kVKCStringBufferSize] = {};

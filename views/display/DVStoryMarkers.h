@@ -32,6 +32,7 @@ enum DVSpecialKind : int32_t {
   kDVSpecialAnchoredGroup = 1,
   kDVSpecialTable = 2,
   kDVSpecialFootnote = 3,
+  kDVSpecialPageReference = 8,
   kDVSpecialPageNumber = 11,
   kDVSpecialSectionMarker = 12,
   kDVSpecialTablePlaceholder = 102,
@@ -65,7 +66,8 @@ DVStoryMarkers *DVMarkersOf(vkReader::VKDocument *document, const VKStoryRec *st
 
 // Starts the story's bookkeeping afresh: one entry for every special
 // character of its text that stands for an anchored group, a table, a
-// table end or a footnote, and no page-number markers.
+// table end, a footnote or an index marker (page reference), and no
+// page-number markers.
 void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story);
 
 // Story characters 3, 4, 5, 7, U+EF11-U+EF17, U+EF1D, U+EF24, U+EF25: the
@@ -82,6 +84,11 @@ int32_t DVAppendFootnoteMarker(VKStoryRec *story, DVSpecialCharacter &entry,
                                std::u16string &runText, size_t runDisplayStart);
 int32_t DVAppendTablePlaceholder(VKStoryRec *story, DVSpecialCharacter &entry,
                                  std::u16string &runText, size_t runDisplayStart);
+// An index marker writes nothing (the builder's U+FEFF stands in its place);
+// its entry's display position is set one past the run's current end. 1
+// when the story holds the page reference.
+int32_t DVNotePageReferencePosition(VKStoryRec *story, DVSpecialCharacter &entry,
+                                    std::u16string &runText, size_t runDisplayStart);
 
 // Story character U+0018: a text variable's text, else the automatic page
 // number of the frame holding the position. runAttributes and runFlags are
@@ -91,8 +98,10 @@ int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec 
                                      int32_t storyPosition, std::u16string &runText,
                                      size_t runDisplayStart, const VKBinaryDict *runAttributes,
                                      int32_t runFlags);
-// Story character U+0019: the section marker of the frame's page. 1 when
-// text was written.
+// Story character U+0019: the section marker of the frame's page. In a
+// story without a frame, the text of the index topic of the page reference
+// whose entry's display position is the story position. 1 when text was
+// written, or when that page reference was found.
 int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
                               int32_t storyPosition, std::u16string &runText,
                               size_t runDisplayStart);

@@ -6,6 +6,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSection.h"
+#include "engine/model/navigation/VKIndex.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
@@ -204,6 +205,48 @@ TEST_F(StoryMarkers, StoryWithoutFrameShowsNoPageNumber) {
   VKStory *story = addStory(u"\x18\x19");
   story->record.firstFrame = nullptr;
   EXPECT_EQ(built(story), u"\uFEFF\uFEFF\r");
+}
+
+TEST_F(StoryMarkers, IndexMarkersTakeAPlaceAndNameTheirTopicInAStoryWithoutFrame) {
+  // An index marker (U+EF11 with its page reference) writes nothing, so it
+  // shows as U+FEFF, and its entry's display position is one past it.
+  VKStory *story = addStory(u"\uEF11\x19");
+  auto reference = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
+  reference->record.anchorPosition = 0;
+  reference->record.topic = 42;
+  story->record.pageReferences = VKRef<VKArray>::adopt(new VKArray());
+  story->record.pageReferences->addObject(reference.get());
+  const std::u16string framed = built(story);
+  EXPECT_EQ(framed.substr(0, 1), u"\uFEFF");
+  const DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, false);
+  ASSERT_NE(markers, nullptr);
+  ASSERT_FALSE(markers->entries.empty());
+  EXPECT_EQ(markers->entries[0].kind, kDVSpecialPageReference);
+  EXPECT_EQ(markers->entries[0].displayPosition, 1);
+
+  // Without a frame, the section marker at the story position that entry's
+  // display position names shows the text of the reference's topic, found
+  // among the sub-topics of the document's index.
+  auto text = VKRef<VKTopicStr>::adopt(new VKTopicStr());
+  text->record.Name = VKRef<VKString>::adopt(new VKString("Tulips"));
+  auto inner = VKRef<VKTopic>::adopt(new VKTopic());
+  inner->record.Self = 42;
+  inner->record.texts = VKRef<VKArray>::adopt(new VKArray());
+  inner->record.texts->addObject(text.get());
+  auto outer = VKRef<VKTopic>::adopt(new VKTopic());
+  outer->record.Self = 7;
+  outer->record.subTopics = VKRef<VKArray>::adopt(new VKArray());
+  outer->record.subTopics->addObject(inner.get());
+  auto index = VKRef<VKTopicIndex>::adopt(new VKTopicIndex());
+  index->record.topics = VKRef<VKArray>::adopt(new VKArray());
+  index->record.topics->addObject(outer.get());
+  story->record.firstFrame = nullptr;
+  EXPECT_EQ(built(story), u"\uFEFF\uFEFF\r") << "no index: the section marker writes nothing";
+  document_->dataRec->indexTopics = new VKBinaryDict(1, 1);
+  document_->dataRec->indexTopics->setObjectForKey(index.get(), 1, 0, 0);
+  EXPECT_EQ(built(story), u"\uFEFFTulips\r");
+  reference->record.topic = 43;
+  EXPECT_EQ(built(story), u"\uFEFF\uFEFF\r") << "a topic the index lacks gives no text";
 }
 
 TEST_F(StoryMarkers, ShiftMovesEntriesMapAndPageNumberMarkers) {

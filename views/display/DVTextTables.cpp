@@ -130,7 +130,10 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
                              const VKTable &table) {
   const VKTableRec &record = table.record;
   AttributedString out;
-  // The table's settings: its own formatting.
+  // The table's settings: its own formatting. The model names a table's
+  // style only by name and keeps the table's own attributes merged into
+  // these settings, with no list of them to lay over a style, so the table
+  // shows its own formatting without its table style's.
   const VKCellAttributes settings = record.defaults;
   auto textTable = std::make_shared<TextTable>();
   // No more columns than the table holds cells.

@@ -145,7 +145,11 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
     if (unit == 0 || unit == 61208) {
       out += u'\uFEFF';
     } else if (isMarker(unit)) {
-      if (!DVAppendStoryMarker(document, story, position, out, builtLength)) out += u'\uFEFF';
+      // A marker that writes nothing (an empty anchored group, an index
+      // marker) still takes one display character.
+      const size_t before = out.size();
+      DVAppendStoryMarker(document, story, position, out, builtLength);
+      if (out.size() == before) out += u'\uFEFF';
     } else if (unit == 8) {
       out += u'\t';
     } else if (unit == 11) {
@@ -153,11 +157,14 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
     } else if (unit == 12 || unit == 13) {
       out += u'\r';
     } else if (unit == kVKTextVariableMarker) {
-      if (!DVAppendPageNumberOrVariable(document, story, position, out, builtLength, runAttributes,
-                                        runFlags))
-        out += u'\uFEFF';
+      const size_t before = out.size();
+      DVAppendPageNumberOrVariable(document, story, position, out, builtLength, runAttributes,
+                                   runFlags);
+      if (out.size() == before) out += u'\uFEFF';
     } else if (unit == 25) {
-      if (!DVAppendSectionMarker(document, story, position, out, builtLength)) out += u'\uFEFF';
+      const size_t before = out.size();
+      DVAppendSectionMarker(document, story, position, out, builtLength);
+      if (out.size() == before) out += u'\uFEFF';
     } else if (unit == 26 || unit == 0xFFFD) {
       // A custom glyph: shown by its glyph where the run names one.
       char16_t shown = 0x200B;

@@ -82,6 +82,8 @@ enum VKPageItemFlag : uint64_t {
   kVKPageItemMasterItem = 1ull << 30,  // an item of a master spread
   kVKPageItemAllowOverrides = 1ull << 31,
   kVKPageItemOptionalPage = 1ull << 32,
+  // An item of the PDF reader's layer for scanned page images.
+  kVKPageItemOnOCRLayer = 1ull << 39,
 };
 
 // Bits of VKPageItemRec::flagByte.

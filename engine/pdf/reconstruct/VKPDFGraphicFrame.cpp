@@ -23,6 +23,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
@@ -249,6 +250,8 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
   item.spreadID = spread->record.Self;
   item.spreadLayerID = layer->record.ownID;
   item.ItemLayer = object->layerId;
+  const int32_t ocrLayer = context_.content != nullptr ? context_.content->ocrLayerId : 0;
+  if (ocrLayer != 0 && object->layerId == ocrLayer) item.itemFlags |= kVKPageItemOnOCRLayer;
   if (VKPageItem *page = firstPageOf(spread)) {
     item.page = page;
     item.indexInSpread = page->record.indexInSpread;

@@ -10,7 +10,9 @@
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interpreter/VKPDFGradient.h"
+#include "engine/pdf/content/objects/VKPDFLayers.h"
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 #include "engine/pdf/reconstruct/VKPDFConverterTesting.h"
 
@@ -222,6 +224,26 @@ TEST(VKPDFGraphicFrame, NoSpreadNoFrame) {
   list.end();
   EXPECT_EQ(fixture.document()->createFrameForObject(&object, true), nullptr);
   EXPECT_EQ(fixture.document()->createFrameForObject(nullptr, true), nullptr);
+}
+
+TEST(VKPDFGraphicFrame, FramesOnTheScanLayerAreMarked) {
+  ConverterDocument fixture;
+  VKPDFMakeOCRLayer(&fixture.context(), false);
+  const int32_t ocrLayer = fixture.context().content->ocrLayerId;
+  ASSERT_NE(ocrLayer, 0);
+  ObjectList list;
+  VKPDFPageObject &scan = paintedRect(list, kRed, kRed, 1);
+  scan.layerId = ocrLayer;
+  VKPDFPageObject &drawn = paintedRect(list, kRed, kRed, 1);
+  list.end();
+  VKPageItem *scanFrame = fixture.document()->createFrameForObject(&scan, false);
+  VKPageItem *drawnFrame = fixture.document()->createFrameForObject(&drawn, false);
+  ASSERT_NE(scanFrame, nullptr);
+  ASSERT_NE(drawnFrame, nullptr);
+  EXPECT_EQ(scanFrame->record.ItemLayer, ocrLayer);
+  EXPECT_NE(scanFrame->record.itemFlags & kVKPageItemOnOCRLayer, 0u);
+  EXPECT_NE(drawnFrame->record.ItemLayer, ocrLayer);
+  EXPECT_EQ(drawnFrame->record.itemFlags & kVKPageItemOnOCRLayer, 0u);
 }
 
 }  // namespace

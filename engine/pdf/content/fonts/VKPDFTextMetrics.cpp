@@ -11,6 +11,8 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/defaults/VKDefaultAttributeStore.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
@@ -161,7 +163,15 @@ int32_t VKPDFDefaultFontID(VKPDFContext *context) {
   }
   VKPDFFontRelease(request.get());
   if (document != nullptr && document->defaultCharAttribs.appliedFont != state.defaultFontID) {
+    // The text defaults were made before the font was known: they name the
+    // chosen font too, so a package's TextDefault is the document's font.
+    if (document->textDefaults == nullptr)
+      document->textDefaults = VKCreateDefaultTextAttributes(document);
     document->defaultCharAttribs.appliedFont = state.defaultFontID;
+    if (document->textDefaults != nullptr) {
+      VKSetNumberByName(document->textDefaults, kVKTextDefaultKind, "AppliedFont",
+                        state.defaultFontID);
+    }
   }
   return state.defaultFontID;
 }

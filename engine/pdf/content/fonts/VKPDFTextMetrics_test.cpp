@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
@@ -10,6 +12,9 @@
 #include "testing/TestFonts.h"
 
 namespace {
+
+// The attribute id of AppliedFont in the text defaults.
+constexpr int32_t kAppliedFontAttribute = 6955;
 
 using ardix::testing::OpenedDocument;
 using ardix::testing::PDFBuilder;
@@ -44,7 +49,12 @@ TEST(VKPDFTextMetrics, TheDefaultFontIsChosenOnce) {
   const int32_t first = VKPDFDefaultFontID(context);
   EXPECT_EQ(VKPDFDefaultFontID(context), first);
   if (first != 0) {
-    EXPECT_EQ(document.document->dataRec->defaultCharAttribs.appliedFont, first);
+    VKDocumentDataRec *rec = document.document->dataRec;
+    EXPECT_EQ(rec->defaultCharAttribs.appliedFont, first);
+    // The text defaults name the chosen font as well.
+    double appliedFont = 0;
+    ASSERT_NE(VKGetAttribute(rec->textDefaults, kAppliedFontAttribute, &appliedFont), nullptr);
+    EXPECT_EQ(appliedFont, first);
   }
   EXPECT_EQ(VKPDFDefaultFontID(nullptr), 0);
 }

@@ -143,14 +143,7 @@ bool readCatalogKey(VKPDFContext *context) {
     VKPDFReadTextString(context, 0, 0);
     VKPDFSetDocumentLanguage(context, &context->token);
   } else if (VKPDFTokenIs(context, "/OutputIntents")) {
-    // Direct dictionaries are read at once, a reference is kept.
-    VKPDFSkipWhiteSpace(context, 1);
-    if (VKPDFPeekChar(context) == '[' || VKPDFPeekChar(context) == '<') {
-      VKPDFNextToken(context);
-      VKPDFReadOutputIntents(context, nullptr);
-    } else {
-      VKPDFReadFirstOutputIntent(context);
-    }
+    VKPDFReadFirstOutputIntent(context);
   } else if (VKPDFTokenIs(context, "/ViewerPreferences")) {
     readDirectOrReference(context, &context->viewerPreferencesRefs, VKPDFReadViewerPreferences);
   } else if (VKPDFTokenIs(context, "/MarkInfo")) {

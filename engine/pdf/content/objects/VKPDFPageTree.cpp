@@ -8,6 +8,7 @@
 #include "engine/model/defaults/VKAppRegion.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
+#include "engine/pdf/content/objects/VKPDFDocumentDictionaries.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
@@ -343,22 +344,43 @@ int32_t VKPDFPageIndexForObject(VKPDFContext *context, int32_t objectNumber) {
 
 void VKPDFReadFirstOutputIntent(VKPDFContext *context) {
   VKPDFSkipWhiteSpace(context, 1);
+  if (VKPDFPeekChar(context) == '<') {
+    VKPDFNextToken(context);
+    VKPDFReadOutputIntents(context, nullptr);
+    return;
+  }
   if (VKPDFPeekChar(context) != '[') {
     VKPDFReadObjectRefList(context, &context->outputIntentRefs, 0);
     return;
   }
   VKPDFNextToken(context);
   VKPDFSkipWhiteSpace(context, 1);
-  if (VKPDFPeekChar(context) == ']') {
+  const int32_t first = VKPDFPeekChar(context);
+  if (first == ']') {
     VKPDFNextToken(context);
     return;
   }
-  VKPDFReadObjectRefList(context, &context->outputIntentRefs, 0);
+  if (first == '<') {
+    VKPDFNextToken(context);
+    VKPDFReadOutputIntents(context, nullptr);
+  } else {
+    VKPDFReadObjectRefList(context, &context->outputIntentRefs, 0);
+  }
+  // The further elements are passed over, strings read whole so that a "]"
+  // inside one ends nothing.
   int32_t depth = 1;
   while (VKPDFAtEnd(context) == 0) {
     VKPDFNextToken(context);
-    if (VKPDFTokenIs(context, "[")) ++depth;
-    if (VKPDFTokenIs(context, "]") && --depth <= 0) return;
+    if (VKPDFTokenIs(context, "endobj")) return;
+    if (VKPDFTokenIs(context, "(")) {
+      VKPDFReadLiteralString(context);
+    } else if (VKPDFTokenIs(context, "<")) {
+      VKPDFReadHexString(context);
+    } else if (VKPDFTokenIs(context, "[")) {
+      ++depth;
+    } else if (VKPDFTokenIs(context, "]") && --depth <= 0) {
+      return;
+    }
   }
 }
 

@@ -50,5 +50,7 @@ int32_t VKPDFPageIndexForObject(VKPDFContext *context, int32_t objectNumber);
 // range; 0 without pages).
 int32_t VKPDFPageObjectNumber(VKPDFContext *context, int32_t index);
 // The first output intent of an /OutputIntents value: a reference is kept in
-// the context's list; of an array only the first element is read.
+// the context's list, a dictionary is read at once; of an array only the
+// first element counts, so the intents of a file made for several
+// conditions are not mixed into one.
 void VKPDFReadFirstOutputIntent(VKPDFContext *context);

@@ -260,7 +260,8 @@ TEST(VKPDFInfo, MarkInfoOutputIntentsAndViewerPreferences) {
   EXPECT_NE(context->documentFlags & kVKPDFDocumentDisplayDocTitle, 0u);
   EXPECT_NE(context->documentFlags & (1u << 23), 0u);
 
-  // A direct array of output intents in the catalog.
+  // A direct array of output intents in the catalog: only its first
+  // element is read, so two conditions are never mixed into one.
   PDFBuilder direct;
   direct.addObject(1,
                    "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /S /GTS_PDFX"
@@ -271,10 +272,28 @@ TEST(VKPDFInfo, MarkInfoOutputIntentsAndViewerPreferences) {
   direct.endRevision();
   OpenedDocument second(direct.text());
   const VKPDFDocumentInfo &secondInfo = second.document->context()->info;
-  EXPECT_EQ(secondInfo.outputIntentKind, kVKPDFOutputIntentPDFA1);
+  EXPECT_EQ(secondInfo.outputIntentKind, kVKPDFOutputIntentPDFX);
   EXPECT_EQ(Text(secondInfo.outputConditionIdentifier), "FOGRA39");
-  EXPECT_EQ(Text(secondInfo.registryName), "http://www.color.org");
+  EXPECT_EQ(Text(secondInfo.registryName), "");
   EXPECT_EQ(second.document->context()->pageCount, 1);
+
+  // An array of references: the first one is read; the keys after the
+  // array are still read.
+  PDFBuilder referenced;
+  referenced.addObject(1,
+                       "<< /Type /Catalog /OutputIntents [4 0 R 5 0 R] /Pages 2 0 R"
+                       " /PageLayout /TwoPageRight >>");
+  referenced.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  referenced.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  referenced.addObject(4, "<< /S /GTS_PDFX /OutputConditionIdentifier (FOGRA51) >>");
+  referenced.addObject(5, "<< /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) >>");
+  referenced.endRevision();
+  OpenedDocument third(referenced.text());
+  const VKPDFContext *thirdContext = third.document->context();
+  EXPECT_EQ(thirdContext->info.outputIntentKind, kVKPDFOutputIntentPDFX);
+  EXPECT_EQ(Text(thirdContext->info.outputConditionIdentifier), "FOGRA51");
+  EXPECT_EQ(thirdContext->pageCount, 1);
+  EXPECT_EQ((thirdContext->documentFlags >> 20) & 7u, 5u);
 }
 
 TEST(VKPDFInfo, MarkInformationOfTheCatalog) {

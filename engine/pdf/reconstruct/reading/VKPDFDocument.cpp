@@ -89,6 +89,8 @@ int64_t VKPDFDocument::prepareToRead() {
 
 int32_t VKPDFDocument::read() {
   if (dataRec == nullptr || context_.damagedFileMark != 0) return kVKPDFStatusDamaged;
+  // An encryption the handler cannot open is reported as such, not as a
+  // cancellation: the conversion road tells the user why nothing was read.
   if (context_.errorCode == kVKPDFStatusEncryptionError) return kVKPDFStatusEncryptionError;
   if (context_.errorCode != 0 && context_.cancelFlag == 0) return kVKPDFStatusDamaged;
   if (stepProgress()) return kVKPDFStatusCancelled;

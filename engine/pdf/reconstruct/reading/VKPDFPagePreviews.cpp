@@ -14,6 +14,7 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -75,8 +76,8 @@ void setUpGeometry(VKSpread *spread, VKPageItem *page, double width, double heig
 }
 
 // An empty graphic frame over the page, on the spread's first layer.
-VKPageItem *addFrame(VKDocumentDataRec *rec, VKSpread *spread, VKPageItem *page, double width,
-                     double height) {
+VKPageItem *addFrame(VKPDFContext *context, VKDocumentDataRec *rec, VKSpread *spread,
+                     VKPageItem *page, double width, double height) {
   VKSpreadLayer *layer = firstItemLayer(spread);
   if (layer == nullptr || !layer->record.items) return nullptr;
   auto *frame = new VKPageItem(rec);
@@ -105,6 +106,8 @@ VKPageItem *addFrame(VKDocumentDataRec *rec, VKSpread *spread, VKPageItem *page,
   item.GapTint = kTintNone;
   item.StrokeType = kVKSolidStrokeType;
   item.itemFlags |= kFrameFlagBit0 | kFrameFlagBit37;
+  const int32_t ocrLayer = context->content != nullptr ? context->content->ocrLayerId : 0;
+  if (ocrLayer != 0 && layer->record.layerID == ocrLayer) item.itemFlags |= kVKPageItemOnOCRLayer;
   item.geometricBounds = VKRect{-height / 2, 0, height / 2, width};
   item.visibleBounds = item.geometricBounds;
   item.ItemTransform = VKMatrix{1, 0, 0, 1, 0, 0};
@@ -165,7 +168,7 @@ bool VKPDFCollectPagePreviews(VKPDFContext *context) {
     const double width = std::fabs(media.right - media.left);
     const double height = std::fabs(media.bottom - media.top);
     setUpGeometry(spread, page, width, height);
-    VKPageItem *frame = addFrame(rec, spread, page, width, height);
+    VKPageItem *frame = addFrame(context, rec, spread, page, width, height);
     if (frame == nullptr) continue;
     if (rec->images == nullptr) rec->images = new VKArray(spreads->count(), 64);
     rec->images->addObject(frame);
