@@ -100,9 +100,10 @@ int32_t VKPDFDocument::read() {
   // hold this many bytes.
   dataRec->storySegmentsOnDemand = true;
   dataRec->wholeStorySegmentBytes = kWholeStorySegmentBytes;
-  VKPDFSetUpDefaultFont(&context_);
   context_.reconstruction->reconstructionValue = kReconstructionValue;
 
+  // The page driver chooses the default font of the text once the document's
+  // swatches and styles are set up, before the first page is converted.
   int32_t status = VKPDFReadDocumentPages(&context_);
   if (status == 0 && context_.cancelFlag != 0) status = kVKPDFStatusCancelled;
   if (status == 0 && (context_.errorCode != 0 || context_.secondaryErrorCode != 0)) {
