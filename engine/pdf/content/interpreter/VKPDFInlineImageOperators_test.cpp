@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
-#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 
@@ -135,8 +135,8 @@ TEST(VKPDFInlineImageOperators, AnImageMaskIsAnImageOfItsStencil) {
   // bit is 0 (no /Decode), as an image mask XObject does.
   std::string rows;
   for (int row = 0; row < 4; ++row) rows += "\xF0\x0F";
-  InterpretedPage read(onePageFile("1 0 0 rg q 80 0 0 80 10 10 cm BI /W 8 /H 8 /IM true /BPC 1 ID " +
-                                   rows + " EI Q"));
+  InterpretedPage read(onePageFile(
+      "1 0 0 rg q 80 0 0 80 10 10 cm BI /W 8 /H 8 /IM true /BPC 1 ID " + rows + " EI Q"));
   std::vector<VKPDFPageObject> drawn = images(read);
   ASSERT_EQ(drawn.size(), 1u);
   VKPDFPageObject &mask = drawn[0];
