@@ -103,10 +103,7 @@ uint32_t reachThrough(const VKArray *items, uint32_t selected, VKPoint point) {
   return 0;
 }
 
-bool layerShown(const VKDocLayer *layer) {
-  const uint32_t flags = layer->record.flags;
-  return (flags & kVKDocLayerVisible) != 0 && (flags & kVKDocLayerPrintable) != 0;
-}
+bool layerShown(const VKDocLayer *layer) { return VKDocLayerShown(*layer); }
 
 }  // namespace
 

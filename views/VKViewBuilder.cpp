@@ -489,11 +489,8 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
       layerView->mSpreadLayerPtr = spreadLayer;
       layerView->mDocLayerPtr =
           dynamic_cast<VKDocLayer *>(data->layers->objectForKey(layer->record.Self));
-      if (layerView->mDocLayerPtr != nullptr) {
-        const uint32_t flags = layerView->mDocLayerPtr->record.flags;
-        if ((flags & kVKDocLayerVisible) == 0 || (flags & kVKDocLayerPrintable) == 0)
-          layerView->setHidden(true);
-      }
+      if (layerView->mDocLayerPtr != nullptr && !VKDocLayerShown(*layerView->mDocLayerPtr))
+        layerView->setHidden(true);
       documentView->addSubview(layerView);
       layerView->release();
 

@@ -9,6 +9,7 @@
 
 #include "bridge/conversion/VKExportObj.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLayoutSupport.h"
 #include "engine/model/postprocess/VKPostProcess.h"
@@ -96,6 +97,13 @@ void VKExportObj::drawSpreadContent() {
     if (stopRequested()) return;
     auto *layer = dynamic_cast<VKSpreadLayer *>(spreadLayers->objectAtIndex(i));
     if (layer == nullptr || !layer->record.items) continue;
+    // A hidden or non-printing layer is not drawn, nor the master items on
+    // it, as the page views hide it.
+    const auto *docLayer =
+        data->layers != nullptr
+            ? dynamic_cast<const VKDocLayer *>(data->layers->objectForKey(layer->record.layerID))
+            : nullptr;
+    if (docLayer != nullptr && !VKDocLayerShown(*docLayer)) continue;
     layerFilter = masterList ? 0 : layer->record.layerID;
     if (!masterList || i == 0) {
       if (spreadMode()) {
@@ -192,7 +200,7 @@ void VKExportObj::drawMasterItems(int32_t masterID, const VKArray *overrides, in
     // page only where they meet its master page.
     auto drawLayerOf = [&](int32_t spreadID, const VKPageItem *masterPage, const VKArray *list) {
       auto draw = [&](DVSpreadLayerView *view) {
-        if (view == nullptr || stopRequested()) return;
+        if (view == nullptr || view->isHidden() || stopRequested()) return;
         bool any = false;
         for (DVView *subview : view->subviews()) {
           auto *boxView = dynamic_cast<DVBoxView *>(subview);

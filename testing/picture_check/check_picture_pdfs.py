@@ -37,7 +37,11 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
                      writes no JPEG 2000);
   ruled-table        a table rebuilt from ruling lines is drawn where the
                      source draws it, each row as high as the source's: the
-                     rows of its horizontal rules are the source's.
+                     rows of its horizontal rules are the source's;
+  hidden-layer       content of an optional-content group the document
+                     hides is on a hidden layer of the package and not drawn
+                     in the page export (PNG and PDF), that of a shown group
+                     is.
 
     check_picture_pdfs.py DSCONVERT DSMODEL
 
@@ -71,7 +75,7 @@ CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images
             "axial-shadings.pdf": 1, "rotated-pages.pdf": 2, "flipped-text.pdf": 3,
             "embedded-ascent.pdf": 1, "stand-in-space.pdf": 1,
             "filtered-jpx.pdf": 1,
-            "ruled-table.pdf": 5}
+            "ruled-table.pdf": 5, "hidden-layer.pdf": 1}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -286,6 +290,37 @@ def check_flipped_text(spreads, failures):
         failures.append(f"flipped-text.pdf: the package's text frames are {signs}")
 
 
+def check_hidden_layer(pdf, dsconvert, drawn, spreads, folder, failures):
+    # The squares' centres, in the page's 72 dpi pixels from its top.
+    probes = [("the hidden square", 175, 217, (255, 255, 255)),
+              ("the shown square", 445, 217, (0, 0, 255))]
+    pages = {"PNG": drawn.get(1)}
+    out = os.path.join(folder, "pdf")
+    os.makedirs(out)
+    subprocess.run([dsconvert, pdf, "--type", "pdf", "--out", out], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
+    exported = [os.path.join(out, name) for name in os.listdir(out) if name.endswith(".pdf")]
+    if len(exported) == 1:
+        subprocess.run(["pdftoppm", "-q", "-r", "72", "-png", "-singlefile", exported[0],
+                        os.path.join(out, "page")], check=False)
+        pages["PDF"] = os.path.join(out, "page.png")
+    for kind, page in pages.items():
+        if page is None or not os.path.isfile(page):
+            failures.append(f"hidden-layer.pdf: no {kind} page was exported")
+            continue
+        for name, x, y, colour in probes:
+            value = pixel(page, x, y)
+            if not near(value, colour):
+                failures.append(f"hidden-layer.pdf: {name} of the {kind} export at ({x}, {y}) "
+                                f"is {value}, not {colour}")
+    layers = [m.group(0) for m in re.finditer(r'<Layer [^>]*Name="(?:Hidden|Shown)"[^>]*>',
+                                              spreads)]
+    hidden = [layer for layer in layers if 'Visible="false"' in layer]
+    if len(layers) != 2 or len(hidden) != 1 or 'Name="Hidden"' not in hidden[0]:
+        failures.append(f"hidden-layer.pdf: the package has {len(layers)} of its layers, "
+                        f"{len(hidden)} hidden")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -340,6 +375,10 @@ def main():
                                   package_spreads(dsmodel, pdf, work, "Stories/"), failures)
             elif name == "filtered-jpx.pdf":
                 check_filtered_jpx(drawn, failures)
+            elif name == "hidden-layer.pdf":
+                check_hidden_layer(pdf, dsconvert, drawn,
+                                   package_spreads(dsmodel, pdf, work, "designmap.xml"), work,
+                                   failures)
             elif name == "flipped-text.pdf":
                 check_flipped_text(package_spreads(dsmodel, pdf, work), failures)
     for failure in failures:

@@ -47,7 +47,9 @@ writes into FOLDER:
                        ASCIIHex, before /JPXDecode;
   ruled-table.pdf      a table of four columns and six rows of 28 points
                        drawn with ruling lines and text, as a layout
-                       program (its Creator) writes one.
+                       program (its Creator) writes one;
+  hidden-layer.pdf     a red square in an optional-content group the
+                       document hides, a blue one in a group it shows.
 
 Each is made of plain PDF objects written here, so that no library stands
 between the test and the file.
@@ -405,9 +407,20 @@ def ruled_table(folder):
               info="<< /Creator (Adobe InDesign 18.0) /Producer (Adobe PDF Library 17.0) >>")
 
 
+def hidden_layer(folder):
+    content = (b"/OC /Oc1 BDC 1 0 0 rg 50 450 250 250 re f EMC\n"
+               b"/OC /Oc2 BDC 0 0 1 rg 320 450 250 250 re f EMC\n")
+    resources = "<< /Properties << /Oc1 10 0 R /Oc2 11 0 R >> >>"
+    catalog = ("<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [10 0 R 11 0 R] "
+               "/D << /ON [11 0 R] /OFF [10 0 R] >> >> >>")
+    write_pdf(os.path.join(folder, "hidden-layer.pdf"), [(content, resources, LETTER)],
+              {1: catalog, 10: "<< /Type /OCG /Name (Hidden) >>",
+               11: "<< /Type /OCG /Name (Shown) >>"})
+
+
 MAKERS = [inline_images, image_orientation, bilevel_images, crop_box, clip_text, transparency,
           axial_shadings, rotated_pages, flipped_text, embedded_ascent, stand_in_space,
-          filtered_jpx, ruled_table]
+          filtered_jpx, ruled_table, hidden_layer]
 
 
 def main():

@@ -41,3 +41,10 @@ class VKDocLayer : public VKModelObject<VKDocLayerRec> {
  protected:
   ~VKDocLayer() override = default;
 };
+
+// Whether the layer's items are drawn on pages: it is both visible and
+// printable.
+inline bool VKDocLayerShown(const VKDocLayer &layer) {
+  const uint32_t flags = layer.record.flags;
+  return (flags & kVKDocLayerVisible) != 0 && (flags & kVKDocLayerPrintable) != 0;
+}
