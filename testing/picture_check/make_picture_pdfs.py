@@ -41,7 +41,10 @@ writes into FOLDER:
   stand-in-space.pdf   lines in an embedded subset of that program without a
                        space glyph and with a low ascent (made with
                        fontTools, when installed), so that the spaces are
-                       drawn in another face of a taller ascent.
+                       drawn in another face of a taller ascent;
+  filtered-jpx.pdf     JPEG 2000 images (made with PIL, when it writes them)
+                       whose data another filter packs first: Flate, and
+                       ASCIIHex, before /JPXDecode.
 
 Each is made of plain PDF objects written here, so that no library stands
 between the test and the file.
@@ -341,8 +344,31 @@ def stand_in_space(folder):
               mono_font_objects(out.getvalue(), 684))
 
 
+def filtered_jpx(folder):
+    try:
+        import io
+        from PIL import Image, features
+    except ImportError:
+        return
+    if not features.check("jpg_2000"):
+        return
+    def jpx(colour):
+        out = io.BytesIO()
+        Image.new("RGB", (16, 16), colour).save(out, "JPEG2000")
+        return out.getvalue()
+    def image(filters, data):
+        return (b"<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /Filter [%s] "
+                b"/Length %d >>\nstream\n" % (filters, len(data)) + data + b"\nendstream")
+    objects = {100: image(b"/FlateDecode /JPXDecode", zlib.compress(jpx((220, 30, 30)))),
+               101: image(b"/ASCIIHexDecode /JPXDecode", jpx((30, 30, 220)).hex().encode() + b">")}
+    content = b"q 200 0 0 200 60 500 cm /Im1 Do Q q 200 0 0 200 340 500 cm /Im2 Do Q\n"
+    write_pdf(os.path.join(folder, "filtered-jpx.pdf"),
+              [(content, "<< /XObject << /Im1 100 0 R /Im2 101 0 R >> >>", LETTER)], objects)
+
+
 MAKERS = [inline_images, image_orientation, bilevel_images, crop_box, clip_text, transparency,
-          axial_shadings, rotated_pages, flipped_text, embedded_ascent, stand_in_space]
+          axial_shadings, rotated_pages, flipped_text, embedded_ascent, stand_in_space,
+          filtered_jpx]
 
 
 def main():

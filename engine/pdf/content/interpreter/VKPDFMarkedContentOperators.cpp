@@ -146,6 +146,7 @@ void walkTaggedContent(VKPDFContext *context, VKPDFPage *page) {
       page->reading->languageTag = context->token;
       char tag[kVKCStringBufferSize];
       VKUniStrToUTF8(&page->reading->languageTag, tag);
+      VKPDFAwaitModel(context);
       const VKDocumentDataRec *data = context->owner != nullptr ? context->owner->dataRec : nullptr;
       page->reading->languageNumber = VKLanguageForRegionCode(VKRegionCodeForLocaleTag(data, tag));
     } else if (VKPDFTokenIs(context, "/Alt") || VKPDFTokenIs(context, "/E")) {

@@ -402,6 +402,7 @@ void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
   if (mask == nullptr || output.data == nullptr) return;
   if (mask->width <= 0 || mask->height <= 0) {
     if (context->owner != nullptr) {
+      VKPDFAwaitModel(context);
       VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorPreview,
                          vkReader::kVKDocumentErrorWarn, kErrorInvalidImageMask, nullptr);
     }

@@ -60,6 +60,7 @@ VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPrefe
     length = stream->length();
   }
   VKPDFContextInit(&context_, file, bytes, length);
+  context_.awaitModel = [this] { awaitSpreadWriting(); };
   VKPDFInitRunMatchFlags(&context_);
   VKPDFRecallPasswords(&context_.encryption);
   context_.encryption.passwordProvider = std::move(passwordProvider);
@@ -74,7 +75,10 @@ VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPrefe
   VKPDFReadDocumentStructure(&context_);
 }
 
-VKPDFDocument::~VKPDFDocument() { VKPDFContextRelease(&context_); }
+VKPDFDocument::~VKPDFDocument() {
+  endSpreadWriting();
+  VKPDFContextRelease(&context_);
+}
 
 void VKPDFDocument::adjustDefaults() { VKPDFApplyImportDefaults(&context_); }
 
@@ -105,6 +109,7 @@ int32_t VKPDFDocument::read() {
   // The page driver chooses the default font of the text once the document's
   // swatches and styles are set up, before the first page is converted.
   int32_t status = VKPDFReadDocumentPages(&context_);
+  endSpreadWriting();
   if (status == 0 && context_.cancelFlag != 0) status = kVKPDFStatusCancelled;
   if (status == 0 && (context_.errorCode != 0 || context_.secondaryErrorCode != 0)) {
     status = kVKPDFStatusDamaged;
