@@ -22,6 +22,7 @@
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/text/Font.h"
 #include "platform/text/LayoutManager.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/TestShapesPage.h"
 
@@ -271,8 +272,10 @@ TEST(DSRender, TextColumnsKeepTheirLines) {
 TEST(DSRender, QuarkXPressProjectsDrawTheirFirstPage) {
   const std::filesystem::path folder = ardix::testing::corpusFile("qxp");
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "dsrender_quark";
-  std::filesystem::create_directories(out);
+  // A folder of its own, so that runs side by side never share the page.
+  const ardix::testing::TemporaryDirectory folderOfRun;
+  const std::filesystem::path &out = folderOfRun.path();
+  ASSERT_FALSE(out.empty());
   for (const auto &entry : std::filesystem::directory_iterator(folder)) {
     const std::string source = entry.path().string();
     const std::string output = (out / "page.png").string();
@@ -284,7 +287,6 @@ TEST(DSRender, QuarkXPressProjectsDrawTheirFirstPage) {
     EXPECT_TRUE(readPNG(output, &image)) << source;
     EXPECT_GT(image.width, 0) << source;
   }
-  std::filesystem::remove_all(out);
 }
 
 TEST(DSRender, RejectsBadArguments) {
