@@ -97,6 +97,16 @@ for action in openinindesign openinquarkxpress openinillustrator openinpublisher
 done
 
 activate exportsheet || fail "the exportsheet action failed"
+# A user's first export sheet comes after the sheet about where exports are
+# saved, once; Return answers its default button, Continue.
+waitFor 60 visible 'Where Exports Are Saved' || fail "no sheet about where exports are saved"
+saved="$(visible 'Where Exports Are Saved' | head -1)"
+xdotool windowactivate --sync "$saved" >/dev/null 2>&1 || true
+xdotool key --window "$saved" --delay 150 Return
+waitFor 30 bash -c "! xdotool search --onlyvisible --name '^Where Exports Are Saved\$' >/dev/null" ||
+  fail "the sheet about where exports are saved did not go"
+grep -q '"event":"alertAnswer","message":"Where Exports Are Saved","response":1000' "$ARDIX_UI_LOG" ||
+  fail "Continue did not answer the sheet about where exports are saved"
 waitFor 120 visible Export || fail "no export sheet"
 [[ "$(sheetShown)" == 1 ]] || fail "the sheet was not logged"
 # The PNG tab by its mnemonic, then the transparent box.
