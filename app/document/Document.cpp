@@ -17,6 +17,7 @@
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {
@@ -291,7 +292,7 @@ std::string Document::windowTitle() {
   const double version = driver_->documentVersion();
   std::optional<std::string> typeText;
   switch (type) {
-    case 2: {
+    case kVKDocumentTypeInDesign: {
       std::optional<VersionEnum> found;
       if (version >= 7.5 && version < 8) {
         found = VersionEnum::fromRawValue(VersionFamily::inDesign, 7.5);
@@ -302,27 +303,27 @@ std::string Document::windowTitle() {
       if (found) typeText = found->displayName();
       break;
     }
-    case 3:
+    case kVKDocumentTypeIDML:
       typeText = "IDML";
       break;
-    case 4: {
+    case kVKDocumentTypeQuarkXPress: {
       const auto found = wholeVersion(VersionFamily::quarkXPress, version);
       typeText = isUnknown(found, VersionFamily::quarkXPress)
                      ? std::string("QuarkXPress")
                      : "QuarkXPress " + versionText(found, VersionFamily::quarkXPress);
       break;
     }
-    case 5:
+    case kVKDocumentTypeAffinityPublisher:
       typeText =
           "Affinity Publisher " + versionText(wholeVersion(VersionFamily::afPublisher, version),
                                               VersionFamily::afPublisher);
       break;
-    case 6:
+    case kVKDocumentTypeIllustrator:
       typeText =
           "Adobe Illustrator " + versionText(wholeVersion(VersionFamily::illustrator, version),
                                              VersionFamily::illustrator);
       break;
-    case 7: {
+    case kVKDocumentTypePDF: {
       typeText = "PDF";
       if (DSDocumentController *controller = dsDocumentController()) {
         if (DSDocumentObject *object = controller->document()) {
@@ -333,52 +334,52 @@ std::string Document::windowTitle() {
       }
       break;
     }
-    case 8:
-    case 9: {
+    case kVKDocumentTypePhotoshop:
+    case kVKDocumentTypePhotoshopLarge: {
       const auto found = wholeVersion(VersionFamily::photoshop, version);
       typeText = isUnknown(found, VersionFamily::photoshop)
                      ? std::string("Adobe Photoshop")
                      : "Adobe Photoshop " + versionText(found, VersionFamily::photoshop);
       break;
     }
-    case 10:
+    case kVKDocumentTypeTIFF:
       typeText = "TIFF";
       break;
-    case 11:
+    case kVKDocumentTypeJPEG:
       typeText = "JPEG";
       break;
-    case 12:
-    case 13:
+    case kVKDocumentTypeJPEG2000:
+    case kVKDocumentTypeJPEG2000Codestream:
       typeText = "JPEG 2000";
       break;
-    case 14:
+    case kVKDocumentTypeStereoscopicJPEG:
       typeText = "Stereoscopic JPEG";
       break;
-    case 15:
+    case kVKDocumentTypeMultiPictureJPEG:
       typeText = "Multi Picture Object";
       break;
-    case 16:
+    case kVKDocumentTypePNG:
       typeText = "PNG";
       break;
-    case 17:
+    case kVKDocumentTypeGIF:
       typeText = "GIF";
       break;
-    case 18:
+    case kVKDocumentTypeBMP:
       typeText = "BMP";
       break;
-    case 19:
+    case kVKDocumentTypeEPS:
       typeText = "EPSF";
       break;
-    case 20:
+    case kVKDocumentTypeSVG:
       typeText = "SVG";
       break;
-    case 21:
+    case kVKDocumentTypeWMF:
       typeText = "WMF";
       break;
-    case 22:
+    case kVKDocumentTypePCX:
       typeText = "PCX";
       break;
-    case 24:
+    case kVKDocumentTypePublisher:
       typeText =
           "Microsoft Publisher " + versionText(wholeVersion(VersionFamily::msPublisher, version),
                                                VersionFamily::msPublisher);

@@ -15,6 +15,7 @@
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentObject.h"
 #include "bridge/facade/DSPDFInfoObject.h"
+#include "engine/model/VKDocumentTypes.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool known(const std::optional<VersionEnum> &version, VersionFamily family) {
 DocumentInfoFacts DocumentInfoFacts::fromFacade(DSDocumentObject &facade) {
   DocumentInfoFacts facts;
   facts.documentTitle = facade.documentTitle();
-  if (facade.documentType() == 7) {
+  if (facade.documentType() == kVKDocumentTypePDF) {
     if (DSPDFInfoObject *info = facade.pdfInfo()) facts.pdfCreator = info->creator();
   }
   facts.creationDate = facade.creationDate();
@@ -217,7 +218,7 @@ void DocumentInfoViewController::updateInfo() {
   const double version = driver->documentVersion();
   const std::string typeName = DocumentType::displayName(type).value_or("");
   switch (type) {
-    case 2: {
+    case kVKDocumentTypeInDesign: {
       std::optional<VersionEnum> found =
           version >= 7.5 && version < 8 ? VersionEnum::fromRawValue(VersionFamily::inDesign, 7.5)
                                         : wholeCase(VersionFamily::inDesign, version);
@@ -230,11 +231,11 @@ void DocumentInfoViewController::updateInfo() {
       }
       break;
     }
-    case 3:
+    case kVKDocumentTypeIDML:
       filetypeImage = "icon-page_idml";
       documentType = typeName;
       break;
-    case 4: {
+    case kVKDocumentTypeQuarkXPress: {
       const auto found = wholeCase(VersionFamily::quarkXPress, version);
       if (known(found, VersionFamily::quarkXPress)) {
         filetypeImage = found->pageIcon().value_or("icon-page_qxp");
@@ -245,7 +246,7 @@ void DocumentInfoViewController::updateInfo() {
       }
       break;
     }
-    case 6: {
+    case kVKDocumentTypeIllustrator: {
       const auto found = wholeCase(VersionFamily::illustrator, version);
       if (known(found, VersionFamily::illustrator)) {
         filetypeImage = "icon-page_ai";
@@ -256,7 +257,7 @@ void DocumentInfoViewController::updateInfo() {
       }
       break;
     }
-    case 7:
+    case kVKDocumentTypePDF:
       filetypeImage = "icon-page_pdf";
       documentType = info->pdfCreator && !info->pdfCreator->empty()
                          ? "PDF [" + *info->pdfCreator + "]"

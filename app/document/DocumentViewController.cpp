@@ -28,6 +28,7 @@
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSDocumentViewController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVPageViews.h"
 
@@ -352,21 +353,21 @@ void DocumentViewController::postNotice(const std::string &message) {
 
 bool DocumentViewController::canPreview(uint32_t documentType, double) const {
   switch (documentType) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 24:
+    case kVKDocumentTypeInDesign:
+    case kVKDocumentTypeIDML:
+    case kVKDocumentTypeQuarkXPress:
+    case kVKDocumentTypeAffinityPublisher:
+    case kVKDocumentTypeIllustrator:
+    case kVKDocumentTypePDF:
+    case kVKDocumentTypePhotoshop:
+    case kVKDocumentTypePhotoshopLarge:
+    case kVKDocumentTypePublisher:
       return true;
     default:
       // The image documents (TIFF, JPEG, JPEG 2000, stereoscopic and
       // multi-picture JPEG, PNG, GIF, BMP) show as one page each: the
       // editions that open them show what they open.
-      return documentType >= 10 && documentType <= 18;
+      return VKIsSingleImageDocumentType(documentType);
   }
 }
 

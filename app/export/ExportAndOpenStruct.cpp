@@ -1,4 +1,5 @@
 #include "app/export/ExportAndOpenStruct.h"
+#include "engine/model/VKDocumentTypes.h"
 
 #include <cmath>
 
@@ -8,35 +9,35 @@ namespace {
 // that cannot be exported.
 std::optional<VersionFamily> familyOfType(uint32_t documentType) {
   switch (documentType) {
-    case 2:
+    case kVKDocumentTypeInDesign:
       return VersionFamily::inDesign;
-    case 4:
+    case kVKDocumentTypeQuarkXPress:
       return VersionFamily::quarkXPress;
-    case 5:
+    case kVKDocumentTypeAffinityPublisher:
       return VersionFamily::afPublisher;
-    case 6:
-    case 19:
+    case kVKDocumentTypeIllustrator:
+    case kVKDocumentTypeEPS:
       return VersionFamily::illustrator;
-    case 7:
+    case kVKDocumentTypePDF:
       return VersionFamily::pdf;
-    case 8:
-    case 9:
+    case kVKDocumentTypePhotoshop:
+    case kVKDocumentTypePhotoshopLarge:
       return VersionFamily::photoshop;
-    case 10:
+    case kVKDocumentTypeTIFF:
       return VersionFamily::tiff;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
+    case kVKDocumentTypeJPEG:
+    case kVKDocumentTypeJPEG2000:
+    case kVKDocumentTypeJPEG2000Codestream:
+    case kVKDocumentTypeStereoscopicJPEG:
+    case kVKDocumentTypeMultiPictureJPEG:
       return VersionFamily::jpeg;
-    case 16:
+    case kVKDocumentTypePNG:
       return VersionFamily::png;
-    case 17:
+    case kVKDocumentTypeGIF:
       return VersionFamily::gif;
-    case 18:
+    case kVKDocumentTypeBMP:
       return VersionFamily::bmp;
-    case 24:
+    case kVKDocumentTypePublisher:
       return VersionFamily::msPublisher;
     default:
       return std::nullopt;

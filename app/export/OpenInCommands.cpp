@@ -29,6 +29,7 @@
 #include "app/values/DefaultsKey.h"
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/UserDefaults.h"
+#include "engine/model/VKDocumentTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -417,9 +418,9 @@ bool DocumentViewController::convertForVersion(const VersionEnum &version) {
 
 void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
   std::string key;
-  if (documentType == 2) key = "onboarding-completedOpenInId";
-  if (documentType == 4) key = "onboarding-completedOpenInQxp";
-  if (documentType == 7) key = "onboarding-completedOpenInAcrobat";
+  if (documentType == kVKDocumentTypeInDesign) key = "onboarding-completedOpenInId";
+  if (documentType == kVKDocumentTypeQuarkXPress) key = "onboarding-completedOpenInQxp";
+  if (documentType == kVKDocumentTypePDF) key = "onboarding-completedOpenInAcrobat";
   if (key.empty()) return;
   onMain([documentType, key](DocumentViewController &controller) {
     if (UserDefaults::standard().boolForKey(key)) return;

@@ -8,6 +8,7 @@
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/JSONText.h"
 #include "app/values/URLComponents.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "platform/UTF8.h"
 #include "platform/launch/DesktopLaunch.h"
 
@@ -72,7 +73,7 @@ std::optional<ardix::platform::net::PutRequest> statusPutRequest(const std::stri
   items->erase("method");
   (*items)["status"] = report.status;
   (*items)["destinationPath"] = statusPercentEncoded(report.destinationPath);
-  if (report.documentType != 0) {
+  if (report.documentType != kVKDocumentTypeUnknown) {
     if (const auto extension = DocumentType::fileExtension(report.documentType)) {
       (*items)["document_type"] = *extension;
     } else {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "bridge/conversion/ConversionType.h"
+#include "engine/model/VKDocumentTypes.h"
 
 namespace {
 
@@ -260,37 +261,37 @@ std::optional<VersionEnum> VersionEnum::fromDisplayName(VersionFamily family,
 
 std::optional<VersionEnum> VersionEnum::from(uint32_t documentType, double version) {
   switch (documentType) {
-    case 2:
+    case kVKDocumentTypeInDesign:
       return fromRawValue(VersionFamily::inDesign, version);
-    case 4:
+    case kVKDocumentTypeQuarkXPress:
       return fromRawValue(VersionFamily::quarkXPress, version);
-    case 5:
+    case kVKDocumentTypeAffinityPublisher:
       return fromRawValue(VersionFamily::afPublisher, version);
-    case 6:
+    case kVKDocumentTypeIllustrator:
       return fromRawValue(VersionFamily::illustrator, version);
-    case 7:
+    case kVKDocumentTypePDF:
       return fromRawValue(VersionFamily::pdf, version);
-    case 8:
-    case 9:
+    case kVKDocumentTypePhotoshop:
+    case kVKDocumentTypePhotoshopLarge:
       return fromRawValue(VersionFamily::photoshop, version);
-    case 10:
+    case kVKDocumentTypeTIFF:
       return fromRawValue(VersionFamily::tiff, version);
-    case 11:
+    case kVKDocumentTypeJPEG:
       return fromRawValue(VersionFamily::jpeg, version);
-    case 12:
-    case 13:
+    case kVKDocumentTypeJPEG2000:
+    case kVKDocumentTypeJPEG2000Codestream:
       return fromRawValue(VersionFamily::jpeg2000, version);
-    case 14:
+    case kVKDocumentTypeStereoscopicJPEG:
       return fromRawValue(VersionFamily::jpegStereoscopic, version);
-    case 15:
+    case kVKDocumentTypeMultiPictureJPEG:
       return fromRawValue(VersionFamily::jpegMultiplePicture, version);
-    case 16:
+    case kVKDocumentTypePNG:
       return fromRawValue(VersionFamily::png, version);
-    case 17:
+    case kVKDocumentTypeGIF:
       return fromRawValue(VersionFamily::gif, version);
-    case 18:
+    case kVKDocumentTypeBMP:
       return fromRawValue(VersionFamily::bmp, version);
-    case 24:
+    case kVKDocumentTypePublisher:
       return fromRawValue(VersionFamily::msPublisher, version);
     default:
       return std::nullopt;  // IDML (3), 19 to 23 and unknown types
@@ -348,35 +349,35 @@ bool VersionEnum::canOpenExport(int32_t conversionType) const {
 bool VersionEnum::canOpen(uint32_t documentType) const {
   switch (family_) {
     case VersionFamily::inDesign:
-      return documentType == 2 || documentType == 3;
+      return documentType == kVKDocumentTypeInDesign || documentType == kVKDocumentTypeIDML;
     case VersionFamily::quarkXPress:
-      return documentType == 3 || documentType == 4;
+      return documentType == kVKDocumentTypeIDML || documentType == kVKDocumentTypeQuarkXPress;
     case VersionFamily::illustrator:
-      return documentType == 6 || documentType == 7;
+      return documentType == kVKDocumentTypeIllustrator || documentType == kVKDocumentTypePDF;
     case VersionFamily::photoshop:
       // Photoshop, JPEG, JPEG 2000, stereoscopic and multi-picture JPEG,
       // GIF and BMP; not TIFF (10) nor PNG (16).
       switch (documentType) {
-        case 8:
-        case 9:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-        case 17:
-        case 18:
+        case kVKDocumentTypePhotoshop:
+        case kVKDocumentTypePhotoshopLarge:
+        case kVKDocumentTypeJPEG:
+        case kVKDocumentTypeJPEG2000:
+        case kVKDocumentTypeJPEG2000Codestream:
+        case kVKDocumentTypeStereoscopicJPEG:
+        case kVKDocumentTypeMultiPictureJPEG:
+        case kVKDocumentTypeGIF:
+        case kVKDocumentTypeBMP:
           return true;
         default:
           return false;
       }
     case VersionFamily::acrobat:
     case VersionFamily::pdf:
-      return documentType == 7;
+      return documentType == kVKDocumentTypePDF;
     case VersionFamily::afPublisher:
-      return documentType == 3 || documentType == 7;
+      return documentType == kVKDocumentTypeIDML || documentType == kVKDocumentTypePDF;
     case VersionFamily::msPublisher:
-      return documentType == 24;
+      return documentType == kVKDocumentTypePublisher;
     default:
       return true;  // the enumerations with one case
   }

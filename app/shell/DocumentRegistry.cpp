@@ -9,6 +9,7 @@
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/DocumentTypeNames.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "platform/UTF8.h"
 
 namespace DocumentRegistry {
@@ -19,9 +20,9 @@ std::vector<std::string> editionExtensions() {
     std::vector<std::string> names;
     if (auto extension = DocumentType::fileExtension(type)) names.push_back(*extension);
     // The other spellings the desktop's types know for the same formats.
-    if (type == 4) names.push_back("qxd");
-    if (type == 10) names.push_back("tiff");
-    if (type == 11) names.push_back("jpeg");
+    if (type == kVKDocumentTypeQuarkXPress) names.push_back("qxd");
+    if (type == kVKDocumentTypeTIFF) names.push_back("tiff");
+    if (type == kVKDocumentTypeJPEG) names.push_back("jpeg");
     for (const std::string &name : names) {
       if (std::find(extensions.begin(), extensions.end(), name) == extensions.end()) {
         extensions.push_back(name);

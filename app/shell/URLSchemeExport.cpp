@@ -31,6 +31,7 @@
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "platform/UTF8.h"
 #include "platform/launch/DesktopLaunch.h"
 #include "platform/net/HTTPClient.h"
@@ -422,7 +423,7 @@ bool handleExportCommand(const std::string &url, const URLComponents &components
   if (!request.destination) {
     const fs::path sourcePath(source);
     std::optional<std::string> folder;
-    if (*documentType == 7) {
+    if (*documentType == kVKDocumentTypePDF) {
       folder = sourcePath.parent_path().string();
     } else {
       folder = privateCacheFolder("exports");

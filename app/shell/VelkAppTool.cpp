@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/model/VKDocumentTypes.h"
 #include "platform/MainBundle.h"
 
 namespace VelkAppTool {
@@ -33,11 +34,11 @@ std::optional<App> appFromRawValue(const std::string &text) {
 std::vector<uint32_t> documentTypes(App app) {
   switch (app) {
     case App::belvo:
-      return {2};
+      return {kVKDocumentTypeInDesign};
     case App::cantry:
-      return {4};
+      return {kVKDocumentTypeQuarkXPress};
     case App::ardix:
-      return {7, 6};
+      return {kVKDocumentTypePDF, kVKDocumentTypeIllustrator};
     case App::dorlen: {
       std::vector<uint32_t> types = documentTypes(App::belvo);
       for (App other : {App::cantry, App::ardix}) {
@@ -48,7 +49,21 @@ std::vector<uint32_t> documentTypes(App app) {
       return types;
     }
     case App::evrith:
-      return {2, 4, 7, 6, 8, 9, 10, 11, 13, 14, 12, 15, 16, 17, 18};
+      return {kVKDocumentTypeInDesign,
+              kVKDocumentTypeQuarkXPress,
+              kVKDocumentTypePDF,
+              kVKDocumentTypeIllustrator,
+              kVKDocumentTypePhotoshop,
+              kVKDocumentTypePhotoshopLarge,
+              kVKDocumentTypeTIFF,
+              kVKDocumentTypeJPEG,
+              kVKDocumentTypeJPEG2000Codestream,
+              kVKDocumentTypeStereoscopicJPEG,
+              kVKDocumentTypeJPEG2000,
+              kVKDocumentTypeMultiPictureJPEG,
+              kVKDocumentTypePNG,
+              kVKDocumentTypeGIF,
+              kVKDocumentTypeBMP};
   }
   return {};
 }
@@ -73,12 +88,13 @@ std::vector<uint32_t> openableDocumentTypes() {
   const App app = VelkAppTool::currentApp();
   switch (app) {
     case App::ardix:
-      return {7};
+      return {kVKDocumentTypePDF};
     case App::belvo:
-      return {2, 3};
+      return {kVKDocumentTypeInDesign, kVKDocumentTypeIDML};
     case App::evrith: {
       std::vector<uint32_t> types = VelkAppTool::documentTypes(app);
-      types.insert(types.end(), {3, 5, 24});
+      types.insert(types.end(), {kVKDocumentTypeIDML, kVKDocumentTypeAffinityPublisher,
+                                 kVKDocumentTypePublisher});
       return types;
     }
     case App::cantry:

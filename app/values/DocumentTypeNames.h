@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/model/VKDocumentTypes.h"
+
 namespace DocumentType {
 
 std::optional<std::string> fileExtension(uint32_t type);
@@ -24,9 +26,26 @@ bool isImageType(uint32_t type);
 std::string description(uint32_t type);
 
 // The types the application lists, in this order: PDF before Affinity
-// Publisher, 13 and 14 before 12; Publisher (24) is not among them.
-inline constexpr std::array<uint32_t, 18> allCases = {0,  2,  3,  4,  7,  5,  6,  8,  9,
-                                                      10, 11, 13, 14, 12, 15, 16, 17, 18};
+// Publisher, the JPEG 2000 codestream and stereoscopic JPEG before JPEG
+// 2000; Publisher is not among them.
+inline constexpr std::array<uint32_t, 18> allCases = {kVKDocumentTypeUnknown,
+                                                      kVKDocumentTypeInDesign,
+                                                      kVKDocumentTypeIDML,
+                                                      kVKDocumentTypeQuarkXPress,
+                                                      kVKDocumentTypePDF,
+                                                      kVKDocumentTypeAffinityPublisher,
+                                                      kVKDocumentTypeIllustrator,
+                                                      kVKDocumentTypePhotoshop,
+                                                      kVKDocumentTypePhotoshopLarge,
+                                                      kVKDocumentTypeTIFF,
+                                                      kVKDocumentTypeJPEG,
+                                                      kVKDocumentTypeJPEG2000Codestream,
+                                                      kVKDocumentTypeStereoscopicJPEG,
+                                                      kVKDocumentTypeJPEG2000,
+                                                      kVKDocumentTypeMultiPictureJPEG,
+                                                      kVKDocumentTypePNG,
+                                                      kVKDocumentTypeGIF,
+                                                      kVKDocumentTypeBMP};
 
 // The type encoded as its single raw value (a JSON number), and back: any
 // 32-bit value survives; text that is no such number gives none.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <typeinfo>
 
 #include "bridge/conversion/JSONWriter.h"
@@ -354,6 +355,9 @@ void DSConversionController::prepareSpreadsAhead(vkReader::VKDocument *reader) {
   if (writer->preparePackagePath(pdf->filePath(), destination.get(), suffix.get()) != 0) return;
   aheadWriter_ = writer;
   pdf->spreadFinished = [writer](VKSpread *spread) { return writer->writeSpreadAhead(spread); };
+  // Each spread is written while the next page is read, where a second core
+  // can take it.
+  pdf->writeSpreadsBeside = std::thread::hardware_concurrency() > 1;
 }
 
 void DSConversionController::convertToIDML(VKFilePath *destination) {

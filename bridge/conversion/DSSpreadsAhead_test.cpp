@@ -1,5 +1,7 @@
 // A PDF's package is the same whether its spreads are written while its pages
-// are read (each page's items let go at once) or once every page is read.
+// are read (each page's items let go at once; on the reading thread, or on
+// a thread of their own while the next page is read) or once every page is
+// read.
 
 #include <gtest/gtest.h>
 
@@ -84,11 +86,15 @@ StoriesLetGo storiesLetGo(const VKDocumentDataRec *document) {
   return letGo;
 }
 
+// When a PDF's spreads are written: with the package, or handed over page
+// by page, written on the reading thread or beside the reading.
+enum class Ahead { kNo, kOnReadingThread, kBeside };
+
 // Reads the PDF for a package and writes it into the folder, its spreads
 // handed to the writer page by page when ahead; whether any was written
 // ahead. Without finishing, the package is given up once read instead, and
 // filesMade tells how many files the spreads written ahead had made.
-bool convert(const fs::path &source, const fs::path &folder, bool ahead, bool finish = true,
+bool convert(const fs::path &source, const fs::path &folder, Ahead ahead, bool finish = true,
              size_t *filesMade = nullptr, StoriesLetGo *letGo = nullptr) {
   fs::create_directories(folder);
   VKRef<VKFilePath> destination =
@@ -102,10 +108,11 @@ bool convert(const fs::path &source, const fs::path &folder, bool ahead, bool fi
         new IDMLWriter(reader, static_cast<int32_t>(reader->dataRec->inDesignVersion), nullptr));
     writer->releaseSpreadsOnceWritten();
     auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
-    if (!ahead || pdf == nullptr) return;
+    if (ahead == Ahead::kNo || pdf == nullptr) return;
     EXPECT_EQ(writer->preparePackagePath(reader->filePath(), destination.get(), nullptr), 0);
     IDMLWriter *target = writer.get();
     pdf->spreadFinished = [target](VKSpread *spread) { return target->writeSpreadAhead(spread); };
+    pdf->writeSpreadsBeside = ahead == Ahead::kBeside;
   };
   const DSReadResult result = DSReadDocument(request);
   EXPECT_EQ(result.stage, DSReadStage::done) << source;
@@ -147,21 +154,28 @@ TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
     SCOPED_TRACE(test.file);
     TemporaryDirectory folder;
     const fs::path output = folder.path() / "out";
-    EXPECT_FALSE(convert(corpus / test.file, output, false));
+    EXPECT_FALSE(convert(corpus / test.file, output, Ahead::kNo));
     const std::map<std::string, std::string> expected = folderContents(output);
-    fs::rename(output, folder.path() / "plain");
-    StoriesLetGo letGo;
-    EXPECT_EQ(convert(corpus / test.file, output, true, true, nullptr, &letGo), test.writtenAhead);
-    EXPECT_EQ(letGo.count > 0, test.storiesAhead);
-    EXPECT_EQ(letGo.withHyperlinks, 0);
-    EXPECT_EQ(letGo.withFrames, 0);
-    const std::map<std::string, std::string> written = folderContents(output);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(written.size(), expected.size());
-    for (const auto &[name, bytes] : expected) {
-      auto found = written.find(name);
-      ASSERT_NE(found, written.end()) << name;
-      EXPECT_TRUE(found->second == bytes) << name << " differs";
+    int run = 0;
+    for (const Ahead ahead : {Ahead::kOnReadingThread, Ahead::kBeside}) {
+      // Nothing is written beside the reading where nothing is written ahead.
+      if (ahead == Ahead::kBeside && !test.writtenAhead) continue;
+      SCOPED_TRACE(ahead == Ahead::kBeside ? "beside the reading" : "on the reading thread");
+      fs::rename(output, folder.path() / std::to_string(run++));
+      StoriesLetGo letGo;
+      EXPECT_EQ(convert(corpus / test.file, output, ahead, true, nullptr, &letGo),
+                test.writtenAhead);
+      EXPECT_EQ(letGo.count > 0, test.storiesAhead);
+      EXPECT_EQ(letGo.withHyperlinks, 0);
+      EXPECT_EQ(letGo.withFrames, 0);
+      const std::map<std::string, std::string> written = folderContents(output);
+      EXPECT_EQ(written.size(), expected.size());
+      for (const auto &[name, bytes] : expected) {
+        auto found = written.find(name);
+        ASSERT_NE(found, written.end()) << name;
+        EXPECT_TRUE(found->second == bytes) << name << " differs";
+      }
     }
   }
 }
@@ -175,7 +189,7 @@ TEST(DSSpreadsAheadTest, AGivenUpPackageLeavesNoPictureFiles) {
   TemporaryDirectory folder;
   const fs::path output = folder.path() / "out";
   size_t filesMade = 0;
-  ASSERT_TRUE(convert(source, output, true, false, &filesMade));
+  ASSERT_TRUE(convert(source, output, Ahead::kBeside, false, &filesMade));
   EXPECT_GT(filesMade, 0u);
   ASSERT_TRUE(fs::exists(output));
   EXPECT_TRUE(fs::is_empty(output)) << fs::begin(fs::recursive_directory_iterator(output))->path();

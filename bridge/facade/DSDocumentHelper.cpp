@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <map>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -65,6 +64,7 @@ struct FileIdentity {
 struct LastRecognition {
   std::string name;
   std::optional<FileIdentity> identity;
+  uint64_t tableGeneration = 0;
   std::vector<DSDocumentTypeVersion> candidates;
 };
 
@@ -92,11 +92,18 @@ bool reads(const VKReaderDescriptor &descriptor, uint32_t documentType) {
 
 }  // namespace
 
-FileVersion fileVersionForCode(uint32_t documentType, int32_t code) {
-  const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
+namespace {
+
+FileVersion versionOf(const VKReaderDescriptor *descriptor, int32_t code) {
   if (descriptor != nullptr && descriptor->fileVersion != nullptr)
     return descriptor->fileVersion(code);
   return {code >> 8 & 0xFF, code & 0xFF};
+}
+
+}  // namespace
+
+FileVersion fileVersionForCode(uint32_t documentType, int32_t code) {
+  return versionOf(VKReaderDescriptorFor(documentType), code);
 }
 
 std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string &path) {
@@ -111,7 +118,8 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
   if (identity) {
     std::lock_guard<std::mutex> guard(lastRecognitionLock());
     const LastRecognition &last = lastRecognition();
-    if (last.identity && *last.identity == *identity && last.name == nameOf(path))
+    if (last.identity && *last.identity == *identity && last.name == nameOf(path) &&
+        last.tableGeneration == VKReaderTableGeneration())
       return last.candidates;
   }
   VKRef<VKFilePath> filePath = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
@@ -124,15 +132,22 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
   }
 
   std::vector<DSDocumentTypeVersion> candidates;
+  // Each row probes once, though a row put in place ahead of the table may
+  // read a type another row reads too.
+  std::vector<const VKReaderDescriptor *> probed;
   auto probe = [&](const VKReaderDescriptor &descriptor) {
+    if (std::find(probed.begin(), probed.end(), &descriptor) != probed.end()) return;
+    probed.push_back(&descriptor);
     for (const VKReaderProbe &row : descriptor.probes) {
       const int32_t code = row.probe(stream.get(), 0);
       if (code == -1) continue;
       const uint32_t documentType =
           row.typeForPath != nullptr ? row.typeForPath(lowerPath) : row.documentType;
-      candidates.push_back({documentType, fileVersionForCode(documentType, code)});
+      // The row whose probe answered tells what its code stands for.
+      candidates.push_back({documentType, versionOf(&descriptor, code)});
     }
   };
+  const uint64_t generation = VKReaderTableGeneration();
   const auto table = VKReaderDescriptors();
   // A descriptor the file's name points to runs before the one it names.
   auto movedAhead = [&](const VKReaderDescriptor &descriptor) {
@@ -146,94 +161,32 @@ std::optional<std::vector<DSDocumentTypeVersion>> recognizeDoc(const std::string
   }
   if (identity) {
     std::lock_guard<std::mutex> guard(lastRecognitionLock());
-    lastRecognition() = {nameOf(path), identity, candidates};
+    lastRecognition() = {nameOf(path), identity, generation, candidates};
   }
   return candidates;
 }
 
-bool DSReaderRow::serves(DSReaderColumn column) const {
-  if (!make) return false;
+const VKReaderDescriptor *readerDescriptor(uint32_t documentType) {
+  const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
+  return descriptor != nullptr && descriptor->make ? descriptor : nullptr;
+}
+
+bool serves(const VKReaderDescriptor &descriptor, DSReaderColumn column) {
+  if (!descriptor.make) return false;
   switch (column) {
-    case DSReaderColumn::preview:
-      return preview;
     case DSReaderColumn::documentController:
-      return documentController;
+      return descriptor.documentController;
+    case DSReaderColumn::preview:
     case DSReaderColumn::createVkDocument:
-      return createVkDocument;
     case DSReaderColumn::conversion:
       return true;
   }
   return false;
 }
 
-namespace {
-
-DSReaderRow rowOf(const VKReaderDescriptor &descriptor) {
-  DSReaderRow row;
-  row.make = descriptor.make;
-  row.documentController = descriptor.documentController;
-  row.takesStream = descriptor.takesStream;
-  if (descriptor.layoutNames != nullptr) row.layoutNames = descriptor.layoutNames;
-  if (descriptor.currentLayout != nullptr) row.currentLayout = descriptor.currentLayout;
-  if (descriptor.selectLayout != nullptr) row.selectLayout = descriptor.selectLayout;
-  if (descriptor.afterRead != nullptr) row.afterRead = descriptor.afterRead;
-  if (descriptor.postProcess != nullptr) row.postProcess = descriptor.postProcess;
-  return row;
-}
-
-// The readers of the table.
-std::map<uint32_t, DSReaderRow> builtInRows() {
-  // PDFs saved by Photoshop give their layers to the Photoshop reader.
-  VKPDFSetPhotoshopPieceReader(&VKPDFReadPhotoshopPieceData);
-  // TIFF headers and layers and placed Photoshop headers come from the
-  // Photoshop reader.
-  VKInstallPhotoshopServices();
-  std::map<uint32_t, DSReaderRow> rows;
-  for (const VKReaderDescriptor *descriptor : VKReaderDescriptors()) {
-    for (uint32_t type : descriptor->documentTypes) rows[type] = rowOf(*descriptor);
-  }
-  return rows;
-}
-
-std::mutex gRowsMutex;
-
-std::map<uint32_t, DSReaderRow> &rowsLocked() {
-  static std::map<uint32_t, DSReaderRow> rows = builtInRows();
-  return rows;
-}
-
-}  // namespace
-
-std::optional<DSReaderRow> readerRow(uint32_t documentType) {
-  std::lock_guard lock(gRowsMutex);
-  const auto &rows = rowsLocked();
-  const auto found = rows.find(documentType);
-  if (found == rows.end()) return std::nullopt;
-  return found->second;
-}
-
-std::optional<DSReaderRow> registerReader(uint32_t documentType, DSReaderRow row) {
-  std::lock_guard lock(gRowsMutex);
-  auto &rows = rowsLocked();
-  std::optional<DSReaderRow> previous;
-  if (const auto found = rows.find(documentType); found != rows.end()) {
-    previous = std::move(found->second);
-    rows.erase(found);
-  }
-  if (row.make) rows[documentType] = std::move(row);
-  return previous;
-}
-
-DSScopedReaderRow::DSScopedReaderRow(uint32_t documentType, DSReaderRow row)
-    : documentType_(documentType), previous_(registerReader(documentType, std::move(row))) {}
-
-DSScopedReaderRow::~DSScopedReaderRow() {
-  registerReader(documentType_, previous_.value_or(DSReaderRow{}));
-}
-
 bool readerTakesStream(uint32_t documentType) {
-  const auto row = readerRow(documentType);
-  return row && row->takesStream;
+  const VKReaderDescriptor *descriptor = readerDescriptor(documentType);
+  return descriptor != nullptr && descriptor->takesStream;
 }
 
 std::optional<std::string> openFailureText(const vkReader::VKDocument *reader) {
@@ -246,19 +199,19 @@ std::optional<std::string> openFailureText(const vkReader::VKDocument *reader) {
 
 namespace {
 
-vkReader::VKDocument *makeReader(const std::optional<DSReaderRow> &row,
+vkReader::VKDocument *makeReader(const VKReaderDescriptor *descriptor,
                                  const DSReaderArguments &arguments) {
-  if (!row || !row->make) return nullptr;
-  if (row->takesStream && arguments.stream == nullptr) return nullptr;
-  return row->make(arguments);
+  if (descriptor == nullptr || !descriptor->make) return nullptr;
+  if (descriptor->takesStream && arguments.stream == nullptr) return nullptr;
+  return descriptor->make(arguments);
 }
 
 }  // namespace
 
 vkReader::VKDocument *createReaderFor(DSReaderColumn column, const DSReaderArguments &arguments) {
-  const auto row = readerRow(arguments.documentType);
-  if (!row || !row->serves(column)) return nullptr;
-  return makeReader(row, arguments);
+  const VKReaderDescriptor *descriptor = readerDescriptor(arguments.documentType);
+  if (descriptor == nullptr || !serves(*descriptor, column)) return nullptr;
+  return makeReader(descriptor, arguments);
 }
 
 vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKInputStream *stream,
@@ -270,7 +223,7 @@ vkReader::VKDocument *createReader(uint32_t documentType, VKFilePath *path, VKIn
   arguments.stream = stream;
   arguments.settings = settings;
   arguments.passwordProvider = std::move(passwordProvider);
-  return makeReader(readerRow(documentType), arguments);
+  return makeReader(readerDescriptor(documentType), arguments);
 }
 
 bool keepSourceWithDocument(vkReader::VKDocument *document, VKInputStream *stream) {
@@ -292,16 +245,17 @@ vkReader::VKDocument *createVkDocument(const std::string &path) {
       candidates && !candidates->empty() ? candidates->front().documentType : 0;
   arguments.path = filePath.get();
   arguments.settings = settings.get();
-  const auto row = readerRow(arguments.documentType);
-  if (!row || !row->serves(DSReaderColumn::createVkDocument)) return nullptr;
+  const VKReaderDescriptor *descriptor = readerDescriptor(arguments.documentType);
+  if (descriptor == nullptr || !serves(*descriptor, DSReaderColumn::createVkDocument))
+    return nullptr;
   VKRef<VKInputStream> stream;
-  if (row->takesStream) {
+  if (descriptor->takesStream) {
     stream = VKRef<VKInputStream>::adopt(filePath->openInputStream());
     if (!stream) return nullptr;
     stream->loadIntoMemory();
     arguments.stream = stream.get();
   }
-  vkReader::VKDocument *reader = makeReader(row, arguments);
+  vkReader::VKDocument *reader = makeReader(descriptor, arguments);
   // Nobody else holds the stream the reader borrows.
   if (reader != nullptr && stream && !keepSourceWithDocument(reader, stream.get())) {
     reader->release();
@@ -312,9 +266,9 @@ vkReader::VKDocument *createVkDocument(const std::string &path) {
 
 int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document,
                   const VKAfterReadContext &context) {
-  const auto row = readerRow(documentType);
-  if (!row || !row->afterRead || document == nullptr) return 0;
-  const int64_t status = row->afterRead(document, context);
+  const VKReaderDescriptor *descriptor = readerDescriptor(documentType);
+  if (descriptor == nullptr || !descriptor->afterRead || document == nullptr) return 0;
+  const int64_t status = descriptor->afterRead(document, context);
   if (status == 0 || status == kVKStatusCancelled) return status;
   // A step that builds the content failed: a failed read, never an empty
   // document.
@@ -322,23 +276,10 @@ int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document,
 }
 
 int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *document) {
-  switch (documentType) {
-    case 1:
-    case 21:
-    case 22:
-    case 23:
-      return -8;
-    default:
-      break;
-  }
-  if (documentType > kVKDocumentTypePublisher) return -8;
-  const auto row = readerRow(documentType);
-  if (row && row->postProcess) return row->postProcess(document);
-  // A row without the step (a test's fake) still gets the format's own.
+  // Only the row that reads the type knows what finishes its documents.
   const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
-  return descriptor != nullptr && descriptor->postProcess != nullptr
-             ? descriptor->postProcess(document)
-             : 0;
+  if (descriptor == nullptr) return kVKStatusNoFileManager;
+  return descriptor->postProcess ? descriptor->postProcess(document) : 0;
 }
 
 namespace {
@@ -346,7 +287,7 @@ namespace {
 // Only formats whose descriptor knows layouts have them.
 bool hasLayouts(uint32_t documentType) {
   const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
-  return descriptor != nullptr && descriptor->layoutNames != nullptr;
+  return descriptor != nullptr && descriptor->layoutNames;
 }
 
 }  // namespace
@@ -354,21 +295,20 @@ bool hasLayouts(uint32_t documentType) {
 std::optional<std::vector<std::string>> layoutNames(uint32_t documentType,
                                                     vkReader::VKDocument *document) {
   if (!hasLayouts(documentType)) return std::nullopt;
-  const auto row = readerRow(documentType);
-  if (row && row->layoutNames && document != nullptr) return row->layoutNames(document);
-  return std::vector<std::string>();
+  if (document == nullptr) return std::vector<std::string>();
+  return VKReaderDescriptorFor(documentType)->layoutNames(document);
 }
 
 int64_t currentLayout(uint32_t documentType, vkReader::VKDocument *document) {
   if (!hasLayouts(documentType) || document == nullptr) return 0;
-  const auto row = readerRow(documentType);
-  return row && row->currentLayout ? row->currentLayout(document) : 0;
+  const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
+  return descriptor->currentLayout ? descriptor->currentLayout(document) : 0;
 }
 
 void selectLayout(uint32_t documentType, vkReader::VKDocument *document, int64_t index) {
   if (!hasLayouts(documentType) || document == nullptr) return;
-  const auto row = readerRow(documentType);
-  if (row && row->selectLayout) row->selectLayout(document, index);
+  const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
+  if (descriptor->selectLayout) descriptor->selectLayout(document, index);
 }
 
 }  // namespace DSDocumentHelper

@@ -1,7 +1,8 @@
 #pragma once
 
 // Recognition of source documents and the engine readers made for them,
-// both read from the reader table (bridge/facade/VKReaderTable.h).
+// both read from the reader table (bridge/facade/VKReaderTable.h), the only
+// place that knows which document types this build reads.
 //
 // recognizeDoc runs the descriptors' signature probes on the file, in the
 // table's order, and lists every match; whoever consumes the list takes the
@@ -51,49 +52,11 @@ using DSReaderArguments = VKReaderArguments;
 // conversion is served by every row.
 enum class DSReaderColumn { preview, documentController, createVkDocument, conversion };
 
-// One row of the readers in use, made from the type's descriptor (tests put
-// fakes in its place): how a type's reader is made (a new object of count 1,
-// or null) and which places make it.
-struct DSReaderRow {
-  std::function<vkReader::VKDocument *(const DSReaderArguments &)> make;
-  bool preview = true;
-  bool documentController = true;
-  bool createVkDocument = true;
-  // The reader reads the stream it is given at creation (no openFile).
-  bool takesStream = false;
-  // The layout operations of a format whose files hold several layouts
-  // (QuarkXPress projects): the names in file order, the layout the file
-  // marks as current, and the choice of the layout to build.
-  std::function<std::vector<std::string>(vkReader::VKDocument *)> layoutNames;
-  std::function<int64_t(vkReader::VKDocument *)> currentLayout;
-  std::function<void(vkReader::VKDocument *, int64_t)> selectLayout;
-  // The type's steps after a good read (0 without them), and its finishing
-  // step after those (0 without one).
-  std::function<int64_t(vkReader::VKDocument *, const VKAfterReadContext &)> afterRead;
-  std::function<int64_t(vkReader::VKDocument *)> postProcess;
-
-  bool serves(DSReaderColumn column) const;
-};
-
-// The row of a document type; absent when no reader is registered for it.
-std::optional<DSReaderRow> readerRow(uint32_t documentType);
-// Registers (or replaces) a type's row and gives back the row it replaced;
-// an empty make function removes the row. Reader libraries register their
-// rows, tests their fakes.
-std::optional<DSReaderRow> registerReader(uint32_t documentType, DSReaderRow row);
-
-// Puts a row in place for the scope's life and the former one back after.
-class DSScopedReaderRow {
- public:
-  DSScopedReaderRow(uint32_t documentType, DSReaderRow row);
-  ~DSScopedReaderRow();
-  DSScopedReaderRow(const DSScopedReaderRow &) = delete;
-  DSScopedReaderRow &operator=(const DSScopedReaderRow &) = delete;
-
- private:
-  uint32_t documentType_;
-  std::optional<DSReaderRow> previous_;
-};
+// The reader table's row that reads a document type and makes its readers;
+// null when no row reads the type or the one that does makes no reader.
+const VKReaderDescriptor *readerDescriptor(uint32_t documentType);
+// Whether a place makes readers of the row's types.
+bool serves(const VKReaderDescriptor &descriptor, DSReaderColumn column);
 
 // The reader a place makes for a type: null when the type has no row, the
 // row does not serve that place, or the row needs a stream and none is
@@ -136,7 +99,7 @@ int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document,
                   const VKAfterReadContext &context);
 
 // The finishing step after a read: 0, or the status of the type's build;
-// -8 for a type this bridge does not know (1, 21 to 23, above 24).
+// -8 for a type no row of the reader table reads.
 int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *document);
 
 // The layout names of a multi-layout project; absent for every other type.

@@ -33,6 +33,7 @@
 
 #include "bridge/facade/DSObject.h"
 #include "engine/foundation/geometry/VKCGRect.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "platform/imageio/BitmapImage.h"
 
 class DVDocumentView;
@@ -270,7 +271,7 @@ class DSDocumentObject : public DSObject {
   ~DSDocumentObject() override;
 
  private:
-  bool isPDF() const { return documentType() == 7; }
+  bool isPDF() const { return documentType() == kVKDocumentTypePDF; }
   std::vector<VKRef<DSObject>> &cache(DSElementKind kind) {
     return caches_[static_cast<int>(kind)];
   }

@@ -63,7 +63,10 @@ uint32_t DSDocumentObject::documentType() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr) return 0;
   const uint32_t type = record->documentType;
-  return (type >= 2 && type <= 18) || type == 24 ? type : 0;
+  return (type >= kVKDocumentTypeInDesign && type <= kVKDocumentTypeBMP) ||
+                 type == kVKDocumentTypePublisher
+             ? type
+             : kVKDocumentTypeUnknown;
 }
 
 double DSDocumentObject::documentVersion() {
@@ -187,7 +190,7 @@ bool DSDocumentObject::docIsImage() const {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
   if (record == nullptr) return false;
   const uint32_t type = record->documentType;
-  return type >= 6 && type <= 22;
+  return type >= kVKDocumentTypeIllustrator && type <= kVKDocumentTypePCX;
 }
 
 bool DSDocumentObject::isSingleImageDoc() const {

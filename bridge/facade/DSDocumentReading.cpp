@@ -46,7 +46,7 @@ DSReadResult DSReadDocument(const DSReadRequest &request) {
 
   bool chosen = false;
   for (const DSDocumentTypeVersion &candidate : *candidates) {
-    if (candidate.documentType == 0) continue;
+    if (candidate.documentType == kVKDocumentTypeUnknown) continue;
     result.candidate = candidate;
     if (!request.accept || request.accept(candidate)) {
       chosen = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSDocumentObject.h"
+#include "bridge/facade/VKReaderTable.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -30,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Events = std::vector<std::string>;
-using DSDocumentHelper::DSReaderRow;
-using DSDocumentHelper::DSScopedReaderRow;
 
 // Records every message as one line; accepts the candidates `accept` allows.
 class Recorder : public DSDocumentViewControllerDelegate {
@@ -141,8 +141,12 @@ class FakeReader : public view_test::Document {
   FakeScript script_;
 };
 
-DSReaderRow fakeRow(const FakeScript &script, uint32_t type, bool takesStream = false) {
-  DSReaderRow row;
+// A row of the reader table that reads type with a fake reader; it has no
+// probes, so the real row still recognises the file.
+VKReaderDescriptor fakeRow(const FakeScript &script, uint32_t type, bool takesStream = false) {
+  VKReaderDescriptor row;
+  row.name = "fake";
+  row.documentTypes = {type};
   row.takesStream = takesStream;
   row.make = [script, type](const DSDocumentHelper::DSReaderArguments &) -> vkReader::VKDocument * {
     return new FakeReader(type, script);
@@ -223,7 +227,7 @@ TEST_F(PreviewTest, FakeReadersEndTheRoadByWhatTheyDo) {
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
-    DSScopedReaderRow row(test.type, fakeRow(test.script, test.type));
+    VKScopedReaderDescriptor row(fakeRow(test.script, test.type));
     const fs::path path = test.type == kVKDocumentTypePDF ? write("fake.pdf", pdfBytes_)
                                                           : write("fake.tif", tiffBytes_);
     auto recorder = std::make_shared<Recorder>();
@@ -244,10 +248,36 @@ TEST_F(PreviewTest, FakeReadersEndTheRoadByWhatTheyDo) {
   }
 }
 
+TEST_F(PreviewTest, AFormatAddedAsOneRowReadsToTheEnd) {
+  // A format the built-in table lacks, of a type above the built-in ones:
+  // its row's probe, reader and finishing step are all it needs.
+  constexpr uint32_t kNewType = 40;
+  auto finishings = std::make_shared<int>(0);
+  {
+    VKReaderDescriptor row = fakeRow({}, kNewType);
+    row.probes = {{kNewType, [](VKInputStream *stream, int32_t) -> int32_t {
+                     return VKStreamStartsWith(stream, "NEWFMT", 6) ? 0x0300 : -1;
+                   }}};
+    row.postProcess = [finishings](vkReader::VKDocument *) -> int64_t {
+      ++*finishings;
+      return 0;
+    };
+    VKScopedReaderDescriptor scoped(row);
+    const Events events = preview(write("page.new", "NEWFMT and the rest"));
+    EXPECT_NE(std::find(events.begin(), events.end(), "canPreview 40 3.0"), events.end())
+        << testing::PrintToString(events);
+    EXPECT_EQ(events.back(), "finished");
+    EXPECT_EQ(*finishings, 1);
+    EXPECT_EQ(DSDocumentHelper::postProcessDocument(kNewType, nullptr), 0);
+  }
+  // Without its row the type is one nobody reads.
+  EXPECT_EQ(DSDocumentHelper::postProcessDocument(kNewType, nullptr), -8);
+  EXPECT_EQ(preview(write("again.new", "NEWFMT and the rest")).back(), "error -8");
+}
+
 TEST_F(PreviewTest, CancelFromAnotherThreadWhileTheReaderSteps) {
   std::atomic<bool> stepping{false};
-  DSScopedReaderRow row(
-      kVKDocumentTypeTIFF,
+  VKScopedReaderDescriptor row(
       fakeRow({.stepUntilCancelled = true, .stepping = &stepping}, kVKDocumentTypeTIFF));
   auto recorder = std::make_shared<Recorder>();
   auto controller =
@@ -279,14 +309,14 @@ TEST_F(PreviewTest, ALayoutQuestionHoldsTheRoadUntilTheClosureRuns) {
   recorder->accept = [](uint32_t type) { return type == kVKDocumentTypeQuarkXPress; };
 
   auto selected = std::make_shared<int64_t>(-1);
-  DSReaderRow fake = fakeRow({}, kVKDocumentTypeQuarkXPress);
+  VKReaderDescriptor fake = fakeRow({}, kVKDocumentTypeQuarkXPress);
   fake.layoutNames = [](vkReader::VKDocument *) { return std::vector<std::string>{"A", "B", "C"}; };
   fake.currentLayout = [](vkReader::VKDocument *) -> int64_t { return 2; };
   fake.selectLayout = [selected](vkReader::VKDocument *, int64_t index) { *selected = index; };
   fake.postProcess = [selected](vkReader::VKDocument *) -> int64_t {
     return *selected == 1 ? 0 : -8;
   };
-  DSScopedReaderRow row(kVKDocumentTypeQuarkXPress, fake);
+  VKScopedReaderDescriptor row(fake);
 
   auto controller = DSDocumentViewController::initWithFilePath(path.string(), recorder);
   controller->preparePreview(false, false, true);
@@ -403,15 +433,17 @@ TEST_F(PreviewTest, PageQueriesFromSeveralWorkersLeaveTheCountAlone) {
 
 TEST(ReaderTable, ColumnsAndCreationByPath) {
   using DSDocumentHelper::DSReaderColumn;
-  const auto illustrator = DSDocumentHelper::readerRow(kVKDocumentTypeIllustrator);
+  const VKReaderDescriptor *illustrator =
+      DSDocumentHelper::readerDescriptor(kVKDocumentTypeIllustrator);
   ASSERT_TRUE(illustrator);
-  EXPECT_TRUE(illustrator->serves(DSReaderColumn::preview));
-  EXPECT_FALSE(illustrator->serves(DSReaderColumn::documentController));
-  EXPECT_TRUE(illustrator->serves(DSReaderColumn::createVkDocument));
-  EXPECT_FALSE(DSDocumentHelper::readerRow(kVKDocumentTypeEPS));
+  EXPECT_TRUE(DSDocumentHelper::serves(*illustrator, DSReaderColumn::preview));
+  EXPECT_FALSE(DSDocumentHelper::serves(*illustrator, DSReaderColumn::documentController));
+  EXPECT_TRUE(DSDocumentHelper::serves(*illustrator, DSReaderColumn::createVkDocument));
+  EXPECT_FALSE(DSDocumentHelper::readerDescriptor(kVKDocumentTypeEPS));
   {
-    DSScopedReaderRow removed(kVKDocumentTypePDF, DSReaderRow{});
-    EXPECT_FALSE(DSDocumentHelper::readerRow(kVKDocumentTypePDF));
+    // A row without a make function takes the type's reader away.
+    VKScopedReaderDescriptor removed(VKReaderDescriptor{.documentTypes = {kVKDocumentTypePDF}});
+    EXPECT_FALSE(DSDocumentHelper::readerDescriptor(kVKDocumentTypePDF));
   }
   EXPECT_TRUE(DSDocumentHelper::readerTakesStream(kVKDocumentTypePDF));
 

@@ -23,6 +23,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentTypes.h"
 
 class DSConversionDelegate;
 class DSDocumentDelegate;
@@ -34,33 +35,6 @@ class VKFilePath;
 class VKInputStream;
 class VKPageItem;
 class VKProgressPortal;
-
-// DocumentType of a source; engine/model/VKDocumentTypes.h holds each
-// type's extension, names and kind.
-enum VKDocumentType : uint32_t {
-  kVKDocumentTypeUnknown = 0,
-  kVKDocumentTypeInDesign = 2,
-  kVKDocumentTypeIDML = 3,
-  kVKDocumentTypeQuarkXPress = 4,
-  kVKDocumentTypeAffinityPublisher = 5,
-  kVKDocumentTypeIllustrator = 6,
-  kVKDocumentTypePDF = 7,
-  kVKDocumentTypePhotoshop = 8,
-  kVKDocumentTypePhotoshopLarge = 9,
-  kVKDocumentTypeTIFF = 10,
-  kVKDocumentTypeJPEG = 11,
-  kVKDocumentTypeJPEG2000 = 12,
-  kVKDocumentTypeJPEG2000Codestream = 13,
-  kVKDocumentTypeStereoscopicJPEG = 14,
-  kVKDocumentTypeMultiPictureJPEG = 15,
-  kVKDocumentTypePNG = 16,
-  kVKDocumentTypeGIF = 17,
-  kVKDocumentTypeBMP = 18,
-  kVKDocumentTypeEPS = 19,
-  kVKDocumentTypeSVG = 20,
-  kVKDocumentTypeWMF = 21,
-  kVKDocumentTypePublisher = 24,
-};
 
 // Statuses of the reading operations.
 constexpr int32_t kVKStatusNotSupported = -1;

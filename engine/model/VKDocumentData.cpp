@@ -31,6 +31,7 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
 
   VKEPubFixedLayoutExportPreference &fixedLayout = rec->ePubFixedLayoutExportPreference;
   VKReleaseAndNull(&fixedLayout.ExternalStyleSheets);
+  VKReleaseAndNull(&fixedLayout.ExternalCSSPath);
   VKReleaseAndNull(&fixedLayout.Javascripts);
   VKReleaseAndNull(&fixedLayout.EpubTitle);
   VKReleaseAndNull(&fixedLayout.EpubCreator);

@@ -63,7 +63,7 @@ struct VKEpubAccessibility {
     kTextCount
   };
   VKString *texts[kTextCount] = {};
-  int32_t EpubCreatePageNavigation = 0;  // reflowable exports only
+  int32_t EpubCreatePageNavigation = 0;  // written for reflowable exports only
 };
 
 struct VKEPubExportPreference {
@@ -154,6 +154,12 @@ struct VKEPubFixedLayoutExportPreference {
   VKString *CoverImageFile = nullptr;
   VKString *TocStyleName = nullptr;
   VKEpubAccessibility accessibility;
+  // Read from IDML and kept with the document; no part writes them back.
+  int32_t ExportOrder = 0;
+  int32_t SpaceUnit = 0;
+  VKArray *ExternalCSSPath = nullptr;
+  int32_t Version = 0;
+  int32_t AllowTextScalingForAnimation = 0;
 };
 
 struct VKPublishExportPreference {

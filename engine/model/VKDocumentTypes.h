@@ -10,6 +10,34 @@
 
 #include "engine/model/VKFileTypes.h"
 
+// DocumentType of a source: the only place its numbers are written; the
+// rows below give each type's extension, names and kind.
+enum VKDocumentType : uint32_t {
+  kVKDocumentTypeUnknown = 0,
+  kVKDocumentTypeInDesign = 2,
+  kVKDocumentTypeIDML = 3,
+  kVKDocumentTypeQuarkXPress = 4,
+  kVKDocumentTypeAffinityPublisher = 5,
+  kVKDocumentTypeIllustrator = 6,
+  kVKDocumentTypePDF = 7,
+  kVKDocumentTypePhotoshop = 8,
+  kVKDocumentTypePhotoshopLarge = 9,
+  kVKDocumentTypeTIFF = 10,
+  kVKDocumentTypeJPEG = 11,
+  kVKDocumentTypeJPEG2000 = 12,
+  kVKDocumentTypeJPEG2000Codestream = 13,
+  kVKDocumentTypeStereoscopicJPEG = 14,
+  kVKDocumentTypeMultiPictureJPEG = 15,
+  kVKDocumentTypePNG = 16,
+  kVKDocumentTypeGIF = 17,
+  kVKDocumentTypeBMP = 18,
+  kVKDocumentTypeEPS = 19,
+  kVKDocumentTypeSVG = 20,
+  kVKDocumentTypeWMF = 21,
+  kVKDocumentTypePCX = 22,
+  kVKDocumentTypePublisher = 24,
+};
+
 // What a document of a type shows.
 enum class VKDocumentKind : uint8_t {
   layout,       // pages of a layout application, PDF included

@@ -22,6 +22,12 @@ constexpr uint32_t kEscapePathList = 0x409;
 constexpr uint8_t kRead = kVKIDMLAttributeRead;
 constexpr uint8_t kWrite = kVKIDMLAttributeWrite;
 
+// A row the reader fills and the writer passes over.
+constexpr VKIDMLAttribute readOnly(VKIDMLAttribute row) {
+  row.use = kRead;
+  return row;
+}
+
 constexpr int32_t kSizeRelativeToPageWidth = 1;
 constexpr int32_t kSizeRelativeToTextFlow = 2;
 
@@ -201,6 +207,14 @@ constexpr VKIDMLAttribute kFixed[] = {
         "EpubSpreadControlOptions", vkIDMLEnumTable::kEpubFixedLayoutSpreadControl),
     VKIDMLEnumeration<&Fixed::EpubNavigationStyles>("EpubNavigationStyles",
                                                     vkIDMLEnumTable::kEpubNavigationStyle),
+    // Kept from the file; the fixed-layout element written has none of them.
+    VKIDMLEnumeration<&Fixed::ExportOrder>("ExportOrder", vkIDMLEnumTable::kExportOrder, kRead),
+    VKIDMLEnumeration<&Fixed::SpaceUnit>("SpaceUnit", vkIDMLEnumTable::kSpaceUnitType, kRead),
+    readOnly(VKIDMLPathList<&Fixed::ExternalCSSPath>("ExternalCSSPath", kEscapePathList, "$ID/")),
+    VKIDMLEnumeration<&Fixed::Version>("Version", vkIDMLEnumTable::kEpubVersion, kRead),
+    VKIDMLBoolean<&Fixed::AllowTextScalingForAnimation>("AllowTextScalingForAnimation", kRead),
+    VKIDMLBoolean<&Fixed::accessibility, &VKEpubAccessibility::EpubCreatePageNavigation>(
+        "EpubCreatePageNavigation", kRead),
 };
 constexpr auto kFixedRows = VKIDMLJoinRows(std::to_array(kFixed), accessibilityRows<Fixed>());
 

@@ -5,8 +5,10 @@
 // recognise them, how the reader is made, the steps after its read, its
 // post-processing and, for formats with several layouts, the layout choice.
 // The bridge keeps one table of descriptors (bridge/facade/VKReaderTable.cpp)
-// that recognition, reader creation and the reading roads read; a new format
-// is a new reader folder with its descriptor plus one row in that table.
+// that recognition, reader creation, post-processing and the reading roads
+// read; a new format is a new reader folder with its descriptor plus one row
+// in that table. The steps are functions so that a descriptor made at run
+// time (a test's fake reader) can carry what it needs.
 
 #include <cstdint>
 #include <cstring>
@@ -63,8 +65,9 @@ struct VKReaderDescriptor {
   // The file version a probe's code stands for; null: major x 256 + minor.
   FileVersion (*fileVersion)(int32_t code) = nullptr;
 
-  // A new reader (count 1), or null.
-  vkReader::VKDocument *(*make)(const VKReaderArguments &arguments) = nullptr;
+  // A new reader (count 1), or null; a descriptor without one makes no
+  // reader of its types.
+  std::function<vkReader::VKDocument *(const VKReaderArguments &arguments)> make;
   // The reader reads the stream it is given when made (no openFile).
   bool takesStream = false;
   // The document controller makes no reader of this format.
@@ -72,18 +75,19 @@ struct VKReaderDescriptor {
 
   // The format's steps after a good read; 0, kVKStatusCancelled, or the
   // failure of a step that makes the document's content.
-  int64_t (*afterRead)(vkReader::VKDocument *document, const VKAfterReadContext &context) = nullptr;
+  std::function<int64_t(vkReader::VKDocument *document, const VKAfterReadContext &context)>
+      afterRead;
   // The finishing step that connects what the read found; 0 without one.
-  int64_t (*postProcess)(vkReader::VKDocument *document) = nullptr;
+  std::function<int64_t(vkReader::VKDocument *document)> postProcess;
   // Words a user can act on when openFile failed for a reason the reader
   // knows; none when it only failed.
   std::optional<std::string> (*openFailureText)(const vkReader::VKDocument *reader) = nullptr;
 
   // Formats whose files hold several layouts: the names in file order, the
   // layout the file marks as current, and the choice of the layout to build.
-  std::vector<std::string> (*layoutNames)(vkReader::VKDocument *document) = nullptr;
-  int64_t (*currentLayout)(vkReader::VKDocument *document) = nullptr;
-  void (*selectLayout)(vkReader::VKDocument *document, int64_t index) = nullptr;
+  std::function<std::vector<std::string>(vkReader::VKDocument *document)> layoutNames;
+  std::function<int64_t(vkReader::VKDocument *document)> currentLayout;
+  std::function<void(vkReader::VKDocument *document, int64_t index)> selectLayout;
 };
 
 // The make function of a reader created from the source's path and the

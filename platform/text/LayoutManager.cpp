@@ -721,8 +721,23 @@ void LayoutManager::layout() {
           return glyph.character < text.size() && text[glyph.character] == kZeroWidthNoBreakSpace;
         };
         const bool onlyMarkers = std::all_of(lineGlyphs.begin(), lineGlyphs.end(), isMarker);
+        // A space that its font lacks is shaped in a face standing in for
+        // it (embedded subsets seldom hold one): that face's taller ascent
+        // or deeper descent would move the line, which the text's own font
+        // sets.
+        auto isStandInSpace = [&](const ShapedGlyph &glyph) {
+          if (!glyph.font || glyph.character >= text.size() || text[glyph.character] != u' ')
+            return false;
+          const std::shared_ptr<const Font> asked =
+              FontAttribute(storage_.attributes(glyph.character));
+          return asked && asked.get() != glyph.font.get() && !asked->isSameFace(*glyph.font);
+        };
+        const bool onlyStandIns = std::all_of(
+            lineGlyphs.begin(), lineGlyphs.end(),
+            [&](const ShapedGlyph &glyph) { return isMarker(glyph) || isStandInSpace(glyph); });
         for (const ShapedGlyph &glyph : lineGlyphs) {
           if (!onlyMarkers && !glyph.attachment && isMarker(glyph)) continue;
+          if (!onlyStandIns && isStandInSpace(glyph)) continue;
           if (glyph.attachment) {
             const double offset = FiniteOr(glyph.attachment->baselineOffset);
             ascent = std::max(ascent, FiniteOr(glyph.attachment->height) + offset);

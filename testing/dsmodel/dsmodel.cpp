@@ -738,7 +738,7 @@ void readDocument(const std::string &path, const std::string &previewsFolder, Re
   const DSReadResult read = DSReadDocument(request);
   const DSDocumentTypeVersion &chosen = read.candidate;
   addNumber(&report->document, "type", chosen.documentType);
-  if (chosen.documentType == 0) {
+  if (chosen.documentType == kVKDocumentTypeUnknown) {
     addNumber(&report->document, "status", statusBeforeRead(read.stage));
     return;
   }

@@ -28,7 +28,13 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
                      package are mirrored (a negative determinant);
   embedded-ascent    the first baseline of text in an embedded program
                      stands where the source's does, whatever Ascent the
-                     font descriptor gives (skipped without the program).
+                     font descriptor gives (skipped without the program);
+  stand-in-space     lines whose spaces their embedded subset lacks stand
+                     where the source sets them, not lowered by the taller
+                     face that draws the spaces (skipped without fontTools);
+  filtered-jpx       JPEG 2000 images whose data Flate or ASCIIHex packs
+                     first are drawn in their colours (skipped where PIL
+                     writes no JPEG 2000).
 
     check_picture_pdfs.py DSCONVERT DSMODEL
 
@@ -60,7 +66,8 @@ except ImportError as error:  # numpy or PIL missing
 CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images.pdf": 6,
             "crop-box.pdf": 3, "clip-text.pdf": 6, "transparency.pdf": 3,
             "axial-shadings.pdf": 1, "rotated-pages.pdf": 2, "flipped-text.pdf": 3,
-            "embedded-ascent.pdf": 1}
+            "embedded-ascent.pdf": 1, "stand-in-space.pdf": 1,
+            "filtered-jpx.pdf": 1}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -227,6 +234,17 @@ def check_rotated_pages(spreads, stories, failures):
                             f"{text.count(phrase)} times, not {len(turned)}")
 
 
+def check_filtered_jpx(drawn, failures):
+    page = drawn.get(1)
+    if page is None:
+        return
+    for name, x, y, colour in (("the Flate-packed image", 160, 192, (220, 30, 30)),
+                               ("the ASCIIHex-packed image", 440, 192, (30, 30, 220))):
+        value = pixel(page, x, y)
+        if not near(value, colour):
+            failures.append(f"filtered-jpx.pdf: {name} at ({x}, {y}) is {value}, not {colour}")
+
+
 def check_flipped_text(spreads, failures):
     # make_picture_pdfs.py's lines: four mirrored, then one upright.
     signs = []
@@ -257,7 +275,8 @@ def main():
         for name, ceiling in CEILINGS.items():
             pdf = os.path.join(made, name)
             if not os.path.isfile(pdf):
-                print(f"{name}: skipped, not made (a font program it embeds is missing)")
+                print(f"{name}: skipped, not made (a font program it embeds, or fontTools, is "
+                      "missing)")
                 continue
             work = os.path.join(folder, name[:-4])
             os.makedirs(os.path.join(work, "drawn"))
@@ -285,6 +304,8 @@ def main():
             elif name == "rotated-pages.pdf":
                 check_rotated_pages(package_spreads(dsmodel, pdf, work),
                                     package_spreads(dsmodel, pdf, work, "Stories/"), failures)
+            elif name == "filtered-jpx.pdf":
+                check_filtered_jpx(drawn, failures)
             elif name == "flipped-text.pdf":
                 check_flipped_text(package_spreads(dsmodel, pdf, work), failures)
     for failure in failures:

@@ -37,7 +37,14 @@ writes into FOLDER:
                        Mono under a name no installed font has, when the
                        program is installed) whose font descriptor gives an
                        Ascent far above the program's own, as producers that
-                       write the bounding box's top there do.
+                       write the bounding box's top there do;
+  stand-in-space.pdf   lines in an embedded subset of that program without a
+                       space glyph and with a low ascent (made with
+                       fontTools, when installed), so that the spaces are
+                       drawn in another face of a taller ascent;
+  filtered-jpx.pdf     JPEG 2000 images (made with PIL, when it writes them)
+                       whose data another filter packs first: Flate, and
+                       ASCIIHex, before /JPXDecode.
 
 Each is made of plain PDF objects written here, so that no library stands
 between the test and the file.
@@ -280,30 +287,88 @@ def flipped_text(folder):
 MONO_PROGRAM = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 
 
+def mono_font_objects(program, ascent):
+    """The font, descriptor and program objects (100 to 102) of a TrueType
+    program of DejaVu Sans Mono's widths, named so that no installed font
+    answers for it."""
+    packed = zlib.compress(program)
+    return {
+        100: ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+ProgramMono /FirstChar 32 "
+              "/LastChar 126 /Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor 101 0 R >>" %
+              " ".join(["602"] * 95)),
+        101: ("<< /Type /FontDescriptor /FontName /ABCDEF+ProgramMono /Flags 32 "
+              "/FontBBox [-558 -375 718 %d] /ItalicAngle 0 /Ascent %d /Descent -236 "
+              "/CapHeight 729 /StemV 80 /FontFile2 102 0 R >>" % (ascent, ascent)),
+        102: (b"<< /Length %d /Length1 %d /Filter /FlateDecode >>\nstream\n" %
+              (len(packed), len(program)) + packed + b"\nendstream"),
+    }
+
+
 def embedded_ascent(folder):
     if not os.path.isfile(MONO_PROGRAM):
         return
     with open(MONO_PROGRAM, "rb") as file:
         program = file.read()
-    packed = zlib.compress(program)
-    objects = {
-        100: ("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+ProgramMono /FirstChar 32 "
-              "/LastChar 126 /Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor 101 0 R >>" %
-              " ".join(["602"] * 95)),
-        101: ("<< /Type /FontDescriptor /FontName /ABCDEF+ProgramMono /Flags 32 "
-              "/FontBBox [-558 -375 718 1300] /ItalicAngle 0 /Ascent 1300 /Descent -236 "
-              "/CapHeight 729 /StemV 80 /FontFile2 102 0 R >>"),
-        102: (b"<< /Length %d /Length1 %d /Filter /FlateDecode >>\nstream\n" %
-              (len(packed), len(program)) + packed + b"\nendstream"),
-    }
+    objects = mono_font_objects(program, 1300)
     content = (b"0 g BT /F1 40 Tf 60 700 Td (First baseline) Tj ET\n"
                b"BT /F1 24 Tf 60 400 Td (where the source sets it) Tj ET\n")
     write_pdf(os.path.join(folder, "embedded-ascent.pdf"),
               [(content, "<< /Font << /F1 100 0 R >> >>", LETTER)], objects)
 
 
+def stand_in_space(folder):
+    try:
+        import io
+        from fontTools import subset
+        from fontTools.ttLib import TTFont
+    except ImportError:
+        return
+    if not os.path.isfile(MONO_PROGRAM):
+        return
+    font = TTFont(MONO_PROGRAM)
+    options = subset.Options()
+    options.notdef_outline = True
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text="ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+    subsetter.subset(font)
+    # A low ascent of its own: a taller face's space would lower the line.
+    font["hhea"].ascent = 1400
+    font["OS/2"].sTypoAscender = 1400
+    font["OS/2"].usWinAscent = 1400
+    out = io.BytesIO()
+    font.save(out)
+    content = (b"0 g BT /F1 40 Tf 60 700 Td (Spaces drawn) Tj ET\n"
+               b"BT /F1 40 Tf 60 400 Td (by another face) Tj ET\n")
+    write_pdf(os.path.join(folder, "stand-in-space.pdf"),
+              [(content, "<< /Font << /F1 100 0 R >> >>", LETTER)],
+              mono_font_objects(out.getvalue(), 684))
+
+
+def filtered_jpx(folder):
+    try:
+        import io
+        from PIL import Image, features
+    except ImportError:
+        return
+    if not features.check("jpg_2000"):
+        return
+    def jpx(colour):
+        out = io.BytesIO()
+        Image.new("RGB", (16, 16), colour).save(out, "JPEG2000")
+        return out.getvalue()
+    def image(filters, data):
+        return (b"<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /Filter [%s] "
+                b"/Length %d >>\nstream\n" % (filters, len(data)) + data + b"\nendstream")
+    objects = {100: image(b"/FlateDecode /JPXDecode", zlib.compress(jpx((220, 30, 30)))),
+               101: image(b"/ASCIIHexDecode /JPXDecode", jpx((30, 30, 220)).hex().encode() + b">")}
+    content = b"q 200 0 0 200 60 500 cm /Im1 Do Q q 200 0 0 200 340 500 cm /Im2 Do Q\n"
+    write_pdf(os.path.join(folder, "filtered-jpx.pdf"),
+              [(content, "<< /XObject << /Im1 100 0 R /Im2 101 0 R >> >>", LETTER)], objects)
+
+
 MAKERS = [inline_images, image_orientation, bilevel_images, crop_box, clip_text, transparency,
-          axial_shadings, rotated_pages, flipped_text, embedded_ascent]
+          axial_shadings, rotated_pages, flipped_text, embedded_ascent, stand_in_space,
+          filtered_jpx]
 
 
 def main():

@@ -64,5 +64,7 @@ std::unique_ptr<Font> VKFallbackDisplayFont(VKDocumentDataRec *rec, int styleCla
       return font;
     }
   }
+  // A Linux system seldom has any of these faces: its own sans face of the
+  // class keeps the text drawn rather than leaving it without a font.
   return openFont(ardix::platform::DefaultSansFont(bold, italic), pointSize);
 }

@@ -87,6 +87,15 @@ TEST_F(MultilingualTable, LanguageTypesWithoutAColumnGiveEnglish) {
   EXPECT_EQ(localizedUTF8(&kVKLocalizedPaper), "Papir");
 }
 
+// The first-line word of generated paragraph style names is Spanish in the
+// Spanish column, not the Dutch abbreviation.
+TEST_F(MultilingualTable, TheSpanishFirstLineIsSpanish) {
+  VKSetLanguageType(kVKLanguageSpanish);
+  EXPECT_EQ(localizedUnits(&kVKLocalizedFirstLine), u"Primera l\u00EDnea");
+  VKSetLanguageType(kVKLanguageDutch);
+  EXPECT_EQ(localizedUnits(&kVKLocalizedFirstLine), u"Eerste lijn");
+}
+
 TEST_F(MultilingualTable, MacRomanEntriesBecomeUTF16AndUTF8) {
   VKSetLanguageType(kVKLanguageSwedish);
   EXPECT_EQ(localizedUnits(&kVKLocalizedColor), std::u16string(u"F\u00E4rg"));

@@ -235,6 +235,10 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
     ruleBool("ColumnRuleOverprintOverride", rule.ColumnRuleOverprintOverride,
              other ? other->ColumnRuleOverprintOverride : 0);
   }
+  // The insets are written whenever there is no reference or they differ
+  // from it, whether or not the record's auto-sizing bit is set: the IDML
+  // reader sets that bit only where a frame gives auto-sizing values, so
+  // tying the insets to it would drop the insets of every other frame.
   if (R == nullptr || rectanglesDiffer(value.InsetSpacing, R->InsetSpacing)) {
     closeTag(false);
     indent(level + 1);

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -5,12 +6,34 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStyle.h"
+
+namespace {
+
+// The Properties element of an animation's property track, by the name of
+// the property it animates; null for a property IDML names no track for.
+const char *animationArrayName(const VKString *property) {
+  if (property == nullptr || property->cString() == nullptr) return nullptr;
+  static constexpr struct {
+    const char *property;
+    const char *element;
+  } kArrays[] = {{"Alpha_Amount", "OpacityArray"},
+                 {"Rotation_Z", "RotationArray"},
+                 {"Scale_X", "ScaleXArray"},
+                 {"Scale_Y", "ScaleYArray"}};
+  for (const auto &array : kArrays) {
+    if (std::strcmp(property->cString(), array.property) == 0) return array.element;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   if (group == nullptr) return 0;
@@ -25,6 +48,10 @@ int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   beginElement("Group");
   writeGroupAttributes(group);
   const int32_t childLevel = level + 1;
+  // The group's Label in a Properties element of its own (as for frames,
+  // without the document's MathML swatch).
+  depth = level;
+  context.designmap->writeLabel(record.native.read().fourthList.get(), true);
   depth = childLevel;
   writeItemAnchoredSetting(record, style);
   depth = childLevel;
@@ -40,7 +67,7 @@ int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
     depth = childLevel;
     context.styles->writeObjectExportOption(record.rare.read().objectExportOptions.get());
     depth = childLevel;
-    writeAnimationSetting(nullptr);
+    writeAnimationSetting(record.rare.read().animationSetting.get());
   }
   for (int64_t index = 0; index < members->count(); ++index) {
     depth = childLevel;
@@ -112,6 +139,84 @@ int32_t IDMLSpreadWriter::writeAnimationSetting(const VKAnimationSetting *animat
   if (record.Preset != 0) {
     indent(level + 2);
     writeObjectProperty("Preset", makeObjectRef(record.Preset, "u").c_str());
+  }
+  auto writePathPoint = [&](const char *name, const VKAnimationDataPathRec &point) {
+    beginElement(name);
+    writePointAttribute("Anchor", point.anchor[0], point.anchor[1]);
+    writePointAttribute("LeftDirection", point.leftDirection[0], point.leftDirection[1]);
+    writePointAttribute("RightDirection", point.rightDirection[0], point.rightDirection[1]);
+    closeTag(true);
+  };
+  const auto *keyFrames = dynamic_cast<const VKArray *>(record.members[0].get());
+  if (keyFrames != nullptr && keyFrames->count() > 0) {
+    indent(level + 2);
+    beginElement("MotionPath");
+    closeTag(false);
+    for (int64_t index = 0; index < keyFrames->count(); ++index) {
+      const auto *frame =
+          dynamic_cast<const VKAnimationDataPath *>(keyFrames->objectAtIndex(index));
+      if (frame == nullptr) continue;
+      indent(level + 3);
+      beginElement("AnimationDataPathKeyFrameType");
+      writeIntAttribute("KeyFrame", frame->record.keyFrame);
+      closeTag(false);
+      indent(level + 4);
+      writePathPoint("PathPoint", frame->record);
+      indent(level + 3);
+      endElement("AnimationDataPathKeyFrameType");
+    }
+    indent(level + 2);
+    endElement("MotionPath");
+  }
+  const auto *pathPoints = dynamic_cast<const VKArray *>(record.members[1].get());
+  if (pathPoints != nullptr && pathPoints->count() > 0) {
+    indent(level + 2);
+    beginElement("MotionPathPoints");
+    writeBoolAttribute("PathOpen", record.PathOpen != 0);
+    closeTag(false);
+    indent(level + 3);
+    beginElement("PathPointArray");
+    closeTag(false);
+    for (int64_t index = 0; index < pathPoints->count(); ++index) {
+      const auto *point =
+          dynamic_cast<const VKAnimationDataPath *>(pathPoints->objectAtIndex(index));
+      if (point == nullptr) continue;
+      indent(level + 4);
+      writePathPoint("PathPointType", point->record);
+    }
+    indent(level + 3);
+    endElement("PathPointArray");
+    indent(level + 2);
+    endElement("MotionPathPoints");
+  }
+  // Property tracks by the property they animate; a track of another
+  // property has no element of IDML.
+  const auto *tracks = dynamic_cast<const VKArray *>(record.members[2].get());
+  for (int64_t index = 0; tracks != nullptr && index < tracks->count(); ++index) {
+    const auto *track = dynamic_cast<const VKAnimationType *>(tracks->objectAtIndex(index));
+    const auto *values =
+        track != nullptr ? dynamic_cast<const VKArray *>(track->record.members[2].get()) : nullptr;
+    if (values == nullptr || values->count() == 0) continue;
+    const char *element = nullptr;
+    for (int name = 0; name < 2 && element == nullptr; ++name) {
+      element =
+          animationArrayName(dynamic_cast<const VKString *>(track->record.members[name].get()));
+    }
+    if (element == nullptr) continue;
+    indent(level + 2);
+    beginElement(element);
+    closeTag(false);
+    for (int64_t entry = 0; entry < values->count(); ++entry) {
+      const auto *value = dynamic_cast<const VKAnimationData *>(values->objectAtIndex(entry));
+      if (value == nullptr) continue;
+      indent(level + 3);
+      beginElement("AnimationDataKeyFrameType");
+      writeIntAttribute("KeyFrame", value->record.frame);
+      writeNumberAttribute("Value", value->record.values[1]);
+      closeTag(true);
+    }
+    indent(level + 2);
+    endElement(element);
   }
   indent(level + 1);
   endProperties();

@@ -271,6 +271,11 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   } else if (epsText == nullptr) {
     writePathGeometry("PathGeometry", record.pathShape.get(), &bounds);
   }
+  // The item's Label, inside these Properties. Written as the label alone:
+  // the MathML swatch that a document's instance list adds from 20.0 is no
+  // property of a page item in the schemas.
+  depth = level + 1;
+  context.designmap->writeLabel(record.native.read().fourthList.get(), false);
   indent(level + 1);
   endProperties();
 
@@ -299,14 +304,13 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     closeTag(true);
   }
 
-  // Only buttons and form fields keep an animation setting in the model.
   auto writeExportSettings = [&](bool withTagMap) {
     depth = childLevel;
     if (withTagMap && style != nullptr) context.styles->writeObjectStyleExportTagMap(style);
     depth = childLevel;
     context.styles->writeObjectExportOption(record.rare.read().objectExportOptions.get());
     depth = childLevel;
-    writeAnimationSetting(nullptr);
+    writeAnimationSetting(record.rare.read().animationSetting.get());
   };
   if (targetVersion >= kLateExportOptionsVersion && epsText == nullptr) writeExportSettings(true);
 

@@ -16,6 +16,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKPicBox.h"
@@ -27,6 +28,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 
 namespace {
 
@@ -59,6 +61,58 @@ VKRef<VKShape> makePath(std::vector<std::vector<VKPoint>> subPaths, bool open) {
     path->release();
   }
   return shape;
+}
+
+VKRef<VKArray> labelList(const char *key, const char *value) {
+  auto list = VKRef<VKArray>::adopt(new VKArray());
+  auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
+  pair->record.Key = VKRef<VKString>::adopt(new VKString(key));
+  pair->record.Value = VKRef<VKString>::adopt(new VKString(value));
+  list->addObject(pair.get());
+  return list;
+}
+
+// An animation with a motion path of one key frame, two path points and
+// two property tracks, one of which IDML has no element for.
+VKRef<VKAnimationSetting> animation() {
+  auto setting = VKRef<VKAnimationSetting>::adopt(new VKAnimationSetting());
+  VKAnimationSettingRec &record = setting->record;
+  record.Duration = 2;
+  record.Plays = 1;
+  record.PathOpen = 1;
+  auto point = [](int32_t keyFrame, std::initializer_list<double> values) {
+    auto made = VKRef<VKAnimationDataPath>::adopt(new VKAnimationDataPath());
+    const double *v = values.begin();
+    made->record.keyFrame = keyFrame;
+    made->record.leftDirection[0] = v[0];
+    made->record.leftDirection[1] = v[1];
+    made->record.anchor[0] = v[2];
+    made->record.anchor[1] = v[3];
+    made->record.rightDirection[0] = v[4];
+    made->record.rightDirection[1] = v[5];
+    return made;
+  };
+  auto keyFrames = VKRef<VKArray>::adopt(new VKArray());
+  keyFrames->addObject(point(12, {1, 2, 3, 4, 5, 6}).get());
+  auto points = VKRef<VKArray>::adopt(new VKArray());
+  points->addObject(point(0, {7, 8, 7, 8, 7, 8}).get());
+  points->addObject(point(0, {1, 1, 2, 2, 3, 3}).get());
+  auto tracks = VKRef<VKArray>::adopt(new VKArray());
+  for (const char *property : {"Alpha_Amount", "Position_X"}) {
+    auto track = VKRef<VKAnimationType>::adopt(new VKAnimationType());
+    track->record.members[0] = VKRef<VKObject>::adopt(new VKString(property));
+    auto values = VKRef<VKArray>::adopt(new VKArray());
+    auto value = VKRef<VKAnimationData>::adopt(new VKAnimationData());
+    value->record.frame = 10;
+    value->record.values[1] = 50;
+    values->addObject(value.get());
+    track->record.members[2] = VKRef<VKObject>::retain(values.get());
+    tracks->addObject(track.get());
+  }
+  record.members[0] = VKRef<VKObject>::retain(keyFrames.get());
+  record.members[1] = VKRef<VKObject>::retain(points.get());
+  record.members[2] = VKRef<VKObject>::retain(tracks.get());
+  return setting;
 }
 
 // A writer on a document with one spread and its default object styles;
@@ -472,15 +526,29 @@ TEST(PageItemsTest, SpreadsWithEveryItemKindAreValid) {
   group->record.classCode = kVKPageItemClassGroup;
   group->record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
   group->record.groupMembers->addObject(fixture.add(kVKPageItemFrame, 5, 1));
+  // Labels of a frame and of a group, and an animated frame.
+  polygon->record.native->fourthList = labelList("script", "a \"b\"");
+  group->record.native->fourthList = labelList("group", "g");
+  VKPageItem *animated = fixture.add(kVKPageItemFrame, 5, 1);
+  animated->record.rare->animationSetting = animation();
 
   fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   for (const char *element :
        {"<Rectangle ", "<Oval ", "<Polygon ", "<GraphicLine ", "<TextFrame ", "<EPSText ",
-        "<Group ", "<EPSTextData><![CDATA[JSFQUw==]]>", "<InCopyExportOption "}) {
+        "<Group ", "<EPSTextData><![CDATA[JSFQUw==]]>", "<InCopyExportOption ",
+        "<KeyValuePair Key=\"script\" Value=\"a &quot;b&quot;\" />",
+        "<KeyValuePair Key=\"group\" Value=\"g\" />", "<AnimationSetting ",
+        "<AnimationDataPathKeyFrameType KeyFrame=\"12\">",
+        "<PathPoint Anchor=\"3 4\" LeftDirection=\"1 2\" RightDirection=\"5 6\" />",
+        "<MotionPathPoints PathOpen=\"true\">", "<PathPointType Anchor=\"7 8\" ", "<OpacityArray>",
+        "<AnimationDataKeyFrameType KeyFrame=\"10\" Value=\"50\" />"}) {
     EXPECT_NE(part.find(element), std::string::npos) << element;
   }
-  EXPECT_EQ(countOf(part, "<GeometryPathType "), 8u);
+  EXPECT_EQ(countOf(part, "<GeometryPathType "), 9u);
+  // A track of a property IDML has no element for is left out.
+  EXPECT_EQ(part.find("Position_X"), std::string::npos);
+  EXPECT_EQ(countOf(part, "<Label>"), 2u);
   xmlDocPtr parsed = parseXML(part);
   ASSERT_NE(parsed, nullptr) << part;
   xmlFreeDoc(parsed);

@@ -61,6 +61,10 @@ struct VKAnimationSettingRec {
   int32_t HiddenAfter = 0;
   int32_t HasCustomSettings = 0;
   int32_t Preset = 0;
+  int32_t PathOpen = 0;  // the motion path's points form an open path
+  // The motion path's key frames and its points (VKArray of
+  // VKAnimationDataPath each), the property tracks (VKArray of
+  // VKAnimationType) and one further member.
   VKRef<VKObject> members[4];
 };
 
@@ -92,6 +96,7 @@ class VKAnimationData : public VKModelObject<VKAnimationDataRec> {
 
 // One point of an animation's motion path.
 struct VKAnimationDataPathRec {
+  int32_t keyFrame = 0;  // key frames of the motion path; 0 for its points
   double anchor[2] = {};
   double leftDirection[2] = {};
   double rightDirection[2] = {};

@@ -197,7 +197,7 @@ struct VKPageItemNativeRec {
   int32_t bufferValues[2] = {};
   VKRef<VKArray> secondList;
   VKRef<VKArray> thirdList;
-  VKRef<VKArray> fourthList;
+  VKRef<VKArray> fourthList;  // the item's Label pairs (VKKeyValue)
   VKRef<VKArray> fifthList;
   VKRef<VKData> secondBuffer;
   VKRef<VKData> thirdBuffer;

@@ -18,8 +18,6 @@ void VKInitPrintPreferenceDefaults(VKDocumentDataRec *data, VKPrintPreference *p
                  kVKPresetPrintBlack | kVKPresetDownloadPPDFonts | kVKPresetPreserveColorNumbers |
                  kVKPresetBit37;
   preset.customPreset = 1;
-  preset.PostScriptLevel = 3;
-  preset.paperSizeKind = -2;
   preset.MarkLineWeight = 1;
   preset.MarkOffset = 6;
   preset.CompositeAngle = 45;
@@ -41,8 +39,9 @@ void VKInitPrintPreferenceDefaults(VKDocumentDataRec *data, VKPrintPreference *p
   if (data != nullptr) {
     const double width = data->documentPreference.PageWidth;
     const double height = data->documentPreference.PageHeight;
-    // The imageable margin is 12.12 as a single-precision number.
-    const double margin = static_cast<double>(12.12f);
+    // The imageable margin is 12.12 as a 16.16 fixed-point number (cut, not
+    // rounded): 12.1199951171875, which the package writes in full.
+    const double margin = 794296.0 / 65536.0;
     preset.PaperSizeRect[2] = width;
     preset.PaperSizeRect[3] = height;
     preset.ImageablePaperSizeRect[0] = 12;

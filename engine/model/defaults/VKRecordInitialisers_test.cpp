@@ -9,6 +9,7 @@
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/DefaultsTestDocument.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
@@ -217,6 +218,29 @@ TEST(VKInitLinkFileInfoRecord, MakesANormalPackageableLink) {
   EXPECT_EQ(link->record.flags,
             kVKLinkShowInUI | kVKLinkCanEmbed | kVKLinkCanUnembed | kVKLinkCanPackage);
   EXPECT_EQ(link->record.StoredState, 4);
+}
+
+// A new document's print settings: the standard screens and one copy at full
+// size; everything not named, the PostScript level and the paper size code
+// among them, starts at 0, so the package names neither.
+TEST(VKInitPrintPreferenceDefaults, GivesTheNewDocumentsPrintSettings) {
+  DefaultsTestDocument document;
+  document.rec->documentPreference.PageWidth = 612;
+  document.rec->documentPreference.PageHeight = 792;
+  auto preference = VKRef<VKPrintPreference>::adopt(new VKPrintPreference());
+  preference->record.preset.PostScriptLevel = 2;
+  preference->record.preset.paperSizeKind = -1;
+  VKInitPrintPreferenceDefaults(document.rec, preference.get());
+  const VKPrintPreferenceRec &record = preference->record;
+  EXPECT_EQ(record.Copies, 1);
+  EXPECT_EQ(record.TilingOverlap, 108);
+  EXPECT_EQ(record.preset.PrintResolution, 601);
+  EXPECT_EQ(record.preset.inkScreens[0][1], 71.5651);
+  EXPECT_EQ(record.preset.ImageablePaperSizeRect[2], 599.8800048828125);
+  EXPECT_EQ(record.preset.PaperSizeRect[3], 792);
+  EXPECT_EQ(record.preset.PostScriptLevel, 0);
+  EXPECT_EQ(record.preset.paperSizeKind, 0);
+  VKInitPrintPreferenceDefaults(document.rec, nullptr);
 }
 
 TEST(VKDefaultPageRect, IsLetterForEnglishAndA4Otherwise) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
@@ -265,6 +266,33 @@ TEST(StoryPlainText, CrossReferencePageIsThePageOfTheFrameHoldingTheAnchor) {
   // An anchor that no frame's range holds keeps the first frame's page.
   anchor->record.anchorPosition = 40;
   EXPECT_EQ(VKPageNumberForTextAnchor(rec, document.story, source.get()), 3);
+}
+
+// Cutting a hyperlink in where a character range starts leaves an empty text
+// piece before it; the text on either side of the link is all still there.
+TEST(StoryPlainText, HyperlinksCutInKeepTheWholeText) {
+  const std::pair<int32_t, int32_t> sources[] = {{6, 9}, {0, 6}, {0, 11}, {3, 8}};
+  for (const auto &[start, end] : sources) {
+    StoryDocument document(u"Hello\rWorld");
+    VKStoryRec &story = document.story->record;
+    story.characterRuns = VKRef<VKArray>::adopt(new VKArray());
+    for (const auto &[runStart, runEnd] : {std::pair{0, 6}, std::pair{6, 12}}) {
+      auto run = VKRef<VKAttributesRun>::adopt(new VKAttributesRun());
+      run->record.start = runStart;
+      run->record.end = runEnd;
+      story.characterRuns->addObject(run.get());
+    }
+    VKDocumentDataRec *rec = document.rec();
+    rec->hyperlinkSources = new VKArray();
+    auto source = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
+    source->record.sourceStory = story.Self;
+    source->record.start = start;
+    source->record.end = end;
+    rec->hyperlinkSources->addObject(source.get());
+    story.hyperlinkSourceRanges = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 1, 0, 8, true));
+    SCOPED_TRACE(start);
+    EXPECT_EQ(document.plainText(), "Hello\rWorld");
+  }
 }
 
 }  // namespace

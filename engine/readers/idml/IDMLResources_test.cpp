@@ -819,7 +819,9 @@ TEST(IDMLPreferences, TextFootnoteIndexAndExport) {
           "Version=\"Epub3\"/>\n"
           "<EPubExportPreference Javascripts=\"\"/>\n"
           "<EPubFixedLayoutExportPreference ImageExportResolution=\"Ppi999\" "
-          "ExternalStyleSheets=\"x y z\"/>\n"
+          "ExternalStyleSheets=\"x y z\" ExternalCSSPath=\"w\" ExportOrder=\"LayoutOrder\" "
+          "SpaceUnit=\"CssEm\" Version=\"Epub3\" AllowTextScalingForAnimation=\"true\" "
+          "EpubCreatePageNavigation=\"true\"/>\n"
           "<HTMLExportPreference ExportSelection=\"true\" ImageExportResolution=\"Ppi300\"/>\n"
           "<DataMergeOption FittingOption=\"FillProportional\" LinkImages=\"true\" "
           "DocumentSize=\"7\"/>\n"
@@ -887,6 +889,15 @@ TEST(IDMLPreferences, TextFootnoteIndexAndExport) {
   EXPECT_EQ(data->ePubFixedLayoutExportPreference.ImageExportResolution, 72);
   ASSERT_NE(data->ePubFixedLayoutExportPreference.ExternalStyleSheets, nullptr);
   EXPECT_EQ(data->ePubFixedLayoutExportPreference.ExternalStyleSheets->count(), 3);
+  // Each list with its own count; the settings the writer does not give back
+  // are kept all the same.
+  ASSERT_NE(data->ePubFixedLayoutExportPreference.ExternalCSSPath, nullptr);
+  EXPECT_EQ(data->ePubFixedLayoutExportPreference.ExternalCSSPath->count(), 1);
+  EXPECT_EQ(data->ePubFixedLayoutExportPreference.ExportOrder, 1);
+  EXPECT_EQ(data->ePubFixedLayoutExportPreference.SpaceUnit, 1);
+  EXPECT_EQ(data->ePubFixedLayoutExportPreference.Version, 1);
+  EXPECT_EQ(data->ePubFixedLayoutExportPreference.AllowTextScalingForAnimation, 1);
+  EXPECT_EQ(data->ePubFixedLayoutExportPreference.accessibility.EpubCreatePageNavigation, 1);
   EXPECT_EQ(data->htmlExportPreference.flags & 3u, 1u);
   EXPECT_EQ(data->htmlExportPreference.ImageExportResolution, 300);
   EXPECT_EQ(data->dataMergeOption.FittingOption, 4);

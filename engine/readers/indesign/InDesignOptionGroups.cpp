@@ -329,7 +329,7 @@ VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
     auto point = VKRef<VKAnimationDataPath>::adopt(new VKAnimationDataPath());
     VKAnimationDataPathRec &fields = point->record;
-    data->readUInt32();  // the key frame
+    fields.keyFrame = readLong(data);
     const auto kind = static_cast<int16_t>(data->readUInt32() & 0xFFFF);
     if (kind == 1) {
       readPoint(data, fields.leftDirection);
@@ -359,6 +359,7 @@ VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
       readPoint(data, fields.leftDirection);
       readPoint(data, fields.anchor);
       readPoint(data, fields.rightDirection);
+      if (kind == 0) record.PathOpen = 1;
     }
     pathPoints->addObject(point.get());
   }

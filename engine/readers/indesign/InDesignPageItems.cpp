@@ -401,7 +401,8 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
         break;
       }
       case tag::kAnimationSetting:
-        record.native->secondMember = VKRef<VKObject>::adopt(options_.readAnimationSetting(data));
+        record.rare->animationSetting =
+            VKRef<VKAnimationSetting>::adopt(options_.readAnimationSetting(data));
         break;
       case tag::kTimingSetting:
         spreads_.readTimingSetting(data, &record.dynamicTarget.get());

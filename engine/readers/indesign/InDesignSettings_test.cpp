@@ -375,9 +375,10 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
       f.bytes().u16(1).u16(1).u32(900).real(2).u32(0).u32(0).u32(1).u16(0).u16(1).u32(3).u16(0).u32(
           2);
   b.real(0).real(0);
-  b.u32(1).u32(0).u32(1).real(1).real(2).real(3).real(4).real(5).real(6);  // one curved key frame
-  b.u32(1).u32(2).real(7).real(8);                                         // one corner path point
-  b.u32(2).string8("OpacityArray").u16(0).u16(0).u32(0);                   // a track without data
+  b.u32(1).u32(12).u32(1).real(1).real(2).real(3).real(4).real(5).real(6);  // a curved key frame
+  b.u32(2).u32(2).real(7).real(8);  // a corner path point, then one that leaves the path open
+  b.u32(0).real(1).real(2).real(3).real(4).real(5).real(6);
+  b.u32(2).string8("OpacityArray").u16(0).u16(0).u32(0);  // a track without data
   b.string8("RotationArray").u16(0).u16(0).u32(1).u32(10).u32(0).real(90);
   auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
   auto setting =
@@ -390,6 +391,9 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   ASSERT_EQ(keyFrames->count(), 1);
   EXPECT_DOUBLE_EQ(
       static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.anchor[0], 3);
+  EXPECT_EQ(static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.keyFrame, 12);
+  EXPECT_EQ(static_cast<VKArray *>(setting->record.members[1].get())->count(), 2);
+  EXPECT_EQ(setting->record.PathOpen, 1);
   auto *tracks = static_cast<VKArray *>(setting->record.members[2].get());
   ASSERT_EQ(tracks->count(), 2);
   const auto *first = static_cast<VKAnimationType *>(tracks->objectAtIndex(0));

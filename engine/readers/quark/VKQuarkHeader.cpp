@@ -84,6 +84,9 @@ int32_t VKQuarkNormalizeHeader(const uint8_t *bytes, VKQuarkHeaderFields *fields
 
 int32_t VKQuarkHeaderIsValid(const VKQuarkHeaderFields &fields) {
   if (fields.byteOrder != kVKQuarkBigEndian && fields.byteOrder != kVKQuarkLittleEndian) return 0;
+  // A marker the normalisation had to write is no QuarkXPress marker: taken
+  // as repaired, the header of any file (sixteen zero bytes among them)
+  // would pass as a project of the newest version.
   if (fields.markerRepaired) return 0;
   switch (fields.marker) {
     case 0x58505233:

@@ -702,6 +702,7 @@ ReadMarks readMarks(const VKPDFContext *context) {
   marks.xrefRecoveryFlag = context->xrefRecoveryFlag;
   marks.objectLimitReported = context->objectLimitReported;
   marks.cancelFlag = context->cancelFlag;
+  VKPDFAwaitModel(context);
   const VKDocumentDataRec *rec = context->owner != nullptr ? context->owner->dataRec : nullptr;
   marks.documentErrors = rec != nullptr && rec->errors != nullptr ? rec->errors->count() : 0;
   return marks;

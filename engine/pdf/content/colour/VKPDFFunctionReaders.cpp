@@ -269,6 +269,7 @@ std::vector<double> fullTintInputs(const VKPDFColorSpace *space) {
 
 void reportUnusableProgram(VKPDFContext *context) {
   if (context->owner == nullptr) return;
+  VKPDFAwaitModel(context);
   VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
                      kVKPDFErrorCorruptData, kVKPDFCalculatorWarningText);
 }

@@ -30,7 +30,9 @@ bool revisitFont(VKPDFContext *context, void *record) {
 }
 
 void resolveStyleFonts(VKPDFContext *context) {
-  if (context->owner != nullptr) VKResolveStyleFonts(context->owner->dataRec);
+  if (context->owner == nullptr) return;
+  vkReader::VKDocument *owner = context->owner;
+  VKPDFChangeModel(context, [owner] { VKResolveStyleFonts(owner->dataRec); });
 }
 
 void releaseFont(void *record) { VKPDFFontRelease(static_cast<VKPDFFont *>(record)); }

@@ -147,6 +147,7 @@ void VKPDFFontNamesFromFont(const FontDescriptor &installed, VKSystemFontNames *
 int32_t VKPDFRegisterFontFamily(VKPDFContext *context, VKPDFFont *font,
                                 const FontDescriptor &installed, VKSystemFontNames *names,
                                 int32_t addAllStyles) {
+  VKPDFAwaitModel(context);
   VKDocumentDataRec *document = context->owner != nullptr ? context->owner->dataRec : nullptr;
   if (document == nullptr) return 0;
   VKFontFamily *family = nullptr;

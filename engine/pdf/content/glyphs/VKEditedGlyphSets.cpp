@@ -315,7 +315,7 @@ int32_t VKSaveEditedGlyphSets(const std::vector<VKGlyphConversionRec *> &records
       if ((glyph.flags & kVKGlyphUsed) == 0) continue;
       auto entry = std::find_if(set.entries.begin(), set.entries.end(),
                                 [&](const VKEditedGlyph &e) { return e.id == glyph.glyphSetID; });
-      if (entry == set.entries.end() || glyph.glyphSetID == 0) {
+      if (entry == set.entries.end()) {
         VKEditedGlyph added;
         added.id = static_cast<int32_t>(set.entries.size()) + 1;
         added.code = glyph.code;
@@ -334,12 +334,16 @@ int32_t VKSaveEditedGlyphSets(const std::vector<VKGlyphConversionRec *> &records
         needed = true;
         continue;
       }
+      // A glyph without a name keeps its entry as it is: the entry stands for
+      // the glyph the set was made from.
+      if (glyph.name[0] == 0) continue;
       entry->spaceFlag = glyph.spaceFlag;
-      if (entry->chars.units[0] != glyph.assignment.units[0] && !glyph.assignment.empty()) {
+      // The editor's assignment holds the glyph's characters or what the
+      // user typed over them; one the user emptied empties the entry too.
+      if (entry->chars.units[0] != glyph.assignment.units[0]) {
         entry->chars = glyph.assignment;
         needed = true;
-      } else if (glyph.assignment.empty() && !glyph.chars.empty() &&
-                 !(entry->chars == glyph.chars)) {
+      } else if (!(entry->chars == glyph.chars)) {
         entry->chars = glyph.chars;
         needed = true;
       }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
@@ -420,6 +423,80 @@ TEST(VKGlyphSetFiles, LongFontNamesAreReadUpToTheirBuffer) {
   file.chunk("FEND", "");
   VKEditedGlyphSet set;
   EXPECT_EQ(readSet(file.out.str(), &set), kVKGlyphSetWrongFile);
+}
+
+VKGlyphChars charsOf(char16_t unit) {
+  VKGlyphChars chars;
+  chars.units[0] = unit;
+  return chars;
+}
+
+std::string fileText(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Saving a font's set after the editor closed: glyphs new to the set are
+// added; a glyph found in the set updates its entry only when it has a name,
+// and an assignment the user emptied empties the entry.
+TEST(VKGlyphSetFiles, SavingAddsNewGlyphsAndUpdatesNamedOnes) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("ardix-glyph-sets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+       "-" + std::to_string(reinterpret_cast<uintptr_t>(&folder)));
+  std::filesystem::create_directories(folder);
+  VKGlyphConversionRec record;
+  record.fontName = uniName("Foo");
+  record.fontKind = kVKFontKindType1C;
+  for (char16_t unit : {u'X', u'Y', u'Z'}) {
+    VKEditedGlyph entry;
+    entry.id = static_cast<int32_t>(record.glyphSet.entries.size()) + 1;
+    entry.code = 100 + entry.id;
+    entry.chars = charsOf(unit);
+    record.glyphSet.entries.push_back(entry);
+  }
+  record.glyphSet.hasList = true;
+  struct Glyph {
+    const char *name;
+    int32_t setID;
+    char16_t characters;
+    char16_t assignment;
+  };
+  // A glyph new to the set, one the user typed over, one without a name and
+  // one whose characters the user removed; the found ones were recognised
+  // from their entries.
+  for (const Glyph &given : {Glyph{"a", 0, 0, u'a'}, Glyph{"b", 1, u'X', u'b'},
+                             Glyph{"", 2, u'Y', u'c'}, Glyph{"d", 3, u'Z', 0}}) {
+    VKGlyphInfo glyph;
+    std::strcpy(glyph.name, given.name);
+    glyph.flags = kVKGlyphUsed;
+    glyph.glyphSetID = given.setID;
+    glyph.code = 7;
+    glyph.chars = charsOf(given.characters);
+    glyph.assignment = charsOf(given.assignment);
+    record.embedded.glyphs.push_back(glyph);
+  }
+  auto *folderPath = new VKFilePath(folder.string(), true, false);
+  ASSERT_EQ(VKSaveEditedGlyphSets({&record}, folderPath), 1);
+  const std::filesystem::path file = folder / VKGlyphSetFileName(record.fontName, record.fontKind);
+  VKEditedGlyphSet saved;
+  ASSERT_EQ(readSet(fileText(file), &saved), 0);
+  ASSERT_EQ(saved.entries.size(), 4u);
+  EXPECT_EQ(saved.entries[0].chars.units[0], u'b');
+  EXPECT_EQ(saved.entries[1].chars.units[0], u'Y');
+  EXPECT_TRUE(saved.entries[2].chars.empty());
+  EXPECT_EQ(saved.entries[3].id, 4);
+  EXPECT_EQ(saved.entries[3].chars.units[0], u'a');
+  EXPECT_EQ(record.embedded.glyphs[0].glyphSetID, 4);
+
+  // Nothing changed since (the glyphs show what the set holds): the file is
+  // not written again.
+  for (VKGlyphInfo &glyph : record.embedded.glyphs) glyph.chars = glyph.assignment;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "kept";
+  ASSERT_EQ(VKSaveEditedGlyphSets({&record}, folderPath), 1);
+  EXPECT_EQ(fileText(file), "kept");
+  folderPath->release();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

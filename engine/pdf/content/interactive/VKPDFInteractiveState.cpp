@@ -40,6 +40,7 @@ void VKPDFReportInteractiveLimit(VKPDFContext *context, const char *what) {
   if (state == nullptr || state->limitReported != 0) return;
   state->limitReported = 1;
   if (context->owner == nullptr) return;
+  VKPDFAwaitModel(context);
   VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
                      kVKPDFErrorCorruptData, what);
 }

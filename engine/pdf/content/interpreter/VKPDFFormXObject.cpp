@@ -44,6 +44,7 @@ bool mayRun(VKPDFContext *context, const VKPDFXObject &form) {
     char parameters[kVKCStringBufferSize];
     snprintf(parameters, sizeof parameters, "Form XObject %s (object %d) draws itself",
              form.header.name, number);
+    VKPDFAwaitModel(context);
     VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead,
                        vkReader::kVKDocumentErrorWarn, kVKPDFWarningFormDrawsItself, parameters);
   }

@@ -1,8 +1,10 @@
 // BI: an inline image is read (its data up to EI included) and emitted as
 // an image record placed like an image XObject: the frame is the unit
 // square under the CTM, the picture has the image's resolution on the page.
-// Inline images take the object numbers -1, -2 ... in reading order. Image
-// masks are dropped.
+// Inline images take the object numbers -1, -2 ... in reading order. An
+// image mask is emitted like an image mask XObject, which page
+// reconstruction paints in the fill colour; dropped, what it paints would
+// be missing from the page.
 
 #include <climits>
 #include <cstdint>
@@ -88,7 +90,7 @@ void inlineImage(VKPDFContext *context, VKPDFPage *page, int32_t) {
   // The emitted record takes the samples and an owned colour space; what
   // no record took is freed here.
   bool emitted = false;
-  if ((image.flags & kVKPDFXObjectImageMask) == 0 && image.inlineSamples != nullptr) {
+  if (image.inlineSamples != nullptr) {
     object.kind = kVKPDFObjectImage;
     placeInlineImage(page);
     image.header.objectRef.number = nextInlineImageNumber(context);

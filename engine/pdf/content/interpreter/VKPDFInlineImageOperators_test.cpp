@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 
 namespace {
@@ -126,6 +128,30 @@ TEST(VKPDFInlineImageOperators, AMirroredImageIsAnUprightFrameWithAFlip) {
     EXPECT_NEAR(drawn[0].bounds.left + placement.offsetX, test.originX, 1e-9);
     EXPECT_NEAR(drawn[0].bounds.top + placement.offsetY, test.originY, 1e-9);
   }
+}
+
+TEST(VKPDFInlineImageOperators, AnImageMaskIsAnImageOfItsStencil) {
+  // Eight rows of 0xF0 and 0x0F under a red fill: the mask paints where its
+  // bit is 0 (no /Decode), as an image mask XObject does.
+  std::string rows;
+  for (int row = 0; row < 4; ++row) rows += "\xF0\x0F";
+  InterpretedPage read(onePageFile(
+      "1 0 0 rg q 80 0 0 80 10 10 cm BI /W 8 /H 8 /IM true /BPC 1 ID " + rows + " EI Q"));
+  std::vector<VKPDFPageObject> drawn = images(read);
+  ASSERT_EQ(drawn.size(), 1u);
+  VKPDFPageObject &mask = drawn[0];
+  ASSERT_NE(mask.image, nullptr);
+  EXPECT_NE(mask.image->flags & kVKPDFXObjectImageMask, 0u);
+  EXPECT_GE(mask.paint.fillColorId, 0);
+  EXPECT_DOUBLE_EQ(mask.placement.frame.left, 10);
+  EXPECT_DOUBLE_EQ(mask.placement.frame.right, 90);
+  ASSERT_EQ(VKPDFExtractImage(read.context, &mask), 0);
+  const VKPDFImageOutput &output = mask.image->output;
+  EXPECT_EQ(output.colorMode, kVKTIFFModeBitmap);
+  ASSERT_NE(output.data, nullptr);
+  const uint8_t *pixels = output.data->bytes() + output.dataOffset;
+  EXPECT_EQ(pixels[0], 0x0F);
+  EXPECT_EQ(pixels[1], 0xF0);
 }
 
 TEST(VKPDFInlineImageOperators, InlineImageDataIsNeverReadAsOperators) {

@@ -189,6 +189,30 @@ TEST(VKPDFInterpreter, ContentAfterAHiddenGroupIsVisibleAgain) {
   EXPECT_EQ(drawings[1].layerId, 0);
 }
 
+TEST(VKPDFInterpreter, GroupsOfOneNameShownAndHiddenKeepTheirOwnVisibility) {
+  // Objects 10 and 11 are both named One, 10 shown and 11 hidden; 12 is in
+  // both lists and so hidden.
+  const std::string file = onePageFile(
+      "/OC /a BDC 0 0 m 10 10 l S EMC /OC /b BDC 0 0 m 20 20 l S EMC "
+      "/OC /a BDC 0 0 m 30 30 l S EMC /OC /c BDC 0 0 m 40 40 l S EMC",
+      "/Resources << /Properties << /a 10 0 R /b 11 0 R /c 12 0 R >> >>",
+      {"<< /Type /OCG /Name (One) >>", "<< /Type /OCG /Name (One) >>",
+       "<< /Type /OCG /Name (Both) >>"},
+      "/OCProperties << /OCGs [10 0 R 11 0 R 12 0 R] /D << /ON [10 0 R 12 0 R] /OFF [11 0 R "
+      "12 0 R] >> >>");
+  InterpretedPage read(file);
+  const std::vector<VKPDFPageObject> drawings = read.drawings();
+  ASSERT_EQ(drawings.size(), 4u);
+  EXPECT_EQ(read.layerName(drawings[0].layerId), "One");
+  EXPECT_EQ(read.layerName(drawings[1].layerId), "One");
+  EXPECT_NE(drawings[0].layerId, drawings[1].layerId);
+  EXPECT_EQ(drawings[2].layerId, drawings[0].layerId);
+  EXPECT_TRUE(read.layerVisible(drawings[0].layerId));
+  EXPECT_FALSE(read.layerVisible(drawings[1].layerId));
+  EXPECT_EQ(read.layerName(drawings[3].layerId), "Both");
+  EXPECT_FALSE(read.layerVisible(drawings[3].layerId));
+}
+
 TEST(VKPDFInterpreter, APropertyListWithoutAGroupInsideAHiddenGroupStaysHidden) {
   const std::string file =
       onePageFile("/OC /oc1 BDC /Span /mc0 BDC 0 0 m 10 10 l S EMC 0 0 m 20 20 l S EMC",

@@ -61,12 +61,11 @@ void beginMarkedContentWithProperties(VKPDFContext *context, VKPDFPage *page, in
   const int32_t number = properties->header.objectRef.number;
   const bool on = listHolds(context->optionalContentOn, number);
   const bool off = listHolds(context->optionalContentOff, number);
-  if (on) takeLayer(context, properties, 1);
-  if (off) takeLayer(context, properties, 0);
-  // A property list that names no group (its resource name is no group
-  // name) leaves the layer in force: content inside a hidden group stays
-  // hidden through a nested marked-content section.
-  if (!on && !off && properties->groupName.count != 0) takeLayer(context, properties, 1);
+  // A group in both lists is hidden. A property list that names no group
+  // (its resource name is no group name) leaves the layer in force: content
+  // inside a hidden group stays hidden through a nested marked-content
+  // section.
+  if (on || off || properties->groupName.count != 0) takeLayer(context, properties, off ? 0 : 1);
 }
 
 // EMC closes the innermost BMC or BDC: the layer in force before it is in
@@ -147,6 +146,7 @@ void walkTaggedContent(VKPDFContext *context, VKPDFPage *page) {
       page->reading->languageTag = context->token;
       char tag[kVKCStringBufferSize];
       VKUniStrToUTF8(&page->reading->languageTag, tag);
+      VKPDFAwaitModel(context);
       const VKDocumentDataRec *data = context->owner != nullptr ? context->owner->dataRec : nullptr;
       page->reading->languageNumber = VKLanguageForRegionCode(VKRegionCodeForLocaleTag(data, tag));
     } else if (VKPDFTokenIs(context, "/Alt") || VKPDFTokenIs(context, "/E")) {

@@ -76,6 +76,7 @@ void reportMissingFont(VKPDFContext *context, VKPDFTextState &text, const char *
   if ((context->content->interpreter.options & kVKPDFSuppressFontWarnings) != 0 ||
       context->owner == nullptr)
     return;
+  VKPDFAwaitModel(context);
   VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, kMissingFontLevel,
                      kMissingFontError, name);
 }

@@ -141,8 +141,15 @@ bool isOCRImage(const VKPDFPageObject *object) {
   return (object->objectFlags & kObjectFlagOCRImage) != 0;
 }
 
-uint8_t firstFilter(const VKPDFXObject *xobject) {
-  return xobject->streamParameters.filterKinds[0];
+// The image codec of the stream's filters, JPX or JBIG2, or none. Filters
+// such as ASCIIHex or LZW may come before it; the filter chain undoes them
+// and leaves the codec's data whole for the image decoder.
+uint8_t imageCodec(const VKPDFXObject *xobject) {
+  for (uint8_t kind : xobject->streamParameters.filterKinds) {
+    if (kind == kVKPDFFilterNone) break;
+    if (kind == kVKPDFFilterJPX || kind == kVKPDFFilterJBIG2) return kind;
+  }
+  return kVKPDFFilterNone;
 }
 
 // The samples of an image ready to be read: its stream opened (unless it
@@ -162,7 +169,7 @@ class ImageSource {
     }
     open_ = true;
     xobject->streamParameters.adobeTransform = stream_.parameters.adobeTransform;
-    const uint8_t filter = firstFilter(xobject);
+    const uint8_t filter = imageCodec(xobject);
     if (filter == kVKPDFFilterJPX || filter == kVKPDFFilterJBIG2) {
       const bool decoded = filter == kVKPDFFilterJPX ? VKPDFDecodeJPXImage(context, xobject) != 0
                                                      : VKPDFDecodeJBIG2Image(context, xobject);
@@ -395,6 +402,7 @@ void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
   if (mask == nullptr || output.data == nullptr) return;
   if (mask->width <= 0 || mask->height <= 0) {
     if (context->owner != nullptr) {
+      VKPDFAwaitModel(context);
       VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorPreview,
                          vkReader::kVKDocumentErrorWarn, kErrorInvalidImageMask, nullptr);
     }
@@ -514,7 +522,7 @@ int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object
     label = slash == std::string::npos ? path : path.substr(slash + 1);
   } else {
     name =
-        generatedImageName(context, firstFilter(xobject) == kVKPDFFilterJBIG2, isOCRImage(object));
+        generatedImageName(context, imageCodec(xobject) == kVKPDFFilterJBIG2, isOCRImage(object));
     label = name;
   }
   setOutputName(&xobject->output, name);

@@ -334,6 +334,35 @@ ListedSize listedSize(const std::filesystem::path &pdf, int object) {
   return ListedSize();
 }
 
+TEST(VKPDFImageExtractionCorpus, AJPXImageBehindOtherFiltersIsDecoded) {
+  // A 612 x 792 red JPX image written through ASCIIHex and LZW first.
+  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfium-jpx_lzw.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  OpenedContext opened(ardix::testing::ContentsOf(pdf));
+  ASSERT_EQ(opened.status, 0);
+  VKPDFXObject xobject;
+  VKPDFObjectRef ref;
+  ref.number = 5;
+  VKPDFReadXObject(&opened.context, &ref, &xobject);
+  xobject.output.xResolution = xobject.output.yResolution = 72;
+  VKPDFPageObject object{};
+  object.image = &xobject;
+  object.paint.fillColorId = -1;
+  ASSERT_EQ(VKPDFExtractImage(&opened.context, &object), 0);
+  auto image = decoded(xobject.output);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->width, 612);
+  ASSERT_EQ(image->height, 792);
+  const size_t channels = image->pixels.size() / (612u * 792u);
+  ASSERT_GE(channels, 3u);
+  for (const size_t pixel : {size_t{0}, size_t{612 * 400 + 300}, size_t{612 * 792 - 1}}) {
+    EXPECT_GT(image->pixels[pixel * channels], 240) << pixel;
+    EXPECT_LT(image->pixels[pixel * channels + 1], 16) << pixel;
+    EXPECT_LT(image->pixels[pixel * channels + 2], 16) << pixel;
+  }
+  VKPDFXObjectRelease(&xobject);
+}
+
 TEST(VKPDFImageExtractionCorpus, SampleImagesBecomeTIFFFilesOfPdfimagesSize) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   if (!ardix::testing::ToolPresent("pdfimages -v >/dev/null 2>&1")) GTEST_SKIP();

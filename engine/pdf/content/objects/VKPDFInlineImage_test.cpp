@@ -145,8 +145,6 @@ TEST(VKPDFInlineImage, BadImagesEndCleanly) {
       "BI /W -5 /H 1 /BPC 8 /CS /G ID ab EI",
       "BI /W 2 /H 1 /BPC 99999999999 /CS /G ID ab EI",
       "BI /W 3 /H 1 /BPC 8 /CS /G /F /JPXDecode ID xyz EI",
-      // Image masks are dropped.
-      "BI /W 8 /H 1 /IM true ID a EI",
   };
   for (const std::string &content : withoutSamples) {
     ReadImages read(content);

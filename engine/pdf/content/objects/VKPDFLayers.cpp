@@ -72,13 +72,28 @@ void VKPDFMatchLayer(VKPDFContext *context, VKPDFLayerRecord *record) {
   if (document->layers == nullptr) document->layers = new VKBinaryDict();
   VKBinaryDict *layers = document->layers;
   VKPDFContentState &state = *context->content;
+  const bool visible = (record->flags & kVKPDFLayerVisible) != 0;
+  // The content drawn outside any group goes to the document's default
+  // layer: a hidden group leaves it to that content, so that a document
+  // without layers gets its default layer before the hidden one.
+  if (!visible && layers->count() == 0) VKAddDefaultLayer(context->owner);
+  bool defaultSeen = false;
   for (int64_t index = 0; index < layers->count(); ++index) {
     VKDocLayer *layer = layerAt(layers, index);
     if (layer == nullptr || layer->record.Self == state.ocrLayerId) continue;
-    if (state.firstLayerTaken != 0 && !nameEquals(layer, record->name)) continue;
-    if (state.firstLayerTaken == 0) {
+    if (state.firstLayerTaken == 0 && !defaultSeen) {
+      // The first shown group takes over the default layer.
+      defaultSeen = true;
+      if (!visible) continue;
       state.firstLayerTaken = 1;
       if (!nameEquals(layer, record->name)) setName(layer, record->name);
+    } else {
+      // Two groups of one name, one shown and one hidden, cannot share a
+      // layer: the one read last would show or hide the other's content.
+      if (!nameEquals(layer, record->name) ||
+          ((layer->record.flags & kVKDocLayerVisible) != 0) != visible) {
+        continue;
+      }
     }
     record->layerId = layer->record.Self;
     setVisible(layer, record->flags);
@@ -87,6 +102,9 @@ void VKPDFMatchLayer(VKPDFContext *context, VKPDFLayerRecord *record) {
   }
   VKDocLayer *layer = VKAddDefaultLayer(context->owner);
   if (layer == nullptr) return;
+  // The first layer a shown group makes is the document's default layer:
+  // a later group does not take it over.
+  if (visible && layers->count() == 1) state.firstLayerTaken = 1;
   setName(layer, record->name);
   layer->record.secondID = layer->record.Self;
   setVisible(layer, record->flags);

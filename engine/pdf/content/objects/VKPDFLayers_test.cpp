@@ -54,17 +54,43 @@ TEST(VKPDFLayers, NamesTakeOverTheFirstLayerAndAreReused) {
   EXPECT_EQ(text.layerId, textAgain.layerId);
   EXPECT_NE(text.layerId, images.layerId);
   EXPECT_EQ(unnamed.layerId, 0);
-  EXPECT_EQ(images.layerId, fixture.data()->ActiveLayer);
+  // A hidden group leaves the default layer, where content outside groups
+  // goes, to the first shown one.
+  EXPECT_EQ(text.layerId, fixture.data()->ActiveLayer);
 
   VKPDFOrderLayers(&context);
   const std::vector<LayerView> ordered = layers(fixture);
   ASSERT_EQ(ordered.size(), 2u);
-  EXPECT_EQ(ordered[0].name, "Images");
+  EXPECT_EQ(ordered[0].name, "Text");
   EXPECT_EQ(ordered[0].color, 24);
-  EXPECT_FALSE(ordered[0].visible);
-  EXPECT_EQ(ordered[1].name, "Text");
+  EXPECT_TRUE(ordered[0].visible);
+  EXPECT_EQ(ordered[1].name, "Images");
   EXPECT_EQ(ordered[1].color, 25);
-  EXPECT_TRUE(ordered[1].visible);
+  EXPECT_FALSE(ordered[1].visible);
+}
+
+TEST(VKPDFLayers, ADocumentWithoutLayersKeepsItsGroupsApart) {
+  ConverterDocument fixture;
+  VKPDFContext &context = fixture.context();
+  VKReleaseAndNull(&fixture.data()->layers);
+  fixture.data()->ActiveLayer = 0;
+  VKPDFLayerRecord hidden = named("Hidden", false);
+  VKPDFLayerRecord one = named("One");
+  VKPDFLayerRecord two = named("Two");
+  VKPDFMatchLayer(&context, &hidden);
+  VKPDFMatchLayer(&context, &one);
+  VKPDFMatchLayer(&context, &two);
+  // The default layer made for the content outside groups is taken by the
+  // first shown group; the next shown group gets a layer of its own.
+  EXPECT_NE(hidden.layerId, fixture.data()->ActiveLayer);
+  EXPECT_EQ(one.layerId, fixture.data()->ActiveLayer);
+  EXPECT_NE(two.layerId, one.layerId);
+  const std::vector<LayerView> made = layers(fixture);
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(made[0].name, "One");
+  EXPECT_EQ(made[1].name, "Hidden");
+  EXPECT_FALSE(made[1].visible);
+  EXPECT_EQ(made[2].name, "Two");
 }
 
 TEST(VKPDFLayers, TheOCRLayerIsMadeOnceAndComesFirst) {

@@ -370,6 +370,7 @@ int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font) {
 
 void VKPDFReportEmbeddedFontFailure(VKPDFContext *context, const VKPDFFont *font) {
   if (context == nullptr || context->owner == nullptr || font == nullptr) return;
+  VKPDFAwaitModel(context);
   VKAddDocumentError(context->owner, kErrorTypePreview, kErrorLevelWarn, kErrorUnableToActivateFont,
                      text(font->rawBaseFont).c_str());
 }

@@ -1,5 +1,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 
+#include <utility>
+
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
@@ -49,11 +51,25 @@ void VKPDFContextRelease(VKPDFContext *context) {
   VKPDFEncryptionClearSecrets(&context->encryption);
 }
 
+void VKPDFAwaitModel(const VKPDFContext *context) {
+  if (context != nullptr && context->awaitModel) context->awaitModel();
+}
+
+void VKPDFChangeModel(VKPDFContext *context, std::function<void()> change) {
+  if (context->modelInUse) {
+    context->modelChangesOwed.push_back(std::move(change));
+    return;
+  }
+  change();
+}
+
 void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID) {
   if (context->owner == nullptr) return;
+  VKPDFAwaitModel(context);
   VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, level, errorID, nullptr);
 }
 
 VKDocumentDataRec *VKPDFOwnerData(const VKPDFContext *context) {
+  VKPDFAwaitModel(context);
   return context != nullptr && context->owner != nullptr ? context->owner->dataRec : nullptr;
 }

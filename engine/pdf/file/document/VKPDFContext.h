@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,16 @@ struct VKPDFContext {
 
   vkReader::VKDocument *owner = nullptr;  // borrowed: the reader that owns the context
   VKUniStr1024 filePathText = {};         // the file's path
+
+  // Set by an owner that writes finished spreads on another thread while
+  // the next page is read: waits until that writing is done. Reading calls
+  // it (VKPDFAwaitModel) before it looks at or changes the owner's model.
+  std::function<void()> awaitModel;
+  // Set while that writing may run; changes of the model that reading
+  // makes without looking at the result wait in modelChangesOwed meanwhile,
+  // and awaitModel makes them, in order, once the writing is done.
+  bool modelInUse = false;
+  std::vector<std::function<void()>> modelChangesOwed;
 
   // Input source: a file, or bytes in memory (memoryBytes not null).
   FILE *file = nullptr;  // borrowed
@@ -225,6 +236,15 @@ struct VKPDFContext {
 void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length);
 // Releases every table of the context and leaves its pointers null.
 void VKPDFContextRelease(VKPDFContext *context);
+
+// Waits until no other thread reads the owner's model any more (the
+// context's awaitModel); returns at once when nothing does.
+void VKPDFAwaitModel(const VKPDFContext *context);
+
+// Makes a change of the owner's model that reading does not look at
+// afterwards: at once, or while another thread reads the model, once it is
+// done (before reading next looks at the model).
+void VKPDFChangeModel(VKPDFContext *context, std::function<void()> change);
 
 // Adds a read error to the owning document's error list (nothing without an
 // owner).

@@ -19,6 +19,7 @@ void VKPDFSetDocumentLanguage(VKPDFContext *context, const VKUniStr1024 *tag) {
   // The record holds a short language tag; a longer value is cut.
   VKUniStr32Copy(&context->languageText, tag);
   if (context->owner == nullptr || context->owner->dataRec == nullptr) return;
+  VKPDFAwaitModel(context);
   VKDocumentDataRec *record = context->owner->dataRec;
   char text[4 * 1024 + 1];
   VKCStringFromUniStr(text, tag);

@@ -169,6 +169,7 @@ void replaceWithText(VKPDFContext *context, VKRef<VKString> *slot) {
 }
 
 VKDocumentDataRec *documentData(VKPDFContext *context) {
+  VKPDFAwaitModel(context);
   return context->owner != nullptr ? context->owner->dataRec : nullptr;
 }
 

@@ -32,6 +32,7 @@ void VKPDFSetDefaultResourceLimits(const VKPDFResourceLimits &limits) {
 
 void VKPDFReportLimitReached(VKPDFContext *context, const char *limitName) {
   if (context == nullptr || context->owner == nullptr) return;
+  VKPDFAwaitModel(context);
   VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
                      kVKPDFErrorCorruptData, limitName);
 }

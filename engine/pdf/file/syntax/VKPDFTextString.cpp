@@ -144,6 +144,8 @@ uint64_t VKPDFParseDate(const char *text) {
       if (zone[1] == 0) break;
       iso[used++] = ':';
     } else if (*zone == 'Z' && zone[1] != 0) {
+      // A "Z" before an offset stands for its sign; a final "Z" is UTC and
+      // stays, since a lone "-" would make the date unreadable.
       iso[used++] = '-';
     } else {
       iso[used++] = *zone;

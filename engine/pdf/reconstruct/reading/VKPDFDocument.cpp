@@ -60,6 +60,7 @@ VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPrefe
     length = stream->length();
   }
   VKPDFContextInit(&context_, file, bytes, length);
+  context_.awaitModel = [this] { awaitSpreadWriting(); };
   VKPDFInitRunMatchFlags(&context_);
   VKPDFRecallPasswords(&context_.encryption);
   context_.encryption.passwordProvider = std::move(passwordProvider);
@@ -74,7 +75,10 @@ VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPrefe
   VKPDFReadDocumentStructure(&context_);
 }
 
-VKPDFDocument::~VKPDFDocument() { VKPDFContextRelease(&context_); }
+VKPDFDocument::~VKPDFDocument() {
+  endSpreadWriting();
+  VKPDFContextRelease(&context_);
+}
 
 void VKPDFDocument::adjustDefaults() { VKPDFApplyImportDefaults(&context_); }
 
@@ -89,6 +93,8 @@ int64_t VKPDFDocument::prepareToRead() {
 
 int32_t VKPDFDocument::read() {
   if (dataRec == nullptr || context_.damagedFileMark != 0) return kVKPDFStatusDamaged;
+  // An encryption the handler cannot open is reported as such, not as a
+  // cancellation: the conversion road tells the user why nothing was read.
   if (context_.errorCode == kVKPDFStatusEncryptionError) return kVKPDFStatusEncryptionError;
   if (context_.errorCode != 0 && context_.cancelFlag == 0) return kVKPDFStatusDamaged;
   if (stepProgress()) return kVKPDFStatusCancelled;
@@ -98,10 +104,12 @@ int32_t VKPDFDocument::read() {
   // hold this many bytes.
   dataRec->storySegmentsOnDemand = true;
   dataRec->wholeStorySegmentBytes = kWholeStorySegmentBytes;
-  VKPDFSetUpDefaultFont(&context_);
   context_.reconstruction->reconstructionValue = kReconstructionValue;
 
+  // The page driver chooses the default font of the text once the document's
+  // swatches and styles are set up, before the first page is converted.
   int32_t status = VKPDFReadDocumentPages(&context_);
+  endSpreadWriting();
   if (status == 0 && context_.cancelFlag != 0) status = kVKPDFStatusCancelled;
   if (status == 0 && (context_.errorCode != 0 || context_.secondaryErrorCode != 0)) {
     status = kVKPDFStatusDamaged;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/model/VKDocument.h"
@@ -97,8 +98,17 @@ class VKPDFDocument : public VKDocument {
   // caller may let the spread's items go; false stops the calls.
   std::function<bool(VKSpread *)> spreadFinished;
   // Hands the spreads of the pages converted so far, but for the latest few,
-  // to spreadFinished.
+  // to spreadFinished. With writeSpreadsBeside, spreadFinished runs on a
+  // thread of its own while the next page is read, and reading waits for it
+  // before it looks at or changes the model (awaitSpreadWriting), so that
+  // the spreads are written from the model as they would be in turn.
   void handOverFinishedSpreads();
+  // Waits until the spread handed over last is written; at once when none
+  // is being written or on the thread that writes it.
+  void awaitSpreadWriting();
+  // Waits as awaitSpreadWriting does, then ends the writing thread.
+  void endSpreadWriting();
+  bool writeSpreadsBeside = false;
 
   VKPDFContext *context() { return contextPointer_; }
   double version() const { return version_; }
@@ -147,6 +157,13 @@ class VKPDFDocument : public VKDocument {
   // converted; the spreads and stories already handed over or checked.
   bool spreadsFinishedEarly();
   bool handOverStopped_ = false;
+  // The thread that writes handed-over spreads beside the reading, made with
+  // the first of them.
+  class SpreadWriter;
+  struct SpreadWriterEnd {
+    void operator()(SpreadWriter *writer) const;
+  };
+  std::unique_ptr<SpreadWriter, SpreadWriterEnd> spreadWriter_;
   int64_t spreadsHandedOver_ = 0;
   int64_t storiesChecked_ = 0;
   // How many swatches the document had when none was a mixed ink.

@@ -3,6 +3,11 @@
 // their frames, its items' usage marks) is done here, so that the caller
 // can write the spread and let its items go before the next page is read.
 
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "engine/fonts_colours/usage/VKUsageScan.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -16,6 +21,9 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
+
+// True on the thread that writes a handed-over spread beside the reading.
+thread_local bool writingSpreadBeside = false;
 
 // A page's spread is handed over this many pages later: the files of its
 // pictures, which workers make while the pages are read, are done by then,
@@ -94,21 +102,135 @@ bool VKPDFDocument::spreadsFinishedEarly() {
   return true;
 }
 
+// One spread at a time: the reader gives it, the thread writes it, and the
+// reader takes the answer before it goes on with the model. A spread the
+// thread has not begun when the reader comes for it is written by the
+// reader itself, so that a busy machine, which may leave the thread waiting
+// for a core, never keeps the reader waiting for a start.
+class VKPDFDocument::SpreadWriter {
+ public:
+  explicit SpreadWriter(std::function<bool(VKSpread *)> *write) : write_(write) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SpreadWriter() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  SpreadWriter(const SpreadWriter &) = delete;
+  SpreadWriter &operator=(const SpreadWriter &) = delete;
+
+  void give(VKSpread *spread) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      spread_ = spread;
+      state_ = State::kGiven;
+    }
+    given_ = true;
+    changed_.notify_all();
+  }
+  // Whether a spread was given and its answer not taken yet (the reader's
+  // own mark).
+  bool busy() const { return given_; }
+  // spreadFinished's answer for the spread given, written here when the
+  // thread has not begun it.
+  bool take() {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (state_ == State::kGiven) {
+      state_ = State::kWriting;
+      guard.unlock();
+      writingSpreadBeside = true;
+      answer_ = (*write_)(spread_);
+      writingSpreadBeside = false;
+      guard.lock();
+      state_ = State::kWritten;
+    }
+    changed_.wait(guard, [this] { return state_ == State::kWritten; });
+    state_ = State::kIdle;
+    given_ = false;
+    return answer_;
+  }
+
+ private:
+  enum class State { kIdle, kGiven, kWriting, kWritten };
+
+  void run() {
+    writingSpreadBeside = true;
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      changed_.wait(guard, [this] { return stopping_ || state_ == State::kGiven; });
+      if (stopping_) return;
+      state_ = State::kWriting;
+      guard.unlock();
+      const bool answer = (*write_)(spread_);
+      guard.lock();
+      answer_ = answer;
+      state_ = State::kWritten;
+      changed_.notify_all();
+    }
+  }
+
+  std::function<bool(VKSpread *)> *write_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  State state_ = State::kIdle;
+  VKSpread *spread_ = nullptr;
+  bool answer_ = true;
+  bool stopping_ = false;
+  bool given_ = false;
+  std::thread thread_;
+};
+
+void VKPDFDocument::SpreadWriterEnd::operator()(SpreadWriter *writer) const { delete writer; }
+
+void VKPDFDocument::endSpreadWriting() {
+  awaitSpreadWriting();
+  spreadWriter_.reset();
+}
+
+void VKPDFDocument::awaitSpreadWriting() {
+  if (writingSpreadBeside || spreadWriter_ == nullptr || !spreadWriter_->busy()) return;
+  if (!spreadWriter_->take()) handOverStopped_ = true;
+  context_.modelInUse = false;
+  std::vector<std::function<void()>> owed;
+  owed.swap(context_.modelChangesOwed);
+  for (const std::function<void()> &change : owed) change();
+}
+
 void VKPDFDocument::handOverFinishedSpreads() {
+  awaitSpreadWriting();
   if (!spreadFinished || handOverStopped_ || dataRec == nullptr) return;
   VKBinaryDict *spreads = dataRec->spreads;
   while (spreads != nullptr && spreadsHandedOver_ + kSpreadsKeptBehind < spreads->count()) {
+    // A spread handed over earlier in this call is written first.
+    awaitSpreadWriting();
+    if (handOverStopped_) return;
     if (!spreadsFinishedEarly()) {
       handOverStopped_ = true;
       return;
     }
     auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreadsHandedOver_));
-    if (spread != nullptr) {
-      VKLinkSpreadStories(dataRec, spread);
-      markSpreadUsage(dataRec, spread);
-    }
     ++spreadsHandedOver_;
-    if (spread != nullptr && !spreadFinished(spread)) {
+    if (spread == nullptr) continue;
+    VKLinkSpreadStories(dataRec, spread);
+    markSpreadUsage(dataRec, spread);
+    if (writeSpreadsBeside && spreadWriter_ == nullptr) {
+      try {
+        spreadWriter_.reset(new SpreadWriter(&spreadFinished));
+      } catch (const std::system_error &) {
+        // No thread to be had: the spreads are written here.
+        writeSpreadsBeside = false;
+      }
+    }
+    if (writeSpreadsBeside) {
+      spreadWriter_->give(spread);
+      context_.modelInUse = true;
+      continue;
+    }
+    if (!spreadFinished(spread)) {
       handOverStopped_ = true;
       return;
     }

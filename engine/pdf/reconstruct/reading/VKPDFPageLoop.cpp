@@ -75,7 +75,10 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
     // compatibility) are not converted again.
     const bool nativePages = (context->readingOptions & kVKPDFReadingNativePages) != 0;
     if (!nativePages && number >= context->firstPage && number <= context->lastPage) {
+      // The spread handed over after the last page may be written while
+      // this page is read; converting the page waits for it.
       VKPDFReadPage(context, page);
+      VKPDFAwaitModel(context);
       if (context->owner != nullptr && context->owner->stepProgress()) context->cancelFlag = 1;
       if (VKPDFAtEnd(context) == 0 && inRange < kVKPDFMaxConvertedPages) {
         convertPage(context, page);
@@ -83,6 +86,7 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
       }
       ++inRange;
     }
+    VKPDFAwaitModel(context);
     context->currentPage = nullptr;
     VKPDFPageReleaseObjects(page);
     VKPDFReleaseImagesAfterPage(context, number);
@@ -91,6 +95,7 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
       VKPDFReaderOf(context)->handOverFinishedSpreads();
     if (context->currentPageNumber >= context->lastPage) break;
   }
+  VKPDFAwaitModel(context);
   if (inRange > kVKPDFMaxConvertedPages)
     context->unconvertedPageCount = inRange - kVKPDFMaxConvertedPages;
   return 0;

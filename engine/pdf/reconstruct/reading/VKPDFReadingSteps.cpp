@@ -43,8 +43,6 @@ void VKPDFApplyImportDefaults(VKPDFContext *context) {
   context->content->importSettings = VKPDFImportDefaults();
 }
 
-void VKPDFSetUpDefaultFont(VKPDFContext *) {}
-
 void VKPDFFinishDocument(VKPDFContext *context) {
   // Now that every page exists: sections, bookmarks and the pages of links.
   VKPDFMakeSections(context);

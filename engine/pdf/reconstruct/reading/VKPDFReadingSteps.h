@@ -13,8 +13,6 @@ struct VKPDFContext;
 void VKPDFReadDocumentStructure(VKPDFContext *context);
 // The PDF import defaults and the standard swatch references.
 void VKPDFApplyImportDefaults(VKPDFContext *context);
-// The default font of PDF text.
-void VKPDFSetUpDefaultFont(VKPDFContext *context);
 // Reads every page into the document model; 0 or a negative status.
 int32_t VKPDFReadDocumentPages(VKPDFContext *context);
 // Sections, bookmarks, outline destinations and the layer order.

@@ -72,6 +72,13 @@ struct InterpretedPage {
     }
     return result;
   }
+  // Whether a document layer is shown (false when there is no such layer).
+  bool layerVisible(int32_t layerId) const {
+    const VKDocumentDataRec *data = context->owner != nullptr ? context->owner->dataRec : nullptr;
+    if (data == nullptr || data->layers == nullptr) return false;
+    const auto *layer = static_cast<const VKDocLayer *>(data->layers->objectForKey(layerId));
+    return layer != nullptr && (layer->record.flags & kVKDocLayerVisible) != 0;
+  }
   // The name of a document layer ("" when there is no such layer).
   std::string layerName(int32_t layerId) const {
     const VKDocumentDataRec *data = context->owner != nullptr ? context->owner->dataRec : nullptr;
