@@ -98,11 +98,12 @@ done
 
 activate exportsheet || fail "the exportsheet action failed"
 # A user's first export sheet comes after the sheet about where exports are
-# saved, once; Return answers its default button, Continue.
+# saved, once: Continue, the first of its two buttons along the bottom.
 waitFor 60 visible 'Where Exports Are Saved' || fail "no sheet about where exports are saved"
 saved="$(visible 'Where Exports Are Saved' | head -1)"
-xdotool windowactivate --sync "$saved" >/dev/null 2>&1 || true
-xdotool key --window "$saved" --delay 150 Return
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$saved")"
+xdotool mousemove --window "$saved" $((WIDTH / 4)) $((HEIGHT - 18)) click 1
 waitFor 30 bash -c "! xdotool search --onlyvisible --name '^Where Exports Are Saved\$' >/dev/null" ||
   fail "the sheet about where exports are saved did not go"
 grep -q '"event":"alertAnswer","message":"Where Exports Are Saved","response":1000' "$ARDIX_UI_LOG" ||

@@ -63,9 +63,13 @@ if [[ -n "$sheet" ]]; then
   question='^Some Characters have not been Substituted$'
   if waitFor 60 xdotool search --onlyvisible --name "$question"; then
     dialog="$(xdotool search --onlyvisible --name "$question" | head -1)"
-    # "Continue" by its key, "c", typed on its own.
-    xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
-    xdotool key --window "$dialog" --delay 150 c
+    # "Continue" by its key, "c", typed on its own once the question has
+    # the focus (a click on its text).
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove --window "$dialog" $((WIDTH / 2)) 30 click 1
+    sleep 0.5
+    xdotool key --clearmodifiers c
     waitFor 30 grep -q '"event":"alertAnswer","message":"Some Characters have not been Substituted","response":1001' "$ARDIX_UI_LOG" ||
       fail "the key c did not answer Continue"
   else
