@@ -87,6 +87,10 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   if (text.length() == 0) return;
   auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(0));
   if (!style) return;
+  // A table that opens the frame stands at the frame's top: its first
+  // baseline lies inside its first cell, below the cell's inset and edge,
+  // and moving the text by it would lift the table by that much.
+  if (!style->textBlocks.empty()) return;
   const auto font = ardix::platform::FontAttribute(text.attributes(0));
   const double ascender = font ? font->ascender() : 0;
   const double descender = font ? font->descender() : 0;

@@ -34,7 +34,10 @@ the packages (dsmodel --to-idml) hold what layout programs need to draw it:
                      face that draws the spaces (skipped without fontTools);
   filtered-jpx       JPEG 2000 images whose data Flate or ASCIIHex packs
                      first are drawn in their colours (skipped where PIL
-                     writes no JPEG 2000).
+                     writes no JPEG 2000);
+  ruled-table        a table rebuilt from ruling lines is drawn where the
+                     source draws it, each row as high as the source's: the
+                     rows of its horizontal rules are the source's.
 
     check_picture_pdfs.py DSCONVERT DSMODEL
 
@@ -67,7 +70,8 @@ CEILINGS = {"inline-images.pdf": 12, "image-orientation.pdf": 4, "bilevel-images
             "crop-box.pdf": 3, "clip-text.pdf": 6, "transparency.pdf": 3,
             "axial-shadings.pdf": 1, "rotated-pages.pdf": 2, "flipped-text.pdf": 3,
             "embedded-ascent.pdf": 1, "stand-in-space.pdf": 1,
-            "filtered-jpx.pdf": 1}
+            "filtered-jpx.pdf": 1,
+            "ruled-table.pdf": 5}
 
 
 def drawn_pages(dsconvert, pdf, folder):
@@ -245,6 +249,33 @@ def check_filtered_jpx(drawn, failures):
             failures.append(f"filtered-jpx.pdf: {name} at ({x}, {y}) is {value}, not {colour}")
 
 
+def rule_rows(path):
+    """The pixel rows drawn dark across most of the page's width between
+    x 60 and 540 (the ruled table's horizontal rules), one per rule."""
+    with Image.open(path) as image:
+        grey = image.convert("L")
+        width, height = grey.size
+        rows = []
+        for y in range(height):
+            dark = sum(1 for x in range(70, min(530, width), 4) if grey.getpixel((x, y)) < 128)
+            if dark > 0.8 * len(range(70, min(530, width), 4)) and (not rows or y > rows[-1] + 1):
+                rows.append(y)
+        return rows
+
+
+def check_ruled_table(drawn, source, stories, failures):
+    if drawn.get(1) is None or source.get(1) is None:
+        return
+    ours, theirs = rule_rows(drawn[1]), rule_rows(source[1])
+    # Within two pixels: the table's outer rules are drawn inside its edge,
+    # half their weight from where the source centres them.
+    if len(ours) != len(theirs) or any(abs(a - b) > 2 for a, b in zip(ours, theirs)):
+        failures.append(f"ruled-table.pdf: the rules are drawn at rows {ours}, the source's at "
+                        f"{theirs}")
+    if "<Table " not in stories:
+        failures.append("ruled-table.pdf: the package holds no table")
+
+
 def check_flipped_text(spreads, failures):
     # make_picture_pdfs.py's lines: four mirrored, then one upright.
     signs = []
@@ -304,6 +335,9 @@ def main():
             elif name == "rotated-pages.pdf":
                 check_rotated_pages(package_spreads(dsmodel, pdf, work),
                                     package_spreads(dsmodel, pdf, work, "Stories/"), failures)
+            elif name == "ruled-table.pdf":
+                check_ruled_table(drawn, source,
+                                  package_spreads(dsmodel, pdf, work, "Stories/"), failures)
             elif name == "filtered-jpx.pdf":
                 check_filtered_jpx(drawn, failures)
             elif name == "flipped-text.pdf":

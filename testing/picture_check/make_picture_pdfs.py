@@ -44,7 +44,10 @@ writes into FOLDER:
                        drawn in another face of a taller ascent;
   filtered-jpx.pdf     JPEG 2000 images (made with PIL, when it writes them)
                        whose data another filter packs first: Flate, and
-                       ASCIIHex, before /JPXDecode.
+                       ASCIIHex, before /JPXDecode;
+  ruled-table.pdf      a table of four columns and six rows of 28 points
+                       drawn with ruling lines and text, as a layout
+                       program (its Creator) writes one.
 
 Each is made of plain PDF objects written here, so that no library stands
 between the test and the file.
@@ -57,8 +60,9 @@ import sys
 import zlib
 
 
-def write_pdf(path, pages, objects=None):
-    """pages: (content bytes, resources text, page box entries text)."""
+def write_pdf(path, pages, objects=None, info=None):
+    """pages: (content bytes, resources text, page box entries text); info:
+    the document information dictionary's text, if any."""
     bodies = {1: b"<< /Type /Catalog /Pages 2 0 R >>"}
     kids = []
     number = 3
@@ -74,6 +78,8 @@ def write_pdf(path, pages, objects=None):
     bodies[2] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {len(kids)} >>".encode()
     for key, body in (objects or {}).items():
         bodies[key] = body if isinstance(body, bytes) else body.encode()
+    if info:
+        bodies[max(bodies) + 1] = info.encode()
     out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
     offsets = {}
     for key in sorted(bodies):
@@ -84,7 +90,9 @@ def write_pdf(path, pages, objects=None):
     out += b"xref\n0 %d\n0000000000 65535 f \n" % size
     for key in range(1, size):
         out += (b"%010d 00000 n \n" % offsets[key]) if key in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+    trailer = b"/Info %d 0 R " % max(bodies) if info else b""
+    out += b"trailer\n<< /Size %d /Root 1 0 R %s>>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer,
+                                                                               xref)
     with open(path, "wb") as file:
         file.write(out)
 
@@ -366,9 +374,40 @@ def filtered_jpx(folder):
               [(content, "<< /XObject << /Im1 100 0 R /Im2 101 0 R >> >>", LETTER)], objects)
 
 
+TABLE_ROWS = 6
+TABLE_TOP = 700
+ROW_HEIGHT = 28
+TABLE_LEFT = 60
+COLUMN_WIDTHS = [140, 90, 90, 160]
+
+
+def ruled_table(folder):
+    right = TABLE_LEFT + sum(COLUMN_WIDTHS)
+    bottom = TABLE_TOP - TABLE_ROWS * ROW_HEIGHT
+    content = b"0 G 1 w\n"
+    for row in range(TABLE_ROWS + 1):
+        y = TABLE_TOP - row * ROW_HEIGHT
+        content += b"%d %d m %d %d l S\n" % (TABLE_LEFT, y, right, y)
+    x = TABLE_LEFT
+    for width in [0] + COLUMN_WIDTHS:
+        x += width
+        content += b"%d %d m %d %d l S\n" % (x, TABLE_TOP, x, bottom)
+    content += b"0 g BT /F1 11 Tf\n"
+    for row in range(TABLE_ROWS):
+        x = TABLE_LEFT
+        for column, width in enumerate(COLUMN_WIDTHS):
+            text = b"Row %d cell %d" % (row + 1, column + 1)
+            content += b"1 0 0 1 %d %d Tm (%s) Tj\n" % (x + 4, TABLE_TOP - row * ROW_HEIGHT - 18,
+                                                         text)
+            x += width
+    content += b"ET\n"
+    write_pdf(os.path.join(folder, "ruled-table.pdf"), [(content, "<< %s >>" % FONT, LETTER)],
+              info="<< /Creator (Adobe InDesign 18.0) /Producer (Adobe PDF Library 17.0) >>")
+
+
 MAKERS = [inline_images, image_orientation, bilevel_images, crop_box, clip_text, transparency,
           axial_shadings, rotated_pages, flipped_text, embedded_ascent, stand_in_space,
-          filtered_jpx]
+          filtered_jpx, ruled_table]
 
 
 def main():

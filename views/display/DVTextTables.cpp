@@ -353,9 +353,11 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table,
   block->padding[TextBlock::maxX] = std::max(0.0, right);
   block->padding[TextBlock::maxY] = 0;
   block->contentWidth = std::max(0.0, finiteOr(cell.bounds.right - cell.bounds.left));
+  // The row stands as high as the cell: its edges and padding come on top
+  // of the content, once each.
   block->contentHeight =
-      std::max(0.0, height - 2 * (block->border[TextBlock::minY] + block->border[TextBlock::maxY]) -
-                        block->padding[TextBlock::minY]);
+      std::max(0.0, height - (block->border[TextBlock::minY] + block->border[TextBlock::maxY]) -
+                        block->padding[TextBlock::minY] - block->padding[TextBlock::maxY]);
 
   // 12. Every paragraph of the cell holds the block.
   if (text.length() == 0) return;

@@ -33,6 +33,20 @@ const char *animationArrayName(const VKString *property) {
   return nullptr;
 }
 
+// The Name of a group that is the appearance of a form field's state:
+// "$ID/$$$/StateType/" and the name of its state type, whose names depend on
+// whether the field is a button; a type outside the names is Unknown.
+std::string stateGroupName(int32_t containerClass, int32_t stateType) {
+  static constexpr const char *kButtonStates[] = {"Unknown", "Normal", "Over", "Down"};
+  static constexpr const char *kFieldStates[] = {"Unknown", "NormalOff", "NormalOn", "OverOff",
+                                                 "OverOn",  "DownOff",   "DownOn"};
+  const bool button = containerClass == kVKPageItemClassFormField;
+  const char *const *names = button ? kButtonStates : kFieldStates;
+  const int32_t count = button ? 4 : 7;
+  const char *state = stateType > 0 && stateType < count ? names[stateType] : names[0];
+  return std::string("$ID/$$$/StateType/") + state;
+}
+
 }  // namespace
 
 int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
@@ -87,7 +101,12 @@ int32_t IDMLSpreadWriter::writeGroupAttributes(VKPageItem *group) {
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
   writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
   writeBoolAttribute("AllowOverrides", (record.itemFlags & kVKPageItemAllowOverrides) != 0);
-  const std::string name = VKEscapeIDMLString(record.Name.get(), kVKEscapeSet11);
+  // A group that stands for a state of a form field is named after the state
+  // and keeps neither a layer nor a lock of its own.
+  const VKPageItemRareRec &rare = record.rare.read();
+  const int32_t stateType = rare.stateID;
+  const std::string name = stateType != 0 ? stateGroupName(rare.containerClass, stateType)
+                                          : VKEscapeIDMLString(record.Name.get(), kVKEscapeSet11);
   auto writeVisibleAndName = [&] {
     writeBoolAttribute("Visible", (record.itemFlags & kVKPageItemVisible) != 0);
     writeAttribute("Name", name.empty() ? "$ID/" : name);
@@ -103,8 +122,10 @@ int32_t IDMLSpreadWriter::writeGroupAttributes(VKPageItem *group) {
   writePointAttribute("GradientStrokeStart", 0, 0);
   writeNumberAttribute("GradientStrokeLength", 0);
   writeNumberAttribute("GradientStrokeAngle", 0);
-  if (record.ItemLayer != 0) writeObjectRefAttribute("ItemLayer", record.ItemLayer);
-  writeBoolAttribute("Locked", (record.itemFlags & kVKPageItemLocked) != 0);
+  if (stateType == 0) {
+    if (record.ItemLayer != 0) writeObjectRefAttribute("ItemLayer", record.ItemLayer);
+    writeBoolAttribute("Locked", (record.itemFlags & kVKPageItemLocked) != 0);
+  }
   writeAttribute("LocalDisplaySetting", "Default");
   for (const char *hilite : {"GradientFillHiliteLength", "GradientFillHiliteAngle",
                              "GradientStrokeHiliteLength", "GradientStrokeHiliteAngle"}) {

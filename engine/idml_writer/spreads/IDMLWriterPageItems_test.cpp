@@ -477,6 +477,66 @@ TEST(PageItemsTest, WritesGroupsWithTheirMembers) {
   EXPECT_LT(part.find("</Oval>"), part.find("</Group>"));
 }
 
+// A group that is the appearance of a form field's state is named after its
+// state type, by the names of buttons or of the other fields, and keeps
+// neither layer nor lock; a group without a state type keeps its own.
+TEST(PageItemsTest, NamesGroupsThatAreStatesOfFormFields) {
+  const struct {
+    int32_t containerClass;
+    int32_t stateType;
+    const char *name;
+  } cases[] = {
+      {0, 0, "Shapes"},
+      {83212, 0, "Shapes"},
+      {83212, 1, "$ID/$$$/StateType/Normal"},
+      {83212, 2, "$ID/$$$/StateType/Over"},
+      {83212, 3, "$ID/$$$/StateType/Down"},
+      {83212, 4, "$ID/$$$/StateType/Unknown"},  // past the names of buttons
+      {83213, 1, "$ID/$$$/StateType/NormalOff"},
+      {83213, 2, "$ID/$$$/StateType/NormalOn"},
+      {83214, 4, "$ID/$$$/StateType/OverOn"},
+      {83416, 6, "$ID/$$$/StateType/DownOn"},
+      {83213, 7, "$ID/$$$/StateType/Unknown"},
+      {83213, -1, "$ID/$$$/StateType/Unknown"},
+  };
+  ItemFixture fixture;
+  std::vector<std::string> tags;
+  for (const auto &test : cases) {
+    VKPageItem *group = fixture.add(kVKPageItemGroup, 5, 0);
+    VKPageItemRec &record = group->record;
+    record.classCode = kVKPageItemClassGroup;
+    record.Name = VKRef<VKString>::adopt(new VKString("Shapes"));
+    record.ItemLayer = 0x55;
+    record.itemFlags |= kVKPageItemLocked;
+    record.rare->containerClass = test.containerClass;
+    record.rare->stateID = test.stateType;
+    record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
+    record.groupMembers->addObject(fixture.add(kVKPageItemFrame, 5, 1));
+  }
+  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
+  const std::string &part = fixture.subject.output();
+  size_t at = 0;
+  for (const auto &test : cases) {
+    SCOPED_TRACE(testing::Message() << test.containerClass << " " << test.stateType);
+    at = part.find("<Group ", at);
+    ASSERT_NE(at, std::string::npos);
+    const std::string tag = part.substr(at, part.find('>', at) - at);
+    at += tag.size();
+    EXPECT_EQ(attributeOf(tag, "Name"), test.name);
+    const bool own = test.stateType == 0;
+    EXPECT_EQ(tag.find(" ItemLayer=\"u55\"") != std::string::npos, own);
+    EXPECT_EQ(tag.find(" Locked=\"true\"") != std::string::npos, own);
+    EXPECT_EQ(tag.find(" Locked=") != std::string::npos, own);
+    EXPECT_NE(tag.find(" LocalDisplaySetting=\"Default\""), std::string::npos);
+  }
+  xmlDocPtr parsed = parseXML(part);
+  ASSERT_NE(parsed, nullptr) << part;
+  xmlFreeDoc(parsed);
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Spreads/Spread.rnc"), "");
+  }
+}
+
 TEST(PageItemsTest, SurvivesGroupsThatHoldThemselvesAndEscapesTitles) {
   ItemFixture fixture;
   VKPageItem *group = fixture.add(kVKPageItemGroup, 5, 0);

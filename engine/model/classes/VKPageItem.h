@@ -254,7 +254,9 @@ struct VKPageItemRareRec {
   VKRef<VKString> appliedTrapPresetName;
   VKRef<VKData> pageBoxes;  // PDF pages: the six page boxes as read (VKRect each)
   // The first item of a state of a multi-state object or container: the
-  // holder's class code and the id of the state it belongs to.
+  // holder's class code (its container kind) and the id of the state it
+  // belongs to, which the IDML writer takes as the group's state type
+  // (0 for none) when it names the group and leaves out its layer and lock.
   int32_t containerClass = 0;
   int32_t stateID = 0;
   // Buttons and form fields: the number of the state shown (-1 for none),

@@ -883,8 +883,11 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   auto *children = dynamic_cast<VKArray *>(second->record.member.get());
   ASSERT_NE(children, nullptr);
   ASSERT_EQ(children->count(), 1);
-  EXPECT_EQ(static_cast<VKPageItem *>(children->objectAtIndex(0))->record.Self,
-            1);  // a Group without Self
+  const VKPageItemRec &stateGroup = static_cast<VKPageItem *>(children->objectAtIndex(0))->record;
+  EXPECT_EQ(stateGroup.Self, 1);  // a Group without Self
+  // The group of each state records the button's class and its state.
+  EXPECT_EQ(stateGroup.rare.read().containerClass, kVKPageItemClassFormField);
+  EXPECT_EQ(stateGroup.rare.read().stateID, 0x74);
   ASSERT_TRUE(button.rare->objectExportOptions);
   EXPECT_STREQ(button.rare->objectExportOptions->record.CustomAltText->cString(), "Press me");
   auto attribute16 = [&](int32_t id) {

@@ -27,6 +27,7 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "platform/UTF8.h"
 
@@ -400,8 +401,11 @@ void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
   VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
   VKPDFImageOutput &output = xobject->output;
   if (mask == nullptr || output.data == nullptr) return;
-  if (mask->width <= 0 || mask->height <= 0) {
-    if (context->owner != nullptr) {
+  // An empty mask leaves the image as it is; one of a negative size is
+  // reported, unless native content stands in for the page's.
+  if (mask->width == 0 || mask->height == 0) return;
+  if (mask->width < 0 || mask->height < 0) {
+    if (context->owner != nullptr && (context->readingOptions & kVKPDFReadingNativePages) == 0) {
       VKPDFAwaitModel(context);
       VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorPreview,
                          vkReader::kVKDocumentErrorWarn, kErrorInvalidImageMask, nullptr);

@@ -16,6 +16,7 @@
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"
@@ -272,6 +273,43 @@ TEST(VKPDFImageExtraction, SmallerMasksScaleInBothDirections) {
   const std::vector<int> expected = {0x10, 0x10, 0x20, 0x20, 0x10, 0x10, 0x20, 0x20,
                                      0x30, 0x30, 0x40, 0x40, 0x30, 0x30, 0x40, 0x40};
   EXPECT_EQ(alpha, expected);
+}
+
+TEST(VKPDFImageExtraction, AMaskOfNoSizeLeavesTheImageAndANegativeOneIsReported) {
+  const std::string rgb =
+      std::string(kImage) + " /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  const std::string gray = std::string(kImage) + " /BitsPerComponent 8 /ColorSpace /DeviceGray";
+  PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog >>");
+  builder.addObject(10, stream(rgb + " /SMask 11 0 R", std::string(12, '\x40')));
+  builder.addObject(11, stream(gray + " /Width 0 /Height 2", std::string(2, '\0')));
+  builder.addObject(12, stream(rgb + " /SMask 13 0 R", std::string(12, '\x40')));
+  builder.addObject(13, stream(gray + " /Width -2 /Height 2", std::string(4, '\0')));
+  builder.endRevision();
+  struct Case {
+    int32_t image;
+    bool native;
+    bool reported;
+  };
+  for (const Case &test : {Case{10, false, false}, Case{12, false, true}, Case{12, true, false}}) {
+    ardix::testing::OpenedDocument opened(builder.text());
+    VKPDFContext *context = opened.document->context();
+    if (test.native) context->readingOptions |= kVKPDFReadingNativePages;
+    VKPDFXObject xobject;
+    VKPDFObjectRef ref;
+    ref.number = test.image;
+    VKPDFReadXObject(context, &ref, &xobject);
+    xobject.output.xResolution = xobject.output.yResolution = 72;
+    VKPDFPageObject object{};
+    object.image = &xobject;
+    object.paint.fillColorId = -1;
+    EXPECT_EQ(VKPDFExtractImage(context, &object), 0) << test.image;
+    EXPECT_NE(xobject.output.data, nullptr) << test.image;
+    bool reported = false;
+    for (const auto &[level, id] : opened.errors()) reported = reported || id == 19;
+    EXPECT_EQ(reported, test.reported) << test.image << " " << test.native;
+    VKPDFXObjectRelease(&xobject);
+  }
 }
 
 TEST(VKPDFImageExtraction, StencilMasksStayBilevel) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engine/fonts_colours/usage/VKUsageScan.h"
 #include "engine/foundation/containers/VKArray.h"
@@ -102,14 +103,14 @@ bool VKPDFDocument::spreadsFinishedEarly() {
   return true;
 }
 
-// One spread at a time: the reader gives it, the thread writes it, and the
-// reader takes the answer before it goes on with the model. A spread the
-// thread has not begun when the reader comes for it is written by the
-// reader itself, so that a busy machine, which may leave the thread waiting
-// for a core, never keeps the reader waiting for a start.
+// One spread at a time: the reader gives it, the thread finishes and writes
+// it, and the reader takes the answer before it goes on with the model. A
+// spread the thread has not begun when the reader comes for it is written
+// by the reader itself, so that a busy machine, which may leave the thread
+// waiting for a core, never keeps the reader waiting for a start.
 class VKPDFDocument::SpreadWriter {
  public:
-  explicit SpreadWriter(std::function<bool(VKSpread *)> *write) : write_(write) {
+  SpreadWriter() {
     thread_ = std::thread([this] { run(); });
   }
   ~SpreadWriter() {
@@ -123,10 +124,10 @@ class VKPDFDocument::SpreadWriter {
   SpreadWriter(const SpreadWriter &) = delete;
   SpreadWriter &operator=(const SpreadWriter &) = delete;
 
-  void give(VKSpread *spread) {
+  void give(std::function<bool()> write) {
     {
       std::lock_guard<std::mutex> guard(lock_);
-      spread_ = spread;
+      write_ = std::move(write);
       state_ = State::kGiven;
     }
     given_ = true;
@@ -135,15 +136,15 @@ class VKPDFDocument::SpreadWriter {
   // Whether a spread was given and its answer not taken yet (the reader's
   // own mark).
   bool busy() const { return given_; }
-  // spreadFinished's answer for the spread given, written here when the
-  // thread has not begun it.
+  // The answer of the writing given, which runs here when the thread has not
+  // begun it.
   bool take() {
     std::unique_lock<std::mutex> guard(lock_);
     if (state_ == State::kGiven) {
       state_ = State::kWriting;
       guard.unlock();
       writingSpreadBeside = true;
-      answer_ = (*write_)(spread_);
+      answer_ = write_();
       writingSpreadBeside = false;
       guard.lock();
       state_ = State::kWritten;
@@ -165,7 +166,7 @@ class VKPDFDocument::SpreadWriter {
       if (stopping_) return;
       state_ = State::kWriting;
       guard.unlock();
-      const bool answer = (*write_)(spread_);
+      const bool answer = write_();
       guard.lock();
       answer_ = answer;
       state_ = State::kWritten;
@@ -173,11 +174,10 @@ class VKPDFDocument::SpreadWriter {
     }
   }
 
-  std::function<bool(VKSpread *)> *write_;
   std::mutex lock_;
   std::condition_variable changed_;
   State state_ = State::kIdle;
-  VKSpread *spread_ = nullptr;
+  std::function<bool()> write_;
   bool answer_ = true;
   bool stopping_ = false;
   bool given_ = false;
@@ -215,22 +215,26 @@ void VKPDFDocument::handOverFinishedSpreads() {
     auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreadsHandedOver_));
     ++spreadsHandedOver_;
     if (spread == nullptr) continue;
-    VKLinkSpreadStories(dataRec, spread);
-    markSpreadUsage(dataRec, spread);
+    // What finishing the read does to the spread, then its writing.
+    auto finishAndWrite = [this, spread] {
+      VKLinkSpreadStories(dataRec, spread);
+      markSpreadUsage(dataRec, spread);
+      return spreadFinished(spread);
+    };
     if (writeSpreadsBeside && spreadWriter_ == nullptr) {
       try {
-        spreadWriter_.reset(new SpreadWriter(&spreadFinished));
+        spreadWriter_.reset(new SpreadWriter());
       } catch (const std::system_error &) {
         // No thread to be had: the spreads are written here.
         writeSpreadsBeside = false;
       }
     }
     if (writeSpreadsBeside) {
-      spreadWriter_->give(spread);
+      spreadWriter_->give(finishAndWrite);
       context_.modelInUse = true;
       continue;
     }
-    if (!spreadFinished(spread)) {
+    if (!finishAndWrite()) {
       handOverStopped_ = true;
       return;
     }

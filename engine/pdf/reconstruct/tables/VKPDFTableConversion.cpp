@@ -276,6 +276,8 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   }
   record.textStart = start;
   record.textLength = length;
+  // Measured from inside half the top rule, where the text block begins; the
+  // table detection keeps no edge kinds, so no rule's full thickness is added.
   record.attributes.TopInset = std::max(0.0, inset == 0 ? 0 : inset);
   if (std::fabs(record.attributes.TopInset) <= 0.025) record.attributes.TopInset = 0;
   return made;
