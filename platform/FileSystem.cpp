@@ -95,7 +95,11 @@ std::optional<FileAttributes> ItemAttributes(const std::string &path) {
     attributes.creationSeconds =
         wholeSeconds(information.stx_btime.tv_sec, information.stx_btime.tv_nsec);
   }
-  if (attributes.type == FileType::regular || attributes.type == FileType::directory) {
+  if (information.stx_attributes_mask & STATX_ATTR_IMMUTABLE) {
+    // The file system reports the lock with the other attributes: the
+    // item need not be opened for it.
+    attributes.immutable = (information.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+  } else if (attributes.type == FileType::regular || attributes.type == FileType::directory) {
     attributes.immutable = readImmutableFlag(path);
   }
   return attributes;

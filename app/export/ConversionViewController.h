@@ -32,8 +32,8 @@
 #include "app/export/StatusUpdates.h"
 #include "app/shell/URLUtilities.h"
 #include "app/ui/UI.h"
-#include "bridge/conversion/ConversionType.h"
 #include "bridge/conversion/DSConversionOptions.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/DSConversionDelegate.h"
 

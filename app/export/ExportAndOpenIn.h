@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/open_in/VersionEnum.h"
-#include "bridge/conversion/ConversionType.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 
 namespace ExportAndOpenIn {
 

@@ -16,8 +16,8 @@
 
 #include "app/open_in/VersionEnum.h"
 #include "app/values/DefaultsKey.h"
-#include "bridge/conversion/ConversionType.h"
 #include "bridge/conversion/DSConversionOptions.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 
 class OpenInWorker;
 class ProgressViewController;

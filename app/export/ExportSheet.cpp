@@ -14,6 +14,7 @@
 #include "app/values/ConversionTypeNames.h"
 #include "app/values/Settings.h"
 #include "app/values/UserDefaults.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 
 namespace {
 
@@ -35,24 +36,19 @@ int64_t stateNumber(const prefs::Toggle &toggle) { return toggle.on ? 1 : 0; }
 }  // namespace
 
 std::optional<ConversionType> conversionTypeForPaneTitle(const std::string &title) {
-  if (title == "IDML") return ConversionTypeIDML;
-  if (title == "PDF") return ConversionTypePDF;
-  if (title == "TIFF") return ConversionTypeTIFF;
-  if (title == "PNG") return ConversionTypePNG;
-  if (title == "JPEG") return ConversionTypeJPEG;
-  if (title == "GIF") return ConversionTypeGIF;
-  if (title == "JSON") return ConversionTypeJSON;
-  if (title == "Stories") return ConversionTypeRTF;
+  for (const DSWriterDescriptor &writer : DSWriterDescriptors()) {
+    if (writer.paneTitle != nullptr && title == writer.paneTitle) return writer.type;
+  }
   return std::nullopt;
 }
 
 ConversionType storiesConversionType(const std::string &identifier) {
-  if (identifier == "TXT") return ConversionTypeTextASCII;
-  if (identifier == "UTF8") return ConversionTypeTextUTF8;
-  if (identifier == "UTF16") return ConversionTypeTextUTF16;
-  if (identifier == "MSWORD") return ConversionTypeWord;
-  if (identifier == "HTML") return ConversionTypeHTML;
-  return ConversionTypeRTF;
+  for (const DSWriterDescriptor &writer : DSWriterDescriptors()) {
+    if (writer.storiesIdentifier != nullptr && identifier == writer.storiesIdentifier)
+      return writer.type;
+  }
+  // Any other identifier is the pane's own format.
+  return *conversionTypeForPaneTitle("Stories");
 }
 
 std::string expandedApplicationPath(const std::string &path) {

@@ -19,8 +19,8 @@
 #include "app/export/ExportAndOpenStruct.h"
 #include "app/preferences/PathSelectionField.h"
 #include "app/preferences/PreferencesForm.h"
-#include "bridge/conversion/ConversionType.h"
 #include "bridge/conversion/DSConversionOptions.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 
 class DocumentViewController;
 class ExportViewController;

@@ -17,6 +17,7 @@
 #include "app/values/ConversionTypeNames.h"
 #include "app/values/MainQueue.h"
 #include "app/values/UserDefaults.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/launch/DesktopLaunch.h"
 
@@ -32,34 +33,14 @@ struct AutomationFormat {
 // The setting that switches the format on and the step's progress id; none
 // for the types the automation does not export.
 std::optional<AutomationFormat> automationFormat(ConversionType type) {
-  switch (type) {
-    case ConversionTypeIDML:
-      return AutomationFormat{"onDocumentOpenExportIdml", "exportIdml"};
-    case ConversionTypePDF:
-      return AutomationFormat{"onDocumentOpenExportPdf", "exportPdf"};
-    case ConversionTypeTIFF:
-      return AutomationFormat{"onDocumentOpenExportTiff", "exportTiff"};
-    case ConversionTypePNG:
-      return AutomationFormat{"onDocumentOpenExportPng", "exportPng"};
-    case ConversionTypeJPEG:
-      return AutomationFormat{"onDocumentOpenExportJpeg", "exportJpeg"};
-    case ConversionTypeGIF:
-      return AutomationFormat{"onDocumentOpenExportGif", "exportGif"};
-    case ConversionTypeJSON:
-      return AutomationFormat{"onDocumentOpenExportJson", "exportJson"};
-    case ConversionTypeTextASCII:
-    case ConversionTypeTextUTF8:
-    case ConversionTypeTextUTF16:
-    case ConversionTypeRTF:
-    case ConversionTypeWord:
-    case ConversionTypeHTML:
-      return AutomationFormat{"onDocumentOpenExportStories", "exportStories"};
-  }
-  return std::nullopt;
+  const DSWriterDescriptor *writer = DSWriterFor(type);
+  if (writer == nullptr || writer->automationSetting == nullptr) return std::nullopt;
+  return AutomationFormat{writer->automationSetting, writer->automationProgressId};
 }
 
 bool isStoryType(ConversionType type) {
-  return type >= ConversionTypeTextASCII && type <= ConversionTypeHTML;
+  const DSWriterDescriptor *writer = DSWriterFor(type);
+  return writer != nullptr && writer->storyText;
 }
 
 bool existsAt(const std::string &path) {

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <span>
 
-#include "bridge/conversion/ConversionType.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 #include "engine/model/VKDocumentTypes.h"
 
 namespace {

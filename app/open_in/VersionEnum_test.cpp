@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "app/open_in/OpenInApp.h"
-#include "bridge/conversion/ConversionType.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 
 namespace {
 

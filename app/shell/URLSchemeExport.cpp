@@ -30,6 +30,7 @@
 #include "app/values/Settings.h"
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/model/VKDocumentTypes.h"
 #include "platform/UTF8.h"
@@ -259,15 +260,11 @@ bool handleDownloadedFile(const std::string &url, const std::string &downloadURL
 }  // namespace
 
 std::optional<ConversionType> conversionTypeForFormat(const std::string &word) {
-  static const std::pair<const char *, ConversionType> kFormats[] = {
-      {"idml", ConversionTypeIDML}, {"pdf", ConversionTypePDF},   {"tiff", ConversionTypeTIFF},
-      {"png", ConversionTypePNG},   {"jpg", ConversionTypeJPEG},  {"jpeg", ConversionTypeJPEG},
-      {"gif", ConversionTypeGIF},   {"json", ConversionTypeJSON}, {"txt", ConversionTypeTextASCII},
-      {"rtf", ConversionTypeRTF},   {"docx", ConversionTypeWord}, {"html", ConversionTypeHTML},
-  };
   const std::string lower = ardix::platform::ASCIILowerCase(word);
-  for (const auto &[name, type] : kFormats) {
-    if (lower == name) return type;
+  for (const DSWriterDescriptor &writer : DSWriterDescriptors()) {
+    for (const std::string &format : writer.urlFormats) {
+      if (lower == format) return writer.type;
+    }
   }
   return std::nullopt;
 }

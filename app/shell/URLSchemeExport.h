@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "bridge/conversion/ConversionType.h"
 #include "bridge/conversion/DSConversionOptions.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 
 class OpenInWorker;
 class URLSchemeTarget;

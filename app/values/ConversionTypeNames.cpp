@@ -1,15 +1,12 @@
 #include "app/values/ConversionTypeNames.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "platform/UTF8.h"
 
 #include <cctype>
+#include <climits>
 
 namespace ConversionTypeNames {
 namespace {
-
-// Indexed by the output's number.
-constexpr std::array<const char *, 18> kExtensions = {"idml", "pdf", "",    "",    "tiff", "png",
-                                                      "jpg",  "gif", "",    "",    "",     "json",
-                                                      "txt",  "txt", "txt", "rtf", "docx", "html"};
 
 std::string upperCase(std::string text) {
   for (char &character : text) {
@@ -20,31 +17,24 @@ std::string upperCase(std::string text) {
 
 }  // namespace
 
+std::vector<ConversionType> outputTypes() {
+  std::vector<ConversionType> types;
+  for (const DSWriterDescriptor &writer : DSWriterDescriptors()) types.push_back(writer.type);
+  return types;
+}
+
 std::optional<std::string> fileExtension(uint32_t type) {
-  if (type >= kExtensions.size() || kExtensions[type][0] == '\0') return std::nullopt;
-  return kExtensions[type];
+  if (type > INT32_MAX) return std::nullopt;
+  const DSWriterDescriptor *writer = DSWriterFor(static_cast<int32_t>(type));
+  if (writer == nullptr) return std::nullopt;
+  return writer->extension;
 }
 
 std::optional<std::string> localizedName(uint32_t type) {
-  switch (type) {
-    case ConversionTypeJPEG:
-      return "JPEG";
-    case ConversionTypeTextASCII:
-      return "Text (ASCII Only)";
-    case ConversionTypeTextUTF8:
-      return "Unicode UTF8";
-    case ConversionTypeTextUTF16:
-      return "Unicode UTF16";
-    case ConversionTypeRTF:
-      return "Rich Text Format";
-    case ConversionTypeWord:
-      return "Microsoft Word";
-    default:
-      break;
-  }
-  const std::optional<std::string> extension = fileExtension(type);
-  if (!extension) return std::nullopt;
-  return upperCase(*extension);
+  if (type > INT32_MAX) return std::nullopt;
+  const DSWriterDescriptor *writer = DSWriterFor(static_cast<int32_t>(type));
+  if (writer == nullptr) return std::nullopt;
+  return writer->name;
 }
 
 std::optional<ConversionType> fromFileExtension(const std::string &word) {

@@ -5,21 +5,19 @@
 // two parsers that turn a word from outside (a URL's "format", a script's
 // file type, a setting) back into an output.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "bridge/conversion/ConversionType.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 
 namespace ConversionTypeNames {
 
-// The outputs the application offers, in menu order.
-inline constexpr std::array<ConversionType, 13> allCases = {
-    ConversionTypeIDML,     ConversionTypePDF,       ConversionTypeTIFF, ConversionTypePNG,
-    ConversionTypeJPEG,     ConversionTypeGIF,       ConversionTypeJSON, ConversionTypeTextASCII,
-    ConversionTypeTextUTF8, ConversionTypeTextUTF16, ConversionTypeRTF,  ConversionTypeWord,
-    ConversionTypeHTML};
+// The outputs the application offers, in menu order: the rows of the
+// output table.
+std::vector<ConversionType> outputTypes();
+inline const std::vector<ConversionType> allCases = outputTypes();
 
 // "idml", "pdf", "tiff", "png", "jpg", "gif", "json", "txt" (12 to 14),
 // "rtf", "docx", "html"; none for 2, 3, 8, 9, 10 and above 17.

@@ -8,6 +8,7 @@
 
 #include "bridge/conversion/JSONWriter.h"
 #include "bridge/conversion/VKExportObj.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
@@ -189,7 +190,8 @@ void DSConversionController::processStories() {
 int32_t DSConversionController::prepareTextConversion() {
   processStories();
   if (!stories_) return -1;
-  if (conversionType_ < ConversionTypeTextASCII || conversionType_ > ConversionTypeHTML) {
+  const DSWriterDescriptor *writer = DSWriterFor(conversionType_);
+  if (writer == nullptr || !writer->storyText) {
     finishWithError(kDSStatusUnsupportedExportType);
     return -1;
   }
@@ -240,69 +242,60 @@ void DSConversionController::prepareConversion() {
     vkDocument_->dataRec->progressDone = 0;
   }
 
-  switch (conversionType_) {
-    case ConversionTypeIDML:
-      convertToIDML(destination.get());
-      return;
-    case ConversionTypePDF:
-    case ConversionTypeTIFF:
-    case ConversionTypePNG:
-    case ConversionTypeJPEG:
-    case ConversionTypeGIF: {
-      const int32_t status = prepareNonIDMLConversion();
-      if (status != 0) {
-        // A stopped export is reported as cancelled, not as a failure.
-        finishRoad(status);
-        return;
-      }
-      const bool suppressSubfolder = options().integer("suppressSubfolder").value_or(0) != 0;
-      if (pageFilesWritten_.size() == 1) {
-        // The one file the exporter wrote, under the name it got (the next
-        // free one when the folder held a file of its name).
-        setDestinationPath(pageFilesWritten_.front());
-      } else if (conversionType_ == ConversionTypePDF && !suppressSubfolder) {
-        // The file the exporter wrote, also for a document without a file.
-        const std::string name =
-            documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
-        setDestinationPath(destinationPath() + "/" + name + ".pdf");
-      }
-      finishRoad(0);
-      return;
-    }
-    case ConversionTypeJSON: {
-      const std::string name =
-          documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
-      setDestinationPath(destinationPath() + "/" + name + ".json");
-      VKRef<VKFilePath> jsonPath =
-          VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
-      VKRef<JSONWriter> writer =
-          VKRef<JSONWriter>::adopt(new JSONWriter(vkDocument_, jsonPath.get()));
-      const int32_t status = writer->write();
-      if (status == 0) {
-        setDestinationPath(writer->writtenPath());
-      } else {
-        noteWriteError(writer->writeError());
-      }
-      finishRoad(status);
-      return;
-    }
-    case ConversionTypeTextASCII:
-    case ConversionTypeTextUTF8:
-    case ConversionTypeTextUTF16:
-    case ConversionTypeRTF:
-    case ConversionTypeWord:
-    case ConversionTypeHTML: {
-      const int32_t status = prepareTextConversion();
-      if (status != 0) {
-        noteFullDisk();
-        finishWithError(kDSStatusCannotCreate);
-        return;
-      }
-      finishRoad(0);
-      return;
-    }
+  const DSWriterDescriptor *writer = DSWriterFor(conversionType_);
+  if (writer == nullptr) {
+    finishWithError(kDSStatusUnsupportedExportType);
+    return;
   }
-  finishWithError(kDSStatusUnsupportedExportType);
+  writer->write(*this, destination.get());
+}
+
+void DSConversionController::writePageFiles() {
+  const int32_t status = prepareNonIDMLConversion();
+  if (status != 0) {
+    // A stopped export is reported as cancelled, not as a failure.
+    finishRoad(status);
+    return;
+  }
+  const bool suppressSubfolder = options().integer("suppressSubfolder").value_or(0) != 0;
+  const DSWriterDescriptor *writer = DSWriterFor(conversionType_);
+  if (pageFilesWritten_.size() == 1) {
+    // The one file the exporter wrote, under the name it got (the next
+    // free one when the folder held a file of its name).
+    setDestinationPath(pageFilesWritten_.front());
+  } else if (writer != nullptr && writer->reportsFileInFolder && !suppressSubfolder) {
+    // The file the exporter wrote, also for a document without a file.
+    const std::string name =
+        documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+    setDestinationPath(destinationPath() + "/" + name + "." + writer->extension);
+  }
+  finishRoad(0);
+}
+
+void DSConversionController::writeJSONFile() {
+  const std::string name =
+      documentPath().empty() ? VKExportObj::baseNameOf(vkDocument_) : baseName();
+  setDestinationPath(destinationPath() + "/" + name + ".json");
+  VKRef<VKFilePath> jsonPath =
+      VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
+  VKRef<JSONWriter> writer = VKRef<JSONWriter>::adopt(new JSONWriter(vkDocument_, jsonPath.get()));
+  const int32_t status = writer->write();
+  if (status == 0) {
+    setDestinationPath(writer->writtenPath());
+  } else {
+    noteWriteError(writer->writeError());
+  }
+  finishRoad(status);
+}
+
+void DSConversionController::writeStoryFile() {
+  const int32_t status = prepareTextConversion();
+  if (status != 0) {
+    noteFullDisk();
+    finishWithError(kDSStatusCannotCreate);
+    return;
+  }
+  finishRoad(0);
 }
 
 int64_t DSConversionController::makeIDMLSetup(VKRef<VKAppPreferences> *settings,

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/conversion/ConversionType.h"
 #include "bridge/conversion/DSConversionOptions.h"
 #include "bridge/conversion/DSStoryText.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/model/DSConversionDelegate.h"
 
@@ -78,6 +78,14 @@ class DSConversionController : public VKObject {
 
   // Runs the whole conversion; the outcome goes to the delegate.
   virtual void prepareConversion();
+  // The writers of the output table (outputs/DSWriterDescriptor.h), each
+  // ending the run with its terminal callback: the IDML package, the page
+  // files of the outputs that draw pages, the JSON description, the story
+  // text file.
+  void convertToIDML(VKFilePath *destination);
+  void writePageFiles();
+  void writeJSONFile();
+  void writeStoryFile();
   // Reads the source, or hands the delegate to the attached document. On
   // failure it sends the run's terminal callback itself and leaves no
   // document.
@@ -145,8 +153,6 @@ class DSConversionController : public VKObject {
   ~DSConversionController() override;
 
  private:
-  // The IDML road, ending the run.
-  void convertToIDML(VKFilePath *destination);
   // The outcome of the roads that end alike: 0 finished, -2 cancelled, -22
   // (the source cannot be read) as it is, any other status -7.
   void finishRoad(int32_t status);

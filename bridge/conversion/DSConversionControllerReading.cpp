@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSDocumentReading.h"
 #include "engine/foundation/io/VKInputStream.h"
@@ -124,16 +125,8 @@ void DSConversionController::preparePageRange(vkReader::VKDocument *reader) {
   // PDF files only (other readers built on the PDF reader keep their road),
   // exported page by page: a spread export numbers its files by spread.
   if (reader == nullptr || typeid(*reader) != typeid(vkReader::VKPDFDocument)) return;
-  switch (conversionType_) {
-    case ConversionTypePDF:
-    case ConversionTypeTIFF:
-    case ConversionTypePNG:
-    case ConversionTypeJPEG:
-    case ConversionTypeGIF:
-      break;
-    default:
-      return;
-  }
+  const DSWriterDescriptor *writer = DSWriterFor(conversionType_);
+  if (writer == nullptr || !writer->drawsPages()) return;
   const DSConversionOptions conversionOptions = options();
   if ((conversionOptions.integer("exportSpreads").value_or(0) & 1) != 0) return;
   // The bounds as the exporter takes them: a value outside 32 bits is no

@@ -1,10 +1,11 @@
-// The page road of a conversion: PDF, TIFF, PNG, JPEG and GIF pages or
-// spreads through one page exporter.
+// The page road of a conversion: the pages or spreads of the outputs that
+// draw pages, through one page exporter.
 
 #include <cmath>
 
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/VKExportObj.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "engine/foundation/settings/VKPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -14,24 +15,6 @@
 #include "views/display/VKDisplayFonts.h"
 
 namespace {
-
-// The export kind of a conversion type; -1 for the types without one.
-int32_t exportKindForConversionType(ConversionType type) {
-  switch (type) {
-    case ConversionTypePDF:
-      return kVKExportPDF;
-    case ConversionTypeTIFF:
-      return kVKExportTIFF;
-    case ConversionTypePNG:
-      return kVKExportPNG;
-    case ConversionTypeJPEG:
-      return kVKExportJPEG;
-    case ConversionTypeGIF:
-      return kVKExportGIF;
-    default:
-      return -1;
-  }
-}
 
 // The range bounds are int32 in the exporter; a value outside it counts as
 // no bound.
@@ -69,8 +52,9 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
                                   record->masterPagesView == builtMasterPagesView_.get() &&
                                   record->pagesView == builtPagesView_.get();
 
-  exporter->kind = exportKindForConversionType(getConversionType());
-  if (exporter->kind < 0) return kVKExportFailed;
+  const DSWriterDescriptor *writer = DSWriterFor(getConversionType());
+  if (writer == nullptr || !writer->drawsPages()) return kVKExportFailed;
+  exporter->kind = writer->exportKind;
   exporter->destination = VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), true, false));
   exporter->flags = kVKExportCallerBit11;
   exporter->rangeFrom = -1;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/conversion/ConversionType.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 #include "platform/text/AttributedString.h"
 
 namespace vkReader {

@@ -87,28 +87,11 @@ VKExportObj::VKExportObj() = default;
 VKExportObj::~VKExportObj() { finishPageWriter(); }
 
 bool VKExportObj::kindUsesResolution(int32_t kind) {
-  return kind != kVKExportPDF && kind != kVKExportGIF && kind != kVKExportSVG;
+  return VKExportKindRowFor(kind).usesResolution;
 }
 
 const char *VKExportObj::extensionForKind(int32_t kind) {
-  switch (kind) {
-    case kVKExportPDF:
-      return ".pdf";
-    case kVKExportJPEG:
-      return ".jpg";
-    case kVKExportPNG:
-      return ".png";
-    case kVKExportGIF:
-      return ".gif";
-    case kVKExportBMP:
-      return ".bmp";
-    case kVKExportPhotoshop:
-      return ".psd";
-    case kVKExportSVG:
-      return ".svg";
-    default:
-      return ".tif";
-  }
+  return VKExportKindRowFor(kind).extension;
 }
 
 std::string VKExportObj::baseNameOf(const vkReader::VKDocument *document) {
@@ -200,27 +183,7 @@ int32_t VKExportObj::reencodeImageDocument() {
   if (!decoded) return kNotDecodable;
   const BitmapImage &image = *decoded;
   std::vector<uint8_t> output;
-  bool encoded = false;
-  switch (kind) {
-    case kVKExportJPEG:
-      encoded = ardix::platform::EncodeJPEG(image, 100, std::nullopt, &output);
-      break;
-    case kVKExportPNG:
-      encoded = ardix::platform::EncodePNG(image, std::nullopt, &output);
-      break;
-    case kVKExportGIF:
-      encoded = ardix::platform::EncodeGIF(image, &output);
-      break;
-    case kVKExportBMP:
-      encoded = ardix::platform::EncodeBMP(image, std::nullopt, &output);
-      break;
-    case kVKExportPhotoshop:
-      encoded = ardix::platform::EncodePSD(image, std::nullopt, &output);
-      break;
-    default:
-      encoded = ardix::platform::EncodeTIFF(image, true, std::nullopt, &output);
-      break;
-  }
+  const bool encoded = VKExportKindRowFor(kind).encodeImage(image, &output);
   if (!encoded || output.empty()) return kVKExportFailed;
   // The one page of an image document.
   pageNumber = 1;
@@ -609,27 +572,7 @@ std::vector<uint8_t> VKExportObj::encodeCanvas(const ImageCanvas &canvas, int32_
   if (canvas.pixelWidth() <= 0 || canvas.pixelHeight() <= 0) return output;
   // PNG, JPEG and TIFF take the canvas's rows as they are converted: no
   // straight copy of the whole page.
-  bool encoded = false;
-  switch (kind) {
-    case kVKExportJPEG:
-      encoded = ardix::platform::EncodeJPEGRows(canvas.rows(), 100, dpi, &output);
-      break;
-    case kVKExportPNG:
-      encoded = ardix::platform::EncodePNGRows(canvas.rows(), canvas.opaque(), dpi, &output);
-      break;
-    case kVKExportGIF:
-      encoded = ardix::platform::EncodeGIF(canvas.image(), &output);
-      break;
-    case kVKExportBMP:
-      encoded = ardix::platform::EncodeBMP(canvas.image(), dpi, &output);
-      break;
-    case kVKExportPhotoshop:
-      encoded = ardix::platform::EncodePSD(canvas.image(), dpi, &output);
-      break;
-    default:
-      encoded = ardix::platform::EncodeTIFFRows(canvas.rows(), true, dpi, &output);
-      break;
-  }
+  const bool encoded = VKExportKindRowFor(kind).encodeCanvas(canvas, dpi, &output);
   if (!encoded) output.clear();
   return output;
 }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/conversion/outputs/VKExportKinds.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -43,18 +44,6 @@ namespace ardix::platform {
 class PDFCanvas;
 class ImageCanvas;
 }  // namespace ardix::platform
-
-// Export kinds.
-enum VKExportKind : int32_t {
-  kVKExportPDF = 0,
-  kVKExportTIFF = 1,
-  kVKExportJPEG = 2,
-  kVKExportPNG = 3,
-  kVKExportGIF = 4,
-  kVKExportBMP = 5,
-  kVKExportPhotoshop = 6,
-  kVKExportSVG = 7,
-};
 
 // Bits of the flag word.
 enum VKExportFlag : uint16_t {

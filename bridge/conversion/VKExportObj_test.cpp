@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "engine/images/VKImage.h"
 #include "engine/model/VKModelCodes.h"
@@ -310,9 +311,19 @@ class CancelAtText : public ardix::testing::RecordingConversionDelegate {
   std::string mark_;
 };
 
+// The output of the table whose files carry the extension.
+ConversionType outputWithExtension(const std::string &extension) {
+  for (const DSWriterDescriptor &writer : DSWriterDescriptors()) {
+    if (writer.extension == extension) return writer.type;
+  }
+  ADD_FAILURE() << "no output writes " << extension;
+  return ConversionTypeIDML;
+}
+
 TEST(PageExport, CancelDuringThirdPage) {
   ardix::testing::ScopedConfigurationHome home;
-  for (const ConversionType type : {ConversionTypePDF, ConversionTypePNG, ConversionTypeGIF}) {
+  const ConversionType gif = outputWithExtension("gif");
+  for (const ConversionType type : {ConversionTypePDF, ConversionTypePNG, gif}) {
     auto document = VKRef<Document>::adopt(new Document());
     for (int32_t number = 1; number <= 4; ++number) {
       Document::page(document->addSpread(), 0)->record.pageNumber = number;
@@ -321,13 +332,12 @@ TEST(PageExport, CancelDuringThirdPage) {
     Folder folder("cancel");
     // GIF: a stop asked once the last page is written leaves the export
     // finished.
-    CancelAtText delegate(type == ConversionTypeGIF ? "Exported Page Spread (4 of"
-                                                    : "Exporting Page (3 of");
+    CancelAtText delegate(type == gif ? "Exported Page Spread (4 of" : "Exporting Page (3 of");
     auto controller = VKRef<DSConversionController>::adopt(
         new DSConversionController(document.get(), folder.path.string(), type, {}, &delegate));
     controller->prepareConversion();
     ASSERT_EQ(delegate.terminals.size(), 1u);
-    if (type == ConversionTypeGIF) {
+    if (type == gif) {
       EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Finished);
       EXPECT_EQ(folder.names().size(), 4u);
       continue;

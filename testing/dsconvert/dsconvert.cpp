@@ -22,6 +22,7 @@
 
 #include "bridge/VelkErrorType.h"
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "platform/text/InstalledFonts.h"
 
@@ -111,34 +112,14 @@ int main(int argc, char **argv) {
       return usage();
     }
   }
-  ConversionType conversionType;
-  if (type == "pdf") {
-    conversionType = ConversionTypePDF;
-  } else if (type == "tiff") {
-    conversionType = ConversionTypeTIFF;
-  } else if (type == "png") {
-    conversionType = ConversionTypePNG;
-  } else if (type == "jpeg") {
-    conversionType = ConversionTypeJPEG;
-  } else if (type == "gif") {
-    conversionType = ConversionTypeGIF;
-  } else if (type == "json") {
-    conversionType = ConversionTypeJSON;
-  } else if (type == "txt-macroman") {
-    conversionType = ConversionTypeTextASCII;
-  } else if (type == "txt" || type == "txt-utf8") {
-    conversionType = ConversionTypeTextUTF8;
-  } else if (type == "txt-utf16") {
-    conversionType = ConversionTypeTextUTF16;
-  } else if (type == "rtf") {
-    conversionType = ConversionTypeRTF;
-  } else if (type == "docx") {
-    conversionType = ConversionTypeWord;
-  } else if (type == "html") {
-    conversionType = ConversionTypeHTML;
-  } else {
-    return usage();
+  const DSWriterDescriptor *writer = nullptr;
+  for (const DSWriterDescriptor &row : DSWriterDescriptors()) {
+    for (const std::string &name : row.toolNames) {
+      if (type == name) writer = &row;
+    }
   }
+  if (writer == nullptr) return usage();
+  const ConversionType conversionType = writer->type;
   if (source.empty() || folder.empty()) return usage();
   std::error_code error;
   std::filesystem::create_directories(folder, error);

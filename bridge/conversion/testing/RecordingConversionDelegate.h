@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/conversion/ConversionType.h"
+#include "bridge/conversion/outputs/ConversionType.h"
 #include "engine/model/DSConversionDelegate.h"
 
 namespace ardix::testing {

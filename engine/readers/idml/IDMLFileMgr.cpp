@@ -7,6 +7,7 @@
 
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/readers/idml/VKZipOverStream.h"
 
 namespace vkReader {
 
@@ -45,7 +46,16 @@ int32_t IDMLFileMgr::openPackage(VKFilePath *path) {
 int32_t IDMLFileMgr::openPackage(const char *utf8Path) {
   closePackage();
   if (utf8Path == nullptr) return -3;
-  unzFile file = unzOpen64(utf8Path);
+  return adoptPackage(unzOpen64(utf8Path));
+}
+
+int32_t IDMLFileMgr::openPackageFromStream() {
+  closePackage();
+  return adoptPackage(VKOpenZipOverStream(stream));
+}
+
+int32_t IDMLFileMgr::adoptPackage(void *package) {
+  unzFile file = handle(package);
   if (file == nullptr) return -3;
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(file, &global) == UNZ_OK)

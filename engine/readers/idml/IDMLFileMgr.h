@@ -39,12 +39,15 @@ class IDMLFileMgr : public VKObject {
   // matches a requested one.
   static constexpr size_t kMaxEntryName = 1023;
 
-  // owner is borrowed; stream is retained and not read.
+  // owner is borrowed; stream is retained, and read by openPackageFromStream.
   IDMLFileMgr(IDMLReader *owner, VKInputStream *stream);
 
   // 0, or -3 when the file is no readable ZIP package with entries.
   int32_t openPackage(VKFilePath *path);
   int32_t openPackage(const char *utf8Path);
+  // The package read through the stream the manager was made with, which
+  // then need not be opened again by its path.
+  int32_t openPackageFromStream();
   void closePackage();
   bool hasPackage() const { return package_ != nullptr; }
 
@@ -92,6 +95,9 @@ class IDMLFileMgr : public VKObject {
   };
 
   void fail(IDMLPartFailure reason);
+  // Indexes the directory of an opened package and keeps it; -3, closing
+  // it, when it holds no entry (or for none).
+  int32_t adoptPackage(void *package);
 
   void *package_ = nullptr;  // minizip unzFile
   bool entryOpen_ = false;

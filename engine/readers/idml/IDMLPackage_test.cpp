@@ -142,6 +142,42 @@ TEST_F(IDMLPackage, WindowOfTheFileManager) {
   EXPECT_EQ(manager->openPackage(write({}, "empty.idml").c_str()), -3);
 }
 
+// A package read through its loaded stream gives the parts the path gives;
+// any cut of its bytes, or bytes that hold no package, gives -3 or parts
+// that end, never a read outside the bytes.
+TEST_F(IDMLPackage, AStreamReadsWhatThePathReads) {
+  const std::string path =
+      write({{"mimetype", "application/vnd.adobe.indesign-idml-package", false},
+             {"designmap.xml", std::string(5000, 'd')}});
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
+  auto manager = VKRef<IDMLFileMgr>::adopt(new IDMLFileMgr(nullptr, stream.get()));
+  ASSERT_EQ(manager->openPackageFromStream(), 0);
+  EXPECT_EQ(manager->entryCount, 2);
+  ASSERT_EQ(manager->openPart("designmap.xml"), 0);
+  EXPECT_EQ(manager->window[0], 'd');
+  EXPECT_EQ(manager->fillBuffer(), 0);
+  EXPECT_EQ(manager->window[0], 'd');
+
+  for (size_t length :
+       {size_t{0}, size_t{4}, size_t{30}, bytes.size() / 2, bytes.size() - 22, bytes.size() - 1}) {
+    SCOPED_TRACE(length);
+    auto cut = VKRef<VKInputStream>::adopt(
+        new VKInputStream(bytes.data(), static_cast<int64_t>(length), 0x4949));
+    auto damaged = VKRef<IDMLFileMgr>::adopt(new IDMLFileMgr(nullptr, cut.get()));
+    if (damaged->openPackageFromStream() != 0) continue;
+    // Bounded, so that a fault cannot hang the test.
+    if (damaged->openPart("designmap.xml") == 0) {
+      for (int fill = 0; fill < 100 && damaged->fillBuffer() == 0; ++fill) {
+      }
+    }
+  }
+  auto none = VKRef<IDMLFileMgr>::adopt(new IDMLFileMgr(nullptr, nullptr));
+  EXPECT_EQ(none->openPackageFromStream(), -3);
+}
+
 TEST_F(IDMLPackage, MinimalPackageReadsAndCountsProgress) {
   std::vector<ZipTestEntry> entries = MinimalPackage();
   for (int index = 0; index < 2; ++index)

@@ -14,6 +14,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
@@ -71,6 +72,8 @@ int32_t IDMLReader::openFile(VKInputStream *stream) {
   closeFile();
   fileMgr_ = new IDMLFileMgr(this, stream);
   attachSource(fileMgr_);
+  // The loaded source is read where it is; the path only without one.
+  if (stream != nullptr && stream->length() > 0) return fileMgr_->openPackageFromStream();
   return fileMgr_->openPackage(sourcePath_);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/VKZipOverStream.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ int32_t VKRecognizeIDML(VKInputStream *stream, int32_t) {
       stream->filePath()->UTF8String() == nullptr)
     return -1;
   if (!mayBeZipFile(stream)) return -1;
-  unzFile package = unzOpen64(stream->filePath()->UTF8String());
+  // Through the stream being probed: the file is not opened a second time.
+  unzFile package = static_cast<unzFile>(vkReader::VKOpenZipOverStream(stream));
   if (package == nullptr) return -1;
   int32_t result = -1;
   unz_global_info64 global{};

@@ -1,6 +1,7 @@
 #pragma once
 
-// The output kinds of a conversion and their file extensions.
+// The output kinds of a conversion; the output table (DSWriterDescriptor.h)
+// holds what each one is.
 
 #include <cstdint>
 
