@@ -34,6 +34,9 @@ if [[ -z "${ARDIX_GUI_TABS_INNER:-}" ]]; then
   for suite in "" .secondary; do
     cp "$work/config/ardix/com.norvane.ardix$suite.json" "$work/config/ardix/com.norvane.evrith$suite.json"
   done
+  # The sheet about where exports are saved has been seen (the export sheet
+  # test shows it).
+  echo '{"onboarding_pref_savepath": true}' >"$work/config/ardix/com.norvane.ardix.onboarding.json"
   mkdir -p "$work/docs"
   cp "$first" "$work/docs/A.pdf"
   cp "$first" "$work/docs/B.pdf"

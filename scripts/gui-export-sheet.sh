@@ -97,6 +97,17 @@ for action in openinindesign openinquarkxpress openinillustrator openinpublisher
 done
 
 activate exportsheet || fail "the exportsheet action failed"
+# A user's first export sheet comes after the sheet about where exports are
+# saved, once: Continue, the first of its two buttons along the bottom.
+waitFor 60 visible 'Where Exports Are Saved' || fail "no sheet about where exports are saved"
+saved="$(visible 'Where Exports Are Saved' | head -1)"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$saved")"
+xdotool mousemove --window "$saved" $((WIDTH / 4)) $((HEIGHT - 18)) click 1
+waitFor 30 bash -c "! xdotool search --onlyvisible --name '^Where Exports Are Saved\$' >/dev/null" ||
+  fail "the sheet about where exports are saved did not go"
+grep -q '"event":"alertAnswer","message":"Where Exports Are Saved","response":1000' "$ARDIX_UI_LOG" ||
+  fail "Continue did not answer the sheet about where exports are saved"
 waitFor 120 visible Export || fail "no export sheet"
 [[ "$(sheetShown)" == 1 ]] || fail "the sheet was not logged"
 # The PNG tab by its mnemonic, then the transparent box.

@@ -3,7 +3,7 @@
 # "Ardix_FORCEEDITGLYPHS" in the application's data folder, ardix --gui with
 # a copy of pdfjs-tracemonkey.pdf shows the sheet "Unknown Characters" over
 # its document window (screenshot not blank); "A" typed into the focused
-# glyph and Save (Alt+S), then "Continue" in the question about glyphs
+# glyph and Save (Alt+S), then "Continue" (its key, c) in the question about glyphs
 # without characters, let the preview finish, and a glyph set appears in
 # "EditedGlyphSets". With "documentPreferTabs" true, a second document
 # without missing glyphs opens as a tab: the action "showGlyphEditor" is
@@ -63,9 +63,15 @@ if [[ -n "$sheet" ]]; then
   question='^Some Characters have not been Substituted$'
   if waitFor 60 xdotool search --onlyvisible --name "$question"; then
     dialog="$(xdotool search --onlyvisible --name "$question" | head -1)"
+    # "Continue" by its key, "c", typed on its own once the question has
+    # the focus (a click on its text).
+    sleep 1
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    # "Continue", the second of the two buttons along the bottom.
-    xdotool mousemove --window "$dialog" $((WIDTH * 3 / 4)) $((HEIGHT - 18)) click 1
+    xdotool mousemove --window "$dialog" $((WIDTH / 2)) 30 click 1
+    sleep 0.5
+    xdotool key --clearmodifiers c
+    waitFor 30 grep -q '"event":"alertAnswer","message":"Some Characters have not been Substituted","response":1001' "$ARDIX_UI_LOG" ||
+      fail "the key c did not answer Continue"
   else
     fail "Save asked nothing about the glyphs without characters"
   fi

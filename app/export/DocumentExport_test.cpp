@@ -742,6 +742,30 @@ TEST_F(DocumentExportTest, ScriptSaveCommandExportsBesideTheFile) {
 
 namespace {
 
+TEST_F(DocumentExportTest, TheFirstExportSheetComesAfterTheSavePathSheet) {
+  ui::setCurrent(std::make_shared<ui::HeadlessUI>(
+      requests_, std::deque<std::string>{R"({"button": "Continue"})"}));
+  auto document = open(brochure(smallPDF(), folder_.path() / "docs"), services());
+  auto controller = document->documentViewController();
+  const auto savePathSheets = [this] {
+    std::vector<std::string> found;
+    for (const std::string &line : logLines("alert")) {
+      if (line.find("Where Exports Are Saved") != std::string::npos) found.push_back(line);
+    }
+    return found;
+  };
+  controller->exportDocument();
+  const std::vector<std::string> sheets = savePathSheets();
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_NE(sheets[0].find(controller->window()->id()), std::string::npos) << sheets[0];
+  EXPECT_EQ(logLines("exportSheet").size(), 1u);
+  EXPECT_TRUE(UserDefaults::onboarding().boolForKey("onboarding_pref_savepath"));
+  // Once: the next export sheet shows at once.
+  controller->exportDocument();
+  EXPECT_EQ(savePathSheets().size(), 1u);
+  EXPECT_EQ(logLines("exportSheet").size(), 2u);
+}
+
 TEST_F(DocumentExportTest, SaveChooserRoad) {
   const fs::path docs = folder_.path() / "docs";
   const std::string chosen = (docs / "Chosen_idml").string();

@@ -389,12 +389,6 @@ void ExportViewController::viewDidLoad() {
   }
 }
 
-void ExportViewController::viewDidAppear() {
-  SavePathPrefsOnboardingVC::presentIfNeeded([] {
-    ui::log("onboardingShown", {{"page", "savePath"}});
-  });
-}
-
 void ExportViewController::selectTab(size_t index) {
   if (index >= tabs.size() || tabs[index].get() == selectedTabVC) return;
   if (selectedTabVC != nullptr) selectedTabVC->viewWillDisappear();

@@ -166,8 +166,6 @@ class ExportViewController {
   // The tab view's set-up: drops the tabs whose label is not kept, selects
   // the remembered tab and shows it.
   void viewDidLoad();
-  // The save-path onboarding, once.
-  void viewDidAppear();
   // The user picks a tab: the old pane disappears, the new one appears.
   void selectTab(size_t index);
   void updateForSelectedTab();

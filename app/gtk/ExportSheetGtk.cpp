@@ -44,7 +44,6 @@ class ExportSheet {
         false);
     syncAll();
     window_->present();
-    controller_->viewDidAppear();
     ui::log("window", {{"title", std::string("Export")},
                        {"kind", std::string("exportSheet")},
                        {"tab", selectedTitle()}});

@@ -134,6 +134,12 @@ void GeneralPrefsViewController::updateAnimationSpeed() {
   }
 }
 
+void GeneralPrefsViewController::enableFinderThumbClicked() {
+  showAlert(ui::AlertStyle::informational, "Reboot Required!",
+            "The Finder caches the Thumbnail Previews so you may not see the effects of changing "
+            "this Preference until you reboot your computer.");
+}
+
 void GeneralPrefsViewController::preferTabsClicked() {
   store().set(kPreferTabsKey, preferTabsCheckBox.on);
 }
@@ -320,9 +326,9 @@ void promptResetPreferences(const std::optional<ui::WindowId> &window,
   ui::Alert prompt;
   prompt.style = ui::AlertStyle::warning;
   prompt.message = "Reset Preferences";
-  // Without the stray double quote that leads its translation key.
+  // The text is its translation key, which begins with a double quote.
   prompt.informative =
-      "Are you sure you want to Reset the Application Preferences?\nThis cannot be undone!";
+      "\"Are you sure you want to Reset the Application Preferences?\nThis cannot be undone!";
   prompt.buttons = {"Continue", "Cancel"};
   auto answered = [window, completion, full, shiftBefore](ui::AlertAnswer answer) {
     if (answer.response != ui::kFirstButton) {

@@ -47,7 +47,9 @@ class GeneralPrefsViewController : public PreferencesViewController {
   Toggle preferTabsCheckBox;
   Toggle previouslyUsedButton, documentPathButton, absolutePathButton;  // tags 0, 1, 2
   PathSelectionField saveOpenPathTextField;                             // "saveOpenAbsolutePath"
-  // The file-manager thumbnail rows have no counterpart here; always hidden.
+  // The file-manager thumbnail rows (the switch, its detail and the scroll
+  // mode) are hidden when the pane loads, so no control reaches the switch's
+  // action; the desktop has no such thumbnails.
   bool finderThumbRowsHidden = true;
 
   // Actions: the selected item or the toggle's new state is already set.
@@ -55,6 +57,9 @@ class GeneralPrefsViewController : public PreferencesViewController {
   void updatePageNumbering();
   void updateAnimationSpeed();
   void preferTabsClicked();
+  // The thumbnail switch: says that the change shows after a restart, and
+  // stores nothing itself.
+  void enableFinderThumbClicked();
   void setDefaultSavePathType(const Toggle &sender);
   // The reset prompt; `window` names the window it is a sheet of.
   void resetPreferences(const std::optional<ui::WindowId> &window = std::nullopt);

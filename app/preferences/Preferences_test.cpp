@@ -124,6 +124,10 @@ TEST_F(PreferencesTest, GeneralPaneReadsAndStoresItsSettings) {
   EXPECT_EQ(pane.animationSpeedPopup.selectedTitle(), "Instant");
   EXPECT_EQ(pane.pageNumberingPopUp.selectedIdentifier(), "actual");
   EXPECT_TRUE(pane.finderThumbRowsHidden);
+  // The switch's action only tells; it stores nothing.
+  pane.enableFinderThumbClicked();
+  EXPECT_NE(requests_.str().find(R"("message":"Reboot Required!")"), std::string::npos);
+  EXPECT_NE(requests_.str().find("until you reboot your computer."), std::string::npos);
 
   ASSERT_TRUE(pane.displayUnitsPopUp.selectTitle("Millimeters"));
   pane.updateDisplayUnits();
@@ -198,6 +202,10 @@ TEST_F(PreferencesTest, ResetKeepsTheSecondaryStoreUnlessShiftIsHeld) {
     EXPECT_EQ(store().integerForKey("documentDisplayUnits"), 551);  // the registered value
     EXPECT_EQ(UserDefaults::secondary().storedObject("runCount").has_value(), !shift);
     EXPECT_EQ(requests_.str().find("Reset Successful!") != std::string::npos, shift);
+    EXPECT_NE(
+        requests_.str().find(
+            R"("informative":"\"Are you sure you want to Reset the Application Preferences?)"),
+        std::string::npos);
   }
   // Cancel removes nothing and still calls the completion (start-up goes on).
   store().set("documentDisplayUnits", int64_t{556});

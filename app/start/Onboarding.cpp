@@ -372,6 +372,40 @@ bool presentIfNeeded(const std::function<void()> &present) {
   return true;
 }
 
+namespace {
+
+ui::Alert savePathSheet() {
+  ui::Alert sheet;
+  sheet.style = ui::AlertStyle::informational;
+  sheet.message = "Where Exports Are Saved";
+  sheet.informative =
+      "The save panel of an export starts in the folder that Preferences \u203a General "
+      "names: the folder used last, the document's folder or a folder you choose.";
+  sheet.buttons = {"Continue", "About"};
+  return sheet;
+}
+
+}  // namespace
+
+void present(const std::optional<std::string> &window, std::function<void()> then) {
+  // An alert closes with its button: after About the sheet is shown again,
+  // so that it stays until Continue.
+  if (!window || window->empty()) {
+    while (ui::current().runAlert(savePathSheet()).response == ui::kSecondButton) clickedAbout();
+    if (then) then();
+    return;
+  }
+  ui::current().beginSheet(savePathSheet(), *window,
+                           [window, then = std::move(then)](ui::AlertAnswer answer) {
+                             if (answer.response != ui::kSecondButton) {
+                               if (then) then();
+                               return;
+                             }
+                             clickedAbout();
+                             present(window, then);
+                           });
+}
+
 void clickedAbout() {
   HelpActions::openWebPage(
       DocumentationUtil::documentationURL(DocumentationTopic::generalPreferences));

@@ -63,6 +63,10 @@ inline constexpr const char *kShownKey = "onboarding_pref_savepath";
 // Shows the sheet through `present` unless the onboarding settings say it
 // was shown; marks it shown at once. True when shown.
 bool presentIfNeeded(const std::function<void()> &present);
+// The sheet itself, on the window (modal without one): "Continue" ends
+// it and runs `then`; "About" opens the documentation page and leaves the
+// sheet up.
+void present(const std::optional<std::string> &window, std::function<void()> then = nullptr);
 // About: the documentation page of the general preferences.
 void clickedAbout();
 

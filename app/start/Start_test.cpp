@@ -379,6 +379,18 @@ TEST_F(StartTest, OnboardingPageLinksBoxAndSavePathSheet) {
   EXPECT_TRUE(SavePathPrefsOnboardingVC::presentIfNeeded([&shown] { ++shown; }));
   EXPECT_FALSE(SavePathPrefsOnboardingVC::presentIfNeeded([&shown] { ++shown; }));
   EXPECT_EQ(shown, 1);
+  // The sheet: About opens the general preferences' page (here: no maker
+  // site, so the alert that says so) and the sheet stays until Continue.
+  useAnswers({R"({"button": "About"})", R"({"button": "Continue"})"});
+  SavePathPrefsOnboardingVC::present(std::nullopt);
+  useAnswers({R"({"button": "About"})", R"({"button": "Continue"})"});
+  SavePathPrefsOnboardingVC::present(std::string("document-1"));
+  EXPECT_EQ(logLines({"\"event\":\"alert\"", "Where Exports Are Saved", "document-1"}).size(), 2u);
+  // Twice modal, twice as a sheet of the window.
+  const auto sheets = logLines({"\"event\":\"alert\"", "Where Exports Are Saved"});
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_NE(sheets[0].find(R"("buttons":["Continue","About"])"), std::string::npos);
+  EXPECT_EQ(logLines({"\"event\":\"alert\"", "No Web Address"}).size(), 2u);
 }
 
 // A panel that records what it was asked; slides take their time on the
