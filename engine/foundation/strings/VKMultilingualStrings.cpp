@@ -432,9 +432,6 @@ const VKMultilingualTable kVKLocalizedLeading = {{
     "Linieafstand",   // Danish
     "Linjeavstand",   // Norwegian
 }};
-// The Spanish entry is in Spanish, not the Dutch abbreviation "Inspr. 1e
-// regel" that this table has carried there, which generated paragraph style
-// names would show a Spanish interface.
 const VKMultilingualTable kVKLocalizedFirstLine = {{
     "FirstLine",         // English
     "Alin\216a",         // French
