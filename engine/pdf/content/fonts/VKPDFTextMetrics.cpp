@@ -90,39 +90,40 @@ std::optional<double> measuredSpaceAdvance(VKPDFContext *context, VKFontFile *fi
   return advance;
 }
 
+// The document's file of the font's embedded program and its first face,
+// or null.
+VKFontFile *embeddedProgram(VKPDFContext *context, int64_t fontID, const VKFontFace **face) {
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
+  if (document == nullptr || document->documentFontFiles == nullptr || fontID == 0) return nullptr;
+  for (int64_t index = 0; index < document->documentFontFiles->count(); ++index) {
+    auto *file = dynamic_cast<VKFontFile *>(document->documentFontFiles->objectAtIndex(index));
+    if (file == nullptr || static_cast<int64_t>(file->embeddedFontID) != fontID) continue;
+    *face = file->faceAt(0);
+    return *face != nullptr && (*face)->font != nullptr ? file : nullptr;
+  }
+  return nullptr;
+}
+
 // The width of a space at the size as the page views draw it with the
 // font's embedded program: the program's own space, else that of the face
 // standing in for it (a subset seldom holds a space); 0 without a program.
 double embeddedSpaceWidth(VKPDFContext *context, int64_t fontID, double size) {
-  VKDocumentDataRec *document = VKPDFOwnerData(context);
-  if (document == nullptr || document->documentFontFiles == nullptr || fontID == 0) return 0;
-  for (int64_t index = 0; index < document->documentFontFiles->count(); ++index) {
-    auto *file = dynamic_cast<VKFontFile *>(document->documentFontFiles->objectAtIndex(index));
-    if (file == nullptr || static_cast<int64_t>(file->embeddedFontID) != fontID) continue;
-    const VKFontFace *face = file->faceAt(0);
-    if (face == nullptr || face->font == nullptr) return 0;
-    const std::optional<double> advance = measuredSpaceAdvance(context, file, *face->font);
-    return advance ? *advance * size / kMeasuringSize : 0;
-  }
-  return 0;
+  const VKFontFace *face = nullptr;
+  VKFontFile *file = embeddedProgram(context, fontID, &face);
+  if (file == nullptr) return 0;
+  const std::optional<double> advance = measuredSpaceAdvance(context, file, *face->font);
+  return advance ? *advance * size / kMeasuringSize : 0;
 }
 
 // The ascent at the size of the font's embedded program, as the page views
 // draw it (they prefer the program to an installed font); 0 without one.
 double embeddedAscent(VKPDFContext *context, int64_t fontID, double size) {
-  VKDocumentDataRec *document = VKPDFOwnerData(context);
-  if (document == nullptr || document->documentFontFiles == nullptr || fontID == 0) return 0;
-  for (int64_t index = 0; index < document->documentFontFiles->count(); ++index) {
-    auto *file = dynamic_cast<VKFontFile *>(document->documentFontFiles->objectAtIndex(index));
-    if (file == nullptr || static_cast<int64_t>(file->embeddedFontID) != fontID) continue;
-    const VKFontFace *face = file->faceAt(0);
-    if (face == nullptr || face->font == nullptr) return 0;
-    const ardix::platform::FontUnitMetrics metrics = face->font->unitMetrics();
-    if (metrics.unitsPerEm <= 0) return 0;
-    const double ascent = static_cast<double>(metrics.ascent) * size / metrics.unitsPerEm;
-    return std::isfinite(ascent) && ascent > 0 ? ascent : 0;
-  }
-  return 0;
+  const VKFontFace *face = nullptr;
+  if (embeddedProgram(context, fontID, &face) == nullptr) return 0;
+  const ardix::platform::FontUnitMetrics metrics = face->font->unitMetrics();
+  if (metrics.unitsPerEm <= 0) return 0;
+  const double ascent = static_cast<double>(metrics.ascent) * size / metrics.unitsPerEm;
+  return std::isfinite(ascent) && ascent > 0 ? ascent : 0;
 }
 
 }  // namespace

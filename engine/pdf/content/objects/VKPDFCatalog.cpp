@@ -149,13 +149,7 @@ bool readCatalogKey(VKPDFContext *context) {
   } else if (VKPDFTokenIs(context, "/MarkInfo")) {
     readDirectOrReference(context, &context->markInfoRefs, VKPDFReadMarkInfo);
   } else if (VKPDFTokenIs(context, "/PieceInfo")) {
-    VKPDFSkipWhiteSpace(context, 1);
-    if (VKPDFPeekChar(context) == '<') {
-      VKPDFNextToken(context);
-      VKPDFReadPieceInfo(context);
-    } else {
-      VKPDFSkipValue(context);
-    }
+    VKPDFReadPieceInfoValue(context);
   } else if (VKPDFTokenIs(context, "/NeedsRendering")) {
     if (VKPDFReadBoolean(context)) {
       flags |= kVKPDFDocumentNeedsRendering;

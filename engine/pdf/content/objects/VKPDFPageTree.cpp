@@ -163,13 +163,7 @@ bool readNodeKey(VKPDFContext *context, VKPDFPage *node, NodeState *state) {
     context->markedFlag = VKPDFReadBoolean(context);
   } else if (VKPDFTokenIs(context, "/PieceInfo")) {
     // Illustrator keeps its private data in the piece dictionary of a page.
-    VKPDFSkipWhiteSpace(context, 1);
-    if (VKPDFPeekChar(context) == '<') {
-      VKPDFNextToken(context);
-      VKPDFReadPieceInfo(context);
-    } else {
-      VKPDFSkipValue(context);
-    }
+    VKPDFReadPieceInfoValue(context);
   } else if (VKPDFTokenIs(context, "/Images")) {
     context->readingOptions |= kScanFlag;
     VKPDFSkipObjectRefList(context);

@@ -153,13 +153,7 @@ bool readBodyKey(VKPDFContext *context, VKPDFResources *resources) {
     VKPDFReadTextString(context, 0, 0);
   } else if (VKPDFTokenIs(context, "/PieceInfo")) {
     // Some producers keep their private data here instead of in the page.
-    VKPDFSkipWhiteSpace(context, 1);
-    if (VKPDFPeekChar(context) == '<') {
-      VKPDFNextToken(context);
-      VKPDFReadPieceInfo(context);
-    } else {
-      VKPDFSkipObjectRefList(context);
-    }
+    VKPDFReadPieceInfoValue(context);
   } else if (VKPDFTokenIs(context, "/Para")) {
     VKPDFSkipDictionary(context, 1);
   } else if (context->token.count >= 3 && context->token.units[0] == '/' &&

@@ -143,3 +143,13 @@ void VKPDFReadPieceData(VKPDFContext *context, VKPDFObjectRef *ref) {
     return true;
   });
 }
+
+void VKPDFReadPieceInfoValue(VKPDFContext *context) {
+  VKPDFSkipWhiteSpace(context, 1);
+  if (VKPDFPeekChar(context) == '<') {
+    VKPDFNextToken(context);
+    VKPDFReadPieceInfo(context);
+  } else {
+    VKPDFSkipValue(context);
+  }
+}

@@ -58,5 +58,8 @@ struct VKPDFPieceInformation {
 // reads it up to its ">>". "Illustrator" and "AdobePhotoshop" entries set
 // the application code when it is unknown.
 void VKPDFReadPieceInfo(VKPDFContext *context);
+// With the reader just after a /PieceInfo key: a direct dictionary is read
+// as VKPDFReadPieceInfo reads it, any other value (a reference) skipped.
+void VKPDFReadPieceInfoValue(VKPDFContext *context);
 // Reads an application's data dictionary that ref names.
 void VKPDFReadPieceData(VKPDFContext *context, VKPDFObjectRef *ref);
