@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
@@ -534,6 +535,49 @@ TEST(VKPDFTextBlockFinishingPages, AColumnBelowAWiderHeadingKeepsItsParagraph) {
   double right = 0;
   ASSERT_NE(VKGetAttribute(last->record.attributes.get(), 6935, &right), nullptr);
   EXPECT_GT(right, 100);
+}
+
+TEST(VKPDFTextBlockFinishingPages, ParagraphsSharingAStyleKeepTheirOwnIndents) {
+  // Lines set flush right, each a paragraph of its own whose first-line
+  // indent says where it starts. Indents 1.4 pt apart share a paragraph
+  // style; each paragraph still starts where its line does, or the longest
+  // of them would no longer fit beside its indent and break.
+  const double starts[] = {100, 136.0, 134.6, 126.3, 127.7, 133.1};
+  const char *lines[] = {"could now find his way and he made for the edge of",
+                         "marsh with such haste that he had not time to",
+                         "thing that had happened and he did not know",
+                         "showed him his path to safety shone from the",
+                         "bound fast to a snag and half buried in the bog",
+                         "was so glad he was safe that she forgot her"};
+  std::string content;
+  for (int line = 0; line < 6; ++line) {
+    char object[200];
+    std::snprintf(object, sizeof object, "BT /F1 10 Tf %.1f %d Td (%s) Tj ET ", starts[line],
+                  700 - 13 * line, lines[line]);
+    content += object;
+  }
+  ardix::testing::OpenedDocument opened(
+      ardix::testing::testPagesPDF({{"[0 0 612 792]", kHelvetica, content}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const VKStoryRec *story = frames[0]->record.storyLink->story;
+  ASSERT_NE(story, nullptr);
+  const VKArray *runs = story->paragraphRuns.get();
+  ASSERT_NE(runs, nullptr);
+  const double left = frames[0]->record.geometricBounds.left;
+  // Each line start, from the frame's left edge and its paragraph's indents.
+  std::vector<double> drawn;
+  for (int64_t index = 0; index < runs->count(); ++index) {
+    const auto *run = static_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
+    double first = 0;
+    double indent = 0;
+    VKGetAttribute(run->record.attributes.get(), 6936, &first);
+    VKGetAttribute(run->record.attributes.get(), kTextLeftIndentID, &indent);
+    drawn.push_back(left + indent + first);
+  }
+  ASSERT_EQ(drawn.size(), 6u);
+  for (size_t line = 0; line < drawn.size(); ++line)
+    EXPECT_NEAR(drawn[line], starts[line], 0.11) << line;
 }
 
 }  // namespace
