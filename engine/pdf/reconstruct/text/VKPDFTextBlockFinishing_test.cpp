@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,12 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "testing/SharedFiles.h"
 
 namespace {
+
+// FirstLineIndent of a paragraph range.
+constexpr int32_t kFirstLineIndentID = 6936;
 
 // A context with a page and one current block whose closed lines are built
 // in code.
@@ -537,47 +544,40 @@ TEST(VKPDFTextBlockFinishingPages, AColumnBelowAWiderHeadingKeepsItsParagraph) {
   EXPECT_GT(right, 100);
 }
 
-TEST(VKPDFTextBlockFinishingPages, ParagraphsSharingAStyleKeepTheirOwnIndents) {
-  // Lines set flush right, each a paragraph of its own whose first-line
-  // indent says where it starts. Indents 1.4 pt apart share a paragraph
-  // style; each paragraph still starts where its line does, or the longest
-  // of them would no longer fit beside its indent and break.
-  const double starts[] = {100, 136.0, 134.6, 126.3, 127.7, 133.1};
-  const char *lines[] = {"could now find his way and he made for the edge of",
-                         "marsh with such haste that he had not time to",
-                         "thing that had happened and he did not know",
-                         "showed him his path to safety shone from the",
-                         "bound fast to a snag and half buried in the bog",
-                         "was so glad he was safe that she forgot her"};
-  std::string content;
-  for (int line = 0; line < 6; ++line) {
-    char object[200];
-    std::snprintf(object, sizeof object, "BT /F1 10 Tf %.1f %d Td (%s) Tj ET ", starts[line],
-                  700 - 13 * line, lines[line]);
-    content += object;
-  }
+// A story set flush right line by line: each line is a paragraph whose
+// first-line indent says where it starts. Lines whose indents lie within
+// 2 pt of each other share a paragraph style; each must still start where
+// the page has it (pdftotext: "showed" at x 195.6 on page 3), or the line,
+// which ends at the frame's right edge, no longer fits and breaks.
+TEST(VKPDFTextBlockFinishingCorpus, ParagraphsSharingAStyleKeepTheirOwnIndents) {
+  const std::filesystem::path file = ardix::testing::corpusFile("pdf/pdfjs-pdkids.pdf");
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared corpus";
+  std::ifstream stream(file, std::ios::binary);
   ardix::testing::OpenedDocument opened(
-      ardix::testing::testPagesPDF({{"[0 0 612 792]", kHelvetica, content}}));
-  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
-  ASSERT_EQ(frames.size(), 1u);
-  const VKStoryRec *story = frames[0]->record.storyLink->story;
-  ASSERT_NE(story, nullptr);
-  const VKArray *runs = story->paragraphRuns.get();
-  ASSERT_NE(runs, nullptr);
-  const double left = frames[0]->record.geometricBounds.left;
-  // Each line start, from the frame's left edge and its paragraph's indents.
-  std::vector<double> drawn;
-  for (int64_t index = 0; index < runs->count(); ++index) {
-    const auto *run = static_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
-    double first = 0;
-    double indent = 0;
-    VKGetAttribute(run->record.attributes.get(), 6936, &first);
-    VKGetAttribute(run->record.attributes.get(), kTextLeftIndentID, &indent);
-    drawn.push_back(left + indent + first);
+      std::string{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()});
+  const std::u16string line =
+      u"showed him his path to safety shone from the radiant hair of the Moon,";
+  int found = 0;
+  for (const VKPageItem *frame : convertedTextFrames(opened)) {
+    const std::u16string text = storyText(frame);
+    const size_t at = text.find(line);
+    if (at == std::u16string::npos) continue;
+    ++found;
+    const VKArray *runs = frame->record.storyLink->story->paragraphRuns.get();
+    ASSERT_NE(runs, nullptr);
+    for (int64_t index = 0; index < runs->count(); ++index) {
+      const auto *run = static_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
+      if (run->record.start > static_cast<int32_t>(at) ||
+          run->record.end <= static_cast<int32_t>(at))
+        continue;
+      double first = 0;
+      double indent = 0;
+      VKGetAttribute(run->record.attributes.get(), kFirstLineIndentID, &first);
+      VKGetAttribute(run->record.attributes.get(), kTextLeftIndentID, &indent);
+      EXPECT_NEAR(frame->record.geometricBounds.left + indent + first, 195.6, 0.1);
+    }
   }
-  ASSERT_EQ(drawn.size(), 6u);
-  for (size_t line = 0; line < drawn.size(); ++line)
-    EXPECT_NEAR(drawn[line], starts[line], 0.11) << line;
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace
