@@ -57,12 +57,16 @@ void drawAttachment(VKPageItem *item, VKPageItem *textFrame, Canvas &canvas,
                     const CanvasRect &rect) {
   auto *box = dynamic_cast<DVBoxView *>(item->drawCache().boxView.get());
   if (box == nullptr || box->mVKDocumentPtr == nullptr) return;
-  // The item's view follows its place in the text frame; clicks find it
-  // there (document-view coordinates).
-  item->drawCache().anchorParent = textFrame;
+  // The item's view follows its place in the text frame that draws it (a
+  // later frame of a threaded story shows the attachment, not the frame
+  // the story's text was built for); clicks find it there (document-view
+  // coordinates).
+  const DVTextView *view = DVTextView::drawingView();
+  item->drawCache().anchorParent =
+      view != nullptr && view->mPageItem != nullptr ? view->mPageItem : textFrame;
   item->drawCache().anchorOffsets[0] = finiteOr(rect.x);
   item->drawCache().anchorOffsets[1] = finiteOr(rect.y);
-  if (const DVTextView *view = DVTextView::drawingView()) {
+  if (view != nullptr) {
     const VKPoint origin = view->convertPointToView({finiteOr(rect.x), finiteOr(rect.y)}, nullptr);
     item->drawCache().boxRect = {origin.x, origin.y, finiteOr(rect.width), finiteOr(rect.height)};
   }

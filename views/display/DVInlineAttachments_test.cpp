@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "platform/canvas/ImageCanvas.h"
+#include "views/VKViewBuilder.h"
 #include "views/display/DVStoryMarkers.h"
 #include "views/display/VKDisplayText.h"
 #include "views/testing/ViewTestDocument.h"
@@ -146,6 +148,35 @@ TEST_F(InlineAttachments, EachItemOfAGroupTakesItsOwnMarker) {
   AttributedString plain(u"ab");
   EXPECT_EQ(DVInsertItemAttachment(document_, frame_, nullptr, plain, nullptr, 0), 0);
   EXPECT_EQ(DVInsertItemAttachment(document_, frame_, nullptr, plain, anchoredItem(5, 5), 9), 0);
+}
+
+TEST_F(InlineAttachments, TheFrameThatDrawsTheAttachmentIsItsParent) {
+  // "ab" in the first frame, the anchored item and "c" in the second.
+  VKPageItem *item = anchoredItem(20, 10);
+  Document::setColor(item, kFillColorID, Document::kRed);
+  VKStory *story = storyWithAnchor(u"ab\uEF12c", 2, item);
+  VKPageItem *second = document_->addRect(spread_, 10, 300, 300, 200);
+  second->record.itemKind = kVKPageItemTextFrame;
+  story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  for (VKPageItem *frame : {frame_, second}) {
+    auto *chain = new VKTextChain();
+    story->record.frameChain->setObjectForKey(chain, frame->record.Self, kVKValueTypeObject, 0);
+    chain->release();
+  }
+  frame_->record.storyLink->textLength = 2;
+  second->record.storyLink->story = frame_->record.storyLink->story;
+  second->record.storyLink->ParentStory = frame_->record.storyLink->ParentStory;
+  second->record.storyLink->textStart = 2;
+  second->record.storyLink->textLength = 3;
+
+  auto view = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViews(document_, document_->dataRec->spreads, false));
+  ASSERT_TRUE(view);
+  auto canvas = ardix::platform::ImageCanvas::Create(static_cast<int32_t>(view->bounds().width),
+                                                     static_cast<int32_t>(view->bounds().height));
+  ASSERT_TRUE(canvas);
+  view->displayRect(*canvas, view->bounds());
+  EXPECT_EQ(item->drawCache().anchorParent, second);
 }
 
 }  // namespace

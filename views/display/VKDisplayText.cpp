@@ -503,7 +503,9 @@ void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextL
 }
 
 void VKSetAttachmentParents(vkReader::VKDocument *, VKPageItem *item, VKTextLinkRec *slot) {
-  // Attachments record the frame they stand in when they are drawn.
+  // Nothing to send: an attachment takes the frame it stands in from the
+  // text view that draws it (DVInlineAttachments), so each frame of a
+  // threaded story is the parent of the attachments it shows.
   if (item == nullptr || slot == nullptr || slot->story == nullptr || !slot->story->inlineBoxes)
     return;
 }
