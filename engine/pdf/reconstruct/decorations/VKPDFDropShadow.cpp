@@ -63,10 +63,16 @@ void VKPDFMakeDropShadow(VKPDFContext *context, VKPageItem *item, VKPDFPageObjec
   setting.distance = std::hypot(setting.xOffset, setting.yOffset);
   setting.size = kShadowSize;
   setting.effectColor = shadow->paint.fillColorSecondId;
+  // The shadow's opacity relative to the object's, at most 1; the shadow's
+  // own opacity when the object's gives no measure (fully transparent).
   double opacity = 1;
   const double shadowAlpha = shadow->paint.fillAlpha;
   const double objectAlpha = object->paint.fillAlpha;
-  if (shadowAlpha > 0 && objectAlpha > 0) opacity = std::fmin(shadowAlpha / objectAlpha, 1);
+  if (shadowAlpha > 0 && objectAlpha > 0) {
+    opacity = std::fmin(shadowAlpha / objectAlpha, 1);
+  } else if (shadowAlpha > 0) {
+    opacity = std::fmin(shadowAlpha, 1);
+  }
   setting.opacity = 100 * opacity;
   VKWriteDropShadowAttributes(&item->record, &setting);
 

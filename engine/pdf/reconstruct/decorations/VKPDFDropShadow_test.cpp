@@ -71,4 +71,31 @@ TEST(VKPDFDropShadow, AShadowStyledBoxUnderAFrameBecomesItsDropShadow) {
   }
 }
 
+TEST(VKPDFDropShadow, TheShadowsOpacityIsMeasuredAgainstTheObjects) {
+  struct Case {
+    const char *objectState;  // graphics state of the frame
+    double opacity;           // of the drop shadow, in percent
+  };
+  // The grey box is drawn at 40 % opacity; a frame drawn fully transparent
+  // gives no measure, and the shadow keeps its own opacity.
+  const Case cases[] = {{"", 40}, {"/Half gs ", 80}, {"/Clear gs ", 40}};
+  for (const Case &test : cases) {
+    ardix::testing::OpenedDocument opened(ardix::testing::testPagesPDF(
+        {{"[0 0 612 792]",
+          "/Resources << /Properties << /Sh << /Style << /Subtype /Shadow >> >> >> "
+          "/ExtGState << /Box << /ca 0.4 >> /Half << /ca 0.5 >> /Clear << /ca 0 >> >> >>",
+          std::string("q /Span /Sh BDC /Box gs 0.5 g 103 597 100 100 re f EMC Q q ") +
+              test.objectState + "1 0 0 rg 100 600 100 100 re f Q"}}));
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    const std::vector<VKPageItem *> items = spreadItems(opened.document->dataRec);
+    ASSERT_FALSE(items.empty()) << test.objectState;
+    VKTransparencySettings settings;
+    VKResolveItemTransparency(opened.document->dataRec, &items.back()->record, &settings);
+    EXPECT_EQ(settings.groups[kVKTransparencyObject].dropShadow.mode, 1) << test.objectState;
+    EXPECT_NEAR(settings.groups[kVKTransparencyObject].dropShadow.opacity, test.opacity, 1e-6)
+        << test.objectState;
+  }
+}
+
 }  // namespace
