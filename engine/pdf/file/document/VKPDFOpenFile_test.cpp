@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
@@ -111,6 +113,7 @@ TEST(VKPDFOpenFile, RefusesFilesWithoutUsableStructure) {
     OpenedDocument opened(testCase.bytes);
     EXPECT_EQ(opened.document->prepareToRead(), 2) << testCase.name;
     EXPECT_EQ(opened.document->read(), -3) << testCase.name;
+    EXPECT_EQ(opened.document->readNativeContent(), -3) << testCase.name;
     const auto errors = opened.errors();
     if (testCase.corruptData) {
       ASSERT_EQ(errors.size(), 1u) << testCase.name;
@@ -185,6 +188,22 @@ TEST(VKPDFOpenFile, ReadsTheLinearizationDictionary) {
   OpenedContext different(other);
   EXPECT_EQ(different.context.info.lengthMatches, 0);
   EXPECT_EQ(different.context.info.firstPageObject, 9);
+}
+
+TEST(VKPDFOpenFile, TheReaderExtractsPreviewsAndRelinksWhateverItIsGiven) {
+  VKAppPreferences *settings =
+      VKAppPreferences::create(VKPreferencesDomain().c_str(), kVKLibraryName);
+  ASSERT_NE(settings, nullptr);
+  settings->previews = 0;
+  settings->linktolores = 0;
+  const std::string bytes = "not a PDF";
+  auto *stream = new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949);
+  auto *document = new vkReader::VKPDFDocument(nullptr, stream, settings);
+  EXPECT_EQ(settings->previews, 1);
+  EXPECT_EQ(settings->linktolores, 1);
+  document->release();
+  stream->release();
+  settings->release();
 }
 
 }  // namespace
