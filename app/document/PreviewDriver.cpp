@@ -5,7 +5,6 @@
 
 #include "app/ui/UI.h"
 #include "bridge/facade/DSDocumentViewController.h"
-#include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {
@@ -20,8 +19,8 @@ bool askPassword(int32_t attempt, char *password, size_t capacity) {
   const auto ran = ardix::platform::MainQueue::runSync([&] {
     ui::Alert alert;
     alert.style = ui::AlertStyle::warning;
-    alert.message = VKPDFPasswordPromptMessage(attempt);
-    alert.informative = kVKPDFPasswordPromptText;
+    alert.message = DSPasswordPromptMessage(attempt);
+    alert.informative = DSPasswordPromptText();
     alert.buttons = {"Continue", "Cancel"};
     alert.textFieldWidth = 200;
     alert.secureTextField = true;
@@ -65,7 +64,7 @@ class DSPreviewDriver : public PreviewDriver {
   }
   uint32_t getDocumentType() const override { return controller_->getDocumentType(); }
   double documentVersion() const override { return controller_->documentVersion(); }
-  vkReader::VKDocument *getVkDocument() const override { return controller_->getVkDocument(); }
+  std::shared_ptr<DSDocumentSession> session() const override { return controller_->session(); }
   VKCGRect pageRectForPage(uint32_t page) const override {
     return controller_->pageRectForPage(page);
   }
