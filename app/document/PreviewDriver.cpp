@@ -5,6 +5,7 @@
 
 #include "app/ui/UI.h"
 #include "bridge/facade/DSDocumentViewController.h"
+#include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {
@@ -19,8 +20,8 @@ bool askPassword(int32_t attempt, char *password, size_t capacity) {
   const auto ran = ardix::platform::MainQueue::runSync([&] {
     ui::Alert alert;
     alert.style = ui::AlertStyle::warning;
-    alert.message = DSPasswordPromptMessage(attempt);
-    alert.informative = DSPasswordPromptText();
+    alert.message = VKPDFPasswordPromptMessage(attempt);
+    alert.informative = kVKPDFPasswordPromptText;
     alert.buttons = {"Continue", "Cancel"};
     alert.textFieldWidth = 200;
     alert.secureTextField = true;

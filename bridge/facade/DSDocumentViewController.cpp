@@ -17,7 +17,6 @@
 #include "engine/model/VKDocumentTypes.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
-#include "engine/pdf/file/security/VKPDFAuthenticate.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKViewBuilder.h"
@@ -42,9 +41,6 @@ void onMainThread(const std::function<void()> &work) {
 bool isImageType(uint32_t type) { return VKIsSingleImageDocumentType(type); }
 
 }  // namespace
-
-const char *DSPasswordPromptMessage(int32_t attempt) { return VKPDFPasswordPromptMessage(attempt); }
-const char *DSPasswordPromptText() { return kVKPDFPasswordPromptText; }
 
 int64_t DSPreviewFileSizeLimit() { return DSReadFileSizeLimit(); }
 void DSSetPreviewFileSizeLimit(int64_t bytes) { DSSetReadFileSizeLimit(bytes); }

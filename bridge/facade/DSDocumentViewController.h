@@ -66,11 +66,6 @@ void DSSetPreviewFileSizeLimit(int64_t bytes);
 
 class DSPreviewRelay;
 
-// The texts of the alert that asks for an encrypted PDF's password: its
-// message after `attempt` failed tries and its informative text.
-const char *DSPasswordPromptMessage(int32_t attempt);
-const char *DSPasswordPromptText();
-
 // The first page of a PDF read alone, while the whole document is read, and
 // its views. Its views go on the main thread before its document.
 class DSEarlySpread {
