@@ -511,6 +511,35 @@ TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
   }
 }
 
+// A size known only as a number is written in the package form; a size
+// text read from a package is written as it stands.
+TEST(LinkTest, SizesWithoutTextTakeThePackageForm) {
+  const struct {
+    uint64_t size;
+    const char *text;
+    const char *written;  // "" for no attribute
+  } cases[] = {{uint64_t{1} << 32, nullptr, "1~0"},
+               {27644, nullptr, "0~6bfc"},
+               {0x1234567890ull, nullptr, "12~34567890"},
+               {27644, "0~2e915", "0~2e915"},
+               {0, nullptr, ""}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.written);
+    WriterWithStream subject;
+    auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    link->record.resourceSize = test.size;
+    if (test.text != nullptr)
+      link->record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(test.text));
+    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
+    const std::string part = subject.output();
+    if (test.written[0] == '\0') {
+      EXPECT_EQ(part.find("LinkResourceSize"), std::string::npos);
+    } else {
+      EXPECT_EQ(attributeOf(part, "LinkResourceSize"), test.written);
+    }
+  }
+}
+
 // Each link's dates are those of its own file time, whatever the links
 // written before it: in the same second, a later one, an earlier one.
 TEST(LinkTest, DatesFollowEachLinksFileTime) {
