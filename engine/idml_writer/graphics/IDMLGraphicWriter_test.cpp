@@ -20,6 +20,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -27,6 +28,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -388,6 +390,46 @@ TEST(GraphicElementTest, AMoviesFloatingWindowFollowsItsMediaSettings) {
               std::string::npos)
         << part;
   }
+}
+
+TEST(GraphicElementTest, AMoviesNavigationPointsFollowItsContents) {
+  PictureFixture fixture;
+  const uint32_t mov = (uint32_t{'M'} << 24) | (uint32_t{'O'} << 16) | (uint32_t{'V'} << 8);
+  VKPageItem *frame = fixture.addPicture(mov);
+  auto media = VKRef<VKMedia>::adopt(new VKMedia());
+  auto points = VKRef<VKArray>::adopt(new VKArray(4, 1));
+  const struct {
+    const char *name;
+    double time;
+    int32_t id;
+  } stored[] = {{"3$$Intro", 150, 0}, {"Skipped", -1, 1}, {"Chapter$", 0, 7}, {"12$$A&B", 2, 3}};
+  for (const auto &entry : stored) {
+    auto point = VKRef<VKNavigationPoint>::adopt(new VKNavigationPoint());
+    point->record.Name = VKRef<VKString>::adopt(new VKString(entry.name));
+    point->record.Time = entry.time;
+    point->record.Id = entry.id;
+    points->addObject(point.get());
+  }
+  media->record.attachment = VKRef<VKObject>::retain(points.get());
+  frame->record.graphicContent->record.media = media;
+  const std::string part = fixture.write(frame);
+  const std::string self = "u" + VKIDMLFormatHex(frame->record.graphicContent->record.Self);
+  EXPECT_NE(part.find("<NavigationPoint Self=\"" + self +
+                      "NavigationPoint0\" Id=\"3\" Name=\"Intro\" Time=\"1.5\" />"),
+            std::string::npos)
+      << part;
+  // A name without a number before its only "$" keeps the point's own id and
+  // its whole name; a point at time -1 is left out and not counted.
+  EXPECT_NE(part.find("<NavigationPoint Self=\"" + self +
+                      "NavigationPoint1\" Id=\"7\" Name=\"Chapter$\" Time=\"0\" />"),
+            std::string::npos);
+  EXPECT_NE(part.find("NavigationPoint2\" Id=\"12\" Name=\"A&amp;B\" Time=\"0.02\" />"),
+            std::string::npos);
+  EXPECT_EQ(part.find("Skipped"), std::string::npos);
+  EXPECT_LT(part.find("<NavigationPoint "), part.find("</Movie>"));
+  xmlDocPtr parsed = parseXML(part);
+  EXPECT_NE(parsed, nullptr);
+  xmlFreeDoc(parsed);
 }
 
 TEST(GraphicElementTest, ColourAndLinkAttributesFollowTheImage) {
