@@ -3,6 +3,7 @@
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -316,7 +317,12 @@ struct MappedProgram {
 // or none can be made.
 MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Font &program) {
   MappedProgram mapped;
-  if (font->programData == nullptr) return mapped;
+  // Only an sfnt program's character map can be extended.
+  if (font->programData == nullptr || font->programData->length() < 4) return mapped;
+  const uint8_t *signature = font->programData->bytes();
+  if (std::memcmp(signature, "\0\1\0\0", 4) != 0 && std::memcmp(signature, "true", 4) != 0 &&
+      std::memcmp(signature, "OTTO", 4) != 0)
+    return mapped;
   constexpr uint32_t kFirstPrintable = 0x20;
   const int64_t glyphCount = program.glyphCount();
   // Two-byte codes name glyphs: as many as the program or its map holds.
