@@ -292,7 +292,7 @@ TEST(StoriesTest, WritesFootnotesNotesAndTextVariables) {
 TEST(StoriesTest, HyperlinkSourcesAndDestinationsTakeTheirKindsElement) {
   StoryFixture fixture;
   VKDocumentDataRec *record = fixture.subject.record();
-  IDMLStoryWriter *writer = fixture.subject.writer->context.stories;
+  IDMLStoryWriter *writer = fixture.subject.writer->storyWriter.get();
   VKStory *story = fixture.add(makeStory(0x30, u"Text"));
 
   // Destinations: a paragraph flag makes a ParagraphDestination whatever
