@@ -17,6 +17,7 @@ files=(
   views/DVPageViews.cpp
   bridge/facade/VKReaderTable.cpp
   app/shell/FileValidator.cpp
+  app/glyphs/FontAndGlyphPairs_test.cpp
 )
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -53,6 +54,10 @@ plants=(
   'engine/idml_writer/IDMLWriter.cpp|#include "engine/readers/idml/VKRecognizeIDML.h"'
   'views/DVPageViews.cpp|#include "engine/idml_writer/IDMLWriter.h"'
   'engine/readers/quark/VKQuarkHeader.h|#include <gtest/gtest.h>'
+  # The application, its tests too, reaches the PDF reader through the
+  # bridge only.
+  'app/shell/FileValidator.cpp|#include "engine/pdf/file/security/VKPDFAuthenticate.h"'
+  'app/glyphs/FontAndGlyphPairs_test.cpp|#include "engine/pdf/content/glyphs/VKGlyphConversion.h"'
 )
 failures=0
 for plant in "${plants[@]}"; do

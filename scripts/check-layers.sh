@@ -43,6 +43,15 @@ app/                      fuzz/entry/             app/
 testing/                  app/                    testing/
 '
 
+# Prefixes a folder may not include, its tests neither, though a layer it
+# builds on holds them: the application reaches documents through the
+# bridge only, never the PDF reader's own headers.
+#
+# folder                  may not include
+BARRED='
+app/                      engine/pdf/
+'
+
 # Third-party headers (a name or the start of one): the folders outside
 # platform/ whose files may include them. "test:FOLDER" allows a header in
 # the tests under FOLDER only, "test:" in every test. Headers not listed are
@@ -97,7 +106,8 @@ if [ "${#files[@]}" -eq 0 ]; then
 fi
 
 { grep -Hn '^[[:space:]]*#[[:space:]]*include' "${files[@]}" || true; } |
-  awk -v layers="$LAYERS" -v thirdParty="$THIRD_PARTY" -v projectFolders="$PROJECT_FOLDERS" '
+  awk -v layers="$LAYERS" -v barred="$BARRED" -v thirdParty="$THIRD_PARTY" \
+    -v projectFolders="$PROJECT_FOLDERS" '
 function startsWith(text, prefix) { return substr(text, 1, length(prefix)) == prefix }
 # Tests and their helpers: a name ending in _test before its extension, or
 # anything in a testing/ folder.
@@ -138,6 +148,16 @@ BEGIN {
     for (c = 3; c <= n; ++c) list = list " " cell[c]
     allowed[cell[1]] = list
   }
+  barCount = 0
+  rowCount = split(barred, rows, "\n")
+  for (r = 1; r <= rowCount; ++r) {
+    n = split(rows[r], cell, " ")
+    for (c = 2; c <= n; ++c) {
+      ++barCount
+      barFolder[barCount] = cell[1]
+      barPrefix[barCount] = cell[c]
+    }
+  }
   rowCount = split(thirdParty, rows, "\n")
   for (r = 1; r <= rowCount; ++r) {
     n = split(rows[r], cell, " ")
@@ -167,6 +187,14 @@ BEGIN {
       next
     }
     if (test && startsWith(header, "testing/")) next
+    barredHere = 0
+    for (b = 1; b <= barCount; ++b) {
+      if (startsWith(file, barFolder[b]) && startsWith(header, barPrefix[b])) barredHere = 1
+    }
+    if (barredHere) {
+      report(file, line, "includes " header ", which " layer " may not use (its row in BARRED)")
+      next
+    }
     # The PDF file and content tests read whole documents through the reader.
     if (test && startsWith(file, "engine/pdf/") && startsWith(header, "engine/pdf/")) next
     n = split(allowed[layer], prefixes, " ")

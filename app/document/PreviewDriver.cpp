@@ -5,7 +5,7 @@
 
 #include "app/ui/UI.h"
 #include "bridge/facade/DSDocumentViewController.h"
-#include "engine/pdf/file/security/VKPDFAuthenticate.h"
+#include "bridge/facade/DSPasswordQuestion.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace {
@@ -20,8 +20,8 @@ bool askPassword(int32_t attempt, char *password, size_t capacity) {
   const auto ran = ardix::platform::MainQueue::runSync([&] {
     ui::Alert alert;
     alert.style = ui::AlertStyle::warning;
-    alert.message = VKPDFPasswordPromptMessage(attempt);
-    alert.informative = kVKPDFPasswordPromptText;
+    alert.message = DSPasswordPromptMessage(attempt);
+    alert.informative = DSPasswordPromptText();
     alert.buttons = {"Continue", "Cancel"};
     alert.textFieldWidth = 200;
     alert.secureTextField = true;

@@ -23,7 +23,8 @@
 #include "app/values/MainQueue.h"
 #include "bridge/VelkErrorType.h"
 #include "bridge/conversion/DSConversionController.h"
-#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
+#include "bridge/facade/DSFileRecognition.h"
 #include "engine/export/VKImageEncodingAhead.h"
 #include "platform/Sanitizers.h"
 #include "platform/UTF8.h"
@@ -80,20 +81,11 @@ bool isReadable(const std::string &path) {
 // The type a sibling edition converts for this one: none when this edition
 // opens the source itself or no edition's row lists it.
 uint32_t handOffTypeFor(const std::string &source) {
-  const auto candidates = DSDocumentHelper::recognizeDoc(source);
-  if (!candidates || candidates->empty()) return 0;
-  const std::vector<uint32_t> openable = openableDocumentTypes();
-  for (const DSDocumentTypeVersion &candidate : *candidates) {
-    if (std::find(openable.begin(), openable.end(), candidate.documentType) != openable.end()) {
-      return 0;
-    }
-  }
-  for (const DSDocumentTypeVersion &candidate : *candidates) {
-    if (VelkConversionController::someEditionOpens(candidate.documentType)) {
-      return candidate.documentType;
-    }
-  }
-  return 0;
+  const DSFileRecognition recognition(source);
+  if (recognition.firstOf(openableDocumentTypes())) return 0;
+  const std::optional<DSDocumentTypeVersion> handed =
+      recognition.firstWhere(&VelkConversionController::someEditionOpens);
+  return handed ? handed->documentType : 0;
 }
 
 // The view of a window whose screen is gone (the application is ending).
@@ -167,12 +159,13 @@ bool ConversionViewController::hopToMain(std::function<void(ConversionViewContro
 std::string ConversionViewController::destinationBesideSource(const std::string &source,
                                                               ConversionType type) {
   const fs::path sourcePath(source);
+  const DSWriterDescriptor *writer = DSWriterFor(type);
+  if (writer == nullptr) return {};
   const std::string base = sourcePath.stem().string();
-  const std::string extension = DSConversionController::fileExtensionForConversionType(type);
   const std::string folder =
-      uniqueFilePath((sourcePath.parent_path() / (base + "_" + extension)).string());
+      uniqueFilePath((sourcePath.parent_path() / writer->folderName(base)).string());
   if (type == ConversionTypePDF) return folder;
-  return (fs::path(folder) / (base + "." + extension)).string();
+  return (fs::path(folder) / writer->fileName(base)).string();
 }
 
 // The rendering.
@@ -263,11 +256,11 @@ void ConversionViewController::presentConversion(const std::string &source,
     }
     createdFolder_ = *folder;
     Interruption::addPartialOutput(createdFolder_);
-    const std::string extension = DSConversionController::fileExtensionForConversionType(type);
     exportedPath_ =
         type == ConversionTypePDF
             ? *folder
-            : (fs::path(*folder) / (fs::path(source).stem().string() + "." + extension)).string();
+            : (fs::path(*folder) / DSWriterFor(type)->fileName(fs::path(source).stem().string()))
+                  .string();
   }
   current_ = VKRef<DSConversionController>::adopt(
       new DSConversionController(source, exportedPath_, type, std::move(options), this));

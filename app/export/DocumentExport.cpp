@@ -32,6 +32,7 @@
 #include "app/values/Settings.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/VelkErrorType.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace fs = std::filesystem;
@@ -284,8 +285,10 @@ void DocumentViewController::exportWithSavePanel(ExportAndOpenStruct record) {
     chooser.filters = {
         {ConversionTypeNames::localizedName(type).value_or(extension), {"*." + extension}}};
   }
+  const DSWriterDescriptor &writer = *DSWriterFor(type);
+  const std::string base = withoutExtension(owner->path());
   const std::string proposed =
-      withoutExtension(owner->path()) + (record.suppressSubfolder ? "." : "_") + extension;
+      record.suppressSubfolder ? writer.fileName(base) : writer.folderName(base);
   std::weak_ptr<DocumentViewController> weak = weak_from_this();
   ui::current().chooseSaveLocation(
       chooser, proposed, [weak, record](const ui::ChooserAnswer &answer) {

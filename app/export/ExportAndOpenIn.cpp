@@ -17,6 +17,7 @@
 #include "app/values/ConversionTypeNames.h"
 #include "app/values/DefaultsKey.h"
 #include "app/values/UserDefaults.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -47,21 +48,20 @@ std::string baseName(const std::string &displayName) {
 
 Destination madeDestination(const std::string &madeFolder, const std::string &displayName,
                             ConversionType type) {
-  const std::string extension = ConversionTypeNames::fileExtension(type).value_or("");
   Destination made{madeFolder, madeFolder};
-  if (type != ConversionTypePDF)
-    made.exportUrl = (fs::path(madeFolder) / (baseName(displayName) + "." + extension)).string();
+  const DSWriterDescriptor *writer = DSWriterFor(type);
+  if (type != ConversionTypePDF && writer != nullptr)
+    made.exportUrl = (fs::path(madeFolder) / writer->fileName(baseName(displayName))).string();
   return made;
 }
 
 std::optional<Destination> destination(const std::string &displayName, bool sourceIsPDF,
                                        const std::string &sourceDirectory,
                                        const std::string &applicationFolder, ConversionType type) {
-  const std::optional<std::string> extension = ConversionTypeNames::fileExtension(type);
-  if (!extension || displayName.empty()) return std::nullopt;
+  const std::optional<std::string> folderName = DSWriterFolderName(type, baseName(displayName));
+  if (!folderName || displayName.empty()) return std::nullopt;
   const fs::path parent = sourceIsPDF ? fs::path(sourceDirectory) : fs::path(applicationFolder);
-  const std::string folder = (parent / (baseName(displayName) + "_" + *extension)).string();
-  return madeDestination(folder, displayName, type);
+  return madeDestination((parent / *folderName).string(), displayName, type);
 }
 
 }  // namespace ExportAndOpenIn

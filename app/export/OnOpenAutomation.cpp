@@ -80,16 +80,15 @@ Destination automationDestination(const std::string &fileUrl, ConversionType typ
     }
     folder = expanded;
   }
-  const std::optional<std::string> extension =
-      ConversionTypeNames::fileExtension(static_cast<uint32_t>(type));
-  if (!extension) {
+  const std::optional<std::string> folderName = DSWriterFolderName(type, base);
+  if (!folderName) {
     result.failure = std::string();
     return result;
   }
   std::string exportFolder = folder;
   result.suppressSubfolder = defaults.boolForKey("onDocOpenExpSuppressSubfolder");
   if (!result.suppressSubfolder) {
-    std::string subfolder = (fs::path(folder) / (base + "_" + *extension)).string();
+    std::string subfolder = (fs::path(folder) / *folderName).string();
     if (defaults.boolForKey("onDocumentOpenExportRename")) {
       // A new name beside the one that exists; made at once, so that no
       // other export takes it meanwhile.
@@ -124,7 +123,7 @@ Destination automationDestination(const std::string &fileUrl, ConversionType typ
     exportFolder = subfolder;
   }
   result.exportUrl = type == ConversionTypeIDML
-                         ? (fs::path(exportFolder) / (base + "." + *extension)).string()
+                         ? (fs::path(exportFolder) / DSWriterFor(type)->fileName(base)).string()
                          : exportFolder;
   return result;
 }

@@ -29,6 +29,7 @@
 #include "app/values/DefaultsKey.h"
 #include "app/values/DocumentTypeNames.h"
 #include "app/values/UserDefaults.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "engine/model/VKDocumentTypes.h"
 
 namespace fs = std::filesystem;
@@ -405,13 +406,12 @@ bool DocumentViewController::convertForVersion(const VersionEnum &version) {
   for (char &c : base) {
     if (c == '.') c = '_';
   }
-  const std::string extension = ConversionTypeNames::fileExtension(*type).value_or("");
   const std::optional<std::string> exports = URLSchemeExport::privateCacheFolder("exports");
   const fs::path folder =
       fs::path(exports.value_or(fs::temp_directory_path().string())) / AppIdentity::productName();
   std::error_code error;
   fs::create_directories(folder, error);
-  copy.exportUrl = uniqueFilePath((folder / (base + "_" + extension)).string());
+  copy.exportUrl = uniqueFilePath((folder / DSWriterFor(*type)->folderName(base)).string());
   startExport(std::move(copy));
   return true;
 }

@@ -10,6 +10,7 @@
 #include "app/document/DocumentViewController.h"
 #include "app/shell/URLUtilities.h"
 #include "app/values/ConversionTypeNames.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
 
 ScriptValue Document::handleSaveScriptCommand(const ScriptArguments &arguments) {
   const ScriptValue refused = false;
@@ -30,18 +31,17 @@ ScriptValue Document::handleSaveScriptCommand(const ScriptArguments &arguments) 
   }
   if (!record) return refused;
   const std::filesystem::path file(path_);
-  const std::optional<std::string> extension =
-      ConversionTypeNames::fileExtension(static_cast<uint32_t>(*type));
+  const DSWriterDescriptor &writer = *DSWriterFor(*type);
   // The folder beside the file is made now, under the first free name, so
   // that the reply names what the export fills; an IDML package is written
   // into it under the file's base name.
-  const std::optional<std::string> made = createUniqueFolder(
-      (file.parent_path() / (file.stem().string() + "_" + extension.value_or(""))).string());
+  const std::optional<std::string> made =
+      createUniqueFolder((file.parent_path() / writer.folderName(file.stem().string())).string());
   if (!made) return refused;
   const std::string destination = *made;
   record->conversionType = *type;
   record->exportUrl = *type == ConversionTypeIDML
-                          ? destination + "/" + file.stem().string() + "." + extension.value_or("")
+                          ? destination + "/" + writer.fileName(file.stem().string())
                           : destination;
   const auto flag = [&arguments](const char *key) -> std::optional<bool> {
     const auto found = arguments.find(key);

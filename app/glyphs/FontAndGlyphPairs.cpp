@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
-#include "engine/pdf/content/glyphs/VKGlyphEditor.h"
+#include "bridge/facade/DSGlyphEditorFonts.h"
 
 namespace {
 
@@ -101,11 +100,7 @@ const char *fontWeightName(FontWeight weight) {
 }
 
 FontAndGlyphPairs::FontAndGlyphPairs(VKGlyphConversionRec *record) : record_(record) {
-  if (record_ == nullptr) return;
-  const std::vector<VKGlyphInfo> &glyphs = record_->embedded.glyphs;
-  for (size_t position = 0; position < glyphs.size(); ++position) {
-    if ((glyphs[position].flags & kVKGlyphUsed) != 0) usedPositions_.push_back(position);
-  }
+  usedPositions_ = DSGlyphEditorFonts::usedPositions(record_);
   glyphCount_ = static_cast<int32_t>(usedPositions_.size());
 }
 
@@ -120,7 +115,7 @@ std::shared_ptr<GlyphPair> FontAndGlyphPairs::glyphPair(int32_t index) {
 }
 
 std::string FontAndGlyphPairs::fontName() const {
-  std::string name = VKGlyphRecordFontName(record_);
+  std::string name = DSGlyphEditorFonts::fontName(record_);
   size_t start = 0;
   while (start < name.size() && isTrimmed(static_cast<unsigned char>(name[start]))) ++start;
   size_t end = name.size();
@@ -168,8 +163,8 @@ FontWeight FontAndGlyphPairs::weightOfName(const std::string &name) {
 
 std::vector<std::shared_ptr<FontAndGlyphPairs>> makeFontAndGlyphPairs(const VKData *fonts) {
   std::vector<std::shared_ptr<FontAndGlyphPairs>> list;
-  for (int64_t index = 0; index < VKGlyphEditorFontCount(fonts); ++index) {
-    if (VKGlyphConversionRec *record = VKGlyphEditorFontAt(fonts, index)) {
+  for (int64_t index = 0; index < DSGlyphEditorFonts::fontCount(fonts); ++index) {
+    if (VKGlyphConversionRec *record = DSGlyphEditorFonts::fontAt(fonts, index)) {
       list.push_back(std::make_shared<FontAndGlyphPairs>(record));
     }
   }

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/glyphs/GlyphTestRecords.h"
-#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
+#include "bridge/facade/testing/DSGlyphTestRecords.h"
 #include "platform/text/Font.h"
 
 namespace {
@@ -118,11 +117,10 @@ TEST(FontAndGlyphPairs, GlyphImagesAreDrawnOncePerColour) {
   if (!face) GTEST_SKIP() << "DejaVu Sans is not installed";
   const std::optional<uint32_t> letter = face->glyphForCharacter(U'g');
   ASSERT_TRUE(letter);
-  VKGlyphConversionRec record;
-  record.embedded.font = face.get();
-  ASSERT_EQ(VKLoadGlyphList(&record, &record.embedded), 1);
-  record.embedded.glyphs[*letter].flags |= kVKGlyphUsed;
-  FontAndGlyphPairs font(&record);
+  std::unique_ptr<VKGlyphConversionRec> record = glyph_test::record(face.get());
+  ASSERT_TRUE(record);
+  record->embedded.glyphs[*letter].flags |= kVKGlyphUsed;
+  FontAndGlyphPairs font(record.get());
   ASSERT_EQ(font.usedGlyphPairCount(), 1);
   std::shared_ptr<GlyphPair> pair = font.glyphPair(0);
   const GlyphColour black{0, 0, 0, 255};

@@ -1,8 +1,7 @@
 #include "app/glyphs/GlyphPair.h"
 
 #include "app/glyphs/GlyphText.h"
-#include "engine/pdf/content/glyphs/VKGlyphConversion.h"
-#include "engine/pdf/content/glyphs/VKGlyphEditor.h"
+#include "bridge/facade/DSGlyphEditorFonts.h"
 
 namespace {
 
@@ -17,57 +16,45 @@ GlyphPair::GlyphPair(int32_t index, VKGlyphConversionRec *record, std::optional<
 VKGlyphInfo *GlyphPair::glyphInfoPtr() {
   if (glyphInfo_ != nullptr) return glyphInfo_;
   if (glyphIndex_ < 0 || record_ == nullptr) return nullptr;
-  std::vector<VKGlyphInfo> &glyphs = record_->embedded.glyphs;
-  if (position_ && *position_ < glyphs.size() && (glyphs[*position_].flags & kVKGlyphUsed) != 0) {
-    glyphInfo_ = &glyphs[*position_];
-    recIndex_ = static_cast<int32_t>(*position_) - 1;
-    return glyphInfo_;
+  std::optional<size_t> found;
+  if (position_ && DSGlyphEditorFonts::usedGlyphAt(record_, *position_) != nullptr) {
+    found = position_;
+  } else {
+    const std::vector<size_t> used = DSGlyphEditorFonts::usedPositions(record_);
+    if (static_cast<size_t>(glyphIndex_) < used.size())
+      found = used[static_cast<size_t>(glyphIndex_)];
   }
-  int64_t count = -1;
-  for (size_t position = 0; position < glyphs.size(); ++position) {
-    if ((glyphs[position].flags & kVKGlyphUsed) == 0) continue;
-    if (++count == glyphIndex_) {
-      glyphInfo_ = &glyphs[position];
-      recIndex_ = static_cast<int32_t>(position) - 1;
-      break;
-    }
-  }
+  if (!found) return nullptr;
+  glyphInfo_ = DSGlyphEditorFonts::usedGlyphAt(record_, *found);
+  recIndex_ = static_cast<int32_t>(*found) - 1;
   return glyphInfo_;
 }
 
-std::u16string GlyphPair::substituted() {
-  const VKGlyphInfo *glyph = glyphInfoPtr();
-  if (glyph == nullptr || glyph->assignment.units[0] == 0) return {};
-  std::u16string text(1, static_cast<char16_t>(glyph->assignment.units[0]));
-  if (glyph->assignment.units[1] != 0) text += static_cast<char16_t>(glyph->assignment.units[1]);
-  return text;
-}
+std::u16string GlyphPair::substituted() { return DSGlyphEditorFonts::assignment(glyphInfoPtr()); }
 
 std::string GlyphPair::substitutedText() { return GlyphText::fromUTF16(substituted()); }
 
 void GlyphPair::setSubstituted(const std::u16string &text) {
   VKGlyphInfo *glyph = glyphInfoPtr();
   if (glyph == nullptr) return;
-  VKGlyphChars stored;
+  char16_t first = 0;
+  char16_t second = 0;
   if (!text.empty()) {
-    const char16_t first = text[0];
-    const char16_t second = text.size() > 1 ? text[1] : 0;
-    if (isHighSurrogate(first)) {
+    const char16_t head = text[0];
+    const char16_t next = text.size() > 1 ? text[1] : 0;
+    if (isHighSurrogate(head)) {
       // A pair is stored whole or not at all.
-      if (isLowSurrogate(second)) {
-        stored.units[0] = first;
-        stored.units[1] = second;
+      if (isLowSurrogate(next)) {
+        first = head;
+        second = next;
       }
-    } else if (!isLowSurrogate(first)) {
-      stored.units[0] = first;
+    } else if (!isLowSurrogate(head)) {
+      first = head;
       // The second unit may not be a pair's first half alone.
-      if (second != 0 && !isHighSurrogate(second) && !isLowSurrogate(second)) {
-        stored.units[1] = second;
-      }
+      if (next != 0 && !isHighSurrogate(next) && !isLowSurrogate(next)) second = next;
     }
   }
-  glyph->assignment = stored;
-  glyph->flags |= kVKGlyphDecided;
+  DSGlyphEditorFonts::assign(glyph, first, second);
 }
 
 std::shared_ptr<const ardix::platform::BitmapImage> GlyphPair::glyphImage(
@@ -79,7 +66,7 @@ std::shared_ptr<const ardix::platform::BitmapImage> GlyphPair::glyphImage(
   const uint8_t ink[4] = {colour.red, colour.green, colour.blue, colour.alpha};
   const uint8_t clear[4] = {0, 0, 0, 0};
   ++drawCount_;
-  if (!VKGlyphEditorImage(record_, glyph, ink, clear, image.get())) return nullptr;
+  if (!DSGlyphEditorFonts::drawGlyph(record_, glyph, ink, clear, image.get())) return nullptr;
   image_ = std::move(image);
   imageColour_ = colour;
   return image_;
@@ -89,6 +76,6 @@ GlyphBounds GlyphPair::glyphBoundingBox() const { return GlyphRecordBoundingBox(
 
 GlyphBounds GlyphRecordBoundingBox(const VKGlyphConversionRec *record) {
   if (record == nullptr) return {};
-  const VKGlyphFont &font = record->embedded;
-  return {font.boxLeft, font.boxTop, font.boxRight - font.boxLeft, font.boxBottom - font.boxTop};
+  const DSGlyphEditorFonts::FontBox box = DSGlyphEditorFonts::fontBox(record);
+  return {box.left, box.top, box.right - box.left, box.bottom - box.top};
 }

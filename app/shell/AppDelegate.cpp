@@ -35,7 +35,8 @@
 #include "app/values/Settings.h"
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
-#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/conversion/outputs/DSWriterDescriptor.h"
+#include "bridge/facade/DSFileRecognition.h"
 #include "engine/export/VKImageEncodingAhead.h"
 #include "platform/UTF8.h"
 
@@ -59,18 +60,17 @@ std::string whyNotOpenable(const std::string &path) {
       std::filesystem::file_size(path, error) == 0) {
     return path + " is empty";
   }
-  if (const auto candidates = DSDocumentHelper::recognizeDoc(path)) {
-    for (const DSDocumentTypeVersion &candidate : *candidates) {
-      for (VelkAppTool::App edition : VelkAppTool::kAllApps) {
-        const std::vector<uint32_t> types = VelkAppTool::documentTypes(edition);
-        if (edition == VelkAppTool::currentApp() ||
-            std::find(types.begin(), types.end(), candidate.documentType) == types.end()) {
-          continue;
-        }
-        return path + " is a " + DocumentType::description(candidate.documentType) +
-               " document, which opens in " + VelkAppTool::rawValue(edition) + ", not in " +
-               productName;
+  const DSFileRecognition recognition(path);
+  for (const DSDocumentTypeVersion &candidate : recognition.candidates()) {
+    for (VelkAppTool::App edition : VelkAppTool::kAllApps) {
+      const std::vector<uint32_t> types = VelkAppTool::documentTypes(edition);
+      if (edition == VelkAppTool::currentApp() ||
+          std::find(types.begin(), types.end(), candidate.documentType) == types.end()) {
+        continue;
       }
+      return path + " is a " + DocumentType::description(candidate.documentType) +
+             " document, which opens in " + VelkAppTool::rawValue(edition) + ", not in " +
+             productName;
     }
   }
   return path + " is damaged or no document that " + productName + " opens";
@@ -497,19 +497,14 @@ bool AppDelegate::openFile(const std::string &path) {
 }
 
 void AppDelegate::handleFileOpenError(const std::string &path, const std::string &error) {
-  const auto candidates = DSDocumentHelper::recognizeDoc(path);
-  if (!candidates) {
+  const DSFileRecognition recognition(path);
+  if (!recognition.probed()) {
     showAlert(ui::AlertStyle::informational, "Unable to Open File", error);
     return;
   }
-  const std::vector<uint32_t> openable = openableDocumentTypes();
-  uint32_t type = 0;
-  for (const DSDocumentTypeVersion &candidate : *candidates) {
-    if (std::find(openable.begin(), openable.end(), candidate.documentType) != openable.end()) {
-      type = candidate.documentType;
-      break;
-    }
-  }
+  const std::optional<DSDocumentTypeVersion> openable =
+      recognition.firstOf(openableDocumentTypes());
+  const uint32_t type = openable ? openable->documentType : 0;
   const std::optional<std::string> displayName = DocumentType::displayName(type);
   const std::optional<std::string> extension = DocumentType::fileExtension(type);
   if (!displayName || !extension) return;
@@ -609,17 +604,22 @@ static void exportBesideSource(DocumentViewController &controller, const std::st
   record->conversionType = type;
   record->openInWorker = worker;
   const std::filesystem::path file(source);
-  const std::string extension =
-      ConversionTypeNames::fileExtension(static_cast<uint32_t>(type)).value_or("");
+  const DSWriterDescriptor *writer = DSWriterFor(type);
+  if (writer == nullptr) {
+    // No folder is made beside the source for a type that names no output.
+    ui::log("log",
+            {{"text", "Unhandled conversionType: " + std::to_string(static_cast<int>(type))}});
+    return;
+  }
   const std::string named =
-      (file.parent_path() / (file.stem().string() + "_" + extension)).string();
+      (file.parent_path() / writer->folderName(file.stem().string())).string();
   const std::optional<std::string> folder = createUniqueFolder(named);
   if (!folder) {
     ui::log("log", {{"text", "UNABLE TO EXPORT TO \"" + named + "\""}});
     return;
   }
   record->exportUrl =
-      type == ConversionTypeIDML ? *folder + "/" + file.stem().string() + "." + extension : *folder;
+      type == ConversionTypeIDML ? *folder + "/" + writer->fileName(file.stem().string()) : *folder;
   controller.startExport(std::move(*record));
 }
 

@@ -13,7 +13,7 @@
 #include "app/shell/DocumentRegistry.h"
 #include "app/shell/VelkAppTool.h"
 #include "app/values/URLComponents.h"
-#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSFileRecognition.h"
 
 namespace FileValidator {
 
@@ -34,14 +34,7 @@ std::string absolutePath(const std::string &path) {
 bool isOpenable(const std::string &path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return true;
-  const auto candidates = DSDocumentHelper::recognizeDoc(expandTilde(path));
-  if (!candidates) return false;
-  const std::vector<uint32_t> &openable = openableDocumentTypes();
-  return std::any_of(candidates->begin(), candidates->end(),
-                     [&](const DSDocumentTypeVersion &candidate) {
-                       return std::find(openable.begin(), openable.end(), candidate.documentType) !=
-                              openable.end();
-                     });
+  return DSFileRecognition(expandTilde(path)).firstOf(openableDocumentTypes()).has_value();
 }
 
 namespace {

@@ -31,7 +31,7 @@
 #include "app/values/URLComponents.h"
 #include "app/values/UserDefaults.h"
 #include "bridge/conversion/outputs/DSWriterDescriptor.h"
-#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSFileRecognition.h"
 #include "engine/model/VKDocumentTypes.h"
 #include "platform/UTF8.h"
 #include "platform/launch/DesktopLaunch.h"
@@ -92,20 +92,11 @@ bool chooseWorker(const std::map<std::string, std::string> &parameters,
 // Whether this edition, or a sibling it hands off to, converts the source:
 // the first candidate type this edition opens or some edition's row lists.
 std::optional<uint32_t> convertibleType(const std::string &source) {
-  const auto candidates = DSDocumentHelper::recognizeDoc(source);
-  if (!candidates || candidates->empty()) return std::nullopt;
-  const std::vector<uint32_t> openable = openableDocumentTypes();
-  for (const DSDocumentTypeVersion &candidate : *candidates) {
-    if (std::find(openable.begin(), openable.end(), candidate.documentType) != openable.end()) {
-      return candidate.documentType;
-    }
-  }
-  for (const DSDocumentTypeVersion &candidate : *candidates) {
-    if (VelkConversionController::someEditionOpens(candidate.documentType)) {
-      return candidate.documentType;
-    }
-  }
-  return std::nullopt;
+  const DSFileRecognition recognition(source);
+  std::optional<DSDocumentTypeVersion> chosen = recognition.firstOf(openableDocumentTypes());
+  if (!chosen) chosen = recognition.firstWhere(&VelkConversionController::someEditionOpens);
+  if (!chosen) return std::nullopt;
+  return chosen->documentType;
 }
 
 std::optional<std::string> homeCacheRoot() {
@@ -220,9 +211,8 @@ bool handleDownloadedFile(const std::string &url, const std::string &downloadURL
     return false;
   }
   std::string extension;
-  if (const auto candidates = DSDocumentHelper::recognizeDoc(temporary);
-      candidates && !candidates->empty()) {
-    extension = DocumentType::fileExtension(candidates->front().documentType).value_or("");
+  if (const std::optional<DSDocumentTypeVersion> first = DSFileRecognition(temporary).first()) {
+    extension = DocumentType::fileExtension(first->documentType).value_or("");
   }
   std::string stored;
   if (extension.empty()) {

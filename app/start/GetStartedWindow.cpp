@@ -10,7 +10,7 @@
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/DocumentTypeNames.h"
-#include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/facade/DSFileRecognition.h"
 #include "platform/MainBundle.h"
 #include "platform/net/HTTPClient.h"
 
@@ -137,12 +137,11 @@ double versionNumber(int64_t major, int64_t minor) {
 
 std::string textForSelection(const std::vector<std::string> &paths) {
   if (paths.size() != 1) return showDocumentType(std::nullopt, paths.size() > 1);
-  const auto candidates = DSDocumentHelper::recognizeDoc(paths.front());
-  if (!candidates || candidates->empty()) return showDocumentType(std::nullopt, false);
-  const DSDocumentTypeVersion &first = candidates->front();
+  const std::optional<DSDocumentTypeVersion> first = DSFileRecognition(paths.front()).first();
+  if (!first) return showDocumentType(std::nullopt, false);
   return showDocumentType(
-      VersionEnum::from(first.documentType,
-                        versionNumber(first.fileVersion.major, first.fileVersion.minor)),
+      VersionEnum::from(first->documentType,
+                        versionNumber(first->fileVersion.major, first->fileVersion.minor)),
       false);
 }
 

@@ -8,6 +8,7 @@
 // by. The conversion driver, the page export and the application read the
 // table; adding an output is one function plus one row.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,9 +51,17 @@ struct DSWriterDescriptor {
   std::vector<std::string> toolNames;
 
   bool drawsPages() const { return exportKind >= 0; }
+  // The folder an export of a source named base is written into beside it
+  // (without "suppressSubfolder"): "<base>_<extension>".
+  std::string folderName(const std::string &base) const { return base + "_" + extension; }
+  // The one file of that name: "<base>.<extension>".
+  std::string fileName(const std::string &base) const { return base + "." + extension; }
 };
 
 // The rows in the order the application offers them.
 std::span<const DSWriterDescriptor> DSWriterDescriptors();
 // The row of a conversion type; null for a value that names no output.
 const DSWriterDescriptor *DSWriterFor(int32_t type);
+// The export folder of the type's output for a source named base, as
+// DSWriterDescriptor::folderName; none for a type that names no output.
+std::optional<std::string> DSWriterFolderName(int32_t type, const std::string &base);

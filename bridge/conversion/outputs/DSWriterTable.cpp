@@ -123,6 +123,12 @@ const DSWriterDescriptor *DSWriterFor(int32_t type) {
   return nullptr;
 }
 
+std::optional<std::string> DSWriterFolderName(int32_t type, const std::string &base) {
+  const DSWriterDescriptor *writer = DSWriterFor(type);
+  if (writer == nullptr) return std::nullopt;
+  return writer->folderName(base);
+}
+
 const char *ConversionTypeExtension(ConversionType type) {
   const DSWriterDescriptor *writer = DSWriterFor(type);
   return writer != nullptr ? writer->extension : nullptr;

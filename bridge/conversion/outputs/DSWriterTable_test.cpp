@@ -48,6 +48,30 @@ TEST(WriterTable, EachWordNamesOneOutput) {
             "Unknown");
 }
 
+// An export beside its source goes into "<base>_<extension>", the one file
+// in it is "<base>.<extension>"; the three text outputs share "txt".
+TEST(WriterTable, ExportFoldersAreNamedAfterTheSourceAndTheExtension) {
+  const struct {
+    int32_t type;
+    const char *folder;
+    const char *file;
+  } cases[] = {
+      {ConversionTypeIDML, "Flyer 2_idml", "Flyer 2.idml"},
+      {ConversionTypeJPEG, "Flyer 2_jpg", "Flyer 2.jpg"},
+      {ConversionTypeTIFF, "Flyer 2_tiff", "Flyer 2.tiff"},
+      {ConversionTypeTextUTF16, "Flyer 2_txt", "Flyer 2.txt"},
+      {ConversionTypeWord, "Flyer 2_docx", "Flyer 2.docx"},
+  };
+  for (const auto &entry : cases) {
+    SCOPED_TRACE(entry.folder);
+    ASSERT_NE(DSWriterFor(entry.type), nullptr);
+    EXPECT_EQ(DSWriterFor(entry.type)->folderName("Flyer 2"), entry.folder);
+    EXPECT_EQ(DSWriterFor(entry.type)->fileName("Flyer 2"), entry.file);
+    EXPECT_EQ(DSWriterFolderName(entry.type, "Flyer 2"), entry.folder);
+  }
+  EXPECT_EQ(DSWriterFolderName(9, "Flyer 2"), std::nullopt);
+}
+
 TEST(WriterTable, AKindNoRowNamesIsWrittenAsTIFF) {
   EXPECT_EQ(&VKExportKindRowFor(99), &VKExportKindRowFor(kVKExportTIFF));
   EXPECT_FALSE(VKExportKindRowFor(kVKExportPDF).usesResolution);

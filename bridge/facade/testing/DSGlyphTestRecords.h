@@ -1,7 +1,8 @@
 #pragma once
 
 // Glyph records made in code for the glyph editor's tests: a font of the
-// given name whose entries are used or not as listed.
+// given name whose entries are used or not as listed, or the glyph list of
+// an installed font. The tests read and change the entries themselves.
 
 #include <cstring>
 #include <memory>
@@ -30,6 +31,15 @@ inline std::unique_ptr<VKGlyphConversionRec> record(const std::string &name,
     made->embedded.glyphs.push_back(glyph);
   }
   made->embedded.glyphCount = static_cast<int32_t>(used.size());
+  return made;
+}
+
+// The record whose embedded glyphs are the font's (borrowed: the font must
+// outlive it); null when the font lists no glyphs.
+inline std::unique_ptr<VKGlyphConversionRec> record(const ardix::platform::Font *font) {
+  auto made = std::make_unique<VKGlyphConversionRec>();
+  made->embedded.font = font;
+  if (VKLoadGlyphList(made.get(), &made->embedded) != 1) return nullptr;
   return made;
 }
 
