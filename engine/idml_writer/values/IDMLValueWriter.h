@@ -63,6 +63,13 @@ class IDMLValueWriter : public IDMLPartWriter {
   std::string topicSelfForKey(int32_t key);
   // The tag with the id in the document's tag list; null for 0 or none.
   const VKXMLTag *findXMLTag(int32_t tagID);
+  // A nested, line or GREP style list (a VKArray of its items) or the
+  // OpenType feature pairs (a VKData of tag and value) as a typed list
+  // element at the current depth; an empty list writes nothing.
+  int32_t writeStyleListProperty(VKObject *list, const char *name, int32_t valueType);
+  // "CharacterStyle/" and the style's reference name, or the reference of
+  // no character style for 0 or without character styles.
+  std::string characterStyleReference(int32_t styleID);
   // @@MEMBERS@@
 
   IDMLFontWriter &fontWriter;
