@@ -79,7 +79,17 @@ int32_t IDMLSwatchWriter::writeInks() {
     writeBoolAttribute("PrintInk", record.PrintInk);
     writeIntAttribute("TrapOrder", record.TrapOrder);
     writeEnumAttribute("InkType", vkIDMLEnumTable::kInkTypes, record.InkType);
-    closeTag(true);
+    // An ink with a label holds it in its properties.
+    const auto *label = dynamic_cast<const VKArray *>(record.attachment.get());
+    if (label == nullptr || label->count() == 0) {
+      closeTag(true);
+      continue;
+    }
+    closeTag(false);
+    depth = 1;
+    writeLabel(label, true);
+    indent(1);
+    endElement("Ink");
   }
   return 0;
 }

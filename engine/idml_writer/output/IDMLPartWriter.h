@@ -19,6 +19,7 @@
 
 #include "engine/idml_writer/IDMLWriterContext.h"
 
+class VKArray;
 class VKBinaryDict;
 class VKData;
 class VKObject;
@@ -137,6 +138,9 @@ class IDMLPartWriter {
   // The packaging namespace and the DOMVersion attribute of a root element.
   int32_t writeNamespaceAndDOMVersion();
   int32_t writeColorList(const char *name, const VKObject *stockColor);
+  // A Label of KeyValuePairs (VKKeyValue elements), inside Properties when
+  // wrapped; nothing for a null or empty list.
+  int32_t writeLabel(const VKArray *keyValues, bool wrapped);
   // @@MEMBERS@@
 
   // Bytes written once and written again as they are, with the depth they

@@ -176,7 +176,7 @@ int32_t IDMLDesignmapWriter::writeInstanceList(const VKArray *indexInstances,
   }
   if (keyValues != nullptr) {
     depth = level;
-    frameWriter.writeLabel(keyValues, false);
+    writeLabel(keyValues, false);
   }
   if (targetVersion >= kMathMLSwatchVersion) {
     writeString("\t\t<AppliedMathMLSwatch type=\"enumeration\">Nothing</AppliedMathMLSwatch>\n");

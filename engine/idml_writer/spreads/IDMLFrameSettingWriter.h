@@ -3,7 +3,7 @@
 // Writes the settings elements of frames and page items that the spreads,
 // graphics, object styles and preferences all write: path geometry, text
 // wrap, text frame and story options, anchoring, baseline grid, frame
-// fitting, footnote options and labels, and answers the document's object
+// fitting and footnote options, and answers the document's object
 // styles and layout constraint names. Keeps the text-wrap bytes it wrote.
 
 #include <cstddef>
@@ -52,9 +52,6 @@ class IDMLFrameSettingWriter : public IDMLPartWriter {
   // What differs from base (everything without one).
   int32_t writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
                                      const VKTextFramePreferenceRec *base);
-  // A Label of KeyValuePairs, inside Properties when wrapped; nothing for a
-  // null or empty list.
-  int32_t writeLabel(const VKArray *keyValues, bool wrapped);
   // Opens the element whose name waits in the buffer and empties it.
   int32_t openPendingElement(char *elementName);
   // The names of bits 2, 1 and 0: FixedDimension for a set bit,

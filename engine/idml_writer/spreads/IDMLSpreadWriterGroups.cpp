@@ -65,7 +65,7 @@ int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   // The group's Label in a Properties element of its own (as for frames,
   // without the document's MathML swatch).
   depth = level;
-  frameWriter.writeLabel(record.native.read().fourthList.get(), true);
+  writeLabel(record.native.read().fourthList.get(), true);
   depth = childLevel;
   writeItemAnchoredSetting(record, style);
   depth = childLevel;

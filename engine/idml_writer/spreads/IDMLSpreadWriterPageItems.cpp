@@ -275,7 +275,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   // the MathML swatch that a document's instance list adds from 20.0 is no
   // property of a page item in the schemas.
   depth = level + 1;
-  frameWriter.writeLabel(record.native.read().fourthList.get(), false);
+  writeLabel(record.native.read().fourthList.get(), false);
   indent(level + 1);
   endProperties();
 

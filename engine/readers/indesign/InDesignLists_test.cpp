@@ -433,7 +433,7 @@ TEST(InDesignLinks, ResourcesAndLinkRecords) {
   EXPECT_EQ(stringText(file.names[2].get()), "ab");
   EXPECT_EQ(record.times[kVKLinkCreationTime], 11);
   EXPECT_EQ(record.times[kVKLinkModificationTime], 2);
-  EXPECT_EQ(stringText(record.LinkResourceSize.get()), "2048");
+  EXPECT_EQ(record.resourceSize, 2048u);
   EXPECT_NE(record.fileType, 0u);
   EXPECT_EQ(record.flag, 0);  // no such file
   EXPECT_EQ(record.RenditionData, 1);
@@ -464,7 +464,7 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   EXPECT_EQ(stringText(file.location.get()), "file:/Volumes/Disk/Images/a.tif");
   EXPECT_EQ(stringText(link->record.LinkResourceFormat.get()), "TIFF");
   EXPECT_EQ(link->record.fileType, 0x54494646u);
-  EXPECT_EQ(stringText(link->record.LinkResourceSize.get()), "99");
+  EXPECT_EQ(link->record.resourceSize, 99u);
 
   // Too short: nothing is read.
   auto shortLink = VKRef<VKLinkFileInfo>::adopt(newLink());
