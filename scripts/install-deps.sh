@@ -41,7 +41,7 @@ packages=(
   # the generators under tools/ (scripts/regenerate.sh)
   python3 git
   # data the PDF glyph tables are generated from
-  poppler-data python3-fonttools python3-pdfminer texlive-base unicode-data
+  poppler-data python3-fonttools python3-pdfminer texlive-base unicode-data libpdf-api2-perl
 )
 
 missing=()

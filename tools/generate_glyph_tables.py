@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the read-only glyph tables of the PDF reader as C++ sources into a
 build folder: the glyph list, the TeX glyph-name list, the five standard
-encodings, the ZapfDingbats and Symbol code orders, the CFF standard encoding, the simple
+encodings, the ZapfDingbats and Symbol code orders, the Wingdings and Webdings
+glyph names, the CFF standard encoding, the simple
 case pairs, and per CJK character collection the CID-to-Unicode table and the
 code-to-CID maps of its predefined CMaps.
 
@@ -12,6 +13,8 @@ Every table comes from the data files of Debian packages:
   python3-pdfminer   the Latin encodings' glyph names (std, mac, win, pdf)
   fonts-urw-base35   the built-in encodings of ZapfDingbats (D050000L.afm) and
                      Symbol (StandardSymbolsPS.afm)
+  libpdf-api2-perl   the glyph names of Wingdings and Webdings by code, from
+                     the metrics of its core fonts
   poppler-data     the CMaps and CID-to-Unicode tables of the collections
   unicode-data     UnicodeData.txt
 
@@ -34,6 +37,9 @@ SYMBOL_AFM = "/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.afm"
 UNICODE_DATA = "/usr/share/unicode/UnicodeData.txt"
 POPPLER_DATA = "/usr/share/poppler"
 PDFMINER_LATIN = "/usr/lib/python3/dist-packages/pdfminer/latin_enc.py"
+CORE_FONTS = "/usr/share/perl5/PDF/API2/Resource/Font/CoreFont"
+WINGDINGS_METRICS = CORE_FONTS + "/wingdings.pm"
+WEBDINGS_METRICS = CORE_FONTS + "/webdings.pm"
 
 PACKAGES = {
     GLYPH_LIST: "texlive-base",
@@ -45,6 +51,8 @@ PACKAGES = {
     POPPLER_DATA + "/cMap": "poppler-data",
     POPPLER_DATA + "/cidToUnicode": "poppler-data",
     PDFMINER_LATIN: "python3-pdfminer",
+    WINGDINGS_METRICS: "libpdf-api2-perl",
+    WEBDINGS_METRICS: "libpdf-api2-perl",
 }
 
 # The predefined CMaps of each collection, as the columns of its CID table.
@@ -297,6 +305,32 @@ def symbol_code_order(agl):
     return table
 
 
+def symbol_font_names(path):
+    """The glyph names of a symbol font by code from its core-font metrics
+    (the "char" list, one name a line with its code and value in a comment):
+    each name from code 0x21 on with its value in U+F021 ... U+F0FF, in code
+    order; codes without a glyph are left out."""
+    rows = []
+    pattern = re.compile(r"^\s*'([^']+)',\s*# C\+0x([0-9A-Fa-f]{2}) # U\+0x([0-9A-Fa-f]{4})")
+    with open(path, encoding="latin-1") as metrics:
+        in_char = False
+        for line in metrics:
+            if "'char' =>" in line:
+                in_char = True
+                continue
+            if in_char and line.strip().startswith("]"):
+                break
+            match = pattern.match(line) if in_char else None
+            if not match:
+                continue
+            name, code, value = match.group(1), int(match.group(2), 16), int(match.group(3), 16)
+            if code >= 0x21 and name != ".notdef" and 0xF021 <= value <= 0xF0FF:
+                rows.append((name, [value]))
+    if not rows:
+        fail(f"no glyph names in {path}")
+    return rows
+
+
 def cff_standard_encoding(agl):
     from fontTools.cffLib import cffStandardStrings
     from fontTools.encodings.StandardEncoding import StandardEncoding
@@ -381,6 +415,8 @@ def write_glyph_tables(folder):
         table(name, rows)
     table("kDingbatsCodeOrderRows", dingbats_code_order())
     table("kSymbolCodeOrderRows", symbol_code_order(agl))
+    table("kWingdingsNameRows", symbol_font_names(WINGDINGS_METRICS))
+    table("kWebdingsNameRows", symbol_font_names(WEBDINGS_METRICS))
 
     lines.append("static const VKPDFCFFStandardRow kCFFStandardRows[256] = {")
     for sid, name, value in cff_standard_encoding(agl):
@@ -410,6 +446,8 @@ def write_glyph_tables(folder):
         "}",
         "const VKPDFGlyphNameRow *VKPDFDingbatsCodeOrderTable() { return kDingbatsCodeOrderRows; }",
         "const VKPDFGlyphNameRow *VKPDFSymbolCodeOrderTable() { return kSymbolCodeOrderRows; }",
+        "const VKPDFGlyphNameRow *VKPDFWingdingsNameTable() { return kWingdingsNameRows; }",
+        "const VKPDFGlyphNameRow *VKPDFWebdingsNameTable() { return kWebdingsNameRows; }",
         "const VKPDFCFFStandardRow *VKPDFCFFStandardTable() { return kCFFStandardRows; }",
         "const VKPDFCasePair *VKPDFCasePairTable() { return kCasePairRows; }",
     ]

@@ -151,6 +151,9 @@ class DSConversionController : public VKObject {
 
  protected:
   ~DSConversionController() override;
+  // Chooses the layout of a multi-layout project, offering the others as
+  // further conversions; 0 or a status.
+  int64_t chooseLayout(const std::vector<std::string> &names);
 
  private:
   // The outcome of the roads that end alike: 0 finished, -2 cancelled, -22
@@ -170,9 +173,6 @@ class DSConversionController : public VKObject {
   void noteFullDisk();
   // The source file name without its extension.
   std::string baseName() const;
-  // Chooses the layout of a multi-layout project, offering the others as
-  // further conversions; 0 or a status.
-  int64_t chooseLayout(const std::vector<std::string> &names);
   // Drops a reader whose reading failed.
   void discardReader();
   // The settings and the package-name suffix (a layout name) of the IDML

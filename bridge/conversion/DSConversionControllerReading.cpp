@@ -146,6 +146,20 @@ void DSConversionController::preparePageRange(vkReader::VKDocument *reader) {
   context->lastPage = to == -1 ? 0 : static_cast<int32_t>(to);
 }
 
+namespace {
+
+// A layout's name as part of a file name: the project's names come from the
+// file, so a separator or a zero byte in one must not lead the output into
+// another folder; each becomes "_".
+std::string layoutFileName(const std::string &name) {
+  std::string text = name;
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '_');
+  return text;
+}
+
+}  // namespace
+
 int64_t DSConversionController::chooseLayout(const std::vector<std::string> &names) {
   const std::string destination = destinationPath();
   const std::string base = std::filesystem::path(documentPath()).stem().string();
@@ -159,14 +173,15 @@ int64_t DSConversionController::chooseLayout(const std::vector<std::string> &nam
   } else if (conversionOptions.integer("AllLayouts").value_or(0) == 1) {
     index = DSDocumentHelper::currentLayout(documentType_, vkDocument_);
     if (index < 0 || index >= count) index = 0;
-    conversionOptions.set("layoutName", "[" + names[static_cast<size_t>(index)] + "]");
+    conversionOptions.set("layoutName",
+                          "[" + layoutFileName(names[static_cast<size_t>(index)]) + "]");
     setOptions(conversionOptions);
     for (int64_t other = 0; other < count; ++other) {
       if (other == index) continue;
       DSConversionOptions copy = conversionOptions;
       copy.remove("AllLayouts");
       copy.set("layoutIndex", other);
-      copy.set("layoutName", "[" + names[static_cast<size_t>(other)] + "]");
+      copy.set("layoutName", "[" + layoutFileName(names[static_cast<size_t>(other)]) + "]");
       VKRef<DSConversionController> extra =
           VKRef<DSConversionController>::adopt(new DSConversionController(
               documentPath(), destination, conversionType_, std::move(copy), conversionDelegate()));
@@ -176,7 +191,7 @@ int64_t DSConversionController::chooseLayout(const std::vector<std::string> &nam
     }
   }
   const std::string &name = names[static_cast<size_t>(index)];
-  setDestinationPath(destination + "/" + base + "[" + name + "]");
+  setDestinationPath(destination + "/" + base + "[" + layoutFileName(name) + "]");
   DSDocumentHelper::selectLayout(documentType_, vkDocument_, index);
   if (DSConversionDelegate *delegate = conversionDelegate()) delegate->setLayoutName(name.c_str());
   return 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -519,3 +520,93 @@ TEST(DSConversionControllerTest, APDFThatNeedsAPasswordFailsSayingSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layout step on its own: a controller made from a path, before any
+// reading, chooses among the names it is given.
+class LayoutChoosingController : public DSConversionController {
+ public:
+  using DSConversionController::chooseLayout;
+  using DSConversionController::DSConversionController;
+};
+
+class LayoutRecordingDelegate : public RecordingConversionDelegate {
+ public:
+  bool queueAdditionalConversion(DSConversionController *controller) override {
+    offered.push_back(VKRef<DSConversionController>::retain(controller));
+    return true;
+  }
+  void setLayoutName(const char *name) override { layoutNames.emplace_back(name); }
+  std::vector<VKRef<DSConversionController>> offered;
+  std::vector<std::string> layoutNames;
+};
+
+}  // namespace
+
+TEST(DSConversionControllerTest, TheLayoutStepChoosesOneLayoutAndOffersTheOthers) {
+  const std::vector<std::string> names = {"A", "B", "C"};
+  struct Case {
+    const char *label;
+    std::optional<int64_t> layoutIndex, allLayouts;
+    const char *chosen;
+    std::vector<int64_t> offeredIndexes;
+  };
+  // A controller without a read project has no current layout: "AllLayouts"
+  // then starts from the first.
+  for (const Case &test :
+       {Case{"neither", {}, {}, "A", {}}, Case{"index 2", 2, {}, "C", {}},
+        Case{"index wins", 2, 1, "C", {}}, Case{"all layouts", {}, 1, "A", {1, 2}}}) {
+    SCOPED_TRACE(test.label);
+    DSConversionOptions options;
+    if (test.layoutIndex) options.set("layoutIndex", *test.layoutIndex);
+    if (test.allLayouts) options.set("AllLayouts", *test.allLayouts);
+    LayoutRecordingDelegate delegate;
+    auto controller = VKRef<LayoutChoosingController>::adopt(new LayoutChoosingController(
+        "/in/Name.qxp", "/out", ConversionTypeIDML, options, &delegate));
+    EXPECT_EQ(controller->chooseLayout(names), 0);
+    EXPECT_EQ(controller->getDestination(), std::string("/out/Name[") + test.chosen + "]");
+    ASSERT_EQ(delegate.layoutNames.size(), 1u);
+    EXPECT_EQ(delegate.layoutNames[0], test.chosen);
+    ASSERT_EQ(delegate.offered.size(), test.offeredIndexes.size());
+    for (size_t at = 0; at < delegate.offered.size(); ++at) {
+      DSConversionController *extra = delegate.offered[at].get();
+      const int64_t index = test.offeredIndexes[at];
+      EXPECT_EQ(extra->getDestination(), "/out");
+      EXPECT_EQ(extra->getSource(), "/in/Name.qxp");
+      EXPECT_EQ(extra->options().integer("layoutIndex"), index);
+      EXPECT_FALSE(extra->options().contains("AllLayouts"));
+      EXPECT_EQ(extra->options().text("layoutName"), "[" + names[static_cast<size_t>(index)] + "]");
+    }
+    if (test.allLayouts && !test.layoutIndex) {
+      EXPECT_EQ(controller->options().text("layoutName"), std::string("[") + test.chosen + "]");
+    }
+    EXPECT_TRUE(delegate.terminals.empty());
+  }
+
+  // An index that names no layout is refused.
+  DSConversionOptions outside;
+  outside.set("layoutIndex", int64_t{3});
+  LayoutRecordingDelegate refused;
+  auto controller = VKRef<LayoutChoosingController>::adopt(
+      new LayoutChoosingController("/in/Name.qxp", "/out", ConversionTypeIDML, outside, &refused));
+  EXPECT_EQ(controller->chooseLayout(names), kDSStatusInvalidName);
+  EXPECT_EQ(controller->getDestination(), "/out");
+}
+
+TEST(DSConversionControllerTest, ALayoutNameFromTheFileStaysInsideTheDestination) {
+  const std::vector<std::string> names = {"../../../etc/x", "Print/Web\\2"};
+  DSConversionOptions options;
+  options.set("AllLayouts", int64_t{1});
+  LayoutRecordingDelegate delegate;
+  auto controller = VKRef<LayoutChoosingController>::adopt(
+      new LayoutChoosingController("/in/Name.qxp", "/out", ConversionTypeIDML, options, &delegate));
+  EXPECT_EQ(controller->chooseLayout(names), 0);
+  EXPECT_EQ(controller->getDestination(), "/out/Name[.._.._.._etc_x]");
+  EXPECT_EQ(controller->options().text("layoutName"), "[.._.._.._etc_x]");
+  ASSERT_EQ(delegate.offered.size(), 1u);
+  EXPECT_EQ(delegate.offered[0]->options().text("layoutName"), "[Print_Web_2]");
+  // The layout is still named as the project names it.
+  ASSERT_EQ(delegate.layoutNames.size(), 1u);
+  EXPECT_EQ(delegate.layoutNames[0], "../../../etc/x");
+}

@@ -11,6 +11,9 @@
 #include <system_error>
 
 #include "engine/foundation/settings/VKPreferences.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "platform/FileSystem.h"
@@ -100,8 +103,14 @@ std::string VKExportObj::baseNameOf(const vkReader::VKDocument *document) {
   if (source != nullptr && source->UTF8String() != nullptr && *source->UTF8String() != '\0') {
     name = std::filesystem::path(source->UTF8String()).stem().string();
   }
-  // The record keeps no document number; an unsaved document is the first.
-  if (name.empty()) name = "Untitled-1";
+  if (name.empty()) {
+    // "Untitled" in the current language and the document's number.
+    char word[kVKCStringBufferSize] = {};
+    VKLocalizedCString(&kVKLocalizedUntitled, word);
+    const int32_t number =
+        document != nullptr && document->dataRec != nullptr ? document->dataRec->documentNumber : 1;
+    name = std::string(word) + "-" + std::to_string(number);
+  }
   return name;
 }
 

@@ -106,7 +106,8 @@ class VKExportObj : public VKObject {
   int writeError() const;
   static bool kindUsesResolution(int32_t kind);
   // The name the files of a document start with: its source file's name
-  // without extension, or "Untitled-1" for a document without a file.
+  // without extension, or for a document without a file "Untitled" in the
+  // current language, "-" and the document's number.
   static std::string baseNameOf(const vkReader::VKDocument *document);
   // The extension of the kind, with its dot.
   static const char *extensionForKind(int32_t kind);

@@ -134,6 +134,13 @@ VKRef<Document> facingDocument() {
   return document;
 }
 
+TEST(PageExport, ADocumentWithoutFileIsNamedByItsNumber) {
+  auto document = VKRef<Document>::adopt(new Document());
+  EXPECT_EQ(VKExportObj::baseNameOf(document.get()), "Untitled-1");
+  document->dataRec->documentNumber = 3;
+  EXPECT_EQ(VKExportObj::baseNameOf(document.get()), "Untitled-3");
+}
+
 TEST(PageExport, FileNamesFollowRangesInPageAndSpreadMode) {
   ardix::testing::ScopedConfigurationHome home;
   struct Case {

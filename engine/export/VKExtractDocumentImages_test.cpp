@@ -183,6 +183,10 @@ TEST_F(ExtractDocumentImagesTest, ConvertsToTheTargetFormatButKeepsPDFData) {
   EXPECT_EQ(info.pixelWidth, 6);
   EXPECT_EQ(info.pixelHeight, 2);
 
+  const fs::path psd = extract("logo.png", png.get(), kVKImageTypePhotoshop);
+  ASSERT_EQ(psd, extracted("logo.psd"));
+  EXPECT_EQ(VKRecognizeImageData(DataOf(FileBytes(psd)).get()).type, kVKImageTypePhotoshop);
+
   const std::vector<uint8_t> pdfBytes = {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'};
   VKRef<VKData> pdf = DataOf(pdfBytes);
   EXPECT_EQ(extract("page", pdf.get(), kVKImageTypePNG), extracted("page.pdf"));

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/foundation/io/VKOutputStream.h"
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImagePDFWriter.h"
+#include "platform/imageio/PSDEncoder.h"
 
 using ardix::platform::BitmapImage;
 using ardix::platform::ImageEncodeOptions;
@@ -62,7 +64,7 @@ std::optional<ImageEncodeOptions> EncodeOptionsFor(uint32_t typeCode,
       options.format = ImageFileFormat::GIF;
       recordsResolution = false;
       break;
-    case kVKImageTypePhotoshop:
+    case kVKImageTypePhotoshop:  // written by EncodePhotoshop
     case kVKImageTypeSVG:
     case kVKImageTypeSVGs:
       return std::nullopt;
@@ -77,6 +79,18 @@ std::optional<ImageEncodeOptions> EncodeOptionsFor(uint32_t typeCode,
         ardix::platform::ImageResolution{resolution->horizontal, resolution->vertical};
   }
   return options;
+}
+
+// A flat Photoshop file of the image, with its resolution unless that is
+// 72 dots per inch both ways.
+bool EncodePhotoshop(const BitmapImage &image, const VKImageResolution *resolution,
+                     std::vector<uint8_t> *encoded) {
+  std::optional<ardix::platform::ImageResolution> dpi;
+  if (resolution != nullptr &&
+      (resolution->vertical != kPointsPerInch || resolution->horizontal != kPointsPerInch)) {
+    dpi = ardix::platform::ImageResolution{resolution->horizontal, resolution->vertical};
+  }
+  return ardix::platform::EncodePSD(image, dpi, encoded) && !encoded->empty();
 }
 
 }  // namespace
@@ -140,6 +154,19 @@ int32_t VKWriteCGImageFile(VKFilePath *destination, const BitmapImage *image, ui
   if (image == nullptr || destination == nullptr || destination->UTF8String() == nullptr) {
     return kVKImageNoImage;
   }
+  if (typeCode == kVKImageTypePhotoshop) {
+    std::vector<uint8_t> encoded;
+    if (!EncodePhotoshop(*image, resolution, &encoded)) return kVKImageNotFinalised;
+    VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(destination->openOutputStream());
+    if (!stream) return kVKImageNotFinalised;
+    const int written = stream->write(encoded.data(), static_cast<int64_t>(encoded.size()));
+    const int closed = stream->close();
+    if (written != 0 || closed != 0) {
+      destination->removeFile();
+      return kVKImageNotFinalised;
+    }
+    return kVKImageWritten;
+  }
   std::optional<ImageEncodeOptions> options = EncodeOptionsFor(typeCode, resolution);
   if (!options) return kVKImageNoImage;
   return ardix::platform::WriteImageFile(destination->UTF8String(), *image, *options)
@@ -196,6 +223,9 @@ int32_t VKEncodeBitmapImage(const BitmapImage &image, uint32_t typeCode,
                             const VKImageResolution *resolution, std::vector<uint8_t> *encoded) {
   if (encoded == nullptr) return kVKImageNoImage;
   encoded->clear();
+  if (typeCode == kVKImageTypePhotoshop) {
+    return EncodePhotoshop(image, resolution, encoded) ? kVKImageWritten : kVKImageNotFinalised;
+  }
   std::optional<ImageEncodeOptions> options = EncodeOptionsFor(typeCode, resolution);
   if (!options) return kVKImageNoImage;
   return ardix::platform::EncodeImage(image, *options, encoded) ? kVKImageWritten

@@ -47,7 +47,8 @@ struct VKImageResolution {
 int32_t VKDecodeImageToBitmap(VKData *imageData, VKTIFFWriterState *state);
 
 // Writes the image into the file at destination in the format of the type
-// code (TIFF for codes the platform cannot write), recording the resolution
+// code (TIFF for codes the platform cannot write; a flat Photoshop file for
+// '8BPS'), recording the resolution
 // when given and not 72 x 72 (GIF records none). 0 written; 1 the file could
 // not be written; -3 no image, no destination, or a type the platform has
 // no encoder for.

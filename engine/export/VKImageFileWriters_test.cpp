@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "engine/foundation/images/VKPlaceholderImage.h"
 #include "engine/foundation/strings/VKUniStr.h"
@@ -129,6 +130,33 @@ TEST_F(ImageFileWritersTest, WritesEveryTypeWithItsPropertiesAndPixels) {
   }
 }
 
+// A Photoshop file, which the image decoders do not read back: ImageMagick
+// tells its format, size and resolution.
+TEST_F(ImageFileWritersTest, WritesPhotoshopFilesWithTheirResolution) {
+  VKRef<VKData> png = Encode(RedRampImage(40, 30), ardix::platform::ImageFileFormat::PNG);
+  for (const auto &[name, resolution, dpi] :
+       {std::tuple{"psd144", VKImageResolution{144, 144}, " 144"},
+        std::tuple{"psd72", VKImageResolution{72, 72}, " 72"}}) {
+    SCOPED_TRACE(name);
+    const std::string path = pathOf(std::string(name) + ".psd");
+    VKRef<VKFilePath> destination = MakePath(path);
+    ASSERT_EQ(
+        VKWriteImageDataFile(destination.get(), png.get(), kVKImageTypePhotoshop, &resolution),
+        kVKImageWritten);
+    std::ifstream file(path, std::ios::binary);
+    std::string signature(4, '\0');
+    file.read(signature.data(), 4);
+    EXPECT_EQ(signature, "8BPS");
+    const std::string identified =
+        toolOutput("identify -units PixelsPerInch -format '%m %w %h %x' '" + path + "[0]'");
+    EXPECT_EQ(identified.rfind(std::string("PSD 40 30") + dpi, 0), 0u) << identified;
+  }
+  std::vector<uint8_t> encoded;
+  EXPECT_EQ(VKEncodeImageData(png.get(), kVKImageTypePhotoshop, nullptr, &encoded),
+            kVKImageWritten);
+  EXPECT_EQ(std::string(encoded.begin(), encoded.begin() + 4), "8BPS");
+}
+
 TEST_F(ImageFileWritersTest, ReportsMissingImagesAndFailingDestinations) {
   VKRef<VKData> png = Encode(RedRampImage(8, 8), ardix::platform::ImageFileFormat::PNG);
   VKRef<VKData> garbage = VKRef<VKData>::adopt(new VKData("not an image", 12));
@@ -141,9 +169,11 @@ TEST_F(ImageFileWritersTest, ReportsMissingImagesAndFailingDestinations) {
   EXPECT_EQ(VKWriteImageDataFile(nullptr, png.get(), kVKImageTypeTIFF, nullptr), kVKImageNoImage);
   EXPECT_EQ(VKWriteCGImageFile(writable.get(), nullptr, kVKImageTypeTIFF, nullptr),
             kVKImageNoImage);
-  // No encoder for Photoshop or SVG files: no destination.
-  EXPECT_EQ(VKWriteImageDataFile(writable.get(), png.get(), kVKImageTypePhotoshop, nullptr),
+  // No encoder for SVG files: no destination.
+  EXPECT_EQ(VKWriteImageDataFile(writable.get(), png.get(), kVKImageTypeSVG, nullptr),
             kVKImageNoImage);
+  EXPECT_EQ(VKWriteImageDataFile(unwritable.get(), png.get(), kVKImageTypePhotoshop, nullptr),
+            kVKImageNotFinalised);
   EXPECT_EQ(VKWriteImageDataFile(unwritable.get(), png.get(), kVKImageTypeTIFF, nullptr),
             kVKImageNotFinalised);
   EXPECT_EQ(VKWriteImageAsPDF(unwritable.get(), png.get()), kVKImageNoImage);

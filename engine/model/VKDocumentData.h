@@ -59,8 +59,10 @@ struct VKDocumentDataRec {
   VKData *usedObjectIDs = nullptr;   // int32 ids that VKNextObjectID skips
   uint32_t documentType = 0;         // a VKDocumentType
   VKFilePath *sourcePath = nullptr;  // borrowed from the reader
-  double inDesignVersion = 0;        // major x 256 + minor
-  double inDesignVersionMinor = 0;   // release level: 16, 32, 48, 64, 80
+  // Names a document without a source file: "Untitled-" and this number.
+  int32_t documentNumber = 1;
+  double inDesignVersion = 0;       // major x 256 + minor
+  double inDesignVersionMinor = 0;  // release level: 16, 32, 48, 64, 80
   int64_t fileSize = 0;
   uint64_t creationTime = 0;
   uint64_t modificationTime = 0;

@@ -101,6 +101,9 @@ const std::vector<DSWriterDescriptor> &rows() {
         storyOutput(ConversionTypeRTF, "Rich Text Format", "rtf", nullptr, {"rtf"}, {"rtf"});
     rtf.paneTitle = "Stories";
     outputs.push_back(std::move(rtf));
+    // The Word document is an Office Open XML package: the text writers of
+    // this platform make Word's current format, not the binary Word 97 one,
+    // and the file takes the extension of what it holds.
     outputs.push_back(
         storyOutput(ConversionTypeWord, "Microsoft Word", "docx", "MSWORD", {"docx"}, {"docx"}));
     outputs.push_back(storyOutput(ConversionTypeHTML, "HTML", "html", "HTML", {"html"}, {"html"}));

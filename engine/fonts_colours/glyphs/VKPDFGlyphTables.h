@@ -78,6 +78,10 @@ const VKPDFGlyphNameRow *VKPDFStandardEncodingTable(VKPDFStandardEncoding encodi
 const VKPDFGlyphNameRow *VKPDFDingbatsCodeOrderTable();
 // The Symbol built-in encoding: 256 rows indexed by code.
 const VKPDFGlyphNameRow *VKPDFSymbolCodeOrderTable();
+// The glyph names of the Wingdings and Webdings fonts in code order, each
+// with its value U+F021 ... U+F0FF (the code in the fonts' private area).
+const VKPDFGlyphNameRow *VKPDFWingdingsNameTable();
+const VKPDFGlyphNameRow *VKPDFWebdingsNameTable();
 // 256 rows indexed by code.
 const VKPDFCFFStandardRow *VKPDFCFFStandardTable();
 const VKPDFCasePair *VKPDFCasePairTable();

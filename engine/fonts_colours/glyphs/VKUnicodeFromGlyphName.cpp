@@ -12,8 +12,8 @@ namespace {
 // terminating 0 included; a longer part is not found.
 constexpr size_t kWorkingBuffer = 1024;
 
-// The Wingdings and Webdings name tables: no installed data holds them, so
-// their names fall through to the naming rules.
+// The Wingdings 2 and Wingdings 3 name tables: no installed data holds
+// their glyph names, so these names fall through to the naming rules.
 constexpr VKPDFGlyphNameRow kEmptyTable[] = {{"", {0, 0, 0, 0}}};
 
 const VKPDFGlyphNameRow *findIn(const VKPDFGlyphNameRow *table, std::string_view name) {
@@ -75,10 +75,10 @@ int32_t VKUnicodeFromGlyphName(const char *glyphName, uint16_t values[4]) {
   const std::string_view name(glyphName);
   const VKPDFGlyphNameRow *tables[] = {VKPDFGlyphListTable(),
                                        VKPDFSymbolCodeOrderTable(),
+                                       VKPDFWingdingsNameTable(),
                                        kEmptyTable,
                                        kEmptyTable,
-                                       kEmptyTable,
-                                       kEmptyTable,
+                                       VKPDFWebdingsNameTable(),
                                        VKPDFDingbatsCodeOrderTable(),
                                        VKPDFDingbatsCodeOrderTable()};
   for (const VKPDFGlyphNameRow *table : tables) {

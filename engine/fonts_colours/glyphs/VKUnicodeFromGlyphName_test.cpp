@@ -14,8 +14,13 @@ TEST(VKUnicodeFromGlyphName, TablesThenNamingRules) {
     std::array<uint16_t, 2> values;
   };
   const Case cases[] = {
-      {"A", 1, {0x41, 0}},        // glyph list
-      {"a1", 1, {0x2701, 0}},     // Zapf Dingbats
+      {"A", 1, {0x41, 0}},         // glyph list
+      {"a1", 1, {0x2701, 0}},      // Zapf Dingbats
+      {"spider", 1, {0xF021, 0}},  // Webdings
+      {"pencil", 1, {0xF021, 0}},  // Wingdings
+      {"windowslogo", 1, {0xF0FF, 0}},
+      {"peace", 1, {0xF0FF, 0}},  // Webdings' last code
+      {"book", 1, {0xF026, 0}},   // Wingdings before Webdings
       {"f_i", 1, {0xFB01, 0}},    // glyph list, before the ligature rule
       {"uni0041", 1, {0x41, 0}},  // hexadecimal
       {"u0041", 1, {0x41, 0}},

@@ -57,6 +57,9 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   int32_t writeSpread(VKSpread *spread);
   int32_t writeSpreadPageItems(VKSpread *spread);
   // The object id of the master spread's primary text frame; 0 for none.
+  // For an InDesign source: the frame that ends the thread of the first
+  // controlling frame of the master's primary story; 0 when none.
+  int32_t findInDesignPrimaryTextFrame(VKSpread *masterSpread);
   int32_t findPrimaryTextFrame(VKSpread *masterSpread);
   int32_t writeFlattenerPreference(const VKFlattenerSettingsRec *settings);
   // Nothing without timing groups.

@@ -37,6 +37,9 @@ struct VKHyperlinkSourceRec {
   int32_t length = 0;       // end - start
   int32_t end = 0;
   int32_t appliedCharacterStyle = 0;  // character style id; 0 for "n"
+  // Id of the cross-reference format of a cross-reference text source; 0
+  // for a plain hyperlink text source.
+  int32_t AppliedFormat = 0;
   int32_t values3[2] = {};
   int32_t textSourceValue = 0;
   int32_t indexValue = 0;

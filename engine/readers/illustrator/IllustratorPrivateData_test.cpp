@@ -21,6 +21,10 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKProgressPortal.h"
+#include "engine/model/classes/VKFontFamily.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/readers/illustrator/IllustratorReader.h"
@@ -204,6 +208,37 @@ TEST(IllustratorPrivateData, CompatibleFileKeepsItsPage) {
   const VKBinaryDict *stories = file.reader->dataRec->stories;
   ASSERT_NE(stories, nullptr);
   EXPECT_GE(stories->count(), 1);
+}
+
+// The page's fonts are read with the page tree when its resources give them
+// inline, before the header rebuilds the font families: their families stay,
+// so the text keeps its fonts (here the page's Helvetica, not embedded) as it
+// does read as a PDF, with or without declared PDF compatibility.
+TEST(IllustratorPrivateData, FontsReadWithThePageTreeKeepTheirFamilies) {
+  std::string compatible = BodyText();
+  compatible.insert(compatible.find("%AI9_EndDocumentData"),
+                    "%_1 /Bool (kAIParametersPDFCompatibility) ,\n");
+  for (const std::string &body : {BodyText(), compatible}) {
+    ReadFile file(IllustratorPDF({{"/AIPrivateData1", body, ""}}));
+    ASSERT_EQ(file.read(), 0);
+    VKPDFContext *context = file.reader->context();
+    const VKBinaryDict *families = file.reader->dataRec->fontFamilies;
+    ASSERT_NE(families, nullptr);
+    const int64_t count = VKPDFCachedResourceCount(context, kVKPDFResourceFont);
+    ASSERT_GE(count, 1);
+    bool helvetica = false;
+    for (int64_t index = 0; index < count; ++index) {
+      const auto *font =
+          static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+      ASSERT_NE(font, nullptr);
+      const auto *family = dynamic_cast<const VKFontFamily *>(
+          families->objectForKey(static_cast<int32_t>(font->fontID)));
+      ASSERT_NE(family, nullptr) << "font id " << font->fontID;
+      helvetica =
+          helvetica || (family->record.Name && family->record.Name->isEqualToCString("Helvetica"));
+    }
+    EXPECT_TRUE(helvetica);
+  }
 }
 
 TEST(IllustratorPrivateData, CancellingInTheBodyEndsTheRead) {

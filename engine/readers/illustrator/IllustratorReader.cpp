@@ -15,6 +15,9 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKStandardSwatches.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/objects/VKPDFResources.h"
 #include "engine/pdf/file/document/VKPDFApplicationCodes.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
@@ -88,6 +91,29 @@ void dropSpreads(VKDocumentDataRec *rec) {
   rec->currentSpread = nullptr;
 }
 
+// Drops the document's font families but those of the PDF fonts already
+// read: fonts given inline in a page's resources are read with the page
+// tree, before the header rebuilds the families, and their records keep
+// naming their families by id without being read again.
+void keepFamiliesOfReadFonts(VKPDFContext *context, VKDocumentDataRec *rec) {
+  VKBinaryDict *families = rec->fontFamilies;
+  if (families == nullptr) return;
+  VKBinaryDict *kept = nullptr;
+  const int64_t count = VKPDFCachedResourceCount(context, kVKPDFResourceFont);
+  for (int64_t index = 0; index < count; ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (font == nullptr || font->fontID == 0) continue;
+    const auto id = static_cast<int32_t>(font->fontID);
+    VKObject *family = families->objectForKey(id);
+    if (family == nullptr || (kept != nullptr && kept->objectForKey(id) != nullptr)) continue;
+    if (kept == nullptr) kept = new VKBinaryDict();
+    kept->setObjectForKey(family, id, kVKValueTypeObject, 0);
+  }
+  families->release();
+  rec->fontFamilies = kept;
+}
+
 }  // namespace
 
 namespace vkReader {
@@ -148,7 +174,7 @@ int32_t IllustratorReader::readNativeContent() {
   // The header rebuilds the swatches and the font families.
   VKReleaseAndNull(&dataRec->swatches);
   VKCreateStandardSwatches(dataRec);
-  VKReleaseAndNull(&dataRec->fontFamilies);
+  keepFamiliesOfReadFonts(context(), dataRec);
   if (loadPrivateData() == 0) return kVKPDFStatusDamaged;
   setUpPageGeometry();
   VKData *headerText = privateData->headerText.get();

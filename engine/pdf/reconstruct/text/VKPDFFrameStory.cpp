@@ -150,7 +150,7 @@ int64_t runCount(const VKData *runs) {
 // Appends one run for each style run of the block over [0, last), cut at
 // last, and lets fill(run, index) complete it with the attribute record at
 // the index the style run names (the first record when that lies outside
-// the list's records). Without records or style runs one run in the style
+// the list's records) and the style run itself. Without records or style runs one run in the style
 // noStyle covers the text.
 template <typename StyleRun, typename Length, typename Fill>
 void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, int32_t records,
@@ -165,7 +165,8 @@ void buildRuns(VKArray *runs, int32_t last, int32_t noStyle, int32_t records,
       count, 0, last, [&](int64_t index) { return length(entries[index]); },
       [&](int64_t index, int32_t start, int32_t end) {
         const int32_t record = entries[index].attributeIndex;
-        fill(appendRun(runs, noStyle, start, end), record >= 0 && record < records ? record : 0);
+        fill(appendRun(runs, noStyle, start, end), record >= 0 && record < records ? record : 0,
+             entries[index]);
       });
 }
 
@@ -332,13 +333,24 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
       story->record.paragraphRuns.get(), story->record.textLength, noStyle, paraRecordCount(list),
       block != nullptr ? block->paraRuns : nullptr,
       [](const VKPDFParaStyleRun &entry) { return entry.count; },
-      [&](VKAttributesRun *run, int32_t index) {
+      [&](VKAttributesRun *run, int32_t index, const VKPDFParaStyleRun &entry) {
         VKPDFParaAttributes *attributes =
             reinterpret_cast<VKPDFParaAttributes *>(list->bytes()) + index;
         const DefaultsStamp before = defaultsStamp(*document);
+        // The style is the shared record's; the range says where this
+        // paragraph stands. The copy borrows the record's tab stops and label.
+        VKPDFParaAttributes own = *attributes;
+        if (entry.measured) {
+          own.paragraph.firstLineIndent = entry.firstLineIndent;
+          own.paragraph.leftIndent = entry.leftIndent;
+          own.paragraph.rightIndent = entry.rightIndent;
+          own.paragraph.spaceAbove = entry.spaceAbove;
+          own.paragraph.spaceAfter = entry.spaceAfter;
+          own.paragraph.textLeading = entry.textLeading;
+        }
         VKParaAttribs paragraph;
         VKResetParaAttribs(document, &paragraph);
-        VKPDFParaAttribsFromRecord(&paragraph, attributes);
+        VKPDFParaAttribsFromRecord(&paragraph, &own);
         if (VKData *tabs = VKPDFMakeTabList(attributes->paragraph.tabStops)) {
           paragraph.tabList = VKRef<VKData>::adopt(tabs);
         }
@@ -347,7 +359,7 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
           attributes->styleId = style != 0 ? style : noStyle;
         }
         run->record.appliedStyle = attributes->styleId;
-        const ParagraphInputs inputs(*attributes, before, defaultsStamp(*document));
+        const ParagraphInputs inputs(own, before, defaultsStamp(*document));
         if (const auto found = made.find(inputs); found != made.end()) {
           run->record.attributes = found->second;
         } else {
@@ -385,7 +397,7 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
       story->record.characterRuns.get(), story->record.textLength, noStyle,
       list != nullptr ? list->count() : 0, block != nullptr ? block->charRuns : nullptr,
       [](const VKPDFCharStyleRun &entry) { return entry.length - entry.skipped; },
-      [&](VKAttributesRun *run, int32_t index) {
+      [&](VKAttributesRun *run, int32_t index, const VKPDFCharStyleRun &) {
         VKPDFCharAttributes record = list->at(index);
         VKPDFCharAttributes *attributes = &record;
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {

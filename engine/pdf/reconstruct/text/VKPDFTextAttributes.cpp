@@ -286,6 +286,13 @@ int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *p
   auto *run = appendRecord<VKPDFParaStyleRun>(context, &block->paraRuns, kParaRunsGrowStep);
   if (run == nullptr) return 0;
   *run = VKPDFParaStyleRun{number, number - 1, count, paragraph->carriedWord};
+  run->measured = true;
+  run->firstLineIndent = copied.firstLineIndent;
+  run->leftIndent = copied.leftIndent;
+  run->rightIndent = copied.rightIndent;
+  run->spaceAbove = copied.spaceAbove;
+  run->spaceAfter = copied.spaceAfter;
+  run->textLeading = copied.textLeading;
   return number;
 }
 

@@ -77,6 +77,17 @@ struct VKPDFParaStyleRun {
   int32_t attributeIndex;
   int32_t count;
   int32_t carriedWord;
+  // The paragraph's own indents, spacing and leading, which the record it
+  // shares holds only within the record tolerances (an indent 2 pt off
+  // pushes a line's last word onto a line of its own). Runs made without
+  // them take the record's.
+  bool measured = false;
+  double firstLineIndent = 0;
+  double leftIndent = 0;
+  double rightIndent = 0;
+  double spaceAbove = 0;
+  double spaceAfter = 0;
+  double textLeading = 0;
 };
 
 // The range of a tracking times the context's tracking scale while a PDF is

@@ -6,12 +6,16 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
@@ -24,8 +28,12 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
+#include "testing/SharedFiles.h"
 
 namespace {
+
+// FirstLineIndent of a paragraph range.
+constexpr int32_t kFirstLineIndentID = 6936;
 
 // A context with a page and one current block whose closed lines are built
 // in code.
@@ -534,6 +542,42 @@ TEST(VKPDFTextBlockFinishingPages, AColumnBelowAWiderHeadingKeepsItsParagraph) {
   double right = 0;
   ASSERT_NE(VKGetAttribute(last->record.attributes.get(), 6935, &right), nullptr);
   EXPECT_GT(right, 100);
+}
+
+// A story set flush right line by line: each line is a paragraph whose
+// first-line indent says where it starts. Lines whose indents lie within
+// 2 pt of each other share a paragraph style; each must still start where
+// the page has it (pdftotext: "showed" at x 195.6 on page 3), or the line,
+// which ends at the frame's right edge, no longer fits and breaks.
+TEST(VKPDFTextBlockFinishingCorpus, ParagraphsSharingAStyleKeepTheirOwnIndents) {
+  const std::filesystem::path file = ardix::testing::corpusFile("pdf/pdfjs-pdkids.pdf");
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared corpus";
+  std::ifstream stream(file, std::ios::binary);
+  ardix::testing::OpenedDocument opened(
+      std::string{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()});
+  const std::u16string line =
+      u"showed him his path to safety shone from the radiant hair of the Moon,";
+  int found = 0;
+  for (const VKPageItem *frame : convertedTextFrames(opened)) {
+    const std::u16string text = storyText(frame);
+    const size_t at = text.find(line);
+    if (at == std::u16string::npos) continue;
+    ++found;
+    const VKArray *runs = frame->record.storyLink->story->paragraphRuns.get();
+    ASSERT_NE(runs, nullptr);
+    for (int64_t index = 0; index < runs->count(); ++index) {
+      const auto *run = static_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
+      if (run->record.start > static_cast<int32_t>(at) ||
+          run->record.end <= static_cast<int32_t>(at))
+        continue;
+      double first = 0;
+      double indent = 0;
+      VKGetAttribute(run->record.attributes.get(), kFirstLineIndentID, &first);
+      VKGetAttribute(run->record.attributes.get(), kTextLeftIndentID, &indent);
+      EXPECT_NEAR(frame->record.geometricBounds.left + indent + first, 195.6, 0.1);
+    }
+  }
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace

@@ -109,6 +109,9 @@ int32_t sectionPageNumber(const VKPageItemRec &page) {
   return number > 0 ? number : 1;
 }
 
+// The digits follow the section's style after normalisation, so a style
+// that a reader gave as a small code names its pages as its InDesign id
+// would, and the page's Name agrees with the style in its Descriptor.
 std::string pageNumberText(int32_t number, const VKSectionRec *section) {
   char text[kVKCStringBufferSize] = {};
   const int32_t style =

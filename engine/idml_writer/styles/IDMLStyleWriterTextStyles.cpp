@@ -4,6 +4,7 @@
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
@@ -16,13 +17,6 @@ namespace {
 
 // The preview colour the model does not keep: the enumeration "Nothing".
 constexpr int32_t kNoPreviewColor = -1;
-
-// The keyboard shortcut as the model keeps it: the second word, a space and
-// the first.
-std::string keyboardShortcut(const VKStyle *style) {
-  return std::to_string(style->record.KeyboardShortcut[1]) + " " +
-         std::to_string(style->record.KeyboardShortcut[0]);
-}
 
 // True when the dictionary holds a list under the schema name.
 bool holdsList(const VKBinaryDict *attributes, const char *name) {
@@ -72,7 +66,7 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
                                                            styles, id, kVKEscapeSet17));
   writeBoolAttribute("Imported", style->record.Imported);
   writeTextStyleFlags(this, style, noStyle);
-  if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
+  if (!noStyle) writeAttribute("KeyboardShortcut", idmlStyleRows::keyboardShortcut(style));
   writeNameAttribute("Name", id == 0 ? "$ID/[No character style]"
                                      : context.values->styleReferenceName(styles, id, 0).c_str());
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyle);
@@ -143,7 +137,7 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
                                         std::pair{"EmptyGrepStyles", "AllGREPStyles"}}) {
     writeBoolAttribute(attribute, !holdsList(own, list) && !holdsList(inherited, list));
   }
-  if (!noStyle) writeAttribute("KeyboardShortcut", keyboardShortcut(style));
+  if (!noStyle) writeAttribute("KeyboardShortcut", idmlStyleRows::keyboardShortcut(style));
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle);
   context.values->writeSchemaAttributes(own, schema, false);
   closeTag(false);

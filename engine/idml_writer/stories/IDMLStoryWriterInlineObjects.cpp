@@ -36,7 +36,8 @@
 namespace {
 
 constexpr char16_t kFootnoteNumberCode = 4;
-constexpr int32_t kParagraphDestinationType = 2;
+// A destination of this type has the spaces of its Name escaped.
+constexpr int32_t kSpacesEscapedDestinationType = 2;
 // Page reference types with a PageReferenceLimit.
 constexpr int32_t kToNextUseOfStyle = 3;
 constexpr int32_t kForNextNParagraphs = 7;
@@ -312,15 +313,16 @@ int32_t IDMLStoryWriter::writeHyperlinkTextDestination(VKStory *story, int32_t p
     const VKHyperlinkDestination *destination = findHyperlinkDestinationByKey(anchor->record.key);
     if (destination == nullptr) return 0;
     const VKHyperlinkDestinationRec &record = destination->record;
-    const char *element = record.kind == kParagraphDestinationType ? "ParagraphDestination"
-                                                                   : "HyperlinkTextDestination";
+    // The paragraph flag makes a paragraph destination; the destination's
+    // type decides only how its name is escaped.
+    const char *element = record.value != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
     indent(depth);
     beginElement(element);
     writeAttribute(
         "Self", std::string(element) + "/" + VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17));
     writeEscapedAttribute(
         "Name", record.Name.get(),
-        record.kind == kParagraphDestinationType ? kVKEscapeSet523 : kVKEscapeSet17);
+        record.kind == kSpacesEscapedDestinationType ? kVKEscapeSet523 : kVKEscapeSet17);
     writeBoolAttribute("Hidden", record.Hidden);
     writeIntAttribute("DestinationUniqueKey", record.DestinationUniqueKey);
     closeTag(true);
@@ -331,16 +333,19 @@ int32_t IDMLStoryWriter::writeHyperlinkTextDestination(VKStory *story, int32_t p
 
 int32_t IDMLStoryWriter::writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start) {
   if (source == nullptr) return 0;
+  const VKHyperlinkSourceRec &record = source->record;
+  // A source with a cross-reference format is a cross-reference source.
+  const char *element = record.AppliedFormat != 0 ? "CrossReferenceSource" : "HyperlinkTextSource";
   if (!start) {
     --depth;
     indent(depth);
-    endElement("HyperlinkTextSource");
+    endElement(element);
     return 1;
   }
-  const VKHyperlinkSourceRec &record = source->record;
   indent(depth);
-  beginElement("HyperlinkTextSource");
+  beginElement(element);
   writeObjectRefAttribute("Self", record.Source);
+  if (record.AppliedFormat != 0) writeObjectRefAttribute("AppliedFormat", record.AppliedFormat);
   writeEscapedAttribute("Name", record.Name.get(), kVKEscapeSet11);
   writeBoolAttribute("Hidden", record.flags & kVKHyperlinkHidden);
   std::string style = "n";

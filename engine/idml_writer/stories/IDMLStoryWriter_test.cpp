@@ -32,6 +32,9 @@
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKTable.h"
@@ -284,6 +287,80 @@ TEST(StoriesTest, WritesFootnotesNotesAndTextVariables) {
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
   }
+}
+
+TEST(StoriesTest, HyperlinkSourcesAndDestinationsTakeTheirKindsElement) {
+  StoryFixture fixture;
+  VKDocumentDataRec *record = fixture.subject.record();
+  IDMLStoryWriter *writer = fixture.subject.writer->context.stories;
+  VKStory *story = fixture.add(makeStory(0x30, u"Text"));
+
+  // Destinations: a paragraph flag makes a ParagraphDestination whatever
+  // the type; type 2 escapes the spaces of the Name only.
+  record->hyperlinkDestinations = new VKArray();
+  story->record.hyperlinkTextAnchors = VKRef<VKArray>::adopt(new VKArray());
+  struct Destination {
+    int32_t kind, paragraph, key, position;
+    const char *name;
+  };
+  for (const Destination &made :
+       {Destination{1, 1, 7, 1, "Chapter: One"}, Destination{2, 0, 8, 2, "Two words"},
+        Destination{1, 0, 9, 3, "Plain"}}) {
+    auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
+    destination->record.kind = made.kind;
+    destination->record.value = made.paragraph;
+    destination->record.DestinationUniqueKey = made.key;
+    destination->record.Name = VKRef<VKString>::adopt(new VKString(made.name));
+    record->hyperlinkDestinations->addObject(destination.get());
+    auto anchor = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
+    anchor->record.key = made.key;
+    anchor->record.anchorPosition = made.position;
+    story->record.hyperlinkTextAnchors->addObject(anchor.get());
+  }
+  for (int32_t position = 1; position <= 3; ++position)
+    EXPECT_EQ(writer->writeHyperlinkTextDestination(story, position), 1);
+  EXPECT_EQ(writer->writeHyperlinkTextDestination(story, 4), 0);
+
+  // Sources: one with a cross-reference format is a CrossReferenceSource
+  // naming the format, and its end tag matches.
+  auto link = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
+  link->record.Source = 0x51;
+  link->record.Name = VKRef<VKString>::adopt(new VKString("Link"));
+  auto reference = VKRef<VKHyperlinkSource>::adopt(new VKHyperlinkSource());
+  reference->record.Source = 0x52;
+  reference->record.AppliedFormat = 0x60;
+  reference->record.Name = VKRef<VKString>::adopt(new VKString("Ref"));
+  for (const VKHyperlinkSource *source : {link.get(), reference.get()}) {
+    EXPECT_EQ(writer->writeHyperlinkTextSource(source, true), 1);
+    ++writer->depth;
+    EXPECT_EQ(writer->writeHyperlinkTextSource(source, false), 1);
+  }
+  EXPECT_EQ(writer->writeHyperlinkTextSource(nullptr, true), 0);
+
+  const std::string part = fixture.subject.output();
+  EXPECT_TRUE(contains(part,
+                       "<ParagraphDestination Self=\"ParagraphDestination/Chapter%3a One\" "
+                       "Name=\"Chapter%3a One\" Hidden=\"false\" "
+                       "DestinationUniqueKey=\"7\" />"))
+      << part;
+  EXPECT_TRUE(contains(part,
+                       "<HyperlinkTextDestination Self=\"HyperlinkTextDestination/Two words\" "
+                       "Name=\"Two%20words\" "))
+      << part;
+  EXPECT_TRUE(contains(part,
+                       "<HyperlinkTextDestination Self=\"HyperlinkTextDestination/Plain\" "
+                       "Name=\"Plain\" "))
+      << part;
+  EXPECT_TRUE(contains(part,
+                       "<HyperlinkTextSource Self=\"u51\" Name=\"Link\" Hidden=\"false\" "
+                       "AppliedCharacterStyle=\"n\">\n"))
+      << part;
+  EXPECT_TRUE(contains(part, "</HyperlinkTextSource>\n"));
+  EXPECT_TRUE(contains(part,
+                       "<CrossReferenceSource Self=\"u52\" AppliedFormat=\"u60\" "
+                       "Name=\"Ref\" Hidden=\"false\" AppliedCharacterStyle=\"n\">\n"))
+      << part;
+  EXPECT_TRUE(contains(part, "</CrossReferenceSource>\n"));
 }
 
 TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {

@@ -18,6 +18,7 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKGuide.h"
@@ -27,6 +28,8 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
@@ -322,6 +325,55 @@ TEST(SpreadsTest, NamesMasterSpreadsAndFindsNoMadeUpPrimaryFrame) {
   layer->record.items->addObject(frame);
   frame->release();
   EXPECT_EQ(subject.writer->context.spreads->findPrimaryTextFrame(master), 0x4e2);
+}
+
+// An InDesign source names its primary frame through the master's primary
+// story: a frame of it that controls other items and whose thread goes on
+// gives the frame its thread ends with.
+TEST(SpreadsTest, AnInDesignMasterNamesTheFrameItsPrimaryThreadEndsWith) {
+  WriterWithStream subject;
+  prepareDocument(subject.record());
+  subject.record()->documentType = kVKDocumentTypeInDesign;
+  VKSpread *master = VKAddMasterSpread(subject.document.get(), true);
+  master->record.flags |= 1u << 6;  // has a primary text frame
+  master->record.values[0] = 0x30;  // the primary story
+
+  auto story = VKRef<VKStory>::adopt(new VKStory());
+  story->record.Self = 0x30;
+  story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto link = [&](int32_t frame, int32_t next) {
+    auto chain = VKRef<VKTextChain>::adopt(new VKTextChain());
+    chain->record.Self = frame;
+    chain->record.NextTextFrame = next;
+    story->record.frameChain->setObjectForKey(chain.get(), frame, 0, 0);
+  };
+  if (subject.record()->stories == nullptr) subject.record()->stories = new VKBinaryDict();
+  subject.record()->stories->setObjectForKey(story.get(), 0x30, 0, 0);
+
+  auto *frame = new VKPageItem(subject.record());
+  frame->record.Self = 0x4e2;
+  frame->record.itemKind = kVKPageItemTextFrame;
+  frame->record.storyLink->ParentStory = 0x30;
+  auto *layer = static_cast<VKSpreadLayer *>(master->record.itemLayers->objectAtIndex(0));
+  layer->record.items->addObject(frame);
+  frame->release();
+  IDMLSpreadWriter *writer = subject.writer->context.spreads;
+
+  // Without controlled items the frame does not qualify.
+  link(0x4e2, 0x4e3);
+  link(0x4e3, 0x4e4);
+  link(0x4e4, 0);
+  EXPECT_EQ(writer->findPrimaryTextFrame(master), 0);
+  frame->record.native->thirdList = VKRef<VKArray>::adopt(new VKArray());
+  EXPECT_EQ(writer->findPrimaryTextFrame(master), 0x4e4);
+  // A thread whose next frame is missing ends at the last frame found.
+  link(0x4e3, 0x4e9);
+  EXPECT_EQ(writer->findPrimaryTextFrame(master), 0x4e3);
+  // A frame whose thread stops there is passed over.
+  link(0x4e2, 0);
+  EXPECT_EQ(writer->findPrimaryTextFrame(master), 0);
+  ASSERT_EQ(writer->writeMasterSpread(master), 0);
+  EXPECT_EQ(attributeAfter(subject.output(), "<MasterSpread ", "PrimaryTextFrame"), "n");
 }
 
 TEST(SpreadsTest, WritesTimingGroupsAndEmptyLists) {

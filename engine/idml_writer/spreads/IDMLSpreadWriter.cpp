@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "engine/export/VKImageFileSession.h"
@@ -13,6 +14,7 @@
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
@@ -20,6 +22,8 @@
 #include "engine/model/classes/VKTimingGroup.h"
 #include "engine/model/classes/VKWrittenSpreads.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStorySupport.h"
 
 namespace {
 
@@ -307,13 +311,51 @@ void IDMLSpreadWriter::planImageFiles() {
   context.imageFiles->planImages(std::move(plan));
 }
 
+int32_t IDMLSpreadWriter::findInDesignPrimaryTextFrame(VKSpread *masterSpread) {
+  // The frames of the master's primary story that control other items: the
+  // first whose thread goes on names the frame its thread ends with.
+  const int32_t primaryStory = masterSpread->record.values[0];
+  if (primaryStory == 0) return 0;
+  const VKArray *layers = masterSpread->record.itemLayers.get();
+  for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
+    auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
+    const VKArray *items = layer ? layer->record.items.get() : nullptr;
+    for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+      auto *item = static_cast<const VKPageItem *>(items->objectAtIndex(index));
+      if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame ||
+          item->record.Self == 0 || !item->record.native.made() ||
+          !item->record.native.read().thirdList) {
+        continue;
+      }
+      const VKTextLinkRec &link = item->record.storyLink.read();
+      const int32_t storyID = link.story != nullptr ? link.story->Self : link.ParentStory;
+      if (storyID != primaryStory) continue;
+      VKStoryRec *story = link.story != nullptr ? link.story : storyRecordForID(storyID);
+      const VKBinaryDict *chain = story != nullptr ? story->frameChain.get() : nullptr;
+      if (chain == nullptr) continue;
+      auto *entry = dynamic_cast<VKTextChain *>(chain->objectForKey(item->record.Self));
+      if (entry == nullptr || entry->record.NextTextFrame == 0) continue;
+      std::set<const VKTextChain *> visited = {entry};
+      for (;;) {
+        auto *next = dynamic_cast<VKTextChain *>(chain->objectForKey(entry->record.NextTextFrame));
+        if (next == nullptr || !visited.insert(next).second) return entry->record.Self;
+        if (next->record.NextTextFrame == 0) return next->record.Self;
+        entry = next;
+      }
+    }
+  }
+  return 0;
+}
+
 int32_t IDMLSpreadWriter::findPrimaryTextFrame(VKSpread *masterSpread) {
   if (masterSpread == nullptr || (masterSpread->record.flags & kSpreadHasPrimaryTextFrame) == 0) {
     return 0;
   }
-  // The model keeps only the flag, not the frame: the primary frame is the
-  // first text frame of the master spread that starts a thread, else its
-  // first text frame.
+  if (documentData != nullptr && documentData->documentType == kVKDocumentTypeInDesign)
+    return findInDesignPrimaryTextFrame(masterSpread);
+  // Other sources keep only the flag, not the frame: the primary frame is
+  // the first text frame of the master spread that starts a thread, else
+  // its first text frame.
   int32_t firstFrame = 0;
   const VKArray *layers = masterSpread->record.itemLayers.get();
   for (int64_t layerIndex = 0; layers != nullptr && layerIndex < layers->count(); ++layerIndex) {
