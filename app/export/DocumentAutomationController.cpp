@@ -1,6 +1,6 @@
-#include <filesystem>
-
 #include "app/export/DocumentAutomationController.h"
+
+#include <filesystem>
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"

@@ -5,13 +5,13 @@
 // the main thread for the sheet registry, reveals and alerts. Errors and
 // cancels are handled on the main thread.
 
+#include "app/export/DocumentExportController.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
-
-#include "app/export/DocumentExportController.h"
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"

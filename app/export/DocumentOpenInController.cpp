@@ -1,10 +1,10 @@
+#include "app/export/DocumentOpenInController.h"
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <utility>
-
-#include "app/export/DocumentOpenInController.h"
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"
