@@ -15,7 +15,8 @@
 # fixture; skipped without that program, qpdf or fix-qdf): Save without
 # changes writes nothing and the preview goes on; "A" for its glyphs
 # without a character writes the font's glyph set and a later conversion
-# reads "cat cAt" where "cat c~t" stood; Cancel ends in "Preview Canceled".
+# reads "cat cAt" where the glyph's picture (a private-use character) stood;
+# Cancel ends in "Preview Canceled".
 # Exits 77 (skipped) when the shared samples are absent.
 #
 # Usage: scripts/check-glyph-editor.sh BUILD_FOLDER [CORPUS_FOLDER]
@@ -125,7 +126,10 @@ if [[ -s "$work/paper.pdf" && "$(head -c 4 "$work/paper.pdf")" == "%PDF" ]]; the
       sed -n 's/.*<Content>\(.*\)<\/Content>.*/\1/p' | tr -d '\n'
   }
   before="$(story_text)"
-  [[ "$before" == *"cat c~t"* ]] || fail "the fixture converts to \"$before\", not cat c~t"
+  # Unedited, the glyph without a character keeps its picture: a private-use
+  # character of the embedded program stands where "~" would.
+  python3 -c 'import re, sys; sys.exit(re.search("cat c[\ue100-\ueeff]t", sys.argv[1]) is None)' \
+    "$before" || fail "the fixture converts to \"$before\", not cat c<picture>t"
   open_with '{"button": "Save"}' '{"button": "Continue"}'
   line="$(grep '"event":"glyphEditor"' "$ARDIX_UI_LOG" | head -1 || true)"
   [[ -n "$line" ]] || fail "the fixture shows no glyph editor"

@@ -148,6 +148,8 @@ int32_t VKExportObj::exportDocument() {
   } else if (document->dataRec != nullptr && isImageDocumentType(document->dataRec->documentType) &&
              kind != kVKExportPDF) {
     // An image document goes to an image kind as its own pixels, re-encoded.
+    // To PDF it takes the page road like any other document: its file has no
+    // PDF form to re-encode into, and the page it was read into draws it.
     status = reencodeImageDocument();
     // A Photoshop source the image decoders cannot read draws its page; any
     // other image whose pixels do not decode is a source that cannot be read.

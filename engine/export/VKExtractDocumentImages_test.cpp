@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/export/VKImageFileWriters.h"
@@ -268,6 +269,14 @@ TEST_F(ExtractDocumentImagesTest, AFailedConversionLeavesNoFileOrAPlaceholderOfT
   ASSERT_EQ(VKReadTIFFHeaderInfo(written.get(), &info), 0);
   EXPECT_EQ(info.pixelWidth, 40);
   EXPECT_EQ(info.pixelHeight, 30);
+
+  // The dot of the planned extension becomes "_"; a short name keeps it.
+  for (const auto &[name, expected] :
+       {std::pair{"x.eps.jpg", "x_eps.tif"}, std::pair{"a.jpg", "a.png.tif"},
+        std::pair{"photograph.jpg", "photograph_png.tif"}}) {
+    EXPECT_EQ(extract(name, data.get(), kVKImageTypePNG, nullptr, true), extracted(expected))
+        << name;
+  }
 }
 
 TEST_F(ExtractDocumentImagesTest, FoldersBesideADestinationFile) {

@@ -77,7 +77,8 @@ struct Font::Handles {
   std::string path;
   int64_t faceIndex = 0;
   // An sfnt program whose only Unicode map FreeType made from its glyph
-  // names.
+  // names, or whose Unicode map HarfBuzz would pass over for its symbol
+  // map: shaped through FreeType's Unicode map.
   bool glyphNameMapOnly = false;
   ~Handles() {
     // HarfBuzz's face holds a reference to the FreeType face and lets it go
@@ -136,6 +137,23 @@ bool hasGlyphNameMapOnly(FT_Face face) {
   return madeFromNames;
 }
 
+// Whether an sfnt program holds a full Unicode map (Windows, encoding 10)
+// beside a symbol map: HarfBuzz shapes by the symbol map when there is one,
+// while the Unicode map is the one the program's text is drawn by (the
+// engine adds it to embedded programs whose own map tells no characters).
+bool hasUnicodeBesideSymbol(FT_Face face) {
+  if (!FT_IS_SFNT(face)) return false;
+  bool symbol = false;
+  bool unicode = false;
+  for (FT_Int index = 0; index < face->num_charmaps; ++index) {
+    FT_CharMap map = face->charmaps[index];
+    if (map->platform_id != kPlatformWindows) continue;
+    symbol = symbol || map->encoding_id == 0;
+    unicode = unicode || map->encoding_id == 10;
+  }
+  return symbol && unicode;
+}
+
 // The glyph of a Unicode character through the face's Unicode map; 0 for
 // none.
 uint32_t glyphOfCharacter(FT_Face face, uint32_t character) {
@@ -173,7 +191,8 @@ std::unique_ptr<Font> Font::Open(const FontDescriptor &descriptor,
   if (handles->face == nullptr) return nullptr;
   handles->path = descriptor.path;
   handles->faceIndex = descriptor.faceIndex;
-  handles->glyphNameMapOnly = hasGlyphNameMapOnly(handles->face);
+  handles->glyphNameMapOnly =
+      hasGlyphNameMapOnly(handles->face) || hasUnicodeBesideSymbol(handles->face);
   // A program without glyphs, or a scalable one without units per em, is
   // of no use for drawing and would divide by zero in the metrics.
   if (handles->face->num_glyphs <= 0) return nullptr;
@@ -413,7 +432,7 @@ hb_font_t *Font::harfBuzzFont() const {
     hb_font_set_scale(harfBuzzFont_, scale, scale);
     hb_font_set_ptem(harfBuzzFont_, static_cast<float>(pointSize_));
     if (handles_->glyphNameMapOnly) {
-      // HarfBuzz reads only the program's own Unicode and symbol maps: it
+      // HarfBuzz reads the program's own maps and prefers a symbol map: it
       // would shape every character as the missing glyph.
       hb_font_t *parent = harfBuzzFont_;
       harfBuzzFont_ = hb_font_create_sub_font(parent);
@@ -598,6 +617,19 @@ std::vector<uint16_t> Font::lowestCharacterPerGlyph() const {
       lowest[glyph] = static_cast<uint16_t>(character);
   }
   return lowest;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Font::characterGlyphs() const {
+  FT_Face face = handles_->face;
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return pairs;
+  FT_UInt glyph = 0;
+  for (FT_ULong character = FT_Get_First_Char(face, &glyph); glyph != 0;
+       character = FT_Get_Next_Char(face, character, &glyph)) {
+    if (character > 0x10FFFF) break;
+    pairs.emplace_back(static_cast<uint32_t>(character), glyph);
+  }
+  return pairs;
 }
 
 bool Font::drawGlyph(uint32_t glyph, double pixelsPerEm, double penX, double penY, bool antialias,

@@ -167,6 +167,9 @@ class Font {
   // Multilingual Plane) that the program's Unicode map gives the glyph; 0
   // when none does. One entry per glyph.
   std::vector<uint16_t> lowestCharacterPerGlyph() const;
+  // The program's Unicode map as (character, glyph) pairs in ascending
+  // character order; empty without one.
+  std::vector<std::pair<uint32_t, uint32_t>> characterGlyphs() const;
   // Draws the glyph at pixelsPerEm pixels per em with its origin at (penX,
   // penY), penY counted upwards from the buffer's bottom edge, into the
   // buffer: monochrome (every covered pixel 0) or anti-aliased, optionally

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf/content/glyphs/testing/VKGlyphTestFixture.h"
 #include "platform/canvas/PDFCanvas.h"
 #include "platform/imageio/BitmapImage.h"
 #include "platform/imageio/ImageCodecs.h"
@@ -269,6 +270,49 @@ TEST(DSRender, TextColumnsKeepTheirLines) {
 
 // A QuarkXPress project's layout is built after its read: the first page of
 // each corpus project draws.
+// A glyph that nothing gives a character (an embedded subset renamed so that
+// no installed font matches it, without /ToUnicode, with glyph names nobody
+// knows and a symbol map in its program) is drawn with its own picture: the
+// page looks as it does drawn from the same file with its characters known.
+TEST(DSRender, GlyphsWithoutCharactersKeepTheirPictures) {
+  namespace fixture = ardix::testing::glyphs;
+  if (!fixture::toolsPresent()) GTEST_SKIP() << "qpdf, fix-qdf or pdftotext is missing";
+  fixture::ScratchFolder folder;
+  const std::string source = folder.file("source.pdf");
+  if (!fixture::writeFixturePDF(source, {"cat c\u00e0t \u00e9t\u00e9"}, 1))
+    GTEST_SKIP() << "DejaVu Sans is not installed";
+  const std::string edited = folder.file("edited.pdf");
+  ASSERT_TRUE(fixture::editPDF(source, edited, [](const std::string &text) {
+    return fixture::withUnknownFontNames(fixture::withSymbolCharacterMaps(
+        fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
+  }));
+  BitmapImage known, unknown;
+  for (const auto &[pdf, image] : {std::pair{source, &known}, std::pair{edited, &unknown}}) {
+    const std::string png = pdf + ".png";
+    ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + pdf + "' --dpi 100 -o '" + png +
+                           "' 2>/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(readPNG(png, image));
+  }
+  ASSERT_EQ(known.width, unknown.width);
+  ASSERT_EQ(known.height, unknown.height);
+  // The line's band, 40 to 66 points down and 30 to 160 points across.
+  const double scale = 100.0 / 72.0;
+  int inked = 0;
+  int differing = 0;
+  for (auto y = static_cast<int32_t>(40 * scale); y < static_cast<int32_t>(66 * scale); ++y) {
+    for (auto x = static_cast<int32_t>(30 * scale); x < static_cast<int32_t>(160 * scale); ++x) {
+      const uint8_t *a = known.row(y) + 4 * x;
+      const uint8_t *b = unknown.row(y) + 4 * x;
+      if (a[0] < 128) ++inked;
+      if (std::abs(a[0] - b[0]) > 32) ++differing;
+    }
+  }
+  EXPECT_GT(inked, 100) << "the line is drawn";
+  EXPECT_LE(differing, inked / 50) << "of " << inked << " inked pixels";
+}
+
 TEST(DSRender, QuarkXPressProjectsDrawTheirFirstPage) {
   const std::filesystem::path folder = ardix::testing::corpusFile("qxp");
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;

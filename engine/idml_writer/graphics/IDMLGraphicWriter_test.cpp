@@ -28,6 +28,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKQRCode.h"
@@ -351,6 +352,42 @@ TEST(GraphicElementTest, ChoosesTheElementByFileType) {
   VKPageItem *empty = fixture.addPicture(kTIFF);
   empty->record.graphicContent->record.rectangle = VKRect{5, 5, 5, 5};
   EXPECT_EQ(fixture.write(empty), "");
+}
+
+TEST(GraphicElementTest, AMoviesFloatingWindowFollowsItsMediaSettings) {
+  PictureFixture fixture;
+  const uint32_t mov = (uint32_t{'M'} << 24) | (uint32_t{'O'} << 16) | (uint32_t{'V'} << 8);
+  const struct {
+    bool media;
+    bool hasPosition;
+    double x, y;
+    int32_t size;
+    const char *position;
+    const char *windowSize;
+  } cases[] = {
+      {false, false, 0, 0, 0, "Center", "Full"},
+      {true, true, 0.95, 0.05, 9, "UpperRight", "OneFifth"},
+      {true, true, 0.05, 0.95, 16, "LowerLeft", "Max"},
+      {true, true, 0.5, 0.6, 20, "Center", "Full"},
+      {true, false, 0.95, 0.95, 11, "Center", "OneHalf"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(std::string(test.position) + " " + test.windowSize);
+    VKPageItem *frame = fixture.addPicture(mov);
+    if (test.media) {
+      auto media = VKRef<VKMedia>::adopt(new VKMedia());
+      media->record.hasPosition = test.hasPosition ? 1 : 0;
+      media->record.floatingWindowPosition[0] = test.x;
+      media->record.floatingWindowPosition[1] = test.y;
+      media->record.floatingWindowSize = test.size;
+      frame->record.graphicContent->record.media = media;
+    }
+    const std::string part = fixture.write(frame);
+    EXPECT_NE(part.find(std::string(" FloatingWindowPosition=\"") + test.position +
+                        "\" FloatingWindowSize=\"" + test.windowSize + "\""),
+              std::string::npos)
+        << part;
+  }
 }
 
 TEST(GraphicElementTest, ColourAndLinkAttributesFollowTheImage) {

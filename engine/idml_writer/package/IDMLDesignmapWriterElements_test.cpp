@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
@@ -274,6 +276,47 @@ TEST(CompositionTablesTest, SetCodesAndCustomTablesOfTheDocument) {
     subject.writer->context.values->writeSchemaAttributes(attributes.get(), schema, true);
     EXPECT_NE(subject.output().find(test.written), std::string::npos) << subject.output();
   }
+}
+
+TEST(CompositionTablesTest, MojikumiTablesWriteTheirOverrideLists) {
+  WriterWithStream subject;
+  VKDocumentDataRec *data = subject.record();
+  auto overrideList = [](std::initializer_list<VKMojikumiOverride> entries) {
+    auto list = VKRef<VKData>::adopt(new VKData(sizeof(VKMojikumiOverride), 0, 0, 4, true));
+    for (const VKMojikumiOverride &entry : entries)
+      std::memcpy(list->appendElements(1, false), &entry, sizeof entry);
+    return list;
+  };
+  VKMojikumi *custom = addTo<VKMojikumi>(&data->mojikumiTables, 1000);
+  custom->record.Name = text("Tight");
+  custom->record.basedOnSet = 17;
+  custom->record.overrides =
+      overrideList({{1, 2, 0, 0.5, 1, 3, 1, 0}, {22, 4, -0.25, 0, 0.25, 0, 0, 1}});
+  VKMojikumi *noList = addTo<VKMojikumi>(&data->mojikumiTables, 1001);
+  noList->record.Name = text("Loose");
+  noList->record.basedOnSet = 2;
+  VKMojikumi *noSet = addTo<VKMojikumi>(&data->mojikumiTables, 1002);
+  noSet->record.Name = text("Plain");
+  noSet->record.overrides = overrideList({{1, 2, 0, 0, 0, 0, 0, 0}});
+  subject.writer->context.preferences->writeMojikumiTables();
+  EXPECT_EQ(subject.output(),
+            "\t<MojikumiTable Self=\"MojikumiTable/Tight\" Name=\"Tight\" "
+            "BasedOnMojikumiSet=\"LineEndAllOneHalfEmEnum\">\n"
+            "\t\t<Properties>\n"
+            "\t\t\t<OverrideMojikumiAkiList>\n"
+            "\t\t\t\t<OverrideMojikumiAkiType TargetMojikumiClass=\"1\" SideMojikumiClass=\"2\" "
+            "SideIsAfterTarget=\"false\" Minimum=\"0\" Desired=\"0.5\" Maximum=\"1\" "
+            "CompressionPriority=\"3\" AkiDoesNotFloat=\"true\" />\n"
+            "\t\t\t\t<OverrideMojikumiAkiType TargetMojikumiClass=\"22\" SideMojikumiClass=\"4\" "
+            "SideIsAfterTarget=\"true\" Minimum=\"-0.25\" Desired=\"0\" Maximum=\"0.25\" "
+            "CompressionPriority=\"0\" AkiDoesNotFloat=\"false\" />\n"
+            "\t\t\t</OverrideMojikumiAkiList>\n"
+            "\t\t</Properties>\n"
+            "\t</MojikumiTable>\n"
+            "\t<MojikumiTable Self=\"MojikumiTable/Loose\" Name=\"Loose\" />\n"
+            "\t<MojikumiTable Self=\"MojikumiTable/Plain\" Name=\"Plain\" />\n");
+  // A set beyond the named sets is written, and kept, as the first.
+  EXPECT_EQ(custom->record.basedOnSet, 1);
 }
 
 TEST(CompositionTablesTest, NamedGridsOfTheDocumentKeepTheirNamesAndData) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/foundation/strings/VKString.h"
@@ -22,6 +24,7 @@
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKCompositionSettings.h"
 #include "testing/ScopedEnvironment.h"
 
 namespace {
@@ -89,6 +92,19 @@ TEST_F(DesignmapPackageTest, AOnePageModelGivesValidPartsThatTheDesignmapReferen
   VKRef<VKXMLMap> map = VKRef<VKXMLMap>::adopt(new VKXMLMap());
   map->record.mappedID = data->builtInIDs[kVKSlotNormalParagraphStyle];
   data->exportMaps->addObject(map.get());
+  // A mojikumi table with an override list gives its Properties block.
+  VKRef<VKMojikumi> table = VKRef<VKMojikumi>::adopt(new VKMojikumi());
+  table->record.Name = VKRef<VKString>::adopt(new VKString("Tight"));
+  table->record.basedOnSet = 2;
+  table->record.overrides =
+      VKRef<VKData>::adopt(new VKData(sizeof(VKMojikumiOverride), 1, 0, 4, true));
+  VKMojikumiOverride entry;
+  entry.targetClass = 1;
+  entry.sideClass = 2;
+  entry.desired = 0.5;
+  std::memcpy(table->record.overrides->bytes(), &entry, sizeof entry);
+  data->mojikumiTables = new VKBinaryDict();
+  data->mojikumiTables->setObjectForKey(table.get(), 1000, 0, 0);
 
   ASSERT_EQ(write(), 0);
   const std::string listing = toolOutput("zipinfo -1 '" + package().string() + "'");

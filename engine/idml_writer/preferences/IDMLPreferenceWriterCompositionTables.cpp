@@ -1,6 +1,8 @@
+#include <cstring>
 #include <string>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr int32_t kDefaultKinsokuSet = 2;
 constexpr int kAlwaysBuiltInKinsokuTables = 5;
 constexpr const char *kDefaultNumberingList = "[Default]";
+// The last of the named mojikumi sets a table is based on.
+constexpr int32_t kLastMojikumiSet = 16;
 
 bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
 
@@ -77,16 +81,52 @@ int32_t IDMLPreferenceWriter::writeMojikumiTables() {
   const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
   if (tables == nullptr) return 0;
   for (int64_t index = 0; index < tables->count(); ++index) {
-    const auto *table = static_cast<const VKMojikumi *>(tables->objectAtIndex(index));
+    auto *table = static_cast<VKMojikumi *>(tables->objectAtIndex(index));
     if (table == nullptr || !table->record.Name) continue;
     const std::string name = (isBuiltInName(table->record.Name.get()) ? "$ID/" : "") +
                              VKEscapeIDMLString(table->record.Name.get(), kVKEscapeSet17);
-    // The model keeps no override lists: every table is an empty element.
     indent(1);
     beginElement("MojikumiTable");
     writeAttribute("Self", "MojikumiTable/" + name);
     writeAttribute("Name", name);
-    closeTag(true);
+    VKData *overrides = table->record.overrides.get();
+    if (table->record.basedOnSet == 0 || overrides == nullptr) {
+      closeTag(true);
+      continue;
+    }
+    // A set outside the named sets is written, and kept, as the first.
+    int32_t &basedOn = table->record.basedOnSet;
+    if (basedOn < 0 || basedOn > kLastMojikumiSet) basedOn = 1;
+    writeEnumAttribute("BasedOnMojikumiSet", vkIDMLEnumTable::kMojikumiTableDefaults, basedOn);
+    closeTag(false);
+    indent(2);
+    beginProperties();
+    indent(3);
+    beginElement("OverrideMojikumiAkiList");
+    closeTag(false);
+    const bool readable =
+        overrides->elementSize() == static_cast<int64_t>(sizeof(VKMojikumiOverride));
+    for (int64_t entryIndex = 0; readable && entryIndex < overrides->count(); ++entryIndex) {
+      VKMojikumiOverride entry;
+      std::memcpy(&entry, overrides->bytes() + entryIndex * overrides->elementSize(), sizeof entry);
+      indent(4);
+      beginElement("OverrideMojikumiAkiType");
+      writeIntAttribute("TargetMojikumiClass", entry.targetClass);
+      writeIntAttribute("SideMojikumiClass", entry.sideClass);
+      writeBoolAttribute("SideIsAfterTarget", entry.sideIsAfterTarget != 0);
+      writeNumberAttribute("Minimum", entry.minimum);
+      writeNumberAttribute("Desired", entry.desired);
+      writeNumberAttribute("Maximum", entry.maximum);
+      writeIntAttribute("CompressionPriority", entry.compressionPriority);
+      writeBoolAttribute("AkiDoesNotFloat", entry.akiDoesNotFloat != 0);
+      closeTag(true);
+    }
+    indent(3);
+    endElement("OverrideMojikumiAkiList");
+    indent(2);
+    endProperties();
+    indent(1);
+    endElement("MojikumiTable");
   }
   return 0;
 }

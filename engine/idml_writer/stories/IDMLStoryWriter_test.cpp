@@ -19,7 +19,9 @@
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
@@ -529,6 +531,39 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
   std::filesystem::remove_all(stories);
   std::ofstream(stories.string()) << "a file in the way";
   EXPECT_NE(writer.context.stories->context.stories->writeStories(), 0);
+}
+
+// A document that asks to stop at the given cancellation check.
+class StoppingDocument : public vkReader::VKDocument {
+ public:
+  StoppingDocument() : VKDocument(nullptr, nullptr, kVKDocumentTypePDF) {}
+  bool isCancelled() override { return ++checks == stopAtCheck; }
+  int checks = 0;
+  int stopAtCheck = 0;
+
+ protected:
+  ~StoppingDocument() override = default;
+};
+
+TEST(StoriesTest, ACancellationBetweenStoriesKeepsTheStoriesWritten) {
+  ardix::testing::TemporaryDirectory folder;
+  auto document = VKRef<StoppingDocument>::adopt(new StoppingDocument());
+  VKInitDocumentDefaults(document->dataRec);
+  VKCreateDefaultStylesAndSwatches(document->dataRec, 0);
+  document->dataRec->stories = new VKBinaryDict();
+  for (int32_t id : {0x1a1, 0x1a2, 0x1a3}) {
+    VKRef<VKStory> story = makeStory(id, u"Text");
+    document->dataRec->stories->setObjectForKey(story.get(), id, 0, 0);
+  }
+  VKRef<IDMLWriter> writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
+  writer->context.outputFolder =
+      VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
+  document->stopAtCheck = 3;
+  EXPECT_EQ(writer->context.stories->writeStories(), kIDMLStatusCancelled);
+  const auto stories = folder.path() / "Stories";
+  EXPECT_TRUE(std::filesystem::exists(stories / "Story_u1a1.xml"));
+  EXPECT_TRUE(std::filesystem::exists(stories / "Story_u1a2.xml"));
+  EXPECT_FALSE(std::filesystem::exists(stories / "Story_u1a3.xml"));
 }
 
 // A page-number marker shows the number of the page its frame stands on,

@@ -12,10 +12,14 @@
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/StyleTestSupport.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyleLists.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKTOCStyle.h"
 
@@ -132,6 +136,61 @@ TEST(StylesTest, WritesGroupsNamesAndVersionGatedAttributes) {
     if (target == 3840 && ardix::testing::canValidateSchemas()) {
       EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
     }
+  }
+}
+
+TEST(StylesTest, NestedLineAndGrepStylesOfAParagraphStyleAreValidLists) {
+  StylesFixture fixture;
+  VKDocumentDataRec *record = fixture.record();
+  VKObject *paragraphs = record->paragraphStyleGroup;
+  addStyle(record->characterStyleGroup, 0x510, "Emphasis", 0);
+  VKStyle *body = addStyle(paragraphs, 0x502, "Body", fixture.rootOf(paragraphs));
+  body->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle);
+  auto store = [&](const char *name, VKObject *list) {
+    VKAttributeValue *value =
+        VKSetAttributeByName(body->record.attributes.get(), schema, name, nullptr);
+    ASSERT_NE(value, nullptr) << name;
+    value->type = kVKAttributeTypeObject;
+    value->value.object = list->retain();
+  };
+  auto textList = [](const char *content) {
+    auto list = VKRef<VKArray>::adopt(new VKArray(1, 1));
+    list->addObject(VKRef<VKString>::adopt(new VKString(content)).get());
+    return list;
+  };
+  auto nested = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  auto item = VKRef<VKNestedStyleList>::adopt(new VKNestedStyleList());
+  item->record.value = 0x510;
+  item->record.styles = textList("(^p)2");
+  nested->addObject(item.get());
+  store("AllNestedStyles", nested.get());
+  auto lines = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  auto lineStyle = VKRef<VKLineStyleList>::adopt(new VKLineStyleList());
+  lineStyle->record.AppliedCharacterStyle = 0x510;
+  lineStyle->record.LineCount = 2000;
+  lines->addObject(lineStyle.get());
+  store("AllLineStyles", lines.get());
+  auto grep = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  auto grepStyle = VKRef<VKGrepStyleList>::adopt(new VKGrepStyleList());
+  grepStyle->record.styles = textList("[0-9]+");
+  grep->addObject(grepStyle.get());
+  store("AllGREPStyles", grep.get());
+
+  const std::string part = fixture.write();
+  ASSERT_TRUE(ardix::testing::isWellFormed(part));
+  const std::string style = part.substr(part.find("Self=\"ParagraphStyle/Body\""));
+  EXPECT_TRUE(contains(style,
+                       "EmptyNestedStyles=\"false\" EmptyLineStyles=\"false\" "
+                       "EmptyGrepStyles=\"false\""));
+  EXPECT_TRUE(contains(style,
+                       "<AppliedCharacterStyle type=\"object\">CharacterStyle/"
+                       "Emphasis</AppliedCharacterStyle>"));
+  EXPECT_TRUE(contains(style, "<Repetition type=\"long\">2</Repetition>"));
+  EXPECT_TRUE(contains(style, "<LineCount type=\"long\">999</LineCount>"));
+  EXPECT_TRUE(contains(style, "<GrepExpression type=\"string\">[0-9]+</GrepExpression>"));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
   }
 }
 

@@ -38,5 +38,12 @@ class IDMLValueWriter : public IDMLPartWriter {
   // The first entry, in storage order, whose reference name built with the
   // flags is exactly the text; null when none.
   VKObject *findStyleByReferenceName(const VKBinaryDict *styles, const char *name, uint32_t flags);
+  // A nested, line or GREP style list (a VKArray of its items) or the
+  // OpenType feature pairs (a VKData of tag and value) as a typed list
+  // element at the current depth; an empty list writes nothing.
+  int32_t writeStyleListProperty(VKObject *list, const char *name, int32_t valueType);
+  // "CharacterStyle/" and the style's reference name, or the reference of
+  // no character style for 0 or without character styles.
+  std::string characterStyleReference(int32_t styleID);
   // @@MEMBERS@@
 };

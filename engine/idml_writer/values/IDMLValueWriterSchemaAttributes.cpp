@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKSpecialCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
@@ -18,8 +20,10 @@
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKCustomGlyph.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
+#include "engine/model/styles/VKStyleLists.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
@@ -35,6 +39,37 @@ bool isStringValue(const VKAttributeValue *value) {
 
 VKString *stringOf(const VKAttributeValue *value) {
   return static_cast<VKString *>(value->value.object);
+}
+
+// Counts of a nested or line style are written within 1 ... 999.
+constexpr int32_t kMostRepetitions = 999;
+
+// A nested style's stored delimiter: "^" and a code taken whole, or an
+// opening bracket ("(" when the delimiter itself is included), the
+// delimiter, a closing bracket and the repetition count.
+struct NestedDelimiter {
+  std::u16string text;
+  int32_t repetition = 1;
+  bool inclusive = true;
+};
+
+NestedDelimiter parseNestedDelimiter(const std::u16string &stored) {
+  NestedDelimiter delimiter;
+  if (stored.empty() || stored[0] == u'^') {
+    delimiter.text = stored;
+    return delimiter;
+  }
+  delimiter.inclusive = stored[0] == u'(';
+  size_t digits = stored.size();
+  while (digits > 1 && stored[digits - 1] >= u'0' && stored[digits - 1] <= u'9') --digits;
+  int64_t count = 0;
+  for (size_t index = digits; index < stored.size(); ++index)
+    count = std::min<int64_t>(count * 10 + (stored[index] - u'0'), kMostRepetitions);
+  delimiter.repetition =
+      digits < stored.size() ? static_cast<int32_t>(std::max<int64_t>(count, 1)) : 1;
+  // Between the opening bracket and the closing one before the count.
+  if (digits > 2) delimiter.text = stored.substr(1, digits - 2);
+  return delimiter;
 }
 
 bool isTextColorAttribute(int32_t id) {
@@ -426,12 +461,24 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
                                       ? static_cast<const VKData *>(value->value.object)
                                       : nullptr);
 
-    case kVKIDMLValueCustomGlyph:
     case kVKIDMLValueNestedStyles:
     case kVKIDMLValueOpenTypeFeatures:
     case kVKIDMLValueLineStyles:
     case kVKIDMLValueGrepStyles:
-      return 0;
+      if (value->type != kVKAttributeTypeObject || value->value.object == nullptr) return 0;
+      return writeStyleListProperty(value->value.object, entry->name, valueType);
+
+    case kVKIDMLValueCustomGlyph: {
+      const auto *glyph = value->type == kVKAttributeTypeObject
+                              ? dynamic_cast<const VKCustomGlyph *>(value->value.object)
+                              : nullptr;
+      if (glyph == nullptr || !glyph->name || glyph->name->length() == 0) return 0;
+      text.type = "string";
+      // Escaped so that a name holding markup characters keeps the part
+      // well-formed; glyph names otherwise come out as they are.
+      text.value = "$ID/" + VKEscapeIDMLString(glyph->name.get(), kVKEscapeSet11);
+      break;
+    }
 
     default:
       if (table == 0) return 0;
@@ -451,5 +498,119 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
   writeChar('>');
   writeString(text.value);
   endElement(entry->name);
+  return 0;
+}
+
+std::string IDMLValueWriter::characterStyleReference(int32_t styleID) {
+  const VKStylesGroup *group =
+      documentData ? static_cast<const VKStylesGroup *>(documentData->characterStyleGroup)
+                   : nullptr;
+  if (styleID == 0 || group == nullptr) return "CharacterStyle/$ID/[No character style]";
+  return "CharacterStyle/" +
+         styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
+}
+
+int32_t IDMLValueWriter::writeStyleListProperty(VKObject *list, const char *name,
+                                                int32_t valueType) {
+  const int32_t level = depth;
+  auto open = [&](int32_t at, const char *element, const char *type) {
+    indent(at);
+    beginElement(element);
+    writeAttribute("type", type);
+    writeChar('>');
+  };
+  auto line = [&](const char *element, const char *type, const std::string &content) {
+    open(level + 2, element, type);
+    writeString(content);
+    endElement(element);
+  };
+  auto firstText = [](const VKArray *texts) -> VKString * {
+    if (texts == nullptr || texts->count() == 0) return nullptr;
+    auto *text = dynamic_cast<VKString *>(texts->objectAtIndex(0));
+    return text != nullptr && text->length() > 0 ? text : nullptr;
+  };
+
+  if (valueType == kVKIDMLValueOpenTypeFeatures) {
+    const auto *pairs = dynamic_cast<const VKData *>(list);
+    if (pairs == nullptr || pairs->count() == 0 || pairs->elementSize() != 8) return 0;
+    // One list of a tag and its value per feature: the IDML schema allows
+    // two items in each inner list, so the pairs are not put into one.
+    open(level, name, "list");
+    writeChar('\n');
+    for (int64_t index = 0; index < pairs->count(); ++index) {
+      uint32_t pair[2];
+      std::memcpy(pair, pairs->bytes() + index * 8, sizeof pair);
+      std::u16string tag;
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto byte = static_cast<char16_t>((pair[0] >> shift) & 0xFF);
+        if (byte != 0) tag.push_back(byte);
+      }
+      VKEscapeIDMLText(&tag, kVKEscapeSet11);
+      open(level + 1, "ListItem", "list");
+      writeChar('\n');
+      line("ListItem", "string", "$ID/" + VKIDMLUniStrToUTF8(tag));
+      line("ListItem", "long", std::to_string(static_cast<int32_t>(pair[1])));
+      indent(level + 1);
+      endElement("ListItem");
+    }
+    indent(level);
+    endElement(name);
+    return 0;
+  }
+
+  const auto *items = dynamic_cast<const VKArray *>(list);
+  if (items == nullptr || items->count() == 0) return 0;
+  open(level, name, "list");
+  writeChar('\n');
+  for (int64_t index = 0; index < items->count(); ++index) {
+    VKObject *item = items->objectAtIndex(index);
+    int32_t styleID = 0;
+    VKString *text = nullptr;
+    if (valueType == kVKIDMLValueNestedStyles) {
+      const auto *nested = dynamic_cast<const VKNestedStyleList *>(item);
+      if (nested == nullptr || (text = firstText(nested->record.styles.get())) == nullptr) continue;
+      styleID = nested->record.value;
+    } else if (valueType == kVKIDMLValueGrepStyles) {
+      const auto *grep = dynamic_cast<const VKGrepStyleList *>(item);
+      if (grep == nullptr || (text = firstText(grep->record.styles.get())) == nullptr) continue;
+      styleID = grep->record.value;
+    } else {
+      const auto *lineStyle = dynamic_cast<const VKLineStyleList *>(item);
+      if (lineStyle == nullptr) continue;
+      styleID = lineStyle->record.AppliedCharacterStyle;
+      open(level + 1, "ListItem", "record");
+      writeChar('\n');
+      line("AppliedCharacterStyle", "object", characterStyleReference(styleID));
+      line("LineCount", "long",
+           std::to_string(std::clamp(lineStyle->record.LineCount, 1, kMostRepetitions)));
+      line("RepeatLast", "long", "-1");
+      indent(level + 1);
+      endElement("ListItem");
+      continue;
+    }
+    open(level + 1, "ListItem", "record");
+    writeChar('\n');
+    line("AppliedCharacterStyle", "object", characterStyleReference(styleID));
+    if (valueType == kVKIDMLValueNestedStyles) {
+      const NestedDelimiter delimiter = parseNestedDelimiter(VKStringToUniStr(text));
+      const int special = VKSpecialCharCode(VKIDMLUniStrToUTF8(delimiter.text).c_str());
+      if (special >= 0) {
+        line("Delimiter", "enumeration",
+             VKEnumValueName(vkIDMLEnumTable::kNestedStyleDelimiters, special));
+      } else {
+        std::u16string escaped = delimiter.text;
+        VKEscapeIDMLText(&escaped, kVKEscapeSet11);
+        line("Delimiter", "string", VKIDMLUniStrToUTF8(escaped));
+      }
+      line("Repetition", "long", std::to_string(delimiter.repetition));
+      line("Inclusive", "boolean", delimiter.inclusive ? "true" : "false");
+    } else {
+      line("GrepExpression", "string", VKEscapeIDMLString(text, kVKEscapeSet11));
+    }
+    indent(level + 1);
+    endElement("ListItem");
+  }
+  indent(level);
+  endElement(name);
   return 0;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
@@ -13,9 +15,11 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/attributes/VKCustomGlyph.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/defaults/VKAppRegion.h"
+#include "engine/model/styles/VKStyleLists.h"
 #include "testing/GeneratedLocales.h"
 
 namespace {
@@ -189,6 +193,132 @@ TEST(IDMLWriterSchemaAttributes, TabListsAreWrittenAsRecords) {
   xmlDocPtr document = parseXML(text);
   EXPECT_NE(document, nullptr);
   xmlFreeDoc(document);
+}
+
+// Stores a list object under the schema name, as the readers store it.
+void storeList(VKBinaryDict *attributes, const char *name, VKObject *list) {
+  VKAttributeValue *value = VKSetAttributeByName(attributes, textDefaultSchema(), name, nullptr);
+  ASSERT_NE(value, nullptr) << name;
+  value->type = kVKAttributeTypeObject;
+  value->value.object = list->retain();
+}
+
+// A list of one text, as the readers store a style list item's text.
+VKRef<VKArray> textList(const char *text) {
+  auto list = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  auto string = VKRef<VKString>::adopt(new VKString(text));
+  list->addObject(string.get());
+  return list;
+}
+
+TEST(IDMLWriterSchemaAttributes, StyleListsFeaturesAndCustomGlyphs) {
+  WriterWithStream fixture;
+  VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto nested = VKRef<VKArray>::adopt(new VKArray(3, 1));
+  for (const char *delimiter : {"(^t)3", "[ab<]", ""}) {
+    auto item = VKRef<VKNestedStyleList>::adopt(new VKNestedStyleList());
+    item->record.styles = textList(delimiter);
+    nested->addObject(item.get());
+  }
+  storeList(attributes.get(), "AllNestedStyles", nested.get());
+  auto lines = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  auto lineStyle = VKRef<VKLineStyleList>::adopt(new VKLineStyleList());
+  lineStyle->record.LineCount = 0;
+  lines->addObject(lineStyle.get());
+  storeList(attributes.get(), "AllLineStyles", lines.get());
+  auto grep = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  auto grepStyle = VKRef<VKGrepStyleList>::adopt(new VKGrepStyleList());
+  grepStyle->record.styles = textList("\\d+&");
+  grep->addObject(grepStyle.get());
+  storeList(attributes.get(), "AllGREPStyles", grep.get());
+  VKRef<VKData> features = VKRef<VKData>::adopt(new VKData(8, 2, 0, 0, true));
+  const uint32_t liga[4] = {0x6C696761, 1, 0x736D6370, 0};
+  std::memcpy(features->bytes(), liga, sizeof liga);
+
+  fixture.writer->indent(1);
+  const std::string text = written(fixture, attributes.get(), true);
+  const char *noStyle =
+      "<AppliedCharacterStyle type=\"object\">CharacterStyle/$ID/[No character "
+      "style]</AppliedCharacterStyle>\n";
+  auto contains = [&](const std::string &part) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+  };
+  contains(std::string("\t<AllNestedStyles type=\"list\">\n"
+                       "\t\t<ListItem type=\"record\">\n"
+                       "\t\t\t") +
+           noStyle +
+           "\t\t\t<Delimiter type=\"enumeration\">Tabs</Delimiter>\n"
+           "\t\t\t<Repetition type=\"long\">3</Repetition>\n"
+           "\t\t\t<Inclusive type=\"boolean\">true</Inclusive>\n"
+           "\t\t</ListItem>\n"
+           "\t\t<ListItem type=\"record\">\n"
+           "\t\t\t" +
+           noStyle +
+           "\t\t\t<Delimiter type=\"string\">ab&lt;</Delimiter>\n"
+           "\t\t\t<Repetition type=\"long\">1</Repetition>\n"
+           "\t\t\t<Inclusive type=\"boolean\">false</Inclusive>\n"
+           "\t\t</ListItem>\n"
+           "\t</AllNestedStyles>\n");
+  contains(std::string("\t<AllLineStyles type=\"list\">\n\t\t<ListItem type=\"record\">\n\t\t\t") +
+           noStyle +
+           "\t\t\t<LineCount type=\"long\">1</LineCount>\n"
+           "\t\t\t<RepeatLast type=\"long\">-1</RepeatLast>\n");
+  contains("<GrepExpression type=\"string\">\\d+&amp;</GrepExpression>\n");
+  xmlDocPtr document = parseXML("<Properties>" + text + "</Properties>");
+  EXPECT_NE(document, nullptr);
+  xmlFreeDoc(document);
+
+  // The feature pairs of a paragraph range: a list of a tag and a value each.
+  fixture.writer->indent(1);
+  fixture.writer->flush();
+  fixture.stream->captured.clear();
+  VKAttributeValue pairs{};
+  pairs.type = kVKAttributeTypeObject;
+  pairs.value.object = features.get();
+  VKIDMLSchemaEntry entry{};
+  std::strcpy(entry.name, "OpenTypeFeatures");
+  entry.valueType = kVKIDMLValueOpenTypeFeatures;
+  entry.flags = kVKIDMLFlagProperty | kVKIDMLFlagList;
+  fixture.writer->context.values->writeAttributeValue(&pairs, &entry, entry.valueType);
+  EXPECT_EQ(fixture.output(),
+            "\t<OpenTypeFeatures type=\"list\">\n"
+            "\t\t<ListItem type=\"list\">\n"
+            "\t\t\t<ListItem type=\"string\">$ID/liga</ListItem>\n"
+            "\t\t\t<ListItem type=\"long\">1</ListItem>\n"
+            "\t\t</ListItem>\n"
+            "\t\t<ListItem type=\"list\">\n"
+            "\t\t\t<ListItem type=\"string\">$ID/smcp</ListItem>\n"
+            "\t\t\t<ListItem type=\"long\">0</ListItem>\n"
+            "\t\t</ListItem>\n"
+            "\t</OpenTypeFeatures>\n");
+
+  // A custom glyph is its name; one without a name writes nothing.
+  auto glyph = VKRef<VKCustomGlyph>::adopt(new VKCustomGlyph());
+  glyph->name = VKRef<VKString>::adopt(new VKString("a.swash"));
+  VKAttributeValue glyphValue{};
+  glyphValue.type = kVKAttributeTypeObject;
+  glyphValue.value.object = glyph.get();
+  std::strcpy(entry.name, "CustomGlyph");
+  entry.valueType = kVKIDMLValueCustomGlyph;
+  entry.flags = kVKIDMLFlagProperty | kVKIDMLFlagCustomGlyph;
+  fixture.writer->indent(1);
+  fixture.writer->flush();
+  fixture.stream->captured.clear();
+  fixture.writer->context.values->writeAttributeValue(&glyphValue, &entry, entry.valueType);
+  EXPECT_EQ(fixture.output(), "\t<CustomGlyph type=\"string\">$ID/a.swash</CustomGlyph>\n");
+  glyph->name = VKRef<VKString>::adopt(new VKString(""));
+  fixture.writer->flush();
+  fixture.stream->captured.clear();
+  fixture.writer->context.values->writeAttributeValue(&glyphValue, &entry, entry.valueType);
+  EXPECT_EQ(fixture.output(), "");
+
+  // Lists without items, and a list stored as a number, write nothing; so
+  // does nothing in the start tag.
+  VKRef<VKBinaryDict> empty = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto none = VKRef<VKArray>::adopt(new VKArray(1, 1));
+  storeList(empty.get(), "AllNestedStyles", none.get());
+  EXPECT_EQ(written(fixture, empty.get(), true), "");
+  EXPECT_EQ(written(fixture, attributes.get(), false).find("Nested"), std::string::npos);
 }
 
 TEST(IDMLWriterSchemaAttributes, ColourReferencesOfTheDocument) {

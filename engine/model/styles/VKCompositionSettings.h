@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
@@ -22,6 +23,19 @@ class VKHandJ : public VKModelObject<VKHandJRec> {
   ~VKHandJ() override = default;
 };
 
+// One entry of a mojikumi table's override list: the spacing (aki) between
+// a target character class and the class beside it.
+struct VKMojikumiOverride {
+  int32_t targetClass = 0;
+  int32_t sideClass = 0;
+  double minimum = 0;
+  double desired = 0;
+  double maximum = 0;
+  int32_t compressionPriority = 0;
+  int32_t akiDoesNotFloat = 0;
+  int32_t sideIsAfterTarget = 0;
+};
+
 struct VKMojikumiRec {
   int32_t id = 0;          // 1000 and up, in reading order
   int32_t builtInSet = 0;  // n of a Self "kMojikumiDefaultName" n
@@ -29,6 +43,9 @@ struct VKMojikumiRec {
   VKRef<VKString> Self;
   VKRef<VKString> Name;
   VKRef<VKString> BasedOnMojikumiSet;
+  // VKMojikumiOverride entries of the table's override list, in order; null
+  // when the table has none.
+  VKRef<VKData> overrides;
 };
 
 class VKMojikumi : public VKModelObject<VKMojikumiRec> {

@@ -1,3 +1,12 @@
+// Colours of images and gradients for the converters.
+//
+// A stencil mask filled with a listed colour keeps that colour entry as it
+// is (a spot colour stays a spot, an RGB or Lab colour keeps its space)
+// rather than a CMYK entry rebuilt from its components, which would turn
+// every masked ink into a new process colour. The colour stays on the image
+// record, which all drawings of the same image share, so a later drawing
+// whose fill names no listed colour is painted in the colour given before.
+
 #include "engine/pdf/reconstruct/VKPDFConverterColors.h"
 
 #include "engine/foundation/containers/VKData.h"

@@ -17,6 +17,9 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
   VKPDFXObject &image = *object->image;
   VKPDFImageOutput &output = extraction != nullptr ? *extraction : image.output;
   if (VKRectIsEmpty(&object->bounds)) object->bounds = object->placement.secondFrame;
+  // Only an image that stands for an external file gets a placeholder
+  // before any extraction; no reading step marks an image as wanting a
+  // placeholder by a setting, so there is no such mark to look at.
   if ((image.flags & kVKPDFXObjectExternalFile) != 0) {
     VKPDFMakeImagePlaceholder(context, object);
     return;

@@ -232,7 +232,10 @@ int32_t IDMLDesignmapReader::readMojikumiTable() {
   fields.id = static_cast<int32_t>(tables->count()) + kFirstMojikumiID;
   const int32_t status =
       in_.readElementItems("MojikumiTable", [&](const std::string &name, bool isChild) {
-        if (isChild) return in_.readPropertiesBlock("MojikumiTable", nullptr);
+        if (isChild) {
+          if (name == "Properties") return readMojikumiOverrides(&fields);
+          return IDMLElementReader::kItemNotHandled;
+        }
         if (name == "Self") {
           fields.Self = VKRef<VKString>::adopt(in_.tokenAsString("MojikumiTable"));
           static constexpr char kDefaultName[] = "kmojikumidefaultname";
@@ -262,6 +265,46 @@ int32_t IDMLDesignmapReader::readMojikumiTable() {
       });
   tables->setObjectForKey(table.get(), fields.id, 0, 0);
   return status;
+}
+
+int32_t IDMLDesignmapReader::readMojikumiOverrides(VKMojikumiRec *table) {
+  return in_.readElementItems("Properties", [&](const std::string &name, bool isChild) {
+    if (!isChild || name != "OverrideMojikumiAkiList") return IDMLElementReader::kItemNotHandled;
+    if (!table->overrides)
+      table->overrides =
+          VKRef<VKData>::adopt(new VKData(sizeof(VKMojikumiOverride), 0, 0, 16, true));
+    return in_.readElementItems(
+        "OverrideMojikumiAkiList", [&](const std::string &child, bool isEntry) {
+          if (!isEntry || child != "OverrideMojikumiAkiType")
+            return IDMLElementReader::kItemNotHandled;
+          VKMojikumiOverride entry;
+          const int32_t status = in_.readElementItems(
+              "OverrideMojikumiAkiType", [&](const std::string &attribute, bool nested) {
+                if (nested) return IDMLElementReader::kItemNotHandled;
+                if (attribute == "TargetMojikumiClass") {
+                  entry.targetClass = in_.tokenAsInt();
+                } else if (attribute == "SideMojikumiClass") {
+                  entry.sideClass = in_.tokenAsInt();
+                } else if (attribute == "SideIsAfterTarget") {
+                  entry.sideIsAfterTarget = in_.tokenIsTrue() ? 1 : 0;
+                } else if (attribute == "Minimum") {
+                  entry.minimum = in_.tokenAsDouble();
+                } else if (attribute == "Desired") {
+                  entry.desired = in_.tokenAsDouble();
+                } else if (attribute == "Maximum") {
+                  entry.maximum = in_.tokenAsDouble();
+                } else if (attribute == "CompressionPriority") {
+                  entry.compressionPriority = in_.tokenAsInt();
+                } else if (attribute == "AkiDoesNotFloat") {
+                  entry.akiDoesNotFloat = in_.tokenIsTrue() ? 1 : 0;
+                }
+                return 0;
+              });
+          if (void *slot = table->overrides->appendElements(1, false))
+            std::memcpy(slot, &entry, sizeof entry);
+          return status;
+        });
+  });
 }
 
 int32_t IDMLDesignmapReader::readNumberingList() {

@@ -26,6 +26,8 @@ struct VKLayoutAdjustmentPreference;
 // The IDML VariableType name of a text variable type id; "" for none.
 const char *VKTextVariableTypeName(int32_t typeID);
 
+struct VKMojikumiRec;
+
 namespace vkReader {
 
 class IDMLElementReader;
@@ -59,6 +61,8 @@ class IDMLDesignmapReader {
   int32_t readLanguage();
   int32_t readKinsokuTable();
   int32_t readMojikumiTable();
+  // The override list of a mojikumi table's Properties block.
+  int32_t readMojikumiOverrides(VKMojikumiRec *table);
   int32_t readNumberingList();
   int32_t readNamedGrid();
   int32_t readGridDataInformation(VKGridDataInformation *grid);

@@ -236,8 +236,12 @@ TEST(IDMLDesignmap, CompositionTablesListsAndGrids) {
           "CantBeginLineChars=\"abc\"/>\n<KinsokuTable Self=\"KinsokuTable/mine\" Name=\"mine\"/>\n"
           "<KinsokuTable Name=\"$ID/kTradChineseKinsokuName\"/>\n"
           "<MojikumiTable Self=\"MojikumiTable/$ID/kMojikumiDefaultName3\" Name=\"x\" "
-          "BasedOnMojikumiSet=\"LineEndAllOneHalfEmEnum\"><Properties><OverrideMojikumiAkiList "
-          "type=\"list\">"
+          "BasedOnMojikumiSet=\"LineEndAllOneHalfEmEnum\"><Properties><Label><KeyValuePair "
+          "Key=\"k\" Value=\"v\"/></Label><OverrideMojikumiAkiList>"
+          "<OverrideMojikumiAkiType TargetMojikumiClass=\"1\" SideMojikumiClass=\"2\" "
+          "SideIsAfterTarget=\"true\" Minimum=\"-0.25\" Desired=\"0.5\" Maximum=\"1\" "
+          "CompressionPriority=\"3\" AkiDoesNotFloat=\"true\"/>"
+          "<OverrideMojikumiAkiType TargetMojikumiClass=\"22\" SideMojikumiClass=\"4\"/>"
           "</OverrideMojikumiAkiList></Properties></MojikumiTable>\n"
           "<MojikumiTable Self=\"MojikumiTable/custom\" Name=\"custom\"/>\n"
           "<NumberingList Self=\"NumberingList/a\" Name=\"a\" "
@@ -266,7 +270,24 @@ TEST(IDMLDesignmap, CompositionTablesListsAndGrids) {
   ASSERT_NE(custom, nullptr);
   EXPECT_EQ(builtIn->record.builtInSet, 3);
   EXPECT_EQ(builtIn->record.basedOnSet, 1);
+  // The override list keeps its entries in order; absent values stay 0.
+  ASSERT_TRUE(builtIn->record.overrides);
+  ASSERT_EQ(builtIn->record.overrides->count(), 2);
+  const auto *entries =
+      reinterpret_cast<const VKMojikumiOverride *>(builtIn->record.overrides->bytes());
+  EXPECT_EQ(entries[0].targetClass, 1);
+  EXPECT_EQ(entries[0].sideClass, 2);
+  EXPECT_EQ(entries[0].sideIsAfterTarget, 1);
+  EXPECT_DOUBLE_EQ(entries[0].minimum, -0.25);
+  EXPECT_DOUBLE_EQ(entries[0].desired, 0.5);
+  EXPECT_DOUBLE_EQ(entries[0].maximum, 1);
+  EXPECT_EQ(entries[0].compressionPriority, 3);
+  EXPECT_EQ(entries[0].akiDoesNotFloat, 1);
+  EXPECT_EQ(entries[1].targetClass, 22);
+  EXPECT_EQ(entries[1].sideIsAfterTarget, 0);
+  EXPECT_DOUBLE_EQ(entries[1].maximum, 0);
   EXPECT_EQ(custom->record.builtInSet, 0);
+  EXPECT_FALSE(custom->record.overrides);
   auto *list = dynamic_cast<VKNumberingList *>(data->numberingLists->objectForKey(1));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->record.ContinueNumbersAcrossStories, 1);

@@ -7,16 +7,6 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/strings/VKString.h"
 
-// A custom glyph: the glyph's name and its number in the font.
-class IDCustomGlyph : public VKObject {
- public:
-  VKRef<VKString> name;
-  int32_t glyph = 0;
-
- protected:
-  ~IDCustomGlyph() override = default;
-};
-
 // The six values of a table gradient, in stored order.
 class IDTableGradient : public VKObject {
  public:

@@ -12,6 +12,7 @@
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/attributes/VKCustomGlyph.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/styles/VKStyleLists.h"
@@ -220,7 +221,7 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
         case 26: {
           if (valueSize < 6) break;
           const int16_t nameLength = data->readUInt16();
-          auto *glyph = new IDCustomGlyph();
+          auto *glyph = new VKCustomGlyph();
           if (nameLength > 0 && remainingBytes(data) > 0) {
             const int64_t available = std::min<int64_t>(nameLength, remainingBytes(data));
             glyph->name = VKRef<VKString>::adopt(

@@ -356,7 +356,10 @@ int32_t VKLoadEmbeddedGlyphs(VKGlyphConversionRec *record) {
     const std::vector<uint16_t> lowest = record->embedded.font->lowestCharacterPerGlyph();
     std::vector<VKGlyphInfo> &glyphs = record->embedded.glyphs;
     for (size_t index = 1; index < glyphs.size() && index < lowest.size(); ++index) {
-      if (lowest[index] < 0x20) continue;
+      // The private-use character that keeps a glyph's picture names nothing.
+      if (lowest[index] < 0x20 ||
+          lowest[index] == VKPDFPictureOfGlyph(record->font, static_cast<uint32_t>(index)))
+        continue;
       glyphs[index].chars = VKGlyphChars();
       glyphs[index].chars.units[0] = lowest[index];
     }

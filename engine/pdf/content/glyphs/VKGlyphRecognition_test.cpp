@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/fonts_colours/fonts/VKFontFile.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -19,6 +21,7 @@
 #include "engine/pdf/content/glyphs/VKGlyphEditor.h"
 #include "engine/pdf/content/glyphs/testing/VKGlyphTestFixture.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -158,7 +161,8 @@ TEST_F(GlyphFixture, ComparisonRecoversTheTextOfSubsetsWithoutToUnicode) {
 
 // With names no table knows, the codes that the base encoding leaves
 // unmapped reach the glyph service; the comparison tells the accented
-// letters apart. Without checking nothing is compared and they stay "~".
+// letters apart. Without checking nothing is compared and they keep their
+// pictures (private-use characters of their programs).
 TEST_F(GlyphFixture, UnknownGlyphNamesAreReadFromThePictures) {
   ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
   const std::string checked = convertedText(unnamed, true);
@@ -173,7 +177,17 @@ TEST_F(GlyphFixture, UnknownGlyphNamesAreReadFromThePictures) {
   opened.document->prepareToRead();
   ASSERT_EQ(opened.document->read(), 0);
   const std::string unchecked = fixture::storiesText(opened.document->dataRec);
-  EXPECT_NE(unchecked.find("te ~ c~t"), std::string::npos) << unchecked;
+  EXPECT_EQ(unchecked.find('~'), std::string::npos) << unchecked;
+  const std::u32string letters = ardix::platform::NormalizeNFKC(unchecked);
+  const size_t te = letters.find(U"te ");
+  ASSERT_NE(te, std::u32string::npos) << unchecked;
+  ASSERT_LT(te + 8, letters.size());
+  EXPECT_EQ(letters.substr(te + 4, 2), U" c");
+  for (size_t at : {te + 3, te + 6}) {
+    EXPECT_GE(letters[at], U'\ue100') << unchecked;
+    EXPECT_LE(letters[at], U'\ueeff') << unchecked;
+  }
+  EXPECT_NE(letters[te + 3], letters[te + 6]);
   for (const VKGlyphConversionRec *record : recordsOf(opened)) {
     EXPECT_EQ(record->installed.font, nullptr);
     EXPECT_FALSE(record->installedTried);
@@ -280,6 +294,95 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     opened.document->previewDelegate = nullptr;
+  }
+}
+
+// A glyph that nothing gives a character (no /ToUnicode, glyph names no
+// table knows, a symbol map in the program, no installed font of its name)
+// keeps its picture instead of "~": the text holds a private-use character
+// that the program the page views draw with maps to the glyph its code
+// draws.
+TEST_F(GlyphFixture, GlyphsNothingNamesKeepTheirPictures) {
+  ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
+  const std::vector<std::string> lines = {"cat c\u00e0t c\u00e0t", "t\u00eate"};
+  const std::string small = folder.file("small.pdf");
+  ASSERT_TRUE(fixture::writeFixturePDF(small, lines, 3));
+  const std::string edited = folder.file("edited.pdf");
+  ASSERT_TRUE(fixture::editPDF(small, edited, [](const std::string &text) {
+    return fixture::withUnknownFontNames(fixture::withSymbolCharacterMaps(
+        fixture::withUnknownGlyphNames(fixture::withoutToUnicode(text))));
+  }));
+  for (bool check : {false, true}) {
+    OpenedDocument opened(fixture::fileText(edited));
+    opened.document->checkUnknownGlyphs = check;
+    opened.document->prepareToRead();
+    ASSERT_EQ(opened.document->read(), 0);
+    std::u16string text;
+    const VKBinaryDict *stories = opened.document->dataRec->stories;
+    for (int64_t index = 0; stories != nullptr && index < stories->count(); ++index) {
+      const auto *story = dynamic_cast<const VKStory *>(stories->objectAtIndex(index));
+      if (story == nullptr || !story->record.text) continue;
+      const VKData *units = story->record.text.get();
+      text.append(reinterpret_cast<const char16_t *>(units->bytes()),
+                  static_cast<size_t>(units->count()));
+    }
+    // The two TrueType faces draw "a" with a grave through a picture, the
+    // same glyph keeping one character; the CFF face's own glyph names name
+    // it.
+    std::set<char16_t> pictures;
+    int pictured = 0;
+    int named = 0;
+    for (size_t at = text.find(u"cat c"); at != std::u16string::npos;
+         at = text.find(u"cat c", at + 1)) {
+      ASSERT_LT(at + 9, text.size());
+      const char16_t picture = text[at + 5];
+      EXPECT_EQ(text.substr(at + 6, 4), std::u16string(u"t c") + picture) << check;
+      if (picture == u'\u00e0') {
+        ++named;
+        continue;
+      }
+      EXPECT_GE(picture, 0xE100) << check;
+      EXPECT_LE(picture, 0xEEFF) << check;
+      pictures.insert(picture);
+      ++pictured;
+    }
+    EXPECT_EQ(pictured, 2) << check;
+    EXPECT_EQ(named, 1) << check;
+    EXPECT_EQ(text.find(u'~'), std::u16string::npos) << check;
+
+    // Per font, the program of the document's font file (what the page
+    // views open) draws each picture character with the glyph of its code in
+    // the embedded program.
+    VKPDFContext *context = opened.document->context();
+    const VKArray *files = opened.document->dataRec->documentFontFiles;
+    ASSERT_NE(files, nullptr);
+    int mapped = 0;
+    for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont);
+         ++index) {
+      const auto *font =
+          static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+      if (font == nullptr || font->programData == nullptr) continue;
+      const VKFontFace *face = nullptr;
+      for (int64_t file = 0; file < files->count() && face == nullptr; ++file) {
+        const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
+        if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
+      }
+      const uint8_t *bytes = font->programData->bytes();
+      std::unique_ptr<ardix::platform::Font> source = ardix::platform::Font::FromData(
+          std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+      if (!source) continue;
+      for (uint32_t code = 0; code < 256; ++code) {
+        const char16_t picture = VKPDFGlyphPictureCharacter(font, code);
+        if (picture == 0 || pictures.count(picture) == 0) continue;
+        const std::optional<uint32_t> glyph = source->glyphForCode(code);
+        ASSERT_TRUE(glyph.has_value());
+        ASSERT_TRUE(face != nullptr && face->font != nullptr);
+        EXPECT_EQ(face->font->glyphForCharacter(picture), glyph);
+        EXPECT_EQ(font->cgFont->glyphForCharacter(picture), glyph);
+        ++mapped;
+      }
+    }
+    EXPECT_GE(mapped, static_cast<int>(pictures.size()));
   }
 }
 

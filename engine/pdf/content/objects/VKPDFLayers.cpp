@@ -163,6 +163,8 @@ void VKPDFOrderLayers(VKPDFContext *context) {
       break;
     }
   }
+  // When no layer has a name the order is empty; the document then keeps
+  // its layers, which its items are on, rather than losing every layer.
   if (ordered->count() > 0) {
     layers->release();
     document->layers = ordered;

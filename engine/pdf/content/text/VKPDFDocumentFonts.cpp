@@ -3,13 +3,16 @@
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFile.h"
@@ -32,7 +35,32 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "platform/text/Font.h"
 
+// The program's answers of one font. An advance entry holds the program's
+// advance, else its glyph box width, in font units.
+struct VKPDFProgramGlyphCache {
+  struct Advance {
+    enum Kind : uint8_t { kUnknown, kAdvance, kBoxWidth, kNone } kind = kUnknown;
+    int32_t units = 0;
+  };
+  std::unordered_map<uint32_t, Advance> advances;  // by glyph: only the glyphs asked for
+  // Looked up by the name as it stands, without making a string per call.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
+  std::unordered_map<std::string, std::optional<uint32_t>, NameHash, std::equal_to<>> glyphsByName;
+  // The private-use character of each glyph that nothing gives a character,
+  // as the activated program maps it.
+  std::unordered_map<uint32_t, char16_t> pictures;
+};
+
 namespace {
+
+VKPDFProgramGlyphCache *programGlyphsOf(VKPDFFont *font) {
+  if (font->programGlyphs == nullptr)
+    font->programGlyphs = new (std::nothrow) VKPDFProgramGlyphCache();
+  return font->programGlyphs;
+}
 
 using ardix::platform::Font;
 
@@ -262,37 +290,97 @@ std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const Font &program, 
   return glyph;
 }
 
-// The program of an sfnt font whose character map gives no Unicode (a
-// subset mapping its own codes or none), with a Unicode map from each code's
-// character to the glyph the code draws: the page views draw text by
-// character and otherwise take a substitute for every glyph. Null when the
-// program needs no such map or none can be made.
-std::unique_ptr<Font> withUnicodeCharacters(VKPDFContext *context, const VKPDFFont *font,
-                                            const Font &program) {
-  if (font->programData == nullptr) return nullptr;
+// Private-use characters that stand for glyphs nothing gives a character:
+// above the ones of symbol and dingbat conventions (U+E000 onwards) and
+// below the text's own markers (U+EF00 onwards).
+constexpr uint32_t kFirstPictureCharacter = 0xE100;
+constexpr uint32_t kLastPictureCharacter = 0xEEFF;
+
+// A program with the character map the page views draw by, and the glyphs
+// given a private-use character of that map.
+struct MappedProgram {
+  std::unique_ptr<Font> program;                        // null: the program as it is will do
+  std::vector<std::pair<uint32_t, char16_t>> pictures;  // glyph, character
+};
+
+// The program of an sfnt font with a Unicode map the page views can draw
+// the text by, since they draw text by character and otherwise take a
+// substitute for every glyph:
+// - a program whose map gives none of the text's characters (a subset
+//   mapping its own codes or none) gains each code's character mapped to the
+//   glyph the code draws;
+// - a glyph that a code draws but that no character names (no ToUnicode
+//   entry, no known glyph name, none in the program's map) gains a
+//   private-use character, so that the text keeps the glyph's picture where
+//   it would otherwise show a replacement character.
+// The program's own map is kept. Nothing new when the program needs neither
+// or none can be made.
+MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Font &program) {
+  MappedProgram mapped;
+  // Only an sfnt program's character map can be extended.
+  if (font->programData == nullptr || font->programData->length() < 4) return mapped;
+  const uint8_t *signature = font->programData->bytes();
+  if (std::memcmp(signature, "\0\1\0\0", 4) != 0 && std::memcmp(signature, "true", 4) != 0 &&
+      std::memcmp(signature, "OTTO", 4) != 0)
+    return mapped;
   constexpr uint32_t kFirstPrintable = 0x20;
+  const int64_t glyphCount = program.glyphCount();
   // Two-byte codes name glyphs: as many as the program or its map holds.
   const int64_t codes = font->codeBytes != 2 ? 256
                         : font->cidToGidMap != nullptr
                             ? std::min<int64_t>(font->cidToGidMap->length() / 2, 0x10000)
-                            : std::min<int64_t>(program.glyphCount(), 0x10000);
-  std::map<uint32_t, uint32_t> glyphs;
+                            : std::min<int64_t>(glyphCount, 0x10000);
+  std::map<uint32_t, uint32_t> characters;
+  bool programMapsText = false;
+  std::vector<uint32_t> unnamed;
   for (uint32_t code = 0; code < static_cast<uint32_t>(codes); ++code) {
     VKPDFUnicodeValue value{};
-    if (!VKPDFCharCodeToUnicode(context, font, static_cast<uint16_t>(code), &value)) continue;
+    const bool named = VKPDFCharCodeToUnicode(context, font, static_cast<uint16_t>(code), &value);
     const uint32_t character = value.units[0];
-    if (character < kFirstPrintable || value.units[1] != 0 ||
-        (character >= 0xD800 && character <= 0xDFFF))
-      continue;
-    if (program.glyphForCharacter(character)) return nullptr;
+    if (named && character >= kFirstPrintable) {
+      if (programMapsText || value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF))
+        continue;
+      if (program.glyphForCharacter(character)) {
+        programMapsText = true;
+        characters.clear();
+        continue;
+      }
+    }
     const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
-    if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(program.glyphCount()))
-      glyphs.emplace(character, *glyph);
+    if (!glyph || *glyph == 0 || *glyph >= static_cast<uint64_t>(glyphCount)) continue;
+    if (named && character >= kFirstPrintable) {
+      characters.emplace(character, *glyph);
+    } else {
+      unnamed.push_back(*glyph);
+    }
   }
-  if (glyphs.empty()) return nullptr;
+  if (characters.empty() && unnamed.empty()) return mapped;
+  std::vector<std::pair<uint32_t, uint32_t>> pairs = program.characterGlyphs();
+  std::map<uint32_t, uint32_t> all(pairs.begin(), pairs.end());
+  for (const auto &[character, glyph] : characters) all.emplace(character, glyph);
+  std::vector<bool> reached(static_cast<size_t>(glyphCount), false);
+  for (const auto &[character, glyph] : all) {
+    if (glyph < reached.size()) reached[glyph] = true;
+  }
+  uint32_t next = kFirstPictureCharacter;
+  for (uint32_t glyph : unnamed) {
+    if (reached[glyph]) continue;
+    reached[glyph] = true;
+    // A glyph without ink has no picture to keep (a subset keeps the places
+    // of the glyphs it left out empty).
+    const std::optional<std::pair<int32_t, int32_t>> size = program.glyphBoundsSize(glyph);
+    if (!size || size->first <= 0 || size->second <= 0) continue;
+    while (next <= kLastPictureCharacter && all.count(next) != 0) ++next;
+    if (next > kLastPictureCharacter) break;
+    all.emplace(next, glyph);
+    mapped.pictures.emplace_back(glyph, static_cast<char16_t>(next));
+  }
+  if (characters.empty() && mapped.pictures.empty()) return mapped;
   std::vector<uint8_t> bytes = VKSfntWithUnicodeCmap(
-      font->programData->bytes(), font->programData->length(), {glyphs.begin(), glyphs.end()});
-  return bytes.empty() ? nullptr : Font::FromData(std::move(bytes));
+      font->programData->bytes(), font->programData->length(), {all.begin(), all.end()});
+  if (!bytes.empty()) mapped.program = Font::FromData(std::move(bytes));
+  if (!mapped.program) mapped.pictures.clear();
+  return mapped;
 }
 
 // Records the activated program as a font file of the document.
@@ -360,11 +448,14 @@ int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font) {
     VKPDFReportEmbeddedFontFailure(context, font);
     return 0;
   }
-  if (std::unique_ptr<Font> mapped = withUnicodeCharacters(context, font, *platformFont)) {
-    platformFont = std::move(mapped);
-  }
+  MappedProgram mapped = withCharacterMap(context, font, *platformFont);
+  if (mapped.program) platformFont = std::move(mapped.program);
   addFontFile(context, font, *platformFont);
   font->cgFont = platformFont.release();
+  if (!mapped.pictures.empty()) {
+    if (VKPDFProgramGlyphCache *cache = programGlyphsOf(font))
+      cache->pictures.insert(mapped.pictures.begin(), mapped.pictures.end());
+  }
   return 1;
 }
 
@@ -386,32 +477,6 @@ void VKPDFReleasePlatformFonts(VKPDFContext *context) {
     if (font != nullptr) VKPDFFontReleasePlatformFont(font);
   }
 }
-
-// The program's answers of one font. An advance entry holds the program's
-// advance, else its glyph box width, in font units.
-struct VKPDFProgramGlyphCache {
-  struct Advance {
-    enum Kind : uint8_t { kUnknown, kAdvance, kBoxWidth, kNone } kind = kUnknown;
-    int32_t units = 0;
-  };
-  std::unordered_map<uint32_t, Advance> advances;  // by glyph: only the glyphs asked for
-  // Looked up by the name as it stands, without making a string per call.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-  };
-  std::unordered_map<std::string, std::optional<uint32_t>, NameHash, std::equal_to<>> glyphsByName;
-};
-
-namespace {
-
-VKPDFProgramGlyphCache *programGlyphsOf(VKPDFFont *font) {
-  if (font->programGlyphs == nullptr)
-    font->programGlyphs = new (std::nothrow) VKPDFProgramGlyphCache();
-  return font->programGlyphs;
-}
-
-}  // namespace
 
 double VKPDFProgramGlyphAdvance(VKPDFContext *context, VKPDFFont *font, double fontSize,
                                 uint32_t glyph) {
@@ -475,4 +540,19 @@ double VKPDFGlyphAdvance(VKPDFContext *, const Font *font, double fontSize, uint
     return static_cast<double>(*width) / unitsPerEm * fontSize;
   }
   return 0;
+}
+
+char16_t VKPDFPictureOfGlyph(const VKPDFFont *font, uint32_t glyph) {
+  if (font == nullptr || font->programGlyphs == nullptr) return 0;
+  const auto &pictures = font->programGlyphs->pictures;
+  const auto found = pictures.find(glyph);
+  return found != pictures.end() ? found->second : 0;
+}
+
+char16_t VKPDFGlyphPictureCharacter(const VKPDFFont *font, uint32_t code) {
+  if (font == nullptr || font->cgFont == nullptr || font->programGlyphs == nullptr ||
+      font->programGlyphs->pictures.empty() || (font->codeBytes != 2 && code > 0xFF))
+    return 0;
+  const std::optional<uint32_t> glyph = glyphOfCode(font, *font->cgFont, code);
+  return glyph ? VKPDFPictureOfGlyph(font, *glyph) : 0;
 }

@@ -22,6 +22,13 @@ int32_t VKPDFAddDocumentFont(VKPDFContext *context, VKPDFFont *font);
 // Activates the font's embedded program as a platform font, tried once per
 // font. 1 when the font has a platform font (made now or before), else 0.
 int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font);
+// The private-use character with which the font's activated program draws
+// the glyph of a code that nothing gives a character, so that the text keeps
+// the glyph's picture; 0 when the program has none for it.
+char16_t VKPDFGlyphPictureCharacter(const VKPDFFont *font, uint32_t code);
+// The private-use character of a glyph of the activated program; 0 for a
+// glyph that some character names.
+char16_t VKPDFPictureOfGlyph(const VKPDFFont *font, uint32_t glyph);
 // Adds the warning of a program the font services did not accept.
 void VKPDFReportEmbeddedFontFailure(VKPDFContext *context, const VKPDFFont *font);
 // Releases the platform fonts of every font in the context's font cache.

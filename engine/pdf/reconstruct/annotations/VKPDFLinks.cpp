@@ -239,6 +239,10 @@ void VKPDFConvertLinkAnnotation(VKPDFContext *context, VKPDFPage *page,
   VKUniStr1024 uri;
   setText(&uri, annotation->uri);
   if (VKPDFIsUnsafeLinkURI(&uri)) return;
+  // The text blocks are searched once: the first line range under the
+  // rectangle gets the hyperlink, whichever text object under it would
+  // have started the search, so searching again per object finds nothing
+  // new and only repeats the work.
   VKPDFLinkAnnotatedText(context, page, annotation);
 }
 

@@ -292,7 +292,10 @@ VKPDFUnicodeValue glyphValue(Run &run, uint16_t code, uint16_t *flags) {
   }
   countUnmapped(run.context);
   value = VKPDFUnicodeValue();
-  value.units[0] = replacementChar(run.context);
+  // A glyph of an embedded program keeps its picture: the private-use
+  // character the program draws it with stands in for the replacement.
+  const char16_t picture = VKPDFGlyphPictureCharacter(run.font, code);
+  value.units[0] = picture != 0 ? picture : replacementChar(run.context);
   return value;
 }
 
