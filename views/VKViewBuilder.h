@@ -5,6 +5,13 @@
 // layer (holding the pages' master-page views and the items' box and
 // drop-shadow views) and a separator after every spread but the last. Also
 // answers where a page, and the spread holding it, lie in that view.
+//
+// The model keeps what the views need in its own terms: a multi-state
+// object marks its applied state Active (as IDML does) instead of keeping a
+// table of state entries, so the last Active state is shown; an item keeps
+// its place on the page in the page-origin values of its drawing cache, so
+// no further page offset is added to its box rectangle; and a contained
+// item that is not to be drawn is one without bounds, which gets no view.
 
 #include <cstdint>
 #include <map>

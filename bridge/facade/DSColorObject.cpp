@@ -229,7 +229,9 @@ double DSColorObject::blueComponent() const {
   return record != nullptr ? nearest(record->ColorValue[2] * tintOf(*record) / 100) : -1;
 }
 
-// Rounded like its sisters.
+// Rounded like its sisters, to a whole percent: a yellow kept to two
+// decimals (33.3 beside a cyan of 33) would be the one ink of a swatch that
+// the inspector shows differently, which is a slip, not a feature.
 double DSColorObject::yellowComponent() const { return blueComponent(); }
 
 double DSColorObject::blackComponent() const {

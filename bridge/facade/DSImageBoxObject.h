@@ -11,6 +11,9 @@
 //
 // Texts and the frame are made on first use and kept; only setURL forgets
 // the kept path. Without the item or its picture every answer is neutral.
+// A stored text that is not UTF-8 (a name from an old file in its own code
+// page) still names the picture, its bad bytes shown as U+FFFD: a list of
+// images would otherwise show the picture without any name.
 //
 // Where the picture keeps what is read here (VKPicBoxRec):
 //   link path              file.location (may begin "file:")

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "engine/foundation/io/VKFilePath.h"
@@ -20,6 +19,7 @@
 #include "engine/images/VKPlaceImageFromStream.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKFileTypes.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 
@@ -168,9 +168,7 @@ void VKSetPictureLinkInfo(VKDocumentDataRec *rec, VKPageItem *item) {
   VKCreateLinkFileInfo(rec, &picture);
   if (picture.link) {
     const VKLinkFileInfoRec &link = picture.link->record;
-    picture.fileSize = 0;
-    if (link.LinkResourceSize)
-      picture.fileSize = std::strtoll(link.LinkResourceSize->cString(), nullptr, 10);
+    picture.fileSize = static_cast<int64_t>(VKLinkFileSize(link));
     picture.value = static_cast<uint64_t>(link.times[kVKLinkCreationTime]);
   }
   if (!picture.file.location) return;

@@ -79,9 +79,7 @@ void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture) {
     size = file->fileSize(true);
     record.times[kVKLinkCreationTime] = static_cast<int64_t>(file->creationFileTime());
     record.times[kVKLinkModificationTime] = static_cast<int64_t>(file->modificationFileTime());
-    char sizeText[32];
-    std::snprintf(sizeText, sizeof sizeText, "%" PRIu64, size);
-    record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(sizeText));
+    record.resourceSize = size;
     VKFindC2PASidecar(rec, picture);
   }
   if (size != 0 && record.times[kVKLinkModificationTime] != 0) {

@@ -45,7 +45,8 @@ TEST(VKCreateLinkFileInfo, LinksThePicturesPath) {
   EXPECT_NE(existing.Self, previous);
   EXPECT_EQ(text(existing.LinkResourceURI), "file:" + file.string());
   EXPECT_EQ(existing.fileType, VKFileTypeCode("PNGf"));
-  EXPECT_EQ(text(existing.LinkResourceSize), "5");
+  EXPECT_EQ(existing.resourceSize, 5u);
+  EXPECT_FALSE(existing.LinkResourceSize);
   EXPECT_EQ(text(existing.LinkImportStamp).rfind("file ", 0), 0u);
   std::filesystem::remove(file);
 }
@@ -160,3 +161,21 @@ TEST(VKNormalizeImageScale, BoundaryCases) {
 }
 
 }  // namespace
+
+TEST(VKLinkFileSize, TheNumberOrTheTextInEitherForm) {
+  const struct {
+    uint64_t number;
+    const char *text;
+    uint64_t size;
+  } cases[] = {{5, nullptr, 5},   {5, "0~6bfc", 5}, {0, "0~6bfc", 27644}, {0, "1~0", 1ull << 32},
+               {0, "2048", 2048}, {0, "1~", 0},     {0, "~5", 0},         {0, "100000000~0", 0},
+               {0, "12 KB", 0},   {0, "", 0},       {0, nullptr, 0}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.text != nullptr ? test.text : "(none)");
+    VKLinkFileInfoRec record;
+    record.resourceSize = test.number;
+    if (test.text != nullptr)
+      record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(test.text));
+    EXPECT_EQ(VKLinkFileSize(record), test.size);
+  }
+}

@@ -715,6 +715,8 @@ inline constexpr int32_t kColorGroupList = 8033;
 inline constexpr int32_t kColorGroupMembers = 8032;
 // An ink: name, print flag, density, type, trap order, frequency and angle.
 inline constexpr int32_t kInk = 7949;
+// The label of an ink: six bytes, then a key and a value string.
+inline constexpr int32_t kInkLabel = 8002;
 // A 32-bit count of ink ids.
 inline constexpr int32_t kInkList = 7948;
 // A 32-bit count of trap preset ids.

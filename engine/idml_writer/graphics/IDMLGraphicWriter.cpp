@@ -27,7 +27,9 @@
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/classes/VKGraphicLayer.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
@@ -325,6 +327,10 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour.read());
 
   if (kind == kGraphicElementPDF) writePDFAttribute(graphic, level + 1);
+  // The picture record keeps no metadata packet, index instances or nested
+  // graphic of its own (no reader gives a picture one), so none is written.
+  depth = level + 1;
+  writeNavigationPoints(graphic);
   if (link->record.linkKind != 0) {
     indent(level + 1);
     writeLink(link.get(), nullptr, picture, replacementPath.get());
@@ -448,6 +454,48 @@ int32_t IDMLGraphicWriter::writeClippingPathSettings(const VKPicBoxRec *graphic)
   writeAttribute("AppliedPathName", pathName);
   writeIntAttribute("Index", index);
   closeTag(true);
+  return 0;
+}
+
+int32_t IDMLGraphicWriter::writeNavigationPoints(const VKPicBoxRec &graphic) {
+  if (!graphic.media) return 0;
+  const auto *points = dynamic_cast<const VKArray *>(graphic.media->record.attachment.get());
+  if (points == nullptr) return 0;
+  const int32_t level = depth;
+  int32_t written = 0;
+  for (int64_t index = 0; index < points->count(); ++index) {
+    const auto *point = dynamic_cast<const VKNavigationPoint *>(points->objectAtIndex(index));
+    if (point == nullptr || point->record.Time == -1.0) continue;
+    // A stored name is "id$$name": the id before the first "$", the name
+    // after the run of "$" (the whole name when nothing follows it).
+    const std::string stored = point->record.Name ? point->record.Name->cString() : "";
+    const size_t dollar = stored.find('$');
+    std::string id = stored.substr(0, dollar);
+    std::string name = stored;
+    if (dollar != std::string::npos) {
+      const size_t after = stored.find_first_not_of('$', dollar);
+      if (after != std::string::npos) name = stored.substr(after);
+    }
+    // Id is a number in IDML: a name that does not begin with one gives the
+    // point's own number.
+    const bool numeric =
+        !id.empty() && id.size() <= 9 && id.find_first_not_of("0123456789") == std::string::npos;
+    if (!numeric) id = std::to_string(point->record.Id);
+    auto escaped = [](const std::string &text) {
+      auto string = VKRef<VKString>::adopt(new VKString(text.c_str()));
+      return VKEscapeIDMLString(string.get(), kVKEscapeSet11);
+    };
+    indent(level);
+    beginElement("NavigationPoint");
+    writeAttribute("Self",
+                   makeObjectRef(graphic.Self, "u") + "NavigationPoint" + VKIDMLFormatHex(written));
+    writeAttribute("Id", escaped(id));
+    writeAttribute("Name", escaped(name));
+    writeNumberAttribute("Time", point->record.Time / 100);
+    closeTag(true);
+    ++written;
+  }
+  depth = level;
   return 0;
 }
 

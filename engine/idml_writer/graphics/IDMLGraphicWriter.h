@@ -41,6 +41,8 @@ class IDMLGraphicWriter : public IDMLPartWriter {
   int32_t writeGraphicContents(VKData *data, bool profile, bool poster);
   int32_t writeClippingPathSettings(const VKPicBoxRec *graphic);
   int32_t writeGraphicLayerOption(const VKPicBoxRec *graphic);
+  // The navigation points of a movie's media settings, at the current depth.
+  int32_t writeNavigationPoints(const VKPicBoxRec &graphic);
   int32_t writePDFAttribute(const VKPicBoxRec &graphic, int32_t level);
   // The attributes of the graphic element of the kind, then ">".
   int32_t writeGraphicAttributes(VKPageItemRec *item, int32_t kind);

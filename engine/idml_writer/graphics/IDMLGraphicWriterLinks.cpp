@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 
 #include "engine/foundation/io/VKFileTime.h"
@@ -116,6 +117,8 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
                    VKEscapeIDMLString(record.LinkImportStamp.get(), kVKEscapeSet11));
   }
 
+  // A picture's own file date is no text here: the link creation turns it
+  // into the link's modification time, which is formatted below.
   std::string modification = storedText(record.LinkImportModificationTime.get());
   if (modification.empty()) {
     modification = linkTimeText(static_cast<uint64_t>(record.times[kVKLinkModificationTime]));
@@ -127,7 +130,14 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
     const std::string exportTime = storedText(record.LinkExportTime.get());
     writeAttribute("LinkExportTime", exportTime.empty() ? linkTimeText(0) : exportTime);
   }
-  const std::string size = storedText(record.LinkResourceSize.get());
+  std::string size = storedText(record.LinkResourceSize.get());
+  if (size.empty() && record.resourceSize != 0) {
+    // The package form: the upper and the lower 32 bits in hexadecimal.
+    char text[32];
+    std::snprintf(text, sizeof text, "%x~%x", static_cast<unsigned>(record.resourceSize >> 32),
+                  static_cast<unsigned>(record.resourceSize & 0xFFFFFFFFu));
+    size = text;
+  }
   if (!size.empty()) writeAttribute("LinkResourceSize", size);
   if (withRendition && renditionLast) {
     writeEnumAttribute("RenditionData", vkIDMLEnumTable::kLinkResourceRenditionType,

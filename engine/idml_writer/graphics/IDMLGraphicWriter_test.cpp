@@ -20,6 +20,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
+#include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -27,6 +28,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -390,6 +392,46 @@ TEST(GraphicElementTest, AMoviesFloatingWindowFollowsItsMediaSettings) {
   }
 }
 
+TEST(GraphicElementTest, AMoviesNavigationPointsFollowItsContents) {
+  PictureFixture fixture;
+  const uint32_t mov = (uint32_t{'M'} << 24) | (uint32_t{'O'} << 16) | (uint32_t{'V'} << 8);
+  VKPageItem *frame = fixture.addPicture(mov);
+  auto media = VKRef<VKMedia>::adopt(new VKMedia());
+  auto points = VKRef<VKArray>::adopt(new VKArray(4, 1));
+  const struct {
+    const char *name;
+    double time;
+    int32_t id;
+  } stored[] = {{"3$$Intro", 150, 0}, {"Skipped", -1, 1}, {"Chapter$", 0, 7}, {"12$$A&B", 2, 3}};
+  for (const auto &entry : stored) {
+    auto point = VKRef<VKNavigationPoint>::adopt(new VKNavigationPoint());
+    point->record.Name = VKRef<VKString>::adopt(new VKString(entry.name));
+    point->record.Time = entry.time;
+    point->record.Id = entry.id;
+    points->addObject(point.get());
+  }
+  media->record.attachment = VKRef<VKObject>::retain(points.get());
+  frame->record.graphicContent->record.media = media;
+  const std::string part = fixture.write(frame);
+  const std::string self = "u" + VKIDMLFormatHex(frame->record.graphicContent->record.Self);
+  EXPECT_NE(part.find("<NavigationPoint Self=\"" + self +
+                      "NavigationPoint0\" Id=\"3\" Name=\"Intro\" Time=\"1.5\" />"),
+            std::string::npos)
+      << part;
+  // A name without a number before its only "$" keeps the point's own id and
+  // its whole name; a point at time -1 is left out and not counted.
+  EXPECT_NE(part.find("<NavigationPoint Self=\"" + self +
+                      "NavigationPoint1\" Id=\"7\" Name=\"Chapter$\" Time=\"0\" />"),
+            std::string::npos);
+  EXPECT_NE(part.find("NavigationPoint2\" Id=\"12\" Name=\"A&amp;B\" Time=\"0.02\" />"),
+            std::string::npos);
+  EXPECT_EQ(part.find("Skipped"), std::string::npos);
+  EXPECT_LT(part.find("<NavigationPoint "), part.find("</Movie>"));
+  xmlDocPtr parsed = parseXML(part);
+  EXPECT_NE(parsed, nullptr);
+  xmlFreeDoc(parsed);
+}
+
 TEST(GraphicElementTest, ColourAndLinkAttributesFollowTheImage) {
   PictureFixture fixture;
   VKPageItem *grey = fixture.addPicture(kTIFF);
@@ -507,6 +549,35 @@ TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
       const size_t before = part.find(std::string(" ") + test.before + "=\"");
       ASSERT_NE(rendition, std::string::npos);
       EXPECT_EQ(part.find('"', part.find('"', before) + 1) + 1, rendition) << part;
+    }
+  }
+}
+
+// A size known only as a number is written in the package form; a size
+// text read from a package is written as it stands.
+TEST(LinkTest, SizesWithoutTextTakeThePackageForm) {
+  const struct {
+    uint64_t size;
+    const char *text;
+    const char *written;  // "" for no attribute
+  } cases[] = {{uint64_t{1} << 32, nullptr, "1~0"},
+               {27644, nullptr, "0~6bfc"},
+               {0x1234567890ull, nullptr, "12~34567890"},
+               {27644, "0~2e915", "0~2e915"},
+               {0, nullptr, ""}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.written);
+    WriterWithStream subject;
+    auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
+    link->record.resourceSize = test.size;
+    if (test.text != nullptr)
+      link->record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(test.text));
+    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
+    const std::string part = subject.output();
+    if (test.written[0] == '\0') {
+      EXPECT_EQ(part.find("LinkResourceSize"), std::string::npos);
+    } else {
+      EXPECT_EQ(attributeOf(part, "LinkResourceSize"), test.written);
     }
   }
 }

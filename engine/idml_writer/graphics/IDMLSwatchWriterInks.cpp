@@ -7,6 +7,7 @@
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
@@ -80,7 +81,17 @@ int32_t IDMLSwatchWriter::writeInks() {
     writeBoolAttribute("PrintInk", record.PrintInk);
     writeIntAttribute("TrapOrder", record.TrapOrder);
     writeEnumAttribute("InkType", vkIDMLEnumTable::kInkTypes, record.InkType);
-    closeTag(true);
+    // An ink with a label holds it in its properties.
+    const auto *label = dynamic_cast<const VKArray *>(record.attachment.get());
+    if (label == nullptr || label->count() == 0) {
+      closeTag(true);
+      continue;
+    }
+    closeTag(false);
+    depth = 1;
+    context.designmap->writeLabel(label, true);
+    indent(1);
+    endElement("Ink");
   }
   return 0;
 }

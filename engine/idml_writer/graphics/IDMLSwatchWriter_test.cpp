@@ -26,6 +26,7 @@
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -356,6 +357,14 @@ TEST_F(GraphicTest, InksAndMixedInksNameTheirInks) {
   };
   addInk(1, "Process Cyan", true);
   addInk(2, "PANTONE 300 C", false);
+  // A labelled ink keeps its label in its properties.
+  auto label = VKRef<VKArray>::adopt(new VKArray());
+  auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
+  pair->record.Key = VKRef<VKString>::adopt(new VKString("use"));
+  pair->record.Value = VKRef<VKString>::adopt(new VKString("logo"));
+  label->addObject(pair.get());
+  static_cast<VKInk *>(record()->inks->objectForKey(2))->record.attachment =
+      VKRef<VKObject>::retain(label.get());
   VKColorData *mixed = addColor(40, "Mix");
   mixed->record.Space = 3;
   mixed->record.mixedInks = VKRef<VKArray>::adopt(new VKArray());
@@ -374,6 +383,13 @@ TEST_F(GraphicTest, InksAndMixedInksNameTheirInks) {
   ASSERT_TRUE(isWellFormed(part));
   EXPECT_EQ(attributeAfter(part, "<Ink ", "Self"), "Ink/$ID/Process Cyan");
   EXPECT_EQ(countOf(part, "<Ink Self=\"Ink/PANTONE 300 C\" Name=\"PANTONE 300 C\""), 1u);
+  const size_t spot = part.find("<Ink Self=\"Ink/PANTONE 300 C\"");
+  const std::string labelled = part.substr(spot, part.find("</Ink>", spot) - spot);
+  EXPECT_NE(labelled.find("\"Normal\">"), std::string::npos) << labelled;
+  EXPECT_NE(labelled.find("<Properties>"), std::string::npos) << labelled;
+  EXPECT_NE(labelled.find("<KeyValuePair Key=\"use\" Value=\"logo\""), std::string::npos)
+      << labelled;
+  EXPECT_EQ(countOf(part, "</Ink>"), 1u);
   const std::string element = part.substr(part.find("<MixedInk "));
   EXPECT_EQ(attributeAfter(element, "", "Self"), "MixedInk/Mix");
   EXPECT_EQ(attributeAfter(element, "", "InkList"),

@@ -169,11 +169,17 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
     writeBoolAttribute("IncludeHidden", record.switches & kVKTOCIncludeHidden);
     writeBoolAttribute("IncludeBookDocuments", record.switches & kVKTOCIncludeBookDocuments);
     writeBoolAttribute("CreateBookmarks", record.switches & kVKTOCCreateBookmarks);
+    // A direction of 0 is one that no source gave (a QuarkXPress list has
+    // none, and "Unknown" says as much): it is written as the horizontal
+    // stories that a new InDesign TOC style makes.
     writeEnumAttribute(
         "SetStoryDirection", vkIDMLEnumTable::kStoryHorizontalOrVertical,
         record.StoryDirection != 0 ? record.StoryDirection : kHorizontalStoryDirection);
-    writeEnumAttribute("NumberedParagraphs", vkIDMLEnumTable::kNumberedParagraphsOptions,
-                       (record.switches & kVKTOCNumberedParagraphs) ? 1 : 0);
+    // A source that sets only the switch means numbers only.
+    const int32_t numbered = record.NumberedParagraphs != 0 ? record.NumberedParagraphs
+                             : (record.switches & kVKTOCNumberedParagraphs) != 0 ? 1
+                                                                                 : 0;
+    writeEnumAttribute("NumberedParagraphs", vkIDMLEnumTable::kNumberedParagraphsOptions, numbered);
     const bool removeBreaks = targetVersion >= vkInDesignVersion::kVersion13;
     const bool makeAnchor = targetVersion >= vkInDesignVersion::kVersion9;
     auto writeRemoveForcedLineBreak = [&] {

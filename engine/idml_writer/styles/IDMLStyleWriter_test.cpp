@@ -225,7 +225,11 @@ TEST(StylesTest, WritesTheDocumentsTOCStylesAndTrapPresets) {
       style->record.Self = id;
       style->record.Name = text(id == 0x1e ? "Mine" : "Second: A&B");
       style->record.switches = kVKTOCRemoveForcedLineBreak;
+      // The first numbers its paragraphs the way a source that sets only the
+      // switch means; the second leaves the numbers out.
+      if (id == 0x1e) style->record.switches |= kVKTOCNumberedParagraphs;
       if (id == 0x1f) {
+        style->record.NumberedParagraphs = 2;
         style->record.switches |= kVKTOCMakeAnchor;
         style->record.entries = VKRef<VKArray>::adopt(new VKArray());
         for (const char *name : {"TOC title", "NormalParagraphStyle", "Other"}) {
@@ -258,6 +262,8 @@ TEST(StylesTest, WritesTheDocumentsTOCStylesAndTrapPresets) {
                          "Name=\"$ID/DefaultTOCStyleName\""));
     EXPECT_TRUE(contains(part, "<TOCStyle Self=\"TOCStyle/Second%3a A&amp;B\""));
     EXPECT_TRUE(contains(part, "Name=\"Second: A&amp;B\""));
+    EXPECT_TRUE(contains(part, "NumberedParagraphs=\"IncludeNumbersOnly\""));
+    EXPECT_TRUE(contains(part, "NumberedParagraphs=\"ExcludeNumbers\""));
     EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1e),
               "TOCStyle/$ID/DefaultTOCStyleName");
     EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1f),

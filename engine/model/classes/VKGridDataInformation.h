@@ -34,6 +34,7 @@ class VKGridDataInformation : public VKModelObject<VKGridDataInformationRec> {
 
 struct VKNamedGridRec {
   int32_t Self = 0;
+  int16_t values[2] = {};  // two values of the InDesign grid record, as read
   VKRef<VKString> Name;
   VKRef<VKObject> attachment;
   VKRef<VKGridDataInformation> gridDataInformation;

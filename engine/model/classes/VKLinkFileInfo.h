@@ -45,10 +45,18 @@ struct VKLinkFileInfoRec {
   int64_t times[2] = {};  // the file's creation and modification times
   VKRef<VKString> LinkImportTime;
   VKRef<VKString> LinkExportTime;
+  // As read from a package; empty when the size is only known as
+  // resourceSize.
   VKRef<VKString> LinkResourceSize;
   int32_t RenditionData = 0;
-  int32_t complete = 0;  // 1 once the record has been filled for its file
+  int32_t complete = 0;       // 1 once the record has been filled for its file
+  uint64_t resourceSize = 0;  // the linked file's size in bytes, 0 when unknown
 };
+
+// The linked file's size: resourceSize, else the LinkResourceSize text (its
+// package form, the upper and lower 32 bits in hexadecimal joined by "~",
+// or a decimal number); 0 when neither gives one.
+uint64_t VKLinkFileSize(const VKLinkFileInfoRec &record);
 
 class VKLinkFileInfo : public VKModelObject<VKLinkFileInfoRec> {
  protected:

@@ -37,6 +37,7 @@ struct VKPDFCommentRec {
   int32_t destinationID = 0;  // 0 for none
   int16_t orphan = 0;
   int16_t status = 0;  // 0 open, 1 resolved
+  int16_t value = 0;   // a further value of an InDesign comment, as read
   VKRef<VKString> reviewer;
   VKRef<VKString> filePath;      // the PDF file the comment was read from
   VKRef<VKString> content;       // tagged kVKStringTagBuiltInName for a host string key
@@ -84,6 +85,7 @@ struct VKPDFCommentPageItemDestinationRec {
   int32_t destinationID = 0;
   int32_t commentID = 0;
   int32_t pageItemID = 0;
+  int32_t value = 0;             // a value of an InDesign destination, as read
   double targetPoint[2] = {};    // x, y
   double highlightRect[4] = {};  // left, top, right, bottom
 };
@@ -98,6 +100,7 @@ struct VKPDFCommentPageDestinationRec {
   int32_t destinationID = 0;
   int32_t commentID = 0;
   int32_t pageID = 0;
+  int32_t value = 0;
   double targetPoint[2] = {};
   double highlightRect[4] = {};
 };

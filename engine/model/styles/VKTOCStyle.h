@@ -16,7 +16,7 @@ enum VKTOCStyleSwitch : uint32_t {
   kVKTOCRunIn = 0x1,
   kVKTOCIncludeHidden = 0x2,
   kVKTOCSetStoryDirection = 0x4,
-  kVKTOCNumberedParagraphs = 0x8,
+  kVKTOCNumberedParagraphs = 0x8,  // NumberedParagraphs is 1 (numbers only)
   kVKTOCRemoveForcedLineBreak = 0x10,
   kVKTOCIncludeBookDocuments = 0x20,
   kVKTOCCreateBookmarks = 0x40,
@@ -30,6 +30,9 @@ struct VKTOCStyleRec {
   VKRef<VKString> Name;
   uint32_t switches = 0;  // VKTOCStyleSwitch bits
   int32_t StoryDirection = 0;
+  // What a numbered paragraph gives the TOC: 0 the full paragraph, 1 its
+  // number only, 2 its text without the number.
+  int32_t NumberedParagraphs = 0;
   VKRef<VKArray> entries;  // VKTOCStyleEntries
   VKRef<VKObject> readerObjects[2];
 };

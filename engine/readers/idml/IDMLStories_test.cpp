@@ -218,7 +218,7 @@ TEST(IDMLStyles, TOCStylesAndTrapPresets) {
   <TOCStyleEntry Name="Sub" Level="2" />
   <TOCStyleEntry />
 </TOCStyle>
-<TOCStyle Self="TOCStyle/b" Name="Second" />
+<TOCStyle Self="TOCStyle/b" Name="Second" NumberedParagraphs="ExcludeNumbers" />
 <TrapPreset Self="TrapPreset/x" Name="Loose" DefaultTrapWidth="0.25" BlackWidth="0.5" TrapJoin="RoundEndJoin"
     TrapEnd="Nonsense" ImagesToImages="true" OneBitImages="true" ImagePlacement="Choke" StepThreshold="10" />)"),
             0);
@@ -241,6 +241,9 @@ TEST(IDMLStyles, TOCStylesAndTrapPresets) {
   EXPECT_EQ(entry->record.SortAlphabet, 1);
   EXPECT_EQ(at<VKTOCStyleEntry>(first->record.entries, 1)->record.Level, 2);
   EXPECT_STREQ(second->record.Name->cString(), "Second");
+  EXPECT_EQ(first->record.NumberedParagraphs, 1);
+  EXPECT_EQ(second->record.NumberedParagraphs, 2);
+  EXPECT_EQ(second->record.switches & kVKTOCNumberedParagraphs, 0u);
 
   ASSERT_NE(reading.data()->trapPresets, nullptr);
   auto *preset = dynamic_cast<VKTrapPreset *>(reading.data()->trapPresets->objectForKey(1));

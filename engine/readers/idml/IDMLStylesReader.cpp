@@ -665,9 +665,9 @@ int32_t IDMLStylesReader::readTOCStyle() {
       fields.StoryDirection =
           designmap::indexIn(in_.tokenText(), {"Unknown", "Horizontal", "Vertical"});
     else if (name == "NumberedParagraphs") {
-      // The model keeps one switch: numbers only, or the whole paragraph.
       const int32_t index = designmap::indexIn(
           in_.tokenText(), {"IncludeFullParagraph", "IncludeNumbersOnly", "ExcludeNumbers"});
+      fields.NumberedParagraphs = index;
       fields.switches = index == 1
                             ? fields.switches | kVKTOCNumberedParagraphs
                             : fields.switches & ~static_cast<uint32_t>(kVKTOCNumberedParagraphs);

@@ -214,7 +214,7 @@ void IDSettingsReader::readNamedGrids(VKData *data) {
             VKRef<VKGridDataInformation>::adopt(new VKGridDataInformation());
         options_.readGridDataInformation(gridData, &record.gridDataInformation->record, false);
       } else if (packet->tag == tag::kGridName) {
-        gridData->skip(4);  // two 16-bit values the model has no place for
+        for (int16_t &value : record.values) value = static_cast<int16_t>(gridData->readUInt16());
         record.Name = VKRef<VKString>::adopt(objects_.readString(gridData));
       } else if (packet->tag == tag::kGridLabel && gridData->length() > 6) {
         gridData->skip(6);

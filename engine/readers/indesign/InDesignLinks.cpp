@@ -165,8 +165,7 @@ void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *f
   switch (packet->tag) {
     case tag::kFileLink: {
       record.Self = packet->ownerKey;
-      const int64_t size = data->readInt64();
-      record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(std::to_string(size).c_str()));
+      record.resourceSize = static_cast<uint64_t>(data->readInt64());
       record.times[kVKLinkCreationTime] = data->readInt64();
       data->skip(4);
       record.fileType = data->readUInt32();
@@ -264,8 +263,7 @@ void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *li
   auto stamp = VKRef<VKString>::adopt(objects_.readString(data));
   if (hasText(stamp)) record.LinkImportStamp = stamp;
   record.times[kVKLinkCreationTime] = data->readInt64();
-  const int64_t size = data->readInt64();
-  record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(std::to_string(size).c_str()));
+  record.resourceSize = static_cast<uint64_t>(data->readInt64());
   record.LinkResourceFormat = VKRef<VKString>::adopt(objects_.readString(data));
   record.RenditionData = 1;
 

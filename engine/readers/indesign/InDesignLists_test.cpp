@@ -433,7 +433,7 @@ TEST(InDesignLinks, ResourcesAndLinkRecords) {
   EXPECT_EQ(stringText(file.names[2].get()), "ab");
   EXPECT_EQ(record.times[kVKLinkCreationTime], 11);
   EXPECT_EQ(record.times[kVKLinkModificationTime], 2);
-  EXPECT_EQ(stringText(record.LinkResourceSize.get()), "2048");
+  EXPECT_EQ(record.resourceSize, 2048u);
   EXPECT_NE(record.fileType, 0u);
   EXPECT_EQ(record.flag, 0);  // no such file
   EXPECT_EQ(record.RenditionData, 1);
@@ -464,7 +464,7 @@ TEST(InDesignLinks, LinkRecordBeforeVersion6) {
   EXPECT_EQ(stringText(file.location.get()), "file:/Volumes/Disk/Images/a.tif");
   EXPECT_EQ(stringText(link->record.LinkResourceFormat.get()), "TIFF");
   EXPECT_EQ(link->record.fileType, 0x54494646u);
-  EXPECT_EQ(stringText(link->record.LinkResourceSize.get()), "99");
+  EXPECT_EQ(link->record.resourceSize, 99u);
 
   // Too short: nothing is read.
   auto shortLink = VKRef<VKLinkFileInfo>::adopt(newLink());
@@ -895,6 +895,72 @@ TEST(InDesignRecords, EveryCutOfAPacketStaysInsideIt) {
       opened->swatches().readInkRecord(cutObject(7, 7949, ink.bytes(), length).get(),
                                        inkRecord.get());
     }
+  }
+}
+
+// An ink's record and, in a packet of its own, its label.
+TEST(InDesignSwatches, AnInkKeepsItsRecordAndItsLabel) {
+  ListsFixture f(5);
+  auto opened = f.open({}, {});
+  IDBytes fields = f.bytes();
+  fields.string8("Spot")
+      .u16(1)
+      .u16(0)
+      .u16(0)
+      .u32(0)
+      .u32(0)
+      .real(0.5)
+      .u32(1)
+      .u32(2)
+      .u16(0)
+      .real(60)
+      .real(45)
+      .real(0)
+      .u16(1);
+  const std::vector<uint8_t> record = fields.bytes();
+  const auto objectOf = [](const std::vector<std::pair<int32_t, std::vector<uint8_t>>> &packets) {
+    auto object = VKRef<IDMarkerPacket>::adopt(new IDMarkerPacket(7));
+    for (const auto &[tag, payload] : packets) {
+      auto packet = VKRef<IDPacket>::adopt(new IDPacket());
+      packet->ownerKey = 7;
+      packet->tag = tag;
+      packet->length = static_cast<int32_t>(payload.size());
+      packet->data =
+          VKRef<VKData>::adopt(new VKData(payload.data(), static_cast<int64_t>(payload.size())));
+      packet->data->setByteOrder(kVKByteOrderLittleEndian);
+      object->addObject(packet.get());
+    }
+    object->finish(0);
+    return object;
+  };
+  auto labelled = VKRef<VKInk>::adopt(new VKInk());
+  opened->swatches().readInkRecord(
+      objectOf({{7949, record},
+                {8002, f.bytes().raw({0, 0, 0, 0, 0, 0}).string8("use").string8("logo").bytes()}})
+          .get(),
+      labelled.get());
+  EXPECT_EQ(stringText(labelled->record.Name.get()), "Spot");
+  EXPECT_EQ(labelled->record.PrintInk, 1);
+  EXPECT_EQ(labelled->record.InkType, 1);
+  EXPECT_EQ(labelled->record.TrapOrder, 3);
+  EXPECT_EQ(labelled->record.Frequency, 60);
+  EXPECT_EQ(labelled->record.Angle, 45);
+  EXPECT_EQ(labelled->record.ConvertToProcess, 1);
+  const auto *label = dynamic_cast<const VKArray *>(labelled->record.attachment.get());
+  ASSERT_NE(label, nullptr);
+  ASSERT_EQ(label->count(), 1);
+  const auto *pair = static_cast<const VKKeyValue *>(label->objectAtIndex(0));
+  EXPECT_EQ(stringText(pair->record.Key.get()), "use");
+  EXPECT_EQ(stringText(pair->record.Value.get()), "logo");
+
+  // Six bytes or fewer, or an empty key, give no label.
+  for (const std::vector<uint8_t> &shortLabel :
+       {f.bytes().raw({0, 0, 0, 0, 0, 0}).bytes(),
+        f.bytes().raw({0, 0, 0, 0, 0, 0}).string8("").string8("logo").bytes()}) {
+    auto ink = VKRef<VKInk>::adopt(new VKInk());
+    opened->swatches().readInkRecord(objectOf({{7949, record}, {8002, shortLabel}}).get(),
+                                     ink.get());
+    EXPECT_FALSE(ink->record.attachment);
   }
 }
 

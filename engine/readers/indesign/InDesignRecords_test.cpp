@@ -713,7 +713,7 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
   f.object(0x93, {{72842, f.bytes().u32(1).bytes()}});
   f.object(0x95,
            {{72846, f.bytes().u32(0x300).bytes()},
-            {72847, f.bytes().u32(0).real(0).real(0).real(1).real(1).real(12).real(34).bytes()}});
+            {72847, f.bytes().u32(7).real(5).real(6).real(50).real(60).real(12).real(34).bytes()}});
   f.object(0x96, {{72850, f.bytes().u32(0x1).bytes()}, {72851, f.bytes().u32(0x97).bytes()}});
   f.object(0x97, {{51934, f.bytes().u32(0x400).bytes()}, {90406, f.bytes().u32(0x98).bytes()}});
   IDBytes lists = f.bytes().u32(2).u32(0x90).u32(0x93).u32(1).u32(0x95).u32(0).u32(1).u32(0x96);
@@ -726,6 +726,8 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
   EXPECT_EQ(stringText(comment.reviewer.get()), "Rev");
   EXPECT_EQ(stringText(comment.filePath.get()), "/f.pdf");
   EXPECT_EQ(comment.date, (int64_t{1} << 32) | 2);
+  EXPECT_EQ(comment.status, 2);
+  EXPECT_EQ(comment.value, 3);
   // The reply naming its own comment and the one without an object are left out.
   auto *replies = dynamic_cast<VKBinaryDict *>(comment.replies.get());
   ASSERT_EQ(replies->count(), 1);
@@ -738,6 +740,11 @@ TEST(InDesignReview, PDFCommentsAndTheirDestinations) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->record.pageID, 0x300);
   EXPECT_EQ(page->record.targetPoint[1], 34);
+  // The value and the highlighted rectangle before the point are kept.
+  EXPECT_EQ(page->record.value, 7);
+  const double rectangle[4] = {5, 6, 50, 60};
+  for (int edge = 0; edge < 4; ++edge)
+    EXPECT_EQ(page->record.highlightRect[edge], rectangle[edge]) << edge;
   EXPECT_EQ(opened->dataRec->pdfCommentPageItemDestinations, nullptr);
   const auto *textDestination =
       entry<VKPDFCommentTextDestination>(opened->dataRec->pdfCommentTextDestinations, 0x96);

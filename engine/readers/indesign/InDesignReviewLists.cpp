@@ -89,7 +89,7 @@ void IDDocumentListReader::readPDFComments() {
         record.destinationID = readLong(data);
         record.orphan = static_cast<int16_t>(readShort(data));
         record.status = static_cast<int16_t>(readShort(data));
-        readShort(data);  // a value the model does not keep
+        record.value = static_cast<int16_t>(readShort(data));
         record.reviewer = VKRef<VKString>::adopt(objects_.readString(data));
         record.filePath = VKRef<VKString>::adopt(objects_.readString(data));
         record.content = VKRef<VKString>::adopt(objects_.readString(data));
@@ -142,11 +142,14 @@ void IDDocumentListReader::readPDFComments() {
       auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
       if (!object) continue;
       int32_t reference = 0;
+      int32_t value = 0;
+      double rectangle[4] = {};  // left, top, right, bottom
       double point[2] = {};
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), referenceTag)))
         reference = readLong(data);
       if (VKData *data = packetData(InDesignFileMgr::packetOfObject(object.get(), placeTag))) {
-        data->skip(4 + 4 * 8);  // a value and the rectangle, which the model does not keep
+        value = readLong(data);
+        for (double &edge : rectangle) edge = data->readDouble();
         point[0] = data->readDouble();
         point[1] = data->readDouble();
       }
@@ -155,6 +158,8 @@ void IDDocumentListReader::readPDFComments() {
             VKRef<VKPDFCommentPageItemDestination>::adopt(new VKPDFCommentPageItemDestination());
         destination->record.destinationID = id;
         destination->record.pageItemID = reference;
+        destination->record.value = value;
+        std::copy(rectangle, rectangle + 4, destination->record.highlightRect);
         std::copy(point, point + 2, destination->record.targetPoint);
         destinations->setObjectForKey(destination.get(), id, 0, 0);
       } else {
@@ -162,6 +167,8 @@ void IDDocumentListReader::readPDFComments() {
             VKRef<VKPDFCommentPageDestination>::adopt(new VKPDFCommentPageDestination());
         destination->record.destinationID = id;
         destination->record.pageID = reference;
+        destination->record.value = value;
+        std::copy(rectangle, rectangle + 4, destination->record.highlightRect);
         std::copy(point, point + 2, destination->record.targetPoint);
         destinations->setObjectForKey(destination.get(), id, 0, 0);
       }

@@ -438,7 +438,7 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
   SettingsFixture f;
   f.object(10, {{52520, f.bytes().u16(1).u16(2).string8("Page Grid").bytes()},
                 {52482, gridData(f, 12)}});
-  f.object(11, {{52520, f.bytes().u16(1).u16(2).string8("Small").bytes()},
+  f.object(11, {{52520, f.bytes().u16(0xFFFE).u16(7).string8("Small").bytes()},
                 {52585, f.bytes().raw(std::vector<uint8_t>(6)).string8("k").string8("v").bytes()}});
   f.object(20, {{23112, f.bytes().string8("Dash").bytes()},
                 {23119, f.bytes().u32(2).real(4).real(2).u16(7).u16(1).bytes()}});
@@ -473,6 +473,11 @@ TEST(InDesignDocumentOptions, NamedGridsStrokeStylesAndDocumentValues) {
   EXPECT_DOUBLE_EQ(pageGrid->record.gridDataInformation->record.PointSize, 12);
   EXPECT_EQ(pageGrid->record.gridDataInformation->record.CharacterCountLocation, 3);
   EXPECT_TRUE(small->record.attachment);
+  // The two values before the name are kept, sign-extended.
+  EXPECT_EQ(pageGrid->record.values[0], 1);
+  EXPECT_EQ(pageGrid->record.values[1], 2);
+  EXPECT_EQ(small->record.values[0], -2);
+  EXPECT_EQ(small->record.values[1], 7);
 
   VKBinaryDict *strokes = opened->strokeStyles();
   ASSERT_NE(strokes, nullptr);

@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDSwatchReader.h"
 #include "engine/readers/indesign/InDesignPartsSupport.h"
@@ -417,6 +418,21 @@ void IDSwatchReader::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   IDPacket *owner = InDesignFileMgr::packetOfObject(object, tag::kOwnerID);
   if (objects_.hasPacketData(owner))
     record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
+  // The label: six bytes, then a key and a value.
+  IDPacket *label = InDesignFileMgr::packetOfObject(object, tag::kInkLabel);
+  if (objects_.hasPacketData(label) && label->data->length() > 6) {
+    label->data->skip(6);
+    auto key = VKRef<VKString>::adopt(objects_.readString(label->data.get()));
+    auto value = VKRef<VKString>::adopt(objects_.readString(label->data.get()));
+    if (key && value && key->length() > 0 && value->length() > 0) {
+      auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
+      pair->record.Key = key;
+      pair->record.Value = value;
+      auto list = VKRef<VKArray>::adopt(new VKArray(2, 2));
+      list->addObject(pair.get());
+      record.attachment = VKRef<VKObject>::retain(list.get());
+    }
+  }
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, tag::kInk);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();

@@ -110,7 +110,11 @@ void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
     const int32_t direction = readShort(data) + 1;
     record->StoryDirection = direction >= 0 && direction <= 2 ? direction : 0;
   }
-  if (context_.versionCode >= kVersion5) set(kVKTOCNumberedParagraphs, readShort(data) != 0);
+  if (context_.versionCode >= kVersion5) {
+    const int32_t numbered = readShort(data);
+    record->NumberedParagraphs = numbered >= 0 && numbered <= 2 ? numbered : 0;
+    set(kVKTOCNumberedParagraphs, record->NumberedParagraphs == 1);
+  }
   if (context_.versionCode >= kVersion9) set(kVKTOCMakeAnchor, readFlag(data));
   if (context_.versionCode >= kVersion13) set(kVKTOCRemoveForcedLineBreak, readFlag(data));
 

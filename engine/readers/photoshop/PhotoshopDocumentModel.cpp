@@ -28,6 +28,7 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
@@ -369,9 +370,8 @@ void fillLayerPicture(PhotoshopReader *reader, PhotoshopLayerRec *layer, VKPageI
       picture.file.location = newString(PhotoshopUTF8(linked.fullPath));
       VKCreateLinkFileInfo(rec, &picture);
       picture.fileSize = linked.fileSize;
-      if (picture.fileSize == 0 && picture.link && picture.link->record.LinkResourceSize)
-        picture.fileSize =
-            std::strtoll(picture.link->record.LinkResourceSize->cString(), nullptr, 10);
+      if (picture.fileSize == 0 && picture.link)
+        picture.fileSize = static_cast<int64_t>(VKLinkFileSize(picture.link->record));
     }
     if (linked.kind == VKFileTypeCode("liFD") && linked.dataLength != 0) {
       picture.values[kPictureEmbeddedPosition] =

@@ -47,6 +47,24 @@ constexpr double kSingleSpacing = 1.2;
 
 constexpr double kPercent = 100.0;
 
+// Role flags of the standard swatches.
+constexpr uint32_t kRoleNone = 1u << 1;
+constexpr uint32_t kRolePaper = 1u << 2;
+constexpr uint32_t kRoleCyan = 1u << 3;
+constexpr uint32_t kRoleMagenta = 1u << 4;
+constexpr uint32_t kRoleYellow = 1u << 5;
+constexpr uint32_t kRoleBlack = 1u << 6;
+constexpr uint32_t kRoleRegistration = 1u << 7;
+constexpr uint32_t kRoleRed = 1u << 8;
+constexpr uint32_t kRoleGreen = 1u << 9;
+constexpr uint32_t kRoleBlue = 1u << 10;
+
+// The fixed ids of the standard colours the model does not make.
+constexpr int32_t kProcessBlackSwatchID = 10;
+constexpr int32_t kBlueSwatchID = 21;
+constexpr int32_t kRedSwatchID = 22;
+constexpr int32_t kGreenSwatchID = 23;
+
 bool isWhiteName(const char *name) {
   VKUniStr1024 text;
   VKUniStrSetCString(&text, name);
@@ -138,19 +156,51 @@ int32_t VK_MSPubReader::strokeTypeForLineStyle(int32_t lineStyle) {
 VKColorData *VK_MSPubReader::createSwatch(const MSPubColourSpec &spec) {
   VKBinaryDict *swatches = swatchDictionary(dataRec);
   const std::string name = spec.name;
+  // Names with a swatch of their own: the model's swatches (taken as they
+  // are) and the standard colours, which have fixed ids (made on first use).
+  struct StockSwatch {
+    const char *name;
+    int32_t id;
+    uint32_t role;  // the swatch's role flag
+    bool ownedByModel;
+  };
+  const StockSwatch stock[] = {
+      {"None", dataRec->noneSwatchID, kRoleNone, true},
+      {"Swatch/None", dataRec->noneSwatchID, kRoleNone, true},
+      {"Paper", dataRec->paperSwatchID, kRolePaper, true},
+      {"Black", dataRec->blackSwatchID, kRoleBlack, true},
+      {"Registration", dataRec->registrationSwatchID, kRoleRegistration, true},
+      {"[Registration]", dataRec->registrationSwatchID, kRoleRegistration, true},
+      {"C=100 M=0 Y=0 K=0", dataRec->standardSwatchIDs[3], kRoleCyan, true},
+      {"C=0 M=100 Y=0 K=0", dataRec->standardSwatchIDs[4], kRoleMagenta, true},
+      {"C=0 M=0 Y=100 K=0", dataRec->standardSwatchIDs[5], kRoleYellow, true},
+      {"Cyan", dataRec->standardSwatchIDs[0], 0, true},
+      {"Process Cyan", dataRec->standardSwatchIDs[0], 0, true},
+      {"Magenta", dataRec->standardSwatchIDs[1], 0, true},
+      {"Process Magenta", dataRec->standardSwatchIDs[1], 0, true},
+      {"Yellow", dataRec->standardSwatchIDs[2], 0, true},
+      {"Process Yellow", dataRec->standardSwatchIDs[2], 0, true},
+      {"Process Black", kProcessBlackSwatchID, kRoleBlack, false},
+      {"C=15 M=100 Y=100 K=0", kRedSwatchID, kRoleRed, false},
+      {"C=75 M=5 Y=100 K=0", kGreenSwatchID, kRoleGreen, false},
+      {"C=100 M=90 Y=10 K=0", kBlueSwatchID, kRoleBlue, false},
+  };
   int32_t id = 0;
-  if (name == "None" || name == "Swatch/None") {
-    id = dataRec->noneSwatchID;
-  } else if (name == "Paper") {
-    id = dataRec->paperSwatchID;
-  } else if (name == "Black") {
-    id = dataRec->blackSwatchID;
-  } else if (name == "Registration" || name == "[Registration]") {
-    id = dataRec->registrationSwatchID;
-  }
-  // The model's own swatches stay as they are.
-  if (id != 0) {
-    if (auto *held = dynamic_cast<VKColorData *>(swatches->objectForKey(id))) return held;
+  uint32_t role = 0;
+  for (const StockSwatch &row : stock) {
+    if (name != row.name) continue;
+    id = row.id;
+    role = row.role;
+    if (id == 0) break;
+    if (auto *held = dynamic_cast<VKColorData *>(swatches->objectForKey(id))) {
+      // The model's own swatches stay as they are; a fixed id that holds
+      // another colour is not taken over, as storing under it would release
+      // that colour.
+      if (row.ownedByModel || (held->record.Name && held->record.Name->isEqualToCString(row.name)))
+        return held;
+      id = 0;
+    }
+    break;
   }
   // Named swatches the model does not make are made on first use.
   if (!name.empty()) {
@@ -175,7 +225,7 @@ VKColorData *VK_MSPubReader::createSwatch(const MSPubColourSpec &spec) {
   record.SwatchCreatorID = kVKReaderSwatchCreatorID;
   record.AlternateSpace = kVKReaderSwatchAlternateSpace;
   record.flags |=
-      kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible;
+      role | kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible;
   if (spec.pantone) {
     record.flags |= kVKColorRecordSpotInkAlias;
     VKNormalizeSpotColorName(&record);

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKValueType.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKCharAttribs.h"
@@ -74,6 +75,58 @@ TEST(VK_MSPubReaderStyles, ColoursBecomeSwatches) {
   EXPECT_NEAR(swatch->record.ColorValue[2], 60, 1e-9);
   EXPECT_NEAR(swatch->record.ColorValue[3], 10, 1e-9);
   EXPECT_EQ(document.swatchName(process->swatchId()), "Process Black");
+}
+
+TEST(VK_MSPubReaderStyles, StandardColourNamesTakeTheirSwatches) {
+  Document document;
+  VKDocumentDataRec &data = *document.reader->dataRec;
+  MSP_VKColor *cyan = document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 1, 0, 0, 0, 1), "Cyan");
+  MSP_VKColor *processCyan =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 1, 0, 0, 0, 1), "Process Cyan");
+  MSP_VKColor *magenta =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0, 1, 0, 0, 1), "C=0 M=100 Y=0 K=0");
+  MSP_VKColor *red =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0.15, 1, 1, 0, 1), "C=15 M=100 Y=100 K=0");
+  MSP_VKColor *green =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0.75, 0.05, 1, 0, 1), "C=75 M=5 Y=100 K=0");
+  MSP_VKColor *blue =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 1, 0.9, 0.1, 0, 1), "C=100 M=90 Y=10 K=0");
+  MSP_VKColor *processBlack =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0, 0, 0, 1, 1), "Process Black");
+  document.reader->convertColours();
+  EXPECT_EQ(cyan->swatchId(), data.standardSwatchIDs[0]);
+  EXPECT_EQ(processCyan->swatchId(), data.standardSwatchIDs[0]);
+  EXPECT_EQ(magenta->swatchId(), data.standardSwatchIDs[4]);
+  // The standard colours the model does not make keep their fixed ids and
+  // role flags.
+  const struct {
+    const MSP_VKColor *colour;
+    int32_t id;
+    uint32_t role;
+  } fixed[] = {
+      {red, 22, 1u << 8}, {green, 23, 1u << 9}, {blue, 21, 1u << 10}, {processBlack, 10, 1u << 6}};
+  for (const auto &row : fixed) {
+    EXPECT_EQ(row.colour->swatchId(), row.id);
+    auto *swatch = dynamic_cast<VKColorData *>(data.swatches->objectForKey(row.id));
+    ASSERT_NE(swatch, nullptr) << row.id;
+    EXPECT_NE(swatch->record.flags & row.role, 0u) << row.id;
+  }
+}
+
+TEST(VK_MSPubReaderStyles, AFixedIdHeldByAnotherColourIsNotTakenOver) {
+  Document document;
+  VKDocumentDataRec &data = *document.reader->dataRec;
+  auto other = VKRef<VKColorData>::adopt(new VKColorData());
+  other->record.colorID = 22;
+  other->record.Name = VKRef<VKString>::adopt(new VKString("Other"));
+  data.swatches->setObjectForKey(other.get(), 22, kVKValueTypeObject, 0);
+  MSP_VKColor *red =
+      document.add(new MSP_VKColor(MSP_VKColor::kCMYK, 0.15, 1, 1, 0, 1), "C=15 M=100 Y=100 K=0");
+  document.reader->convertColours();
+  EXPECT_NE(red->swatchId(), 0);
+  EXPECT_NE(red->swatchId(), 22);
+  EXPECT_EQ(document.swatchName(22), "Other");
+  EXPECT_EQ(document.swatchName(red->swatchId()), "C=15 M=100 Y=100 K=0");
 }
 
 TEST(VK_MSPubReaderStyles, GradientsAreNumberedAndTheirStopsSnapAndTint) {

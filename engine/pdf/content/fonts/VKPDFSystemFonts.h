@@ -3,6 +3,13 @@
 // PDF fonts as document font families: a PDF font is matched to the
 // installed font of its name and recorded in the document's font families
 // with its styles.
+//
+// Families and styles of a standard PDF font carry the standard-font mark
+// (flag bit 10) but no standard-font object: the widths of the standard
+// fonts are looked up by name where a font is loaded
+// (VKPDFStandardFontWidths), which is the one use such an object would
+// have. The PDF font's program kind is kept on the family, where the IDML
+// writer reads it for every font of the family; styles keep none.
 
 #include <cstdint>
 
