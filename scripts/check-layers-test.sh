@@ -53,6 +53,17 @@ plants=(
   'engine/readers/idml/VKRecognizeIDML.cpp|#include "engine/readers/quark/VKQuarkHeader.h"'
   'engine/idml_writer/IDMLWriter.cpp|#include "engine/readers/idml/VKRecognizeIDML.h"'
   'views/DVPageViews.cpp|#include "engine/idml_writer/IDMLWriter.h"'
+  # The writer and the views build on the model and the services below the
+  # PDF reader, not on any part of it, and the writer reads no images.
+  'engine/idml_writer/IDMLWriter.cpp|#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"'
+  'engine/idml_writer/IDMLWriter.cpp|#include "engine/pdf/file/document/VKPDFContext.h"'
+  'engine/idml_writer/IDMLWriter.cpp|#include "engine/images/VKImage.h"'
+  'views/DVPageViews.cpp|#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"'
+  'views/DVPageViews.cpp|#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"'
+  'views/DVPageViews.cpp|#include "engine/export/EPSWriter.h"'
+  # The model knows neither the views that draw it nor the bridge.
+  'engine/model/VKObjectID.cpp|#include "views/DVPageViews.h"'
+  'engine/model/VKObjectID.cpp|#include "bridge/facade/VKReaderTable.h"'
   'engine/readers/quark/VKQuarkHeader.h|#include <gtest/gtest.h>'
   # The application, its tests too, reaches the PDF reader through the
   # bridge only.

@@ -2,7 +2,8 @@
 # Checks every source file's includes against the layer order: a folder may
 # include its own headers and those its row allows (the layers below it,
 # never above, and never a sibling: a reader includes no other reader, the
-# writer no reader, views no writer), and third-party headers only in
+# writer no reader and nothing of the PDF reader, views no writer and no
+# PDF reading), and third-party headers only in
 # platform/ and the named adapters. Tests (files named *_test.* and files in
 # a testing/ folder) may in addition include testing/, GoogleTest and the
 # libraries their row names after "test:"; the PDF tests may include the
@@ -34,9 +35,9 @@ engine/images/            engine/pdf/file/        engine/images/
 engine/pdf/content/       engine/pdf/file/        engine/pdf/content/
 engine/pdf/reconstruct/   engine/pdf/content/     engine/pdf/reconstruct/
 engine/readers/           engine/pdf/reconstruct/ engine/readers/*/ engine/images/
-engine/idml_writer/       engine/pdf/reconstruct/ engine/idml_writer/ engine/images/ test:engine/readers/
-views/                    engine/pdf/reconstruct/ views/ engine/images/
-bridge/                   views/                  bridge/ engine/readers/ engine/idml_writer/
+engine/idml_writer/       engine/export/          engine/idml_writer/ test:engine/readers/
+views/                    engine/fonts_colours/   views/ engine/images/
+bridge/                   engine/pdf/reconstruct/ bridge/ views/ engine/images/ engine/readers/ engine/idml_writer/
 fuzz/entry/               bridge/                 fuzz/entry/
 fuzz/                     fuzz/entry/             fuzz/
 app/                      fuzz/entry/             app/

@@ -30,8 +30,8 @@ void DVMasterPageView::createMasterPageImage(VKPageItem *page) {
   }
   const DVMasterPageImageRenderer renderer = gRenderer.load();
   if (renderer == nullptr) return;
-  const std::vector<uint8_t> pdf =
-      renderer(document, page, mLayerID, mMasterToApply, mOverrideListPtr);
+  const std::vector<uint8_t> pdf = renderer(document, VKMasterPagesViewOf(this), page, mLayerID,
+                                            mMasterToApply, mOverrideListPtr);
   if (pdf.empty() || pdf.front() == 0) return;
   auto image = VKRef<VKImage>::adopt(new VKImage(pdf.data(), static_cast<int64_t>(pdf.size())));
   if (image->image() == nullptr) return;

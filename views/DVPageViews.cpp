@@ -42,7 +42,7 @@ const VKColor *sharedColor(double red, double green, double blue) {
 }
 
 bool canDraw(const vkReader::VKDocument *document) {
-  return document != nullptr && document->dataRec != nullptr && document->drawingBlocked == nullptr;
+  return document != nullptr && document->dataRec != nullptr && !document->drawingBlocked;
 }
 
 // An item inside a frame draws only while its frame draws it: by the model's
@@ -77,7 +77,7 @@ bool bleedValues(const vkReader::VKDocument *document, double bleeds[4]) {
     return false;
   if (data->documentType == kVKDocumentTypePDF || data->documentType == kVKDocumentTypeIllustrator)
     return false;
-  if (document->drawingBlocked != nullptr) return false;
+  if (document->drawingBlocked) return false;
   // The print settings' own bleeds, unless they print with the document's.
   const auto *print = dynamic_cast<const VKPrintPreference *>(data->printPreference);
   if (print != nullptr && (print->record.preset.flags & kVKPresetUseDocumentBleedToPrint) == 0) {
@@ -453,11 +453,19 @@ void DSLineBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   canvas.restoreState();
 }
 
-DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t masterSpreadID,
+DVDocumentView *VKDocumentViewOf(DVView *view) {
+  while (view != nullptr && view->superview() != nullptr) view = view->superview();
+  return dynamic_cast<DVDocumentView *>(view);
+}
+
+DVDocumentView *VKMasterPagesViewOf(DVView *view) {
+  DVDocumentView *root = VKDocumentViewOf(view);
+  return root != nullptr ? root->mMasterPagesView.get() : nullptr;
+}
+
+DVSpreadLayerView *VKFindSpreadLayerView(DVDocumentView *root, int32_t masterSpreadID,
                                          int32_t layerID) {
-  if (masterSpreadID == 0 || document == nullptr || document->dataRec == nullptr) return nullptr;
-  auto *root = dynamic_cast<DVDocumentView *>(document->dataRec->masterPagesView);
-  if (root == nullptr || root->mVKDocumentPtr == nullptr) return nullptr;
+  if (masterSpreadID == 0 || root == nullptr || root->mVKDocumentPtr == nullptr) return nullptr;
   for (DVView *subview : root->subviews()) {
     auto *layerView = dynamic_cast<DVSpreadLayerView *>(subview);
     if (layerView == nullptr || layerView->mDocLayerPtr == nullptr ||
@@ -531,9 +539,9 @@ void DVMasterPageView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
   if (spread == nullptr || (spread->record.flags & kVKSpreadShowMasterItems) == 0 ||
       mMasterToApply == 0)
     return;
-  auto *root = dynamic_cast<DVDocumentView *>(document->dataRec->masterPagesView);
+  DVDocumentView *root = VKMasterPagesViewOf(this);
   if (root == nullptr || root->mVKDocumentPtr == nullptr) return;
-  DVSpreadLayerView *direct = VKFindSpreadLayerView(document, mMasterToApply, mLayerID);
+  DVSpreadLayerView *direct = VKFindSpreadLayerView(root, mMasterToApply, mLayerID);
   if (direct == nullptr) return;
   const VKCGRect pageRect = VKPageRectOfPage(mSpreadPageItemPtr);
   const VKCGRect masterRect = VKPageRectOfPage(mMasterSpreadPageItemPtr);
@@ -562,7 +570,7 @@ void DVMasterPageView::drawRect(Canvas &canvas, const VKCGRect & /*dirty*/) {
   // own page: the master spreads lie apart in the master tree, so the
   // direct master's page would put a based-on master's items elsewhere.
   for (auto id = chain.rbegin(); id != chain.rend(); ++id) {
-    DVSpreadLayerView *view = VKFindSpreadLayerView(document, *id, mLayerID);
+    DVSpreadLayerView *view = VKFindSpreadLayerView(root, *id, mLayerID);
     if (view == nullptr) continue;
     const VKPageItem *based = VKMasterPageForPage(data, *id, pageIndex, pageSide);
     const VKCGRect basedRect = based != nullptr ? VKPageRectOfPage(based) : masterRect;

@@ -7,7 +7,10 @@
 // plain rule for interface files.
 //
 // Views point into the engine document and its records without owning them;
-// the model must outlive them.
+// the model must outlive them. The document view of the spreads holds the
+// document view of the master spreads, whose items the master-page views
+// draw on each page, and the receiver of clicks on its pages; the model
+// knows neither.
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "platform/canvas/CanvasTypes.h"
+#include "views/DVClickReceiver.h"
 #include "views/DVView.h"
 
 class VKColor;
@@ -103,6 +107,11 @@ class DVDocumentView : public DVView {
   bool mRegisteredForDraggedTypes = false;
   // Set when the spreads' views are built as they are drawn.
   std::shared_ptr<DVSpreadViewSource> mSpreadViewSource;
+  // The master spreads' tree whose items the master-page views of this
+  // tree draw; null in the master tree itself.
+  VKRef<DVDocumentView> mMasterPagesView;
+  // Hears of clicks on the page items of this tree; none when expired.
+  std::weak_ptr<DVClickReceiver> mClickReceiver;
 
  protected:
   ~DVDocumentView() override { mVKDocumentPtr = nullptr; }
@@ -113,7 +122,8 @@ class DVSpreadLayerView : public DVView {
   explicit DVSpreadLayerView(const VKCGRect &frame) : DVView(frame) {}
   int32_t getViewType() const override { return kDVViewTypeSpreadLayer; }
   // A click reports the id of the page item under it (0 for none) to the
-  // document's preview delegate; Command reaches through the selected item.
+  // click receiver of its document view; Command reaches through the
+  // selected item.
   bool acceptsFirstMouse(const DVEvent *event) const override;
   void mouseDown(const DVEvent &event) override;
   // The indexes among the subviews of the front-most and of the back-most
@@ -264,9 +274,15 @@ class DVMasterPageView : public DVView {
   ~DVMasterPageView() override { mVKDocumentPtr = nullptr; }
 };
 
+// The document view at the top of the view's tree; null when the top is no
+// document view.
+DVDocumentView *VKDocumentViewOf(DVView *view);
+// The master spreads' tree that the view's tree draws master items from;
+// null without one.
+DVDocumentView *VKMasterPagesViewOf(DVView *view);
 // The spread-layer view of the master-pages view for that master spread and
 // layer; null for id 0 or when there is none.
-DVSpreadLayerView *VKFindSpreadLayerView(vkReader::VKDocument *document, int32_t masterSpreadID,
+DVSpreadLayerView *VKFindSpreadLayerView(DVDocumentView *masterPagesView, int32_t masterSpreadID,
                                          int32_t layerID);
 // Draws the master spread-layer view's box views into the canvas, moved from
 // the master page onto the document page, leaving out the ids of the
@@ -276,9 +292,11 @@ void VKDrawMasterItems(ardix::platform::Canvas &canvas, DVSpreadLayerView *maste
                        const VKCGRect &pageRect);
 
 // Renders the master items applied to a document page (on one layer, the
-// page's override list left out) as a one-page PDF; empty when nothing was
-// drawn. The page exporter, which lives above the views, installs it.
+// page's override list left out), drawn by the master spreads' views, as a
+// one-page PDF; empty when nothing was drawn. The page exporter, which lives
+// above the views, installs it.
 using DVMasterPageImageRenderer = std::vector<uint8_t> (*)(vkReader::VKDocument *document,
+                                                           DVDocumentView *masterPagesView,
                                                            VKPageItem *page, int32_t layerID,
                                                            int32_t masterToApply,
                                                            const VKArray *overrideList);

@@ -29,11 +29,10 @@ struct Trees {
   explicit Trees(Document *document) : document(document) {
     masters = VKRef<DVDocumentView>::adopt(
         VKBuildDocumentViews(document, document->dataRec->masterSpreads, false));
-    document->dataRec->masterPagesView = masters.get();
     spreads = VKRef<DVDocumentView>::adopt(
         VKBuildDocumentViews(document, document->dataRec->spreads, false));
+    spreads->mMasterPagesView = masters;
   }
-  ~Trees() { document->dataRec->masterPagesView = nullptr; }
 };
 
 // The page drawn at one pixel per point.

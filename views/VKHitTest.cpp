@@ -5,7 +5,6 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKPicBox.h"
@@ -163,14 +162,16 @@ void DVSpreadLayerView::mouseDown(const DVEvent &event) {
   if (document == nullptr || document->dataRec == nullptr || mSpreadLayerPtr == nullptr ||
       mSpreadPtr == nullptr || !mSpreadPtr->record.pageLayer)
     return;
-  DSDocumentViewDelegate *delegate = document->previewDelegate;
-  if (delegate == nullptr || (document->dataRec->viewFlags & kDVViewFlagClicksDisabled) != 0)
+  DVDocumentView *root = VKDocumentViewOf(this);
+  std::shared_ptr<DVClickReceiver> receiver =
+      root != nullptr ? root->mClickReceiver.lock() : nullptr;
+  if (receiver == nullptr || (document->dataRec->viewFlags & kDVViewFlagClicksDisabled) != 0)
     return;
   VKPoint point = convertPoint(event.locationInWindow, nullptr);
   point.x += mSpreadPtr->viewRect.x;
   point.y += mSpreadPtr->viewRect.y;
   const bool command = event.hasModifier(kDVEventModifierCommand);
-  delegate->didClickObject(
+  receiver->didClickObject(
       VKHitTestSpreadLayer(document, mSpreadPtr, mSpreadLayerPtr, command, point));
 }
 

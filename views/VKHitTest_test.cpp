@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
-#include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "views/DVClickReceiver.h"
 #include "views/DVTextView.h"
 #include "views/VKViewBuilder.h"
 #include "views/testing/ViewTestDocument.h"
@@ -14,11 +15,8 @@ namespace {
 
 using view_test::Document;
 
-class Clicks : public DSDocumentViewDelegate {
+class Clicks : public DVClickReceiver {
  public:
-  void previewProgressUpdate(uint16_t, const char *) override {}
-  void previewProgressUpdateText(const char *) override {}
-  bool shouldCancel() override { return false; }
   void didClickObject(uint32_t id) override { ids.push_back(id); }
   std::vector<uint32_t> ids;
 };
@@ -122,13 +120,13 @@ TEST_F(HitTest, CommandReachesThroughTheSelectedObject) {
   EXPECT_EQ(hit(500, 200, true), idOf(first)) << "the next member of the group";
 }
 
-TEST_F(HitTest, ViewsPassClicksToTheDelegate) {
+TEST_F(HitTest, ViewsPassClicksToTheTreesReceiver) {
   VKPageItem *text = add(kVKPageItemTextFrame, {100, 100, 200, 100});
   auto view = VKRef<DVDocumentView>::adopt(
       VKBuildDocumentViews(document_.get(), document_->dataRec->spreads, false));
   ASSERT_TRUE(view);
-  Clicks clicks;
-  document_->previewDelegate = &clicks;
+  auto clicks = std::make_shared<Clicks>();
+  view->mClickReceiver = clicks;
   auto *box = static_cast<DVBoxView *>(text->drawCache().boxView.get());
   ASSERT_NE(box, nullptr);
   ASSERT_NE(box->superview(), nullptr);
@@ -152,12 +150,17 @@ TEST_F(HitTest, ViewsPassClicksToTheDelegate) {
   box->mouseDown(event);
   event.locationInWindow = view->convertPointToView({rect.x - 50, rect.y - 50}, nullptr);
   layerView->mouseDown(event);
-  EXPECT_EQ(clicks.ids, (std::vector<uint32_t>{idOf(text), idOf(text), 0}));
+  EXPECT_EQ(clicks->ids, (std::vector<uint32_t>{idOf(text), idOf(text), 0}));
 
   document_->dataRec->viewFlags |= kDVViewFlagClicksDisabled;
   layerView->mouseDown(event);
-  EXPECT_EQ(clicks.ids.size(), 3u);
-  document_->previewDelegate = nullptr;
+  EXPECT_EQ(clicks->ids.size(), 3u);
+  document_->dataRec->viewFlags &= ~kDVViewFlagClicksDisabled;
+  // A receiver that has gone hears nothing, and the click reaches nothing.
+  std::weak_ptr<Clicks> gone = clicks;
+  clicks.reset();
+  EXPECT_TRUE(gone.expired());
+  layerView->mouseDown(event);
   textView->removeFromSuperview();
 }
 

@@ -446,9 +446,7 @@ thread_local DVTextView *sDrawingView = nullptr;
 }  // namespace
 
 void DVTextView::drawRect(ardix::platform::Canvas &canvas, const VKCGRect &) {
-  if (mVKDocumentPtr == nullptr || mPageItem == nullptr ||
-      mVKDocumentPtr->drawingBlocked != nullptr)
-    return;
+  if (mVKDocumentPtr == nullptr || mPageItem == nullptr || mVKDocumentPtr->drawingBlocked) return;
   if (mIsTextOnPath || (mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
   if (dv_text::DrawnThroughMatrix(mPageItem)) return;
   // An on-screen draw tells the spread's preview when it was last drawn.

@@ -17,6 +17,7 @@
 #include "app/values/UserDefaults.h"
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
+#include "bridge/session/DSDocumentSession.h"
 #include "engine/model/VKDocumentTypes.h"
 #include "platform/dispatch/MainQueue.h"
 
@@ -268,21 +269,16 @@ void Document::disposeWhenIdle() {
     if (disposed_) return;
     disposed_ = true;
   }
-  if (!dsDocumentController_ && driver_ && driver_->getVkDocument() != nullptr) {
-    dsDocumentController_ = DSDocumentController::create(driver_->getVkDocument());
-  }
-  if (dsDocumentController_) dsDocumentController_->dispose();
+  if (std::shared_ptr<DSDocumentSession> read = session()) read->dispose();
+}
+
+std::shared_ptr<DSDocumentSession> Document::session() const {
+  return driver_ ? driver_->session() : nullptr;
 }
 
 DSDocumentController *Document::dsDocumentController() {
-  {
-    std::lock_guard lock(runMutex_);
-    if (disposed_) return dsDocumentController_.get();
-  }
-  if (!dsDocumentController_ && driver_ && driver_->getVkDocument() != nullptr) {
-    dsDocumentController_ = DSDocumentController::create(driver_->getVkDocument());
-  }
-  return dsDocumentController_.get();
+  std::shared_ptr<DSDocumentSession> read = session();
+  return read ? read->facade() : nullptr;
 }
 
 std::string Document::windowTitle() {

@@ -3,9 +3,9 @@
 // One file opened in a document window. Opening arms two watchers on the
 // file (its deletion and writes to it) and reads nothing; making the window
 // creates the preview driver and starts the preview on a worker, which
-// reports to the window's DocumentViewController. The document owns the
-// bridge controllers of its engine document and empties the engine
-// document's data when it closes; it also gives the window its title and
+// reports to the window's DocumentViewController. The document reaches what
+// the read made only through the driver's document session, whose engine
+// data it empties when it closes; it also gives the window its title and
 // display units. Main thread, except the watchers' handlers.
 //
 // Closing while the preview still reads cancels it; the engine data is
@@ -100,6 +100,8 @@ class Document : public std::enable_shared_from_this<Document> {
   std::string displayName() const;
 
   std::shared_ptr<PreviewDriver> dsDocumentViewController() const { return driver_; }
+  // What the preview read; null without a driver.
+  std::shared_ptr<DSDocumentSession> session() const;
   // The facade's pages; null without a facade document.
   std::shared_ptr<PageFacade> pageFacade();
   // What the inspector shows of the facade; none without a facade document.
@@ -113,8 +115,8 @@ class Document : public std::enable_shared_from_this<Document> {
   std::optional<std::string> pageFileForPasteboard(int64_t page, bool png) {
     return pasteboardFileURL(page, png);
   }
-  // The facade controller of the engine document, made on first use once
-  // one has been read; null before.
+  // The session's facade controller of the engine document, made on first
+  // use once one has been read; null before.
   DSDocumentController *dsDocumentController();
   std::shared_ptr<DocumentViewController> documentViewController() const {
     return documentViewController_;
@@ -166,7 +168,6 @@ class Document : public std::enable_shared_from_this<Document> {
   std::string path_;
   std::shared_ptr<PreviewDriver> driver_;
   std::shared_ptr<DocumentViewController> documentViewController_;
-  VKRef<DSDocumentController> dsDocumentController_;
   mutable std::mutex conversionMutex_;
   VKRef<DSConversionController> dsConversionController_;
 

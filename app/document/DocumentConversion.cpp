@@ -9,6 +9,7 @@
 #include "app/values/MainQueue.h"
 #include "bridge/VelkErrorType.h"
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/session/DSDocumentSession.h"
 #include "platform/dispatch/MainQueue.h"
 
 void Document::runConversion(ConversionType type, const std::string &destination,
@@ -19,11 +20,11 @@ void Document::runConversion(ConversionType type, const std::string &destination
     delegate->conversionFinishedWithError(kDSStatusUnsupportedExportType, type);
     return;
   }
-  vkReader::VKDocument *engineDocument = driver_->getVkDocument();
+  std::shared_ptr<DSDocumentSession> read = driver_->session();
   // A document the preview has not read (yet) is read again from its file.
-  auto made = engineDocument != nullptr
+  auto made = read && read->document() != nullptr
                   ? VKRef<DSConversionController>::adopt(new DSConversionController(
-                        engineDocument, destination, type, options, delegate.get()))
+                        read, destination, type, options, delegate.get()))
                   : VKRef<DSConversionController>::adopt(new DSConversionController(
                         path_, destination, type, options, delegate.get()));
   {

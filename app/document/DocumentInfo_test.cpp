@@ -47,7 +47,7 @@ class InfoDriver : public PreviewDriver {
   }
   uint32_t getDocumentType() const override { return type; }
   double documentVersion() const override { return version; }
-  vkReader::VKDocument *getVkDocument() const override { return nullptr; }
+  std::shared_ptr<DSDocumentSession> session() const override { return nullptr; }
 
   uint32_t type = 7;
   double version = 1.7;

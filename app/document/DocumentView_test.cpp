@@ -128,7 +128,7 @@ class FakeDriver : public PreviewDriver {
   }
   uint32_t getDocumentType() const override { return 7; }
   double documentVersion() const override { return 1.4; }
-  vkReader::VKDocument *getVkDocument() const override { return nullptr; }
+  std::shared_ptr<DSDocumentSession> session() const override { return nullptr; }
   // Spread s (from 0) holds page 1 alone, then pages 2s and 2s + 1.
   static uint32_t spreadOf(uint32_t page) { return page / 2; }
   VKCGRect pageRectForPage(uint32_t page) const override {

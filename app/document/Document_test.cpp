@@ -149,7 +149,7 @@ class FakeDriver : public PreviewDriver {
   std::optional<std::string> openFailureText() const override { return openFailure; }
   uint32_t getDocumentType() const override { return type; }
   double documentVersion() const override { return version; }
-  vkReader::VKDocument *getVkDocument() const override { return nullptr; }
+  std::shared_ptr<DSDocumentSession> session() const override { return nullptr; }
 
   VKRef<DVDocumentView> view;
   uint32_t pages = 2;

@@ -65,7 +65,7 @@ class DSPreviewDriver : public PreviewDriver {
   }
   uint32_t getDocumentType() const override { return controller_->getDocumentType(); }
   double documentVersion() const override { return controller_->documentVersion(); }
-  vkReader::VKDocument *getVkDocument() const override { return controller_->getVkDocument(); }
+  std::shared_ptr<DSDocumentSession> session() const override { return controller_->session(); }
   VKCGRect pageRectForPage(uint32_t page) const override {
     return controller_->pageRectForPage(page);
   }

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a document window asks of its preview driver: the preview road and
-// the queries about the document it read. DSPreviewDriver answers with the
-// bridge's DSDocumentViewController; tests put fakes in its place.
+// the queries about the document it read, and the document session that
+// holds what the read made. DSPreviewDriver answers with the bridge's
+// DSDocumentViewController; tests put fakes in its place.
 
 #include <cstdint>
 #include <functional>
@@ -18,10 +19,8 @@
 #include "engine/foundation/geometry/VKCGRect.h"
 #include "platform/imageio/BitmapImage.h"
 
+class DSDocumentSession;
 class DVDocumentView;
-namespace vkReader {
-class VKDocument;
-}
 
 class PreviewDriver {
  public:
@@ -46,8 +45,9 @@ class PreviewDriver {
   virtual uint32_t getDocumentType() const = 0;
   // -1 before a document was read.
   virtual double documentVersion() const = 0;
-  // The engine document read, or null.
-  virtual vkReader::VKDocument *getVkDocument() const = 0;
+  // What the read made (the engine document, its views, its facade); the
+  // same session for the driver's life, null without one.
+  virtual std::shared_ptr<DSDocumentSession> session() const = 0;
 
   // Page number from 1: the page's rectangle in the page views and the
   // rectangle of its spread (the zero rectangle without a document).

@@ -32,10 +32,10 @@
 #include "app/export/StatusUpdates.h"
 #include "app/shell/URLUtilities.h"
 #include "app/ui/UI.h"
+#include "bridge/conversion/DSConversionDelegate.h"
 #include "bridge/conversion/DSConversionOptions.h"
 #include "bridge/conversion/outputs/ConversionType.h"
 #include "engine/foundation/containers/VKObject.h"
-#include "engine/model/DSConversionDelegate.h"
 
 class DSConversionController;
 class MainQueue;

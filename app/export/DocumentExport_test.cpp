@@ -134,7 +134,7 @@ class FakeDriver : public PreviewDriver {
   }
   uint32_t getDocumentType() const override { return type_; }
   double documentVersion() const override { return version_; }
-  vkReader::VKDocument *getVkDocument() const override { return nullptr; }
+  std::shared_ptr<DSDocumentSession> session() const override { return nullptr; }
 
  private:
   std::shared_ptr<DSDocumentViewControllerDelegate> delegate_;

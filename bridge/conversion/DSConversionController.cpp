@@ -10,6 +10,7 @@
 #include "bridge/conversion/VKExportObj.h"
 #include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "bridge/facade/DSDocumentHelper.h"
+#include "bridge/session/DSDocumentSession.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
@@ -46,16 +47,19 @@ DSConversionController::DSConversionController(vkReader::VKDocument *document,
   }
 }
 
+DSConversionController::DSConversionController(std::shared_ptr<DSDocumentSession> session,
+                                               std::string destinationFilePath, ConversionType type,
+                                               DSConversionOptions options,
+                                               DSConversionDelegate *delegate)
+    : DSConversionController(session ? session->document() : nullptr,
+                             std::move(destinationFilePath), type, std::move(options), delegate) {
+  session_ = std::move(session);
+}
+
 DSConversionController::~DSConversionController() {
-  // View trees built for an export leave the record with the controller.
-  if (vkDocument_ != nullptr && vkDocument_->dataRec != nullptr) {
-    VKDocumentDataRec *record = vkDocument_->dataRec;
-    if (builtMasterPagesView_ && record->masterPagesView == builtMasterPagesView_.get())
-      record->masterPagesView = nullptr;
-    if (builtPagesView_ && record->pagesView == builtPagesView_.get()) record->pagesView = nullptr;
-  }
-  builtPagesView_ = VKRef<VKObject>();
-  builtMasterPagesView_ = VKRef<VKObject>();
+  // View trees built for an export go before the document.
+  builtPagesView_ = VKRef<DVDocumentView>();
+  builtMasterPagesView_ = VKRef<DVDocumentView>();
   // The reader refers to the loaded source until it is gone.
   readDocument_ = VKRef<vkReader::VKDocument>();
   sourceStream_ = VKRef<VKInputStream>();
@@ -70,13 +74,8 @@ void DSConversionController::cancelConversion() { canceling_.store(true); }
 
 void DSConversionController::dispose() {
   if (vkDocument_ == nullptr) return;
-  if (VKDocumentDataRec *record = vkDocument_->dataRec) {
-    if (builtMasterPagesView_ && record->masterPagesView == builtMasterPagesView_.get())
-      record->masterPagesView = nullptr;
-    if (builtPagesView_ && record->pagesView == builtPagesView_.get()) record->pagesView = nullptr;
-  }
-  builtPagesView_ = VKRef<VKObject>();
-  builtMasterPagesView_ = VKRef<VKObject>();
+  builtPagesView_ = VKRef<DVDocumentView>();
+  builtMasterPagesView_ = VKRef<DVDocumentView>();
   vkDocument_->releaseDocumentData();
   vkDocument_ = nullptr;
 }
@@ -229,6 +228,12 @@ void DSConversionController::prepareConversion() {
   }
   prepareVkDocument();
   if (vkDocument_ == nullptr) return;
+  // However the run ends, a document that outlives it no longer reports to
+  // the delegate.
+  struct ObserverDetach {
+    DSConversionController *controller;
+    ~ObserverDetach() { controller->detachObserver(); }
+  } detach{this};
 
   VKRef<VKFilePath> destination =
       VKRef<VKFilePath>::adopt(new VKFilePath(destinationPath(), false, false));
@@ -248,6 +253,13 @@ void DSConversionController::prepareConversion() {
     return;
   }
   writer->write(*this, destination.get());
+}
+
+void DSConversionController::detachObserver() {
+  if (observerAttached_ && vkDocument_ != nullptr &&
+      vkDocument_->conversionObserver == conversionDelegate())
+    vkDocument_->conversionObserver = nullptr;
+  observerAttached_ = false;
 }
 
 void DSConversionController::writePageFiles() {

@@ -22,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "bridge/conversion/DSConversionDelegate.h"
 #include "bridge/conversion/DSConversionOptions.h"
 #include "bridge/conversion/DSStoryText.h"
 #include "bridge/conversion/outputs/ConversionType.h"
 #include "engine/foundation/containers/VKObject.h"
-#include "engine/model/DSConversionDelegate.h"
 
+class DSDocumentSession;
+class DVDocumentView;
 class IDMLWriter;
 class VKAppPreferences;
 class VKBinaryDict;
@@ -75,6 +77,11 @@ class DSConversionController : public VKObject {
   DSConversionController(vkReader::VKDocument *document, std::string destinationFilePath,
                          ConversionType type, DSConversionOptions options,
                          DSConversionDelegate *delegate);
+  // A conversion of the document of an open session, kept while the
+  // controller lives; its pages are drawn with the session's views.
+  DSConversionController(std::shared_ptr<DSDocumentSession> session,
+                         std::string destinationFilePath, ConversionType type,
+                         DSConversionOptions options, DSConversionDelegate *delegate);
 
   // Runs the whole conversion; the outcome goes to the delegate.
   virtual void prepareConversion();
@@ -175,6 +182,8 @@ class DSConversionController : public VKObject {
   std::string baseName() const;
   // Drops a reader whose reading failed.
   void discardReader();
+  // Takes the delegate away from a given document it was made observer of.
+  void detachObserver();
   // The settings and the package-name suffix (a layout name) of the IDML
   // road; 0 or the status the road fails with.
   int64_t makeIDMLSetup(VKRef<VKAppPreferences> *settings, VKRef<VKString> *suffix,
@@ -212,8 +221,13 @@ class DSConversionController : public VKObject {
   // The first source page asked for when only the pages of the export's
   // range were read (preparePageRange); 0 when the whole document was.
   int32_t firstPageRead_ = 0;
-  // The view trees the page export built because the document had none.
-  // The document's record points at them while the controller lives.
-  VKRef<VKObject> builtMasterPagesView_;
-  VKRef<VKObject> builtPagesView_;
+  // The session whose document is converted, when one was given.
+  std::shared_ptr<DSDocumentSession> session_;
+  // Set when the delegate was made the observer of a document given to the
+  // controller: the run takes it away again when it ends.
+  bool observerAttached_ = false;
+  // The view trees the page export built because the session had none (or
+  // there was no session); the pages' tree holds the masters it draws.
+  VKRef<DVDocumentView> builtMasterPagesView_;
+  VKRef<DVDocumentView> builtPagesView_;
 };

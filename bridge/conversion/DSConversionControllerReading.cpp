@@ -29,7 +29,10 @@ void DSConversionController::discardReader() {
 void DSConversionController::prepareVkDocument() {
   DSConversionDelegate *delegate = conversionDelegate();
   if (vkDocument_ != nullptr) {
-    if (vkDocument_->conversionDelegate == nullptr) vkDocument_->conversionDelegate = delegate;
+    if (vkDocument_->conversionObserver == nullptr && delegate != nullptr) {
+      vkDocument_->conversionObserver = delegate;
+      observerAttached_ = true;
+    }
     return;
   }
 
@@ -48,7 +51,7 @@ void DSConversionController::prepareVkDocument() {
     return false;
   };
   request.prepareReader = [this, delegate](vkReader::VKDocument *reader) {
-    reader->conversionDelegate = delegate;
+    reader->conversionObserver = delegate;
     // Only a package's pictures become image files: other roads spend no
     // work on them while reading.
     reader->imageFilesAhead = conversionType_ == ConversionTypeIDML;

@@ -285,7 +285,7 @@ TEST(DSConversionControllerTest, AReadDocumentIsNotReadAgainAndKeepsItsDelegate)
   TemporaryDirectory folder;
   ReadDocument source(folder.path() / "Brochure.pdf");
   RecordingConversionDelegate earlier;
-  source.document->conversionDelegate = &earlier;
+  source.document->conversionObserver = &earlier;
   RecordingConversionDelegate delegate;
   auto controller = VKRef<DSConversionController>::adopt(
       new DSConversionController(source.document.get(), folder.path().string(),
@@ -294,7 +294,7 @@ TEST(DSConversionControllerTest, AReadDocumentIsNotReadAgainAndKeepsItsDelegate)
   controller->prepareConversion();
   expectOneError(delegate, kDSStatusUnsupportedExportType);
   EXPECT_FALSE(delegate.sawText(kDSReadingDocumentText));
-  EXPECT_EQ(source.document->conversionDelegate, &earlier);
+  EXPECT_EQ(source.document->conversionObserver, &earlier);
 }
 
 TEST(DSConversionControllerTest, TypesWithoutOutputEndWithUnsupportedExportType) {
@@ -482,7 +482,7 @@ TEST(DSConversionControllerTest, CancellingWhileWritingLeavesNoPackage) {
       source.document.get(), (folder.path() / "out").string(), ConversionTypeIDML, {}, &delegate));
   controller->cancelConversion();
   EXPECT_TRUE(controller->isCanceling());
-  source.document->conversionDelegate = nullptr;
+  source.document->conversionObserver = nullptr;
   controller->prepareConversion();
   EXPECT_FALSE(controller->isCanceling());
   ASSERT_EQ(delegate.terminals.size(), 1u);

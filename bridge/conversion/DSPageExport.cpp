@@ -6,6 +6,7 @@
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/VKExportObj.h"
 #include "bridge/conversion/outputs/DSWriterDescriptor.h"
+#include "bridge/session/DSDocumentSession.h"
 #include "engine/foundation/settings/VKPreferences.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -27,30 +28,44 @@ int32_t rangeValue(int64_t value) {
 int32_t DSConversionController::prepareNonIDMLConversion() {
   vkReader::VKDocument *document = vkDocument();
   if (document == nullptr || document->dataRec == nullptr) return kVKExportFailed;
-  VKDocumentDataRec *record = document->dataRec;
   auto exporter = VKRef<VKExportObj>::adopt(new VKExportObj());
   exporter->document = document;
   exporter->spreadDict = document->spreads();
 
-  // Every page item is drawn through its view: build the trees the document
-  // lacks (masters first, since the pages' master views draw from them).
-  // The pages' views are built a spread at a time as the spread is drawn,
-  // and let go after it.
-  if (record->masterPagesView == nullptr) {
-    builtMasterPagesView_ =
-        VKRef<VKObject>::adopt(VKBuildDocumentViews(document, document->masterSpreads(), false));
-    record->masterPagesView = builtMasterPagesView_.get();
+  // Every page item is drawn through its view: the session's trees, and
+  // those it lacks built here (masters first, since the pages' master views
+  // draw from them). The pages' views of a tree built here are built a
+  // spread at a time as the spread is drawn, and let go after it.
+  VKRef<DVDocumentView> masters;
+  VKRef<DVDocumentView> pages;
+  if (session_ && session_->document() == document) {
+    masters = session_->masterPagesView();
+    pages = session_->documentPagesView();
   }
-  if (record->pagesView == nullptr) {
-    auto *pagesView = VKBuildEmptyDocumentView(document, document->spreads(), false);
-    builtPagesView_ = VKRef<VKObject>::adopt(pagesView);
-    record->pagesView = builtPagesView_.get();
-    exporter->spreadViews = pagesView;
+  bool ownViews = true;
+  if (masters) {
+    ownViews = false;
+  } else {
+    if (!builtMasterPagesView_)
+      builtMasterPagesView_ = VKRef<DVDocumentView>::adopt(
+          VKBuildDocumentViews(document, document->masterSpreads(), false));
+    masters = builtMasterPagesView_;
   }
+  if (pages) {
+    ownViews = false;
+  } else {
+    if (!builtPagesView_) {
+      builtPagesView_ = VKRef<DVDocumentView>::adopt(
+          VKBuildEmptyDocumentView(document, document->spreads(), false));
+      if (builtPagesView_) builtPagesView_->mMasterPagesView = masters;
+    }
+    pages = builtPagesView_;
+    exporter->spreadViews = pages.get();
+  }
+  exporter->masterPagesView = masters.get();
+  exporter->pagesView = pages.get();
   // Views of the export's own are drawn on its own thread.
-  exporter->drawsOnItsOwnThread = builtMasterPagesView_ && builtPagesView_ &&
-                                  record->masterPagesView == builtMasterPagesView_.get() &&
-                                  record->pagesView == builtPagesView_.get();
+  exporter->drawsOnItsOwnThread = ownViews && masters && pages;
 
   const DSWriterDescriptor *writer = DSWriterFor(getConversionType());
   if (writer == nullptr || !writer->drawsPages()) return kVKExportFailed;

@@ -217,13 +217,12 @@ void VKExportObj::drawMasterItems(int32_t masterID, const VKArray *overrides, in
         VKDrawMasterItems(*context_, view, page, list, rect, pageRect);
       };
       if (layerFilter != 0) {
-        draw(VKFindSpreadLayerView(document, spreadID, layerFilter));
+        draw(VKFindSpreadLayerView(masterPagesView, spreadID, layerFilter));
         return;
       }
       // Every layer of the master spread.
-      auto *root = dynamic_cast<DVDocumentView *>(data->masterPagesView);
-      if (root == nullptr) return;
-      for (DVView *subview : root->subviews()) {
+      if (masterPagesView == nullptr) return;
+      for (DVView *subview : masterPagesView->subviews()) {
         auto *layerView = dynamic_cast<DVSpreadLayerView *>(subview);
         if (layerView != nullptr && layerView->mSpreadPtr != nullptr &&
             layerView->mSpreadPtr->record.Self == spreadID)

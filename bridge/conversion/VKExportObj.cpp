@@ -219,8 +219,7 @@ DVDocumentView *VKExportObj::suppliedPagesView() const {
   if (document == nullptr || document->dataRec == nullptr ||
       spreadDict != document->dataRec->spreads)
     return nullptr;
-  auto *view = dynamic_cast<DVDocumentView *>(document->dataRec->pagesView);
-  return view != nullptr && view->mSpreadViewSource ? view : nullptr;
+  return pagesView != nullptr && pagesView->mSpreadViewSource ? pagesView : nullptr;
 }
 
 int32_t VKExportObj::exportPages() {
@@ -603,7 +602,8 @@ int32_t VKExportObj::writePendingOutput() {
   return status;
 }
 
-std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKPageItem *page,
+std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document,
+                                             DVDocumentView *masterPagesView, VKPageItem *page,
                                              int32_t layerID, int32_t masterToApply,
                                              const VKArray *overrideList) {
   if (document == nullptr || document->dataRec == nullptr || page == nullptr ||
@@ -615,6 +615,7 @@ std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKP
   auto exporter = VKRef<VKExportObj>::adopt(new VKExportObj());
   exporter->document = document;
   exporter->spreadDict = document->dataRec->masterSpreads;
+  exporter->masterPagesView = masterPagesView;
   exporter->kind = kVKExportPDF;
   exporter->flags = kVKExportTransparentBackground | kVKExportMasterImage | kVKExportCallerBit11 |
                     kVKExportCallerBit12 | kVKExportNoProgressSteps;

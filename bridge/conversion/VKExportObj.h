@@ -124,8 +124,13 @@ class VKExportObj : public VKObject {
   // this document view (VKBuildEmptyDocumentView) as its first page is
   // drawn and let go once its pages are. Borrowed.
   DVDocumentView *spreadViews = nullptr;
-  // The document's pages view when its spreads' views are built as they
-  // show (a document window's): each spread is held built while drawn.
+  // The views the export draws with, kept by its caller: the master
+  // spreads' (whose items are drawn behind each page) and the spreads'.
+  // Borrowed.
+  DVDocumentView *masterPagesView = nullptr;
+  DVDocumentView *pagesView = nullptr;
+  // The pages view when its spreads' views are built as they show (a
+  // document window's): each spread is held built while drawn.
   DVDocumentView *suppliedPagesView() const;
   // Set when every view the export draws was built for it, none shared with
   // a document window: the pages are drawn on the export's own thread (the
@@ -223,8 +228,9 @@ class VKExportObj : public VKObject {
 
 // Renders the master items applied to one document page as a one-page PDF,
 // the way the page views' master-image mode asks: the master spreads as
-// source, the page's number as range, transparent background. Empty when
-// nothing was drawn. Main thread.
-std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document, VKPageItem *page,
+// source, drawn by their views, the page's number as range, transparent
+// background. Empty when nothing was drawn. Main thread.
+std::vector<uint8_t> VKExportMasterPageImage(vkReader::VKDocument *document,
+                                             DVDocumentView *masterPagesView, VKPageItem *page,
                                              int32_t layerID, int32_t masterToApply,
                                              const VKArray *overrideList);

@@ -18,6 +18,7 @@
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
+#include "bridge/session/DSDocumentSession.h"
 #include "engine/images/VKImage.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -80,24 +81,19 @@ struct Exported {
   VKRef<DVDocumentView> spreads;
 
   explicit Exported(VKRef<Document> built) : document(std::move(built)) {}
-  ~Exported() {
-    if (document->dataRec != nullptr) {
-      document->dataRec->masterPagesView = nullptr;
-      document->dataRec->pagesView = nullptr;
-    }
-  }
   void buildViews() {
     masters = VKRef<DVDocumentView>::adopt(
         VKBuildDocumentViews(document.get(), document->dataRec->masterSpreads, false));
-    document->dataRec->masterPagesView = masters.get();
     spreads = VKRef<DVDocumentView>::adopt(
         VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
-    document->dataRec->pagesView = spreads.get();
+    spreads->mMasterPagesView = masters;
   }
   VKRef<VKExportObj> exporter(int32_t kind, uint16_t flags, const std::filesystem::path &folder) {
     auto made = VKRef<VKExportObj>::adopt(new VKExportObj());
     made->document = document.get();
     made->spreadDict = document->dataRec->spreads;
+    made->masterPagesView = masters.get();
+    made->pagesView = spreads.get();
     made->kind = kind;
     made->flags = flags;
     made->destination = VKRef<VKFilePath>::adopt(new VKFilePath(folder.string(), true, false));
@@ -352,9 +348,6 @@ TEST(PageExport, CancelDuringThirdPage) {
     EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Canceled);
     // Neither an unfinished PDF nor the pages written before the stop stay.
     EXPECT_TRUE(folder.names().empty());
-    controller = VKRef<DSConversionController>();
-    EXPECT_EQ(document->dataRec->masterPagesView, nullptr)
-        << "the trees built for the export go with it";
   }
 }
 
@@ -362,20 +355,28 @@ TEST(PageExport, APreviewedDocumentKeepsItsViews) {
   ardix::testing::ScopedConfigurationHome home;
   Exported fixture(facingDocument());
   fixture.buildViews();
+  std::shared_ptr<DSDocumentSession> session = DSDocumentSession::make();
+  session->setDocument(fixture.document.get());
+  session->setMasterPagesView(fixture.masters);
+  session->setSpreadPagesView(fixture.spreads);
   Folder folder("previewed");
   ardix::testing::RecordingConversionDelegate delegate;
-  auto controller = VKRef<DSConversionController>::adopt(new DSConversionController(
-      fixture.document.get(), folder.path.string(), ConversionTypePDF, {}, &delegate));
+  auto controller = VKRef<DSConversionController>::adopt(
+      new DSConversionController(session, folder.path.string(), ConversionTypePDF, {}, &delegate));
+  EXPECT_EQ(controller->vkDocument(), fixture.document.get());
   controller->prepareConversion();
   ASSERT_EQ(delegate.terminals.size(), 1u);
   EXPECT_EQ(delegate.terminals[0].kind, ardix::testing::TerminalCallback::Finished);
   EXPECT_EQ(delegate.terminals[0].destination, (folder.path / "Untitled-1.pdf").string())
       << "the file written for a document without a file";
-  EXPECT_EQ(fixture.document->dataRec->masterPagesView, fixture.masters.get());
-  EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get());
+  EXPECT_EQ(fixture.document->conversionObserver, nullptr)
+      << "the document no longer reports to the delegate of an ended run";
   controller = VKRef<DSConversionController>();
-  EXPECT_EQ(fixture.document->dataRec->pagesView, fixture.spreads.get())
-      << "the document's own trees stay";
+  EXPECT_EQ(session->masterPagesView().get(), fixture.masters.get());
+  EXPECT_EQ(session->spreadPagesView().get(), fixture.spreads.get())
+      << "the session's own trees stay";
+  EXPECT_EQ(fixture.spreads->mMasterPagesView.get(), fixture.masters.get());
+  EXPECT_FALSE(fixture.spreads->subviews().empty());
 }
 
 // A conversion draws each spread through views built for it alone and let
@@ -401,9 +402,7 @@ TEST(PageExport, ViewsBuiltSpreadBySpreadDrawWhatTheWholeTreeDraws) {
     vkReader::VKDocument *document = controller->vkDocument();
     ASSERT_NE(document, nullptr);
     VKDocumentDataRec *record = document->dataRec;
-    auto *pagesView = dynamic_cast<DVDocumentView *>(record->pagesView);
-    ASSERT_NE(pagesView, nullptr);
-    EXPECT_TRUE(pagesView->subviews().empty()) << "every spread's views were let go";
+    // Every spread's views were let go.
     int64_t items = 0;
     for (int64_t s = 0; s < record->spreads->count(); ++s) {
       auto *spread = static_cast<VKSpread *>(record->spreads->objectAtIndex(s));
@@ -425,14 +424,17 @@ TEST(PageExport, ViewsBuiltSpreadBySpreadDrawWhatTheWholeTreeDraws) {
         VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->masterSpreads, false));
     auto spreads =
         VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, record->spreads, false));
-    record->masterPagesView = masters.get();
-    record->pagesView = spreads.get();
+    std::shared_ptr<DSDocumentSession> session = DSDocumentSession::make();
+    session->setDocument(document);
+    session->setMasterPagesView(masters);
+    session->setSpreadPagesView(spreads);
     Folder whole("whole_tree");
-    controller->setDestinationPath(whole.path.string());
-    controller->prepareConversion();
+    auto again = VKRef<DSConversionController>::adopt(
+        new DSConversionController(session, whole.path.string(), ConversionTypePNG, {}, &delegate));
+    again->prepareConversion();
     ASSERT_EQ(delegate.terminals.size(), 2u);
     ASSERT_EQ(delegate.terminals[1].kind, ardix::testing::TerminalCallback::Finished);
-    EXPECT_EQ(spreads->subviews().empty(), false) << "the document's own tree stays";
+    EXPECT_EQ(spreads->subviews().empty(), false) << "the session's own tree stays";
     const std::set<std::string> names = spreadBySpread.names();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names, whole.names());
@@ -440,10 +442,10 @@ TEST(PageExport, ViewsBuiltSpreadBySpreadDrawWhatTheWholeTreeDraws) {
       SCOPED_TRACE(name);
       EXPECT_TRUE(fileBytes(spreadBySpread.path / name) == fileBytes(whole.path / name));
     }
-    record->masterPagesView = nullptr;
-    record->pagesView = nullptr;
+    again = VKRef<DSConversionController>();
     masters = VKRef<DVDocumentView>();
     spreads = VKRef<DVDocumentView>();
+    session.reset();
     controller->dispose();
   }
   if (exported == 0) GTEST_SKIP() << "neither sample document is here";

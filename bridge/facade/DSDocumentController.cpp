@@ -61,16 +61,13 @@ VKRef<DSDocumentController> DSDocumentController::createWithFilePath(const std::
   return controller;
 }
 
-DSDocumentController::~DSDocumentController() {
-  // A reader of the read road must not keep pointing at a gone delegate.
-  if (ownedDocument_ && ownedDocument_->documentDelegate == delegate_)
-    ownedDocument_->documentDelegate = nullptr;
-}
+DSDocumentController::~DSDocumentController() = default;
 
 DSDocumentObject *DSDocumentController::document() {
   if (documentObject_) return documentObject_.get();
   if (vkDocument_ == nullptr || !vkDocument_->loaded) return nullptr;
   documentObject_ = DSDocumentObject::create(vkDocument_);
+  documentObject_->setPageViewSource(pageViewSource_);
   std::vector<std::string> keys;
   for (int32_t location : {0, 1, 2, 4, 6, 7, 11}) keys.push_back(DSFontLocationKeyFrom(location));
   DSSetFontDirectories(documentObject_.get(), keys);
@@ -87,19 +84,13 @@ void DSDocumentController::finishWithError(int64_t status) {
 }
 
 void DSDocumentController::prepareVkDocument() {
-  if (vkDocument_ != nullptr) {
-    if (vkDocument_->documentDelegate == nullptr) vkDocument_->documentDelegate = delegate_;
-    return;
-  }
+  if (vkDocument_ != nullptr) return;
   // Nobody is asked for a password on this road.
   DSReadRequest request;
   request.path = documentPath_;
   request.road = DSDocumentHelper::DSReaderColumn::documentController;
   request.chosen = [this](const DSDocumentTypeVersion &candidate) {
     documentType_ = candidate.documentType;
-  };
-  request.prepareReader = [this](vkReader::VKDocument *reader) {
-    reader->documentDelegate = delegate_;
   };
   request.beforeRead = [this](vkReader::VKDocument *) {
     if (delegate_ != nullptr)
@@ -113,8 +104,6 @@ void DSDocumentController::prepareVkDocument() {
     if (delegate_ != nullptr) delegate_->readerFinished();
     return;
   }
-  // A reader that failed must not keep pointing at the delegate.
-  if (result.reader) result.reader->documentDelegate = nullptr;
   switch (result.stage) {
     case DSReadStage::badPath:
       finishWithError(kDSControllerNoFilePath);

@@ -10,6 +10,7 @@
 // controller's.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ class DSDocumentController : public VKObject {
   // (the reader did not open the file).
   void prepareVkDocument();
 
+  // Who names the page views the document facade cuts its page previews
+  // out of; given to the facade when it is built.
+  void setPageViewSource(std::function<DVDocumentView *()> source) {
+    pageViewSource_ = std::move(source);
+  }
+
   vkReader::VKDocument *vkDocument() const { return vkDocument_; }
   void setVkDocument(vkReader::VKDocument *document) { vkDocument_ = document; }
   DSDocumentDelegate *documentDelegate() const { return delegate_; }
@@ -85,6 +92,7 @@ class DSDocumentController : public VKObject {
   VKRef<DSDocumentObject> documentObject_;
   std::string documentPath_;
   uint32_t documentType_ = 0;
+  std::function<DVDocumentView *()> pageViewSource_;
   // What the read road made: the reader and the stream the PDF reader reads.
   VKRef<vkReader::VKDocument> ownedDocument_;
   VKRef<VKInputStream> ownedStream_;

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -250,9 +251,14 @@ class DSDocumentObject : public DSObject {
   // The unit a bleed text is given in: 1 inches, 2 millimetres, 0 points.
   int32_t bleedUnits() const;
 
-  // Page previews, cut out of the page views a preview built (the record's
-  // spreads view). Page numbers count from 1 over all spreads.
+  // Page previews, cut out of the page views a preview built (its spreads
+  // view, which the source set below names). Page numbers count from 1 over
+  // all spreads.
   DVDocumentView *pageView() const;
+  // Who names the spreads view; asked on the main thread.
+  void setPageViewSource(std::function<DVDocumentView *()> source) {
+    pageViewSource_ = std::move(source);
+  }
   // Page n's rectangle in pageView; the builder's default rectangle when
   // there is no page n.
   VKCGRect pageRectForPage(uint32_t pageNumber) const;
@@ -271,6 +277,7 @@ class DSDocumentObject : public DSObject {
   ~DSDocumentObject() override;
 
  private:
+  std::function<DVDocumentView *()> pageViewSource_;
   bool isPDF() const { return documentType() == kVKDocumentTypePDF; }
   std::vector<VKRef<DSObject>> &cache(DSElementKind kind) {
     return caches_[static_cast<int>(kind)];

@@ -21,8 +21,8 @@ void onMainThread(const std::function<void()> &work) {
 }  // namespace
 
 DVDocumentView *DSDocumentObject::pageView() const {
-  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  return record != nullptr ? dynamic_cast<DVDocumentView *>(record->pagesView) : nullptr;
+  if (vkDocumentDataRecPtr() == nullptr || !pageViewSource_) return nullptr;
+  return pageViewSource_();
 }
 
 VKCGRect DSDocumentObject::pageRectForPage(uint32_t pageNumber) const {

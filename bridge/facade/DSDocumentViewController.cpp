@@ -117,15 +117,11 @@ DSEarlySpread::DSEarlySpread(VKRef<vkReader::VKDocument> document, VKRef<VKInput
 
 DSEarlySpread::~DSEarlySpread() {
   // The views point into the document: they go first, on the main thread.
-  if (document_ && document_->dataRec != nullptr) {
-    document_->dataRec->pagesView = nullptr;
-    document_->dataRec->masterPagesView = nullptr;
-  }
   onMainThread([&] {
     view_ = VKRef<DVDocumentView>();
     masters_ = VKRef<DVDocumentView>();
   });
-  if (document_) document_->previewDelegate = nullptr;
+  if (document_) document_->previewObserver = nullptr;
   document_ = VKRef<vkReader::VKDocument>();
 }
 
@@ -149,7 +145,7 @@ std::shared_ptr<DSEarlySpread> DSReadEarlySpread(const std::string &path,
     return candidate.documentType == kVKDocumentTypePDF;
   };
   request.prepareReader = [&relay](vkReader::VKDocument *reader) {
-    reader->previewDelegate = relay.get();
+    reader->previewObserver = relay.get();
     auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
     if (pdf == nullptr || pdf->context() == nullptr) return;
     pdf->context()->firstPage = 1;
@@ -169,15 +165,15 @@ std::shared_ptr<DSEarlySpread> DSReadEarlySpread(const std::string &path,
   VKRef<vkReader::VKDocument> document = result.reader;
   result.reader = VKRef<vkReader::VKDocument>();
   auto forget = [&] {
-    if (document) document->previewDelegate = nullptr;
+    if (document) document->previewObserver = nullptr;
     return nullptr;
   };
   if (!result.ok() || !document || document->dataRec == nullptr || stop()) return forget();
   // Nothing cancels the page's views once they are built.
-  document->previewDelegate = nullptr;
+  document->previewObserver = nullptr;
   VKDocumentDataRec *record = document->dataRec;
   if (record->spreads == nullptr || record->spreads->count() == 0) return forget();
-  // Its master pages are drawn from the record's master view.
+  // Its master pages are drawn from the master tree the page's tree holds.
   VKRef<DVDocumentView> masters;
   onMainThread([&] {
     masters = VKRef<DVDocumentView>::adopt(
@@ -186,8 +182,7 @@ std::shared_ptr<DSEarlySpread> DSReadEarlySpread(const std::string &path,
   auto view = VKRef<DVDocumentView>::adopt(
       VKBuildDocumentViewsOnDemand(document.get(), record->spreads, true, 1));
   if (!view) return forget();
-  record->masterPagesView = masters.get();
-  record->pagesView = view.get();
+  view->mMasterPagesView = masters;
   return std::make_shared<DSEarlySpread>(document, kept, view, masters);
 }
 
@@ -205,21 +200,14 @@ DSDocumentViewController::DSDocumentViewController() = default;
 
 DSDocumentViewController::~DSDocumentViewController() {
   if (relay_) relay_->setTarget(nullptr);
-  vkReader::VKDocument *document = vkDocument_.exchange(nullptr);
-  // The views point into the document: they go first, and the record stops
-  // naming them.
-  if (document != nullptr && document->dataRec != nullptr && document->dataLiveness()->load()) {
-    VKDocumentDataRec *record = document->dataRec;
-    if (record->masterPagesView == masterPagesView_.get()) record->masterPagesView = nullptr;
-    if (record->pagesView == spreadPagesView_.get()) record->pagesView = nullptr;
+  // The document may outlive the controller in its session: it stops
+  // reporting to the relay, which goes with the controller.
+  if (vkReader::VKDocument *document = session_->document()) {
+    if (document->previewObserver == relay_.get()) document->previewObserver = nullptr;
   }
   pageViews_.clear();
-  spreadPagesView_ = VKRef<DVDocumentView>();
-  masterPagesView_ = VKRef<DVDocumentView>();
-  if (document != nullptr) {
-    if (document->previewDelegate == relay_.get()) document->previewDelegate = nullptr;
-    document->release();
-  }
+  // The session lets the views go before the document.
+  session_.reset();
 }
 
 VKRef<DSDocumentViewController> DSDocumentViewController::initWithFilePath(
@@ -260,9 +248,7 @@ void DSDocumentViewController::setDocumentPath(const std::string &path) {
 }
 
 void DSDocumentViewController::setVkDocument(vkReader::VKDocument *document) {
-  if (document != nullptr) document->retain();
-  vkReader::VKDocument *former = vkDocument_.exchange(document);
-  if (former != nullptr) former->release();
+  session_->setDocument(document);
 }
 
 std::shared_ptr<DSDocumentViewControllerDelegate> DSDocumentViewController::documentViewDelegate()
@@ -285,23 +271,19 @@ void DSDocumentViewController::setDocumentViewDelegate(std::shared_ptr<Delegate>
 }
 
 VKRef<DVDocumentView> DSDocumentViewController::masterPagesView() const {
-  std::lock_guard lock(mutex_);
-  return masterPagesView_;
+  return session_->masterPagesView();
 }
 
 VKRef<DVDocumentView> DSDocumentViewController::spreadPagesView() const {
-  std::lock_guard lock(mutex_);
-  return spreadPagesView_;
+  return session_->spreadPagesView();
 }
 
 void DSDocumentViewController::setMasterPagesView(VKRef<DVDocumentView> view) {
-  std::lock_guard lock(mutex_);
-  masterPagesView_ = std::move(view);
+  session_->setMasterPagesView(std::move(view));
 }
 
 void DSDocumentViewController::setSpreadPagesView(VKRef<DVDocumentView> view) {
-  std::lock_guard lock(mutex_);
-  spreadPagesView_ = std::move(view);
+  session_->setSpreadPagesView(std::move(view));
 }
 
 void DSDocumentViewController::cancelPreview() { canceling_->store(true); }
@@ -398,7 +380,7 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
       early.start(this, documentPath());
   };
   request.prepareReader = [this](vkReader::VKDocument *reader) {
-    reader->previewDelegate = relay_.get();
+    reader->previewObserver = relay_.get();
     setVkDocument(reader);
   };
   request.opened = [this](vkReader::VKDocument *reader, VKInputStream *stream) {
@@ -501,20 +483,20 @@ void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document,
     if (target) target->previewFinishedWithError(kDSPreviewNothingRecognised);
     return;
   }
-  document->previewDelegate = relay_.get();
+  document->previewObserver = relay_.get();
   if (target) target->previewProgressUpdateText(DSLocalizedString("Creating Preview...").c_str());
   VKDocumentDataRec *record = document->dataRec;
   auto masterView = VKRef<DVDocumentView>::adopt(
       VKBuildDocumentViews(document, record->masterSpreads, selectableText));
   setMasterPagesView(masterView);
-  record->masterPagesView = masterView.get();
   // The pages' views are built as the window draws them, a few spreads at a
   // time: a long document shows without the views and text of every page.
   auto spreadView = VKRef<DVDocumentView>::adopt(VKBuildDocumentViewsOnDemand(
       document, record->spreads, selectableText, kDSPreviewSpreadsKept));
   if (spreadView) {
+    // Clicks on its pages reach the delegate while the controller lives.
+    spreadView->mClickReceiver = relay_;
     setSpreadPagesView(spreadView);
-    record->pagesView = spreadView.get();
   } else {
     const uint32_t type = documentType();
     if (type == kVKDocumentTypeIllustrator || type == kVKDocumentTypePhotoshop ||

@@ -9,8 +9,9 @@
 // counts and rectangles, page PDF data and images, a print job, layouts,
 // errors, the page views).
 //
-// The controller holds one reference to the engine document, which it gives
-// up when it goes; the read holds one of its own, so the document outlives a
+// What the road makes (the engine document, its views, its facade) goes into
+// the controller's document session, which the application holds; the read
+// holds a reference of its own to the document, so the document outlives a
 // controller dropped mid-read. cancelPreview may be called from any thread:
 // the engine's cancellation test then answers yes for this preview. Views
 // are made and drawn on the main thread; the queries that draw hop there
@@ -32,6 +33,7 @@
 #include "bridge/facade/DSDocumentTypeVersion.h"
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
 #include "bridge/facade/DSPrintOperation.h"
+#include "bridge/session/DSDocumentSession.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/geometry/VKCGRect.h"
 #include "engine/foundation/io/VKInputStream.h"
@@ -162,9 +164,12 @@ class DSDocumentViewController : public VKObject {
   // Accessors.
   std::string documentPath() const;
   void setDocumentPath(const std::string &path);
-  vkReader::VKDocument *vkDocument() const { return vkDocument_.load(); }
+  // What the road made; the same session for the controller's life.
+  const std::shared_ptr<DSDocumentSession> &session() const { return session_; }
+  vkReader::VKDocument *vkDocument() const { return session_->document(); }
   vkReader::VKDocument *getVkDocument() const { return vkDocument(); }
-  // Takes a reference to the document and gives up the former one.
+  // The session takes a reference to the document and gives up the former
+  // one, with its views.
   void setVkDocument(vkReader::VKDocument *document);
   uint32_t documentType() const { return documentType_.load(); }
   void setDocumentType(uint32_t type) { documentType_.store(type); }
@@ -208,14 +213,12 @@ class DSDocumentViewController : public VKObject {
   std::shared_ptr<Delegate> delegate() const;
   vkReader::VKDocument *readDocumentForQueries() const;
 
-  mutable std::mutex mutex_;  // the path, the delegate and the views
+  mutable std::mutex mutex_;  // the path and the delegate
   std::string documentPath_;
-  std::atomic<vkReader::VKDocument *> vkDocument_{nullptr};  // one reference, the controller's
+  std::shared_ptr<DSDocumentSession> session_ = DSDocumentSession::make();
   std::atomic<uint32_t> documentType_{0};
   std::shared_ptr<DSPreviewRelay> relay_;
   std::shared_ptr<std::atomic<bool>> canceling_ = std::make_shared<std::atomic<bool>>(false);
-  VKRef<DVDocumentView> masterPagesView_;
-  VKRef<DVDocumentView> spreadPagesView_;
   std::vector<VKRef<DVView>> pageViews_;
   bool pageViewsBuilt_ = false;
   std::atomic<bool> showRulers_{false};

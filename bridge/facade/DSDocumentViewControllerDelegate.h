@@ -15,8 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "bridge/facade/DSDocumentViewDelegate.h"
 #include "engine/foundation/io/VKFileVersion.h"
-#include "engine/model/DSDocumentViewDelegate.h"
 
 class DSEarlySpread;
 

@@ -349,15 +349,30 @@ TEST_F(PreviewTest, AReadDocumentIsShownWithoutReading) {
   EXPECT_EQ(controller->pageCount(), 2u);
   EXPECT_EQ(controller->getPageViews().size(), 2u);
   EXPECT_EQ(&controller->getPageViews(), &controller->getPageViews());
-  EXPECT_EQ(document->dataRec->pagesView, controller->spreadPagesView().get());
+  // The session holds the document and its trees; the spreads' tree draws
+  // its master items from the master tree.
+  std::weak_ptr<DSDocumentSession> session = controller->session();
+  EXPECT_EQ(controller->session()->document(), document.get());
+  ASSERT_TRUE(controller->spreadPagesView());
+  EXPECT_EQ(controller->spreadPagesView()->mMasterPagesView.get(),
+            controller->masterPagesView().get());
+  EXPECT_EQ(controller->session()->documentPagesView().get(), controller->spreadPagesView().get());
   controller = VKRef<DSDocumentViewController>();
-  EXPECT_EQ(document->dataRec->pagesView, nullptr);
+  EXPECT_TRUE(session.expired());
+  EXPECT_EQ(document->previewObserver, nullptr);
   EXPECT_EQ(document->retainCount(), 1);
 }
 
 TEST_F(PreviewTest, PagePreviewsOfTheDocumentFacade) {
   auto document = VKRef<FakeReader>::adopt(new FakeReader(kVKDocumentTypeIDML, {.pages = 2}));
-  auto facade = DSDocumentObject::create(document.get());
+  document->markLoaded();
+  auto controller =
+      DSDocumentViewController::initWithVkDocument(document.get(), std::make_shared<Recorder>());
+  // The session's facade cuts its previews out of the session's views.
+  DSDocumentController *facadeController = controller->session()->facade();
+  ASSERT_NE(facadeController, nullptr);
+  DSDocumentObject *facade = facadeController->document();
+  ASSERT_NE(facade, nullptr);
   // Before the views exist: no data, and a list with a place per page.
   EXPECT_EQ(facade->pageView(), nullptr);
   EXPECT_TRUE(facade->pdfDataForPage(1).empty());
@@ -365,8 +380,6 @@ TEST_F(PreviewTest, PagePreviewsOfTheDocumentFacade) {
   ASSERT_EQ(facade->pagePreviews().size(), 2u);
   EXPECT_FALSE(facade->pagePreviews()[0]);
 
-  auto controller =
-      DSDocumentViewController::initWithVkDocument(document.get(), std::make_shared<Recorder>());
   controller->preparePreview(false, false, true);
   ASSERT_NE(facade->pageView(), nullptr);
   const auto &previews = facade->pagePreviews();
@@ -642,8 +655,10 @@ TEST(PreviewOfPDFs, PageDataImagesAndPrinting) {
   ASSERT_TRUE(fromWorker);
   EXPECT_EQ(fromWorker->pixels, image->pixels);
 
-  // The document facade's previews: one image per page, kept.
-  auto facade = DSDocumentObject::create(controller->vkDocument());
+  // The session's document facade's previews: one image per page, kept.
+  ASSERT_NE(controller->session()->facade(), nullptr);
+  DSDocumentObject *facade = controller->session()->facade()->document();
+  ASSERT_NE(facade, nullptr);
   const auto &previews = facade->pagePreviews();
   ASSERT_EQ(previews.size(), 3u);
   for (const auto &preview : previews) {

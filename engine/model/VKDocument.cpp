@@ -8,10 +8,9 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/model/DSConversionDelegate.h"
-#include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKProgressPortal.h"
+#include "engine/model/VKReadingObserver.h"
 #include "platform/MainBundle.h"
 
 bool VKIsInDesignDocumentType(uint32_t type) {
@@ -132,8 +131,8 @@ bool VKDocument::stepProgress() {
 
 bool VKDocument::isCancelled() {
   if (progressPortal != nullptr && progressPortal->cancelRequested()) return true;
-  if (conversionDelegate != nullptr && conversionDelegate->shouldCancel()) return true;
-  return previewDelegate != nullptr && previewDelegate->shouldCancel();
+  if (conversionObserver != nullptr && conversionObserver->readingShouldStop()) return true;
+  return previewObserver != nullptr && previewObserver->readingShouldStop();
 }
 
 int64_t VKDocument::prepareToRead() {
@@ -176,13 +175,13 @@ void VKDocument::setApplicationInfo() {
 }
 
 void VKDocument::reportProgress(uint16_t percent) {
-  if (previewDelegate != nullptr) previewDelegate->previewProgressUpdate(percent, nullptr);
-  if (conversionDelegate != nullptr) conversionDelegate->conversionProgressUpdate(percent, nullptr);
+  if (previewObserver != nullptr) previewObserver->readingProgress(percent);
+  if (conversionObserver != nullptr) conversionObserver->readingProgress(percent);
 }
 
 void VKDocument::reportProgressText(const char *text) {
-  if (previewDelegate != nullptr) previewDelegate->previewProgressUpdateText(text);
-  if (conversionDelegate != nullptr) conversionDelegate->conversionProgressUpdateText(text);
+  if (previewObserver != nullptr) previewObserver->readingProgressText(text);
+  if (conversionObserver != nullptr) conversionObserver->readingProgressText(text);
 }
 
 }  // namespace vkReader

@@ -4,11 +4,11 @@
 // one, fills it and hands it to the writers, exporters and page views. Each
 // input format derives a reader from it and overrides the operations that
 // open and read its files; everything all formats share (the data record,
-// the source file, the settings, the delegates, progress, cancellation,
+// the source file, the settings, the observers, progress, cancellation,
 // post-processing, one-image documents) lives here.
 //
 // The drivers use a reader in this order: construct it with the source path
-// and settings, set a delegate, openFile (the loaded input stream),
+// and settings, set an observer, openFile (the loaded input stream),
 // prepareToRead, read. A reader's read runs, with its own work in between:
 // stepProgress (return -2 when it says stop), startReading, the format's
 // units of work with one stepProgress each (-2 on stop), finishReading,
@@ -25,9 +25,6 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentTypes.h"
 
-class DSConversionDelegate;
-class DSDocumentDelegate;
-class DSDocumentViewDelegate;
 class VKAppPreferences;
 class VKBinaryDict;
 class VKData;
@@ -35,6 +32,7 @@ class VKFilePath;
 class VKInputStream;
 class VKPageItem;
 class VKProgressPortal;
+class VKReadingObserver;
 
 // Statuses of the reading operations.
 constexpr int32_t kVKStatusNotSupported = -1;
@@ -83,7 +81,7 @@ class VKDocument : public VKObject {
   // Counts and reports one unit of work; true asks the caller to stop.
   virtual bool stepProgress();
   // True when the work is to stop: the portal asks for it, or the conversion
-  // delegate, or the preview delegate. Answers on any thread.
+  // observer, or the preview observer. Answers on any thread.
   virtual bool isCancelled();
   // Sets the progress total for the reading and gives it; the base counts
   // two steps per spread and two more.
@@ -120,7 +118,7 @@ class VKDocument : public VKObject {
   // The steps every successful read ends with: postProcess, the used-font
   // collection, markLoaded.
   void finishReading();
-  // Sends percent (0 ... 100), or a UTF-8 status text, to the delegates.
+  // Sends percent (0 ... 100), or a UTF-8 status text, to the observers.
   void reportProgress(uint16_t percent);
   void reportProgressText(const char *text);
 
@@ -132,7 +130,7 @@ class VKDocument : public VKObject {
   // True while pages are drawn for export.
   bool exportDrawing = false;
   // While set, the page views draw nothing.
-  void *drawingBlocked = nullptr;
+  bool drawingBlocked = false;
   // Set while a master page is exported as an image.
   bool masterImageMode = false;
   // Used items to collect after reading (kVKReportUsageMask when asked).
@@ -142,10 +140,12 @@ class VKDocument : public VKObject {
   // then start making the package's image files while it reads.
   bool imageFilesAhead = false;
   VKAppPreferences *preferences = nullptr;  // owned
-  // The delegates of the bridge; borrowed for the time of a reading.
-  DSDocumentViewDelegate *previewDelegate = nullptr;
-  DSConversionDelegate *conversionDelegate = nullptr;
-  DSDocumentDelegate *documentDelegate = nullptr;
+  // Who follows the work; borrowed for the time of a reading. The preview's
+  // observer is also asked for the glyph editor; the conversion's makes a
+  // reader write the files only a conversion writes (an Illustrator
+  // thumbnail).
+  VKReadingObserver *previewObserver = nullptr;
+  VKReadingObserver *conversionObserver = nullptr;
   // Handed to the platform's release when the data is released.
   VKPlatformObject *autoreleasedObject = nullptr;
   VKDocumentData *documentData = nullptr;  // owned

@@ -308,9 +308,6 @@ struct VKDocumentDataRec {
 
   VKArray *images = nullptr;  // the image page items that collectImages finds
 
-  // The bridge's page view objects; borrowed.
-  VKObject *masterPagesView = nullptr;
-  VKObject *pagesView = nullptr;
   // Page items each showing one spread's rendered page image, by spread
   // index; while set, the page views show these instead of the model's
   // items. Borrowed.

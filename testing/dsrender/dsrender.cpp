@@ -177,10 +177,9 @@ int main(int argc, char **argv) {
   // Master spreads first: the document pages' master views draw from them.
   auto masterView = VKRef<DVDocumentView>::adopt(
       VKBuildDocumentViews(document.get(), data->masterSpreads, false));
-  data->masterPagesView = masterView.get();
   auto spreadView =
       VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), data->spreads, false));
-  data->pagesView = spreadView.get();
+  if (spreadView) spreadView->mMasterPagesView = masterView;
   DVDocumentView *root = options.masters ? masterView.get() : spreadView.get();
   VKBinaryDict *spreads = options.masters ? data->masterSpreads : data->spreads;
   // The rectangles to draw and the file each goes to.
@@ -217,8 +216,6 @@ int main(int argc, char **argv) {
       status = 1;
     }
   }
-  data->masterPagesView = nullptr;
-  data->pagesView = nullptr;
   spreadView = VKRef<DVDocumentView>();
   masterView = VKRef<DVDocumentView>();
   return status;

@@ -231,10 +231,9 @@ int main(int argc, char **argv) {
   // Master spreads first: the document pages' master views draw from them.
   auto masterView = VKRef<DVDocumentView>::adopt(
       VKBuildDocumentViews(document.get(), data->masterSpreads, false));
-  data->masterPagesView = masterView.get();
   auto spreadView =
       VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document.get(), data->spreads, false));
-  data->pagesView = spreadView.get();
+  if (spreadView) spreadView->mMasterPagesView = masterView;
 
   int status = spreadView ? 0 : 1;
   const std::vector<const VKPageItem *> pages = documentPages(data->spreads);
@@ -269,8 +268,6 @@ int main(int argc, char **argv) {
     std::printf("frame %d %d %d %zu %zu\n", frame.page, frame.self, frame.story, frame.characters,
                 frame.shown);
 
-  data->masterPagesView = nullptr;
-  data->pagesView = nullptr;
   spreadView = VKRef<DVDocumentView>();
   masterView = VKRef<DVDocumentView>();
   return status;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/conversion/DSConversionDelegate.h"
 #include "bridge/conversion/outputs/ConversionType.h"
-#include "engine/model/DSConversionDelegate.h"
 
 namespace ardix::testing {
 

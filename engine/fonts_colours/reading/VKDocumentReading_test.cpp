@@ -14,10 +14,9 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/model/DSConversionDelegate.h"
-#include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/VKProgressPortal.h"
+#include "engine/model/VKReadingObserver.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKSpread.h"
 #include "testing/ScopedEnvironment.h"
@@ -30,15 +29,14 @@ using vkReader::VKDocument;
 // The preview driver's status when a reader cannot open its file.
 constexpr int32_t kOpenFailed = -25;
 
-class RecordingPreviewDelegate : public DSDocumentViewDelegate {
+class RecordingPreviewDelegate : public VKReadingObserver {
  public:
-  void previewProgressUpdate(uint16_t percent, const char *text) override {
+  void readingProgress(uint16_t percent) override {
     percents.push_back(percent);
-    if (text != nullptr) texts.emplace_back(text);
     ++updates;
   }
-  void previewProgressUpdateText(const char *text) override { texts.emplace_back(text); }
-  bool shouldCancel() override {
+  void readingProgressText(const char *text) override { texts.emplace_back(text); }
+  bool readingShouldStop() override {
     ++cancelQuestions;
     return cancelling.load();
   }
@@ -51,14 +49,14 @@ class RecordingPreviewDelegate : public DSDocumentViewDelegate {
   std::atomic<bool> cancelling{false};
 };
 
-class RecordingConversionDelegate : public DSConversionDelegate {
+class RecordingConversionDelegate : public VKReadingObserver {
  public:
-  void conversionProgressUpdate(uint32_t percent, const char *) override {
+  void readingProgress(uint16_t percent) override {
     percents.push_back(percent);
     ++updates;
   }
-  void conversionProgressUpdateText(const char *text) override { texts.emplace_back(text); }
-  bool shouldCancel() override {
+  void readingProgressText(const char *text) override { texts.emplace_back(text); }
+  bool readingShouldStop() override {
     ++cancelQuestions;
     return cancelling.load();
   }
@@ -187,8 +185,8 @@ class InterruptedReader : public VKDocument {
 };
 
 // The preview driver's calling order, reduced to the reading.
-int32_t previewRead(VKDocument *document, VKInputStream *stream, DSDocumentViewDelegate *delegate) {
-  document->previewDelegate = delegate;
+int32_t previewRead(VKDocument *document, VKInputStream *stream, VKReadingObserver *delegate) {
+  document->previewObserver = delegate;
   if (document->openFile(stream) != 0) return kOpenFailed;
   document->prepareToRead();
   return document->read();
@@ -348,8 +346,8 @@ TEST_F(DocumentReadingTest, StepsReportRoundedPercentagesCappedAt100) {
     RecordingPreviewDelegate preview;
     RecordingConversionDelegate conversion;
     auto *document = new PlainReader();
-    document->previewDelegate = &preview;
-    document->conversionDelegate = &conversion;
+    document->previewObserver = &preview;
+    document->conversionObserver = &conversion;
     document->dataRec->progressTotal = testCase.total;
     for (int step = 0; step < testCase.steps; ++step) EXPECT_FALSE(document->stepProgress());
     EXPECT_EQ(preview.percents, testCase.expected) << "total " << testCase.total;
@@ -368,8 +366,8 @@ TEST_F(DocumentReadingTest, ProgressGoesNowhereWithoutDelegatesAndTextsReachBoth
 
   RecordingPreviewDelegate preview;
   RecordingConversionDelegate conversion;
-  document->previewDelegate = &preview;
-  document->conversionDelegate = &conversion;
+  document->previewObserver = &preview;
+  document->conversionObserver = &conversion;
   document->reportProgressText("Reading Page (1 of 2)...");
   document->reportProgress(40);
   EXPECT_EQ(preview.texts, std::vector<std::string>{"Reading Page (1 of 2)..."});
@@ -384,7 +382,7 @@ TEST_F(DocumentReadingTest, ThePortalStopsBeforeOrAfterAStep) {
   auto *document = new PlainReader();
   auto *portal = new TestPortal();
   document->progressPortal = portal;
-  document->previewDelegate = &delegate;
+  document->previewObserver = &delegate;
   document->dataRec->progressTotal = 4;
 
   portal->cancel = true;
@@ -449,8 +447,8 @@ TEST_F(DocumentReadingTest, CancellationAsksThePortalThenTheConversionThenThePre
       portal->cancel = testCase.portalCancels;
       document->progressPortal = portal;
     }
-    if (testCase.withConversion) document->conversionDelegate = &conversion;
-    if (testCase.withPreview) document->previewDelegate = &preview;
+    if (testCase.withConversion) document->conversionObserver = &conversion;
+    if (testCase.withPreview) document->previewObserver = &preview;
 
     EXPECT_EQ(document->isCancelled(), testCase.expected) << "case " << caseNumber;
     EXPECT_EQ(preview.cancelQuestions.load(), testCase.previewQuestions) << "case " << caseNumber;
@@ -465,7 +463,7 @@ TEST_F(DocumentReadingTest, ACancelFromAnotherThreadStopsARunningRead) {
     RecordingConversionDelegate conversion;
     std::atomic<bool> cancelSent{false};
     auto *document = new InterruptedReader(&cancelSent);
-    if (throughConversion) document->conversionDelegate = &conversion;
+    if (throughConversion) document->conversionObserver = &conversion;
 
     int32_t status = 0;
     std::thread reading([&] { status = previewRead(document, nullptr, &preview); });

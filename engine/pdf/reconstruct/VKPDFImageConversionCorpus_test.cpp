@@ -32,11 +32,6 @@ namespace {
 using ardix::testing::OpenedDocument;
 
 constexpr int32_t kPagesPerFile = 3;
-// A file whose pages draw pictures cut into strips, and pages of it with
-// several such pictures.
-constexpr const char *kStripsFile = "pdf/pdfplumber-chelsea_pdta.pdf";
-constexpr int32_t kStripsFirstPage = 1;
-constexpr int32_t kStripsLastPage = 65;
 
 // Files whose images all lie on their pages and are not cut into tiles.
 const char *const kFiles[] = {
@@ -172,19 +167,59 @@ TEST(VKPDFImageConversionCorpus, OneFramePerImageAtPdfimagesResolution) {
 
 // Reads the file's first pages, with image files made ahead or not, and
 // visits every picture of its spreads.
-void forEachPicture(const std::filesystem::path &pdf, bool ahead,
-                    const std::function<void(const VKPicBoxRec *)> &visit, int32_t firstPage = 1,
-                    int32_t lastPage = kPagesPerFile) {
-  OpenedDocument opened(fileBytes(pdf));
+void forEachPictureOf(const std::string &bytes, bool ahead,
+                      const std::function<void(const VKPicBoxRec *)> &visit, int32_t firstPage,
+                      int32_t lastPage) {
+  OpenedDocument opened(bytes);
   vkReader::VKPDFDocument *reader = opened.document;
   reader->imageFilesAhead = ahead;
   reader->context()->firstPage = firstPage;
   reader->context()->lastPage = lastPage;
   reader->prepareToRead();
-  ASSERT_EQ(reader->read(), 0) << pdf;
+  ASSERT_EQ(reader->read(), 0);
   for (const VKSpread *spread : ardix::testing::documentSpreads(reader->dataRec)) {
     for (const VKPicBoxRec *picture : spreadPictures(spread)) visit(picture);
   }
+}
+
+void forEachPicture(const std::filesystem::path &pdf, bool ahead,
+                    const std::function<void(const VKPicBoxRec *)> &visit, int32_t firstPage = 1,
+                    int32_t lastPage = kPagesPerFile) {
+  SCOPED_TRACE(pdf.string());
+  forEachPictureOf(fileBytes(pdf), ahead, visit, firstPage, lastPage);
+}
+
+// A page whose picture is cut into three strips side by side, each an
+// image of its own of 20 x 30 samples drawn 100 x 150 points large.
+std::string stripsPDF() {
+  ardix::testing::PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.addObject(3,
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                    "/Resources << /XObject << /S0 5 0 R /S1 6 0 R /S2 7 0 R >> >> >>");
+  const std::string content =
+      "q 100 0 0 150 100 500 cm /S0 Do Q q 100 0 0 150 200 500 cm /S1 Do Q "
+      "q 100 0 0 150 300 500 cm /S2 Do Q";
+  builder.addObject(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                           "\nendstream");
+  for (int strip = 0; strip < 3; ++strip) {
+    std::string samples;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        samples.push_back(static_cast<char>(x * 12));
+        samples.push_back(static_cast<char>(y * 8));
+        samples.push_back(static_cast<char>(strip * 100));
+      }
+    }
+    builder.addObject(5 + strip,
+                      "<< /Type /XObject /Subtype /Image /Width 20 /Height 30 /ColorSpace "
+                      "/DeviceRGB /BitsPerComponent 8 /Length " +
+                          std::to_string(samples.size()) + " >>\nstream\n" + samples +
+                          "\nendstream");
+  }
+  builder.endRevision();
+  return builder.text();
 }
 
 // Image files are made while reading only for a reader asked to: other
@@ -248,16 +283,15 @@ TEST(VKPDFImageConversionCorpus, PicturesReadAheadHoldTheSameBytes) {
 // anything reads them), into an uncompressed file rather than the LZW one
 // the reader draws otherwise: each holds the same pixels.
 TEST(VKPDFImageConversionCorpus, MergedStripsReadAheadHoldTheSamePixels) {
-  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
-  const std::filesystem::path pdf = ardix::testing::corpusFile(kStripsFile);
-  if (!std::filesystem::exists(pdf)) GTEST_SKIP() << pdf << " is missing";
+  const std::string pdf = stripsPDF();
   std::vector<std::string> pictures[2];
   for (const bool ahead : {false, true}) {
-    forEachPicture(
+    forEachPictureOf(
         pdf, ahead,
-        [&](const VKPicBoxRec *picture) { pictures[ahead].push_back(pictureBytes(picture)); },
-        kStripsFirstPage, kStripsLastPage);
+        [&](const VKPicBoxRec *picture) { pictures[ahead].push_back(pictureBytes(picture)); }, 1,
+        1);
   }
+  ASSERT_EQ(pictures[0].size(), 1u);
   ASSERT_EQ(pictures[0].size(), pictures[1].size());
   int32_t merged = 0;
   for (size_t index = 0; index < pictures[0].size(); ++index) {

@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/model/VKDocument.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -33,6 +34,8 @@ constexpr uint32_t kMergedClearedFlags =
 constexpr uint16_t kMergedClearedPaint =
     (1u << 1) | (1u << 2) | (1u << 3) | (1u << 5) | (1u << 7) | (1u << 9) | (1u << 10);
 constexpr double kMergedMiterLimit = 4;
+// VKPDFPathListKind of a list of more than one path.
+constexpr int32_t kSeveralPaths = 1;
 
 VKRect boundsOf(const VKPDFPageObject &object) {
   return VKRectIsEmpty(&object.bounds) ? object.placement.secondFrame : object.bounds;
@@ -135,6 +138,17 @@ int32_t VKPDFMergeImageTiles(VKPDFContext *context, VKPDFPageObject *object,
   if (!found) {
     clearMarks(object, next);
     return 0;
+  }
+  // Pictures of their own, each drawn through a clip of several shapes,
+  // show only what their clips let through (a chart's grid lines cut from a
+  // shaded picture): one picture over their union would show all of each.
+  if (!sameImage) {
+    for (const VKPDFPageObject *tile = object; tile < next; ++tile) {
+      if (VKPDFPathListKind(tile->paths) == kSeveralPaths) {
+        clearMarks(object, next);
+        return 0;
+      }
+    }
   }
 
   setTileMark(object, true);

@@ -15,6 +15,7 @@
 #include "engine/foundation/io/VKSpillFile.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/reconstruct/VKPDFCombineImageTiles.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
@@ -160,6 +161,34 @@ TEST(VKPDFImageTiles, SideBySideTilesAndALoneImage) {
   alone.end();
   EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &single, nullptr), 0);
   EXPECT_FALSE(marked(single));
+}
+
+TEST(VKPDFImageTiles, PicturesDrawnThroughClipsOfSeveralShapesStayApart) {
+  // Two pictures side by side, each seen only through two thin bands (a
+  // chart's grid lines cut from a shaded picture): one picture over both
+  // would show all of each. A single band is a frame's shape as before.
+  for (const bool severalBands : {true, false}) {
+    ConverterDocument fixture;
+    ObjectList list;
+    VKPDFPageObject &left = addImage(list, VKRect{100, 100, 200, 200}, 100, 100, 11);
+    VKPDFPageObject &right = addImage(list, VKRect{100, 200, 200, 290}, 90, 100, 12);
+    list.end();
+    for (VKPDFPageObject *tile : {&left, &right}) {
+      const double l = tile->bounds.left;
+      const double r = tile->bounds.right;
+      VKRect band{120, l, 121, r};
+      VKPDFAddRectPath(nullptr, nullptr, &tile->paths, &band);
+      if (severalBands) {
+        band = VKRect{160, l, 161, r};
+        VKPDFAddRectPath(nullptr, nullptr, &tile->paths, &band);
+      }
+      VKPDFUpdatePathListBounds(tile->paths);
+    }
+    EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &left, nullptr), severalBands ? 0 : 1)
+        << severalBands;
+    EXPECT_EQ(marked(left), !severalBands) << severalBands;
+    EXPECT_EQ(marked(right), !severalBands) << severalBands;
+  }
 }
 
 // A solid TIFF of the size, as a tile's extracted image.

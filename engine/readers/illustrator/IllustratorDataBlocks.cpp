@@ -211,7 +211,7 @@ void IllustratorReader::readThumbnail() {
 }
 
 bool IllustratorReader::writesThumbnailFile() const {
-  return writeAIThumbnail != 0 && conversionDelegate != nullptr && !thumbnailFolder.empty() &&
+  return writeAIThumbnail != 0 && conversionObserver != nullptr && !thumbnailFolder.empty() &&
          filePath() != nullptr && filePath()->UTF8String() != nullptr;
 }
 

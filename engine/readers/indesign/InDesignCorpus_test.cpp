@@ -21,11 +21,11 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/model/DSConversionDelegate.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaTable.h"
+#include "engine/model/VKReadingObserver.h"
 #include "engine/model/classes/VKFile.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKShape.h"
@@ -176,13 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                                0}));
 
 // Collects the status texts of a read.
-class TextRecorder : public DSConversionDelegate {
+class TextRecorder : public VKReadingObserver {
  public:
-  void conversionProgressUpdate(uint32_t, const char *) override {}
-  void conversionProgressUpdateText(const char *text) override {
+  void readingProgress(uint16_t) override {}
+  void readingProgressText(const char *text) override {
     texts.emplace_back(text != nullptr ? text : "");
   }
-  bool shouldCancel() override { return false; }
+  bool readingShouldStop() override { return false; }
   std::vector<std::string> texts;
 };
 
@@ -193,9 +193,9 @@ TEST(InDesignCorpus, SpreadProgressTexts) {
   const std::vector<uint8_t> bytes = fileBytes(file);
   OpenedDocument opened = openBytes(bytes);
   TextRecorder recorder;
-  opened.document->conversionDelegate = &recorder;
+  opened.document->conversionObserver = &recorder;
   ASSERT_EQ(opened.document->read(), 0);
-  opened.document->conversionDelegate = nullptr;
+  opened.document->conversionObserver = nullptr;
   std::vector<std::string> spreads;
   for (const std::string &text : recorder.texts) {
     if (text.rfind("Reading Page Spread", 0) == 0) spreads.push_back(text);

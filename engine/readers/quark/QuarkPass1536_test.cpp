@@ -10,8 +10,8 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/model/DSConversionDelegate.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKReadingObserver.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
 
@@ -313,13 +313,13 @@ TEST(QuarkSpreadPassTest, LayoutKindFollowsTheLayoutCode) {
 }
 
 // Collects the status texts of a read.
-class TextRecorder : public DSConversionDelegate {
+class TextRecorder : public VKReadingObserver {
  public:
-  void conversionProgressUpdate(uint32_t, const char *) override {}
-  void conversionProgressUpdateText(const char *text) override {
+  void readingProgress(uint16_t) override {}
+  void readingProgressText(const char *text) override {
     texts.emplace_back(text != nullptr ? text : "");
   }
-  bool shouldCancel() override { return false; }
+  bool readingShouldStop() override { return false; }
   std::vector<std::string> texts;
 };
 
@@ -333,7 +333,7 @@ TEST(QuarkSpreadPassTest, FromFormat1792AFailedMasterIsRecoveredFromTheNextItemB
     SCOPED_TRACE(withBlock ? "a block to recover from" : "no block");
     EmptyLayoutProject project(nullptr, withBlock ? block : std::vector<uint8_t>{});
     TextRecorder recorder;
-    project.document->conversionDelegate = &recorder;
+    project.document->conversionObserver = &recorder;
     ASSERT_EQ(project.document->buildDocument1536(), 0);
     // The header's letters now say 1792 for the spreads pass's version read.
     project.manager->headerFields.w1 =

@@ -14,7 +14,7 @@
 
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/model/VKReadingObserver.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/glyphs/VKEditedGlyphSets.h"
@@ -99,12 +99,12 @@ std::map<std::string, std::set<std::string>> tracedGlyphs(const std::string &pdf
 // Answers the glyph editor: assigns "A" to the first listed glyph that needs
 // characters and that the pages show as unknown (codes the tables map are
 // listed too) and confirms, or cancels.
-class ScriptedEditor : public DSDocumentViewDelegate {
+class ScriptedEditor : public VKReadingObserver {
  public:
-  void previewProgressUpdate(uint16_t, const char *) override {}
-  void previewProgressUpdateText(const char *) override {}
-  bool shouldCancel() override { return false; }
-  void showGlyphEditor(VKData *fonts, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
+  void readingProgress(uint16_t) override {}
+  void readingProgressText(const char *) override {}
+  bool readingShouldStop() override { return false; }
+  void readingGlyphEditor(VKData *fonts, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
     ++shown;
     for (int64_t index = 0; index < VKGlyphEditorFontCount(fonts) && !assigned && !assignNothing;
          ++index) {
@@ -252,23 +252,23 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
     ScriptedEditor editor;
     editor.cancel = true;
     OpenedDocument opened(fixture::fileText(edited));
-    opened.document->previewDelegate = &editor;
+    opened.document->previewObserver = &editor;
     opened.document->prepareToRead();
     EXPECT_EQ(opened.document->read(), -2);
     EXPECT_EQ(editor.shown, 1);
     EXPECT_FALSE(std::filesystem::exists(setFile));
-    opened.document->previewDelegate = nullptr;
+    opened.document->previewObserver = nullptr;
   }
   {
     ScriptedEditor editor;
     OpenedDocument opened(fixture::fileText(edited));
-    opened.document->previewDelegate = &editor;
+    opened.document->previewObserver = &editor;
     opened.document->prepareToRead();
     ASSERT_EQ(opened.document->read(), 0);
     EXPECT_EQ(editor.shown, 1);
     EXPECT_TRUE(editor.assigned);
     EXPECT_NE(fixture::storiesText(opened.document->dataRec).find("cat cAt"), std::string::npos);
-    opened.document->previewDelegate = nullptr;
+    opened.document->previewObserver = nullptr;
   }
   ASSERT_TRUE(std::filesystem::exists(setFile));
   {
@@ -280,7 +280,7 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
     ScriptedEditor editor;
     editor.assignNothing = true;
     OpenedDocument opened(fixture::fileText(edited));
-    opened.document->previewDelegate = &editor;
+    opened.document->previewObserver = &editor;
     opened.document->prepareToRead();
     ASSERT_EQ(opened.document->read(), 0);
     EXPECT_EQ(editor.shown, 1);
@@ -293,7 +293,7 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
     ASSERT_EQ(stat(setFile.c_str(), &after), 0);
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
-    opened.document->previewDelegate = nullptr;
+    opened.document->previewObserver = nullptr;
   }
 }
 

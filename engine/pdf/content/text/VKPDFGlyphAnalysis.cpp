@@ -14,9 +14,9 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
-#include "engine/model/DSDocumentViewDelegate.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKGlyphEditorAnswer.h"
+#include "engine/model/VKReadingObserver.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -289,16 +289,16 @@ void VKPDFReleaseAllPageAnalysis(VKPDFContext *context) {
 }
 
 int32_t VKPDFShowGlyphEditor(VKPDFContext *context, int32_t mode) {
-  DSDocumentViewDelegate *delegate =
-      context->owner != nullptr ? context->owner->previewDelegate : nullptr;
-  if (delegate == nullptr) return 0;
+  VKReadingObserver *observer =
+      context->owner != nullptr ? context->owner->previewObserver : nullptr;
+  if (observer == nullptr) return 0;
   VKRef<VKData> fonts = VKRef<VKData>::adopt(VKListGlyphEditorFonts(context, mode, 0));
   if (!fonts) return 0;
   std::shared_ptr<VKGlyphEditorAnswer> answer = VKGlyphEditorAnswer::make();
-  delegate->showGlyphEditor(fonts.get(), answer);
+  observer->readingGlyphEditor(fonts.get(), answer);
   // The editor answers from the main thread; a cancelled read (a closed
   // window, the application quitting) ends the wait as cancelled.
-  answer->waitPolling([delegate] { return delegate->shouldCancel(); });
+  answer->waitPolling([observer] { return observer->readingShouldStop(); });
   if (answer->didCancel()) return kVKPDFStatusCancelled;
   if (answer->didEdit()) {
     // The user's characters are kept for later documents, then given to the

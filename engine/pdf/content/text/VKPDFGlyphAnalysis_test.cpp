@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
-#include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/model/VKReadingObserver.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 
 namespace {
@@ -84,12 +84,12 @@ TEST(VKPDFGlyphAnalysis, LetterCasePartnersFollowTheTableOrder) {
 }
 
 // Answers the glyph editor as told and records what it was shown.
-class EditorDelegate : public DSDocumentViewDelegate {
+class EditorDelegate : public VKReadingObserver {
  public:
-  void previewProgressUpdate(uint16_t, const char *) override {}
-  void previewProgressUpdateText(const char *) override {}
-  bool shouldCancel() override { return false; }
-  void showGlyphEditor(VKData *, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
+  void readingProgress(uint16_t) override {}
+  void readingProgressText(const char *) override {}
+  bool readingShouldStop() override { return false; }
+  void readingGlyphEditor(VKData *, std::shared_ptr<VKGlyphEditorAnswer> answer) override {
     ++shown;
     answer->answer(!cancel, cancel);
   }
@@ -129,24 +129,24 @@ TEST(VKPDFGlyphAnalysis, UnmappedType3GlyphsLeaveTheEditorClosed) {
   OpenedDocument document(type3File());
   EditorDelegate delegate;
   delegate.cancel = true;
-  document.document->previewDelegate = &delegate;
+  document.document->previewObserver = &delegate;
   document.document->prepareToRead();
   EXPECT_EQ(document.document->read(), 0);
   EXPECT_EQ(delegate.shown, 0);
   EXPECT_EQ(document.document->context()->interpretedPageCount, 1);
   EXPECT_EQ(document.document->context()->convertedPageCount, 1);
-  document.document->previewDelegate = nullptr;
+  document.document->previewObserver = nullptr;
 }
 
 TEST(VKPDFGlyphAnalysis, WithoutTheGlyphCheckNothingRuns) {
   OpenedDocument document(type3File());
   EditorDelegate delegate;
-  document.document->previewDelegate = &delegate;
+  document.document->previewObserver = &delegate;
   document.document->checkUnknownGlyphs = false;
   document.document->prepareToRead();
   EXPECT_EQ(document.document->read(), 0);
   EXPECT_EQ(delegate.shown, 0);
-  document.document->previewDelegate = nullptr;
+  document.document->previewObserver = nullptr;
 }
 
 TEST(VKPDFGlyphAnalysis, TextScanOperators) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/DSDocumentViewDelegate.h"
+#include "engine/model/VKReadingObserver.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
@@ -22,14 +22,14 @@ using ardix::testing::OpenedDocument;
 using ardix::testing::PDFBuilder;
 
 // Records the progress texts and cancels once a given text was sent.
-class RecordingDelegate : public DSDocumentViewDelegate {
+class RecordingDelegate : public VKReadingObserver {
  public:
-  void previewProgressUpdate(uint16_t, const char *) override {}
-  void previewProgressUpdateText(const char *text) override {
+  void readingProgress(uint16_t) override {}
+  void readingProgressText(const char *text) override {
     texts.emplace_back(text);
     if (texts.back() == cancelAt) cancelling = true;
   }
-  bool shouldCancel() override { return cancelling; }
+  bool readingShouldStop() override { return cancelling; }
 
   std::vector<std::string> texts;
   std::string cancelAt;
@@ -77,7 +77,7 @@ std::vector<std::string> readingTexts(const RecordingDelegate &delegate) {
 TEST(VKPDFPageLoop, ReadsOnlyTheRangeAndReportsEveryPageUpToIt) {
   OpenedDocument document(pagesFile(3));
   RecordingDelegate delegate;
-  document.document->previewDelegate = &delegate;
+  document.document->previewObserver = &delegate;
   VKPDFContext *context = document.document->context();
   context->firstPage = 2;
   context->lastPage = 2;
@@ -86,7 +86,7 @@ TEST(VKPDFPageLoop, ReadsOnlyTheRangeAndReportsEveryPageUpToIt) {
             (std::vector<std::string>{"Reading Page (1 of 3)...", "Reading Page (2 of 3)..."}));
   EXPECT_EQ(context->interpretedPageCount, 1);
   EXPECT_EQ(context->convertedPageCount, 1);
-  document.document->previewDelegate = nullptr;
+  document.document->previewObserver = nullptr;
 }
 
 TEST(VKPDFPageLoop, KeepsNoInterpreterStateOnceAPageIsDone) {
@@ -105,13 +105,13 @@ TEST(VKPDFPageLoop, CancellingDuringPageFiveOfTenAnswersCancelled) {
   OpenedDocument document(pagesFile(10));
   RecordingDelegate delegate;
   delegate.cancelAt = "Reading Page (5 of 10)...";
-  document.document->previewDelegate = &delegate;
+  document.document->previewObserver = &delegate;
   document.document->prepareToRead();
   EXPECT_EQ(document.document->read(), kVKPDFStatusCancelled);
   // Page 5 is read; the loop stops at its next check.
   EXPECT_EQ(document.document->context()->interpretedPageCount, 5);
   EXPECT_EQ(document.document->context()->convertedPageCount, 4);
-  document.document->previewDelegate = nullptr;
+  document.document->previewObserver = nullptr;
 }
 
 // The tokens the lexer delivers from the page's content streams.

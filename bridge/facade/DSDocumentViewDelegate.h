@@ -1,23 +1,28 @@
 #pragma once
 
 // What an engine document sends to the preview driver's delegate while it is
-// read: progress, status texts and the question whether to stop. Implemented
-// by the application side; the engine only borrows the delegate.
+// read: progress, status texts and the question whether to stop, and what
+// the page views send: the page item the user clicked. Implemented by the
+// application side; the engine and the views only borrow the delegate, as
+// the document's reading observer and the views' click receiver.
 //
-// Every message may arrive on the reading thread. shouldCancel is asked from
-// whichever thread reads, so implementations answer it from state that any
-// thread may read (an atomic flag that the driver's cancelPreview sets).
+// Every message but the click may arrive on the reading thread. shouldCancel
+// is asked from whichever thread reads, so implementations answer it from
+// state that any thread may read (an atomic flag that the driver's
+// cancelPreview sets).
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/model/VKGlyphEditorAnswer.h"
+#include "engine/model/VKReadingObserver.h"
+#include "views/DVClickReceiver.h"
 
 class VKData;
 
-class DSDocumentViewDelegate {
+class DSDocumentViewDelegate : public VKReadingObserver, public DVClickReceiver {
  public:
-  virtual ~DSDocumentViewDelegate() = default;
+  ~DSDocumentViewDelegate() override = default;
 
   // percent is 0 ... 100; text is null when the engine reports a step.
   virtual void previewProgressUpdate(uint16_t percent, const char *text) = 0;
@@ -37,5 +42,13 @@ class DSDocumentViewDelegate {
   }
   // The page views report the id of the page item the user clicked (0 for
   // none), on the main thread.
-  virtual void didClickObject(uint32_t /*objectID*/) {}
+  void didClickObject(uint32_t /*objectID*/) override {}
+
+  // The engine document's messages, as the preview's.
+  void readingProgress(uint16_t percent) final { previewProgressUpdate(percent, nullptr); }
+  void readingProgressText(const char *text) final { previewProgressUpdateText(text); }
+  bool readingShouldStop() final { return shouldCancel(); }
+  void readingGlyphEditor(VKData *fonts, std::shared_ptr<VKGlyphEditorAnswer> answer) final {
+    showGlyphEditor(fonts, std::move(answer));
+  }
 };

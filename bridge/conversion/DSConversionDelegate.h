@@ -2,7 +2,8 @@
 
 // What a conversion tells its delegate: progress, status texts, the outcome
 // and the question whether to stop. Implemented by the application side; the
-// engine and the conversion driver only borrow the delegate.
+// engine and the conversion driver only borrow the delegate (the engine
+// document as its reading observer).
 //
 // Every message may arrive on the converting thread. shouldCancel is asked
 // from whichever thread works, so implementations answer it from state that
@@ -17,12 +18,14 @@
 
 #include <cstdint>
 
+#include "engine/model/VKReadingObserver.h"
+
 class DSConversionController;
 enum ConversionType : int32_t;
 
-class DSConversionDelegate {
+class DSConversionDelegate : public VKReadingObserver {
  public:
-  virtual ~DSConversionDelegate() = default;
+  ~DSConversionDelegate() override = default;
 
   // percent is 0 ... 100; text is null when the engine reports a step.
   virtual void conversionProgressUpdate(uint32_t percent, const char *text) = 0;
@@ -48,4 +51,9 @@ class DSConversionDelegate {
   }
   virtual void setLayoutName(const char *name) { static_cast<void>(name); }
   virtual uint32_t getDocumentType() { return 0; }
+
+  // The engine document's messages, as the conversion's.
+  void readingProgress(uint16_t percent) final { conversionProgressUpdate(percent, nullptr); }
+  void readingProgressText(const char *text) final { conversionProgressUpdateText(text); }
+  bool readingShouldStop() final { return shouldCancel(); }
 };
