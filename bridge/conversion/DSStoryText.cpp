@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "bridge/conversion/outputs/DSStoryEncodings.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
@@ -21,8 +22,6 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "platform/FileSystem.h"
-#include "platform/canvas/CanvasTypes.h"
-#include "platform/text/AttributedTextWriters.h"
 #include "views/display/VKDisplayText.h"
 
 using ardix::platform::AttributedString;
@@ -303,39 +302,9 @@ AttributedString DSJoinStoryTexts(const DSStoryTexts &stories) {
 }
 
 std::optional<std::string> DSStoryFileBytes(const AttributedString &joined, ConversionType type) {
-  switch (type) {
-    case ConversionTypeTextASCII: {
-      AttributedString mapped = joined;
-      VKMapTextToMacRoman(&mapped);
-      std::string bytes;
-      bytes.reserve(mapped.length());
-      for (char16_t unit : mapped.string()) bytes.push_back(static_cast<char>(unit & 0xFF));
-      return bytes;
-    }
-    case ConversionTypeTextUTF8:
-      return "\xEF\xBB\xBF" + ardix::platform::UTF8FromUTF16(joined.string());
-    case ConversionTypeTextUTF16: {
-      std::string bytes = "\xFF\xFE";
-      bytes.reserve(2 + joined.length() * 2);
-      for (char16_t unit : joined.string()) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-      }
-      return bytes;
-    }
-    case ConversionTypeRTF:
-      return ardix::platform::RTFFromAttributedString(joined);
-    case ConversionTypeWord: {
-      const std::vector<uint8_t> data = ardix::platform::DOCXFromAttributedString(joined);
-      if (data.empty()) return std::nullopt;
-      return std::string(data.begin(), data.end());
-    }
-    case ConversionTypeHTML:
-      return ardix::platform::HTMLFromAttributedString(
-          joined, ardix::platform::CanvasColor{0.9, 0.9, 0.9, 1.0});
-    default:
-      return std::nullopt;
-  }
+  const DSStoryEncoding *encoding = DSStoryEncodingFor(type);
+  if (encoding == nullptr) return std::nullopt;
+  return encoding->fileBytes(joined);
 }
 
 std::string DSCreateFileBeside(const std::string &path) {

@@ -363,6 +363,31 @@ TEST_F(PreviewTest, AReadDocumentIsShownWithoutReading) {
   EXPECT_EQ(document->retainCount(), 1);
 }
 
+// A session kept past its controller (by a conversion of the open document)
+// keeps the document and its views; the document no longer reports to the
+// controller's relay, and clicks on the pages reach nobody.
+TEST_F(PreviewTest, ASessionOutlivesItsController) {
+  auto document = VKRef<FakeReader>::adopt(new FakeReader(kVKDocumentTypeIDML, {.pages = 2}));
+  auto recorder = std::make_shared<Recorder>();
+  auto controller = DSDocumentViewController::initWithVkDocument(document.get(), recorder);
+  controller->preparePreview(false, false, true);
+  std::shared_ptr<DSDocumentSession> session = controller->session();
+  VKRef<DVDocumentView> spreads = session->spreadPagesView();
+  ASSERT_TRUE(spreads);
+  EXPECT_FALSE(spreads->mClickReceiver.expired());
+  EXPECT_NE(document->previewObserver, nullptr);
+  controller = VKRef<DSDocumentViewController>();
+  EXPECT_EQ(document->previewObserver, nullptr);
+  EXPECT_TRUE(spreads->mClickReceiver.expired());
+  EXPECT_EQ(session->document(), document.get());
+  EXPECT_EQ(session->documentPagesView().get(), spreads.get());
+  const VKCGRect page = {0, 0, 100, 100};
+  EXPECT_FALSE(spreads->dataWithPDFInsideRect(page).empty());
+  spreads = VKRef<DVDocumentView>();
+  session.reset();
+  EXPECT_EQ(document->retainCount(), 1);
+}
+
 TEST_F(PreviewTest, PagePreviewsOfTheDocumentFacade) {
   auto document = VKRef<FakeReader>::adopt(new FakeReader(kVKDocumentTypeIDML, {.pages = 2}));
   document->markLoaded();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "bridge/conversion/outputs/DSStoryEncodings.h"
 #include "bridge/facade/DSElementFactories.h"
 #include "bridge/facade/DSFacadeText.h"
 #include "bridge/facade/DSLocalizedString.h"
@@ -14,7 +15,6 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryPlainText.h"
-#include "platform/canvas/CanvasTypes.h"
 #include "platform/text/AttributedTextWriters.h"
 #include "platform/text/Clipboard.h"
 #include "platform/text/TextServices.h"
@@ -76,47 +76,11 @@ bool save(const std::string &url, ConversionType type, const std::optional<std::
       std::fprintf(stderr, "Unhandled Conversion Type: %i\n", static_cast<int>(type));
     return false;
   }
-  std::string data;
-  switch (type) {
-    case ConversionTypeTextASCII:
-      if (!plain) return false;
-      for (unsigned char character : *plain)
-        if (character >= 0x80) return false;
-      data = *plain;
-      break;
-    case ConversionTypeTextUTF8:
-      if (!plain) return false;
-      data = *plain;
-      break;
-    case ConversionTypeTextUTF16: {
-      if (!plain) return false;
-      const std::u16string units = AttributedString::FromUTF8(*plain).string();
-      data = "\xFF\xFE";
-      for (char16_t unit : units) {
-        data += static_cast<char>(unit & 0xFF);
-        data += static_cast<char>(unit >> 8);
-      }
-      break;
-    }
-    case ConversionTypeRTF:
-      if (text == nullptr) return false;
-      data = ardix::platform::RTFFromAttributedString(*text);
-      break;
-    case ConversionTypeWord: {
-      if (text == nullptr) return false;
-      const std::vector<uint8_t> bytes = ardix::platform::DOCXFromAttributedString(*text);
-      data.assign(bytes.begin(), bytes.end());
-      break;
-    }
-    case ConversionTypeHTML:
-      if (text == nullptr) return false;
-      data = ardix::platform::HTMLFromAttributedString(
-          *text, ardix::platform::CanvasColor{0.9, 0.9, 0.9, 1.0});
-      break;
-    default:
-      return false;
-  }
-  return writeAtomically(DSPathFromFileURL(url), data);
+  const DSStoryEncoding *encoding = DSStoryEncodingFor(type);
+  if (encoding == nullptr) return false;
+  const std::optional<std::string> data = encoding->savedBytes(plain ? &*plain : nullptr, text);
+  if (!data) return false;
+  return writeAtomically(DSPathFromFileURL(url), *data);
 }
 
 }  // namespace DSTextExport

@@ -6,6 +6,7 @@
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/package/IDMLNavigationWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
@@ -24,29 +25,29 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
     : IDMLPartWriter(sharedContext) {
   sharedContext.document = document;
   sharedContext.documentData = document ? document->dataRec : nullptr;
-  sharedContext.writer = this;
-  transparencyWriter = std::make_unique<IDMLTransparencyWriter>(sharedContext);
-  sharedContext.transparency = transparencyWriter.get();
-  navigationWriter = std::make_unique<IDMLNavigationWriter>(sharedContext);
-  sharedContext.navigation = navigationWriter.get();
-  designmapWriter = std::make_unique<IDMLDesignmapWriter>(sharedContext);
-  sharedContext.designmap = designmapWriter.get();
-  graphicWriter = std::make_unique<IDMLGraphicWriter>(sharedContext);
-  sharedContext.graphics = graphicWriter.get();
-  spreadWriter = std::make_unique<IDMLSpreadWriter>(sharedContext);
-  sharedContext.spreads = spreadWriter.get();
-  storyWriter = std::make_unique<IDMLStoryWriter>(sharedContext);
-  sharedContext.stories = storyWriter.get();
-  styleWriter = std::make_unique<IDMLStyleWriter>(sharedContext);
-  sharedContext.styles = styleWriter.get();
-  valueWriter = std::make_unique<IDMLValueWriter>(sharedContext);
-  sharedContext.values = valueWriter.get();
-  swatchWriter = std::make_unique<IDMLSwatchWriter>(sharedContext);
-  sharedContext.swatches = swatchWriter.get();
-  preferenceWriter = std::make_unique<IDMLPreferenceWriter>(sharedContext);
-  sharedContext.preferences = preferenceWriter.get();
+  // Each part is made after the parts it writes through.
   fontWriter = std::make_unique<IDMLFontWriter>(sharedContext);
-  sharedContext.fonts = fontWriter.get();
+  swatchWriter = std::make_unique<IDMLSwatchWriter>(sharedContext);
+  valueWriter = std::make_unique<IDMLValueWriter>(sharedContext, *fontWriter, *swatchWriter);
+  transparencyWriter = std::make_unique<IDMLTransparencyWriter>(sharedContext, *swatchWriter);
+  frameWriter =
+      std::make_unique<IDMLFrameSettingWriter>(sharedContext, *swatchWriter, *valueWriter);
+  navigationWriter = std::make_unique<IDMLNavigationWriter>(sharedContext, *frameWriter);
+  graphicWriter = std::make_unique<IDMLGraphicWriter>(sharedContext, *swatchWriter, *valueWriter,
+                                                      *transparencyWriter, *frameWriter);
+  styleWriter = std::make_unique<IDMLStyleWriter>(sharedContext, *swatchWriter, *valueWriter,
+                                                  *transparencyWriter, *frameWriter);
+  preferenceWriter = std::make_unique<IDMLPreferenceWriter>(
+      sharedContext, *fontWriter, *swatchWriter, *valueWriter, *transparencyWriter, *frameWriter,
+      *styleWriter);
+  spreadWriter = std::make_unique<IDMLSpreadWriter>(
+      sharedContext, *this, *swatchWriter, *valueWriter, *transparencyWriter, *frameWriter,
+      *navigationWriter, *graphicWriter, *styleWriter, *preferenceWriter);
+  storyWriter = std::make_unique<IDMLStoryWriter>(sharedContext, *this, *valueWriter, *frameWriter,
+                                                  *navigationWriter, *styleWriter, *spreadWriter);
+  designmapWriter = std::make_unique<IDMLDesignmapWriter>(
+      sharedContext, *this, *fontWriter, *swatchWriter, *valueWriter, *frameWriter,
+      *navigationWriter, *preferenceWriter, *spreadWriter, *storyWriter);
   if (preferences) {
     context.appPreferences = VKRef<VKAppPreferences>::retain(preferences);
   } else {

@@ -21,9 +21,22 @@
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/IDMLWriterContext.h"
+#include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/model/text/VKAnchoredItems.h"
 
+class IDMLDesignmapWriter;
+class IDMLFontWriter;
+class IDMLFrameSettingWriter;
+class IDMLGraphicWriter;
+class IDMLNavigationWriter;
+class IDMLPreferenceWriter;
+class IDMLSpreadWriter;
+class IDMLStoryWriter;
+class IDMLStyleWriter;
+class IDMLSwatchWriter;
+class IDMLTransparencyWriter;
+class IDMLValueWriter;
 class VKAppPreferences;
 class VKData;
 struct VKDocumentDataRec;
@@ -39,20 +52,13 @@ namespace vkReader {
 class VKDocument;
 }
 
-// Statuses of the writer.
-// kIDMLStatusCannotCreate (output/IDMLOutput.h): written without an entry
-// stream.
-constexpr int32_t kIDMLStatusNoOutput = -1;  // no output folder or entry stream
-constexpr int32_t kIDMLStatusCancelled = -2;
+// Statuses of the writer: kIDMLStatusNoOutput and kIDMLStatusCancelled
+// (output/IDMLPackageEntries.h), kIDMLStatusCannotCreate (output/IDMLOutput.h).
 
 // Room for an XMP packet id: 31 characters and a 0.
 constexpr int kIDMLPacketIdSize = 32;
 // The XMP begin marker that a writer uses when it has none: U+FEFF in UTF-8.
 constexpr uint32_t kIDMLDefaultContentMarker = 0xEFBBBF;
-
-// The IDML element kind of a hyperlink destination: page, text (paragraph
-// when flagged), URL, or external page for any other kind.
-const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record);
 
 // Owns the context its part writers share; a base, so that the context is
 // made before them.
@@ -60,7 +66,10 @@ struct IDMLWriterContextOwner {
   IDMLWriterContext sharedContext;
 };
 
-class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLPartWriter {
+class IDMLWriter : public VKObject,
+                   private IDMLWriterContextOwner,
+                   public IDMLPartWriter,
+                   public IDMLPackageEntries {
  public:
   // document is borrowed and its data record read from it; preferences is
   // retained, or made when null. A target version of 0 means
@@ -119,31 +128,31 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // Reads the begin marker and packet id into contentMarker and xmpPacketId.
   int32_t writeMetadataContent(const VKData *packet);
   // A stored packet: 10 header bytes, then the packet text.
-  int32_t writeMetadataPacketPreference(const VKData *storedPacket);
+  int32_t writeMetadataPacketPreference(const VKData *storedPacket) override;
   // The marker bytes, most significant first, leading zero bytes left out,
   // and a terminating 0; the buffer holds at least 5 bytes.
-  void xmpBeginMarker(char *buffer);
+  void xmpBeginMarker(char *buffer) override;
   int32_t writeResources();
   int32_t writeTags();
   int32_t writeTagsXML();
   int32_t writeXMLTagElements();
-  // The tag with the id in the document's tag list; null for 0 or none.
-  const VKXMLTag *findXMLTag(int32_t tagID);
   int32_t writeContainerXML();
 
-  // The part writers, made with the shared context; the context points at
-  // each.
+  // The part writers, made with the shared context and handed the parts
+  // each writes through, which are made before it: no part calls one made
+  // after it.
+  std::unique_ptr<IDMLFontWriter> fontWriter;
+  std::unique_ptr<IDMLSwatchWriter> swatchWriter;
+  std::unique_ptr<IDMLValueWriter> valueWriter;
   std::unique_ptr<IDMLTransparencyWriter> transparencyWriter;
+  std::unique_ptr<IDMLFrameSettingWriter> frameWriter;
   std::unique_ptr<IDMLNavigationWriter> navigationWriter;
-  std::unique_ptr<IDMLDesignmapWriter> designmapWriter;
   std::unique_ptr<IDMLGraphicWriter> graphicWriter;
+  std::unique_ptr<IDMLStyleWriter> styleWriter;
+  std::unique_ptr<IDMLPreferenceWriter> preferenceWriter;
   std::unique_ptr<IDMLSpreadWriter> spreadWriter;
   std::unique_ptr<IDMLStoryWriter> storyWriter;
-  std::unique_ptr<IDMLStyleWriter> styleWriter;
-  std::unique_ptr<IDMLValueWriter> valueWriter;
-  std::unique_ptr<IDMLSwatchWriter> swatchWriter;
-  std::unique_ptr<IDMLPreferenceWriter> preferenceWriter;
-  std::unique_ptr<IDMLFontWriter> fontWriter;
+  std::unique_ptr<IDMLDesignmapWriter> designmapWriter;
 
   // The package being written.
   VKRef<VKFilePath> packagePath;
@@ -154,7 +163,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   VKRef<VKZipArchive> archive;
   // Adds a part made while the document was read to the package in its
   // turn; 0, or the status that fails the package.
-  int32_t addHeldPart(IDMLWriterContext::HeldPart *part);
+  int32_t addHeldPart(IDMLWriterContext::HeldPart *part) override;
   // Written as the text of Content markers and as the XMP begin value.
   uint32_t contentMarker = kIDMLDefaultContentMarker;
   char xmpPacketId[kIDMLPacketIdSize] = {};
@@ -162,7 +171,7 @@ class IDMLWriter : public VKObject, private IDMLWriterContextOwner, public IDMLP
   // Opens the entry folder/fileName (no folder for null), runs content and
   // flushes; the entry's status.
   int32_t writePackageEntry(const char *folder, const char *fileName, bool deflated,
-                            const std::function<int32_t()> &content);
+                            const std::function<int32_t()> &content) override;
 
  protected:
   ~IDMLWriter() override;

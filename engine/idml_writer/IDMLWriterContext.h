@@ -18,18 +18,6 @@
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/text/VKAnchoredItems.h"
 
-class IDMLWriter;
-class IDMLTransparencyWriter;
-class IDMLNavigationWriter;
-class IDMLDesignmapWriter;
-class IDMLGraphicWriter;
-class IDMLSpreadWriter;
-class IDMLStoryWriter;
-class IDMLStyleWriter;
-class IDMLValueWriter;
-class IDMLSwatchWriter;
-class IDMLPreferenceWriter;
-class IDMLFontWriter;
 class VKAppPreferences;
 class VKFilePath;
 class VKImageFileSession;
@@ -99,20 +87,4 @@ struct IDMLWriterContext {
   // extracted to are listed, to be removed when the package is not written.
   bool writingAhead = false;
   std::vector<std::string> filesExtractedAhead;
-
-  // The part writers, owned by the conductor; a part calls another through
-  // these.
-  IDMLFontWriter *fonts = nullptr;
-  IDMLPreferenceWriter *preferences = nullptr;
-  IDMLSwatchWriter *swatches = nullptr;
-  IDMLValueWriter *values = nullptr;
-  IDMLStyleWriter *styles = nullptr;
-  IDMLStoryWriter *stories = nullptr;
-  IDMLSpreadWriter *spreads = nullptr;
-  IDMLGraphicWriter *graphics = nullptr;
-  IDMLTransparencyWriter *transparency = nullptr;
-  IDMLDesignmapWriter *designmap = nullptr;
-  IDMLNavigationWriter *navigation = nullptr;
-  // The conductor: the package, its entries, metadata and tags.
-  IDMLWriter *writer = nullptr;
 };

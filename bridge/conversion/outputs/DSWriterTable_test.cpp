@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/conversion/DSConversionController.h"
+#include "bridge/conversion/outputs/DSStoryEncodings.h"
 #include "bridge/conversion/outputs/DSWriterDescriptor.h"
 #include "bridge/conversion/outputs/VKExportKinds.h"
 
@@ -28,6 +29,10 @@ TEST(WriterTable, EachWordNamesOneOutput) {
       EXPECT_TRUE(storyIdentifiers.insert(writer.storiesIdentifier).second);
     EXPECT_NE(writer.automationSetting, nullptr);
     EXPECT_FALSE(writer.drawsPages() && writer.storyText);
+    // The story-text outputs, and only they, have an encoding.
+    const DSStoryEncoding *encoding = DSStoryEncodingFor(writer.type);
+    EXPECT_EQ(encoding != nullptr, writer.storyText);
+    if (encoding != nullptr) EXPECT_EQ(encoding->type, writer.type);
     if (writer.drawsPages()) {
       // The exporter's files carry the output's extension, or its short
       // form (".tif", ".jpg").

@@ -3,7 +3,6 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/fonts/VKCompositeFontCharacters.h"
 #include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
@@ -399,9 +398,8 @@ int32_t IDMLFontWriter::writeFixedCompositeFont() {
     const FixedCompositeEntry &entry = entries[index];
     indent(2);
     beginElement("CompositeFontEntry");
-    writeAttribute(
-        "Self", makeObjectRef(
-                    context.designmap->builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
+    writeAttribute("Self",
+                   makeObjectRef(builtInObjectID(kCompositeEntrySlots[entry.slot - 1]), "u"));
     writeAttribute("Name", entry.name);
     writeAttribute("FontStyle", entry.fontStyle);
     writeAttribute("RelativeSize", "100");

@@ -3,7 +3,7 @@
 // Writes Resources/Fonts.xml: the document's font families and composite
 // fonts, or the fixed ones a package needs without them, and answers the
 // family names that other parts write. Touches the shared context only
-// (the document's font lists and the built-in object ids of the conductor).
+// (the document's font lists and its built-in object ids).
 
 #include <cstdint>
 #include <string>

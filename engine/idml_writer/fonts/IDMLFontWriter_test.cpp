@@ -28,7 +28,7 @@ TEST(FontsTest, WritesTheFixedFamiliesAndCompositeFontWithoutFonts) {
     SCOPED_TRACE(arabic);
     WriterWithStream subject;
     if (arabic) subject.record()->documentFlags |= 1u << 20;
-    ASSERT_EQ(subject.writer->context.fonts->writeFontsXML(), 0);
+    ASSERT_EQ(subject.writer->fontWriter->writeFontsXML(), 0);
     const std::string &part = subject.output();
     xmlDocPtr parsed = parseXML(part);
     ASSERT_NE(parsed, nullptr);
@@ -79,7 +79,7 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
       record->compositeFonts->setObjectForKey(composite.get(), key, 0, 0);
     }
 
-    ASSERT_EQ(subject.writer->context.fonts->writeFontsXML(), 0);
+    ASSERT_EQ(subject.writer->fontWriter->writeFontsXML(), 0);
     const std::string &part = subject.output();
     xmlDocPtr parsed = parseXML(part);
     ASSERT_NE(parsed, nullptr);
@@ -100,8 +100,8 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
     EXPECT_NE(part.find(">Minion Pro</AppliedFont>"), std::string::npos);
 
     int32_t kind = -1;
-    EXPECT_EQ(subject.writer->context.fonts->fontFamilyName(0x2a, &kind), "Arial");
-    EXPECT_EQ(subject.writer->context.fonts->fontFamilyName(7, &kind), "Minion Pro");
+    EXPECT_EQ(subject.writer->fontWriter->fontFamilyName(0x2a, &kind), "Arial");
+    EXPECT_EQ(subject.writer->fontWriter->fontFamilyName(7, &kind), "Minion Pro");
   }
 }
 
@@ -142,7 +142,7 @@ TEST(FontsTest, FontTypesStayWithinTheSchemasList) {
   font->record.FontType = kVKFontKindType0;
   VKFontFamilyAddFont(family.get(), font.get());
   subject.record()->fontFamilies->setObjectForKey(family.get(), 0x2b, 0, 0);
-  ASSERT_EQ(subject.writer->context.fonts->writeFontsXML(), 0);
+  ASSERT_EQ(subject.writer->fontWriter->writeFontsXML(), 0);
   EXPECT_NE(subject.output().find("FontType=\"TrueType\""), std::string::npos);
   EXPECT_EQ(subject.output().find("Type0"), std::string::npos);
 }

@@ -11,13 +11,13 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -300,11 +300,11 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   // The graphic's own clipping path and path, as the readers keep them.
   if (const auto *clipPath = dynamic_cast<const VKShape *>(graphic.secondMember.get())) {
     depth = level + 2;
-    context.spreads->writePathGeometry("ClippingPathGeometry", clipPath, nullptr);
+    frameWriter.writePathGeometry("ClippingPathGeometry", clipPath, nullptr);
   }
   if (const auto *path = dynamic_cast<const VKShape *>(graphic.member.get())) {
     depth = level + 2;
-    context.spreads->writePathGeometry("PathGeometry", path, nullptr);
+    frameWriter.writePathGeometry("PathGeometry", path, nullptr);
   }
   if ((flags & kGraphicHtmlItem) != 0) {
     const VKRect box = VKRectIsEmpty(&graphic.placement.read().placedBounds)
@@ -321,10 +321,10 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   depth = level + 1;
   VKTransparencySettings transparency;
   VKResolvePictureTransparency(documentData, &graphic, &transparency);
-  context.transparency->writeTransparencySettings(
+  transparencyWriter.writeTransparencySettings(
       &transparency, documentData ? &documentData->defaultTransparency : nullptr, graphic.Self);
   depth = level + 1;
-  context.spreads->writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour.read());
+  frameWriter.writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour.read());
 
   if (kind == kGraphicElementPDF) writePDFAttribute(graphic, level + 1);
   // The picture record keeps no metadata packet, index instances or nested

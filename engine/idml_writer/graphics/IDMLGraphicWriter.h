@@ -13,6 +13,11 @@
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
+class IDMLSwatchWriter;
+class IDMLValueWriter;
+class IDMLTransparencyWriter;
+class IDMLFrameSettingWriter;
+
 class VKData;
 class VKLinkFileInfo;
 struct VKIDMLSchemaEntry;
@@ -22,7 +27,13 @@ struct VKPlannedImage;
 
 class IDMLGraphicWriter : public IDMLPartWriter {
  public:
-  explicit IDMLGraphicWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLGraphicWriter(IDMLWriterContext &context, IDMLSwatchWriter &swatches, IDMLValueWriter &values,
+                    IDMLTransparencyWriter &transparency, IDMLFrameSettingWriter &frames)
+      : IDMLPartWriter(context),
+        swatchWriter(swatches),
+        valueWriter(values),
+        transparencyWriter(transparency),
+        frameWriter(frames) {}
 
   // The element of a frame's placed graphic (Image, EPS, PDF, PICT, WMF,
   // ImportedPage, Movie, Sound or HtmlItem) with its properties, link and
@@ -67,6 +78,12 @@ class IDMLGraphicWriter : public IDMLPartWriter {
   // it names: links mostly share a second, and formatting a date is costly.
   const std::string &linkTimeText(uint64_t fileTime);
   // @@MEMBERS@@
+
+  // The parts it writes through.
+  IDMLSwatchWriter &swatchWriter;
+  IDMLValueWriter &valueWriter;
+  IDMLTransparencyWriter &transparencyWriter;
+  IDMLFrameSettingWriter &frameWriter;
 
   // An attribute of a graphic element's schema and the code of what writes
   // it, worked out from its name once.

@@ -12,11 +12,11 @@
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
@@ -251,7 +251,7 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
       case AttributeWriter::kFillColor:
         if (colourisable)
           writeAttribute(attribute,
-                         context.swatches->colorReferenceName(static_cast<int32_t>(fillColor)));
+                         swatchWriter.colorReferenceName(static_cast<int32_t>(fillColor)));
         break;
       case AttributeWriter::kFillTint:
         if (colourisable) writeNumberAttribute(attribute, fillTint);
@@ -332,11 +332,11 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
         break;
       case AttributeWriter::kHorizontalLayoutConstraints:
         writeAttribute(attribute,
-                       context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+                       frameWriter.layoutConstraintsText(graphic.HorizontalLayoutConstraints));
         break;
       case AttributeWriter::kVerticalLayoutConstraints:
         writeAttribute(attribute,
-                       context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
+                       frameWriter.layoutConstraintsText(graphic.VerticalLayoutConstraints));
         break;
       case AttributeWriter::kCornerOption:
         writeCornerOptionAttribute(attribute, attributes, kCornerOptionID, kVKIDMLKeyCornerOption);
@@ -414,9 +414,9 @@ int32_t IDMLGraphicWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
   writeAttribute("HorizontalLayoutConstraints",
-                 context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(graphic.HorizontalLayoutConstraints));
   writeAttribute("VerticalLayoutConstraints",
-                 context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(graphic.VerticalLayoutConstraints));
   writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
   writeAttribute("Name", "$ID/");
   closeTag(false);
@@ -462,9 +462,9 @@ int32_t IDMLGraphicWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
   writeAttribute("TargetInterfaceChangeCount", "");
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
   writeAttribute("HorizontalLayoutConstraints",
-                 context.spreads->layoutConstraintsText(graphic.HorizontalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(graphic.HorizontalLayoutConstraints));
   writeAttribute("VerticalLayoutConstraints",
-                 context.spreads->layoutConstraintsText(graphic.VerticalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(graphic.VerticalLayoutConstraints));
   writeAttribute("LocalDisplaySetting", "Default");
   writeAttribute("AppliedObjectStyle", graphicObjectStyleReference(graphic));
   writeBoolAttribute("Visible", (graphic.flags & kVKPicBoxVisible) != 0);
@@ -473,10 +473,10 @@ int32_t IDMLGraphicWriter::writeMediaPlacementAttributes(VKPicBoxRec &graphic) {
 }
 
 std::string IDMLGraphicWriter::graphicObjectStyleReference(const VKPicBoxRec &graphic) {
-  const VKBinaryDict *styles = context.spreads->objectStyleDictionary();
+  const VKBinaryDict *styles = frameWriter.objectStyleDictionary();
   if (graphic.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
   return "ObjectStyle/" +
-         context.values->styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
+         valueWriter.styleReferenceName(styles, graphic.AppliedObjectStyle, kVKEscapeSet17);
 }
 
 int32_t IDMLGraphicWriter::writeMovieAttributes(VKPageItemRec *item) {
@@ -553,9 +553,9 @@ int32_t IDMLGraphicWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
   writeAttribute("LastUpdatedInterfaceChangeCount", "");
   writeAttribute("OverriddenPageItemProps", "");
   writeAttribute("HorizontalLayoutConstraints",
-                 context.spreads->layoutConstraintsText(item->HorizontalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(item->HorizontalLayoutConstraints));
   writeAttribute("VerticalLayoutConstraints",
-                 context.spreads->layoutConstraintsText(item->VerticalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(item->VerticalLayoutConstraints));
   writeAttribute("LocalDisplaySetting", "Default");
   writeAttribute("AppliedObjectStyle", "n");
   writeBoolAttribute("Visible", (item->itemFlags & kVKPageItemVisible) != 0);

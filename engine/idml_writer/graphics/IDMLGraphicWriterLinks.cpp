@@ -3,7 +3,6 @@
 
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -149,11 +148,11 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
 
 int32_t IDMLGraphicWriter::qrCodeSwatchReference(int32_t colorID, std::string *output) {
   if (output == nullptr) return 0;
-  if (const VKColorData *color = context.swatches->findColor(colorID)) {
+  if (const VKColorData *color = swatchWriter.findColor(colorID)) {
     if (color->record.colorID != 0) colorID = color->record.colorID;
   }
   if (colorID <= 0 && documentData != nullptr) colorID = documentData->blackSwatchID;
-  *output = context.swatches->colorName(colorID, kVKEscapeSet17);
+  *output = swatchWriter.colorName(colorID, kVKEscapeSet17);
   return 0;
 }
 

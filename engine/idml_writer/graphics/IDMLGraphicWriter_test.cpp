@@ -127,7 +127,7 @@ struct PictureFixture {
 
   std::string write(VKPageItem *item) {
     subject.writer->depth = 2;
-    subject.writer->context.graphics->writeGraphicClipAndProfile(&item->record);
+    subject.writer->graphicWriter->writeGraphicClipAndProfile(&item->record);
     std::string part = subject.output();
     subject.stream->captured.clear();
     return part;
@@ -143,7 +143,7 @@ struct PictureFixture {
 TEST(GraphicElementTest, APDFPictureIsExtractedBesideThePackageAndLinkedToThatFile) {
   PictureFixture fixture;
   VKPageItem *frame = fixture.addPicture(kPNG, PNGBytes(6, 4));
-  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
+  fixture.subject.writer->spreadWriter->writeSpread(fixture.spread);
   const std::string part = fixture.subject.output();
 
   const fs::path file = fixture.extracted("Image03-p02.tif");
@@ -262,10 +262,10 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
   IDMLWriter *writer = fixture.subject.writer.get();
   if (threads > 0) {
     writer->context.imageFiles = std::make_unique<VKImageFileSession>(threads);
-    writer->context.spreads->planImageFiles();
+    writer->spreadWriter->planImageFiles();
     writer->context.imageFiles->waitForPlannedFiles();
   }
-  writer->context.spreads->writeSpread(fixture.spread);
+  writer->spreadWriter->writeSpread(fixture.spread);
   SpreadOfPictures written;
   written.part = fixture.subject.output();
   const std::string folder = fixture.folder.path().string();
@@ -534,7 +534,7 @@ TEST(LinkTest, WritesDefaultsSizesAndRenditionByVersion) {
     WriterWithStream subject(test.target);
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     link->record.LinkResourceSize = VKRef<VKString>::adopt(new VKString("1~0"));
-    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
+    subject.writer->graphicWriter->writeLink(link.get(), nullptr, nullptr, nullptr);
     const std::string part = subject.output();
     EXPECT_NE(link->record.Self, 0);
     EXPECT_EQ(attributeOf(part, "LinkClassID"), "35906");
@@ -572,7 +572,7 @@ TEST(LinkTest, SizesWithoutTextTakeThePackageForm) {
     link->record.resourceSize = test.size;
     if (test.text != nullptr)
       link->record.LinkResourceSize = VKRef<VKString>::adopt(new VKString(test.text));
-    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
+    subject.writer->graphicWriter->writeLink(link.get(), nullptr, nullptr, nullptr);
     const std::string part = subject.output();
     if (test.written[0] == '\0') {
       EXPECT_EQ(part.find("LinkResourceSize"), std::string::npos);
@@ -594,7 +594,7 @@ TEST(LinkTest, DatesFollowEachLinksFileTime) {
     auto link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
     link->record.times[kVKLinkModificationTime] = static_cast<int64_t>(fileTime);
     const size_t start = subject.output().size();
-    subject.writer->context.graphics->writeLink(link.get(), nullptr, nullptr, nullptr);
+    subject.writer->graphicWriter->writeLink(link.get(), nullptr, nullptr, nullptr);
     const std::string part = subject.output().substr(start);
     VKRef<VKString> expected = VKRef<VKString>::adopt(VKFormatFileTime(fileTime, nullptr));
     ASSERT_TRUE(expected);

@@ -8,7 +8,6 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -431,9 +430,8 @@ int32_t IDMLSwatchWriter::writePastedSmoothShade(int32_t colorID) {
   if (contents == nullptr || contents->length() == 0) {
     // A shade of the document without its contents keeps its id, so that
     // what refers to it finds it.
-    writeString(
-        "<PastedSmoothShade Self=\"PastedSmoothShade/" +
-        makeObjectRef(shade ? colorID : context.designmap->builtInObjectID(kSmoothShadeSlot), "u"));
+    writeString("<PastedSmoothShade Self=\"PastedSmoothShade/" +
+                makeObjectRef(shade ? colorID : builtInObjectID(kSmoothShadeSlot), "u"));
     writeString(kDefaultSmoothShadeEnd);
     return 0;
   }

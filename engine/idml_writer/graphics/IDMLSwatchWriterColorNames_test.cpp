@@ -46,14 +46,14 @@ class ColorNamesTest : public ::testing::Test {
 
 TEST_F(ColorNamesTest, FixedReferences) {
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(-2), "Color/Black");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(-1), "Swatch/None");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(kNoneSwatchID), "Swatch/None");
-  EXPECT_EQ(writer.context.swatches->colorName(-1, kVKEscapeSet17), "None");
-  EXPECT_EQ(writer.context.swatches->colorName(kNoneSwatchID, kVKEscapeSet17), "None");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(1234), "Color/u4d2");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(0), "Swatch/None");
-  EXPECT_EQ(writer.context.swatches->colorName(1234, kVKEscapeSet17), "u4d2");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(-2), "Color/Black");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(-1), "Swatch/None");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(kNoneSwatchID), "Swatch/None");
+  EXPECT_EQ(writer.swatchWriter->colorName(-1, kVKEscapeSet17), "None");
+  EXPECT_EQ(writer.swatchWriter->colorName(kNoneSwatchID, kVKEscapeSet17), "None");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(1234), "Color/u4d2");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(0), "Swatch/None");
+  EXPECT_EQ(writer.swatchWriter->colorName(1234, kVKEscapeSet17), "u4d2");
 }
 
 TEST_F(ColorNamesTest, NamedColours) {
@@ -70,15 +70,15 @@ TEST_F(ColorNamesTest, NamedColours) {
   addColor(45, 45, longName.c_str());
 
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(40), "Color/Paper");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(41), "Color/Snow");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(7), "Color/White");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(42), "Color/Spot%3aA");
-  EXPECT_EQ(writer.context.swatches->colorName(42, kVKEscapeSet11), "Spot:A");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(43), "Color/Tom &amp; &quot;Jerry&quot;");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(26), "Gradient/u1a");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(44), "MixedInk/Mix");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(45), "Color/" + longName);
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(40), "Color/Paper");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(41), "Color/Snow");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(7), "Color/White");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(42), "Color/Spot%3aA");
+  EXPECT_EQ(writer.swatchWriter->colorName(42, kVKEscapeSet11), "Spot:A");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(43), "Color/Tom &amp; &quot;Jerry&quot;");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(26), "Gradient/u1a");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(44), "MixedInk/Mix");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(45), "Color/" + longName);
 }
 
 TEST_F(ColorNamesTest, Tints) {
@@ -95,10 +95,10 @@ TEST_F(ColorNamesTest, Tints) {
   orphan->record.baseColorID = 999;
 
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(52), "Tint/Orange 37%25");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(53), "Tint/[Black] 37%25");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(54), "Color/u36");
-  EXPECT_EQ(writer.context.swatches->tintReferenceName(orphan), "");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(52), "Tint/Orange 37%25");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(53), "Tint/[Black] 37%25");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(54), "Color/u36");
+  EXPECT_EQ(writer.swatchWriter->tintReferenceName(orphan), "");
 }
 
 TEST_F(ColorNamesTest, Inks) {
@@ -110,17 +110,17 @@ TEST_F(ColorNamesTest, Inks) {
   cyan->release();
 
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(writer.context.swatches->inkName(0, kVKEscapeSet11), "Process Black");
-  EXPECT_EQ(writer.context.swatches->inkName(-1, kVKEscapeSet11), "Process Black");
-  EXPECT_EQ(writer.context.swatches->inkName(60, kVKEscapeSet11), "$ID/Process Cyan");
-  EXPECT_EQ(writer.context.swatches->inkName(61, kVKEscapeSet11), "u3d");
-  EXPECT_EQ(writer.context.swatches->findInk(0), nullptr);
+  EXPECT_EQ(writer.swatchWriter->inkName(0, kVKEscapeSet11), "Process Black");
+  EXPECT_EQ(writer.swatchWriter->inkName(-1, kVKEscapeSet11), "Process Black");
+  EXPECT_EQ(writer.swatchWriter->inkName(60, kVKEscapeSet11), "$ID/Process Cyan");
+  EXPECT_EQ(writer.swatchWriter->inkName(61, kVKEscapeSet11), "u3d");
+  EXPECT_EQ(writer.swatchWriter->findInk(0), nullptr);
 }
 
 TEST(IDMLWriterValueNames, Languages) {
   WriterWithStream fixture;
   VKDocumentDataRec *record = fixture.record();
-  EXPECT_EQ(fixture.writer->context.values->languageName(85), "");
+  EXPECT_EQ(fixture.writer->valueWriter->languageName(85), "");
   record->languages = new VKBinaryDict();
   const char *names[] = {"Neutral", "English: USA", "German%3a Reform & More", nullptr};
   for (int32_t index = 0; index < 4; ++index) {
@@ -130,21 +130,21 @@ TEST(IDMLWriterValueNames, Languages) {
     record->languages->setObjectForKey(language, 200 + index, 0, 0);
     language->release();
   }
-  EXPECT_EQ(fixture.writer->context.values->languageName(80), "[No Language]");
-  EXPECT_EQ(fixture.writer->context.values->languageName(81), "English: USA");
-  EXPECT_EQ(fixture.writer->context.values->languageName(82), "German: Reform &amp; More");
-  EXPECT_EQ(fixture.writer->context.values->languageName(83), "");
-  EXPECT_EQ(fixture.writer->context.values->languageName(99), "");
+  EXPECT_EQ(fixture.writer->valueWriter->languageName(80), "[No Language]");
+  EXPECT_EQ(fixture.writer->valueWriter->languageName(81), "English: USA");
+  EXPECT_EQ(fixture.writer->valueWriter->languageName(82), "German: Reform &amp; More");
+  EXPECT_EQ(fixture.writer->valueWriter->languageName(83), "");
+  EXPECT_EQ(fixture.writer->valueWriter->languageName(99), "");
 }
 
 TEST(IDMLWriterValueNames, NumberingFormatsAndStrokeStyles) {
   WriterWithStream fixture;
-  EXPECT_EQ(fixture.writer->context.values->numberingFormatName(107642), "A, B, C, D...");
-  EXPECT_EQ(fixture.writer->context.values->numberingFormatName(1), "1, 2, 3, 4...");
-  EXPECT_EQ(fixture.writer->context.values->strokeStyleName(0, 0), "StrokeStyle/$ID/Solid");
-  EXPECT_EQ(fixture.writer->context.values->strokeStyleName(23098, 0), "StrokeStyle/$ID/Wavy");
-  EXPECT_EQ(fixture.writer->context.values->strokeStyleName(23106, 77), "StrokeStyle/$ID/Solid");
-  EXPECT_EQ(fixture.writer->context.values->strokeStyleName(12345, 0), "n");
+  EXPECT_EQ(fixture.writer->valueWriter->numberingFormatName(107642), "A, B, C, D...");
+  EXPECT_EQ(fixture.writer->valueWriter->numberingFormatName(1), "1, 2, 3, 4...");
+  EXPECT_EQ(fixture.writer->valueWriter->strokeStyleName(0, 0), "StrokeStyle/$ID/Solid");
+  EXPECT_EQ(fixture.writer->valueWriter->strokeStyleName(23098, 0), "StrokeStyle/$ID/Wavy");
+  EXPECT_EQ(fixture.writer->valueWriter->strokeStyleName(23106, 77), "StrokeStyle/$ID/Solid");
+  EXPECT_EQ(fixture.writer->valueWriter->strokeStyleName(12345, 0), "n");
 }
 
 TEST(IDMLWriterTags, TagListWithStructure) {
@@ -178,9 +178,9 @@ TEST(IDMLWriterTags, TagListWithStructure) {
   xmlDocPtr document = parseXML(text);
   EXPECT_NE(document, nullptr);
   xmlFreeDoc(document);
-  EXPECT_EQ(fixture.writer->findXMLTag(101)->record.Self, 101);
-  EXPECT_EQ(fixture.writer->findXMLTag(0), nullptr);
-  EXPECT_EQ(fixture.writer->findXMLTag(7), nullptr);
+  EXPECT_EQ(fixture.writer->valueWriter->findXMLTag(101)->record.Self, 101);
+  EXPECT_EQ(fixture.writer->valueWriter->findXMLTag(0), nullptr);
+  EXPECT_EQ(fixture.writer->valueWriter->findXMLTag(7), nullptr);
 }
 
 // A document whose structure is its root alone but whose tag maps name
@@ -226,28 +226,18 @@ TEST(IDMLWriterStyleNames, GroupsJoinTheirNames) {
   add(4, "Body", 3, false);
   add(5, "Plain", 1, false);
   IDMLWriter &writer = *fixture.writer;
-  EXPECT_EQ(
-      writer.context.values->context.values->styleReferenceName(styles.get(), 4, kVKEscapeSet17),
-      "Main%3aText%3aBody");
-  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(styles.get(), 4, 0),
-            "Main:Text:Body");
-  EXPECT_EQ(
-      writer.context.values->context.values->styleReferenceName(styles.get(), 5, kVKEscapeSet17),
-      "Plain");
-  EXPECT_EQ(
-      writer.context.values->context.values->styleReferenceName(styles.get(), 9, kVKEscapeSet17),
-      "");
-  EXPECT_EQ(writer.context.values->context.values->styleReferenceName(nullptr, 4, kVKEscapeSet17),
-            "");
-  EXPECT_EQ(writer.context.values->context.values->findStyleByReferenceName(styles.get(),
-                                                                            "Main:Text:Body", 0),
+  EXPECT_EQ(writer.valueWriter->styleReferenceName(styles.get(), 4, kVKEscapeSet17),
+            "Main%3aText%3aBody");
+  EXPECT_EQ(writer.valueWriter->styleReferenceName(styles.get(), 4, 0), "Main:Text:Body");
+  EXPECT_EQ(writer.valueWriter->styleReferenceName(styles.get(), 5, kVKEscapeSet17), "Plain");
+  EXPECT_EQ(writer.valueWriter->styleReferenceName(styles.get(), 9, kVKEscapeSet17), "");
+  EXPECT_EQ(writer.valueWriter->styleReferenceName(nullptr, 4, kVKEscapeSet17), "");
+  EXPECT_EQ(writer.valueWriter->findStyleByReferenceName(styles.get(), "Main:Text:Body", 0),
             styles->objectForKey(4));
-  EXPECT_EQ(writer.context.values->context.values->findStyleByReferenceName(
-                styles.get(), "Main%3aText%3aBody", 0),
+  EXPECT_EQ(writer.valueWriter->findStyleByReferenceName(styles.get(), "Main%3aText%3aBody", 0),
             nullptr);
-  EXPECT_EQ(writer.context.values->context.values->styleEntryForID(styles.get(), 3),
-            styles->objectForKey(3));
-  EXPECT_EQ(writer.context.values->context.values->styleEntryForID(nullptr, 3), nullptr);
+  EXPECT_EQ(writer.valueWriter->styleEntryForID(styles.get(), 3), styles->objectForKey(3));
+  EXPECT_EQ(writer.valueWriter->styleEntryForID(nullptr, 3), nullptr);
 }
 
 }  // namespace

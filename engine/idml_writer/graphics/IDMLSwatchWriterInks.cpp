@@ -3,11 +3,9 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
-#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
@@ -89,7 +87,7 @@ int32_t IDMLSwatchWriter::writeInks() {
     }
     closeTag(false);
     depth = 1;
-    context.designmap->writeLabel(label, true);
+    writeLabel(label, true);
     indent(1);
     endElement("Ink");
   }

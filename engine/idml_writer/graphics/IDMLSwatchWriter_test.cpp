@@ -75,7 +75,7 @@ class GraphicTest : public ::testing::Test {
   }
 
   std::string graphic() {
-    EXPECT_EQ(fixture.writer->context.swatches->writeGraphicXML(), 0);
+    EXPECT_EQ(fixture.writer->swatchWriter->writeGraphicXML(), 0);
     return fixture.output();
   }
 
@@ -142,7 +142,7 @@ TEST_F(GraphicTest, CustomStrokeStylesAreWrittenAndReferencedByName) {
             std::string::npos);
   EXPECT_EQ(part.find("Unknown kind"), std::string::npos);
 
-  IDMLValueWriter &values = *fixture.writer->context.values;
+  IDMLValueWriter &values = *fixture.writer->valueWriter;
   EXPECT_EQ(values.strokeStyleName(kVKCustomStrokeTypeID, 20), "DashedStrokeStyle/Dash%3a 4/2");
   EXPECT_EQ(values.strokeStyleName(kVKCustomStrokeTypeID, 22), "StripedStrokeStyle/Bands");
   // A style the document does not hold stands as solid.
@@ -180,17 +180,17 @@ TEST_F(GraphicTest, EveryReferencedSwatchHasOneElementWithTheSameSelf) {
   IDMLWriter &writer = *fixture.writer;
   for (int32_t colorID : {10, 11, 0x1234, 13, 12, 20, 21, 26}) {
     SCOPED_TRACE(colorID);
-    const std::string reference = writer.context.swatches->colorReferenceName(colorID);
+    const std::string reference = writer.swatchWriter->colorReferenceName(colorID);
     EXPECT_EQ(countOf(part, "Self=\"" + reference + "\""), 1u);
   }
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(10), "Color/Spot");
-  EXPECT_NE(writer.context.swatches->colorReferenceName(11), "Color/Spot");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(0x1234), "Color/u1234");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(10), "Color/Spot");
+  EXPECT_NE(writer.swatchWriter->colorReferenceName(11), "Color/Spot");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(0x1234), "Color/u1234");
   EXPECT_EQ(attributeAfter(part, "Self=\"Color/u1234\"", "Name"), "$ID/");
-  EXPECT_NE(writer.context.swatches->colorReferenceName(20),
-            writer.context.swatches->colorReferenceName(21));
+  EXPECT_NE(writer.swatchWriter->colorReferenceName(20),
+            writer.swatchWriter->colorReferenceName(21));
   EXPECT_EQ(attributeAfter(part, "<Tint ", "BaseColor"), "Color/Orange");
-  EXPECT_EQ(writer.context.swatches->colorReferenceName(26), "Gradient/u1a");
+  EXPECT_EQ(writer.swatchWriter->colorReferenceName(26), "Gradient/u1a");
   EXPECT_EQ(attributeAfter(part, "<Gradient ", "Type"), "Radial");
 
   const size_t stopsStart = part.find("<GradientStop");
@@ -198,8 +198,7 @@ TEST_F(GraphicTest, EveryReferencedSwatchHasOneElementWithTheSameSelf) {
   EXPECT_EQ(attributeValues(stops, "Self"),
             (std::vector<std::string>{"u1aGradientStop0", "u1aGradientStop1", "u1aGradientStop2"}));
   EXPECT_EQ(attributeValues(stops, "Midpoint"), (std::vector<std::string>{"13", "87"}));
-  EXPECT_EQ(attributeAfter(stops, "", "StopColor"),
-            writer.context.swatches->colorReferenceName(21));
+  EXPECT_EQ(attributeAfter(stops, "", "StopColor"), writer.swatchWriter->colorReferenceName(21));
 
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
@@ -227,7 +226,7 @@ TEST_F(GraphicTest, PastedSmoothShadesAreNoColours) {
   EXPECT_EQ(attributeAfter(part, "Self=\"PastedSmoothShade/u82\"", "ContentsType"),
             "ConstantShade");
   EXPECT_EQ(countOf(part, "Self=\"PastedSmoothShade/u83\""), 1u);
-  EXPECT_EQ(fixture.writer->context.swatches->colorReferenceName(0x83), "PastedSmoothShade/u83");
+  EXPECT_EQ(fixture.writer->swatchWriter->colorReferenceName(0x83), "PastedSmoothShade/u83");
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "");
   }
@@ -284,7 +283,7 @@ TEST(UnnamedColoursTest, WithoutAUsedListEveryColourIsWritten) {
   color->record.colorID = 0x71;
   color->record.SwatchCreatorID = 7937;
   record->swatches->setObjectForKey(color.get(), 0x71, 0, 0);
-  ASSERT_EQ(fixture.writer->context.swatches->writeGraphicXML(), 0);
+  ASSERT_EQ(fixture.writer->swatchWriter->writeGraphicXML(), 0);
   EXPECT_EQ(countOf(fixture.output(), "Self=\"Color/u71\""), 1u);
 }
 
@@ -310,7 +309,7 @@ TEST(UnnamedColoursTest, AnInDesignDocumentKeepsTheUnnamedColoursOfItsTwin) {
   auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(opened.document.get(), 0, nullptr));
   auto *stream = new ardix::testing::CapturingOutputStream();
   writer->output.open(VKRef<VKOutputStream>::adopt(stream));
-  ASSERT_EQ(writer->context.swatches->writeGraphicXML(), 0);
+  ASSERT_EQ(writer->swatchWriter->writeGraphicXML(), 0);
   writer->flush();
   EXPECT_EQ(unnamedColours(stream->captured), unnamedColours(twin));
 }
@@ -328,18 +327,17 @@ TEST(ProcessSwatchesTest, AConvertedDocumentGetsThemAnInDesignOneKeepsItsColours
     cyan->record.SwatchCreatorID = 7937;
     data->swatches->setObjectForKey(cyan.get(), 30, 0, 0);
 
-    ASSERT_EQ(subject.writer->context.swatches->writeGraphicXML(), 0);
+    ASSERT_EQ(subject.writer->swatchWriter->writeGraphicXML(), 0);
     const std::string part = subject.output();
     if (documentType == kVKDocumentTypePDF) {
       ASSERT_EQ(data->swatches->count(), 2);
-      EXPECT_EQ(subject.writer->context.swatches->colorReferenceName(30),
-                "Color/C=100 M=0 Y=0 K=0");
+      EXPECT_EQ(subject.writer->swatchWriter->colorReferenceName(30), "Color/C=100 M=0 Y=0 K=0");
       const auto *moved = static_cast<VKColorData *>(data->swatches->objectAtIndex(1));
       EXPECT_TRUE(moved->record.Name->isEqualToCString("Cyan"));
       EXPECT_EQ(countOf(part, "Self=\"Color/Cyan\""), 1u);
     } else {
       EXPECT_EQ(data->swatches->count(), 1);
-      EXPECT_EQ(subject.writer->context.swatches->colorReferenceName(30), "Color/Cyan");
+      EXPECT_EQ(subject.writer->swatchWriter->colorReferenceName(30), "Color/Cyan");
     }
   }
 }
@@ -416,7 +414,7 @@ TEST_F(GraphicTest, AColourGroupSwatchAndItsReferenceAgree) {
   record()->colorGroups->setObjectForKey(group.get(), 0x50, 0, 0);
 
   const std::string part = graphic();
-  ASSERT_EQ(fixture.writer->context.swatches->writeColorGroups(), 0);
+  ASSERT_EQ(fixture.writer->swatchWriter->writeColorGroups(), 0);
   const std::string groups = fixture.output().substr(part.size());
   const std::string reference = attributeAfter(part, "<Color ", "SwatchColorGroupReference");
   EXPECT_EQ(reference, "u50ColorGroupSwatchc");
@@ -438,7 +436,7 @@ TEST(ColorGroupsTest, TheGroupSelfFollowsTheTargetVersion) {
     group->record.Self = 0x50;
     group->record.IsRootColorGroup = 1;
     subject.record()->colorGroups->setObjectForKey(group.get(), 0x50, 0, 0);
-    subject.writer->context.swatches->writeColorGroups();
+    subject.writer->swatchWriter->writeColorGroups();
     const std::string text = subject.output();
     if (test.self == nullptr) {
       EXPECT_EQ(text, "");
@@ -479,7 +477,7 @@ TEST(ColorSettingsTest, IntentsAndPoliciesByTheSourcesNumbering) {
     data->DefaultImageIntent = test.defaultImage;
     data->RGBPolicy = test.rgbPolicy;
     data->CMYKPolicy = 0;
-    subject.writer->context.swatches->writeColorSettingsAttributes();
+    subject.writer->swatchWriter->writeColorSettingsAttributes();
     EXPECT_EQ(subject.output(), test.expected);
   }
 }

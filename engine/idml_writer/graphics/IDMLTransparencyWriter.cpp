@@ -2,7 +2,6 @@
 #include <string>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -118,7 +117,7 @@ class EffectWriter {
       }
     }
     open();
-    writer_->writeAttribute(name, writer_->context.swatches->colorReferenceName(value));
+    writer_->writeAttribute(name, writer_->swatchWriter.colorReferenceName(value));
   }
   void point(const char *name, const double value[2], const double defaultValue[2]) {
     if (haveDefaults_ && !std::isnan(value[0]) && !std::isnan(value[1]) &&

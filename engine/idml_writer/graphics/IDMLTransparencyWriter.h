@@ -9,12 +9,15 @@
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
+class IDMLSwatchWriter;
+
 struct VKTransparencyGroup;
 struct VKTransparencySettings;
 
 class IDMLTransparencyWriter : public IDMLPartWriter {
  public:
-  explicit IDMLTransparencyWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLTransparencyWriter(IDMLWriterContext &context, IDMLSwatchWriter &swatches)
+      : IDMLPartWriter(context), swatchWriter(swatches) {}
 
   // The four transparency setting elements, each only with what differs
   // from defaults (everything without defaults).
@@ -47,6 +50,9 @@ class IDMLTransparencyWriter : public IDMLPartWriter {
   int32_t writeTransparencyPreference();
   int32_t writeTransparencyDefaultContainerObject();
   // @@MEMBERS@@
+
+  // The parts it writes through.
+  IDMLSwatchWriter &swatchWriter;
 
  private:
   // The setting element opened with the first effect written; null once open.

@@ -24,7 +24,7 @@ std::string written(const VKTransparencySettings &settings, const VKTransparency
                     int32_t owner = 0x1a) {
   WriterWithStream subject;
   subject.writer->depth = 3;
-  subject.writer->context.transparency->writeTransparencySettings(&settings, defaults, owner);
+  subject.writer->transparencyWriter->writeTransparencySettings(&settings, defaults, owner);
   EXPECT_EQ(subject.writer->depth, 3);
   return subject.output();
 }
@@ -94,7 +94,7 @@ TEST(TransparencyTest, WritesEveryAttributeThatDiffersFromEqualDefaults) {
 
 TEST(TransparencyTest, TheDefaultContainerWritesEveryEffectWithNoColours) {
   WriterWithStream subject;
-  subject.writer->context.transparency->writeTransparencyDefaultContainerObject();
+  subject.writer->transparencyWriter->writeTransparencyDefaultContainerObject();
   const std::string &part = subject.output();
   for (const char *setting : {"<TransparencySetting>", "<StrokeTransparencySetting>",
                               "<FillTransparencySetting>", "<ContentTransparencySetting>"}) {
@@ -151,7 +151,7 @@ TEST(TransparencyTest, SkipsColoursLikeTheirDefaultsOrNone) {
   settings.groups[kVKTransparencyObject].dropShadow.effectColor = 0x15;   // Black against 0
   settings.groups[kVKTransparencyObject].innerShadow.effectColor = 0x14;  // None
   settings.groups[kVKTransparencyObject].bevelAndEmboss.highlightColor = 0x14;
-  subject.writer->context.transparency->writeTransparencySettings(&settings, &defaults, 0);
+  subject.writer->transparencyWriter->writeTransparencySettings(&settings, &defaults, 0);
   const std::string &part = subject.output();
   EXPECT_EQ(part.find("<DropShadowSetting"), std::string::npos);
   EXPECT_EQ(part.find("<InnerShadowSetting"), std::string::npos);
@@ -164,7 +164,7 @@ TEST(TransparencyTest, WritesTheTransparencyPreference) {
   subject.record()->transparencyPreference.BlendingSpace = 7;
   subject.record()->transparencyPreference.GlobalLightAngle = 120;
   subject.record()->transparencyPreference.GlobalLightAltitude = 30;
-  subject.writer->context.transparency->writeTransparencyPreference();
+  subject.writer->transparencyWriter->writeTransparencyPreference();
   EXPECT_EQ(subject.output(),
             "\t<TransparencyPreference BlendingSpace=\"CMYK\" GlobalLightAngle=\"120\" "
             "GlobalLightAltitude=\"30\" />\n");

@@ -2,9 +2,11 @@
 
 // The base of every part writer of an IDML package: the output primitives,
 // which write through the shared context's IDMLOutput at its depth. A part
-// writer touches the shared context (IDMLWriterContext) and its own fields
-// only; document, documentData, targetVersion, output and depth below are
-// the context's fields under their short names.
+// writer touches the shared context (IDMLWriterContext) and its own fields,
+// and calls only the parts it is handed when it is made, all made before it
+// (the conductor, IDMLWriter, makes them in that order), so no part calls
+// back into one that calls it; document, documentData, targetVersion,
+// output and depth below are the context's fields under their short names.
 //
 // The primitives do not escape: a value handed to them must already be XML
 // text (VKEscapeIDMLString, VKEscapeIDMLName). Only writeEscapedAttribute
@@ -17,6 +19,7 @@
 
 #include "engine/idml_writer/IDMLWriterContext.h"
 
+class VKArray;
 class VKBinaryDict;
 class VKData;
 class VKObject;
@@ -129,9 +132,15 @@ class IDMLPartWriter {
   // of 0 is replaced by a fresh object id of the document.
   std::string makeObjectRef(int32_t objectID, const char *prefix);
   int32_t writeObjectRef(int32_t objectID);
+  // The id in a built-in object-id slot; an empty slot alone receives a
+  // fresh id, so ids already written stay as they are.
+  int32_t builtInObjectID(int slot);
   // The packaging namespace and the DOMVersion attribute of a root element.
   int32_t writeNamespaceAndDOMVersion();
   int32_t writeColorList(const char *name, const VKObject *stockColor);
+  // A Label of KeyValuePairs (VKKeyValue elements), inside Properties when
+  // wrapped; nothing for a null or empty list.
+  int32_t writeLabel(const VKArray *keyValues, bool wrapped);
   // @@MEMBERS@@
 
   // Bytes written once and written again as they are, with the depth they

@@ -1,5 +1,6 @@
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 
 std::string IDMLPartWriter::makeObjectRef(int32_t objectID, const char *prefix) {
@@ -11,4 +12,11 @@ std::string IDMLPartWriter::makeObjectRef(int32_t objectID, const char *prefix) 
 int32_t IDMLPartWriter::writeObjectRef(int32_t objectID) {
   writeString(makeObjectRef(objectID, "u"));
   return 0;
+}
+
+int32_t IDMLPartWriter::builtInObjectID(int slot) {
+  if (documentData == nullptr || slot < 0 || slot >= kVKBuiltInIDCount) return 0;
+  int32_t &id = documentData->builtInIDs[slot];
+  if (id == 0) id = VKNextObjectID(documentData);
+  return id;
 }

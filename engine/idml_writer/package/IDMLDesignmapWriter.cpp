@@ -5,12 +5,13 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
+#include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/package/IDMLNavigationWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/model/VKDocument.h"
@@ -31,8 +32,8 @@ bool hasText(const VKString *text) { return text != nullptr && text->length() > 
 }  // namespace
 
 int32_t IDMLDesignmapWriter::writeDesignmap() {
-  return context.writer->writePackageEntry(nullptr, "designmap.xml", true,
-                                           [this] { return writeDesignmapBody(); });
+  return packageEntries.writePackageEntry(nullptr, "designmap.xml", true,
+                                          [this] { return writeDesignmapBody(); });
 }
 
 int32_t IDMLDesignmapWriter::writeDesignmapBody() {
@@ -45,49 +46,50 @@ int32_t IDMLDesignmapWriter::writeDesignmapBody() {
   writeLanguages();
   writeGraphicReference();
   writeFontsReference();
-  context.preferences->writeKinsokuTables();
-  context.preferences->writeMojikumiTables();
+  preferenceWriter.writeKinsokuTables();
+  preferenceWriter.writeMojikumiTables();
   writeStylesReference();
-  context.preferences->writeNumberingLists();
-  context.preferences->writeNamedGrids();
+  preferenceWriter.writeNumberingLists();
+  preferenceWriter.writeNamedGrids();
   writeConditionalTextPreference();
   writeConditions();
   writeMotionPresets();
   writePreferencesReference();
   writeEndnoteOption();
-  writeFootnoteOptionsObject(documentData ? &documentData->textFramePreference : nullptr, nullptr);
-  writeLinkedStoryOption(documentData ? &documentData->linkedStoryOptions : nullptr);
+  frameWriter.writeFootnoteOptionsObject(
+      documentData ? &documentData->textFramePreference : nullptr, nullptr);
+  storyWriter.writeLinkedStoryOption(documentData ? &documentData->linkedStoryOptions : nullptr);
   writeLinkedPageItemOption();
   writeWatermarkPreference();
   writeTaggedPDFPreference();
   writeAdjustLayoutPreference(documentData ? &documentData->layoutAdjustmentPreference : nullptr);
   writeHTMLFXLExportPreference();
   writePublishExportPreference();
-  context.stories->writeTextVariables();
+  storyWriter.writeTextVariables();
   writeTagsReference();
   writeLayers();
   writeMasterSpreadReferences();
   writeSpreadReferences();
   writeSections();
   writeDocumentUsers();
-  context.stories->writeCrossReferenceFormats();
+  storyWriter.writeCrossReferenceFormats();
   writeIndexes();
   writeBackingStoryReference();
   writeStoryReferences();
   writeMappingReference();
   writeStyleMappings();
-  context.navigation->writeHyperlinkDestinations(0);
-  context.navigation->writeHyperlinkDestinations(1);
-  context.navigation->writeExternalPageDestinations();
-  context.navigation->writeHyperlinkPageItemSources();
-  context.navigation->writeHyperlinks();
+  navigationWriter.writeHyperlinkDestinations(0);
+  navigationWriter.writeHyperlinkDestinations(1);
+  navigationWriter.writeExternalPageDestinations();
+  navigationWriter.writeHyperlinkPageItemSources();
+  navigationWriter.writeHyperlinks();
   writeBookmarks();
   writeHyphenationExceptions();
-  context.navigation->writePDFCommentPageDestinations();
-  context.navigation->writePDFCommentPageItemDestinations();
-  context.navigation->writePDFCommentTextDestinations();
-  context.navigation->writePDFComments();
-  context.swatches->writeColorGroups();
+  navigationWriter.writePDFCommentPageDestinations();
+  navigationWriter.writePDFCommentPageItemDestinations();
+  navigationWriter.writePDFCommentTextDestinations();
+  navigationWriter.writePDFComments();
+  swatchWriter.writeColorGroups();
   writeIndexingSortOptions();
   writeABullets();
   writeAssignments();
@@ -130,7 +132,7 @@ int32_t IDMLDesignmapWriter::writeDocumentStart() {
       writeObjectRefAttribute("ActiveLayer", documentData->ActiveLayer);
     }
   }
-  context.swatches->writeColorSettingsAttributes();
+  swatchWriter.writeColorSettingsAttributes();
   writeString(">\n");
   return 0;
 }
@@ -187,40 +189,10 @@ int32_t IDMLDesignmapWriter::writeInstanceList(const VKArray *indexInstances,
   return 0;
 }
 
-int32_t IDMLDesignmapWriter::writeLabel(const VKArray *keyValues, bool wrapped) {
-  if (keyValues == nullptr || keyValues->count() == 0) return 0;
-  const int32_t level = depth;
-  int32_t labelLevel = level + 1;
-  if (wrapped) {
-    indent(level + 1);
-    beginProperties();
-    labelLevel = level + 2;
-  }
-  indent(labelLevel);
-  writeString("<Label>\n");
-  for (int64_t index = 0; index < keyValues->count(); ++index) {
-    const auto *entry = static_cast<const VKKeyValue *>(keyValues->objectAtIndex(index));
-    if (entry == nullptr) continue;
-    indent(labelLevel + 1);
-    beginElement("KeyValuePair");
-    writeEscapedAttribute("Key", entry->record.Key.get(), kVKEscapeSet1);
-    writeEscapedAttribute("Value", entry->record.Value.get(), kVKEscapeSet1);
-    closeTag(true);
-  }
-  indent(labelLevel);
-  endElement("Label");
-  if (wrapped) {
-    indent(level + 1);
-    endProperties();
-  }
-  depth = level;
-  return 0;
-}
-
 std::string IDMLDesignmapWriter::packageReference(const char *folder, const char *kind,
                                                   int32_t objectID) {
   return std::string("<idPkg:") + kind + " src=\"" + folder + "/" +
-         context.spreads->partFileName(kind, objectID) + "\" />\n";
+         spreadWriter.partFileName(kind, objectID) + "\" />\n";
 }
 
 namespace {
@@ -304,7 +276,7 @@ int32_t IDMLDesignmapWriter::writeMasterSpreadReferences() {
       }
     }
     const auto *master = static_cast<const VKSpread *>(masters->objectAtIndex(candidate));
-    if (!context.spreads->spreadHasPart(master)) continue;
+    if (!spreadWriter.spreadHasPart(master)) continue;
     referenced[static_cast<size_t>(candidate)] = true;
     writeReferenceLine(this,
                        packageReference("MasterSpreads", "MasterSpread", master->record.Self));
@@ -319,7 +291,7 @@ int32_t IDMLDesignmapWriter::writeSpreadReferences() {
   if (spreads == nullptr) return 0;
   for (int64_t index = 0; index < spreads->count(); ++index) {
     const auto *spread = static_cast<const VKSpread *>(spreads->objectAtIndex(index));
-    if (!context.spreads->spreadHasPart(spread)) continue;
+    if (!spreadWriter.spreadHasPart(spread)) continue;
     writeReferenceLine(this, packageReference("Spreads", "Spread", spread->record.Self));
   }
   return 0;
@@ -339,11 +311,4 @@ int32_t IDMLDesignmapWriter::writeStoryReferences() {
     writeReferenceLine(this, packageReference("Stories", "Story", story->record.Self));
   }
   return 0;
-}
-
-int32_t IDMLDesignmapWriter::builtInObjectID(int slot) {
-  if (documentData == nullptr || slot < 0 || slot >= kVKBuiltInIDCount) return 0;
-  int32_t &id = documentData->builtInIDs[slot];
-  if (id == 0) id = VKNextObjectID(documentData);
-  return id;
 }

@@ -3,13 +3,22 @@
 // Writes designmap.xml: the Document element with its references to the
 // other parts, and the document-wide elements that stand in it (languages,
 // story list, layers, sections, users, document options, lists, indexes).
-// Answers the ids of the built-in objects, which other parts name too.
-// Touches the shared context only.
+// The other parts' elements in it come from their writers.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
+
+class IDMLPackageEntries;
+class IDMLFontWriter;
+class IDMLSwatchWriter;
+class IDMLValueWriter;
+class IDMLFrameSettingWriter;
+class IDMLNavigationWriter;
+class IDMLPreferenceWriter;
+class IDMLSpreadWriter;
+class IDMLStoryWriter;
 
 class VKArray;
 struct VKLanguageRow;
@@ -18,11 +27,23 @@ struct VKTextFramePreferenceRec;
 
 class IDMLDesignmapWriter : public IDMLPartWriter {
  public:
-  explicit IDMLDesignmapWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLDesignmapWriter(IDMLWriterContext &context, IDMLPackageEntries &package,
+                      IDMLFontWriter &fonts, IDMLSwatchWriter &swatches, IDMLValueWriter &values,
+                      IDMLFrameSettingWriter &frames, IDMLNavigationWriter &navigation,
+                      IDMLPreferenceWriter &preferences, IDMLSpreadWriter &spreads,
+                      IDMLStoryWriter &stories)
+      : IDMLPartWriter(context),
+        packageEntries(package),
+        fontWriter(fonts),
+        swatchWriter(swatches),
+        valueWriter(values),
+        frameWriter(frames),
+        navigationWriter(navigation),
+        preferenceWriter(preferences),
+        spreadWriter(spreads),
+        storyWriter(stories) {}
 
   int32_t writeDesignmap();
-  int32_t writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
-                                     const VKTextFramePreferenceRec *base);
   // designmap.xml and the resource parts written with it.
   int32_t writeDesignmapBody();
   int32_t writeAidInstruction();
@@ -32,12 +53,6 @@ class IDMLDesignmapWriter : public IDMLPartWriter {
   // Properties with the index instances, the label and, from 20.0, the
   // MathML swatch; nothing when both lists are null.
   int32_t writeInstanceList(const VKArray *indexInstances, const VKArray *keyValues, bool wrapped);
-  // A Label of KeyValuePairs, inside Properties when wrapped; nothing for a
-  // null or empty list.
-  int32_t writeLabel(const VKArray *keyValues, bool wrapped);
-  // The id in a built-in object-id slot; an empty slot alone receives a
-  // fresh id, so ids already written stay as they are.
-  int32_t builtInObjectID(int slot);
   // One idPkg reference element with its src, ending in a line break.
   std::string packageReference(const char *folder, const char *kind, int32_t objectID);
   int32_t writeGraphicReference();
@@ -65,7 +80,6 @@ class IDMLDesignmapWriter : public IDMLPartWriter {
   int32_t writeConditions();
   int32_t writeMotionPresets();
   int32_t writeEndnoteOption();
-  int32_t writeLinkedStoryOption(const uint8_t *flags);
   int32_t writeLinkedPageItemOption();
   int32_t writeWatermarkPreference();
   int32_t writeTaggedPDFPreference();
@@ -73,9 +87,6 @@ class IDMLDesignmapWriter : public IDMLPartWriter {
   int32_t writeHTMLFXLExportPreference();
   int32_t writePublishExportPreference();
   int32_t writeIndexes();
-  // The escaped Self of the first topic of any index whose id is key;
-  // empty when none has it.
-  std::string topicSelfForKey(int32_t key);
   int32_t writeStyleMappings();
   int32_t writeIndexingSortOptions();
   // Top-level bookmarks, hyphenation exceptions, bullets (five built-in ones
@@ -89,4 +100,15 @@ class IDMLDesignmapWriter : public IDMLPartWriter {
   int32_t writeDataMergeImagePlaceholders();
   int32_t writePreflightProfiles();
   // @@MEMBERS@@
+
+  // The parts it writes through.
+  IDMLPackageEntries &packageEntries;
+  IDMLFontWriter &fontWriter;
+  IDMLSwatchWriter &swatchWriter;
+  IDMLValueWriter &valueWriter;
+  IDMLFrameSettingWriter &frameWriter;
+  IDMLNavigationWriter &navigationWriter;
+  IDMLPreferenceWriter &preferenceWriter;
+  IDMLSpreadWriter &spreadWriter;
+  IDMLStoryWriter &storyWriter;
 };

@@ -10,7 +10,6 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
@@ -191,38 +190,6 @@ int32_t IDMLDesignmapWriter::writeEndnoteOption() {
   endProperties();
   indent(1);
   endElement("EndnoteOption");
-  return 0;
-}
-
-int32_t IDMLDesignmapWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
-                                                        const VKTextFramePreferenceRec *base) {
-  if (options == nullptr || targetVersion < vkInDesignVersion::kVersion12) return 0;
-  const bool overrides = base == nullptr || base->EnableOverrides != options->EnableOverrides;
-  const bool span = base == nullptr || base->SpanFootnotesAcross != options->SpanFootnotesAcross;
-  const bool minimum =
-      base == nullptr || !(base->MinimumSpacingOption == options->MinimumSpacingOption);
-  const bool between =
-      base == nullptr || !(base->SpaceBetweenFootnotes == options->SpaceBetweenFootnotes);
-  if (!overrides && !span && !minimum && !between) return 0;
-  indent(depth);
-  beginElement("TextFrameFootnoteOptionsObject");
-  if (overrides) writeBoolAttribute("EnableOverrides", options->EnableOverrides);
-  if (span) writeBoolAttribute("SpanFootnotesAcross", options->SpanFootnotesAcross);
-  if (minimum) writeNumberAttribute("MinimumSpacingOption", options->MinimumSpacingOption);
-  if (between) writeNumberAttribute("SpaceBetweenFootnotes", options->SpaceBetweenFootnotes);
-  closeTag(true);
-  return 0;
-}
-
-int32_t IDMLDesignmapWriter::writeLinkedStoryOption(const uint8_t *flags) {
-  if (flags == nullptr) return 0;
-  indent(depth);
-  beginElement("LinkedStoryOption");
-  writeBoolAttribute("UpdateWhileSaving", bit(*flags, 1));
-  writeBoolAttribute("WarnOnUpdateOfEditedStory", bit(*flags, 2));
-  writeBoolAttribute("RemoveForcedLineBreaks", bit(*flags, 3));
-  writeBoolAttribute("ApplyStyleMappings", bit(*flags, 4));
-  closeTag(true);
   return 0;
 }
 

@@ -13,8 +13,10 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKTextFramePreference.h"
@@ -70,13 +72,11 @@ TEST(DocumentOptionsTest, VersionGates) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.target);
     Subject s(test.target);
-    s.writer()->context.designmap->writeEndnoteOption();
-    s.writer()->context.designmap->writeFootnoteOptionsObject(&s.data()->textFramePreference,
-                                                              nullptr);
-    s.writer()->context.designmap->writeAdjustLayoutPreference(
-        &s.data()->layoutAdjustmentPreference);
-    s.writer()->context.designmap->writeHTMLFXLExportPreference();
-    s.writer()->context.designmap->writePublishExportPreference();
+    s.writer()->designmapWriter->writeEndnoteOption();
+    s.writer()->frameWriter->writeFootnoteOptionsObject(&s.data()->textFramePreference, nullptr);
+    s.writer()->designmapWriter->writeAdjustLayoutPreference(&s.data()->layoutAdjustmentPreference);
+    s.writer()->designmapWriter->writeHTMLFXLExportPreference();
+    s.writer()->designmapWriter->writePublishExportPreference();
     const std::string text = s.output();
     EXPECT_EQ(contains(text, "<TextFrameFootnoteOptionsObject "), test.footnotes);
     EXPECT_EQ(contains(text, "<EndnoteOption "), test.endnotes);
@@ -90,7 +90,7 @@ TEST(DocumentOptionsTest, VersionGates) {
 TEST(DocumentOptionsTest, EndnoteFallbacksAndNormalisedNumbering) {
   Subject s(3328);
   s.data()->endnoteOption.EndnoteNumberingStyle = 4;
-  s.writer()->context.designmap->writeEndnoteOption();
+  s.writer()->designmapWriter->writeEndnoteOption();
   const std::string text = s.output();
   EXPECT_TRUE(contains(text, "EndnoteTitle=\"Endnotes\""));
   EXPECT_TRUE(contains(text, "EndnoteSeparatorText=\"&#x9;\""));
@@ -118,7 +118,7 @@ TEST(DocumentOptionsTest, FootnoteOptionsAgainstABase) {
   };
   for (const Case &test : cases) {
     Subject s(3072);
-    s.writer()->context.designmap->writeFootnoteOptionsObject(&options, test.base);
+    s.writer()->frameWriter->writeFootnoteOptionsObject(&options, test.base);
     const std::string text = s.output();
     if (test.expected) {
       EXPECT_TRUE(contains(text, test.expected)) << text;
@@ -133,8 +133,8 @@ TEST(DocumentOptionsTest, ConditionsKeepTheColonInTheName) {
   auto *condition = addTo<VKCondition>(&s.data()->conditions, 1);
   condition->record.Name = VKRef<VKString>::adopt(new VKString("Print: A&B"));
   condition->record.Visible = 1;
-  s.writer()->context.designmap->writeConditionalTextPreference();
-  s.writer()->context.designmap->writeConditions();
+  s.writer()->designmapWriter->writeConditionalTextPreference();
+  s.writer()->designmapWriter->writeConditions();
   const std::string text = s.output();
   EXPECT_TRUE(contains(text, "Self=\"Condition/Print%3a A&amp;B\" Name=\"Print: A&amp;B\""))
       << text;
@@ -162,7 +162,7 @@ TEST(DocumentOptionsTest, MotionPresetContentsSkipBlockGapsAndStayInCDATA) {
       preset->record.Contents = VKRef<VKObject>::adopt(
           new VKData(test.contents.data(), static_cast<int64_t>(test.contents.size())));
     }
-    s.writer()->context.designmap->writeMotionPresets();
+    s.writer()->designmapWriter->writeMotionPresets();
     const std::string text = s.output();
     if (test.written == 0) {
       EXPECT_EQ(text, "");
@@ -192,7 +192,7 @@ TEST(DocumentOptionsTest, PublishResolutionAndWatermarkFallbacks) {
     Subject s(5120);
     s.data()->publishExportPreference.set = 1;
     s.data()->publishExportPreference.ImageExportResolution = test.resolution;
-    s.writer()->context.designmap->writePublishExportPreference();
+    s.writer()->designmapWriter->writePublishExportPreference();
     const std::string text = s.output();
     if (test.expected) {
       EXPECT_TRUE(contains(text, std::string("ImageExportResolution=\"") + test.expected + "\""))
@@ -202,8 +202,8 @@ TEST(DocumentOptionsTest, PublishResolutionAndWatermarkFallbacks) {
     }
   }
   Subject s(5120);
-  s.writer()->context.designmap->writePublishExportPreference();
-  s.writer()->context.designmap->writeWatermarkPreference();
+  s.writer()->designmapWriter->writePublishExportPreference();
+  s.writer()->designmapWriter->writeWatermarkPreference();
   const std::string text = s.output();
   EXPECT_TRUE(contains(text, "ImageExportResolution=\"Ppi96\"") &&
               contains(text, "PublishPdf=\"false\""));
@@ -225,7 +225,7 @@ TEST(DocumentOptionsTest, StyleMappingsAreNamedByKindAndIndex) {
     }
     kinds->addObject(mappings.get());
   }
-  s.writer()->context.designmap->writeStyleMappings();
+  s.writer()->designmapWriter->writeStyleMappings();
   const std::string text = s.output();
   EXPECT_TRUE(contains(text,
                        "<ParaStyleMapping Self=\"dParaStyleMapping0\" SourceStyleName=\"A&lt;B\" "
@@ -236,7 +236,7 @@ TEST(DocumentOptionsTest, StyleMappingsAreNamedByKindAndIndex) {
 
 TEST(DocumentOptionsTest, IndexingSortOptionsFixedOrStored) {
   Subject fixed(5120);
-  fixed.writer()->context.designmap->writeIndexingSortOptions();
+  fixed.writer()->designmapWriter->writeIndexingSortOptions();
   const std::string ours = fixed.output();
   EXPECT_EQ(countOf(ours, "<IndexingSortOption "), 10u);
   EXPECT_TRUE(
@@ -272,7 +272,7 @@ TEST(DocumentOptionsTest, IndexingSortOptionsFixedOrStored) {
     option->record.HeaderType = test.offset;
     options->addObject(option.get());
   }
-  stored.writer()->context.designmap->writeIndexingSortOptions();
+  stored.writer()->designmapWriter->writeIndexingSortOptions();
   const std::string text = stored.output();
   EXPECT_EQ(countOf(text, "<IndexingSortOption "), 3u);
   for (const Case &test : cases) {
@@ -319,7 +319,7 @@ TEST(IndexesTest, TopicTreeAndCrossReferences) {
   addTopic(index, 0x31, "u20TopicnA:1", "A", 1);
   addTopic(index, 0x32, "u20TopicnATopicnB", "B", 2, {{{0x41, 0x33, 5}, {0x42, 0x99, 9}}});
   addTopic(index, 0x33, "u20TopicnC", "C & D", 1);
-  s.writer()->context.designmap->writeIndexes();
+  s.writer()->designmapWriter->writeIndexes();
   const std::string text = s.output();
   ASSERT_TRUE(ardix::testing::isWellFormed(text)) << text;
   EXPECT_EQ(countOf(text, "<Index "), 1u);
@@ -334,8 +334,8 @@ TEST(IndexesTest, TopicTreeAndCrossReferences) {
             "\t\t</Topic>\n"
             "\t\t<Topic Self=\"u20TopicnC\" SortOrder=\"\" Name=\"C &amp; D\" />\n"
             "\t</Index>\n");
-  EXPECT_EQ(s.writer()->context.designmap->topicSelfForKey(0x31), "u20TopicnA-1");
-  EXPECT_EQ(s.writer()->context.designmap->topicSelfForKey(0x77), "");
+  EXPECT_EQ(s.writer()->valueWriter->topicSelfForKey(0x31), "u20TopicnA-1");
+  EXPECT_EQ(s.writer()->valueWriter->topicSelfForKey(0x77), "");
 }
 
 // Names and attribute names of the depth-1 elements of a designmap that
@@ -422,7 +422,7 @@ TEST(DocumentOptionsTest, ElementsMatchInDesignPackagesOfEachVersion) {
         ardix::testing::toolOutput("unzip -p '" + package.string() + "' designmap.xml"));
     Subject s(entry.target);
     VKCreateDefaultStylesAndSwatches(s.data(), 0);
-    s.writer()->context.designmap->writeDesignmapBody();
+    s.writer()->designmapWriter->writeDesignmapBody();
     const std::vector<std::string> ours = optionElements(s.output());
     // Packages of 8.0 and 10.0 place the tagged PDF and conditional text
     // preferences elsewhere and the 10.0 one has no fixed-layout HTML

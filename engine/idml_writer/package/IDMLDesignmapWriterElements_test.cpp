@@ -60,11 +60,11 @@ TEST(DesignmapTest, StoriesAreReferencedLastFirstAndListedInStorageOrder) {
     addTo<VKStory>(&data->stories, storyID)->record.Self = storyID;
   }
   static_cast<VKStory *>(data->stories->objectForKey(0xb))->record.storyFlags = kVKStoryNotWritten;
-  subject.writer->context.designmap->writeStoryList();
-  subject.writer->context.designmap->writeStoryReferences();
+  subject.writer->designmapWriter->writeStoryList();
+  subject.writer->designmapWriter->writeStoryReferences();
   const std::string output = subject.output();
   const std::string backingStory =
-      subject.writer->makeObjectRef(subject.writer->context.stories->backingStoryID(), "u");
+      subject.writer->makeObjectRef(subject.writer->storyWriter->backingStoryID(), "u");
   EXPECT_EQ(output, " StoryList=\"ua uc " + backingStory +
                         "\"\t<idPkg:Story src=\"Stories/Story_uc.xml\" />\n"
                         "\t<idPkg:Story src=\"Stories/Story_ua.xml\" />\n");
@@ -90,7 +90,7 @@ TEST(DesignmapTest, VersionTextsFollowTheTargetVersion) {
     entry->record.Key = text("Maker");
     entry->record.Value = text("a & b");
     data->keyValues->addObject(entry.get());
-    ASSERT_EQ(subject.writer->context.designmap->writeDesignmapBody(), 0);
+    ASSERT_EQ(subject.writer->designmapWriter->writeDesignmapBody(), 0);
     const std::string part = subject.output();
     ASSERT_TRUE(isWellFormed(part));
     EXPECT_EQ(attributeAfter(part, "<?aid", "product"), test.product);
@@ -103,7 +103,7 @@ TEST(DesignmapTest, VersionTextsFollowTheTargetVersion) {
   }
 
   WriterWithStream bare;
-  bare.writer->context.designmap->writeDesignmapBody();
+  bare.writer->designmapWriter->writeDesignmapBody();
   EXPECT_EQ(countOf(bare.output(), "<Properties>\n\t\t<"), 0u);
 }
 
@@ -129,7 +129,7 @@ TEST(DesignmapTest, IndexInstancesNameTheirStories) {
   addInstance("Main & more", {0x2a, 0, 0x2b});
   addInstance(nullptr, {});
   data->endnoteOption.StartEndnoteNumberAt = 1;
-  ASSERT_EQ(subject.writer->context.designmap->writeDesignmapBody(), 0);
+  ASSERT_EQ(subject.writer->designmapWriter->writeDesignmapBody(), 0);
   const std::string part = subject.output();
   ASSERT_TRUE(isWellFormed(part));
   EXPECT_NE(part.find("\t\t<InstanceList>\n"
@@ -160,7 +160,7 @@ TEST(DesignmapTest, QuarkXPressMastersAreReferencedBySequence) {
     spread->record.pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
     spread->record.pageLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
   }
-  subject.writer->context.designmap->writeMasterSpreadReferences();
+  subject.writer->designmapWriter->writeMasterSpreadReferences();
   EXPECT_EQ(subject.output(),
             "\t<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_u21.xml\" />\n"
             "\t<idPkg:MasterSpread src=\"MasterSpreads/MasterSpread_u20.xml\" />\n");
@@ -168,7 +168,7 @@ TEST(DesignmapTest, QuarkXPressMastersAreReferencedBySequence) {
 
 TEST(LanguagesTest, FixedLanguageCustomQuotesAndColons) {
   WriterWithStream fixed;
-  fixed.writer->context.designmap->writeLanguages();
+  fixed.writer->designmapWriter->writeLanguages();
   EXPECT_EQ(countOf(fixed.output(), "<Language "), 1u);
   EXPECT_NE(fixed.output().find("Self=\"Language/$ID/English%3a USA\""), std::string::npos);
 
@@ -195,7 +195,7 @@ TEST(LanguagesTest, FixedLanguageCustomQuotesAndColons) {
     linguistic->record.DoubleQuotes[1] = entry.quotes[3];
     addTo<VKLanguage>(&data->languages, entry.number)->record.number = entry.number;
   }
-  subject.writer->context.designmap->writeLanguages();
+  subject.writer->designmapWriter->writeLanguages();
   const std::string output = subject.output();
   // With custom quotes, languages without them and the "[No Language]" row
   // are left out.
@@ -216,14 +216,14 @@ TEST(CompositionTablesTest, NumberingListsAndGrids) {
     list->record.Name = text(listID == 7 ? "Stored" : "Steps: A");
   }
   data->layoutGridDataInformation.HorizontalScale = 0.5;
-  subject.writer->context.preferences->writeNumberingLists();
-  subject.writer->context.preferences->writeNamedGrids();
+  subject.writer->preferenceWriter->writeNumberingLists();
+  subject.writer->preferenceWriter->writeNamedGrids();
   const std::string output = subject.output();
   EXPECT_EQ(attributeAfter(output, "<NumberingList", "Self"), "NumberingList/$ID/[Default]");
   EXPECT_NE(output.find("Self=\"NumberingList/Steps%3a A\" Name=\"Steps: A\""), std::string::npos);
-  EXPECT_EQ(subject.writer->context.preferences->numberingListName(7), "$ID/[Default]");
-  EXPECT_EQ(subject.writer->context.preferences->numberingListName(8), "Steps%3a A");
-  EXPECT_EQ(subject.writer->context.preferences->numberingListName(9), "[Default]");
+  EXPECT_EQ(subject.writer->valueWriter->numberingListName(7), "$ID/[Default]");
+  EXPECT_EQ(subject.writer->valueWriter->numberingListName(8), "Steps%3a A");
+  EXPECT_EQ(subject.writer->valueWriter->numberingListName(9), "[Default]");
   EXPECT_EQ(attributeAfter(output, "<GridDataInformation", "FontStyle"), "$ID/Regular");
   EXPECT_EQ(attributeAfter(output, "<GridDataInformation", "HorizontalScale"), "50");
   EXPECT_NE(output.find("\t\t\t<Properties>\n\t\t\t\t<AppliedFont type=\"string\">"),
@@ -233,11 +233,11 @@ TEST(CompositionTablesTest, NumberingListsAndGrids) {
 TEST(CompositionTablesTest, SetCodesAndCustomTablesOfTheDocument) {
   WriterWithStream subject;
   VKDocumentDataRec *data = subject.record();
-  IDMLPreferenceWriter &preferences = *subject.writer->context.preferences;
+  IDMLValueWriter &values = *subject.writer->valueWriter;
   // Without tables: the soft kinsoku set and no mojikumi set.
-  EXPECT_EQ(preferences.kinsokuSetCode(1005), 2);
-  EXPECT_EQ(preferences.kinsokuSetCode(0), 0);
-  EXPECT_EQ(preferences.mojikumiSetCode(1000), 0);
+  EXPECT_EQ(values.kinsokuSetCode(1005), 2);
+  EXPECT_EQ(values.kinsokuSetCode(0), 0);
+  EXPECT_EQ(values.mojikumiSetCode(1000), 0);
 
   addTo<VKKinsoku>(&data->kinsokuTables, 1005)->record.kind = 1;
   VKMojikumi *builtIn = addTo<VKMojikumi>(&data->mojikumiTables, 1000);
@@ -249,11 +249,11 @@ TEST(CompositionTablesTest, SetCodesAndCustomTablesOfTheDocument) {
   custom->record.basedOnSet = 2;
   custom->record.Name = text("Custom: B");
   addTo<VKMojikumi>(&data->mojikumiTables, 1002)->record.basedOnSet = 1;
-  EXPECT_EQ(preferences.kinsokuSetCode(1005), 1);
-  EXPECT_EQ(preferences.kinsokuSetCode(1006), 0);
-  EXPECT_EQ(preferences.mojikumiSetCode(1000), 3);
-  EXPECT_EQ(preferences.mojikumiSetCode(1001), -1);
-  EXPECT_EQ(preferences.mojikumiSetCode(1099), 0);
+  EXPECT_EQ(values.kinsokuSetCode(1005), 1);
+  EXPECT_EQ(values.kinsokuSetCode(1006), 0);
+  EXPECT_EQ(values.mojikumiSetCode(1000), 3);
+  EXPECT_EQ(values.mojikumiSetCode(1001), -1);
+  EXPECT_EQ(values.mojikumiSetCode(1099), 0);
 
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyleRange);
   const struct {
@@ -273,7 +273,7 @@ TEST(CompositionTablesTest, SetCodesAndCustomTablesOfTheDocument) {
     ASSERT_NE(VKSetAttributeByName(attributes.get(), schema, test.name, &test.value), nullptr);
     subject.writer->flush();
     subject.stream->captured.clear();
-    subject.writer->context.values->writeSchemaAttributes(attributes.get(), schema, true);
+    subject.writer->valueWriter->writeSchemaAttributes(attributes.get(), schema, true);
     EXPECT_NE(subject.output().find(test.written), std::string::npos) << subject.output();
   }
 }
@@ -298,7 +298,7 @@ TEST(CompositionTablesTest, MojikumiTablesWriteTheirOverrideLists) {
   VKMojikumi *noSet = addTo<VKMojikumi>(&data->mojikumiTables, 1002);
   noSet->record.Name = text("Plain");
   noSet->record.overrides = overrideList({{1, 2, 0, 0, 0, 0, 0, 0}});
-  subject.writer->context.preferences->writeMojikumiTables();
+  subject.writer->preferenceWriter->writeMojikumiTables();
   EXPECT_EQ(subject.output(),
             "\t<MojikumiTable Self=\"MojikumiTable/Tight\" Name=\"Tight\" "
             "BasedOnMojikumiSet=\"LineEndAllOneHalfEmEnum\">\n"
@@ -330,7 +330,7 @@ TEST(CompositionTablesTest, NamedGridsOfTheDocumentKeepTheirNamesAndData) {
   VKNamedGrid *bare = addTo<VKNamedGrid>(&data->namedGrids, 2);
   bare->record.Name = text("Bare");
   data->layoutGridDataInformation.PointSize = 12;
-  subject.writer->context.preferences->writeNamedGrids();
+  subject.writer->preferenceWriter->writeNamedGrids();
   const std::string output = subject.output();
   EXPECT_EQ(countOf(output, "<NamedGrid "), 2u);
   EXPECT_NE(output.find("<NamedGrid Self=\"NamedGrid/Body: 12Q\" Name=\"Body: 12Q\">"),
@@ -348,11 +348,11 @@ TEST(DocumentListsTest, DefaultsOfADocumentWithoutLists) {
   for (int32_t targetVersion : {2048, 2304}) {
     SCOPED_TRACE(targetVersion);
     WriterWithStream subject(targetVersion);
-    subject.writer->context.designmap->writeLayers();
-    subject.writer->context.designmap->writeSections();
-    subject.writer->context.designmap->writeDocumentUsers();
-    subject.writer->context.stories->writeCrossReferenceFormats();
-    subject.writer->context.stories->writeTextVariables();
+    subject.writer->designmapWriter->writeLayers();
+    subject.writer->designmapWriter->writeSections();
+    subject.writer->designmapWriter->writeDocumentUsers();
+    subject.writer->storyWriter->writeCrossReferenceFormats();
+    subject.writer->storyWriter->writeTextVariables();
     const std::string output = subject.output();
     EXPECT_EQ(attributeAfter(output, "<Layer", "Self"), targetVersion == 2048 ? "uc3" : "uc4");
     EXPECT_EQ(countOf(output, "<Section"), 0u);  // no page, no section
@@ -386,10 +386,10 @@ TEST(DocumentListsTest, LayersUsersFormatsAndVariablesOfTheModel) {
   variable->record.Name = text("Ref: Page");
   variable->record.VariableType = 51893;
 
-  subject.writer->context.designmap->writeLayers();
-  subject.writer->context.designmap->writeDocumentUsers();
-  subject.writer->context.stories->writeCrossReferenceFormats();
-  subject.writer->context.stories->writeTextVariables();
+  subject.writer->designmapWriter->writeLayers();
+  subject.writer->designmapWriter->writeDocumentUsers();
+  subject.writer->storyWriter->writeCrossReferenceFormats();
+  subject.writer->storyWriter->writeTextVariables();
   const std::string output = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + output + "</r>"));
   // A layer without a name is written under one no other layer has.
@@ -437,7 +437,7 @@ TEST(DocumentListsTest, SectionAttributesFollowTheTargetVersion) {
     section->record.PageNumberStart = 5;  // not written: numbering continues
     section->record.PageStart = 0x99;
     section->record.PageNumberStyle = 4;
-    subject.writer->context.designmap->writeSections();
+    subject.writer->designmapWriter->writeSections();
     EXPECT_EQ(subject.output(), std::string("\t<Section Self=\"u50\" ") + test.expected +
                                     "\n\t\t<Properties>\n\t\t\t<PageNumberStyle "
                                     "type=\"enumeration\">Arabic</PageNumberStyle>\n"
@@ -454,7 +454,7 @@ TEST(BackingStoryTest, TheFallbackStoryFollowsTheTargetVersion) {
   for (const auto &test : cases) {
     SCOPED_TRACE(test.targetVersion);
     WriterWithStream subject(test.targetVersion);
-    subject.writer->context.stories->writeBackingStory();
+    subject.writer->storyWriter->writeBackingStory();
     const std::string part = subject.output();
     ASSERT_TRUE(isWellFormed(part));
     EXPECT_EQ(attributeAfter(part, "<XMLElement", "Self"), test.root);
@@ -479,7 +479,7 @@ TEST(BackingStoryTest, MappingNamesStylesAndTags) {
     map->record.mappedID = styleID;
     data->importMaps->addObject(map.get());
   }
-  subject.writer->context.stories->writeMapping();
+  subject.writer->storyWriter->writeMapping();
   const std::string part = subject.output();
   ASSERT_TRUE(isWellFormed(part));
   // Without style groups no map's style resolves: only the package element.
@@ -487,7 +487,7 @@ TEST(BackingStoryTest, MappingNamesStylesAndTags) {
   EXPECT_NE(part.find("<idPkg:Mapping "), std::string::npos);
 
   WriterWithStream without;
-  without.writer->context.stories->writeMapping();
+  without.writer->storyWriter->writeMapping();
   EXPECT_EQ(without.output(), "");
 }
 

@@ -6,9 +6,9 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
@@ -20,13 +20,6 @@ constexpr int32_t kCustomCrossReference = 5;
 constexpr int32_t kCustomCrossReferenceBefore = 6;
 constexpr int32_t kDeepestLevel = 4;
 
-// The first text of a topic: its Self, name, sort order and level.
-const VKTopicStr *topicText(const VKTopic *topic) {
-  const VKArray *texts = topic ? topic->record.texts.get() : nullptr;
-  if (texts == nullptr || texts->count() == 0) return nullptr;
-  return dynamic_cast<const VKTopicStr *>(texts->objectAtIndex(0));
-}
-
 // A topic's level from 1 (top) to 4; topics read without one are top-level.
 int32_t levelOf(const VKTopicStr *text) {
   const int32_t level = text->record.values[1];
@@ -34,22 +27,6 @@ int32_t levelOf(const VKTopicStr *text) {
 }
 
 }  // namespace
-
-std::string IDMLDesignmapWriter::topicSelfForKey(int32_t key) {
-  const VKBinaryDict *indexes = documentData ? documentData->indexTopics : nullptr;
-  if (indexes == nullptr) return {};
-  for (int64_t index = 0; index < indexes->count(); ++index) {
-    const auto *topicIndex = dynamic_cast<const VKTopicIndex *>(indexes->objectAtIndex(index));
-    const VKArray *topics = topicIndex ? topicIndex->record.topics.get() : nullptr;
-    for (int64_t at = 0; topics != nullptr && at < topics->count(); ++at) {
-      const auto *topic = dynamic_cast<const VKTopic *>(topics->objectAtIndex(at));
-      if (topic == nullptr || topic->record.Self != key) continue;
-      const VKTopicStr *text = topicText(topic);
-      if (text != nullptr) return VKEscapeIDMLString(text->record.Self.get(), kVKEscapeSet33);
-    }
-  }
-  return {};
-}
 
 int32_t IDMLDesignmapWriter::writeIndexes() {
   const VKBinaryDict *indexes = documentData ? documentData->indexTopics : nullptr;
@@ -91,7 +68,7 @@ int32_t IDMLDesignmapWriter::writeIndexes() {
     };
     for (int64_t at = 0; at < topics->count(); ++at) {
       const auto *topic = dynamic_cast<const VKTopic *>(topics->objectAtIndex(at));
-      const VKTopicStr *text = topicText(topic);
+      const VKTopicStr *text = VKIDMLTopicText(topic);
       if (text == nullptr) continue;
       int32_t level = levelOf(text);
       closeThrough(level);
@@ -113,7 +90,8 @@ int32_t IDMLDesignmapWriter::writeIndexes() {
         indent(2 + level);
         beginElement("CrossReference");
         writeAttribute("Self", makeObjectRef(reference->record.Self, "u"));
-        writeAttribute("ReferencedTopic", topicSelfForKey(reference->record.ReferencedTopic));
+        writeAttribute("ReferencedTopic",
+                       valueWriter.topicSelfForKey(reference->record.ReferencedTopic));
         const int32_t type = reference->record.CrossReferenceType == kCustomCrossReference
                                  ? kCustomCrossReferenceBefore
                                  : reference->record.CrossReferenceType;

@@ -7,7 +7,6 @@
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
@@ -58,7 +57,7 @@ int32_t IDMLDesignmapWriter::writeStoryList() {
     writeReference(story->record.Self);
   }
   // The backing story writes one XmlStory: the story list names the same.
-  if (documentData != nullptr) writeReference(context.stories->backingStoryID());
+  if (documentData != nullptr) writeReference(storyWriter.backingStoryID());
   writeChar('"');
   return 0;
 }
@@ -124,7 +123,7 @@ int32_t IDMLDesignmapWriter::writeLayers() {
 int32_t IDMLDesignmapWriter::writeSections() {
   const VKBinaryDict *sections = documentData ? documentData->sections : nullptr;
   if (sections == nullptr) {
-    const int32_t firstPageID = context.spreads->pageIDForNumber(1);
+    const int32_t firstPageID = spreadWriter.pageIDForNumber(1);
     if (firstPageID == 0) return 0;
     indent(1);
     writeString("<Section Self=\"" + makeObjectRef(builtInObjectID(kFirstSectionSlot), "u") +
@@ -175,8 +174,8 @@ int32_t IDMLDesignmapWriter::writeSections() {
     writeEscapedAttribute("Marker", record.Marker.get(), kVKEscapeSet11);
     writeAttribute(
         "PageStart",
-        makeObjectRef(
-            record.PageStart != 0 ? record.PageStart : context.spreads->pageIDForNumber(1), "u"));
+        makeObjectRef(record.PageStart != 0 ? record.PageStart : spreadWriter.pageIDForNumber(1),
+                      "u"));
     writeAttribute("SectionPrefix", prefix);
     if (targetVersion >= vkInDesignVersion::kVersion13_1) writeAlternateLayout();
     closeTag(false);

@@ -9,7 +9,6 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
@@ -78,7 +77,7 @@ int32_t IDMLDesignmapWriter::writeBookmarks() {
     const auto *bookmark = entryAt<VKBookmark>(bookmarks, index);
     if (bookmark == nullptr || bookmark->record.topLevel != 1) continue;
     depth = 1;
-    context.navigation->writeBookmark(bookmark);
+    navigationWriter.writeBookmark(bookmark);
   }
   depth = 1;
   return output.status();
@@ -137,7 +136,7 @@ int32_t IDMLDesignmapWriter::writeABullets() {
     if (record.BulletsFont) {
       font = VKEscapeIDMLString(record.BulletsFont.get(), kVKEscapeSet1);
     } else if (record.value != 0) {
-      font = context.fonts->fontFamilyName(record.value, nullptr);
+      font = fontWriter.fontFamilyName(record.value, nullptr);
     }
     const std::string style = VKEscapeIDMLName(record.BulletsFontStyle.get(), kVKEscapeSet1);
     indent(1);

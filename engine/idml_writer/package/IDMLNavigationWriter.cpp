@@ -13,9 +13,9 @@
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/io/VKForeignPaths.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
@@ -534,7 +534,7 @@ int32_t IDMLNavigationWriter::writePDFComments() {
       indent(2);
       beginProperties();
       depth = 3;
-      context.spreads->writePathGeometry("CommentPathGeometry", path, nullptr);
+      frameWriter.writePathGeometry("CommentPathGeometry", path, nullptr);
       indent(2);
       endProperties();
     }
@@ -554,4 +554,14 @@ int32_t IDMLNavigationWriter::writePDFComments() {
     endElement("PDFComment");
   }
   return output.status();
+}
+
+VKHyperlinkDestination *IDMLNavigationWriter::findHyperlinkDestinationByID(int32_t destinationID) {
+  const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
+  if (destinationID == 0 || destinations == nullptr) return nullptr;
+  for (int64_t index = 0; index < destinations->count(); ++index) {
+    auto *destination = itemAt<VKHyperlinkDestination>(destinations, index);
+    if (destination && destination->record.ownID == destinationID) return destination;
+  }
+  return nullptr;
 }

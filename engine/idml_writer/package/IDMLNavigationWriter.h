@@ -1,21 +1,29 @@
 #pragma once
 
 // Writes the navigation elements of the designmap: hyperlink destinations,
-// sources and hyperlinks, bookmarks and PDF comments. Touches the shared
-// context only.
+// sources and hyperlinks, bookmarks and PDF comments, and finds the
+// destinations other parts refer to. Touches the shared context only.
 
 #include <cstdint>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
+class IDMLFrameSettingWriter;
+
 class VKBookmark;
 class VKHyperlinkDestination;
 class VKHyperlinkSource;
 struct VKHyperlinkAppearanceRec;
+struct VKHyperlinkDestinationRec;
+
+// The IDML element kind of a hyperlink destination: page, text (paragraph
+// when flagged), URL, or external page for any other kind.
+const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record);
 
 class IDMLNavigationWriter : public IDMLPartWriter {
  public:
-  explicit IDMLNavigationWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLNavigationWriter(IDMLWriterContext &context, IDMLFrameSettingWriter &frames)
+      : IDMLPartWriter(context), frameWriter(frames) {}
 
   // Hyperlinks, bookmarks and PDF comments. These element writers give the
   // entry's write status.
@@ -38,5 +46,10 @@ class IDMLNavigationWriter : public IDMLPartWriter {
   int32_t writePDFCommentPageItemDestinations();
   int32_t writePDFCommentTextDestinations();
   int32_t writePDFComments();
+  // The hyperlink destination with the id; null for 0 or none.
+  VKHyperlinkDestination *findHyperlinkDestinationByID(int32_t destinationID);
   // @@MEMBERS@@
+
+  // The parts it writes through.
+  IDMLFrameSettingWriter &frameWriter;
 };

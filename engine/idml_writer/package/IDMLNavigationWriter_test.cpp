@@ -83,7 +83,7 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
   addDestination(data, kVKDestinationURL, "a\tb", 16)->record.DestinationURL =
       text("http://example.com/?a=1&b=2");
 
-  subject.writer->context.navigation->writeHyperlinkDestinations(0);
+  subject.writer->navigationWriter->writeHyperlinkDestinations(0);
   const std::string pages = subject.output();
   EXPECT_EQ(countOf(pages, "<HyperlinkPageDestination "), 2u);
   EXPECT_EQ(countOf(pages, "Text"), 0u);
@@ -99,7 +99,7 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
   EXPECT_EQ(countOf(pages, "<ViewBounds "), 2u);
 
   subject.stream->captured.clear();
-  subject.writer->context.navigation->writeHyperlinkDestinations(1);
+  subject.writer->navigationWriter->writeHyperlinkDestinations(1);
   const std::string urls = subject.output();
   EXPECT_EQ(countOf(urls, "<HyperlinkURLDestination "), 1u);
   EXPECT_EQ(attributeAfter(urls, "<HyperlinkURLDestination", "Self"),
@@ -109,7 +109,7 @@ TEST(NavigationWriterTest, PageAndURLDestinationsTakeTheirOwnPassesAndNames) {
             "http://example.com/?a=1&amp;b=2");
 
   subject.stream->captured.clear();
-  subject.writer->context.navigation->writeExternalPageDestinations();
+  subject.writer->navigationWriter->writeExternalPageDestinations();
   const std::string external = subject.output();
   EXPECT_EQ(attributeAfter(external, "<HyperlinkExternalPageDestination", "DestinationPageIndex"),
             "1");
@@ -140,7 +140,7 @@ TEST(NavigationWriterTest, HyperlinksPairSourcesWithTheirAppearance) {
   unnamed->record.Source = 0x13;
   appendTo<VKHyperlinkAppearance>(&data->hyperlinks)->record.Self = 0x42;
 
-  subject.writer->context.navigation->writeHyperlinks();
+  subject.writer->navigationWriter->writeHyperlinks();
   const std::string written = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + written + "</r>")) << written;
   EXPECT_EQ(countOf(written, "<Hyperlink "), 2u);
@@ -179,7 +179,7 @@ TEST(NavigationWriterTest, AFileDestinationListsItsNameVolumeAndFolder) {
     look->record.Self = 0x40;
     look->record.nameCopy = text("File");
     look->record.readerObject = VKRef<VKObject>::adopt(new VKString(test.path));
-    subject.writer->context.navigation->writeHyperlinks();
+    subject.writer->navigationWriter->writeHyperlinks();
     const std::string written = subject.output();
     EXPECT_NE(written.find("<Destination type=\"list\">\n"), std::string::npos);
     EXPECT_NE(
@@ -209,7 +209,7 @@ TEST(NavigationWriterTest, BookmarksNestUnderTheirParents) {
   VKAddBookmarkChild(chapter, 0x101);
   VKAddBookmarkChild(chapter, 0x999);  // not in the dictionary
   VKAddBookmarkChild(chapter, 0x100);  // itself
-  subject.writer->context.designmap->writeBookmarks();
+  subject.writer->designmapWriter->writeBookmarks();
   const std::string written = subject.output();
   EXPECT_EQ(written,
             "\t<Bookmark Self=\"u100\" Name=\"Chapter &amp; 1\" "
@@ -247,9 +247,9 @@ TEST(NavigationWriterTest, CommentsCarryTheirDestinationsAndReplies) {
   page->record.pageID = 0x1a;
   page->record.highlightRect[2] = 12.5;
 
-  subject.writer->context.navigation->writePDFCommentPageDestinations();
-  subject.writer->context.navigation->writePDFCommentTextDestinations();
-  subject.writer->context.navigation->writePDFComments();
+  subject.writer->navigationWriter->writePDFCommentPageDestinations();
+  subject.writer->navigationWriter->writePDFCommentTextDestinations();
+  subject.writer->navigationWriter->writePDFComments();
   const std::string written = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + written + "</r>")) << written;
   EXPECT_EQ(attributeAfter(written, "<PDFCommentPageDestination", "CommentPageDestinationPage"),
@@ -320,11 +320,11 @@ TEST(DesignmapListsTest, ExceptionsBulletsAssignmentsArticlesAndProfiles) {
   rules->setObjectForKey(empty.get(), 0xa2, 0, 0);
   profile->record.rules = VKRef<VKObject>::retain(rules.get());
 
-  subject.writer->context.designmap->writeHyphenationExceptions();
-  subject.writer->context.designmap->writeAssignments();
-  subject.writer->context.designmap->writeArticles();
-  subject.writer->context.designmap->writeDataMergeImagePlaceholders();
-  subject.writer->context.designmap->writePreflightProfiles();
+  subject.writer->designmapWriter->writeHyphenationExceptions();
+  subject.writer->designmapWriter->writeAssignments();
+  subject.writer->designmapWriter->writeArticles();
+  subject.writer->designmapWriter->writeDataMergeImagePlaceholders();
+  subject.writer->designmapWriter->writePreflightProfiles();
   const std::string written = subject.output();
   EXPECT_TRUE(isWellFormed("<r>" + written + "</r>")) << written;
   EXPECT_EQ(attributeAfter(written, "dHyphenationExceptiona\"", "Name"), "$ID/German");
@@ -351,8 +351,8 @@ TEST(DesignmapListsTest, ExceptionsBulletsAssignmentsArticlesAndProfiles) {
 
 TEST(DesignmapListsTest, DefaultsWhenTheModelHasNoBulletsOrAssignments) {
   WriterWithStream subject;
-  subject.writer->context.designmap->writeABullets();
-  subject.writer->context.designmap->writeAssignments();
+  subject.writer->designmapWriter->writeABullets();
+  subject.writer->designmapWriter->writeAssignments();
   const std::string written = subject.output();
   EXPECT_EQ(countOf(written, "<ABullet "), 5u);
   EXPECT_EQ(attributeAfter(written, "dABullet4", "CharacterType"), "GlyphWithFont");
@@ -375,7 +375,7 @@ TEST(DesignmapListsTest, DefaultsWhenTheModelHasNoBulletsOrAssignments) {
   }
   own.record()->bulletsNumbering = numbering.get();
   numbering->retain();
-  own.writer->context.designmap->writeABullets();
+  own.writer->designmapWriter->writeABullets();
   const std::string bullets = own.output();
   EXPECT_TRUE(isWellFormed("<r>" + bullets + "</r>")) << bullets;
   EXPECT_NE(bullets.find("<BulletsFont type=\"string\">A&amp;B &lt;Sans&gt;</BulletsFont>"),
@@ -389,7 +389,7 @@ TEST(NavigationWriterTest, AFailedWriteFailsTheElementWriter) {
   VKDocumentDataRec *data = subject.record();
   for (int32_t index = 0; index < 2000; ++index)
     addDestination(data, kVKDestinationURL, std::to_string(index).c_str(), index + 1);
-  EXPECT_NE(subject.writer->context.navigation->writeHyperlinkDestinations(1), 0);
+  EXPECT_NE(subject.writer->navigationWriter->writeHyperlinkDestinations(1), 0);
 }
 
 }  // namespace

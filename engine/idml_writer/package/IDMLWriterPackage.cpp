@@ -134,7 +134,7 @@ int32_t IDMLWriter::writePackage() {
     context.imageFiles =
         std::make_unique<VKImageFileSession>(VKImageFileSession::defaultThreadCount());
   }
-  context.spreads->planImageFiles();
+  spreadWriter->planImageFiles();
   if (context.releaseWrittenSpreads) VKReleaseItemKindLists(documentData);
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
@@ -145,14 +145,14 @@ int32_t IDMLWriter::writePackage() {
         [this] { return writeMetaInf(); },
         [this] { return writeResources(); },
         [this] { return writeTags(); },
-        [this] { return context.stories->writeBackingStoryAndMapping(); },
-        [this] { return context.spreads->writeMasterSpreads(); },
+        [this] { return storyWriter->writeBackingStoryAndMapping(); },
+        [this] { return spreadWriter->writeMasterSpreads(); },
         [this] {
           restoreAheadSelves();
-          return context.spreads->writeSpreads();
+          return spreadWriter->writeSpreads();
         },
-        [this] { return context.stories->writeStories(); },
-        [this] { return context.designmap->writeDesignmap(); },
+        [this] { return storyWriter->writeStories(); },
+        [this] { return designmapWriter->writeDesignmap(); },
     };
     for (const auto &part : parts) {
       status = part();

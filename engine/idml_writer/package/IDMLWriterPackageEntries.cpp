@@ -87,10 +87,10 @@ int32_t IDMLWriter::writeResources() {
     const char *fileName;
     std::function<int32_t()> content;
   } kResources[] = {
-      {"Fonts.xml", [this] { return context.fonts->writeFontsXML(); }},
-      {"Graphic.xml", [this] { return context.swatches->writeGraphicXML(); }},
-      {"Preferences.xml", [this] { return context.preferences->writePreferences(); }},
-      {"Styles.xml", [this] { return context.styles->writeStylesXML(); }},
+      {"Fonts.xml", [this] { return fontWriter->writeFontsXML(); }},
+      {"Graphic.xml", [this] { return swatchWriter->writeGraphicXML(); }},
+      {"Preferences.xml", [this] { return preferenceWriter->writePreferences(); }},
+      {"Styles.xml", [this] { return styleWriter->writeStylesXML(); }},
   };
   int32_t status = 0;
   for (const auto &resource : kResources) {

@@ -248,7 +248,7 @@ TEST(IDMLWriterMetadata, StoredPacketsThatAreLeftOut) {
 TEST(IDMLWriterPageNumbers, PagesCountOverAllSpreads) {
   WriterWithStream fixture;
   VKDocumentDataRec *record = fixture.record();
-  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(1), 0);
+  EXPECT_EQ(fixture.writer->spreadWriter->pageIDForNumber(1), 0);
   record->spreads = new VKBinaryDict();
   int32_t nextID = 500;
   // Spread one holds two pages, spread two an empty position and a page.
@@ -270,11 +270,11 @@ TEST(IDMLWriterPageNumbers, PagesCountOverAllSpreads) {
     record->spreads->setObjectForKey(spread, 100 + spreadIndex, 0, 0);
     spread->release();
   }
-  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(1), 500);
-  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(2), 501);
-  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(3), 502);
-  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(4), 502);
-  EXPECT_EQ(fixture.writer->context.spreads->pageIDForNumber(5), 0);
+  EXPECT_EQ(fixture.writer->spreadWriter->pageIDForNumber(1), 500);
+  EXPECT_EQ(fixture.writer->spreadWriter->pageIDForNumber(2), 501);
+  EXPECT_EQ(fixture.writer->spreadWriter->pageIDForNumber(3), 502);
+  EXPECT_EQ(fixture.writer->spreadWriter->pageIDForNumber(4), 502);
+  EXPECT_EQ(fixture.writer->spreadWriter->pageIDForNumber(5), 0);
 }
 
 TEST(IDMLWriterMetadata, BeginMarkerText) {

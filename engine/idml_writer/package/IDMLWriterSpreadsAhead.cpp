@@ -58,7 +58,7 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
   // the earlier ones stay as they are.
   const int64_t swatchCount =
       documentData != nullptr && documentData->swatches ? documentData->swatches->count() : 0;
-  if (swatchCount != aheadSwatchCount && context.swatches->renamesProcessColors()) {
+  if (swatchCount != aheadSwatchCount && swatchWriter->renamesProcessColors()) {
     spreadsAheadStopped = true;
     return false;
   }
@@ -79,15 +79,15 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
     spreadsAheadBegun = true;
   }
   if (swatchCount != aheadSwatchCount) {
-    context.swatches->prepareColorReferenceNames();
+    swatchWriter->prepareColorReferenceNames();
     aheadSwatchCount = swatchCount;
   }
 
   const std::string name =
-      std::string("Spreads/") + context.spreads->partFileName("Spread", spread->record.Self);
+      std::string("Spreads/") + spreadWriter->partFileName("Spread", spread->record.Self);
   IDMLWriterContext::HeldPart part;
   const bool held = holdPartAhead(
-      name, [this, spread] { return context.spreads->writeSpread(spread); }, &part);
+      name, [this, spread] { return spreadWriter->writeSpread(spread); }, &part);
   context.heldSpreadParts[spread] = std::move(part);
   if (held) {
     writeSpreadStoriesAhead(spread);
@@ -147,12 +147,12 @@ void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
       auto *story =
           dynamic_cast<VKStory *>(stories->objectForKey(item->record.storyLink.read().ParentStory));
       if (story == nullptr || context.heldStoryParts.contains(story) ||
-          !context.stories->storyStandsAlone(story)) {
+          !storyWriter->storyStandsAlone(story)) {
         continue;
       }
       VKFinishStory(documentData, story);
       const std::string name =
-          std::string("Stories/") + context.spreads->partFileName("Story", story->record.Self);
+          std::string("Stories/") + spreadWriter->partFileName("Story", story->record.Self);
       IDMLWriterContext::HeldPart part;
       // Ranges of the story sharing attributes or a style share their
       // written bytes; the next page read may change what they name, so
@@ -160,9 +160,9 @@ void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
       const bool held = holdPartAhead(
           name,
           [this, story] {
-            context.stories->keepRangeBytes(true);
-            const int32_t status = context.stories->writeStory(story);
-            context.stories->keepRangeBytes(false);
+            storyWriter->keepRangeBytes(true);
+            const int32_t status = storyWriter->writeStory(story);
+            storyWriter->keepRangeBytes(false);
             return status;
           },
           &part);

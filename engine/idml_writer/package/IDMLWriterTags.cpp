@@ -106,13 +106,3 @@ int32_t IDMLWriter::writeXMLTagElements() {
   }
   return 0;
 }
-
-const VKXMLTag *IDMLWriter::findXMLTag(int32_t tagID) {
-  const VKArray *tags = documentData ? documentData->xmlTags : nullptr;
-  if (tagID == 0 || tags == nullptr) return nullptr;
-  for (int64_t index = 0; index < tags->count(); ++index) {
-    const VKXMLTag *tag = static_cast<const VKXMLTag *>(tags->objectAtIndex(index));
-    if (tag && tag->record.Self == tagID) return tag;
-  }
-  return nullptr;
-}

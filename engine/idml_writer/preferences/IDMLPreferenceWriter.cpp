@@ -3,13 +3,14 @@
 #include <string>
 #include <utility>
 
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -54,21 +55,21 @@ static void writeColorProperties(IDMLPreferenceWriter *writer, const char *eleme
 
 // The document's preferences that the shared frame settings writers take
 // from records of the model.
-static int32_t writeDocumentTextFramePreference(IDMLWriter *writer) {
-  return writer->context.spreads->writeTextFramePreference(
-      &writer->documentData->textFramePreference, -1);
+static int32_t writeDocumentTextFramePreference(IDMLPreferenceWriter *writer) {
+  return writer->frameWriter.writeTextFramePreference(&writer->documentData->textFramePreference,
+                                                      -1);
 }
 
-static int32_t writeDocumentStoryPreference(IDMLWriter *writer) {
-  return writer->context.spreads->writeStoryPreference(&writer->documentData->storyPreference);
+static int32_t writeDocumentStoryPreference(IDMLPreferenceWriter *writer) {
+  return writer->frameWriter.writeStoryPreference(&writer->documentData->storyPreference);
 }
 
-static int32_t writeDocumentAnchoredObjectSetting(IDMLWriter *writer) {
-  return writer->context.spreads->writeAnchoredObjectSetting(
+static int32_t writeDocumentAnchoredObjectSetting(IDMLPreferenceWriter *writer) {
+  return writer->frameWriter.writeAnchoredObjectSetting(
       &writer->documentData->anchoredObjectSetting, nullptr);
 }
 
-static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
+static int32_t writeDocumentBaselineFrameGridOption(IDMLPreferenceWriter *writer) {
   const VKBaselineFrameGridOption &option = writer->documentData->baselineFrameGridOption;
   VKBaselineFrameGridRec grid;
   grid.value = 1;
@@ -77,31 +78,31 @@ static int32_t writeDocumentBaselineFrameGridOption(IDMLWriter *writer) {
   grid.BaselineFrameGridRelativeOption = option.BaselineFrameGridRelativeOption;
   grid.BaselineFrameGridIncrement = option.BaselineFrameGridIncrement;
   grid.BaselineFrameGridColor = option.BaselineFrameGridColor;
-  return writer->context.spreads->writeBaselineFrameGridOption(&grid);
+  return writer->frameWriter.writeBaselineFrameGridOption(&grid);
 }
 
-static int32_t writeDocumentTextWrapPreference(IDMLWriter *writer) {
-  return writer->context.spreads->writeTextWrapSettings(&writer->documentData->textWrapPreference,
-                                                        &writer->documentData->contourOption);
+static int32_t writeDocumentTextWrapPreference(IDMLPreferenceWriter *writer) {
+  return writer->frameWriter.writeTextWrapSettings(&writer->documentData->textWrapPreference,
+                                                   &writer->documentData->contourOption);
 }
 
-static int32_t writeDocumentTransparencyPreference(IDMLWriter *writer) {
-  return writer->context.transparency->writeTransparencyPreference();
+static int32_t writeDocumentTransparencyPreference(IDMLPreferenceWriter *writer) {
+  return writer->transparencyWriter.writeTransparencyPreference();
 }
 
-static int32_t writeDocumentTransparencyContainer(IDMLWriter *writer) {
-  return writer->context.transparency->writeTransparencyDefaultContainerObject();
+static int32_t writeDocumentTransparencyContainer(IDMLPreferenceWriter *writer) {
+  return writer->transparencyWriter.writeTransparencyDefaultContainerObject();
 }
 
-static int32_t writeDocumentFrameFittingOption(IDMLWriter *writer) {
-  return writer->context.spreads->writeFrameFittingOption(nullptr, nullptr);
+static int32_t writeDocumentFrameFittingOption(IDMLPreferenceWriter *writer) {
+  return writer->frameWriter.writeFrameFittingOption(nullptr, nullptr);
 }
 
 // One element of the part: a writer of its own or one of the shared
 // settings writers above.
 struct PreferenceElement {
   ElementWriter member;
-  int32_t (*shared)(IDMLWriter *);
+  int32_t (*shared)(IDMLPreferenceWriter *);
 };
 
 int32_t IDMLPreferenceWriter::writePreferences() {
@@ -218,7 +219,7 @@ int32_t IDMLPreferenceWriter::writePreferences() {
     if (elements[index].member) {
       (this->*elements[index].member)();
     } else {
-      elements[index].shared(context.writer);
+      elements[index].shared(this);
     }
   }
   endPackageElement("Preferences");
@@ -316,16 +317,11 @@ int32_t IDMLPreferenceWriter::writePasteboardPreference() {
   return 0;
 }
 
-int32_t IDMLPreferenceWriter::applicationRegionCode() {
-  VKSetUpAppRegionCode();
-  return VKAppRegionCode();
-}
-
 int32_t IDMLPreferenceWriter::writeViewPreference() {
   const VKViewPreference &view = documentData->viewPreference;
   // A document read from PDF has no ruler units of its own.
   const bool withUnits = documentData->documentType != kVKDocumentTypePDF;
-  const int32_t region = applicationRegionCode();
+  const int32_t region = valueWriter.applicationRegionCode();
   const IDMLWriterTableRows rows(kVKViewPreferenceAttributes, targetVersion);
   indent(1);
   beginElement("ViewPreference");
@@ -381,7 +377,7 @@ int32_t IDMLPreferenceWriter::writeLayoutAdjustmentPreference() {
   const VKIDMLAttributeTable &table = kVKLayoutAdjustmentPreferenceAttributes;
   const VKIDMLAttribute *snapZone = VKIDMLAttributeNamed(table, "SnapZone", kVKIDMLAttributeWrite);
   const int32_t horizontalUnits = VKNormalizeMeasurementUnits(
-      documentData->viewPreference.HorizontalMeasurementUnits, applicationRegionCode());
+      documentData->viewPreference.HorizontalMeasurementUnits, valueWriter.applicationRegionCode());
   const bool metricZone = !(layout.flags & kSnapZoneSet) &&
                           (horizontalUnits == kMillimeters || horizontalUnits == kCentimeters);
   indent(1);
@@ -401,12 +397,12 @@ int32_t IDMLPreferenceWriter::writeLayoutAdjustmentPreference() {
 int32_t IDMLPreferenceWriter::writeTextDefault() {
   indent(1);
   beginElement("TextDefault");
-  context.styles->writeDefaultTextStyles(false);
+  styleWriter.writeDefaultTextStyles(false);
   closeTag(false);
   indent(2);
   beginProperties();
   depth = 3;
-  context.styles->writeDefaultTextStyles(true);
+  styleWriter.writeDefaultTextStyles(true);
   indent(2);
   endProperties();
   indent(1);

@@ -3,29 +3,39 @@
 // Writes Resources/Preferences.xml and the composition tables, numbering
 // lists and grids of the designmap. Touches the shared context only; the
 // frame, transparency and text default elements it shares with the spreads
-// and styles are written by their own part writers.
+// and styles are written by the frame setting, transparency and style
+// writers.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
+class IDMLFontWriter;
+class IDMLSwatchWriter;
+class IDMLValueWriter;
+class IDMLTransparencyWriter;
+class IDMLFrameSettingWriter;
+class IDMLStyleWriter;
+
 class VKObject;
 struct VKGridDataInformationRec;
 
 class IDMLPreferenceWriter : public IDMLPartWriter {
  public:
-  explicit IDMLPreferenceWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLPreferenceWriter(IDMLWriterContext &context, IDMLFontWriter &fonts,
+                       IDMLSwatchWriter &swatches, IDMLValueWriter &values,
+                       IDMLTransparencyWriter &transparency, IDMLFrameSettingWriter &frames,
+                       IDMLStyleWriter &styles)
+      : IDMLPartWriter(context),
+        fontWriter(fonts),
+        swatchWriter(swatches),
+        valueWriter(values),
+        transparencyWriter(transparency),
+        frameWriter(frames),
+        styleWriter(styles) {}
 
   int32_t writePreferences();
-  // The Mac OS region code of the application's locale; -1 while unknown.
-  int32_t applicationRegionCode();
-  int32_t mojikumiSetCode(int32_t code);
-  // The object reference of a custom mojikumi table ("MojikumiTable/" and
-  // its name); empty when the table or its name is missing.
-  std::string mojikumiTableReference(int32_t code);
-  int32_t kinsokuSetCode(int32_t code);
-  std::string numberingListName(int32_t listID);
   // Element writers of other parts of the writer that spreads call.
   int32_t writeGridDataInformation(const VKGridDataInformationRec *grid);
   int32_t writeKinsokuTables();
@@ -73,4 +83,12 @@ class IDMLPreferenceWriter : public IDMLPartWriter {
   int32_t writeEPubExportPreference();
   int32_t writeHTMLExportPreference();
   // @@MEMBERS@@
+
+  // The parts it writes through.
+  IDMLFontWriter &fontWriter;
+  IDMLSwatchWriter &swatchWriter;
+  IDMLValueWriter &valueWriter;
+  IDMLTransparencyWriter &transparencyWriter;
+  IDMLFrameSettingWriter &frameWriter;
+  IDMLStyleWriter &styleWriter;
 };

@@ -4,7 +4,6 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
@@ -16,10 +15,7 @@
 
 namespace {
 
-// The kinsoku set of a document without kinsoku tables.
-constexpr int32_t kDefaultKinsokuSet = 2;
 constexpr int kAlwaysBuiltInKinsokuTables = 5;
-constexpr const char *kDefaultNumberingList = "[Default]";
 // The last of the named mojikumi sets a table is based on.
 constexpr int32_t kLastMojikumiSet = 16;
 
@@ -65,16 +61,6 @@ int32_t IDMLPreferenceWriter::writeKinsokuTables() {
     closeTag(true);
   }
   return 0;
-}
-
-int32_t IDMLPreferenceWriter::kinsokuSetCode(int32_t code) {
-  if (code == 0) return 0;
-  if (documentData == nullptr || documentData->kinsokuTables == nullptr) {
-    return kDefaultKinsokuSet;
-  }
-  const auto *table =
-      static_cast<const VKKinsoku *>(documentData->kinsokuTables->objectForKey(code));
-  return table != nullptr ? table->record.kind : 0;
 }
 
 int32_t IDMLPreferenceWriter::writeMojikumiTables() {
@@ -131,24 +117,6 @@ int32_t IDMLPreferenceWriter::writeMojikumiTables() {
   return 0;
 }
 
-int32_t IDMLPreferenceWriter::mojikumiSetCode(int32_t code) {
-  const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
-  if (tables == nullptr || code < 0) return 0;
-  const auto *table = static_cast<const VKMojikumi *>(tables->objectForKey(code));
-  if (table == nullptr) return 0;
-  // A table based on another set is a custom table, referenced by name;
-  // a built-in table gives its own set.
-  return table->record.basedOnSet != 0 ? -1 : table->record.builtInSet;
-}
-
-std::string IDMLPreferenceWriter::mojikumiTableReference(int32_t code) {
-  const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
-  const auto *table =
-      tables != nullptr ? static_cast<const VKMojikumi *>(tables->objectForKey(code)) : nullptr;
-  if (table == nullptr || !hasText(table->record.Name.get())) return {};
-  return "MojikumiTable/" + VKEscapeIDMLString(table->record.Name.get(), kVKEscapeSet17);
-}
-
 int32_t IDMLPreferenceWriter::writeNumberingLists() {
   const VKBinaryDict *lists = documentData ? documentData->numberingLists : nullptr;
   if (lists == nullptr) {
@@ -179,18 +147,6 @@ int32_t IDMLPreferenceWriter::writeNumberingLists() {
     closeTag(true);
   }
   return 0;
-}
-
-std::string IDMLPreferenceWriter::numberingListName(int32_t listID) {
-  const VKBinaryDict *lists = documentData ? documentData->numberingLists : nullptr;
-  if (listID == 0 || lists == nullptr) return kDefaultNumberingList;
-  for (int64_t index = 0; index < lists->count(); ++index) {
-    const auto *list = static_cast<const VKNumberingList *>(lists->objectAtIndex(index));
-    if (list == nullptr || list->record.Self != listID) continue;
-    if (index == 0) return std::string(kVKBuiltInNamePrefix) + kDefaultNumberingList;
-    return VKEscapeIDMLString(list->record.Name.get(), kVKEscapeSet17);
-  }
-  return kDefaultNumberingList;
 }
 
 int32_t IDMLPreferenceWriter::writeNamedGrids() {
@@ -244,7 +200,7 @@ int32_t IDMLPreferenceWriter::writeGridDataInformation(const VKGridDataInformati
   beginProperties();
   indent(level + 2);
   std::string font = VKEscapeIDMLName(grid->AppliedFont.get(), kVKEscapeSet1);
-  if (font.empty()) font = context.fonts->defaultFontFamilyName();
+  if (font.empty()) font = fontWriter.defaultFontFamilyName();
   writeStringProperty("AppliedFont", font.c_str(), false);
   indent(level + 1);
   endProperties();

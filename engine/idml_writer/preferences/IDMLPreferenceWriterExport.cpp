@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/model/VKDocumentData.h"

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/foundation/containers/VKArray.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
@@ -289,7 +288,7 @@ static void writeGridEnd(IDMLPreferenceWriter *writer, const char *name,
   writer->beginProperties();
   writer->indent(3);
   std::string font = VKEscapeIDMLName(grid.AppliedFont.get(), kVKEscapeSet1);
-  if (font.empty()) font = writer->context.fonts->defaultFontFamilyName();
+  if (font.empty()) font = writer->fontWriter.defaultFontFamilyName();
   writer->writeStringProperty("AppliedFont", font.c_str(), false);
   writer->indent(2);
   writer->endProperties();
@@ -388,8 +387,7 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
                        VKNormalizeCornerOption(static_cast<int32_t>(number(id, 0, fallbackID))));
   };
   auto color = [&](const char *name, int32_t id) {
-    writeAttribute(name,
-                   context.swatches->colorReferenceName(static_cast<int32_t>(number(id, -1))));
+    writeAttribute(name, swatchWriter.colorReferenceName(static_cast<int32_t>(number(id, -1))));
   };
   // A colour that is set and is not the None swatch carries an overprint.
   auto paints = [&](int32_t id) {
@@ -399,8 +397,8 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   const auto *objectStyles = dynamic_cast<const VKStylesGroup *>(documentData->objectStyleGroup);
   auto objectStyle = [&](int32_t styleID, const char *fallback) {
     const std::string name = objectStyles != nullptr
-                                 ? context.values->styleReferenceName(
-                                       objectStyles->record.styles.get(), styleID, kVKEscapeSet17)
+                                 ? valueWriter.styleReferenceName(objectStyles->record.styles.get(),
+                                                                  styleID, kVKEscapeSet17)
                                  : "";
     return name.empty() ? std::string(fallback) : "ObjectStyle/" + name;
   };
@@ -437,7 +435,7 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   writeEnumAttribute("EndJoin", vkIDMLEnumTable::kEndJoin,
                      static_cast<int32_t>(number(kEndJoinID, 0)));
   writeAttribute("StrokeType",
-                 context.values->strokeStyleName(
+                 valueWriter.strokeStyleName(
                      static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
   writeEnumAttribute("LeftLineEnd", vkIDMLEnumTable::kArrowHead,
                      VKNormalizeArrowHead(static_cast<int32_t>(number(kLeftLineEndID, 0))));
@@ -465,8 +463,8 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
   }
   closeTag(false);
   depth = 2;
-  context.transparency->writeTransparencySettings(&documentData->pageItemTransparency,
-                                                  &documentData->defaultTransparency, 0);
+  transparencyWriter.writeTransparencySettings(&documentData->pageItemTransparency,
+                                               &documentData->defaultTransparency, 0);
   depth = 1;
   indent(1);
   endElement("PageItemDefault");

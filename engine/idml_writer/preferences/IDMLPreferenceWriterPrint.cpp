@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/model/VKDocumentData.h"

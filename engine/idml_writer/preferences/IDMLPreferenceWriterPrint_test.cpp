@@ -38,9 +38,9 @@ std::string printElement(int32_t target, const PresetSetup &setup, bool booklet 
   if (setup) setup(record, &preference->record.preset);
   subject.writer->depth = 1;
   if (booklet) {
-    subject.writer->context.preferences->writePrintBookletPrintPreference();
+    subject.writer->preferenceWriter->writePrintBookletPrintPreference();
   } else {
-    subject.writer->context.preferences->writePrintPreference();
+    subject.writer->preferenceWriter->writePrintPreference();
   }
   return subject.output();
 }
@@ -223,7 +223,7 @@ TEST(PrintPreferencesTest, BookletOptionDefaultsWithoutOptions) {
   WriterWithStream subject(5120);
   VKInitDocumentDefaults(subject.record());
   subject.writer->depth = 1;
-  subject.writer->context.preferences->writePrintBookletOption();
+  subject.writer->preferenceWriter->writePrintBookletOption();
   const std::string text = subject.output();
   EXPECT_TRUE(
       contains(text,

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
@@ -240,7 +239,7 @@ int32_t IDMLPreferenceWriter::writeAnchoredObjectDefault() {
   auto reference = [&](VKObject *group, int32_t styleID) -> std::string {
     const VKBinaryDict *styles = stylesOf(group);
     if (styleID == 0 || styles == nullptr) return {};
-    return context.values->styleReferenceName(styles, styleID, kVKEscapeSet17);
+    return valueWriter.styleReferenceName(styles, styleID, kVKEscapeSet17);
   };
   indent(1);
   beginElement("AnchoredObjectDefault");
@@ -337,23 +336,21 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   indent(3);
   writeEnumProperty("MarkerPositioning", vkIDMLEnumTable::kFootnoteMarkerPositioning, marker);
   indent(3);
-  writeObjectProperty("RuleType", context.values->strokeStyleName(footnote.RuleType, 0).c_str());
+  writeObjectProperty("RuleType", valueWriter.strokeStyleName(footnote.RuleType, 0).c_str());
   indent(3);
-  writeObjectProperty("RuleColor",
-                      context.swatches->colorReferenceName(footnote.RuleColor).c_str());
+  writeObjectProperty("RuleColor", swatchWriter.colorReferenceName(footnote.RuleColor).c_str());
   indent(3);
   writeObjectProperty("RuleGapColor",
-                      context.swatches->colorReferenceName(footnote.RuleGapColor).c_str());
+                      swatchWriter.colorReferenceName(footnote.RuleGapColor).c_str());
   indent(3);
   writeObjectProperty("ContinuingRuleType",
-                      context.values->strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
+                      valueWriter.strokeStyleName(footnote.ContinuingRuleType, 0).c_str());
   indent(3);
   writeObjectProperty("ContinuingRuleColor",
-                      context.swatches->colorReferenceName(footnote.ContinuingRuleColor).c_str());
+                      swatchWriter.colorReferenceName(footnote.ContinuingRuleColor).c_str());
   indent(3);
-  writeObjectProperty(
-      "ContinuingRuleGapColor",
-      context.swatches->colorReferenceName(footnote.ContinuingRuleGapColor).c_str());
+  writeObjectProperty("ContinuingRuleGapColor",
+                      swatchWriter.colorReferenceName(footnote.ContinuingRuleGapColor).c_str());
   indent(2);
   endProperties();
   indent(1);

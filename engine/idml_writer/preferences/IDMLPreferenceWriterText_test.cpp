@@ -35,7 +35,7 @@ std::string element(int32_t target, const std::function<void(VKDocumentDataRec *
   VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   if (setup) setup(subject.record());
   subject.writer->depth = 1;
-  (subject.writer->context.preferences->*writer)();
+  ((*subject.writer->preferenceWriter).*writer)();
   return subject.output();
 }
 
@@ -519,7 +519,7 @@ TEST(DataMergeTest, SourcePathsAndVersionOrder) {
     VKInitDocumentDefaults(subject.record());
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
     withSource(subject.record());
-    subject.writer->context.preferences->writePreferences();
+    subject.writer->preferenceWriter->writePreferences();
     EXPECT_EQ(contains(subject.output(), "<DataMerge "), target < 3328) << target;
   }
 }

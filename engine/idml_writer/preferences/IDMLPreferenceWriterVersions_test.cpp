@@ -130,9 +130,9 @@ TEST(ExportPreferenceVersions, AttributeSetsAndOrders) {
     WriterWithStream subject(item.version);
     fill(subject.record());
     subject.writer->documentData = subject.record();
-    subject.writer->context.preferences->writeEPubFixedLayoutExportPreference();
-    subject.writer->context.preferences->writeEPubExportPreference();
-    subject.writer->context.preferences->writeHTMLExportPreference();
+    subject.writer->preferenceWriter->writeEPubFixedLayoutExportPreference();
+    subject.writer->preferenceWriter->writeEPubExportPreference();
+    subject.writer->preferenceWriter->writeHTMLExportPreference();
     const std::string &written = subject.output();
     EXPECT_EQ(digest(written), item.expected) << item.version << "\n" << written;
   }
@@ -178,11 +178,11 @@ TEST(LayoutPreferenceVersions, AttributeSetsAndOrders) {
     layout.flags = 0x2A;
     layout.SnapZone = 2.5;
     subject.writer->documentData = record;
-    subject.writer->context.preferences->writeDocumentPreference();
-    subject.writer->context.preferences->writeGridPreference();
-    subject.writer->context.preferences->writeGuidePreference();
-    subject.writer->context.preferences->writeDocumentMarginPreference();
-    subject.writer->context.preferences->writeLayoutAdjustmentPreference();
+    subject.writer->preferenceWriter->writeDocumentPreference();
+    subject.writer->preferenceWriter->writeGridPreference();
+    subject.writer->preferenceWriter->writeGuidePreference();
+    subject.writer->preferenceWriter->writeDocumentMarginPreference();
+    subject.writer->preferenceWriter->writeLayoutAdjustmentPreference();
     const std::string &written = subject.output();
     EXPECT_EQ(digest(written), item.expected) << item.version << "\n" << written;
   }

@@ -40,7 +40,7 @@ std::vector<std::string> topElements(const std::string &part) {
 }
 
 std::string writePreferences(WriterWithStream &subject) {
-  subject.writer->context.preferences->writePreferences();
+  subject.writer->preferenceWriter->writePreferences();
   return subject.output();
 }
 
@@ -259,7 +259,7 @@ TEST(PreferencesTest, ViewPreferenceUnitsFollowTheLocale) {
     PreferencesDocument document(5120, kVKDocumentTypeIDML);
     document.subject.record()->viewPreference.HorizontalMeasurementUnits = 99;
     document.subject.writer->depth = 1;
-    document.subject.writer->context.preferences->writeViewPreference();
+    document.subject.writer->preferenceWriter->writeViewPreference();
     EXPECT_TRUE(contains(document.subject.output(),
                          std::string("HorizontalMeasurementUnits=\"") + units + "\""))
         << document.subject.output();

@@ -1,4 +1,5 @@
 #include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
+#include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 
 #include <cstring>
 #include <string>
@@ -32,7 +33,7 @@ std::vector<const VKIDMLAttribute *> IDMLWriterTableRows::inOrder(
 
 // A path list attribute: the items escaped for a URL list, separated by
 // spaces; without a list the fallback.
-static void writePathList(IDMLPartWriter *writer, const char *name, const VKArray *paths,
+static void writePathList(IDMLPreferenceWriter *writer, const char *name, const VKArray *paths,
                           uint32_t escape, const char *fallback) {
   if (paths == nullptr) {
     writer->writeAttribute(name, fallback != nullptr ? fallback : "");
@@ -67,7 +68,8 @@ static std::string textValue(const VKIDMLAttribute &row, VKString *text) {
 }
 
 // Writes the record's value of one row.
-void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, const void *record) {
+void IDMLWriteAttributeRow(IDMLPreferenceWriter *writer, const VKIDMLAttribute &row,
+                           const void *record) {
   switch (row.kind) {
     case VKIDMLAttributeKind::kNumber: {
       double value = row.field.get(record);
@@ -102,7 +104,7 @@ void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, c
       writer->writeAttribute(row.name, row.fallback != nullptr ? row.fallback : "");
       break;
     case VKIDMLAttributeKind::kColor:
-      writer->writeAttribute(row.name, writer->context.swatches->colorReferenceName(
+      writer->writeAttribute(row.name, writer->swatchWriter.colorReferenceName(
                                            static_cast<int32_t>(row.field.get(record))));
       break;
     case VKIDMLAttributeKind::kPoint: {
@@ -113,7 +115,7 @@ void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, c
   }
 }
 
-void IDMLWriteAttributeRows(IDMLPartWriter *writer,
+void IDMLWriteAttributeRows(IDMLPreferenceWriter *writer,
                             const std::vector<const VKIDMLAttribute *> &rows, const void *record) {
   for (const VKIDMLAttribute *row : rows) IDMLWriteAttributeRow(writer, *row, record);
 }

@@ -10,7 +10,7 @@
 
 #include "engine/model/VKIDMLAttributeTable.h"
 
-class IDMLPartWriter;
+class IDMLPreferenceWriter;
 
 // The rows of a table that a target version gets.
 class IDMLWriterTableRows {
@@ -25,7 +25,8 @@ class IDMLWriterTableRows {
 };
 
 // Writes the record's value of one row as an attribute of the open element.
-void IDMLWriteAttributeRow(IDMLPartWriter *writer, const VKIDMLAttribute &row, const void *record);
+void IDMLWriteAttributeRow(IDMLPreferenceWriter *writer, const VKIDMLAttribute &row,
+                           const void *record);
 // Writes the rows in turn.
-void IDMLWriteAttributeRows(IDMLPartWriter *writer,
+void IDMLWriteAttributeRows(IDMLPreferenceWriter *writer,
                             const std::vector<const VKIDMLAttribute *> &rows, const void *record);

@@ -7,7 +7,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/zip/VKZipArchive.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
@@ -130,7 +130,7 @@ int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const ch
       auto held = context.heldSpreadParts.find(spread);
       if (held != context.heldSpreadParts.end()) {
         // Made while the document was read: the part takes its place here.
-        status = context.writer->addHeldPart(&held->second);
+        status = packageEntries.addHeldPart(&held->second);
         context.heldSpreadParts.erase(held);
         if (status != 0) return status;
         continue;
@@ -141,7 +141,7 @@ int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const ch
         partFileName(master ? "MasterSpread" : "Spread", spread->record.Self);
     // A part that cannot be made fails the package: a package that lacks a
     // part its designmap names would not open.
-    status = context.writer->writePackageEntry(folder, fileName.c_str(), true, [this, master] {
+    status = packageEntries.writePackageEntry(folder, fileName.c_str(), true, [this, master] {
       return master ? writeMasterSpreadPart() : writeSpreadPart();
     });
     partSpread = nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 
 // Writes the master spread and spread parts: pages, guides and every page
-// item with its frame, wrap, anchoring and form-field settings, and answers
-// the object style an item applies. Touches the shared context, the part's
-// spread and item nesting, the link resources by item and the kept text-wrap
-// bytes below.
+// item with its form-field settings (the frame, wrap and anchoring elements
+// come from the frame setting writer), and answers the object style an item
+// applies. Touches the shared context, the part's spread and item nesting
+// and the link resources by item below.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,16 @@
 #include <vector>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
+
+class IDMLPackageEntries;
+class IDMLSwatchWriter;
+class IDMLValueWriter;
+class IDMLTransparencyWriter;
+class IDMLFrameSettingWriter;
+class IDMLNavigationWriter;
+class IDMLGraphicWriter;
+class IDMLStyleWriter;
+class IDMLPreferenceWriter;
 
 class VKAnimationSetting;
 class VKArray;
@@ -35,7 +45,21 @@ struct VKTextWrapRec;
 
 class IDMLSpreadWriter : public IDMLPartWriter {
  public:
-  explicit IDMLSpreadWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLSpreadWriter(IDMLWriterContext &context, IDMLPackageEntries &package,
+                   IDMLSwatchWriter &swatches, IDMLValueWriter &values,
+                   IDMLTransparencyWriter &transparency, IDMLFrameSettingWriter &frames,
+                   IDMLNavigationWriter &navigation, IDMLGraphicWriter &graphics,
+                   IDMLStyleWriter &styles, IDMLPreferenceWriter &preferences)
+      : IDMLPartWriter(context),
+        packageEntries(package),
+        swatchWriter(swatches),
+        valueWriter(values),
+        transparencyWriter(transparency),
+        frameWriter(frames),
+        navigationWriter(navigation),
+        graphicWriter(graphics),
+        styleWriter(styles),
+        preferenceWriter(preferences) {}
 
   // The object id of the page at a 1-based position over all spreads; 0
   // when there are fewer pages.
@@ -79,29 +103,9 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   int32_t writePageItemAttributes(VKPageItem *item);
   int32_t writeGroup(VKPageItem *group);
   int32_t writeGroupAttributes(VKPageItem *group);
-  // The names of bits 2, 1 and 0: FixedDimension for a set bit,
-  // FlexibleDimension for a clear one.
-  std::string layoutConstraintsText(int32_t flags);
   int32_t writeAnimationSetting(const VKAnimationSetting *animation);
   int32_t linkResourceIdForItem(int32_t itemID);
   int32_t writeAnchoredPageItems(VKStoryRec *story, int32_t position);
-  // A path of sub-paths, or a rectangle's outline without a path.
-  int32_t writePathGeometry(const char *elementName, const VKShape *path, const VKRect *rectangle);
-  int32_t writeTextWrapPreference(const VKPageItemRec *item, const VKTextWrapRec *wrap,
-                                  const VKContourRec *contour);
-  int32_t writeTextWrapSettings(const VKTextWrapRec *wrap, const VKContourRec *contour);
-  // Against the text frame options of the object style objectStyleID when
-  // it has them.
-  int32_t writeTextFramePreference(const VKTextFramePreferenceRec *options, int32_t objectStyleID);
-  int32_t writeStoryPreference(const VKStoryPreferenceRec *preference);
-  int32_t writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
-                                     const VKAnchoredObjectSettingRec *reference);
-  int32_t writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid);
-  // With an item only what differs from its object style; without one the
-  // dictionary's values completed by the document defaults.
-  int32_t writeFrameFittingOption(const VKBinaryDict *attributes, const VKPageItem *item);
-  // Opens the element whose name waits in the buffer and empties it.
-  int32_t openPendingElement(char *elementName);
   int32_t writeFormField(VKPageItem *item);
   // The attributes of a form field's start tag in schema order, and the ">"
   // that closes it (also without an attribute dictionary).
@@ -118,7 +122,6 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   void planImageFiles();
   void planPageItemImages(VKPageItem *item, std::vector<VKPlannedImage> *plan, int32_t nesting);
   int32_t writeSpreadPart();
-  const VKBinaryDict *objectStyleDictionary();
   // The object style an item applies; null for none.
   VKStyle *appliedObjectStyle(const VKPageItemRec &item);
   // The item's transparency over its style's (any style when anyStyle,
@@ -143,6 +146,17 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   int32_t writeSpreadParts(const VKBinaryDict *spreads, const char *folder, bool master);
   // @@MEMBERS@@
 
+  // The parts it writes through.
+  IDMLPackageEntries &packageEntries;
+  IDMLSwatchWriter &swatchWriter;
+  IDMLValueWriter &valueWriter;
+  IDMLTransparencyWriter &transparencyWriter;
+  IDMLFrameSettingWriter &frameWriter;
+  IDMLNavigationWriter &navigationWriter;
+  IDMLGraphicWriter &graphicWriter;
+  IDMLStyleWriter &styleWriter;
+  IDMLPreferenceWriter &preferenceWriter;
+
   // The state of the spread parts, which only this writer touches.
   // The spread or master spread whose part is being written.
   VKSpread *partSpread = nullptr;  // borrowed
@@ -153,21 +167,4 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   const VKData *linkResourceList = nullptr;
   int64_t linkResourceLength = -1;
   std::unordered_map<int32_t, int32_t> linkResourceOfItem;
-
-  // The TextWrapPreference start (with its offsets, without a contour path)
-  // by everything its bytes depend on: the depth, the target version and
-  // the wrap's values (the offsets by their bits).
-  struct TextWrapStartKey {
-    int32_t depth;
-    int32_t targetVersion;
-    int32_t side;
-    int32_t mode;
-    uint32_t flags;
-    uint64_t offsets[4];
-    bool operator==(const TextWrapStartKey &) const = default;
-  };
-  struct TextWrapStartKeyHash {
-    size_t operator()(const TextWrapStartKey &key) const;
-  };
-  std::unordered_map<TextWrapStartKey, RecordedBytes, TextWrapStartKeyHash> textWrapStartBytes;
 };

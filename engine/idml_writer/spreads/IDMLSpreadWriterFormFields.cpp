@@ -4,10 +4,11 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -149,7 +150,7 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   const VKPageItemRec &record = item->record;
   const VKBinaryDict *attributes = record.attributes.get();
   const int32_t kind = record.classCode;
-  auto value = [&](int32_t id) { return context.values->attributeForID(attributes, id); };
+  auto value = [&](int32_t id) { return valueWriter.attributeForID(attributes, id); };
   auto boolIf = [&](const char *name, int32_t id, bool when) {
     if (const VKAttributeValue *found = value(id); when && found)
       writeBoolAttribute(name, numberOf(found) != 0);
@@ -243,16 +244,16 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
   writeBoolAttribute("AllowOverrides", (record.itemFlags & kAllowOverridesFlag) != 0);
   writeAttribute("HorizontalLayoutConstraints",
-                 layoutConstraintsText(record.HorizontalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(record.HorizontalLayoutConstraints));
   writeAttribute("VerticalLayoutConstraints",
-                 layoutConstraintsText(record.VerticalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(record.VerticalLayoutConstraints));
 
   const bool fillSet = colorSet(kGraphic.fillColor);
   const bool strokeSet = colorSet(kGraphic.strokeColor);
   const bool gapSet = colorSet(kGraphic.gapColor);
   const int32_t none = documentData ? documentData->noneSwatchID : 0;
   if (fillSet) {
-    writeAttribute("FillColor", context.swatches->colorReferenceName(colorOf(kGraphic.fillColor)));
+    writeAttribute("FillColor", swatchWriter.colorReferenceName(colorOf(kGraphic.fillColor)));
     numberIf("FillTint", kGraphic.fillTint);
   }
   boolIf("OverprintFill", kField.overprintFill, true);
@@ -267,7 +268,7 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   if (const VKAttributeValue *stroke = value(kGraphic.strokeType)) {
     const bool pair = stroke->type == kVKAttributeTypeIntPair;
     writeAttribute("StrokeType",
-                   context.values->strokeStyleName(
+                   valueWriter.strokeStyleName(
                        pair ? stroke->value.pair[0] : static_cast<int32_t>(numberOf(stroke)),
                        pair ? stroke->value.pair[1] : 0));
   }
@@ -293,8 +294,7 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
     }
   }
   if (strokeSet) {
-    writeAttribute("StrokeColor",
-                   context.swatches->colorReferenceName(colorOf(kGraphic.strokeColor)));
+    writeAttribute("StrokeColor", swatchWriter.colorReferenceName(colorOf(kGraphic.strokeColor)));
     numberIf("StrokeTint", kGraphic.strokeTint);
   }
   for (const GradientRow &row : kGradientRows) {
@@ -308,7 +308,7 @@ int32_t IDMLSpreadWriter::writeFormFieldAttributes(VKPageItem *item) {
   boolIf("OverprintStroke", kGraphic.overprintStroke,
          strokeSet && colorOf(kGraphic.strokeColor) != none);
   if (gapSet) {
-    writeAttribute("GapColor", context.swatches->colorReferenceName(colorOf(kGraphic.gapColor)));
+    writeAttribute("GapColor", swatchWriter.colorReferenceName(colorOf(kGraphic.gapColor)));
     numberIf("GapTint", kGraphic.gapTint);
   }
   boolIf("OverprintGap", kGraphic.overprintGap, gapSet && colorOf(kGraphic.gapColor) != none);
@@ -374,8 +374,8 @@ int32_t IDMLSpreadWriter::writeFormField(VKPageItem *item) {
 
   const VKStyle *style = appliedObjectStyle(record);
   depth = level + 1;
-  writeTextWrapPreference(&record, inheritedTextWrap(record, style),
-                          inheritedContour(record, style));
+  frameWriter.writeTextWrapPreference(&record, inheritedTextWrap(record, style),
+                                      inheritedContour(record, style));
   depth = level + 1;
   writeFormFieldTiming(record);
 
@@ -551,7 +551,7 @@ int32_t IDMLSpreadWriter::writeFormFieldBehaviors(const VKPageItemRec &record) {
           break;
         case kVKBehaviorGotoAnchor: {
           if (entry.destinationID != 0 && (!entry.text || entry.text->length() == 0)) {
-            destination = context.stories->findHyperlinkDestinationByID(entry.destinationID);
+            destination = navigationWriter.findHyperlinkDestinationByID(entry.destinationID);
           }
           const std::string name =
               destination ? VKEscapeIDMLString(destination->record.Name.get(), kVKEscapeSet9)

@@ -135,7 +135,7 @@ TEST(FormFieldsTest, WritesEachKindWithItsAttributeOrderAndStates) {
   // Kinds outside the table write nothing.
   fixture.add(83211, 0x940);
 
-  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
+  fixture.subject.writer->spreadWriter->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
 
@@ -248,7 +248,7 @@ TEST(FormFieldsTest, WritesBehavioursAnimationTimingAndFieldFonts) {
   put(box->record, 23093, kVKAttributeTypeObject).value.object = dashes.get();
   dashes->retain();
 
-  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
+  fixture.subject.writer->spreadWriter->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
 

@@ -4,9 +4,9 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -65,21 +65,21 @@ int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   // The group's Label in a Properties element of its own (as for frames,
   // without the document's MathML swatch).
   depth = level;
-  context.designmap->writeLabel(record.native.read().fourthList.get(), true);
+  writeLabel(record.native.read().fourthList.get(), true);
   depth = childLevel;
   writeItemAnchoredSetting(record, style);
   depth = childLevel;
   writeItemTransparency(record, style, false);
   depth = childLevel;
-  writeTextWrapPreference(&record, inheritedTextWrap(record, style),
-                          inheritedContour(record, style));
+  frameWriter.writeTextWrapPreference(&record, inheritedTextWrap(record, style),
+                                      inheritedContour(record, style));
   if (targetVersion >= kIDMLVersionLowest) {
     depth = childLevel;
     if (targetVersion >= kExportTagMapVersion && style != nullptr) {
-      context.styles->writeObjectStyleExportTagMap(style);
+      styleWriter.writeObjectStyleExportTagMap(style);
     }
     depth = childLevel;
-    context.styles->writeObjectExportOption(record.rare.read().objectExportOptions.get());
+    styleWriter.writeObjectExportOption(record.rare.read().objectExportOptions.get());
     depth = childLevel;
     writeAnimationSetting(record.rare.read().animationSetting.get());
   }
@@ -113,9 +113,9 @@ int32_t IDMLSpreadWriter::writeGroupAttributes(VKPageItem *group) {
   };
   if (moveUp) writeVisibleAndName();
   writeAttribute("HorizontalLayoutConstraints",
-                 layoutConstraintsText(record.HorizontalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(record.HorizontalLayoutConstraints));
   writeAttribute("VerticalLayoutConstraints",
-                 layoutConstraintsText(record.VerticalLayoutConstraints));
+                 frameWriter.layoutConstraintsText(record.VerticalLayoutConstraints));
   writePointAttribute("GradientFillStart", 0, 0);
   writeNumberAttribute("GradientFillLength", 0);
   writeNumberAttribute("GradientFillAngle", 0);

@@ -1,9 +1,9 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKDocumentData.h"
@@ -33,16 +33,10 @@ const VKArray *IDMLSpreadWriter::spreadPages(const VKSpread *spread) {
   return pageLayer ? pageLayer->record.items.get() : nullptr;
 }
 
-const VKBinaryDict *IDMLSpreadWriter::objectStyleDictionary() {
-  auto *group =
-      documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup) : nullptr;
-  return group ? group->record.styles.get() : nullptr;
-}
-
 VKStyle *IDMLSpreadWriter::appliedObjectStyle(const VKPageItemRec &item) {
   if (item.AppliedObjectStyle == 0) return nullptr;
   return static_cast<VKStyle *>(
-      context.values->styleEntryForID(objectStyleDictionary(), item.AppliedObjectStyle));
+      valueWriter.styleEntryForID(frameWriter.objectStyleDictionary(), item.AppliedObjectStyle));
 }
 
 int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const VKStyle *style,
@@ -61,7 +55,7 @@ int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const
   const VKTransparencySettings *base = styleSettings  ? &style->record.objectStyle.transparency
                                        : documentData ? &documentData->pageItemTransparency
                                                       : nullptr;
-  return context.transparency->writeTransparencySettings(&effective, base, item.Self);
+  return transparencyWriter.writeTransparencySettings(&effective, base, item.Self);
 }
 
 int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item,
@@ -74,15 +68,15 @@ int32_t IDMLSpreadWriter::writeItemAnchoredSetting(const VKPageItemRec &item,
     styleSetting = static_cast<const VKAnchoredObjectSetting *>(
         style->record.objectStyle.anchoredObjectSetting.get());
   }
-  return writeAnchoredObjectSetting(&setting->record,
-                                    styleSetting ? &styleSetting->record : nullptr);
+  return frameWriter.writeAnchoredObjectSetting(&setting->record,
+                                                styleSetting ? &styleSetting->record : nullptr);
 }
 
 const VKStyle *IDMLSpreadWriter::pictureObjectStyle(const VKPageItemRec &item) {
   const VKPicBox *picture = item.graphicContent.get();
   if (picture == nullptr || picture->record.AppliedObjectStyle == 0) return nullptr;
-  return static_cast<const VKStyle *>(
-      context.values->styleEntryForID(objectStyleDictionary(), picture->record.AppliedObjectStyle));
+  return static_cast<const VKStyle *>(valueWriter.styleEntryForID(
+      frameWriter.objectStyleDictionary(), picture->record.AppliedObjectStyle));
 }
 
 bool IDMLSpreadWriter::isNoObjectStyle(const VKStyle *style) {
@@ -134,10 +128,10 @@ const VKContourRec *IDMLSpreadWriter::inheritedContour(const VKPageItemRec &item
 }
 
 std::string IDMLSpreadWriter::appliedObjectStyleReference(const VKPageItemRec &item) {
-  const VKBinaryDict *styles = objectStyleDictionary();
+  const VKBinaryDict *styles = frameWriter.objectStyleDictionary();
   if (item.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
   return "ObjectStyle/" +
-         context.values->styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
+         valueWriter.styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
 }
 
 std::string IDMLSpreadWriter::overriddenPropsText(const VKPageItemRec &item) {

@@ -9,11 +9,11 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
@@ -203,7 +203,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   const int32_t kind = record.classCode;
   if (isOneOf(kind, kKindsWithoutElement)) return 0;
   if (kind == kVKPageItemClassGroup) return writeGroup(item);
-  if (isOneOf(kind, kGraphicKinds)) return context.graphics->writeGraphicClipAndProfile(&record);
+  if (isOneOf(kind, kGraphicKinds)) return graphicWriter.writeGraphicClipAndProfile(&record);
   if (!isOneOf(kind, kFrameKinds)) return writeFormField(item);
 
   const VKRect bounds = itemBounds(record);
@@ -269,13 +269,13 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
       closeTag(true);
     }
   } else if (epsText == nullptr) {
-    writePathGeometry("PathGeometry", record.pathShape.get(), &bounds);
+    frameWriter.writePathGeometry("PathGeometry", record.pathShape.get(), &bounds);
   }
   // The item's Label, inside these Properties. Written as the label alone:
   // the MathML swatch that a document's instance list adds from 20.0 is no
   // property of a page item in the schemas.
   depth = level + 1;
-  context.designmap->writeLabel(record.native.read().fourthList.get(), false);
+  writeLabel(record.native.read().fourthList.get(), false);
   indent(level + 1);
   endProperties();
 
@@ -306,9 +306,9 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
 
   auto writeExportSettings = [&](bool withTagMap) {
     depth = childLevel;
-    if (withTagMap && style != nullptr) context.styles->writeObjectStyleExportTagMap(style);
+    if (withTagMap && style != nullptr) styleWriter.writeObjectStyleExportTagMap(style);
     depth = childLevel;
-    context.styles->writeObjectExportOption(record.rare.read().objectExportOptions.get());
+    styleWriter.writeObjectExportOption(record.rare.read().objectExportOptions.get());
     depth = childLevel;
     writeAnimationSetting(record.rare.read().animationSetting.get());
   };
@@ -323,12 +323,13 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
             : nullptr;
   if (isTextFrame(record)) {
     depth = childLevel;
-    writeTextFramePreference(&record.textFramePreferences.read(), record.AppliedObjectStyle);
+    frameWriter.writeTextFramePreference(&record.textFramePreferences.read(),
+                                         record.AppliedObjectStyle);
     depth = childLevel;
-    writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
+    frameWriter.writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
       depth = childLevel;
-      context.designmap->writeFootnoteOptionsObject(
+      frameWriter.writeFootnoteOptionsObject(
           &record.textFramePreferences.read(),
           styleFrameOptions ? &styleFrameOptions->record : nullptr);
     }
@@ -338,8 +339,8 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   // An item without wrap or contour of its own takes those of its object
   // style when the style sets them.
   depth = childLevel;
-  writeTextWrapPreference(&record, inheritedTextWrap(record, style),
-                          inheritedContour(record, style));
+  frameWriter.writeTextWrapPreference(&record, inheritedTextWrap(record, style),
+                                      inheritedContour(record, style));
 
   // Graphic lines carry no InCopy export option in IDML.
   const bool takesInCopyOption = std::strcmp(elementName, "Rectangle") == 0 ||
@@ -353,7 +354,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
     closeTag(true);
   }
   depth = childLevel;
-  writeFrameFittingOption(record.attributes.get(), item);
+  frameWriter.writeFrameFittingOption(record.attributes.get(), item);
   if (targetVersion >= kIDMLVersionLowest && targetVersion < kLateExportOptionsVersion &&
       epsText == nullptr) {
     writeExportSettings(targetVersion >= kExportTagMapVersion);
@@ -367,12 +368,12 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
   }
   if (record.link && record.link->record.linkKind != 0) {
     depth = childLevel;
-    context.graphics->writeLink(record.link.get(), nullptr, nullptr, nullptr);
+    graphicWriter.writeLink(record.link.get(), nullptr, nullptr, nullptr);
   }
   if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
       (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
     depth = childLevel;
-    context.graphics->writeGraphicClipAndProfile(&record);
+    graphicWriter.writeGraphicClipAndProfile(&record);
   }
   indent(level);
   endElement(elementName);
@@ -395,7 +396,7 @@ void IDMLSpreadWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlanne
     }
     return;
   }
-  if (isOneOf(kind, kGraphicKinds)) return context.graphics->planPictureImage(&record, plan);
+  if (isOneOf(kind, kGraphicKinds)) return graphicWriter.planPictureImage(&record, plan);
   if (!isOneOf(kind, kFrameKinds)) return;
   const VKRect bounds = itemBounds(record);
   if (!record.pathShape && VKRectIsEmpty(&bounds)) return;
@@ -407,7 +408,7 @@ void IDMLSpreadWriter::planPageItemImages(VKPageItem *item, std::vector<VKPlanne
   }
   if ((record.itemFlags & kVKPageItemPictureContainer) != 0 &&
       (record.itemFlags & (kPictureHidden | kPictureReplaced)) == 0) {
-    context.graphics->planPictureImage(&record, plan);
+    graphicWriter.planPictureImage(&record, plan);
   }
 }
 
@@ -443,7 +444,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
     const bool hasColor = valueOf(colorID, &color);
     const auto swatch = static_cast<int32_t>(color);
     if (part == 0) {
-      if (hasColor) writeAttribute(names.color, context.swatches->colorReferenceName(swatch));
+      if (hasColor) writeAttribute(names.color, swatchWriter.colorReferenceName(swatch));
     } else if (part == 1) {
       double tint = -1;
       if (!hasColor || !valueOf(tintID, &tint)) tint = -1;
@@ -505,11 +506,11 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kHorizontalLayoutConstraints:
         writeAttribute("HorizontalLayoutConstraints",
-                       layoutConstraintsText(record.HorizontalLayoutConstraints));
+                       frameWriter.layoutConstraintsText(record.HorizontalLayoutConstraints));
         break;
       case kVerticalLayoutConstraints:
         writeAttribute("VerticalLayoutConstraints",
-                       layoutConstraintsText(record.VerticalLayoutConstraints));
+                       frameWriter.layoutConstraintsText(record.VerticalLayoutConstraints));
         break;
       case kFillColor:
       case kFillTint:
@@ -551,8 +552,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         break;
       case kStrokeType:
         if (const VKAttributeValue *value = VKGetAttribute(attributes, kStrokeTypeID, nullptr)) {
-          writeAttribute("StrokeType", context.values->strokeStyleName(value->value.pair[0],
-                                                                       value->value.pair[1]));
+          writeAttribute("StrokeType",
+                         valueWriter.strokeStyleName(value->value.pair[0], value->value.pair[1]));
         }
         break;
       case kStrokeCornerAdjustment:
@@ -698,15 +699,6 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   }
   closeTag(false);
   return 0;
-}
-
-std::string IDMLSpreadWriter::layoutConstraintsText(int32_t flags) {
-  std::string text;
-  for (int bit = 2; bit >= 0; --bit) {
-    if (!text.empty()) text += ' ';
-    text += (flags & (1 << bit)) != 0 ? "FixedDimension" : "FlexibleDimension";
-  }
-  return text;
 }
 
 int32_t IDMLSpreadWriter::linkResourceIdForItem(int32_t itemID) {

@@ -9,6 +9,7 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
@@ -148,7 +149,7 @@ struct ItemFixture {
 
   std::string write(VKPageItem *item) {
     subject.writer->depth = 2;
-    subject.writer->context.spreads->writePageItem(item);
+    subject.writer->spreadWriter->writePageItem(item);
     std::string part = subject.output();
     subject.stream->captured.clear();
     return part;
@@ -244,17 +245,17 @@ TEST(PageItemsTest, WritesSubPathsWithMoreThanOnePoint) {
   ItemFixture fixture;
   WriterWithStream &subject = fixture.subject;
   VKRef<VKShape> single = makePath({{{1, 2}}}, false);
-  subject.writer->context.spreads->writePathGeometry("PathGeometry", single.get(), nullptr);
+  subject.writer->frameWriter->writePathGeometry("PathGeometry", single.get(), nullptr);
   EXPECT_EQ(subject.output(), "<PathGeometry>\n</PathGeometry>\n");
   subject.stream->captured.clear();
 
   VKRef<VKShape> none = VKRef<VKShape>::adopt(new VKShape());
   const VKRect bounds{0, 0, 10, 10};
-  subject.writer->context.spreads->writePathGeometry("PathGeometry", none.get(), &bounds);
+  subject.writer->frameWriter->writePathGeometry("PathGeometry", none.get(), &bounds);
   EXPECT_EQ(subject.output(), "");
 
   VKRef<VKShape> open = makePath({{{0, 0}, {5, 5}, {10, 0}}}, true);
-  subject.writer->context.spreads->writePathGeometry("PathGeometry", open.get(), nullptr);
+  subject.writer->frameWriter->writePathGeometry("PathGeometry", open.get(), nullptr);
   const std::string &part = subject.output();
   EXPECT_NE(part.find("PathOpen=\"true\""), std::string::npos);
   EXPECT_EQ(countOf(part, "<PathPointType "), 3u);
@@ -300,7 +301,7 @@ TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {
   VKContourRec contour;
   contour.ContourType = 3;
   fixture.subject.writer->depth = 0;
-  fixture.subject.writer->context.spreads->writeTextWrapSettings(&wrap, &contour);
+  fixture.subject.writer->frameWriter->writeTextWrapSettings(&wrap, &contour);
   const std::string &settings = fixture.subject.output();
   EXPECT_NE(settings.find("TextWrapMode=\"\""), std::string::npos);
   EXPECT_NE(settings.find("ContourType=\"PhotoshopPath\""), std::string::npos);
@@ -329,9 +330,9 @@ TEST(PageItemsTest, RepeatedTextWrapsKeepTheirOwnValues) {
     VKContourRec contour;
     WriterWithStream fresh;
     fresh.writer->depth = test.depth;
-    fresh.writer->context.spreads->writeTextWrapSettings(&wrap, &contour);
+    fresh.writer->frameWriter->writeTextWrapSettings(&wrap, &contour);
     shared.writer->depth = test.depth;
-    shared.writer->context.spreads->writeTextWrapSettings(&wrap, &contour);
+    shared.writer->frameWriter->writeTextWrapSettings(&wrap, &contour);
     EXPECT_EQ(shared.output(), fresh.output());
     EXPECT_EQ(shared.writer->depth, fresh.writer->depth);
     shared.stream->captured.clear();
@@ -447,8 +448,7 @@ TEST(PageItemsTest, LinkResourceIdsComeFromTheDocumentsList) {
     ItemFixture fixture;
     fixture.subject.record()->linkResources = VKRef<VKData>::adopt(
         new VKData(test.list.data(), static_cast<int64_t>(test.list.size() * sizeof(int32_t))));
-    EXPECT_EQ(fixture.subject.writer->context.spreads->linkResourceIdForItem(test.item),
-              test.resource)
+    EXPECT_EQ(fixture.subject.writer->spreadWriter->linkResourceIdForItem(test.item), test.resource)
         << test.item;
   }
 }
@@ -513,7 +513,7 @@ TEST(PageItemsTest, NamesGroupsThatAreStatesOfFormFields) {
     record.groupMembers = VKRef<VKArray>::adopt(new VKArray());
     record.groupMembers->addObject(fixture.add(kVKPageItemFrame, 5, 1));
   }
-  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
+  fixture.subject.writer->spreadWriter->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   size_t at = 0;
   for (const auto &test : cases) {
@@ -592,7 +592,7 @@ TEST(PageItemsTest, SpreadsWithEveryItemKindAreValid) {
   VKPageItem *animated = fixture.add(kVKPageItemFrame, 5, 1);
   animated->record.rare->animationSetting = animation();
 
-  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
+  fixture.subject.writer->spreadWriter->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   for (const char *element :
        {"<Rectangle ", "<Oval ", "<Polygon ", "<GraphicLine ", "<TextFrame ", "<EPSText ",

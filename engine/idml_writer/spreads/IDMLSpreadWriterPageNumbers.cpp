@@ -1,6 +1,5 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"

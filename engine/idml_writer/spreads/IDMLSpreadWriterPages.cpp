@@ -7,7 +7,6 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKPageNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
@@ -456,7 +455,7 @@ int32_t IDMLSpreadWriter::writePageGridData(VKPageItem *page) {
   depth = 3;
   const VKGridDataInformationRec *grid = &page->record.gridData.read().grid;
   if (grid->value == 0 && documentData != nullptr) grid = &documentData->layoutGridDataInformation;
-  context.preferences->writeGridDataInformation(grid);
+  preferenceWriter.writeGridDataInformation(grid);
   return 0;
 }
 

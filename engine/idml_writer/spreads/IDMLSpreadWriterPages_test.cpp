@@ -38,7 +38,7 @@ struct PageFixture {
   }
 
   std::string writePage() {
-    subject.writer->context.spreads->writePage(spread, page);
+    subject.writer->spreadWriter->writePage(spread, page);
     std::string part = subject.output();
     subject.stream->captured.clear();
     return part;
@@ -108,9 +108,9 @@ TEST(PagesTest, OrdersPageAttributesByTargetAndPageKind) {
     SCOPED_TRACE(test.target);
     PageFixture fixture(test.target);
     if (test.master) {
-      fixture.subject.writer->context.spreads->writeMasterPage(fixture.spread, fixture.page);
+      fixture.subject.writer->spreadWriter->writeMasterPage(fixture.spread, fixture.page);
     } else {
-      fixture.subject.writer->context.spreads->writePage(fixture.spread, fixture.page);
+      fixture.subject.writer->spreadWriter->writePage(fixture.spread, fixture.page);
     }
     const std::string &part = fixture.subject.output();
     const size_t self = part.find(" Self=\"");
@@ -182,7 +182,7 @@ TEST(PagesTest, WritesSpreadGuidesOnceAndPageGuidesUnderTheirPage) {
   addGuide(0x102, fixture.spread->record.Self, 20);
   addGuide(0x103, second->record.Self, 30);
 
-  fixture.subject.writer->context.spreads->writeSpread(fixture.spread);
+  fixture.subject.writer->spreadWriter->writeSpread(fixture.spread);
   const std::string &part = fixture.subject.output();
   EXPECT_EQ(countOf(part, "<Guide Self=\"u101\""), 1u);
   EXPECT_EQ(countOf(part, "<Guide Self=\"u103\""), 1u);

@@ -224,12 +224,12 @@ TEST(SpreadsTest, StopsWhenTheUserCancels) {
   writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   document->stopAtStep = 2;
-  EXPECT_EQ(writer->context.spreads->writeSpreads(), kIDMLStatusCancelled);
+  EXPECT_EQ(writer->spreadWriter->writeSpreads(), kIDMLStatusCancelled);
   EXPECT_EQ(document->steps, 2);
   // The first spread was written before the second step stopped the run.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "Spreads"), {}), 1);
   document->cancelled = true;
-  EXPECT_EQ(writer->context.spreads->writeMasterSpreads(), kIDMLStatusCancelled);
+  EXPECT_EQ(writer->spreadWriter->writeMasterSpreads(), kIDMLStatusCancelled);
 }
 
 TEST_F(SpreadPackageTest, SpreadsWithoutPagesGetNoPartAndAPartThatCannotBeMadeFailsTheRun) {
@@ -247,8 +247,8 @@ TEST_F(SpreadPackageTest, SpreadsWithoutPagesGetNoPartAndAPartThatCannotBeMadeFa
   std::ofstream(blocked / "Spreads") << "in the way";
   writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(blocked.string(), true, false));
-  EXPECT_EQ(writer->context.spreads->writeSpreads(), kIDMLStatusNoOutput);
-  EXPECT_EQ(writer->context.spreads->writeMasterSpreads(), 0);
+  EXPECT_EQ(writer->spreadWriter->writeSpreads(), kIDMLStatusNoOutput);
+  EXPECT_EQ(writer->spreadWriter->writeMasterSpreads(), 0);
   EXPECT_TRUE(fs::is_directory(blocked / "MasterSpreads"));
 }
 
@@ -257,10 +257,10 @@ TEST(SpreadsTest, EmptyDocumentsWriteNoSpreadButNoMasterIsFine) {
   TemporaryDirectory folder;
   subject.writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
-  EXPECT_EQ(subject.writer->context.spreads->writeSpreads(), kIDMLStatusNoOutput);
-  EXPECT_EQ(subject.writer->context.spreads->writeMasterSpreads(), 0);
+  EXPECT_EQ(subject.writer->spreadWriter->writeSpreads(), kIDMLStatusNoOutput);
+  EXPECT_EQ(subject.writer->spreadWriter->writeMasterSpreads(), 0);
   subject.writer->context.outputFolder = VKRef<VKFilePath>();
-  EXPECT_EQ(subject.writer->context.spreads->writeMasterSpreads(), kIDMLStatusNoOutput);
+  EXPECT_EQ(subject.writer->spreadWriter->writeMasterSpreads(), kIDMLStatusNoOutput);
 }
 
 TEST(SpreadsTest, OrdersSpreadAttributesByTargetVersion) {
@@ -287,7 +287,7 @@ TEST(SpreadsTest, OrdersSpreadAttributesByTargetVersion) {
     prepareDocument(subject.record());
     VKSpread *spread = VKAddSpread(subject.document.get());
     spread->record.flattener.FlattenerOverride = 5;
-    ASSERT_EQ(subject.writer->context.spreads->writeSpread(spread), 0);
+    ASSERT_EQ(subject.writer->spreadWriter->writeSpread(spread), 0);
     const std::string &part = subject.output();
     EXPECT_EQ(attributeNames(part, "Spread"), test.order);
     EXPECT_EQ(attributeAfter(part, "<Spread ", "FlattenerOverride"), "Custom");
@@ -308,7 +308,7 @@ TEST(SpreadsTest, NamesMasterSpreadsAndFindsNoMadeUpPrimaryFrame) {
   master->record.NamePrefix = VKRef<VKString>::adopt(new VKString("B"));
   master->record.BaseName = VKRef<VKString>::adopt(new VKString("Master"));
   master->record.flags |= 1u << 6;  // has a primary text frame
-  ASSERT_EQ(subject.writer->context.spreads->writeMasterSpread(master), 0);
+  ASSERT_EQ(subject.writer->spreadWriter->writeMasterSpread(master), 0);
   const std::string &part = subject.output();
   EXPECT_EQ(attributeAfter(part, "<MasterSpread ", "Name"), "B-Master");
   EXPECT_EQ(attributeAfter(part, "<MasterSpread ", "PrimaryTextFrame"), "n");
@@ -324,7 +324,7 @@ TEST(SpreadsTest, NamesMasterSpreadsAndFindsNoMadeUpPrimaryFrame) {
   auto *layer = static_cast<VKSpreadLayer *>(master->record.itemLayers->objectAtIndex(0));
   layer->record.items->addObject(frame);
   frame->release();
-  EXPECT_EQ(subject.writer->context.spreads->findPrimaryTextFrame(master), 0x4e2);
+  EXPECT_EQ(subject.writer->spreadWriter->findPrimaryTextFrame(master), 0x4e2);
 }
 
 // An InDesign source names its primary frame through the master's primary
@@ -357,7 +357,7 @@ TEST(SpreadsTest, AnInDesignMasterNamesTheFrameItsPrimaryThreadEndsWith) {
   auto *layer = static_cast<VKSpreadLayer *>(master->record.itemLayers->objectAtIndex(0));
   layer->record.items->addObject(frame);
   frame->release();
-  IDMLSpreadWriter *writer = subject.writer->context.spreads;
+  IDMLSpreadWriter *writer = subject.writer->spreadWriter.get();
 
   // Without controlled items the frame does not qualify.
   link(0x4e2, 0x4e3);
@@ -382,7 +382,7 @@ TEST(SpreadsTest, WritesTimingGroupsAndEmptyLists) {
   timing.values[1] = 2;  // OnPageClick
   timing.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   subject.writer->depth = 2;
-  subject.writer->context.spreads->writeTimingSetting(0x1d4, &timing);
+  subject.writer->spreadWriter->writeTimingSetting(0x1d4, &timing);
   EXPECT_EQ(subject.output(),
             "\t\t<TimingSetting>\n\t\t\t<TimingList Self=\"u1d4TimingSetting1TimingList0\" "
             "TriggerEvent=\"OnPageClick\" />\n\t\t</TimingSetting>\n");
@@ -401,7 +401,7 @@ TEST(SpreadsTest, WritesTimingGroupsAndEmptyLists) {
   addGroup({});
   addGroup({{0x2a, 1, 2, 1, 3, 0.5}});
   withGroups.writer->depth = 2;
-  withGroups.writer->context.spreads->writeTimingSetting(0x1d4, &timing);
+  withGroups.writer->spreadWriter->writeTimingSetting(0x1d4, &timing);
   const std::string &part = withGroups.output();
   EXPECT_NE(part.find("<TimingGroup Self=\"u1d4TimingSetting1TimingList0TimingGroup0\" Plays=\"1\" "
                       "PlaysLoop=\"false\" />"),

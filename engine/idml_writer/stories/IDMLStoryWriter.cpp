@@ -5,9 +5,10 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
@@ -18,6 +19,8 @@
 #include "engine/model/text/VKStoryFinishing.h"
 
 namespace {
+
+bool flagBit(uint32_t flags, int number) { return (flags >> number) & 1u; }
 
 constexpr uint8_t kLinkedStoryOptionPresent = 1;
 
@@ -68,7 +71,7 @@ int32_t IDMLStoryWriter::writeStories() {
     }
     if (auto held = context.heldStoryParts.find(story); held != context.heldStoryParts.end()) {
       // Made with its spread while the document was read.
-      status = context.writer->addHeldPart(&held->second);
+      status = packageEntries.addHeldPart(&held->second);
       context.heldStoryParts.erase(held);
       if (status != 0) return status;
       continue;
@@ -77,8 +80,8 @@ int32_t IDMLStoryWriter::writeStories() {
     storyInWriting = story;
     // A part that cannot be made fails the package: its story would be
     // missing while the designmap lists it.
-    status = context.writer->writePackageEntry(
-        "Stories", context.spreads->partFileName("Story", story->record.Self).c_str(), true,
+    status = packageEntries.writePackageEntry(
+        "Stories", spreadWriter.partFileName("Story", story->record.Self).c_str(), true,
         [this] { return writeStoryInWriting(); });
     storyInWriting = nullptr;
     // A list made for this part alone is not kept for the rest of the package.
@@ -100,14 +103,14 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   indent(1);
   beginElement("Story");
   writeObjectRefAttribute("Self", record.Self);
-  writeAttribute("AppliedTOCStyle", context.styles->writeTOCStyleReference(record.appliedTOCStyle));
+  writeAttribute("AppliedTOCStyle", styleWriter.writeTOCStyleReference(record.appliedTOCStyle));
   if (targetVersion >= vkInDesignVersion::kVersion11) {
     writeBoolAttribute("UserText", !(record.storyFlags & kVKStoryNotUserText));
   }
   if (targetVersion >= vkInDesignVersion::kVersion13) {
     writeBoolAttribute("IsEndnoteStory", record.storyFlags & kVKStoryIsEndnoteStory);
   }
-  if (const int32_t resource = context.spreads->linkResourceIdForItem(record.Self); resource != 0) {
+  if (const int32_t resource = spreadWriter.linkResourceIdForItem(record.Self); resource != 0) {
     writeIntAttribute("LinkResourceId", resource);
   }
   const uint32_t preferenceFlags = record.storyPreference.flags;
@@ -134,14 +137,14 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   // A story whose options were never read (no optical margin size, which is
   // never below 0.1) takes the document's.
   const bool preferenceRead = record.storyPreference.OpticalMarginSize > 0;
-  context.spreads->writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
+  frameWriter.writeStoryPreference(preferenceRead ? &record.storyPreference : nullptr);
   if ((record.linkedStoryOptions & kLinkedStoryOptionPresent) && record.link) {
     depth = 2;
-    context.designmap->writeLinkedStoryOption(&record.linkedStoryOptions);
+    writeLinkedStoryOption(&record.linkedStoryOptions);
   }
   if (record.metadata) {
     depth = 2;
-    context.writer->writeMetadataPacketPreference(record.metadata.get());
+    packageEntries.writeMetadataPacketPreference(record.metadata.get());
   }
   indent(2);
   writeString(
@@ -244,5 +247,17 @@ int32_t IDMLStoryWriter::writeWordRTFImportPreferences(VKStory *story) {
     endElement("StyleMappingPreferences");
   }
   depth = level;
+  return 0;
+}
+
+int32_t IDMLStoryWriter::writeLinkedStoryOption(const uint8_t *flags) {
+  if (flags == nullptr) return 0;
+  indent(depth);
+  beginElement("LinkedStoryOption");
+  writeBoolAttribute("UpdateWhileSaving", flagBit(*flags, 1));
+  writeBoolAttribute("WarnOnUpdateOfEditedStory", flagBit(*flags, 2));
+  writeBoolAttribute("RemoveForcedLineBreaks", flagBit(*flags, 3));
+  writeBoolAttribute("ApplyStyleMappings", flagBit(*flags, 4));
+  closeTag(true);
   return 0;
 }

@@ -13,6 +13,13 @@
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
+class IDMLPackageEntries;
+class IDMLValueWriter;
+class IDMLFrameSettingWriter;
+class IDMLNavigationWriter;
+class IDMLStyleWriter;
+class IDMLSpreadWriter;
+
 class VKBinaryDict;
 class VKHyperlinkDestination;
 class VKHyperlinkSource;
@@ -23,7 +30,16 @@ struct VKStorySegment;
 
 class IDMLStoryWriter : public IDMLPartWriter {
  public:
-  explicit IDMLStoryWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLStoryWriter(IDMLWriterContext &context, IDMLPackageEntries &package, IDMLValueWriter &values,
+                  IDMLFrameSettingWriter &frames, IDMLNavigationWriter &navigation,
+                  IDMLStyleWriter &styles, IDMLSpreadWriter &spreads)
+      : IDMLPartWriter(context),
+        packageEntries(package),
+        valueWriter(values),
+        frameWriter(frames),
+        navigationWriter(navigation),
+        styleWriter(styles),
+        spreadWriter(spreads) {}
 
   // The package parts the conductor writes in order.
   int32_t writeBackingStoryAndMapping();
@@ -97,7 +113,9 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // end tag.
   void writeEndnoteRange(const VKObject *marker, bool start);
   VKHyperlinkDestination *findHyperlinkDestinationByKey(int32_t key);
-  VKHyperlinkDestination *findHyperlinkDestinationByID(int32_t destinationID);
+  // The LinkedStoryOption of a story's or the document's option flags;
+  // nothing for null.
+  int32_t writeLinkedStoryOption(const uint8_t *flags);
   // The start (start true) or the end of a hyperlink text source; 1 when
   // written.
   int32_t writeHyperlinkTextSource(const VKHyperlinkSource *source, bool start);
@@ -107,6 +125,14 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // writeCharacterStyleRange's start tag and properties, made afresh.
   int32_t writeCharacterStyleRangeStart(VKStorySegment *segment);
   // @@MEMBERS@@
+
+  // The parts it writes through.
+  IDMLPackageEntries &packageEntries;
+  IDMLValueWriter &valueWriter;
+  IDMLFrameSettingWriter &frameWriter;
+  IDMLNavigationWriter &navigationWriter;
+  IDMLStyleWriter &styleWriter;
+  IDMLSpreadWriter &spreadWriter;
 
  private:
   VKStory *storyInWriting = nullptr;  // borrowed while its part is written

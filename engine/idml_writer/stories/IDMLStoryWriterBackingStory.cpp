@@ -3,7 +3,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
@@ -29,15 +29,15 @@ enum XMLMapOption : uint8_t {
 int32_t IDMLStoryWriter::writeBackingStoryAndMapping() {
   // The first failure is the result: a Mapping.xml written well does not
   // hide a BackingStory.xml that failed.
-  int32_t status = context.writer->writePackageEntry("XML", "BackingStory.xml", true,
-                                                     [this] { return writeBackingStory(); });
+  int32_t status = packageEntries.writePackageEntry("XML", "BackingStory.xml", true,
+                                                    [this] { return writeBackingStory(); });
   if (status != 0) return status;
   if (documentData == nullptr ||
       (documentData->exportMaps == nullptr && documentData->importMaps == nullptr)) {
     return 0;
   }
-  return context.writer->writePackageEntry("XML", "Mapping.xml", true,
-                                           [this] { return writeMapping(); });
+  return packageEntries.writePackageEntry("XML", "Mapping.xml", true,
+                                          [this] { return writeMapping(); });
 }
 
 int32_t IDMLStoryWriter::writeBackingStory() {
@@ -55,7 +55,7 @@ int32_t IDMLStoryWriter::backingStoryID() {
   for (int64_t index = 0; xmlStories != nullptr && index < xmlStories->count(); ++index) {
     if (xmlStories->keyAtIndex(index) != 0) return xmlStories->keyAtIndex(index);
   }
-  return context.designmap->builtInObjectID(kBackingStorySlot);
+  return builtInObjectID(kBackingStorySlot);
 }
 
 int32_t IDMLStoryWriter::writeDefaultXmlStory() {
@@ -83,7 +83,7 @@ int32_t IDMLStoryWriter::writeDefaultXmlStory() {
   closeTag(false);
 
   char marker[8];
-  context.writer->xmpBeginMarker(marker);
+  packageEntries.xmpBeginMarker(marker);
   const std::string content = std::string("<Content>") + marker + "</Content>\n";
   if (earlyVersion) {
     indent(4);
@@ -125,7 +125,7 @@ std::string IDMLStoryWriter::mappedStyleReference(int32_t styleID) {
     const auto *group = static_cast<const VKStylesGroup *>(entry.group);
     if (group == nullptr) continue;
     std::string name =
-        context.values->styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
+        valueWriter.styleReferenceName(group->record.styles.get(), styleID, kVKEscapeSet17);
     if (!name.empty()) return entry.kind + name;
   }
   return {};
@@ -139,7 +139,7 @@ int32_t IDMLStoryWriter::writeMapping() {
   writeXMLDeclaration();
   beginPackageElement("Mapping");
   auto markupTag = [&](int32_t tagID) {
-    const VKXMLTag *tag = context.writer->findXMLTag(tagID);
+    const VKXMLTag *tag = valueWriter.findXMLTag(tagID);
     if (tag == nullptr || !tag->record.Name || tag->record.Name->length() == 0) {
       return std::string("XMLTag/Root");
     }

@@ -7,7 +7,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
@@ -416,11 +416,11 @@ void IDMLStoryWriter::keepRangeBytes(bool keep) {
 int32_t IDMLStoryWriter::writeRangeAttributes(const VKBinaryDict *attributes,
                                               const VKIDMLSchemaEntry *schema, bool properties) {
   if (!rangeBytesKept || attributes == nullptr || !output.isOpen()) {
-    return context.values->writeSchemaAttributes(attributes, schema, properties);
+    return valueWriter.writeSchemaAttributes(attributes, schema, properties);
   }
   const RangeAttributesKey key{attributes, schema, depth, properties};
   return writeKeptRangeBytes(rangeAttributeBytes, key, attributes, [&] {
-    return context.values->writeSchemaAttributes(attributes, schema, properties);
+    return valueWriter.writeSchemaAttributes(attributes, schema, properties);
   });
 }
 
@@ -428,7 +428,7 @@ const std::string &IDMLStoryWriter::appliedRangeStyle(const VKBinaryDict *styles
                                                       const char *prefix, const char *noStyle) {
   auto make = [&](std::string *value) {
     std::string name;
-    if (styleID != 0) name = context.values->styleReferenceName(styles, styleID, kVKEscapeSet17);
+    if (styleID != 0) name = valueWriter.styleReferenceName(styles, styleID, kVKEscapeSet17);
     *value = prefix;
     *value += name.empty() ? noStyle : name;
   };
@@ -553,14 +553,14 @@ int32_t IDMLStoryWriter::writeTextContent(VKStory *story, const VKStorySegment *
     // stays in the text, where the comment's indices count it.
     if (unit == kZeroWidthMarker && isCommentDestinationAt(story, position)) {
       if (contentWanted) openContent();
-      context.writer->xmpBeginMarker(marker);
+      packageEntries.xmpBeginMarker(marker);
       writeString(marker);
       continue;
     }
     if (isInlineObjectCode(unit)) {
       if (unit == kEndnoteRangeEnd) {
         if (!contentOpen) openContent();
-        context.writer->xmpBeginMarker(marker);
+        packageEntries.xmpBeginMarker(marker);
         writeString(marker);
       }
       closeContent();
@@ -572,7 +572,7 @@ int32_t IDMLStoryWriter::writeTextContent(VKStory *story, const VKStorySegment *
       if (contentWanted) {
         openContent();
         if (unit == kEndnoteRangeStart) {
-          context.writer->xmpBeginMarker(marker);
+          packageEntries.xmpBeginMarker(marker);
           writeString(marker);
           unit = 4;
         }

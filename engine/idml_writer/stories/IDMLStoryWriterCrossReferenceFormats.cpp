@@ -2,7 +2,6 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
@@ -88,7 +87,7 @@ int32_t IDMLStoryWriter::writeCrossReferenceFormats() {
   if (formats == nullptr) {
     int slot = kFirstFormatSlot;
     for (const FixedFormat &format : kFixedFormats) {
-      const std::string self = makeObjectRef(context.designmap->builtInObjectID(slot++), "u");
+      const std::string self = makeObjectRef(builtInObjectID(slot++), "u");
       indent(1);
       writeString("<CrossReferenceFormat Self=\"" + self + "\" Name=\"" + format.name +
                   "\" AppliedCharacterStyle=\"n\">\n");

@@ -127,7 +127,7 @@ std::string writtenStory(StrandDocument &f, VKRef<vkReader::InDesignDocument> *k
   auto *stream = new CapturingOutputStream();
   writer->output.open(VKRef<VKOutputStream>::adopt(stream));
   VKFinishStory(opened->dataRec, story);
-  writer->context.stories->writeStory(story);
+  writer->storyWriter->writeStory(story);
   writer->flush();
   *keep = opened.document;
   return stream->captured;

@@ -7,7 +7,6 @@
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
@@ -65,7 +64,7 @@ int32_t IDMLStoryWriter::writeInlineObject(VKStory *story, int32_t position) {
   if (writeHyperlinkTextDestination(story, position) != 0) return 0;
   if (writeInlineXMLElement(story, position) != 0) return 0;
   if (writePageReference(story, position) != 0) return 0;
-  context.spreads->writeAnchoredPageItems(&story->record, position);
+  spreadWriter.writeAnchoredPageItems(&story->record, position);
   return 0;
 }
 
@@ -114,7 +113,7 @@ int32_t IDMLStoryWriter::writePageReference(VKStory *story, int32_t position) {
     if (reference == nullptr || reference->record.anchorPosition != position) continue;
     const VKTextIndexAnchorRec &record = reference->record;
     // A reference whose topic the package does not hold is left out.
-    const std::string topic = context.designmap->topicSelfForKey(record.topic);
+    const std::string topic = valueWriter.topicSelfForKey(record.topic);
     if (topic.empty()) return 0;
     const char *type =
         VKEnumValueName(vkIDMLEnumTable::kPageReferenceType, record.PageReferenceType);
@@ -294,16 +293,6 @@ VKHyperlinkDestination *IDMLStoryWriter::findHyperlinkDestinationByKey(int32_t k
   return nullptr;
 }
 
-VKHyperlinkDestination *IDMLStoryWriter::findHyperlinkDestinationByID(int32_t destinationID) {
-  const VKArray *destinations = documentData ? documentData->hyperlinkDestinations : nullptr;
-  if (destinationID == 0 || destinations == nullptr) return nullptr;
-  for (int64_t index = 0; index < destinations->count(); ++index) {
-    auto *destination = objectAt<VKHyperlinkDestination>(destinations, index);
-    if (destination && destination->record.ownID == destinationID) return destination;
-  }
-  return nullptr;
-}
-
 int32_t IDMLStoryWriter::writeHyperlinkTextDestination(VKStory *story, int32_t position) {
   const VKArray *anchors = story->record.hyperlinkTextAnchors.get();
   if (anchors == nullptr) return 0;
@@ -350,7 +339,7 @@ int32_t IDMLStoryWriter::writeHyperlinkTextSource(const VKHyperlinkSource *sourc
   writeBoolAttribute("Hidden", record.flags & kVKHyperlinkHidden);
   std::string style = "n";
   if (record.appliedCharacterStyle != 0) {
-    std::string name = context.values->styleReferenceName(
+    std::string name = valueWriter.styleReferenceName(
         VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
         record.appliedCharacterStyle, kVKEscapeSet17);
     style = "CharacterStyle/" + (name.empty() ? std::string("$ID/[No character style]") : name);

@@ -6,7 +6,6 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
@@ -45,11 +44,11 @@ static void writeInsets(IDMLStoryWriter *writer, const VKCellAttributes &record,
   const double insets[4] = {record.TopInset, record.LeftInset, record.BottomInset,
                             record.RightInset};
   for (int side = 0; side < 4; ++side) {
-    if (writer->context.values->attributeForID(attributes, kInsetIDs[side]) == nullptr) {
+    if (writer->valueWriter.attributeForID(attributes, kInsetIDs[side]) == nullptr) {
       writer->writeNumberAttribute(kInsetNames[side], insets[side]);
     }
   }
-  if (writer->context.values->attributeForID(attributes, kClipContentToTextCellID) == nullptr) {
+  if (writer->valueWriter.attributeForID(attributes, kClipContentToTextCellID) == nullptr) {
     writer->writeBoolAttribute("ClipContentToTextCell", record.clipFlags & kVKClipContentToCell);
   }
 }
@@ -99,9 +98,9 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     std::string name = record.AppliedTableStyle->cString();
     if (name.compare(0, 11, "TableStyle/") == 0) name.erase(0, 11);
     const VKStyle *found = dynamic_cast<const VKStyle *>(
-        context.values->findStyleByReferenceName(tableStyles, name.c_str(), 0));
+        valueWriter.findStyleByReferenceName(tableStyles, name.c_str(), 0));
     if (found)
-      style = context.values->styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
+      style = valueWriter.styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
   }
   if (style.empty()) style = "$ID/[No table style]";
   writeAttribute("AppliedTableStyle", "TableStyle/" + style);
@@ -116,8 +115,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   if (resolved.SkipFirstHeader != 0) writeBoolAttribute("SkipFirstHeader", 1);
   if (resolved.SkipLastFooter != 0) writeBoolAttribute("SkipLastFooter", 1);
   if (resolved.StrokeOrder != 0) writeAttribute("StrokeOrder", "ColumnOnTop");
-  context.values->writeSchemaAttributes(tableAttributes.get(),
-                                        VKIDMLSchemaElement(vkIDMLKind::kTable), false);
+  valueWriter.writeSchemaAttributes(tableAttributes.get(), VKIDMLSchemaElement(vkIDMLKind::kTable),
+                                    false);
   closeTag(false);
 
   // Rows and columns as many as both the counts and the arrays hold.
@@ -209,13 +208,13 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     }
     std::string styleName;
     if (cellStyle > 0)
-      styleName = context.values->styleReferenceName(cellStyles->record.styles.get(), cellStyle,
-                                                     kVKEscapeSet17);
+      styleName = valueWriter.styleReferenceName(cellStyles->record.styles.get(), cellStyle,
+                                                 kVKEscapeSet17);
     if (styleName.empty()) styleName = "$ID/[None]";
     writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
     writeIntAttribute("AppliedCellStylePriority", 0);
-    context.values->writeSchemaAttributes(cellAttributes.get(),
-                                          VKIDMLSchemaElement(vkIDMLKind::kCell), false);
+    valueWriter.writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(vkIDMLKind::kCell),
+                                      false);
     closeTag(false);
     depth = level + 2;
     VKStory *cellStory = record.cellStory;

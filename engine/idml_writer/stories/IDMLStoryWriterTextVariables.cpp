@@ -2,7 +2,6 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"

@@ -94,7 +94,7 @@ struct StoryFixture {
   }
   std::string write(VKStory *story) {
     VKFinishStory(subject.record(), story);
-    subject.writer->context.stories->writeStory(story);
+    subject.writer->storyWriter->writeStory(story);
     std::string part = subject.output();
     subject.stream->captured.clear();
     return part;
@@ -167,13 +167,13 @@ TEST(StoriesTest, RangesSharingAttributesWriteAsWrittenOneByOne) {
     }
     start = ends[index];
   }
-  fixture.subject.writer->context.stories->keepRangeBytes(false);
+  fixture.subject.writer->storyWriter->keepRangeBytes(false);
   const std::string fresh = fixture.write(story);
-  fixture.subject.writer->context.stories->keepRangeBytes(true);
+  fixture.subject.writer->storyWriter->keepRangeBytes(true);
   // The same story again, as into a package of its own.
   fixture.subject.writer->context.writtenSelves.clear();
   const std::string kept = fixture.write(story);
-  fixture.subject.writer->context.stories->keepRangeBytes(false);
+  fixture.subject.writer->storyWriter->keepRangeBytes(false);
   EXPECT_EQ(kept, fresh);
   EXPECT_EQ(countOf(fresh, "<CharacterStyleRange"), 6u) << fresh;
   EXPECT_EQ(countOf(fresh, "PointSize=\"12\""), 3u);
@@ -188,7 +188,7 @@ TEST(StoriesTest, AStoryWithoutSegmentsWritesTheDefaultRanges) {
     auto story = VKRef<VKStory>::adopt(new VKStory());
     story->record.Self = 0x20;
     story->record.StoryTitle = VKRef<VKString>::adopt(new VKString("Title <1>"));
-    fixture.subject.writer->context.stories->writeStory(story.get());
+    fixture.subject.writer->storyWriter->writeStory(story.get());
     const std::string part = fixture.subject.output();
     EXPECT_TRUE(contains(
         part,
@@ -294,7 +294,7 @@ TEST(StoriesTest, WritesFootnotesNotesAndTextVariables) {
 TEST(StoriesTest, HyperlinkSourcesAndDestinationsTakeTheirKindsElement) {
   StoryFixture fixture;
   VKDocumentDataRec *record = fixture.subject.record();
-  IDMLStoryWriter *writer = fixture.subject.writer->context.stories;
+  IDMLStoryWriter *writer = fixture.subject.writer->storyWriter.get();
   VKStory *story = fixture.add(makeStory(0x30, u"Text"));
 
   // Destinations: a paragraph flag makes a ParagraphDestination whatever
@@ -511,15 +511,15 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
   ardix::testing::TemporaryDirectory folder;
   StoryFixture fixture;
   IDMLWriter &writer = *fixture.subject.writer;
-  EXPECT_EQ(writer.context.stories->context.stories->writeStories(), 0);
+  EXPECT_EQ(writer.storyWriter->writeStories(), 0);
   fixture.add(makeStory(0x1a2, u"One"));
   VKStory *excluded = fixture.add(makeStory(0x1a3, u"Two"));
   excluded->record.storyFlags |= kVKStoryNotWritten;
-  EXPECT_EQ(writer.context.stories->context.stories->writeStories(), kIDMLStatusNoOutput);
+  EXPECT_EQ(writer.storyWriter->writeStories(), kIDMLStatusNoOutput);
   writer.context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   writer.output.release();
-  EXPECT_EQ(writer.context.stories->context.stories->writeStories(), 0);
+  EXPECT_EQ(writer.storyWriter->writeStories(), 0);
   const auto stories = folder.path() / "Stories";
   EXPECT_TRUE(std::filesystem::exists(stories / "Story_u1a2.xml"));
   EXPECT_FALSE(std::filesystem::exists(stories / "Story_u1a3.xml"));
@@ -530,7 +530,7 @@ TEST(StoriesTest, WritesOnePartPerWrittenStoryIntoAFolder) {
   // A part that cannot be made fails the run.
   std::filesystem::remove_all(stories);
   std::ofstream(stories.string()) << "a file in the way";
-  EXPECT_NE(writer.context.stories->context.stories->writeStories(), 0);
+  EXPECT_NE(writer.storyWriter->writeStories(), 0);
 }
 
 // A document that asks to stop at the given cancellation check.
@@ -559,7 +559,7 @@ TEST(StoriesTest, ACancellationBetweenStoriesKeepsTheStoriesWritten) {
   writer->context.outputFolder =
       VKRef<VKFilePath>::adopt(new VKFilePath(folder.path().string(), true, false));
   document->stopAtCheck = 3;
-  EXPECT_EQ(writer->context.stories->writeStories(), kIDMLStatusCancelled);
+  EXPECT_EQ(writer->storyWriter->writeStories(), kIDMLStatusCancelled);
   const auto stories = folder.path() / "Stories";
   EXPECT_TRUE(std::filesystem::exists(stories / "Story_u1a1.xml"));
   EXPECT_TRUE(std::filesystem::exists(stories / "Story_u1a2.xml"));

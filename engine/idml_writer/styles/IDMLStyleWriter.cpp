@@ -3,7 +3,6 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -125,8 +124,8 @@ int32_t IDMLStyleWriter::writeStyleGroup(const VKStylesGroup *group, const VKSty
   beginElement(elementName);
   const int32_t groupID = groupRecord->record.Self;
   writeAttribute("Self", std::string(elementName) + "/" +
-                             context.values->styleReferenceName(styles, groupID, kVKEscapeSet17));
-  writeNameAttribute("Name", context.values->styleReferenceName(styles, groupID, 0).c_str());
+                             valueWriter.styleReferenceName(styles, groupID, kVKEscapeSet17));
+  writeNameAttribute("Name", valueWriter.styleReferenceName(styles, groupID, 0).c_str());
   const VKData *members = groupRecord->record.childList.ids.get();
   const int64_t memberCount = members ? members->count() : 0;
   if (memberCount == 0 || members->elementSize() != sizeof(int32_t)) {

@@ -11,13 +11,24 @@
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
+class IDMLSwatchWriter;
+class IDMLValueWriter;
+class IDMLTransparencyWriter;
+class IDMLFrameSettingWriter;
+
 class VKObjectExportOptions;
 class VKStyle;
 class VKStylesGroup;
 
 class IDMLStyleWriter : public IDMLPartWriter {
  public:
-  explicit IDMLStyleWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLStyleWriter(IDMLWriterContext &context, IDMLSwatchWriter &swatches, IDMLValueWriter &values,
+                  IDMLTransparencyWriter &transparency, IDMLFrameSettingWriter &frames)
+      : IDMLPartWriter(context),
+        swatchWriter(swatches),
+        valueWriter(values),
+        transparencyWriter(transparency),
+        frameWriter(frames) {}
 
   // The document's text defaults, or the fixed defaults without them.
   int32_t writeDefaultTextStyles(bool properties);
@@ -45,6 +56,12 @@ class IDMLStyleWriter : public IDMLPartWriter {
   // their own.
   void writeMissingTextDefault(int32_t key, const char *name);
   // @@MEMBERS@@
+
+  // The parts it writes through.
+  IDMLSwatchWriter &swatchWriter;
+  IDMLValueWriter &valueWriter;
+  IDMLTransparencyWriter &transparencyWriter;
+  IDMLFrameSettingWriter &frameWriter;
 
  private:
   int32_t rootStyleGroupCounter = 1;

@@ -58,7 +58,7 @@ struct Fixture {
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   }
   std::string write() {
-    subject.writer->context.styles->writeStylesXML();
+    subject.writer->styleWriter->writeStylesXML();
     return subject.output();
   }
   VKDocumentDataRec *record() { return subject.record(); }
@@ -224,7 +224,7 @@ TEST(ObjectExportOptionTest, WritesVersionListsAndDefaults) {
     auto unset = VKRef<VKObjectExportOptions>::adopt(new VKObjectExportOptions());
     unset->record.resolution = 72;  // ignored: the record was never set
     subject.writer->depth = 0;
-    subject.writer->context.styles->writeObjectExportOption(unset.get());
+    subject.writer->styleWriter->writeObjectExportOption(unset.get());
     const std::string part = subject.output();
     ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
     const std::string tag = startTag(part, "<ObjectExportOption");
@@ -258,9 +258,9 @@ TEST(ObjectExportOptionTest, ItemsWithoutOptionsWriteTheElementOfTheirDepthAndVe
     subject.writer->targetVersion = target;
     subject.writer->depth = depth;
     if (kept) {
-      subject.writer->context.styles->writeObjectExportOption(nullptr);
+      subject.writer->styleWriter->writeObjectExportOption(nullptr);
     } else {
-      subject.writer->context.styles->writeObjectExportOptionElement(nullptr);
+      subject.writer->styleWriter->writeObjectExportOptionElement(nullptr);
     }
     return subject.output() + "|" + std::to_string(subject.writer->depth);
   };

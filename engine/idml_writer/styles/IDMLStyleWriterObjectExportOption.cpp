@@ -1,7 +1,6 @@
 #include <string>
 
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"

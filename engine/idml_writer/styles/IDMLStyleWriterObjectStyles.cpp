@@ -1,11 +1,11 @@
 #include <string>
 
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -176,7 +176,7 @@ class ObjectStyleAttributes {
     if (!noStyle_ && target_ >= fromVersion) w_->writeBoolAttribute(name, on(bit));
   }
   const VKAttributeValue *value(int32_t id) const {
-    return w_->context.values->attributeForID(attributes_, id);
+    return w_->valueWriter.attributeForID(attributes_, id);
   }
   const VKAttributeValue *value(int32_t id, int32_t fallbackID) const {
     const VKAttributeValue *found = value(id);
@@ -192,11 +192,11 @@ class ObjectStyleAttributes {
     const VKAttributeValue *found = value(id);
     if (found == nullptr) return;
     const int32_t colorID = integerValue(found);
-    const std::string reference = w_->context.swatches->colorReferenceName(colorID);
+    const std::string reference = w_->swatchWriter.colorReferenceName(colorID);
     if (reference.rfind("Color/", 0) == 0 && reference != "Color/Black") {
       // The graphic part writes a Color element only for a swatch kept
       // under its own id that is not the None colour.
-      const VKColorData *color = w_->context.swatches->findColor(colorID);
+      const VKColorData *color = w_->swatchWriter.findColor(colorID);
       if (color == nullptr || color->record.colorID != colorID ||
           (color->record.flags & kVKColorRecordNoColor) != 0) {
         return;
@@ -249,8 +249,8 @@ class ObjectStyleAttributes {
     // The id is looked up first: a name kept as read is still in its
     // escaped form, and escaping it again would change it.
     if (paragraphID != 0 && paragraphs != nullptr) {
-      std::string name = w_->context.values->styleReferenceName(VKFamilyStyles(paragraphs),
-                                                                paragraphID, kVKEscapeSet17);
+      std::string name = w_->valueWriter.styleReferenceName(VKFamilyStyles(paragraphs), paragraphID,
+                                                            kVKEscapeSet17);
       if (!name.empty()) return "ParagraphStyle/" + name;
     }
     if (record.thirdName && record.thirdName->length() > 0) {
@@ -331,13 +331,13 @@ class ObjectStyleAttributes {
     const int32_t id = style_->record.Self;
     switch (field) {
       case Field::Self: {
-        std::string self = w_->context.values->styleReferenceName(styles_, id, kVKEscapeSet17);
+        std::string self = w_->valueWriter.styleReferenceName(styles_, id, kVKEscapeSet17);
         w_->writeAttribute(
             "Self", "ObjectStyle/" + (id == 0 || self.empty() ? std::string("$ID/[None]") : self));
         break;
       }
       case Field::Name: {
-        std::string name = w_->context.values->styleReferenceName(styles_, id, kVKEscapeSet67);
+        std::string name = w_->valueWriter.styleReferenceName(styles_, id, kVKEscapeSet67);
         w_->writeNameAttribute("Name", id == 0 || name.empty() ? "$ID/[None]" : name.c_str());
         break;
       }
@@ -474,30 +474,30 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
       static_cast<const VKTextFrameOptions *>(settings.textFrameOptions.get());
   if (frameOptions != nullptr) {
     depth = childLevel;
-    context.spreads->writeTextFramePreference(&frameOptions->record, -1);
+    frameWriter.writeTextFramePreference(&frameOptions->record, -1);
     depth = childLevel;
     const VKBaselineFrameGridRec grid = documentBaselineGrid(documentData);
-    context.spreads->writeBaselineFrameGridOption(&grid);
+    frameWriter.writeBaselineFrameGridOption(&grid);
   }
   depth = childLevel;
   const auto *anchoring =
       static_cast<const VKAnchoredObjectSetting *>(settings.anchoredObjectSetting.get());
   const VKAnchoredObjectSettingRec fallbackAnchoring = defaultStyleAnchoring();
-  context.spreads->writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring,
-                                              nullptr);
+  frameWriter.writeAnchoredObjectSetting(anchoring ? &anchoring->record : &fallbackAnchoring,
+                                         nullptr);
   depth = childLevel;
-  context.spreads->writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0
-                                                                 ? &settings.contour
-                                                                 : &documentData->contourOption);
+  frameWriter.writeTextWrapSettings(&settings.textWrap, settings.contour.value != 0
+                                                            ? &settings.contour
+                                                            : &documentData->contourOption);
   depth = childLevel;
   const auto *story = static_cast<const VKStoryPreference *>(settings.storyPreference.get());
-  context.spreads->writeStoryPreference(story ? &story->record : nullptr);
+  frameWriter.writeStoryPreference(story ? &story->record : nullptr);
   depth = childLevel;
-  context.spreads->writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
+  frameWriter.writeFrameFittingOption(settings.frameFittingAttributes.get(), nullptr);
   if (!noStyle) {
     depth = childLevel;
-    context.transparency->writeTransparencySettings(
-        &settings.transparency, &documentData->defaultTransparency, record.Self);
+    transparencyWriter.writeTransparencySettings(&settings.transparency,
+                                                 &documentData->defaultTransparency, record.Self);
     for (const EffectCategory &category : kEffectCategories) {
       indent(childLevel);
       beginElement(category.element);
@@ -511,7 +511,7 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
   }
   if (frameOptions != nullptr) {
     depth = childLevel;
-    context.designmap->writeFootnoteOptionsObject(&frameOptions->record, nullptr);
+    frameWriter.writeFootnoteOptionsObject(&frameOptions->record, nullptr);
   }
   depth = level;
   indent(level);

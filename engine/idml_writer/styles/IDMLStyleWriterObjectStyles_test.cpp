@@ -32,7 +32,7 @@ struct Fixture {
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   }
   std::string write() {
-    subject.writer->context.styles->writeStylesXML();
+    subject.writer->styleWriter->writeStylesXML();
     return subject.output();
   }
   VKDocumentDataRec *record() { return subject.record(); }

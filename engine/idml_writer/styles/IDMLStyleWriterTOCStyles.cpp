@@ -2,7 +2,6 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/stories/VKIDMLCaretCodes.h"
@@ -84,10 +83,10 @@ static const VKStyle *styleForReference(IDMLStyleWriter *writer, VKString *refer
   std::string name = reference->cString();
   if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
   const VKBinaryDict *styles = VKFamilyStyles(group);
-  VKObject *found = writer->context.values->findStyleByReferenceName(styles, name.c_str(), 0);
+  VKObject *found = writer->valueWriter.findStyleByReferenceName(styles, name.c_str(), 0);
   if (found == nullptr) {
     VKRef<VKString> bare = VKRef<VKString>::adopt(new VKString(name.c_str()));
-    found = writer->context.values->findStyleByReferenceName(
+    found = writer->valueWriter.findStyleByReferenceName(
         styles, VKEscapeIDMLName(bare.get(), 0).c_str(), 0);
   }
   return dynamic_cast<const VKStyle *>(found);
@@ -107,7 +106,7 @@ static void writeTOCEntryStyle(IDMLStyleWriter *writer, const char *property, VK
     return;
   }
   std::string name =
-      writer->context.values->styleReferenceName(styles, style->record.Self, kVKEscapeSet17);
+      writer->valueWriter.styleReferenceName(styles, style->record.Self, kVKEscapeSet17);
   if (style->record.isRoot == 0) {
     writer->writeObjectProperty(property, (prefix + name).c_str());
   } else {
@@ -154,8 +153,8 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
         styleForReference(this, record.TitleStyle.get(), paragraphs, "ParagraphStyle/");
     std::string titleName;
     if (titleStyle != nullptr) {
-      titleName = context.values->styleReferenceName(VKFamilyStyles(paragraphs),
-                                                     titleStyle->record.Self, kVKEscapeSet17);
+      titleName = valueWriter.styleReferenceName(VKFamilyStyles(paragraphs),
+                                                 titleStyle->record.Self, kVKEscapeSet17);
     }
     if (titleName.empty()) titleName = "$ID/[No paragraph style]";
     writeAttribute("TitleStyle", "ParagraphStyle/" + titleName);
@@ -215,9 +214,9 @@ int32_t IDMLStyleWriter::writeTOCStyles() {
       // Reference names of built-in styles carry "$ID/" themselves.
       const VKBinaryDict *paragraphStyles = VKFamilyStyles(paragraphs);
       const VKObject *found =
-          context.values->findStyleByReferenceName(paragraphStyles, name.c_str(), kVKEscapeSet67);
+          valueWriter.findStyleByReferenceName(paragraphStyles, name.c_str(), kVKEscapeSet67);
       if (found == nullptr) {
-        found = context.values->findStyleByReferenceName(
+        found = valueWriter.findStyleByReferenceName(
             paragraphStyles, (kVKBuiltInNamePrefix + name).c_str(), kVKEscapeSet67);
       }
       const VKStyle *named = dynamic_cast<const VKStyle *>(found);

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -214,7 +213,7 @@ constexpr AttributeRow kAppliedParagraphStyleRow = {"AppliedParagraphStyle", 666
 // "[None]" for the body region and the null reference for the others.
 void writeRegionCellStyle(IDMLStyleWriter *writer, const VKBinaryDict *attributes,
                           const AttributeRow &row, bool body) {
-  const VKAttributeValue *value = writer->context.values->attributeForID(attributes, row.id);
+  const VKAttributeValue *value = writer->valueWriter.attributeForID(attributes, row.id);
   if (value == nullptr) return;
   if (value->type == kVKAttributeTypeString && value->value.object != nullptr) {
     writer->writeAttribute(
@@ -226,7 +225,7 @@ void writeRegionCellStyle(IDMLStyleWriter *writer, const VKBinaryDict *attribute
   const int32_t id = value->type == kVKAttributeTypeString ? 0 : integerValue(value);
   std::string name;
   if (id != 0 && cells != nullptr)
-    name = writer->context.values->styleReferenceName(VKFamilyStyles(cells), id, kVKEscapeSet17);
+    name = writer->valueWriter.styleReferenceName(VKFamilyStyles(cells), id, kVKEscapeSet17);
   if (!name.empty()) {
     writer->writeAttribute(row.name, "CellStyle/" + name);
   } else if (body) {
@@ -252,9 +251,9 @@ int32_t IDMLStyleWriter::writeCellStyle(const VKStyle *style) {
   const int32_t id = style->record.Self;
   const bool noStyle = style->record.isRoot != 0;
   const int32_t level = depth;
-  std::string self = context.values->styleReferenceName(styles, id, kVKEscapeSet17);
+  std::string self = valueWriter.styleReferenceName(styles, id, kVKEscapeSet17);
   if (id == 0 || self.empty()) self = "$ID/[None]";
-  std::string name = context.values->styleReferenceName(styles, id, 0);
+  std::string name = valueWriter.styleReferenceName(styles, id, 0);
   if (id == 0 || name.empty()) name = "$ID/[None]";
   indent(level);
   beginElement("CellStyle");
@@ -263,11 +262,11 @@ int32_t IDMLStyleWriter::writeCellStyle(const VKStyle *style) {
 
   std::string paragraph;
   if (const VKAttributeValue *value =
-          context.values->attributeForID(attributes, kAppliedParagraphStyleRow.id)) {
+          valueWriter.attributeForID(attributes, kAppliedParagraphStyleRow.id)) {
     const int32_t paragraphID = integerValue(value);
     if (paragraphID != 0 && documentData->paragraphStyleGroup != nullptr) {
-      paragraph = context.values->styleReferenceName(
-          VKFamilyStyles(documentData->paragraphStyleGroup), paragraphID, kVKEscapeSet17);
+      paragraph = valueWriter.styleReferenceName(VKFamilyStyles(documentData->paragraphStyleGroup),
+                                                 paragraphID, kVKEscapeSet17);
     }
   }
   if (paragraph.empty()) paragraph = "$ID/[No paragraph style]";
@@ -299,10 +298,10 @@ int32_t IDMLStyleWriter::writeTableStyle(const VKStyle *style) {
   // style is named by its own reference name, also without a dictionary,
   // so that several such styles keep apart.
   const bool basicTable = !noStyle && id == VKStyleFamily(group)->record.normalStyleID;
-  std::string self = basicTable ? "$ID/[Basic Table]"
-                                : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
-  std::string name = basicTable ? "$ID/[Basic Table]"
-                                : context.values->styleReferenceName(styles, id, kVKEscapeSet67);
+  std::string self =
+      basicTable ? "$ID/[Basic Table]" : valueWriter.styleReferenceName(styles, id, kVKEscapeSet17);
+  std::string name =
+      basicTable ? "$ID/[Basic Table]" : valueWriter.styleReferenceName(styles, id, kVKEscapeSet67);
   if (noStyle || self.empty()) self = name = "$ID/[No table style]";
   indent(level);
   beginElement("TableStyle");

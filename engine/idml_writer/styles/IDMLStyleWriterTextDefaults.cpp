@@ -1,7 +1,6 @@
 #include <string>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
@@ -330,7 +329,7 @@ int32_t IDMLStyleWriter::writeDefaultTextStyles(bool properties) {
     }
     for (const FixedAttribute &attribute : kCharacterDefaults)
       writeAttribute(attribute.name, attribute.value);
-    writeAttribute("AppliedLanguage", "$ID/" + context.values->languageName(kEnglishLanguage));
+    writeAttribute("AppliedLanguage", "$ID/" + valueWriter.languageName(kEnglishLanguage));
     for (const FixedAttribute &attribute : kParagraphDefaults)
       writeAttribute(attribute.name, attribute.value);
     return 0;
@@ -346,9 +345,8 @@ int32_t IDMLStyleWriter::writeDefaultTextStyles(bool properties) {
       if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
       if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
       if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;
-      if (const VKAttributeValue *value =
-              context.values->attributeForID(textDefaults, entry->key)) {
-        context.values->writeAttributeValue(value, entry, entry->valueType);
+      if (const VKAttributeValue *value = valueWriter.attributeForID(textDefaults, entry->key)) {
+        valueWriter.writeAttributeValue(value, entry, entry->valueType);
       } else if (!properties) {
         writeMissingTextDefault(entry->key, entry->name);
       }
@@ -368,8 +366,8 @@ void IDMLStyleWriter::writeMissingTextDefault(int32_t key, const char *name) {
       character ? documentData->characterStyleGroup : documentData->paragraphStyleGroup);
   std::string reference;
   if (group)
-    reference = context.values->styleReferenceName(group->record.styles.get(),
-                                                   group->record.defaultStyleID, kVKEscapeSet17);
+    reference = valueWriter.styleReferenceName(group->record.styles.get(),
+                                               group->record.defaultStyleID, kVKEscapeSet17);
   if (reference.empty()) {
     reference = character ? "$ID/[No character style]" : "$ID/[No paragraph style]";
   }

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
@@ -62,15 +61,15 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   indent(level);
   beginElement("CharacterStyle");
   writeAttribute("Self", id == 0 ? std::string("CharacterStyle/$ID/[No character style]")
-                                 : "CharacterStyle/" + context.values->styleReferenceName(
-                                                           styles, id, kVKEscapeSet17));
+                                 : "CharacterStyle/" +
+                                       valueWriter.styleReferenceName(styles, id, kVKEscapeSet17));
   writeBoolAttribute("Imported", style->record.Imported);
   writeTextStyleFlags(this, style, noStyle);
   if (!noStyle) writeAttribute("KeyboardShortcut", idmlStyleRows::keyboardShortcut(style));
   writeNameAttribute("Name", id == 0 ? "$ID/[No character style]"
-                                     : context.values->styleReferenceName(styles, id, 0).c_str());
+                                     : valueWriter.styleReferenceName(styles, id, 0).c_str());
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyle);
-  context.values->writeSchemaAttributes(style->record.attributes.get(), schema, false);
+  valueWriter.writeSchemaAttributes(style->record.attributes.get(), schema, false);
   if (noStyle) {
     closeTag(true);
     return 0;
@@ -80,16 +79,16 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   beginProperties();
   indent(level + 2);
   if (VKResolvedStyle(group, style->record.BasedOn)) {
-    writeObjectProperty("BasedOn",
-                        ("CharacterStyle/" + context.values->styleReferenceName(
-                                                 styles, style->record.BasedOn, kVKEscapeSet17))
-                            .c_str());
+    writeObjectProperty(
+        "BasedOn", ("CharacterStyle/" +
+                    valueWriter.styleReferenceName(styles, style->record.BasedOn, kVKEscapeSet17))
+                       .c_str());
   } else {
     writeStringProperty("BasedOn", "[No character style]", true);
   }
   indent(level + 2);
   writeColorProperty("PreviewColor", kNoPreviewColor);
-  context.values->writeSchemaAttributes(style->record.attributes.get(), schema, true);
+  valueWriter.writeSchemaAttributes(style->record.attributes.get(), schema, true);
   indent(level + 1);
   endProperties();
   depth = level + 1;
@@ -107,12 +106,12 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
   const bool noStyle = style->record.isRoot != 0;
   const int32_t level = depth;
   const std::string self = id == 0 ? std::string("$ID/[No paragraph style]")
-                                   : context.values->styleReferenceName(styles, id, kVKEscapeSet17);
+                                   : valueWriter.styleReferenceName(styles, id, kVKEscapeSet17);
   indent(level);
   beginElement("ParagraphStyle");
   writeAttribute("Self", "ParagraphStyle/" + self);
   writeNameAttribute("Name", id == 0 ? "$ID/[No paragraph style]"
-                                     : context.values->styleReferenceName(styles, id, 0).c_str());
+                                     : valueWriter.styleReferenceName(styles, id, 0).c_str());
   writeBoolAttribute("Imported", style->record.Imported);
   if (!noStyle) {
     const int32_t nextID = style->record.NextStyle;
@@ -121,7 +120,7 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
     if (nextID == 0) {
       nextName = self;
     } else if (next && next->record.Self != 0 && !next->record.isRoot && !next->record.isNormal) {
-      nextName = context.values->styleReferenceName(styles, nextID, kVKEscapeSet17);
+      nextName = valueWriter.styleReferenceName(styles, nextID, kVKEscapeSet17);
     } else {
       nextName =
           next && next->record.isNormal ? "$ID/NormalParagraphStyle" : "$ID/[No paragraph style]";
@@ -139,17 +138,17 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
   }
   if (!noStyle) writeAttribute("KeyboardShortcut", idmlStyleRows::keyboardShortcut(style));
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle);
-  context.values->writeSchemaAttributes(own, schema, false);
+  valueWriter.writeSchemaAttributes(own, schema, false);
   closeTag(false);
   indent(level + 1);
   beginProperties();
   if (!noStyle) {
     indent(level + 2);
     if (basedOn) {
-      writeObjectProperty("BasedOn",
-                          ("ParagraphStyle/" + context.values->styleReferenceName(
-                                                   styles, style->record.BasedOn, kVKEscapeSet17))
-                              .c_str());
+      writeObjectProperty(
+          "BasedOn", ("ParagraphStyle/" +
+                      valueWriter.styleReferenceName(styles, style->record.BasedOn, kVKEscapeSet17))
+                         .c_str());
     } else {
       writeStringProperty("BasedOn", "[No paragraph style]", true);
     }
@@ -157,7 +156,7 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
     writeColorProperty("PreviewColor", kNoPreviewColor);
   }
   depth = level + 2;
-  context.values->writeSchemaAttributes(own, schema, true);
+  valueWriter.writeSchemaAttributes(own, schema, true);
   indent(level + 1);
   endProperties();
   depth = level + 1;

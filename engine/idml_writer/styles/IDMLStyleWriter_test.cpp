@@ -38,7 +38,7 @@ struct StylesFixture {
     VKCreateDefaultStylesAndSwatches(subject.record(), 0);
   }
   std::string write() {
-    subject.writer->context.styles->writeStylesXML();
+    subject.writer->styleWriter->writeStylesXML();
     return subject.output();
   }
   VKDocumentDataRec *record() { return subject.record(); }
@@ -204,7 +204,7 @@ TEST(StylesTest, RootGroupsWithoutRootIdsAreNumberedFromTwo) {
   }
   record->characterStyleGroup = groups[0].get();
   record->cellStyleGroup = groups[1].get();
-  subject.writer->context.styles->writeStylesXML();
+  subject.writer->styleWriter->writeStylesXML();
   const std::string part = subject.output();
   record->characterStyleGroup = nullptr;
   record->cellStyleGroup = nullptr;
@@ -264,11 +264,11 @@ TEST(StylesTest, WritesTheDocumentsTOCStylesAndTrapPresets) {
     EXPECT_TRUE(contains(part, "Name=\"Second: A&amp;B\""));
     EXPECT_TRUE(contains(part, "NumberedParagraphs=\"IncludeNumbersOnly\""));
     EXPECT_TRUE(contains(part, "NumberedParagraphs=\"ExcludeNumbers\""));
-    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1e),
+    EXPECT_EQ(fixture.subject.writer->styleWriter->writeTOCStyleReference(0x1e),
               "TOCStyle/$ID/DefaultTOCStyleName");
-    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x1f),
+    EXPECT_EQ(fixture.subject.writer->styleWriter->writeTOCStyleReference(0x1f),
               "TOCStyle/Second%3a A&amp;B");
-    EXPECT_EQ(fixture.subject.writer->context.styles->writeTOCStyleReference(0x77), "n");
+    EXPECT_EQ(fixture.subject.writer->styleWriter->writeTOCStyleReference(0x77), "n");
     EXPECT_TRUE(contains(part, "<TOCStyleEntry Self=\"u1fTOCStyleEntry0\" Name=\"$ID/TOC title\""));
     EXPECT_TRUE(contains(part, "Self=\"u1fTOCStyleEntry1\" Name=\"$ID/NormalParagraphStyle\""));
     EXPECT_TRUE(contains(part,

@@ -1,4 +1,5 @@
 #include "engine/idml_writer/styles/IDMLWriterStyleRows.h"
+#include "engine/idml_writer/styles/IDMLStyleWriter.h"
 
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
@@ -32,8 +33,8 @@ int32_t integerValue(const VKAttributeValue *value) {
 }
 
 // One attribute from the dictionary; nothing when the dictionary lacks it.
-void writeRow(IDMLPartWriter *writer, const VKBinaryDict *attributes, const AttributeRow &row) {
-  const VKAttributeValue *value = writer->context.values->attributeForID(attributes, row.id);
+void writeRow(IDMLStyleWriter *writer, const VKBinaryDict *attributes, const AttributeRow &row) {
+  const VKAttributeValue *value = writer->valueWriter.attributeForID(attributes, row.id);
   if (value == nullptr) return;
   switch (row.kind) {
     case Kind::number:
@@ -47,11 +48,11 @@ void writeRow(IDMLPartWriter *writer, const VKBinaryDict *attributes, const Attr
       break;
     case Kind::color:
       writer->writeAttribute(row.name,
-                             writer->context.swatches->colorReferenceName(integerValue(value)));
+                             writer->swatchWriter.colorReferenceName(integerValue(value)));
       break;
     case Kind::stroke: {
       const bool pair = value->type == kVKAttributeTypeIntPair;
-      writer->writeAttribute(row.name, writer->context.values->strokeStyleName(
+      writer->writeAttribute(row.name, writer->valueWriter.strokeStyleName(
                                            pair ? value->value.pair[0] : integerValue(value),
                                            pair ? value->value.pair[1] : 0));
       break;
@@ -71,18 +72,18 @@ std::string keyboardShortcut(const VKStyle *style) {
 
 // Properties holding BasedOn: the based-on style of the family as an object,
 // else the fallback name as a string.
-void writeBasedOnProperties(IDMLPartWriter *writer, const VKObject *group, const VKStyle *style,
+void writeBasedOnProperties(IDMLStyleWriter *writer, const VKObject *group, const VKStyle *style,
                             const char *family, const char *fallback) {
   const int32_t level = writer->depth;
   writer->indent(level + 1);
   writer->beginProperties();
   writer->indent(level + 2);
   if (VKResolvedStyle(group, style->record.BasedOn)) {
-    writer->writeObjectProperty("BasedOn",
-                                (std::string(family) + "/" +
-                                 writer->context.values->styleReferenceName(
-                                     VKFamilyStyles(group), style->record.BasedOn, kVKEscapeSet17))
-                                    .c_str());
+    writer->writeObjectProperty(
+        "BasedOn", (std::string(family) + "/" +
+                    writer->valueWriter.styleReferenceName(VKFamilyStyles(group),
+                                                           style->record.BasedOn, kVKEscapeSet17))
+                       .c_str());
   } else {
     writer->writeStringProperty("BasedOn", fallback, true);
   }

@@ -11,7 +11,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/styles/VKStyle.h"
 
-class IDMLPartWriter;
+class IDMLStyleWriter;
 
 namespace idmlStyleRows {
 
@@ -31,10 +31,10 @@ double numericValue(const VKAttributeValue *value);
 int32_t integerValue(const VKAttributeValue *value);
 
 // One attribute from the dictionary; nothing when the dictionary lacks it.
-void writeRow(IDMLPartWriter *writer, const VKBinaryDict *attributes, const AttributeRow &row);
+void writeRow(IDMLStyleWriter *writer, const VKBinaryDict *attributes, const AttributeRow &row);
 
 template <size_t N>
-void writeRows(IDMLPartWriter *writer, const VKBinaryDict *attributes,
+void writeRows(IDMLStyleWriter *writer, const VKBinaryDict *attributes,
                const AttributeRow (&rows)[N]) {
   for (const AttributeRow &row : rows) writeRow(writer, attributes, row);
 }
@@ -45,7 +45,7 @@ std::string keyboardShortcut(const VKStyle *style);
 
 // Properties holding BasedOn: the based-on style of the family as an object,
 // else the fallback name as a string.
-void writeBasedOnProperties(IDMLPartWriter *writer, const VKObject *group, const VKStyle *style,
+void writeBasedOnProperties(IDMLStyleWriter *writer, const VKObject *group, const VKStyle *style,
                             const char *family, const char *fallback);
 
 }  // namespace idmlStyleRows

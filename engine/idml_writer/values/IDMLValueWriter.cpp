@@ -1,7 +1,6 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItemParts.h"

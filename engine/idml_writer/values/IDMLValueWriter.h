@@ -2,23 +2,33 @@
 
 // Writes attribute dictionaries through an element's schema list and answers
 // the reference names of values (languages, numbering formats, stroke styles,
-// styles) that every part writes. Touches the shared context only.
+// styles, composition tables, numbering lists, topics, tags) that every part
+// writes, with the font and swatch names of the font and swatch writers.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
+class IDMLFontWriter;
+class IDMLSwatchWriter;
+class VKTopic;
+class VKTopicStr;
+class VKXMLTag;
 struct VKAttributeValue;
 struct VKIDMLSchemaEntry;
 
 // The element of a custom stroke style kind ("DashedStrokeStyle",
 // "DottedStrokeStyle", "StripedStrokeStyle"); null for any other kind.
 const char *VKCustomStrokeStyleElement(int32_t kind);
+// The first text of an index topic (its Self, name, sort order and level);
+// null for none.
+const VKTopicStr *VKIDMLTopicText(const VKTopic *topic);
 
 class IDMLValueWriter : public IDMLPartWriter {
  public:
-  explicit IDMLValueWriter(IDMLWriterContext &context) : IDMLPartWriter(context) {}
+  IDMLValueWriter(IDMLWriterContext &context, IDMLFontWriter &fonts, IDMLSwatchWriter &swatches)
+      : IDMLPartWriter(context), fontWriter(fonts), swatchWriter(swatches) {}
 
   // Attribute dictionaries written through an element's schema list: the
   // XML attributes while its start tag is open (properties false), its typed
@@ -38,6 +48,21 @@ class IDMLValueWriter : public IDMLPartWriter {
   // The first entry, in storage order, whose reference name built with the
   // flags is exactly the text; null when none.
   VKObject *findStyleByReferenceName(const VKBinaryDict *styles, const char *name, uint32_t flags);
+  // The Mac OS region code of the application's locale; -1 while unknown.
+  int32_t applicationRegionCode();
+  // The composition set of a kinsoku or mojikumi table id; -1 for a custom
+  // mojikumi table, referenced by name.
+  int32_t kinsokuSetCode(int32_t code);
+  int32_t mojikumiSetCode(int32_t code);
+  // The object reference of a custom mojikumi table ("MojikumiTable/" and
+  // its name); empty when the table or its name is missing.
+  std::string mojikumiTableReference(int32_t code);
+  std::string numberingListName(int32_t listID);
+  // The escaped Self of the first topic of any index whose id is key;
+  // empty when none has it.
+  std::string topicSelfForKey(int32_t key);
+  // The tag with the id in the document's tag list; null for 0 or none.
+  const VKXMLTag *findXMLTag(int32_t tagID);
   // A nested, line or GREP style list (a VKArray of its items) or the
   // OpenType feature pairs (a VKData of tag and value) as a typed list
   // element at the current depth; an empty list writes nothing.
@@ -46,4 +71,7 @@ class IDMLValueWriter : public IDMLPartWriter {
   // no character style for 0 or without character styles.
   std::string characterStyleReference(int32_t styleID);
   // @@MEMBERS@@
+
+  IDMLFontWriter &fontWriter;
+  IDMLSwatchWriter &swatchWriter;
 };

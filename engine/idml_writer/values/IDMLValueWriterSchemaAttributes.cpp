@@ -6,7 +6,6 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKSpecialCharCode.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -218,9 +217,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
 
     case kVKIDMLValueShortInteger:
       if (table == 0) {
-        if (id == kRubyFlag && code == 0 &&
-            context.preferences->applicationRegionCode() != kJapanRegionCode)
-          return 0;
+        if (id == kRubyFlag && code == 0 && applicationRegionCode() != kJapanRegionCode) return 0;
         text.value = std::to_string(code);
       } else if (id == kRubyOverprintFill || id == kRubyOverprintStroke ||
                  id == kKentenOverprintFill || id == kKentenOverprintStroke) {
@@ -308,11 +305,11 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       if (table != 0) {
         int32_t setCode = code;
         if (id == kMojikumi) {
-          setCode = context.preferences->mojikumiSetCode(code);
+          setCode = mojikumiSetCode(code);
           // A custom table is referenced by its name; one without a name
           // takes the first set.
           if (setCode == -1 && documentData && documentData->mojikumiTables) {
-            const std::string reference = context.preferences->mojikumiTableReference(code);
+            const std::string reference = mojikumiTableReference(code);
             if (!reference.empty()) {
               text.type = "object";
               text.value = reference;
@@ -321,7 +318,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
             setCode = 0;
           }
         } else if (id == kKinsokuSet) {
-          setCode = context.preferences->kinsokuSetCode(code);
+          setCode = kinsokuSetCode(code);
         }
         text.setEnumeration(table, setCode);
       } else if (id == kAppliedLanguageID) {
@@ -332,7 +329,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
           text.value = "NumberingList/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17);
         } else {
           text.value = std::string("NumberingList/") + (code == 0 ? kVKBuiltInNamePrefix : "") +
-                       context.preferences->numberingListName(code);
+                       numberingListName(code);
         }
       } else if (id == kBulletsCharacterStyle || id == kNumberingCharacterStyle) {
         text.type = "object";
@@ -362,7 +359,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
                  code == 0) {
         text.value = "Swatch/None";
       } else {
-        text.value = context.swatches->colorReferenceName(code);
+        text.value = swatchWriter.colorReferenceName(code);
       }
       break;
 
@@ -410,7 +407,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
         break;
       }
       int32_t familyKind = 0;
-      text.value = context.fonts->fontFamilyName(code, &familyKind);
+      text.value = fontWriter.fontFamilyName(code, &familyKind);
       if (text.value == "StoneSerif") text.value = "ITC Stone Serif";
       break;
     }

@@ -42,8 +42,7 @@ struct SchemaCase {
 std::string written(WriterWithStream &fixture, const VKBinaryDict *attributes, bool properties) {
   fixture.writer->flush();
   fixture.stream->captured.clear();
-  fixture.writer->context.values->writeSchemaAttributes(attributes, textDefaultSchema(),
-                                                        properties);
+  fixture.writer->valueWriter->writeSchemaAttributes(attributes, textDefaultSchema(), properties);
   return fixture.output();
 }
 
@@ -138,7 +137,7 @@ TEST(IDMLWriterSchemaAttributes, RubyFlagZeroOnlyUnderAJapaneseLocale) {
     ASSERT_NE(VKSetAttributeByName(attributes.get(), schema, "RubyFlag", &test.flag), nullptr);
     fixture.writer->flush();
     fixture.stream->captured.clear();
-    fixture.writer->context.values->writeSchemaAttributes(attributes.get(), schema, false);
+    fixture.writer->valueWriter->writeSchemaAttributes(attributes.get(), schema, false);
     EXPECT_EQ(fixture.output(), test.expected);
   }
   VKSetAppRegionCode(savedRegion);
@@ -279,7 +278,7 @@ TEST(IDMLWriterSchemaAttributes, StyleListsFeaturesAndCustomGlyphs) {
   std::strcpy(entry.name, "OpenTypeFeatures");
   entry.valueType = kVKIDMLValueOpenTypeFeatures;
   entry.flags = kVKIDMLFlagProperty | kVKIDMLFlagList;
-  fixture.writer->context.values->writeAttributeValue(&pairs, &entry, entry.valueType);
+  fixture.writer->valueWriter->writeAttributeValue(&pairs, &entry, entry.valueType);
   EXPECT_EQ(fixture.output(),
             "\t<OpenTypeFeatures type=\"list\">\n"
             "\t\t<ListItem type=\"list\">\n"
@@ -304,12 +303,12 @@ TEST(IDMLWriterSchemaAttributes, StyleListsFeaturesAndCustomGlyphs) {
   fixture.writer->indent(1);
   fixture.writer->flush();
   fixture.stream->captured.clear();
-  fixture.writer->context.values->writeAttributeValue(&glyphValue, &entry, entry.valueType);
+  fixture.writer->valueWriter->writeAttributeValue(&glyphValue, &entry, entry.valueType);
   EXPECT_EQ(fixture.output(), "\t<CustomGlyph type=\"string\">$ID/a.swash</CustomGlyph>\n");
   glyph->name = VKRef<VKString>::adopt(new VKString(""));
   fixture.writer->flush();
   fixture.stream->captured.clear();
-  fixture.writer->context.values->writeAttributeValue(&glyphValue, &entry, entry.valueType);
+  fixture.writer->valueWriter->writeAttributeValue(&glyphValue, &entry, entry.valueType);
   EXPECT_EQ(fixture.output(), "");
 
   // Lists without items, and a list stored as a number, write nothing; so
@@ -340,9 +339,9 @@ TEST(IDMLWriterSchemaAttributes, ColourReferencesOfTheDocument) {
 TEST(IDMLWriterTextDefaults, FixedDefaultsWithoutDocumentDefaults) {
   WriterWithStream fixture;
   fixture.writer->beginElement("TextDefault");
-  fixture.writer->context.styles->writeDefaultTextStyles(false);
+  fixture.writer->styleWriter->writeDefaultTextStyles(false);
   fixture.writer->closeTag(false);
-  fixture.writer->context.styles->writeDefaultTextStyles(true);
+  fixture.writer->styleWriter->writeDefaultTextStyles(true);
   fixture.writer->endElement("TextDefault");
   const std::string &text = fixture.output();
   EXPECT_EQ(
@@ -378,7 +377,7 @@ TEST(IDMLWriterTextDefaults, DocumentDefaultsFollowTheSchemaOrder) {
   record->textDefaults = new VKBinaryDict();
   storeNumber(record->textDefaults, "PointSize", 10);
   storeNumber(record->textDefaults, "Leading", 0);
-  fixture.writer->context.styles->writeDefaultTextStyles(false);
+  fixture.writer->styleWriter->writeDefaultTextStyles(false);
   // From 13.1 the character style leads; the leading is a typed child.
   EXPECT_EQ(fixture.output(),
             " AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\" PointSize=\"10\""
@@ -395,17 +394,17 @@ TEST(IDMLWriterSchemaAttributes, KeptRangeBytesMatchFreshWriting) {
   storeNumber(attributes.get(), "PointSize", 9);
   auto rangesWritten = [&](bool keep) {
     WriterWithStream fixture;
-    fixture.writer->context.stories->keepRangeBytes(keep);
+    fixture.writer->storyWriter->keepRangeBytes(keep);
     fixture.writer->writeString(std::string(4090, 'x'));
     for (int32_t depth : {3, 5, 3, 5}) {
       for (bool properties : {false, true}) {
         fixture.writer->depth = depth;
-        fixture.writer->context.stories->writeRangeAttributes(attributes.get(), textDefaultSchema(),
-                                                              properties);
+        fixture.writer->storyWriter->writeRangeAttributes(attributes.get(), textDefaultSchema(),
+                                                          properties);
         fixture.writer->writeString("|" + std::to_string(fixture.writer->depth) + "|");
       }
     }
-    fixture.writer->context.stories->keepRangeBytes(false);
+    fixture.writer->storyWriter->keepRangeBytes(false);
     return fixture.output();
   };
   const std::string fresh = rangesWritten(false);

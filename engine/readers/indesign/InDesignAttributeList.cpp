@@ -18,6 +18,7 @@
 #include "engine/model/styles/VKStyleLists.h"
 #include "engine/readers/indesign/IDAttributeValues.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -241,7 +242,7 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
         case 34:
         case 35: {
           if (valueSize <= 4) break;
-          const auto items = static_cast<int32_t>(data->readUInt32());
+          const int32_t items = parts::readCount(data);
           if (items < 1) break;
           auto *list = new VKArray(
               std::min<int64_t>(items, std::max<int64_t>(1, remainingBytes(data) / 4)), 2);
@@ -313,7 +314,7 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
         }
         case 52: {
           if (valueSize <= 4) break;
-          const auto count = static_cast<int32_t>(data->readUInt32());
+          const int32_t count = parts::readCount(data);
           if (count < 1) break;
           // Gradient stops: location (0 to 1), absolute midpoint and opacity,
           // already in the units of the model's stop record. A count past
@@ -348,7 +349,7 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
         case 56: {
           if (valueSize <= 4) break;
           data->skip(8);
-          const auto count = static_cast<int32_t>(data->readUInt32());
+          const int32_t count = parts::readCount(data);
           if (count < 1) break;
           std::vector<double> lengths;
           // The lengths and the closing code stay within the value, whatever

@@ -40,6 +40,7 @@ using namespace vkInDesignVersion;
 using parts::bytesLeft;
 using parts::fittingCount;
 using parts::packetData;
+using parts::readCount;
 using parts::readFlag;
 using parts::readLong;
 using parts::readShort;
@@ -516,7 +517,7 @@ void IDDocumentListReader::readMotionPresets() {
   VKData *list = packetData(
       InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kMotionPresetList));
   if (list == nullptr) return;
-  const auto count = static_cast<int32_t>(list->readUInt32());
+  const int32_t count = readCount(list);
   if (count < 1) return;
   context_.dataRec()->motionPresets = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {

@@ -3,6 +3,9 @@
 // rulers, transparency, the pasteboard and the watermark. A later packet
 // that sets the same value overwrites the earlier one.
 
+#include <optional>
+
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
@@ -169,8 +172,10 @@ void IDSettingsReader::readGuidePreference() {
     setBit(&guides.flags, VKGuidePreference::kGuidesSnapto, readFlag(data));
     setBit(&context_.dataRec()->gridPreference.flags, VKGridPreference::kDocumentGridSnapto,
            readFlag(data));
-    context_.dataRec()->viewPreference.GuideSnaptoZone =
-        static_cast<double>(static_cast<int32_t>(data->readDouble()));
+    // Stored as a real and kept in whole points; a value no whole number
+    // of points holds (not a number, or out of range) keeps the default.
+    if (const std::optional<int32_t> zone = VKNarrow<int32_t>(data->readDouble()))
+      context_.dataRec()->viewPreference.GuideSnaptoZone = *zone;
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kGuidesLocked)))
     setBit(&guides.flags, VKGuidePreference::kGuidesLocked, readFlag(data));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -275,7 +276,8 @@ void IDOptionGroupReader::readObjectExportOptions(VKData *data, VKObjectExportOp
   // The format marker; without it the next field starts where it stood.
   record->fourthValue = readLong(data);
   if (record->fourthValue != 1) data->skip(-4);
-  record->resolution = static_cast<int32_t>(data->readDouble());
+  // Whole pixels per inch; a value no int32 holds keeps none.
+  record->resolution = VKNarrow<int32_t>(data->readDouble()).value_or(0);
   record->ImageConversionType = readLong(data);
   record->JPEGOptionsFormat = readLong(data);
   record->JPEGOptionsQuality = readLong(data);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKString.h"
 
 namespace vkReader::parts {
@@ -21,6 +22,11 @@ inline bool readNonZeroFlag(VKData *data) { return data->readUInt16() != 0; }
 // A 16-bit value sign-extended.
 inline int32_t readShort(VKData *data) { return data->readUInt16(); }
 inline int32_t readLong(VKData *data) { return static_cast<int32_t>(data->readUInt32()); }
+// A count or length stored in 32 bits; -1 for one no int32 holds, which
+// every caller takes as damage and reads nothing for.
+inline int32_t readCount(VKData *data) {
+  return VKNarrow<int32_t>(data->readUInt32()).value_or(-1);
+}
 
 template <typename Flags>
 void setBit(Flags *flags, uint32_t bit, bool on) {

@@ -8,6 +8,7 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPathReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -45,8 +46,8 @@ VKShape *IDPathReader::readPathGeometry(VKData *data, VKMatrix *matrix) {
   } else if (matrix->a == 0 && matrix->b == 0 && matrix->c == 0 && matrix->d == 0) {
     VKMatrixSetIdentity(matrix);
   }
-  const auto pathCount = static_cast<int32_t>(data->readUInt32());
-  if (pathCount == 0) return nullptr;
+  const int32_t pathCount = parts::readCount(data);
+  if (pathCount <= 0) return nullptr;
   auto shape = VKRef<VKShape>::adopt(new VKShape());
   VKShapeRec &record = shape->record;
   const auto remaining = [&] { return data->length() - data->position(); };
@@ -57,7 +58,7 @@ VKShape *IDPathReader::readPathGeometry(VKData *data, VKMatrix *matrix) {
       VKRectClear(&record.bounds);
       break;
     }
-    const auto points = static_cast<int32_t>(data->readUInt32());
+    const int32_t points = parts::readCount(data);
     if (points < 1 || points > kMostPoints) {
       VKRectClear(&record.bounds);
       break;

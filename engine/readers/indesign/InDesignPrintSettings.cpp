@@ -23,6 +23,7 @@ namespace tag = vkInDesignPacket;
 using namespace vkInDesignVersion;
 
 using parts::packetData;
+using parts::readCount;
 using parts::readFlag;
 using parts::readLong;
 using parts::readShort;
@@ -385,7 +386,7 @@ void IDPrintSettingsReader::parsePrintPreference(bool isBooklet) {
   const int64_t chunks = static_cast<uint32_t>(data->readUInt32());
   for (int64_t chunk = 0; chunk < chunks && !data->isAtEnd(); ++chunk) {
     const uint32_t chunkTag = data->readUInt32();
-    int64_t length = static_cast<int32_t>(data->readUInt32());
+    int64_t length = readCount(data);
     if (length < 0) break;
     const int64_t chunkStart = data->position();
     if (carbon) {

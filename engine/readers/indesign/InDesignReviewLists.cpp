@@ -28,6 +28,7 @@ namespace tag = vkInDesignPacket;
 using parts::bytesLeft;
 using parts::fittingCount;
 using parts::packetData;
+using parts::readCount;
 using parts::readLong;
 using parts::readShort;
 
@@ -213,7 +214,7 @@ void IDDocumentListReader::readPreflightProfiles() {
   VKData *list = packetData(
       InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kPreflightProfileList));
   if (list == nullptr) return;
-  const auto count = static_cast<int32_t>(list->readUInt32());
+  const int32_t count = readCount(list);
   if (count < 1) return;
   context_.dataRec()->preflightProfiles = new VKBinaryDict(fittingCount(list, count, 4) + 1, 64);
   for (int64_t index = 0; index < count && !list->isAtEnd(); ++index) {

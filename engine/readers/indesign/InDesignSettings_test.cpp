@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,26 @@ TEST(InDesignLayoutPreferences, GlobalLightAndPasteboardByVersion) {
     opened->settings().readTransparencyPreference();
     EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAngle, 45);
     EXPECT_DOUBLE_EQ(opened->dataRec->transparencyPreference.GlobalLightAltitude, 60);
+  }
+}
+
+// The snap zone is a real kept in whole points: one beyond any whole number
+// of points an int32 holds leaves the zone as it was instead of being cast.
+TEST(InDesignLayoutPreferences, GuideSnapZoneInWholePoints) {
+  struct Case {
+    double stored;
+    double expected;
+  };
+  const Case cases[] = {
+      {12.7, 12}, {-3.9, -3}, {1e300, 5}, {-std::numeric_limits<double>::infinity(), 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored);
+    SettingsFixture f;
+    auto opened =
+        f.open({{vkInDesignPacket::kSnapToGuides, f.bytes().u16(1).u16(1).real(c.stored).bytes()}});
+    opened->dataRec->viewPreference.GuideSnaptoZone = 5;
+    opened->settings().readGuidePreference();
+    EXPECT_DOUBLE_EQ(opened->dataRec->viewPreference.GuideSnaptoZone, c.expected);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDSwatchReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -64,7 +65,7 @@ void IDSwatchReader::readUIColors() {
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kColorList);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
-  const auto count = static_cast<int32_t>(data->readUInt32());
+  const int32_t count = parts::readCount(data);
   replaceList(context_.dataRec());
   const auto firstID = static_cast<int32_t>(data->readUInt32());
   data->skip(-4);

@@ -10,6 +10,7 @@
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDPathReader.h"
 #include "engine/readers/indesign/IDTextRangeReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -45,7 +46,7 @@ void IDDocumentListReader::readText2ImageMarkers() {
     marker->release();
   }
   if (!text2ImageEntries_) text2ImageEntries_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  const auto entries = static_cast<int32_t>(data->readUInt32());
+  const int32_t entries = parts::readCount(data);
   for (int32_t index = 0; index < entries && !data->isAtEnd(); ++index) {
     auto *entry = new IDText2ImageEntry();
     entry->imageId = static_cast<int32_t>(data->readUInt32());

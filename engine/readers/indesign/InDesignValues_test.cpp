@@ -467,6 +467,15 @@ TEST(InDesignPaths, GeometryThroughTheMatrix) {
     EXPECT_EQ(document->paths().readPathGeometry(data.get(), &identity), nullptr);
   }
   {
+    // A path count no int32 holds is damage: no geometry, not an empty one.
+    std::vector<uint8_t> bytes = pathPacket({rectangle}).bytes();
+    bytes[0] = 1;
+    bytes[3] = 0x80;
+    auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+    VKMatrix identity;
+    EXPECT_EQ(document->paths().readPathGeometry(data.get(), &identity), nullptr);
+  }
+  {
     std::vector<uint8_t> bytes = pathPacket({rectangle}).bytes();
     bytes.resize(4 + 4 + 20 + 10);
     auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));

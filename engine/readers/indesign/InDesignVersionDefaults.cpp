@@ -11,6 +11,7 @@
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -51,7 +52,7 @@ void IDSettingsReader::readVersionHistory() {
       InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kVersionHistory);
   if (!objects_.hasPacketData(packet)) return;
   VKData *data = packet->data.get();
-  const auto count = static_cast<int32_t>(data->readUInt32());
+  const int32_t count = parts::readCount(data);
   for (int32_t entry = 0; entry < count && !data->isAtEnd(); ++entry) {
     IDSavedByRecord record;
     for (int32_t &number : record.numbers) number = data->readUInt16();
@@ -111,7 +112,7 @@ void IDSettingsReader::readDocumentDefaults() {
       VKData *data = packet->data.get();
       const auto fillKey = static_cast<int32_t>(data->readUInt32());
       const auto strokeKey = static_cast<int32_t>(data->readUInt32());
-      const auto count = static_cast<int32_t>(data->readUInt32());
+      const int32_t count = parts::readCount(data);
       ids.defaultFill = fillKey;
       ids.defaultStroke = strokeKey;
       for (int64_t triple = 0; triple < count && !data->isAtEnd(); ++triple) {

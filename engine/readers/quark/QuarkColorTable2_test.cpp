@@ -293,6 +293,8 @@ TEST(QuarkTextEncodingTest, FromTheFirstParagraphStyleSheet) {
     RecordProject project(records, 1280);
     project.document->readDocumentTextEncoding();
     EXPECT_EQ(project.document->textEncoding, wanted);
+    EXPECT_EQ(project.manager->defaultScriptCode, static_cast<int32_t>(wanted));
+    EXPECT_EQ(project.manager->scriptCodeResolved, 1);
     EXPECT_EQ(project.manager->formatVersion, 1280);
   }
   {
@@ -304,6 +306,7 @@ TEST(QuarkTextEncodingTest, FromTheFirstParagraphStyleSheet) {
     RecordProject without(record(sheet), 1536);
     without.document->readDocumentTextEncoding();
     EXPECT_EQ(without.document->textEncoding, 0u);
+    EXPECT_EQ(without.manager->defaultScriptCode, 0);
     RecordProject later(record(sheet), 1600);
     later.manager->streamDirectory[6] = 1;
     later.document->readDocumentTextEncoding();

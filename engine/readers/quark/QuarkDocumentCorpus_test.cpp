@@ -14,14 +14,17 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKLanguageType.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/styles/VKStyleSheets.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -149,6 +152,40 @@ TEST(QuarkDocumentCorpusTest, VersionFourProjectsHaveTableOfContentsStyles) {
     EXPECT_GE(document->dataRec->tocStyles->count(), 1);
     document->releaseDocumentData();
   }
+}
+
+// The paragraph style sheets of version 4 take their character attributes
+// from the character style sheet they name, which the file stores after
+// them: each sheet's font is one of the document's families (qxp2raw shows
+// their text in Helvetica or Arial), never an id the writer cannot name.
+TEST(QuarkDocumentCorpusTest, VersionFourParagraphSheetsHaveTheirCharacterSheetsFont) {
+  int checked = 0;
+  for (const fs::path &path : corpusProjects()) {
+    if (path.filename().string().rfind("qxp40", 0) != 0) continue;
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = fileBytes(path);
+    VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
+        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
+    VKRef<vkReader::QuarkDocument> document =
+        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
+    ASSERT_EQ(document->openFile(stream.get()), 0);
+    document->prepareToRead();
+    ASSERT_EQ(document->read(), 0);
+    ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+    const VKArray *sheets = document->styleLists.styleSheets.get();
+    ASSERT_NE(sheets, nullptr);
+    ASSERT_NE(document->dataRec->fontFamilies, nullptr);
+    for (int64_t index = 0; index < sheets->count(); ++index) {
+      const auto *sheet = static_cast<const VKParaStyle *>(sheets->objectAtIndex(index));
+      SCOPED_TRACE(sheet->record.name ? sheet->record.name.get()->cString() : "");
+      EXPECT_NE(document->dataRec->fontFamilies->objectForKey(
+                    sheet->record.characterAttributes.appliedFont),
+                nullptr);
+      ++checked;
+    }
+    document->releaseDocumentData();
+  }
+  if (checked == 0) GTEST_SKIP() << "no shared corpus";
 }
 
 // Curved outlines (here the text paths of a version-4 project) run through

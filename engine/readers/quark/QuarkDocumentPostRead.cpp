@@ -42,8 +42,11 @@ int32_t QuarkDocument::postRead(int32_t layoutIndex) {
 
 void QuarkDocument::readDocumentTextEncoding() {
   QuarkFileMgr *manager = fileManager_;
-  if (manager == nullptr || manager->formatVersion > 1536 || textEncodingRead) return;
+  if (manager == nullptr || manager->formatVersion > 1536 || textEncodingRead ||
+      manager->scriptCodeResolved != 0)
+    return;
   textEncodingRead = true;
+  manager->scriptCodeResolved = 1;
   const int32_t version = manager->formatVersion;
   // The language byte of the record that names the encoding: the first
   // paragraph style sheet's from format 1024, a field of the document
@@ -73,6 +76,9 @@ void QuarkDocument::readDocumentTextEncoding() {
   if (!record || record.get()->length() <= languageOffset) return;
   textEncoding = VKTextEncodingForLanguageCode(static_cast<uint16_t>(manager->byteOrder),
                                                record.get()->bytes()[languageOffset]);
+  // The font list and font names fall back on it where a font names no
+  // script of its own.
+  manager->defaultScriptCode = static_cast<int32_t>(textEncoding);
 }
 
 }  // namespace vkReader

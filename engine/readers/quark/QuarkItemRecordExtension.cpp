@@ -11,12 +11,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/images/VKImageSettings.h"
@@ -306,10 +308,13 @@ int32_t QuarkItemRecordReader::readItemExtensionData(QuarkItemRecord *record, VK
 
   if (version >= 2560) {
     const int64_t giveBack = length - position;
-    if (giveBack < 0) {
+    // Bytes read past the extension go back to the block reader, whose
+    // offset within a block is an int32.
+    const std::optional<int32_t> back = VKNarrow<int32_t>(giveBack);
+    if (giveBack < 0 || !back) {
       m->reportProblem("Item Extension");
     } else if (giveBack > 0) {
-      m->blockOffset -= static_cast<int32_t>(giveBack);
+      m->blockOffset -= *back;
       m->filePosition -= giveBack;
       if (m->blockOffset < 0) {
         // The bytes lie in the block before: read it again.

@@ -47,6 +47,23 @@ VKRef<VKData> nextRecord(QuarkFileMgr *manager) {
   return record;
 }
 
+// A paragraph sheet takes its character attributes from the character style
+// sheet it names, whatever its own character format says; nothing when that
+// sheet is not (yet) read.
+void takeCharacterSheet(QuarkDocument &document, VKParaStyleRec *rec,
+                        QuarkStyleSheetExtras *extras) {
+  const QuarkStyleLists &styles = document.styleLists;
+  int32_t characterIndex = 0;
+  const VKCharStyle *character =
+      document.styleConversion.charStyleSheetById(rec->values[1], &characterIndex);
+  if (character == nullptr) return;
+  VKReleaseCharAttribs(&rec->characterAttributes);
+  VKCopyCharAttribs(&character->record.attributes, &rec->characterAttributes);
+  if (static_cast<size_t>(characterIndex) < styles.characterStyleSheetExtras.size())
+    extras->character =
+        styles.characterStyleSheetExtras[static_cast<size_t>(characterIndex)].character;
+}
+
 }  // namespace
 
 // A name field of size bytes: a counted string in "MM" files, else bytes up
@@ -98,6 +115,17 @@ void QuarkStyleRecordReader::readCharacterStyleSheets1024() {
     styles.characterStyleSheets.get()->addObject(sheet.get());
     styles.characterStyleSheetExtras.push_back(extras);
   }
+  // Version 4 files store the paragraph sheets first: those read before
+  // their character sheets take them over now, before either is normalised.
+  if (!styles.styleSheets) return;
+  const VKArray *paragraphs = styles.styleSheets.get();
+  for (int64_t index = 0; index < paragraphs->count(); ++index) {
+    auto *paragraph = dynamic_cast<VKParaStyle *>(paragraphs->objectAtIndex(index));
+    if (paragraph == nullptr || static_cast<size_t>(index) >= styles.styleSheetExtras.size())
+      continue;
+    takeCharacterSheet(document, &paragraph->record,
+                       &styles.styleSheetExtras[static_cast<size_t>(index)]);
+  }
 }
 
 void QuarkStyleRecordReader::readParagraphStyleSheets1024() {
@@ -144,16 +172,7 @@ void QuarkStyleRecordReader::readParagraphStyleSheets1024() {
     }
     document.formatReader.convertCharacterFormat1024(&rec.characterAttributes, &extras.character,
                                                      entry + 188);
-    int32_t characterIndex = 0;
-    if (const VKCharStyle *character =
-            document.styleConversion.charStyleSheetById(rec.values[1], &characterIndex);
-        character != nullptr) {
-      VKReleaseCharAttribs(&rec.characterAttributes);
-      VKCopyCharAttribs(&character->record.attributes, &rec.characterAttributes);
-      if (static_cast<size_t>(characterIndex) < styles.characterStyleSheetExtras.size())
-        extras.character =
-            styles.characterStyleSheetExtras[static_cast<size_t>(characterIndex)].character;
-    }
+    takeCharacterSheet(document, &rec, &extras);
     styles.styleSheets.get()->addObject(sheet.get());
     styles.styleSheetExtras.push_back(extras);
   }

@@ -120,6 +120,39 @@ TEST(QuarkTextSetup1024Test, StyleSheetsAreNumberedAndParagraphSheetsListedLastF
   EXPECT_FALSE(a->record.paragraphAttributes.tabList);
 }
 
+// Version 4 files store the paragraph sheets before the character sheets
+// they name: a paragraph sheet still takes its character sheet's attributes
+// (font, size, colour), not its own unused character format.
+TEST(QuarkTextSetup1024Test, ParagraphSheetsReadFirstTakeTheirCharacterSheet) {
+  std::vector<uint8_t> paragraphs;
+  append(&paragraphs, paragraphSheet("A", -1, 2));
+  append(&paragraphs, paragraphSheet("B", -1, 9));
+  std::vector<uint8_t> characters;
+  append(&characters, characterSheet("Normal", 0, 12));
+  append(&characters, characterSheet("Small", 1, 8));
+  put16(&characters, 140 + 84, 11);  // Small's font
+
+  std::vector<uint8_t> bytes = record(paragraphs);
+  append(&bytes, record(characters));
+  RecordProject project(bytes, 1024);
+  project.document->styleRecords.readParagraphStyleSheets1024();
+  project.document->styleRecords.readCharacterStyleSheets1024();
+
+  VKArray *paragraphList = project.document->styleLists.styleSheets.get();
+  ASSERT_EQ(paragraphList->count(), 2);
+  auto *a = static_cast<VKParaStyle *>(paragraphList->objectAtIndex(1));
+  auto *b = static_cast<VKParaStyle *>(paragraphList->objectAtIndex(0));
+  ASSERT_EQ(nameOf(a->record.name), "A");
+  auto *small = static_cast<VKCharStyle *>(
+      project.document->styleLists.characterStyleSheets.get()->objectAtIndex(1));
+  EXPECT_EQ(a->record.characterAttributes.appliedFont, small->record.attributes.appliedFont);
+  EXPECT_DOUBLE_EQ(a->record.characterAttributes.pointSize, 8);
+  EXPECT_EQ(a->record.characterAttributes.fillColor, 2);
+  // B names no character sheet and keeps its own format.
+  EXPECT_DOUBLE_EQ(b->record.characterAttributes.pointSize, 9);
+  EXPECT_EQ(b->record.characterAttributes.fillColor, 3);
+}
+
 std::vector<uint8_t> hyphenationSet(const std::string &name, uint8_t smallest, double zone,
                                     double wordMinimum) {
   std::vector<uint8_t> entry(112, 0);

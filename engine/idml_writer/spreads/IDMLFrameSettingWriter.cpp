@@ -4,9 +4,9 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKRect.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
@@ -20,6 +20,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStoryPreference.h"
+#include "engine/model/text/VKStorySupport.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ bool rectanglesDiffer(const VKRect &a, const VKRect &b) {
          differs(a.right, b.right);
 }
 
-void writeFittingValue(IDMLSpreadWriter *writer, const FittingAttribute &attribute, double value) {
+void writeFittingValue(IDMLFrameSettingWriter *writer, const FittingAttribute &attribute,
+                       double value) {
   if (attribute.id == kAutoFit) {
     writer->writeBoolAttribute(attribute.name, value != 0);
   } else if (attribute.table != 0) {
@@ -64,7 +66,7 @@ void writeFittingValue(IDMLSpreadWriter *writer, const FittingAttribute &attribu
 
 }  // namespace
 
-int32_t IDMLSpreadWriter::openPendingElement(char *elementName) {
+int32_t IDMLFrameSettingWriter::openPendingElement(char *elementName) {
   if (elementName == nullptr || elementName[0] == 0) return 0;
   indent(depth);
   beginElement(elementName);
@@ -72,13 +74,13 @@ int32_t IDMLSpreadWriter::openPendingElement(char *elementName) {
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRec *options,
-                                                   int32_t objectStyleID) {
+int32_t IDMLFrameSettingWriter::writeTextFramePreference(const VKTextFramePreferenceRec *options,
+                                                         int32_t objectStyleID) {
   if (options == nullptr) return 0;
   const VKTextFramePreferenceRec *reference = nullptr;
   if (objectStyleID != 0) {
     if (auto *style = static_cast<const VKStyle *>(
-            context.values->styleEntryForID(objectStyleDictionary(), objectStyleID))) {
+            valueWriter.styleEntryForID(objectStyleDictionary(), objectStyleID))) {
       if (auto *frameOptions = static_cast<const VKTextFrameOptions *>(
               style->record.objectStyle.textFrameOptions.get())) {
         reference = &frameOptions->record;
@@ -221,14 +223,14 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
       // program's numbering) is the black that every package holds.
       const int32_t color = rule.ColumnRuleStrokeColor;
       writeAttribute("ColumnRuleStrokeColor", color == 0 ? std::string("n")
-                                              : context.swatches->findColor(color) != nullptr
-                                                  ? context.swatches->colorReferenceName(color)
+                                              : swatchWriter.findColor(color) != nullptr
+                                                  ? swatchWriter.colorReferenceName(color)
                                                   : std::string("Color/Black"));
     }
     if (ruleGiven &&
         (other == nullptr || rule.ColumnRuleStrokeType != other->ColumnRuleStrokeType)) {
       writeAttribute("ColumnRuleStrokeType",
-                     context.values->strokeStyleName(rule.ColumnRuleStrokeType, 0));
+                     valueWriter.strokeStyleName(rule.ColumnRuleStrokeType, 0));
     }
     ruleNumber("ColumnRuleStrokeTint", rule.ColumnRuleStrokeTint,
                other ? other->ColumnRuleStrokeTint : 0);
@@ -256,7 +258,7 @@ int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRe
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeStoryPreference(const VKStoryPreferenceRec *preference) {
+int32_t IDMLFrameSettingWriter::writeStoryPreference(const VKStoryPreferenceRec *preference) {
   if (preference == nullptr && documentData != nullptr) preference = &documentData->storyPreference;
   const VKStoryPreferenceRec empty;
   if (preference == nullptr) preference = &empty;
@@ -275,8 +277,8 @@ int32_t IDMLSpreadWriter::writeStoryPreference(const VKStoryPreferenceRec *prefe
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSettingRec *settings,
-                                                     const VKAnchoredObjectSettingRec *reference) {
+int32_t IDMLFrameSettingWriter::writeAnchoredObjectSetting(
+    const VKAnchoredObjectSettingRec *settings, const VKAnchoredObjectSettingRec *reference) {
   if (settings == nullptr) return 0;
   const VKAnchoredObjectSettingRec &value = *settings;
   const VKAnchoredObjectSettingRec *R = reference;
@@ -328,7 +330,7 @@ int32_t IDMLSpreadWriter::writeAnchoredObjectSetting(const VKAnchoredObjectSetti
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid) {
+int32_t IDMLFrameSettingWriter::writeBaselineFrameGridOption(const VKBaselineFrameGridRec *grid) {
   if (grid == nullptr || grid->value == 0) return 0;
   const int32_t level = depth;
   indent(level);
@@ -356,8 +358,8 @@ int32_t IDMLSpreadWriter::writeBaselineFrameGridOption(const VKBaselineFrameGrid
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
-                                                  const VKPageItem *item) {
+int32_t IDMLFrameSettingWriter::writeFrameFittingOption(const VKBinaryDict *attributes,
+                                                        const VKPageItem *item) {
   if (item != nullptr) {
     // An item without a style of its own compares against "[None]", the
     // family's style without formatting.
@@ -366,8 +368,8 @@ int32_t IDMLSpreadWriter::writeFrameFittingOption(const VKBinaryDict *attributes
     const int32_t styleID = item->record.AppliedObjectStyle != 0
                                 ? item->record.AppliedObjectStyle
                                 : (group ? group->record.noStyleID : 0);
-    auto *style = static_cast<const VKStyle *>(
-        context.values->styleEntryForID(objectStyleDictionary(), styleID));
+    auto *style =
+        static_cast<const VKStyle *>(valueWriter.styleEntryForID(objectStyleDictionary(), styleID));
     const VKBinaryDict *reference =
         style ? style->record.objectStyle.frameFittingAttributes.get() : nullptr;
     char pending[kIDMLElementNameSize] = "FrameFittingOption";
@@ -395,6 +397,41 @@ int32_t IDMLSpreadWriter::writeFrameFittingOption(const VKBinaryDict *attributes
     }
     writeFittingValue(this, attribute, value);
   }
+  closeTag(true);
+  return 0;
+}
+
+std::string IDMLFrameSettingWriter::layoutConstraintsText(int32_t flags) {
+  std::string text;
+  for (int bit = 2; bit >= 0; --bit) {
+    if (!text.empty()) text += ' ';
+    text += (flags & (1 << bit)) != 0 ? "FixedDimension" : "FlexibleDimension";
+  }
+  return text;
+}
+
+const VKBinaryDict *IDMLFrameSettingWriter::objectStyleDictionary() {
+  auto *group =
+      documentData ? static_cast<const VKStylesGroup *>(documentData->objectStyleGroup) : nullptr;
+  return group ? group->record.styles.get() : nullptr;
+}
+
+int32_t IDMLFrameSettingWriter::writeFootnoteOptionsObject(const VKTextFramePreferenceRec *options,
+                                                           const VKTextFramePreferenceRec *base) {
+  if (options == nullptr || targetVersion < vkInDesignVersion::kVersion12) return 0;
+  const bool overrides = base == nullptr || base->EnableOverrides != options->EnableOverrides;
+  const bool span = base == nullptr || base->SpanFootnotesAcross != options->SpanFootnotesAcross;
+  const bool minimum =
+      base == nullptr || !(base->MinimumSpacingOption == options->MinimumSpacingOption);
+  const bool between =
+      base == nullptr || !(base->SpaceBetweenFootnotes == options->SpaceBetweenFootnotes);
+  if (!overrides && !span && !minimum && !between) return 0;
+  indent(depth);
+  beginElement("TextFrameFootnoteOptionsObject");
+  if (overrides) writeBoolAttribute("EnableOverrides", options->EnableOverrides);
+  if (span) writeBoolAttribute("SpanFootnotesAcross", options->SpanFootnotesAcross);
+  if (minimum) writeNumberAttribute("MinimumSpacingOption", options->MinimumSpacingOption);
+  if (between) writeNumberAttribute("SpaceBetweenFootnotes", options->SpaceBetweenFootnotes);
   closeTag(true);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
@@ -67,7 +68,7 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   for (const auto &test : cases) {
     SCOPED_TRACE(test.target);
     StyleFixture fixture(test.target);
-    fixture.subject.writer->context.spreads->writeTextFramePreference(&options, 0);
+    fixture.subject.writer->frameWriter->writeTextFramePreference(&options, 0);
     const std::string part = fixture.take();
     EXPECT_EQ(part.substr(0, part.find('=')), std::string("<TextFramePreference ") + test.first);
     EXPECT_EQ(part.find("ColumnRuleOffset") != std::string::npos, test.columnRule);
@@ -80,7 +81,7 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
     StyleFixture zero;
     VKTextFramePreferenceRec none;
     none.TextColumnCount = 0;
-    zero.subject.writer->context.spreads->writeTextFramePreference(&none, 0);
+    zero.subject.writer->frameWriter->writeTextFramePreference(&none, 0);
     EXPECT_NE(zero.take().find("TextColumnCount=\"1\""), std::string::npos);
   }
 
@@ -88,8 +89,8 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   auto frameOptions = VKRef<VKTextFrameOptions>::adopt(new VKTextFrameOptions());
   frameOptions->record = options;
   fixture.style->record.objectStyle.textFrameOptions = VKRef<VKObject>::retain(frameOptions.get());
-  fixture.subject.writer->context.spreads->writeTextFramePreference(&options,
-                                                                    fixture.style->record.Self);
+  fixture.subject.writer->frameWriter->writeTextFramePreference(&options,
+                                                                fixture.style->record.Self);
   EXPECT_EQ(fixture.take(),
             "<TextFramePreference TextColumnCount=\"2\" TextColumnMaxWidth=\"0\" />\n");
 
@@ -98,13 +99,11 @@ TEST(FrameSettingsTest, TextFramePreferenceFollowsTheTargetAndTheStyle) {
   VKTextFramePreferenceRec own = options;
   own.AutoSizingType = 1;
   own.flags |= kVKTextFrameVerticalBalanceColumns;
-  fixture.subject.writer->context.spreads->writeTextFramePreference(&own,
-                                                                    fixture.style->record.Self);
+  fixture.subject.writer->frameWriter->writeTextFramePreference(&own, fixture.style->record.Self);
   EXPECT_EQ(fixture.take(),
             "<TextFramePreference TextColumnCount=\"2\" TextColumnMaxWidth=\"0\" />\n");
   own.flags |= kVKTextFrameAutoSizingGiven;
-  fixture.subject.writer->context.spreads->writeTextFramePreference(&own,
-                                                                    fixture.style->record.Self);
+  fixture.subject.writer->frameWriter->writeTextFramePreference(&own, fixture.style->record.Self);
   const std::string given = fixture.take();
   EXPECT_NE(given.find("AutoSizingType=\"HeightOnly\""), std::string::npos) << given;
   EXPECT_NE(given.find("VerticalBalanceColumns=\"true\""), std::string::npos) << given;
@@ -115,11 +114,11 @@ TEST(FrameSettingsTest, AnchoredSettingsEqualToTheStyleAreLeftOut) {
   VKAnchoredObjectSettingRec settings;
   settings.AnchoredPosition = 1;
   settings.AnchorXoffset = 5;
-  fixture.subject.writer->context.spreads->writeAnchoredObjectSetting(&settings, &settings);
+  fixture.subject.writer->frameWriter->writeAnchoredObjectSetting(&settings, &settings);
   EXPECT_EQ(fixture.take(), "");
   VKAnchoredObjectSettingRec reference = settings;
   reference.flags = VKAnchoredObjectSettingRec::kPinPosition;
-  fixture.subject.writer->context.spreads->writeAnchoredObjectSetting(&settings, &reference);
+  fixture.subject.writer->frameWriter->writeAnchoredObjectSetting(&settings, &reference);
   EXPECT_EQ(fixture.take(), "<AnchoredObjectSetting PinPosition=\"false\" />\n");
 }
 
@@ -130,22 +129,22 @@ TEST(FrameSettingsTest, FrameFittingDiffersFromTheStyleOrCompletesDefaults) {
   setValue(fixture.style->record.objectStyle.frameFittingAttributes, 28286, kVKAttributeTypeDouble,
            3);
   // Without a style of its own the item compares against "[None]".
-  fixture.subject.writer->context.spreads->writeFrameFittingOption(item->record.attributes.get(),
-                                                                   item.get());
+  fixture.subject.writer->frameWriter->writeFrameFittingOption(item->record.attributes.get(),
+                                                               item.get());
   EXPECT_EQ(fixture.take(), "");
   setValue(item->record.attributes, 28284, kVKAttributeTypeInt32, 2);
-  fixture.subject.writer->context.spreads->writeFrameFittingOption(item->record.attributes.get(),
-                                                                   item.get());
+  fixture.subject.writer->frameWriter->writeFrameFittingOption(item->record.attributes.get(),
+                                                               item.get());
   EXPECT_EQ(fixture.take(), "<FrameFittingOption FittingOnEmptyFrame=\"Proportionally\" />\n");
 
-  fixture.subject.writer->context.spreads->writeFrameFittingOption(nullptr, nullptr);
+  fixture.subject.writer->frameWriter->writeFrameFittingOption(nullptr, nullptr);
   EXPECT_EQ(
       fixture.take(),
       "<FrameFittingOption AutoFit=\"false\" LeftCrop=\"0\" TopCrop=\"0\" RightCrop=\"0\" "
       "BottomCrop=\"0\" FittingOnEmptyFrame=\"None\" FittingAlignment=\"TopLeftAnchor\" />\n");
   VKRef<VKBinaryDict> onlyEmptyFrame;
   setValue(onlyEmptyFrame, 28284, kVKAttributeTypeInt32, 1);
-  fixture.subject.writer->context.spreads->writeFrameFittingOption(onlyEmptyFrame.get(), nullptr);
+  fixture.subject.writer->frameWriter->writeFrameFittingOption(onlyEmptyFrame.get(), nullptr);
   EXPECT_EQ(fixture.take(), "<FrameFittingOption FittingOnEmptyFrame=\"ContentToFrame\" />\n");
 }
 
@@ -153,18 +152,18 @@ TEST(FrameSettingsTest, WritesStoryPreferencesAndBaselineGrids) {
   StyleFixture fixture;
   fixture.subject.record()->storyPreference.OpticalMarginAlignment = 79876;
   fixture.subject.record()->storyPreference.OpticalMarginSize = 12;
-  fixture.subject.writer->context.spreads->writeStoryPreference(nullptr);
+  fixture.subject.writer->frameWriter->writeStoryPreference(nullptr);
   EXPECT_EQ(fixture.take(),
             "<StoryPreference OpticalMarginAlignment=\"true\" OpticalMarginSize=\"12\" "
             "FrameType=\"Unknown\" StoryOrientation=\"Unknown\" "
             "StoryDirection=\"UnknownDirection\" />\n");
 
   VKBaselineFrameGridRec grid;
-  fixture.subject.writer->context.spreads->writeBaselineFrameGridOption(&grid);
+  fixture.subject.writer->frameWriter->writeBaselineFrameGridOption(&grid);
   EXPECT_EQ(fixture.take(), "");
   grid.value = 1;
   grid.BaselineFrameGridIncrement = 12;
-  fixture.subject.writer->context.spreads->writeBaselineFrameGridOption(&grid);
+  fixture.subject.writer->frameWriter->writeBaselineFrameGridOption(&grid);
   EXPECT_EQ(
       fixture.take(),
       "<BaselineFrameGridOption UseCustomBaselineFrameGrid=\"false\" "

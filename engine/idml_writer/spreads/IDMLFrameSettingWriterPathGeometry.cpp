@@ -7,9 +7,9 @@
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/numbers/VKHashMix.h"
-#include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
-#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
+#include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKWrapAndContour.h"
@@ -37,7 +37,7 @@ bool sameBits(const VKPoint &a, const VKPoint &b) {
 // One path point, its three attributes put together on the stack. The
 // directions of corner points lie on the anchor, so the anchor's text is
 // made once and copied for each direction with the same value.
-void writePoint(IDMLSpreadWriter *writer, const VKPoint &anchor, const VKPoint &left,
+void writePoint(IDMLFrameSettingWriter *writer, const VKPoint &anchor, const VKPoint &left,
                 const VKPoint &right) {
   writer->indent(writer->depth);
   writer->beginElement("PathPointType");
@@ -71,7 +71,7 @@ void writePoint(IDMLSpreadWriter *writer, const VKPoint &anchor, const VKPoint &
 
 // One GeometryPathType with its point array; points are written as given.
 template <typename WritePoints>
-void writeGeometryPath(IDMLSpreadWriter *writer, bool open, WritePoints writePoints) {
+void writeGeometryPath(IDMLFrameSettingWriter *writer, bool open, WritePoints writePoints) {
   const int32_t level = writer->depth;
   writer->indent(level);
   writer->beginElement("GeometryPathType");
@@ -92,7 +92,8 @@ bool isLine(int32_t shapeCode) { return shapeCode >= 1 && shapeCode <= 4; }
 
 // The TextWrapPreference start tag and its Properties with the offsets and,
 // when given, the contour path; the depth is one level deeper afterwards.
-void writeTextWrapStartElement(IDMLSpreadWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
+void writeTextWrapStartElement(IDMLFrameSettingWriter *writer, const VKTextWrapRec *wrap,
+                               bool withPath) {
   const int32_t level = writer->depth;
   writer->indent(level);
   writer->beginElement("TextWrapPreference");
@@ -124,12 +125,12 @@ void writeTextWrapStartElement(IDMLSpreadWriter *writer, const VKTextWrapRec *wr
 
 // writeTextWrapStartElement; without a contour path, most items write the
 // same bytes, which are made once for each depth and set of values.
-void writeTextWrapStart(IDMLSpreadWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
+void writeTextWrapStart(IDMLFrameSettingWriter *writer, const VKTextWrapRec *wrap, bool withPath) {
   if ((withPath && wrap->wrapPath) || !writer->output.isOpen()) {
     writeTextWrapStartElement(writer, wrap, withPath);
     return;
   }
-  const IDMLSpreadWriter::TextWrapStartKey key{
+  const IDMLFrameSettingWriter::TextWrapStartKey key{
       writer->depth,
       writer->targetVersion,
       wrap->TextWrapSide,
@@ -145,7 +146,7 @@ void writeTextWrapStart(IDMLSpreadWriter *writer, const VKTextWrapRec *wrap, boo
 
 }  // namespace
 
-size_t IDMLSpreadWriter::TextWrapStartKeyHash::operator()(const TextWrapStartKey &key) const {
+size_t IDMLFrameSettingWriter::TextWrapStartKeyHash::operator()(const TextWrapStartKey &key) const {
   uint64_t hash = VKHashMix(0, static_cast<uint32_t>(key.depth));
   hash = VKHashMix(hash, static_cast<uint32_t>(key.targetVersion));
   hash = VKHashMix(hash, static_cast<uint32_t>(key.side));
@@ -157,7 +158,7 @@ size_t IDMLSpreadWriter::TextWrapStartKeyHash::operator()(const TextWrapStartKey
 
 namespace {
 
-void writeContourOption(IDMLSpreadWriter *writer, const VKContourRec *contour) {
+void writeContourOption(IDMLFrameSettingWriter *writer, const VKContourRec *contour) {
   writer->indent(writer->depth);
   writer->beginElement("ContourOption");
   writer->writeEnumAttribute("ContourType", vkIDMLEnumTable::kContourOptionsTypes,
@@ -169,8 +170,8 @@ void writeContourOption(IDMLSpreadWriter *writer, const VKContourRec *contour) {
 
 }  // namespace
 
-int32_t IDMLSpreadWriter::writePathGeometry(const char *elementName, const VKShape *path,
-                                            const VKRect *rectangle) {
+int32_t IDMLFrameSettingWriter::writePathGeometry(const char *elementName, const VKShape *path,
+                                                  const VKRect *rectangle) {
   if (path == nullptr && (rectangle == nullptr || VKRectIsEmpty(rectangle))) return 0;
   const VKArray *subPaths = path ? path->record.paths.get() : nullptr;
   if (path != nullptr && subPaths == nullptr) return 0;
@@ -209,9 +210,9 @@ int32_t IDMLSpreadWriter::writePathGeometry(const char *elementName, const VKSha
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeTextWrapPreference(const VKPageItemRec *item,
-                                                  const VKTextWrapRec *wrap,
-                                                  const VKContourRec *contour) {
+int32_t IDMLFrameSettingWriter::writeTextWrapPreference(const VKPageItemRec *item,
+                                                        const VKTextWrapRec *wrap,
+                                                        const VKContourRec *contour) {
   if (item == nullptr || wrap == nullptr) return 0;
   const int32_t level = depth;
   writeTextWrapStart(this, wrap, true);
@@ -236,8 +237,8 @@ int32_t IDMLSpreadWriter::writeTextWrapPreference(const VKPageItemRec *item,
   return 0;
 }
 
-int32_t IDMLSpreadWriter::writeTextWrapSettings(const VKTextWrapRec *wrap,
-                                                const VKContourRec *contour) {
+int32_t IDMLFrameSettingWriter::writeTextWrapSettings(const VKTextWrapRec *wrap,
+                                                      const VKContourRec *contour) {
   if (wrap == nullptr) return 0;
   const int32_t level = depth;
   writeTextWrapStart(this, wrap, false);
