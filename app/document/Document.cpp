@@ -241,7 +241,7 @@ void Document::close() {
   // A self-reference keeps the document alive until the end of this call.
   std::shared_ptr<Document> self = shared_from_this();
   if (documentViewController_) {
-    documentViewController_->setDoCancel(true);
+    documentViewController_->progress().setDoCancel(true);
     documentViewController_->closeWindow();
   }
   DocumentController::removeDocument(this);

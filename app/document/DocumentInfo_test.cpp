@@ -452,19 +452,19 @@ TEST_F(DocumentInfoTest, WindowStaysOpenDuringProgressAndTakesTheInspectorAlong)
   ASSERT_TRUE(document);
   auto view = document->documentViewController();
   ASSERT_TRUE(view);
-  view->showDocumentInspector();
-  ASSERT_TRUE(view->documentInfoController());
-  EXPECT_TRUE(view->documentInfoController()->isPopoverShown());
+  view->inspector().showDocumentInspector();
+  ASSERT_TRUE(view->inspector().documentInfoController());
+  EXPECT_TRUE(view->inspector().documentInfoController()->isPopoverShown());
   // The preview's sheet shows: closing is refused.
-  ASSERT_GT(view->progressCount(), 0);
-  view->windowCloseRequested();
+  ASSERT_GT(view->progress().progressCount(), 0);
+  view->windowEvents().windowCloseRequested();
   EXPECT_FALSE(view->isWindowClosed());
   EXPECT_FALSE(document->isClosed());
-  view->removeProgress(DocumentViewController::kDocumentProcessing);
-  ASSERT_EQ(view->progressCount(), 0);
-  view->windowCloseRequested();
+  view->progress().removeProgress(DocumentViewController::kDocumentProcessing);
+  ASSERT_EQ(view->progress().progressCount(), 0);
+  view->windowEvents().windowCloseRequested();
   EXPECT_TRUE(view->isWindowClosed());
-  EXPECT_FALSE(view->documentInfoController());
+  EXPECT_FALSE(view->inspector().documentInfoController());
   std::ifstream log(folder_.path() / "ui.log");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("inspectorPopoverClosed"), std::string::npos) << text;

@@ -1,5 +1,6 @@
 #include "app/document/DocumentViewController.h"
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -45,7 +46,7 @@ class PreviewRelay : public DSDocumentViewControllerDelegate {
   }
   void promptToUpdateSelectedLayoutWithClosure(std::function<void()> closure) override {
     if (auto target = controller_.lock()) {
-      target->promptToUpdateSelectedLayoutWithClosure(std::move(closure));
+      target->navigation().promptToUpdateSelectedLayoutWithClosure(std::move(closure));
     }
   }
   bool canPreview(uint32_t documentType, double version) override {
@@ -53,10 +54,10 @@ class PreviewRelay : public DSDocumentViewControllerDelegate {
     return target && target->canPreview(documentType, version);
   }
   void previewProgressUpdate(uint16_t percent, const char *text) override {
-    if (auto target = controller_.lock()) target->previewProgressUpdate(percent, text);
+    if (auto target = controller_.lock()) target->progress().previewProgressUpdate(percent, text);
   }
   void previewProgressUpdateText(const char *text) override {
-    if (auto target = controller_.lock()) target->previewProgressUpdateText(text);
+    if (auto target = controller_.lock()) target->progress().previewProgressUpdateText(text);
   }
   void previewFirstSpread(std::shared_ptr<DSEarlySpread> spread) override {
     if (auto target = controller_.lock()) target->previewFirstSpread(std::move(spread));
@@ -72,7 +73,7 @@ class PreviewRelay : public DSDocumentViewControllerDelegate {
   }
   bool shouldCancel() override {
     auto target = controller_.lock();
-    return !target || target->shouldCancel() || target->isWindowClosed();
+    return !target || target->progress().shouldCancel() || target->isWindowClosed();
   }
   void previewAborted(uint32_t documentType, FileVersion version) override {
     if (auto target = controller_.lock()) target->previewAborted(documentType, version);
@@ -138,13 +139,24 @@ std::shared_ptr<DocumentViewController> DocumentViewController::create(
 }
 
 DocumentViewController::DocumentViewController(DocumentWindowServices services)
-    : services_(std::move(services)) {}
+    : services_(std::move(services)),
+      windowEvents_(std::make_unique<DocumentWindowEvents>(*this)),
+      progress_(std::make_unique<DocumentProgressController>(*this)),
+      zoom_(std::make_unique<DocumentZoomController>(*this)),
+      navigation_(std::make_unique<DocumentNavigationController>(*this)),
+      thumbnails_(std::make_unique<DocumentThumbnailsController>(*this)),
+      inspector_(std::make_unique<DocumentInspectorController>(*this)),
+      exports_(std::make_unique<DocumentExportController>(*this)),
+      automation_(std::make_unique<DocumentAutomationController>(*this, *exports_)),
+      sourceWatch_(std::make_unique<DocumentSourceWatch>(*this)) {
+  openIn_ = std::make_unique<DocumentOpenInController>(*this, *exports_);
+}
 
 DocumentViewController::~DocumentViewController() {
   for (int64_t token : observers_) SettingsHub::stopObserving(token);
-  openInOnboardingView_.reset();  // it lies over the window's content
+  openIn_->closeOnboarding();  // it lies over the window's content
   scrollView_.reset();
-  for (auto &entry : progressViewControllers_) entry.second->releaseView();
+  progress_->releaseViews();
 }
 
 MainQueue &DocumentViewController::queue() const {
@@ -231,10 +243,12 @@ void DocumentViewController::registerNotices() {
 
 void DocumentViewController::loadWindow() {
   if (window_) return;
-  window_ =
-      services_.makeWindow ? services_.makeWindow(*this) : ui::current().makeDocumentWindow(*this);
+  window_ = services_.makeWindow ? services_.makeWindow(*windowEvents_)
+                                 : ui::current().makeDocumentWindow(*windowEvents_);
   scrollView_ = std::make_unique<DocumentScrollView>(notifications(), window_.get());
-  scrollView_->setDelegate(std::weak_ptr<DocumentScrollViewDelegate>(shared_from_this()));
+  // The zoom part lives as long as this controller.
+  scrollView_->setDelegate(std::weak_ptr<DocumentScrollViewDelegate>(
+      std::shared_ptr<DocumentScrollViewDelegate>(shared_from_this(), zoom_.get())));
   split_ =
       std::make_unique<MainSecondaryViewController>(window_->thumbnailSplit(), notifications());
   split_->viewDidLoad();
@@ -242,27 +256,21 @@ void DocumentViewController::loadWindow() {
   registerNotices();
 }
 
-void DocumentViewController::viewDidAppear() { showProgress(kDocumentProcessing, std::nullopt); }
+void DocumentViewController::viewDidAppear() {
+  progress_->showProgress(kDocumentProcessing, std::nullopt);
+}
 
 void DocumentViewController::closeWindow() {
   if (windowClosed_) return;
   windowClosed_ = true;
   windowGone_.store(true);
-  doCancel_.store(true);
-  for (auto &entry : progressViewControllers_) {
-    entry.second->releaseView();
-    if (window_) window_->removeProgressSheet(entry.first);
-  }
-  progressViewControllers_.clear();
-  shownSheets_.clear();
-  progressCount_ = 0;
+  progress_->setDoCancel(true);
+  progress_->removeAll();
   loadedWork_.clear();
   scrollView_.reset();
-  prompt_.reset();
-  // The inspector goes with the window (and lets go of the document).
-  if (documentInfoController_) documentInfoController_->closeInspector();
-  documentInfoController_.reset();
-  openInOnboardingView_.reset();
+  navigation_->closePrompt();
+  inspector_->release();
+  openIn_->closeOnboarding();
   split_.reset();
   if (window_) window_->close();
   earlySpread_.reset();
@@ -274,73 +282,6 @@ void DocumentViewController::closeDocument() {
   } else {
     closeWindow();
   }
-}
-
-// Progress sheets.
-
-std::shared_ptr<ProgressViewController> DocumentViewController::showProgress(
-    const std::string &progressId, const std::optional<std::string> &text) {
-  if (!ardix::platform::MainQueue::isMainThread()) {
-    auto sheet = ProgressViewController::create(services_.queue);
-    sheet->setDelegate(std::weak_ptr<CancelProgressProtocol>(shared_from_this()));
-    if (text) sheet->setProgressText(*text);
-    std::weak_ptr<DocumentViewController> weak = weak_from_this();
-    queue().post([weak, progressId, text, sheet] {
-      auto controller = weak.lock();
-      if (!controller) return;
-      if (controller->progressViewControllers_.count(progressId) == 0) {
-        controller->progressViewControllers_[progressId] = sheet;
-      }
-      controller->showProgress(progressId, text);
-    });
-    return sheet;
-  }
-  std::shared_ptr<ProgressViewController> &sheet = progressViewControllers_[progressId];
-  if (!sheet) {
-    sheet = ProgressViewController::create(services_.queue);
-    sheet->setDelegate(std::weak_ptr<CancelProgressProtocol>(shared_from_this()));
-  }
-  std::shared_ptr<ProgressViewController> shown = sheet;
-  // A sheet on screen already is not laid over the window (or counted)
-  // twice; it takes the new text.
-  if (shownSheets_.count(progressId) != 0) {
-    if (text) shown->setProgressText(*text);
-    return shown;
-  }
-  shownSheets_.insert(progressId);
-  if (window_ && !windowClosed_) {
-    std::weak_ptr<ProgressViewController> weakSheet = shown;
-    shown->viewDidLoad(window_->addProgressSheet(progressId, [weakSheet] {
-      if (auto pressed = weakSheet.lock()) pressed->cancel();
-    }));
-  }
-  if (text) shown->setProgressText(*text);
-  ++progressCount_;
-  return shown;
-}
-
-void DocumentViewController::removeProgress(const std::string &progressId) {
-  const auto found = progressViewControllers_.find(progressId);
-  if (found == progressViewControllers_.end()) return;
-  found->second->releaseView();
-  progressViewControllers_.erase(found);
-  shownSheets_.erase(progressId);
-  if (window_ && !windowClosed_) window_->removeProgressSheet(progressId);
-  --progressCount_;
-}
-
-std::shared_ptr<ProgressViewController> DocumentViewController::progressSheet(
-    const std::string &progressId) const {
-  const auto found = progressViewControllers_.find(progressId);
-  return found == progressViewControllers_.end() ? nullptr : found->second;
-}
-
-void DocumentViewController::cancelProgress() {
-  if (cancelExportProgress()) return;
-  if (auto owner = document()) {
-    if (auto driver = owner->dsDocumentViewController()) driver->cancelPreview();
-  }
-  doCancel_.store(true);
 }
 
 void DocumentViewController::postNotice(const std::string &message) {
@@ -372,48 +313,6 @@ bool DocumentViewController::canPreview(uint32_t documentType, double) const {
 }
 
 void DocumentViewController::didClickObject(uint32_t) {}
-
-void DocumentViewController::previewProgressUpdate(uint16_t percent, const char *text) {
-  {
-    std::lock_guard lock(pendingProgress_->mutex);
-    // The reading phase fills at most 90 of the 100.
-    pendingProgress_->value = percent * 0.9;
-    if (text != nullptr) pendingProgress_->text = text;
-    if (std::exchange(pendingProgress_->posted, true)) return;
-  }
-  showPendingProgress();
-}
-
-void DocumentViewController::previewProgressUpdateText(const char *text) {
-  if (text == nullptr) return;
-  {
-    std::lock_guard lock(pendingProgress_->mutex);
-    pendingProgress_->text = text;
-    if (std::exchange(pendingProgress_->posted, true)) return;
-  }
-  showPendingProgress();
-}
-
-void DocumentViewController::showPendingProgress() {
-  // One hop at a time carries the latest value and text: a reader that
-  // reports faster than the main loop draws does not fill its queue (where
-  // the first spread would wait behind the progress).
-  std::shared_ptr<PendingProgress> pending = pendingProgress_;
-  onMain([pending](DocumentViewController &controller) {
-    std::optional<double> value;
-    std::optional<std::string> text;
-    {
-      std::lock_guard lock(pending->mutex);
-      value = std::exchange(pending->value, std::nullopt);
-      text = std::exchange(pending->text, std::nullopt);
-      pending->posted = false;
-    }
-    auto sheet = controller.progressSheet(kDocumentProcessing);
-    if (!sheet) return;
-    if (value) sheet->setProgressValue(*value);
-    if (text) sheet->setProgressText(*text);
-  });
-}
 
 void DocumentViewController::previewFirstSpread(std::shared_ptr<DSEarlySpread> spread) {
   if (!spread) return;
@@ -474,23 +373,23 @@ void DocumentViewController::previewFinished() {
   }
   if (window_) window_->setLayoutPopUp(layoutPopUp_);
 
-  fillPagePopUp();
+  navigation_->fillPagePopUp();
   if (window_) window_->setTitle(owner->windowTitle());
-  makePageCaptions();
-  setUpThumbnails();
+  navigation_->makePageCaptions();
+  thumbnails_->setUpThumbnails();
   // Captions follow the display units, the page pop-up the page numbering.
   if (observers_.empty()) {
     std::weak_ptr<DocumentViewController> weakSelf = weak_from_this();
     observers_.push_back(SettingsHub::observe(
         "documentDisplayUnits",
         [weakSelf](const std::string &) {
-          if (auto controller = weakSelf.lock()) controller->updatePageCaptions();
+          if (auto controller = weakSelf.lock()) controller->navigation().updatePageCaptions();
         },
         queue()));
     observers_.push_back(SettingsHub::observe(
         "documentPageNumbering",
         [weakSelf](const std::string &) {
-          if (auto controller = weakSelf.lock()) controller->fillPagePopUp();
+          if (auto controller = weakSelf.lock()) controller->navigation().fillPagePopUp();
         },
         queue()));
   }
@@ -508,7 +407,7 @@ void DocumentViewController::previewFinished() {
 
 void DocumentViewController::markPreviewReady() {
   if (windowClosed_) return;
-  if (auto sheet = progressSheet(kDocumentProcessing)) {
+  if (auto sheet = progress_->progressSheet(kDocumentProcessing)) {
     sheet->setCanCancel(false);
     sheet->setProgressValue(100);
     sheet->setProgressText("The Document Preview is Ready!");
@@ -524,27 +423,26 @@ void DocumentViewController::documentDidLoad() {
   if (windowClosed_) return;
   documentLoaded_ = true;
   UserDefaults &defaults = UserDefaults::standard();
-  if (defaults.boolForKey("onDocumentOpenShowInspector")) toggleInspector();
-  if (std::shared_ptr<PreviewDriver> source = driver();
-      source && source->pageCount() > 0 && thumbnailPreviewController_) {
-    thumbnailPreviewController_->selectPage(1);
+  if (defaults.boolForKey("onDocumentOpenShowInspector")) inspector_->toggleInspector();
+  if (std::shared_ptr<PreviewDriver> source = driver(); source && source->pageCount() > 0) {
+    thumbnails_->selectPage(1);
   }
   switch (defaults.integerForKey("documentZoomMode")) {
     case 1:
-      fitSpread(true);
+      zoom_->fitSpread(true);
       break;
     case 2:
-      fitPage(false);
-      setZoomWithLevel(100, true);
+      zoom_->fitPage(false);
+      zoom_->setZoomWithLevel(100, true);
       break;
     default:
-      fitPage(true);
+      zoom_->fitPage(true);
       break;
   }
   onMainAfter(1.0, [](DocumentViewController &controller) {
     if (controller.windowClosed_) return;
-    controller.runOnOpenAutomation();
-    controller.removeProgress(kDocumentProcessing);
+    controller.automation().runOnOpenAutomation();
+    controller.progress().removeProgress(kDocumentProcessing);
     auto owner = controller.document();
     std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
     const uint32_t type = driver ? driver->getDocumentType() : 0;
@@ -555,8 +453,7 @@ void DocumentViewController::documentDidLoad() {
     }
     // A window without a screen ends once its document has loaded and its
     // automation has ended.
-    controller.loaded_ = true;
-    controller.closeWhenLoadedAndIdle();
+    controller.automation().markLoaded();
   });
   recordDocumentOpen();
   std::vector<std::function<void(DocumentViewController &)>> waiting;
@@ -623,10 +520,10 @@ void DocumentViewController::previewFinishedWithError(int64_t status) {
     });
     return;
   }
-  if (auto sheet = progressSheet(kDocumentProcessing)) sheet->setCanCancel(false);
+  if (auto sheet = progress_->progressSheet(kDocumentProcessing)) sheet->setCanCancel(false);
   if (!window_ || windowClosed_) return;
-  if (doCancel_.load()) {
-    doCancel_.store(false);
+  if (progress_->doCancel()) {
+    progress_->setDoCancel(false);
     recordEvent("document_open_cancel");
     promptPreviewCanceled();
     return;
@@ -682,7 +579,7 @@ void DocumentViewController::previewCanceled() {
   if (!window_ || windowClosed_) return;
   // The driver reports every read that stopped as cancelled here; one the
   // user did not cancel stopped at the password prompt.
-  if (!doCancel_.exchange(false)) {
+  if (!progress_->takeCancel()) {
     recordEvent("document_open_cancel", {{"error", "password_protected"}});
     closeDocument();
     return;
@@ -702,7 +599,7 @@ void DocumentViewController::previewAborted(uint32_t documentType, FileVersion v
       "document_open_abort",
       {{"documentType", DocumentType::fileExtension(documentType).value_or("unknown")},
        {"documentVersion", std::to_string(version.major) + "." + std::to_string(version.minor)}});
-  removeProgress(kDocumentProcessing);
+  progress_->removeProgress(kDocumentProcessing);
   // No reader of this edition takes the file: the user hears so before the
   // window goes, rather than seeing it flash and close.
   if (window_ && !windowClosed_) {
@@ -714,85 +611,6 @@ void DocumentViewController::previewAborted(uint32_t documentType, FileVersion v
     return;
   }
   closeDocument();
-}
-
-void DocumentViewController::promptToUpdateSelectedLayoutWithClosure(
-    std::function<void()> closure) {
-  if (!ardix::platform::MainQueue::isMainThread()) {
-    // The reading thread waits until the main thread has taken the question
-    // (not for the answer); a main loop that has gone answers at once.
-    std::weak_ptr<DocumentViewController> weak = weak_from_this();
-    auto ask = [weak, closure] {
-      if (auto controller = weak.lock())
-        controller->promptToUpdateSelectedLayoutWithClosure(closure);
-    };
-    runOnMainSync(ask);
-    return;
-  }
-  if (windowClosed_) return;
-  auto owner = document();
-  if (!owner) return;
-  // The road goes on in the background once a layout is chosen, as part of
-  // the document's read; a closed document drops it.
-  std::weak_ptr<Document> weakDocument = owner;
-  MainQueue *mainQueue = &queue();
-  std::function<void()> tracked = [weakDocument, closure, mainQueue] {
-    auto open = weakDocument.lock();
-    if (!open) return;
-    open->runContinuation(closure);
-    // The last reference goes on the main queue, with the window.
-    if (!ardix::platform::MainQueue::isMainThread()) mainQueue->post([open] {});
-  };
-  auto proceed = [this, tracked] { background(tracked); };
-  if (const auto layout = AppDelegate::shared().layoutForFile(owner->path())) {
-    AppDelegate::shared().setLayoutForFile(owner->path(), std::nullopt);
-    selectLayout(*layout);
-    proceed();
-    return;
-  }
-  std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
-  const auto names = driver ? driver->layoutNames() : std::nullopt;
-  const auto defaultName = driver ? driver->defaultLayoutName() : std::nullopt;
-  if (!names || !defaultName) {
-    // Nothing to choose from: the preview goes on with the current layout.
-    proceed();
-    return;
-  }
-  prompt_ = presentDropDownPrompt("Select the Layout to View:", *names, *defaultName, tracked);
-  recordEvent("prompt_for_layout");
-  if (!window_) return;
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
-  window_->presentDropDownPrompt(prompt_->viewDidLoad(), [weak](std::optional<size_t> choice) {
-    auto controller = weak.lock();
-    if (!controller || controller->windowClosed_ || !controller->prompt_) return;
-    std::shared_ptr<DropDownPromptViewController> prompt = std::move(controller->prompt_);
-    // Unanswered (no display): the road goes on with the current layout.
-    prompt->didClickSelect(choice, [controller](std::function<void()> work) {
-      controller->background(std::move(work));
-    });
-  });
-}
-
-std::shared_ptr<DropDownPromptViewController> DocumentViewController::presentDropDownPrompt(
-    const std::string &title, const std::vector<std::string> &options,
-    const std::string &selectedItem, std::function<void()> closure) {
-  auto prompt = std::make_shared<DropDownPromptViewController>();
-  prompt->titleString = title;
-  prompt->optionsArray = options;
-  prompt->selectedItem = selectedItem;
-  prompt->selectionHandler = std::weak_ptr<SelectionHandler>(shared_from_this());
-  prompt->closure = std::move(closure);
-  return prompt;
-}
-
-void DocumentViewController::selectLayout(const std::string &name) {
-  auto owner = document();
-  std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
-  if (!driver) return;
-  if (!driver->setLayout(name)) {
-    showAlert(ui::AlertStyle::warning, "Error Setting the Layout",
-              "There was an error attempting to set the current Layout!");
-  }
 }
 
 void DocumentViewController::showEventLog(std::function<void()> completion) {
@@ -828,95 +646,40 @@ void DocumentViewController::promptConvertAfterCanceledPreview() {
   });
 }
 
-// The window's user events.
+void DocumentViewController::sourceFileChanged(bool deleted) {
+  sourceWatch_->sourceFileChanged(deleted);
+}
 
-void DocumentViewController::windowCloseRequested() {
-  // A window with a progress sheet stays open: its work ends first.
-  if (progressCount_ > 0) {
-    ui::log("windowCloseRefused", {{"reason", std::string("progress")}});
+std::shared_ptr<PreviewDriver> DocumentViewController::driver() const {
+  auto owner = document();
+  return owner ? owner->dsDocumentViewController() : nullptr;
+}
+
+void DocumentViewController::runOnMainSync(const std::function<void()> &work) {
+  if (ardix::platform::MainQueue::isMainThread()) {
+    work();
     return;
   }
-  if (documentInfoController_) documentInfoController_->closeInspector();
-  closeDocument();
-}
-
-double DocumentViewController::thumbnailDividerMoved(double proposed) {
-  return split_ ? split_->constrainSplitPosition(proposed) : proposed;
-}
-
-void DocumentViewController::thumbnailPositionChosen(const std::string &identifier) {
-  if (split_) split_->changeThumbnailsPosition(identifier);
-}
-
-void DocumentViewController::thumbnailsToggled() {
-  if (split_) split_->toggleThumbnails();
-}
-
-void DocumentViewController::windowResized() {
-  if (documentInfoController_) documentInfoController_->windowDidResize();
-}
-
-void DocumentViewController::showDocumentInspector() {
-  if (!documentInfoController_) {
-    ui::DocumentWindow *window = window_.get();
-    documentInfoController_ = std::make_unique<DocumentInfoController>(
-        document(), [window](ui::InspectorPresenterDelegate &delegate) {
-          return window ? window->makeInspectorPresenter(delegate) : nullptr;
-        });
+  if (services_.queue == nullptr) {
+    ardix::platform::MainQueue::runSync(work);
+    return;
   }
-  documentInfoController_->toggleInspector();
-}
-
-void DocumentViewController::modifierFlagsChanged(bool command) {
-  if (!command) notifications().post("CommandKeyUp");
-}
-
-void DocumentViewController::spaceKeyChanged(bool down) {
-  notifications().post(down ? "SpaceKeyDown" : "SpaceKeyUp");
-}
-
-void DocumentViewController::commandKeyDown() { notifications().post("CommandKeyDown"); }
-
-void DocumentViewController::mouseExited() { notifications().post("ExitedView"); }
-
-void DocumentViewController::mouseDown(const DVEvent &event) {
-  if (!scrollView_) return;
-  scrollView_->mouseDown();
-  if (scrollView_->spaceKeyIsDown() || scrollView_->commandKeyIsDown()) return;
-  // A click on the pages goes to the spread layer under it.
-  auto owner = document();
-  std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
-  VKRef<DVDocumentView> root = driver ? driver->spreadPagesView() : VKRef<DVDocumentView>();
-  if (!root) return;
-  DVView *target = nullptr;
-  DVView *view = root.get();
-  VKPoint point = event.locationInView;
-  while (view != nullptr) {
-    if (view->getViewType() == kDVViewTypeSpreadLayer) target = view;
-    DVView *next = nullptr;
-    const auto &subviews = view->subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-      const VKCGRect frame = (*it)->frame();
-      const VKPoint local = (*it)->convertPoint(point, view);
-      if (!(*it)->isHidden() && point.x >= frame.x && point.x < frame.x + frame.width &&
-          point.y >= frame.y && point.y < frame.y + frame.height) {
-        next = *it;
-        point = local;
-        break;
-      }
-    }
-    view = next;
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+  };
+  auto done = std::make_shared<Done>();
+  queue().post([work, done] {
+    work();
+    std::lock_guard lock(done->mutex);
+    done->finished = true;
+    done->cv.notify_all();
+  });
+  // The closing window does not signal this wait, so it looks again now and
+  // then; work left queued when the window goes must own what it writes.
+  std::unique_lock lock(done->mutex);
+  while (!done->cv.wait_for(lock, std::chrono::milliseconds(50),
+                            [&] { return done->finished || windowGone_.load(); })) {
   }
-  if (target == nullptr) return;
-  DVEvent local = event;
-  local.locationInView = target->convertPoint(event.locationInView, root.get());
-  if (target->acceptsFirstMouse(&local)) target->mouseDown(local);
-}
-
-void DocumentViewController::mouseDragged(double dx, double dy) {
-  if (scrollView_) scrollView_->mouseDragged(dx, dy);
-}
-
-void DocumentViewController::mouseUp() {
-  if (scrollView_) scrollView_->mouseUp();
 }

@@ -274,12 +274,13 @@ class DocumentViewTest : public ::testing::Test {
 
   // Makes page n current by showing exactly it.
   void showPage(uint32_t page) {
-    if (!controller_->thumbnailPreviewController()->selectedItem()) {
-      controller_->thumbnailPreviewController()->selectPage(1);
+    if (!controller_->thumbnails().thumbnailPreviewController()->selectedItem()) {
+      controller_->thumbnails().thumbnailPreviewController()->selectPage(1);
     }
     const VKCGRect r = driver_->pageRectForPage(page);
-    controller_->trackCurrentPage(VKCGRect{r.x - 1, r.y - 1, r.width + 2, r.height + 2});
-    ASSERT_EQ(controller_->currentPageNumber(), page);
+    controller_->navigation().trackCurrentPage(
+        VKCGRect{r.x - 1, r.y - 1, r.width + 2, r.height + 2});
+    ASSERT_EQ(controller_->navigation().currentPageNumber(), page);
   }
 
   TemporaryDirectory folder_;
@@ -313,8 +314,8 @@ TEST_F(DocumentViewTest, ZoomLevelsFromTheBoxAndTheSteps) {
                                          {100, "-25", 75},
                                          {200, "104", 100}}) {
     view_->magnification = c.shown / 100.0;
-    controller_->setZoomLevelFromText(c.typed);
-    EXPECT_EQ(controller_->zoomOptionsText(), std::to_string(c.level) + "%") << c.typed;
+    controller_->zoom().setZoomLevelFromText(c.typed);
+    EXPECT_EQ(controller_->zoom().zoomOptionsText(), std::to_string(c.level) + "%") << c.typed;
     EXPECT_DOUBLE_EQ(view_->magnification, c.level / 100.0) << c.typed;
   }
   // Zoom in and out step through the levels from the slider's value; past
@@ -329,13 +330,13 @@ TEST_F(DocumentViewTest, ZoomLevelsFromTheBoxAndTheSteps) {
                                          {120, true, 200},
                                          {120, false, 100}}) {
     view_->magnification = 0.5;
-    controller_->setZoom(s.from, false);
-    ASSERT_EQ(controller_->zoomSliderValue(), s.from);
+    controller_->zoom().setZoom(s.from, false);
+    ASSERT_EQ(controller_->zoom().zoomSliderValue(), s.from);
     const int before = view_->magnifications;
-    s.in ? controller_->zoomIn() : controller_->zoomOut();
-    EXPECT_EQ(controller_->zoomMode(), DocumentViewController::ZoomMode::none);
+    s.in ? controller_->zoom().zoomIn() : controller_->zoom().zoomOut();
+    EXPECT_EQ(controller_->zoom().zoomMode(), DocumentZoomController::ZoomMode::none);
     if (s.to) {
-      EXPECT_EQ(controller_->zoomSliderValue(), *s.to) << s.from;
+      EXPECT_EQ(controller_->zoom().zoomSliderValue(), *s.to) << s.from;
     } else {
       EXPECT_EQ(view_->magnifications, before) << s.from;
     }
@@ -344,58 +345,58 @@ TEST_F(DocumentViewTest, ZoomLevelsFromTheBoxAndTheSteps) {
   view_->magnification = 2.0;
   const int magnifications = view_->magnifications;
   const int slides = view_->sliderMoves;
-  controller_->setZoom(200, true);
+  controller_->zoom().setZoom(200, true);
   EXPECT_EQ(view_->magnifications, magnifications);
   EXPECT_EQ(view_->sliderMoves, slides);
-  EXPECT_EQ(controller_->zoomOptionsText(), "200%");
+  EXPECT_EQ(controller_->zoom().zoomOptionsText(), "200%");
 }
 
 TEST_F(DocumentViewTest, ZoomActionsSetModeSettingAndMenuStates) {
   ASSERT_TRUE(open(10));
-  controller_->zoomActual();
-  EXPECT_EQ(controller_->zoomMode(), DocumentViewController::ZoomMode::actual);
+  controller_->zoom().zoomActual();
+  EXPECT_EQ(controller_->zoom().zoomMode(), DocumentZoomController::ZoomMode::actual);
   EXPECT_EQ(view_->menuStates, (std::array<bool, 3>{false, false, true}));
   EXPECT_EQ(UserDefaults::standard().integerForKey("documentZoomMode"), 2);
   EXPECT_DOUBLE_EQ(view_->magnification, 1.0);
-  controller_->zoomFitSpread();
+  controller_->zoom().zoomFitSpread();
   EXPECT_EQ(view_->menuStates, (std::array<bool, 3>{false, true, false}));
   EXPECT_EQ(UserDefaults::standard().integerForKey("documentZoomMode"), 1);
-  controller_->zoomIn();
+  controller_->zoom().zoomIn();
   EXPECT_EQ(view_->menuStates, (std::array<bool, 3>{false, false, false}));
   // Typed levels leave the mode alone.
-  controller_->zoomFitPage();
-  controller_->setZoomLevelFromText("300");
-  EXPECT_EQ(controller_->zoomMode(), DocumentViewController::ZoomMode::fitPage);
+  controller_->zoom().zoomFitPage();
+  controller_->zoom().setZoomLevelFromText("300");
+  EXPECT_EQ(controller_->zoom().zoomMode(), DocumentZoomController::ZoomMode::fitPage);
   // Steps take the time of the scroll speed; without one they jump.
   EXPECT_EQ(view_->lastDuration, 0);
   UserDefaults::standard().set("documentViewScrollSpeed", std::string("Slow"));
-  controller_->setZoomLevelFromText("50");
+  controller_->zoom().setZoomLevelFromText("50");
   EXPECT_EQ(view_->lastDuration, 2.0);
-  controller_->scrollToPage(3, true, false);
+  controller_->navigation().scrollToPage(3, true, false);
   EXPECT_EQ(view_->lastDuration, 2.0);
-  controller_->setZoomLevelFromSlider(200);
+  controller_->zoom().setZoomLevelFromSlider(200);
   EXPECT_EQ(view_->lastDuration, 0);
 }
 
 TEST_F(DocumentViewTest, FitSpreadWidensASingleFirstPageAndFitPageFollowsTheThumbnail) {
   ASSERT_TRUE(open(10, false));  // no facade: no captions
-  ASSERT_TRUE(controller_->pageCaptions());
-  EXPECT_TRUE(controller_->pageCaptions()->empty());
+  ASSERT_TRUE(controller_->navigation().pageCaptions());
+  EXPECT_TRUE(controller_->navigation().pageCaptions()->empty());
   // Page 1 (300 wide, alone) is fitted as wide as spread 2 (600 wide).
-  controller_->fitSpread(false);
+  controller_->zoom().fitSpread(false);
   EXPECT_DOUBLE_EQ(view_->magnification, std::min(900.0 / 620, 700.0 / 420));
   EXPECT_DOUBLE_EQ(view_->centre.x, 300);
   EXPECT_DOUBLE_EQ(view_->centre.y, 200);
-  EXPECT_EQ(controller_->zoomOptionsText(),
+  EXPECT_EQ(controller_->zoom().zoomOptionsText(),
             std::to_string(static_cast<int32_t>(view_->magnification * 100)) + "%");
   // Fit page fits the selected thumbnail's page, grown by 20; a resize in
   // fit page mode does the same, whatever the current page.
-  controller_->thumbnailPreviewController()->selectPage(4);
-  controller_->refitZoom();
+  controller_->thumbnails().thumbnailPreviewController()->selectPage(4);
+  controller_->zoom().refitZoom();
   const VKCGRect page4 = driver_->pageRectForPage(4);
   EXPECT_DOUBLE_EQ(view_->magnification, std::min(900.0 / 340, 700.0 / 440));
   EXPECT_DOUBLE_EQ(view_->centre.y, page4.y + 200);
-  EXPECT_EQ(controller_->currentPageNumber(), 1u);
+  EXPECT_EQ(controller_->navigation().currentPageNumber(), 1u);
 }
 
 TEST_F(DocumentViewTest, FitsStopAtTheEndsOfTheZoomLevels) {
@@ -415,63 +416,64 @@ TEST_F(DocumentViewTest, FitsStopAtTheEndsOfTheZoomLevels) {
     driver_->scale = c.scale;
     view_->magnification = 1;
     view_->visible = {0, 0, 900, 700};
-    controller_->fitPage(false);
+    controller_->zoom().fitPage(false);
     EXPECT_DOUBLE_EQ(view_->magnification, c.magnification) << c.scale;
-    EXPECT_EQ(controller_->zoomOptionsText(), c.text) << c.scale;
+    EXPECT_EQ(controller_->zoom().zoomOptionsText(), c.text) << c.scale;
     view_->magnification = 1;
     view_->visible = {0, 0, 900, 700};
-    controller_->fitSpread(false);
+    controller_->zoom().fitSpread(false);
     EXPECT_LE(view_->magnification, 4.0) << c.scale;
     EXPECT_GE(view_->magnification, 0.1) << c.scale;
   }
   // At the top of the range, zooming in has nowhere to go.
   driver_->scale = 0.08;
-  controller_->fitPage(false);
+  controller_->zoom().fitPage(false);
   const int magnifications = view_->magnifications;
-  controller_->zoomIn();
+  controller_->zoom().zoomIn();
   EXPECT_EQ(view_->magnifications, magnifications);
-  EXPECT_EQ(controller_->zoomOptionsText(), "400%");
+  EXPECT_EQ(controller_->zoom().zoomOptionsText(), "400%");
 }
 
 TEST_F(DocumentViewTest, SpreadStepsAndTheCurrentPage) {
   ASSERT_TRUE(open(10));
   // From the first spread, up does nothing and down reaches page 2.
-  controller_->doSpreadUp();
-  EXPECT_FALSE(controller_->scrollingTo());
-  controller_->doSpreadDown();
-  EXPECT_EQ(controller_->scrollingTo(), 2u);
+  controller_->navigation().doSpreadUp();
+  EXPECT_FALSE(controller_->navigation().scrollingTo());
+  controller_->navigation().doSpreadDown();
+  EXPECT_EQ(controller_->navigation().scrollingTo(), 2u);
   // The thumbnails stay still while a scroll heads for its page, and the
   // scroll ends when the page is reached.
   showPage(2);
-  EXPECT_FALSE(controller_->scrollingTo());
-  EXPECT_EQ(controller_->thumbnailPreviewController()->selectedItem(), 0u);
+  EXPECT_FALSE(controller_->navigation().scrollingTo());
+  EXPECT_EQ(controller_->thumbnails().thumbnailPreviewController()->selectedItem(), 0u);
   EXPECT_EQ(view_->pageSelection, 1u);
   // Down from the last spread (page 10, alone) does nothing; up from it
   // reaches the last page of the spread before.
-  controller_->thumbnailPreviewController()->selectPage(1);
+  controller_->thumbnails().thumbnailPreviewController()->selectPage(1);
   showPage(10);
-  EXPECT_EQ(controller_->thumbnailPreviewController()->selectedItem(), 9u);
-  controller_->doSpreadDown();
-  EXPECT_FALSE(controller_->scrollingTo());
-  controller_->doSpreadUp();
-  EXPECT_EQ(controller_->scrollingTo(), 9u);
+  EXPECT_EQ(controller_->thumbnails().thumbnailPreviewController()->selectedItem(), 9u);
+  controller_->navigation().doSpreadDown();
+  EXPECT_FALSE(controller_->navigation().scrollingTo());
+  controller_->navigation().doSpreadUp();
+  EXPECT_EQ(controller_->navigation().scrollingTo(), 9u);
   // Pages 2 and 3 show equally much: the first found wins.
-  controller_->thumbnailPreviewController()->selectPage(1);
-  controller_->trackCurrentPage(VKCGRect{0, 200, 600, 460});  // page 1 and the spread of 2, 3
-  EXPECT_EQ(controller_->currentPageNumber(), 1u);
-  controller_->trackCurrentPage(VKCGRect{150, 460, 300, 100});  // half of 2, half of 3
-  EXPECT_EQ(controller_->currentPageNumber(), 2u);
+  controller_->thumbnails().thumbnailPreviewController()->selectPage(1);
+  controller_->navigation().trackCurrentPage(
+      VKCGRect{0, 200, 600, 460});  // page 1 and the spread of 2, 3
+  EXPECT_EQ(controller_->navigation().currentPageNumber(), 1u);
+  controller_->navigation().trackCurrentPage(VKCGRect{150, 460, 300, 100});  // half of 2, half of 3
+  EXPECT_EQ(controller_->navigation().currentPageNumber(), 2u);
   // Not a clip view's bounds: nothing changes.
-  controller_->trackCurrentPage(std::nullopt);
-  EXPECT_EQ(controller_->currentPageNumber(), 2u);
+  controller_->navigation().trackCurrentPage(std::nullopt);
+  EXPECT_EQ(controller_->navigation().currentPageNumber(), 2u);
   // A page chosen in the strip is current once it is in full view.
-  controller_->thumbnailSelected(6);
-  controller_->thumbnailActivated(6);
-  EXPECT_EQ(controller_->scrollingTo(), 7u);
+  controller_->windowEvents().thumbnailSelected(6);
+  controller_->windowEvents().thumbnailActivated(6);
+  EXPECT_EQ(controller_->navigation().scrollingTo(), 7u);
   const VKCGRect page7 = driver_->pageRectForPage(7);
-  controller_->trackCurrentPage(VKCGRect{0, page7.y - 10, 600, 500});
-  EXPECT_EQ(controller_->currentPageNumber(), 7u);
-  EXPECT_FALSE(controller_->scrollingTo());
+  controller_->navigation().trackCurrentPage(VKCGRect{0, page7.y - 10, 600, 500});
+  EXPECT_EQ(controller_->navigation().currentPageNumber(), 7u);
+  EXPECT_FALSE(controller_->navigation().scrollingTo());
 }
 
 // Home and End: the first and the last page in the middle of the view, the
@@ -480,15 +482,15 @@ TEST_F(DocumentViewTest, SpreadStepsAndTheCurrentPage) {
 TEST_F(DocumentViewTest, HomeAndEndShowTheFirstAndLastPage) {
   ASSERT_TRUE(open(9));
   showPage(4);
-  controller_->zoomActionChosen("lastPage");
-  EXPECT_EQ(controller_->scrollingTo(), 9u);
+  controller_->windowEvents().zoomActionChosen("lastPage");
+  EXPECT_EQ(controller_->navigation().scrollingTo(), 9u);
   const VKCGRect last = driver_->pageRectForPage(9);
   const VKCGRect visible = view_->visible;
   EXPECT_DOUBLE_EQ(visible.x + visible.width / 2, last.x + last.width / 2);
   EXPECT_GE(visible.y + visible.height / 2, last.y);
   EXPECT_LE(visible.y + visible.height / 2, last.y + last.height + 40);
-  controller_->zoomActionChosen("firstPage");
-  EXPECT_EQ(controller_->scrollingTo(), 1u);
+  controller_->windowEvents().zoomActionChosen("firstPage");
+  EXPECT_EQ(controller_->navigation().scrollingTo(), 1u);
   const VKCGRect first = driver_->pageRectForPage(1);
   EXPECT_DOUBLE_EQ(view_->visible.x + view_->visible.width / 2, first.x + first.width / 2);
 }
@@ -505,44 +507,44 @@ TEST_F(DocumentViewTest, TypedPageNumbers) {
   for (const Case &c : std::vector<Case>{
            {"+2", 4, "5"}, {"-5", 0, "1"}, {"25", 9, "10"}, {"abc", 2, "3"}, {"", 2, "3"}}) {
     showPage(3);
-    controller_->pagePopUpEditingEnded(c.typed);
-    EXPECT_EQ(controller_->pagePopUpText(), c.text) << c.typed;
+    controller_->navigation().pagePopUpEditingEnded(c.typed);
+    EXPECT_EQ(controller_->navigation().pagePopUpText(), c.text) << c.typed;
     if (c.typed == "abc" || c.typed.empty()) {
       EXPECT_EQ(view_->pageText, "3") << c.typed;
     } else {
-      EXPECT_EQ(controller_->pagePopUpSelection(), c.item) << c.typed;
+      EXPECT_EQ(controller_->navigation().pagePopUpSelection(), c.item) << c.typed;
     }
   }
   // A chosen item selects its thumbnail and scrolls there; a typed number
   // beyond the last page takes the last page.
-  controller_->didSelectPage(6, "7");
-  EXPECT_EQ(controller_->thumbnailPreviewController()->selectedItem(), 6u);
-  EXPECT_EQ(controller_->scrollingTo(), 7u);
-  controller_->didSelectPage(std::nullopt, "99");
-  EXPECT_EQ(controller_->scrollingTo(), 10u);
-  controller_->didSelectPage(std::nullopt, "4");
-  EXPECT_EQ(controller_->scrollingTo(), 10u);
+  controller_->navigation().didSelectPage(6, "7");
+  EXPECT_EQ(controller_->thumbnails().thumbnailPreviewController()->selectedItem(), 6u);
+  EXPECT_EQ(controller_->navigation().scrollingTo(), 7u);
+  controller_->navigation().didSelectPage(std::nullopt, "99");
+  EXPECT_EQ(controller_->navigation().scrollingTo(), 10u);
+  controller_->navigation().didSelectPage(std::nullopt, "4");
+  EXPECT_EQ(controller_->navigation().scrollingTo(), 10u);
   // Printed numbers fill the pop-up when the setting says so.
   UserDefaults::standard().set("documentPageNumbering", std::string("printed"));
-  controller_->fillPagePopUp();
+  controller_->navigation().fillPagePopUp();
   EXPECT_EQ(view_->pageItems[2], "iii");
 }
 
 TEST_F(DocumentViewTest, EmptyPagePopUpClampsToOne) {
   ASSERT_TRUE(open(0));
-  controller_->pagePopUpEditingEnded("+3");
-  EXPECT_EQ(controller_->pagePopUpSelection(), 0u);
-  controller_->didSelectPage(std::nullopt, "5");
-  EXPECT_FALSE(controller_->scrollingTo());
+  controller_->navigation().pagePopUpEditingEnded("+3");
+  EXPECT_EQ(controller_->navigation().pagePopUpSelection(), 0u);
+  controller_->navigation().didSelectPage(std::nullopt, "5");
+  EXPECT_FALSE(controller_->navigation().scrollingTo());
 }
 
 TEST_F(DocumentViewTest, CaptionsSitUnderTheirPagesAndAreMadeOnce) {
   ASSERT_TRUE(open(4));
-  ASSERT_TRUE(controller_->pageCaptions());
-  ASSERT_EQ(controller_->pageCaptions()->size(), 4u);
+  ASSERT_TRUE(controller_->navigation().pageCaptions());
+  ASSERT_EQ(controller_->navigation().pageCaptions()->size(), 4u);
   for (uint32_t n = 1; n <= 4; ++n) {
     const VKCGRect page = driver_->pageRectForPage(n);
-    const VKCGRect frame = (*controller_->pageCaptions())[n - 1].frame();
+    const VKCGRect frame = (*controller_->navigation().pageCaptions())[n - 1].frame();
     EXPECT_DOUBLE_EQ(frame.y, page.y + page.height + 20) << n;
     EXPECT_DOUBLE_EQ(frame.height, 18) << n;
     EXPECT_DOUBLE_EQ(frame.width, 120) << n;  // the text's 100 and 20
@@ -550,17 +552,17 @@ TEST_F(DocumentViewTest, CaptionsSitUnderTheirPagesAndAreMadeOnce) {
   }
   EXPECT_EQ(view_->captions.size(), 4u);
   EXPECT_EQ(view_->captions[0].text, "300 x 400 pts");
-  controller_->makePageCaptions();
-  EXPECT_EQ(controller_->pageCaptions()->size(), 4u);
+  controller_->navigation().makePageCaptions();
+  EXPECT_EQ(controller_->navigation().pageCaptions()->size(), 4u);
 }
 
 TEST_F(DocumentViewTest, ChoosingTheShownLayoutDoesNothing) {
   auto document = open(2);
   ASSERT_TRUE(document);
   driver_->layout = "Print";
-  controller_->didSelectLayout("Print");
+  controller_->navigation().didSelectLayout("Print");
   EXPECT_FALSE(document->isClosed());
-  controller_->didSelectLayout("Web");
+  controller_->navigation().didSelectLayout("Web");
   EXPECT_TRUE(document->isClosed());
   // The own "open" command names the file and the layout.
   std::ifstream log(folder_.path() / "ui.log");
@@ -576,7 +578,7 @@ TEST_F(DocumentViewTest, ChoosingTheShownLayoutDoesNothing) {
 TEST_F(DocumentViewTest, CopyingAPagePutsItsFileOnTheClipboard) {
   ASSERT_TRUE(open(4));
   ardix::platform::Clipboard::general().clearContents();
-  controller_->copyPreviewToPasteboard(4);
+  controller_->thumbnails().copyPreviewToPasteboard(4);
   // The fake driver has no page data: the placeholder's file.
   const auto uris = ardix::platform::Clipboard::general().data("text/uri-list");
   ASSERT_TRUE(uris);
@@ -589,14 +591,14 @@ TEST_F(DocumentViewTest, CopyingAPagePutsItsFileOnTheClipboard) {
 TEST_F(DocumentViewTest, OpenPageImageWithWaitsForNoSheet) {
   ASSERT_TRUE(open(2));
   advance(3);  // the preview's sheet has gone
-  controller_->showProgress("exportPdf", std::nullopt);
-  controller_->shareDocumentView(0);
+  controller_->progress().showProgress("exportPdf", std::nullopt);
+  controller_->thumbnails().shareDocumentView(0);
   EXPECT_EQ(requests_.str().find("applicationChooser"), std::string::npos);
-  controller_->removeProgress("exportPdf");
-  controller_->shareDocumentView(0);
+  controller_->progress().removeProgress("exportPdf");
+  controller_->thumbnails().shareDocumentView(0);
   EXPECT_NE(requests_.str().find("image/png"), std::string::npos) << requests_.str();
   // Dragging a thumbnail out hands over the page's file and counts the drag.
-  const auto dragged = controller_->thumbnailDragFile(1);
+  const auto dragged = controller_->windowEvents().thumbnailDragFile(1);
   ASSERT_TRUE(dragged);
   EXPECT_NE(dragged->find("Brochure.pdf-page_2."), std::string::npos) << *dragged;
   EXPECT_NE(std::find(sink_->events.begin(), sink_->events.end(), "drag_to_filesystem"),
@@ -622,7 +624,7 @@ TEST(ThumbnailStrip, ItemsFollowTheStripsShape) {
 
 TEST_F(DocumentViewTest, SelectingTheSelectedPageChangesNothing) {
   ASSERT_TRUE(open(5));
-  ThumbnailPreviewController *strip = controller_->thumbnailPreviewController();
+  ThumbnailPreviewController *strip = controller_->thumbnails().thumbnailPreviewController();
   ASSERT_TRUE(strip);
   EXPECT_EQ(strip->numberOfItems(), 5u);
   strip->selectPage(3);
@@ -770,14 +772,14 @@ TEST_F(PageFilesTest, RealPagesGetCaptionsItemsAndThumbnails) {
   auto document = DocumentController::openDocument(file.string(), services(false));
   ASSERT_TRUE(document);
   auto controller = document->documentViewController();
-  EXPECT_EQ(controller->thumbnailPreviewController()->numberOfItems(), 14u);
+  EXPECT_EQ(controller->thumbnails().thumbnailPreviewController()->numberOfItems(), 14u);
   EXPECT_EQ(view_->pageItems.size(), 14u);
   EXPECT_EQ(view_->pageItems[4], "5");
   ASSERT_EQ(view_->captions.size(), 14u);
   EXPECT_EQ(view_->captions[0].text, "612 x 792 pts");
   // "Copy Preview" on page 4 puts the page's PDF on the clipboard.
   ardix::platform::Clipboard::general().clearContents();
-  controller->thumbnailMenuChosen(3, "copy");
+  controller->windowEvents().thumbnailMenuChosen(3, "copy");
   const auto uris = ardix::platform::Clipboard::general().data("text/uri-list");
   ASSERT_TRUE(uris);
   const std::string uri(uris->begin(), uris->end());

@@ -453,17 +453,17 @@ TEST_F(DocumentWindowTest, WindowKeyEventsBecomeNotifications) {
   controller->loadWindow();
   DocumentScrollView *view = controller->documentScrollView();
   ASSERT_NE(view, nullptr);
-  controller->spaceKeyChanged(true);
+  controller->windowEvents().spaceKeyChanged(true);
   EXPECT_TRUE(view->spaceKeyIsDown());
-  controller->spaceKeyChanged(false);
-  controller->commandKeyDown();
+  controller->windowEvents().spaceKeyChanged(false);
+  controller->windowEvents().commandKeyDown();
   EXPECT_TRUE(view->commandKeyIsDown());
-  controller->modifierFlagsChanged(true);  // Command still held
+  controller->windowEvents().modifierFlagsChanged(true);  // Command still held
   EXPECT_TRUE(view->commandKeyIsDown());
-  controller->modifierFlagsChanged(false);
+  controller->windowEvents().modifierFlagsChanged(false);
   EXPECT_FALSE(view->commandKeyIsDown());
-  controller->commandKeyDown();
-  controller->mouseExited();
+  controller->windowEvents().commandKeyDown();
+  controller->windowEvents().mouseExited();
   EXPECT_FALSE(view->commandKeyIsDown());
 }
 
@@ -528,7 +528,7 @@ TEST_F(DocumentWindowTest, FinishedPreviewFillsTheWindowThenEndsTheSheetOnTime) 
   ASSERT_TRUE(window_->sheets.count("documentProcessing"));
   auto sheet = window_->sheets["documentProcessing"];
   EXPECT_EQ(sheet->value, 45);
-  EXPECT_EQ(document->documentViewController()->progressCount(), 1);
+  EXPECT_EQ(document->documentViewController()->progress().progressCount(), 1);
   // 1.1 s on: the sheet is full and says so; 2.1 s on it is gone.
   advance(1.0);
   EXPECT_NE(sheet->text, "The Document Preview is Ready!");
@@ -538,7 +538,7 @@ TEST_F(DocumentWindowTest, FinishedPreviewFillsTheWindowThenEndsTheSheetOnTime) 
   EXPECT_FALSE(sheet->enabled);
   advance(1.1);
   EXPECT_FALSE(window_->sheets.count("documentProcessing"));
-  EXPECT_EQ(document->documentViewController()->progressCount(), 0);
+  EXPECT_EQ(document->documentViewController()->progress().progressCount(), 0);
   EXPECT_FALSE(window_->closed);
   // Only one layout: no layout controls.
   configure_ = [](FakeDriver &driver) {
@@ -775,22 +775,22 @@ TEST_F(DocumentWindowTest, SheetsShownFromAWorkerAppearOnTheMainQueue) {
   controller->loadWindow();
   std::shared_ptr<ProgressViewController> sheet;
   std::thread([&] {
-    sheet = controller->showProgress("exportIdml", std::string("Exporting"));
+    sheet = controller->progress().showProgress("exportIdml", std::string("Exporting"));
   }).join();
   ASSERT_TRUE(sheet);
   EXPECT_FALSE(window_->sheets.count("exportIdml"));
   queue_.runDue();
   ASSERT_TRUE(window_->sheets.count("exportIdml"));
   EXPECT_EQ(window_->sheets["exportIdml"]->text, "Exporting");
-  EXPECT_EQ(controller->progressSheet("exportIdml"), sheet);
+  EXPECT_EQ(controller->progress().progressSheet("exportIdml"), sheet);
   // Shown again: the same sheet, counted once.
-  EXPECT_EQ(controller->showProgress("exportIdml", std::string("Again")), sheet);
-  EXPECT_EQ(controller->progressCount(), 1);
+  EXPECT_EQ(controller->progress().showProgress("exportIdml", std::string("Again")), sheet);
+  EXPECT_EQ(controller->progress().progressCount(), 1);
   EXPECT_EQ(window_->sheets["exportIdml"]->text, "Again");
-  controller->removeProgress("exportIdml");
-  controller->removeProgress("exportIdml");
-  controller->removeProgress("neverShown");
-  EXPECT_EQ(controller->progressCount(), 0);
+  controller->progress().removeProgress("exportIdml");
+  controller->progress().removeProgress("exportIdml");
+  controller->progress().removeProgress("neverShown");
+  EXPECT_EQ(controller->progress().progressCount(), 0);
   EXPECT_FALSE(window_->sheets.count("exportIdml"));
 }
 

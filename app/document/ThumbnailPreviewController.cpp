@@ -151,7 +151,7 @@ void ThumbnailPreviewItem::activate() {
   auto document = document_.lock();
   if (!document || !pageNumber_) return;
   if (auto controller = document->documentViewController()) {
-    controller->scrollToPage(*pageNumber_, true, false);
+    controller->navigation().scrollToPage(*pageNumber_, true, false);
   }
 }
 

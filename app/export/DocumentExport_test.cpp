@@ -393,13 +393,13 @@ TEST(ExportRecordTest, VersionCaseByDocumentType) {
 TEST_F(DocumentExportTest, UnsupportedDocumentsAlertWithoutARecord) {
   auto idml = open(brochure(smallPDF(), folder_.path() / "a"), services(3, 1));
   auto controller = idml->documentViewController();
-  EXPECT_THROW(controller->buildExportAndOpenStruct("x"), ExportError);
-  EXPECT_FALSE(controller->makeExportAndOpenStruct("x"));
+  EXPECT_THROW(controller->exports().buildExportAndOpenStruct("x"), ExportError);
+  EXPECT_FALSE(controller->exports().makeExportAndOpenStruct("x"));
   EXPECT_TRUE(requested("Unsupported Document Type!"));
   idml->close();
 
   auto affinity = open(brochure(smallPDF(), folder_.path() / "b"), services(5, 0.5));
-  EXPECT_FALSE(affinity->documentViewController()->makeExportAndOpenStruct("x"));
+  EXPECT_FALSE(affinity->documentViewController()->exports().makeExportAndOpenStruct("x"));
   EXPECT_TRUE(requested("Unsupported Affinity Publisher Document Version!"));
 }
 
@@ -430,7 +430,7 @@ TEST_F(DocumentExportTest, AutomationExportsIDMLThenPDFOneAfterTheOther) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"exportStarted idml", "exportEnded idml",
                                              "exportStarted pdf", "exportEnded pdf"}));
-  EXPECT_EQ(document->documentViewController()->pendingAutomationSteps(), 0u);
+  EXPECT_EQ(document->documentViewController()->automation().pendingAutomationSteps(), 0u);
   EXPECT_EQ(window_->shown.size(), 0u);  // every sheet went
 }
 
@@ -526,7 +526,7 @@ TEST_F(DocumentExportTest, AutomationDestinationRules) {
       }
       EXPECT_EQ(count, 2u);
     }
-    EXPECT_EQ(document->documentViewController()->pendingAutomationSteps(), 0u);
+    EXPECT_EQ(document->documentViewController()->automation().pendingAutomationSteps(), 0u);
     document->close();
   }
 }
@@ -534,14 +534,15 @@ TEST_F(DocumentExportTest, AutomationDestinationRules) {
 TEST_F(DocumentExportTest, PostExportOpensInTheDefaultApplication) {
   auto document = open(brochure(smallPDF(), folder_.path() / "docs"), services());
   auto controller = document->documentViewController();
-  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct("exportIdml");
+  std::optional<ExportAndOpenStruct> record =
+      controller->exports().makeExportAndOpenStruct("exportIdml");
   ASSERT_TRUE(record);
   const fs::path out = folder_.path() / "docs" / "Brochure_idml";
   fs::create_directories(out);
   record->conversionType = ConversionTypeIDML;
   record->exportUrl = (out / "Brochure.idml").string();
   record->openInSelection = OpenInSelection::systemDefault;
-  controller->startExport(*record);
+  controller->exports().startExport(*record);
   const auto sheet = window_->sheets.at("exportIdml");
   advance(0.5);
   const std::string exported = "Exported to " + (out / "Brochure.idml").string() + "\u2026";
@@ -558,7 +559,7 @@ TEST_F(DocumentExportTest, PostExportOpensInTheDefaultApplication) {
   EXPECT_TRUE(window_->shown.count("exportIdml"));
   // A second run under the same id within the 2 s keeps its sheet: the
   // first run's removal spares it, and its actions run too.
-  controller->startExport(*record);
+  controller->exports().startExport(*record);
   advance(1.8);
   EXPECT_EQ(environment_->launches.size(), 2u);
   EXPECT_TRUE(window_->shown.count("exportIdml"));
@@ -566,12 +567,12 @@ TEST_F(DocumentExportTest, PostExportOpensInTheDefaultApplication) {
   EXPECT_FALSE(window_->shown.count("exportIdml"));
 
   // Once the actions have begun, the sheet's button only closes the sheet.
-  controller->startExport(*record);
+  controller->exports().startExport(*record);
   advance(0.5);
   ASSERT_TRUE(window_->shown.count("exportIdml"));
-  controller->cancelProgress();
+  controller->progress().cancelProgress();
   EXPECT_FALSE(window_->shown.count("exportIdml"));
-  EXPECT_FALSE(controller->doCancel());
+  EXPECT_FALSE(controller->progress().doCancel());
 }
 
 TEST_F(DocumentExportTest, ChosenApplicationThatCannotOpenTheTypeIsNotLaunched) {
@@ -580,7 +581,8 @@ TEST_F(DocumentExportTest, ChosenApplicationThatCannotOpenTheTypeIsNotLaunched) 
   environment_->copies["/apps/acrobat.desktop"] = {"com.adobe.Acrobat.Pro", acrobat.displayName()};
   auto document = open(brochure(smallPDF(), folder_.path() / "docs"), services());
   auto controller = document->documentViewController();
-  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct("openAcrobat");
+  std::optional<ExportAndOpenStruct> record =
+      controller->exports().makeExportAndOpenStruct("openAcrobat");
   ASSERT_TRUE(record);
   const fs::path out = folder_.path() / "docs" / "Brochure_idml";
   fs::create_directories(out);
@@ -588,7 +590,7 @@ TEST_F(DocumentExportTest, ChosenApplicationThatCannotOpenTheTypeIsNotLaunched) 
   record->exportUrl = (out / "Brochure.idml").string();
   record->openInSelection = OpenInSelection::specificInstall;
   record->openInAppURL = "/apps/acrobat.desktop";
-  controller->startExport(*record);
+  controller->exports().startExport(*record);
   advance(0.5);
   EXPECT_TRUE(requested("Export Complete, but No Verification Reply!"));
   EXPECT_TRUE(requested("cannot\u00a0Open IDML Files.") || requested("cannot Open IDML Files."));
@@ -604,7 +606,7 @@ TEST_F(DocumentExportTest, CloseCountdown) {
   // document closes.
   auto document = open(brochure(smallPDF(), folder_.path() / "a"), services());
   auto controller = document->documentViewController();
-  controller->closeDocumentAfterExport("The Document is set to be Closed after Export");
+  controller->exports().closeDocumentAfterExport("The Document is set to be Closed after Export");
   ASSERT_EQ(pending->sheets.size(), 1u);
   auto sheet = pending->sheets[0];
   EXPECT_EQ(sheet->alert.helpAnchor, "prefsAutomation");
@@ -622,7 +624,7 @@ TEST_F(DocumentExportTest, CloseCountdown) {
   // Cancel keeps the document and stops the count, even with the box ticked.
   window_ = std::make_shared<WindowState>();
   document = open(brochure(smallPDF(), folder_.path() / "b"), services());
-  document->documentViewController()->closeDocumentAfterExport("m");
+  document->documentViewController()->exports().closeDocumentAfterExport("m");
   sheet = pending->sheets.back();
   sheet->suppression = true;
   advance(1);
@@ -632,7 +634,7 @@ TEST_F(DocumentExportTest, CloseCountdown) {
   EXPECT_EQ(UserDefaults::standard().integerForKey("onExportCloseDocumentSeconds"), 5);
 
   // Suppress and Continue: closed now, and later exports close at once.
-  document->documentViewController()->closeDocumentAfterExport("m");
+  document->documentViewController()->exports().closeDocumentAfterExport("m");
   sheet = pending->sheets.back();
   sheet->suppression = true;
   sheet->answer(ui::kFirstButton);
@@ -641,7 +643,7 @@ TEST_F(DocumentExportTest, CloseCountdown) {
   const size_t shown = pending->sheets.size();
   window_ = std::make_shared<WindowState>();
   document = open(brochure(smallPDF(), folder_.path() / "c"), services());
-  document->documentViewController()->closeDocumentAfterExport("m");
+  document->documentViewController()->exports().closeDocumentAfterExport("m");
   EXPECT_TRUE(document->isClosed());
   EXPECT_EQ(pending->sheets.size(), shown);
 }
@@ -658,11 +660,11 @@ TEST_F(DocumentExportTest, SourceFileQuestionsWaitForTheApplication) {
   // A write while another application is in front: asked on return.
   active_ = false;
   controller->sourceFileChanged(false);
-  EXPECT_TRUE(controller->hasAlertBlock());
+  EXPECT_TRUE(controller->sourceWatch().hasAlertBlock());
   EXPECT_FALSE(requested("File Modified"));
   active_ = true;
   AppDelegate::shared().applicationDidBecomeActive();
-  EXPECT_FALSE(controller->hasAlertBlock());
+  EXPECT_FALSE(controller->sourceWatch().hasAlertBlock());
   EXPECT_TRUE(requested("File Modified"));
 
   // A delete followed by a new file within the re-checks is a modification.
@@ -754,14 +756,14 @@ TEST_F(DocumentExportTest, TheFirstExportSheetComesAfterTheSavePathSheet) {
     }
     return found;
   };
-  controller->exportDocument();
+  controller->exports().exportDocument();
   const std::vector<std::string> sheets = savePathSheets();
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_NE(sheets[0].find(controller->window()->id()), std::string::npos) << sheets[0];
   EXPECT_EQ(logLines("exportSheet").size(), 1u);
   EXPECT_TRUE(UserDefaults::onboarding().boolForKey("onboarding_pref_savepath"));
   // Once: the next export sheet shows at once.
-  controller->exportDocument();
+  controller->exports().exportDocument();
   EXPECT_EQ(savePathSheets().size(), 1u);
   EXPECT_EQ(logLines("exportSheet").size(), 2u);
 }
@@ -778,32 +780,32 @@ TEST_F(DocumentExportTest, SaveChooserRoad) {
   auto controller = document->documentViewController();
   // The chosen name becomes a folder, made before the conversion, which
   // writes the package into it.
-  controller->exportAsIDML();
+  controller->exports().exportAsIDML();
   const std::vector<std::string> proposed = logLines("saveChooser");
   ASSERT_EQ(proposed.size(), 1u);
   EXPECT_NE(proposed[0].find("\"name\":\"Brochure_idml\""), std::string::npos) << proposed[0];
   advance(1);
   EXPECT_TRUE(fs::is_directory(chosen));
-  EXPECT_EQ(controller->exportAndOpenStruct()->progressVC, nullptr);
-  const auto exported = controller->exportAndOpenStruct()->exportUrl;
+  EXPECT_EQ(controller->exports().exportAndOpenStruct()->progressVC, nullptr);
+  const auto exported = controller->exports().exportAndOpenStruct()->exportUrl;
   ASSERT_TRUE(exported);
   EXPECT_EQ(fs::path(*exported).parent_path(), fs::path(chosen));
   EXPECT_TRUE(fs::exists(*exported));
   advance(2.5);
   // A folder that cannot be made is reported with its path, and the run
   // ends.
-  controller->exportAsPDF();
+  controller->exports().exportAsPDF();
   advance(1);
   EXPECT_TRUE(requested("An error occurred while attempting to Create the Export folder!"));
   const std::vector<std::string> logged = logLines("log");
   EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string &line) {
     return line.find("UNABLE TO EXPORT TO") != std::string::npos;
   }));
-  EXPECT_EQ(controller->progressCount(), 0);
+  EXPECT_EQ(controller->progress().progressCount(), 0);
   // While a sheet shows, the window's export commands do nothing.
-  controller->showProgress("other", std::nullopt);
-  controller->exportAsIDML();
-  EXPECT_EQ(controller->exportAndOpenStruct()->progressId, "exportPdf");
+  controller->progress().showProgress("other", std::nullopt);
+  controller->exports().exportAsIDML();
+  EXPECT_EQ(controller->exports().exportAndOpenStruct()->progressId, "exportPdf");
 }
 
 }  // namespace
@@ -814,15 +816,16 @@ TEST_F(DocumentExportTest, CanceledAndFailedRunsEndTheirSheets) {
   auto document = open(brochure(smallPDF(), folder_.path() / "docs"), services());
   auto controller = document->documentViewController();
   // A record without a destination stays at its start until it ends.
-  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct("exportIdml");
+  std::optional<ExportAndOpenStruct> record =
+      controller->exports().makeExportAndOpenStruct("exportIdml");
   ASSERT_TRUE(record);
   record->conversionType = ConversionTypeIDML;
-  controller->startExport(*record);
+  controller->exports().startExport(*record);
   advance(0.5);
   const auto sheet = window_->sheets.at("exportIdml");
   EXPECT_EQ(sheet->texts.back(), "Preparing to Export\u2026");
   EXPECT_EQ(sheet->value, 25);
-  controller->conversionCanceled(ConversionTypeIDML);
+  controller->exports().conversionCanceled(ConversionTypeIDML);
   EXPECT_EQ(sheet->texts.back(), "Canceled");
   EXPECT_EQ(sheet->value, 0);
   advance(1.9);
@@ -832,14 +835,14 @@ TEST_F(DocumentExportTest, CanceledAndFailedRunsEndTheirSheets) {
 
   // A failure after the user's cancel ends silently; any other shows the
   // error's title.
-  controller->startExport(*record);
-  controller->setDoCancel(true);
-  controller->conversionFinishedWithError(-7, ConversionTypeIDML);
+  controller->exports().startExport(*record);
+  controller->progress().setDoCancel(true);
+  controller->exports().conversionFinishedWithError(-7, ConversionTypeIDML);
   EXPECT_FALSE(requested("Error Exporting"));
-  EXPECT_FALSE(controller->doCancel());
+  EXPECT_FALSE(controller->progress().doCancel());
   EXPECT_FALSE(window_->shown.count("exportIdml"));
-  controller->startExport(*record);
-  controller->conversionFinishedWithError(-21, ConversionTypeIDML);
+  controller->exports().startExport(*record);
+  controller->exports().conversionFinishedWithError(-21, ConversionTypeIDML);
   EXPECT_TRUE(
       requested("An error occurred while attempting to Export the Document! [UNSUPPORTED "
                 "EXPORT TYPE]"));
@@ -865,7 +868,7 @@ TEST_F(DocumentExportTest, OpenInChoosesTheVersion) {
 
   // A PDF and Acrobat: the newest Acrobat opens it without a question.
   auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), services());
-  pdf->documentViewController()->openInAcrobat();
+  pdf->documentViewController()->openIn().openInAcrobat();
   advance(0.5);
   EXPECT_TRUE(pending->sheets.empty());
   ASSERT_EQ(environment_->launches.size(), 1u);
@@ -875,7 +878,7 @@ TEST_F(DocumentExportTest, OpenInChoosesTheVersion) {
   EXPECT_EQ(window_->sheets.at("openacrobat")->texts.back(),
             "Opened in Adobe\u00a0Acrobat\u00a0DC...");
   // A second command while the sheet shows does nothing.
-  pdf->documentViewController()->openInAcrobat();
+  pdf->documentViewController()->openIn().openInAcrobat();
   advance(0.5);
   EXPECT_EQ(environment_->launches.size(), 1u);
   advance(2);
@@ -888,7 +891,7 @@ TEST_F(DocumentExportTest, OpenInChoosesTheVersion) {
   // CC 2018 with only 2024: the question names both; Cancel opens nothing.
   window_ = std::make_shared<WindowState>();
   auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, 13));
-  indd->documentViewController()->openInInDesign();
+  indd->documentViewController()->openIn().openInInDesign();
   ASSERT_EQ(pending->sheets.size(), 1u);
   EXPECT_EQ(pending->sheets[0]->alert.informative,
             "The Document was created in Adobe\u00a0InDesign\u00a0CC\u00a02018, but you do not "
@@ -898,7 +901,7 @@ TEST_F(DocumentExportTest, OpenInChoosesTheVersion) {
   EXPECT_FALSE(window_->shown.count("openindesign"));
   EXPECT_EQ(environment_->launches.size(), 1u);
   // Continue opens it in 2024.
-  indd->documentViewController()->openInInDesign();
+  indd->documentViewController()->openIn().openInInDesign();
   ASSERT_EQ(pending->sheets.size(), 2u);
   pending->sheets[1]->answer(ui::kFirstButton);
   advance(0.5);
@@ -907,12 +910,12 @@ TEST_F(DocumentExportTest, OpenInChoosesTheVersion) {
 
   // Illustrator is not installed: refused before anything is exported.
   advance(3);
-  indd->documentViewController()->openInIllustrator();
+  indd->documentViewController()->openIn().openInIllustrator();
   ASSERT_EQ(pending->sheets.size(), 3u);
   EXPECT_EQ(pending->sheets[2]->alert.informative,
             "Could not locate Adobe Illustrator. This functionality requires that Adobe "
             "Illustrator be installed on your System");
-  EXPECT_FALSE(indd->documentViewController()->exportAndOpenStruct()->conversionType);
+  EXPECT_FALSE(indd->documentViewController()->exports().exportAndOpenStruct()->conversionType);
   indd->close();
 }
 
@@ -926,11 +929,11 @@ TEST_F(DocumentExportTest, OpenInFallsBackToAnExportOrRefuses) {
   // 2024 with only CS6: the onboarding, then an IDML export that CS6 opens.
   auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, 19));
   auto controller = indd->documentViewController();
-  controller->openInInDesign();
+  controller->openIn().openInInDesign();
   EXPECT_EQ(logLines("onboardingShown").size(), 1u);
-  ASSERT_TRUE(controller->openInOnboarding());
-  EXPECT_EQ(controller->openInOnboarding()->prefKey, "onboarding-completedOpenInId");
-  auto record = controller->exportAndOpenStruct();
+  ASSERT_TRUE(controller->openIn().openInOnboarding());
+  EXPECT_EQ(controller->openIn().openInOnboarding()->prefKey, "onboarding-completedOpenInId");
+  auto record = controller->exports().exportAndOpenStruct();
   ASSERT_TRUE(record);
   EXPECT_EQ(record->conversionType, ConversionTypeIDML);
   advance(5);
@@ -942,12 +945,12 @@ TEST_F(DocumentExportTest, OpenInFallsBackToAnExportOrRefuses) {
   advance(3);
   // The box ticked: not shown again.
   UserDefaults::standard().set("onboarding-completedOpenInId", true);
-  controller->showOpenInOnboarding(2);
+  controller->openIn().showOpenInOnboarding(2);
   EXPECT_EQ(logLines("onboardingShown").size(), 1u);
 
   // Illustrator on an InDesign source exports PDF.
-  controller->openInIllustrator();
-  record = controller->exportAndOpenStruct();
+  controller->openIn().openInIllustrator();
+  record = controller->exports().exportAndOpenStruct();
   ASSERT_TRUE(record);
   EXPECT_EQ(record->conversionType, ConversionTypePDF);
   advance(8);
@@ -957,7 +960,7 @@ TEST_F(DocumentExportTest, OpenInFallsBackToAnExportOrRefuses) {
   window_ = std::make_shared<WindowState>();
   const size_t before = pending->sheets.size();
   auto qxd = open(brochure(smallPDF(), folder_.path() / "qxd"), services(4, 14));
-  qxd->documentViewController()->openInQuarkXPress();
+  qxd->documentViewController()->openIn().openInQuarkXPress();
   ASSERT_EQ(pending->sheets.size(), before + 1);
   EXPECT_EQ(pending->sheets.back()->alert.informative,
             "Could not locate a usable Version of QuarkXPress. The Versions found on your System "
@@ -970,7 +973,7 @@ TEST_F(DocumentExportTest, OpenInFallsBackToAnExportOrRefuses) {
   // An IDML source is refused.
   window_ = std::make_shared<WindowState>();
   auto idml = open(brochure(smallPDF(), folder_.path() / "idml"), services(3, 0));
-  idml->documentViewController()->openInInDesign();
+  idml->documentViewController()->openIn().openInInDesign();
   EXPECT_EQ(pending->sheets.back()->alert.informative, "Unsupported Document Type!");
   idml->close();
 }
@@ -993,18 +996,18 @@ TEST_F(DocumentExportTest, OpenInStatesAreFoundOffTheCallingThread) {
   auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), made);
   auto controller = pdf->documentViewController();
   *hold = true;
-  std::vector<DocumentViewController::OpenInStates> answers;
+  std::vector<DocumentOpenInController::OpenInStates> answers;
   auto record = [&answers](DocumentViewController &,
-                           const DocumentViewController::OpenInStates &states) {
+                           const DocumentOpenInController::OpenInStates &states) {
     answers.push_back(states);
   };
-  EXPECT_FALSE(controller->openInStates());
-  controller->refreshOpenInStates(record);
+  EXPECT_FALSE(controller->openIn().openInStates());
+  controller->openIn().refreshOpenInStates(record);
   // Nothing is asked of the desktop on the calling thread.
   EXPECT_TRUE(answers.empty());
   ASSERT_EQ(waiting->size(), 1u);
   // A second request while the scan runs waits for it.
-  controller->refreshOpenInStates(record);
+  controller->openIn().refreshOpenInStates(record);
   EXPECT_EQ(waiting->size(), 1u);
   auto run = [waiting] {
     auto work = std::move(waiting->front());
@@ -1013,13 +1016,13 @@ TEST_F(DocumentExportTest, OpenInStatesAreFoundOffTheCallingThread) {
   };
   run();
   ASSERT_EQ(answers.size(), 1u);
-  const DocumentViewController::OpenInStates expected = {{"acrobat", true},
-                                                         {"illustrator", false},
-                                                         {"indesign", false},
-                                                         {"publisher", false},
-                                                         {"quarkxpress", false}};
+  const DocumentOpenInController::OpenInStates expected = {{"acrobat", true},
+                                                           {"illustrator", false},
+                                                           {"indesign", false},
+                                                           {"publisher", false},
+                                                           {"quarkxpress", false}};
   EXPECT_EQ(answers[0], expected);
-  EXPECT_EQ(controller->openInStates(), expected);
+  EXPECT_EQ(controller->openIn().openInStates(), expected);
   // The waiting request scans again: it sees the chosen application gone.
   ASSERT_EQ(waiting->size(), 1u);
   environment_->missing.insert("/apps/reader.desktop");
@@ -1038,9 +1041,9 @@ TEST_F(DocumentExportTest, OpenInAChosenApplication) {
   auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), services());
   auto controller = pdf->documentViewController();
   // Nothing of Acrobat is installed, but the chosen application is reached.
-  EXPECT_TRUE(controller->openInCommandEnabled("acrobat"));
-  EXPECT_FALSE(controller->openInCommandEnabled("indesign"));
-  controller->openInAcrobat();
+  EXPECT_TRUE(controller->openIn().openInCommandEnabled("acrobat"));
+  EXPECT_FALSE(controller->openIn().openInCommandEnabled("indesign"));
+  controller->openIn().openInAcrobat();
   advance(0.5);
   ASSERT_EQ(environment_->launches.size(), 1u);
   EXPECT_EQ(environment_->launches[0].first, "/apps/reader.desktop");
@@ -1050,8 +1053,8 @@ TEST_F(DocumentExportTest, OpenInAChosenApplication) {
   // The chosen application is gone: named by its path, the sheet goes 2 s
   // after the alert.
   environment_->missing.insert("/apps/reader.desktop");
-  EXPECT_FALSE(controller->openInCommandEnabled("acrobat"));
-  controller->openInAcrobat();
+  EXPECT_FALSE(controller->openIn().openInCommandEnabled("acrobat"));
+  controller->openIn().openInAcrobat();
   advance(0.5);
   ASSERT_EQ(pending->sheets.size(), 1u);
   EXPECT_EQ(pending->sheets[0]->alert.informative,
@@ -1070,7 +1073,7 @@ TEST_F(DocumentExportTest, OpenInAChosenApplication) {
   environment_->copies["/apps/id2024.desktop"] = {"com.adobe.InDesign", "Adobe InDesign 2024"};
   set("openIn_indesign", std::string(""));
   auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, -1));
-  indd->documentViewController()->openInInDesign();
+  indd->documentViewController()->openIn().openInInDesign();
   ASSERT_EQ(pending->sheets.size(), 2u) << requests_.str();
   pending->sheets[1]->answer(ui::kFirstButton);
   advance(0.5);
@@ -1104,9 +1107,9 @@ TEST_F(DocumentExportTest, OpenInGivesUpOnAScanThatDoesNotAnswer) {
   auto pdf = open(brochure(smallPDF(), folder_.path() / "pdf"), std::move(made));
   auto controller = pdf->documentViewController();
   held->hold = true;
-  controller->openInAcrobat();
+  controller->openIn().openInAcrobat();
   ASSERT_EQ(held->scans.size(), 1u);
-  controller->openInAcrobat();
+  controller->openIn().openInAcrobat();
   EXPECT_EQ(held->scans.size(), 1u);
   advance(29.5);
   EXPECT_TRUE(pending->sheets.empty());
@@ -1125,7 +1128,7 @@ TEST_F(DocumentExportTest, OpenInGivesUpOnAScanThatDoesNotAnswer) {
 
   // In time: opened, and the limit passes without an alert.
   held->scans.clear();
-  controller->openInAcrobat();
+  controller->openIn().openInAcrobat();
   ASSERT_EQ(held->scans.size(), 1u);
   advance(20);
   held->scans[0]();
@@ -1143,7 +1146,7 @@ TEST_F(DocumentExportTest, OpenInGivesUpOnAScanThatDoesNotAnswer) {
 TEST_F(DocumentExportTest, OpenInOnboardingPageOverTheWindow) {
   auto indd = open(brochure(smallPDF(), folder_.path() / "indd"), services(2, 19));
   auto controller = indd->documentViewController();
-  controller->showOpenInOnboarding(2);
+  controller->openIn().showOpenInOnboarding(2);
   ASSERT_EQ(window_->onboardingPages.size(), 1u);
   const ui::OnboardingPage &page = window_->onboardingPages[0];
   EXPECT_EQ(page.title, "Open in Adobe InDesign");
@@ -1153,7 +1156,7 @@ TEST_F(DocumentExportTest, OpenInOnboardingPageOverTheWindow) {
       << page.descriptionMarkup;
   EXPECT_EQ(window_->onboardingOnScreen, 1);
   // Shown again while it shows: the new page replaces the old one.
-  controller->showOpenInOnboarding(2);
+  controller->openIn().showOpenInOnboarding(2);
   EXPECT_EQ(window_->onboardingPages.size(), 2u);
   EXPECT_EQ(window_->onboardingOnScreen, 1);
 
@@ -1161,18 +1164,18 @@ TEST_F(DocumentExportTest, OpenInOnboardingPageOverTheWindow) {
   window_->onboardingDelegate->onboardingCloseClicked(false);
   EXPECT_EQ(window_->onboardingOnScreen, 0);
   EXPECT_FALSE(UserDefaults::standard().boolForKey("onboarding-completedOpenInId"));
-  controller->showOpenInOnboarding(2);
+  controller->openIn().showOpenInOnboarding(2);
   EXPECT_EQ(window_->onboardingPages.size(), 3u);
   // With the box on: stored, and not shown again for InDesign.
   window_->onboardingDelegate->onboardingCloseClicked(true);
   EXPECT_EQ(window_->onboardingOnScreen, 0);
   EXPECT_TRUE(UserDefaults::standard().boolForKey("onboarding-completedOpenInId"));
-  controller->showOpenInOnboarding(2);
+  controller->openIn().showOpenInOnboarding(2);
   EXPECT_EQ(window_->onboardingPages.size(), 3u);
   // Other types keep their own pages; types without one show none.
-  controller->showOpenInOnboarding(24);
+  controller->openIn().showOpenInOnboarding(24);
   EXPECT_EQ(window_->onboardingPages.size(), 3u);
-  controller->showOpenInOnboarding(7);
+  controller->openIn().showOpenInOnboarding(7);
   ASSERT_EQ(window_->onboardingPages.size(), 4u);
   EXPECT_EQ(window_->onboardingPages[3].title, "Open in Adobe Acrobat");
   EXPECT_EQ(window_->onboardingOnScreen, 1);

@@ -21,12 +21,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr uint32_t kPDFDocumentType = 7;
-
-}  // namespace
-
 namespace ExportAndOpenIn {
 
 ConversionType outputType(const std::optional<ConversionType> &given,
@@ -65,58 +59,3 @@ std::optional<Destination> destination(const std::string &displayName, bool sour
 }
 
 }  // namespace ExportAndOpenIn
-
-void DocumentViewController::exportAndOpenInWorker(std::shared_ptr<OpenInWorker> worker,
-                                                   std::optional<ConversionType> type) {
-  auto owner = document();
-  if (!owner || !worker) return;
-  const std::string displayName = owner->displayName();
-  if (displayName.empty()) return;
-  const std::string key = worker->targetKey();
-  std::optional<ExportAndOpenStruct> record = makeExportAndOpenStruct("open" + key);
-  if (!record) return;
-  record->openInWorker = worker;
-  record->userInteractive = true;
-  record->deleteLoResFolder = true;
-
-  const ConversionType chosen = ExportAndOpenIn::outputType(type, worker->version);
-  record->conversionType = chosen;
-
-  UserDefaults &defaults = UserDefaults::standard();
-  const OpenInSelection selection =
-      openInSelectionFromRawValue(defaults.stringForKey("openIn_" + key).value_or(""))
-          .value_or(OpenInSelection::systemDefault);
-  record->openInSelection = selection;
-  if (selection == OpenInSelection::specificInstall) {
-    record->openInAppURL =
-        expandedApplicationPath(defaults.stringForKey("openInLocation_" + key).value_or(""));
-    record->openInWorker.reset();
-  }
-  record->suppressDialogs = defaults.boolForKey("suppressDialogs_" + key);
-
-  const bool sourceIsPDF = getDocumentType() == kPDFDocumentType;
-  std::string applicationFolder;
-  if (!sourceIsPDF) {
-    // The per-user export folder, one folder per target application.
-    const std::optional<std::string> exports = URLSchemeExport::privateCacheFolder("exports");
-    applicationFolder = (fs::path(exports.value_or(fs::temp_directory_path().string())) /
-                         AppIdentity::productName())
-                            .string();
-  }
-  const std::optional<ExportAndOpenIn::Destination> planned = ExportAndOpenIn::destination(
-      displayName, sourceIsPDF, fs::path(owner->path()).parent_path().string(), applicationFolder,
-      chosen);
-  std::error_code error;
-  if (planned && !applicationFolder.empty()) fs::create_directories(applicationFolder, error);
-  const std::optional<std::string> made =
-      planned ? createUniqueFolder(planned->folder) : std::nullopt;
-  if (!made) {
-    showAlert(ui::AlertStyle::warning, "Error Exporting",
-              "An error occurred while attempting to Create the Export folder: " +
-                  (planned ? uniqueFilePath(planned->folder) : displayName),
-              window() ? std::optional<ui::WindowId>(window()->id()) : std::nullopt);
-    return;
-  }
-  record->exportUrl = ExportAndOpenIn::madeDestination(*made, displayName, chosen).exportUrl;
-  startExport(std::move(*record));
-}

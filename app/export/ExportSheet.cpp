@@ -488,10 +488,11 @@ bool ExportViewController::exportAction() {
   }
   const std::string progressId =
       "export" + ConversionTypeNames::localizedName(*type).value_or(std::string());
-  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct(progressId);
+  std::optional<ExportAndOpenStruct> record =
+      controller->exports().makeExportAndOpenStruct(progressId);
   if (!record) return true;
   if (!fillRecord(*record)) return true;
-  controller->exportWithSavePanel(std::move(*record));
+  controller->exports().exportWithSavePanel(std::move(*record));
   return true;
 }
 

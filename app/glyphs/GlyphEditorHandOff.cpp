@@ -110,7 +110,7 @@ void openGlyphEditorSheet(DocumentViewController &controller,
   // cancelled preview.
   std::weak_ptr<DocumentViewController> weak = controller.weak_from_this();
   editor->onCancel = [weak] {
-    if (auto target = weak.lock()) target->setDoCancel(true);
+    if (auto target = weak.lock()) target->progress().setDoCancel(true);
   };
   std::unique_ptr<GlyphEditorView> view = ui::current().makeGlyphEditorView(editor, window);
   if (!view) {

@@ -375,7 +375,8 @@ std::string AppDelegate::handleSaveDocumentCommand(const LaunchOptions &options)
 void AppDelegate::applicationDidBecomeActive() {
   // The questions about changed source files that waited for the user.
   for (const auto &document : DocumentController::documents()) {
-    if (auto controller = document->documentViewController()) controller->runAlertBlock();
+    if (auto controller = document->documentViewController())
+      controller->sourceWatch().runAlertBlock();
   }
 }
 
@@ -599,7 +600,8 @@ static void exportBesideSource(DocumentViewController &controller, const std::st
                                ConversionType type, const std::shared_ptr<OpenInWorker> &worker) {
   const std::string progressId =
       "openAndExportAs_" + ConversionTypeNames::localizedName(type).value_or("");
-  std::optional<ExportAndOpenStruct> record = controller.makeExportAndOpenStruct(progressId);
+  std::optional<ExportAndOpenStruct> record =
+      controller.exports().makeExportAndOpenStruct(progressId);
   if (!record) return;
   record->conversionType = type;
   record->openInWorker = worker;
@@ -620,7 +622,7 @@ static void exportBesideSource(DocumentViewController &controller, const std::st
   }
   record->exportUrl =
       type == ConversionTypeIDML ? *folder + "/" + writer->fileName(file.stem().string()) : *folder;
-  controller.startExport(std::move(*record));
+  controller.exports().startExport(std::move(*record));
 }
 
 bool AppDelegate::openAndExport(const std::string &path, int conversionType) {

@@ -176,13 +176,14 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
   AppDelegate &delegate = AppDelegate::shared();
   // The front document window's exports through the save chooser.
   application->add_action("exportidml", [front] {
-    if (auto controller = commandTarget("exportidml", front)) controller->exportAsIDML();
+    if (auto controller = commandTarget("exportidml", front)) controller->exports().exportAsIDML();
   });
   application->add_action("exportpdf", [front] {
-    if (auto controller = commandTarget("exportpdf", front)) controller->exportAsPDF();
+    if (auto controller = commandTarget("exportpdf", front)) controller->exports().exportAsPDF();
   });
   application->add_action("exportsheet", [front] {
-    if (auto controller = commandTarget("exportsheet", front)) controller->exportDocument();
+    if (auto controller = commandTarget("exportsheet", front))
+      controller->exports().exportDocument();
   });
   // The open-in commands, enabled while they can reach an application. The
   // installations are scanned off the main thread: when another window
@@ -191,26 +192,26 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
   struct OpenInAction {
     const char *name;
     const char *targetKey;
-    void (DocumentViewController::*command)();
+    void (DocumentOpenInController::*command)();
   };
   static const OpenInAction openInActions[] = {
-      {"openinindesign", "indesign", &DocumentViewController::openInInDesign},
-      {"openinquarkxpress", "quarkxpress", &DocumentViewController::openInQuarkXPress},
-      {"openinacrobat", "acrobat", &DocumentViewController::openInAcrobat},
-      {"openinillustrator", "illustrator", &DocumentViewController::openInIllustrator},
-      {"openinpublisher", "publisher", &DocumentViewController::openInPublisher}};
+      {"openinindesign", "indesign", &DocumentOpenInController::openInInDesign},
+      {"openinquarkxpress", "quarkxpress", &DocumentOpenInController::openInQuarkXPress},
+      {"openinacrobat", "acrobat", &DocumentOpenInController::openInAcrobat},
+      {"openinillustrator", "illustrator", &DocumentOpenInController::openInIllustrator},
+      {"openinpublisher", "publisher", &DocumentOpenInController::openInPublisher}};
   auto openInStates = std::make_shared<std::map<std::string, bool>>();
   std::vector<std::pair<Glib::RefPtr<Gio::SimpleAction>, const OpenInAction *>> openIn;
   for (const OpenInAction &action : openInActions) {
     auto made =
         application->add_action(action.name, [front, name = action.name, command = action.command] {
-          if (auto controller = commandTarget(name, front)) ((*controller).*command)();
+          if (auto controller = commandTarget(name, front)) (controller->openIn().*command)();
         });
     openIn.emplace_back(made, &action);
   }
   // No states (no document window): all off.
   const auto applyOpenIn = [openIn,
-                            openInStates](const DocumentViewController::OpenInStates *states) {
+                            openInStates](const DocumentOpenInController::OpenInStates *states) {
     for (const auto &[action, entry] : openIn) {
       bool enabled = false;
       if (states != nullptr) {
@@ -232,10 +233,10 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
       return;
     }
     // What the window's last scan found shows at once; a new scan follows.
-    if (const auto &known = controller->openInStates()) applyOpenIn(&*known);
-    controller->refreshOpenInStates(
+    if (const auto &known = controller->openIn().openInStates()) applyOpenIn(&*known);
+    controller->openIn().refreshOpenInStates(
         [applyOpenIn, front](DocumentViewController &scanned,
-                             const DocumentViewController::OpenInStates &states) {
+                             const DocumentOpenInController::OpenInStates &states) {
           // Only while that window is still the front one.
           if (frontDocumentController(front).get() == &scanned) applyOpenIn(&states);
         });
@@ -257,7 +258,8 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
   }
   // The front document window's inspector and printing.
   application->add_action("documentinfo", [front] {
-    if (auto controller = commandTarget("documentinfo", front)) controller->showDocumentInspector();
+    if (auto controller = commandTarget("documentinfo", front))
+      controller->inspector().showDocumentInspector();
   });
   application->add_action("print", [front] {
     if (auto controller = commandTarget("print", front)) {
@@ -278,7 +280,7 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
   position->signal_activate().connect([front](const Glib::VariantBase &value) {
     const auto side = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
     if (auto controller = commandTarget("thumbnailposition", front)) {
-      controller->thumbnailPositionChosen("thumbnails_" + side);
+      controller->windowEvents().thumbnailPositionChosen("thumbnails_" + side);
     }
   });
   application->add_action(position);

@@ -1,14 +1,11 @@
-// Exports from a document window: the export record, the starts (the save
-// chooser road and the common start of records that carry their
-// destination), the conversion's outcome, the post-export actions and the
-// countdown that closes the document afterwards.
-//
 // Threads: the conversion runs on a worker and reports there. Its progress
 // only touches the sheets (whose setters are safe from any thread); the
 // finished conversion's post-export actions run on a worker too, since
 // opening a result in another application waits for the launch, and hop to
 // the main thread for the sheet registry, reveals and alerts. Errors and
 // cancels are handled on the main thread.
+
+#include "app/export/DocumentExportController.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -18,12 +15,15 @@
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"
+#include "app/export/ExportSheet.h"
 #include "app/open_in/OpenInSystemDefaultWorker.h"
 #include "app/open_in/OpenInUserDefinedWorker.h"
 #include "app/open_in/OpenInWorker.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/FileValidator.h"
 #include "app/shell/URLUtilities.h"
+#include "app/start/Onboarding.h"
+#include "app/ui/UI.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppAnalytics.h"
 #include "app/values/ConversionTypeNames.h"
@@ -33,7 +33,6 @@
 #include "app/values/UserDefaults.h"
 #include "bridge/VelkErrorType.h"
 #include "bridge/conversion/outputs/DSWriterDescriptor.h"
-#include "bridge/session/DSDocumentSession.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace fs = std::filesystem;
@@ -49,32 +48,33 @@ class ConversionRelay : public DSConversionDelegate {
   explicit ConversionRelay(std::weak_ptr<DocumentViewController> controller)
       : controller_(std::move(controller)) {}
   void conversionProgressUpdate(uint32_t percent, const char *text) override {
-    if (auto target = controller_.lock()) target->conversionProgressUpdate(percent, text);
+    if (auto target = controller_.lock()) target->exports().conversionProgressUpdate(percent, text);
   }
   void conversionProgressUpdateText(const char *text) override {
-    if (auto target = controller_.lock()) target->conversionProgressUpdateText(text);
+    if (auto target = controller_.lock()) target->exports().conversionProgressUpdateText(text);
   }
   bool shouldCancel() override {
     auto target = controller_.lock();
-    return !target || target->shouldCancel() || target->isWindowClosed();
+    return !target || target->progress().shouldCancel() || target->isWindowClosed();
   }
   void conversionFinished(const char *destinationPath, ConversionType type) override {
     std::optional<std::string> url;
     if (destinationPath != nullptr) url = destinationPath;
-    if (auto target = controller_.lock()) target->conversionFinished(url, type);
+    if (auto target = controller_.lock()) target->exports().conversionFinished(url, type);
   }
   void conversionFinishedWithError(int64_t status, ConversionType type) override {
-    if (auto target = controller_.lock()) target->conversionFinishedWithError(status, type);
+    if (auto target = controller_.lock())
+      target->exports().conversionFinishedWithError(status, type);
   }
   void conversionCanceled(ConversionType type) override {
-    if (auto target = controller_.lock()) target->conversionCanceled(type);
+    if (auto target = controller_.lock()) target->exports().conversionCanceled(type);
   }
   // The window runs one conversion at a time.
   bool queueAdditionalConversion(DSConversionController *) override { return false; }
   void setLayoutName(const char *) override {}
   uint32_t getDocumentType() override {
     auto target = controller_.lock();
-    return target ? target->getDocumentType() : 0;
+    return target ? target->exports().getDocumentType() : 0;
   }
 
  private:
@@ -124,7 +124,7 @@ bool isAcceptedSaveType(ConversionType type) {
 }  // namespace
 
 // The countdown of the close after export.
-struct DocumentViewController::Countdown {
+struct DocumentExportController::Countdown {
   int64_t seconds = 0;  // the count it started from
   double start = 0;     // when, on the window's queue's clock
   int64_t remaining = 0;
@@ -134,9 +134,9 @@ struct DocumentViewController::Countdown {
 
 // The record.
 
-std::optional<ExportAndOpenStruct> DocumentViewController::buildExportAndOpenStruct(
+std::optional<ExportAndOpenStruct> DocumentExportController::buildExportAndOpenStruct(
     const std::string &progressId) {
-  auto owner = document();
+  auto owner = owner_.document();
   if (!owner || owner->path().empty()) return std::nullopt;
   std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
   if (!driver) return std::nullopt;
@@ -144,13 +144,13 @@ std::optional<ExportAndOpenStruct> DocumentViewController::buildExportAndOpenStr
                           driver->documentVersion());
 }
 
-std::optional<ExportAndOpenStruct> DocumentViewController::makeExportAndOpenStruct(
+std::optional<ExportAndOpenStruct> DocumentExportController::makeExportAndOpenStruct(
     const std::string &progressId) {
   try {
     return buildExportAndOpenStruct(progressId);
   } catch (const ExportError &error) {
     const std::optional<ui::WindowId> window =
-        window_ ? std::optional<ui::WindowId>(window_->id()) : std::nullopt;
+        owner_.window() ? std::optional<ui::WindowId>(owner_.window()->id()) : std::nullopt;
     if (error.kind == ExportError::Kind::unknownDocumentType) {
       showAlertWithSupportButton("Error Exporting", "Unsupported Document Type!",
                                  std::string("UNSUPPORTED DOCUMENT TYPE"), window);
@@ -166,27 +166,67 @@ std::optional<ExportAndOpenStruct> DocumentViewController::makeExportAndOpenStru
   }
 }
 
-std::optional<ExportAndOpenStruct> DocumentViewController::exportAndOpenStruct() const {
-  std::lock_guard lock(exportMutex_);
-  return exportAndOpenStruct_;
+std::optional<ExportAndOpenStruct> DocumentExportController::exportAndOpenStruct() const {
+  std::lock_guard lock(mutex_);
+  return record_;
 }
 
-DSConversionDelegate *DocumentViewController::conversionDelegate() {
-  std::lock_guard lock(exportMutex_);
-  if (!conversionRelay_) conversionRelay_ = std::make_shared<ConversionRelay>(weak_from_this());
+DocumentExportController::DocumentExportController(DocumentViewController &owner) : owner_(owner) {}
+
+DocumentExportController::~DocumentExportController() = default;
+
+DSConversionDelegate *DocumentExportController::conversionDelegate() {
+  std::lock_guard lock(mutex_);
+  if (!conversionRelay_)
+    conversionRelay_ = std::make_shared<ConversionRelay>(owner_.weak_from_this());
   return conversionRelay_.get();
 }
 
-uint32_t DocumentViewController::getDocumentType() const {
-  auto owner = document();
+uint32_t DocumentExportController::getDocumentType() const {
+  auto owner = owner_.document();
   std::shared_ptr<PreviewDriver> driver = owner ? owner->dsDocumentViewController() : nullptr;
   return driver ? driver->getDocumentType() : 0;
 }
 
+void DocumentExportController::keepExportAndOpenStruct(const ExportAndOpenStruct &record) {
+  std::lock_guard lock(mutex_);
+  record_ = record;
+}
+
+void DocumentExportController::updateExportAndOpenStruct(
+    const std::function<void(ExportAndOpenStruct &)> &change) {
+  std::lock_guard lock(mutex_);
+  if (record_) change(*record_);
+}
+
 // The starts.
 
-void DocumentViewController::exportAsIDML() {
-  if (progressCount_ > 0) return;
+void DocumentExportController::showExportSheet() {
+  const std::string windowId = owner_.window() ? owner_.window()->id() : std::string();
+  auto sheet = ExportViewController::makeStandard(owner_.weak_from_this());
+  sheet->viewDidLoad();
+  auto present = [sheet, windowId] {
+    if (!ui::current().presentExportSheet(sheet, windowId)) {
+      ui::log("exportSheet", {{"window", windowId}});
+    }
+  };
+  // A user's first export sheet comes after the sheet about where exports
+  // are saved, a sheet of the same window, so that no two sheets stand over
+  // the window at once.
+  const bool asked = SavePathPrefsOnboardingVC::presentIfNeeded([&windowId, &present] {
+    ui::log("onboardingShown", {{"page", "savePath"}});
+    SavePathPrefsOnboardingVC::present(windowId, present);
+  });
+  if (!asked) present();
+}
+
+void DocumentExportController::exportDocument() {
+  if (owner_.progress().progressCount() > 0) return;
+  showExportSheet();
+}
+
+void DocumentExportController::exportAsIDML() {
+  if (owner_.progress().progressCount() > 0) return;
   std::optional<ExportAndOpenStruct> record = makeExportAndOpenStruct("exportIdml");
   if (!record) return;
   record->conversionType = ConversionTypeIDML;
@@ -195,8 +235,8 @@ void DocumentViewController::exportAsIDML() {
   exportWithSavePanel(std::move(*record));
 }
 
-void DocumentViewController::exportAsPDF() {
-  if (progressCount_ > 0) return;
+void DocumentExportController::exportAsPDF() {
+  if (owner_.progress().progressCount() > 0) return;
   std::optional<ExportAndOpenStruct> record = makeExportAndOpenStruct("exportPdf");
   if (!record) return;
   record->conversionType = ConversionTypePDF;
@@ -207,7 +247,7 @@ void DocumentViewController::exportAsPDF() {
 
 // The destination chosen: its folder is made unless the record writes the
 // output file itself, then the conversion starts.
-void DocumentViewController::prepareExportDestination(
+void DocumentExportController::prepareExportDestination(
     ExportAndOpenStruct record, const std::string &url,
     const std::weak_ptr<DocumentViewController> &weak) {
   if (!record.suppressSubfolder && !existsAt(url)) {
@@ -224,46 +264,47 @@ void DocumentViewController::prepareExportDestination(
     const std::string problem = "UNABLE TO EXPORT TO \"" + url + "\"";
     ui::log("log", {{"text", problem}});
     {
-      std::lock_guard lock(controller->exportMutex_);
-      controller->exportAndOpenStruct_ = record;
+      std::lock_guard lock(controller->exports().mutex_);
+      controller->exports().record_ = record;
     }
     std::optional<ui::WindowId> window;
-    if (controller->window_ && !controller->windowClosed_) window = controller->window_->id();
+    if (controller->window() && !controller->isWindowClosed()) window = controller->window()->id();
     const std::string id = record.progressId;
     showAlertWithSupportButton("Error Exporting",
                                "An error occurred while attempting to Create the Export folder!",
                                problem, window, std::nullopt, [weak, id](int64_t) {
-                                 if (auto later = weak.lock()) later->finishCanceledExport(id);
+                                 if (auto later = weak.lock())
+                                   later->exports().finishCanceledExport(id);
                                });
     return;
   }
-  controller->showProgress(record.progressId, std::string("Exporting\u2026"));
-  controller->startSavePanelConversion(std::move(record), url);
+  controller->progress().showProgress(record.progressId, std::string("Exporting\u2026"));
+  controller->exports().startSavePanelConversion(std::move(record), url);
 }
 
-void DocumentViewController::startSavePanelConversion(ExportAndOpenStruct record,
-                                                      const std::string &url) {
-  onMainAfter(0.1, [record = std::move(record), url](DocumentViewController &controller) {
+void DocumentExportController::startSavePanelConversion(ExportAndOpenStruct record,
+                                                        const std::string &url) {
+  owner_.onMainAfter(0.1, [record = std::move(record), url](DocumentViewController &controller) {
     auto owner = controller.document();
     if (!record.conversionType || !owner) return;
     {
-      std::lock_guard lock(controller.exportMutex_);
-      controller.exportAndOpenStruct_ = record;
-      controller.exportRunning_ = true;
-      ++controller.exportRun_;
+      std::lock_guard lock(controller.exports().mutex_);
+      controller.exports().record_ = record;
+      controller.exports().running_ = true;
+      ++controller.exports().run_;
     }
-    controller.conversionDelegate();
+    controller.exports().conversionDelegate();
     ui::log("exportStarted", {{"progressId", record.progressId},
                               {"type", extensionOf(record.conversionType)},
                               {"destination", url}});
     owner->runConversion(*record.conversionType, url,
                          record.conversionOptions.value_or(DSConversionOptions()),
-                         controller.conversionRelay_);
+                         controller.exports().conversionRelay_);
   });
 }
 
-void DocumentViewController::exportWithSavePanel(ExportAndOpenStruct record) {
-  auto owner = document();
+void DocumentExportController::exportWithSavePanel(ExportAndOpenStruct record) {
+  auto owner = owner_.document();
   if (!record.conversionType || !owner || !owner->dsDocumentViewController() ||
       owner->path().empty()) {
     return;
@@ -290,7 +331,7 @@ void DocumentViewController::exportWithSavePanel(ExportAndOpenStruct record) {
   const std::string base = withoutExtension(owner->path());
   const std::string proposed =
       record.suppressSubfolder ? writer.fileName(base) : writer.folderName(base);
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
   ui::current().chooseSaveLocation(
       chooser, proposed, [weak, record](const ui::ChooserAnswer &answer) {
         storeLastUsedSaveOpenURL(answer.folder);
@@ -311,130 +352,86 @@ void DocumentViewController::exportWithSavePanel(ExportAndOpenStruct record) {
       });
 }
 
-void DocumentViewController::startExport(ExportAndOpenStruct record) {
+void DocumentExportController::startExport(ExportAndOpenStruct record) {
   if (!record.progressVC) {
-    record.progressVC = showProgress(record.progressId, std::string("Preparing\u2026"));
+    record.progressVC =
+        owner_.progress().showProgress(record.progressId, std::string("Preparing\u2026"));
   }
   {
-    std::lock_guard lock(exportMutex_);
-    exportAndOpenStruct_ = record;
-    exportRunning_ = true;
-    ++exportRun_;
+    std::lock_guard lock(mutex_);
+    record_ = record;
+    running_ = true;
+    ++run_;
   }
-  auto owner = document();
+  auto owner = owner_.document();
   if (!record.conversionType || !owner || !owner->dsDocumentViewController()) {
-    removeProgress(record.progressId);
+    owner_.progress().removeProgress(record.progressId);
     {
-      std::lock_guard lock(exportMutex_);
-      exportRunning_ = false;
+      std::lock_guard lock(mutex_);
+      running_ = false;
     }
-    closeWhenLoadedAndIdle();
+    owner_.automation().closeWhenLoadedAndIdle();
     return;
   }
   const ConversionType type = *record.conversionType;
   record.progressVC->setProgressText("Preparing to Export\u2026");
   record.progressVC->setProgressValue(25);
-  onMainAfter(0.1, [type](DocumentViewController &controller) {
-    const std::optional<ExportAndOpenStruct> stored = controller.exportAndOpenStruct();
+  owner_.onMainAfter(0.1, [type](DocumentViewController &controller) {
+    const std::optional<ExportAndOpenStruct> stored = controller.exports().exportAndOpenStruct();
     if (!stored || !stored->exportUrl) return;
     auto document = controller.document();
     if (!document) return;
-    controller.conversionDelegate();
+    controller.exports().conversionDelegate();
     ui::log("exportStarted", {{"progressId", stored->progressId},
                               {"type", extensionOf(type)},
                               {"destination", *stored->exportUrl}});
     document->runConversion(type, *stored->exportUrl,
                             stored->conversionOptions.value_or(DSConversionOptions()),
-                            controller.conversionRelay_);
+                            controller.exports().conversionRelay_);
   });
-}
-
-void Document::runConversion(ConversionType type, const std::string &destination,
-                             const DSConversionOptions &options,
-                             const std::shared_ptr<DSConversionDelegate> &delegate) {
-  if (!delegate) return;
-  if (!documentViewController_ || !driver_) {
-    delegate->conversionFinishedWithError(kDSStatusUnsupportedExportType, type);
-    return;
-  }
-  std::shared_ptr<DSDocumentSession> read = driver_->session();
-  // A document the preview has not read (yet) is read again from its file.
-  auto made = read && read->document() != nullptr
-                  ? VKRef<DSConversionController>::adopt(new DSConversionController(
-                        read, destination, type, options, delegate.get()))
-                  : VKRef<DSConversionController>::adopt(new DSConversionController(
-                        path_, destination, type, options, delegate.get()));
-  {
-    std::lock_guard lock(conversionMutex_);
-    dsConversionController_ = made;
-  }
-  std::weak_ptr<Document> weak = weak_from_this();
-  MainQueue *queue = services_.window.queue;
-  // The work item keeps the driver and its delegate; the document, held
-  // weakly, counts the run as a read, so that closing waits for it before
-  // the engine data goes.
-  auto work = [weak, made, delegate, queue] {
-    auto document = weak.lock();
-    if (!document) return;
-    document->runContinuation([&made] { made->prepareConversion(); });
-    if (!ardix::platform::MainQueue::isMainThread()) {
-      MainQueue &target = queue != nullptr ? *queue : MainQueue::shared();
-      target.post([document = std::move(document)] {});
-    }
-  };
-  if (services_.window.runInBackground) {
-    services_.window.runInBackground(std::move(work));
-  } else {
-    std::thread(std::move(work)).detach();
-  }
-}
-
-VKRef<DSConversionController> Document::dsConversionController() const {
-  std::lock_guard lock(conversionMutex_);
-  return dsConversionController_;
 }
 
 // The conversion's callbacks.
 
-void DocumentViewController::conversionProgressUpdate(uint32_t percent, const char *text) {
+void DocumentExportController::conversionProgressUpdate(uint32_t percent, const char *text) {
   const std::optional<ExportAndOpenStruct> record = exportAndOpenStruct();
   if (!record) return;
   std::optional<std::string> copied;
   if (text != nullptr) copied = text;
   const std::string id = record->progressId;
-  onMain([id, percent, copied](DocumentViewController &controller) {
-    auto sheet = controller.progressSheet(id);
+  owner_.onMain([id, percent, copied](DocumentViewController &controller) {
+    auto sheet = controller.progress().progressSheet(id);
     if (!sheet) return;
     sheet->setProgressValue(percent);
     if (copied) sheet->setProgressText(*copied);
   });
 }
 
-void DocumentViewController::conversionProgressUpdateText(const char *text) {
+void DocumentExportController::conversionProgressUpdateText(const char *text) {
   const std::optional<ExportAndOpenStruct> record = exportAndOpenStruct();
   if (!record || text == nullptr) return;
   const std::string id = record->progressId;
   std::string copied = text;
-  onMain([id, copied](DocumentViewController &controller) {
-    if (auto sheet = controller.progressSheet(id)) sheet->setProgressText(copied);
+  owner_.onMain([id, copied](DocumentViewController &controller) {
+    if (auto sheet = controller.progress().progressSheet(id)) sheet->setProgressText(copied);
   });
 }
 
-void DocumentViewController::conversionFinished(const std::optional<std::string> &url,
-                                                ConversionType type) {
-  if (ardix::platform::MainQueue::isMainThread() && !services_.runInBackground) {
-    std::weak_ptr<DocumentViewController> weak = weak_from_this();
-    background([weak, url, type] {
-      if (auto controller = weak.lock()) controller->conversionFinished(url, type);
+void DocumentExportController::conversionFinished(const std::optional<std::string> &url,
+                                                  ConversionType type) {
+  if (ardix::platform::MainQueue::isMainThread() && !owner_.services().runInBackground) {
+    std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
+    owner_.background([weak, url, type] {
+      if (auto controller = weak.lock()) controller->exports().conversionFinished(url, type);
     });
     return;
   }
   std::shared_ptr<ProgressViewController> sheet;
   {
-    std::lock_guard lock(exportMutex_);
-    if (!exportAndOpenStruct_) return;
-    exportAndOpenStruct_->exportUrl = url;
-    sheet = exportAndOpenStruct_->progressVC;
+    std::lock_guard lock(mutex_);
+    if (!record_) return;
+    record_->exportUrl = url;
+    sheet = record_->progressVC;
   }
   ui::log("exportEnded", {{"progressId", exportAndOpenStruct()->progressId},
                           {"outcome", std::string("finished")},
@@ -443,10 +440,10 @@ void DocumentViewController::conversionFinished(const std::optional<std::string>
   runPostExportActions();
 }
 
-void DocumentViewController::conversionFinishedWithError(int64_t status, ConversionType type) {
+void DocumentExportController::conversionFinishedWithError(int64_t status, ConversionType type) {
   if (!ardix::platform::MainQueue::isMainThread()) {
-    onMain([status, type](DocumentViewController &controller) {
-      controller.conversionFinishedWithError(status, type);
+    owner_.onMain([status, type](DocumentViewController &controller) {
+      controller.exports().conversionFinishedWithError(status, type);
     });
     return;
   }
@@ -460,26 +457,26 @@ void DocumentViewController::conversionFinishedWithError(int64_t status, Convers
   if (const std::string extension = extensionOf(record->conversionType); !extension.empty()) {
     segmentation["export_type"] = extension;
   }
-  if (doCancel_.exchange(false)) {
-    recordEvent("document_export_cancel", segmentation);
+  if (owner_.progress().takeCancel()) {
+    owner_.recordEvent("document_export_cancel", segmentation);
     finishCanceledExport(record->progressId);
     return;
   }
-  recordEvent("document_export_fail", segmentation);
+  owner_.recordEvent("document_export_fail", segmentation);
   if (record->progressVC) record->progressVC->setCanCancel(false);
   std::optional<ui::WindowId> window;
-  if (window_ && !windowClosed_) window = window_->id();
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  if (owner_.window() && !owner_.isWindowClosed()) window = owner_.window()->id();
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
   const std::string id = record->progressId;
   showAlertWithSupportButton(
       "Error Exporting",
       formatText("An error occurred while attempting to Export the Document! [%@]", {title}), title,
       window, std::nullopt, [weak, id](int64_t) {
-        if (auto controller = weak.lock()) controller->finishCanceledExport(id);
+        if (auto controller = weak.lock()) controller->exports().finishCanceledExport(id);
       });
 }
 
-void DocumentViewController::conversionCanceled(ConversionType) {
+void DocumentExportController::conversionCanceled(ConversionType) {
   const std::optional<ExportAndOpenStruct> record = exportAndOpenStruct();
   if (!record) return;
   ui::log("exportEnded",
@@ -489,47 +486,46 @@ void DocumentViewController::conversionCanceled(ConversionType) {
     record->progressVC->setProgressText("Canceled");
     record->progressVC->setButtonText("Close");
   }
-  doCancel_.store(false);
+  owner_.progress().setDoCancel(false);
   const std::string id = record->progressId;
   const uint64_t run = currentExportRun();
-  onMain([id, run](DocumentViewController &controller) {
+  owner_.onMain([id, run](DocumentViewController &controller) {
     controller.onMainAfter(2.0, [id, run](DocumentViewController &later) {
-      if (!later.sheetTakenOver(id, run)) {
-        later.continueAutomation(id);
+      if (!later.exports().sheetTakenOver(id, run)) {
+        later.automation().continueAutomation(id);
       } else {
-        later.runNextAutomationStep(false);
+        later.automation().runNextAutomationStep(false);
       }
     });
   });
 }
 
-uint64_t DocumentViewController::currentExportRun() const {
-  std::lock_guard lock(exportMutex_);
-  return exportRun_;
+uint64_t DocumentExportController::currentExportRun() const {
+  std::lock_guard lock(mutex_);
+  return run_;
 }
 
-bool DocumentViewController::sheetTakenOver(const std::string &progressId, uint64_t run) const {
-  std::lock_guard lock(exportMutex_);
-  return exportRun_ != run && exportAndOpenStruct_ &&
-         exportAndOpenStruct_->progressId == progressId;
+bool DocumentExportController::sheetTakenOver(const std::string &progressId, uint64_t run) const {
+  std::lock_guard lock(mutex_);
+  return run_ != run && record_ && record_->progressId == progressId;
 }
 
-bool DocumentViewController::cancelExportProgress() {
+bool DocumentExportController::cancelExportProgress() {
   std::optional<ExportAndOpenStruct> record;
   bool running;
   {
-    std::lock_guard lock(exportMutex_);
-    record = exportAndOpenStruct_;
-    running = exportRunning_;
+    std::lock_guard lock(mutex_);
+    record = record_;
+    running = running_;
   }
-  if (!record || !progressSheet(record->progressId)) return false;
+  if (!record || !owner_.progress().progressSheet(record->progressId)) return false;
   if (record->hasOpened) {
-    removeProgress(record->progressId);
+    owner_.progress().removeProgress(record->progressId);
     return true;
   }
   if (!running) return false;
-  doCancel_.store(true);
-  if (auto owner = document()) {
+  owner_.progress().setDoCancel(true);
+  if (auto owner = owner_.document()) {
     if (VKRef<DSConversionController> driver = owner->dsConversionController()) {
       driver->cancelConversion();
     }
@@ -537,83 +533,30 @@ bool DocumentViewController::cancelExportProgress() {
   return true;
 }
 
-void DocumentViewController::continueAutomation(const std::string &progressId) {
-  if (!windowClosed_) removeProgress(progressId);
-  runNextAutomationStep(false);
-}
-
-void DocumentViewController::finishCanceledExport(const std::string &progressId) {
-  removeProgress(progressId);
-  runNextAutomationStep(true);
-}
-
-void DocumentViewController::runNextAutomationStep(bool onMainQueue) {
-  std::optional<AutomationStep> step;
-  {
-    std::lock_guard lock(exportMutex_);
-    step = automationQueue_.dequeue();
-    if (step) --automationCount_;
-    // A taken step counts as running until its export ends or it fails.
-    exportRunning_ = step.has_value();
-  }
-  if (!step) {
-    onMain([](DocumentViewController &controller) { controller.closeWhenLoadedAndIdle(); });
-    return;
-  }
-  if (onMainQueue) {
-    queue().post(std::move(*step));
-  } else {
-    runAutomationStep(std::move(*step));
-  }
-}
-
-void DocumentViewController::runOnMainSync(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) {
-    work();
-    return;
-  }
-  if (services_.queue == nullptr) {
-    ardix::platform::MainQueue::runSync(work);
-    return;
-  }
-  struct Done {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool finished = false;
-  };
-  auto done = std::make_shared<Done>();
-  queue().post([work, done] {
-    work();
-    std::lock_guard lock(done->mutex);
-    done->finished = true;
-    done->cv.notify_all();
-  });
-  // The closing window does not signal this wait, so it looks again now and
-  // then; work left queued when the window goes must own what it writes.
-  std::unique_lock lock(done->mutex);
-  while (!done->cv.wait_for(lock, std::chrono::milliseconds(50),
-                            [&] { return done->finished || windowGone_.load(); })) {
-  }
+void DocumentExportController::finishCanceledExport(const std::string &progressId) {
+  owner_.progress().removeProgress(progressId);
+  owner_.automation().runNextAutomationStep(true);
 }
 
 // The post-export actions (off the main thread).
 
-void DocumentViewController::runPostExportActions() {
+void DocumentExportController::runPostExportActions() {
   std::optional<ExportAndOpenStruct> found = exportAndOpenStruct();
   if (!found) return;
   // The box outlives this call: the work may still run after the window
   // has gone and the wait ended.
   auto foundSheet = std::make_shared<std::shared_ptr<ProgressViewController>>();
   const std::string id = found->progressId;
-  runOnMainSync([this, foundSheet, id] { *foundSheet = progressSheet(id); });
+  owner_.runOnMainSync(
+      [this, foundSheet, id] { *foundSheet = owner_.progress().progressSheet(id); });
   const std::shared_ptr<ProgressViewController> sheet = *foundSheet;
   if (!sheet) return;
   std::optional<ExportAndOpenStruct> stored;
   {
-    std::lock_guard lock(exportMutex_);
-    if (!exportAndOpenStruct_) return;
-    exportAndOpenStruct_->hasOpened = true;
-    stored = exportAndOpenStruct_;
+    std::lock_guard lock(mutex_);
+    if (!record_) return;
+    record_->hasOpened = true;
+    stored = record_;
   }
   const ExportAndOpenStruct record = *stored;
   if (record.progressVC) record.progressVC->setButtonText("Close");
@@ -629,19 +572,20 @@ void DocumentViewController::runPostExportActions() {
     path = *record.exportUrl;
     sheet->setProgressText(formatText("Exported to %@\u2026", {path}));
     sheet->setProgressValue(94);
-    recordEvent("document_export", {{"close_document", record.closeDocument ? "true" : "false"},
-                                    {"export_type", extensionOf(record.conversionType)},
-                                    {"mode", record.userInteractive ? "manual" : "automated"},
-                                    {"show_in_finder", record.showInFinder ? "true" : "false"}});
+    owner_.recordEvent("document_export",
+                       {{"close_document", record.closeDocument ? "true" : "false"},
+                        {"export_type", extensionOf(record.conversionType)},
+                        {"mode", record.userInteractive ? "manual" : "automated"},
+                        {"show_in_finder", record.showInFinder ? "true" : "false"}});
   }
   const std::string resultPath = FileValidator::expandTilde(path);
   if (record.showInFinder) {
-    onMain([resultPath](DocumentViewController &) { ui::current().reveal(resultPath); });
+    owner_.onMain([resultPath](DocumentViewController &) { ui::current().reveal(resultPath); });
   }
   AnalyticsSegmentation segmentation = {
       {"file_version", decimalText(record.documentVersion.version())},
       {"file_type", DocumentType::displayName(record.documentType).value_or("")}};
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
 
   if (const std::shared_ptr<OpenInWorker> worker = record.openInWorker) {
     // Case A: the record's worker opens the result.
@@ -662,17 +606,17 @@ void DocumentViewController::runPostExportActions() {
       const std::string message = formatText("No Reply sending the File to %@!", {name});
       sheet->setProgressText(message);
       sheet->setProgressValue(98);
-      recordEvent("open_in_" + worker->targetKey() + "_fail", segmentation);
-      runOnMainSync([weak, version, name, resultPath, record] {
+      owner_.recordEvent("open_in_" + worker->targetKey() + "_fail", segmentation);
+      owner_.runOnMainSync([weak, version, name, resultPath, record] {
         if (auto controller = weak.lock()) {
-          controller->showOpenInFailure(version, name, resultPath, record);
+          controller->exports().showOpenInFailure(version, name, resultPath, record);
         }
       });
       return;
     }
     sheet->setProgressText(formatText("Opened in %@\u2026", {name}));
     sheet->setProgressValue(98);
-    recordEvent("open_in_" + worker->targetKey(), segmentation);
+    owner_.recordEvent("open_in_" + worker->targetKey(), segmentation);
   } else if (record.openInAppURL || record.openInSelection == OpenInSelection::systemDefault) {
     const bool chosenByPath = record.openInAppURL.has_value();
     std::string message;
@@ -725,25 +669,27 @@ void DocumentViewController::runPostExportActions() {
     if (!opened) {
       sheet->setProgressText(message);
       sheet->setProgressValue(98);
-      recordEvent(chosenByPath ? "open_in_userdefined_fail" : "open_in_default_fail", segmentation);
-      runOnMainSync([weak, message, record] {
-        if (auto controller = weak.lock()) controller->showNoVerificationReply(message, record);
+      owner_.recordEvent(chosenByPath ? "open_in_userdefined_fail" : "open_in_default_fail",
+                         segmentation);
+      owner_.runOnMainSync([weak, message, record] {
+        if (auto controller = weak.lock())
+          controller->exports().showNoVerificationReply(message, record);
       });
       return;
     }
     if (chosenByPath) {
       sheet->setProgressText(formatText("Opened in %@\u2026", {openedName}));
-      recordEvent("open_in_userdefined", segmentation);
+      owner_.recordEvent("open_in_userdefined", segmentation);
     } else {
       sheet->setProgressText("Exported Files Opening in the Default Application\u2026");
-      recordEvent("open_in_default", segmentation);
+      owner_.recordEvent("open_in_default", segmentation);
     }
     sheet->setProgressValue(98);
   }
 
   if (record.deleteLoResFolder) {
     const std::string folder = folderOf(resultPath);
-    onMain([folder](DocumentViewController &controller) {
+    owner_.onMain([folder](DocumentViewController &controller) {
       scheduleLoResFolderRemoval(folder, LoResPreviewsBefore{}, controller.queue());
     });
   }
@@ -752,61 +698,63 @@ void DocumentViewController::runPostExportActions() {
   sheet->setButtonText("Close");
   const bool close = record.closeDocument;
   const uint64_t run = currentExportRun();
-  onMain([id, close, run](DocumentViewController &controller) {
+  owner_.onMain([id, close, run](DocumentViewController &controller) {
     controller.onMainAfter(2.0, [id, run](DocumentViewController &later) {
       // A run started meanwhile under the same id keeps its sheet.
-      if (!later.sheetTakenOver(id, run)) later.removeProgress(id);
+      if (!later.exports().sheetTakenOver(id, run)) later.progress().removeProgress(id);
     });
-    if (close) controller.closeDocumentAfterExport("The Document is set to be Closed after Export");
+    if (close)
+      controller.exports().closeDocumentAfterExport(
+          "The Document is set to be Closed after Export");
   });
-  runNextAutomationStep(false);
+  owner_.automation().runNextAutomationStep(false);
 }
 
-void DocumentViewController::showOpenInFailure(const std::optional<VersionEnum> &version,
-                                               const std::string &name, const std::string &path,
-                                               const ExportAndOpenStruct &record) {
-  if (!window_ || windowClosed_) return;
+void DocumentExportController::showOpenInFailure(const std::optional<VersionEnum> &version,
+                                                 const std::string &name, const std::string &path,
+                                                 const ExportAndOpenStruct &record) {
+  if (!owner_.window() || owner_.isWindowClosed()) return;
   const std::string informative =
       version ? formatText("Could not Open %@ in %@.", {path, name})
               : formatText(
                     "Could not find %@. This functionality requires that %@ be installed "
                     "on your System!",
                     {name, name});
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
   const std::string id = record.progressId;
   showAlert(ui::AlertStyle::warning, "Error Attempting to Open the Document!", informative,
-            window_->id(), std::nullopt, std::nullopt, [weak, id](int64_t) {
-              if (auto controller = weak.lock()) controller->continueAutomation(id);
+            owner_.window()->id(), std::nullopt, std::nullopt, [weak, id](int64_t) {
+              if (auto controller = weak.lock()) controller->automation().continueAutomation(id);
             });
 }
 
-void DocumentViewController::showNoVerificationReply(const std::string &message,
-                                                     const ExportAndOpenStruct &record) {
-  if (!window_ || windowClosed_) return;
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+void DocumentExportController::showNoVerificationReply(const std::string &message,
+                                                       const ExportAndOpenStruct &record) {
+  if (!owner_.window() || owner_.isWindowClosed()) return;
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
   const std::string id = record.progressId;
   showAlert(ui::AlertStyle::warning, "Export Complete, but No Verification Reply!", message,
-            window_->id(), std::nullopt, std::nullopt, [weak, id](int64_t) {
-              if (auto controller = weak.lock()) controller->continueAutomation(id);
+            owner_.window()->id(), std::nullopt, std::nullopt, [weak, id](int64_t) {
+              if (auto controller = weak.lock()) controller->automation().continueAutomation(id);
             });
 }
 
 // Closing after the export.
 
-void DocumentViewController::closeDocumentAfterExport(const std::string &message) {
+void DocumentExportController::closeDocumentAfterExport(const std::string &message) {
   if (!ardix::platform::MainQueue::isMainThread()) {
-    onMain([message](DocumentViewController &controller) {
-      controller.closeDocumentAfterExport(message);
+    owner_.onMain([message](DocumentViewController &controller) {
+      controller.exports().closeDocumentAfterExport(message);
     });
     return;
   }
-  if (pendingAutomationSteps() > 0 || windowClosed_) return;
+  if (owner_.automation().pendingAutomationSteps() > 0 || owner_.isWindowClosed()) return;
   const int64_t seconds = UserDefaults::standard().integerForKey("onExportCloseDocumentSeconds");
   if (seconds < 1) {
-    closeDocument();
+    owner_.closeDocument();
     return;
   }
-  if (!window_) return;
+  if (!owner_.window()) return;
   ui::Alert alert;
   alert.style = ui::AlertStyle::informational;
   alert.message = message;
@@ -821,14 +769,15 @@ void DocumentViewController::closeDocumentAfterExport(const std::string &message
   auto countdown = std::make_shared<Countdown>();
   countdown->seconds = seconds;
   countdown->remaining = seconds;
-  countdown->start = queue().now();
+  countdown->start = owner_.queue().now();
   countdown_ = countdown;
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
   countdown->control = ui::current().beginControlledSheet(
-      alert, window_->id(), [weak, countdown](const ui::AlertAnswer &answer) {
+      alert, owner_.window()->id(), [weak, countdown](const ui::AlertAnswer &answer) {
         countdown->ended = true;
         auto controller = weak.lock();
-        if (controller && controller->countdown_ == countdown) controller->countdown_.reset();
+        if (controller && controller->exports().countdown_ == countdown)
+          controller->exports().countdown_.reset();
         if (answer.response != ui::kFirstButton) return;
         if (answer.suppressed) {
           UserDefaults::standard().set("onExportCloseDocumentSeconds", SettingValue(int64_t{0}));
@@ -861,11 +810,11 @@ void DocumentViewController::closeDocumentAfterExport(const std::string &message
     }
     countdown->ended = true;
     if (countdown->control) countdown->control->end();
-    if (controller.countdown_ == countdown) controller.countdown_.reset();
+    if (controller.exports().countdown_ == countdown) controller.exports().countdown_.reset();
     controller.closeDocument();
   };
   countdownTick_ = tick;
-  onMainAfter(1.0, [weakTick](DocumentViewController &later) {
+  owner_.onMainAfter(1.0, [weakTick](DocumentViewController &later) {
     if (auto again = weakTick.lock()) (*again)(later);
   });
 }

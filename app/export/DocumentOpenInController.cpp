@@ -1,7 +1,4 @@
-// The window's open-in commands: the source document opened unconverted in
-// an installed version of the target application, the version chosen by
-// the settings and the user, and the export road when no installed version
-// takes the document as it is.
+#include "app/export/DocumentOpenInController.h"
 
 #include <cctype>
 #include <cstdio>
@@ -74,25 +71,31 @@ std::optional<ApplicationWorkerKind> kindOfKey(const std::string &key) {
 
 }  // namespace
 
-void DocumentViewController::openInInDesign() { runOpenInCommand("indesign"); }
-void DocumentViewController::openInQuarkXPress() { runOpenInCommand("quarkxpress"); }
-void DocumentViewController::openInAcrobat() { runOpenInCommand("acrobat"); }
-void DocumentViewController::openInIllustrator() { runOpenInCommand("illustrator"); }
+DocumentOpenInController::DocumentOpenInController(DocumentViewController &owner,
+                                                   DocumentExportController &exports)
+    : owner_(owner), exports_(exports) {}
 
-void DocumentViewController::openInPublisher() {
+DocumentOpenInController::~DocumentOpenInController() = default;
+
+void DocumentOpenInController::openInInDesign() { runOpenInCommand("indesign"); }
+void DocumentOpenInController::openInQuarkXPress() { runOpenInCommand("quarkxpress"); }
+void DocumentOpenInController::openInAcrobat() { runOpenInCommand("acrobat"); }
+void DocumentOpenInController::openInIllustrator() { runOpenInCommand("illustrator"); }
+
+void DocumentOpenInController::openInPublisher() {
   scanInstallations(ApplicationWorkerKind::affinityPublisher,
                     [](DocumentViewController &target, std::shared_ptr<OpenInWorker> worker) {
-                      target.exportAndOpenInWorker(std::move(worker), std::nullopt);
+                      target.openIn().exportAndOpenInWorker(std::move(worker), std::nullopt);
                     });
 }
 
-bool DocumentViewController::openInCommandEnabled(const std::string &targetKey) const {
-  auto owner = document();
+bool DocumentOpenInController::openInCommandEnabled(const std::string &targetKey) const {
+  auto owner = owner_.document();
   return openInReachable(targetKey, owner ? owner->path() : std::string());
 }
 
-bool DocumentViewController::openInReachable(const std::string &targetKey,
-                                             const std::string &documentPath) {
+bool DocumentOpenInController::openInReachable(const std::string &targetKey,
+                                               const std::string &documentPath) {
   const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
   if (!kind) return false;
   std::shared_ptr<OpenInWorker> worker = makeApplicationWorker(*kind);
@@ -111,13 +114,13 @@ bool DocumentViewController::openInReachable(const std::string &targetKey,
   return false;
 }
 
-const std::vector<std::string> &DocumentViewController::openInTargetKeys() {
+const std::vector<std::string> &DocumentOpenInController::openInTargetKeys() {
   static const std::vector<std::string> keys = {"indesign", "quarkxpress", "acrobat", "illustrator",
                                                 "publisher"};
   return keys;
 }
 
-void DocumentViewController::refreshOpenInStates(
+void DocumentOpenInController::refreshOpenInStates(
     std::function<void(DocumentViewController &, const OpenInStates &)> done) {
   openInStatesDone_ = std::move(done);
   if (openInStatesScanning_) {
@@ -125,57 +128,57 @@ void DocumentViewController::refreshOpenInStates(
     return;
   }
   openInStatesScanning_ = true;
-  auto owner = document();
+  auto owner = owner_.document();
   const std::string path = owner ? owner->path() : std::string();
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
-  background([weak, path] {
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
+  owner_.background([weak, path] {
     OpenInStates states;
     for (const std::string &key : openInTargetKeys()) states[key] = openInReachable(key, path);
     auto controller = weak.lock();
     if (!controller) return;
     controller->onMain([states](DocumentViewController &target) {
-      target.openInStatesScanning_ = false;
-      target.openInStates_ = states;
-      auto done = target.openInStatesDone_;
+      target.openIn().openInStatesScanning_ = false;
+      target.openIn().openInStates_ = states;
+      auto done = target.openIn().openInStatesDone_;
       if (done) done(target, states);
-      if (std::exchange(target.openInStatesAgain_, false)) {
-        target.refreshOpenInStates(target.openInStatesDone_);
+      if (std::exchange(target.openIn().openInStatesAgain_, false)) {
+        target.openIn().refreshOpenInStates(target.openIn().openInStatesDone_);
       }
     });
   });
 }
 
-void DocumentViewController::runOpenInCommand(const std::string &targetKey) {
+void DocumentOpenInController::runOpenInCommand(const std::string &targetKey) {
   const std::optional<ApplicationWorkerKind> kind = kindOfKey(targetKey);
   if (!kind) return;
   scanInstallations(*kind,
                     [](DocumentViewController &target, std::shared_ptr<OpenInWorker> worker) {
-                      target.openInApplication(std::move(worker));
+                      target.openIn().openInApplication(std::move(worker));
                     });
 }
 
-void DocumentViewController::scanInstallations(
+void DocumentOpenInController::scanInstallations(
     ApplicationWorkerKind kind,
     std::function<void(DocumentViewController &, std::shared_ptr<OpenInWorker>)> then) {
-  if (!progressViewControllers_.empty() || openInScanRunning_) return;
+  if (owner_.progress().hasSheets() || scanRunning_) return;
   // The installation scan asks the desktop; it runs off the main thread and
   // the road goes on on the main queue. Whichever comes first, the scan's
   // answer or the time limit, decides; both run on the main thread.
-  openInScanRunning_ = true;
+  scanRunning_ = true;
   auto decided = std::make_shared<bool>(false);
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
-  onMainAfter(kInstallationScanTimeout, [decided, kind](DocumentViewController &target) {
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
+  owner_.onMainAfter(kInstallationScanTimeout, [decided, kind](DocumentViewController &target) {
     if (*decided) return;
     *decided = true;
-    target.openInScanRunning_ = false;
-    if (target.windowClosed_) return;
+    target.openIn().scanRunning_ = false;
+    if (target.isWindowClosed()) return;
     const std::string name = applicationWorkerName(kind);
     ui::log("openInScanTimedOut", {{"application", name}});
-    showAlert(ui::AlertStyle::informational, openErrorText(),
+    showAlert(ui::AlertStyle::informational, DocumentViewController::openErrorText(),
               formatText("Could not locate %@. This functionality requires that %@ be "
                          "installed on your System",
                          {name, name}),
-              target.window_ ? std::optional<ui::WindowId>(target.window_->id()) : std::nullopt);
+              target.window() ? std::optional<ui::WindowId>(target.window()->id()) : std::nullopt);
   });
   auto scan = [weak, decided, kind, then = std::move(then)] {
     std::shared_ptr<OpenInWorker> worker = makeApplicationWorker(kind);
@@ -183,17 +186,17 @@ void DocumentViewController::scanInstallations(
       controller->onMain([worker, decided, then](DocumentViewController &target) {
         if (*decided) return;
         *decided = true;
-        target.openInScanRunning_ = false;
-        if (!target.progressViewControllers_.empty()) return;
+        target.openIn().scanRunning_ = false;
+        if (target.progress().hasSheets()) return;
         then(target, worker);
       });
     }
   };
-  background(std::move(scan));
+  owner_.background(std::move(scan));
 }
 
-void DocumentViewController::openInApplication(std::shared_ptr<OpenInWorker> worker) {
-  auto owner = document();
+void DocumentOpenInController::openInApplication(std::shared_ptr<OpenInWorker> worker) {
+  auto owner = owner_.document();
   if (!owner || !worker) return;
   std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
   if (!driver) return;
@@ -212,11 +215,12 @@ void DocumentViewController::openInApplication(std::shared_ptr<OpenInWorker> wor
     // exported.
     if (!openInCommandEnabled(key)) {
       const std::string name = worker->appName();
-      showAlert(ui::AlertStyle::informational, openErrorText(),
-                formatText("Could not locate %@. This functionality requires that %@ be "
-                           "installed on your System",
-                           {name, name}),
-                window_ ? std::optional<ui::WindowId>(window_->id()) : std::nullopt);
+      showAlert(
+          ui::AlertStyle::informational, DocumentViewController::openErrorText(),
+          formatText("Could not locate %@. This functionality requires that %@ be "
+                     "installed on your System",
+                     {name, name}),
+          owner_.window() ? std::optional<ui::WindowId>(owner_.window()->id()) : std::nullopt);
       return;
     }
     exportAndOpenInWorker(worker, format);
@@ -226,7 +230,8 @@ void DocumentViewController::openInApplication(std::shared_ptr<OpenInWorker> wor
     exportAndOpenInWorker(worker, format);
     return;
   }
-  std::optional<ExportAndOpenStruct> record = makeExportAndOpenStruct("open" + key);
+  std::optional<ExportAndOpenStruct> record =
+      owner_.exports().makeExportAndOpenStruct("open" + key);
   if (!record) return;
   record->openInWorker = worker;
   record->openInSelection = selection;
@@ -234,23 +239,18 @@ void DocumentViewController::openInApplication(std::shared_ptr<OpenInWorker> wor
   record->openInAppURL = applicationURL;
   record->suppressDialogs = UserDefaults::standard().boolForKey("suppressDialogs_" + key);
   record->conversionType.reset();
-  {
-    std::lock_guard lock(exportMutex_);
-    exportAndOpenStruct_ = *record;
-  }
+  exports_.keepExportAndOpenStruct(*record);
   chooseVersionAndOpen();
 }
 
-void DocumentViewController::chooseVersionAndOpen() {
-  std::optional<ExportAndOpenStruct> current = exportAndOpenStruct();
+void DocumentOpenInController::chooseVersionAndOpen() {
+  std::optional<ExportAndOpenStruct> current = owner_.exports().exportAndOpenStruct();
   if (!current) return;
   ExportAndOpenStruct record = *current;
   std::shared_ptr<ProgressViewController> sheet =
-      showProgress(record.progressId, std::string("Preparing\u2026"));
-  {
-    std::lock_guard lock(exportMutex_);
-    if (exportAndOpenStruct_) exportAndOpenStruct_->progressVC = sheet;
-  }
+      owner_.progress().showProgress(record.progressId, std::string("Preparing\u2026"));
+  exports_.updateExportAndOpenStruct(
+      [&sheet](ExportAndOpenStruct &kept) { kept.progressVC = sheet; });
   record.progressVC = sheet;
   sheet->setProgressText("Setting Up\u2026");
   sheet->setProgressValue(5);
@@ -265,31 +265,32 @@ void DocumentViewController::chooseVersionAndOpen() {
   sheet->setProgressValue(10);
 
   const std::optional<ui::WindowId> windowId =
-      window_ ? std::optional<ui::WindowId>(window_->id()) : std::nullopt;
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+      owner_.window() ? std::optional<ui::WindowId>(owner_.window()->id()) : std::nullopt;
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
   const std::string progressId = record.progressId;
   auto removeSheet = [weak, progressId](int64_t) {
-    if (auto controller = weak.lock()) controller->removeProgress(progressId);
+    if (auto controller = weak.lock()) controller->progress().removeProgress(progressId);
   };
   auto fail = [&](const std::string &message, const std::string &informative) {
     showAlert(ui::AlertStyle::informational, message, informative, windowId, std::nullopt,
               std::nullopt, removeSheet);
   };
   auto openElsewhere = [weak, worker, sheet] {
-    if (auto controller = weak.lock()) controller->openWithWorker(worker, sheet);
+    if (auto controller = weak.lock()) controller->openIn().openWithWorker(worker, sheet);
   };
   auto queueOpen = [this, openElsewhere] {
-    if (services_.runInBackground) {
-      services_.runInBackground(openElsewhere);
+    if (owner_.services().runInBackground) {
+      owner_.services().runInBackground(openElsewhere);
     } else {
       std::thread(openElsewhere).detach();
     }
   };
 
   if (worker->versions.empty()) {
-    fail(openErrorText(), formatText("Could not locate %@. This functionality requires that %@ "
-                                     "be installed on your System",
-                                     {name, name}));
+    fail(DocumentViewController::openErrorText(),
+         formatText("Could not locate %@. This functionality requires that %@ "
+                    "be installed on your System",
+                    {name, name}));
     return;
   }
   const VersionEnum newest = worker->versions.front();
@@ -323,9 +324,9 @@ void DocumentViewController::chooseVersionAndOpen() {
               if (!controller) return;
               if (response == ui::kFirstButton && worker->hasVersionExactly(newest)) {
                 worker->version = newest;
-                controller->openWithWorker(worker, sheet);
+                controller->openIn().openWithWorker(worker, sheet);
               } else {
-                controller->removeProgress(progressId);
+                controller->progress().removeProgress(progressId);
               }
             });
         return;
@@ -333,7 +334,7 @@ void DocumentViewController::chooseVersionAndOpen() {
       sheet->setProgressText(formatText("Checking for a usable %@ Version", {noBreakName(name)}));
       sheet->setProgressValue(20);
       if (convertForVersion(newest)) return;
-      fail(openErrorText(),
+      fail(DocumentViewController::openErrorText(),
            formatText("Could not locate a usable Version of %@. The Versions found on your "
                       "System cannot Open %@, or cannot be used to Open a converted Version of "
                       "the document.",
@@ -348,7 +349,7 @@ void DocumentViewController::chooseVersionAndOpen() {
         return;
       }
       // The default application's version is unknown: said, not left stuck.
-      fail(openErrorText(),
+      fail(DocumentViewController::openErrorText(),
            formatText("Could not tell which Version of %@ opens Documents by default.",
                       {noBreakName(name)}));
       return;
@@ -368,7 +369,7 @@ void DocumentViewController::chooseVersionAndOpen() {
       }
       if (documentVersion.version() > chosen->version()) {
         if (convertForVersion(*chosen)) return;
-        fail(openErrorText(),
+        fail(DocumentViewController::openErrorText(),
              formatText(
                  "%@ cannot open %@ or cannot be used to open a converted Version of the "
                  "Document.",
@@ -387,7 +388,7 @@ void DocumentViewController::chooseVersionAndOpen() {
   }
 }
 
-bool DocumentViewController::convertForVersion(const VersionEnum &version) {
+bool DocumentOpenInController::convertForVersion(const VersionEnum &version) {
   std::optional<ConversionType> type;
   for (ConversionType candidate : ConversionTypeNames::allCases) {
     if (version.canOpenExport(static_cast<int32_t>(candidate))) {
@@ -396,8 +397,8 @@ bool DocumentViewController::convertForVersion(const VersionEnum &version) {
     }
   }
   if (!type) return false;
-  std::optional<ExportAndOpenStruct> current = exportAndOpenStruct();
-  auto owner = document();
+  std::optional<ExportAndOpenStruct> current = owner_.exports().exportAndOpenStruct();
+  auto owner = owner_.document();
   if (!current || !owner) return false;
   ExportAndOpenStruct copy = *current;
   showOpenInOnboarding(copy.documentType);
@@ -412,17 +413,17 @@ bool DocumentViewController::convertForVersion(const VersionEnum &version) {
   std::error_code error;
   fs::create_directories(folder, error);
   copy.exportUrl = uniqueFilePath((folder / DSWriterFor(*type)->folderName(base)).string());
-  startExport(std::move(copy));
+  owner_.exports().startExport(std::move(copy));
   return true;
 }
 
-void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
+void DocumentOpenInController::showOpenInOnboarding(uint32_t documentType) {
   std::string key;
   if (documentType == kVKDocumentTypeInDesign) key = "onboarding-completedOpenInId";
   if (documentType == kVKDocumentTypeQuarkXPress) key = "onboarding-completedOpenInQxp";
   if (documentType == kVKDocumentTypePDF) key = "onboarding-completedOpenInAcrobat";
   if (key.empty()) return;
-  onMain([documentType, key](DocumentViewController &controller) {
+  owner_.onMain([documentType, key](DocumentViewController &controller) {
     if (UserDefaults::standard().boolForKey(key)) return;
     auto page = std::make_shared<OnboardingViewController>();
     page->titleValue = formatText(
@@ -442,30 +443,30 @@ void DocumentViewController::showOpenInOnboarding(uint32_t documentType) {
         ui::current().labelColour());
     page->prefKey = key;
     // One page at a time over the window: a new one replaces the last.
-    controller.openInOnboardingView_.reset();
-    controller.openInOnboarding_ = page;
+    controller.openIn().openInOnboardingView_.reset();
+    controller.openIn().openInOnboarding_ = page;
     ui::log("onboardingShown",
             {{"page", key},
              {"title", *page->titleValue},
-             {"window", controller.window_ ? controller.window_->id() : std::string()}});
-    if (!controller.window_) return;
+             {"window", controller.window() ? controller.window()->id() : std::string()}});
+    if (!controller.window()) return;
     std::weak_ptr<DocumentViewController> weak = controller.weak_from_this();
     OnboardingViewController *shown = page.get();
     page->setOnClose([weak, shown, key] {
       auto target = weak.lock();
-      if (!target || target->openInOnboarding_.get() != shown) return;
+      if (!target || target->openIn().openInOnboarding_.get() != shown) return;
       ui::log("onboardingClosed",
               {{"page", key}, {"dontShowAgain", UserDefaults::standard().boolForKey(key)}});
-      target->openInOnboardingView_.reset();
+      target->openIn().openInOnboardingView_.reset();
     });
-    controller.openInOnboardingView_ =
-        controller.window_->showOnboardingPage(page->content(), *page);
+    controller.openIn().openInOnboardingView_ =
+        controller.window()->showOnboardingPage(page->content(), *page);
   });
 }
 
-void DocumentViewController::openWithWorker(std::shared_ptr<OpenInWorker> worker,
-                                            std::shared_ptr<ProgressViewController> sheet) {
-  std::optional<ExportAndOpenStruct> current = exportAndOpenStruct();
+void DocumentOpenInController::openWithWorker(std::shared_ptr<OpenInWorker> worker,
+                                              std::shared_ptr<ProgressViewController> sheet) {
+  std::optional<ExportAndOpenStruct> current = owner_.exports().exportAndOpenStruct();
   if (!current || !worker || !sheet) return;
   const ExportAndOpenStruct &record = *current;
   const double appVersion = worker->version ? worker->version->version() : 0.0;
@@ -479,24 +480,23 @@ void DocumentViewController::openWithWorker(std::shared_ptr<OpenInWorker> worker
   sheet->setProgressText(formatText("Opening in %@...", {name}));
   sheet->setButtonText("Close");
   const std::string progressId = record.progressId;
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
-  onMain([](DocumentViewController &controller) {
-    std::lock_guard lock(controller.exportMutex_);
-    if (!controller.exportAndOpenStruct_) return;
-    controller.exportAndOpenStruct_->hasOpened = true;
-    if (controller.exportAndOpenStruct_->progressVC)
-      controller.exportAndOpenStruct_->progressVC->setButtonText("Close");
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
+  owner_.onMain([](DocumentViewController &controller) {
+    controller.exports().updateExportAndOpenStruct([](ExportAndOpenStruct &kept) {
+      kept.hasOpened = true;
+      if (kept.progressVC) kept.progressVC->setButtonText("Close");
+    });
   });
   worker->suppressDialogs = record.suppressDialogs;
   const std::string key = worker->targetKey();
   if (worker->open(path)) {
     sheet->setProgressText(formatText("Opened in %@...", {name}));
     sheet->setProgressValue(100);
-    onMain([key, segmentation](DocumentViewController &controller) {
+    owner_.onMain([key, segmentation](DocumentViewController &controller) {
       controller.recordEvent("open_in_" + key, segmentation);
     });
-    onMainAfter(2.0, [progressId](DocumentViewController &controller) {
-      controller.removeProgress(progressId);
+    owner_.onMainAfter(2.0, [progressId](DocumentViewController &controller) {
+      controller.progress().removeProgress(progressId);
     });
     return;
   }
@@ -513,17 +513,73 @@ void DocumentViewController::openWithWorker(std::shared_ptr<OpenInWorker> worker
   }
   sheet->setProgressText(failure);
   sheet->setProgressValue(100);
-  onMain([key, segmentation, failure, weak, progressId](DocumentViewController &controller) {
+  owner_.onMain([key, segmentation, failure, weak, progressId](DocumentViewController &controller) {
     controller.recordEvent("open_in_" + key + "_fail", segmentation);
     showAlert(
-        ui::AlertStyle::warning, openErrorText(), failure,
-        controller.window_ ? std::optional<ui::WindowId>(controller.window_->id()) : std::nullopt,
+        ui::AlertStyle::warning, DocumentViewController::openErrorText(), failure,
+        controller.window() ? std::optional<ui::WindowId>(controller.window()->id()) : std::nullopt,
         std::nullopt, std::string("openInInDesignFailed"), [weak, progressId](int64_t) {
           if (auto target = weak.lock()) {
             target->onMainAfter(2.0, [progressId](DocumentViewController &again) {
-              again.removeProgress(progressId);
+              again.progress().removeProgress(progressId);
             });
           }
         });
   });
+}
+
+void DocumentOpenInController::exportAndOpenInWorker(std::shared_ptr<OpenInWorker> worker,
+                                                     std::optional<ConversionType> type) {
+  auto owner = owner_.document();
+  if (!owner || !worker) return;
+  const std::string displayName = owner->displayName();
+  if (displayName.empty()) return;
+  const std::string key = worker->targetKey();
+  std::optional<ExportAndOpenStruct> record =
+      owner_.exports().makeExportAndOpenStruct("open" + key);
+  if (!record) return;
+  record->openInWorker = worker;
+  record->userInteractive = true;
+  record->deleteLoResFolder = true;
+
+  const ConversionType chosen = ExportAndOpenIn::outputType(type, worker->version);
+  record->conversionType = chosen;
+
+  UserDefaults &defaults = UserDefaults::standard();
+  const OpenInSelection selection =
+      openInSelectionFromRawValue(defaults.stringForKey("openIn_" + key).value_or(""))
+          .value_or(OpenInSelection::systemDefault);
+  record->openInSelection = selection;
+  if (selection == OpenInSelection::specificInstall) {
+    record->openInAppURL =
+        expandedApplicationPath(defaults.stringForKey("openInLocation_" + key).value_or(""));
+    record->openInWorker.reset();
+  }
+  record->suppressDialogs = defaults.boolForKey("suppressDialogs_" + key);
+
+  const bool sourceIsPDF = owner_.exports().getDocumentType() == kVKDocumentTypePDF;
+  std::string applicationFolder;
+  if (!sourceIsPDF) {
+    // The per-user export folder, one folder per target application.
+    const std::optional<std::string> exports = URLSchemeExport::privateCacheFolder("exports");
+    applicationFolder = (fs::path(exports.value_or(fs::temp_directory_path().string())) /
+                         AppIdentity::productName())
+                            .string();
+  }
+  const std::optional<ExportAndOpenIn::Destination> planned = ExportAndOpenIn::destination(
+      displayName, sourceIsPDF, fs::path(owner->path()).parent_path().string(), applicationFolder,
+      chosen);
+  std::error_code error;
+  if (planned && !applicationFolder.empty()) fs::create_directories(applicationFolder, error);
+  const std::optional<std::string> made =
+      planned ? createUniqueFolder(planned->folder) : std::nullopt;
+  if (!made) {
+    showAlert(ui::AlertStyle::warning, "Error Exporting",
+              "An error occurred while attempting to Create the Export folder: " +
+                  (planned ? uniqueFilePath(planned->folder) : displayName),
+              owner_.window() ? std::optional<ui::WindowId>(owner_.window()->id()) : std::nullopt);
+    return;
+  }
+  record->exportUrl = ExportAndOpenIn::madeDestination(*made, displayName, chosen).exportUrl;
+  owner_.exports().startExport(std::move(*record));
 }

@@ -25,7 +25,7 @@ ScriptValue Document::handleSaveScriptCommand(const ScriptArguments &arguments) 
   if (!controller || path_.empty()) return refused;
   std::optional<ExportAndOpenStruct> record;
   try {
-    record = controller->buildExportAndOpenStruct("applescript_export");
+    record = controller->exports().buildExportAndOpenStruct("applescript_export");
   } catch (const std::exception &) {
     return refused;
   }
@@ -51,6 +51,6 @@ ScriptValue Document::handleSaveScriptCommand(const ScriptArguments &arguments) 
   };
   if (const auto reveal = flag("OpenInFinder")) record->showInFinder = *reveal;
   if (const auto close = flag("CloseDocument")) record->closeDocument = *close;
-  controller->startExport(std::move(*record));
+  controller->exports().startExport(std::move(*record));
   return destination;
 }

@@ -1,10 +1,4 @@
-// The on-open automation of a document window: once the document has been
-// read, one export per output format that the automation settings switch
-// on, strictly one after another. Each step starts on the automation queue,
-// shows its own progress sheet, prepares its destination folder on the main
-// thread and starts through the window's common start; the end of each
-// export (finished, failed or cancelled), or a step that fails before its
-// export, starts the next.
+#include "app/export/DocumentAutomationController.h"
 
 #include <filesystem>
 
@@ -130,22 +124,31 @@ Destination automationDestination(const std::string &fileUrl, ConversionType typ
 
 }  // namespace
 
-size_t DocumentViewController::pendingAutomationSteps() const {
-  std::lock_guard lock(exportMutex_);
+DocumentAutomationController::DocumentAutomationController(DocumentViewController &owner,
+                                                           DocumentExportController &exports)
+    : owner_(owner), exports_(exports) {}
+
+void DocumentAutomationController::markLoaded() {
+  loaded_ = true;
+  closeWhenLoadedAndIdle();
+}
+
+size_t DocumentAutomationController::pendingAutomationSteps() const {
+  std::lock_guard lock(exports_.mutex());
   return automationCount_;
 }
 
-void DocumentViewController::runOnOpenAutomation() {
+void DocumentAutomationController::runOnOpenAutomation() {
   for (ConversionType type : ConversionTypeNames::allCases) queueOnOpenExport(type);
   bool hasSteps;
   {
-    std::lock_guard lock(exportMutex_);
+    std::lock_guard lock(exports_.mutex());
     hasSteps = automationCount_ > 0;
   }
   if (hasSteps) runNextAutomationStep(false);
 }
 
-void DocumentViewController::queueOnOpenExport(ConversionType type) {
+void DocumentAutomationController::queueOnOpenExport(ConversionType type) {
   const std::optional<AutomationFormat> format = automationFormat(type);
   if (!format) return;
   UserDefaults &defaults = UserDefaults::standard();
@@ -158,55 +161,58 @@ void DocumentViewController::queueOnOpenExport(ConversionType type) {
     if (!chosen || *chosen != type) return;
   }
   if (!defaults.boolForKey(format->setting)) return;
-  auto owner = document();
+  auto owner = owner_.document();
   if (!owner || owner->path().empty()) return;
-  std::shared_ptr<DocumentViewController> self = shared_from_this();
+  std::shared_ptr<DocumentViewController> self = owner_.shared_from_this();
   const std::string progressId = format->progressId;
   const std::string fileUrl = owner->path();
-  std::lock_guard lock(exportMutex_);
-  automationQueue_.enqueue(
-      [self, progressId, fileUrl, type] { self->beginOnOpenExport(progressId, fileUrl, type); });
+  std::lock_guard lock(exports_.mutex());
+  automationQueue_.enqueue([self, progressId, fileUrl, type] {
+    self->automation().beginOnOpenExport(progressId, fileUrl, type);
+  });
   ++automationCount_;
 }
 
-void DocumentViewController::runAutomationStep(std::function<void()> step) {
-  if (services_.runAutomationStep) {
-    services_.runAutomationStep(std::move(step));
+void DocumentAutomationController::runAutomationStep(std::function<void()> step) {
+  if (owner_.services().runAutomationStep) {
+    owner_.services().runAutomationStep(std::move(step));
   } else {
     automationThread().runAsync(std::move(step));
   }
 }
 
-void DocumentViewController::beginOnOpenExport(const std::string &progressId,
-                                               const std::string &fileUrl, ConversionType type) {
-  std::shared_ptr<ProgressViewController> sheet =
-      showProgress(progressId, std::string("Executing the Automation Process\u2026"));
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
-  queue().postAfter(0.1, [weak, fileUrl, progressId, type, sheet] {
+void DocumentAutomationController::beginOnOpenExport(const std::string &progressId,
+                                                     const std::string &fileUrl,
+                                                     ConversionType type) {
+  std::shared_ptr<ProgressViewController> sheet = owner_.progress().showProgress(
+      progressId, std::string("Executing the Automation Process\u2026"));
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
+  owner_.queue().postAfter(0.1, [weak, fileUrl, progressId, type, sheet] {
     performOnOpenExport(weak, fileUrl, progressId, type, sheet);
   });
 }
 
-void DocumentViewController::performOnOpenExport(
+void DocumentAutomationController::performOnOpenExport(
     const std::weak_ptr<DocumentViewController> &weak, const std::string &fileUrl,
     const std::string &progressId, ConversionType type,
     const std::shared_ptr<ProgressViewController> &progressVC) {
   auto controller = weak.lock();
-  if (!controller || controller->windowClosed_) return;
+  if (!controller || controller->isWindowClosed()) return;
   const Destination destination = automationDestination(fileUrl, type);
   if (destination.failure) {
     if (destination.failure->empty()) {
-      controller->removeProgress(progressId);
-      controller->runNextAutomationStep(true);
+      controller->progress().removeProgress(progressId);
+      controller->automation().runNextAutomationStep(true);
     } else {
-      controller->showAutomationError(*destination.failure, progressId);
+      controller->automation().showAutomationError(*destination.failure, progressId);
     }
     return;
   }
-  std::optional<ExportAndOpenStruct> record = controller->makeExportAndOpenStruct(progressId);
+  std::optional<ExportAndOpenStruct> record =
+      controller->exports().makeExportAndOpenStruct(progressId);
   if (!record) {
-    controller->removeProgress(progressId);
-    controller->runNextAutomationStep(true);
+    controller->progress().removeProgress(progressId);
+    controller->automation().runNextAutomationStep(true);
     return;
   }
   UserDefaults &defaults = UserDefaults::standard();
@@ -236,30 +242,61 @@ void DocumentViewController::performOnOpenExport(
       chosenApplication("onExportOpenIdmlIn", "onExportOpenIdmlInPath");
     if (type == ConversionTypePDF) chosenApplication("onExportOpenPdfIn", "onExportOpenPdfInPath");
   }
-  controller->startExport(std::move(*record));
+  controller->exports().startExport(std::move(*record));
 }
 
-void DocumentViewController::showAutomationError(const std::string &text,
-                                                 const std::string &progressId) {
+void DocumentAutomationController::showAutomationError(const std::string &text,
+                                                       const std::string &progressId) {
   std::optional<ui::WindowId> window;
-  if (window_ && !windowClosed_) window = window_->id();
-  std::weak_ptr<DocumentViewController> weak = weak_from_this();
+  if (owner_.window() && !owner_.isWindowClosed()) window = owner_.window()->id();
+  std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
   showAlert(ui::AlertStyle::warning, "Error Exporting", text, window, std::nullopt, std::nullopt,
             [weak](int64_t) {
               // The steps behind a failed one go on once it is dismissed.
-              if (auto controller = weak.lock()) controller->runNextAutomationStep(true);
+              if (auto controller = weak.lock())
+                controller->automation().runNextAutomationStep(true);
             });
-  removeProgress(progressId);
+  owner_.progress().removeProgress(progressId);
 }
 
-void DocumentViewController::closeWhenLoadedAndIdle() {
-  if (!loaded_ || windowClosed_ || !window_ || !window_->closesWhenLoaded()) return;
-  onMainAfter(0.2, [](DocumentViewController &controller) {
-    if (controller.windowClosed_) return;
+void DocumentAutomationController::closeWhenLoadedAndIdle() {
+  if (!loaded_ || owner_.isWindowClosed() || !owner_.window() ||
+      !owner_.window()->closesWhenLoaded())
+    return;
+  owner_.onMainAfter(0.2, [](DocumentViewController &controller) {
+    if (controller.isWindowClosed()) return;
     {
-      std::lock_guard lock(controller.exportMutex_);
-      if (controller.exportRunning_ || controller.automationCount_ > 0) return;
+      std::lock_guard lock(controller.exports().mutex());
+      if (controller.exports().runningLocked() || controller.automation().automationCount_ > 0)
+        return;
     }
     controller.closeDocument();
   });
+}
+
+void DocumentAutomationController::continueAutomation(const std::string &progressId) {
+  if (!owner_.isWindowClosed()) owner_.progress().removeProgress(progressId);
+  runNextAutomationStep(false);
+}
+
+void DocumentAutomationController::runNextAutomationStep(bool onMainQueue) {
+  std::optional<AutomationStep> step;
+  {
+    std::lock_guard lock(exports_.mutex());
+    step = automationQueue_.dequeue();
+    if (step) --automationCount_;
+    // A taken step counts as running until its export ends or it fails.
+    exports_.setRunningLocked(step.has_value());
+  }
+  if (!step) {
+    owner_.onMain([](DocumentViewController &controller) {
+      controller.automation().closeWhenLoadedAndIdle();
+    });
+    return;
+  }
+  if (onMainQueue) {
+    owner_.queue().post(std::move(*step));
+  } else {
+    runAutomationStep(std::move(*step));
+  }
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+// The thumbnail strip of a document window: made once the preview has
+// finished, its messages (items bound, selected, activated, dragged, the
+// item menu), its place beside the pages, and what the item menu does with
+// a page: copy it to the clipboard or open its image in another
+// application.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/document/ThumbnailPreviewController.h"
+
+class DocumentViewController;
+
+class DocumentThumbnailsController {
+ public:
+  explicit DocumentThumbnailsController(DocumentViewController &owner);
+  ~DocumentThumbnailsController();
+
+  void setUpThumbnails();
+  ThumbnailPreviewController *thumbnailPreviewController() const {
+    return thumbnailPreviewController_.get();
+  }
+  std::optional<size_t> selectedThumbnail() const;
+  // Selects page n's item (from 1), when the strip exists.
+  void selectPage(int64_t page);
+
+  void thumbnailBound(size_t item);
+  void thumbnailStripResized();
+  void thumbnailSelected(size_t item);
+  void thumbnailActivated(size_t item);
+  void thumbnailMenuChosen(size_t item, const std::string &action);
+  std::optional<std::string> thumbnailDragFile(size_t item);
+  double thumbnailDividerMoved(double proposed);
+  void thumbnailPositionChosen(const std::string &identifier);
+  void thumbnailsToggled();
+
+  // Copies page `page`'s PDF file to the clipboard and posts a notice.
+  void copyPreviewToPasteboard(int64_t page);
+  void writeThumbnailToPasteboard(int64_t page) { copyPreviewToPasteboard(page); }
+  // "Open Page Image With…": the page's PNG file in a chosen application
+  // (page below 1: page 1).
+  void shareDocumentView(int64_t page);
+
+ private:
+  DocumentViewController &owner_;
+  std::shared_ptr<ThumbnailPreviewController> thumbnailPreviewController_;
+};
