@@ -6,6 +6,7 @@
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"
+#include "app/document/ViewRects.h"
 #include "app/preferences/PreferencePanes.h"
 #include "app/shell/Alerts.h"
 #include "app/shell/AppDelegate.h"
@@ -20,15 +21,8 @@
 
 namespace {
 
-bool sameRect(const VKCGRect &a, const VKCGRect &b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-VKCGRect unionOf(const VKCGRect &a, const VKCGRect &b) {
-  VKCGRect both;
-  VKCGRectUnion(&a, &b, &both);
-  return both;
-}
+using view_rects::sameRect;
+using view_rects::unionOf;
 
 bool contains(const VKCGRect &outer, const VKCGRect &inner) {
   return inner.x >= outer.x && inner.y >= outer.y &&

@@ -5,24 +5,18 @@
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"
+#include "app/document/ViewRects.h"
 #include "app/ui/UILog.h"
 #include "app/values/DefaultsKey.h"
 #include "app/values/UserDefaults.h"
 
 namespace {
 
+using view_rects::sameRect;
+using view_rects::unionOf;
+
 bool isZeroRect(const VKCGRect &rect) {
   return rect.x == 0 && rect.y == 0 && rect.width == 0 && rect.height == 0;
-}
-
-bool sameRect(const VKCGRect &a, const VKCGRect &b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-VKCGRect unionOf(const VKCGRect &a, const VKCGRect &b) {
-  VKCGRect both;
-  VKCGRectUnion(&a, &b, &both);
-  return both;
 }
 
 VKCGRect grown(const VKCGRect &rect, double by) {

@@ -76,6 +76,33 @@ ReadResult readProject(const std::string &bytes) {
   return result;
 }
 
+// A project read as a conversion reads it: the bytes and the stream live as
+// long as the document, whose data is released with it.
+struct PassedProject {
+  explicit PassedProject(std::string data)
+      : bytes(std::move(data)),
+        stream(VKRef<VKInputStream>::adopt(
+            new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D))),
+        document(VKRef<vkReader::QuarkDocument>::adopt(
+            vkReader::QuarkDocument::create(nullptr, nullptr))) {}
+  ~PassedProject() { document->releaseDocumentData(); }
+  PassedProject(const PassedProject &) = delete;
+  PassedProject &operator=(const PassedProject &) = delete;
+
+  // Opens and reads the project: the first failing status, or 0.
+  int32_t read() {
+    if (const int32_t status = document->openFile(stream.get()); status != 0) return status;
+    document->prepareToRead();
+    return document->read();
+  }
+  // The passes after reading, for the current layout.
+  int32_t postRead() { return document->postRead(document->currentLayout()); }
+
+  std::string bytes;
+  VKRef<VKInputStream> stream;
+  VKRef<vkReader::QuarkDocument> document;
+};
+
 // The width and height of qxp2raw's first page; false when it is not there.
 bool qxp2rawPageSize(const fs::path &path, double *width, double *height) {
   if (std::system("command -v qxp2raw >/dev/null 2>&1") != 0) return false;
@@ -139,18 +166,12 @@ TEST(QuarkDocumentCorpusTest, VersionFourProjectsHaveTableOfContentsStyles) {
   for (const fs::path &path : corpusProjects()) {
     if (path.filename().string().rfind("qxp40", 0) != 0) continue;
     SCOPED_TRACE(path.filename().string());
-    const std::string bytes = fileBytes(path);
-    VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
-        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-    VKRef<vkReader::QuarkDocument> document =
-        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
-    ASSERT_EQ(document->openFile(stream.get()), 0);
-    document->prepareToRead();
-    ASSERT_EQ(document->read(), 0);
-    ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+    PassedProject project(fileBytes(path));
+    ASSERT_EQ(project.read(), 0);
+    ASSERT_EQ(project.postRead(), 0);
+    vkReader::QuarkDocument *document = project.document.get();
     ASSERT_NE(document->dataRec->tocStyles, nullptr);
     EXPECT_GE(document->dataRec->tocStyles->count(), 1);
-    document->releaseDocumentData();
   }
 }
 
@@ -163,15 +184,10 @@ TEST(QuarkDocumentCorpusTest, VersionFourParagraphSheetsHaveTheirCharacterSheets
   for (const fs::path &path : corpusProjects()) {
     if (path.filename().string().rfind("qxp40", 0) != 0) continue;
     SCOPED_TRACE(path.filename().string());
-    const std::string bytes = fileBytes(path);
-    VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
-        new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-    VKRef<vkReader::QuarkDocument> document =
-        VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
-    ASSERT_EQ(document->openFile(stream.get()), 0);
-    document->prepareToRead();
-    ASSERT_EQ(document->read(), 0);
-    ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+    PassedProject project(fileBytes(path));
+    ASSERT_EQ(project.read(), 0);
+    ASSERT_EQ(project.postRead(), 0);
+    vkReader::QuarkDocument *document = project.document.get();
     const VKArray *sheets = document->styleLists.styleSheets.get();
     ASSERT_NE(sheets, nullptr);
     ASSERT_NE(document->dataRec->fontFamilies, nullptr);
@@ -183,7 +199,6 @@ TEST(QuarkDocumentCorpusTest, VersionFourParagraphSheetsHaveTheirCharacterSheets
                 nullptr);
       ++checked;
     }
-    document->releaseDocumentData();
   }
   if (checked == 0) GTEST_SKIP() << "no shared corpus";
 }
@@ -213,15 +228,10 @@ void collectCurvePoints(const VKArray *items, std::vector<VKPathPoint> *interior
 TEST(QuarkDocumentCorpusTest, CurvePointsKeepTheirHandlesAroundTheAnchor) {
   const fs::path path = ardix::testing::corpusFile("qxp/qxp40win-text_paths.qxd");
   ARDIX_REQUIRE_SHARED(path);
-  const std::string bytes = fileBytes(path);
-  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-  VKRef<vkReader::QuarkDocument> document =
-      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
-  ASSERT_EQ(document->openFile(stream.get()), 0);
-  document->prepareToRead();
-  ASSERT_EQ(document->read(), 0);
-  ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+  PassedProject project(fileBytes(path));
+  ASSERT_EQ(project.read(), 0);
+  ASSERT_EQ(project.postRead(), 0);
+  vkReader::QuarkDocument *document = project.document.get();
   std::vector<VKPathPoint> interior;
   VKBinaryDict *spreads = document->dataRec->spreads;
   ASSERT_NE(spreads, nullptr);
@@ -244,7 +254,6 @@ TEST(QuarkDocumentCorpusTest, CurvePointsKeepTheirHandlesAroundTheAnchor) {
     EXPECT_LT(lx * rx + ly * ry, 0) << "point at " << point.anchor.x << ", " << point.anchor.y;
   }
   EXPECT_GE(checked, 4);
-  document->releaseDocumentData();
 }
 
 // Each box of a chain shows its share of the story, from the text offset
@@ -255,15 +264,10 @@ TEST(QuarkDocumentCorpusTest, CurvePointsKeepTheirHandlesAroundTheAnchor) {
 TEST(QuarkDocumentCorpusTest, LinkedBoxesHoldTheirShareOfTheStory) {
   const fs::path path = ardix::testing::corpusFile("qxp/qxp40win-linked_texts.qxd");
   ARDIX_REQUIRE_SHARED(path);
-  const std::string bytes = fileBytes(path);
-  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-  VKRef<vkReader::QuarkDocument> document =
-      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
-  ASSERT_EQ(document->openFile(stream.get()), 0);
-  document->prepareToRead();
-  ASSERT_EQ(document->read(), 0);
-  ASSERT_EQ(document->postRead(document->currentLayout()), 0);
+  PassedProject project(fileBytes(path));
+  ASSERT_EQ(project.read(), 0);
+  ASSERT_EQ(project.postRead(), 0);
+  vkReader::QuarkDocument *document = project.document.get();
   VKBinaryDict *stories = document->dataRec->stories;
   ASSERT_NE(stories, nullptr);
   int64_t chains = 0;
@@ -295,7 +299,6 @@ TEST(QuarkDocumentCorpusTest, LinkedBoxesHoldTheirShareOfTheStory) {
   }
   EXPECT_GE(chains, 4);
   EXPECT_TRUE(sawSplit);
-  document->releaseDocumentData();
 }
 
 // A linked text box whose item block ends in a damaged record: the reader
@@ -307,14 +310,10 @@ TEST(QuarkDocumentCorpusTest, ALinkedBoxDroppedWithItsBlockIsStillThreaded) {
   std::string bytes = fileBytes(path);
   ASSERT_EQ(bytes.size(), 24064u);
   bytes.replace(22084, 4, 4, '\xff');
-  VKRef<VKInputStream> stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4D4D));
-  VKRef<vkReader::QuarkDocument> document =
-      VKRef<vkReader::QuarkDocument>::adopt(vkReader::QuarkDocument::create(nullptr, nullptr));
-  ASSERT_EQ(document->openFile(stream.get()), 0);
-  document->prepareToRead();
-  ASSERT_EQ(document->read(), 0);
-  EXPECT_EQ(document->postRead(document->currentLayout()), 0);
+  PassedProject project(std::move(bytes));
+  ASSERT_EQ(project.read(), 0);
+  EXPECT_EQ(project.postRead(), 0);
+  vkReader::QuarkDocument *document = project.document.get();
   // Every story's thread, followed from its first entry, holds a box at
   // each entry.
   VKBinaryDict *stories = document->dataRec->stories;
@@ -334,7 +333,6 @@ TEST(QuarkDocumentCorpusTest, ALinkedBoxDroppedWithItsBlockIsStillThreaded) {
     }
   }
   EXPECT_GT(threaded, 0);
-  document->releaseDocumentData();
 }
 
 }  // namespace
