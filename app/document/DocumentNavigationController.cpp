@@ -287,34 +287,30 @@ void DocumentNavigationController::trackCurrentPage(const std::optional<VKCGRect
   uint32_t best = first;
   double bestArea = overlapArea(v, r);
   std::optional<uint32_t> found;
-  // Forward, while pages may still reach into the visible part.
-  for (uint32_t n = first; n >= 1 && n <= std::max(count, first); ++n) {
-    const VKCGRect page = source->pageRectForPage(n);
+  // Looks at page n: true when it is in full view (then it is the current
+  // page), otherwise keeps it as the best when it shows more than the best.
+  const auto inFullView = [&](uint32_t n, const VKCGRect &page) {
     if (contains(v, page)) {
       found = n;
-      break;
+      return true;
     }
     const double area = overlapArea(v, page);
     if (area > bestArea) {
       best = n;
       bestArea = area;
     }
-    if (v.y + v.height < page.y || n >= count) break;
+    return false;
+  };
+  // Forward, while pages may still reach into the visible part.
+  for (uint32_t n = first; n >= 1 && n <= std::max(count, first); ++n) {
+    const VKCGRect page = source->pageRectForPage(n);
+    if (inFullView(n, page) || v.y + v.height < page.y || n >= count) break;
   }
   // Backward, unless the selected page is the first.
   if (!found && first != 1) {
     for (uint32_t n = first - 1; n >= 1; --n) {
       const VKCGRect page = source->pageRectForPage(n);
-      if (contains(v, page)) {
-        found = n;
-        break;
-      }
-      const double area = overlapArea(v, page);
-      if (area > bestArea) {
-        best = n;
-        bestArea = area;
-      }
-      if (n == 1 || page.y + page.height < v.y) break;
+      if (inFullView(n, page) || n == 1 || page.y + page.height < v.y) break;
     }
   }
   currentPageNumber_ = found.value_or(best);
