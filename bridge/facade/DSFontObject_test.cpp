@@ -218,9 +218,9 @@ TEST(DSFontObject, DocumentCountsUsedFontsThatAreEmbeddedOrMissing) {
   use(whole, {}, false);
   VKRef<DSDocumentObject> facade = fixture.facade();
 
-  EXPECT_EQ(facade->embeddedFontCount(), 3);
-  EXPECT_EQ(facade->missingFontCount(), 1);
-  EXPECT_EQ(facade->usedFontCount(), 5);
+  EXPECT_EQ(facade->fonts().embeddedFontCount(), 3);
+  EXPECT_EQ(facade->fonts().missingFontCount(), 1);
+  EXPECT_EQ(facade->fonts().usedFontCount(), 5);
 
   // A PDF never reports missing fonts.
   FontDocument pdf(kVKDocumentTypePDF);
@@ -230,7 +230,7 @@ TEST(DSFontObject, DocumentCountsUsedFontsThatAreEmbeddedOrMissing) {
   pdf.document->dataRec->usedFonts = new VKBinaryDict();
   pdf.document->dataRec->usedFonts->setObjectForKey(used, 61, 0, 0);
   used->release();
-  EXPECT_EQ(pdf.facade()->missingFontCount(), 0);
+  EXPECT_EQ(pdf.facade()->fonts().missingFontCount(), 0);
 }
 
 TEST(DSFontCache, ParsesEachVersionOfAFileOnce) {
@@ -312,45 +312,46 @@ TEST(DSFontObject, DocumentRelinksFontsFromAFolderAndACollectionFace) {
   const int64_t folders = fixture.document->dataRec->fontLocations != nullptr
                               ? fixture.document->dataRec->fontLocations->count()
                               : 0;
-  const size_t directories = facade->fontDirectories().size();
+  const size_t directories = facade->fonts().fontDirectories().size();
 
-  EXPECT_EQ(facade->updateLocatedFonts(empty.path().string()), std::nullopt);
+  EXPECT_EQ(facade->fonts().updateLocatedFonts(empty.path().string()), std::nullopt);
   EXPECT_EQ(fixture.document->dataRec->fontLocations != nullptr
                 ? fixture.document->dataRec->fontLocations->count()
                 : 0,
             folders);
 
   const std::optional<std::vector<DSObject *>> located =
-      facade->updateLocatedFonts(DSFileURLFromPath((folder.path() / "Fonts").string()));
+      facade->fonts().updateLocatedFonts(DSFileURLFromPath((folder.path() / "Fonts").string()));
   ASSERT_TRUE(located);
   ASSERT_EQ(located->size(), 1u);
   EXPECT_EQ(located->front()->getId(), 41u);
   EXPECT_EQ(fixture.document->dataRec->fontLocations->count(), folders + 1);
-  EXPECT_EQ(facade->fontDirectories().size(), directories + 1);
+  EXPECT_EQ(facade->fonts().fontDirectories().size(), directories + 1);
 
   // A collection's faces relink only by choice: the folder alone picks none.
   ardix::testing::TemporaryDirectory collection;
   const std::string hei = copyFont(kMicroHei, collection.path() / "Hei.ttc");
   const std::optional<std::vector<DSObject *>> none =
-      facade->updateLocatedFonts(collection.path().string());
+      facade->fonts().updateLocatedFonts(collection.path().string());
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
   const std::vector<DSObject *> mono =
-      facade->updateFonts({hei + "#postscript-name=WenQuanYiMicroHeiMono"});
+      facade->fonts().updateFonts({hei + "#postscript-name=WenQuanYiMicroHeiMono"});
   ASSERT_EQ(mono.size(), 1u);
   EXPECT_EQ(mono.front()->getId(), 43u);
-  EXPECT_TRUE(facade->updateFonts({}).empty());
+  EXPECT_TRUE(facade->fonts().updateFonts({}).empty());
 }
 
 TEST(DSFontObject, UnnamedImagesAreNumberedFromOne) {
   FontDocument fixture;
   VKRef<DSDocumentObject> facade = fixture.facade();
   std::vector<std::string> names;
-  for (int call = 0; call < 10; ++call) names.push_back(facade->nextUnnamedImageFilename());
+  for (int call = 0; call < 10; ++call)
+    names.push_back(facade->images().nextUnnamedImageFilename());
   EXPECT_EQ(names[0], "Image_1");
   EXPECT_EQ(names[2], "Image_3");
   EXPECT_EQ(names[9], "Image_10");
-  EXPECT_TRUE(facade->updateImages({}).empty());
+  EXPECT_TRUE(facade->images().updateImages({}).empty());
 }
 
 namespace {
@@ -396,7 +397,7 @@ TEST(DSFontObject, SamplePDFFontsMatchPdffontsAndDrawEmbeddedGlyphs) {
     DSDocumentObject *document = controller->document();
     ASSERT_NE(document, nullptr);
     controllers.push_back(controller);
-    for (int32_t index = 0; index < document->fontCount(); ++index) {
+    for (int32_t index = 0; index < document->fonts().fontCount(); ++index) {
       auto *font = dynamic_cast<DSFontObject *>(document->font(index));
       ASSERT_NE(font, nullptr);
       // The engine's default font for text without a usable font is an
@@ -427,7 +428,7 @@ TEST(DSFontObject, SamplePDFFontsMatchPdffontsAndDrawEmbeddedGlyphs) {
       }
       ++checked;
     }
-    EXPECT_EQ(document->missingFontCount(), 0);
+    EXPECT_EQ(document->fonts().missingFontCount(), 0);
   }
   EXPECT_GE(checked, 4);
 

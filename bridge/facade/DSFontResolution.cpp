@@ -140,7 +140,7 @@ std::optional<std::vector<std::string>> DSFontObject::findInDirectoryPath(const 
   } else if (key == "[DOCUMENT]") {
     DSDocumentObject *document = documentObject();
     const std::optional<std::string> documentPath =
-        document != nullptr ? document->filePath() : std::nullopt;
+        document != nullptr ? document->properties().filePath() : std::nullopt;
     if (!documentPath) return found;
     path = (std::filesystem::path(*documentPath).parent_path() / "Document fonts").string();
   } else if (key == "[NETWORK]" || key == "[ADOBE]" || key == "[APPLICATION]") {
@@ -203,7 +203,7 @@ bool DSFontObject::updateWithFontURLs(const std::vector<std::string> &urls) {
   DSDocumentObject *document = documentObject();
   if (document == nullptr) return false;
   const std::string currentPath = current ? pathOfURL(*current) : std::string();
-  for (const std::string &folder : document->fontDirectories()) {
+  for (const std::string &folder : document->fonts().fontDirectories()) {
     if (folder.empty()) continue;
     for (const std::string &candidate : candidates) {
       if (pathOfURL(candidate).rfind(folder, 0) == 0) return updateURL(candidate);

@@ -276,7 +276,7 @@ TEST(DSImageBoxObject, SetURLRelinksThePathButKeepsTheName) {
   picture.link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
   picture.link->record.LinkResourceURI = VKRef<VKString>::adopt(text("file:/gone/old.png"));
   DSImageBoxObject *box = boxes.box(0);
-  EXPECT_EQ(boxes.facade()->missingImageCount(), 1);
+  EXPECT_EQ(boxes.facade()->images().missingImageCount(), 1);
   EXPECT_EQ(box->fileName(), "old.png");
   EXPECT_FALSE(box->setURL(""));
   ASSERT_TRUE(box->setURL(DSFileURLFromPath(copy.string())));
@@ -284,7 +284,7 @@ TEST(DSImageBoxObject, SetURLRelinksThePathButKeepsTheName) {
   EXPECT_EQ(box->url(), DSFileURLFromPath(copy.string()));
   EXPECT_EQ(box->fileName(), "old.png");
   EXPECT_EQ(box->status(), 0);
-  EXPECT_EQ(boxes.facade()->missingImageCount(), 0);
+  EXPECT_EQ(boxes.facade()->images().missingImageCount(), 0);
   EXPECT_EQ(box->vkPicBoxRec()->imageInfo.pixelWidth, 128);
   const auto image = box->image();
   ASSERT_TRUE(image.has_value());

@@ -61,7 +61,7 @@ class Object {
 
 inline std::string imageBoxes(DSDocumentObject *document) {
   std::string list;
-  for (int32_t index = 0; index < document->imageBoxCount(); ++index) {
+  for (int32_t index = 0; index < document->images().imageBoxCount(); ++index) {
     auto *box = dynamic_cast<DSImageBoxObject *>(document->imageBox(index));
     if (box == nullptr) continue;
     const VKPicBoxRec *picture = box->vkPicBoxRec();
@@ -122,7 +122,7 @@ inline std::string imageBoxes(DSDocumentObject *document) {
 
 inline std::string colors(DSDocumentObject *document) {
   std::string list;
-  for (int32_t index = 0; index < document->colorCount(); ++index) {
+  for (int32_t index = 0; index < document->colors().colorCount(); ++index) {
     auto *color = dynamic_cast<DSColorObject *>(document->color(index));
     if (color == nullptr) continue;
     Object entry;
@@ -162,7 +162,7 @@ inline std::string colors(DSDocumentObject *document) {
 
 inline std::string fonts(DSDocumentObject *document) {
   std::string list;
-  for (int32_t index = 0; index < document->fontCount(); ++index) {
+  for (int32_t index = 0; index < document->fonts().fontCount(); ++index) {
     auto *font = dynamic_cast<DSFontObject *>(document->font(index));
     if (font == nullptr) continue;
     Object entry;
