@@ -174,7 +174,8 @@ std::vector<DSObject *> DSDocumentFonts::updateFonts(const std::vector<std::stri
   for (int64_t entry = 0; entry < relinks->count(); ++entry) {
     for (int32_t index = 0; index < count; ++index) {
       auto *wrapper = dynamic_cast<DSFontObject *>(document_.font(index));
-      if (wrapper != nullptr && wrapper->isUpdateFont(&entries[entry])) changed.push_back(wrapper);
+      if (wrapper != nullptr && wrapper->relinking().isUpdateFont(&entries[entry]))
+        changed.push_back(wrapper);
     }
   }
   return changed;

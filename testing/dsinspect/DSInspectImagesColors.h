@@ -185,11 +185,11 @@ inline std::string fonts(DSDocumentObject *document) {
         .add("isBase14", flag(font->isBase14()))
         .add("isUsed", flag(font->isUsed()))
         .add("isSystemFont", flag(font->isSystemFont()))
-        .add("fontType", std::to_string(font->fontType()))
-        .add("fontEncoding", std::to_string(font->fontEncoding()))
-        .add("minPointSize", number(font->minPointSize()))
-        .add("maxPointSize", number(font->maxPointSize()))
-        .add("numberOfGlyphs", std::to_string(font->numberOfGlyphs()));
+        .add("fontType", std::to_string(font->format().fontType()))
+        .add("fontEncoding", std::to_string(font->format().fontEncoding()))
+        .add("minPointSize", number(font->format().minPointSize()))
+        .add("maxPointSize", number(font->format().maxPointSize()))
+        .add("numberOfGlyphs", std::to_string(font->glyphs().numberOfGlyphs()));
     list += (list.empty() ? "" : ", ") + entry.str();
   }
   return "[" + list + "]";
