@@ -136,19 +136,19 @@ inline std::string colors(DSDocumentObject *document) {
         .add("isPantone", flag(color->colorIsPantone()))
         .add("isGradient", flag(color->isGradient()))
         .add("gradientType", std::to_string(color->gradientType()))
-        .add("isAllowedColor", flag(color->isAllowedColor()))
+        .add("isAllowedColor", flag(color->usage().isAllowedColor()))
         .add("isUsed", flag(color->isUsed()))
-        .add("isUsedInFill", flag(color->isUsedInFill()))
-        .add("isUsedInStroke", flag(color->isUsedInStroke()))
-        .add("isUsedInText", flag(color->isUsedInText()))
-        .add("isUsedInImage", flag(color->isUsedInImage()))
-        .add("isUsedInGradient", flag(color->isUsedInGradient()))
-        .add("components", "[" + number(color->cyanComponent()) + ", " +
-                               number(color->magentaComponent()) + ", " +
-                               number(color->yellowComponent()) + ", " +
-                               number(color->blackComponent()) + "]")
-        .add("alpha", number(color->alphaComponent()))
-        .add("colorSum", std::to_string(color->colorSum()))
+        .add("isUsedInFill", flag(color->usage().isUsedInFill()))
+        .add("isUsedInStroke", flag(color->usage().isUsedInStroke()))
+        .add("isUsedInText", flag(color->usage().isUsedInText()))
+        .add("isUsedInImage", flag(color->usage().isUsedInImage()))
+        .add("isUsedInGradient", flag(color->usage().isUsedInGradient()))
+        .add("components", "[" + number(color->components().cyanComponent()) + ", " +
+                               number(color->components().magentaComponent()) + ", " +
+                               number(color->components().yellowComponent()) + ", " +
+                               number(color->components().blackComponent()) + "]")
+        .add("alpha", number(color->components().alphaComponent()))
+        .add("colorSum", std::to_string(color->components().colorSum()))
         .add("rgb", "[" + std::to_string(color->red()) + ", " + std::to_string(color->green()) +
                         ", " + std::to_string(color->blue()) + "]")
         .add("cmyk", "[" + std::to_string(color->cyan()) + ", " + std::to_string(color->magenta()) +
