@@ -398,13 +398,13 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
     auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
     if (pdf == nullptr || pdf->context() == nullptr) return;
     const uint32_t type = documentType();
-    if (type == kVKDocumentTypeIllustrator && !useBuiltInPreview())
+    if (type == kVKDocumentTypeIllustrator && !settings_.useBuiltInPreview())
       pdf->context()->readingMode &= ~kPDFIllustratorPreviewMode;
-    if (type == kVKDocumentTypePDF && useBuiltInPreview())
+    if (type == kVKDocumentTypePDF && settings_.useBuiltInPreview())
       pdf->context()->readingMode |= kPDFBuiltInPreviewMode;
   };
   request.preview = true;
-  request.builtInPreview = useBuiltInPreview();
+  request.builtInPreview = settings_.useBuiltInPreview();
   // A project of several layouts asks the delegate which to show; the road
   // goes on in the closure.
   request.chooseLayout = [](vkReader::VKDocument *, const std::vector<std::string> &) {

@@ -321,11 +321,11 @@ TEST_F(PreviewTest, ALayoutQuestionHoldsTheRoadUntilTheClosureRuns) {
   auto controller = DSDocumentViewController::initWithFilePath(path.string(), recorder);
   controller->preparePreview(false, false, true);
   EXPECT_EQ(recorder->roadEvents().back(), "layout");
-  EXPECT_EQ(controller->defaultLayoutName(), std::optional<std::string>("C"));
-  EXPECT_FALSE(controller->setLayout("D"));
-  EXPECT_TRUE(controller->setLayout("B"));
+  EXPECT_EQ(controller->layouts().defaultLayoutName(), std::optional<std::string>("C"));
+  EXPECT_FALSE(controller->layouts().setLayout("D"));
+  EXPECT_TRUE(controller->layouts().setLayout("B"));
   EXPECT_EQ(*selected, 1);
-  EXPECT_EQ(controller->layoutName(), std::optional<std::string>("B"));
+  EXPECT_EQ(controller->layouts().layoutName(), std::optional<std::string>("B"));
 
   std::function<void()> closure = recorder->takeClosure();
   ASSERT_TRUE(closure);
@@ -432,8 +432,8 @@ TEST_F(PreviewTest, QueriesWithoutADocumentAreNeutral) {
   EXPECT_EQ(zero.width, 0);
   EXPECT_TRUE(controller->pdfDataForPage(1).empty());
   EXPECT_FALSE(controller->printOperation());
-  EXPECT_FALSE(controller->layoutNames());
-  EXPECT_FALSE(controller->setLayout("A"));
+  EXPECT_FALSE(controller->layouts().layoutNames());
+  EXPECT_FALSE(controller->layouts().setLayout("A"));
   EXPECT_FALSE(DSDocumentViewController::recognizeDoc(write("empty.pdf", "").string()));
   EXPECT_TRUE(DSDocumentViewController::recognizeDoc(write("one.pdf", pdfBytes_).string()));
 }
@@ -532,9 +532,9 @@ TEST(PreviewOfPDFs, TheRoadOfACorpusPDF) {
   EXPECT_GT(creating - events.begin(), 4) << "the reader reports progress";
   EXPECT_EQ(controller->getDocumentType(), kVKDocumentTypePDF);
   EXPECT_EQ(controller->pageCount(), 1u);
-  EXPECT_FALSE(controller->layoutNames());
-  EXPECT_FALSE(controller->defaultLayoutName());
-  EXPECT_FALSE(controller->setLayout("A"));
+  EXPECT_FALSE(controller->layouts().layoutNames());
+  EXPECT_FALSE(controller->layouts().defaultLayoutName());
+  EXPECT_FALSE(controller->layouts().setLayout("A"));
 
   // A Letter page is 612 x 792 pixels.
   const auto image = controller->imagePreviewForPage(1);

@@ -1,5 +1,5 @@
 // What the document window asks the preview driver once a preview has
-// finished: counts, layouts, page rectangles, page PDF data and images, a
+// finished: counts, page rectangles, page PDF data and images, a
 // print job, the version, the errors and the page views.
 
 #include <cmath>
@@ -48,43 +48,6 @@ uint32_t DSDocumentViewController::spreadCount() const {
 uint32_t DSDocumentViewController::masterSpreadCount() const {
   const vkReader::VKDocument *document = readDocumentForQueries();
   return document != nullptr ? unsignedCount(document->dataRec->masterSpreadCount) : 0;
-}
-
-const std::optional<std::vector<std::string>> &DSDocumentViewController::layoutNames() {
-  if (!layoutNamesFetched_) {
-    if (vkReader::VKDocument *document = readDocumentForQueries()) {
-      layoutNames_ = DSDocumentHelper::layoutNames(documentType(), document);
-      layoutNamesFetched_ = true;
-    }
-  }
-  return layoutNames_;
-}
-
-const std::optional<std::string> &DSDocumentViewController::defaultLayoutName() {
-  if (!defaultLayoutName_) {
-    const auto &names = layoutNames();
-    vkReader::VKDocument *document = readDocumentForQueries();
-    if (names && document != nullptr) {
-      const int64_t index = DSDocumentHelper::currentLayout(documentType(), document);
-      if (index >= 0 && static_cast<size_t>(index) < names->size())
-        defaultLayoutName_ = (*names)[index];
-    }
-  }
-  return defaultLayoutName_;
-}
-
-bool DSDocumentViewController::setLayout(const std::string &name) {
-  const auto &names = layoutNames();
-  if (!names) return false;
-  for (size_t index = 0; index < names->size(); ++index) {
-    if ((*names)[index] != name) continue;
-    layoutName_ = name;
-    if (vkReader::VKDocument *document = readDocumentForQueries()) {
-      DSDocumentHelper::selectLayout(documentType(), document, static_cast<int64_t>(index));
-      return true;
-    }
-  }
-  return false;
 }
 
 VKCGRect DSDocumentViewController::pageRectForPage(uint32_t pageNumber) const {
