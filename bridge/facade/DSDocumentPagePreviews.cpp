@@ -9,19 +9,6 @@
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKViewBuilder.h"
 
-namespace {
-
-// Views are drawn on the main thread only.
-void onMainThread(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) {
-    work();
-  } else {
-    ardix::platform::MainQueue::runSync(work);
-  }
-}
-
-}  // namespace
-
 DVDocumentView *DSDocumentPagePreviews::pageView() const {
   if (document_.vkDocumentDataRecPtr() == nullptr || !pageViewSource_) return nullptr;
   return pageViewSource_();
@@ -38,7 +25,8 @@ VKCGRect DSDocumentPagePreviews::pageRectForPage(uint32_t pageNumber) const {
 std::vector<uint8_t> DSDocumentPagePreviews::pdfDataForPage(uint32_t pageNumber) {
   VKRef<DSDocumentObject> keep = VKRef<DSDocumentObject>::retain(&document_);
   std::vector<uint8_t> data;
-  onMainThread([&] {
+  // Drawing fills the views' caches, which the window draws from on the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
     if (DVDocumentView *view = pageView()) data = view->dataWithPDFInsideRect(rect);
   });
@@ -49,7 +37,8 @@ std::optional<ardix::platform::BitmapImage> DSDocumentPagePreviews::imagePreview
     uint32_t pageNumber) {
   VKRef<DSDocumentObject> keep = VKRef<DSDocumentObject>::retain(&document_);
   std::optional<ardix::platform::BitmapImage> image;
-  onMainThread([&] {
+  // Drawing fills the views' caches, which the window draws from on the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
     if (DVDocumentView *view = pageView()) image = view->cacheDisplayInRect(rect, 1.0);
   });

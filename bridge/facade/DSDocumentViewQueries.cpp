@@ -16,14 +16,6 @@
 
 namespace {
 
-void onMainThread(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) {
-    work();
-  } else {
-    ardix::platform::MainQueue::runSync(work);
-  }
-}
-
 uint32_t unsignedCount(int32_t count) { return count > 0 ? static_cast<uint32_t>(count) : 0; }
 
 }  // namespace
@@ -70,7 +62,8 @@ VKCGRect DSDocumentViewController::pageViewForPage(uint32_t pageNumber) const {
 // controller for the call, which waits for the main thread's drawing.
 std::vector<uint8_t> DSDocumentViewController::pdfDataForPage(uint32_t pageNumber) {
   std::vector<uint8_t> data;
-  onMainThread([&] {
+  // Drawing fills the views' caches, which the window draws from on the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
     if (VKRef<DVDocumentView> view = spreadPagesView()) data = view->dataWithPDFInsideRect(rect);
   });
@@ -86,7 +79,8 @@ std::optional<ardix::platform::BitmapImage> DSDocumentViewController::imagePrevi
     uint32_t pageNumber, double scale) {
   std::optional<ardix::platform::BitmapImage> image;
   if (!(scale > 0) || !std::isfinite(scale)) return image;
-  onMainThread([&] {
+  // Drawing fills the views' caches, which the window draws from on the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
     if (VKRef<DVDocumentView> view = spreadPagesView())
       image = view->cacheDisplayInRect(rect, scale);
@@ -113,7 +107,8 @@ std::optional<DSPrintOperation> DSDocumentViewController::printOperation() {
     return std::pair{pageWidth, pageHeight};
   };
   operation.drawPage = [keep](ardix::platform::Canvas &canvas, int32_t page) {
-    onMainThread([&] {
+    // The printer draws the views the window draws, on the main thread.
+    ardix::platform::MainQueue::runSync([&] {
       VKRef<DVDocumentView> view = keep->spreadPagesView();
       const VKCGRect rect = keep->pageRectForPage(static_cast<uint32_t>(page) + 1);
       if (!view || !(rect.width > 0) || !(rect.height > 0)) return;
@@ -165,7 +160,8 @@ const std::vector<VKRef<DVView>> &DSDocumentViewController::getPageViews() {
       }
     }
   };
-  onMainThread([&] {
+  // Holding a spread builds its views into the tree the window draws.
+  ardix::platform::MainQueue::runSync([&] {
     std::shared_ptr<DVSpreadViewSource> source = root->mSpreadViewSource;
     vkReader::VKDocument *document = readDocumentForQueries();
     if (source == nullptr || document == nullptr || document->dataRec->spreads == nullptr) {
