@@ -175,7 +175,9 @@ void LayoutManager::layout() {
   // each baseline of a stack of such lines sits the stack's first descent
   // above its line's bottom. A stack ends at a line of its fonts' height, in
   // another container or where a line does not start at the last one's
-  // bottom (a table cell, a wrap obstacle).
+  // bottom (a table cell, a wrap obstacle). Right-to-left paragraphs keep
+  // their lines' own descents for now: stacked, the lines of a rebuilt
+  // Arabic sample broke elsewhere and ran into each other.
   bool stacking = false;
   double stackDescent = 0;
   double stackBottom = 0;
@@ -878,7 +880,7 @@ void LayoutManager::layout() {
         ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), visual.data());
       }
       double placedDescent = descent;
-      if (heightFromStyle && !vertical_) {
+      if (heightFromStyle && !vertical_ && !paragraph.rightToLeft) {
         if (stacking && stackContainer == containerIndex &&
             (continuing || std::fabs(fragment.y - stackBottom) <= kFitTolerance)) {
           placedDescent = stackDescent;
