@@ -12,11 +12,15 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/numbers/VKHashMix.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
+#include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
@@ -227,13 +231,16 @@ bool sameTabStops(const VKData *a, const VKData *b) {
 // is registered; it is held and compared by content.
 struct ParagraphInputs {
   int32_t alignment = 0;
+  int32_t styleId = 0;
   double values[7] = {};
   VKRef<VKData> tabStops;
   DefaultsStamp filled;
   DefaultsStamp written;
 
-  ParagraphInputs(const VKPDFParaAttributes &record, DefaultsStamp before, DefaultsStamp after)
+  ParagraphInputs(const VKPDFParaAttributes &record, int32_t style, DefaultsStamp before,
+                  DefaultsStamp after)
       : alignment(record.paragraph.alignment),
+        styleId(style),
         tabStops(VKRef<VKData>::retain(record.paragraph.tabStops)),
         filled(before),
         written(after) {
@@ -244,12 +251,14 @@ struct ParagraphInputs {
     std::copy(std::begin(read), std::end(read), values);
   }
   bool operator==(const ParagraphInputs &other) const {
-    return alignment == other.alignment && sameBits(values, other.values) &&
-           filled == other.filled && written == other.written &&
+    return alignment == other.alignment && styleId == other.styleId &&
+           sameBits(values, other.values) && filled == other.filled && written == other.written &&
            sameTabStops(tabStops.get(), other.tabStops.get());
   }
   uint64_t hash() const {
-    uint64_t key = mixValues(VKHashMix(0, static_cast<uint32_t>(alignment)), values);
+    uint64_t key = mixValues(
+        VKHashMix(VKHashMix(0, static_cast<uint32_t>(alignment)), static_cast<uint32_t>(styleId)),
+        values);
     key = VKHashMix(key, tabStops ? static_cast<uint64_t>(tabStops->count()) : ~0ull);
     return mixStamp(mixStamp(key, filled), written);
   }
@@ -325,6 +334,43 @@ VKPDFRunAttributeCache &cacheOf(VKPDFContext *context) {
   return *cache;
 }
 
+// The paragraph values a range says for itself. A generated style holds the
+// spacing and indents of the paragraph it was made for, and the paragraphs
+// that share it differ there: a range writes such a value where it differs
+// from the style's, even when it is the default, which a range otherwise
+// leaves out (a paragraph without space after would take its style's).
+constexpr struct {
+  const char *name;
+  double VKParaAttribs::*field;
+} kOwnParagraphValues[] = {
+    {"FirstLineIndent", &VKParaAttribs::firstLineIndent},
+    {"LeftIndent", &VKParaAttribs::leftIndent},
+    {"RightIndent", &VKParaAttribs::rightIndent},
+    {"SpaceBefore", &VKParaAttribs::spaceBefore},
+    {"SpaceAfter", &VKParaAttribs::spaceAfter},
+};
+
+// The defaults a paragraph range is written against: the document's, except
+// that a value of kOwnParagraphValues that the range's style holds otherwise
+// always differs.
+void paragraphRangeBase(const VKDocumentDataRec &document, int32_t styleId,
+                        const VKParaAttribs &paragraph, VKParaAttribs *base) {
+  *base = document.defaultParaAttribs;
+  const auto *group = dynamic_cast<const VKStylesGroup *>(document.paragraphStyleGroup);
+  const VKBinaryDict *styles = group != nullptr ? group->record.styles.get() : nullptr;
+  const auto *style =
+      styles != nullptr ? dynamic_cast<const VKStyle *>(styles->objectForKey(styleId)) : nullptr;
+  if (style == nullptr) return;
+  const VKIDMLSchemaEntry *entries = VKIDMLSchemaElement(vkIDMLKind::kParagraphStyle);
+  for (const auto &value : kOwnParagraphValues) {
+    const VKIDMLSchemaEntry *entry = VKIDMLSchemaEntryByName(entries, value.name);
+    double held = document.defaultParaAttribs.*value.field;
+    if (entry != nullptr) VKGetAttribute(style->record.attributes.get(), entry->key, &held);
+    if (held != paragraph.*value.field && paragraph.*value.field == base->*value.field)
+      base->*value.field = std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
 // Runs whose inputs are the same share the dictionary made for the first of
 // them, for the rest of the document: it is made from nothing else.
 void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKStory *story) {
@@ -362,12 +408,14 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
           attributes->styleId = style != 0 ? style : noStyle;
         }
         run->record.appliedStyle = attributes->styleId;
-        const ParagraphInputs inputs(own, before, defaultsStamp(*document));
+        const ParagraphInputs inputs(own, attributes->styleId, before, defaultsStamp(*document));
         if (const auto found = made.find(inputs); found != made.end()) {
           run->record.attributes = found->second;
         } else {
           VKBinaryDict *dictionary = nullptr;
-          VKWriteParagraphRangeAttributes(&document->defaultParaAttribs, &paragraph, &dictionary);
+          VKParaAttribs base;
+          paragraphRangeBase(*document, attributes->styleId, paragraph, &base);
+          VKWriteParagraphRangeAttributes(&base, &paragraph, &dictionary);
           keepFinished(dictionary);
           run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
           made.emplace(inputs, run->record.attributes);

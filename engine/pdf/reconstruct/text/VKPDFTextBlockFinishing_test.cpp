@@ -580,4 +580,41 @@ TEST(VKPDFTextBlockFinishingCorpus, ParagraphsSharingAStyleKeepTheirOwnIndents) 
   EXPECT_EQ(found, 1);
 }
 
+// Paragraphs of one generated style (the same alignment and leading) whose
+// spacing differs: the style is made from the first, which has 8 pt of
+// space after; the second and third, with none, say so in their ranges
+// instead of taking the style's.
+TEST(VKPDFTextBlockFinishing, AParagraphWithoutTheSpaceAfterOfItsStyleSaysSo) {
+  constexpr int32_t kSpaceAfterID = 6951;
+  // Four lines a paragraph, the last short; 20 pt from the first paragraph
+  // to the second, 12 pt from the second to the third.
+  std::string content;
+  for (const int top : {700, 644, 596}) {
+    for (int line = 0; line < 3; ++line) {
+      content += "BT /F1 10 Tf 72 " + std::to_string(top - 12 * line) +
+                 " Td (lorem ipsum dolor sit amet consectetur elit) Tj ET ";
+    }
+    content += "BT /F1 10 Tf 72 " + std::to_string(top - 36) + " Td (adipiscing elit.) Tj ET ";
+  }
+  ardix::testing::OpenedDocument opened(
+      ardix::testing::testPagesPDF({{"[0 0 612 792]", kHelvetica, content}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const VKArray *runs = frames[0]->record.storyLink->story->paragraphRuns.get();
+  ASSERT_NE(runs, nullptr);
+  ASSERT_EQ(runs->count(), 3);
+  std::vector<int32_t> styles;
+  std::vector<double> spaceAfter;
+  for (int64_t index = 0; index < runs->count(); ++index) {
+    const auto *run = static_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
+    styles.push_back(run->record.appliedStyle);
+    double value = -1;
+    VKGetAttribute(run->record.attributes.get(), kSpaceAfterID, &value);
+    spaceAfter.push_back(value);
+  }
+  EXPECT_EQ(styles[0], styles[1]);
+  EXPECT_EQ(styles[1], styles[2]);
+  EXPECT_EQ(spaceAfter, (std::vector<double>{8, 0, 0}));
+}
+
 }  // namespace
