@@ -39,6 +39,24 @@ double dashExtensionOf(const VKPDFPageObject &object) {
   return extension - dash->phase;
 }
 
+// A filled list of several rectangles none of which is as thin as a line:
+// the shading of a table's cells drawn as one path (a header band and its
+// cells, or every body cell). Its bounds span the cells it shades; taken as
+// one rule it would become the left or top edge and the fill of every cell
+// it reaches and push out the cells' own shading.
+bool isShadingOfRectangles(const VKPDFPageObject &object) {
+  VKArray *paths = object.paths;
+  if (paths == nullptr || VKPDFCountMultiPointPaths(paths) < 2) return false;
+  for (int64_t index = 0; index < paths->count(); ++index) {
+    const auto *path = static_cast<const VKPath *>(paths->objectAtIndex(index));
+    if (pointCount(path) < 2) continue;
+    const VKRect &box = path->record.bounds;
+    if (box.right - box.left < kLineThickness || box.bottom - box.top < kLineThickness)
+      return false;
+  }
+  return true;
+}
+
 bool isFilled(const VKPDFPaint &paint) {
   return (paint.flags & (kVKPDFPaintFill | kVKPDFPaintFillSet)) != 0;
 }
@@ -79,7 +97,7 @@ void classify(VKPDFRuleGeometry &rule, const VKPDFPageObject &object) {
     case kVKPDFObjectImage: {
       const bool rectangle = (object.objectFlags & kVKPDFObjectFlagRectangle) != 0 ||
                              VKPDFPathListKind(object.paths) == kVKPDFPathRectangle;
-      if (!rectangle) return;
+      if (!rectangle || isShadingOfRectangles(object)) return;
       const bool filled = isFilled(object.paint);
       const bool stroked = isStroked(object.paint);
       if (!filled && stroked) {

@@ -222,6 +222,64 @@ TEST(VKPDFTableDetection, AShadeOverTwoCellsIsNoCellsFill) {
   for (const VKPDFTableCell &cell : table->cells) EXPECT_EQ(cell.fill, kVKPDFNoObject);
 }
 
+// A filled path of one rectangle per cell, drawn before the rules as layout
+// programs draw a table's shading.
+VKPDFPageObject &addCellShading(RuleFixture &fixture, const std::vector<VKRect> &cells) {
+  VKPDFPageObject &shade = fixture.addObject(kVKPDFObjectRectangle);
+  VKRectInitEmpty(&shade.bounds);
+  shade.paint.flags = kVKPDFPaintFill | kVKPDFPaintFillSet;
+  shade.paint.fillTint = shade.paint.fillAlpha = 1;
+  shade.objectFlags = kVKPDFObjectFlagRectangle;
+  auto *paths = new VKArray();
+  for (const VKRect &cell : cells) {
+    VKArray *one = ardix::testing::pathListThrough({{cell.left, cell.top},
+                                                    {cell.right, cell.top},
+                                                    {cell.right, cell.bottom},
+                                                    {cell.left, cell.bottom},
+                                                    {cell.left, cell.top}});
+    paths->addObject(one->objectAtIndex(0));
+    one->release();
+    shade.bounds.top = std::min(shade.bounds.top, cell.top);
+    shade.bounds.left = std::min(shade.bounds.left, cell.left);
+    shade.bounds.bottom = std::max(shade.bounds.bottom, cell.bottom);
+    shade.bounds.right = std::max(shade.bounds.right, cell.right);
+  }
+  shade.paths = paths;
+  return shade;
+}
+
+// Two such shadings, the header band and the last row in one colour and the
+// body rows in another: each shades its own cells. Their bounds, taller
+// than wide, made rules of them, and the header's took the left edge and
+// the fill of every cell of the first column, and the body's, a second
+// left edge, was hidden: the body cells lost their shading.
+TEST(VKPDFTableDetection, CellShadingsOfSeveralRectanglesShadeTheirOwnCells) {
+  RuleFixture fixture;
+  fixture.context()->producerCode = kVKPDFProducerWord;
+  const std::vector<double> xs = {100, 150, 200};
+  const std::vector<double> ys = {100, 120, 200, 280, 300};
+  auto cell = [&](size_t row, size_t column) {
+    return VKRect{ys[row], xs[column], ys[row + 1], xs[column + 1]};
+  };
+  VKPDFPageObject &header =
+      addCellShading(fixture, {cell(0, 0), cell(0, 1), cell(3, 0), cell(3, 1)});
+  VKPDFPageObject &body = addCellShading(fixture, {cell(1, 0), cell(1, 1), cell(2, 0), cell(2, 1)});
+  fixture.addGrid(xs, ys);
+  fixture.end();
+  VKPDFDetectTables(fixture.context(), fixture.page());
+  VKPDFTable *table = tableOf(fixture);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->cells.size(), 8u);
+  for (const VKPDFTableCell &each : table->cells) {
+    const VKPDFPageObject &expected = each.row == 0 || each.row == 3 ? header : body;
+    EXPECT_EQ(each.fill, rulesOf(fixture).indexOf(&expected)) << each.row << ", " << each.column;
+  }
+  for (VKPDFPageObject *shade : {&header, &body}) {
+    shade->paths->release();
+    shade->paths = nullptr;
+  }
+}
+
 TEST(VKPDFTableDetection, EdgePaintOfFilledRulesIsTheirFillAsStroke) {
   VKPDFPageObject rule{};
   rule.paint.flags = kVKPDFPaintFill | kVKPDFPaintFillOverprint;
