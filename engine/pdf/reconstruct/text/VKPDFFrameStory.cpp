@@ -448,8 +448,10 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
       story->record.characterRuns.get(), story->record.textLength, noStyle,
       list != nullptr ? list->count() : 0, block != nullptr ? block->charRuns : nullptr,
       [](const VKPDFCharStyleRun &entry) { return entry.length - entry.skipped; },
-      [&](VKAttributesRun *run, int32_t index, const VKPDFCharStyleRun &) {
+      [&](VKAttributesRun *run, int32_t index, const VKPDFCharStyleRun &entry) {
         VKPDFCharAttributes record = list->at(index);
+        // The run's own tracking, which its style ignores and its range says.
+        if (entry.hasOwnTracking != 0) record.tracking = entry.ownTracking;
         VKPDFCharAttributes *attributes = &record;
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
           const int32_t style = VKPDFMakeCharStyle(context, attributes);

@@ -270,8 +270,10 @@ void rebuildRuns(VKPDFTextBlock *block, const std::vector<int32_t> &runOf) {
   for (int32_t run : runOf) {
     if (run < 0 && rebuilt.empty()) continue;
     if (run >= 0 &&
-        (rebuilt.empty() || rebuilt.back().attributeNumber != old[run].attributeNumber)) {
-      rebuilt.push_back(VKPDFCharStyleRun{old[run].attributeNumber, old[run].attributeIndex, 0, 0});
+        (rebuilt.empty() || rebuilt.back().attributeNumber != old[run].attributeNumber ||
+         !VKPDFSameRunTracking(rebuilt.back(), old[run].hasOwnTracking, old[run].ownTracking))) {
+      rebuilt.push_back(VKPDFCharStyleRun{old[run].attributeNumber, old[run].attributeIndex, 0, 0,
+                                          old[run].hasOwnTracking, old[run].ownTracking});
     }
     ++rebuilt.back().length;
   }

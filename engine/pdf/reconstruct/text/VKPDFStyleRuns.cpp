@@ -98,6 +98,7 @@ bool VKPDFGiveCharOwnTracking(VKPDFContext *context, int32_t position, double tr
   if (first && last) {
     list.runs[found].attributeNumber = copy.number;
     list.runs[found].attributeIndex = copy.number - 1;
+    list.runs[found].hasOwnTracking = 0;
     return true;
   }
   // The run keeps its other characters; the new one of one character goes

@@ -157,24 +157,41 @@ int32_t appendCharAttributes(VKPDFContext *context, const VKPDFCharAttributes &r
   return number;
 }
 
-bool appendCharRun(VKPDFContext *context, VKPDFTextBlock *block, int32_t number, int32_t count) {
+// The tracking a run registered with the record keeps of its own: none
+// when the record numbered number holds the record's very tracking.
+struct OwnTracking {
+  int32_t has = 0;
+  double tracking = 0;
+};
+OwnTracking ownTrackingOf(const VKPDFContext *context, int32_t number,
+                          const VKPDFCharAttributes &record) {
+  const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
+  if (list == nullptr || number <= 0 || number > list->count()) return {};
+  if (list->values(number - 1).tracking == record.tracking) return {};
+  return {1, record.tracking};
+}
+
+bool appendCharRun(VKPDFContext *context, VKPDFTextBlock *block, int32_t number, int32_t count,
+                   OwnTracking own = {}) {
   auto *run = appendRecord<VKPDFCharStyleRun>(context, &block->charRuns, kCharRunsGrowStep);
   if (run == nullptr) return false;
-  *run = VKPDFCharStyleRun{number, number - 1, count, 0};
+  *run = VKPDFCharStyleRun{number, number - 1, count, 0, own.has, own.tracking};
   return true;
 }
 
-// Lengthens the block's last run when it already covers the record; else
-// appends a run. The number, or 0 when memory runs out.
-int32_t addCharacters(VKPDFContext *context, VKPDFTextBlock *block, int32_t number, int32_t count) {
+// Lengthens the block's last run when it already covers the record with the
+// same tracking; else appends a run. The number, or 0 when memory runs out.
+int32_t addCharacters(VKPDFContext *context, VKPDFTextBlock *block, int32_t number, int32_t count,
+                      OwnTracking own = {}) {
   const int32_t runCount = recordCount(block->charRuns);
   VKPDFCharStyleRun *last =
       runCount > 0 ? &records<VKPDFCharStyleRun>(block->charRuns)[runCount - 1] : nullptr;
-  if (last != nullptr && last->attributeNumber == number) {
+  if (last != nullptr && last->attributeNumber == number &&
+      VKPDFSameRunTracking(*last, own.has, own.tracking)) {
     last->length += count;
     return number;
   }
-  return appendCharRun(context, block, number, count) ? number : 0;
+  return appendCharRun(context, block, number, count, own) ? number : 0;
 }
 
 int32_t findOrAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttributes &record,
@@ -196,14 +213,17 @@ int32_t findOrAppendCharAttributes(VKPDFContext *context, const VKPDFCharAttribu
       const int32_t number = appendCharAttributes(context, record);
       return number != 0 && appendCharRun(context, block, number, count) ? number : 0;
     }
+    const OwnTracking own = ownTrackingOf(context, lastNumber, record);
     const VKPDFCharStyleRun &lastRun = records<VKPDFCharStyleRun>(block->charRuns)[runCount - 1];
     if (lastRun.attributeIndex != listCount - 1) {
-      return appendCharRun(context, block, lastNumber, count) ? lastNumber : 0;
+      return appendCharRun(context, block, lastNumber, count, own) ? lastNumber : 0;
     }
-    return addCharacters(context, block, lastNumber, count);
+    return addCharacters(context, block, lastNumber, count, own);
   }
   const int32_t equal = VKPDFFindEqualCharAttributes(context, &record);
-  if (equal >= 0) return addCharacters(context, block, equal + 1, count);
+  if (equal >= 0)
+    return addCharacters(context, block, equal + 1, count,
+                         ownTrackingOf(context, equal + 1, record));
   const int32_t number = appendCharAttributes(context, record);
   return number != 0 && appendCharRun(context, block, number, count) ? number : 0;
 }

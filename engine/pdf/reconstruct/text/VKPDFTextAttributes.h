@@ -69,7 +69,18 @@ struct VKPDFCharStyleRun {
   int32_t attributeIndex;  // number - 1
   int32_t length;
   int32_t skipped;  // the run covers length - skipped characters
+  // The run's own tracking (ems) when hasOwnTracking is 1: the record it
+  // shares matched it within the records' tracking tolerance and holds
+  // another, which over a line of kerned words adds up to points.
+  int32_t hasOwnTracking = 0;
+  double ownTracking = 0;
 };
+
+// Whether two runs of one record draw alike: both take the record's
+// tracking, or both the same one of their own.
+inline bool VKPDFSameRunTracking(const VKPDFCharStyleRun &run, int32_t hasOwn, double own) {
+  return run.hasOwnTracking == hasOwn && (hasOwn == 0 || run.ownTracking == own);
+}
 
 // Which paragraph attribute record covers how many lines or characters.
 struct VKPDFParaStyleRun {

@@ -192,7 +192,8 @@ TEST(VKPDFTextAttributes, EachCriterionBitSwitchesItsTest) {
       VKPDFRegisterCharAttributes(context.get(), text.get(), 3);
       VKPDFRegisterCharAttributes(context.get(), changed.get(), 3);
       EXPECT_EQ(VKPDFCharAttributesCount(context.get()), on ? 2 : 1);
-      EXPECT_EQ(context.charRuns().size(), on ? 2u : 1u);
+      // A tracking the shared record does not hold stays the run's own.
+      EXPECT_EQ(context.charRuns().size(), on || test.bit == 0x40 ? 2u : 1u);
     }
   }
 }
@@ -212,8 +213,14 @@ TEST(VKPDFTextAttributes, NearSettingsShareTheRecord) {
   stroked->textPaint.strokeColorId = 21;
   VKPDFRegisterCharAttributes(context.get(), stroked.get(), 2);
   EXPECT_EQ(VKPDFCharAttributesCount(context.get()), 1);
-  ASSERT_EQ(context.charRuns().size(), 1u);
-  EXPECT_EQ(context.charRuns()[0].length, 6);
+  // The near tracking, which the record does not hold, is the second run's
+  // own; the runs before and after it take the record's.
+  ASSERT_EQ(context.charRuns().size(), 3u);
+  EXPECT_EQ(context.charRuns()[0].hasOwnTracking, 0);
+  EXPECT_EQ(context.charRuns()[1].hasOwnTracking, 1);
+  EXPECT_DOUBLE_EQ(context.charRuns()[1].ownTracking, 0.01);
+  EXPECT_EQ(context.charRuns()[2].hasOwnTracking, 0);
+  for (const VKPDFCharStyleRun &run : context.charRuns()) EXPECT_EQ(run.length, 2);
 }
 
 TEST(VKPDFTextAttributes, RegisteringNoCharactersAlwaysAppendsARecord) {

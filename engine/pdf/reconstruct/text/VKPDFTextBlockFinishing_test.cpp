@@ -617,4 +617,41 @@ TEST(VKPDFTextBlockFinishing, AParagraphWithoutTheSpaceAfterOfItsStyleSaysSo) {
   EXPECT_EQ(spaceAfter, (std::vector<double>{8, 0, 0}));
 }
 
+// Runs whose trackings lie within the records' tolerance of each other
+// share one attribute record; each keeps its own tracking in its range
+// (0.01 and 0.02 em from character spacings of 0.1 and 0.2 pt at 10 pt),
+// since the record's, over a line of kerned words, would add up to points.
+TEST(VKPDFTextBlockFinishing, RunsSharingARecordKeepTheirOwnTracking) {
+  constexpr int32_t kTrackingID = 6923;
+  const std::string content =
+      "BT /F1 10 Tf 0.1 Tc 72 700 Td (lorem ipsum dolor) Tj ET "
+      "BT /F1 10 Tf 0.2 Tc 72 688 Td (sit amet consectetur) Tj ET";
+  ardix::testing::OpenedDocument opened(
+      ardix::testing::testPagesPDF({{"[0 0 612 792]", kHelvetica, content}}));
+  const std::vector<VKPageItem *> frames = convertedTextFrames(opened);
+  ASSERT_EQ(frames.size(), 1u);
+  const std::u16string text = storyText(frames[0]);
+  const VKArray *runs = frames[0]->record.storyLink->story->characterRuns.get();
+  ASSERT_NE(runs, nullptr);
+  auto trackingAt = [&](size_t position) {
+    for (int64_t index = 0; index < runs->count(); ++index) {
+      const auto *run = static_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
+      if (run->record.start > static_cast<int32_t>(position) ||
+          run->record.end <= static_cast<int32_t>(position))
+        continue;
+      double value = 0;
+      VKGetAttribute(run->record.attributes.get(), kTrackingID, &value);
+      return value;
+    }
+    return -1.0;
+  };
+  const size_t first = text.find(u"ipsum");
+  const size_t second = text.find(u"amet");
+  ASSERT_NE(first, std::u16string::npos);
+  ASSERT_NE(second, std::u16string::npos);
+  // In ems.
+  EXPECT_NEAR(trackingAt(first), 0.01, 0.001);
+  EXPECT_NEAR(trackingAt(second), 0.02, 0.0005);
+}
+
 }  // namespace

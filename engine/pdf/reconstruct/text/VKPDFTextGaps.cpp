@@ -131,7 +131,8 @@ bool VKPDFAbsorbGapInTracking(VKPDFContext *context, VKPDFPageObject *run, VKPDF
         *VKPDFCharAttributesValues(context, index > 0 && index < attributeCount ? index : 0);
     const double divisor = emDivisor(&copy);
     if (divisor == 0) return false;
-    const double tracking = record.tracking + gap / divisor;
+    const double tracking =
+        (last.hasOwnTracking != 0 ? last.ownTracking : record.tracking) + gap / divisor;
     if (!VKPDFTrackingInRange(context, tracking)) return false;
     uint32_t &flags = copy.text.state.textFlags;
     flags = (record.attributeFlags & kVKPDFAttrExplicitTracking) != 0
