@@ -26,25 +26,25 @@ namespace vkReader {
 
 int32_t IllustratorReader::readPalette() {
   VKAIColorRec pending;
-  valueCount = 0;
-  while (currentText != nullptr && !currentText->isAtEnd()) {
-    if (skipWhitespace() == '(') {
-      readParenString(stringBuffer);
+  tokens.valueCount = 0;
+  while (tokens.currentText != nullptr && !tokens.currentText->isAtEnd()) {
+    if (tokens.skipWhitespace() == '(') {
+      tokens.readParenString(stringBuffer);
       continue;
     }
-    readToken(false);
-    if (tokenBuffer[0] == 0) {
+    tokens.readToken(false);
+    if (tokens.tokenBuffer[0] == 0) {
       // A byte the tokenizer cannot take (a lone parenthesis): step over it.
-      if (!currentText->isAtEnd()) currentText->skip(1);
+      if (!tokens.currentText->isAtEnd()) tokens.currentText->skip(1);
       continue;
     }
-    if (sameToken(tokenBuffer, "%AI5_EndPalette")) break;
-    if (VKIsNumberString(tokenBuffer) || sameToken(tokenBuffer, "[") ||
-        sameToken(tokenBuffer, "]")) {
-      pushValue();
-    } else if (isColorOperator(tokenBuffer)) {
-      copyColorOperator(&pending, tokenBuffer);
-    } else if (sameToken(tokenBuffer, "Pc")) {
+    if (sameToken(tokens.tokenBuffer, "%AI5_EndPalette")) break;
+    if (VKIsNumberString(tokens.tokenBuffer) || sameToken(tokens.tokenBuffer, "[") ||
+        sameToken(tokens.tokenBuffer, "]")) {
+      tokens.pushValue();
+    } else if (isColorOperator(tokens.tokenBuffer)) {
+      copyColorOperator(&pending, tokens.tokenBuffer);
+    } else if (sameToken(tokens.tokenBuffer, "Pc")) {
       applyColorOperator(&pending);
       std::strncpy(pending.name, stringBuffer, kTextLimit);
       pending.name[kTextLimit] = 0;
@@ -54,35 +54,35 @@ int32_t IllustratorReader::readPalette() {
       auto *slot = static_cast<VKAIColorRec *>(colorList->appendElements(1, false));
       if (slot != nullptr) *slot = pending;
       pending = VKAIColorRec();
-      valueCount = 0;
-    } else if (sameToken(tokenBuffer, "Pb") || sameToken(tokenBuffer, "PB") ||
-               sameToken(tokenBuffer, "Bb") || sameToken(tokenBuffer, "Bh")) {
+      tokens.valueCount = 0;
+    } else if (sameToken(tokens.tokenBuffer, "Pb") || sameToken(tokens.tokenBuffer, "PB") ||
+               sameToken(tokens.tokenBuffer, "Bb") || sameToken(tokens.tokenBuffer, "Bh")) {
       pending = VKAIColorRec();
-      valueCount = 0;
+      tokens.valueCount = 0;
     }
   }
   return 0;
 }
 
 int32_t IllustratorReader::readGradient() {
-  valueCount = 0;
-  while (currentText != nullptr && !currentText->isAtEnd()) {
-    if (skipWhitespace() == '(') {
-      readParenString(stringBuffer);
-      valueCount = 0;
-      readToken(false);
+  tokens.valueCount = 0;
+  while (tokens.currentText != nullptr && !tokens.currentText->isAtEnd()) {
+    if (tokens.skipWhitespace() == '(') {
+      tokens.readParenString(stringBuffer);
+      tokens.valueCount = 0;
+      tokens.readToken(false);
       continue;
     }
-    readToken(false);
-    if (tokenBuffer[0] == 0) {
-      if (!currentText->isAtEnd()) currentText->skip(1);
+    tokens.readToken(false);
+    if (tokens.tokenBuffer[0] == 0) {
+      if (!tokens.currentText->isAtEnd()) tokens.currentText->skip(1);
       continue;
     }
-    if (sameToken(tokenBuffer, "%AI5_EndGradient")) break;
-    if (VKIsNumberString(tokenBuffer)) {
-      pushValue();
-    } else if (!sameToken(tokenBuffer, "Bd") && !sameToken(tokenBuffer, "BS")) {
-      valueCount = 0;
+    if (sameToken(tokens.tokenBuffer, "%AI5_EndGradient")) break;
+    if (VKIsNumberString(tokens.tokenBuffer)) {
+      tokens.pushValue();
+    } else if (!sameToken(tokens.tokenBuffer, "Bd") && !sameToken(tokens.tokenBuffer, "BS")) {
+      tokens.valueCount = 0;
     }
   }
   return 0;
