@@ -198,6 +198,19 @@ void DVSpreadLayerView::getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *b
   }
 }
 
+void DVSpreadLayerView::displayRect(Canvas &canvas, const VKCGRect &rect) {
+  if (!mContentClip) {
+    DVView::displayRect(canvas, rect);
+    return;
+  }
+  VKCGRect visible;
+  if (!VKCGRectIntersection(&rect, &*mContentClip, &visible)) return;
+  canvas.saveState();
+  canvas.clipToRect({mContentClip->x, mContentClip->y, mContentClip->width, mContentClip->height});
+  DVView::displayRect(canvas, visible);
+  canvas.restoreState();
+}
+
 void DVTransparencyGroupView::displayRect(Canvas &canvas, const VKCGRect &rect) {
   canvas.saveState();
   canvas.setBlendMode(CanvasBlendModeFromCode(mBlendMode));

@@ -12,6 +12,7 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -519,12 +520,25 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
 
       double firstPageX = 2 * defaultPageRect().width;
       const VKArray *items = spreadLayer->record.items.get();
+      const bool canvasHidesBeyond = data->documentType == kVKDocumentTypePhotoshop ||
+                                     data->documentType == kVKDocumentTypePhotoshopLarge;
       for (int64_t j = 0; j < pages->count(); ++j) {
         auto *page = dynamic_cast<VKPageItem *>(pages->objectAtIndex(j));
         if (page == nullptr) continue;
         const VKCGRect pageRect = VKPageRectOfPage(page);
         page->appearance().itemBox = pageRect;
         if (j == 0) firstPageX = pageRect.x;
+        if (canvasHidesBeyond) {
+          const VKCGRect inLayer{pageRect.x - spread->viewRect.x, pageRect.y - spread->viewRect.y,
+                                 pageRect.width, pageRect.height};
+          if (layerView->mContentClip) {
+            VKCGRect joined;
+            VKCGRectUnion(&*layerView->mContentClip, &inLayer, &joined);
+            layerView->mContentClip = joined;
+          } else {
+            layerView->mContentClip = inLayer;
+          }
+        }
         if (!state->masterPass) {
           auto *masterView = new DVMasterPageView({pageRect.x - spread->viewRect.x,
                                                    pageRect.y - spread->viewRect.y, pageRect.width,

@@ -16,9 +16,11 @@
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKStyleLists.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKTOCStyle.h"
@@ -136,6 +138,44 @@ TEST(StylesTest, WritesGroupsNamesAndVersionGatedAttributes) {
     if (target == 3840 && ardix::testing::canValidateSchemas()) {
       EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
     }
+  }
+}
+
+// An object style's own baseline grid is written with its text frame
+// options; a style given none writes the document's grid.
+TEST(StylesTest, ObjectStylesWriteTheirOwnBaselineGrid) {
+  StylesFixture fixture;
+  VKDocumentDataRec *record = fixture.record();
+  const int32_t root = fixture.rootOf(record->objectStyleGroup);
+  VKStyle *custom = addStyle(record->objectStyleGroup, 0x530, "Custom Grid", root);
+  VKStyle *plain = addStyle(record->objectStyleGroup, 0x531, "Plain Grid", root);
+  for (VKStyle *style : {custom, plain}) {
+    auto *options = new VKTextFrameOptions();
+    options->record = record->textFramePreference;
+    style->record.objectStyle.textFrameOptions = VKRef<VKObject>::adopt(options);
+  }
+  VKBaselineFrameGridRec &grid = custom->record.objectStyle.baselineGrid;
+  grid = VKDocumentBaselineFrameGrid(*record);
+  grid.value = 1;
+  grid.UseCustomBaselineFrameGrid = 1;
+  grid.BaselineFrameGridIncrement = 14;
+
+  const std::string part = fixture.write();
+  ASSERT_TRUE(ardix::testing::isWellFormed(part));
+  auto element = [&](const char *self) {
+    const size_t start = part.find(std::string("<ObjectStyle Self=\"ObjectStyle/") + self);
+    EXPECT_NE(start, std::string::npos) << self;
+    if (start == std::string::npos) return std::string();
+    return part.substr(start, part.find("</ObjectStyle>", start) - start);
+  };
+  const std::string customStyle = element("Custom Grid");
+  EXPECT_TRUE(contains(customStyle, "UseCustomBaselineFrameGrid=\"true\""));
+  EXPECT_TRUE(contains(customStyle, "BaselineFrameGridIncrement=\"14\""));
+  const std::string plainStyle = element("Plain Grid");
+  EXPECT_TRUE(
+      contains(plainStyle, "<BaselineFrameGridOption UseCustomBaselineFrameGrid=\"false\""));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
   }
 }
 

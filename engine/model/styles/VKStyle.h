@@ -15,6 +15,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKModelObject.h"
+#include "engine/model/classes/VKPageItemSetup.h"
 #include "engine/model/classes/VKWrapAndContour.h"
 
 // Families of styles, as VKStyleRec::kind and VKStylesGroupRec::kind.
@@ -77,7 +78,10 @@ struct VKObjectStyleSettings {
   VKRef<VKBinaryDict> secondAttributes;
   VKTransparencySettings transparency;
   VKRef<VKBinaryDict> frameFittingAttributes;
-  VKRef<VKObject> textFrameOptions;       // a VKTextFrameOptions
+  VKRef<VKObject> textFrameOptions;  // a VKTextFrameOptions
+  // The baseline frame grid of the style's text frame options; value 0
+  // until a source gives one (the document's grid stands in then).
+  VKBaselineFrameGridRec baselineGrid;
   VKRef<VKObject> storyPreference;        // a VKStoryPreference
   VKRef<VKObject> anchoredObjectSetting;  // a VKAnchoredObjectSetting
   // Text wrap and contour that items of the style inherit (enable bits 56

@@ -16,6 +16,7 @@
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/classes/VKWrapAndContour.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
@@ -458,9 +459,11 @@ int32_t IDMLStylesReader::readObjectStyle(VKBinaryDict *styles) {
           if (name == "TextFramePreference") {
             result = in_.readTextFramePreference(textFrameOptions());
           } else if (name == "BaselineFrameGridOption") {
-            // The model's text frame options hold no baseline grid: read and dropped.
-            VKBaselineFrameGridRec option;
-            result = in_.readBaselineFrameGridOption(&option);
+            // Part of the text frame options; what the element leaves out
+            // follows the document's grid.
+            textFrameOptions();
+            settings.baselineGrid = VKDocumentBaselineFrameGrid(*data_);
+            result = in_.readBaselineFrameGridOption(&settings.baselineGrid);
           } else if (name == "TextFrameFootnoteOptionsObject") {
             result = in_.readTextFrameFootnoteOptions(textFrameOptions());
           } else if (name == "AnchoredObjectSetting") {
