@@ -224,8 +224,7 @@ class QuarkDocument : public VKDocument {
   QuarkNavigationReader navigation{QuarkFileContext{*this, fileManager_}, textEncoding,
                                    rightToLeftText, tableStyles};
   // Footnotes, hyperlinks, notes and index marks spliced into stories.
-  QuarkStoryInserts storyInserts{QuarkFileContext{*this, fileManager_}, styleLists, storyStates,
-                                 storyConverter};
+  QuarkStoryInserts storyInserts{QuarkFileContext{*this, fileManager_}, styleLists, storyStates};
   // The 8-bit texts of older stories decoded into UTF-16.
   QuarkStoryTextDecoder storyDecoder{QuarkFileContext{*this, fileManager_}, styleLists,
                                      textEncoding};

@@ -695,8 +695,9 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
     }
   }
 
-  inserts_.spliceStoryInserts(item, 0);
-  inserts_.spliceStoryInserts(item, 1);
+  const auto readFootnote = [this](VKPageItem *box) { return readTextStory(box); };
+  inserts_.spliceStoryInserts(item, 0, readFootnote);
+  inserts_.spliceStoryInserts(item, 1, readFootnote);
   VKFinishStory(document.dataRec, story);
   VKPropagateSegmentGroups(rec.segments.get());
   return 0;

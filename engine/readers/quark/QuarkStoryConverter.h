@@ -8,8 +8,8 @@
 // from the file manager and the style lists and story states it is handed,
 // formats through the format reader and style sheets, decodes older texts
 // through the decoder, splices notes, links and index marks through the
-// inserts (which read a footnote's text back through this converter) and
-// adds the story to the model.
+// inserts (handing them its story reading for footnote texts) and adds the
+// story to the model.
 
 #include <cstdint>
 #include <unordered_map>

@@ -28,7 +28,6 @@
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
-#include "engine/readers/quark/QuarkStoryConverter.h"
 #include "engine/readers/quark/QuarkStoryInserts.h"
 #include "engine/readers/quark/QuarkStyleLists.h"
 
@@ -163,7 +162,8 @@ bool QuarkStoryInserts::attachHyperlinkSource(VKStory *story, int32_t begin, int
   return true;
 }
 
-int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
+int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
+                                              const StoryReader &readStory) {
   VKDocument &document = context_.document;
   VKDocumentDataRec *dataRec = context_.model();
   QuarkItemState *state = VKQuarkItemState(item);
@@ -213,7 +213,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         temporary.get()->record.itemKind = kVKPageItemTextFrame;
         temporary.get()->quark.contentId = footnoteStory;
         temporary.get()->quark.secondFlags |= kFootnoteTextItem;
-        const int32_t status = stories_.readTextStory(temporary.get());
+        const int32_t status = readStory(temporary.get());
         const VKStoryRec *made = temporary.get()->record.storyLink->story;
         if (made == nullptr) break;
         // The footnote's story leaves the document's stories: the footnote holds it.
