@@ -81,13 +81,6 @@ VKStory *storyByID(vkReader::VKDocument *document, int32_t id) {
   return dynamic_cast<VKStory *>(document->dataRec->stories->objectForKey(id));
 }
 
-void runOnMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread())
-    work();
-  else
-    ardix::platform::MainQueue::runSync(work);
-}
-
 int32_t chainCount(const VKStoryRec *story) {
   return story != nullptr && story->frameChain ? static_cast<int32_t>(story->frameChain->count())
                                                : 0;
@@ -278,7 +271,8 @@ int32_t VKBuildStoriesDisplayText(vkReader::VKDocument *document, VKBinaryDict *
     auto *spread = dynamic_cast<VKSpread *>(spreads->objectAtIndex(index));
     if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items)
       continue;
-    runOnMain([&] { VKBuildSpreadDisplayText(document, spread); });
+    // Callers off the main thread (the JSON writer) fill what the window draws.
+    ardix::platform::MainQueue::runSync([&] { VKBuildSpreadDisplayText(document, spread); });
   }
   return 0;
 }
