@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev googletest
   clang libclang-rt-14-dev clang-format
+  # the class-size check reads the sources with ctags
+  universal-ctags
   # engine dependencies
   zlib1g-dev libminizip-dev libzstd-dev libjbig2dec0-dev libjpeg-dev
   libopenjp2-7-dev libmbedtls-dev libicu-dev nlohmann-json3-dev

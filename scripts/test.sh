@@ -4,7 +4,8 @@
 # build it checks that no hand-written dictionary loop is back, that the
 # committed generated files are what the generators under tools/ make and
 # that no model code is declared outside its header; after the configure
-# step, that the libraries form no cycle; last, the include layering.
+# step, that the libraries form no cycle; last, the include layering and the
+# classes over 60 member functions (listed, not yet failing).
 # CMAKE_BUILD_PARALLEL_LEVEL and ARDIX_TEST_JOBS limit the build and test
 # jobs on a shared machine. Each phase's time is printed as it ends, and
 # all of them together at the end.
@@ -60,3 +61,4 @@ phase configure configure
 phase build cmake --build --preset asan
 phase tests ctest --preset asan -j "${ARDIX_TEST_JOBS:-$(nproc)}"
 phase layers bash scripts/check-layers.sh
+phase classes bash scripts/check-class-size.sh --report

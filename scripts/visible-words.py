@@ -118,7 +118,11 @@ def drawn_words(pdf, last_page):
                         placed[-1] = (low, high, before, units + text)
                         continue
                     placed.append((min(quad[0::2]), max(quad[0::2]), gap, text))
-            placed.sort(key=lambda item: item[0])
+            # From left to right; characters within a hundredth of a point of
+            # one another keep their drawing order (the characters of one
+            # glyph stand at its origin, its neighbour's rounding a hair
+            # before them).
+            placed.sort(key=lambda item: round(item[0], 2))
             word, right = "", 0.0
             for low, high, gap, text in placed:
                 if text.isspace() or (word and low > right + gap):

@@ -198,6 +198,19 @@ void DVSpreadLayerView::getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *b
   }
 }
 
+void DVSpreadLayerView::displayRect(Canvas &canvas, const VKCGRect &rect) {
+  if (!mContentClip) {
+    DVView::displayRect(canvas, rect);
+    return;
+  }
+  VKCGRect visible;
+  if (!VKCGRectIntersection(&rect, &*mContentClip, &visible)) return;
+  canvas.saveState();
+  canvas.clipToRect({mContentClip->x, mContentClip->y, mContentClip->width, mContentClip->height});
+  DVView::displayRect(canvas, visible);
+  canvas.restoreState();
+}
+
 void DVTransparencyGroupView::displayRect(Canvas &canvas, const VKCGRect &rect) {
   canvas.saveState();
   canvas.setBlendMode(CanvasBlendModeFromCode(mBlendMode));
@@ -234,11 +247,8 @@ void DVBoxView::setBoxView(vkReader::VKDocument *document, VKPageItem *pageItem)
 VKCGRect DVBoxView::getDVBoxViewRect() const {
   VKCGRect rect;
   auto read = [&] { rect = frame(); };
-  if (ardix::platform::MainQueue::isMainThread()) {
-    read();
-  } else {
-    ardix::platform::MainQueue::runSync(read);
-  }
+  // Frames are set on the main thread; the text path may ask from another.
+  ardix::platform::MainQueue::runSync(read);
   if (mPageItem != nullptr && hasTextOnPath(mPageItem))
     rect = VKCGRectInset(rect, kTextOnPathMargin, kTextOnPathMargin);
   return VKCGRectInset(rect, kBoxMargin, kBoxMargin);

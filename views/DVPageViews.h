@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -129,9 +130,15 @@ class DVSpreadLayerView : public DVView {
   // The indexes among the subviews of the front-most and of the back-most
   // box view; both 2^63 - 1 without one.
   void getSpreadTopBottomBoxes(std::pair<uint64_t, uint64_t> *boxes) const;
+  // Draws the subtree within mContentClip when one is set.
+  void displayRect(ardix::platform::Canvas &canvas, const VKCGRect &rect) override;
 
   vkReader::VKDocument *mVKDocumentPtr = nullptr;
   uint64_t mSpreadLayerIndex = 0;
+  // Where the layer's items show, in this view's bounds; none: the whole
+  // spread with its pasteboard. A Photoshop document's canvas hides the parts
+  // of its layers that lie beyond it, so its items show only on the page.
+  std::optional<VKCGRect> mContentClip;
   VKSpread *mSpreadPtr = nullptr;
   VKSpreadLayer *mSpreadLayerPtr = nullptr;
   VKDocLayer *mDocLayerPtr = nullptr;

@@ -222,6 +222,23 @@ TEST(MasterPageView, ItemsHalfOffTheMasterPageAreClipped) {
   EXPECT_FALSE(isRed(area.at(40 - 10, 125))) << "the part off the page stays off";
 }
 
+// A Photoshop layer that reaches past the canvas shows only on the page, as
+// in the program that made it; a layout document's item shows on the
+// pasteboard too.
+TEST(SpreadLayerView, OnlyAPhotoshopCanvasHidesWhatLiesBeyondIt) {
+  for (const uint32_t type :
+       {kVKDocumentTypePhotoshop, kVKDocumentTypePhotoshopLarge, kVKDocumentTypeIDML}) {
+    auto document = VKRef<Document>::adopt(new Document(type));
+    VKSpread *spread = document->addSpread();
+    Document::setColor(document->addRect(spread, -25, 100, 50, 50), kFillColorID, Document::kRed);
+    Trees trees(document.get());
+    const VKCGRect page = VKPageRectOfPage(Document::page(spread, 0));
+    const Rendered area = render(trees.spreads.get(), {page.x - 40, page.y, 100, 300});
+    EXPECT_EQ(area.at(40 + 10, 125), kRed) << type;
+    EXPECT_EQ(isRed(area.at(40 - 10, 125)), type == kVKDocumentTypeIDML) << type;
+  }
+}
+
 TEST(BoxView, StrokesVisibilityAndContainedItems) {
   auto document = VKRef<Document>::adopt(new Document());
   VKSpread *spread = document->addSpread();

@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include <pango/pangocairo.h>
-
+#include "app/gtk/GtkPageArea.h"
+#include "app/gtk/GtkThumbnailSplit.h"
 #include "app/gtk/GtkUI.h"
 #include "app/gtk/InspectorViewGtk.h"
 #include "app/gtk/OnboardingPageGtk.h"
@@ -16,9 +16,7 @@
 #include "app/start/InfoPopup.h"
 #include "app/ui/UILog.h"
 #include "app/values/UserDefaults.h"
-#include "platform/canvas/Canvas.h"
 #include "views/DVPageViews.h"
-#include "views/VKItemPainting.h"
 
 namespace desktop {
 
@@ -411,9 +409,11 @@ class TabHost {
   std::vector<Page> pages_;
 };
 
-class GtkDocumentWindow : public ui::DocumentWindow,
-                          public ui::ThumbnailSplitView,
-                          public DVViewHost {
+// The window's parts: the pages' area (drawing, zoom, scrolling), the split
+// between it and the thumbnail strip, the strip. The window lays them out,
+// holds the controls, the sheets and the prompt, and sends the user's input
+// to its delegate.
+class GtkDocumentWindow : public ui::DocumentWindow {
  public:
   GtkDocumentWindow(GtkUI &owner, Glib::RefPtr<Gtk::Application> application,
                     ui::DocumentWindowDelegate &delegate, ui::WindowId id)
@@ -440,42 +440,11 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     bar->append(*layoutLabel_);
     bar->append(*layoutPopUp_);
     column->append(*bar);
-    scrolled_ = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scrolled_->set_vexpand(true);
-    scrolled_->set_hexpand(true);
+    pages_ = std::make_unique<GtkPageArea>(id_, alive_, closed_);
     strip_ = std::make_unique<GtkThumbnailStrip>(delegate_);
-    // The pages are drawn in tiles of bounded size, only where they show:
-    // no renderer holds a picture as tall as a long document.
-    area_ = Gtk::make_managed<TiledPageCanvas>();
-    area_->set_focusable(true);
-    area_->setDrawTile([this](cairo_t *context, double x, double y, double width, double height) {
-      drawTile(context, x, y, width, height);
-    });
-    area_->setDrawOverlay([this](cairo_t *context) { drawCaptions(context); });
-    // Around pages smaller than the window, the pasteboard goes on.
-    area_->setDrawBackground([this](cairo_t *context, double width, double height) {
-      if (!view_) return;
-      ardix::platform::Canvas canvas(context);
-      VKFillRectColor(canvas, {0, 0, width, height},
-                      view_->mSpreadColor != nullptr ? view_->mSpreadColor : DVPasteboardColor());
-    });
-    scrolled_->set_child(*area_);
-    auto *split = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
-    split_ = split;
-    split->set_start_child(strip_->widget());
-    split->set_end_child(*scrolled_);
-    // Resizing the window changes the preview and keeps the strip; the strip
-    // may collapse.
-    split->set_resize_start_child(false);
-    split->set_shrink_start_child(true);
-    split->set_shrink_end_child(false);
-    split->set_position(140);
-    // A strip collapsed to nothing (a new user's) keeps a handle wide
-    // enough to find and drag out.
-    split->set_wide_handle(true);
-    split->set_vexpand(true);
-    column->append(*split);
-    watchSplit();
+    split_ = std::make_unique<GtkThumbnailSplit>(strip_->widget(), pages_->scrolled(), delegate_,
+                                                 alive_, closed_);
+    column->append(split_->widget());
     watchVisibleArea();
     overlay_ = Gtk::make_managed<Gtk::Overlay>();
     overlay_->set_child(*column);
@@ -499,11 +468,10 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   ~GtkDocumentWindow() override {
     *alive_ = false;
     close();
-    if (tick_ != 0) area_->remove_tick_callback(tick_);
     windows().erase(id_);
     // The widgets go when the loop is idle; none may call back meanwhile.
     for (sigc::connection &connection : connections_) connection.disconnect();
-    if (buttons_ != nullptr) g_signal_handler_disconnect(buttons_, buttonsHandler_);
+    split_.reset();
     strip_.reset();
     // The window may be going from inside one of its own handlers: it is
     // deleted once the loop is idle again.
@@ -572,8 +540,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     closed_ = true;
     ui::log("documentWindow", {{"window", id_}, {"closed", true}});
     if (strip_) strip_->detach();
-    if (view_) view_->setHost(nullptr);
-    view_ = VKRef<DVDocumentView>();
+    pages_->detach();
     owner_.registerWindow(id_, nullptr);
     if (prompt_) prompt_->hide();
     if (tabbed_ && inTab_) {
@@ -589,55 +556,16 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   }
 
   void setDocumentView(VKRef<DVDocumentView> view) override {
-    if (view_) view_->setHost(nullptr);
-    view_ = std::move(view);
-    if (view_) view_->setHost(this);
-    resizeArea();
-    // Until the zoom fits the pages, a new view shows the middle of its
-    // first spread.
-    std::shared_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
-      if (!*alive || closed_) return;
-      auto horizontal = scrolled_->get_hadjustment();
-      horizontal->set_value((horizontal->get_upper() - horizontal->get_page_size()) / 2);
-      scrolled_->get_vadjustment()->set_value(0);
-    });
+    pages_->setDocumentView(std::move(view));
   }
-  void moveDocumentView(double dx, double dy) override {
-    offsetX_ += dx;
-    offsetY_ += dy;
-    area_->setShift(offsetX_, offsetY_);
-  }
-  double magnification() const override { return magnification_; }
-
-  VKCGRect visibleRect() const override {
-    const VKCGRect bounds = view_ ? view_->bounds() : VKCGRect{};
-    auto horizontal = scrolled_->get_hadjustment();
-    auto vertical = scrolled_->get_vadjustment();
-    return {bounds.x + horizontal->get_value() / magnification_,
-            bounds.y + vertical->get_value() / magnification_,
-            horizontal->get_page_size() / magnification_,
-            vertical->get_page_size() / magnification_};
-  }
+  void moveDocumentView(double dx, double dy) override { pages_->moveDocumentView(dx, dy); }
+  double magnification() const override { return pages_->magnification(); }
+  VKCGRect visibleRect() const override { return pages_->visibleRect(); }
   void setMagnification(double magnification, VKPoint centre, double duration) override {
-    if (!(magnification > 0) || !std::isfinite(magnification)) return;
-    const VKCGRect visible = visibleRect();
-    Motion motion;
-    motion.fromMagnification = magnification_;
-    motion.toMagnification = ui::clampedMagnification(magnification);
-    ui::log("documentWindow",
-            {{"window", id_}, {"zoom", static_cast<int64_t>(motion.toMagnification * 100)}});
-    motion.fromCentre = {visible.x + visible.width / 2, visible.y + visible.height / 2};
-    motion.toCentre = centre;
-    startMotion(motion, duration);
+    pages_->setMagnification(magnification, centre, duration);
   }
   void scrollClipTo(VKPoint origin, double duration) override {
-    const VKCGRect visible = visibleRect();
-    Motion motion;
-    motion.fromMagnification = motion.toMagnification = magnification_;
-    motion.fromCentre = {visible.x + visible.width / 2, visible.y + visible.height / 2};
-    motion.toCentre = {origin.x + visible.width / 2, origin.y + visible.height / 2};
-    startMotion(motion, duration);
+    pages_->scrollClipTo(origin, duration);
   }
   void setZoomText(const std::string &text) override {
     updatingControls_ = true;
@@ -674,23 +602,16 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     updatingControls_ = false;
   }
   void setPageCaptions(const std::vector<ui::CaptionView> &captions) override {
-    captions_ = captions;
-    std::vector<std::string> texts;
-    for (const ui::CaptionView &caption : captions) texts.push_back(caption.text);
-    ui::log("documentWindow", {{"window", id_}, {"captions", texts}});
-    area_->queue_draw();
+    pages_->setPageCaptions(captions);
   }
   double captionTextWidth(const std::string &text) const override {
-    auto layout = area_->create_pango_layout(text);
-    int width = 0, height = 0;
-    layout->get_pixel_size(width, height);
-    return width;
+    return pages_->captionTextWidth(text);
   }
   ui::ThumbnailStripView *thumbnailStrip() override { return strip_.get(); }
-  ui::ThumbnailSplitView *thumbnailSplit() override { return this; }
+  ui::ThumbnailSplitView *thumbnailSplit() override { return split_.get(); }
   std::unique_ptr<ui::InspectorPresenter> makeInspectorPresenter(
       ui::InspectorPresenterDelegate &delegate) override {
-    return makeGtkInspectorPresenter(delegate, *scrolled_, top());
+    return makeGtkInspectorPresenter(delegate, pages_->scrolled(), top());
   }
   std::unique_ptr<InfoPopupPanel> makeNoticePanel() override {
     if (closed_) return nullptr;
@@ -702,53 +623,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     return makeGtkOnboardingPage(*overlay_, page, delegate);
   }
 
-  // The split of preview and strip. Before the window has a size the split
-  // counts as 1000 x 700 points; the strip's size is kept and applied
-  // again whenever the split's extent changes.
-  double width() const override {
-    const int width = split_->get_width();
-    return width > 0 ? width : 1000.0;
-  }
-  double height() const override {
-    const int height = split_->get_height();
-    return height > 0 ? height : 700.0;
-  }
-  void setVertical(bool vertical) override {
-    split_->set_orientation(vertical ? Gtk::Orientation::HORIZONTAL : Gtk::Orientation::VERTICAL);
-  }
-  bool isVertical() const override {
-    return split_->get_orientation() == Gtk::Orientation::HORIZONTAL;
-  }
-  bool stripFirst() const override { return stripFirst_; }
-  void setStripFirst(bool first) override {
-    if (first == stripFirst_) return;
-    stripFirst_ = first;
-    Gtk::Widget &strip = strip_->widget();
-    // Both children stay alive while they change places.
-    g_object_ref(strip.gobj());
-    g_object_ref(scrolled_->gobj());
-    gtk_paned_set_start_child(split_->gobj(), nullptr);
-    gtk_paned_set_end_child(split_->gobj(), nullptr);
-    split_->set_start_child(first ? strip : static_cast<Gtk::Widget &>(*scrolled_));
-    split_->set_end_child(first ? static_cast<Gtk::Widget &>(*scrolled_) : strip);
-    split_->set_resize_start_child(!first);
-    split_->set_resize_end_child(first);
-    split_->set_shrink_start_child(first);
-    split_->set_shrink_end_child(!first);
-    g_object_unref(strip.gobj());
-    g_object_unref(scrolled_->gobj());
-  }
-  void setDividerPosition(double position) override {
-    const double extent = isVertical() ? width() : height();
-    stripSize_ = stripFirst_ ? position : extent - position;
-    applyStripSize();
-  }
-  double dividerPosition() const override { return split_->get_position(); }
-  void setCursor(const std::string &name) override {
-    // The desktop's cursor themes have no neutral magnifier: the zoom tool
-    // at rest shows the zoom-in glass.
-    area_->set_cursor(name == "zoom" ? std::string("zoom-in") : name);
-  }
+  void setCursor(const std::string &name) override { pages_->setCursor(name); }
   void setInfoText(const std::string &text) override {
     ui::log("documentWindow", {{"window", id_}, {"info", text}});
     info_->set_text(text);
@@ -863,141 +738,11 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     prompt_->present();
   }
 
-  // The page views ask for a redraw.
-  void viewNeedsDisplay(DVView *, const VKCGRect &rect) override {
-    if (!view_) return;
-    // In content pixels, a pixel wider for the edges' smoothing.
-    const VKCGRect bounds = view_->bounds();
-    area_->invalidate((rect.x - bounds.x) * magnification_ - 1,
-                      (rect.y - bounds.y) * magnification_ - 1, rect.width * magnification_ + 2,
-                      rect.height * magnification_ + 2);
-  }
-
  private:
-  // The pages at the current magnification; every tile is drawn again.
-  void resizeArea() {
-    if (!view_) {
-      area_->setContentSize(0, 0);
-      return;
-    }
-    const VKCGRect frame = view_->frame();
-    area_->setContentSize(frame.width * magnification_, frame.height * magnification_);
-  }
-
-  // One tile: the content rectangle (pixels at the current magnification)
-  // of the page views.
-  void drawTile(cairo_t *context, double x, double y, double width, double height) {
-    if (!view_ || !(magnification_ > 0)) return;
-    ardix::platform::Canvas canvas(context);
-    canvas.saveState();
-    canvas.scale(magnification_, magnification_);
-    const VKCGRect bounds = view_->bounds();
-    const VKCGRect dirty{bounds.x + x / magnification_, bounds.y + y / magnification_,
-                         width / magnification_, height / magnification_};
-    view_->displayRect(canvas, dirty);
-    canvas.restoreState();
-  }
-
-  // The captions under the pages: rounded, semi-transparent labels, drawn
-  // over the tiles at the size of the interface's text whatever the zoom,
-  // centred below their pages.
-  void drawCaptions(cairo_t *context) {
-    if (captions_.empty() || !view_) return;
-    const VKCGRect bounds = view_->bounds();
-    // Only the captions in sight are laid out and drawn.
-    double left = 0, top = 0, right = 0, bottom = 0;
-    cairo_clip_extents(context, &left, &top, &right, &bottom);
-    for (const ui::CaptionView &caption : captions_) {
-      const double width = caption.width;
-      const double height = caption.height;
-      const double x = (caption.x + caption.width / 2 - bounds.x) * magnification_ - width / 2;
-      const double y = (caption.y - bounds.y) * magnification_;
-      if (x > right || y > bottom || x + width < left || y + height < top) continue;
-      const double radius = std::min(caption.cornerRadius, height / 2);
-      cairo_save(context);
-      cairo_push_group(context);
-      if (caption.background) {
-        const auto &c = *caption.background;
-        cairo_new_sub_path(context);
-        cairo_arc(context, x + width - radius, y + radius, radius, -M_PI / 2, 0);
-        cairo_arc(context, x + width - radius, y + height - radius, radius, 0, M_PI / 2);
-        cairo_arc(context, x + radius, y + height - radius, radius, M_PI / 2, M_PI);
-        cairo_arc(context, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-        cairo_close_path(context);
-        cairo_set_source_rgba(context, c[0], c[1], c[2], c[3]);
-        cairo_fill(context);
-      }
-      auto layout = area_->create_pango_layout(caption.text);
-      int textWidth = 0, textHeight = 0;
-      layout->get_pixel_size(textWidth, textHeight);
-      cairo_translate(context, x + (width - textWidth) / 2, y + (height - textHeight) / 2);
-      const auto color = caption.textColor.value_or(std::array<double, 4>{1, 1, 1, 1});
-      cairo_set_source_rgba(context, color[0], color[1], color[2], color[3]);
-      pango_cairo_show_layout(context, layout->gobj());
-      cairo_pop_group_to_source(context);
-      cairo_paint_with_alpha(context, caption.opacity);
-      cairo_restore(context);
-    }
-  }
-
-  // A change of magnification and centre, at once or on the frame clock.
-  struct Motion {
-    double fromMagnification = 1;
-    double toMagnification = 1;
-    VKPoint fromCentre;
-    VKPoint toCentre;
-  };
-
-  void startMotion(const Motion &motion, double duration) {
-    if (tick_ != 0) {
-      area_->remove_tick_callback(tick_);
-      tick_ = 0;
-    }
-    if (!(duration > 0)) {
-      applyMotion(motion, 1.0);
-      return;
-    }
-    const int64_t start = g_get_monotonic_time();
-    tick_ = area_->add_tick_callback(
-        [this, motion, start, duration](const Glib::RefPtr<Gdk::FrameClock> &) {
-          const double done =
-              std::min(1.0, (g_get_monotonic_time() - start) / (duration * 1000.0 * 1000.0));
-          applyMotion(motion, done);
-          if (done < 1.0) return true;
-          tick_ = 0;
-          return false;
-        });
-  }
-
-  void applyMotion(const Motion &motion, double done) {
-    const double magnification =
-        motion.fromMagnification + (motion.toMagnification - motion.fromMagnification) * done;
-    const VKPoint centre{motion.fromCentre.x + (motion.toCentre.x - motion.fromCentre.x) * done,
-                         motion.fromCentre.y + (motion.toCentre.y - motion.fromCentre.y) * done};
-    magnification_ = magnification;
-    resizeArea();
-    const VKCGRect bounds = view_ ? view_->bounds() : VKCGRect{};
-    const double contentWidth = area_->contentWidth();
-    const double contentHeight = area_->contentHeight();
-    centreAdjustment(scrolled_->get_hadjustment(), (centre.x - bounds.x) * magnification,
-                     contentWidth);
-    centreAdjustment(scrolled_->get_vadjustment(), (centre.y - bounds.y) * magnification,
-                     contentHeight);
-  }
-
-  // The adjustment's value that puts `at` in the middle; the range is set
-  // ahead of the next allocation so that the value is not clamped to the
-  // old size.
-  static void centreAdjustment(const Glib::RefPtr<Gtk::Adjustment> &adjustment, double at,
-                               double upper) {
-    const double page = adjustment->get_page_size();
-    if (adjustment->get_upper() < upper) adjustment->set_upper(upper);
-    adjustment->set_value(std::clamp(at - page / 2, 0.0, std::max(0.0, upper - page)));
-  }
-
   // The visible area moves or changes size: the controller follows.
   void watchVisibleArea() {
-    for (auto adjustment : {scrolled_->get_hadjustment(), scrolled_->get_vadjustment()}) {
+    Gtk::ScrolledWindow &scrolled = pages_->scrolled();
+    for (auto adjustment : {scrolled.get_hadjustment(), scrolled.get_vadjustment()}) {
       connections_.push_back(adjustment->signal_value_changed().connect([this] {
         if (!closed_) delegate_.visibleAreaChanged(false);
       }));
@@ -1013,8 +758,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
           if (!*alive) return;
           resizePending_ = false;
           if (closed_) return;
-          const std::pair<double, double> size{scrolled_->get_hadjustment()->get_page_size(),
-                                               scrolled_->get_vadjustment()->get_page_size()};
+          Gtk::ScrolledWindow &scrolled = pages_->scrolled();
+          const std::pair<double, double> size{scrolled.get_hadjustment()->get_page_size(),
+                                               scrolled.get_vadjustment()->get_page_size()};
           const bool resized = size != visibleSize_;
           visibleSize_ = size;
           delegate_.visibleAreaChanged(resized);
@@ -1118,9 +864,9 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   // The keys go to the pages (not the page box, the first control), once
   // the page shown has its place on screen.
   void focusPages() {
-    area_->grab_focus();
+    pages_->canvas().grab_focus();
     Glib::signal_idle().connect_once([this, alive = alive_] {
-      if (*alive && !closed_) area_->grab_focus();
+      if (*alive && !closed_) pages_->canvas().grab_focus();
     });
   }
   // The user now works in this window (its tab shown, or its window
@@ -1128,53 +874,6 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   void becameFront() {
     owner_.windowShown(id_);
     publishMenuStates();
-  }
-
-  void applyStripSize() {
-    const double extent = isVertical() ? width() : height();
-    const double position = stripFirst_ ? stripSize_ : extent - stripSize_;
-    updatingSplit_ = true;
-    split_->set_position(static_cast<int>(std::lround(std::max(0.0, position))));
-    updatingSplit_ = false;
-  }
-
-  // A dragged divider goes through the controller's limits; a new extent
-  // keeps the strip's size.
-  void watchSplit() {
-    // Only the user's drags of the divider go through the controller (and
-    // are stored); the toolkit moving it while it lays the window out
-    // keeps the strip's size.
-    // The raw presses and releases: a gesture here would be cancelled as
-    // soon as the divider's own drag claims the press.
-    GtkEventController *buttons = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(buttons, GTK_PHASE_CAPTURE);
-    buttonsHandler_ = g_signal_connect(
-        buttons, "event", G_CALLBACK(+[](GtkEventController *, GdkEvent *event, gpointer data) {
-          auto *window = static_cast<GtkDocumentWindow *>(data);
-          const GdkEventType type = gdk_event_get_event_type(event);
-          if (type == GDK_BUTTON_PRESS) window->draggingDivider_ = true;
-          if (type == GDK_BUTTON_RELEASE) window->draggingDivider_ = false;
-          return gboolean(FALSE);
-        }),
-        this);
-    buttons_ = buttons;
-    gtk_widget_add_controller(GTK_WIDGET(split_->gobj()), buttons);
-    connections_.push_back(split_->property_position().signal_changed().connect([this] {
-      if (closed_ || updatingSplit_ || split_->get_width() <= 0) return;
-      if (!draggingDivider_) return;
-      const double proposed = split_->get_position();
-      const double allowed = delegate_.thumbnailDividerMoved(proposed);
-      const double extent = isVertical() ? width() : height();
-      stripSize_ = stripFirst_ ? allowed : extent - allowed;
-      if (std::lround(allowed) != std::lround(proposed)) {
-        Glib::signal_idle().connect_once([this, alive = alive_] {
-          if (*alive && !closed_) applyStripSize();
-        });
-      }
-    }));
-    connections_.push_back(split_->property_max_position().signal_changed().connect([this] {
-      if (!closed_) applyStripSize();
-    }));
   }
 
   void installActions() {
@@ -1219,11 +918,6 @@ class GtkDocumentWindow : public ui::DocumentWindow,
           std::dynamic_pointer_cast<Gio::SimpleAction>(application_->lookup_action(names[index]));
       if (action) action->set_state(Glib::Variant<bool>::create(menuStates_[index]));
     }
-  }
-
-  VKPoint viewPoint(double x, double y) const {
-    const VKCGRect bounds = view_ ? view_->bounds() : VKCGRect{};
-    return {bounds.x + (x - offsetX_) / magnification_, bounds.y + (y - offsetY_) / magnification_};
   }
 
   static bool controlHeld(Gdk::ModifierType state) {
@@ -1315,16 +1009,16 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     motion->signal_leave().connect([this] {
       if (!closed_) delegate_.mouseExited();
     });
-    area_->add_controller(motion);
+    pages_->canvas().add_controller(motion);
 
     auto drag = Gtk::GestureDrag::create();
     drag->signal_drag_begin().connect([this, drag](double x, double y) {
       if (closed_) return;
-      area_->grab_focus();
+      pages_->canvas().grab_focus();
       lastX_ = 0;
       lastY_ = 0;
       DVEvent event;
-      event.locationInView = viewPoint(x, y);
+      event.locationInView = pages_->viewPoint(x, y);
       event.locationInWindow = event.locationInView;
       if (controlHeld(drag->get_current_event_state())) {
         event.modifierFlags |= kDVEventModifierCommand;
@@ -1343,7 +1037,7 @@ class GtkDocumentWindow : public ui::DocumentWindow,
     drag->signal_drag_end().connect([this](double, double) {
       if (!closed_) delegate_.mouseUp();
     });
-    area_->add_controller(drag);
+    pages_->canvas().add_controller(drag);
   }
 
   GtkUI &owner_;
@@ -1352,39 +1046,26 @@ class GtkDocumentWindow : public ui::DocumentWindow,
   ui::WindowId id_;
   Gtk::Window *window_ = nullptr;  // deleted after the loop has left its handlers
   Gtk::Overlay *overlay_ = nullptr;
-  Gtk::ScrolledWindow *scrolled_ = nullptr;
-  TiledPageCanvas *area_ = nullptr;
   Gtk::Label *info_ = nullptr;
   Gtk::Label *layoutLabel_ = nullptr;
   Gtk::DropDown *layoutPopUp_ = nullptr;
   std::unique_ptr<Gtk::Window> prompt_;
+  std::unique_ptr<GtkPageArea> pages_;
   std::unique_ptr<GtkThumbnailStrip> strip_;
-  Gtk::Paned *split_ = nullptr;
+  std::unique_ptr<GtkThumbnailSplit> split_;
   bool tabbed_ = false;
   bool inTab_ = false;
   Gtk::Widget *heldContent_ = nullptr;  // a closed page's content, released with the window
-  bool stripFirst_ = true;
-  bool updatingSplit_ = false;
-  bool draggingDivider_ = false;
-  GtkEventController *buttons_ = nullptr;  // the divider's presses, owned by the split
-  gulong buttonsHandler_ = 0;
-  double stripSize_ = 140;
   Gtk::ComboBoxText *pageBox_ = nullptr;
   Gtk::ComboBoxText *zoomBox_ = nullptr;
   Gtk::Scale *zoomSlider_ = nullptr;
-  std::vector<ui::CaptionView> captions_;
   std::array<bool, 3> menuStates_{true, false, false};
   bool updatingControls_ = false;
   bool resizePending_ = false;
   std::pair<double, double> visibleSize_{-1, -1};  // the visible area's last size, in pixels
   std::vector<sigc::connection> connections_;
-  guint tick_ = 0;
   std::map<std::string, Gtk::Widget *> sheets_;
   std::set<std::string> uncovered_;  // sheets moved aside of the pages
-  VKRef<DVDocumentView> view_;
-  double magnification_ = 1;
-  double offsetX_ = 0;
-  double offsetY_ = 0;
   double lastX_ = 0;
   double lastY_ = 0;
   bool spaceDown_ = false;

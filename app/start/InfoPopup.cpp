@@ -6,6 +6,7 @@
 #include "app/ui/UILog.h"
 #include "app/values/MainQueue.h"
 #include "app/values/UserDefaults.h"
+#include "platform/dispatch/MainQueue.h"
 
 namespace {
 
@@ -67,6 +68,16 @@ void InfoPopupVC::configure(const InfoPopupContent &content) {
 }
 
 void InfoPopupVC::present() {
+  // The panel is shown from the main thread only: a call from another
+  // thread is queued there, holding the popup weakly.
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    std::weak_ptr<bool> alive = alive_;
+    queue_.post([this, alive] {
+      const auto still = alive.lock();
+      if (still && *still) present();
+    });
+    return;
+  }
   const double duration =
       animationDuration(UserDefaults::standard().stringForKey("documentViewScrollSpeed"));
   ui::log("popup", {{"message", message_},
@@ -177,6 +188,16 @@ void InfoPopupController::setPanelFactory(PanelFactory factory) {
 }
 
 void InfoPopupController::show(const InfoPopupContent &content) {
+  // Notices come from any thread; the panel is made and shown on the main
+  // thread, the controller held weakly meanwhile.
+  if (!ardix::platform::MainQueue::isMainThread()) {
+    std::weak_ptr<bool> alive = alive_;
+    queue_.post([this, alive, content] {
+      const auto still = alive.lock();
+      if (still && *still) show(content);
+    });
+    return;
+  }
   if (!infoPopupVC_) {
     std::unique_ptr<InfoPopupPanel> panel = factory_ ? factory_() : nullptr;
     infoPopupVC_ = std::make_unique<InfoPopupVC>(queue_, std::move(panel));

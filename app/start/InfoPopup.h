@@ -50,7 +50,8 @@ class InfoPopupVC {
   ~InfoPopupVC();
 
   void configure(const InfoPopupContent &content);
-  // Slides in and (re)starts the countdown from 0.
+  // Slides in and (re)starts the countdown from 0; from another thread it
+  // is queued for the main thread.
   void present();
   // One tick of the countdown: at the maximum the slide-out starts.
   void tick();
@@ -114,13 +115,17 @@ class InfoPopupController {
   // A new window of the file: later notices show in the panels the
   // factory makes (the popup of a closed window goes with it).
   void setPanelFactory(PanelFactory factory);
+  // Shows the notice; from another thread it is queued for the main
+  // thread.
   void show(const InfoPopupContent &content);
   InfoPopupVC *popup() { return infoPopupVC_.get(); }
+  ~InfoPopupController() { *alive_ = false; }
 
  private:
   InfoPopupController(PanelFactory factory, MainQueue &queue)
-      : factory_(std::move(factory)), queue_(queue) {}
+      : factory_(std::move(factory)), queue_(queue), alive_(std::make_shared<bool>(true)) {}
   PanelFactory factory_;
   MainQueue &queue_;
   std::unique_ptr<InfoPopupVC> infoPopupVC_;
+  std::shared_ptr<bool> alive_;
 };

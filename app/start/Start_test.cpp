@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/AppDelegate.h"
@@ -467,6 +468,42 @@ TEST_F(StartTest, PopupsCountDownAndRunTheirActionOnce) {
   UserDefaults::standard().removeObject("documentViewScrollSpeed");
   EXPECT_EQ(InfoPopupVC::animationDuration(std::nullopt), 0);
   EXPECT_EQ(InfoPopupVC::animationDuration(std::string("Very Fast")), 0.25);
+}
+
+// A notice posted from a reading thread waits for the main thread: the
+// panel is made and shown only when the main queue runs.
+TEST_F(StartTest, PopupsPostedFromAnotherThreadShowOnTheMainThread) {
+  double clock = 0;
+  MainQueue queue([&clock] { return clock; });
+  std::vector<std::string> events;
+  std::thread::id panelThread;
+  InfoPopupController &controller = InfoPopupController::controllerForURL(
+      "file:///docs/a.pdf",
+      [&] {
+        panelThread = std::this_thread::get_id();
+        return std::make_unique<RecordingPanel>(queue, events);
+      },
+      queue);
+  std::thread reading([] {
+    InfoPopupController::post("file:///docs/a.pdf", std::nullopt, std::string("From a thread"));
+  });
+  reading.join();
+  EXPECT_EQ(controller.popup(), nullptr);
+  EXPECT_TRUE(events.empty());
+  EXPECT_GT(queue.runDue(), 0);
+  ASSERT_NE(controller.popup(), nullptr);
+  EXPECT_EQ(panelThread, std::this_thread::get_id());
+  EXPECT_EQ(controller.popup()->message(), "From a thread");
+  EXPECT_TRUE(controller.popup()->isUp());
+  EXPECT_EQ(std::count(events.begin(), events.end(), "in"), 1);
+
+  // A notice still queued when its controller goes is dropped.
+  std::thread late([] {
+    InfoPopupController::post("file:///docs/a.pdf", std::nullopt, std::string("Too late"));
+  });
+  late.join();
+  InfoPopupController::resetRegistry();
+  queue.runDue();
 }
 
 TEST_F(StartTest, DropsJudgeTheFirstItemAndOpenEveryDocument) {

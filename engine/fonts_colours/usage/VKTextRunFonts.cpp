@@ -28,12 +28,13 @@ bool nameIs(const VKRef<VKString> &name, const std::string &text) {
 }
 
 // The style class of an installed face: its traits as the font services
-// report them (a "Demi" face below bold weight is regular).
+// report them; a face with neither the bold nor the italic trait keeps the
+// class that its PostScript name gives.
 int traitClass(const FontDescriptor &face) {
   if (face.bold && face.italic) return kVKStyleClassBoldItalic;
   if (face.bold) return kVKStyleClassBold;
   if (face.italic) return kVKStyleClassItalic;
-  return kVKStyleClassRegular;
+  return VKFontStyleClassFromFontName(face.postScriptName.c_str(), 0);
 }
 
 // The first family of the document named name, in storage order.

@@ -111,7 +111,11 @@ TEST(TextRunFontsInstalled, AgreeWithFcList) {
     if (expected[4].find(' ') != std::string::npos) continue;
     const bool italic = std::stoi(expected[3]) > 0;
     const bool bold = std::stod(expected[4]) >= 200;
-    const int styleClass = bold ? (italic ? 3 : 1) : (italic ? 2 : 0);
+    // Without either trait the face keeps the class its name gives (a
+    // "Demi" or "Black" face below bold weight).
+    const int styleClass = bold     ? (italic ? 3 : 1)
+                           : italic ? 2
+                                    : VKFontStyleClassFromFontName(postScriptName.c_str(), 0);
 
     VKUsageTestModel model(kVKDocumentTypePhotoshop);
     VKTextRunFontRec font;

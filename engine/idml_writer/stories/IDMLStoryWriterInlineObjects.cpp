@@ -1,3 +1,19 @@
+// The objects inside a story's text, written where the content writer meets
+// their anchor character or marker: tables, footnotes, endnotes and endnote
+// ranges, notes, hyperlink text destinations and sources, inline XML
+// elements, page references and text variable instances.
+//
+// They are written from the model as the readers keep them:
+// - a note and a footnote hold a story of their own, written through
+//   writeStoryContents, instead of a range of the anchoring story's text
+//   (a note without its story is written empty, a footnote not at all);
+// - a page reference names its topic by key, and ReferencedTopic is that
+//   topic's own Self (the value writer's topicSelfForKey);
+// - an inline XML element is kept on its story with its start and end and
+//   its attributes, and is written here as an XMLElement with its
+//   XMLAttribute children: an element that spans no text is an empty
+//   element, so no zero-width marker item with a U+FEFF Content is needed.
+
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"

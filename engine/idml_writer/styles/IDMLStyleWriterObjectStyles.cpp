@@ -419,7 +419,7 @@ VKAnchoredObjectSettingRec defaultStyleAnchoring() {
 }
 
 // The document's baseline grid of text frames, which object styles with
-// text frame options carry.
+// text frame options carry when they were given no grid of their own.
 VKBaselineFrameGridRec documentBaselineGrid(const VKDocumentDataRec *document) {
   if (document == nullptr) return VKBaselineFrameGridRec{};
   VKBaselineFrameGridRec grid = VKDocumentBaselineFrameGrid(*document);
@@ -476,7 +476,9 @@ int32_t IDMLStyleWriter::writeObjectStyle(const VKStyle *style) {
     depth = childLevel;
     frameWriter.writeTextFramePreference(&frameOptions->record, -1);
     depth = childLevel;
-    const VKBaselineFrameGridRec grid = documentBaselineGrid(documentData);
+    const VKBaselineFrameGridRec grid = settings.baselineGrid.value != 0
+                                            ? settings.baselineGrid
+                                            : documentBaselineGrid(documentData);
     frameWriter.writeBaselineFrameGridOption(&grid);
   }
   depth = childLevel;

@@ -4,6 +4,16 @@
 // names and a few facts of its PostScript Printer Description (PPD). The
 // QuarkXPress reader names a document's paper from them. The list is built
 // once per process and lives as long as it.
+//
+// A printer is a plain value record and the list a vector: the list is made
+// once and afterwards only read, so it needs neither reference counts nor
+// the engine's keyed containers (the list index is the printer's index).
+// A printer without a paper size takes the application's default paper
+// (VKAppDefaultPaperSize): the locale's own paper category where it is
+// installed, else US Letter for the United States and A4 elsewhere. This is
+// the paper every page without a size of its own gets, and on Linux the
+// locale's paper category says directly what the interface language only
+// suggests.
 
 #include <cstdint>
 #include <string>

@@ -15,6 +15,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKModelObject.h"
+#include "engine/model/classes/VKPageItemSetup.h"
 #include "engine/model/classes/VKWrapAndContour.h"
 
 // Families of styles, as VKStyleRec::kind and VKStylesGroupRec::kind.
@@ -77,7 +78,10 @@ struct VKObjectStyleSettings {
   VKRef<VKBinaryDict> secondAttributes;
   VKTransparencySettings transparency;
   VKRef<VKBinaryDict> frameFittingAttributes;
-  VKRef<VKObject> textFrameOptions;       // a VKTextFrameOptions
+  VKRef<VKObject> textFrameOptions;  // a VKTextFrameOptions
+  // The baseline frame grid of the style's text frame options; value 0
+  // until a source gives one (the document's grid stands in then).
+  VKBaselineFrameGridRec baselineGrid;
   VKRef<VKObject> storyPreference;        // a VKStoryPreference
   VKRef<VKObject> anchoredObjectSetting;  // a VKAnchoredObjectSetting
   // Text wrap and contour that items of the style inherit (enable bits 56
@@ -97,11 +101,16 @@ struct VKStyleRec {
   int32_t Self = 0;
   int32_t values[2] = {};
   VKRef<VKString> Name;
-  VKRef<VKString> secondName;
+  // Paragraph styles: the next style's name when the source named it; the
+  // IDML writer prefers it to NextStyle's id.
+  VKRef<VKString> nextStyleName;
   int32_t BasedOn = 0;  // id of the style this one is based on; 0 for none
   VKRef<VKString> basedOnName;
   VKRef<VKString> basedOnReference;  // the based-on reference as read
   int32_t NextStyle = 0;
+  // The user-interface colour that marks the style in style lists: a stock
+  // colour id (VKStockColor), 0 for none.
+  int32_t previewColor = 0;
   int32_t shortcutValues[3] = {};
   int32_t KeyboardShortcut[2] = {};  // written as the second, a blank and the first
   int32_t Imported = 0;

@@ -20,6 +20,7 @@
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/navigation/VKLinkAnnotations.h"
@@ -165,7 +166,7 @@ TEST(IDMLStyles, NestedGroupsShareOneNumberingAndNamesResolve) {
   }
   VKStyle *normal = styleNumbered(paragraphs, 2);
   EXPECT_EQ(normal->record.Name->tag(), kVKStringTagBuiltInName);
-  EXPECT_STREQ(normal->record.secondName->cString(), "NormalParagraphStyle");
+  EXPECT_STREQ(normal->record.nextStyleName->cString(), "NormalParagraphStyle");
   EXPECT_TRUE(normal->record.exportFlags & kVKStyleEmptyNestedStyles);
   EXPECT_EQ(normal->record.Imported, 1);
   EXPECT_NE(styleNumbered(paragraphs, 3)->record.attributes->count(), 0);
@@ -273,6 +274,8 @@ TEST(IDMLStyles, ObjectStyleEnableBits) {
   <ObjectStyle Self="ObjectStyle/Frame" Name="Frame" EnableFill="false" EnableTextWrapAndOthers="true">
     <TextWrapPreference TextWrapMode="BoundingBoxTextWrap" />
     <TransparencySetting><BlendingSetting Opacity="40" /></TransparencySetting>
+    <BaselineFrameGridOption UseCustomBaselineFrameGrid="true" BaselineFrameGridIncrement="14"
+        BaselineFrameGridRelativeOption="TopOfFrame" />
   </ObjectStyle>
 </RootObjectStyleGroup>)"),
             0);
@@ -302,6 +305,17 @@ TEST(IDMLStyles, ObjectStyleEnableBits) {
   EXPECT_NE(first->record.objectStyle.exportOptions.get(), nullptr);
   EXPECT_TRUE(second->record.objectStyle.enableFlags.test(56));
   EXPECT_NE(second->record.objectStyle.textWrap.value, 0);
+  // The baseline grid belongs to the style's text frame options; what the
+  // element leaves out is the document's.
+  EXPECT_EQ(first->record.objectStyle.baselineGrid.value, 0);
+  const VKBaselineFrameGridRec &grid = second->record.objectStyle.baselineGrid;
+  EXPECT_EQ(grid.value, 1);
+  EXPECT_EQ(grid.UseCustomBaselineFrameGrid, 1);
+  EXPECT_DOUBLE_EQ(grid.BaselineFrameGridIncrement, 14);
+  EXPECT_EQ(grid.BaselineFrameGridRelativeOption, 2);
+  EXPECT_DOUBLE_EQ(grid.StartingOffsetForBaselineFrameGrid,
+                   VKDocumentBaselineFrameGrid(*reading.data()).StartingOffsetForBaselineFrameGrid);
+  EXPECT_NE(second->record.objectStyle.textFrameOptions.get(), nullptr);
 
   // Stroke transparency children are not read: the settings stay the
   // document's defaults; a TransparencySetting changes the object group.

@@ -146,11 +146,26 @@ void IDDocumentListReader::readMojikumiTables() {
       if (field->tag == tag::kTextString) {
         table->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
       } else if (field->tag == tag::kMojikumiSpacing) {
-        // The spacing entries (34 bytes each) have no place in the model
-        // yet: they are passed over to reach the based-on set.
+        // The spacing entries (34 bytes each) become the table's aki
+        // overrides; the based-on set follows them.
         data->skip(8);
         const int64_t entries = fittingCount(data, data->readUInt32(), 34);
-        data->skip(34 * entries);
+        auto overrides =
+            VKRef<VKData>::adopt(new VKData(sizeof(VKMojikumiOverride), 0, entries, 16, true));
+        for (int64_t entry = 0; entry < entries; ++entry) {
+          VKMojikumiOverride spacing;
+          spacing.targetClass = data->readUInt16();
+          spacing.sideClass = data->readUInt16();
+          spacing.minimum = data->readDouble();
+          spacing.desired = data->readDouble();
+          spacing.maximum = data->readDouble();
+          spacing.compressionPriority = data->readUInt16();
+          spacing.akiDoesNotFloat = data->readUInt16();
+          spacing.sideIsAfterTarget = data->readUInt16();
+          if (void *slot = overrides->appendElements(1, false))
+            std::memcpy(slot, &spacing, sizeof spacing);
+        }
+        table->record.overrides = entries > 0 ? overrides : VKRef<VKData>();
         data->skip(8);
         table->record.basedOnSet = data->readUInt16();
       } else if (field->tag == tag::kMojikumiBuiltInSet) {

@@ -621,6 +621,51 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
                    ->record.SpellingVendor);
 }
 
+// A mojikumi table keeps its spacing entries as aki overrides, read in the
+// file's byte order, and the based-on set after them.
+TEST(InDesignDocumentLists, MojikumiTablesKeepTheirSpacing) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "little-endian" : "big-endian");
+    ListsFixture f(8, little);
+    IDBytes spacing = f.bytes();
+    spacing.u32(0).u32(0).u32(2);
+    spacing.u16(3).u16(7).real(0.0).real(25.0).real(50.0).u16(2).u16(1).u16(0);
+    spacing.u16(12).u16(4).real(-12.5).real(0.0).real(12.5).u16(5).u16(0).u16(1);
+    spacing.u32(0).u32(0).u16(6);
+    f.object(700, {{4107, f.bytes().string8("Tight").bytes()},
+                   {16906, spacing.bytes()},
+                   {16926, f.bytes().u16(3).bytes()}});
+    f.object(701, {{4107, f.bytes().string8("Plain").bytes()},
+                   {16906, f.bytes().u32(0).u32(0).u32(0).u32(0).u32(0).u16(2).bytes()}});
+    auto opened = f.open({}, {{16905, f.bytes().u32(0).u16(2).u32(700).u32(701).bytes()}});
+    opened->lists().readMojikumiTables();
+    ASSERT_NE(opened->dataRec->mojikumiTables, nullptr);
+    auto *tight = static_cast<VKMojikumi *>(opened->dataRec->mojikumiTables->objectForKey(700));
+    ASSERT_NE(tight, nullptr);
+    EXPECT_EQ(stringText(tight->record.Name.get()), "Tight");
+    EXPECT_EQ(tight->record.builtInSet, 3);
+    EXPECT_EQ(tight->record.basedOnSet, 6);
+    const VKData *overrides = tight->record.overrides.get();
+    ASSERT_NE(overrides, nullptr);
+    ASSERT_EQ(overrides->count(), 2);
+    const auto *entries = reinterpret_cast<const VKMojikumiOverride *>(overrides->bytes());
+    EXPECT_EQ(entries[0].targetClass, 3);
+    EXPECT_EQ(entries[0].sideClass, 7);
+    EXPECT_EQ(entries[0].desired, 25.0);
+    EXPECT_EQ(entries[0].maximum, 50.0);
+    EXPECT_EQ(entries[0].compressionPriority, 2);
+    EXPECT_EQ(entries[0].akiDoesNotFloat, 1);
+    EXPECT_EQ(entries[0].sideIsAfterTarget, 0);
+    EXPECT_EQ(entries[1].targetClass, 12);
+    EXPECT_EQ(entries[1].minimum, -12.5);
+    EXPECT_EQ(entries[1].sideIsAfterTarget, 1);
+    auto *plain = static_cast<VKMojikumi *>(opened->dataRec->mojikumiTables->objectForKey(701));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->record.overrides.get(), nullptr);
+    EXPECT_EQ(plain->record.basedOnSet, 2);
+  }
+}
+
 IDTextRangeNode node(int32_t id, int32_t parent, int32_t offset, int32_t length, int32_t owner,
                      int32_t forward = 0) {
   IDTextRangeNode result;

@@ -21,6 +21,7 @@
 #include "platform/text/Font.h"
 #include "platform/text/FontFallback.h"
 #include "platform/text/InstalledFonts.h"
+#include "platform/text/TextShaping.h"
 
 namespace {
 
@@ -226,6 +227,28 @@ double VKPDFMeasureCharWidth(VKPDFContext *context, const VKPDFMeasuredRun *run,
   if (fixed != 0) return fixed;
   ardix::platform::Font *font = measuringFont(context, run->fontName, run->fontSize);
   return font != nullptr ? font->advanceOfCharacter(character) : 0;
+}
+
+double VKPDFMeasureTextAsDrawn(VKPDFContext *context, int64_t fontID, const VKUniStr64 &fontName,
+                               double fontSize, const char16_t *units, int32_t count) {
+  if (context == nullptr || units == nullptr || count <= 0 || !(fontSize > 0)) return 0;
+  std::shared_ptr<const ardix::platform::Font> font;
+  const VKFontFace *face = nullptr;
+  if (embeddedProgram(context, fontID, &face) != nullptr) {
+    font = face->font->withSize(fontSize);
+  } else if (ardix::platform::Font *installed = measuringFont(context, fontName, fontSize)) {
+    font = installed->withSize(fontSize);
+  }
+  if (!font) return 0;
+  ardix::platform::TextAttributes attributes;
+  attributes[std::string(ardix::platform::NSFontAttributeName)] = font;
+  const ardix::platform::AttributedString text(std::u16string(units, static_cast<size_t>(count)),
+                                               std::move(attributes));
+  const ardix::platform::ShapedParagraph shaped = ardix::platform::ShapeParagraph(
+      text, {0, text.length()}, ardix::platform::WritingDirection::natural);
+  double width = 0;
+  for (const ardix::platform::ShapedGlyph &glyph : shaped.glyphs) width += glyph.advance;
+  return std::isfinite(width) && width > 0 ? width : 0;
 }
 
 double VKPDFComputeTextAscent(VKPDFContext *context, const VKPDFAscentRun *firstRun) {

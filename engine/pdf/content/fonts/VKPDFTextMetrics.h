@@ -52,6 +52,13 @@ struct VKPDFMeasuredRun {
 double VKPDFMeasureCharWidth(VKPDFContext *context, const VKPDFMeasuredRun *run,
                              char16_t character);
 
+// The width at the size of the text as the page views draw it in the font:
+// shaped with its embedded program (which the views prefer), else with the
+// installed font of its PostScript name, characters that face lacks taking
+// the face fontconfig puts in for them; 0 when neither face is there.
+double VKPDFMeasureTextAsDrawn(VKPDFContext *context, int64_t fontID, const VKUniStr64 &fontName,
+                               double fontSize, const char16_t *units, int32_t count);
+
 // What the first-baseline measuring reads of the first run of a text block.
 constexpr uint32_t kVKPDFFullHeightRun = 1u << 0;
 struct VKPDFAscentRun {

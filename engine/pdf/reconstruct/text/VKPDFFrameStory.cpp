@@ -40,6 +40,9 @@ namespace {
 // width and this much, so that the last word of the widest line still fits.
 constexpr double kRightEdgeAllowance = 1.075;
 constexpr double kSpaceWidthWithoutLines = 3.333;
+// Paragraph alignment codes of the lines.
+constexpr int32_t kAlignedCentre = 1;
+constexpr int32_t kAlignedRight = 2;
 // The run's descriptor ascent is a fraction of the size; it goes to the
 // ascent measuring in thousandths, the descriptor's own unit.
 constexpr int32_t kDescriptorUnitsPerEm = 1000;
@@ -465,7 +468,57 @@ bool startsRightToLeft(const VKPDFTextBlock *block) {
   return false;
 }
 
+// Widens the block where its lines end so that the widest line, as the page
+// views draw it, fits: a line whose runs the views draw wider than the
+// source's glyphs reach (glyphs standing for more characters than they show)
+// would otherwise overset its last word. Only blocks whose lines are each a
+// paragraph: a paragraph of several lines would take words up from its next
+// line into a wider frame. Leftwards for right-to-left or right-aligned text,
+// both ways for centred text, else rightwards; an unturned block stays on the
+// page where it was on it.
+void widenForDrawnText(VKPDFContext *context, VKPDFTextBlock *block) {
+  const VKPDFTextLine *lines = VKPDFClosedLines(block);
+  const int32_t count = VKPDFClosedLineCount(block);
+  for (int32_t index = 0; index < count; ++index) {
+    if (VKPDFLineCharCount(&lines[index]) > 0 &&
+        (lines[index].flags & kVKPDFLineParagraphEnds) == 0)
+      return;
+  }
+  VKRect &bounds = block->bounds;
+  double excess = 0;
+  const VKPDFTextLine *widest = nullptr;
+  for (int32_t index = 0; index < count; ++index) {
+    const VKPDFTextLine &line = lines[index];
+    if (!(line.overflow > 0)) continue;
+    const double needed = line.penX - line.startX + line.overflow - (bounds.right - bounds.left);
+    if (needed > excess) {
+      excess = needed;
+      widest = &line;
+    }
+  }
+  if (widest == nullptr) return;
+  const int32_t alignment = widest->paragraph.alignment;
+  double left = 0;
+  double right = 0;
+  if (startsRightToLeft(block) || alignment == kAlignedRight) {
+    left = excess;
+  } else if (alignment == kAlignedCentre) {
+    left = right = excess / 2;
+  } else {
+    right = excess;
+  }
+  if (widest->angle == 0) {
+    // The page's edges, in the block's space.
+    if (bounds.left >= 0) left = std::min(left, bounds.left);
+    if (bounds.right <= context->pageWidth)
+      right = std::min(right, context->pageWidth - bounds.right);
+  }
+  bounds.left -= std::max(left, 0.0);
+  bounds.right += std::max(right, 0.0);
+}
+
 void setFrameBounds(VKPDFContext *context, VKPDFTextBlock *block, VKPageItem *frame) {
+  widenForDrawnText(context, block);
   if ((block->flags & kVKPDFBlockKeepRightEdge) == 0) {
     const VKPDFTextLine *lines = VKPDFClosedLines(block);
     const double spaceWidth =

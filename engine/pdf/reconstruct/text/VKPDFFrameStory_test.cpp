@@ -155,6 +155,57 @@ TEST_F(FrameStoryTest, FrameBoundsComeFromTheBlock) {
   }
 }
 
+// A line whose runs the page views draw wider than the source's glyphs
+// reach (a glyph standing for a whole word) widens the frame where the line
+// ends until it fits, as far as the page goes; a line drawn narrower, one
+// that fits beside a wider line, or a line of a paragraph of several lines
+// (a wider frame would take words up from the next line) changes nothing.
+TEST_F(FrameStoryTest, ALineDrawnWiderThanItsGlyphsWidensTheFrameWhereItEnds) {
+  struct Case {
+    double startX;
+    int32_t alignment;
+    double overflow;
+    double leftGrowth;
+    double rightGrowth;
+  };
+  context().pageWidth = 600;
+  const double allowance = 5 + 1.075;
+  for (const Case &test : {Case{100, 0, 30, 0, 30 + allowance}, Case{100, 2, 30, 30, allowance},
+                           Case{100, 1, 30, 15, 15 + allowance}, Case{10, 2, 30, 10, allowance},
+                           Case{560, 0, 30, 0, 20 + allowance}, Case{100, 0, -8, 0, allowance}}) {
+    VKPDFTextBlock *made = block({{u"aaaa", test.startX, 100, 5, 10, true}});
+    VKPDFTextLine &line = testLine(made, 0);
+    line.flags |= kVKPDFLineParagraphEnds;
+    line.paragraph.alignment = test.alignment;
+    line.overflow = test.overflow;
+    const VKRect before = made->bounds;
+    ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+    const VKRect &bounds = frame->record.geometricBounds;
+    EXPECT_DOUBLE_EQ(bounds.left, before.left - test.leftGrowth) << test.startX << test.alignment;
+    EXPECT_DOUBLE_EQ(bounds.right, before.right + test.rightGrowth)
+        << test.startX << test.alignment;
+    VKPDFReleaseTextBlocks(&context());
+  }
+  // A short line above a line 40 points wide: its overflow counts only past
+  // that width, and only where each line is a paragraph.
+  struct Pair {
+    double overflow;
+    bool paragraphs;
+    double growth;
+  };
+  for (const Pair &test : {Pair{25, true, 0}, Pair{35, true, 5}, Pair{35, false, 0}}) {
+    VKPDFTextBlock *made = block({{u"aa", 100, 100}, {u"aaaaaaaa", 100, 112}});
+    testLine(made, 0).overflow = test.overflow;
+    testLine(made, 1).flags |= kVKPDFLineParagraphEnds;
+    if (test.paragraphs) testLine(made, 0).flags |= kVKPDFLineParagraphEnds;
+    const VKRect before = made->bounds;
+    ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+    EXPECT_DOUBLE_EQ(frame->record.geometricBounds.right, before.right + test.growth + allowance)
+        << test.overflow << test.paragraphs;
+    VKPDFReleaseTextBlocks(&context());
+  }
+}
+
 // The frame's top sits one ascent of the first run's font above the first
 // baseline: the descriptor's ascent (a fraction of the size) when the font
 // is not installed, three quarters of the size without one.

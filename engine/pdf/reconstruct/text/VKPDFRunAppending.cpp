@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
@@ -185,6 +187,35 @@ void restyleDropCapLine(VKPDFContext *context, VKPDFTextBlock *block, VKPDFPageO
   line->penY = next.y;
 }
 
+// How much wider than their advances the page views draw the run's
+// characters when a glyph of it stands for several (a producer that maps a
+// whole word to one glyph): measured only then, since otherwise the glyphs
+// are the characters' own and their advances what the views draw.
+double drawnOverflow(VKPDFContext *context, const VKPDFPageObject *run, const VKPDFTextChar *glyphs,
+                     int32_t count) {
+  // Columns of vertical text are measured down the page, not across.
+  if (count <= 0 || (glyphs[0].flags & kVKPDFCharVertical) != 0 ||
+      std::none_of(glyphs, glyphs + count, [](const VKPDFTextChar &glyph) {
+        return (glyph.flags & kVKPDFCharExpanded) != 0;
+      }))
+    return 0;
+  std::vector<char16_t> units;
+  double advances = 0;
+  for (int32_t index = 0; index < count; ++index) {
+    const uint16_t code = glyphs[index].code;
+    advances += glyphs[index].advance;
+    if (code == kVKPDFReturnChar || VKIsTabChar(code)) continue;
+    units.push_back(static_cast<char16_t>(code));
+  }
+  const VKPDFTextRecord &text = run->text;
+  const double drawn =
+      VKPDFMeasureTextAsDrawn(context, text.font.fontID, text.font.thirdName, text.state.fontSize,
+                              units.data(), static_cast<int32_t>(units.size()));
+  if (drawn == 0) return 0;
+  const double scale = text.horizontalScale != 0 ? std::fabs(text.horizontalScale) : 1.0;
+  return drawn * scale - advances;
+}
+
 }  // namespace
 
 uint16_t VKPDFRunCharAt(VKPDFContext *context, const VKPDFPageObject *run, int32_t index) {
@@ -241,6 +272,7 @@ void VKPDFAppendTextRun(VKPDFContext *context, VKPageItem *frame, VKPDFPageObjec
     pen.x += glyphs[index].advance;
     if (glyphs[index].drift != 0) line->drift += glyphs[index].drift;
   }
+  line->overflow += drawnOverflow(context, run, glyphs, glyphCount);
   const double adjustment = largestAdjustment(run);
   settleGapToNextRun(context, run, line, line->penX, nextRun, hasNextRun ? &next : nullptr, &pen);
   if (!hasNextRun) next = pen;

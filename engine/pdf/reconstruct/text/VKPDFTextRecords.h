@@ -47,6 +47,10 @@ constexpr uint16_t kVKPDFCharVertical = 1u << 5;
 // The record's metrics are those of an accent drawn over the letter beside
 // it (the two records' codes changed places to read as letter and mark).
 constexpr uint16_t kVKPDFCharAccentMetrics = 1u << 6;
+// The last character of a glyph that stands for several characters other
+// than a ligature of letters (a shaped word, a conjunct): the glyph's advance
+// need not be the width of the characters as the page views draw them.
+constexpr uint16_t kVKPDFCharExpanded = 1u << 7;
 constexpr uint16_t kVKPDFCharArabic = 0x4000;
 constexpr uint16_t kVKPDFCharHebrew = 0x8000;
 
@@ -169,6 +173,9 @@ struct VKPDFTextLine {
   double penX;
   double penY;  // the baseline
   double drift;
+  // How much wider than their advances the page views draw the line's
+  // runs that hold expanded glyphs (kVKPDFCharExpanded); may be negative.
+  double overflow;
   uint16_t lastCharacter;
   int32_t leadingCharacters;  // records before the text
   int32_t freeTail;           // records after the text

@@ -447,7 +447,10 @@ void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
       character->flags |= kVKPDFCharNotMeasured;
     } else {
       measureLastUnit(run, glyph, advance, character);
-      if (count > 1) character->flags |= kVKPDFCharNotMeasured | VKPDFLigatureKind(units, count);
+      if (count > 1) {
+        const uint16_t ligature = VKPDFLigatureKind(units, count);
+        character->flags |= kVKPDFCharNotMeasured | (ligature != 0 ? ligature : kVKPDFCharExpanded);
+      }
     }
     markScript(run.text, character);
     if (run.font != nullptr && (run.font->encodingBits & kVKPDFEncodingVertical) != 0)
