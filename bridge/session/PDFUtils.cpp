@@ -1,4 +1,4 @@
-#include "app/document/PDFUtils.h"
+#include "bridge/session/PDFUtils.h"
 
 #include <algorithm>
 #include <atomic>
