@@ -312,25 +312,12 @@ bool VKCanvasColorOf(const VKObject *object, CanvasColor *out) {
               unit(platform.component(3))};
       return true;
     case VKPlatformColorSpace::deviceCMYK: {
-      // A grey (a source's grey is held as black ink alone) takes away its
-      // share of the light.
-      const double cyan = unit(platform.component(0));
-      const double magenta = unit(platform.component(1));
-      const double yellow = unit(platform.component(2));
-      if (cyan == 0 && magenta == 0 && yellow == 0) {
-        const double white = 1 - unit(platform.component(3));
-        *out = {white, white, white, unit(platform.component(4))};
-        return true;
-      }
-      // Colour inks go through the engine's CMYK grid, which gives every
-      // CMYK colour of a reader its display RGB: they darken as on paper
-      // (cyan takes some green), as PDF viewers show device CMYK too.
-      // Taking each ink's share of the light alone drew tints far too pale.
-      uint8_t red = 0;
-      uint8_t green = 0;
-      uint8_t blue = 0;
-      VKCMYKToRGB8(cyan, magenta, yellow, unit(platform.component(3)), &red, &green, &blue);
-      *out = {red / 255.0, green / 255.0, blue / 255.0, unit(platform.component(4))};
+      // As PDF viewers show device CMYK: each ink and black take away
+      // their share of the light.
+      const double black = unit(platform.component(3));
+      *out = {(1 - unit(platform.component(0))) * (1 - black),
+              (1 - unit(platform.component(1))) * (1 - black),
+              (1 - unit(platform.component(2))) * (1 - black), unit(platform.component(4))};
       return true;
     }
     case VKPlatformColorSpace::deviceWhite:

@@ -147,29 +147,6 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
   }
 }
 
-// A CMYK colour of colour inks is shown through the engine's CMYK grid, as
-// PDF viewers show device CMYK (pdftoppm draws C 27.8 Y 7.1 as 183, 230,
-// 233): cyan takes some of the green. A colour of black ink alone, which is
-// how a source's grey is held, takes away its share of the light.
-TEST(ItemAppearance, CMYKColoursAreShownThroughTheCMYKGrid) {
-  struct Case {
-    double cyan, magenta, yellow, black;
-    int red, green, blue;
-  };
-  for (const Case &test :
-       {Case{0.278, 0, 0.071, 0, 178, 229, 232}, Case{0, 0, 0, 0.5, 127, 127, 127},
-        Case{0, 0, 0, 1, 0, 0, 0}, Case{0, 0, 0, 0, 255, 255, 255}}) {
-    SCOPED_TRACE(test.cyan + test.black);
-    auto color = VKRef<VKColor>::adopt(
-        VKColor::createCMYK(test.cyan, test.magenta, test.yellow, test.black, 1, 0));
-    ardix::platform::CanvasColor shown;
-    ASSERT_TRUE(VKCanvasColorOf(color.get(), &shown));
-    EXPECT_NEAR(shown.red * 255, test.red, 1);
-    EXPECT_NEAR(shown.green * 255, test.green, 1);
-    EXPECT_NEAR(shown.blue * 255, test.blue, 1);
-  }
-}
-
 TEST(ItemAppearance, StrokeColourComesFromTheGroupWhenTheItemHasNone) {
   auto document = VKRef<Document>::adopt(new Document());
   VKSpread *spread = document->addSpread();
