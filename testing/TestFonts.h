@@ -4,9 +4,14 @@
 // place into temporary folders, and fc-scan's answers about them to compare
 // with. Tests skip when a file or the tool is missing.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +45,51 @@ inline void writeBitmapFont(const std::filesystem::path &path) {
       "DWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n",
       file);
   std::fclose(file);
+}
+
+// The Type 1 program of kType1FontFile as a subset made for a TeX page holds
+// it: without a glyph named "space" (renamed in the encrypted part, so that
+// no character reaches it). With a family, the family name (four letters,
+// as "C059") becomes it, so that no installed family stands for the font.
+// Empty when the file is missing or not as expected.
+inline std::vector<uint8_t> type1ProgramWithoutSpace(std::string_view family = {}) {
+  std::ifstream file(kType1FontFile, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+  auto find = [](const std::vector<uint8_t> &in, std::string_view what, size_t from = 0) {
+    const auto at = std::search(in.begin() + static_cast<std::ptrdiff_t>(std::min(from, in.size())),
+                                in.end(), what.begin(), what.end());
+    return at == in.end() ? std::string_view::npos : static_cast<size_t>(at - in.begin());
+  };
+  if (!family.empty()) {
+    const size_t name = find(bytes, "/FamilyName (C059)");
+    if (family.size() != 4 || name == std::string_view::npos) return {};
+    std::copy(family.begin(), family.end(), bytes.begin() + static_cast<std::ptrdiff_t>(name) + 13);
+  }
+  size_t start = find(bytes, "eexec");
+  if (start == std::string_view::npos) return {};
+  start += 5;
+  while (start < bytes.size() && (bytes[start] == '\r' || bytes[start] == '\n')) ++start;
+  std::vector<uint8_t> plain;
+  uint16_t key = 55665;
+  for (size_t index = start; index < bytes.size(); ++index) {
+    const uint8_t cipher = bytes[index];
+    plain.push_back(static_cast<uint8_t>(cipher ^ (key >> 8)));
+    key = static_cast<uint16_t>((cipher + key) * 52845u + 22719u);
+  }
+  const size_t space = find(plain, "/space ");
+  size_t end = find(plain, "closefile");
+  if (space == std::string_view::npos || end == std::string_view::npos) return {};
+  // The encryption ends after "closefile" and the white space after it.
+  end = std::min(end + 10, plain.size());
+  plain[space + 5] = 'X';
+  key = 55665;
+  for (size_t index = 0; index < end; ++index) {
+    const uint8_t cipher = static_cast<uint8_t>(plain[index] ^ (key >> 8));
+    bytes[start + index] = cipher;
+    key = static_cast<uint16_t>((cipher + key) * 52845u + 22719u);
+  }
+  return bytes;
 }
 
 // fc-scan's PostScript names of the faces in the file, in its order.

@@ -247,11 +247,8 @@ void DVBoxView::setBoxView(vkReader::VKDocument *document, VKPageItem *pageItem)
 VKCGRect DVBoxView::getDVBoxViewRect() const {
   VKCGRect rect;
   auto read = [&] { rect = frame(); };
-  if (ardix::platform::MainQueue::isMainThread()) {
-    read();
-  } else {
-    ardix::platform::MainQueue::runSync(read);
-  }
+  // Frames are set on the main thread; the text path may ask from another.
+  ardix::platform::MainQueue::runSync(read);
   if (mPageItem != nullptr && hasTextOnPath(mPageItem))
     rect = VKCGRectInset(rect, kTextOnPathMargin, kTextOnPathMargin);
   return VKCGRectInset(rect, kBoxMargin, kBoxMargin);

@@ -16,16 +16,10 @@
 
 namespace {
 
-void runOnMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread())
-    work();
-  else
-    ardix::platform::MainQueue::runSync(work);
-}
-
 DVTextContainer *containerOf(DVTextView *view) {
   DVTextContainer *container = nullptr;
-  runOnMain([&] { container = view->textContainer(); });
+  // The text path may run off the main thread; containers are set on it.
+  ardix::platform::MainQueue::runSync([&] { container = view->textContainer(); });
   return container;
 }
 

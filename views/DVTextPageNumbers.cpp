@@ -98,10 +98,8 @@ void DVTextView::setPageNum(int32_t pageNumber) {
       text.replaceCharacters(range,
                              ardix::platform::AttributedString(replacement.string(), attributes));
     };
-    if (ardix::platform::MainQueue::isMainThread())
-      change();
-    else
-      ardix::platform::MainQueue::runSync(change);
+    // The window lays out and draws this text storage on the main thread.
+    ardix::platform::MainQueue::runSync(change);
 
     const auto newLength = static_cast<int32_t>(replacement.length());
     const int32_t delta = newLength - static_cast<int32_t>(range.length);

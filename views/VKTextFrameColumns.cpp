@@ -46,13 +46,6 @@ constexpr double kMaxDropCapSize = 4000;
 // Frames have at most this many columns.
 constexpr int32_t kMaxColumns = 1000;
 
-void runOnMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread())
-    work();
-  else
-    ardix::platform::MainQueue::runSync(work);
-}
-
 double finiteOrZero(double value) { return std::isfinite(value) ? value : 0; }
 
 // A story set vertically (its orientation "Vertical"): its lines are laid
@@ -350,7 +343,8 @@ DVTextView *VKBuildTextFrameViews(vkReader::VKDocument *document, DVBoxView *box
   layout->setVerticalText(vertical);
   const double itemWidth = finiteOrZero(item->appearance().itemBox.width);
   DVTextView *first = nullptr;
-  runOnMain([&] {
+  // The text views join a view tree the window draws on the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     for (size_t index = 0; index < rects.size(); ++index) {
       const VKCGRect &rect = rects[index];
       auto container = std::make_unique<DVTextContainer>(rect.width, rect.height);
@@ -384,7 +378,8 @@ void DVBoxView::setTextContainerFrames() {
   if (layout == nullptr) return;
   const std::vector<VKCGRect> rects = VKTextFrameColumnRects(
       mVKDocumentPtr, this, &mPageItem->record.storyLink.get(), layout->textStorage());
-  runOnMain([&] {
+  // The containers are the window's text layout, drawn on the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     size_t next = 0;
     const auto &views = subviews();
     for (size_t index = 0; index < views.size() && index < rects.size(); ++index) {

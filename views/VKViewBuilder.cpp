@@ -35,15 +35,6 @@ VKDocumentDataRec *dataOf(vkReader::VKDocument *document) {
   return document != nullptr ? document->dataRec : nullptr;
 }
 
-// Runs work on the main thread, waiting for it.
-void onMainThread(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) {
-    work();
-  } else {
-    ardix::platform::MainQueue::runSync(work);
-  }
-}
-
 bool facingPages(const VKDocumentDataRec *data) {
   return (data->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
 }
@@ -181,7 +172,8 @@ DVDocumentView *VKBuildDocumentViews(vkReader::VKDocument *document, VKBinaryDic
                                      bool selectable) {
   DVDocumentView *view = VKBuildEmptyDocumentView(document, spreads, selectable);
   if (view == nullptr) return nullptr;
-  onMainThread([&] {
+  // The views and the items' drawing caches belong to the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     VKBuildSpreadLayerViews(document, spreads, view, view->frame().width);
     VKBuildStoriesDisplayText(document, spreads);
   });
@@ -195,13 +187,11 @@ DVDocumentView *VKBuildEmptyDocumentView(vkReader::VKDocument *document, VKBinar
   if (document->preferences != nullptr) document->preferences->allowSelecting = selectable ? 1 : 0;
   const VKCGRect rect = VKLayoutSpreadViews(document, spreads);
   DVDocumentView *view = nullptr;
-  onMainThread([&] {
-    view = new DVDocumentView(rect);
-    view->setClipsToBounds(true);
-    view->mVKDocumentPtr = document;
-    view->mSpreadColor = DVPasteboardColor();
-    view->mPageColor = DVPageColor();
-  });
+  view = new DVDocumentView(rect);
+  view->setClipsToBounds(true);
+  view->mVKDocumentPtr = document;
+  view->mSpreadColor = DVPasteboardColor();
+  view->mPageColor = DVPageColor();
   return view;
 }
 
@@ -214,7 +204,8 @@ bool buildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, int
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || spreads == nullptr || documentView == nullptr) return false;
   bool built = true;
-  onMainThread([&] {
+  // The views and the items' drawing caches belong to the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     // The runs of its text name the same few fonts again and again: each is
     // looked up once.
     const VKDisplayFontScope fontScope;
@@ -288,7 +279,8 @@ void forgetItemViews(DVView *view, int depth) {
 void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread,
                           DVDocumentView *documentView) {
   if (document == nullptr || spread == nullptr || documentView == nullptr) return;
-  onMainThread([&] {
+  // The views and the items' drawing caches belong to the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     // The spread's layer views, each with the separator that may follow it.
     std::vector<DVView *> taken;
     const auto &subviews = documentView->subviews();
@@ -445,25 +437,23 @@ void VKBuildSpreadLayerViews(vkReader::VKDocument *document, VKBinaryDict *sprea
                              DVDocumentView *documentView, double documentWidth) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || spreads == nullptr || documentView == nullptr) return;
-  onMainThread([&] {
-    if (document->isCancelled()) return;
-    if (data->layers == nullptr || data->layers->count() == 0) return;
-    VKSpreadBuildState state;
-    state.masterPass = spreads == data->masterSpreads;
-    const int64_t count = spreads->count();
-    for (int64_t index = 0; index < count; ++index) {
-      state.imageItemPlaced = false;
-      if (!state.masterPass && document->stepProgress()) break;
-      VKSpread *spread = spreadAt(spreads, index);
-      if (pagesOf(spread) == nullptr) continue;
-      for (int64_t l = 0; l < data->layers->count(); ++l) {
-        auto *layer = dynamic_cast<VKDocLayer *>(data->layers->objectAtIndex(l));
-        if (layer != nullptr)
-          VKMakeSpreadLayerView(document, spread, layer, index, count, documentWidth, documentView,
-                                &state);
-      }
+  if (document->isCancelled()) return;
+  if (data->layers == nullptr || data->layers->count() == 0) return;
+  VKSpreadBuildState state;
+  state.masterPass = spreads == data->masterSpreads;
+  const int64_t count = spreads->count();
+  for (int64_t index = 0; index < count; ++index) {
+    state.imageItemPlaced = false;
+    if (!state.masterPass && document->stepProgress()) break;
+    VKSpread *spread = spreadAt(spreads, index);
+    if (pagesOf(spread) == nullptr) continue;
+    for (int64_t l = 0; l < data->layers->count(); ++l) {
+      auto *layer = dynamic_cast<VKDocLayer *>(data->layers->objectAtIndex(l));
+      if (layer != nullptr)
+        VKMakeSpreadLayerView(document, spread, layer, index, count, documentWidth, documentView,
+                              &state);
     }
-  });
+  }
 }
 
 void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKDocLayer *layer,
@@ -476,112 +466,110 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
   const VKArray *layers = spread->record.itemLayers.get();
   const VKArray *pages = pagesOf(spread);
   if (layers == nullptr || pages == nullptr) return;
-  onMainThread([&] {
-    for (int64_t k = 0; k < layers->count(); ++k) {
-      auto *spreadLayer = dynamic_cast<VKSpreadLayer *>(layers->objectAtIndex(k));
-      if (spreadLayer == nullptr) continue;
-      if (spreadLayer->record.layerID == 0) spreadLayer->record.layerID = VKActiveLayerID(data);
-      if (spreadLayer->record.layerID != layer->record.Self) continue;
+  for (int64_t k = 0; k < layers->count(); ++k) {
+    auto *spreadLayer = dynamic_cast<VKSpreadLayer *>(layers->objectAtIndex(k));
+    if (spreadLayer == nullptr) continue;
+    if (spreadLayer->record.layerID == 0) spreadLayer->record.layerID = VKActiveLayerID(data);
+    if (spreadLayer->record.layerID != layer->record.Self) continue;
 
-      auto *layerView = new DVSpreadLayerView(spread->viewRect);
-      layerView->setClipsToBounds(true);
-      layerView->mVKDocumentPtr = document;
-      layerView->mSpreadPtr = spread;
-      layerView->mSpreadLayerPtr = spreadLayer;
-      layerView->mDocLayerPtr =
-          dynamic_cast<VKDocLayer *>(data->layers->objectForKey(layer->record.Self));
-      if (layerView->mDocLayerPtr != nullptr && !VKDocLayerShown(*layerView->mDocLayerPtr))
-        layerView->setHidden(true);
-      documentView->addSubview(layerView);
-      layerView->release();
+    auto *layerView = new DVSpreadLayerView(spread->viewRect);
+    layerView->setClipsToBounds(true);
+    layerView->mVKDocumentPtr = document;
+    layerView->mSpreadPtr = spread;
+    layerView->mSpreadLayerPtr = spreadLayer;
+    layerView->mDocLayerPtr =
+        dynamic_cast<VKDocLayer *>(data->layers->objectForKey(layer->record.Self));
+    if (layerView->mDocLayerPtr != nullptr && !VKDocLayerShown(*layerView->mDocLayerPtr))
+      layerView->setHidden(true);
+    documentView->addSubview(layerView);
+    layerView->release();
 
-      if (!state->masterPass && k == 0 && count > 0 && index < count - 1) {
-        const double width = documentWidth != 0 ? documentWidth : spread->viewRect.width;
-        auto *separator = new DVSpreadSeparatorView(
-            {0, spread->viewRect.y + spread->viewRect.height, width, kDVSpreadSeparatorHeight});
-        separator->setClipsToBounds(true);
-        separator->mVKDocumentPtr = document;
-        separator->mSpreadSeparatorColor = DVSeparatorColor();
-        separator->mSpreadSeparatorHeight = kDVSpreadSeparatorHeight;
-        documentView->addSubview(separator);
-        separator->release();
-      }
-
-      const auto &subviews = documentView->subviews();
-      for (size_t position = 0; position < subviews.size(); ++position) {
-        if (subviews[position] != layerView) continue;
-        layerView->mSpreadLayerIndex = position;
-        spread->lastLayerViewIndex = static_cast<int32_t>(position);
-        if (spread->firstLayerViewIndex == -1)
-          spread->firstLayerViewIndex = static_cast<int32_t>(position);
-      }
-      if (!state->masterPass && state->currentSpreadID != spread->record.Self)
-        state->currentSpreadID = spread->record.Self;
-
-      double firstPageX = 2 * defaultPageRect().width;
-      const VKArray *items = spreadLayer->record.items.get();
-      const bool canvasHidesBeyond = data->documentType == kVKDocumentTypePhotoshop ||
-                                     data->documentType == kVKDocumentTypePhotoshopLarge;
-      for (int64_t j = 0; j < pages->count(); ++j) {
-        auto *page = dynamic_cast<VKPageItem *>(pages->objectAtIndex(j));
-        if (page == nullptr) continue;
-        const VKCGRect pageRect = VKPageRectOfPage(page);
-        page->appearance().itemBox = pageRect;
-        if (j == 0) firstPageX = pageRect.x;
-        if (canvasHidesBeyond) {
-          const VKCGRect inLayer{pageRect.x - spread->viewRect.x, pageRect.y - spread->viewRect.y,
-                                 pageRect.width, pageRect.height};
-          if (layerView->mContentClip) {
-            VKCGRect joined;
-            VKCGRectUnion(&*layerView->mContentClip, &inLayer, &joined);
-            layerView->mContentClip = joined;
-          } else {
-            layerView->mContentClip = inLayer;
-          }
-        }
-        if (!state->masterPass) {
-          auto *masterView = new DVMasterPageView({pageRect.x - spread->viewRect.x,
-                                                   pageRect.y - spread->viewRect.y, pageRect.width,
-                                                   pageRect.height});
-          masterView->setClipsToBounds(true);
-          masterView->mVKDocumentPtr = document;
-          masterView->mSpreadPageItemPtr = page;
-          masterView->mMasterSpreadPageItemPtr =
-              VKMasterPageForPage(data, page->record.AppliedMaster, page->record.indexInSpread,
-                                  spread->record.BindingLocation);
-          masterView->mPageIndex = page->record.indexInSpread;
-          masterView->mPageSide = spread->record.BindingLocation;
-          masterView->mMasterToApply = page->record.AppliedMaster;
-          masterView->mLayerID = layer->record.Self;
-          masterView->mOverrideListPtr = page->record.OverrideList.get();
-          layerView->addSubview(masterView);
-          masterView->release();
-        }
-        for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
-          auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(i));
-          if (item == nullptr) continue;
-          if (item->record.pageNumber == page->record.pageNumber ||
-              (item->record.pageNumber == 0 && i == 0)) {
-            item->drawCache().pageOriginX = firstPageX;
-            item->drawCache().pageOriginY = pageRect.y - spread->viewRect.y;
-            item->drawCache().pageOriginExtra = 0;
-          }
-        }
-        if (!state->masterPass && data->imageList != nullptr && !state->imageItemPlaced) {
-          state->imageItemPlaced = true;
-          auto *imageItem = dynamic_cast<VKPageItem *>(data->imageList->objectAtIndex(index));
-          if (imageItem != nullptr) {
-            imageItem->drawCache().parentView = layerView;
-            imageItem->drawCache().pageOriginX = firstPageX;
-            imageItem->drawCache().pageOriginY = pageRect.y - spread->viewRect.y;
-            imageItem->drawCache().pageOriginExtra = 0;
-            VKBuildItemViews(document, imageItem, layerView, false);
-          }
-        }
-      }
-      VKBuildLayerItemViews(document, layerView);
+    if (!state->masterPass && k == 0 && count > 0 && index < count - 1) {
+      const double width = documentWidth != 0 ? documentWidth : spread->viewRect.width;
+      auto *separator = new DVSpreadSeparatorView(
+          {0, spread->viewRect.y + spread->viewRect.height, width, kDVSpreadSeparatorHeight});
+      separator->setClipsToBounds(true);
+      separator->mVKDocumentPtr = document;
+      separator->mSpreadSeparatorColor = DVSeparatorColor();
+      separator->mSpreadSeparatorHeight = kDVSpreadSeparatorHeight;
+      documentView->addSubview(separator);
+      separator->release();
     }
-  });
+
+    const auto &subviews = documentView->subviews();
+    for (size_t position = 0; position < subviews.size(); ++position) {
+      if (subviews[position] != layerView) continue;
+      layerView->mSpreadLayerIndex = position;
+      spread->lastLayerViewIndex = static_cast<int32_t>(position);
+      if (spread->firstLayerViewIndex == -1)
+        spread->firstLayerViewIndex = static_cast<int32_t>(position);
+    }
+    if (!state->masterPass && state->currentSpreadID != spread->record.Self)
+      state->currentSpreadID = spread->record.Self;
+
+    double firstPageX = 2 * defaultPageRect().width;
+    const VKArray *items = spreadLayer->record.items.get();
+    const bool canvasHidesBeyond = data->documentType == kVKDocumentTypePhotoshop ||
+                                   data->documentType == kVKDocumentTypePhotoshopLarge;
+    for (int64_t j = 0; j < pages->count(); ++j) {
+      auto *page = dynamic_cast<VKPageItem *>(pages->objectAtIndex(j));
+      if (page == nullptr) continue;
+      const VKCGRect pageRect = VKPageRectOfPage(page);
+      page->appearance().itemBox = pageRect;
+      if (j == 0) firstPageX = pageRect.x;
+      if (canvasHidesBeyond) {
+        const VKCGRect inLayer{pageRect.x - spread->viewRect.x, pageRect.y - spread->viewRect.y,
+                               pageRect.width, pageRect.height};
+        if (layerView->mContentClip) {
+          VKCGRect joined;
+          VKCGRectUnion(&*layerView->mContentClip, &inLayer, &joined);
+          layerView->mContentClip = joined;
+        } else {
+          layerView->mContentClip = inLayer;
+        }
+      }
+      if (!state->masterPass) {
+        auto *masterView =
+            new DVMasterPageView({pageRect.x - spread->viewRect.x, pageRect.y - spread->viewRect.y,
+                                  pageRect.width, pageRect.height});
+        masterView->setClipsToBounds(true);
+        masterView->mVKDocumentPtr = document;
+        masterView->mSpreadPageItemPtr = page;
+        masterView->mMasterSpreadPageItemPtr =
+            VKMasterPageForPage(data, page->record.AppliedMaster, page->record.indexInSpread,
+                                spread->record.BindingLocation);
+        masterView->mPageIndex = page->record.indexInSpread;
+        masterView->mPageSide = spread->record.BindingLocation;
+        masterView->mMasterToApply = page->record.AppliedMaster;
+        masterView->mLayerID = layer->record.Self;
+        masterView->mOverrideListPtr = page->record.OverrideList.get();
+        layerView->addSubview(masterView);
+        masterView->release();
+      }
+      for (int64_t i = 0; items != nullptr && i < items->count(); ++i) {
+        auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(i));
+        if (item == nullptr) continue;
+        if (item->record.pageNumber == page->record.pageNumber ||
+            (item->record.pageNumber == 0 && i == 0)) {
+          item->drawCache().pageOriginX = firstPageX;
+          item->drawCache().pageOriginY = pageRect.y - spread->viewRect.y;
+          item->drawCache().pageOriginExtra = 0;
+        }
+      }
+      if (!state->masterPass && data->imageList != nullptr && !state->imageItemPlaced) {
+        state->imageItemPlaced = true;
+        auto *imageItem = dynamic_cast<VKPageItem *>(data->imageList->objectAtIndex(index));
+        if (imageItem != nullptr) {
+          imageItem->drawCache().parentView = layerView;
+          imageItem->drawCache().pageOriginX = firstPageX;
+          imageItem->drawCache().pageOriginY = pageRect.y - spread->viewRect.y;
+          imageItem->drawCache().pageOriginExtra = 0;
+          VKBuildItemViews(document, imageItem, layerView, false);
+        }
+      }
+    }
+    VKBuildLayerItemViews(document, layerView);
+  }
 }
 
 void VKPageRectForPage(vkReader::VKDocument *document, VKBinaryDict *spreads, uint32_t pageNumber,
@@ -770,12 +758,10 @@ void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group) {
   auto *holder = static_cast<DVView *>(group->drawCache().parentView);
   if (holder != nullptr && VKGroupIsComposed(document, group, &opacity, &blendMode)) {
     DVView *composed = nullptr;
-    onMainThread([&] {
-      composed = new DVTransparencyGroupView(holder->bounds(), opacity, blendMode);
-      composed->setBoundsOrigin({holder->bounds().x, holder->bounds().y});
-      holder->addSubview(composed);
-      composed->release();
-    });
+    composed = new DVTransparencyGroupView(holder->bounds(), opacity, blendMode);
+    composed->setBoundsOrigin({holder->bounds().x, holder->bounds().y});
+    holder->addSubview(composed);
+    composed->release();
     group->drawCache().parentView = composed;
   }
   const VKArray *members = group->record.groupMembers.get();
@@ -814,31 +800,29 @@ void VKBuildItemViews(vkReader::VKDocument *document, VKPageItem *item, DVView *
   if (bounds.right - bounds.left < 2.0 && bounds.bottom - bounds.top < 2.0) return;
   item->drawCache().parentView = parentView;
   VKPrepareItemDrawing(document, item);
-  onMainThread([&] {
-    DVDropShadowView *shadowView = VKMakeDropShadowView(document, item, parentView);
-    (void)shadowView;
-    VKMakeBoxView(document, item);
-    if (!item->drawCache().boxView) return;
-    parentView->addSubview(static_cast<DVView *>(item->drawCache().boxView.get()));
-    VKComputeBoxRect(document, item);
-    const VKArray *contained = item->record.childItems.get();
-    ++gDepth;
-    for (int64_t index = 0; contained != nullptr && index < contained->count(); ++index) {
-      auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
-      if (child == nullptr || child == item) continue;
-      const VKRect childBounds = outerBounds(child->record);
-      // A group's bounds are its members'.
-      const bool group = child->record.groupMembers && child->record.groupMembers->count() > 0;
-      if (VKRectIsEmpty(&childBounds) && !group) continue;
-      child->record.parentItem = item;
-      child->drawCache().switches[kContainedSwitch] = true;
-      // A group placed inside has its members' views made beside this one.
-      child->drawCache().parentView = parentView;
-      inheritHost(child, item);
-      buildChild(document, child);
-    }
-    --gDepth;
-  });
+  DVDropShadowView *shadowView = VKMakeDropShadowView(document, item, parentView);
+  (void)shadowView;
+  VKMakeBoxView(document, item);
+  if (!item->drawCache().boxView) return;
+  parentView->addSubview(static_cast<DVView *>(item->drawCache().boxView.get()));
+  VKComputeBoxRect(document, item);
+  const VKArray *contained = item->record.childItems.get();
+  ++gDepth;
+  for (int64_t index = 0; contained != nullptr && index < contained->count(); ++index) {
+    auto *child = dynamic_cast<VKPageItem *>(contained->objectAtIndex(index));
+    if (child == nullptr || child == item) continue;
+    const VKRect childBounds = outerBounds(child->record);
+    // A group's bounds are its members'.
+    const bool group = child->record.groupMembers && child->record.groupMembers->count() > 0;
+    if (VKRectIsEmpty(&childBounds) && !group) continue;
+    child->record.parentItem = item;
+    child->drawCache().switches[kContainedSwitch] = true;
+    // A group placed inside has its members' views made beside this one.
+    child->drawCache().parentView = parentView;
+    inheritHost(child, item);
+    buildChild(document, child);
+  }
+  --gDepth;
 }
 
 DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageItem *item,
@@ -867,13 +851,11 @@ DVDropShadowView *VKMakeDropShadowView(vkReader::VKDocument *document, VKPageIte
       VKCGRectInset(frame, -(shadow->xOffset + shadow->size), -(shadow->yOffset + shadow->size));
   if (!isFinite(frame)) return nullptr;
   DVDropShadowView *view = nullptr;
-  onMainThread([&] {
-    view = new DVDropShadowView(frame);
-    view->setClipsToBounds(true);
-    view->setDropShadowView(document, item, canvasShadow, shadow);
-    item->drawCache().dropShadowView = VKRef<VKObject>::adopt(view);
-    parentView->addSubview(view);
-  });
+  view = new DVDropShadowView(frame);
+  view->setClipsToBounds(true);
+  view->setDropShadowView(document, item, canvasShadow, shadow);
+  item->drawCache().dropShadowView = VKRef<VKObject>::adopt(view);
+  parentView->addSubview(view);
   return view;
 }
 
@@ -886,12 +868,10 @@ void VKMakeBoxView(vkReader::VKDocument *document, VKPageItem *item) {
   frame.height = std::max(frame.height, 1.0);
   if (hasTextOnPath(item)) frame = VKCGRectInset(frame, -kTextOnPathMargin, -kTextOnPathMargin);
   frame = VKCGRectInset(frame, -kBoxMargin, -kBoxMargin);
-  onMainThread([&] {
-    auto *view = new DVBoxView(frame);
-    view->setClipsToBounds(true);
-    view->setBoxView(document, item);
-    item->drawCache().boxView = VKRef<VKObject>::adopt(view);
-  });
+  auto *view = new DVBoxView(frame);
+  view->setClipsToBounds(true);
+  view->setBoxView(document, item);
+  item->drawCache().boxView = VKRef<VKObject>::adopt(view);
 }
 
 void VKComputeBoxRect(vkReader::VKDocument *document, VKPageItem *item) {

@@ -12,6 +12,13 @@
 // its place on the page in the page-origin values of its drawing cache, so
 // no further page offset is added to its box rectangle; and a contained
 // item that is not to be drawn is one without bounds, which gets no view.
+//
+// Threads: the window draws these views and reads the items' drawing caches
+// on the main thread, so whatever fills them runs there. VKBuildDocumentViews,
+// VKBuildSpreadViews and VKReleaseSpreadViews may be called from any thread
+// and hop to the main thread themselves (VKBuildEmptyDocumentView needs no
+// hop: the view it makes is its caller's alone until handed on); the other
+// builders are the steps of those and run on the main thread.
 
 #include <cstdint>
 #include <map>

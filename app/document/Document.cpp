@@ -393,7 +393,7 @@ uint32_t Document::displayUnits() {
   if (object == nullptr) return static_cast<uint32_t>(DisplayUnits::points);
   const int64_t chosen = UserDefaults::standard().integerForKey("documentDisplayUnits");
   if (chosen > 551 && chosen <= 560) return static_cast<uint32_t>(chosen);
-  return static_cast<uint32_t>(object->displayUnits());
+  return static_cast<uint32_t>(object->properties().displayUnits());
 }
 
 namespace DocumentController {

@@ -59,32 +59,32 @@ bool known(const std::optional<VersionEnum> &version, VersionFamily family) {
 
 DocumentInfoFacts DocumentInfoFacts::fromFacade(DSDocumentObject &facade) {
   DocumentInfoFacts facts;
-  facts.documentTitle = facade.documentTitle();
-  if (facade.documentType() == kVKDocumentTypePDF) {
+  facts.documentTitle = facade.properties().documentTitle();
+  if (facade.properties().documentType() == kVKDocumentTypePDF) {
     if (DSPDFInfoObject *info = facade.pdfInfo()) facts.pdfCreator = info->creator();
   }
-  facts.creationDate = facade.creationDate();
-  facts.modificationDate = facade.modificationDate();
+  facts.creationDate = facade.properties().creationDate();
+  facts.modificationDate = facade.properties().modificationDate();
   facts.pageCount = facade.pageCount();
   facts.spreadCount = facade.spreadCount();
-  facts.facingPages = facade.facingPages();
-  facts.validColorCount = facade.validColorCount();
-  facts.usedColorCount = facade.usedColorCount();
+  facts.facingPages = facade.properties().facingPages();
+  facts.validColorCount = facade.colors().validColorCount();
+  facts.usedColorCount = facade.colors().usedColorCount();
   facts.storyCount = facade.storyCount();
-  facts.fontCount = facade.fontCount();
-  facts.usedFontCount = facade.usedFontCount();
-  facts.missingFontCount = facade.missingFontCount();
-  facts.imageBoxCount = facade.imageBoxCount();
-  facts.missingImageCount = facade.missingImageCount();
-  facts.embeddedImageCount = facade.embeddedImageCount();
-  facts.intent = static_cast<uint32_t>(facade.intent());
-  facts.displayUnits = facade.displayUnits();
-  const DSSize size = facade.pageSize();
+  facts.fontCount = facade.fonts().fontCount();
+  facts.usedFontCount = facade.fonts().usedFontCount();
+  facts.missingFontCount = facade.fonts().missingFontCount();
+  facts.imageBoxCount = facade.images().imageBoxCount();
+  facts.missingImageCount = facade.images().missingImageCount();
+  facts.embeddedImageCount = facade.images().embeddedImageCount();
+  facts.intent = static_cast<uint32_t>(facade.properties().intent());
+  facts.displayUnits = facade.properties().displayUnits();
+  const DSSize size = facade.properties().pageSize();
   facts.pageWidth = size.width;
   facts.pageHeight = size.height;
-  facts.margins = sides(facade.margins());
-  facts.bleeds = sides(facade.bleeds());
-  facts.slugs = sides(facade.slugs());
+  facts.margins = sides(facade.properties().margins());
+  facts.bleeds = sides(facade.properties().bleeds());
+  facts.slugs = sides(facade.properties().slugs());
   return facts;
 }
 

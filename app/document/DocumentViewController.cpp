@@ -478,11 +478,14 @@ void DocumentViewController::recordDocumentOpen() {
   DSDocumentObject *object = facade != nullptr ? facade->document() : nullptr;
   if (object == nullptr) return;
   AnalyticsSegmentation segmentation;
-  segmentation["file_type"] = DocumentType::fileExtension(object->documentType()).value_or("");
-  segmentation["file_version"] = wholeNumberText(std::floor(object->documentVersion()));
+  segmentation["file_type"] =
+      DocumentType::fileExtension(object->properties().documentType()).value_or("");
+  segmentation["file_version"] =
+      wholeNumberText(std::floor(object->properties().documentVersion()));
   segmentation["page_count"] = std::to_string(object->pageCount());
   segmentation["spread_count"] = std::to_string(object->spreadCount());
-  segmentation["intent"] = Intent::localizedName(static_cast<uint32_t>(object->intent()));
+  segmentation["intent"] =
+      Intent::localizedName(static_cast<uint32_t>(object->properties().intent()));
   std::shared_ptr<PreviewDriver> driver = owner->dsDocumentViewController();
   const auto errors = driver ? driver->documentErrors() : std::nullopt;
   segmentation["error_count"] = std::to_string(errors ? errors->size() : 0);

@@ -882,8 +882,8 @@ TEST_F(DocumentCorpusTest, TracemonkeyOpensWithItsTitlePagesAndEvent) {
   EXPECT_EQ(opened->at("producer"), "pdfeTeX-1.21a");
   // The display units: the setting unless it says "Document Default" or is
   // no unit; then the document's own.
-  const uint32_t own =
-      static_cast<uint32_t>(document->dsDocumentController()->document()->displayUnits());
+  const uint32_t own = static_cast<uint32_t>(
+      document->dsDocumentController()->document()->properties().displayUnits());
   for (const auto &[setting, units] :
        std::vector<std::pair<int64_t, uint32_t>>{{553, 553}, {551, own}, {600, own}, {560, 560}}) {
     UserDefaults::standard().set("documentDisplayUnits", setting);

@@ -49,14 +49,18 @@ class DSPreviewDriver : public PreviewDriver {
   VKRef<DVDocumentView> spreadPagesView() const override { return controller_->spreadPagesView(); }
   uint32_t pageCount() const override { return controller_->pageCount(); }
   uint32_t spreadCount() const override { return controller_->spreadCount(); }
-  std::optional<std::string> layoutName() const override { return controller_->layoutName(); }
+  std::optional<std::string> layoutName() const override {
+    return controller_->layouts().layoutName();
+  }
   std::optional<std::vector<std::string>> layoutNames() override {
-    return controller_->layoutNames();
+    return controller_->layouts().layoutNames();
   }
   std::optional<std::string> defaultLayoutName() override {
-    return controller_->defaultLayoutName();
+    return controller_->layouts().defaultLayoutName();
   }
-  bool setLayout(const std::string &name) override { return controller_->setLayout(name); }
+  bool setLayout(const std::string &name) override {
+    return controller_->layouts().setLayout(name);
+  }
   std::optional<std::vector<DSDocumentError>> documentErrors() const override {
     return controller_->documentErrors();
   }

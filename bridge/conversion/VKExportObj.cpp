@@ -203,18 +203,6 @@ int32_t VKExportObj::reencodeImageDocument() {
   return writePendingOutput();
 }
 
-namespace {
-
-void runOnMainThread(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) {
-    work();
-  } else {
-    ardix::platform::MainQueue::runSync(work);
-  }
-}
-
-}  // namespace
-
 DVDocumentView *VKExportObj::suppliedPagesView() const {
   if (document == nullptr || document->dataRec == nullptr ||
       spreadDict != document->dataRec->spreads)
@@ -319,7 +307,8 @@ int32_t VKExportObj::exportPages() {
         heldViews = suppliedPagesView();
         bool held = true;
         if (heldViews != nullptr) {
-          runOnMainThread([&] { held = heldViews->mSpreadViewSource->holdSpread(*heldViews, i); });
+          ardix::platform::MainQueue::runSync(
+              [&] { held = heldViews->mSpreadViewSource->holdSpread(*heldViews, i); });
         }
         if (!held) {
           status = kVKStatusCancelled;
@@ -339,7 +328,8 @@ int32_t VKExportObj::exportPages() {
     }
     if (viewsBuilt) VKReleaseSpreadViews(document, spread, spreadViews);
     if (heldViews != nullptr) {
-      runOnMainThread([&] { heldViews->mSpreadViewSource->letGoSpread(*heldViews, i); });
+      ardix::platform::MainQueue::runSync(
+          [&] { heldViews->mSpreadViewSource->letGoSpread(*heldViews, i); });
     }
     if (status == 0) reportText(kVKExportedSpreadText, position);
   }

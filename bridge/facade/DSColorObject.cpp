@@ -1,5 +1,5 @@
-// The colour facade: names, classification, usage, components and the
-// colour sum. Display colours and gradients are in DSColorConversion.cpp.
+// The colour facade: names and classification. Display colours and
+// gradients are in DSColorConversion.cpp.
 
 #include "bridge/facade/DSColorObject.h"
 
@@ -14,22 +14,10 @@
 namespace {
 
 // Bits of the swatch record's flag word read here.
-constexpr uint32_t kOnlyWhenUsed = 1u << 0;
 constexpr uint32_t kBuiltInKinds = 0xFEu;  // bits 1-7
 constexpr uint32_t kPantone = 1u << 11;
-constexpr uint32_t kLeftOut = 1u << 14;
 constexpr uint32_t kVisible = 1u << 20;
 constexpr uint32_t kConvertToHSB = 1u << 21;
-// Usage bits.
-constexpr int32_t kUsedInDocument = 1;
-constexpr int32_t kUsedInFill = 2;
-constexpr int32_t kUsedInFillOverprint = 3;
-constexpr int32_t kUsedInStroke = 4;
-constexpr int32_t kUsedInStrokeOverprint = 5;
-constexpr int32_t kUsedInTextOverprint = 15;
-constexpr int32_t kUsedInTextOverprintToo = 19;
-
-double nearest(double value) { return std::round(value); }
 
 bool named(const VKColorDataRec &record) { return record.Name && record.Name->length() > 0; }
 
@@ -166,128 +154,4 @@ int32_t DSColorObject::angleType() const {
   return -1;
 }
 
-bool DSColorObject::isAllowedColor() const {
-  DSDocumentObject *document = documentObject();
-  if (document == nullptr) return true;
-  const VKColorDataRec *record = vkColorDataRec();
-  const VKDocumentDataRec *data = document->vkDocumentDataRecPtr();
-  if (record == nullptr || data == nullptr) return false;
-  if ((record->flags & kOnlyWhenUsed) != 0 && !VKColorUsageHasBit(&record->usage, kUsedInDocument))
-    return false;
-  if ((record->flags & (1u << 1)) != 0 || record->colorID == data->noneSwatchID ||
-      (record->flags & kVisible) == 0 || record->SwatchCreatorID == 0) {
-    return false;
-  }
-  return named(*record) || record->baseColorID != 0;
-}
-
-bool DSColorObject::usageBit(int32_t bit) const {
-  const VKColorDataRec *record = vkColorDataRec();
-  return record != nullptr && isAllowedColor() && VKColorUsageHasBit(&record->usage, bit);
-}
-
-bool DSColorObject::isUsed() const {
-  return usageBit(kUsedInDocument) || usageBit(kVKColorTextBit) || usageBit(kVKColorPictureBit);
-}
-bool DSColorObject::isUsedInDocument() const { return usageBit(kUsedInDocument); }
-bool DSColorObject::isUsedInFill() const { return usageBit(kUsedInFill); }
-bool DSColorObject::isUsedInFillOverprint() const { return usageBit(kUsedInFillOverprint); }
-bool DSColorObject::isUsedInStroke() const { return usageBit(kUsedInStroke); }
-bool DSColorObject::isUsedInStrokeOverprint() const { return usageBit(kUsedInStrokeOverprint); }
-bool DSColorObject::isUsedInGradient() const { return usageBit(kVKColorGradientBit); }
-bool DSColorObject::isUsedInImage() const { return usageBit(kVKColorPictureBit); }
-bool DSColorObject::isUsedInText() const { return usageBit(kVKColorTextBit); }
-bool DSColorObject::isUsedInTextOverprint() const {
-  return usageBit(kVKColorTextBit) &&
-         (usageBit(kUsedInTextOverprint) || usageBit(kUsedInTextOverprintToo));
-}
-bool DSColorObject::isUsedInDropShadow() const { return usageBit(kVKColorEffectBit); }
-bool DSColorObject::isUsedInTransparencyBlend() const {
-  const VKColorDataRec *record = vkColorDataRec();
-  return record != nullptr && isAllowedColor() &&
-         (record->usage.blendModes & kVKBlendModeUsed) != 0;
-}
-
-namespace {
-
-double tintOf(const VKColorDataRec &record) { return record.tint; }
-
-}  // namespace
-
-double DSColorObject::cyanComponent() const {
-  const VKColorDataRec *record = vkColorDataRec();
-  return record != nullptr ? nearest(record->ColorValue[0] * tintOf(*record) / 100) : -1;
-}
-
-double DSColorObject::magentaComponent() const {
-  const VKColorDataRec *record = vkColorDataRec();
-  return record != nullptr ? nearest(record->ColorValue[1] * tintOf(*record) / 100) : -1;
-}
-
-double DSColorObject::blueComponent() const {
-  const VKColorDataRec *record = vkColorDataRec();
-  return record != nullptr ? nearest(record->ColorValue[2] * tintOf(*record) / 100) : -1;
-}
-
-// Rounded like its sisters, to a whole percent: a yellow kept to two
-// decimals (33.3 beside a cyan of 33) would be the one ink of a swatch that
-// the inspector shows differently, which is a slip, not a feature.
-double DSColorObject::yellowComponent() const { return blueComponent(); }
-
-double DSColorObject::blackComponent() const {
-  const VKColorDataRec *record = vkColorDataRec();
-  return record != nullptr ? nearest(record->ColorValue[3] * tintOf(*record) / 100) : -1;
-}
-
-double DSColorObject::alphaComponent() const {
-  const VKColorDataRec *record = vkColorDataRec();
-  return record != nullptr ? nearest(record->alpha * tintOf(*record) / 100) : -1;
-}
-
-DSHSBValues DSColorObject::hsbColorVals() const {
-  const VKColorDataRec *record = vkColorDataRec();
-  if (record == nullptr) return {};
-  double hsb[3] = {};
-  VKRGBToHSB(record->ColorValue[0], record->ColorValue[1], record->ColorValue[2], hsb);
-  return {hsb[0], hsb[1], hsb[2]};
-}
-
-double DSColorObject::hueComponent() const {
-  if (vkColorDataRec() == nullptr) return -1;
-  return nearest(360 * hsbColorVals().hue) / 100;
-}
-
-double DSColorObject::saturationComponent() const {
-  if (vkColorDataRec() == nullptr) return -1;
-  return nearest(100 * hsbColorVals().saturation) / 100;
-}
-
-double DSColorObject::brightnessComponent() const {
-  if (vkColorDataRec() == nullptr) return -1;
-  return nearest(100 * hsbColorVals().brightness) / 100;
-}
-
-int64_t DSColorObject::colorSum() const {
-  VKColorDataRec *record = vkColorDataRec();
-  DSDocumentObject *document = documentObject();
-  if (document == nullptr || record == nullptr) return -1;
-  if (record->colorSumCache != 0) return static_cast<int64_t>(record->colorSumCache);
-  if (!isAllowedColor() || colorMode() != 3) {
-    record->colorSumCache = -1;
-    return -1;
-  }
-  const VKDocumentDataRec *data = document->vkDocumentDataRecPtr();
-  if (data == nullptr) return -1;
-  const uint32_t excluded = (1u << 1) | (1u << 2) | (1u << 6) | (1u << 7) | kLeftOut;
-  if ((record->flags & excluded) != 0 || record->colorID == data->noneSwatchID ||
-      (record->flags & kVisible) == 0 || record->SwatchCreatorID == 0 ||
-      (!named(*record) && record->baseColorID == 0)) {
-    record->colorSumCache = -1;
-    return -1;
-  }
-  const double sum = nearest(record->ColorValue[0]) + nearest(record->ColorValue[1]) +
-                     nearest(record->ColorValue[2]) + nearest(record->ColorValue[3]);
-  record->colorSumCache = nearest(sum * tintOf(*record) / 100);
-  if (record->colorSumCache == 0) record->colorSumCache = -1;
-  return static_cast<int64_t>(record->colorSumCache);
-}
+bool DSColorObject::isUsed() const { return usage_.isUsed(); }

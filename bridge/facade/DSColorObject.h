@@ -3,8 +3,8 @@
 // The facade of one colour swatch of a read document (an entry of the
 // document's swatches, keyed by its colour id): its names, its
 // classification (model, space, swatch library, Pantone, gradient), where
-// it is used, its components, the total ink ("colour sum", kept in the
-// swatch record), and its display colours: the colour itself, its RGB and
+// it is used (its usage part), its components and total ink (its
+// components part), and its display colours: the colour itself, its RGB and
 // CMYK forms, a gradient swatch's gradient and the gradient as CSS text.
 //
 // A tint fades every colour toward white: CMYK inks and Lab a and b scale
@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/facade/DSColorComponents.h"
+#include "bridge/facade/DSColorUsage.h"
 #include "bridge/facade/DSDocumentObject.h"
 #include "bridge/facade/DSObject.h"
 #include "platform/canvas/VKPlatformColor.h"
@@ -30,13 +32,6 @@ struct VKColorDataRec;
 struct DSGradient {
   std::vector<VKPlatformColor> colors;
   std::vector<double> locations;
-};
-
-// Hue (0 ... 100, a full turn), saturation and brightness (percent).
-struct DSHSBValues {
-  double hue = 0;
-  double saturation = 0;
-  double brightness = 0;
 };
 
 class DSColorObject : public DSObject {
@@ -68,35 +63,9 @@ class DSColorObject : public DSObject {
   int64_t gradientType() const;
   int32_t angleType() const;
 
-  bool isAllowedColor() const;
-  bool isUsedInText() const;
-  bool isUsedInTextOverprint() const;
-  bool isUsedInImage() const;
-  bool isUsedInDocument() const;
-  bool isUsedInFill() const;
-  bool isUsedInStroke() const;
-  bool isUsedInFillOverprint() const;
-  bool isUsedInStrokeOverprint() const;
-  bool isUsedInTransparencyBlend() const;
-  bool isUsedInDropShadow() const;
-  bool isUsedInGradient() const;
-
-  double cyanComponent() const;
-  double magentaComponent() const;
-  double yellowComponent() const;
-  double blackComponent() const;
-  double redComponent() const { return cyanComponent(); }
-  double greenComponent() const { return magentaComponent(); }
-  double blueComponent() const;
-  double LComponent() const { return cyanComponent(); }
-  double aComponent() const { return magentaComponent(); }
-  double bComponent() const { return blueComponent(); }
-  double alphaComponent() const;
-  DSHSBValues hsbColorVals() const;
-  double hueComponent() const;
-  double saturationComponent() const;
-  double brightnessComponent() const;
-  int64_t colorSum() const;
+  // The swatch's parts, as long-lived as the facade.
+  const DSColorUsage &usage() const { return usage_; }
+  const DSColorComponents &components() const { return components_; }
 
   // The display colour of a swatch record.
   static VKPlatformColor colorFor(const VKColorDataRec &record);
@@ -126,7 +95,6 @@ class DSColorObject : public DSObject {
   ~DSColorObject() override = default;
 
  private:
-  bool usageBit(int32_t bit) const;
   int64_t cmykComponent(int index);
   int64_t rgbComponent(int index);
 
@@ -137,4 +105,6 @@ class DSColorObject : public DSObject {
   std::optional<VKPlatformColor> nsColorAsCMYK_;
   std::optional<DSGradient> nsGradientColor_;
   std::optional<DSGradient> noGradient_;
+  DSColorUsage usage_{*this};
+  DSColorComponents components_{*this};
 };

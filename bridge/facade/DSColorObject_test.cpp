@@ -64,14 +64,14 @@ TEST(DSColorObject, ColorSumIsTheTintedInkTotalKeptInTheRecord) {
   VKColorDataRec &cmyk = swatches.add(10, 1, {10.4, 20.6, 0, 0}, 50);
   swatches.add(11, 1, {0, 0, 0, 0});
   swatches.add(12, 0, {255, 0, 0});
-  EXPECT_EQ(swatches.color(10)->colorSum(), 16);
+  EXPECT_EQ(swatches.color(10)->components().colorSum(), 16);
   EXPECT_EQ(cmyk.colorSumCache, 16);
   cmyk.ColorValue[0] = 90;  // the cache answers, also to a new facade
-  EXPECT_EQ(swatches.color(10)->colorSum(), 16);
-  EXPECT_EQ(swatches.color(11)->colorSum(), -1);
-  EXPECT_EQ(swatches.color(11)->colorSum(), -1);
-  EXPECT_EQ(swatches.color(12)->colorSum(), -1);
-  EXPECT_EQ(swatches.color(999)->colorSum(), -1);
+  EXPECT_EQ(swatches.color(10)->components().colorSum(), 16);
+  EXPECT_EQ(swatches.color(11)->components().colorSum(), -1);
+  EXPECT_EQ(swatches.color(11)->components().colorSum(), -1);
+  EXPECT_EQ(swatches.color(12)->components().colorSum(), -1);
+  EXPECT_EQ(swatches.color(999)->components().colorSum(), -1);
 }
 
 TEST(DSColorObject, NamesModesAndClassification) {
@@ -109,11 +109,11 @@ TEST(DSColorObject, UsageNeedsAnAllowedColor) {
   onlyWhenUsed.flags |= 1u;
   VKColorUsageSetBit(&onlyWhenUsed.usage, 2);
   EXPECT_TRUE(swatches.color(30)->isUsed());
-  EXPECT_TRUE(swatches.color(30)->isUsedInFill());
-  EXPECT_FALSE(swatches.color(30)->isUsedInStroke());
-  EXPECT_FALSE(swatches.color(31)->isAllowedColor());
-  EXPECT_FALSE(swatches.color(31)->isUsedInFill());
-  EXPECT_FALSE(swatches.color(Document::kNone)->isAllowedColor());
+  EXPECT_TRUE(swatches.color(30)->usage().isUsedInFill());
+  EXPECT_FALSE(swatches.color(30)->usage().isUsedInStroke());
+  EXPECT_FALSE(swatches.color(31)->usage().isAllowedColor());
+  EXPECT_FALSE(swatches.color(31)->usage().isUsedInFill());
+  EXPECT_FALSE(swatches.color(Document::kNone)->usage().isAllowedColor());
 }
 
 TEST(DSColorObject, DisplayColoursFadeTowardWhiteWithTheTint) {

@@ -67,7 +67,7 @@ DSDocumentObject *DSDocumentController::document() {
   if (documentObject_) return documentObject_.get();
   if (vkDocument_ == nullptr || !vkDocument_->loaded) return nullptr;
   documentObject_ = DSDocumentObject::create(vkDocument_);
-  documentObject_->setPageViewSource(pageViewSource_);
+  documentObject_->previews().setPageViewSource(pageViewSource_);
   std::vector<std::string> keys;
   for (int32_t location : {0, 1, 2, 4, 6, 7, 11}) keys.push_back(DSFontLocationKeyFrom(location));
   DSSetFontDirectories(documentObject_.get(), keys);

@@ -80,14 +80,14 @@ TEST(DSDocumentController, TheReadRoadReportsItsOutcome) {
   EXPECT_EQ(controller->documentType(), kVKDocumentTypePDF);
   DSDocumentObject *document = controller->document();
   ASSERT_NE(document, nullptr);
-  EXPECT_EQ(document->documentTitle(), "sample-files-libre-office-link");
+  EXPECT_EQ(document->properties().documentTitle(), "sample-files-libre-office-link");
   EXPECT_EQ(document->pageCount(), 1);
-  EXPECT_EQ(document->missingImageCount(), 0);
-  EXPECT_EQ(document->missingFontCount(), 0);
+  EXPECT_EQ(document->images().missingImageCount(), 0);
+  EXPECT_EQ(document->fonts().missingFontCount(), 0);
   DSPDFInfoObject *info = document->pdfInfo();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(document->pdfInfo(), info);
-  EXPECT_DOUBLE_EQ(document->documentVersion(), 1.5);
+  EXPECT_DOUBLE_EQ(document->properties().documentVersion(), 1.5);
   EXPECT_EQ(info->pdfxVersionKey(), "N/A");
   EXPECT_FALSE(info->compliance());
   EXPECT_EQ(info->securityMethod(), "No Security");

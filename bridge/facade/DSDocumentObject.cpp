@@ -10,12 +10,11 @@
 #include "bridge/facade/DSPrintInfoObject.h"
 #include "bridge/facade/DSSpreadObject.h"
 #include "bridge/facade/DSStyleObjects.h"
-#include "engine/fonts_colours/fonts/VKFontFolder.h"
-#include "engine/fonts_colours/fonts/VKFontLocations.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKSection.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/text/VKStory.h"
@@ -25,10 +24,12 @@ VKRef<DSDocumentObject> DSDocumentObject::create(vkReader::VKDocument *document)
 }
 
 DSDocumentObject::DSDocumentObject(vkReader::VKDocument *document)
-    : DSObject(0), vkDocument_(document), link_(std::make_shared<DSDocumentLink>()) {
+    : DSObject(0),
+      vkDocument_(document),
+      liveness_(document != nullptr ? document->dataLiveness() : nullptr),
+      link_(std::make_shared<DSDocumentLink>()) {
   setType(DSObjectTypeDocument);
   link_->document = this;
-  if (document != nullptr) liveness_ = document->dataLiveness();
   // The first seven caches are sized by their counts, which fills the font
   // and colour counts at once.
   const DSElementKind sized[] = {DSElementKind::imageBox, DSElementKind::font, DSElementKind::color,
@@ -38,16 +39,6 @@ DSDocumentObject::DSDocumentObject(vkReader::VKDocument *document)
     const int32_t count = elementCount(kind);
     if (count > 0) cache(kind).reserve(static_cast<size_t>(count));
   }
-  if (VKDocumentDataRec *record = vkDocumentDataRecPtr()) {
-    if (record->fontLocations == nullptr) VKBuildFontSearchList(record);
-    const VKArray *folders = record->fontLocations;
-    for (int64_t index = 0; folders != nullptr && index < folders->count(); ++index) {
-      const auto *folder = dynamic_cast<const VKFontFolder *>(folders->objectAtIndex(index));
-      if (folder != nullptr && folder->path != nullptr)
-        fontSearchPaths_.emplace_back(folder->path->cString());
-    }
-  }
-  imageSearchPaths_ = {"[EMBEDDED]", "[USER]", "[DOCUMENT]", "[NETWORK]"};
 }
 
 DSDocumentObject::~DSDocumentObject() { link_->document = nullptr; }
@@ -69,11 +60,11 @@ int32_t DSDocumentObject::elementCount(DSElementKind kind) {
     case DSElementKind::page:
       return pageCount();
     case DSElementKind::imageBox:
-      return imageBoxCount();
+      return images_.imageBoxCount();
     case DSElementKind::font:
-      return fontCount();
+      return fonts_.fontCount();
     case DSElementKind::color:
-      return colorCount();
+      return colors_.colorCount();
     case DSElementKind::story:
       return storyCount();
     case DSElementKind::textBox:
@@ -201,7 +192,7 @@ DSPageObject *DSDocumentObject::makePages(int32_t index) {
   std::vector<int32_t> images(static_cast<size_t>(std::max(count, 0)));
   std::vector<int32_t> missing(images.size());
   // Each picture box counts on the page its facade names.
-  const int32_t boxes = imageBoxCount();
+  const int32_t boxes = images_.imageBoxCount();
   for (int32_t box = 0; box < boxes; ++box) {
     const auto *wrapper = dynamic_cast<const DSImageBoxObject *>(imageBox(box));
     if (wrapper == nullptr) continue;
@@ -273,27 +264,6 @@ DSCharStyleObject *DSDocumentObject::charStyle(int32_t index) {
 }
 DSObject *DSDocumentObject::line(int32_t index) { return element(DSElementKind::line, index); }
 
-DSObject *DSDocumentObject::imageBoxWithName(const std::string &name) {
-  for (const VKRef<DSObject> &wrapper : elements(DSElementKind::imageBox)) {
-    if (wrapper && DSElementName(wrapper.get()) == name) return wrapper.get();
-  }
-  return nullptr;
-}
-
-DSObject *DSDocumentObject::imageBoxWithFilename(const std::string &fileName) {
-  for (const VKRef<DSObject> &wrapper : elements(DSElementKind::imageBox)) {
-    if (wrapper && DSElementFileName(wrapper.get()) == fileName) return wrapper.get();
-  }
-  return nullptr;
-}
-
-DSObject *DSDocumentObject::fontWithName(const std::string &name) {
-  for (const VKRef<DSObject> &wrapper : elements(DSElementKind::font)) {
-    if (wrapper && DSElementName(wrapper.get()) == name) return wrapper.get();
-  }
-  return nullptr;
-}
-
 DSPrintInfoObject *DSDocumentObject::printInfo() {
   if (!printInfo_) printInfo_ = DSPrintInfoObject::create(this);
   return printInfo_.get();
@@ -302,4 +272,66 @@ DSPrintInfoObject *DSDocumentObject::printInfo() {
 DSPDFInfoObject *DSDocumentObject::pdfInfo() {
   if (!pdfInfo_) pdfInfo_ = DSPDFInfoObject::create(this);
   return pdfInfo_.get();
+}
+
+int32_t DSDocumentObject::storyCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr ? DSCountOf(record->stories) : 0;
+}
+
+int32_t DSDocumentObject::textBoxCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr ? DSCountOf(record->textBoxes) : 0;
+}
+
+int32_t DSDocumentObject::lineCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr ? DSCountOf(record->lines) : 0;
+}
+
+int32_t DSDocumentObject::startPage() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  if (record == nullptr) return 1;
+  if (startingPageNum_ >= 0) return startingPageNum_;
+  const auto *section = record->sections != nullptr && record->sections->count() > 0
+                            ? dynamic_cast<const VKSection *>(record->sections->objectAtIndex(0))
+                            : nullptr;
+  const int32_t start = section != nullptr ? section->record.PageNumberStart : 0;
+  startingPageNum_ = start > 0 ? start : 1;
+  return startingPageNum_;
+}
+
+int32_t DSDocumentObject::pageCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr ? record->pageCount : 1;
+}
+
+int32_t DSDocumentObject::spreadCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr ? record->spreadCount : 1;
+}
+
+int32_t DSDocumentObject::artboardCount() { return pageCount(); }
+
+int32_t DSDocumentObject::masterSpreadCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr ? record->masterSpreadCount : 1;
+}
+
+int32_t DSDocumentObject::interactiveElementCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  if (record == nullptr) return 0;
+  if (record->interactiveElements == nullptr)
+    return record->interactiveElementCount > 0 ? record->interactiveElementCount : 0;
+  return DSCountOf(record->interactiveElements);
+}
+
+int32_t DSDocumentObject::paraStyleCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr ? DSCountOf(DSStylesOf(record->paragraphStyleGroup)) : 0;
+}
+
+int32_t DSDocumentObject::charStyleCount() {
+  const VKDocumentDataRec *record = vkDocumentDataRecPtr();
+  return record != nullptr ? DSCountOf(DSStylesOf(record->characterStyleGroup)) : 0;
 }

@@ -154,7 +154,7 @@ TEST(DSDocumentObject, StoriesAskedOutOfOrderKeepEveryWrapperHandedOut) {
 TEST(DSDocumentObject, FontsAreFlattenedOverFamiliesAndTheirStyles) {
   VKRef<Document> document = makeRichDocument();
   VKRef<DSDocumentObject> facade = DSDocumentObject::create(document.get());
-  ASSERT_EQ(facade->fontCount(), 4);
+  ASSERT_EQ(facade->fonts().fontCount(), 4);
   const struct {
     int32_t index;
     uint32_t family;
@@ -181,19 +181,19 @@ TEST(DSDocumentObject, CountsAreCachedUntilTheirReset) {
   used->release();
   VKRef<DSDocumentObject> facade = DSDocumentObject::create(document.get());
 
-  EXPECT_EQ(facade->usedFontCount(), 3);
+  EXPECT_EQ(facade->fonts().usedFontCount(), 3);
   addFamily(document.get(), 13, 2);
   used->styles->removeAllObjects();
-  EXPECT_EQ(facade->fontCount(), 4);
-  EXPECT_EQ(facade->usedFontCount(), 3);
-  facade->clearFontDataCache();
-  EXPECT_EQ(facade->fontCount(), 6);
-  EXPECT_EQ(facade->usedFontCount(), 3);
+  EXPECT_EQ(facade->fonts().fontCount(), 4);
+  EXPECT_EQ(facade->fonts().usedFontCount(), 3);
+  facade->fonts().clearFontDataCache();
+  EXPECT_EQ(facade->fonts().fontCount(), 6);
+  EXPECT_EQ(facade->fonts().usedFontCount(), 3);
 
   EXPECT_EQ(facade->startPage(), 1);
   EXPECT_EQ(facade->pageCount(), 2);
   EXPECT_EQ(facade->spreadCount(), 2);
-  EXPECT_EQ(facade->imageBoxCount(), 1);
+  EXPECT_EQ(facade->images().imageBoxCount(), 1);
   EXPECT_EQ(facade->lineCount(), 1);
   EXPECT_EQ(facade->paraStyleCount(), 1);
 }
@@ -207,17 +207,17 @@ TEST(DSDocumentObject, ARepeatedColourQueryDoesNotWalkTheSwatchesAgain) {
   spot.record.Name = VKRef<VKString>::adopt(new VKString("Spot"));
   VKColorUsageSetBit(&spot.record.usage, kVKColorUsedBit);
   VKRef<DSDocumentObject> facade = DSDocumentObject::create(document.get());
-  EXPECT_EQ(facade->colorCount(), 5);  // the four of the test document and the spot colour
-  const int64_t walks = facade->swatchWalks();
-  EXPECT_EQ(facade->spotColorCount(), 1);
-  EXPECT_EQ(facade->colorCountOnlyUsed(false, true, nullptr), 1);
-  EXPECT_EQ(facade->swatchWalks(), walks + 2);
+  EXPECT_EQ(facade->colors().colorCount(), 5);  // the four of the test document and the spot colour
+  const int64_t walks = facade->colors().swatchWalks();
+  EXPECT_EQ(facade->colors().spotColorCount(), 1);
+  EXPECT_EQ(facade->colors().colorCountOnlyUsed(false, true, nullptr), 1);
+  EXPECT_EQ(facade->colors().swatchWalks(), walks + 2);
   const int32_t spotType = 0;
-  EXPECT_EQ(facade->colorCountOnlyUsed(false, true, &spotType), 1);
-  EXPECT_EQ(facade->usedColorCount(&spotType), 1);
-  EXPECT_EQ(facade->usedSpotColorCount(), 1);
-  EXPECT_EQ(facade->unusedSpotColorCount(), 0);
-  EXPECT_EQ(facade->swatchWalks(), walks + 3);
+  EXPECT_EQ(facade->colors().colorCountOnlyUsed(false, true, &spotType), 1);
+  EXPECT_EQ(facade->colors().usedColorCount(&spotType), 1);
+  EXPECT_EQ(facade->colors().usedSpotColorCount(), 1);
+  EXPECT_EQ(facade->colors().unusedSpotColorCount(), 0);
+  EXPECT_EQ(facade->colors().swatchWalks(), walks + 3);
 }
 
 TEST(DSDocumentObject, PropertiesFollowTheRecord) {
@@ -231,36 +231,36 @@ TEST(DSDocumentObject, PropertiesFollowTheRecord) {
   } units[] = {{4610, DSDisplayUnitsPicas}, {12, DSDisplayUnitsPixels}, {0, DSDisplayUnitsPoints}};
   for (const auto &expected : units) {
     record->viewPreference.HorizontalMeasurementUnits = expected.code;
-    EXPECT_EQ(facade->displayUnits(), expected.units) << expected.code;
+    EXPECT_EQ(facade->properties().displayUnits(), expected.units) << expected.code;
   }
   record->documentPreference.Intent = 3;
-  EXPECT_EQ(facade->intent(), 2);
+  EXPECT_EQ(facade->properties().intent(), 2);
   record->documentPreference.Intent = 1;
   record->CMYKProfile = new VKString("Coated");
-  EXPECT_EQ(facade->cmykProfileStr(), std::nullopt);
+  EXPECT_EQ(facade->properties().cmykProfileStr(), std::nullopt);
   record->documentPreference.Intent = 0;
-  EXPECT_EQ(facade->cmykProfileStr(), "Coated");
+  EXPECT_EQ(facade->properties().cmykProfileStr(), "Coated");
 
   document->fileVersion = 1872;
   document->fileMinorVersion = 80;
-  EXPECT_DOUBLE_EQ(facade->documentVersion(), 7.5);
+  EXPECT_DOUBLE_EQ(facade->properties().documentVersion(), 7.5);
 
   // A page document's top bleed in the document's unit.
   record->documentPreference.DocumentBleedTopOffset = 9;
   record->viewPreference.HorizontalMeasurementUnits = 2;
-  EXPECT_EQ(facade->imageBleedStr(), "0.125 in");
+  EXPECT_EQ(facade->imageProperties().imageBleedStr(), "0.125 in");
   record->documentPreference.DocumentBleedTopOffset = 0;
   record->viewPreference.HorizontalMeasurementUnits = 4;
-  EXPECT_EQ(facade->imageBleedStr(), "0 mm");
+  EXPECT_EQ(facade->imageProperties().imageBleedStr(), "0 mm");
 
   // Dates: the file's when known; a time of 0 is no date.
   record->creationTime = 116444736000000000ULL + 10000000ULL * 60;
-  EXPECT_EQ(facade->creationDate(), 60);
+  EXPECT_EQ(facade->properties().creationDate(), 60);
   record->fileCreationTime = 116444736000000000ULL + 10000000ULL * 120;
-  EXPECT_EQ(facade->creationDate(), 120);
+  EXPECT_EQ(facade->properties().creationDate(), 120);
   record->fileCreationTime = 0;
   record->creationTime = 0;
-  EXPECT_EQ(facade->creationDate(), std::nullopt);
+  EXPECT_EQ(facade->properties().creationDate(), std::nullopt);
 }
 
 TEST(DSDocumentObject, ASingleImageDocumentMeasuresItsImage) {
@@ -270,33 +270,33 @@ TEST(DSDocumentObject, ASingleImageDocumentMeasuresItsImage) {
   image.pixelWidth = 600;
   image.horizontalResolution = 300;
   VKRef<DSDocumentObject> facade = DSDocumentObject::create(document.get());
-  EXPECT_TRUE(facade->docIsImage());
-  EXPECT_TRUE(facade->isSingleImageDoc());
-  EXPECT_DOUBLE_EQ(facade->width(), 144);
+  EXPECT_TRUE(facade->imageProperties().docIsImage());
+  EXPECT_TRUE(facade->imageProperties().isSingleImageDoc());
+  EXPECT_DOUBLE_EQ(facade->imageProperties().width(), 144);
   image.horizontalResolution = 0;
-  EXPECT_DOUBLE_EQ(facade->width(), 612);
-  EXPECT_EQ(facade->imageBleedStr(), "-");
-  EXPECT_EQ(facade->hasContentCredentials(), 0);
-  EXPECT_EQ(facade->transparencyBlendMode(), 0);
-  EXPECT_EQ(facade->usesGenerativeAI(), 0);
+  EXPECT_DOUBLE_EQ(facade->imageProperties().width(), 612);
+  EXPECT_EQ(facade->imageProperties().imageBleedStr(), "-");
+  EXPECT_EQ(facade->imageProperties().hasContentCredentials(), 0);
+  EXPECT_EQ(facade->imageProperties().transparencyBlendMode(), 0);
+  EXPECT_EQ(facade->imageProperties().usesGenerativeAI(), 0);
   image.flags |= kVKImageInfoGenerativeAI;
-  EXPECT_EQ(facade->usesGenerativeAI(), 1);
+  EXPECT_EQ(facade->imageProperties().usesGenerativeAI(), 1);
   // Extra channels are alpha channels unless they are spot channels.
-  EXPECT_FALSE(facade->hasAlphaChannel());
+  EXPECT_FALSE(facade->imageProperties().hasAlphaChannel());
   image.hasAlpha = 1;
-  EXPECT_TRUE(facade->hasAlphaChannel());
-  EXPECT_FALSE(facade->hasSpotChannel());
+  EXPECT_TRUE(facade->imageProperties().hasAlphaChannel());
+  EXPECT_FALSE(facade->imageProperties().hasSpotChannel());
   uint8_t spot[14] = {};
   spot[13] = 2;  // a spot channel's display record
   image.members[kVKImageInfoDisplayInfo] = VKRef<VKObject>::adopt(new VKData(spot, sizeof spot));
-  EXPECT_TRUE(facade->hasSpotChannel());
-  EXPECT_FALSE(facade->hasAlphaChannel());
+  EXPECT_TRUE(facade->imageProperties().hasSpotChannel());
+  EXPECT_FALSE(facade->imageProperties().hasAlphaChannel());
 
   VKRef<Document> quark = makeDocument(kVKDocumentTypeQuarkXPress);
   VKRef<DSDocumentObject> quarkFacade = DSDocumentObject::create(quark.get());
-  EXPECT_FALSE(quarkFacade->docIsImage());
-  EXPECT_EQ(quarkFacade->hasContentCredentials(), -1);
-  EXPECT_EQ(quarkFacade->usesGenerativeAI(), -1);
+  EXPECT_FALSE(quarkFacade->imageProperties().docIsImage());
+  EXPECT_EQ(quarkFacade->imageProperties().hasContentCredentials(), -1);
+  EXPECT_EQ(quarkFacade->imageProperties().usesGenerativeAI(), -1);
 }
 
 TEST(DSMeasurementUnitsIndex, MapsBothCodeSetsAndFallsBackByLanguage) {
@@ -536,7 +536,7 @@ TEST(DSDocumentObject, AnswersNeutrallyOnceTheDocumentDataIsReleased) {
   DSPageObject *page = facade->page(0);
   DSSpreadObject *spread = facade->spread(0);
   ASSERT_NE(page, nullptr);
-  ASSERT_EQ(facade->fontCount(), 4);
+  ASSERT_EQ(facade->fonts().fontCount(), 4);
   VKRef<DSPageObject> keptPage = VKRef<DSPageObject>::retain(page);
   VKRef<DSSpreadObject> keptSpread = VKRef<DSSpreadObject>::retain(spread);
 
@@ -544,9 +544,9 @@ TEST(DSDocumentObject, AnswersNeutrallyOnceTheDocumentDataIsReleased) {
   controller->dispose();
   EXPECT_EQ(controller->document(), facade);
   EXPECT_EQ(facade->vkDocumentDataRecPtr(), nullptr);
-  EXPECT_EQ(facade->fontCount(), 0);
+  EXPECT_EQ(facade->fonts().fontCount(), 0);
   EXPECT_EQ(facade->page(0), nullptr);
-  EXPECT_EQ(facade->documentTitle(), "?");
+  EXPECT_EQ(facade->properties().documentTitle(), "?");
   EXPECT_EQ(keptPage->pageNumber(), -1);
   EXPECT_EQ(keptPage->printedNumber(), std::nullopt);
   EXPECT_EQ(keptPage->frame().width, 0);

@@ -17,9 +17,9 @@
 #include "bridge/facade/DSDocumentHelper.h"
 #include "bridge/facade/DSDocumentTypeVersion.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/model/VKReaderDescriptor.h"
 
-class VKFilePath;
 class VKInputStream;
 namespace vkReader {
 class VKDocument;

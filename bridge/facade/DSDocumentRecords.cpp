@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -75,4 +77,14 @@ bool DSPictureIsEmbedded(const VKPageItem *item) {
     return link != nullptr && link->record.StoredState == kStoredStateEmbedded;
   }
   return true;
+}
+
+int32_t DSCountOf(const VKBinaryDict *dictionary) {
+  return dictionary != nullptr
+             ? static_cast<int32_t>(std::min<int64_t>(dictionary->count(), INT32_MAX))
+             : 0;
+}
+
+int32_t DSCountOf(const VKArray *array) {
+  return array != nullptr ? static_cast<int32_t>(std::min<int64_t>(array->count(), INT32_MAX)) : 0;
 }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class VKArray;
+struct VKDocumentDataRec;
+
 class VKBinaryDict;
 class VKFontFamily;
 class VKObject;
@@ -23,3 +26,19 @@ bool DSPictureIsMissing(const VKPageItem *item);
 // "Embedded", or any picture without a plain link (no link path, or embedded
 // data).
 bool DSPictureIsEmbedded(const VKPageItem *item);
+
+// The entries of a dictionary or an array, at most INT32_MAX; 0 without one.
+int32_t DSCountOf(const VKBinaryDict *dictionary);
+int32_t DSCountOf(const VKArray *array);
+
+// A count kept in *counter (negative: not yet): computed when not yet and
+// kept when compute leaves its keep flag set; 0 without a record.
+template <typename Compute>
+int32_t DSCachedCount(const VKDocumentDataRec *record, int32_t *counter, Compute compute) {
+  if (record == nullptr) return 0;
+  if (*counter >= 0) return *counter;
+  bool keep = true;
+  const int32_t value = compute(&keep);
+  if (keep) *counter = value;
+  return value;
+}

@@ -30,14 +30,6 @@ constexpr uint32_t kPDFIllustratorPreviewMode = 4;
 // The usage-collection mask asked for by reportUsage.
 constexpr uint32_t kUsageMask = kVKReportUsageMask;
 
-void onMainThread(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) {
-    work();
-  } else {
-    ardix::platform::MainQueue::runSync(work);
-  }
-}
-
 bool isImageType(uint32_t type) { return VKIsSingleImageDocumentType(type); }
 
 }  // namespace
@@ -117,7 +109,7 @@ DSEarlySpread::DSEarlySpread(VKRef<vkReader::VKDocument> document, VKRef<VKInput
 
 DSEarlySpread::~DSEarlySpread() {
   // The views point into the document: they go first, on the main thread.
-  onMainThread([&] {
+  ardix::platform::MainQueue::runSync([&] {
     view_ = VKRef<DVDocumentView>();
     masters_ = VKRef<DVDocumentView>();
   });
@@ -174,11 +166,8 @@ std::shared_ptr<DSEarlySpread> DSReadEarlySpread(const std::string &path,
   VKDocumentDataRec *record = document->dataRec;
   if (record->spreads == nullptr || record->spreads->count() == 0) return forget();
   // Its master pages are drawn from the master tree the page's tree holds.
-  VKRef<DVDocumentView> masters;
-  onMainThread([&] {
-    masters = VKRef<DVDocumentView>::adopt(
-        VKBuildDocumentViews(document.get(), record->masterSpreads, true));
-  });
+  VKRef<DVDocumentView> masters = VKRef<DVDocumentView>::adopt(
+      VKBuildDocumentViews(document.get(), record->masterSpreads, true));
   auto view = VKRef<DVDocumentView>::adopt(
       VKBuildDocumentViewsOnDemand(document.get(), record->spreads, true, 1));
   if (!view) return forget();
@@ -398,13 +387,13 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
     auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(reader);
     if (pdf == nullptr || pdf->context() == nullptr) return;
     const uint32_t type = documentType();
-    if (type == kVKDocumentTypeIllustrator && !useBuiltInPreview())
+    if (type == kVKDocumentTypeIllustrator && !settings_.useBuiltInPreview())
       pdf->context()->readingMode &= ~kPDFIllustratorPreviewMode;
-    if (type == kVKDocumentTypePDF && useBuiltInPreview())
+    if (type == kVKDocumentTypePDF && settings_.useBuiltInPreview())
       pdf->context()->readingMode |= kPDFBuiltInPreviewMode;
   };
   request.preview = true;
-  request.builtInPreview = useBuiltInPreview();
+  request.builtInPreview = settings_.useBuiltInPreview();
   // A project of several layouts asks the delegate which to show; the road
   // goes on in the closure.
   request.chooseLayout = [](vkReader::VKDocument *, const std::vector<std::string> &) {
@@ -501,8 +490,8 @@ void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document,
     const uint32_t type = documentType();
     if (type == kVKDocumentTypeIllustrator || type == kVKDocumentTypePhotoshop ||
         type == kVKDocumentTypePhotoshopLarge || isImageType(type)) {
-      onMainThread(
-          [&] { spreadView = VKRef<DVDocumentView>::adopt(new DVDocumentView(VKCGRect{})); });
+      // An empty view, nobody's but this road's until it is handed over.
+      spreadView = VKRef<DVDocumentView>::adopt(new DVDocumentView(VKCGRect{}));
       setSpreadPagesView(spreadView);
     } else {
       if (target) target->previewFinishedWithError(kDSPreviewNoSpreadView);

@@ -32,6 +32,8 @@
 #include "bridge/facade/DSDocumentReading.h"
 #include "bridge/facade/DSDocumentTypeVersion.h"
 #include "bridge/facade/DSDocumentViewControllerDelegate.h"
+#include "bridge/facade/DSPreviewLayouts.h"
+#include "bridge/facade/DSPreviewSettings.h"
 #include "bridge/facade/DSPrintOperation.h"
 #include "bridge/session/DSDocumentSession.h"
 #include "engine/foundation/containers/VKObject.h"
@@ -124,14 +126,10 @@ class DSDocumentViewController : public VKObject {
   uint32_t pageCount() const;
   uint32_t spreadCount() const;
   uint32_t masterSpreadCount() const;
-  // The layouts of a multi-layout project (absent for other types), fetched
-  // once; the chosen one; the one the file marks as current.
-  const std::optional<std::vector<std::string>> &layoutNames();
-  const std::optional<std::string> &layoutName() const { return layoutName_; }
-  void setLayoutName(std::optional<std::string> name) { layoutName_ = std::move(name); }
-  const std::optional<std::string> &defaultLayoutName();
-  // Selects the layout of that name for post-processing; false when none has it.
-  bool setLayout(const std::string &name);
+  // The layouts of a multi-layout project and the display flags, as
+  // long-lived as the controller.
+  DSPreviewLayouts &layouts() { return layouts_; }
+  DSPreviewSettings &settings() { return settings_; }
   // Page number from 1 over all spreads; the zero rectangle without a
   // document.
   VKCGRect pageRectForPage(uint32_t pageNumber) const;
@@ -182,12 +180,6 @@ class DSDocumentViewController : public VKObject {
   void setMasterPagesView(VKRef<DVDocumentView> view);
   void setSpreadPagesView(VKRef<DVDocumentView> view);
   void setPageViews(std::vector<VKRef<DVView>> views) { pageViews_ = std::move(views); }
-  bool showRulers() const { return showRulers_.load(); }
-  void setShowRulers(bool show) { showRulers_.store(show); }
-  bool showBoundingBoxes() const { return showBoundingBoxes_.load(); }
-  void setShowBoundingBoxes(bool show) { showBoundingBoxes_.store(show); }
-  bool useBuiltInPreview() const { return useBuiltInPreview_.load(); }
-  void setUseBuiltInPreview(bool use) { useBuiltInPreview_.store(use); }
   // Who is asked for the password of an encrypted PDF; without one the read
   // of such a file is cancelled.
   void setPasswordProvider(VKPDFPasswordProvider provider) {
@@ -199,6 +191,7 @@ class DSDocumentViewController : public VKObject {
   ~DSDocumentViewController() override;
 
  private:
+  friend class DSPreviewLayouts;
   struct Run;
   struct EarlyReading;
   // After the layout choice: post-processing, then endRoad.
@@ -221,14 +214,9 @@ class DSDocumentViewController : public VKObject {
   std::shared_ptr<std::atomic<bool>> canceling_ = std::make_shared<std::atomic<bool>>(false);
   std::vector<VKRef<DVView>> pageViews_;
   bool pageViewsBuilt_ = false;
-  std::atomic<bool> showRulers_{false};
-  std::atomic<bool> showBoundingBoxes_{false};
-  std::atomic<bool> useBuiltInPreview_{false};
-  std::optional<std::vector<std::string>> layoutNames_;
-  bool layoutNamesFetched_ = false;
-  std::optional<std::string> layoutName_;
-  std::optional<std::string> defaultLayoutName_;
   VKPDFPasswordProvider passwordProvider_;
   // The stream the reader borrows, where the document cannot keep it.
   VKRef<VKInputStream> sourceStream_;
+  DSPreviewLayouts layouts_{*this};
+  DSPreviewSettings settings_;
 };

@@ -321,11 +321,11 @@ TEST_F(PreviewTest, ALayoutQuestionHoldsTheRoadUntilTheClosureRuns) {
   auto controller = DSDocumentViewController::initWithFilePath(path.string(), recorder);
   controller->preparePreview(false, false, true);
   EXPECT_EQ(recorder->roadEvents().back(), "layout");
-  EXPECT_EQ(controller->defaultLayoutName(), std::optional<std::string>("C"));
-  EXPECT_FALSE(controller->setLayout("D"));
-  EXPECT_TRUE(controller->setLayout("B"));
+  EXPECT_EQ(controller->layouts().defaultLayoutName(), std::optional<std::string>("C"));
+  EXPECT_FALSE(controller->layouts().setLayout("D"));
+  EXPECT_TRUE(controller->layouts().setLayout("B"));
   EXPECT_EQ(*selected, 1);
-  EXPECT_EQ(controller->layoutName(), std::optional<std::string>("B"));
+  EXPECT_EQ(controller->layouts().layoutName(), std::optional<std::string>("B"));
 
   std::function<void()> closure = recorder->takeClosure();
   ASSERT_TRUE(closure);
@@ -399,26 +399,26 @@ TEST_F(PreviewTest, PagePreviewsOfTheDocumentFacade) {
   DSDocumentObject *facade = facadeController->document();
   ASSERT_NE(facade, nullptr);
   // Before the views exist: no data, and a list with a place per page.
-  EXPECT_EQ(facade->pageView(), nullptr);
-  EXPECT_TRUE(facade->pdfDataForPage(1).empty());
-  EXPECT_FALSE(facade->imagePreviewForPage(1));
-  ASSERT_EQ(facade->pagePreviews().size(), 2u);
-  EXPECT_FALSE(facade->pagePreviews()[0]);
+  EXPECT_EQ(facade->previews().pageView(), nullptr);
+  EXPECT_TRUE(facade->previews().pdfDataForPage(1).empty());
+  EXPECT_FALSE(facade->previews().imagePreviewForPage(1));
+  ASSERT_EQ(facade->previews().pagePreviews().size(), 2u);
+  EXPECT_FALSE(facade->previews().pagePreviews()[0]);
 
   controller->preparePreview(false, false, true);
-  ASSERT_NE(facade->pageView(), nullptr);
-  const auto &previews = facade->pagePreviews();
+  ASSERT_NE(facade->previews().pageView(), nullptr);
+  const auto &previews = facade->previews().pagePreviews();
   ASSERT_EQ(previews.size(), 2u);
   for (const auto &preview : previews) {
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->width, 612);
     EXPECT_EQ(preview->height, 792);
   }
-  EXPECT_EQ(&facade->pagePreviews(), &previews);
-  EXPECT_EQ(facade->pagePreviews()[1]->pixels, previews[1]->pixels);
-  EXPECT_FALSE(facade->pdfDataForPage(2).empty());
+  EXPECT_EQ(&facade->previews().pagePreviews(), &previews);
+  EXPECT_EQ(facade->previews().pagePreviews()[1]->pixels, previews[1]->pixels);
+  EXPECT_FALSE(facade->previews().pdfDataForPage(2).empty());
   // A page beyond the last gives the builder's default rectangle.
-  EXPECT_GT(facade->pageRectForPage(9).width, 0);
+  EXPECT_GT(facade->previews().pageRectForPage(9).width, 0);
 }
 
 TEST_F(PreviewTest, QueriesWithoutADocumentAreNeutral) {
@@ -432,8 +432,8 @@ TEST_F(PreviewTest, QueriesWithoutADocumentAreNeutral) {
   EXPECT_EQ(zero.width, 0);
   EXPECT_TRUE(controller->pdfDataForPage(1).empty());
   EXPECT_FALSE(controller->printOperation());
-  EXPECT_FALSE(controller->layoutNames());
-  EXPECT_FALSE(controller->setLayout("A"));
+  EXPECT_FALSE(controller->layouts().layoutNames());
+  EXPECT_FALSE(controller->layouts().setLayout("A"));
   EXPECT_FALSE(DSDocumentViewController::recognizeDoc(write("empty.pdf", "").string()));
   EXPECT_TRUE(DSDocumentViewController::recognizeDoc(write("one.pdf", pdfBytes_).string()));
 }
@@ -532,9 +532,9 @@ TEST(PreviewOfPDFs, TheRoadOfACorpusPDF) {
   EXPECT_GT(creating - events.begin(), 4) << "the reader reports progress";
   EXPECT_EQ(controller->getDocumentType(), kVKDocumentTypePDF);
   EXPECT_EQ(controller->pageCount(), 1u);
-  EXPECT_FALSE(controller->layoutNames());
-  EXPECT_FALSE(controller->defaultLayoutName());
-  EXPECT_FALSE(controller->setLayout("A"));
+  EXPECT_FALSE(controller->layouts().layoutNames());
+  EXPECT_FALSE(controller->layouts().defaultLayoutName());
+  EXPECT_FALSE(controller->layouts().setLayout("A"));
 
   // A Letter page is 612 x 792 pixels.
   const auto image = controller->imagePreviewForPage(1);
@@ -684,14 +684,14 @@ TEST(PreviewOfPDFs, PageDataImagesAndPrinting) {
   ASSERT_NE(controller->session()->facade(), nullptr);
   DSDocumentObject *facade = controller->session()->facade()->document();
   ASSERT_NE(facade, nullptr);
-  const auto &previews = facade->pagePreviews();
+  const auto &previews = facade->previews().pagePreviews();
   ASSERT_EQ(previews.size(), 3u);
   for (const auto &preview : previews) {
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->width, 595);
   }
   EXPECT_EQ(previews[0]->pixels, image->pixels);
-  EXPECT_EQ(&facade->pagePreviews(), &previews);
+  EXPECT_EQ(&facade->previews().pagePreviews(), &previews);
 
   // Printing: one sheet per page, each of its page's size, in order.
   const auto operation = controller->printOperation();

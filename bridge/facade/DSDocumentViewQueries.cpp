@@ -1,5 +1,5 @@
 // What the document window asks the preview driver once a preview has
-// finished: counts, layouts, page rectangles, page PDF data and images, a
+// finished: counts, page rectangles, page PDF data and images, a
 // print job, the version, the errors and the page views.
 
 #include <cmath>
@@ -15,14 +15,6 @@
 #include "views/VKViewBuilder.h"
 
 namespace {
-
-void onMainThread(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread()) {
-    work();
-  } else {
-    ardix::platform::MainQueue::runSync(work);
-  }
-}
 
 uint32_t unsignedCount(int32_t count) { return count > 0 ? static_cast<uint32_t>(count) : 0; }
 
@@ -50,43 +42,6 @@ uint32_t DSDocumentViewController::masterSpreadCount() const {
   return document != nullptr ? unsignedCount(document->dataRec->masterSpreadCount) : 0;
 }
 
-const std::optional<std::vector<std::string>> &DSDocumentViewController::layoutNames() {
-  if (!layoutNamesFetched_) {
-    if (vkReader::VKDocument *document = readDocumentForQueries()) {
-      layoutNames_ = DSDocumentHelper::layoutNames(documentType(), document);
-      layoutNamesFetched_ = true;
-    }
-  }
-  return layoutNames_;
-}
-
-const std::optional<std::string> &DSDocumentViewController::defaultLayoutName() {
-  if (!defaultLayoutName_) {
-    const auto &names = layoutNames();
-    vkReader::VKDocument *document = readDocumentForQueries();
-    if (names && document != nullptr) {
-      const int64_t index = DSDocumentHelper::currentLayout(documentType(), document);
-      if (index >= 0 && static_cast<size_t>(index) < names->size())
-        defaultLayoutName_ = (*names)[index];
-    }
-  }
-  return defaultLayoutName_;
-}
-
-bool DSDocumentViewController::setLayout(const std::string &name) {
-  const auto &names = layoutNames();
-  if (!names) return false;
-  for (size_t index = 0; index < names->size(); ++index) {
-    if ((*names)[index] != name) continue;
-    layoutName_ = name;
-    if (vkReader::VKDocument *document = readDocumentForQueries()) {
-      DSDocumentHelper::selectLayout(documentType(), document, static_cast<int64_t>(index));
-      return true;
-    }
-  }
-  return false;
-}
-
 VKCGRect DSDocumentViewController::pageRectForPage(uint32_t pageNumber) const {
   VKCGRect rect{};
   if (vkReader::VKDocument *document = readDocumentForQueries())
@@ -107,7 +62,8 @@ VKCGRect DSDocumentViewController::pageViewForPage(uint32_t pageNumber) const {
 // controller for the call, which waits for the main thread's drawing.
 std::vector<uint8_t> DSDocumentViewController::pdfDataForPage(uint32_t pageNumber) {
   std::vector<uint8_t> data;
-  onMainThread([&] {
+  // Drawing fills the views' caches, which the window draws from on the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
     if (VKRef<DVDocumentView> view = spreadPagesView()) data = view->dataWithPDFInsideRect(rect);
   });
@@ -123,7 +79,8 @@ std::optional<ardix::platform::BitmapImage> DSDocumentViewController::imagePrevi
     uint32_t pageNumber, double scale) {
   std::optional<ardix::platform::BitmapImage> image;
   if (!(scale > 0) || !std::isfinite(scale)) return image;
-  onMainThread([&] {
+  // Drawing fills the views' caches, which the window draws from on the main thread.
+  ardix::platform::MainQueue::runSync([&] {
     const VKCGRect rect = pageRectForPage(pageNumber);
     if (VKRef<DVDocumentView> view = spreadPagesView())
       image = view->cacheDisplayInRect(rect, scale);
@@ -150,7 +107,8 @@ std::optional<DSPrintOperation> DSDocumentViewController::printOperation() {
     return std::pair{pageWidth, pageHeight};
   };
   operation.drawPage = [keep](ardix::platform::Canvas &canvas, int32_t page) {
-    onMainThread([&] {
+    // The printer draws the views the window draws, on the main thread.
+    ardix::platform::MainQueue::runSync([&] {
       VKRef<DVDocumentView> view = keep->spreadPagesView();
       const VKCGRect rect = keep->pageRectForPage(static_cast<uint32_t>(page) + 1);
       if (!view || !(rect.width > 0) || !(rect.height > 0)) return;
@@ -202,7 +160,8 @@ const std::vector<VKRef<DVView>> &DSDocumentViewController::getPageViews() {
       }
     }
   };
-  onMainThread([&] {
+  // Holding a spread builds its views into the tree the window draws.
+  ardix::platform::MainQueue::runSync([&] {
     std::shared_ptr<DVSpreadViewSource> source = root->mSpreadViewSource;
     vkReader::VKDocument *document = readDocumentForQueries();
     if (source == nullptr || document == nullptr || document->dataRec->spreads == nullptr) {

@@ -19,14 +19,8 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFontFamily.h"
-#include "platform/canvas/CanvasPath.h"
-#include "platform/canvas/ImageCanvas.h"
 #include "platform/text/Font.h"
 
-using ardix::platform::BitmapImage;
-using ardix::platform::CanvasColor;
-using ardix::platform::CanvasPath;
-using ardix::platform::CanvasRect;
 using ardix::platform::Font;
 
 namespace {
@@ -45,8 +39,6 @@ constexpr int32_t kAdobeFonts = 0x4;
 constexpr int32_t kApplicationFolders = 0x700;
 constexpr int32_t kSystemFolders = 0x18F0;
 constexpr int kEncodingSlot = 1;
-// The largest glyph image side in pixels.
-constexpr double kMaxGlyphImageSide = 4096;
 
 // What the facade reads of a family or font record, which keep the same
 // facts under partly different names.
@@ -383,67 +375,15 @@ int64_t DSFontObject::fileSize() const {
   return -1;
 }
 
-// Type and metrics.
-
-int32_t DSFontObject::fontType() const {
-  int32_t type = kVKFontTypeUnknown;
-  const VKFontStyleRec *style = vkFontStyleRecPtr();
-  const VKFontFamilyRec *family = vkFontFamilyRecPtr();
-  if (style != nullptr && style->FontType != kVKFontTypeUnknown) {
-    type = style->FontType;
-  } else if (family != nullptr && family->fontType != kVKFontTypeUnknown) {
-    type = family->fontType;
-  }
-  return type >= 0 && type <= 26 ? type : kVKFontTypeUnknown;
-}
-
-bool DSFontObject::isTrueType() const {
-  const int32_t type = fontType();
-  return type == 1 || type == 10 || type == 19 || type == 21;
-}
-bool DSFontObject::isOpenType() const {
-  const int32_t type = fontType();
-  return type == 6 || type == 7 || type == 8 || type == 9 || type == 20 || type == 22;
-}
-bool DSFontObject::isType1() const {
-  const int32_t type = fontType();
-  return type == 0 || type == 11 || type == 12 || type == 13 || type == 15 || type == 16 ||
-         type == 17;
-}
-bool DSFontObject::isEmoji() const {
-  const int32_t type = fontType();
-  return type == 19 || type == 20;
-}
-
-int32_t DSFontObject::fontEncoding() const {
-  int32_t encoding = -1;
-  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
-    encoding = style->values[kEncodingSlot];
-  } else if (const VKFontFamilyRec *family = vkFontFamilyRecPtr()) {
-    encoding = family->values[kEncodingSlot];
-  }
-  if (encoding >= 1 && encoding <= 8) return encoding + 1;
-  return encoding == 9 ? 1 : 0;
-}
-
-double DSFontObject::minPointSize() const {
-  const VKFontUsage *usage = nullptr;
-  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
-    usage = &style->usage;
-  } else if (const VKFontFamilyRec *family = vkFontFamilyRecPtr()) {
-    usage = &family->usage;
-  }
-  return usage != nullptr && usage->smallestSize > 0 ? usage->smallestSize : -1;
-}
-
-double DSFontObject::maxPointSize() const {
-  const VKFontUsage *usage = nullptr;
-  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
-    usage = &style->usage;
-  } else if (const VKFontFamilyRec *family = vkFontFamilyRecPtr()) {
-    usage = &family->usage;
-  }
-  return usage != nullptr && usage->largestSize > 0 ? usage->largestSize : -1;
+// The user's choice is kept beside the file it names.
+bool DSFontObject::setURL(const std::string &url) {
+  const std::string path = DSPathFromFileURL(url);
+  if (url.empty() || path.empty()) return false;
+  if (VKFontStyleRec *style = vkFontStyleRecPtr())
+    style->fontInformation.overridePath = VKRef<VKString>::adopt(new VKString(path.c_str()));
+  if (VKFontFamilyRec *family = vkFontFamilyRecPtr())
+    family->fontInformation.overridePath = VKRef<VKString>::adopt(new VKString(path.c_str()));
+  return relinking_.updateURL(url);
 }
 
 // Locations.
@@ -501,13 +441,6 @@ std::optional<std::string> DSFontObject::locationKeyFrom(int32_t location) {
   return text ? std::optional<std::string>(DSLocalizedString(text->key)) : std::nullopt;
 }
 
-// Platform fonts and glyph images.
-
-std::shared_ptr<Font> DSFontObject::getCTFont(const Font *font, double size) {
-  if (font == nullptr) return nullptr;
-  return std::shared_ptr<Font>(font->withSize(size));
-}
-
 const Font *DSFontObject::embeddedProgramFont() const {
   const VKFontFamilyRec *family = vkFontFamilyRecPtr();
   DSDocumentObject *document = documentObject();
@@ -526,106 +459,4 @@ const Font *DSFontObject::embeddedProgramFont() const {
     return face != nullptr ? face->font : nullptr;
   }
   return nullptr;
-}
-
-std::shared_ptr<Font> DSFontObject::getEmbeddedFont(double size) {
-  if (auto found = fonts_.find(size); found != fonts_.end()) return found->second;
-  if (!isEmbedded()) return nullptr;
-  std::shared_ptr<Font> font = getCTFont(embeddedProgramFont(), size);
-  if (font) fonts_[size] = font;
-  return font;
-}
-
-std::shared_ptr<Font> DSFontObject::getFont(double size) {
-  if (auto found = fonts_.find(size); found != fonts_.end()) return found->second;
-  if (isEmbedded()) return getEmbeddedFont(size);
-  std::shared_ptr<Font> font;
-  if (const VKFontStyleRec *style = vkFontStyleRecPtr()) {
-    font = getCTFont(static_cast<const Font *>(style->fontInformation.platformObjects[2]), size);
-    if (!font && (style->fontSource & kSystemFolders) != 0 && style->PostScriptName)
-      font = std::shared_ptr<Font>(
-          Font::WithPostScriptName(DSText(style->PostScriptName.get()), size));
-  }
-  if (!font) {
-    if (const VKFontFamilyRec *family = vkFontFamilyRecPtr())
-      font = getCTFont(static_cast<const Font *>(family->fontInformation.platformObjects[2]), size);
-  }
-  if (font) fonts_[size] = font;
-  return font;
-}
-
-uint64_t DSFontObject::numberOfGlyphs() const {
-  if (!isEmbedded()) return 0;
-  const Font *font = embeddedProgramFont();
-  return font != nullptr ? static_cast<uint64_t>(std::max<int64_t>(font->glyphCount(), 0)) : 0;
-}
-
-namespace {
-
-// The box around a path's points (control points included); empty for a
-// path without points.
-CanvasRect pathBounds(const CanvasPath &path) {
-  bool any = false;
-  double left = 0, top = 0, right = 0, bottom = 0;
-  for (const CanvasPath::Element &element : path.elements()) {
-    const int count = element.kind == CanvasPath::Kind::curveTo ? 3
-                      : element.kind == CanvasPath::Kind::close ? 0
-                                                                : 1;
-    for (int point = 0; point < count; ++point) {
-      const double x = element.points[point].x;
-      const double y = element.points[point].y;
-      if (!any) {
-        left = right = x;
-        top = bottom = y;
-        any = true;
-      }
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  return any ? CanvasRect{left, top, right - left, bottom - top} : CanvasRect{};
-}
-
-}  // namespace
-
-std::shared_ptr<BitmapImage> DSFontObject::glyphImageForGlyphIndex(uint32_t glyph, double size,
-                                                                   const CanvasColor &color) {
-  const uint64_t count = numberOfGlyphs();
-  if (count == 0 || glyph >= count || !(size > 0) || !std::isfinite(size)) return nullptr;
-  std::map<uint32_t, std::shared_ptr<BitmapImage>> &images = glyphImages_[size];
-  if (auto found = images.find(glyph); found != images.end()) return found->second;
-  const Font *program = embeddedProgramFont();
-  if (program == nullptr) return nullptr;
-  std::unique_ptr<Font> font = program->withSize(size);
-  if (!font) return nullptr;
-
-  auto image = std::make_shared<BitmapImage>();
-  image->width = 0;
-  image->height = 0;
-  const CanvasPath path = font->glyphPath(static_cast<uint16_t>(glyph));
-  const CanvasRect ink = pathBounds(path);
-  if (ink.width > 0 && ink.height > 0) {
-    // The canvas is the font's box at the size (y upwards, x and y the
-    // lower left corner), or the glyph's own box when the font's is empty.
-    CanvasRect box = font->boundingBox();
-    if (!(box.width > 0 && box.height > 0) || !box.isFinite()) {
-      box = CanvasRect{ink.x, -(ink.y + ink.height), ink.width, ink.height};
-    }
-    const int64_t width = static_cast<int64_t>(std::ceil(std::min(box.width, kMaxGlyphImageSide)));
-    const int64_t height =
-        static_cast<int64_t>(std::ceil(std::min(box.height, kMaxGlyphImageSide)));
-    if (std::unique_ptr<ardix::platform::ImageCanvas> canvas = ardix::platform::ImageCanvas::Create(
-            std::max<int64_t>(width, 1), std::max<int64_t>(height, 1))) {
-      // The glyph's origin lies -x from the left edge and its baseline
-      // y + height below the top edge.
-      canvas->translate(-box.x, box.y + box.height);
-      canvas->setFillColor(color);
-      canvas->fillPath(path);
-      *image = canvas->image();
-    }
-  }
-  images[glyph] = image;
-  return image;
 }

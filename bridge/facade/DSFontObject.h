@@ -3,10 +3,11 @@
 // The facade of one font of a read document: one font (style) of a font
 // family of the document's fontFamilies dictionary, or the family itself
 // when it has no fonts. It answers names, where the font's file lies, the
-// file's path and size, the font type and encoding and status flags; it
-// relinks the font to another file (a chosen file, the first match in a
-// list of folders, the best of a list of candidates); and it hands out
-// platform fonts at a size and glyph images of embedded font programs.
+// file's path and size and status flags; its parts answer the font type and
+// encoding (format), relink the font to another file (relinking: a chosen
+// file, the first match in a list of folders, the best of a list of
+// candidates) and hand out platform fonts at a size and glyph images of
+// embedded font programs (glyphs).
 //
 // Answers ask the font record first and the family record second; neither
 // gives the neutral answer (none, false, -1, or type 27). Only the record
@@ -34,6 +35,9 @@
 #include <vector>
 
 #include "bridge/facade/DSDocumentObject.h"
+#include "bridge/facade/DSFontFormat.h"
+#include "bridge/facade/DSFontGlyphs.h"
+#include "bridge/facade/DSFontRelinking.h"
 #include "bridge/facade/DSObject.h"
 #include "platform/canvas/CanvasTypes.h"
 #include "platform/imageio/BitmapImage.h"
@@ -122,40 +126,14 @@ class DSFontObject : public DSObject, public DSFileObject {
   bool isAdobeApplicationFont() const;
   bool isSystemFont() const;
 
-  // Type and metrics: the font type code 0-27 (27 unknown), the facade's
-  // encoding code 0-9, and the smallest and largest size used (-1 unknown).
-  int32_t fontType() const;
-  bool isTrueType() const;
-  bool isOpenType() const;
-  bool isType1() const;
-  bool isEmoji() const;
-  int32_t fontEncoding() const;
-  double minPointSize() const;
-  double maxPointSize() const;
-
-  // Relinking. URLs are "file:" URLs or plain paths.
-  bool validForURL(const std::string &url) const;
-  bool updateURL(const std::string &url);
+  // Setting the user's choice: the path the user chose, then the file.
   bool setURL(const std::string &url) override;
-  bool fontURLIsOverridden() const;
-  // The matching files of a folder key ("[USER]", "[DOCUMENT]" ...) or path,
-  // as file URLs in name order; none for "[EMBEDDED]".
-  std::optional<std::vector<std::string>> findInDirectoryPath(const std::string &folder,
-                                                              bool recursive) const;
-  bool updateWithDirectoryPaths(const std::vector<std::string> &folders);
-  bool updateWithFontURLs(const std::vector<std::string> &urls);
-  bool isUpdateFont(const VKFontRelink *entry) const;
 
-  // Platform fonts at a size and glyph images of an embedded program.
-  static std::shared_ptr<ardix::platform::Font> getCTFont(const ardix::platform::Font *font,
-                                                          double size);
-  std::shared_ptr<ardix::platform::Font> getFont(double size);
-  std::shared_ptr<ardix::platform::Font> getEmbeddedFont(double size);
-  uint64_t numberOfGlyphs() const;
-  // The glyph filled in the colour into an ARGB image; an empty image (0 x 0)
-  // for a glyph without outline; null for an index at or past the count.
-  std::shared_ptr<ardix::platform::BitmapImage> glyphImageForGlyphIndex(
-      uint32_t glyph, double size, const ardix::platform::CanvasColor &color);
+  // The font's parts, as long-lived as the facade.
+  const DSFontFormat &format() const { return format_; }
+  DSFontRelinking &relinking() { return relinking_; }
+  const DSFontRelinking &relinking() const { return relinking_; }
+  DSFontGlyphs &glyphs() { return glyphs_; }
 
   // The title and key of a location; none (with a log line) for a value
   // without one.
@@ -166,6 +144,8 @@ class DSFontObject : public DSObject, public DSFileObject {
   ~DSFontObject() override;
 
  private:
+  friend class DSFontGlyphs;
+
   DSFontObject(uint32_t familyId, uint32_t styleIndex, DSDocumentObject *document);
 
   // The embedded program's font of the style, else of the family; null when
@@ -178,6 +158,7 @@ class DSFontObject : public DSObject, public DSFileObject {
   uint32_t index_ = 0;
   mutable VKFontFamily *family_ = nullptr;
   mutable VKFontStyle *style_ = nullptr;
-  std::map<double, std::shared_ptr<ardix::platform::Font>> fonts_;
-  std::map<double, std::map<uint32_t, std::shared_ptr<ardix::platform::BitmapImage>>> glyphImages_;
+  DSFontFormat format_{*this};
+  DSFontRelinking relinking_{*this};
+  DSFontGlyphs glyphs_{*this};
 };

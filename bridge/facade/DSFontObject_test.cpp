@@ -115,23 +115,24 @@ TEST(DSFontObject, RecordsAnswerFontFirstThenFamilyWithNeutralDefaults) {
   EXPECT_EQ(family->name(), "Plain");
   EXPECT_EQ(family->title(), "Plain");
   EXPECT_EQ(family->postscriptName(), std::nullopt);
-  EXPECT_EQ(family->fontType(), 1);
-  EXPECT_TRUE(family->isTrueType());
-  EXPECT_EQ(family->fontEncoding(), 1);  // engine 9
+  EXPECT_EQ(family->format().fontType(), 1);
+  EXPECT_TRUE(family->format().isTrueType());
+  EXPECT_EQ(family->format().fontEncoding(), 1);  // engine 9
   EXPECT_EQ(family->fileSize(), -1);
-  EXPECT_EQ(family->minPointSize(), -1);
+  EXPECT_EQ(family->format().minPointSize(), -1);
 
   VKRef<DSFontObject> style = DSFontObject::create(12, 0, facade.get());
   EXPECT_EQ(style->name(), "Unknown-Regular");
-  EXPECT_EQ(style->fontType(), kVKFontTypeUnknown);
-  EXPECT_FALSE(style->isTrueType() || style->isOpenType() || style->isType1() || style->isEmoji());
-  EXPECT_EQ(style->fontEncoding(), 0);
+  EXPECT_EQ(style->format().fontType(), kVKFontTypeUnknown);
+  EXPECT_FALSE(style->format().isTrueType() || style->format().isOpenType() ||
+               style->format().isType1() || style->format().isEmoji());
+  EXPECT_EQ(style->format().fontEncoding(), 0);
 
   VKRef<DSFontObject> nowhere = DSFontObject::create(99, 0, facade.get());
   EXPECT_EQ(nowhere->name(), std::nullopt);
-  EXPECT_EQ(nowhere->fontType(), kVKFontTypeUnknown);
+  EXPECT_EQ(nowhere->format().fontType(), kVKFontTypeUnknown);
   EXPECT_FALSE(nowhere->fileExists());
-  EXPECT_EQ(nowhere->maxPointSize(), -1);
+  EXPECT_EQ(nowhere->format().maxPointSize(), -1);
 }
 
 TEST(DSFontObject, LocationsFollowTheFlagsOfTheRecords) {
@@ -218,9 +219,9 @@ TEST(DSFontObject, DocumentCountsUsedFontsThatAreEmbeddedOrMissing) {
   use(whole, {}, false);
   VKRef<DSDocumentObject> facade = fixture.facade();
 
-  EXPECT_EQ(facade->embeddedFontCount(), 3);
-  EXPECT_EQ(facade->missingFontCount(), 1);
-  EXPECT_EQ(facade->usedFontCount(), 5);
+  EXPECT_EQ(facade->fonts().embeddedFontCount(), 3);
+  EXPECT_EQ(facade->fonts().missingFontCount(), 1);
+  EXPECT_EQ(facade->fonts().usedFontCount(), 5);
 
   // A PDF never reports missing fonts.
   FontDocument pdf(kVKDocumentTypePDF);
@@ -230,7 +231,7 @@ TEST(DSFontObject, DocumentCountsUsedFontsThatAreEmbeddedOrMissing) {
   pdf.document->dataRec->usedFonts = new VKBinaryDict();
   pdf.document->dataRec->usedFonts->setObjectForKey(used, 61, 0, 0);
   used->release();
-  EXPECT_EQ(pdf.facade()->missingFontCount(), 0);
+  EXPECT_EQ(pdf.facade()->fonts().missingFontCount(), 0);
 }
 
 TEST(DSFontCache, ParsesEachVersionOfAFileOnce) {
@@ -274,27 +275,27 @@ TEST(DSFontObject, RelinksByExactPostScriptNameInFolderOrder) {
   VKRef<DSFontObject> other = DSFontObject::create(32, 0, facade.get());
   LogLines log;
 
-  EXPECT_TRUE(font->validForURL(DSFileURLFromPath(first)));
-  EXPECT_FALSE(other->validForURL(first));
-  EXPECT_FALSE(font->validForURL((folder.path() / "x.ttf").string()));
-  EXPECT_EQ(font->findInDirectoryPath("[embedded]", true), std::nullopt);
-  EXPECT_EQ(font->findInDirectoryPath(folder.path().string(), false),
+  EXPECT_TRUE(font->relinking().validForURL(DSFileURLFromPath(first)));
+  EXPECT_FALSE(other->relinking().validForURL(first));
+  EXPECT_FALSE(font->relinking().validForURL((folder.path() / "x.ttf").string()));
+  EXPECT_EQ(font->relinking().findInDirectoryPath("[embedded]", true), std::nullopt);
+  EXPECT_EQ(font->relinking().findInDirectoryPath(folder.path().string(), false),
             (std::vector<std::string>{DSFileURLFromPath(first), DSFileURLFromPath(second)}));
 
-  EXPECT_TRUE(
-      font->updateWithDirectoryPaths({(folder.path() / "none").string(), folder.path().string()}));
+  EXPECT_TRUE(font->relinking().updateWithDirectoryPaths(
+      {(folder.path() / "none").string(), folder.path().string()}));
   EXPECT_EQ(font->filePath(), first);
   EXPECT_TRUE(font->fileExists());
   EXPECT_EQ(font->fileSize(), static_cast<int64_t>(fs::file_size(kLiberation)));
-  EXPECT_FALSE(font->updateURL(DSFileURLFromPath(first)));  // nothing changed
-  EXPECT_FALSE(other->updateWithDirectoryPaths({folder.path().string()}));
+  EXPECT_FALSE(font->relinking().updateURL(DSFileURLFromPath(first)));  // nothing changed
+  EXPECT_FALSE(other->relinking().updateWithDirectoryPaths({folder.path().string()}));
   EXPECT_EQ(log.count("Font Resolution: NOT Matched - LiberationSans-Bold"), 1);
   EXPECT_EQ(other->filePath(), std::nullopt);
 
   // A chosen file stays: candidates without it change nothing.
   EXPECT_TRUE(font->setURL(DSFileURLFromPath(second)));
-  EXPECT_TRUE(font->fontURLIsOverridden());
-  EXPECT_FALSE(font->updateWithFontURLs({DSFileURLFromPath(first)}));
+  EXPECT_TRUE(font->relinking().fontURLIsOverridden());
+  EXPECT_FALSE(font->relinking().updateWithFontURLs({DSFileURLFromPath(first)}));
   EXPECT_EQ(font->filePath(), second);
 }
 
@@ -312,45 +313,46 @@ TEST(DSFontObject, DocumentRelinksFontsFromAFolderAndACollectionFace) {
   const int64_t folders = fixture.document->dataRec->fontLocations != nullptr
                               ? fixture.document->dataRec->fontLocations->count()
                               : 0;
-  const size_t directories = facade->fontDirectories().size();
+  const size_t directories = facade->fonts().fontDirectories().size();
 
-  EXPECT_EQ(facade->updateLocatedFonts(empty.path().string()), std::nullopt);
+  EXPECT_EQ(facade->fonts().updateLocatedFonts(empty.path().string()), std::nullopt);
   EXPECT_EQ(fixture.document->dataRec->fontLocations != nullptr
                 ? fixture.document->dataRec->fontLocations->count()
                 : 0,
             folders);
 
   const std::optional<std::vector<DSObject *>> located =
-      facade->updateLocatedFonts(DSFileURLFromPath((folder.path() / "Fonts").string()));
+      facade->fonts().updateLocatedFonts(DSFileURLFromPath((folder.path() / "Fonts").string()));
   ASSERT_TRUE(located);
   ASSERT_EQ(located->size(), 1u);
   EXPECT_EQ(located->front()->getId(), 41u);
   EXPECT_EQ(fixture.document->dataRec->fontLocations->count(), folders + 1);
-  EXPECT_EQ(facade->fontDirectories().size(), directories + 1);
+  EXPECT_EQ(facade->fonts().fontDirectories().size(), directories + 1);
 
   // A collection's faces relink only by choice: the folder alone picks none.
   ardix::testing::TemporaryDirectory collection;
   const std::string hei = copyFont(kMicroHei, collection.path() / "Hei.ttc");
   const std::optional<std::vector<DSObject *>> none =
-      facade->updateLocatedFonts(collection.path().string());
+      facade->fonts().updateLocatedFonts(collection.path().string());
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
   const std::vector<DSObject *> mono =
-      facade->updateFonts({hei + "#postscript-name=WenQuanYiMicroHeiMono"});
+      facade->fonts().updateFonts({hei + "#postscript-name=WenQuanYiMicroHeiMono"});
   ASSERT_EQ(mono.size(), 1u);
   EXPECT_EQ(mono.front()->getId(), 43u);
-  EXPECT_TRUE(facade->updateFonts({}).empty());
+  EXPECT_TRUE(facade->fonts().updateFonts({}).empty());
 }
 
 TEST(DSFontObject, UnnamedImagesAreNumberedFromOne) {
   FontDocument fixture;
   VKRef<DSDocumentObject> facade = fixture.facade();
   std::vector<std::string> names;
-  for (int call = 0; call < 10; ++call) names.push_back(facade->nextUnnamedImageFilename());
+  for (int call = 0; call < 10; ++call)
+    names.push_back(facade->images().nextUnnamedImageFilename());
   EXPECT_EQ(names[0], "Image_1");
   EXPECT_EQ(names[2], "Image_3");
   EXPECT_EQ(names[9], "Image_10");
-  EXPECT_TRUE(facade->updateImages({}).empty());
+  EXPECT_TRUE(facade->images().updateImages({}).empty());
 }
 
 namespace {
@@ -396,7 +398,7 @@ TEST(DSFontObject, SamplePDFFontsMatchPdffontsAndDrawEmbeddedGlyphs) {
     DSDocumentObject *document = controller->document();
     ASSERT_NE(document, nullptr);
     controllers.push_back(controller);
-    for (int32_t index = 0; index < document->fontCount(); ++index) {
+    for (int32_t index = 0; index < document->fonts().fontCount(); ++index) {
       auto *font = dynamic_cast<DSFontObject *>(document->font(index));
       ASSERT_NE(font, nullptr);
       // The engine's default font for text without a usable font is an
@@ -423,27 +425,28 @@ TEST(DSFontObject, SamplePDFFontsMatchPdffontsAndDrawEmbeddedGlyphs) {
       EXPECT_EQ(font->fileLocation() == FontLocationEmbedded, font->isEmbedded());
       if (font->isEmbedded()) {
         EXPECT_EQ(font->filePath(), std::nullopt);
-        if (glyphs == nullptr && font->numberOfGlyphs() > 0) glyphs = font;
+        if (glyphs == nullptr && font->glyphs().numberOfGlyphs() > 0) glyphs = font;
       }
       ++checked;
     }
-    EXPECT_EQ(document->missingFontCount(), 0);
+    EXPECT_EQ(document->fonts().missingFontCount(), 0);
   }
   EXPECT_GE(checked, 4);
 
   ASSERT_NE(glyphs, nullptr);
   const ardix::platform::CanvasColor black{0, 0, 0, 1};
-  const uint64_t count = glyphs->numberOfGlyphs();
-  EXPECT_EQ(glyphs->glyphImageForGlyphIndex(static_cast<uint32_t>(count), 12, black), nullptr);
-  std::shared_ptr<ardix::platform::Font> program = glyphs->getEmbeddedFont(12);
+  const uint64_t count = glyphs->glyphs().numberOfGlyphs();
+  EXPECT_EQ(glyphs->glyphs().glyphImageForGlyphIndex(static_cast<uint32_t>(count), 12, black),
+            nullptr);
+  std::shared_ptr<ardix::platform::Font> program = glyphs->glyphs().getEmbeddedFont(12);
   ASSERT_NE(program, nullptr);
-  EXPECT_EQ(glyphs->getEmbeddedFont(12), program);
+  EXPECT_EQ(glyphs->glyphs().getEmbeddedFont(12), program);
   const std::optional<uint32_t> space = program->glyphForCharacter(' ');
   if (space) {
-    auto empty = glyphs->glyphImageForGlyphIndex(*space, 12, black);
+    auto empty = glyphs->glyphs().glyphImageForGlyphIndex(*space, 12, black);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->width, 0);
-    EXPECT_EQ(glyphs->glyphImageForGlyphIndex(*space, 12, black), empty);
+    EXPECT_EQ(glyphs->glyphs().glyphImageForGlyphIndex(*space, 12, black), empty);
   }
   // The first glyph the subset kept an outline for.
   std::optional<uint32_t> letter;
@@ -463,8 +466,8 @@ TEST(DSFontObject, SamplePDFFontsMatchPdffontsAndDrawEmbeddedGlyphs) {
     }
     return bottom >= top ? bottom - top + 1 : 0;
   };
-  auto small = glyphs->glyphImageForGlyphIndex(*letter, 12, black);
-  auto large = glyphs->glyphImageForGlyphIndex(*letter, 24, black);
+  auto small = glyphs->glyphs().glyphImageForGlyphIndex(*letter, 12, black);
+  auto large = glyphs->glyphs().glyphImageForGlyphIndex(*letter, 24, black);
   ASSERT_TRUE(small && large);
   const int smallInk = inkHeight(*small);
   const int largeInk = inkHeight(*large);

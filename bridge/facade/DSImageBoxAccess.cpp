@@ -44,7 +44,7 @@ bool DSImageBoxObject::setURL(const std::string &url) {
   DSDocumentObject *document = documentObject();
   VKSetPictureLinkInfo(document->vkDocumentDataRecPtr(), vkPageItem());
   filePath_.reset();
-  document->clearImageDataCache();
+  document->images().clearImageDataCache();
   return true;
 }
 

@@ -81,11 +81,11 @@ TEST(DSImageBoxCorpus, BoxesMatchPdfimagesAndExtractAtTheirPixelSize) {
     const std::map<int, std::vector<PixelSize>> expected = listedImages(pdf);
     size_t rows = 0;
     for (const auto &[page, sizes] : expected) rows += sizes.size();
-    EXPECT_EQ(document->imageBoxCount(), static_cast<int32_t>(rows));
+    EXPECT_EQ(document->images().imageBoxCount(), static_cast<int32_t>(rows));
 
     std::map<int, std::vector<PixelSize>> found;
     DSImageBoxObject *first = nullptr;
-    for (int32_t index = 0; index < document->imageBoxCount(); ++index) {
+    for (int32_t index = 0; index < document->images().imageBoxCount(); ++index) {
       auto *box = dynamic_cast<DSImageBoxObject *>(document->imageBox(index));
       ASSERT_NE(box, nullptr);
       ASSERT_NE(box->vkPicBoxRec(), nullptr);

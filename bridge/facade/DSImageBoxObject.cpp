@@ -28,9 +28,6 @@ using ardix::platform::CCLibraryManager;
 constexpr uint64_t kItemHidden = 1ull << 10;
 constexpr uint64_t kItemSecondNonprinting = 1ull << 12;
 
-// Description flag bits.
-constexpr uint32_t kDescriptionVectorEPS = 1u << 2;
-
 constexpr uint32_t code(const char (&text)[5]) { return VKFileTypeCode(text); }
 
 bool present(const VKString *text) { return text != nullptr && text->length() > 0; }
@@ -58,12 +55,6 @@ std::optional<std::string> textIfPresent(const VKString *text) {
 }
 
 uint32_t fileType(const VKPicBoxRec *picture) { return picture->imageType; }
-
-int32_t clampToInt(double value) {
-  if (!(value > INT32_MIN)) return INT32_MIN;
-  if (value >= INT32_MAX) return INT32_MAX;
-  return static_cast<int32_t>(value);
-}
 
 }  // namespace
 
@@ -306,119 +297,14 @@ int64_t DSImageBoxObject::size() const {
   return picture->secondSize != 0 ? picture->secondSize : picture->fileSize;
 }
 
-int32_t DSImageBoxObject::imageType() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  return picture != nullptr ? DSImageTypeForFileType(fileType(picture)) : 0;
-}
-
-int32_t DSImageBoxObject::colorMode() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  if (picture == nullptr) return 0;
-  switch (const int32_t mode = picture->imageInfo.colorMode) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 255:
-    case 311:
-      return mode;
-    default:
-      return 0;
-  }
-}
-
-double DSImageBoxObject::xScale() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  if (picture == nullptr) return -1;
-  return picture->horizontalScale * vkPageItem()->record.placement[2];
-}
-
-double DSImageBoxObject::yScale() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  if (picture == nullptr) return -1;
-  return picture->verticalScale * vkPageItem()->record.placement[3];
-}
-
-namespace {
-
-// PDF pictures and vector EPS files have no resolution.
-bool withoutResolution(const VKPicBoxRec *picture) {
-  if (fileType(picture) == code("PDF ")) return true;
-  return fileType(picture) == code("EPSF") &&
-         (picture->imageInfo.flags & kDescriptionVectorEPS) != 0;
-}
-
-}  // namespace
-
-double DSImageBoxObject::hRes() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  if (picture == nullptr || withoutResolution(picture)) return -1;
-  return picture->imageInfo.horizontalResolution;
-}
-
-double DSImageBoxObject::vRes() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  if (picture == nullptr || withoutResolution(picture)) return -1;
-  return picture->imageInfo.verticalResolution;
-}
-
-double DSImageBoxObject::width() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  if (picture == nullptr) return -1;
-  const VKImageInfo &info = picture->imageInfo;
-  const double value = info.pixelWidth != 0 && info.horizontalResolution != 0
-                           ? info.pixelWidth * (72.0 / info.horizontalResolution)
-                           : picture->contentBounds.right - picture->contentBounds.left;
-  const int32_t whole = clampToInt(std::trunc(value));
-  return whole > 0 ? whole : -1;
-}
-
-double DSImageBoxObject::height() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  if (picture == nullptr) return -1;
-  const VKImageInfo &info = picture->imageInfo;
-  const double value = info.pixelHeight != 0 && info.verticalResolution != 0
-                           ? info.pixelHeight * (72.0 / info.verticalResolution)
-                           : picture->contentBounds.bottom - picture->contentBounds.top;
-  const int32_t whole = clampToInt(std::trunc(value));
-  return whole > 0 ? whole : -1;
-}
-
-int32_t DSImageBoxObject::bitsPerChannel() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  return picture != nullptr ? picture->imageInfo.bitsPerChannel : 8;
-}
-
-int32_t DSImageBoxObject::compression() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  return picture != nullptr ? picture->imageInfo.compression : 0;
-}
-
 double DSImageBoxObject::opacity() const {
   const VKPicBoxRec *picture = vkPicBoxRec();
   return picture != nullptr ? picture->opacity : -1;
 }
 
-bool DSImageBoxObject::hasAlphaChannel() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  if (picture == nullptr || fileType(picture) == code("PNGf")) return false;
-  return picture->imageInfo.alphaNameCount > 0 || picture->imageInfo.hasAlpha > 0 ||
-         DSSpotChannelCount(picture->imageInfo) > 0;
-}
-
-bool DSImageBoxObject::hasSpotChannel() const {
-  const VKPicBoxRec *picture = vkPicBoxRec();
-  return picture != nullptr && DSSpotChannelCount(picture->imageInfo) != 0;
-}
-
 int32_t DSImageBoxObject::hasContentCredentials() const {
   const VKPicBoxRec *picture = vkPicBoxRec();
-  const int32_t mode = colorMode();
+  const int32_t mode = picture_.colorMode();
   if (picture == nullptr || mode == 0 || mode == 1 || mode == 5) return -1;
   const VKImageInfo &info = picture->imageInfo;
   return (info.flags & kVKImageInfoContentCredentials) != 0 ||
@@ -429,7 +315,7 @@ int32_t DSImageBoxObject::hasContentCredentials() const {
 
 int32_t DSImageBoxObject::usesGenerativeAI() const {
   const VKPicBoxRec *picture = vkPicBoxRec();
-  const int32_t mode = colorMode();
+  const int32_t mode = picture_.colorMode();
   if (picture == nullptr || (mode != 3 && mode != 4 && mode != 311)) return -1;
   return (picture->imageInfo.flags & kVKImageInfoGenerativeAI) != 0 ? 1 : 0;
 }

@@ -36,6 +36,7 @@
 
 #include "bridge/facade/DSDocumentObject.h"
 #include "bridge/facade/DSObject.h"
+#include "bridge/facade/DSPictureProperties.h"
 #include "platform/imageio/BitmapImage.h"
 
 class DSDocumentController;
@@ -97,20 +98,9 @@ class DSImageBoxObject : public DSObject, public DSBoxObject, public DSFileObjec
   bool hidden() const;
 
   int64_t size() const;
-  int32_t imageType() const;
-  int32_t colorMode() const;
-  double xScale() const;
-  double yScale() const;
-  double ppi() const { return hRes(); }
-  double hRes() const;
-  double vRes() const;
-  double width() const;
-  double height() const;
-  int32_t bitsPerChannel() const;
-  int32_t compression() const;
+  // The placed image's own properties, as long-lived as the facade.
+  const DSPictureProperties &picture() const { return picture_; }
   double opacity() const;
-  bool hasAlphaChannel() const;
-  bool hasSpotChannel() const;
   int32_t hasContentCredentials() const;
   int32_t usesGenerativeAI() const;
   bool hasAIPromptStr() const;
@@ -179,4 +169,5 @@ class DSImageBoxObject : public DSObject, public DSBoxObject, public DSFileObjec
   std::shared_ptr<Siblings> siblings_;
   VKRef<DSDocumentController> linkedController_;
   bool linkedTried_ = false;
+  DSPictureProperties picture_{*this};
 };

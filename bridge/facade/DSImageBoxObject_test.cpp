@@ -178,8 +178,8 @@ TEST(DSImageBoxObject, SizesFromPixelsAndResolutionOrFromTheBounds) {
   }
   for (size_t index = 0; index < std::size(cases); ++index) {
     SCOPED_TRACE(index);
-    EXPECT_EQ(boxes.box(static_cast<int>(index))->width(), cases[index].width);
-    EXPECT_EQ(boxes.box(static_cast<int>(index))->height(), cases[index].height);
+    EXPECT_EQ(boxes.box(static_cast<int>(index))->picture().width(), cases[index].width);
+    EXPECT_EQ(boxes.box(static_cast<int>(index))->picture().height(), cases[index].height);
   }
 }
 
@@ -209,13 +209,13 @@ TEST(DSImageBoxObject, ProvenanceProfilesAndChannelsByFileTypeAndMode) {
   EXPECT_EQ(boxes.box(2)->usesGenerativeAI(), -1);  // no colour mode
   EXPECT_EQ(boxes.box(2)->iccProfileStr(), "+ Custom (override)");
   EXPECT_TRUE(boxes.box(2)->iccProfileOverride());
-  EXPECT_TRUE(boxes.box(2)->hasAlphaChannel());
-  EXPECT_EQ(boxes.box(2)->imageType(), 37);
+  EXPECT_TRUE(boxes.box(2)->picture().hasAlphaChannel());
+  EXPECT_EQ(boxes.box(2)->picture().imageType(), 37);
   EXPECT_EQ(boxes.box(3)->iccProfileStr(), std::nullopt);
-  EXPECT_EQ(boxes.box(3)->ppi(), -1);
-  EXPECT_EQ(boxes.box(3)->imageType(), 26);
-  EXPECT_FALSE(boxes.box(4)->hasAlphaChannel());
-  EXPECT_EQ(boxes.box(4)->imageType(), 28);
+  EXPECT_EQ(boxes.box(3)->picture().ppi(), -1);
+  EXPECT_EQ(boxes.box(3)->picture().imageType(), 26);
+  EXPECT_FALSE(boxes.box(4)->picture().hasAlphaChannel());
+  EXPECT_EQ(boxes.box(4)->picture().imageType(), 28);
 }
 
 TEST(DSImageBoxObject, SiblingsShareOnePathAndAPathlessBoxStandsAlone) {
@@ -276,7 +276,7 @@ TEST(DSImageBoxObject, SetURLRelinksThePathButKeepsTheName) {
   picture.link = VKRef<VKLinkFileInfo>::adopt(new VKLinkFileInfo());
   picture.link->record.LinkResourceURI = VKRef<VKString>::adopt(text("file:/gone/old.png"));
   DSImageBoxObject *box = boxes.box(0);
-  EXPECT_EQ(boxes.facade()->missingImageCount(), 1);
+  EXPECT_EQ(boxes.facade()->images().missingImageCount(), 1);
   EXPECT_EQ(box->fileName(), "old.png");
   EXPECT_FALSE(box->setURL(""));
   ASSERT_TRUE(box->setURL(DSFileURLFromPath(copy.string())));
@@ -284,7 +284,7 @@ TEST(DSImageBoxObject, SetURLRelinksThePathButKeepsTheName) {
   EXPECT_EQ(box->url(), DSFileURLFromPath(copy.string()));
   EXPECT_EQ(box->fileName(), "old.png");
   EXPECT_EQ(box->status(), 0);
-  EXPECT_EQ(boxes.facade()->missingImageCount(), 0);
+  EXPECT_EQ(boxes.facade()->images().missingImageCount(), 0);
   EXPECT_EQ(box->vkPicBoxRec()->imageInfo.pixelWidth, 128);
   const auto image = box->image();
   ASSERT_TRUE(image.has_value());

@@ -18,7 +18,7 @@ enum { kMediaUnion = 0, kCropUnion = 1, kTrimUnion = 2, kBleedUnion = 3, kArtUni
 }  // namespace
 
 VKRef<DSPDFInfoObject> DSPDFInfoObject::create(DSDocumentObject *document) {
-  if (document == nullptr || document->documentType() != kVKDocumentTypePDF) return {};
+  if (document == nullptr || document->properties().documentType() != kVKDocumentTypePDF) return {};
   return VKRef<DSPDFInfoObject>::adopt(new DSPDFInfoObject(document));
 }
 

@@ -65,7 +65,7 @@ std::optional<DSPrintInfoObject::Settings> DSPrintInfoObject::settings() const {
   settings.scale = record->ScaleWidth;
   settings.orientation = record->PrintPageOrientation;
   DSDocumentObject *document = documentObject();
-  if (document != nullptr && document->documentType() == kVKDocumentTypeQuarkXPress) {
+  if (document != nullptr && document->properties().documentType() == kVKDocumentTypeQuarkXPress) {
     settings.resolution = record->codes[kQuarkPrintCodeResolution];
     settings.colorOutput = record->codes[kQuarkPrintCodeColorOutput];
     settings.separations = record->codes[kQuarkPrintCodeSeparations] != 0;

@@ -77,26 +77,26 @@ TEST(DSDocumentSession, TheFacadeIsTheSessionsAndDisposeReleasesTheDataOnce) {
   EXPECT_EQ(session->facade(), facade);
   DSDocumentObject *object = facade->document();
   ASSERT_NE(object, nullptr);
-  EXPECT_EQ(object->pageView(), nullptr);
-  EXPECT_TRUE(object->pdfDataForPage(1).empty());
+  EXPECT_EQ(object->previews().pageView(), nullptr);
+  EXPECT_TRUE(object->previews().pdfDataForPage(1).empty());
 
   VKRef<DVDocumentView> spreads = build(document.get(), document->dataRec->spreads);
   session->setSpreadPagesView(spreads);
-  EXPECT_EQ(object->pageView(), spreads.get());
-  EXPECT_FALSE(object->pdfDataForPage(2).empty());
+  EXPECT_EQ(object->previews().pageView(), spreads.get());
+  EXPECT_FALSE(object->previews().pdfDataForPage(2).empty());
 
   const auto alive = document->dataLiveness();
   session->dispose();
   EXPECT_TRUE(session->isDisposed());
   EXPECT_FALSE(alive->load());
   EXPECT_EQ(session->facade(), facade) << "the disposed facade stays, answering neutrally";
-  EXPECT_EQ(object->pageView(), nullptr);
+  EXPECT_EQ(object->previews().pageView(), nullptr);
   session->dispose();
   // The facade outlives its session without reaching into it.
   VKRef<DSDocumentObject> kept = VKRef<DSDocumentObject>::retain(object);
   spreads = VKRef<DVDocumentView>();
   session.reset();
-  EXPECT_EQ(kept->pageView(), nullptr);
+  EXPECT_EQ(kept->previews().pageView(), nullptr);
 }
 
 }  // namespace

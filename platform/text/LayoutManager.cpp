@@ -169,6 +169,19 @@ void LayoutManager::layout() {
   size_t containerIndex = 0;
   double y = 0;
   bool outOfRoom = containers_.empty();
+  // Lines whose height the paragraph sets (a leading of its own, or the
+  // automatic leading of its point sizes) stand one leading below the line
+  // above them, as in a layout program, whatever descents their fonts give:
+  // each baseline of a stack of such lines sits the stack's first descent
+  // above its line's bottom. A stack ends at a line of its fonts' height, in
+  // another container or where a line does not start at the last one's
+  // bottom (a table cell, a wrap obstacle). Right-to-left paragraphs keep
+  // their lines' own descents for now: stacked, the lines of a rebuilt
+  // Arabic sample broke elsewhere and ran into each other.
+  bool stacking = false;
+  double stackDescent = 0;
+  double stackBottom = 0;
+  size_t stackContainer = 0;
 
   // Table cells: the open table, its open row and the open cell. Cells of a
   // row start at the row's top; the row ends at its tallest cell.
@@ -710,8 +723,10 @@ void LayoutManager::layout() {
       // The line gap that the baseline keeps below the line: the fonts'
       // own, or none when the line's height comes from its point sizes.
       double gapBelow = 0;
+      bool heightFromStyle = false;
       auto measure = [&]() {
         ascent = descent = leading = 0;
+        heightFromStyle = false;
         double pointSize = 0;
         double attachmentExtent = 0;
         // A zero-width no-break space draws nothing and takes no room (it
@@ -761,6 +776,7 @@ void LayoutManager::layout() {
           // room for itself.
           lineHeight = std::max(style.pointSizeLeading * pointSize, attachmentExtent);
           gapBelow = 0;
+          heightFromStyle = lineHeight == style.pointSizeLeading * pointSize;
         }
         if (style.lineHeightMultiple > 0) lineHeight *= style.lineHeightMultiple;
         if (style.minimumLineHeight > 0) lineHeight = std::max(lineHeight, style.minimumLineHeight);
@@ -770,6 +786,9 @@ void LayoutManager::layout() {
           lineHeight = style.maximumLineHeight;
           gapBelow = 0;
         }
+        if (style.maximumLineHeight > 0 && lineHeight == style.maximumLineHeight &&
+            style.minimumLineHeight == style.maximumLineHeight && style.lineHeightMultiple <= 0)
+          heightFromStyle = true;
         before = firstLine && !lines_.empty() ? style.paragraphSpacingBefore : 0;
         const double after = lastLine ? style.paragraphSpacing : 0;
         fragmentHeight = before + lineHeight + std::max(0.0, style.lineSpacing) + after;
@@ -860,7 +879,20 @@ void LayoutManager::layout() {
       if (!levels.empty()) {
         ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), visual.data());
       }
-      const double baseline = fragment.y + before + lineHeight - descent - gapBelow;
+      double placedDescent = descent;
+      if (heightFromStyle && !vertical_ && !paragraph.rightToLeft) {
+        if (stacking && stackContainer == containerIndex &&
+            (continuing || std::fabs(fragment.y - stackBottom) <= kFitTolerance)) {
+          placedDescent = stackDescent;
+        } else {
+          stackDescent = descent;
+        }
+        stacking = true;
+        stackContainer = containerIndex;
+      } else {
+        stacking = false;
+      }
+      const double baseline = fragment.y + before + lineHeight - placedDescent - gapBelow;
       // Indents and tabs are measured from the text's start. White space
       // that ends a right-to-left line stands at its left end and hangs
       // outside the room, as it hangs past the right end of a left-to-right
@@ -898,6 +930,7 @@ void LayoutManager::layout() {
       const double fragmentBottom = fragment.y + fragment.height;
       lineBottom = continuing ? std::max(lineBottom, fragmentBottom) : fragmentBottom;
       y = lineBottom;
+      stackBottom = lineBottom;
       // The rest of the line takes the text on, unless the paragraph or the
       // line ends here.
       beside = !lastLine && !hardBreak && hasRoom(next) &&

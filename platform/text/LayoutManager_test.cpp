@@ -8,6 +8,8 @@
 
 #include "platform/canvas/ImageCanvas.h"
 #include "platform/text/Hyphenation.h"
+#include "platform/text/TextShaping.h"
+#include "testing/TestFonts.h"
 
 namespace ardix::platform {
 namespace {
@@ -418,6 +420,56 @@ TEST(LayoutManager, AutomaticLeadingFollowsThePointSizes) {
       EXPECT_NEAR(lines[1].rect.height, test.factor * 20, 1e-9) << "the largest size on the line";
     }
   }
+}
+
+// Lines whose height the paragraph sets stand one such height below the
+// line above, as in a layout program, whatever descents their fonts have: a
+// leading of 13 or the automatic leading of the line's size between a line
+// of a small face and one of a larger face (a deeper descent), both ways,
+// and across paragraphs of their own. A line of its fonts' height ends the
+// stack.
+TEST(LayoutManager, LinesOfASetHeightStandOneLeadingApartWhateverTheirDescents) {
+  std::shared_ptr<const Font> small = dejaVu(8);
+  std::shared_ptr<const Font> large = dejaVu(16);
+  ASSERT_TRUE(small && large);
+  ASSERT_GT(-large->descender(), -small->descender() + 1);
+  struct Case {
+    double leading;  // 0: automatic leading of 1.2
+    const char16_t *text;
+  };
+  for (const Case &test : {Case{13, u"ab\u2028cd\u2028ef\u2028gh"},
+                           Case{0, u"ab\u2028cd\u2028ef\u2028gh"}, Case{13, u"ab\ncd\nef\ngh"}}) {
+    SCOPED_TRACE(test.leading);
+    auto style = std::make_shared<ParagraphStyle>();
+    if (test.leading > 0) {
+      style->minimumLineHeight = style->maximumLineHeight = test.leading;
+    } else {
+      style->pointSizeLeading = 1.2;
+    }
+    AttributedString text(test.text, {{std::string(NSFontAttributeName), small},
+                                      {std::string(NSParagraphStyleAttributeName),
+                                       std::shared_ptr<const ParagraphStyle>(style)}});
+    text.addAttribute(NSFontAttributeName, large, {3, 2});  // the second line, "cd"
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(TextRange{}, text);
+    manager->addTextContainer(std::make_unique<TextContainer>(300, 500));
+    const std::vector<LineFragment> &lines = manager->lineFragments();
+    ASSERT_GE(lines.size(), 4u);
+    const double expected[] = {0, test.leading > 0 ? 13 : 1.2 * 16, test.leading > 0 ? 13 : 1.2 * 8,
+                               test.leading > 0 ? 13 : 1.2 * 8};
+    for (size_t index = 1; index < 4; ++index)
+      EXPECT_NEAR(lines[index].baseline - lines[index - 1].baseline, expected[index], 1e-9)
+          << "line " << index;
+  }
+  // Without a set height the fonts' own heights part the lines.
+  AttributedString natural(u"ab\u2028cd", {{std::string(NSFontAttributeName), large}});
+  natural.addAttribute(NSFontAttributeName, small, {3, 2});
+  auto manager = std::make_unique<LayoutManager>();
+  manager->textStorage().replaceCharacters(TextRange{}, natural);
+  manager->addTextContainer(std::make_unique<TextContainer>(300, 500));
+  ASSERT_EQ(manager->lineFragments().size(), 2u);
+  EXPECT_NEAR(manager->lineFragments()[1].baseline - manager->lineFragments()[0].baseline,
+              -large->descender() + small->ascender() + small->leading(), 1e-6);
 }
 
 // A zero-width no-break space marks where a tag or anchor sits and takes
@@ -861,6 +913,40 @@ TEST(LayoutManager, ALineEndingAtASoftHyphenShowsAHyphen) {
       layOut(font, "a pro\u00ADduce", width + hyphenGlyph->advance / 2, 100);
   ASSERT_GE(narrow->lineFragments().size(), 2u);
   EXPECT_EQ(narrow->lineFragments()[0].characters.end(), 2u);
+}
+
+// A TeX subset has no space glyph, and HarfBuzz drops a soft hyphen shaped
+// with such a font, giving its place to the next letter: the soft hyphen
+// stays a glyph of its own that draws nothing, and a line breaks there when
+// the word's first part and the hyphen fit.
+TEST(LayoutManager, ASoftHyphenInAFontWithoutASpaceGlyphIsAGlyphOfItsOwn) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kType1FontFile);
+  std::shared_ptr<const Font> font(Font::FromData(ardix::testing::type1ProgramWithoutSpace(), 12));
+  ASSERT_TRUE(font);
+  ASSERT_FALSE(font->glyphForCharacter(' '));
+  const AttributedString text =
+      AttributedString::FromUTF8("pro\u00ADduce", {{std::string(NSFontAttributeName), font}});
+  const ShapedParagraph shaped =
+      ShapeParagraph(text, {0, text.length()}, WritingDirection::leftToRight);
+  double softHyphen = -1;
+  double letter = -1;
+  for (const ShapedGlyph &glyph : shaped.glyphs) {
+    if (glyph.character == 3) softHyphen = glyph.advance;
+    if (glyph.character == 4) letter = glyph.advance;
+  }
+  EXPECT_EQ(softHyphen, 0);
+  EXPECT_NEAR(letter, font->advanceOfCharacter('d'), 0.01);
+
+  const double pro =
+      font->advanceOfCharacter('p') + font->advanceOfCharacter('r') + font->advanceOfCharacter('o');
+  const double hyphen = font->advanceOfCharacter('-');
+  std::vector<std::unique_ptr<TextContainer>> containers;
+  containers.push_back(std::make_unique<TextContainer>(pro + hyphen + 0.5, 100));
+  containers.back()->setLineFragmentPadding(0);
+  const std::unique_ptr<LayoutManager> manager =
+      layOut(font, "pro\u00ADduce", std::move(containers));
+  ASSERT_GE(manager->lineFragments().size(), 2u);
+  EXPECT_EQ(manager->lineFragments()[0].characters.end(), 4u);
 }
 
 }  // namespace ardix::platform

@@ -17,6 +17,7 @@ namespace ardix::platform {
 namespace {
 
 constexpr double kHarfBuzzUnitsPerPoint = 1024;
+constexpr char16_t kSoftHyphen = 0x00AD;
 // How far one superscript step moves the baseline, as a part of the size.
 constexpr double kSuperscriptStep = 1.0 / 3;
 
@@ -259,6 +260,23 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
       U16_NEXT(units.data(), next, run.end(), character);
       const uint8_t level = paragraph.levels[position - range.location];
       const bool isControl = character == '\t' || character == 0x2028;
+      // A soft hyphen draws nothing inside a line and is a glyph of its own.
+      // Shaped with a font that has no space glyph (a subset), HarfBuzz
+      // would drop it and give its place to the next letter's glyph, whose
+      // width then counted before a break at the soft hyphen.
+      if (character == kSoftHyphen) {
+        flush();
+        ShapedGlyph glyph;
+        glyph.character = glyph.shownCharacter = position;
+        glyph.level = level;
+        glyph.offsetY = shift;
+        glyph.isControl = true;
+        glyph.controlCharacter = kSoftHyphen;
+        glyph.font = base;
+        paragraph.glyphs.push_back(std::move(glyph));
+        position = next;
+        continue;
+      }
       if (isControl || (character == kAttachmentCharacter && attachment)) {
         flush();
         ShapedGlyph glyph;

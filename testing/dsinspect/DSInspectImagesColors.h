@@ -61,7 +61,7 @@ class Object {
 
 inline std::string imageBoxes(DSDocumentObject *document) {
   std::string list;
-  for (int32_t index = 0; index < document->imageBoxCount(); ++index) {
+  for (int32_t index = 0; index < document->images().imageBoxCount(); ++index) {
     auto *box = dynamic_cast<DSImageBoxObject *>(document->imageBox(index));
     if (box == nullptr) continue;
     const VKPicBoxRec *picture = box->vkPicBoxRec();
@@ -89,22 +89,22 @@ inline std::string imageBoxes(DSDocumentObject *document) {
         .add("nonPrinting", flag(box->nonPrinting()))
         .add("hidden", flag(box->hidden()))
         .add("size", std::to_string(box->size()))
-        .add("imageType", std::to_string(box->imageType()))
-        .add("colorMode", std::to_string(box->colorMode()))
+        .add("imageType", std::to_string(box->picture().imageType()))
+        .add("colorMode", std::to_string(box->picture().colorMode()))
         .add("pixelWidth", std::to_string(picture != nullptr ? picture->imageInfo.pixelWidth : 0))
         .add("pixelHeight", std::to_string(picture != nullptr ? picture->imageInfo.pixelHeight : 0))
-        .add("xScale", number(box->xScale()))
-        .add("yScale", number(box->yScale()))
-        .add("ppi", number(box->ppi()))
-        .add("hRes", number(box->hRes()))
-        .add("vRes", number(box->vRes()))
-        .add("width", number(box->width()))
-        .add("height", number(box->height()))
-        .add("bitsPerChannel", std::to_string(box->bitsPerChannel()))
-        .add("compression", std::to_string(box->compression()))
+        .add("xScale", number(box->picture().xScale()))
+        .add("yScale", number(box->picture().yScale()))
+        .add("ppi", number(box->picture().ppi()))
+        .add("hRes", number(box->picture().hRes()))
+        .add("vRes", number(box->picture().vRes()))
+        .add("width", number(box->picture().width()))
+        .add("height", number(box->picture().height()))
+        .add("bitsPerChannel", std::to_string(box->picture().bitsPerChannel()))
+        .add("compression", std::to_string(box->picture().compression()))
         .add("opacity", number(box->opacity()))
-        .add("hasAlphaChannel", flag(box->hasAlphaChannel()))
-        .add("hasSpotChannel", flag(box->hasSpotChannel()))
+        .add("hasAlphaChannel", flag(box->picture().hasAlphaChannel()))
+        .add("hasSpotChannel", flag(box->picture().hasSpotChannel()))
         .add("hasContentCredentials", std::to_string(box->hasContentCredentials()))
         .add("usesGenerativeAI", std::to_string(box->usesGenerativeAI()))
         .add("aiPrompt", text(box->getAIPromptStr()))
@@ -122,7 +122,7 @@ inline std::string imageBoxes(DSDocumentObject *document) {
 
 inline std::string colors(DSDocumentObject *document) {
   std::string list;
-  for (int32_t index = 0; index < document->colorCount(); ++index) {
+  for (int32_t index = 0; index < document->colors().colorCount(); ++index) {
     auto *color = dynamic_cast<DSColorObject *>(document->color(index));
     if (color == nullptr) continue;
     Object entry;
@@ -136,19 +136,19 @@ inline std::string colors(DSDocumentObject *document) {
         .add("isPantone", flag(color->colorIsPantone()))
         .add("isGradient", flag(color->isGradient()))
         .add("gradientType", std::to_string(color->gradientType()))
-        .add("isAllowedColor", flag(color->isAllowedColor()))
+        .add("isAllowedColor", flag(color->usage().isAllowedColor()))
         .add("isUsed", flag(color->isUsed()))
-        .add("isUsedInFill", flag(color->isUsedInFill()))
-        .add("isUsedInStroke", flag(color->isUsedInStroke()))
-        .add("isUsedInText", flag(color->isUsedInText()))
-        .add("isUsedInImage", flag(color->isUsedInImage()))
-        .add("isUsedInGradient", flag(color->isUsedInGradient()))
-        .add("components", "[" + number(color->cyanComponent()) + ", " +
-                               number(color->magentaComponent()) + ", " +
-                               number(color->yellowComponent()) + ", " +
-                               number(color->blackComponent()) + "]")
-        .add("alpha", number(color->alphaComponent()))
-        .add("colorSum", std::to_string(color->colorSum()))
+        .add("isUsedInFill", flag(color->usage().isUsedInFill()))
+        .add("isUsedInStroke", flag(color->usage().isUsedInStroke()))
+        .add("isUsedInText", flag(color->usage().isUsedInText()))
+        .add("isUsedInImage", flag(color->usage().isUsedInImage()))
+        .add("isUsedInGradient", flag(color->usage().isUsedInGradient()))
+        .add("components", "[" + number(color->components().cyanComponent()) + ", " +
+                               number(color->components().magentaComponent()) + ", " +
+                               number(color->components().yellowComponent()) + ", " +
+                               number(color->components().blackComponent()) + "]")
+        .add("alpha", number(color->components().alphaComponent()))
+        .add("colorSum", std::to_string(color->components().colorSum()))
         .add("rgb", "[" + std::to_string(color->red()) + ", " + std::to_string(color->green()) +
                         ", " + std::to_string(color->blue()) + "]")
         .add("cmyk", "[" + std::to_string(color->cyan()) + ", " + std::to_string(color->magenta()) +
@@ -162,7 +162,7 @@ inline std::string colors(DSDocumentObject *document) {
 
 inline std::string fonts(DSDocumentObject *document) {
   std::string list;
-  for (int32_t index = 0; index < document->fontCount(); ++index) {
+  for (int32_t index = 0; index < document->fonts().fontCount(); ++index) {
     auto *font = dynamic_cast<DSFontObject *>(document->font(index));
     if (font == nullptr) continue;
     Object entry;
@@ -185,11 +185,11 @@ inline std::string fonts(DSDocumentObject *document) {
         .add("isBase14", flag(font->isBase14()))
         .add("isUsed", flag(font->isUsed()))
         .add("isSystemFont", flag(font->isSystemFont()))
-        .add("fontType", std::to_string(font->fontType()))
-        .add("fontEncoding", std::to_string(font->fontEncoding()))
-        .add("minPointSize", number(font->minPointSize()))
-        .add("maxPointSize", number(font->maxPointSize()))
-        .add("numberOfGlyphs", std::to_string(font->numberOfGlyphs()));
+        .add("fontType", std::to_string(font->format().fontType()))
+        .add("fontEncoding", std::to_string(font->format().fontEncoding()))
+        .add("minPointSize", number(font->format().minPointSize()))
+        .add("maxPointSize", number(font->format().maxPointSize()))
+        .add("numberOfGlyphs", std::to_string(font->glyphs().numberOfGlyphs()));
     list += (list.empty() ? "" : ", ") + entry.str();
   }
   return "[" + list + "]";

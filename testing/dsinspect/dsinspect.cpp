@@ -116,41 +116,41 @@ std::string pdfInformation(DSPDFInfoObject *info) {
 
 std::string inspect(DSDocumentObject *document) {
   JSONObject object;
-  object.add("name", jsonText(document->name()));
-  object.add("documentTitle", jsonText(document->documentTitle()));
-  object.add("documentType", std::to_string(document->documentType()));
-  object.add("documentVersion", jsonNumber(document->documentVersion()));
-  object.add("fileSize", std::to_string(document->fileSize()));
+  object.add("name", jsonText(document->properties().name()));
+  object.add("documentTitle", jsonText(document->properties().documentTitle()));
+  object.add("documentType", std::to_string(document->properties().documentType()));
+  object.add("documentVersion", jsonNumber(document->properties().documentVersion()));
+  object.add("fileSize", std::to_string(document->properties().fileSize()));
   const auto date = [](std::optional<int64_t> seconds) {
     return seconds ? std::to_string(*seconds) : "null";
   };
-  object.add("creationDate", date(document->creationDate()));
-  object.add("modificationDate", date(document->modificationDate()));
-  const DSSize size = document->pageSize();
+  object.add("creationDate", date(document->properties().creationDate()));
+  object.add("modificationDate", date(document->properties().modificationDate()));
+  const DSSize size = document->properties().pageSize();
   object.add("pageSize", "{\"width\": " + jsonNumber(size.width) +
                              ", \"height\": " + jsonNumber(size.height) + "}");
-  object.add("facingPages", jsonBool(document->facingPages()));
-  object.add("orientation", std::to_string(document->orientation()));
-  object.add("displayUnits", std::to_string(document->displayUnits()));
-  object.add("intent", std::to_string(document->intent()));
-  object.add("imageBleedStr", jsonText(document->imageBleedStr()));
+  object.add("facingPages", jsonBool(document->properties().facingPages()));
+  object.add("orientation", std::to_string(document->properties().orientation()));
+  object.add("displayUnits", std::to_string(document->properties().displayUnits()));
+  object.add("intent", std::to_string(document->properties().intent()));
+  object.add("imageBleedStr", jsonText(document->imageProperties().imageBleedStr()));
 
   JSONObject counts;
   counts.add("pageCount", std::to_string(document->pageCount()));
   counts.add("spreadCount", std::to_string(document->spreadCount()));
   counts.add("masterSpreadCount", std::to_string(document->masterSpreadCount()));
   counts.add("startPage", std::to_string(document->startPage()));
-  counts.add("imageBoxCount", std::to_string(document->imageBoxCount()));
-  counts.add("missingImageCount", std::to_string(document->missingImageCount()));
-  counts.add("embeddedImageCount", std::to_string(document->embeddedImageCount()));
-  counts.add("fontCount", std::to_string(document->fontCount()));
-  counts.add("usedFontCount", std::to_string(document->usedFontCount()));
-  counts.add("missingFontCount", std::to_string(document->missingFontCount()));
-  counts.add("embeddedFontCount", std::to_string(document->embeddedFontCount()));
-  counts.add("colorCount", std::to_string(document->colorCount()));
-  counts.add("validColorCount", std::to_string(document->validColorCount()));
-  counts.add("usedColorCount", std::to_string(document->usedColorCount()));
-  counts.add("spotColorCount", std::to_string(document->spotColorCount()));
+  counts.add("imageBoxCount", std::to_string(document->images().imageBoxCount()));
+  counts.add("missingImageCount", std::to_string(document->images().missingImageCount()));
+  counts.add("embeddedImageCount", std::to_string(document->images().embeddedImageCount()));
+  counts.add("fontCount", std::to_string(document->fonts().fontCount()));
+  counts.add("usedFontCount", std::to_string(document->fonts().usedFontCount()));
+  counts.add("missingFontCount", std::to_string(document->fonts().missingFontCount()));
+  counts.add("embeddedFontCount", std::to_string(document->fonts().embeddedFontCount()));
+  counts.add("colorCount", std::to_string(document->colors().colorCount()));
+  counts.add("validColorCount", std::to_string(document->colors().validColorCount()));
+  counts.add("usedColorCount", std::to_string(document->colors().usedColorCount()));
+  counts.add("spotColorCount", std::to_string(document->colors().spotColorCount()));
   counts.add("storyCount", std::to_string(document->storyCount()));
   counts.add("textBoxCount", std::to_string(document->textBoxCount()));
   counts.add("lineCount", std::to_string(document->lineCount()));

@@ -35,13 +35,6 @@ double finiteOr(double value, double fallback = 0) {
   return std::isfinite(value) ? value : fallback;
 }
 
-void onMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread())
-    work();
-  else
-    ardix::platform::MainQueue::runSync(work);
-}
-
 // The item an attachment stands for: a group's first child.
 VKPageItem *shownItem(VKPageItem *item) {
   if (item == nullptr || item->record.itemKind != kVKPageItemGroup) return item;
@@ -135,7 +128,8 @@ int32_t DVInsertItemAttachment(vkReader::VKDocument *document, VKPageItem *textF
                           shown->record.secondTextLink.read().story == story;
   if (depth < kMaxAnchorDepth) {
     ++depth;
-    onMain([&] {
+    // Makes a view and display text, which the window draws on the main thread.
+    ardix::platform::MainQueue::runSync([&] {
       if (!shown->drawCache().boxView) {
         VKPrepareItemDrawing(document, shown);
         VKMakeBoxView(document, shown);

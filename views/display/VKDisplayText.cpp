@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -21,6 +23,9 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Font.h"
+#include "platform/text/FontFallback.h"
+#include "platform/text/TextAttributes.h"
 #include "views/DVPageViews.h"
 #include "views/DVTextView.h"
 #include "views/DVThreadFlow.h"
@@ -81,13 +86,6 @@ VKStory *storyByID(vkReader::VKDocument *document, int32_t id) {
   return dynamic_cast<VKStory *>(document->dataRec->stories->objectForKey(id));
 }
 
-void runOnMain(const std::function<void()> &work) {
-  if (ardix::platform::MainQueue::isMainThread())
-    work();
-  else
-    ardix::platform::MainQueue::runSync(work);
-}
-
 int32_t chainCount(const VKStoryRec *story) {
   return story != nullptr && story->frameChain ? static_cast<int32_t>(story->frameChain->count())
                                                : 0;
@@ -101,6 +99,35 @@ void applyStoryBits(VKStoryRec *story, uint32_t paragraphFlags) {
 }
 
 }  // namespace
+
+void VKMeasureSpacesInTextFont(AttributedString &text) {
+  using ardix::platform::Font;
+  static const std::shared_ptr<const Font> generic = Font::FallbackFont(12);
+  if (!generic) return;
+  const std::u16string &units = text.string();
+  std::shared_ptr<const Font> textSpace;
+  std::vector<std::pair<TextRange, std::shared_ptr<const Font>>> changes;
+  text.enumerateRuns(
+      {0, text.length()}, [&](const ardix::platform::TextAttributes &attributes, TextRange run) {
+        const std::shared_ptr<const Font> font = ardix::platform::FontAttribute(attributes);
+        if (!font) return;
+        std::shared_ptr<const Font> spaceFont = ardix::platform::FontForCharacter(font, ' ');
+        if (spaceFont && (spaceFont == font || spaceFont->familyName() != generic->familyName())) {
+          textSpace = std::move(spaceFont);
+          return;
+        }
+        if (!textSpace) return;
+        for (size_t index = run.location; index < run.end(); ++index) {
+          if (units[index] != u' ') continue;
+          size_t end = index + 1;
+          while (end < run.end() && units[end] == u' ') ++end;
+          changes.emplace_back(TextRange{index, end - index}, textSpace);
+          index = end;
+        }
+      });
+  for (auto &[range, font] : changes)
+    text.addAttribute(ardix::platform::NSFontAttributeName, std::move(font), range);
+}
 
 DVDisplayTextObject *VKStoryDisplayObject(const VKStoryRec *story) {
   return story != nullptr ? dynamic_cast<DVDisplayTextObject *>(story->textObject.get()) : nullptr;
@@ -267,6 +294,7 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
   applyRuns(story->paragraphRuns.get(), true);
   applyRuns(story->characterRuns.get(), false);
   if (story->storyFlags & kDVStoryUsesSymbolFont) VKRemapSymbolFontText(document, *text);
+  VKMeasureSpacesInTextFont(*text);
   if (positions != nullptr) *positions = std::move(map);
   return text;
 }
@@ -278,7 +306,8 @@ int32_t VKBuildStoriesDisplayText(vkReader::VKDocument *document, VKBinaryDict *
     auto *spread = dynamic_cast<VKSpread *>(spreads->objectAtIndex(index));
     if (spread == nullptr || !spread->record.pageLayer || !spread->record.pageLayer->record.items)
       continue;
-    runOnMain([&] { VKBuildSpreadDisplayText(document, spread); });
+    // Callers off the main thread (the JSON writer) fill what the window draws.
+    ardix::platform::MainQueue::runSync([&] { VKBuildSpreadDisplayText(document, spread); });
   }
   return 0;
 }

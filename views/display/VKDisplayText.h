@@ -59,6 +59,14 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
 std::shared_ptr<ardix::platform::AttributedString> VKBuildStoryRunsText(
     vkReader::VKDocument *document, VKStoryRec *story, std::vector<int32_t> *positions = nullptr);
 
+// Gives each word space whose font has no space glyph and stands for no
+// installed family (a TeX math font: TeX draws word gaps as displacements,
+// so its subsets hold no space) the space font of the text before it, from
+// whose space the source's gap was reckoned as tracking; shaped on its own
+// such a space takes the fallback face's, wider than the text's, and a
+// justified line of the source no longer fits its frame.
+void VKMeasureSpacesInTextFont(ardix::platform::AttributedString &text);
+
 // Builds the display text of every spread of the dictionary: 0 when done
 // (also for null arguments), -1 when the document reported cancellation.
 int32_t VKBuildStoriesDisplayText(vkReader::VKDocument *document, VKBinaryDict *spreads);

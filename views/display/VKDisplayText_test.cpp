@@ -16,6 +16,7 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "platform/text/InstalledFonts.h"
+#include "testing/TestFonts.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVTextAttributes.h"
 #include "views/display/VKDisplayAttributes.h"
@@ -608,3 +609,38 @@ TEST_F(DisplayText, EmptyStoryZeroLengthAndCancel) {
 }
 
 }  // namespace
+
+// A word space of a TeX math font (no space glyph, a family no installed
+// font stands for) is measured with the space of the text before it; the
+// spaces of the text font and of a font whose family is installed keep
+// their fonts, and a space with no text font before it keeps its own.
+TEST(VKDisplayText, ASpaceOfAFontWithoutOneTakesTheTextsSpace) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kType1FontFile);
+  std::shared_ptr<const Font> text(Font::WithFamily("DejaVu Serif", false, false, 9));
+  std::shared_ptr<const Font> math(
+      Font::FromData(ardix::testing::type1ProgramWithoutSpace("Qmth"), 9));
+  std::shared_ptr<const Font> subset(Font::FromData(ardix::testing::type1ProgramWithoutSpace(), 9));
+  ASSERT_TRUE(text && math && subset);
+  ASSERT_FALSE(math->glyphForCharacter(' '));
+  auto run = [](AttributedString *string, const char16_t *units,
+                const std::shared_ptr<const Font> &font) {
+    const size_t start = string->length();
+    string->replaceCharacters({start, 0}, std::u16string_view(units));
+    string->addAttribute(ardix::platform::NSFontAttributeName, font,
+                         {start, string->length() - start});
+  };
+  AttributedString line(u"");
+  run(&line, u" x", math);     // 0, 1: nothing before it
+  run(&line, u"or", text);     // 2, 3
+  run(&line, u" v  w", math);  // 4 .. 8
+  run(&line, u" ab", subset);  // 9 .. 11
+  VKMeasureSpacesInTextFont(line);
+  EXPECT_EQ(fontAt(line, 0), math);
+  EXPECT_EQ(fontAt(line, 1), math);
+  EXPECT_EQ(fontAt(line, 4), text);
+  EXPECT_EQ(fontAt(line, 5), math);
+  EXPECT_EQ(fontAt(line, 6), text);
+  EXPECT_EQ(fontAt(line, 7), text);
+  EXPECT_EQ(fontAt(line, 8), math);
+  EXPECT_EQ(fontAt(line, 9), subset);
+}

@@ -1,3 +1,17 @@
+// XML/BackingStory.xml and XML/Mapping.xml.
+//
+// The backing story is always the document's root element alone, in the XML
+// story the story list names. The model keeps no XML structure to write
+// there: the readers read through the XMLElement wrappers of stories, and
+// of a source package's own backing story they keep only the elements that
+// sit in its text, without their XMLContent references. Those references
+// are what ties a backing-story element to the story or frame it stands
+// for, and the element's other half, the wrapper of that story's text, is
+// not kept either: written back, the elements would be empty ones, cut off
+// from the stories and frames they tag. Writing them needs the structure
+// read first: every element with its content id and its children, in the
+// stories and the backing story alike.
+
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -43,8 +57,6 @@ int32_t IDMLStoryWriter::writeBackingStoryAndMapping() {
 int32_t IDMLStoryWriter::writeBackingStory() {
   writeXMLDeclaration();
   beginPackageElement("BackingStory");
-  // The model keeps no XML structure of its own: the backing story is the
-  // document's root element, in the XML story the story list names.
   writeDefaultXmlStory();
   endPackageElement("BackingStory");
   return 0;

@@ -7,6 +7,7 @@
 // the kept export-option bytes below.
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
@@ -47,6 +48,7 @@ class IDMLStyleWriter : public IDMLPartWriter {
   int32_t writeStyleExportTagMaps(const VKStyle *style);
   int32_t writeCharacterStyle(const VKStyle *style);
   int32_t writeParagraphStyle(const VKStyle *style);
+  std::string nextStyleReference(const VKStyle *style, const std::string &self);
   int32_t writeTableStyle(const VKStyle *style);
   int32_t writeCellStyle(const VKStyle *style);
   int32_t writeObjectStyle(const VKStyle *style);

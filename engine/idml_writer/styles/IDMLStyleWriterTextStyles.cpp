@@ -14,8 +14,13 @@
 
 namespace {
 
-// The preview colour the model does not keep: the enumeration "Nothing".
+// The colour id writeColorProperty writes as the enumeration "Nothing".
 constexpr int32_t kNoPreviewColor = -1;
+
+// A style's preview colour as writeColorProperty takes it: 0 is none.
+int32_t previewColorID(const VKStyle *style) {
+  return style->record.previewColor != 0 ? style->record.previewColor : kNoPreviewColor;
+}
 
 // True when the dictionary holds a list under the schema name.
 bool holdsList(const VKBinaryDict *attributes, const char *name) {
@@ -87,7 +92,7 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
     writeStringProperty("BasedOn", "[No character style]", true);
   }
   indent(level + 2);
-  writeColorProperty("PreviewColor", kNoPreviewColor);
+  writeColorProperty("PreviewColor", previewColorID(style));
   valueWriter.writeSchemaAttributes(style->record.attributes.get(), schema, true);
   indent(level + 1);
   endProperties();
@@ -96,6 +101,35 @@ int32_t IDMLStyleWriter::writeCharacterStyle(const VKStyle *style) {
   indent(level);
   endElement("CharacterStyle");
   return 0;
+}
+
+// NextStyle without its kind prefix. The name the source gave comes first;
+// it is taken only when it is the reference of a style this part writes,
+// since a name can escape differently from the reference (a colon is
+// "\%3a" in the one and "%3a" in the other) and a NextStyle that names no
+// style would dangle. Then the next style's id; no id names the style itself.
+std::string IDMLStyleWriter::nextStyleReference(const VKStyle *style, const std::string &self) {
+  const VKBinaryDict *styles = VKFamilyStyles(documentData->paragraphStyleGroup);
+  const int32_t nextID = style->record.NextStyle;
+  const VKStyle *next = VKStyleByID(styles, nextID);
+  std::string byID;
+  if (nextID == 0) {
+    byID = self;
+  } else if (next && next->record.Self != 0 && !next->record.isRoot && !next->record.isNormal) {
+    byID = valueWriter.styleReferenceName(styles, nextID, kVKEscapeSet17);
+  } else {
+    byID = next && next->record.isNormal ? "$ID/NormalParagraphStyle" : "$ID/[No paragraph style]";
+  }
+  VKString *name = style->record.nextStyleName.get();
+  if (name == nullptr || name->length() == 0) return byID;
+  std::string byName = VKEscapeIDMLName(name, kVKEscapeSet1);
+  if (byName == byID) return byID;
+  const auto *named = dynamic_cast<const VKStyle *>(
+      valueWriter.findStyleByReferenceName(styles, byName.c_str(), kVKEscapeSet17));
+  const bool isStyle = named != nullptr &&
+                       named->record.objectTypeCode != kVKStyleGroupObjectType &&
+                       !named->record.childList.ids;
+  return isStyle ? byName : byID;
 }
 
 int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
@@ -113,20 +147,7 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
   writeNameAttribute("Name", id == 0 ? "$ID/[No paragraph style]"
                                      : valueWriter.styleReferenceName(styles, id, 0).c_str());
   writeBoolAttribute("Imported", style->record.Imported);
-  if (!noStyle) {
-    const int32_t nextID = style->record.NextStyle;
-    const VKStyle *next = VKStyleByID(styles, nextID);
-    std::string nextName;
-    if (nextID == 0) {
-      nextName = self;
-    } else if (next && next->record.Self != 0 && !next->record.isRoot && !next->record.isNormal) {
-      nextName = valueWriter.styleReferenceName(styles, nextID, kVKEscapeSet17);
-    } else {
-      nextName =
-          next && next->record.isNormal ? "$ID/NormalParagraphStyle" : "$ID/[No paragraph style]";
-    }
-    writeAttribute("NextStyle", "ParagraphStyle/" + nextName);
-  }
+  if (!noStyle) writeAttribute("NextStyle", "ParagraphStyle/" + nextStyleReference(style, self));
   writeTextStyleFlags(this, style, noStyle);
   const VKBinaryDict *own = style->record.attributes.get();
   const VKStyle *basedOn = noStyle ? nullptr : VKResolvedStyle(group, style->record.BasedOn);
@@ -153,7 +174,7 @@ int32_t IDMLStyleWriter::writeParagraphStyle(const VKStyle *style) {
       writeStringProperty("BasedOn", "[No paragraph style]", true);
     }
     indent(level + 2);
-    writeColorProperty("PreviewColor", kNoPreviewColor);
+    writeColorProperty("PreviewColor", previewColorID(style));
   }
   depth = level + 2;
   valueWriter.writeSchemaAttributes(own, schema, true);

@@ -24,6 +24,7 @@
 #include "engine/model/styles/VKStyleLists.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKTOCStyle.h"
+#include "engine/model/swatches/VKStockColor.h"
 
 namespace {
 
@@ -138,6 +139,69 @@ TEST(StylesTest, WritesGroupsNamesAndVersionGatedAttributes) {
     if (target == 3840 && ardix::testing::canValidateSchemas()) {
       EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
     }
+  }
+}
+
+TEST(StylesTest, NextStyleNamesAndPreviewColours) {
+  StylesFixture fixture(3840);
+  VKDocumentDataRec *record = fixture.record();
+  VKObject *paragraphs = record->paragraphStyleGroup;
+  const int32_t root = fixture.rootOf(paragraphs);
+  addStyle(paragraphs, 0x500, "Heads", root, true);
+  VKStyle *title = addStyle(paragraphs, 0x501, "Title", 0x500);
+  VKStyle *body = addStyle(paragraphs, 0x502, "Body", root);
+  VKStyle *lead = addStyle(paragraphs, 0x503, "Lead", root);
+  VKStyle *quote = addStyle(paragraphs, 0x504, "Quote", root);
+  VKStyle *note = addStyle(paragraphs, 0x505, "Note", root);
+  // A name the source gave wins over the id when it names a written style.
+  lead->record.nextStyleName = text("Body");
+  // A name that names no style, or one that escapes unlike the reference
+  // (the colon of a group path), leaves the id to decide.
+  quote->record.nextStyleName = text("Missing");
+  quote->record.NextStyle = 0x502;
+  body->record.nextStyleName = text("Heads:Title");
+  body->record.NextStyle = 0x501;
+  note->record.nextStyleName = text("Gone");
+  // Preview colours: a user-interface colour, an added RGB colour, none.
+  lead->record.previewColor = record->uiColorBase + 1;
+  const uint16_t rgb[3] = {0, 32896, 65535};
+  body->record.previewColor = VKAddStockColor(record, rgb);
+  VKStyle *emphasis = addStyle(record->characterStyleGroup, 0x510, "Emphasis", 0);
+  emphasis->record.previewColor = record->uiColorBase + 28;
+
+  const std::string part = fixture.write();
+  ASSERT_TRUE(ardix::testing::isWellFormed(part));
+  const struct {
+    const char *self;
+    const char *next;
+  } cases[] = {
+      {"ParagraphStyle/Lead", "ParagraphStyle/Body"},
+      {"ParagraphStyle/Quote", "ParagraphStyle/Body"},
+      {"ParagraphStyle/Body", "ParagraphStyle/Heads%3aTitle"},
+      {"ParagraphStyle/Note", "ParagraphStyle/Note"},
+      {"ParagraphStyle/Heads%3aTitle", "ParagraphStyle/Heads%3aTitle"},
+  };
+  for (const auto &row : cases) {
+    const std::string start = startTag(part, std::string("<ParagraphStyle Self=\"") + row.self);
+    EXPECT_TRUE(contains(start, std::string(" NextStyle=\"") + row.next + "\"")) << start;
+  }
+  auto properties = [&](const char *element, const char *self) {
+    const size_t at = part.find(std::string("<") + element + " Self=\"" + self + "\"");
+    if (at == std::string::npos) return std::string();
+    return part.substr(at, part.find(std::string("</") + element + ">", at) - at);
+  };
+  EXPECT_TRUE(contains(properties("ParagraphStyle", "ParagraphStyle/Lead"),
+                       "<PreviewColor type=\"enumeration\">Red</PreviewColor>"));
+  EXPECT_TRUE(contains(properties("ParagraphStyle", "ParagraphStyle/Body"),
+                       "<PreviewColor type=\"list\">\n"));
+  EXPECT_TRUE(contains(properties("ParagraphStyle", "ParagraphStyle/Body"),
+                       "<ListItem type=\"double\">128</ListItem>"));
+  EXPECT_TRUE(contains(properties("ParagraphStyle", "ParagraphStyle/Note"),
+                       "<PreviewColor type=\"enumeration\">Nothing</PreviewColor>"));
+  EXPECT_TRUE(contains(properties("CharacterStyle", "CharacterStyle/Emphasis"),
+                       "<PreviewColor type=\"enumeration\">GridBlue</PreviewColor>"));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Styles.rnc"), "");
   }
 }
 

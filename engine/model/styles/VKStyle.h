@@ -101,11 +101,16 @@ struct VKStyleRec {
   int32_t Self = 0;
   int32_t values[2] = {};
   VKRef<VKString> Name;
-  VKRef<VKString> secondName;
+  // Paragraph styles: the next style's name when the source named it; the
+  // IDML writer prefers it to NextStyle's id.
+  VKRef<VKString> nextStyleName;
   int32_t BasedOn = 0;  // id of the style this one is based on; 0 for none
   VKRef<VKString> basedOnName;
   VKRef<VKString> basedOnReference;  // the based-on reference as read
   int32_t NextStyle = 0;
+  // The user-interface colour that marks the style in style lists: a stock
+  // colour id (VKStockColor), 0 for none.
+  int32_t previewColor = 0;
   int32_t shortcutValues[3] = {};
   int32_t KeyboardShortcut[2] = {};  // written as the second, a blank and the first
   int32_t Imported = 0;

@@ -84,6 +84,10 @@ class IDMLElementReader : public IDMLTokenReader {
   int32_t readTabStopList(VKBinaryDict *dictionary, VKAttribute *attribute, VKProperty *record);
   int32_t applyProperties(VKBinaryDict *dictionary, const char *elementName,
                           const VKIDMLSchemaEntry *entries);
+  // The values of a block read by readProperties that entries know, into
+  // dictionary.
+  void applyPropertyBlock(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entries,
+                          VKBinaryDict *block);
   VKData *readMetadataPacket(const char *elementName);
 
   // Schema-driven values and references.

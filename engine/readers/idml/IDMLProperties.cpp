@@ -233,20 +233,24 @@ int32_t IDMLElementReader::applyProperties(VKBinaryDict *dictionary, const char 
                                            const VKIDMLSchemaEntry *entries) {
   VKBinaryDict *block = nullptr;
   const int32_t result = readProperties(elementName, &block);
-  if (result != -1 && result != -3 && block != nullptr) {
-    for (int64_t index = 0; index < block->count(); ++index) {
-      auto *record = static_cast<VKProperty *>(block->objectAtIndex(index));
-      if (record == nullptr || !record->record.Name) continue;
-      if (!record->record.value && !record->record.attributes) continue;
-      const VKIDMLSchemaEntry *entry =
-          VKIDMLSchemaEntryByName(entries, record->record.Name->cString());
-      if (entry == nullptr) continue;
-      setToken(record->record.value ? record->record.value->cString() : "");
-      setAttributeFromToken(dictionary, entry, record);
-    }
-  }
+  if (result != -1 && result != -3) applyPropertyBlock(dictionary, entries, block);
   VKReleaseAndNull(&block);
   return result;
+}
+
+void IDMLElementReader::applyPropertyBlock(VKBinaryDict *dictionary,
+                                           const VKIDMLSchemaEntry *entries, VKBinaryDict *block) {
+  if (block == nullptr) return;
+  for (int64_t index = 0; index < block->count(); ++index) {
+    auto *record = static_cast<VKProperty *>(block->objectAtIndex(index));
+    if (record == nullptr || !record->record.Name) continue;
+    if (!record->record.value && !record->record.attributes) continue;
+    const VKIDMLSchemaEntry *entry =
+        VKIDMLSchemaEntryByName(entries, record->record.Name->cString());
+    if (entry == nullptr) continue;
+    setToken(record->record.value ? record->record.value->cString() : "");
+    setAttributeFromToken(dictionary, entry, record);
+  }
 }
 
 VKData *IDMLElementReader::readMetadataPacket(const char *elementName) {

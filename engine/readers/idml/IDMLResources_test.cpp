@@ -1020,6 +1020,66 @@ TEST(IDMLStyles, ObjectStylesFindTheirParagraphStyleByItsDecodedName) {
   EXPECT_EQ(plain->record.objectStyle.appliedParagraphStyle, 0);
 }
 
+TEST(IDMLStyles, NextStyleNamesAndPreviewColours) {
+  Resources doc;
+  ASSERT_EQ(doc.graphic(kBlackAndDefaults), 0);
+  auto preview = [](const char *type, const char *value) {
+    return std::string("<Properties><PreviewColor type=\"") + type + "\">" + value +
+           "</PreviewColor></Properties>";
+  };
+  const std::string rgb =
+      "<ListItem type=\"double\">0</ListItem><ListItem type=\"double\">128</ListItem>"
+      "<ListItem type=\"double\">255</ListItem>";
+  ASSERT_EQ(doc.part("Resources/Styles.xml", "idPkg:Styles",
+                     "<RootCharacterStyleGroup Self=\"u60\">"
+                     "<CharacterStyle Self=\"CharacterStyle/Em\" Name=\"Em\">" +
+                         preview("enumeration", "GridBlue") +
+                         "</CharacterStyle></RootCharacterStyleGroup>"
+                         "<RootParagraphStyleGroup Self=\"u70\">"
+                         "<ParagraphStyle Self=\"ParagraphStyle/Head%3aTitle\" Name=\"Head:Title\" "
+                         "NextStyle=\"ParagraphStyle/Body\">" +
+                         preview("enumeration", "Red") +
+                         "</ParagraphStyle>"
+                         "<ParagraphStyle Self=\"ParagraphStyle/Body\" Name=\"Body\" "
+                         "NextStyle=\"ParagraphStyle/Head%3aTitle\">" +
+                         preview("list", rgb.c_str()) +
+                         "</ParagraphStyle>"
+                         "<ParagraphStyle Self=\"ParagraphStyle/Plain\" Name=\"Plain\">" +
+                         preview("enumeration", "Nothing") +
+                         "</ParagraphStyle></RootParagraphStyleGroup>"),
+            0);
+  auto named = [](VKObject *family, const char *name) -> const VKStyle * {
+    auto *group = dynamic_cast<VKStylesGroup *>(family);
+    for (int64_t index = 0; group != nullptr && index < group->record.styles->count(); ++index) {
+      auto *style = dynamic_cast<VKStyle *>(group->record.styles->objectAtIndex(index));
+      if (style != nullptr && style->record.Name && style->record.Name->isEqualToCString(name))
+        return style;
+    }
+    return nullptr;
+  };
+  const VKStyle *head = named(doc.data()->paragraphStyleGroup, "Head:Title");
+  const VKStyle *body = named(doc.data()->paragraphStyleGroup, "Body");
+  const VKStyle *plain = named(doc.data()->paragraphStyleGroup, "Plain");
+  const VKStyle *em = named(doc.data()->characterStyleGroup, "Em");
+  ASSERT_TRUE(head && body && plain && em);
+  EXPECT_EQ(text(head->record.nextStyleName), "Body");
+  EXPECT_EQ(head->record.NextStyle, body->record.Self);
+  EXPECT_EQ(text(body->record.nextStyleName), "Head:Title");
+  EXPECT_EQ(body->record.NextStyle, head->record.Self);
+  EXPECT_FALSE(plain->record.nextStyleName);
+
+  EXPECT_EQ(head->record.previewColor, VKStockColorIDForEnumName(doc.data(), "Red"));
+  EXPECT_EQ(em->record.previewColor, VKStockColorIDForEnumName(doc.data(), "GridBlue"));
+  EXPECT_NE(em->record.previewColor, 0);
+  EXPECT_EQ(plain->record.previewColor, 0);
+  uint16_t components[3] = {};
+  ASSERT_NE(body->record.previewColor, 0);
+  VKGetStockColorRGB(doc.data(), body->record.previewColor, components);
+  EXPECT_EQ(components[0], 0);
+  EXPECT_EQ(components[1], 128 * 257);
+  EXPECT_EQ(components[2], 65535);
+}
+
 TEST(IDMLPreferences, MilsFollowThePreferredLanguage) {
   struct Case {
     const char *language;

@@ -166,7 +166,7 @@ TEST(IDMLStyles, NestedGroupsShareOneNumberingAndNamesResolve) {
   }
   VKStyle *normal = styleNumbered(paragraphs, 2);
   EXPECT_EQ(normal->record.Name->tag(), kVKStringTagBuiltInName);
-  EXPECT_STREQ(normal->record.secondName->cString(), "NormalParagraphStyle");
+  EXPECT_STREQ(normal->record.nextStyleName->cString(), "NormalParagraphStyle");
   EXPECT_TRUE(normal->record.exportFlags & kVKStyleEmptyNestedStyles);
   EXPECT_EQ(normal->record.Imported, 1);
   EXPECT_NE(styleNumbered(paragraphs, 3)->record.attributes->count(), 0);

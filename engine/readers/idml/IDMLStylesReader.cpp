@@ -2,6 +2,8 @@
 // style groups (nested groups flattened into one group per kind, styles
 // numbered 1, 2, 3 ... in reading order), TOC styles and trap presets.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/classes/VKWrapAndContour.h"
@@ -20,6 +23,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
+#include "engine/model/swatches/VKStockColor.h"
 #include "engine/model/text/VKStoryPreference.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLElementReader.h"
@@ -33,6 +37,9 @@ namespace {
 // Name decoding of style names: "$ID/" removed and special-text codes
 // decoded.
 constexpr int32_t kStyleNameFlags = 11;
+
+// The value kind of a Properties value of type "list".
+constexpr int32_t kListValueKind = 13;
 
 struct StyleKindNames {
   const char *root;
@@ -253,8 +260,8 @@ void IDMLStylesReader::resolveStyleReferences() {
         const VKStyle *basedOn = styles::findStyleByName(group, name->cString());
         if (basedOn != nullptr && basedOn != style) record.BasedOn = basedOn->record.Self;
       }
-      if (kind == kVKStyleParagraph && record.secondName) {
-        const VKStyle *next = styles::findStyleByName(group, record.secondName->cString());
+      if (kind == kVKStyleParagraph && record.nextStyleName) {
+        const VKStyle *next = styles::findStyleByName(group, record.nextStyleName->cString());
         if (next != nullptr) record.NextStyle = next->record.Self;
       }
     }
@@ -360,6 +367,37 @@ int32_t IDMLStylesReader::readCellStyle(VKBinaryDict *styles) {
   return readStyle(kVKStyleCell, styles);
 }
 
+// The stock colour id of a style's PreviewColor: a user-interface colour by
+// its enumeration name, or a list of three components (0 to 255) kept as an
+// added stock colour; 0 for "Nothing" and for anything else.
+int32_t IDMLStylesReader::previewColorOf(VKBinaryDict *block) {
+  for (int64_t index = 0; block != nullptr && index < block->count(); ++index) {
+    auto *property = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+    if (property == nullptr || !property->record.Name ||
+        !property->record.Name->isEqualToCString("PreviewColor"))
+      continue;
+    const VKPropertyRec &fields = property->record;
+    if (fields.valueKind == kListValueKind) {
+      const VKBinaryDict *items = fields.children.get();
+      if (items == nullptr || items->count() != 3) return 0;
+      uint16_t rgb[3] = {};
+      for (int64_t channel = 0; channel < 3; ++channel) {
+        auto *item = dynamic_cast<VKProperty *>(items->objectAtIndex(channel));
+        if (item == nullptr || !item->record.value) return 0;
+        in_.setToken(item->record.value->cString());
+        const double component = std::clamp(in_.tokenAsDouble(), 0.0, 255.0);
+        rgb[channel] = static_cast<uint16_t>(std::lround(component * 257.0));
+      }
+      return VKAddStockColor(data_, rgb);
+    }
+    if (!fields.value) return 0;
+    const std::string name(designmap::withoutIDPrefix(fields.value->cString()));
+    if (name.empty() || name == "Nothing") return 0;
+    return VKStockColorIDForEnumName(data_, name.c_str());
+  }
+  return 0;
+}
+
 int32_t IDMLStylesReader::readStyle(int32_t kind, VKBinaryDict *styles) {
   if (kind == kVKStyleObject) return readObjectStyle(styles);
   const char *elementName = kKindNames[kind].style;
@@ -370,7 +408,14 @@ int32_t IDMLStylesReader::readStyle(int32_t kind, VKBinaryDict *styles) {
   return in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
     if (isChild) {
       if (name == "Properties") {
-        const int32_t result = in_.applyProperties(attributes, elementName, entries);
+        VKBinaryDict *block = nullptr;
+        const int32_t result = in_.readProperties(elementName, &block);
+        if (result != -1 && result != -3) {
+          in_.applyPropertyBlock(attributes, entries, block);
+          if (kind == kVKStyleCharacter || kind == kVKStyleParagraph)
+            record.previewColor = previewColorOf(block);
+        }
+        VKReleaseAndNull(&block);
         if (result == -1) return IDMLElementReader::kItemEndsElement;
         return result == -3 ? -3 : 0;
       }
@@ -386,7 +431,7 @@ int32_t IDMLStylesReader::readStyle(int32_t kind, VKBinaryDict *styles) {
     if (name == "Imported") record.Imported = in_.tokenIsTrue() ? 1 : 0;
     if (kind == kVKStyleParagraph) {
       if (name == "NextStyle") {
-        record.secondName =
+        record.nextStyleName =
             VKRef<VKString>::adopt(in_.tokenAsStringWithFlags("ParagraphStyle", kStyleNameFlags));
         return 0;
       }

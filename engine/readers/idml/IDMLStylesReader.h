@@ -42,6 +42,7 @@ class IDMLStylesReader {
   int32_t readRootObjectStyleGroup();
   int32_t readObjectStyleGroup();
   int32_t readStyle(int32_t kind, VKBinaryDict *styles);
+  int32_t previewColorOf(VKBinaryDict *block);
   int32_t readCharacterStyle(VKBinaryDict *styles);
   int32_t readParagraphStyle(VKBinaryDict *styles);
   int32_t readTableStyle(VKBinaryDict *styles);

@@ -441,7 +441,7 @@ void IDStyleReader::readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle 
     }
     record.BasedOn = static_cast<int32_t>(data->readUInt32());
     data->skip(4);
-    if (version >= kVersion6) record.values[0] = static_cast<int32_t>(data->readUInt32());
+    if (version >= kVersion6) record.previewColor = static_cast<int32_t>(data->readUInt32());
     record.KeyboardShortcut[0] = data->readUInt16();
     record.KeyboardShortcut[1] = data->readUInt16();
     if (version >= kVersion9) data->skip(2);

@@ -190,9 +190,9 @@ int32_t QuarkStyleSheetConverter::convertCharStyleSheet(int32_t index) {
   }
   VKCharStyle *next = charStyleSheetById(extras.nextStyle);
   rec.NextStyle = next != nullptr && next->record.name ? next->record.values[0] : 0;
-  rec.thirdName = VKRef<VKString>::adopt(next != nullptr && next->record.name
-                                             ? next->record.name.get()->copy()
-                                             : new VKString(kNoCharacterStyle));
+  rec.nextStyleName = VKRef<VKString>::adopt(next != nullptr && next->record.name
+                                                 ? next->record.name.get()->copy()
+                                                 : new VKString(kNoCharacterStyle));
   rec.parentLink.ownerID = group->record.rootGroupID;
   rec.parentLink.value = group->record.rootGroupID;
   VKBinaryDict *dictionary = nullptr;
@@ -262,10 +262,10 @@ int32_t QuarkStyleSheetConverter::convertParaStyleSheet(int32_t index) {
   VKParaStyle *next = paraStyleSheetById(extras.nextStyle);
   if (next != nullptr && next->record.name) {
     rec.NextStyle = next->record.values[0];
-    rec.thirdName = copyOf(next->record.name);
+    rec.nextStyleName = copyOf(next->record.name);
   } else {
     rec.NextStyle = group->record.noStyleID != 0 ? group->record.noStyleID : -1;
-    rec.thirdName = VKRef<VKString>::adopt(new VKString(kNoParagraphStyle));
+    rec.nextStyleName = VKRef<VKString>::adopt(new VKString(kNoParagraphStyle));
   }
   rec.parentLink.ownerID = group->record.rootGroupID;
   rec.parentLink.value = group->record.rootGroupID;

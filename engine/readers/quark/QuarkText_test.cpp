@@ -302,13 +302,13 @@ TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
   ASSERT_NE(head, nullptr);
   EXPECT_STREQ(head->record.Name.get()->cString(), "Head");
   EXPECT_EQ(body->record.NextStyle, 2);
-  EXPECT_STREQ(head->record.thirdName.get()->cString(), "[No paragraph style]");
+  EXPECT_STREQ(head->record.nextStyleName.get()->cString(), "[No paragraph style]");
   EXPECT_EQ(head->record.NextStyle, group->record.noStyleID);
   auto *characters = dynamic_cast<VKStylesGroup *>(doc->dataRec->characterStyleGroup);
   ASSERT_NE(characters, nullptr);
   const VKStyle *emphasis = VKStyleByID(characters->record.styles.get(), 5);
   ASSERT_NE(emphasis, nullptr);
-  EXPECT_STREQ(emphasis->record.thirdName.get()->cString(), "[No character style]");
+  EXPECT_STREQ(emphasis->record.nextStyleName.get()->cString(), "[No character style]");
 
   // Lists: a default table-of-contents style, and one per list in use.
   doc->styleConversion.convertListsToTOCStyles();

@@ -2,6 +2,8 @@
 // a list of folders, or the best of a list of candidates. A file matches when
 // the font made from it has exactly the font's PostScript name.
 
+#include "bridge/facade/DSFontRelinking.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -71,21 +73,21 @@ VKFontInformation *fileBlock(VKFontStyleRec *style, VKFontFamilyRec *family) {
 
 }  // namespace
 
-bool DSFontObject::validForURL(const std::string &url) const {
+bool DSFontRelinking::validForURL(const std::string &url) const {
   const std::string path = pathOfURL(url);
   if (path.empty() || isDirectory(path)) return false;
   const std::shared_ptr<ardix::platform::Font> font = DSFontCache::font(path);
   if (!font) return false;
-  const std::optional<std::string> name = postscriptName();
+  const std::optional<std::string> name = font_.postscriptName();
   if (!name || font->postScriptName() != *name) return false;
   DSFontLog("Font Resolution: Matched - " + *name);
   return true;
 }
 
-bool DSFontObject::updateURL(const std::string &url) {
+bool DSFontRelinking::updateURL(const std::string &url) {
   const std::string path = pathOfURL(url);
   if (url.empty() || path.empty()) return false;
-  VKFontInformation *block = fileBlock(vkFontStyleRecPtr(), vkFontFamilyRecPtr());
+  VKFontInformation *block = fileBlock(font_.vkFontStyleRecPtr(), font_.vkFontFamilyRecPtr());
   if (block == nullptr) return false;
   bool changed = false;
   if (!block->systemName || DSText(block->systemName.get()) != path) {
@@ -107,25 +109,15 @@ bool DSFontObject::updateURL(const std::string &url) {
   return changed;
 }
 
-bool DSFontObject::setURL(const std::string &url) {
-  const std::string path = pathOfURL(url);
-  if (url.empty() || path.empty()) return false;
-  if (VKFontStyleRec *style = vkFontStyleRecPtr())
-    style->fontInformation.overridePath = VKRef<VKString>::adopt(new VKString(path.c_str()));
-  if (VKFontFamilyRec *family = vkFontFamilyRecPtr())
-    family->fontInformation.overridePath = VKRef<VKString>::adopt(new VKString(path.c_str()));
-  return updateURL(url);
-}
-
-bool DSFontObject::fontURLIsOverridden() const {
-  const VKFontStyleRec *style = vkFontStyleRecPtr();
-  const VKFontFamilyRec *family = vkFontFamilyRecPtr();
+bool DSFontRelinking::fontURLIsOverridden() const {
+  const VKFontStyleRec *style = font_.vkFontStyleRecPtr();
+  const VKFontFamilyRec *family = font_.vkFontFamilyRecPtr();
   return (style != nullptr && style->fontInformation.overridePath) ||
          (family != nullptr && family->fontInformation.overridePath);
 }
 
-std::optional<std::vector<std::string>> DSFontObject::findInDirectoryPath(const std::string &folder,
-                                                                          bool recursive) const {
+std::optional<std::vector<std::string>> DSFontRelinking::findInDirectoryPath(
+    const std::string &folder, bool recursive) const {
   const std::string key = upper(folder);
   if (key == "[EMBEDDED]") return std::nullopt;
   std::vector<std::string> found;
@@ -138,9 +130,9 @@ std::optional<std::vector<std::string>> DSFontObject::findInDirectoryPath(const 
     if (!chosen) return found;
     path = *chosen;
   } else if (key == "[DOCUMENT]") {
-    DSDocumentObject *document = documentObject();
+    DSDocumentObject *document = font_.documentObject();
     const std::optional<std::string> documentPath =
-        document != nullptr ? document->filePath() : std::nullopt;
+        document != nullptr ? document->properties().filePath() : std::nullopt;
     if (!documentPath) return found;
     path = (std::filesystem::path(*documentPath).parent_path() / "Document fonts").string();
   } else if (key == "[NETWORK]" || key == "[ADOBE]" || key == "[APPLICATION]") {
@@ -180,17 +172,17 @@ std::optional<std::vector<std::string>> DSFontObject::findInDirectoryPath(const 
   return found;
 }
 
-bool DSFontObject::updateWithDirectoryPaths(const std::vector<std::string> &folders) {
+bool DSFontRelinking::updateWithDirectoryPaths(const std::vector<std::string> &folders) {
   for (const std::string &folder : folders) {
     const std::optional<std::vector<std::string>> urls = findInDirectoryPath(folder, true);
     if (urls && !urls->empty()) return updateURL(urls->front());
   }
-  DSFontLog("Font Resolution: NOT Matched - " + postscriptName().value_or("(null)"));
+  DSFontLog("Font Resolution: NOT Matched - " + font_.postscriptName().value_or("(null)"));
   return false;
 }
 
-bool DSFontObject::updateWithFontURLs(const std::vector<std::string> &urls) {
-  const std::optional<std::string> current = url();
+bool DSFontRelinking::updateWithFontURLs(const std::vector<std::string> &urls) {
+  const std::optional<std::string> current = font_.url();
   if (fontURLIsOverridden()) {
     if (current && std::find(urls.begin(), urls.end(), *current) != urls.end())
       return updateURL(*current);
@@ -200,10 +192,10 @@ bool DSFontObject::updateWithFontURLs(const std::vector<std::string> &urls) {
   for (const std::string &candidate : urls) {
     if (validForURL(candidate)) candidates.push_back(candidate);
   }
-  DSDocumentObject *document = documentObject();
+  DSDocumentObject *document = font_.documentObject();
   if (document == nullptr) return false;
   const std::string currentPath = current ? pathOfURL(*current) : std::string();
-  for (const std::string &folder : document->fontDirectories()) {
+  for (const std::string &folder : document->fonts().fontDirectories()) {
     if (folder.empty()) continue;
     for (const std::string &candidate : candidates) {
       if (pathOfURL(candidate).rfind(folder, 0) == 0) return updateURL(candidate);
@@ -214,9 +206,9 @@ bool DSFontObject::updateWithFontURLs(const std::vector<std::string> &urls) {
   return false;
 }
 
-bool DSFontObject::isUpdateFont(const VKFontRelink *entry) const {
+bool DSFontRelinking::isUpdateFont(const VKFontRelink *entry) const {
   if (entry == nullptr) return false;
   const VKFontFamilyRec *family = entry->family != nullptr ? &entry->family->record : nullptr;
   const VKFontStyleRec *style = entry->style != nullptr ? &entry->style->record : nullptr;
-  return family == vkFontFamilyRecPtr() && style == vkFontStyleRecPtr();
+  return family == font_.vkFontFamilyRecPtr() && style == font_.vkFontStyleRecPtr();
 }
