@@ -1,5 +1,13 @@
 // The page previews of the document facade: one page of the page views as
 // PDF data or as an image, and the images of all pages.
+//
+// The list of all pages keeps one slot per page, empty where a page gives
+// no image, so that an entry's index stays its page number less one (a
+// skipped page would move every later image onto the wrong page). A list
+// made before the page views existed is made again once they do; kept as
+// it was, it would stay empty for the life of the document. An image is
+// drawn from the page views at one pixel per point rather than decoded from
+// the page's PDF data: the same picture without rendering a PDF back.
 
 #include "bridge/facade/DSDocumentPagePreviews.h"
 

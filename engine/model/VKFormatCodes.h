@@ -683,6 +683,12 @@ inline constexpr int32_t kEnabledCategories = 112942;
 inline constexpr int32_t kObjectStyleValue = 112966;
 // A 16-bit value of an object style kept aside.
 inline constexpr int32_t kObjectStyleShortValue = 112973;
+// The text wrap options of an object style.
+inline constexpr int32_t kObjectStyleTextWrap = 14198;
+// The text wrap contour of an object style.
+inline constexpr int32_t kObjectStyleContour = 14199;
+// The transform attributes of an object style.
+inline constexpr int32_t kObjectStyleTransform = 123444;
 // A 32-bit id: an ink's owner; kept aside on a swatch.
 inline constexpr int32_t kOwnerID = 280;
 // A 32-bit value of a swatch kept aside.

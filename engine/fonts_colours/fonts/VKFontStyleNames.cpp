@@ -287,7 +287,9 @@ std::string limitedCopy(const char *name) {
 // that starts a new word: one that is not the part's first upper-case letter
 // and follows a non-capital, or ends a run of capitals before a lower-case
 // letter ("ITCStone" gives "ITC Stone"). With hyphensToSpaces every "-"
-// becomes a space. A space is never doubled.
+// becomes a space. A space is never doubled: the style-word split walks the
+// part word by word, and "Arial Bold" would otherwise give "Arial  Bold",
+// whose empty word splits nothing and whose family keeps a trailing space.
 void appendSpaced(std::string *part, const std::string &bytes, bool hyphensToSpaces) {
   bool seenUpper = false;
   for (size_t index = 0; index < bytes.size(); ++index) {
@@ -416,6 +418,7 @@ VKFontStyleName *VKFontStyleNameFromFontName(const VKString *fontName, const VKS
   VKFontNameParts parts;
   VKSplitFontName(fontName, familyName, &parts);
   auto *styleName = new VKFontStyleName();
+  styleName->record.hasHyphen = parts.hasHyphen;
   styleName->record.familyName = VKRef<VKString>::adopt(new VKString(parts.familyPart.c_str()));
   styleName->record.styleName = VKRef<VKString>::adopt(new VKString(parts.stylePart.c_str()));
   return styleName;

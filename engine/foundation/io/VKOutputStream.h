@@ -51,7 +51,8 @@ class VKOutputStream : public VKObject {
   int errorNumber() const { return errorNumber_; }
 
   int writeUInt16LE(uint16_t value);
-  // The first failing half's status.
+  // The status of the first half that failed, else 0: a short low half
+  // followed by a written high half would otherwise pass for a whole value.
   int writeUInt32LE(uint32_t value);
 
  protected:

@@ -5,6 +5,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
@@ -14,6 +15,7 @@
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
@@ -40,6 +42,14 @@ constexpr const char *kWordClashResolutions[] = {"ResolveClashUseExisting", "Res
                                                  "ResolveClashAutoRename"};
 
 const char *boolText(int32_t value) { return value != 0 ? "true" : "false"; }
+
+// A story's link record holds a link when a reader gave it a kind or the
+// file it names.
+bool holdsLink(const VKLinkFileInfo *link) {
+  if (link == nullptr) return false;
+  const VKString *uri = link->record.LinkResourceURI.get();
+  return link->record.linkKind != 0 || (uri != nullptr && uri->length() > 0);
+}
 
 std::string escapedText(VKObject *object) {
   auto *text = dynamic_cast<VKString *>(object);
@@ -149,6 +159,11 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   indent(2);
   writeString(
       "<InCopyExportOption IncludeGraphicProxies=\"true\" IncludeAllResources=\"false\" />\n");
+  // A linked story names the file it was placed from.
+  if (auto *link = dynamic_cast<VKLinkFileInfo *>(record.link.get()); holdsLink(link)) {
+    indent(2);
+    spreadWriter.graphicWriter.writeLink(link, nullptr, nullptr, nullptr);
+  }
   depth = 2;
   writeStoryContents(story, VKStorySegments(documentData, story));
   indent(1);

@@ -502,6 +502,21 @@ TEST(StoriesTest, WritesTheImportOptionsOfLinkedStories) {
       "\t\t<LinkedStoryOption UpdateWhileSaving=\"true\" WarnOnUpdateOfEditedStory=\"false\" "
       "RemoveForcedLineBreaks=\"false\" ApplyStyleMappings=\"true\" />\n"))
       << part;
+  // An empty link record names no file: no Link element.
+  EXPECT_FALSE(contains(part, "<Link ")) << part;
+  // The file the story was placed from is named after the export option.
+  auto *link = static_cast<VKLinkFileInfo *>(story->record.link.get());
+  link->record.Self = 0x2a1;
+  link->record.LinkResourceURI = VKRef<VKString>::adopt(new VKString("file:/Texts/Chapter 1.docx"));
+  link->record.StoredState = 4;  // Normal, as the readers give a placed text file
+  part = fixture.write(story);
+  const size_t option = part.find("<InCopyExportOption ");
+  const size_t element = part.find("\t\t<Link Self=\"u2a1\" ");
+  ASSERT_NE(element, std::string::npos) << part;
+  EXPECT_LT(option, element) << part;
+  EXPECT_LT(element, part.find("<ParagraphStyleRange")) << part;
+  EXPECT_TRUE(contains(part, "LinkResourceURI=\"file:/Texts/Chapter%201.docx\"")) << part;
+  EXPECT_EQ(part.find("<Link ", element + 3), std::string::npos) << part;
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "") << part;
   }

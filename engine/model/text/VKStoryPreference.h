@@ -9,6 +9,7 @@
 
 // Bits of VKStoryPreferenceRec::flags.
 enum VKStoryPreferenceFlag : uint32_t {
+  kVKStoryPreferenceGiven = 0x1,  // a StoryPreference element was read into the record
   kVKStoryTrackChangesGiven = 0x4,
   kVKStoryTrackChanges = 0x10,  // written as false unless kVKStoryTrackChangesGiven
 };

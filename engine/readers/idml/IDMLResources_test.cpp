@@ -490,7 +490,15 @@ TEST(IDMLSharedSettings, FramePreferencesAndSplitting) {
     ASSERT_EQ(doc.element(xml, [&](IDMLReader *r) { return r->readStoryPreference(&story); }), 0);
     EXPECT_EQ(story.OpticalMarginAlignment, row.stored) << row.value;
     EXPECT_EQ(story.StoryDirection, 2);
+    EXPECT_EQ(story.flags, static_cast<uint32_t>(kVKStoryPreferenceGiven));
   }
+  VKStoryPreferenceRec bare;
+  bare.OpticalMarginSize = 7;
+  ASSERT_EQ(doc.element("<StoryPreference/>",
+                        [&](IDMLReader *r) { return r->readStoryPreference(&bare); }),
+            0);
+  EXPECT_EQ(bare.flags, static_cast<uint32_t>(kVKStoryPreferenceGiven));
+  EXPECT_DOUBLE_EQ(bare.OpticalMarginSize, 7);
 
   VKTextWrapRec wrap;
   VKContourRec contour;

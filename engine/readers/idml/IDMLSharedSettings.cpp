@@ -142,7 +142,9 @@ int32_t IDMLElementReader::readGradientFeatherSetting(VKGradientFeatherSetting *
 int32_t IDMLElementReader::readOpacityGradientStop(VKGradientFeatherSetting *setting) {
   // IDML gives locations in percent and each stop's midpoint in percent of
   // the segment from the stop before; the model keeps locations from 0 to 1
-  // and the absolute midpoint on the stop that starts the segment.
+  // and the absolute midpoint on the stop that starts the segment. A stop's
+  // Self is not kept: the writer names every stop after its setting and its
+  // place among the stops, so a read name would never be written.
   double location = 0;
   double opacity = 0;
   double midpoint = kEvenMidpointPercent;
@@ -299,6 +301,9 @@ int32_t IDMLElementReader::readTextFramePreference(VKTextFramePreferenceRec *pre
 }
 
 int32_t IDMLElementReader::readStoryPreference(VKStoryPreferenceRec *preference) {
+  // Marked before any attribute: an element without attributes still gives
+  // the story its options.
+  preference->flags |= kVKStoryPreferenceGiven;
   return readElementItems("StoryPreference", [&](const std::string &name, bool isChild) {
     if (isChild) return kItemNotHandled;
     if (name == "OpticalMarginAlignment") {

@@ -8,16 +8,20 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKDocumentPreferences.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStoryPreference.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
@@ -128,6 +132,16 @@ void readNestedList(VKData *data, VKStyleIDList *list) {
   auto *ids = reinterpret_cast<int32_t *>(list->ids->bytes());
   for (int64_t index = 0; index < count; ++index)
     ids[index] = static_cast<int32_t>(data->readUInt32());
+}
+
+// An export tag of four texts, kept on the style's tag list.
+void appendExportTag(VKStyleRec *record, VKString *const (&members)[4]) {
+  if (!record->list) record->list = VKRef<VKArray>::adopt(new VKArray(2, 2));
+  auto tag = VKRef<VKExportTag>::adopt(new VKExportTag());
+  for (int index = 0; index < 4; ++index) {
+    tag->record.members[index] = VKRef<VKString>::retain(members[index]);
+  }
+  record->list->addObject(tag.get());
 }
 
 }  // namespace
@@ -389,9 +403,16 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
       case tag::kStyleExportTags: {
         if (data->length() < 7) break;
         const uint32_t tags = data->readUInt32();
-        // The tag entries (four strings each) are skipped; the flags follow.
+        // Each entry is an export tag of four texts (type, tag, class and
+        // attributes); the style's own id names the tags it owns.
+        if (tags != 0) record.listValue = record.Self;
         for (uint32_t entry = 0; entry < tags && !data->isAtEnd(); ++entry) {
-          for (int field = 0; field < 4; ++field) VKRef<VKString>::adopt(objects_.readString(data));
+          VKRef<VKString> texts[4];
+          for (VKRef<VKString> &text : texts)
+            text = VKRef<VKString>::adopt(objects_.readString(data));
+          VKString *const members[4] = {texts[0].get(), texts[1].get(), texts[2].get(),
+                                        texts[3].get()};
+          appendExportTag(&record, members);
         }
         auto setBit = [&record](uint16_t bit, int16_t value) {
           record.exportFlags = (value & 1) ? static_cast<uint16_t>(record.exportFlags | bit)
@@ -411,6 +432,59 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
       case tag::kEnabledCategories:
         readEnabledCategories(data, style);
         break;
+      case tag::kBaselineFrameGridOption: {
+        VKBaselineFrameGridOption grid;
+        options_.readBaselineFrameGridOption(data, &grid);
+        VKBaselineFrameGridRec &target = objectSettings.baselineGrid;
+        target.value = 1;
+        target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
+        target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
+        target.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
+        target.BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
+        target.BaselineFrameGridColor = grid.BaselineFrameGridColor;
+        break;
+      }
+      case tag::kObjectStyleTextWrap:
+        options_.readTextWrapOptions(data, &objectSettings.textWrap, false);
+        break;
+      case tag::kObjectStyleContour:
+        options_.readContourOptions(data, &objectSettings.contour);
+        break;
+      case tag::kObjectExportOptions: {
+        if (!objectSettings.exportOptions)
+          objectSettings.exportOptions = VKRef<VKObject>::adopt(new VKObjectExportOptions());
+        auto *options = static_cast<VKObjectExportOptions *>(objectSettings.exportOptions.get());
+        options_.readObjectExportOptions(data, &options->record);
+        break;
+      }
+      case tag::kObjectExportTagMap: {
+        // The export options keep no tag map: like the export tags of a
+        // text style, the map is kept on the style's tag list, where the
+        // style writer finds it.
+        if (!objectSettings.exportOptions)
+          objectSettings.exportOptions = VKRef<VKObject>::adopt(new VKObjectExportOptions());
+        VKObjectStyleExportTagMapRec map;
+        options_.readObjectExportTagMap(data, &map);
+        VKString *const members[4] = {map.ExportType.get(), map.ExportTag.get(),
+                                      map.ExportClass.get(), map.ExportAttributes.get()};
+        appendExportTag(&record, members);
+        break;
+      }
+      case tag::kObjectStyleTransform: {
+        VKTransformAttributeOption &option = objectSettings.transformOption;
+        option.leftReference = static_cast<int32_t>(data->readUInt32());
+        option.topReference = static_cast<int32_t>(data->readUInt32());
+        option.xSet = static_cast<int16_t>(data->readUInt16());
+        option.ySet = static_cast<int16_t>(data->readUInt16());
+        option.heightSet = static_cast<int16_t>(data->readUInt16());
+        option.widthSet = static_cast<int16_t>(data->readUInt16());
+        option.x = data->readDouble();
+        option.y = data->readDouble();
+        option.height = data->readDouble();
+        option.width = data->readDouble();
+        option.anchorPoint = static_cast<int32_t>(data->readUInt32());
+        break;
+      }
       case tag::kObjectStyleValue:
         objectSettings.value = static_cast<int32_t>(data->readUInt32());
         break;

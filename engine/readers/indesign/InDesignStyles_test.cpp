@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
@@ -130,6 +132,78 @@ TEST(InDesignStyles, ObjectListOfFortyBytesAndEnabledCategories) {
   EXPECT_TRUE(flags.test(45));      // EnableFill
   EXPECT_TRUE(flags.test(64 + 7));  // 28323
   EXPECT_TRUE(flags.test(64 + 4));  // EnableTransformAttributes
+}
+
+TEST(InDesignStyles, ObjectStylesKeepTheirGridWrapTransformAndExportTags) {
+  StylesFixture f(12);
+  const std::vector<uint8_t> grid = f.bytes().u16(1).real(6).u16(2).real(14).u32(24).bytes();
+  const std::vector<uint8_t> wrap =
+      f.bytes().u16(3).u16(1).u32(0).real(1).real(2).real(3).real(4).u16(1).u16(2).bytes();
+  const std::vector<uint8_t> contour = f.bytes().u32(4).real(0.5).u8(0).u16(0).u16(0).u8(1).bytes();
+  const std::vector<uint8_t> transform = f.bytes()
+                                             .u32(1)
+                                             .u32(0)
+                                             .u16(1)
+                                             .u16(0)
+                                             .u16(0)
+                                             .u16(1)
+                                             .real(36)
+                                             .real(0)
+                                             .real(0)
+                                             .real(200)
+                                             .u32(4)
+                                             .bytes();
+  const std::vector<uint8_t> tags =
+      f.bytes().u32(1).string8("0").string8("figure").string8("wide").string8("id").u16(1).bytes();
+  f.object(40, {{112903, f.objectHeader("Framed")},
+                {10292, grid},
+                {14198, wrap},
+                {14199, contour},
+                {123444, transform},
+                {10480, tags}});
+  f.object(41, {{112903, f.objectHeader("[None]")}});
+  OpenedInDesign opened = f.open({{112985, f.ids({40, 41, 41, 41, 41})}});
+  opened->styles().readObjectStyles();
+
+  auto *objects = group(opened->dataRec->objectStyleGroup);
+  ASSERT_NE(objects, nullptr);
+  const VKStyle *framed = VKStyleByID(objects->record.styles.get(), 40);
+  ASSERT_NE(framed, nullptr);
+  const VKObjectStyleSettings &settings = framed->record.objectStyle;
+  EXPECT_EQ(settings.baselineGrid.value, 1);
+  EXPECT_EQ(settings.baselineGrid.UseCustomBaselineFrameGrid, 1);
+  EXPECT_DOUBLE_EQ(settings.baselineGrid.StartingOffsetForBaselineFrameGrid, 6);
+  EXPECT_EQ(settings.baselineGrid.BaselineFrameGridRelativeOption, 2);
+  EXPECT_DOUBLE_EQ(settings.baselineGrid.BaselineFrameGridIncrement, 14);
+  EXPECT_EQ(settings.baselineGrid.BaselineFrameGridColor, 24);
+  EXPECT_EQ(settings.textWrap.value, 1);
+  EXPECT_EQ(settings.textWrap.TextWrapMode, 3);
+  EXPECT_DOUBLE_EQ(settings.textWrap.TextWrapOffset.left, 1);
+  EXPECT_DOUBLE_EQ(settings.textWrap.TextWrapOffset.bottom, 4);
+  EXPECT_EQ(settings.textWrap.TextWrapSide, 2);
+  EXPECT_EQ(settings.contour.value, 1);
+  EXPECT_EQ(settings.contour.ContourType, 4);
+  EXPECT_EQ(settings.contour.IncludeInsideEdges, 1);
+  EXPECT_EQ(settings.transformOption.leftReference, 1);
+  EXPECT_EQ(settings.transformOption.xSet, 1);
+  EXPECT_EQ(settings.transformOption.widthSet, 1);
+  EXPECT_DOUBLE_EQ(settings.transformOption.x, 36);
+  EXPECT_DOUBLE_EQ(settings.transformOption.width, 200);
+  EXPECT_EQ(settings.transformOption.anchorPoint, 4);
+  const VKArray *kept = framed->record.list.get();
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->count(), 1);
+  const auto *tag = static_cast<const VKExportTag *>(kept->objectAtIndex(0));
+  EXPECT_EQ(std::string(tag->record.members[1]->cString()), "figure");
+  EXPECT_EQ(std::string(tag->record.members[2]->cString()), "wide");
+  EXPECT_EQ(framed->record.listValue, 40);
+  EXPECT_NE(framed->record.exportFlags & kVKStyleSplitDocument, 0);
+  // A style without those packets keeps the empty records.
+  const VKStyle *none = VKStyleByID(objects->record.styles.get(), 41);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->record.objectStyle.baselineGrid.value, 0);
+  EXPECT_EQ(none->record.objectStyle.textWrap.value, 0);
+  EXPECT_EQ(none->record.list.get(), nullptr);
 }
 
 // Version-4 lists: the first id, a count of further ids, the ids and a

@@ -1,6 +1,10 @@
 #pragma once
 
 // AES (FIPS 197) in CBC mode for the standard security handler, on mbed TLS.
+//
+// The work is mbed TLS's, the library that already gives the handler
+// SHA-256 and the decryption of strings and streams: a home-grown copy of
+// the same published algorithm would add only room for mistakes.
 
 #include <cstdint>
 

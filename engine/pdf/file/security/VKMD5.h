@@ -3,6 +3,10 @@
 // MD5 (RFC 1321) for the standard security handler, on mbed TLS. The context
 // lives on the caller's stack; VKMD5Final leaves it unusable until the next
 // VKMD5Init.
+//
+// The work is mbed TLS's, the library that already gives the handler
+// SHA-256 and the decryption of strings and streams: a home-grown copy of
+// the same published algorithm would add only room for mistakes.
 
 #include <cstdint>
 

@@ -2,6 +2,9 @@
 
 // RC4 for the standard security handler, on mbed TLS. Consecutive calls of
 // VKRC4Crypt continue one key stream.
+//
+// The work is mbed TLS's, as for the other primitives of the handler (see
+// VKAES.h).
 
 #include <cstdint>
 

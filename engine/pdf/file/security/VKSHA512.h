@@ -2,6 +2,10 @@
 
 // SHA-512 and SHA-384 (FIPS 180-4) for the revision-6 password hash, on
 // mbed TLS. One context type serves both.
+//
+// The work is mbed TLS's, the library that already gives the handler
+// SHA-256 and the decryption of strings and streams: a home-grown copy of
+// the same published algorithm would add only room for mistakes.
 
 #include <cstdint>
 

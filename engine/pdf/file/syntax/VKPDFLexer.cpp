@@ -333,6 +333,12 @@ void scanLiteralData(VKPDFContext *context, VKData *data) {
   }
 }
 
+// A hex string of byte data. White space of every kind between the digits
+// is passed over, spaces and tabs as well as line ends: PDF allows it
+// anywhere in a hex string, and a space taken as a digit would shift every
+// byte after it. A ">" in place of a pair's second digit ends the string
+// like "]", its odd digit counting as followed by 0, as the other hex
+// readers end it.
 void scanHexData(VKPDFContext *context, VKData *data) {
   while (VKPDFAtEnd(context) == 0) {
     VKPDFSkipWhiteSpace(context, 1);
