@@ -281,6 +281,15 @@ std::string NumberedPath(const std::string &path, unsigned long number) {
       .string();
 }
 
+std::optional<std::string> CreateUniqueFolder(const std::string &path) {
+  for (unsigned long number = 0; number < 100000; ++number) {
+    const std::string candidate = number == 0 ? path : NumberedPath(path, number);
+    if (mkdir(candidate.c_str(), 0777) == 0) return candidate;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
                                                 int *error) {
   int ignored = 0;

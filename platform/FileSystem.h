@@ -80,6 +80,12 @@ int RenameItemNoReplace(const std::string &from, const std::string &to);
 // give "report_2.idml", "Pages" gives "Pages_2".
 std::string NumberedPath(const std::string &path, unsigned long number);
 
+// Creates the folder at path, or when an item has that name the first free
+// of NumberedPath's names, exclusively: when another process takes a name
+// first, the next number is tried. The folder made, or none when none can
+// be made.
+std::optional<std::string> CreateUniqueFolder(const std::string &path);
+
 // Gives the item at from the name path, or when an item has that name the
 // first free of NumberedPath's names, never replacing anything. The name
 // given, or nothing (*error, when given, the error number; from is then

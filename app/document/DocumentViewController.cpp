@@ -29,6 +29,7 @@
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSDocumentViewController.h"
 #include "bridge/facade/DSPDFInfoObject.h"
+#include "bridge/session/DSDocumentSession.h"
 #include "engine/model/VKDocumentTypes.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVPageViews.h"
@@ -273,7 +274,9 @@ void DocumentViewController::closeWindow() {
   openIn_->closeOnboarding();
   split_.reset();
   if (window_) window_->close();
-  earlySpread_.reset();
+  if (auto owner = document()) {
+    if (std::shared_ptr<DSDocumentSession> read = owner->session()) read->setEarlySpread(nullptr);
+  }
 }
 
 void DocumentViewController::closeDocument() {
@@ -321,12 +324,17 @@ void DocumentViewController::previewFirstSpread(std::shared_ptr<DSEarlySpread> s
     return;
   }
   if (windowClosed_ || documentLoaded_ || !window_ || !spread->view()) return;
-  earlySpread_ = std::move(spread);
+  // The session keeps the spread, and the document its view points into,
+  // while the window shows it.
+  auto owner = document();
+  std::shared_ptr<DSDocumentSession> read = owner ? owner->session() : nullptr;
+  if (!read) return;
+  read->setEarlySpread(spread);
   // The first spread shows while the rest is read: the reading sheet no
   // longer covers the pages.
-  window_->setDocumentView(earlySpread_->view());
+  window_->setDocumentView(spread->view());
   window_->uncoverContent(kDocumentProcessing);
-  const VKCGRect page = earlySpread_->pageRectForPage(1);
+  const VKCGRect page = spread->pageRectForPage(1);
   ui::log("firstSpreadShown", {{"window", window_->id()},
                                {"width", static_cast<int64_t>(page.width)},
                                {"height", static_cast<int64_t>(page.height)}});
@@ -349,7 +357,7 @@ void DocumentViewController::previewFinished() {
     window_->present();
   }
   // The whole document's views take the first spread's place.
-  earlySpread_.reset();
+  if (std::shared_ptr<DSDocumentSession> read = owner->session()) read->setEarlySpread(nullptr);
   ui::log("documentShown", {{"window", window_ ? window_->id() : ui::WindowId()},
                             {"pages", static_cast<int64_t>(driver->pageCount())}});
   infoText_ = countText(driver->pageCount(), "page", "pages") + " in " +

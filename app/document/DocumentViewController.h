@@ -199,8 +199,6 @@ class DocumentViewController : public std::enable_shared_from_this<DocumentViewC
   std::atomic<bool> windowGone_{false};
   bool windowClosed_ = false;
   std::vector<int64_t> observers_;  // settings observations
-  // The first spread shown while the document is read.
-  std::shared_ptr<DSEarlySpread> earlySpread_;
   std::shared_ptr<DSDocumentViewControllerDelegate> relay_;
   bool documentLoaded_ = false;  // documentDidLoad has run
   std::vector<std::function<void(DocumentViewController &)>> loadedWork_;

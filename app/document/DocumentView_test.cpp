@@ -11,7 +11,6 @@
 
 #include "app/document/Document.h"
 #include "app/document/DocumentViewController.h"
-#include "app/document/PDFUtils.h"
 #include "app/document/SmallViews.h"
 #include "app/document/ThumbnailPreviewController.h"
 #include "app/shell/AppDelegate.h"
@@ -23,6 +22,8 @@
 #include "app/values/MainQueue.h"
 #include "app/values/Settings.h"
 #include "app/values/UserDefaults.h"
+#include "bridge/session/DSDocumentSession.h"
+#include "bridge/session/PDFUtils.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/pdf/PDFRenderDocument.h"
 #include "platform/text/Clipboard.h"
@@ -757,6 +758,10 @@ TEST_F(PageFilesTest, PDFAndPNGOfBrochurePages) {
   EXPECT_EQ(fs::path(*png).parent_path().filename(), "Brochure.pdf-page_1.png");
   EXPECT_EQ(fs::path(*png).filename(), "Brochure.pdf-page_1-Page1.png");
   EXPECT_TRUE(fs::exists(fs::path(*png).parent_path().parent_path() / "Brochure.pdf-page_1.pdf"));
+  // The document's session keeps the files written from its read.
+  ASSERT_TRUE(document->session());
+  EXPECT_EQ(document->session()->pageFiles().written(),
+            (std::vector<std::string>{*pdf, *again, *png}));
   if (haveTool("identify")) {
     EXPECT_NE(runTool("identify '" + *png + "'").find("1700x2200"), std::string::npos);
   }

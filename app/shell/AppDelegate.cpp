@@ -115,10 +115,12 @@ int convertFiles(const std::vector<std::string> &paths, std::ostream &out, std::
   // conversion of the process: one per conversion running.
   if (workers > 1) {
     VKEncodeImageFilesAheadOnAtLeast(workers);
-    // The program keeps two allocator arenas (main.cpp); conversions side by
-    // side would queue for them. Two per conversion, unless the allocator's
-    // own setting decides.
-    if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, 2 * workers);
+    // Conversions side by side would queue for the arenas one conversion
+    // has (main.cpp): two per conversion, never fewer than one conversion's,
+    // unless the allocator's own setting decides.
+    if (std::getenv("MALLOC_ARENA_MAX") == nullptr) {
+      ::mallopt(M_ARENA_MAX, std::max(ConversionBatch::kSingleConversionArenas, 2 * workers));
+    }
   }
   std::vector<ConversionBatchJob> jobs;
   jobs.reserve(sources.size());

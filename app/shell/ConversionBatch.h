@@ -30,6 +30,14 @@ struct ConversionBatchJob {
 
 namespace ConversionBatch {
 
+// The allocator arenas of a process converting one file at a time: enough
+// that the reading thread keeps its heap to itself. With two, half the
+// picture, deflate and spread-writing threads shared the reading thread's
+// arena, and the reading thread queued for its lock (up to a tenth of a
+// long document's wall time, varying from run to run with the threads the
+// allocator happened to pair).
+constexpr int kSingleConversionArenas = 16;
+
 // The bytes a conversion of a file of `fileSize` bytes is given.
 uint64_t memoryBudgetFor(uint64_t fileSize);
 

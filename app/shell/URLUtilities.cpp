@@ -46,13 +46,7 @@ std::string uniqueFilePath(const std::string &path) {
 }
 
 std::optional<std::string> createUniqueFolder(const std::string &path) {
-  const std::filesystem::path original(path);
-  for (unsigned long number = 0; number < 100000; ++number) {
-    const std::filesystem::path candidate = number == 0 ? original : numbered(original, number);
-    if (mkdir(candidate.c_str(), 0777) == 0) return candidate.string();
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
+  return ardix::platform::CreateUniqueFolder(path);
 }
 
 namespace {

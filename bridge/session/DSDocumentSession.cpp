@@ -114,3 +114,19 @@ bool DSDocumentSession::isDisposed() const {
   std::lock_guard lock(mutex_);
   return disposed_;
 }
+
+std::shared_ptr<DSEarlySpread> DSDocumentSession::earlySpread() const {
+  std::lock_guard lock(mutex_);
+  return earlySpread_;
+}
+
+void DSDocumentSession::setEarlySpread(std::shared_ptr<DSEarlySpread> spread) {
+  std::shared_ptr<DSEarlySpread> former;
+  {
+    std::lock_guard lock(mutex_);
+    former = std::move(earlySpread_);
+    earlySpread_ = std::move(spread);
+  }
+  // The former spread's reading goes outside the lock.
+  former.reset();
+}

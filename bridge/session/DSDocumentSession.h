@@ -2,7 +2,9 @@
 
 // What one read made, kept together for as long as its document is open:
 // the engine document, the view trees of its master spreads and of its
-// spreads, and the facade controller made around it. The preview driver
+// spreads, the facade controller made around it, the first spread of a long
+// PDF shown while the rest is read, and the page files written from it for
+// other programs. The preview driver
 // fills it as it reads; the application holds it (through the driver) and
 // reaches the document's parts only through it; a conversion of the open
 // document draws with its views. The engine records know none of this: the
@@ -16,8 +18,11 @@
 #include <mutex>
 
 #include "bridge/facade/DSDocumentController.h"
+#include "bridge/session/DSPageFiles.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "views/DVPageViews.h"
+
+class DSEarlySpread;
 
 namespace vkReader {
 class VKDocument;
@@ -58,6 +63,18 @@ class DSDocumentSession : public std::enable_shared_from_this<DSDocumentSession>
   void dispose();
   bool isDisposed() const;
 
+  // The first spread of a long PDF, read apart from the document and shown
+  // until the whole document's views take its place (null before and
+  // after); the session keeps it, its document with it, while its view
+  // shows.
+  std::shared_ptr<DSEarlySpread> earlySpread() const;
+  void setEarlySpread(std::shared_ptr<DSEarlySpread> spread);
+
+  // The page files handed to other programs (a page copied, dragged out or
+  // shared), written from the document's pages; they stay until the
+  // application ends.
+  DSPageFiles &pageFiles() { return pageFiles_; }
+
  private:
   DSDocumentSession() = default;
   // Under the lock: the facade, made on first use; the document's spreads
@@ -71,4 +88,6 @@ class DSDocumentSession : public std::enable_shared_from_this<DSDocumentSession>
   VKRef<DVDocumentView> spreadPagesView_;
   VKRef<DSDocumentController> facade_;
   bool disposed_ = false;
+  std::shared_ptr<DSEarlySpread> earlySpread_;
+  DSPageFiles pageFiles_;
 };
