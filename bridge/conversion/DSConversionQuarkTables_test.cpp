@@ -99,7 +99,7 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
     item->quark.secondFlags = secondFlags;
     item->quark.xtensionData = VKRef<VKData>::adopt(
         new VKData(extension.v.data(), static_cast<int64_t>(extension.size())));
-    EXPECT_EQ(document->convertPageItem(spread, item.get()), 0);
+    EXPECT_EQ(document->itemConverter.convertPageItem(spread, item.get()), 0);
     block->addObject(item.get());
     return item;
   };

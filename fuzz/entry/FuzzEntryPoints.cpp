@@ -298,7 +298,7 @@ int readIllustratorText(const uint8_t *data, size_t size) {
   reader->readAIThumbnail = 1;
   reader->privateData->vectorArtEnabled = 1;
   reader->bodyText = new VKData(data, static_cast<int64_t>(size));
-  reader->currentText = reader->bodyText;
+  reader->tokens.currentText = reader->bodyText;
   reader->totalBytes = static_cast<int64_t>(size);
   if (reader->readHeaderComments() == 0) reader->readSections();
   reader->release();

@@ -13,6 +13,7 @@
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 #include "engine/model/swatches/VKStockColor.h"
+#include "engine/model/text/VKStorySupport.h"
 
 namespace {
 
@@ -170,5 +171,35 @@ int32_t IDMLPartWriter::writeTabListProperty(const VKData *tabs) {
   }
   indent(level);
   endTypedProperty(this, "TabList");
+  return 0;
+}
+
+int32_t IDMLPartWriter::writeLabel(const VKArray *keyValues, bool wrapped) {
+  if (keyValues == nullptr || keyValues->count() == 0) return 0;
+  const int32_t level = depth;
+  int32_t labelLevel = level + 1;
+  if (wrapped) {
+    indent(level + 1);
+    beginProperties();
+    labelLevel = level + 2;
+  }
+  indent(labelLevel);
+  writeString("<Label>\n");
+  for (int64_t index = 0; index < keyValues->count(); ++index) {
+    const auto *entry = static_cast<const VKKeyValue *>(keyValues->objectAtIndex(index));
+    if (entry == nullptr) continue;
+    indent(labelLevel + 1);
+    beginElement("KeyValuePair");
+    writeEscapedAttribute("Key", entry->record.Key.get(), kVKEscapeSet1);
+    writeEscapedAttribute("Value", entry->record.Value.get(), kVKEscapeSet1);
+    closeTag(true);
+  }
+  indent(labelLevel);
+  endElement("Label");
+  if (wrapped) {
+    indent(level + 1);
+    endProperties();
+  }
+  depth = level;
   return 0;
 }

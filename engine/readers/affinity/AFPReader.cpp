@@ -447,11 +447,12 @@ int32_t AFPReader::read() {
   currentSection_ = 1;
   if (const Section *next = section(1)) currentEntry_ = next->first;
   status = readSpreadSections();
-  if (status == 0) status = buildSpreads();
+  if (status == 0) status = builder_.buildSpreads(masterList_, spreadList_);
 
   if (dataRec->masterSpreads == nullptr || dataRec->masterSpreads->count() == 0)
-    addSpread(nullptr, true);
-  if (dataRec->spreads == nullptr || dataRec->spreads->count() == 0) addSpread(nullptr, false);
+    builder_.addSpread(nullptr, true);
+  if (dataRec->spreads == nullptr || dataRec->spreads->count() == 0)
+    builder_.addSpread(nullptr, false);
   dataRec->masterSpreadCount =
       dataRec->masterSpreads != nullptr ? static_cast<int32_t>(dataRec->masterSpreads->count()) : 0;
   dataRec->spreadCount =

@@ -21,6 +21,8 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/readers/affinity/AFPModelBuilder.h"
+#include "engine/readers/affinity/AFPRecords.h"
 #include "engine/readers/affinity/VKAFPFileMgr.h"
 
 class VKAppPreferences;
@@ -32,92 +34,6 @@ struct VKPageItemRec;
 // The version code (major x 256 + minor) of an Affinity file format number:
 // 6 to 9 are 1.7 to 1.10, any other 2.0.
 int32_t VKAffinityVersionForFormat(int32_t format);
-
-// A colour as the walk collects it.
-struct AFPColorRecord {
-  enum : uint8_t {
-    kRegistered = 1u << 0,  // "Colr": looked up by name, not through the cache
-    kValuesRead = 1u << 1,
-    kSpot = 1u << 3,
-    kNone = 1u << 5,
-    kTintGiven = 1u << 6,
-  };
-  uint32_t key = 0;    // reference key
-  uint32_t model = 0;  // RGBA, CMYK, GRAY, HSLA, LABA, Pant; 0 none yet
-  VKRef<VKString> name;
-  uint8_t values[20] = {};  // as stored
-  double tint = 0;
-  uint8_t flags = 0;
-};
-
-struct AFPLineStyle {
-  uint32_t key = 0;
-  double weight = 0;      // file units
-  uint8_t data[15] = {};  // miter limit (double) at 2, cap code at 10, join code at 11
-};
-
-struct AFPCharacterAttributes {
-  int32_t end = 0;
-  double size = 0;  // file units
-  uint8_t capitalization = 0;
-};
-
-struct AFPParagraphAttributes {
-  int32_t end = 0;
-  double doubles[21] = {};
-  int32_t ints[18] = {};
-};
-
-struct AFPTextRecord {
-  std::vector<AFPCharacterAttributes> characterAttributes;  // empty: no list
-  std::vector<AFPParagraphAttributes> paragraphAttributes;
-  int32_t expectedPieces = 0;
-  int32_t pieces = 0;
-  VKRef<VKString> text;
-  double frameBounds[4] = {};  // left, top, right, bottom
-  int32_t columnCount = 0;
-  double gutter = 0;
-  bool placeholder = false;
-};
-
-struct AFPItemRecord {
-  enum : uint8_t {
-    kTransform = 1u << 0,
-    kEllipse = 1u << 1,
-    kPlaceholderImage = 1u << 2,
-    kRelativePath = 1u << 3,
-    kIsVF = 1u << 4,
-    kFillGiven = 1u << 5,
-    kLineGiven = 1u << 6,
-  };
-  int32_t open = 0;
-  uint32_t tag = 0;
-  double shapeBounds[4] = {};  // left, top, right, bottom
-  double transform[6] = {};    // a, b, tx, c, d, ty
-  double curveBounds[4] = {};
-  bool curveBoundsGiven = false;
-  VKRef<VKShape> shape;
-  AFPColorRecord fill;
-  AFPColorRecord line;
-  AFPLineStyle lineStyle;
-  AFPTextRecord text;
-  VKRef<VKString> filePath;
-  uint32_t fileType = 0;
-  uint8_t flags = 0;
-};
-
-struct AFPSpreadRecord {
-  enum : uint16_t {
-    kDocument = 1u << 0,
-    kFacingPages = 1u << 2,
-    kDescribed = 1u << 8,
-    kTextFrameTransform = 1u << 9,
-  };
-  uint16_t flags = 0;
-  double textFrameTransform[6] = {};
-  std::vector<uint32_t> children;  // one value per "Chld"
-  std::vector<AFPItemRecord> items;
-};
 
 namespace vkReader {
 
@@ -165,17 +81,9 @@ class AFPReader : public VKDocument {
   static void addCharacterAttributes(AFPTextRecord *text, const AFPCharacterAttributes &attributes);
   static void addParagraphAttributes(AFPTextRecord *text, const AFPParagraphAttributes &attributes);
 
-  // The model builders.
-  int32_t buildSpreads();
-  int32_t addSpread(const AFPSpreadRecord *record, bool master);
-  int32_t buildPageItems(AFPSpreadRecord *record);
-  int32_t buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item);
-  void shareLineStyle(AFPLineStyle *style);
+  // The current entry's curve data into the item's shape: 0, or -1 when it
+  // holds no usable path.
   int32_t readCurveData(AFPItemRecord *item);
-  int32_t buildImageFrame(VKPageItem *item, AFPItemRecord *record);
-  int32_t swatchForColorRecord(VKPageItemRec *item, const AFPColorRecord &color);
-  void buildTextFrame(VKPageItem *item, AFPItemRecord *record);
-  int32_t buildStory(VKPageItem *item, AFPItemRecord *record);
 
   // What the read found, for the tests and the tools.
   const std::vector<Entry> &entries() const { return entries_; }
@@ -254,15 +162,8 @@ class AFPReader : public VKDocument {
   // Entries walked so far in this read: the walks of sections that go on
   // into the next ones walk some entries again, up to a bound.
   int64_t walkedEntries_ = 0;
-  // Reader-wide tables of the builders, keyed by reference key with its low
-  // byte cleared: the first swatch and the first line style of each.
-  std::unordered_map<uint32_t, int32_t> colorCache_;
-  std::unordered_map<uint32_t, AFPLineStyle> lineStyles_;
-  // The document's colours by name (the first of each), made on first use.
-  std::unordered_map<std::string, int32_t> colorNames_;
-  bool colorNamesMade_ = false;
-  VKColorData *colorNamed(const std::string &name);
-  void rememberColorName(const std::string &name, int32_t id);
+  // Spreads, pages, page items, swatches and stories from the records.
+  AFPModelBuilder builder_{*this, pointScale_};
 };
 
 }  // namespace vkReader

@@ -45,7 +45,7 @@ struct TextReader {
   explicit TextReader(const std::string &text) {
     reader = vkReader::IllustratorReader::create(nullptr, nullptr, nullptr);
     reader->bodyText = new VKData(text.data(), static_cast<int64_t>(text.size()));
-    reader->currentText = reader->bodyText;
+    reader->tokens.currentText = reader->bodyText;
   }
   ~TextReader() { reader->release(); }
   std::vector<VKAIColorRec> colors() const {
@@ -187,7 +187,8 @@ TEST(IllustratorPalette, SwatchesAndGradients) {
                                ? gradient.reader->dataRec->swatches->count()
                                : 0;
   gradient.reader->readGradient();
-  EXPECT_EQ(gradient.reader->currentText->position(), gradient.reader->currentText->length() - 6);
+  EXPECT_EQ(gradient.reader->tokens.currentText->position(),
+            gradient.reader->tokens.currentText->length() - 6);
   EXPECT_EQ(gradient.colors().size(), 0u);
   EXPECT_EQ(gradient.reader->dataRec->swatches != nullptr
                 ? gradient.reader->dataRec->swatches->count()
@@ -196,7 +197,8 @@ TEST(IllustratorPalette, SwatchesAndGradients) {
   // The token after the name is dropped even when it is the end marker.
   TextReader early("(G) %AI5_EndGradient\n1 2 BS\n%AI5_EndGradient\nafter");
   early.reader->readGradient();
-  EXPECT_EQ(early.reader->currentText->length() - early.reader->currentText->position(), 6);
+  EXPECT_EQ(
+      early.reader->tokens.currentText->length() - early.reader->tokens.currentText->position(), 6);
 }
 
 TEST(IllustratorArt, PaintedPathsBecomeFrames) {
@@ -370,7 +372,7 @@ int32_t KindOf(const std::vector<VKPathPoint> &points) {
   VKPath *path = MakePath(points);
   paths->addObject(path);
   path->release();
-  text.reader->measurePaths(paths.get());
+  vkReader::IllustratorShapeBuilder::measurePaths(paths.get());
   return path->record.value;
 }
 
@@ -412,13 +414,13 @@ TEST(IllustratorShapes, RectanglesEllipsesAndBounds) {
     VKPath *single = MakePath({Line(3, 4)});
     paths->addObject(single);
     single->release();
-    reader->measurePaths(paths.get());
+    vkReader::IllustratorShapeBuilder::measurePaths(paths.get());
     EXPECT_EQ(single->record.bounds.top, 2147483647.0);
     EXPECT_EQ(single->record.flags & 2, 0);
     // Alone it gives no shape.
     VKArray *list = paths.get();
     list->retain();
-    VKShape *shape = reader->buildShape(list, 0, 0);
+    VKShape *shape = vkReader::IllustratorShapeBuilder::buildShape(list, 0, 0);
     if (shape == nullptr)
       list->release();
     else
@@ -431,7 +433,7 @@ TEST(IllustratorShapes, RectanglesEllipsesAndBounds) {
     VKPath *flat = MakePath({Line(0, 150), Line(0, 150)});
     paths->addObject(flat);
     flat->release();
-    EXPECT_EQ(reader->buildShape(paths, 0, -150), nullptr);
+    EXPECT_EQ(vkReader::IllustratorShapeBuilder::buildShape(paths, 0, -150), nullptr);
     paths->release();
   }
   // Two straight paths make a compound shape; a closed one is not open.
@@ -442,7 +444,7 @@ TEST(IllustratorShapes, RectanglesEllipsesAndBounds) {
       paths->addObject(path);
       path->release();
     }
-    VKShape *shape = reader->buildShape(paths, 5, 5);
+    VKShape *shape = vkReader::IllustratorShapeBuilder::buildShape(paths, 5, 5);
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->record.pathCount, 2);
     EXPECT_EQ(shape->record.flags & 3, 2);

@@ -182,14 +182,14 @@ int32_t IllustratorReader::readNativeContent() {
                (bodyText != nullptr ? bodyText->length() : 0);
   progressSteps = 0;
   if (headerText != nullptr) {
-    currentText = headerText;
-    currentText->seek(0);
+    tokens.currentText = headerText;
+    tokens.currentText->seek(0);
     status = readHeaderComments();
     if (status != 0) return status;
   }
   if (bodyText != nullptr) {
-    currentText = bodyText;
-    currentText->seek(0);
+    tokens.currentText = bodyText;
+    tokens.currentText->seek(0);
     status = readHeaderComments();
     if (status != 0) return status;
     status = readSections();
@@ -213,8 +213,8 @@ int32_t IllustratorReader::readNativeContent() {
 }
 
 int32_t IllustratorReader::stepReadProgress() {
-  if (currentText == nullptr || totalBytes <= 0) return 0;
-  const auto target = static_cast<int32_t>(static_cast<double>(currentText->position()) /
+  if (tokens.currentText == nullptr || totalBytes <= 0) return 0;
+  const auto target = static_cast<int32_t>(static_cast<double>(tokens.currentText->position()) /
                                            static_cast<double>(totalBytes) * kProgressSteps);
   while (progressSteps < target) {
     ++progressSteps;

@@ -8,8 +8,8 @@
 // after the page sizes and before any page content, readNativeContent joins
 // the private data into text and reads its header comments and sections.
 //
-// The text is read through a small tokenizer over currentText (the header
-// text, then the body text), byte by byte with no look-ahead buffer.
+// The text is read through a small tokenizer (IllustratorTokenizer) over the
+// header text, then the body text, byte by byte with no look-ahead buffer.
 
 #include <cstdint>
 #include <cstring>
@@ -19,6 +19,8 @@
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/pdf/reconstruct/VKPDFPlacedArt.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "engine/readers/illustrator/IllustratorShapeBuilder.h"
+#include "engine/readers/illustrator/IllustratorTokenizer.h"
 
 class VKArray;
 class VKData;
@@ -82,8 +84,7 @@ inline bool sameToken(const char *token, const char *word) { return std::strcmp(
 class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
  public:
   // Bytes of a token, a string or an operand, without the terminating 0.
-  static constexpr int32_t kTextLimit = 1024;
-  static constexpr int32_t kValueSlots = 32;
+  static constexpr int32_t kTextLimit = IllustratorTokenizer::kTextLimit;
   static constexpr int32_t kProgressSteps = 64;
 
   // The bridge's reader creation: the PDF reader opens the file and reads
@@ -107,25 +108,6 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
 
   // Private data: 1 when read (even empty), 0 when nothing to read.
   int32_t loadPrivateData();
-
-  // Tokenizer over currentText.
-  int32_t skipWhitespace();
-  void readToken(bool keepSpaces);
-  void readParenString(char *buffer);
-  double readNumber();
-  void readBoundingBox(VKRect *rect);
-  void readPoint(double *x, double *y);
-  void readMatrix(VKMatrix *matrix);
-  void skipLine();
-  void skipLiteral(const char *text);
-  void skipPrefixMark();
-  uint8_t readHexByte();
-  // Whether the text at the read position begins with literal (ASCII case
-  // ignored when asked); nothing is consumed.
-  bool textContinuesWith(const char *literal, bool ignoreCase);
-  // Copies the token into the next operand slot (dropped when all 32 are
-  // filled).
-  void pushValue();
 
   // Header comments and sections: 0, or -2 when cancelled.
   int32_t readHeaderComments();
@@ -174,28 +156,21 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   const VKAIPositionRec *findRecordIntersecting(const VKRect *rect);
   void placeItemBounds(VKAIPlacedRec *record, VKRect *rect);
 
-  // Path shapes.
-  VKShape *buildShape(VKArray *paths, double dx, double dy);
-  void measurePaths(VKArray *paths);
-  void measurePath(VKPath *path);
-  void classifyPaths(VKArray *paths);
-  static void resetPathBounds(VKRect *rect);
-
   // The frame builder's questions.
   double artOffsetX() const override { return pageOriginX; }
   double artOffsetY() const override { return pageOriginY; }
   VKShape *buildArtShape(VKArray *paths, double dx, double dy) override {
-    return buildShape(paths, dx, dy);
+    return IllustratorShapeBuilder::buildShape(paths, dx, dy);
   }
   int32_t artSwatch(VKPDFArtRecord *art, int32_t which) override {
     return swatchForColor(static_cast<VKAIDrawState *>(art), which);
   }
   void placeArtPicture(VKPageItem *frame, const VKAIPlacedRec *placed) override;
 
+  // The tokenizer over the header text, then the body text.
+  IllustratorTokenizer tokens;
   // Reading state, open to the section readers and the tests.
   char stringBuffer[kTextLimit + 2] = {};
-  char valueBuffers[kValueSlots][kTextLimit + 2] = {};
-  int32_t valueCount = 0;
   VKPDFPieceInformation *privateData = nullptr;  // inside the context
   VKData *positionList = nullptr;                // VKAIPositionRec, owned
   VKData *colorList = nullptr;                   // VKAIColorRec, owned
@@ -216,9 +191,7 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
   int32_t pdfCompatibility = 0;
   int32_t readAIThumbnail = 0;
   int32_t writeAIThumbnail = 0;
-  VKData *currentText = nullptr;  // the header text or bodyText; not owned
-  VKData *bodyText = nullptr;     // owned
-  char tokenBuffer[kTextLimit + 4] = {};
+  VKData *bodyText = nullptr;  // owned
   // The art readers'.
   double currentPointX = 0;
   double currentPointY = 0;
@@ -252,7 +225,3 @@ class IllustratorReader : public VKPDFDocument, public VKPDFArtSource {
 };
 
 }  // namespace vkReader
-
-// A number of the text cut toward zero into the int32 range; 0 for a value
-// that is no number.
-int32_t VKIllustratorWholeNumber(double value);

@@ -33,11 +33,11 @@ struct TextReader {
   void setText(const std::string &text) {
     VKReleaseAndNull(&reader->bodyText);
     reader->bodyText = new VKData(text.data(), static_cast<int64_t>(text.size()));
-    reader->currentText = reader->bodyText;
+    reader->tokens.currentText = reader->bodyText;
   }
-  std::string token() const { return reader->tokenBuffer; }
+  std::string token() const { return reader->tokens.tokenBuffer; }
   std::string rest() const {
-    const VKData *text = reader->currentText;
+    const VKData *text = reader->tokens.currentText;
     return std::string(reinterpret_cast<const char *>(text->bytes()) + text->position(),
                        text->length() - text->position());
   }
@@ -55,7 +55,7 @@ std::vector<std::string> Tokens(const std::string &text, size_t count) {
   TextReader text_(text);
   std::vector<std::string> tokens;
   for (size_t index = 0; index < count; ++index) {
-    text_.reader->readToken(false);
+    text_.reader->tokens.readToken(false);
     tokens.push_back(text_.token());
   }
   return tokens;
@@ -82,7 +82,7 @@ TEST(IllustratorTokenizer, Tokens) {
 
   // Keep-spaces takes the rest of the line, colons and brackets included.
   TextReader line("  /Docs/My File: [1].ai\n%%+ next");
-  line.reader->readToken(true);
+  line.reader->tokens.readToken(true);
   EXPECT_EQ(line.token(), "/Docs/My File: [1].ai");
 }
 
@@ -105,48 +105,48 @@ TEST(IllustratorTokenizer, ParenthesisedStrings) {
   for (const Case &test : cases) {
     TextReader text(test.text);
     char buffer[1026];
-    text.reader->readParenString(buffer);
+    text.reader->tokens.readParenString(buffer);
     EXPECT_EQ(std::string(buffer), test.value) << test.text;
     EXPECT_EQ(text.rest(), test.rest) << test.text;
   }
   // Long strings keep 1024 bytes.
   TextReader longText("(" + std::string(1500, 'x') + ") y");
   char buffer[1026];
-  longText.reader->readParenString(buffer);
+  longText.reader->tokens.readParenString(buffer);
   EXPECT_EQ(std::strlen(buffer), 1024u);
   EXPECT_EQ(longText.rest(), "y");
 }
 
 TEST(IllustratorTokenizer, NumbersBoxesAndHexBytes) {
   TextReader text("%4f G1 12.5(3) -2 0 0 612 792 1 0 0 1 10 20");
-  EXPECT_EQ(text.reader->readHexByte(), 79);
-  EXPECT_EQ(text.reader->readHexByte(), static_cast<uint8_t>(('G' * 16) + 1));
-  EXPECT_EQ(text.reader->readNumber(), 12.5);
-  text.reader->skipLiteral("(3)");
+  EXPECT_EQ(text.reader->tokens.readHexByte(), 79);
+  EXPECT_EQ(text.reader->tokens.readHexByte(), static_cast<uint8_t>(('G' * 16) + 1));
+  EXPECT_EQ(text.reader->tokens.readNumber(), 12.5);
+  text.reader->tokens.skipLiteral("(3)");
   VKRect box;
-  EXPECT_EQ(text.reader->readNumber(), -2);
+  EXPECT_EQ(text.reader->tokens.readNumber(), -2);
   text.setText("0 100 612 792");
-  text.reader->readBoundingBox(&box);
+  text.reader->tokens.readBoundingBox(&box);
   EXPECT_EQ(box.left, 0);
   EXPECT_EQ(box.top, 100);  // the lower y
   EXPECT_EQ(box.right, 612);
   EXPECT_EQ(box.bottom, 792);
   text.setText("1 0 0 1 10 20");
   VKMatrix matrix;
-  text.reader->readMatrix(&matrix);
+  text.reader->tokens.readMatrix(&matrix);
   EXPECT_EQ(matrix.tx, 10);
   EXPECT_EQ(matrix.ty, 20);
   text.setText("  %_rest");
-  text.reader->skipPrefixMark();
+  text.reader->tokens.skipPrefixMark();
   EXPECT_EQ(text.rest(), "rest");
   text.setText("abc def\r\n\n  next");
-  text.reader->skipLine();
+  text.reader->tokens.skipLine();
   EXPECT_EQ(text.rest(), "next");
 }
 
 // Reads a header text through readHeaderComments.
 TextReader *ReadHeader(TextReader *text) {
-  text->reader->totalBytes = text->reader->currentText->length();
+  text->reader->totalBytes = text->reader->tokens.currentText->length();
   EXPECT_EQ(text->reader->readHeaderComments(), 0);
   return text;
 }
@@ -243,7 +243,7 @@ TEST(IllustratorSections, SectionsAreSkippedToTheirEnds) {
       "%AI9_BeginArtStyles\n%AI9_BeginDocumentData\n%AI9_EndArtStyles\n"
       "%AI9_BeginDocumentData\n%_1 /Bool (kAIParametersPDFCompatibility) ,\n%AI9_EndDocumentData\n"
       "%%EOF\n%AI9_BeginDocumentData\n%_0 /Bool (kAIParametersPDFCompatibility) ,\n");
-  text.reader->totalBytes = text.reader->currentText->length();
+  text.reader->totalBytes = text.reader->tokens.currentText->length();
   EXPECT_EQ(text.reader->readSections(), 0);
   // Only the document data outside the skipped sections was read.
   EXPECT_EQ(text.reader->pdfCompatibility, 1);

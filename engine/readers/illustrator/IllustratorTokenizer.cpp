@@ -1,15 +1,10 @@
-// The tokenizer of the Illustrator text: every operation reads and advances
-// currentText directly, byte by byte; results go to tokenBuffer, a string
-// buffer of the caller or the operand slots. At the end of the text every
-// operation stops and leaves what it has.
-
 #include <cstdint>
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/strings/VKNumberParse.h"
-#include "engine/readers/illustrator/IllustratorReader.h"
+#include "engine/readers/illustrator/IllustratorTokenizer.h"
 
 namespace {
 
@@ -43,12 +38,12 @@ int32_t VKIllustratorWholeNumber(double value) {
 
 namespace vkReader {
 
-int32_t IllustratorReader::skipWhitespace() {
+int32_t IllustratorTokenizer::skipWhitespace() {
   while (isWhite(peek(currentText))) currentText->skip(1);
   return peek(currentText);
 }
 
-void IllustratorReader::readToken(bool keepSpaces) {
+void IllustratorTokenizer::readToken(bool keepSpaces) {
   skipWhitespace();
   int32_t length = 0;
   tokenBuffer[0] = 0;
@@ -68,7 +63,7 @@ void IllustratorReader::readToken(bool keepSpaces) {
   }
 }
 
-void IllustratorReader::readParenString(char *buffer) {
+void IllustratorTokenizer::readParenString(char *buffer) {
   int32_t length = 0;
   buffer[0] = 0;
   auto store = [&](int32_t byte) {
@@ -154,7 +149,7 @@ void IllustratorReader::readParenString(char *buffer) {
   }
 }
 
-double IllustratorReader::readNumber() {
+double IllustratorTokenizer::readNumber() {
   skipWhitespace();
   char number[kTextLimit + 1];
   int32_t length = 0;
@@ -169,19 +164,19 @@ double IllustratorReader::readNumber() {
   return length == 0 ? 0.0 : VKParseDouble(number);
 }
 
-void IllustratorReader::readBoundingBox(VKRect *rect) {
+void IllustratorTokenizer::readBoundingBox(VKRect *rect) {
   rect->left = readNumber();
   rect->top = readNumber();
   rect->right = readNumber();
   rect->bottom = readNumber();
 }
 
-void IllustratorReader::readPoint(double *x, double *y) {
+void IllustratorTokenizer::readPoint(double *x, double *y) {
   *x = readNumber();
   *y = readNumber();
 }
 
-void IllustratorReader::readMatrix(VKMatrix *matrix) {
+void IllustratorTokenizer::readMatrix(VKMatrix *matrix) {
   VKMatrixSetIdentity(matrix);
   matrix->a = readNumber();
   matrix->b = readNumber();
@@ -191,7 +186,7 @@ void IllustratorReader::readMatrix(VKMatrix *matrix) {
   matrix->ty = readNumber();
 }
 
-void IllustratorReader::skipLine() {
+void IllustratorTokenizer::skipLine() {
   while (true) {
     const int32_t next = peek(currentText);
     if (next < 0 || next == '\r' || next == '\n') break;
@@ -200,23 +195,23 @@ void IllustratorReader::skipLine() {
   skipWhitespace();
 }
 
-void IllustratorReader::skipLiteral(const char *text) {
+void IllustratorTokenizer::skipLiteral(const char *text) {
   currentText->skip(static_cast<int64_t>(std::strlen(text)));
 }
 
-void IllustratorReader::skipPrefixMark() {
+void IllustratorTokenizer::skipPrefixMark() {
   skipWhitespace();
   if (textContinuesWith("%_", false)) currentText->skip(2);
 }
 
-uint8_t IllustratorReader::readHexByte() {
+uint8_t IllustratorTokenizer::readHexByte() {
   if (skipWhitespace() == '%') currentText->skip(1);
   const uint8_t high = currentText->readByte();
   const uint8_t low = currentText->readByte();
   return static_cast<uint8_t>(hexValue(high) * 16 + hexValue(low));
 }
 
-bool IllustratorReader::textContinuesWith(const char *literal, bool ignoreCase) {
+bool IllustratorTokenizer::textContinuesWith(const char *literal, bool ignoreCase) {
   if (currentText == nullptr || currentText->currentBytes() == nullptr) return false;
   const auto length = static_cast<int64_t>(std::strlen(literal));
   if (currentText->length() - currentText->position() < length) return false;
@@ -230,7 +225,7 @@ bool IllustratorReader::textContinuesWith(const char *literal, bool ignoreCase) 
   return true;
 }
 
-void IllustratorReader::pushValue() {
+void IllustratorTokenizer::pushValue() {
   if (valueCount >= kValueSlots) return;
   std::strncpy(valueBuffers[valueCount], tokenBuffer, kTextLimit);
   valueBuffers[valueCount][kTextLimit] = 0;

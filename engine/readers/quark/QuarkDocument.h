@@ -21,9 +21,11 @@
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkFormatReader.h"
+#include "engine/readers/quark/QuarkItemContentReader.h"
 #include "engine/readers/quark/QuarkItemPlacement.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
+#include "engine/readers/quark/QuarkPageItemConverter.h"
 #include "engine/readers/quark/QuarkPassBefore1024.h"
 #include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkPictureBoxes.h"
@@ -34,6 +36,7 @@
 #include "engine/readers/quark/QuarkStoryFrames.h"
 #include "engine/readers/quark/QuarkStoryInserts.h"
 #include "engine/readers/quark/QuarkStoryState.h"
+#include "engine/readers/quark/QuarkStoryTextDecoder.h"
 #include "engine/readers/quark/QuarkStoryTextReader.h"
 #include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/QuarkStyleRecordReader.h"
@@ -168,14 +171,6 @@ class QuarkDocument : public VKDocument {
   // anchored-box list); drop-shadow carriers into neither.
   void collectBlockItem(VKPageItem *item);
   void clampItemValues(VKPageItem *item);
-  // Item content after the records: group members, outlines, the text
-  // box's link and story, picture settings.
-  int32_t readItemContent(QuarkItemRecord *record, VKPageItem *item);
-  int32_t readItemPaths(VKPageItem *item);
-  int32_t readTextBoxContent(VKPageItem *item);
-  int32_t readPictureBoxContent(QuarkItemRecord *record, VKPageItem *item);
-  int32_t readShapeItemContent(VKPageItem *item);
-  void readRunaroundPath(VKPageItem *item);
   void skipPageExtras();
   void nameMasterSpread(int32_t index, const VKData *record);
 
@@ -186,18 +181,6 @@ class QuarkDocument : public VKDocument {
   void addMasterOverrides(VKPageItem *page, VKPageItem *item);
   int32_t placeGuide(VKSpread *spread, VKPageItem *guide);
 
-  // Page items.
-  int32_t convertPageItem(VKSpread *spread, VKPageItem *item);
-  int32_t convertPicture(VKPageItem *item);
-  static void offsetShape(VKShape *shape, double dx, double dy);
-  void makeOvalShape(VKPageItem *item) const;
-  void makeLineShape(VKPageItem *item) const;
-  VKPageItem *findBlockItemByLinkId(int32_t linkId) const;
-
-  // The blend of a converted item (its fill's, else its frame's), or the
-  // gradient geometry of an item filled with a gradient swatch.
-  void applyBlends(VKPageItem *item);
-
   // Writes every picture's preview into the "Lo-Res Previews" folder of
   // folder (the preview maker's work).
   int32_t extractLowResPreviews(VKFilePath *folder) override {
@@ -207,9 +190,9 @@ class QuarkDocument : public VKDocument {
   void buildSections();
 
   // The file's fonts and the model's font families made from them.
-  QuarkFontReader fonts{QuarkReadContext{*this}};
+  QuarkFontReader fonts{QuarkFileContext{*this, fileManager_}};
   // The last print job's settings and the print preference made of them.
-  QuarkPrintReader printSettings{QuarkReadContext{*this}};
+  QuarkPrintReader printSettings{QuarkFileContext{*this, fileManager_}, textEncoding};
   uint32_t textEncoding = 0;
   bool textEncodingRead = false;
   // The spread counters of the passes.
@@ -223,37 +206,58 @@ class QuarkDocument : public VKDocument {
   int16_t countRunningValue = 0;
   int32_t countStep = 0;
   // The file's colour table, inks and colour blends.
-  QuarkSwatchReader swatches{QuarkReadContext{*this}};
+  QuarkSwatchReader swatches{QuarkFileContext{*this, fileManager_}, textEncoding};
   // The reader-side lists of the style records.
   QuarkStyleLists styleLists;
   // Formats of every generation into the model's attribute records.
-  QuarkFormatReader formatReader{QuarkReadContext{*this}};
+  QuarkFormatReader formatReader{QuarkFileContext{*this, fileManager_}, fonts, styleLists,
+                                 textEncoding};
   // Style sheets, H&J sets and style records as the file stores them.
-  QuarkStyleRecordReader styleRecords{QuarkReadContext{*this}};
+  QuarkStyleRecordReader styleRecords{QuarkFileContext{*this, fileManager_}, formatReader,
+                                      styleConversion, styleLists, textEncoding};
   // The style lists into the model's styles.
-  QuarkStyleSheetConverter styleConversion{QuarkReadContext{*this}};
+  QuarkStyleSheetConverter styleConversion{QuarkFileContext{*this, fileManager_}, formatReader,
+                                           styleLists};
   // Per story: its markers, footnote counter and grid ranges.
   std::unordered_map<int32_t, QuarkStoryState> storyStates;
   // The XTension data records and the navigation the model makes of them.
-  QuarkNavigationReader navigation{QuarkReadContext{*this}};
+  QuarkNavigationReader navigation{QuarkFileContext{*this, fileManager_}, textEncoding,
+                                   rightToLeftText, tableStyles};
   // Footnotes, hyperlinks, notes and index marks spliced into stories.
-  QuarkStoryInserts storyInserts{QuarkReadContext{*this}};
+  QuarkStoryInserts storyInserts{QuarkFileContext{*this, fileManager_}, styleLists, storyStates};
+  // The 8-bit texts of older stories decoded into UTF-16.
+  QuarkStoryTextDecoder storyDecoder{QuarkFileContext{*this, fileManager_}, styleLists,
+                                     textEncoding};
   // Text boxes' stories into model stories, with their special characters.
-  QuarkStoryConverter storyConverter{QuarkReadContext{*this}};
+  QuarkStoryConverter storyConverter{QuarkFileContext{*this, fileManager_},
+                                     styleLists,
+                                     storyStates,
+                                     formatReader,
+                                     styleConversion,
+                                     storyDecoder,
+                                     storyInserts,
+                                     rightToLeftText,
+                                     frameBaselineGrids};
   // The pass of version-3 projects with its spread and item records.
   QuarkPassBefore1024 passBefore1024{QuarkReadContext{*this}};
   // Stories of versions below 1536 and the decoding of byte texts.
-  QuarkStoryTextReader storyTexts{QuarkReadContext{*this}};
+  QuarkStoryTextReader storyTexts{QuarkFileContext{*this, fileManager_}, styleLists, storyDecoder,
+                                  storyConverter};
   // Rotated pictures kept in place, preview bytes made PICT data and linked
   // pictures' paths.
-  QuarkPictureBoxes pictureBoxes{QuarkReadContext{*this}};
+  QuarkPictureBoxes pictureBoxes{QuarkFileContext{*this, fileManager_}, sourcePath};
   bool frameBaselineGrids = false;  // a paragraph locks to the design grid
   bool rightToLeftText = false;
   double baselineGridIncrement = 12;
   // Table and cell styles of newer projects.
   QuarkTableStyleReader tableStyles;
   // Table groups into model tables, and tables into the stories they sit in.
-  QuarkTableBuilder tables{QuarkReadContext{*this}};
+  QuarkTableBuilder tables{QuarkFileContext{*this, fileManager_},
+                           storyConverter,
+                           styleLists,
+                           tableStyles,
+                           anchoredItems,
+                           anchorCounter};
   VKFilePath *sourcePath = nullptr;  // not retained
   // The items of the spread being read, in file order, and the items
   // anchored in text until their frames take them.
@@ -262,10 +266,17 @@ class QuarkDocument : public VKDocument {
   int32_t anchorCounter = 0;
   VKRef<VKBinaryDict> textChains;  // VKTextChain by link id
   // Groups of the block assembled and its items placed on their layers.
-  QuarkItemPlacement placement{QuarkReadContext{*this}};
+  QuarkItemPlacement placement{QuarkFileContext{*this, fileManager_}, blockItems, tables};
   // Stories tied to their frame chains, anchored boxes moved into their
   // stories and frame baseline grids, after each set of spreads.
-  QuarkStoryFrames storyFrames{QuarkReadContext{*this}};
+  QuarkStoryFrames storyFrames{QuarkFileContext{*this, fileManager_},
+                               textChains,
+                               anchoredItems,
+                               storyStates,
+                               tables,
+                               styleLists,
+                               frameBaselineGrids,
+                               baselineGridIncrement};
   // The x of the spine in Quark coordinates.
   double spreadOffset = 0;
   int32_t spreadProgressSpan = 0;
@@ -273,11 +284,18 @@ class QuarkDocument : public VKDocument {
   // Off: linked pictures are not looked for beside the document.
   bool linkProbing = true;
   // Shape data records of item outlines and runaround paths.
-  QuarkShapeReader shapes{QuarkReadContext{*this}};
+  QuarkShapeReader shapes{QuarkFileContext{*this, fileManager_}, positions};
   // Item records of format 1024 and later.
-  QuarkItemRecordReader itemRecords{QuarkReadContext{*this}};
+  QuarkItemRecordReader itemRecords{QuarkFileContext{*this, fileManager_}, swatches, positions,
+                                    sourcePath};
   // Picture-box previews and their extraction.
-  QuarkPreviewMaker previews{QuarkReadContext{*this}};
+  QuarkPreviewMaker previews{QuarkFileContext{*this, fileManager_}, sourcePath};
+  // The content after each item's records, and the items into model page
+  // items.
+  QuarkItemContentReader itemContent{QuarkFileContext{*this, fileManager_}, shapes, storyConverter,
+                                     storyTexts, baselineGridIncrement};
+  QuarkPageItemConverter itemConverter{QuarkFileContext{*this, fileManager_}, swatches, blockItems,
+                                       textChains};
 
  protected:
   QuarkDocument(VKFilePath *path, VKAppPreferences *preferences);

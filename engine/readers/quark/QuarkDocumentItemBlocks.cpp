@@ -111,7 +111,7 @@ void QuarkDocument::readItemTrailer(VKPageItem *item) {
   manager->readBytes(nullptr, skip);
   int32_t count = 0;
   manager->readBytes(&count, 4);
-  if (count != 0) manager->swap32(&count);
+  if (count != 0) manager->swaps.swap32(&count);
   if (count > 0) manager->readBytes(nullptr, 5 * static_cast<int64_t>(count));
   const int entries = item->record.itemKind == kVKPageItemGroup ? 5 : 4;
   for (int k = 1; k <= entries && manager->readFailed == 0; ++k) {
@@ -187,7 +187,7 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
     manager->readBytes(nullptr, 10);
     int32_t entries = 0;
     manager->readBytes(&entries, 4);
-    manager->swap32(&entries);
+    manager->swaps.swap32(&entries);
     if (entries < 0) return report(-3);
     manager->readBytes(nullptr, static_cast<int64_t>(entries) * kHeaderEntrySize);
     for (;;) {
@@ -269,11 +269,11 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
     status = itemRecords.readItemTypeRecord(&record, item.get());
     if (status != 0 || failedOrPastEnd(manager, &status)) break;
     itemRecords.mapItemRecord(&record, item.get());
-    status = readItemContent(&record, item.get());
+    status = itemContent.readItemContent(&record, item.get());
     if (status != 0 || failedOrPastEnd(manager, &status)) break;
     clampItemValues(item.get());
 
-    if (convertPageItem(spread, item.get()) != 0) continue;
+    if (itemConverter.convertPageItem(spread, item.get()) != 0) continue;
     collectBlockItem(item.get());
   }
   if (status == 0 && spread != nullptr) status = placement.placeItemsOnLayers(spread);

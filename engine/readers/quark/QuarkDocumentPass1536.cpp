@@ -79,8 +79,8 @@ int32_t QuarkDocument::readLayoutProperties() {
     }
     readProperties();
   }
-  manager->unscrambleLayoutProperties();
-  manager->normaliseDocumentSetup();
+  manager->headerDecoder.unscrambleLayoutProperties();
+  manager->headerDecoder.normaliseDocumentSetup();
   std::memcpy(manager->header, head, sizeof head);
   copySetupToFileMgr();
   prepareToRead();

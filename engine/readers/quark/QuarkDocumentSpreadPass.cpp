@@ -52,7 +52,7 @@ int64_t recordLength(QuarkFileMgr *manager) {
 int32_t swapped32(QuarkFileMgr *manager) {
   int32_t value = 0;
   manager->readBytes(&value, 4);
-  manager->swap32(&value);
+  manager->swaps.swap32(&value);
   return value;
 }
 
@@ -187,7 +187,7 @@ void QuarkDocument::skipRecordsBeforeSpreads() {
       manager->readBytes(&value, 4);
       budget -= 4;
       if (value == 0 || value == 0xFFFFFFFFu) continue;
-      manager->swap32(&value);
+      manager->swaps.swap32(&value);
       if ((value >> 24) != 0) {
         // The table ended at a block boundary: back to the word just read.
         repositionAt(manager, manager->filePosition - 4);

@@ -57,7 +57,7 @@ QuarkExtensionWalkEnd VKQuarkWalkExtension(const QuarkFileMgr *manager, uint8_t 
   QuarkExtensionWalkEnd result = QuarkExtensionWalkEnd::finished;
   while (bytes != nullptr && remaining > 12 && position + 12 <= length) {
     int32_t entryLength = load32(position);
-    manager->swap32(&entryLength);
+    manager->swaps.swap32(&entryLength);
     if (entryLength < 0 || entryLength > QuarkFileMgr::kMaxRecordSize) {
       result = QuarkExtensionWalkEnd::badLength;
       break;
@@ -70,7 +70,7 @@ QuarkExtensionWalkEnd VKQuarkWalkExtension(const QuarkFileMgr *manager, uint8_t 
     uint32_t tag = VKQuarkReversedTag(stored);
     if (version >= 2560 && !little) {
       tag = stored;
-      manager->swap32BySecondOrder(&tag);
+      manager->swaps.swap32BySecondOrder(&tag);
     }
     if (version >= 2560 && !accepted(load32(position + 8))) {
       result = QuarkExtensionWalkEnd::stoppedType;

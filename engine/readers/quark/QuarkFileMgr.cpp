@@ -14,31 +14,6 @@
 
 namespace vkReader {
 
-namespace {
-
-void swapInPlace16(void *value) {
-  uint16_t word = 0;
-  std::memcpy(&word, value, 2);
-  word = VKReverseBytes16(word);
-  std::memcpy(value, &word, 2);
-}
-
-void swapInPlace32(void *value) {
-  uint32_t word = 0;
-  std::memcpy(&word, value, 4);
-  word = VKReverseBytes32(word);
-  std::memcpy(value, &word, 4);
-}
-
-void swapInPlace64(void *value) {
-  uint8_t bytes[8];
-  std::memcpy(bytes, value, 8);
-  std::reverse(bytes, bytes + 8);
-  std::memcpy(value, bytes, 8);
-}
-
-}  // namespace
-
 QuarkFileMgr::QuarkFileMgr(VKDocument *document, VKInputStream *stream) : document_(document) {
   stream_ = VKRef<VKInputStream>::retain(stream);
   fileLength = stream != nullptr ? stream->length() : 0;
@@ -60,12 +35,31 @@ QuarkFileMgr::QuarkFileMgr(VKDocument *document, VKInputStream *stream) : docume
 
   openStatus = checkHeader();
   if (openStatus != 0) return;
-  unscrambleHeader();
-  convertHeader();
+  headerDecoder.unscrambleHeader();
+  headerDecoder.convertHeader();
   formatVersion = versionCode_ = VKQuarkVersionFromHeader(headerFields);
   headerValue272 = header32(272);
   headerValue272High = static_cast<int16_t>(static_cast<uint32_t>(headerValue272) >> 16);
   linkWidth = (formatVersion >= 1536 || (header16(26) & 1) != 0) ? 4 : 2;
+}
+
+int32_t QuarkFileMgr::checkHeader() {
+  const uint16_t kind = headerFields.kind;
+  const uint8_t a = headerFields.letterA();
+  const uint8_t b = headerFields.letterB();
+  if (!VKQuarkHasNewestVersionWords(headerFields)) {
+    if (a < 67 || b < 67 || a > 84 || b > 84) return 0;
+  } else if (kind == kVKQuarkKindDC || kind == kVKQuarkKindTP || kind == kVKQuarkKindLB ||
+             kind == kVKQuarkKindWD || kind == kVKQuarkKindWT) {
+    return 0;
+  }
+  if (kind == kVKQuarkKindDC || kind == kVKQuarkKindTP) return 0;
+  if (!VKQuarkIsDocumentKind(kind) && kind != kVKQuarkKindLB) return -3;
+  const int32_t status = readIndexTables();
+  if (status != 0) return status;
+  // Without cipher tables the header stays decoded and read reports it.
+  if (kind == kVKQuarkKindLB || keyStatus == 0 || keyStatus == -9) return 0;
+  return -3;
 }
 
 QuarkFileMgr::~QuarkFileMgr() = default;
@@ -91,49 +85,17 @@ int32_t QuarkFileMgr::header32(int32_t offset) const {
   return value;
 }
 
-// Byte order.
-
-void QuarkFileMgr::swap16(void *value) const {
-  if (byteOrder != kVKQuarkLittleEndian) swapInPlace16(value);
-}
-void QuarkFileMgr::swap32(void *value) const {
-  if (byteOrder != kVKQuarkLittleEndian) swapInPlace32(value);
-}
-void QuarkFileMgr::swapDouble(void *value) const {
-  if (byteOrder != kVKQuarkLittleEndian) swapInPlace64(value);
-}
-void QuarkFileMgr::swap16BySecondOrder(void *value) const {
-  if (secondByteOrder != kVKQuarkLittleEndian) swapInPlace16(value);
-}
-void QuarkFileMgr::swap32BySecondOrder(void *value) const {
-  if (secondByteOrder != kVKQuarkLittleEndian) swapInPlace32(value);
-}
-void QuarkFileMgr::swap16ForVersion(void *value) const {
-  if (formatVersion < 2560) {
-    swap16(value);
-  } else {
-    swap16BySecondOrder(value);
-  }
-}
-void QuarkFileMgr::swap32ForVersion(void *value) const {
-  if (formatVersion < 2560) {
-    swap32(value);
-  } else {
-    swap32BySecondOrder(value);
-  }
-}
-
 int16_t QuarkFileMgr::read16() {
   int16_t value = 0;
   readBytes(&value, 2);
-  swap16(&value);
+  swaps.swap16(&value);
   return value;
 }
 
 int32_t QuarkFileMgr::read32() {
   int32_t value = 0;
   readBytes(&value, 4);
-  swap32(&value);
+  swaps.swap32(&value);
   return value;
 }
 
@@ -157,12 +119,12 @@ int32_t QuarkFileMgr::linkValue(const uint8_t *bytes) const {
   if (linkWidth == 4) {
     int32_t link = 0;
     std::memcpy(&link, bytes, 4);
-    swap32(&link);
+    swaps.swap32(&link);
     return link;
   }
   uint16_t link = 0;
   std::memcpy(&link, bytes, 2);
-  swap16(&link);
+  swaps.swap16(&link);
   if (link < blockCount) return link;
   return static_cast<int16_t>(link);
 }
@@ -227,7 +189,7 @@ bool QuarkFileMgr::enterRun(int32_t link) {
   if (multiBlock) {
     uint16_t width = 0;
     std::memcpy(&width, blockBuffer, 2);
-    swap16(&width);
+    swaps.swap16(&width);
     blocks = static_cast<int16_t>(width) < 1 ? 1 : static_cast<int16_t>(width);
     filePosition += 2;
     blockOffset = 2;
@@ -310,11 +272,11 @@ void QuarkFileMgr::startBlockChain(int32_t first) {
   const int64_t link = static_cast<int64_t>(first) + 1;
   if (linkWidth == 4) {
     auto value = static_cast<int32_t>(link);
-    swap32(&value);
+    swaps.swap32(&value);
     std::memcpy(blockBuffer, &value, 4);
   } else {
     auto value = static_cast<uint16_t>(link);
-    swap16(&value);
+    swaps.swap16(&value);
     std::memcpy(blockBuffer, &value, 2);
   }
   linkPosition = filePosition = 0;
@@ -332,7 +294,7 @@ VKString *QuarkFileMgr::readString() {
   readBytes(units.data(), static_cast<int64_t>(kept) * 2);
   for (char16_t &unit : units) {
     uint16_t value = unit;
-    swap16(&value);
+    swaps.swap16(&value);
     unit = value;
   }
   if (count > kept) readBytes(nullptr, static_cast<int64_t>(count - kept) * 2);
@@ -423,7 +385,7 @@ int32_t QuarkFileMgr::setUpCipher() {
   for (int word = 0; word < 4; ++word) {
     uint32_t value = 0;
     std::memcpy(&value, header + 388 + 4 * word, 4);
-    swap32(&value);
+    swaps.swap32(&value);
     std::memcpy(header + 388 + 4 * word, &value, 4);
     cipherKeyWords[word] = value;
   }

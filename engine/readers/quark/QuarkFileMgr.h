@@ -21,7 +21,9 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/foundation/strings/VKUniStr.h"
+#include "engine/readers/quark/QuarkByteSwapper.h"
 #include "engine/readers/quark/QuarkFileRecords.h"
+#include "engine/readers/quark/QuarkHeaderDecoder.h"
 #include "engine/readers/quark/VKQuarkCipher.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 
@@ -35,7 +37,7 @@ class VKDocument;
 
 class QuarkFileMgr : public VKObject {
  public:
-  static constexpr int32_t kHeaderSize = 512;
+  static constexpr int32_t kHeaderSize = QuarkHeaderDecoder::kHeaderSize;
   static constexpr int32_t kMaxBlockSize = 1024;
   static constexpr int32_t kDirectorySize = 203;  // stream ids 0 .. 202
   static constexpr int64_t kMaxRecordSize = 0x10000000;
@@ -60,14 +62,6 @@ class QuarkFileMgr : public VKObject {
   // multi-block run).
   int32_t linkValue(const uint8_t *bytes) const;
 
-  // Byte order: swap unless the mark is "II".
-  void swap16(void *value) const;
-  void swap32(void *value) const;
-  void swapDouble(void *value) const;
-  void swap16BySecondOrder(void *value) const;
-  void swap32BySecondOrder(void *value) const;
-  void swap16ForVersion(void *value) const;
-  void swap32ForVersion(void *value) const;
   // The next 16 or 32 bits of the chain in host order.
   int16_t read16();
   int32_t read32();
@@ -89,23 +83,14 @@ class QuarkFileMgr : public VKObject {
   // A record with a 6- or 8-byte head (format 1792 and later).
   void readPreviewRecord(VKData **out);
 
-  // Header.
+  // Header: 0 to read on, else the open status (the index tables' read
+  // status or -3).
   int32_t checkHeader();
-  int32_t unscrambleHeader();
-  void swapHeader();
-  void swapNewHeader();
-  void convertHeader();
-  // The header bytes at 20 and beyond of the current layout: restored in
-  // place when the version words mark them as stored scrambled.
-  int32_t unscrambleLayoutProperties();
-  // unscrambleHeader and convertHeader on the header as it now stands.
-  void normaliseDocumentSetup();
   int16_t header16(int32_t offset) const;
   int32_t header32(int32_t offset) const;
   uint8_t header8(int32_t offset) const {
     return offset >= 0 && offset < kHeaderSize ? header[offset] : 0;
   }
-  bool isLongLayout() const;
   bool isLibrary() const { return headerFields.kind == kVKQuarkKindLB; }
 
   // Object index and stream directory (format 1536 and later).
@@ -174,6 +159,8 @@ class QuarkFileMgr : public VKObject {
   int32_t linkWidth = 2;
   // Not stored in the file: set while the passes recover a damaged file.
   bool recovery = false;
+  // Swaps values by the file's byte order marks and format version.
+  QuarkByteSwapper swaps{byteOrder, secondByteOrder, formatVersion};
 
   int32_t cipherKeyed = 0;
   uint32_t cipherKeyWords[4] = {};
@@ -187,6 +174,8 @@ class QuarkFileMgr : public VKObject {
   int32_t headerValue272 = 0;
   VKQuarkHeaderFields headerFields;
   uint8_t header[kHeaderSize] = {};
+  // The header's unscrambling and conversion into the internal layout.
+  QuarkHeaderDecoder headerDecoder{header, headerFields, byteOrder, documentSettings};
   int32_t openStatus = 0;
 
   int32_t indexHeader[10] = {};

@@ -78,7 +78,7 @@ int32_t QuarkFileMgr::readIndexTables() {
   readBytes(indexHeader, sizeof indexHeader);
   for (int32_t &value : indexHeader) {
     if (swapTables) {
-      swap32(&value);
+      swaps.swap32(&value);
       value = nonNegative(value);
     }
     // Each table holds at most as many bytes as the file.
@@ -96,7 +96,7 @@ int32_t QuarkFileMgr::readIndexTables() {
     if (bytes % 4 != 0) readBytes(nullptr, bytes % 4);
     for (int32_t &value : *table) {
       if (swapTables) {
-        swap32(&value);
+        swaps.swap32(&value);
         value = nonNegative(value);
       }
       if (positive) value = nonNegative(value);
@@ -198,7 +198,7 @@ void QuarkFileMgr::readKeyFromBlocks() {
     }
     for (int word = 0; word < 256; ++word) {
       std::memcpy(&words[table][word], raw[table] + 4 * word, 4);
-      swap32(&words[table][word]);
+      swaps.swap32(&words[table][word]);
     }
   }
   int32_t index = raw[0][tables->keyIndexByte];
@@ -207,7 +207,7 @@ void QuarkFileMgr::readKeyFromBlocks() {
   const uint32_t selector = words[0][index];
   for (int j = 0; j < 4; ++j) {
     uint32_t keyWord = words[1][selector >> (8 * j) & 0xFF] ^ selector;
-    swap32(&keyWord);
+    swaps.swap32(&keyWord);
     std::memcpy(header + 388 + 4 * j, &keyWord, 4);
   }
   cipherKeyed = 0;
@@ -331,7 +331,7 @@ int32_t QuarkFileMgr::readStoryIndex() {
   for (int64_t index = 0; index < count; ++index) {
     int32_t slot = 0;
     std::memcpy(&slot, list->bytes() + index * 4, 4);
-    swap32(&slot);
+    swaps.swap32(&slot);
     if (slot > slotCount() || slot < firstContentSlot || slot >= tableSize) {
       reportProblem("Block Lookup");
       break;
@@ -347,8 +347,8 @@ int32_t QuarkFileMgr::readStoryIndex() {
     QuarkStoryIndexEntry entry;
     std::memcpy(&entry.storyId, record->bytes(), 4);
     std::memcpy(&entry.storyValue, record->bytes() + 4, 4);
-    swap32(&entry.storyId);
-    swap32(&entry.storyValue);
+    swaps.swap32(&entry.storyId);
+    swaps.swap32(&entry.storyValue);
     entry.recordBlock = blockTable[static_cast<size_t>(slot)];
     const auto found = objectSlots.find(entry.storyId);
     if (entry.storyId < firstContentSlot || entry.storyId > slotCount() ||

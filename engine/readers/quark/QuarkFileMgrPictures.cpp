@@ -69,10 +69,10 @@ int32_t VKQuarkIsImageTypeCode(uint32_t code) {
 void VKQuarkSwapPictureRecord(const QuarkFileMgr *manager, uint8_t *record, int64_t length) {
   if (manager == nullptr || record == nullptr || manager->byteOrder == kVKQuarkLittleEndian) return;
   auto swap32At = [&](int64_t at) {
-    if (at + 4 <= length) manager->swap32(record + at);
+    if (at + 4 <= length) manager->swaps.swap32(record + at);
   };
   auto swap16At = [&](int64_t at) {
-    if (at + 2 <= length) manager->swap16(record + at);
+    if (at + 2 <= length) manager->swaps.swap16(record + at);
   };
   for (int64_t at : {0, 4, 8, 12, 16}) swap32At(at);
   swap16At(20);
@@ -93,7 +93,7 @@ void VKQuarkSwapPictureRecord(const QuarkFileMgr *manager, uint8_t *record, int6
     }
   }
   if (manager->formatVersion >= 2560 && length >= kPictureRecordSize2560) {
-    manager->swapDouble(record + 108);
+    manager->swaps.swapDouble(record + 108);
     swap32At(116);
     for (int64_t at = 124; at <= 144; at += 4) swap32At(at);
     swap16At(148);
@@ -105,8 +105,8 @@ void VKQuarkSwapPictureRecord(const QuarkFileMgr *manager, uint8_t *record, int6
 void VKQuarkSwapImageInfo(const QuarkFileMgr *manager, uint8_t *description) {
   if (manager == nullptr || description == nullptr || manager->byteOrder == kVKQuarkLittleEndian)
     return;
-  for (int64_t at : {10, 14, 18, 22, 30, 34, 40}) manager->swap32(description + at);
-  for (int64_t at : {38, 44, 46}) manager->swap16(description + at);
+  for (int64_t at : {10, 14, 18, 22, 30, 34, 40}) manager->swaps.swap32(description + at);
+  for (int64_t at : {38, 44, 46}) manager->swaps.swap16(description + at);
 }
 
 bool QuarkFileMgr::isValidSlot(int64_t slot) const {

@@ -44,7 +44,7 @@ int32_t QuarkFileMgr::readRecordLength() {
   }
   int32_t length = 0;
   std::memcpy(&length, bytes, 4);
-  swap32(&length);
+  swaps.swap32(&length);
   return length;
 }
 
@@ -60,7 +60,7 @@ void QuarkFileMgr::readRecordBytesDirect(uint8_t *buffer, int64_t count) {
     int32_t link = 0;
     stream->read(&link, 4, &got);
     if (got < 4) return;
-    swap32(&link);
+    swaps.swap32(&link);
     if (link == 0) return;
     int64_t piece = 1020;
     if (link < 0) {
@@ -68,7 +68,7 @@ void QuarkFileMgr::readRecordBytesDirect(uint8_t *buffer, int64_t count) {
       if (stream->seek((block - 1) * 1024) != 0) return;
       int16_t width = 0;
       stream->read(&width, 2, &got);
-      swap16(&width);
+      swaps.swap16(&width);
       piece = static_cast<int64_t>(width) * 1024 - 6;
     } else if (stream->seek((static_cast<int64_t>(link) - 1) * 1024) != 0) {
       return;
@@ -173,7 +173,7 @@ void QuarkFileMgr::readCompressedRunRecord(VKData **out) {
   readBytes(head, 8);
   int16_t width = 0;
   std::memcpy(&width, head, 2);
-  swap16(&width);
+  swaps.swap16(&width);
   returnTo(start);
   if (isZlibMarker(head + 6)) {
     // The run length stands in front of the record's length.

@@ -324,10 +324,10 @@ TEST(QuarkFileMgrTest, HeaderDecoding) {
   Opened unscrambled = open(scrambled.bytes);
   QuarkFileMgr *manager = unscrambled.manager;
   std::memset(manager->header + 20, 0, 488);
-  EXPECT_EQ(manager->unscrambleHeader(), 1);
+  EXPECT_EQ(manager->headerDecoder.unscrambleHeader(), 1);
   EXPECT_EQ(manager->header[21], 1);
   EXPECT_EQ(manager->header[300], 24);
-  EXPECT_EQ(manager->unscrambleHeader(), 1);
+  EXPECT_EQ(manager->headerDecoder.unscrambleHeader(), 1);
   EXPECT_EQ(manager->header[300], 0);
 
   // A book's header stays as stored.

@@ -11,12 +11,15 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/classes/VKFontFamily.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFontReader.h"
+#include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleRecords.h"
 #include "engine/readers/quark/VKQuarkText.h"
 
 namespace vkReader {
@@ -118,8 +121,9 @@ void QuarkFontReader::readFontList() {
     if (version >= 1024 && isAscii(bytes, n)) {
       return VKRef<VKString>::adopt(new VKString(reinterpret_cast<const char *>(bytes), n));
     }
-    return VKRef<VKString>::adopt(
-        VKQuarkTextToString(&context_.document, bytes, n, version >= 1024 ? 0 : scriptEncoding));
+    return VKRef<VKString>::adopt(VKQuarkTextToString(context_.fileManager(), &context_.document,
+                                                      bytes, n,
+                                                      version >= 1024 ? 0 : scriptEncoding));
   };
 
   for (int32_t entry = 0; entry < count; ++entry) {

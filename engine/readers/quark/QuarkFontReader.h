@@ -9,7 +9,7 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 struct VKCharAttribs;
 
@@ -42,7 +42,7 @@ class VKQuarkFontData : public VKObject {
 
 class QuarkFontReader {
  public:
-  explicit QuarkFontReader(QuarkReadContext context) : context_(context) {}
+  explicit QuarkFontReader(QuarkFileContext context) : context_(context) {}
 
   // The font list and font-name table records, then the families.
   void readFontList();
@@ -63,7 +63,7 @@ class QuarkFontReader {
   int32_t helveticaFontId() const { return helveticaFontId_; }
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
   int32_t helveticaFontId_ = 0;
   int32_t timesFontId_ = 0;
   VKRef<VKBinaryDict> fontList_;  // VKQuarkFontData by file font id

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 #include "engine/readers/quark/QuarkStyleRecords.h"
 
 class VKData;
@@ -81,9 +81,16 @@ struct QuarkFormatTableLayout {
   static const QuarkFormatTableLayout kFrom1024;
 };
 
+class QuarkFontReader;
+struct QuarkStyleLists;
+
 class QuarkFormatReader {
  public:
-  explicit QuarkFormatReader(QuarkReadContext context) : context_(context) {}
+  // Fonts are stored and resolved through fonts, the lists the formats
+  // name are those of styleLists, and older texts decode by textEncoding.
+  QuarkFormatReader(QuarkFileContext context, QuarkFontReader &fonts, QuarkStyleLists &styleLists,
+                    const uint32_t &textEncoding)
+      : context_(context), fonts_(fonts), styleLists_(styleLists), textEncoding_(textEncoding) {}
 
   // Version-3 formats.
   void convertCharacterFormat(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
@@ -140,7 +147,10 @@ class QuarkFormatReader {
   int32_t bindListStyle(VKParaAttribs *record, QuarkParagraphExtras *extras);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  QuarkFontReader &fonts_;
+  QuarkStyleLists &styleLists_;
+  const uint32_t &textEncoding_;
 };
 
 }  // namespace vkReader

@@ -8,6 +8,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
@@ -15,10 +16,12 @@
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
@@ -89,7 +92,7 @@ void QuarkFormatReader::swapParagraphFormat1024(uint8_t *format) const {
 
 void QuarkFormatReader::convertCharacterFormat1024(VKCharAttribs *attributes,
                                                    QuarkCharacterExtras *extras, uint8_t *format) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   VKResetCharAttribs(document.dataRec, attributes);
   *extras = QuarkCharacterExtras();
   const uint16_t storedFont = u16(format);
@@ -106,7 +109,7 @@ void QuarkFormatReader::convertCharacterFormat1024(VKCharAttribs *attributes,
     VKStoreLE16(format + 12, 1);
     VKStoreLE32(format + 16, 1u << 16);
   }
-  document.fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  fonts_.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kFrom1024);
   attributes->fillColor = u16(format + 12);
   attributes->fillTint = VKQuarkFixedToPercent(i32(format + 16));
@@ -133,7 +136,7 @@ const QuarkFormatTableLayout QuarkFormatTableLayout::kBefore1024 = {46, 48, 256,
 const QuarkFormatTableLayout QuarkFormatTableLayout::kFrom1024 = {64, 64, 100, 8, true};
 
 void QuarkFormatReader::readCharacterFormats(const QuarkFormatTableLayout &layout) {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.characterFormats = VKRef<VKArray>::adopt(new VKArray());
@@ -167,7 +170,7 @@ void QuarkFormatReader::readCharacterFormats(const QuarkFormatTableLayout &layou
 }
 
 void QuarkFormatReader::readParagraphFormats(const QuarkFormatTableLayout &layout) {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
@@ -201,9 +204,9 @@ void QuarkFormatReader::readParagraphFormats(const QuarkFormatTableLayout &layou
 }
 
 void QuarkFormatReader::readFormatHead(uint8_t *entry, int32_t values[2]) const {
-  context_.fileManager()->swap32(entry);
-  context_.fileManager()->swap16(entry + 4);
-  context_.fileManager()->swap16(entry + 6);
+  context_.fileManager()->swaps.swap32(entry);
+  context_.fileManager()->swaps.swap16(entry + 4);
+  context_.fileManager()->swaps.swap16(entry + 6);
   values[0] = i32(entry);
   values[1] = static_cast<int16_t>(u16(entry + 4));
 }

@@ -10,16 +10,19 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
@@ -125,7 +128,7 @@ void QuarkFormatReader::swapParagraphFormat(uint8_t *format, bool fromStyle) con
 void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
                                                QuarkParagraphExtras *extras, const uint8_t *format,
                                                bool fromStyle) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   convertParagraphHead(attributes, extras, format);
   const int32_t version = versionOf(context_.fileManager());
   const int64_t size = paragraphFormatSize1792(version);
@@ -162,12 +165,12 @@ void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
   } else if (leading == 0) {
     leadingPoints = -1;
   } else {
-    leadingPoints = document.leadingValue(VKQuarkFixedToDouble(leading));
+    leadingPoints = context_.leadingValue(VKQuarkFixedToDouble(leading));
   }
   // Leading stored just short of 14.4 points is 14.4.
   if (leadingPoints >= 14.39 && leadingPoints < 14.4) leadingPoints = 14.4;
   attributes->leading = leadingPoints;
-  extras->autoLeading = document.leadingValue(0);
+  extras->autoLeading = context_.leadingValue(0);
   attributes->spaceBefore = fx(28);
   attributes->spaceAfter = fx(32);
 
@@ -177,7 +180,7 @@ void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
     QuarkParagraphRule r;
     r.on = flag(flags, onBit);
     r.weight = fx(base);
-    r.type = document.strokeTypeForLineStyle(half(base + 4));
+    r.type = VKQuarkStrokeTypeForLineStyle(half(base + 4), nullptr, 0);
     r.tint = percent(base + 8) * percent(base + 12) / 100;
     if (r.tint == 0) r.on = 0;
     r.colour = half(base + 16);
@@ -233,7 +236,7 @@ void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
     VKParagraphBorderSide s;
     const int32_t weight = word(base);
     s.lineWeight = version < 3840 ? weight / 256.0 : VKQuarkFixedToDouble(weight);
-    s.type = document.strokeTypeForLineStyle(half(base + 6));
+    s.type = VKQuarkStrokeTypeForLineStyle(half(base + 6), nullptr, 0);
     s.tint = percent(base + 8) * percent(base + 12) / 100;
     s.color = static_cast<int16_t>(half(base + 16));
     return s;
@@ -314,7 +317,7 @@ void QuarkFormatReader::swapCharacterFormat(uint8_t *format, bool fromStyle) con
 
 void QuarkFormatReader::convertCharacterFormat1792(VKCharAttribs *attributes,
                                                    QuarkCharacterExtras *extras, uint8_t *format) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   VKResetCharAttribs(document.dataRec, attributes);
   *extras = QuarkCharacterExtras();
   const int32_t version = versionOf(context_.fileManager());
@@ -336,7 +339,7 @@ void QuarkFormatReader::convertCharacterFormat1792(VKCharAttribs *attributes,
     const int32_t place = characterOffset(offset, version);
     return place + width <= size ? format + place : zeros;
   };
-  document.fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  fonts_.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   VKQuarkConvertCharacterValues(attributes, extras, format, QuarkCharacterFormatLayout::kFrom1792);
 
   const uint32_t effects = u16(format + 14);
@@ -384,7 +387,7 @@ void QuarkFormatReader::convertCharacterFormat1792(VKCharAttribs *attributes,
 }
 
 void QuarkFormatReader::readCharacterFormatRuns() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
@@ -402,8 +405,8 @@ void QuarkFormatReader::readCharacterFormatRuns() {
   std::vector<uint8_t> format(static_cast<size_t>(std::max<int64_t>(stored, 504)));
   for (int64_t index = 0; index < count; ++index) {
     uint8_t *entry = record.get()->bytes() + index * entrySize;
-    manager->swap32(entry);
-    manager->swap32(entry + 4);
+    manager->swaps.swap32(entry);
+    manager->swaps.swap32(entry + 4);
     std::fill(format.begin(), format.end(), 0);
     std::memcpy(format.data(), entry + 8, static_cast<size_t>(stored));
     swapCharacterFormat(format.data(), false);
@@ -418,7 +421,7 @@ void QuarkFormatReader::readCharacterFormatRuns() {
 }
 
 void QuarkFormatReader::readParagraphFormatRuns() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
@@ -439,8 +442,8 @@ void QuarkFormatReader::readParagraphFormatRuns() {
     int32_t values[2] = {};
     std::memcpy(values, entry, 8);
     if (convert) {
-      manager->swap32(&values[0]);
-      manager->swap32(&values[1]);
+      manager->swaps.swap32(&values[0]);
+      manager->swaps.swap32(&values[1]);
     }
     std::fill(format.begin(), format.end(), 0);
     std::memcpy(format.data(), entry + 8, static_cast<size_t>(size));

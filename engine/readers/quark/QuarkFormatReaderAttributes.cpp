@@ -5,13 +5,16 @@
 #include <algorithm>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/text/VKAttributeRuns.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkFormatReader.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 
 namespace vkReader {
 
@@ -24,8 +27,8 @@ int32_t bit(uint32_t word, int n) { return (word >> n & 1) != 0 ? 1 : 0; }
 }  // namespace
 
 void QuarkFormatReader::normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras) {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   if (record == nullptr || extras == nullptr) return;
   const uint32_t style = extras->typeStyle;
   const int32_t none = document.dataRec != nullptr ? document.dataRec->noneSwatchID : 0;
@@ -79,7 +82,7 @@ void QuarkFormatReader::normalizeCharAttribs(VKCharAttribs *record, QuarkCharact
     record->verticalScale *= vertical;
   }
 
-  document.fonts.resolveFontStyle(record, extras);
+  fonts_.resolveFontStyle(record, extras);
 
   if (extras->specialKind == 12) record->paragraphBreakType = 3;
   if (extras->specialKind == 11) record->paragraphBreakType = 1;
@@ -133,7 +136,7 @@ void QuarkFormatReader::applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharac
 }
 
 void QuarkFormatReader::normalizeCharFormats() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   if (!styles.characterFormats) return;
   VKArray *formats = styles.characterFormats.get();
   styles.characterFormatExtras.resize(static_cast<size_t>(formats->count()));
@@ -146,7 +149,7 @@ void QuarkFormatReader::normalizeCharFormats() {
 }
 
 void QuarkFormatReader::applyHJSet(VKParaAttribs *record, QuarkParagraphExtras *extras) {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   if (record == nullptr || extras == nullptr) return;
   const QuarkHJSet *set = nullptr;
   for (const QuarkHJSet &entry : styles.hjSets) {
@@ -193,7 +196,7 @@ void QuarkFormatReader::applyHJSet(VKParaAttribs *record, QuarkParagraphExtras *
 }
 
 int32_t QuarkFormatReader::bindListStyle(VKParaAttribs *record, QuarkParagraphExtras *extras) {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   if (record == nullptr || extras == nullptr || extras->listStyleId <= 0) return 0;
   const auto bulletIndex = [&](int32_t id) {
     for (size_t index = 0; index < styles.bulletNumberingStyles.size(); ++index) {

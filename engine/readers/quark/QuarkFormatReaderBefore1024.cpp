@@ -8,6 +8,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTabStop.h"
@@ -16,10 +17,12 @@
 #include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/model/text/VKAttributeRuns.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -60,7 +63,7 @@ void QuarkFormatReader::swapParagraphFormat(uint8_t *format) const {
 void QuarkFormatReader::convertCharacterFormat(VKCharAttribs *attributes,
                                                QuarkCharacterExtras *extras,
                                                const uint8_t *stored) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   VKResetCharAttribs(document.dataRec, attributes);
   *extras = QuarkCharacterExtras();
   uint8_t format[kCharacterFormatSize];
@@ -74,7 +77,7 @@ void QuarkFormatReader::convertCharacterFormat(VKCharAttribs *attributes,
     format[12] = 1;
     VKStoreLE32(format + 14, 1u << 16);
   }
-  document.fonts.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
+  fonts_.storeCharacterFont(u16(format), u16(format + 2), attributes, extras);
   VKQuarkConvertCharacterValues(attributes, extras, format,
                                 QuarkCharacterFormatLayout::kBefore1024);
   attributes->fillColor = format[12];
@@ -86,13 +89,13 @@ void QuarkFormatReader::convertCharacterFormat(VKCharAttribs *attributes,
   extras->flagValue = flags >> 5 & 7;
   attributes->horizontalScale = VKQuarkFixedToDouble(i32(format + 8));
   attributes->verticalScale = 1;
-  extras->textEncoding = document.textEncoding;
+  extras->textEncoding = textEncoding_;
 }
 
 void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
                                                QuarkParagraphExtras *extras,
                                                const uint8_t *format) {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   convertParagraphFields(attributes, extras, format, QuarkParagraphFormatLayout::kBefore1024);
 
   int32_t tabs = 0;

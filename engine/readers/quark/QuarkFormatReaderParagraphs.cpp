@@ -3,15 +3,18 @@
 // the rule fields lie and how wide their codes are.
 
 #include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKLanguageTable.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -43,7 +46,7 @@ const QuarkParagraphFormatLayout QuarkParagraphFormatLayout::kFrom1024 = {40, 64
 
 void QuarkFormatReader::convertParagraphHead(VKParaAttribs *attributes,
                                              QuarkParagraphExtras *extras, const uint8_t *format) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   VKResetParaAttribs(document.dataRec, attributes);
   *extras = QuarkParagraphExtras();
   const uint32_t flags = u16(format);
@@ -71,7 +74,7 @@ void QuarkFormatReader::convertParagraphHead(VKParaAttribs *attributes,
 void QuarkFormatReader::convertParagraphFields(VKParaAttribs *attributes,
                                                QuarkParagraphExtras *extras, const uint8_t *format,
                                                const QuarkParagraphFormatLayout &layout) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   convertParagraphHead(attributes, extras, format);
   const uint32_t flags = u16(format);
   if (layout.newer) {
@@ -102,9 +105,9 @@ void QuarkFormatReader::convertParagraphFields(VKParaAttribs *attributes,
   } else if (leading == 0) {
     attributes->leading = -1;
   } else {
-    attributes->leading = snap(document.leadingValue(VKQuarkFixedToDouble(leading)));
+    attributes->leading = snap(context_.leadingValue(VKQuarkFixedToDouble(leading)));
   }
-  extras->autoLeading = document.leadingValue(0);
+  extras->autoLeading = context_.leadingValue(0);
   attributes->spaceBefore = fixed(format + 28);
   attributes->spaceAfter = fixed(format + 32);
 
@@ -117,10 +120,10 @@ void QuarkFormatReader::convertParagraphFields(VKParaAttribs *attributes,
     r.weight = fixed(format + at);
     r.width = flag(flags, fullWidthBit) ? 2 : 1;
     if (w == 2) {
-      r.type = document.strokeTypeForLineStyle(u16(format + at + 4));
+      r.type = VKQuarkStrokeTypeForLineStyle(u16(format + at + 4), nullptr, 0);
       r.colour = u16(format + at + 6);
     } else {
-      r.type = document.strokeTypeForFrameStyle(r.on != 0 ? format[at + 4] : 0);
+      r.type = VKQuarkStrokeTypeForFrameStyle(r.on != 0 ? format[at + 4] : 0, nullptr, 0);
       r.colour = format[at + 5];
     }
     r.tint = VKQuarkFixedToPercent(i32(format + at + 4 + 2 * w));

@@ -9,10 +9,13 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/attributes/VKTabStop.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFontReader.h"
 #include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -91,17 +94,17 @@ void QuarkFormatReader::readTabList(VKData **out, bool convert) {
     uint8_t *entry = record.get()->bytes() + index * size;
     if (wide) {
       if (convert) {
-        manager->swap16(entry);
-        manager->swap32(entry + 4);
-        manager->swap16(entry + 8);
-        manager->swap16(entry + 10);
-        manager->swap32(entry + 12);
+        manager->swaps.swap16(entry);
+        manager->swaps.swap32(entry + 4);
+        manager->swaps.swap16(entry + 8);
+        manager->swaps.swap16(entry + 10);
+        manager->swaps.swap32(entry + 12);
       }
       fillStop2048(&stops[index], entry);
     } else {
       if (convert) {
-        manager->swap16(entry + 2);
-        manager->swap32(entry + 4);
+        manager->swaps.swap16(entry + 2);
+        manager->swaps.swap32(entry + 4);
       }
       fillStopBefore2048(&stops[index], entry);
     }
@@ -110,7 +113,7 @@ void QuarkFormatReader::readTabList(VKData **out, bool convert) {
 }
 
 void QuarkFormatReader::readTabLists() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const bool convert = manager->byteOrder != kVKQuarkLittleEndian;
@@ -147,7 +150,7 @@ void QuarkFormatReader::readTabLists() {
     if (stream == nullptr || stream->isAtEndFlagSet()) break;
     uint8_t header[8] = {};
     manager->readBytes(header, sizeof header);
-    manager->swap16(header + 2);
+    manager->swaps.swap16(header + 2);
     const uint16_t stopCount = VKLoadLE16(header + 2);
     std::vector<VKTabStopRec> kept;
     kept.reserve(stopCount);
@@ -156,11 +159,11 @@ void QuarkFormatReader::readTabLists() {
       uint8_t bytes[kStopSize2048] = {};
       manager->readBytes(bytes, sizeof bytes);
       if (convert) {
-        manager->swap16(bytes);
-        manager->swap32(bytes + 4);
-        manager->swap16(bytes + 8);
-        manager->swap16(bytes + 10);
-        manager->swap32(bytes + 12);
+        manager->swaps.swap16(bytes);
+        manager->swaps.swap32(bytes + 4);
+        manager->swaps.swap16(bytes + 8);
+        manager->swaps.swap16(bytes + 10);
+        manager->swaps.swap32(bytes + 12);
       }
       const uint16_t alignment = VKLoadLE16(bytes);
       const uint32_t alignOn = VKLoadLE32(bytes + 4);

@@ -17,8 +17,10 @@
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/readers/quark/QuarkItemPlacement.h"
 
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/model/VKDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkTableBuilder.h"
 
 namespace vkReader {
 
@@ -40,7 +42,7 @@ struct Walk {
   }
 };
 
-void reportRepeat(QuarkDocument *document, const Walk &walk) {
+void reportRepeat(VKDocument *document, const Walk &walk) {
   if (walk.repeated)
     VKAddDocumentError(document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Group");
 }
@@ -51,12 +53,11 @@ bool memberMatches(const QuarkItemState &member, int32_t key, int32_t version) {
   return false;
 }
 
-void linkMembers(QuarkDocument *document, VKPageItem *group, Walk *walk, int32_t depth) {
+void linkMembers(const VKArray *block, int32_t version, VKPageItem *group, Walk *walk,
+                 int32_t depth) {
   QuarkItemState *state = VKQuarkItemState(group);
-  const VKArray *block = document->blockItems.get();
   if (state == nullptr || !state->hasMembers || block == nullptr) return;
   if (!walk->enter(group, depth)) return;
-  const int32_t version = document->quarkFileManager()->formatVersion;
   for (int64_t index = 0; index < block->count(); ++index) {
     auto *item = static_cast<VKPageItem *>(block->objectAtIndex(index));
     QuarkItemState *member = VKQuarkItemState(item);
@@ -75,7 +76,7 @@ void linkMembers(QuarkDocument *document, VKPageItem *group, Walk *walk, int32_t
       if (item == group) break;
       entry.item = static_cast<QuarkPageItem *>(item);
       if (kind == kVKPageItemGroup) {
-        linkMembers(document, item, walk, depth + 1);
+        linkMembers(block, version, item, walk, depth + 1);
       } else if (kind >= 12 && kind <= 15 && (member->secondFlags & kQuarkItemTablePart) != 0 &&
                  (member->secondFlags & kQuarkItemTableRecord) == 0) {
         group->record.itemKind = kQuarkTableGroupItemKind;
@@ -131,7 +132,7 @@ void placeMembers(VKSpreadLayer *layer, VKPageItem *group, Walk *walk, int32_t d
 
 int32_t QuarkItemPlacement::linkGroupMembers(VKPageItem *group) {
   Walk walk;
-  linkMembers(&context_.document, group, &walk, 0);
+  linkMembers(blockItems_.get(), context_.fileManager()->formatVersion, group, &walk, 0);
   reportRepeat(&context_.document, walk);
   return 0;
 }
@@ -153,7 +154,7 @@ int32_t QuarkItemPlacement::placeGroupMembers(VKSpreadLayer *layer, VKPageItem *
 int32_t QuarkItemPlacement::assembleGroups() {
   QuarkFileMgr *manager = context_.fileManager();
   uint16_t &pass = manager->documentSettings.passFlags;
-  VKArray *block = context_.document.blockItems.get();
+  VKArray *block = blockItems_.get();
   if ((pass & kQuarkPassHasGroups) == 0 || block == nullptr) return 0;
   pass &= static_cast<uint16_t>(~kQuarkPassHasGroups);
 
@@ -222,9 +223,9 @@ int32_t QuarkItemPlacement::assembleGroups() {
     group.get()->record.groupMembers = group.get()->record.childItems;
     if ((state->secondFlags & kQuarkItemTablePart) != 0) {
       if (manager->formatVersion < 3840) {
-        context_.document.tables.buildTableBefore3840(group.get());
+        tables_.buildTableBefore3840(group.get());
       } else {
-        context_.document.tables.buildTable(group.get());
+        tables_.buildTable(group.get());
       }
     }
     // A table item keeps its kind: its members went into the table's cells.
@@ -236,7 +237,7 @@ int32_t QuarkItemPlacement::assembleGroups() {
 
 int32_t QuarkItemPlacement::placeItemsOnLayers(VKSpread *spread) {
   if (spread == nullptr) return -1;
-  VKArray *block = context_.document.blockItems.get();
+  VKArray *block = blockItems_.get();
   if (!spread->record.pageLayer || block == nullptr) return 0;
   assembleGroups();
   VKDocumentDataRec *dataRec = context_.model();
@@ -277,8 +278,7 @@ int32_t QuarkItemPlacement::placeItemsOnLayers(VKSpread *spread) {
     if (state == nullptr || state->anchorMark == 0) {
       if (rec.itemKind == kQuarkTableItemKind) {
         // The new frame is ours; the layer keeps its own reference.
-        VKRef<VKPageItem> wrapper =
-            VKRef<VKPageItem>::adopt(context_.document.tables.wrapTableInTextFrame(item));
+        VKRef<VKPageItem> wrapper = VKRef<VKPageItem>::adopt(tables_.wrapTableInTextFrame(item));
         if (VKPageItem *frame = wrapper.get()) {
           VKPageItemRec &wrapped = frame->record;
           wrapped.parentSpread = spread;

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKPageItem;
 class VKSpread;
@@ -19,9 +20,15 @@ class VKSpreadLayer;
 
 namespace vkReader {
 
+class QuarkTableBuilder;
+
 class QuarkItemPlacement {
  public:
-  explicit QuarkItemPlacement(QuarkReadContext context) : context_(context) {}
+  // It places the items of blockItems, the block being read, and makes
+  // tables of table groups through tables.
+  QuarkItemPlacement(QuarkFileContext context, const VKRef<VKArray> &blockItems,
+                     QuarkTableBuilder &tables)
+      : context_(context), blockItems_(blockItems), tables_(tables) {}
 
   // The block's items into the spread's layers (groups assembled first):
   // 0, or -1 without a spread.
@@ -32,7 +39,9 @@ class QuarkItemPlacement {
   int32_t placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  const VKRef<VKArray> &blockItems_;
+  QuarkTableBuilder &tables_;
 };
 
 }  // namespace vkReader

@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKModelCodes.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkPageItem.h"
@@ -106,8 +107,8 @@ struct Swapper {
   const QuarkFileMgr *manager;
   uint8_t *base;
   bool active() const { return manager->byteOrder != kVKQuarkLittleEndian; }
-  void s16(int offset) const { manager->swap16(base + offset); }
-  void s32(int offset) const { manager->swap32(base + offset); }
+  void s16(int offset) const { manager->swaps.swap16(base + offset); }
+  void s32(int offset) const { manager->swaps.swap32(base + offset); }
   void layout(int offset, const char *format) const {
     if (!active()) return;
     uint8_t source[8] = {};
@@ -227,7 +228,7 @@ void QuarkItemRecordReader::mapStrokeRecord(QuarkSideStroke *side, const uint8_t
   side->flags = static_cast<uint8_t>((flags & 0x7F) | ((flags2 & 1) << 7));
   if (width != 0) {
     side->style = style;
-    side->strokeType = context_.document.strokeTypeForLineStyle(style);
+    side->strokeType = VKQuarkStrokeTypeForLineStyle(style, nullptr, 0);
   } else {
     side->style = 0;
     side->strokeType = kVKSolidStrokeType;
@@ -372,7 +373,7 @@ int32_t QuarkItemRecordReader::unmaskItemHeader(QuarkItemRecord *record, VKPageI
     const auto swapAll = [&]() {
       if (!swapBounds) return;
       for (int offset : {kQTop, kQLeft, kQBottom, kQRight})
-        m->swap32(record->header.data() + offset);
+        m->swaps.swap32(record->header.data() + offset);
     };
     swapAll();
     if ((record->h16(kQFillColorId) & 7) == 7) mask = static_cast<uint16_t>(mask - boxKind);
@@ -563,7 +564,7 @@ int32_t QuarkItemRecordReader::readItemTypeRecord2560(uint8_t *buffer, int32_t b
     case 7: {
       int32_t count = 0;
       m->readBytes(&count, 4);
-      m->swap32(&count);
+      m->swaps.swap32(&count);
       if (count != 0)
         m->readBytes(nullptr,
                      static_cast<uint32_t>(count) < 0x10000u ? 4 * static_cast<int64_t>(count) : 9);

@@ -8,18 +8,26 @@
 
 #include <cstdint>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKPageItem;
+
+class VKFilePath;
 
 namespace vkReader {
 
 struct QuarkItemRecord;
 struct QuarkSideStroke;
 
+class QuarkSwatchReader;
+
 class QuarkItemRecordReader {
  public:
-  explicit QuarkItemRecordReader(QuarkReadContext context) : context_(context) {}
+  // Blends go through swatches, bounds move by the spread position
+  // positions, and linked files are looked for beside sourcePath.
+  QuarkItemRecordReader(QuarkFileContext context, QuarkSwatchReader &swatches,
+                        const double (&positions)[2], VKFilePath *const &sourcePath)
+      : context_(context), swatches_(swatches), positions_(positions), sourcePath_(sourcePath) {}
 
   // An item record: header, extension data, type-specific record and
   // their mapping into the page item.
@@ -48,7 +56,10 @@ class QuarkItemRecordReader {
   void mapShapeItemRecord(const QuarkItemRecord *record, VKPageItem *item);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  QuarkSwatchReader &swatches_;
+  const double (&positions_)[2];
+  VKFilePath *const &sourcePath_;
 };
 
 }  // namespace vkReader

@@ -200,7 +200,7 @@ struct ItemProject {
   bool atSentinel() {
     uint32_t value = 0;
     manager->readBytes(&value, 4);
-    manager->swap32(&value);
+    manager->swaps.swap32(&value);
     return value == kSentinel;
   }
   VKRef<vkReader::QuarkPageItem> newItem() {

@@ -24,6 +24,7 @@
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKUniStr.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
@@ -37,8 +38,11 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/swatches/VKStockColor.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkNavigationReader.h"
+#include "engine/readers/quark/QuarkPassRules.h"
+#include "engine/readers/quark/QuarkStyleRecords.h"
+#include "engine/readers/quark/QuarkTableStyleReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkLinkPath.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
@@ -138,8 +142,9 @@ std::vector<char16_t> hostUnits(const VKByteCursor &entry, int64_t offset, int64
 // An 8-bit text at offset: length-prefixed in "MM" files (unless plain is
 // set), else 0-terminated, cut at the entry's end. *size receives the bytes
 // it takes in the entry, its length or terminating byte included.
-static VKString *entryText8(const QuarkDocument *document, const VKByteCursor &entry,
-                            int64_t offset, bool prefixed, int64_t *size) {
+static VKString *entryText8(const QuarkFileContext &context, uint32_t encoding,
+                            const VKByteCursor &entry, int64_t offset, bool prefixed,
+                            int64_t *size) {
   *size = 0;
   if (!fits(entry, offset, 1)) return nullptr;
   const int64_t room = entry.length() - offset;
@@ -154,7 +159,8 @@ static VKString *entryText8(const QuarkDocument *document, const VKByteCursor &e
     count = end != nullptr ? static_cast<const uint8_t *>(end) - bytesAt(entry, offset) : room;
     *size = std::min<int64_t>(count + 1, room);
   }
-  return VKQuarkTextToString(document, bytesAt(entry, start), count, document->textEncoding);
+  return VKQuarkTextToString(context.fileManager(), &context.document, bytesAt(entry, start), count,
+                             encoding);
 }
 
 bool QuarkNavigationReader::pascalTexts() const {
@@ -290,8 +296,7 @@ bool QuarkNavigationReader::readEntry(int32_t source, uint32_t tag, const VKByte
       // The extension list carries nothing to read.
       return true;
     case kTagTableStyles:
-      if (version >= 3840)
-        context_.document.tableStyles.readTableStyles(bytesAt(entry, 0), entry.length());
+      if (version >= 3840) tableStyles_.readTableStyles(bytesAt(entry, 0), entry.length());
       return true;
     default:
       return true;
@@ -340,7 +345,7 @@ void QuarkNavigationReader::readLayers(const VKByteCursor &entry) {
     } else {
       int64_t textSize = 0;
       name = VKRef<VKString>::adopt(
-          entryText8(&context_.document, entry, offset + 20, prefixed, &textSize));
+          entryText8(context_, textEncoding_, entry, offset + 20, prefixed, &textSize));
       size = version >= 1536 ? 56 : 20 + textSize;
       if (version < 1536 && (size & 1) != 0) ++size;
     }
@@ -387,7 +392,7 @@ void QuarkNavigationReader::readTemporaryLayers(const VKByteCursor &entry) {
     QuarkTemporaryLayer layer;
     layer.number = number;
     layer.name = VKRef<VKString>::adopt(VKQuarkTextToString(
-        &context_.document, bytesAt(entry, start), size, context_.document.textEncoding));
+        context_.fileManager(), &context_.document, bytesAt(entry, start), size, textEncoding_));
     // Only for this record: these layers never reach the document.
     temporaryLayers_.push_back(layer);
   }
@@ -408,7 +413,7 @@ bool QuarkNavigationReader::readHyperlinks(int32_t source, const VKByteCursor &e
       const VKByteCursor text = part(entry, offset + 12, count);
       int64_t size = 0;
       auto string =
-          VKRef<VKString>::adopt(entryText8(&context_.document, text, 0, prefixed, &size));
+          VKRef<VKString>::adopt(entryText8(context_, textEncoding_, text, 0, prefixed, &size));
       if (!string) string = VKRef<VKString>::adopt(new VKString(""));
       if (kind == 3) {
         anchorLists_[0].push_back(QuarkAnchor{kind, id, string, -1});
@@ -435,7 +440,7 @@ bool QuarkNavigationReader::readHyperlinks(int32_t source, const VKByteCursor &e
       if (eightBit) {
         int64_t size = 0;
         auto string =
-            VKRef<VKString>::adopt(entryText8(&context_.document, entry, at, prefixed, &size));
+            VKRef<VKString>::adopt(entryText8(context_, textEncoding_, entry, at, prefixed, &size));
         if (size == 0) return {};
         at += size;
         return string;
@@ -495,7 +500,7 @@ void QuarkNavigationReader::readIndexEntries(const VKByteCursor &entry) {
       auto text8 = [&]() {
         int64_t size = 0;
         auto string =
-            VKRef<VKString>::adopt(entryText8(&context_.document, entry, at, prefixed, &size));
+            VKRef<VKString>::adopt(entryText8(context_, textEncoding_, entry, at, prefixed, &size));
         at += size + (size & 1);
         return string;
       };
@@ -544,7 +549,7 @@ void QuarkNavigationReader::readIndexLevels(const VKByteCursor &entry) {
     const VKByteCursor text = part(entry, at + 4, 64);
     int64_t size = 0;
     indexLevels_[level].text =
-        VKRef<VKString>::adopt(entryText8(&context_.document, text, 0, pascalTexts(), &size));
+        VKRef<VKString>::adopt(entryText8(context_, textEncoding_, text, 0, pascalTexts(), &size));
   }
 }
 
@@ -612,7 +617,7 @@ void QuarkNavigationReader::readExtensions(const VKByteCursor &entry) {
     if (!arabic) continue;
     context_.model()->documentFlags |= kVKDocumentFlagArabic;
     context_.fileManager()->documentSettings.readerFlags |= kQuarkRightToLeftLayout;
-    context_.document.rightToLeftText = true;
+    rightToLeftText_ = true;
     VKApplyRightToLeftDefaults(context_.model());
   }
 }

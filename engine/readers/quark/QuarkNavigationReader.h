@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKByteCursor;
 class VKData;
@@ -66,9 +66,18 @@ struct QuarkTemporaryLayer {
   bool visible = true;
 };
 
+class QuarkTableStyleReader;
+
 class QuarkNavigationReader {
  public:
-  explicit QuarkNavigationReader(QuarkReadContext context) : context_(context) {}
+  // It sets rightToLeftText when the document names an Arabic XTension, and
+  // hands the table styles' record to tableStyles.
+  QuarkNavigationReader(QuarkFileContext context, const uint32_t &textEncoding,
+                        bool &rightToLeftText, QuarkTableStyleReader &tableStyles)
+      : context_(context),
+        textEncoding_(textEncoding),
+        rightToLeftText_(rightToLeftText),
+        tableStyles_(tableStyles) {}
 
   // The XTension data of a source (-1 the document's, -2 a layout's, else a
   // page or spread number), from the next record when data is null: 0, or
@@ -100,7 +109,10 @@ class QuarkNavigationReader {
   void nestBookmarks();
   void buildIndexTopics();
 
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  const uint32_t &textEncoding_;
+  bool &rightToLeftText_;
+  QuarkTableStyleReader &tableStyles_;
   std::vector<QuarkHyperlink> hyperlinks_;
   std::vector<QuarkAnchor> anchorLists_[2];  // sub-kind 4 in the second
   std::map<int32_t, QuarkGoToPage> goToPages_;

@@ -112,11 +112,13 @@ TEST(QuarkPageItemsTest, ConversionCases) {
   Fixture f;
   VKSpread *spread = f.spread();
   // Nothing to place: zero width or height.
-  EXPECT_EQ(f.document->convertPageItem(spread, f.item(12, VKRect{10, 10, 10, 10})), -1);
-  EXPECT_EQ(f.document->convertPageItem(nullptr, f.item(12, VKRect{10, 10, 20, 20})), -1);
+  EXPECT_EQ(f.document->itemConverter.convertPageItem(spread, f.item(12, VKRect{10, 10, 10, 10})),
+            -1);
+  EXPECT_EQ(f.document->itemConverter.convertPageItem(nullptr, f.item(12, VKRect{10, 10, 20, 20})),
+            -1);
 
   QuarkPageItem *box = f.item(12, VKRect{10, 10, 110, 60});
-  ASSERT_EQ(f.document->convertPageItem(spread, box), 0);
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, box), 0);
   EXPECT_EQ(box->record.classCode, 25089);
   EXPECT_EQ(box->record.strokeExtras->StrokeAlignment, 1);
   // Spread coordinates: the page stands at -W / 2, -H / 2.
@@ -125,7 +127,7 @@ TEST(QuarkPageItemsTest, ConversionCases) {
 
   QuarkPageItem *group = f.item(kVKPageItemGroup, VKRect{0, 0, 50, 50});
   group->quark.runaroundType = 1;
-  ASSERT_EQ(f.document->convertPageItem(spread, group), 0);
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, group), 0);
   EXPECT_EQ(group->record.classCode, 1025);
   EXPECT_NE(group->quark.flags & vkReader::kQuarkItemGroup, 0u);
   EXPECT_EQ(group->quark.runaroundType, 0);
@@ -147,7 +149,7 @@ TEST(QuarkPageItemsTest, ConversionCases) {
     line->record.StrokeWeight = 2;
     line->record.StrokeType = c.strokeType;
     line->quark.frameStyleCode = c.style;
-    ASSERT_EQ(f.document->convertPageItem(spread, line), 0);
+    ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, line), 0);
     EXPECT_EQ(line->record.strokeExtras->LeftLineEnd, c.left);
     EXPECT_EQ(line->record.strokeExtras->RightLineEnd, c.right);
     EXPECT_EQ(line->record.EndCap, 0);
@@ -167,7 +169,7 @@ TEST(QuarkPageItemsTest, LibraryItemsMoveOntoThePage) {
   f.project.manager->headerFields.kind = kVKQuarkKindLB;
   VKSpread *spread = f.spread();
   QuarkPageItem *item = f.item(12, VKRect{10, 1300, 60, 1400});
-  ASSERT_EQ(f.document->convertPageItem(spread, item), 0);
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, item), 0);
   EXPECT_EQ(item->record.PathBoundingBox.left, 1300 - 1224 - kWidth / 2);
 }
 
@@ -196,7 +198,7 @@ TEST(QuarkPageItemsTest, PictureDescriptions) {
     box->quark.picture.bitDepth = c.depth;
     box->quark.picture.fileResolution = c.resolution;
     box->quark.picture.bounds = VKRect{0, 0, 100, 144};
-    ASSERT_EQ(f.document->convertPageItem(spread, box), 0);
+    ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, box), 0);
     const VKPicBoxRec &picture = box->record.graphicContent->record;
     EXPECT_STREQ(picture.Space.get()->cString(), c.space);
     EXPECT_EQ(picture.imageInfo.bitsPerChannel, c.bits);
@@ -213,7 +215,7 @@ TEST(QuarkPageItemsTest, PlacementAndGroups) {
   std::vector<QuarkPageItem *> items;
   for (int index = 0; index < 6; ++index) {
     items.push_back(f.item(12, VKRect{10.0 * index, 10, 10.0 * index + 5, 20}));
-    ASSERT_EQ(f.document->convertPageItem(spread, items.back()), 0);
+    ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, items.back()), 0);
   }
   QuarkPageItem *group = f.item(kVKPageItemGroup, VKRect{});
   group->quark.hasMembers = true;

@@ -795,7 +795,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     if (rec.StrokeWeight < 0 || rec.StrokeWeight > 86400) rec.StrokeWeight = 0;
     if (rec.StrokeType < 0) rec.StrokeType = 0;
 
-    if (document.convertPageItem(spread, item.get()) != 0) continue;
+    if (document.itemConverter.convertPageItem(spread, item.get()) != 0) continue;
     if (state.anchorMark != 0) {
       auto anchor = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
       anchor.get()->record.anchorID = 0x414D0000 + document.anchorCounter++;

@@ -12,7 +12,8 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/images/VKImageSettings.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/model/VKDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkPictureBoxes.h"
 
@@ -76,7 +77,7 @@ void QuarkPictureBoxes::completePicturePath(QuarkPictureState *picture) {
     picture->path = VKRef<VKString>::adopt(new VKString(path.units, path.count));
   // Looking for the file beside the document is a setting of its own.
   if (!VKLinkProbingEnabled()) return;
-  if (VKLocateLinkedFile(context_.document.sourcePath, &path)) {
+  if (VKLocateLinkedFile(sourcePath_, &path)) {
     picture->state |= 1u;
     picture->path = VKRef<VKString>::adopt(new VKString(path.units, path.count));
   }

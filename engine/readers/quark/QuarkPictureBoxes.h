@@ -3,13 +3,14 @@
 // Picture-box helpers shared by the item readers: a rotated picture kept in
 // place, stored preview bytes completed into PICT data, and the stored path
 // of a linked picture made a POSIX path and looked up beside the document.
-// The class keeps no state of its own; through its context it reads the file
-// manager's byte order and format version and the document's source path.
+// The class keeps no state of its own; it reads the file manager's byte order
+// and format version and the document's source path, which it is handed.
 
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKData;
+class VKFilePath;
 class VKPageItem;
 
 namespace vkReader {
@@ -18,7 +19,8 @@ struct QuarkPictureState;
 
 class QuarkPictureBoxes {
  public:
-  explicit QuarkPictureBoxes(QuarkReadContext context) : context_(context) {}
+  QuarkPictureBoxes(QuarkFileContext context, VKFilePath *const &sourcePath)
+      : context_(context), sourcePath_(sourcePath) {}
 
   void placeRotatedPicture(VKPageItem *item);
   // Completes stored preview bytes into PICT data in place of *data.
@@ -28,7 +30,8 @@ class QuarkPictureBoxes {
   void completePicturePath(QuarkPictureState *picture);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  VKFilePath *const &sourcePath_;
 };
 
 }  // namespace vkReader

@@ -20,8 +20,9 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKPageItem.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -191,8 +192,7 @@ void QuarkPreviewMaker::makePicturePreview(VKPageItemRec *item, int32_t effectKi
   }
   VKUniStr1024 documentPath = {};
   VKUniStr1024 outputPath = {};
-  if (context_.document.sourcePath != nullptr)
-    context_.document.sourcePath->getUniPath(&documentPath);
+  if (sourcePath_ != nullptr) sourcePath_->getUniPath(&documentPath);
   VKQuarkPreviewRequest request;
   request.documentPath = &documentPath;
   request.outputPath = &outputPath;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKFilePath;
 struct VKPageItemRec;
@@ -18,7 +18,8 @@ namespace vkReader {
 
 class QuarkPreviewMaker {
  public:
-  explicit QuarkPreviewMaker(QuarkReadContext context) : context_(context) {}
+  QuarkPreviewMaker(QuarkFileContext context, VKFilePath *const &sourcePath)
+      : context_(context), sourcePath_(sourcePath) {}
 
   // The preview data of the item's picture box (imageData) made into TIFF
   // data, the box's contentBounds giving its size; effectKind and shade of
@@ -33,7 +34,8 @@ class QuarkPreviewMaker {
   const std::string &lowResPreviewFolder() const { return lowResPreviewFolder_; }
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  VKFilePath *const &sourcePath_;
   std::string lowResPreviewFolder_;
 };
 

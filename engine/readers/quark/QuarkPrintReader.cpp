@@ -11,9 +11,10 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/classes/VKPrinterInfo.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -161,7 +162,7 @@ void QuarkPrintReader::readPrintSettingsBefore1024() {
       count = end != nullptr ? static_cast<const uint8_t *>(end) - bytes : length;
     }
     settings->printerName = VKRef<VKString>::adopt(VKQuarkTextToString(
-        &context_.document, bytes + start, count, context_.document.textEncoding));
+        context_.fileManager(), &context_.document, bytes + start, count, textEncoding_));
   }
 
   uint64_t flags = settings->printerFlags;

@@ -9,14 +9,15 @@
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKPrintPreference.h"
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 #include "engine/readers/quark/VKQuarkPrinter.h"
 
 namespace vkReader {
 
 class QuarkPrintReader {
  public:
-  explicit QuarkPrintReader(QuarkReadContext context) : context_(context) {}
+  QuarkPrintReader(QuarkFileContext context, const uint32_t &textEncoding)
+      : context_(context), textEncoding_(textEncoding) {}
 
   // The print settings record of format 1024 and later (nothing when it is
   // shorter than its fixed part).
@@ -32,7 +33,8 @@ class QuarkPrintReader {
   VKPrintPreference *printPreference() const { return printPreference_.get(); }
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  const uint32_t &textEncoding_;
   VKRef<VKQuarkPrinter> printer_;
   VKRef<VKPrintPreference> printPreference_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the parts of the QuarkXPress reader share: the document they build
-// (its model, its error list, the text encoding of its 8-bit texts) and the
-// file manager they read through. Each part owns the rest of its state.
+// The whole QuarkXPress document as the version-3 pass sees it: the pass
+// drives the document's own spread, page and item steps and most of its
+// parts. The other parts are given a QuarkFileContext and what they use.
 
 #include <cstdint>
 

@@ -12,8 +12,9 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
@@ -92,7 +93,7 @@ int32_t QuarkShapeReader::readShapeRecord2560(VKRef<VKData> *out) {
   };
   auto host16 = [&](const uint8_t *at) {
     int16_t v = load16(at);
-    manager->swap16(&v);
+    manager->swaps.swap16(&v);
     return v;
   };
   if (host16(take(2)) == 0) {
@@ -170,8 +171,8 @@ void QuarkShapeReader::readShapeData(VKRef<VKShape> *slot) {
   const int64_t length = record.get()->length();
   swapShapeData(bytes, length);
 
-  const double dy = context_.document.positions[0];
-  const double dx = context_.document.positions[1];
+  const double dy = positions_[0];
+  const double dx = positions_[1];
   auto fixed = [&](int64_t at) { return VKQuarkFixedToDouble(load32(bytes + at)); };
   auto shape = VKRef<VKShape>::adopt(new VKShape());
   VKShapeRec &rec = shape.get()->record;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKData;
 class VKShape;
@@ -17,7 +17,8 @@ namespace vkReader {
 
 class QuarkShapeReader {
  public:
-  explicit QuarkShapeReader(QuarkReadContext context) : context_(context) {}
+  QuarkShapeReader(QuarkFileContext context, const double (&positions)[2])
+      : context_(context), positions_(positions) {}
 
   // One VKShape into *slot (left empty on failure).
   void readShapeData(VKRef<VKShape> *slot);
@@ -26,7 +27,8 @@ class QuarkShapeReader {
   static void computeShapeBounds(VKShape *shape);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  const double (&positions_)[2];
 };
 
 }  // namespace vkReader

@@ -358,7 +358,7 @@ TEST(QuarkItemContent, MembersLinesAndBaselineGrids) {
     auto item = p.newItem();
     item->record.itemKind = kVKPageItemGroup;
     QuarkItemRecord record;
-    EXPECT_EQ(p.document->readItemContent(&record, item.get()), 0);
+    EXPECT_EQ(p.document->itemContent.readItemContent(&record, item.get()), 0);
     ASSERT_EQ(item->quark.members.size(), 3u);
     EXPECT_EQ(item->quark.members[1].key, 9);
     EXPECT_TRUE(p.atSentinel());
@@ -371,7 +371,7 @@ TEST(QuarkItemContent, MembersLinesAndBaselineGrids) {
     item->record.itemKind = 0;
     item->record.shapeCode = 3;
     item->quark.runaroundType = 0;
-    EXPECT_EQ(p.document->readItemPaths(item.get()), 0);
+    EXPECT_EQ(p.document->itemContent.readItemPaths(item.get()), 0);
     EXPECT_EQ(item->record.shapeCode, 4);
     EXPECT_TRUE(p.atSentinel());
   }
@@ -384,7 +384,7 @@ TEST(QuarkItemContent, MembersLinesAndBaselineGrids) {
     item->record.shapeCode = 1;
     item->quark.runaroundType = 6;
     p.manager->itemMask = 5;
-    EXPECT_EQ(p.document->readItemPaths(item.get()), 0);
+    EXPECT_EQ(p.document->itemContent.readItemPaths(item.get()), 0);
     EXPECT_EQ(p.manager->itemMask, 6);
     EXPECT_EQ(item->quark.runaroundType, 1);
     EXPECT_TRUE(p.atSentinel());
@@ -417,7 +417,7 @@ TEST(QuarkItemContent, MembersLinesAndBaselineGrids) {
     item->record.itemKind = kVKPageItemTextFrame;
     item->record.shapeCode = 5;
     item->quark.chainPrevious = 1;
-    EXPECT_EQ(p.document->readTextBoxContent(item.get()), 0);
+    EXPECT_EQ(p.document->itemContent.readTextBoxContent(item.get()), 0);
     EXPECT_TRUE(p.atSentinel());
     const VKBaselineFrameGridRec &grid = item->record.setup.read().baselineFrameGrid;
     if (count == 5) {

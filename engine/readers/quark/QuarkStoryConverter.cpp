@@ -12,6 +12,7 @@
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
@@ -25,9 +26,14 @@
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkStoryConverter.h"
+#include "engine/readers/quark/QuarkStoryInserts.h"
+#include "engine/readers/quark/QuarkStoryTextDecoder.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 
 namespace vkReader {
 
@@ -116,23 +122,22 @@ int32_t QuarkStoryConverter::mapSpecialCharacters(char16_t *units, int64_t count
 }
 
 void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || !state->textData || !state->charRunTable ||
-      !document.styleLists.characterFormats)
+  if (state == nullptr || !state->textData || !state->charRunTable || !styleLists_.characterFormats)
     return;
   VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                             ? item->record.secondTextLink.get()
                             : item->record.storyLink.get();
   if (link.story == nullptr) return;
-  QuarkStoryState &story = document.storyStates[link.story->Self];
+  QuarkStoryState &story = storyStates_[link.story->Self];
   story.markers.clear();
   auto *units = reinterpret_cast<char16_t *>(state->textData.get()->bytes());
   const int64_t last = state->textData.get()->length() / 2 - 1;
   int32_t *runs = entries(state->charRunTable);
   const int64_t runCount = state->charRunTable.get()->length() / 8;
-  VKArray *formats = document.styleLists.characterFormats.get();
-  document.styleLists.characterFormatExtras.resize(static_cast<size_t>(formats->count()));
+  VKArray *formats = styleLists_.characterFormats.get();
+  styleLists_.characterFormatExtras.resize(static_cast<size_t>(formats->count()));
 
   int32_t pending = 0;
   bool rightToLeft = false;
@@ -151,8 +156,8 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
     VKCopyCharAttribs(&source->record.attributes, &copy.get()->record.attributes);
     formats->addObject(copy.get());
     const QuarkCharacterExtras extras =
-        document.styleLists.characterFormatExtras[static_cast<size_t>(index)];
-    document.styleLists.characterFormatExtras.push_back(extras);
+        styleLists_.characterFormatExtras[static_cast<size_t>(index)];
+    styleLists_.characterFormatExtras.push_back(extras);
     return static_cast<int32_t>(formats->count() - 1);
   };
 
@@ -182,7 +187,7 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
     char16_t *text = units + position;
     if (length != 0) {
       const int32_t kind =
-          document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
+          styleLists_.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
       if (rightToLeft) {
         // The span's formats are copies, so runs outside it keep theirs.
         auto found = rightToLeftCopies.find(formatIndex);
@@ -224,7 +229,7 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
           pending = 0;
           mapSpecialCharacters(text, length);
           const uint32_t typeStyle =
-              document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].typeStyle;
+              styleLists_.characterFormatExtras[static_cast<size_t>(formatIndex)].typeStyle;
           if (length == 1 && text[0] == 9 && (typeStyle & 0x80) != 0) text[0] = 8;
         }
       } else if (kind == 128) {
@@ -258,13 +263,13 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
           if (!needs(2)) break;
           marker.value = text[1] * 256 + text[0];
           marker.footnoteNumber = ++story.footnoteCounter;
-          format->record.attributes.position = document.styleLists.footnoteOptions.markerPosition;
-          for (const QuarkFootnoteRecord &footnote : document.styleLists.footnoteRecords) {
+          format->record.attributes.position = styleLists_.footnoteOptions.markerPosition;
+          for (const QuarkFootnoteRecord &footnote : styleLists_.footnoteRecords) {
             if (footnote.id != marker.value) continue;
             marker.markerClass = footnote.footnoteClass;
             if (footnote.restart != 0 && footnote.startAt > 0) {
-              if (document.styleLists.footnoteStartNumber == 1)
-                document.styleLists.footnoteStartNumber = footnote.startAt;
+              if (styleLists_.footnoteStartNumber == 1)
+                styleLists_.footnoteStartNumber = footnote.startAt;
               story.footnoteCounter = footnote.startAt;
               marker.footnoteNumber = footnote.startAt;
             }
@@ -278,8 +283,8 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
         } else if (pending == kTagGeneratedList) {
           if (!needs(2)) break;
           if (story.tocStyleId == 0) {
-            const auto found = document.styleLists.tocStylesByList.find(word32());
-            if (found != document.styleLists.tocStylesByList.end()) {
+            const auto found = styleLists_.tocStylesByList.find(word32());
+            if (found != styleLists_.tocStylesByList.end()) {
               story.tocStyleId = found->second;
               link.story->appliedTOCStyle = found->second;
             }
@@ -316,7 +321,7 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
         pending = 0;
       } else if (kind == 0x35353341 || kind == static_cast<int32_t>(0x35353386)) {
         rightToLeft = true;
-        document.rightToLeftText = true;
+        rightToLeftText_ = true;
         std::fill(text, text + length, kFiller);
         pending = 0;
       } else if (kind == 0x35353321 || kind == static_cast<int32_t>(0x35353382)) {
@@ -381,64 +386,41 @@ void QuarkStoryConverter::addNote(VKStoryRec *parent, const QuarkStoryMarker &ma
   parent->notes.get()->addObject(note.get());
 }
 
-int32_t QuarkStoryConverter::paraRecordAtPosition(const VKData *table, int32_t position) const {
-  QuarkDocument &document = context_.document;
-  if (table == nullptr || !document.styleLists.paragraphFormats) return -1;
-  const auto *runs = reinterpret_cast<const int32_t *>(table->bytes());
-  const int64_t count = table->length() / 12;
-  int64_t start = 0;
-  for (int64_t index = 0; index < count; ++index) {
-    const int32_t format = runs[index * 3];
-    if (format < 0 || format >= document.styleLists.paragraphFormats.get()->count() ||
-        document.styleLists.paragraphFormats.get()->objectAtIndex(format) == nullptr)
-      return -1;
-    const int64_t end = start + std::max(runs[index * 3 + 1], 0);
-    if (position >= start && position < end) return format;
-    start = end;
-  }
-  return -1;
-}
-
 const VKCharAttribs *QuarkStoryConverter::paraStyleCharBaseAtPosition(VKPageItem *item,
                                                                       int32_t position) {
-  QuarkDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || !state->paraRunTable || !document.styleLists.paragraphFormats)
-    return nullptr;
+  if (state == nullptr || !state->paraRunTable || !styleLists_.paragraphFormats) return nullptr;
   const VKTextLinkRec &link = (state->flags & kQuarkItemTextOnPath) != 0
                                   ? item->record.secondTextLink.read()
                                   : item->record.storyLink.read();
   const int64_t storyEnd = link.story != nullptr ? link.story->textLength : INT32_MAX;
   const int32_t *runs = entries(state->paraRunTable);
   const int64_t count = state->paraRunTable.get()->length() / 12;
-  const int64_t formatCount = document.styleLists.paragraphFormats.get()->count();
+  const int64_t formatCount = styleLists_.paragraphFormats.get()->count();
   int64_t start = 0;
   for (int64_t index = 0; index < count; ++index) {
     int32_t formatIndex = runs[index * 3];
     if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
     auto *format = dynamic_cast<VKParaAttribsRun *>(
-        document.styleLists.paragraphFormats.get()->objectAtIndex(formatIndex));
+        styleLists_.paragraphFormats.get()->objectAtIndex(formatIndex));
     if (format == nullptr)
-      format = dynamic_cast<VKParaAttribsRun *>(
-          document.styleLists.paragraphFormats.get()->objectAtIndex(0));
+      format =
+          dynamic_cast<VKParaAttribsRun *>(styleLists_.paragraphFormats.get()->objectAtIndex(0));
     if (format == nullptr) return nullptr;
     const int64_t end = std::min<int64_t>(start + std::max(runs[index * 3 + 1], 0), storyEnd);
     if (position >= start && position < end) {
-      VKParaStyle *sheet = document.styleConversion.paraStyleSheetById(format->record.values[1]);
+      VKParaStyle *sheet = styleSheets_.paraStyleSheetById(format->record.values[1]);
       if (sheet == nullptr) return nullptr;
       if (sheet->record.values[1] > 0) {
-        if (VKCharStyle *character =
-                document.styleConversion.charStyleSheetById(sheet->record.values[1])) {
+        if (VKCharStyle *character = styleSheets_.charStyleSheetById(sheet->record.values[1])) {
           int32_t parentIndex = -1;
-          document.styleConversion.charStyleSheetById(character->record.values[0], &parentIndex);
+          styleSheets_.charStyleSheetById(character->record.values[0], &parentIndex);
           const int32_t basedOn =
-              parentIndex >= 0 &&
-                      parentIndex <
-                          static_cast<int32_t>(document.styleLists.characterStyleSheetExtras.size())
-                  ? document.styleLists.characterStyleSheetExtras[static_cast<size_t>(parentIndex)]
-                        .basedOn
+              parentIndex >= 0 && parentIndex < static_cast<int32_t>(
+                                                    styleLists_.characterStyleSheetExtras.size())
+                  ? styleLists_.characterStyleSheetExtras[static_cast<size_t>(parentIndex)].basedOn
                   : 0;
-          if (VKCharStyle *parent = document.styleConversion.charStyleSheetById(basedOn))
+          if (VKCharStyle *parent = styleSheets_.charStyleSheetById(basedOn))
             return &parent->record.attributes;
           return &character->record.attributes;
         }
@@ -451,13 +433,12 @@ const VKCharAttribs *QuarkStoryConverter::paraStyleCharBaseAtPosition(VKPageItem
 }
 
 int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || document.dataRec == nullptr || !state->textData || !state->charRunTable ||
-      !state->paraRunTable || !document.styleLists.characterFormats ||
-      !document.styleLists.paragraphFormats ||
-      document.styleLists.characterFormats.get()->count() == 0 ||
-      document.styleLists.paragraphFormats.get()->count() == 0)
+      !state->paraRunTable || !styleLists_.characterFormats || !styleLists_.paragraphFormats ||
+      styleLists_.characterFormats.get()->count() == 0 ||
+      styleLists_.paragraphFormats.get()->count() == 0)
     return -1;
 
   auto *story = new VKStory();
@@ -491,12 +472,12 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
   link.textLength = storyEnd;
   rec.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());
   rec.characterRuns = VKRef<VKArray>::adopt(new VKArray());
-  for (QuarkBulletNumberingStyle &style : document.styleLists.bulletNumberingStyles) {
+  for (QuarkBulletNumberingStyle &style : styleLists_.bulletNumberingStyles) {
     if (style.styleClass == 1) style.counter = -1;
   }
   const int32_t version =
       context_.fileManager() != nullptr ? context_.fileManager()->formatVersion : 0;
-  QuarkStoryState &storyState = document.storyStates[rec.Self];
+  QuarkStoryState &storyState = storyStates_[rec.Self];
 
   // Character formats in force, walked with the same cutting as the runs.
   const auto pointSizeAt = [&](int64_t position) {
@@ -505,12 +486,12 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
     int64_t start = 0;
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t formatIndex = runs[index * 2];
-      if (formatIndex < 0 || formatIndex >= document.styleLists.characterFormats.get()->count())
+      if (formatIndex < 0 || formatIndex >= styleLists_.characterFormats.get()->count())
         formatIndex = 0;
       const int64_t end = std::min<int64_t>(start + std::max(runs[index * 2 + 1], 0), storyEnd);
       if (position >= start && position < end) {
         auto *format = dynamic_cast<VKCharAttribsRun *>(
-            document.styleLists.characterFormats.get()->objectAtIndex(formatIndex));
+            styleLists_.characterFormats.get()->objectAtIndex(formatIndex));
         return format != nullptr ? format->record.attributes.pointSize : 0.0;
       }
       start = end;
@@ -522,23 +503,23 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
   {
     int32_t *runs = entries(state->paraRunTable);
     const int64_t runCount = state->paraRunTable.get()->length() / 12;
-    const int64_t formatCount = document.styleLists.paragraphFormats.get()->count();
-    document.styleLists.paragraphFormatExtras.resize(static_cast<size_t>(formatCount));
+    const int64_t formatCount = styleLists_.paragraphFormats.get()->count();
+    styleLists_.paragraphFormatExtras.resize(static_cast<size_t>(formatCount));
     int64_t start = 0;
     for (int64_t index = 0; index < runCount; ++index) {
       int32_t *entry = runs + index * 3;
       int32_t formatIndex = entry[0];
       if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
       auto *format = dynamic_cast<VKParaAttribsRun *>(
-          document.styleLists.paragraphFormats.get()->objectAtIndex(formatIndex));
+          styleLists_.paragraphFormats.get()->objectAtIndex(formatIndex));
       if (format == nullptr) {
         formatIndex = 0;
-        format = dynamic_cast<VKParaAttribsRun *>(
-            document.styleLists.paragraphFormats.get()->objectAtIndex(0));
+        format =
+            dynamic_cast<VKParaAttribsRun *>(styleLists_.paragraphFormats.get()->objectAtIndex(0));
       }
       if (format == nullptr) break;
       QuarkParagraphExtras &extras =
-          document.styleLists.paragraphFormatExtras[static_cast<size_t>(formatIndex)];
+          styleLists_.paragraphFormatExtras[static_cast<size_t>(formatIndex)];
       VKParaAttribs &paragraph = format->record.attributes;
       int64_t end = start + std::max(entry[1], 0);
       if (end > storyEnd) {
@@ -550,7 +531,7 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
       VKAttributesRunRec &runRec = run->record;
       runRec.native->value = formatIndex;
       const int32_t sheetId = format->record.values[1];
-      VKParaStyle *sheet = document.styleConversion.paraStyleSheetById(sheetId);
+      VKParaStyle *sheet = styleSheets_.paraStyleSheetById(sheetId);
       runRec.appliedStyle = sheet != nullptr ? sheetId : 0;
       runRec.start = static_cast<int32_t>(start);
       runRec.end = static_cast<int32_t>(end);
@@ -564,10 +545,10 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
       const int32_t numbering[3] = {paragraph.numberingApplyRestartPolicy,
                                     paragraph.numberingStartAt, paragraph.numberingContinue};
       if ((runRec.lastValue & 0x8) != 0) paragraph.firstLineIndent *= pointSizeAt(start);
-      if (extras.tabListIndex >= 0 && document.styleLists.tabLists &&
-          extras.tabListIndex < document.styleLists.tabLists.get()->count()) {
+      if (extras.tabListIndex >= 0 && styleLists_.tabLists &&
+          extras.tabListIndex < styleLists_.tabLists.get()->count()) {
         if (auto *tabs = dynamic_cast<VKData *>(
-                document.styleLists.tabLists.get()->objectAtIndex(extras.tabListIndex)))
+                styleLists_.tabLists.get()->objectAtIndex(extras.tabListIndex)))
           paragraph.tabList = VKRef<VKData>::retain(tabs);
       }
       for (double &offset : paragraph.borderOffsets) offset = 0;
@@ -579,17 +560,15 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
         range.end = runRec.end;
         range.paraStyleSheetId = sheetId;
         storyState.gridRanges.push_back(range);
-        if (extras.gridIds[1] == 0) document.frameBaselineGrids = true;
+        if (extras.gridIds[1] == 0) frameBaselineGrids_ = true;
       }
-      document.formatReader.applyHJSet(&paragraph, &extras);
-      document.formatReader.bindListStyle(&paragraph, &extras);
+      formats_.applyHJSet(&paragraph, &extras);
+      formats_.bindListStyle(&paragraph, &extras);
       if (extras.bulletNumberingStyle >= 0 &&
-          document.styleLists
-                  .bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)]
+          styleLists_.bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)]
                   .styleClass == 1) {
         int32_t &counter =
-            document.styleLists
-                .bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)]
+            styleLists_.bulletNumberingStyles[static_cast<size_t>(extras.bulletNumberingStyle)]
                 .counter;
         if (paragraph.numberingApplyRestartPolicy != 0) {
           counter = paragraph.numberingStartAt + 1;
@@ -611,15 +590,14 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
         baseParagraph = &sheet->record.paragraphAttributes;
         baseCharacter = &sheet->record.characterAttributes;
         if (sheet->record.values[1] > 0) {
-          if (VKCharStyle *character =
-                  document.styleConversion.charStyleSheetById(sheet->record.values[1]))
+          if (VKCharStyle *character = styleSheets_.charStyleSheetById(sheet->record.values[1]))
             baseCharacter = &character->record.attributes;
         }
       }
-      document.styleConversion.convertRuleOffsetShares(
-          &paragraph, &extras,
-          sheet != nullptr ? sheet->record.characterAttributes.pointSize
-                           : baseCharacter->pointSize);
+      styleSheets_.convertRuleOffsetShares(&paragraph, &extras,
+                                           sheet != nullptr
+                                               ? sheet->record.characterAttributes.pointSize
+                                               : baseCharacter->pointSize);
       VKBinaryDict *dictionary = nullptr;
       VKWriteParagraphRangeAttributes(baseParagraph, &paragraph, &dictionary);
       if (sheet != nullptr)
@@ -644,8 +622,8 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
   {
     const int32_t *runs = entries(state->charRunTable);
     const int64_t runCount = state->charRunTable.get()->length() / 8;
-    const int64_t formatCount = document.styleLists.characterFormats.get()->count();
-    document.styleLists.characterFormatExtras.resize(static_cast<size_t>(formatCount));
+    const int64_t formatCount = styleLists_.characterFormats.get()->count();
+    styleLists_.characterFormatExtras.resize(static_cast<size_t>(formatCount));
     bool inLink = false;
     bool linkEnded = false;
     bool linkUnderlined = false;
@@ -656,17 +634,17 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
       int32_t formatIndex = runs[index * 2];
       if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
       auto *format = dynamic_cast<VKCharAttribsRun *>(
-          document.styleLists.characterFormats.get()->objectAtIndex(formatIndex));
+          styleLists_.characterFormats.get()->objectAtIndex(formatIndex));
       if (format == nullptr) {
         formatIndex = 0;
-        format = dynamic_cast<VKCharAttribsRun *>(
-            document.styleLists.characterFormats.get()->objectAtIndex(0));
+        format =
+            dynamic_cast<VKCharAttribsRun *>(styleLists_.characterFormats.get()->objectAtIndex(0));
       }
       if (format == nullptr) break;
       const int64_t end = std::min<int64_t>(start + std::max(runs[index * 2 + 1], 0), storyEnd);
       const VKCharAttribs &character = format->record.attributes;
       const int32_t kind =
-          document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
+          styleLists_.characterFormatExtras[static_cast<size_t>(formatIndex)].specialKind;
       auto *run = new VKAttributesRun();
       VKAttributesRunRec &runRec = run->record;
       runRec.native->value = formatIndex;
@@ -677,7 +655,7 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
 
       const VKCharAttribs *base = nullptr;
       if (sheetId > 0) {
-        if (VKCharStyle *sheet = document.styleConversion.charStyleSheetById(sheetId)) {
+        if (VKCharStyle *sheet = styleSheets_.charStyleSheetById(sheetId)) {
           base = &sheet->record.attributes;
           runRec.appliedStyle = sheetId;
         } else {
@@ -717,8 +695,9 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
     }
   }
 
-  document.storyInserts.spliceStoryInserts(item, 0);
-  document.storyInserts.spliceStoryInserts(item, 1);
+  const auto readFootnote = [this](VKPageItem *box) { return readTextStory(box); };
+  inserts_.spliceStoryInserts(item, 0, readFootnote);
+  inserts_.spliceStoryInserts(item, 1, readFootnote);
   VKFinishStory(document.dataRec, story);
   VKPropagateSegmentGroups(rec.segments.get());
   return 0;

@@ -4,13 +4,17 @@
 // format 1536 and later read from the story index, special characters and
 // inline objects rewritten and recorded as the story's markers, notes, and
 // the text with its run tables made a model story whose runs carry what
-// differs from their styles. It keeps no state of its own: through its
-// context it reads records from the file manager, the document's style lists
-// and story states, and adds the story to the model.
+// differs from their styles. It keeps no state of its own: it reads records
+// from the file manager and the style lists and story states it is handed,
+// formats through the format reader and style sheets, decodes older texts
+// through the decoder, splices notes, links and index marks through the
+// inserts (handing them its story reading for footnote texts) and adds the
+// story to the model.
 
 #include <cstdint>
+#include <unordered_map>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 #include "engine/readers/quark/QuarkStoryState.h"
 
 class VKData;
@@ -20,9 +24,30 @@ struct VKStoryRec;
 
 namespace vkReader {
 
+class QuarkFormatReader;
+class QuarkStoryInserts;
+class QuarkStoryTextDecoder;
+class QuarkStyleSheetConverter;
+struct QuarkStyleLists;
+
 class QuarkStoryConverter {
  public:
-  explicit QuarkStoryConverter(QuarkReadContext context) : context_(context) {}
+  // It sets rightToLeftText for a story that runs right to left and
+  // frameBaselineGrids for a paragraph locked to the design grid.
+  QuarkStoryConverter(QuarkFileContext context, QuarkStyleLists &styleLists,
+                      std::unordered_map<int32_t, QuarkStoryState> &storyStates,
+                      QuarkFormatReader &formats, QuarkStyleSheetConverter &styleSheets,
+                      QuarkStoryTextDecoder &decoder, QuarkStoryInserts &inserts,
+                      bool &rightToLeftText, bool &frameBaselineGrids)
+      : context_(context),
+        styleLists_(styleLists),
+        storyStates_(storyStates),
+        formats_(formats),
+        styleSheets_(styleSheets),
+        decoder_(decoder),
+        inserts_(inserts),
+        rightToLeftText_(rightToLeftText),
+        frameBaselineGrids_(frameBaselineGrids) {}
 
   // Stories of versions 4 and later from the story index.
   int32_t readTextStory(VKPageItem *item);
@@ -35,14 +60,19 @@ class QuarkStoryConverter {
                int64_t length);
   // The model story of a text box: 0, or -1 without text, runs or formats.
   int32_t convertStory(VKPageItem *item);
-  // The character record a run without its own sheet falls back to, and the
-  // paragraph format of the run at position (index into paragraphFormats,
-  // -1 for none).
+  // The character record a run without its own sheet falls back to.
   const VKCharAttribs *paraStyleCharBaseAtPosition(VKPageItem *item, int32_t position);
-  int32_t paraRecordAtPosition(const VKData *paraRunTable, int32_t position) const;
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  QuarkStyleLists &styleLists_;
+  std::unordered_map<int32_t, QuarkStoryState> &storyStates_;
+  QuarkFormatReader &formats_;
+  QuarkStyleSheetConverter &styleSheets_;
+  QuarkStoryTextDecoder &decoder_;
+  QuarkStoryInserts &inserts_;
+  bool &rightToLeftText_;
+  bool &frameBaselineGrids_;
 };
 
 }  // namespace vkReader

@@ -12,12 +12,18 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/text/VKAttributeRuns.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/QuarkStoryConverter.h"
+#include "engine/readers/quark/QuarkStoryInserts.h"
+#include "engine/readers/quark/QuarkStoryTextDecoder.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 
 namespace vkReader {
 
@@ -50,12 +56,11 @@ int64_t rawBlockFor(const QuarkFileMgr *manager, int32_t reference) {
 }  // namespace
 
 int32_t QuarkStoryConverter::readTextStory(VKPageItem *item) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   QuarkFileMgr *manager = context_.fileManager();
   QuarkItemState *state = VKQuarkItemState(item);
   if (manager == nullptr || state == nullptr || state->chainPrevious != 0) return 0;
-  if (manager->storyIndex.empty() || !document.styleLists.characterFormats ||
-      !document.styleLists.paragraphFormats)
+  if (manager->storyIndex.empty() || !styleLists_.characterFormats || !styleLists_.paragraphFormats)
     return -1;
   const auto entry =
       std::find_if(manager->storyIndex.begin(), manager->storyIndex.end(),
@@ -120,7 +125,7 @@ int32_t QuarkStoryConverter::readTextStory(VKPageItem *item) {
     VKRef<VKData> characterRuns = readRecord(manager);
     const int64_t c = characterRuns ? characterRuns.get()->length() : 0;
     if (c == 0 || c % 8 != 0) status = -108;
-    const int64_t characterCount = document.styleLists.characterFormats.get()->count();
+    const int64_t characterCount = styleLists_.characterFormats.get()->count();
     if (status == 0) {
       const int64_t count = c / 8;
       auto runs = VKRef<VKData>::adopt(new VKData(8, count, 0, 16, true));
@@ -140,7 +145,7 @@ int32_t QuarkStoryConverter::readTextStory(VKPageItem *item) {
       VKRef<VKData> paragraphRuns = readRecord(manager);
       const int64_t p = paragraphRuns ? paragraphRuns.get()->length() : 0;
       if (p == 0 || p % width != 0) status = -108;
-      const int64_t paragraphCount = document.styleLists.paragraphFormats.get()->count();
+      const int64_t paragraphCount = styleLists_.paragraphFormats.get()->count();
       if (status == 0) {
         const int64_t count = p / width;
         auto runs = VKRef<VKData>::adopt(new VKData(12, count, 0, 16, true));
@@ -211,7 +216,7 @@ int32_t QuarkStoryConverter::readTextStory(VKPageItem *item) {
       state->textData = text;
       if (wide) {
         convertStory(item);
-      } else if (document.storyTexts.decodeStoryText(item) == 0) {
+      } else if (decoder_.decodeStoryText(item) == 0) {
         convertStory(item);
       }
     }

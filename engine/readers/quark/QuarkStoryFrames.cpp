@@ -10,14 +10,18 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkStoryFrames.h"
+#include "engine/readers/quark/QuarkStoryState.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
+#include "engine/readers/quark/QuarkTableBuilder.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -37,11 +41,11 @@ VKStory *storyAt(const VKBinaryDict *stories, int64_t index) {
 }  // namespace
 
 void QuarkStoryFrames::linkStoryFrames() {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   VKDocumentDataRec *dataRec = context_.model();
-  if (dataRec == nullptr || dataRec->stories == nullptr || !document.textChains) return;
+  if (dataRec == nullptr || dataRec->stories == nullptr || !textChains_) return;
   const VKBinaryDict *stories = dataRec->stories;
-  VKBinaryDict *chains = document.textChains.get();
+  VKBinaryDict *chains = textChains_.get();
   bool warned = false;
   for (int64_t index = 0; index < stories->count(); ++index) {
     VKStory *story = storyAt(stories, index);
@@ -109,13 +113,12 @@ void QuarkStoryFrames::linkStoryFrames() {
 }
 
 void QuarkStoryFrames::attachAnchoredItems() {
-  QuarkDocument &document = context_.document;
   VKDocumentDataRec *dataRec = context_.model();
-  if (!document.anchoredItems || dataRec == nullptr || dataRec->stories == nullptr) {
-    document.anchoredItems = VKRef<VKArray>();
+  if (!anchoredItems_ || dataRec == nullptr || dataRec->stories == nullptr) {
+    anchoredItems_ = VKRef<VKArray>();
     return;
   }
-  VKArray *pending = document.anchoredItems.get();
+  VKArray *pending = anchoredItems_.get();
   const VKBinaryDict *stories = dataRec->stories;
   // Moving a table into a story retires its cells' stories: walk a
   // snapshot and pass over stories retired on the way.
@@ -126,8 +129,8 @@ void QuarkStoryFrames::attachAnchoredItems() {
   for (const VKRef<VKStory> &held : snapshot) {
     VKStory *story = held.get();
     if (stories->objectForKey(story->record.Self) != story) continue;
-    auto found = document.storyStates.find(story->record.Self);
-    if (found == document.storyStates.end()) continue;
+    auto found = storyStates_.find(story->record.Self);
+    if (found == storyStates_.end()) continue;
     auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame);
     QuarkItemState *frameState = frame != nullptr ? VKQuarkItemState(frame) : nullptr;
     if (frameState == nullptr) continue;
@@ -149,7 +152,7 @@ void QuarkStoryFrames::attachAnchoredItems() {
           continue;
         if (table) {
           marker.kind = 2;
-          if (document.tables.insertTableIntoStory(story, first, marker.position) == 0) {
+          if (tables_.insertTableIntoStory(story, first, marker.position) == 0) {
             pending->removeObjectAtIndex(at);
             break;
           }
@@ -165,27 +168,26 @@ void QuarkStoryFrames::attachAnchoredItems() {
       }
     }
   }
-  document.anchoredItems = VKRef<VKArray>();
+  anchoredItems_ = VKRef<VKArray>();
 }
 
 void QuarkStoryFrames::applyFrameBaselineGrids() {
-  QuarkDocument &document = context_.document;
   VKDocumentDataRec *dataRec = context_.model();
-  if (!document.frameBaselineGrids || dataRec == nullptr || dataRec->stories == nullptr) return;
+  if (!frameBaselineGrids_ || dataRec == nullptr || dataRec->stories == nullptr) return;
   const VKBinaryDict *stories = dataRec->stories;
   for (int64_t index = 0; index < stories->count(); ++index) {
     VKStory *story = storyAt(stories, index);
     if (story == nullptr) continue;
-    auto found = document.storyStates.find(story->record.Self);
-    if (found == document.storyStates.end() || found->second.gridRanges.empty()) continue;
-    if (!story->record.frameChain || !document.textChains) {
+    auto found = storyStates_.find(story->record.Self);
+    if (found == storyStates_.end() || found->second.gridRanges.empty()) continue;
+    if (!story->record.frameChain || !textChains_) {
       if (auto *frame = dynamic_cast<VKPageItem *>(story->record.firstFrame))
         applyFrameBaselineGrid(frame);
       continue;
     }
     std::unordered_set<int32_t> visited;
     for (int32_t id = story->record.firstChainID; id > 0 && visited.insert(id).second;) {
-      auto *entry = dynamic_cast<VKTextChain *>(document.textChains.get()->objectForKey(id));
+      auto *entry = dynamic_cast<VKTextChain *>(textChains_.get()->objectForKey(id));
       if (entry == nullptr) break;
       if (VKPageItem *frame = entry->record.pageItem.get()) applyFrameBaselineGrid(frame);
       id = entry->record.NextTextFrame;
@@ -194,7 +196,6 @@ void QuarkStoryFrames::applyFrameBaselineGrids() {
 }
 
 void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
-  QuarkDocument &document = context_.document;
   VKDocumentDataRec *dataRec = context_.model();
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || dataRec->masterSpreads == nullptr) return;
@@ -202,8 +203,8 @@ void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
   const VKTextLinkRec &link =
       state->secondStoryId > 0 ? rec.secondTextLink.read() : rec.storyLink.read();
   if (link.story == nullptr) return;
-  auto found = document.storyStates.find(link.story->Self);
-  if (found == document.storyStates.end()) return;
+  auto found = storyStates_.find(link.story->Self);
+  if (found == storyStates_.end()) return;
   const int32_t start = link.textStart;
   const int32_t end = link.textStart + link.textLength;
   bool any = false;
@@ -229,8 +230,8 @@ void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
   grid.value = 1;
   grid.UseCustomBaselineFrameGrid = 0;
   const VKData *design =
-      document.styleLists.designGrids
-          ? dynamic_cast<VKData *>(document.styleLists.designGrids.get()->objectAtIndex(master + 2))
+      styleLists_.designGrids
+          ? dynamic_cast<VKData *>(styleLists_.designGrids.get()->objectAtIndex(master + 2))
           : nullptr;
   if (design != nullptr && design->length() >= 227) {
     const uint8_t *bytes = design->bytes();
@@ -240,7 +241,7 @@ void QuarkStoryFrames::applyFrameBaselineGrid(VKPageItem *item) {
     grid.BaselineFrameGridRelativeOption = 3;
     grid.StartingOffsetForBaselineFrameGrid = std::max(VKQuarkFixedToDouble(fixedAt(223)), 0.0);
     double increment = VKQuarkFixedToDouble(fixedAt(215));
-    if (increment < 1 || increment > 120) increment = document.baselineGridIncrement;
+    if (increment < 1 || increment > 120) increment = baselineGridIncrement_;
     grid.BaselineFrameGridIncrement = increment;
     grid.BaselineFrameGridColor = 0;
   }

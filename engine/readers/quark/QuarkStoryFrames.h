@@ -3,20 +3,44 @@
 // The text side finished after a set of spreads: stories tied to the chains
 // of text boxes they flow through, boxes anchored in text (tables among
 // them) moved into their stories, and frame baseline grids for frames whose
-// text locks to the design grid. The class keeps no state of its own;
-// through its context it touches the model's stories and master spreads, the
-// document's text chains, anchored items, story states, design grids and
-// table builder, and reports document errors.
+// text locks to the design grid. The class keeps no state of its own; it
+// touches the model's stories and master spreads and reports document
+// errors, and it is handed the text chains, anchored items, story states,
+// design grids and table builder it works with.
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include <cstdint>
+#include <unordered_map>
+
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/readers/quark/QuarkFileContext.h"
+#include "engine/readers/quark/QuarkStoryState.h"
 
 class VKPageItem;
 
 namespace vkReader {
 
+struct QuarkStyleLists;
+class QuarkTableBuilder;
+
 class QuarkStoryFrames {
  public:
-  explicit QuarkStoryFrames(QuarkReadContext context) : context_(context) {}
+  // Stories are tied to the frames of textChains; anchoredItems move into
+  // the stories storyStates marks, tables through tables; frame baseline
+  // grids come from styleLists' design grids when frameBaselineGrids is set.
+  QuarkStoryFrames(QuarkFileContext context, const VKRef<VKBinaryDict> &textChains,
+                   VKRef<VKArray> &anchoredItems,
+                   std::unordered_map<int32_t, QuarkStoryState> &storyStates,
+                   QuarkTableBuilder &tables, QuarkStyleLists &styleLists,
+                   const bool &frameBaselineGrids, const double &baselineGridIncrement)
+      : context_(context),
+        textChains_(textChains),
+        anchoredItems_(anchoredItems),
+        storyStates_(storyStates),
+        tables_(tables),
+        styleLists_(styleLists),
+        frameBaselineGrids_(frameBaselineGrids),
+        baselineGridIncrement_(baselineGridIncrement) {}
 
   void linkStoryFrames();
   // Empties the anchored items whether or not their stories were found.
@@ -25,7 +49,14 @@ class QuarkStoryFrames {
   void applyFrameBaselineGrid(VKPageItem *item);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  const VKRef<VKBinaryDict> &textChains_;  // VKTextChain by link id
+  VKRef<VKArray> &anchoredItems_;          // VKAnchorBox
+  std::unordered_map<int32_t, QuarkStoryState> &storyStates_;
+  QuarkTableBuilder &tables_;
+  QuarkStyleLists &styleLists_;
+  const bool &frameBaselineGrids_;
+  const double &baselineGridIncrement_;
 };
 
 }  // namespace vkReader

@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
@@ -25,9 +26,10 @@
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkStoryInserts.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 
 namespace vkReader {
 
@@ -108,10 +110,9 @@ void prependToStory(VKDocumentDataRec *document, VKStory *story, const std::u16s
 }  // namespace
 
 bool QuarkStoryInserts::attachHyperlinkSource(VKStory *story, int32_t begin, int32_t end) {
-  QuarkDocument &document = context_.document;
   VKDocumentDataRec *dataRec = context_.model();
   if (story == nullptr || dataRec == nullptr || dataRec->hyperlinkSources == nullptr) return false;
-  std::vector<QuarkStoryMarker> &markers = document.storyStates[story->record.Self].markers;
+  std::vector<QuarkStoryMarker> &markers = storyStates_[story->record.Self].markers;
   if (begin < 0 || end < 0 || static_cast<size_t>(begin) >= markers.size() ||
       static_cast<size_t>(end) >= markers.size())
     return false;
@@ -153,7 +154,7 @@ bool QuarkStoryInserts::attachHyperlinkSource(VKStory *story, int32_t begin, int
   first.rangeEnd = last.position - 1;
   VKHyperlinkSourceRec &link = source->record;
   link.sourceStory = rec.Self;
-  link.storyValue = document.storyStates[rec.Self].tocStyleId;
+  link.storyValue = storyStates_[rec.Self].tocStyleId;
   link.start = first.rangeStart;
   link.end = std::max(first.rangeEnd, first.rangeStart);
   link.length = link.end - link.start;
@@ -161,8 +162,9 @@ bool QuarkStoryInserts::attachHyperlinkSource(VKStory *story, int32_t begin, int
   return true;
 }
 
-int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
-  QuarkDocument &document = context_.document;
+int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
+                                              const StoryReader &readStory) {
+  VKDocument &document = context_.document;
   VKDocumentDataRec *dataRec = context_.model();
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || dataRec == nullptr || dataRec->stories == nullptr) return 0;
@@ -172,8 +174,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
   const int32_t storyId = link.story->Self;
   auto *story = dynamic_cast<VKStory *>(dataRec->stories->objectForKey(storyId));
   if (story == nullptr) return 0;
-  if (document.storyStates.find(storyId) == document.storyStates.end() ||
-      document.storyStates[storyId].markers.empty())
+  if (storyStates_.find(storyId) == storyStates_.end() || storyStates_[storyId].markers.empty())
     return 0;
   // The footnote text of a footnote is never read: no footnote inside one.
   const bool footnoteText = (state->secondFlags & kFootnoteTextItem) != 0;
@@ -186,8 +187,8 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
   int64_t pendingRange = -1;
   // The marker list is looked up again after every footnote: reading one
   // adds story states of its own.
-  const auto markers = [&document, storyId]() -> std::vector<QuarkStoryMarker> & {
-    return document.storyStates[storyId].markers;
+  const auto markers = [this, storyId]() -> std::vector<QuarkStoryMarker> & {
+    return storyStates_[storyId].markers;
   };
   for (size_t index = 0; index < markers().size(); ++index) {
     const int32_t owner = markers()[index].owner;
@@ -196,8 +197,8 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
       case kTagFootnote: {
         QuarkStoryMarker marker = markers()[index];
         if ((pass == 0) == (marker.markerClass == 1)) break;
-        const auto record = document.styleLists.footnoteStories.find(marker.value);
-        if (record == document.styleLists.footnoteStories.end()) break;
+        const auto record = styleLists_.footnoteStories.find(marker.value);
+        if (record == styleLists_.footnoteStories.end()) break;
         const int32_t footnoteStory = record->second.values[0];
         if (std::find(openFootnoteStories_.begin(), openFootnoteStories_.end(), footnoteStory) !=
             openFootnoteStories_.end()) {
@@ -212,7 +213,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         temporary.get()->record.itemKind = kVKPageItemTextFrame;
         temporary.get()->quark.contentId = footnoteStory;
         temporary.get()->quark.secondFlags |= kFootnoteTextItem;
-        const int32_t status = document.storyConverter.readTextStory(temporary.get());
+        const int32_t status = readStory(temporary.get());
         const VKStoryRec *made = temporary.get()->record.storyLink->story;
         if (made == nullptr) break;
         // The footnote's story leaves the document's stories: the footnote holds it.
@@ -233,8 +234,8 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
             !own.characterRuns)
           break;
         std::u16string head(1, kVKFootnoteMarker);
-        if (document.styleLists.footnoteOptions.hasSeparatorText)
-          head += document.styleLists.footnoteOptions.SeparatorText;
+        if (styleLists_.footnoteOptions.hasSeparatorText)
+          head += styleLists_.footnoteOptions.SeparatorText;
         prependToStory(dataRec, text.get(), head);
         VKFinishStory(dataRec, text.get());
 
@@ -354,7 +355,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass) {
         anchor.get()->record.Self = VKNextObjectID(dataRec);
         anchor.get()->record.topic = topicId;
         anchor.get()->record.anchorPosition = marker.position;
-        document.storyStates[storyId].indexAnchors.push_back(VKRef<VKObject>::retain(anchor.get()));
+        storyStates_[storyId].indexAnchors.push_back(VKRef<VKObject>::retain(anchor.get()));
         auto *references = dynamic_cast<VKArray *>(found->record.readerObjects[0].get());
         if (references == nullptr) {
           found->record.readerObjects[0] = VKRef<VKObject>::adopt(new VKArray());

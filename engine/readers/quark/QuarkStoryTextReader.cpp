@@ -1,8 +1,3 @@
-// Stories of version-3 projects (and of the version-4 layout some of them
-// use): the text header with its block map and run records, the text bytes
-// scattered over blocks, and their decoding into UTF-16 by each run's
-// language.
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -12,13 +7,18 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/strings/VKMacRoman.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStoryConverter.h"
+#include "engine/readers/quark/QuarkStoryTextDecoder.h"
 #include "engine/readers/quark/QuarkStoryTextReader.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/VKQuarkText.h"
 
 namespace vkReader {
@@ -27,7 +27,6 @@ namespace {
 
 constexpr int32_t kStoryBlockSize = 256;
 constexpr int32_t kMaxTextLength = 104857600;
-constexpr char16_t kShortTextFiller = 0xEF11;
 
 struct StoryRecords {
   VKRef<VKData> blockMap;
@@ -71,7 +70,6 @@ VKRef<VKData> buildRuns(const VKData *record, int32_t entrySize, bool wideIndex,
 }  // namespace
 
 int32_t QuarkStoryTextReader::readStoryBefore1024(VKPageItem *item) {
-  QuarkDocument &document = context_.document;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return 0;
   uint32_t &flags = manager->documentSettings.readerFlags;
@@ -136,12 +134,10 @@ int32_t QuarkStoryTextReader::readStoryBefore1024(VKPageItem *item) {
     }
   }
   if (status == 0) {
-    const int64_t characterFormatsCount = document.styleLists.characterFormats
-                                              ? document.styleLists.characterFormats.get()->count()
-                                              : 0;
-    const int64_t paragraphFormatsCount = document.styleLists.paragraphFormats
-                                              ? document.styleLists.paragraphFormats.get()->count()
-                                              : 0;
+    const int64_t characterFormatsCount =
+        styleLists_.characterFormats ? styleLists_.characterFormats.get()->count() : 0;
+    const int64_t paragraphFormatsCount =
+        styleLists_.paragraphFormats ? styleLists_.paragraphFormats.get()->count() : 0;
     state->charRunTable =
         buildRuns(records.characterRuns.get(), 6, false, false, characterFormatsCount, little);
     state->paraRunTable =
@@ -158,7 +154,6 @@ int32_t QuarkStoryTextReader::readStoryBefore1024(VKPageItem *item) {
 }
 
 int32_t QuarkStoryTextReader::readStory1024(VKPageItem *item) {
-  QuarkDocument &document = context_.document;
   QuarkFileMgr *manager = context_.fileManager();
   QuarkItemState *state = VKQuarkItemState(item);
   if (manager == nullptr || state == nullptr || state->chainPrevious != 0 || state->dataBlock < 1)
@@ -196,12 +191,10 @@ int32_t QuarkStoryTextReader::readStory1024(VKPageItem *item) {
     if (d == 0 || d % 8 != 0) status = -108;
   }
   if (status == 0) {
-    const int64_t characterFormatsCount = document.styleLists.characterFormats
-                                              ? document.styleLists.characterFormats.get()->count()
-                                              : 0;
-    const int64_t paragraphFormatsCount = document.styleLists.paragraphFormats
-                                              ? document.styleLists.paragraphFormats.get()->count()
-                                              : 0;
+    const int64_t characterFormatsCount =
+        styleLists_.characterFormats ? styleLists_.characterFormats.get()->count() : 0;
+    const int64_t paragraphFormatsCount =
+        styleLists_.paragraphFormats ? styleLists_.paragraphFormats.get()->count() : 0;
     state->charRunTable =
         buildRuns(records.characterRuns.get(), 8, true, false, characterFormatsCount, little);
     state->paraRunTable =
@@ -217,7 +210,6 @@ int32_t QuarkStoryTextReader::readStory1024(VKPageItem *item) {
 
 int32_t QuarkStoryTextReader::readStoryText(VKPageItem *item, const VKData *blockMap,
                                             int32_t textLength, bool wideMap) {
-  QuarkDocument &document = context_.document;
   QuarkFileMgr *manager = context_.fileManager();
   QuarkItemState *state = VKQuarkItemState(item);
   VKInputStream *stream = manager->inputStream();
@@ -266,115 +258,8 @@ int32_t QuarkStoryTextReader::readStoryText(VKPageItem *item, const VKData *bloc
   }
   state->textData =
       VKRef<VKData>::adopt(new VKData(text.data(), static_cast<int64_t>(text.size())));
-  if (decodeStoryText(item) == 0) document.storyConverter.convertStory(item);
+  if (decoder_.decodeStoryText(item) == 0) stories_.convertStory(item);
   return status;
-}
-
-int32_t QuarkStoryTextReader::decodeStoryText(VKPageItem *item) {
-  QuarkDocument &document = context_.document;
-  QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || !state->textData) return -108;
-  const VKData *bytes = state->textData.get();
-  const int64_t n = bytes->length();
-  const int64_t last = n - 1;  // T: the text without its closing return
-  auto units = VKRef<VKData>::adopt(new VKData(2, n, 0, 64, true));
-  if (!units || (n > 0 && units.get()->bytes() == nullptr)) return -108;
-  auto *out = reinterpret_cast<char16_t *>(units.get()->bytes());
-  const uint8_t *in = bytes->bytes();
-  if (n > 0) out[last] = in[last];
-  const VKData *runs = state->charRunTable.get();
-  const int64_t runCount = runs != nullptr ? runs->length() / 8 : 0;
-  const int64_t formatCount = document.styleLists.characterFormats
-                                  ? document.styleLists.characterFormats.get()->count()
-                                  : 0;
-  document.styleLists.characterFormatExtras.resize(static_cast<size_t>(formatCount));
-  const uint16_t byteOrder = context_.fileManager() != nullptr
-                                 ? static_cast<uint16_t>(context_.fileManager()->byteOrder)
-                                 : 0;
-  bool warned = false;
-  int64_t position = 0;
-  for (int64_t index = 0; index < runCount && position < last; ++index) {
-    const auto *entry = reinterpret_cast<const int32_t *>(runs->bytes()) + index * 2;
-    int64_t formatIndex = entry[0];
-    if (formatIndex < 0 || formatIndex >= formatCount) formatIndex = 0;
-    auto *format = formatCount > 0
-                       ? dynamic_cast<VKCharAttribsRun *>(
-                             document.styleLists.characterFormats.get()->objectAtIndex(formatIndex))
-                       : nullptr;
-    if (format == nullptr && formatCount > 0) {
-      formatIndex = 0;
-      format = dynamic_cast<VKCharAttribsRun *>(
-          document.styleLists.characterFormats.get()->objectAtIndex(0));
-    }
-    if (format == nullptr) break;
-    QuarkCharacterExtras &extras =
-        document.styleLists.characterFormatExtras[static_cast<size_t>(formatIndex)];
-    int64_t count = std::max<int32_t>(entry[1], 0);
-    int64_t end = position + count;
-    if (end > last) {
-      count = std::max<int64_t>(count - (end - last), 0);
-      end = last;
-    }
-    if (count != 0) {
-      if (extras.rawText != 0) {
-        for (int64_t k = 0; k < count; ++k) out[position + k] = in[position + k];
-      } else {
-        VKCharAttribs &attributes = format->record.attributes;
-        int32_t language = attributes.appliedLanguage;
-        if (language == 0) {
-          const int32_t paragraph = document.storyConverter.paraRecordAtPosition(
-              state->paraRunTable.get(), static_cast<int32_t>(position));
-          if (paragraph >= 0) {
-            auto *run = dynamic_cast<VKParaAttribsRun *>(
-                document.styleLists.paragraphFormats.get()->objectAtIndex(paragraph));
-            if (run != nullptr) language = run->record.attributes.appliedLanguage;
-          }
-          attributes.appliedLanguage = language;
-        }
-        int32_t region = language;
-        for (int row = 0; row < kVKLanguageCount && VKLanguageTable[row].selfName != nullptr &&
-                          VKLanguageTable[row].selfName[0] != 0;
-             ++row) {
-          if (VKLanguageTable[row].number == language) {
-            region = VKLanguageTable[row].regionCode;
-            break;
-          }
-        }
-        uint32_t encoding =
-            extras.textEncoding != 0 && static_cast<int32_t>(extras.textEncoding) != region
-                ? extras.textEncoding
-                : VKTextEncodingForLanguageCode(byteOrder, region < 0 ? 0 : region);
-        if (encoding == 0) encoding = document.textEncoding;
-        uint32_t available = encoding;
-        VKEnsureAvailableEncoding(&available);
-        if (available != encoding) {
-          // No table for the script: the bytes are read as Mac OS Roman.
-          if (!warned) {
-            warned = true;
-            VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
-                               "Unsupported Text Encoding");
-          }
-          const bool windows = byteOrder == kVKQuarkLittleEndian;
-          for (int64_t k = 0; k < count; ++k) {
-            uint8_t byte = in[position + k];
-            if (byte >= 0x80 && windows) byte = VKWinAnsiToMacRoman(byte);
-            out[position + k] = VKMacRomanToUnicode(byte);
-          }
-        } else {
-          auto decoded = VKRef<VKString>::adopt(
-              VKQuarkTextToString(&document, in + position, count, encoding));
-          const char16_t *text = decoded ? decoded.get()->uniChars() : nullptr;
-          const int64_t length = text != nullptr ? decoded.get()->uniLength() : 0;
-          for (int64_t k = 0; k < count; ++k)
-            out[position + k] = k < length ? text[k] : kShortTextFiller;
-        }
-      }
-    }
-    if (end >= last) break;
-    position = end;
-  }
-  state->textData = units;
-  return 0;
 }
 
 }  // namespace vkReader

@@ -3,23 +3,28 @@
 // Stories of version-3 projects (and of the version-4 layout some of them
 // use): the text header with its block map and run records, the text bytes
 // scattered over blocks, and their decoding into UTF-16 by each run's
-// language. The reader keeps no state of its own; through its context it
-// reads records and blocks from the file manager, extends the document's
-// format lists, converts the story through the document and decodes by the
-// document's text encoding.
+// language. The reader keeps no state of its own; it reads records and
+// blocks from the file manager, extends the format lists of styleLists,
+// decodes the text through decoder and converts the story through stories.
 
 #include <cstdint>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKData;
 class VKPageItem;
 
 namespace vkReader {
 
+class QuarkStoryConverter;
+class QuarkStoryTextDecoder;
+struct QuarkStyleLists;
+
 class QuarkStoryTextReader {
  public:
-  explicit QuarkStoryTextReader(QuarkReadContext context) : context_(context) {}
+  QuarkStoryTextReader(QuarkFileContext context, QuarkStyleLists &styleLists,
+                       QuarkStoryTextDecoder &decoder, QuarkStoryConverter &stories)
+      : context_(context), styleLists_(styleLists), decoder_(decoder), stories_(stories) {}
 
   // Stories of versions below 1024 (and of 1024 to 1535): 0, -108 for bad
   // text data, or the status of a failed read.
@@ -27,11 +32,12 @@ class QuarkStoryTextReader {
   int32_t readStory1024(VKPageItem *item);
   // The text bytes the block map names into the item, decoded and converted.
   int32_t readStoryText(VKPageItem *item, const VKData *blockMap, int32_t textLength, bool wideMap);
-  // Replaces the item's byte text by UTF-16 text: 0, or -108.
-  int32_t decodeStoryText(VKPageItem *item);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  QuarkStyleLists &styleLists_;
+  QuarkStoryTextDecoder &decoder_;
+  QuarkStoryConverter &stories_;
 };
 
 }  // namespace vkReader

@@ -10,16 +10,30 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKData;
 class VKString;
 
 namespace vkReader {
 
+class QuarkFormatReader;
+struct QuarkStyleLists;
+class QuarkStyleSheetConverter;
+
 class QuarkStyleRecordReader {
  public:
-  explicit QuarkStyleRecordReader(QuarkReadContext context) : context_(context) {}
+  // The records' formats go through formats, the sheets they name through
+  // styleSheets; what is read goes into styleLists, and older names decode
+  // by textEncoding.
+  QuarkStyleRecordReader(QuarkFileContext context, QuarkFormatReader &formats,
+                         QuarkStyleSheetConverter &styleSheets, QuarkStyleLists &styleLists,
+                         const uint32_t &textEncoding)
+      : context_(context),
+        formats_(formats),
+        styleSheets_(styleSheets),
+        styleLists_(styleLists),
+        textEncoding_(textEncoding) {}
 
   // Version-3 style records.
   void readStyleSheetsBefore1024();
@@ -58,7 +72,11 @@ class QuarkStyleRecordReader {
   std::u16string readChainString();
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  QuarkFormatReader &formats_;
+  QuarkStyleSheetConverter &styleSheets_;
+  QuarkStyleLists &styleLists_;
+  const uint32_t &textEncoding_;
 };
 
 }  // namespace vkReader

@@ -5,15 +5,19 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKStyleSheets.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/QuarkStyleRecordReader.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -50,12 +54,10 @@ VKRef<VKData> nextRecord(QuarkFileMgr *manager) {
 // A paragraph sheet takes its character attributes from the character style
 // sheet it names, whatever its own character format says; nothing when that
 // sheet is not (yet) read.
-void takeCharacterSheet(QuarkDocument &document, VKParaStyleRec *rec,
-                        QuarkStyleSheetExtras *extras) {
-  const QuarkStyleLists &styles = document.styleLists;
+void takeCharacterSheet(const QuarkStyleLists &styles, QuarkStyleSheetConverter &sheets,
+                        VKParaStyleRec *rec, QuarkStyleSheetExtras *extras) {
   int32_t characterIndex = 0;
-  const VKCharStyle *character =
-      document.styleConversion.charStyleSheetById(rec->values[1], &characterIndex);
+  const VKCharStyle *character = sheets.charStyleSheetById(rec->values[1], &characterIndex);
   if (character == nullptr) return;
   VKReleaseCharAttribs(&rec->characterAttributes);
   VKCopyCharAttribs(&character->record.attributes, &rec->characterAttributes);
@@ -68,8 +70,8 @@ void takeCharacterSheet(QuarkDocument &document, VKParaStyleRec *rec,
 
 // A name field of size bytes: a counted string in "MM" files, else bytes up
 // to a NUL; both bounded by the field.
-static VKString *fieldName(const QuarkDocument *document, const uint8_t *field, int64_t size,
-                           bool little) {
+static VKString *fieldName(const QuarkFileContext &context, uint32_t encoding, const uint8_t *field,
+                           int64_t size, bool little) {
   int64_t length = 0;
   const uint8_t *text = field;
   if (little) {
@@ -79,12 +81,11 @@ static VKString *fieldName(const QuarkDocument *document, const uint8_t *field, 
     length = field[0] < size ? field[0] : size - 1;
     text = field + 1;
   }
-  return VKQuarkTextToString(document, text, length, document->textEncoding);
+  return VKQuarkTextToString(context.fileManager(), &context.document, text, length, encoding);
 }
 
 void QuarkStyleRecordReader::readCharacterStyleSheets1024() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
@@ -97,21 +98,20 @@ void QuarkStyleRecordReader::readCharacterStyleSheets1024() {
     uint8_t *entry = record.get()->bytes() + index * kCharacterSheetSize;
     if (!little) {
       convertLayout(entry + 70, 2, kStyleFlagLayout);
-      for (int at : {64, 66, 68, 72, 74, 80, 82}) manager->swap16(entry + at);
-      manager->swap32(entry + 76);
-      document.formatReader.swapCharacterFormat1024(entry + 84);
+      for (int at : {64, 66, 68, 72, 74, 80, 82}) manager->swaps.swap16(entry + at);
+      manager->swaps.swap32(entry + 76);
+      formats_.swapCharacterFormat1024(entry + 84);
     }
     auto sheet = VKRef<VKCharStyle>::adopt(new VKCharStyle());
     VKCharStyleRec &rec = sheet.get()->record;
-    rec.name = VKRef<VKString>::adopt(fieldName(&document, entry, kNameSize, little));
+    rec.name = VKRef<VKString>::adopt(fieldName(context_, textEncoding_, entry, kNameSize, little));
     QuarkStyleSheetExtras extras;
     extras.number = static_cast<int32_t>(index + 1);
     extras.styleFlags = styleFlags(entry + 70);
     extras.nextStyle = static_cast<int16_t>(u16(entry + 72));
     extras.basedOn = static_cast<int16_t>(u16(entry + 74));
     rec.values[0] = extras.number;
-    document.formatReader.convertCharacterFormat1024(&rec.attributes, &extras.character,
-                                                     entry + 84);
+    formats_.convertCharacterFormat1024(&rec.attributes, &extras.character, entry + 84);
     styles.characterStyleSheets.get()->addObject(sheet.get());
     styles.characterStyleSheetExtras.push_back(extras);
   }
@@ -123,14 +123,13 @@ void QuarkStyleRecordReader::readCharacterStyleSheets1024() {
     auto *paragraph = dynamic_cast<VKParaStyle *>(paragraphs->objectAtIndex(index));
     if (paragraph == nullptr || static_cast<size_t>(index) >= styles.styleSheetExtras.size())
       continue;
-    takeCharacterSheet(document, &paragraph->record,
+    takeCharacterSheet(styleLists_, styleSheets_, &paragraph->record,
                        &styles.styleSheetExtras[static_cast<size_t>(index)]);
   }
 }
 
 void QuarkStyleRecordReader::readParagraphStyleSheets1024() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.styleSheets = VKRef<VKArray>::adopt(new VKArray());
@@ -144,15 +143,15 @@ void QuarkStyleRecordReader::readParagraphStyleSheets1024() {
     uint8_t *entry = record.get()->bytes() + index * kParagraphSheetSize;
     if (!little) {
       convertLayout(entry + 70, 2, kStyleFlagLayout);
-      for (int at : {64, 66, 68, 72, 74, 80, 82, 84, 86, 88, 90}) manager->swap16(entry + at);
-      manager->swap32(entry + 76);
-      manager->swap32(entry + 92);
-      document.formatReader.swapParagraphFormat1024(entry + 96);
-      document.formatReader.swapCharacterFormat1024(entry + 188);
+      for (int at : {64, 66, 68, 72, 74, 80, 82, 84, 86, 88, 90}) manager->swaps.swap16(entry + at);
+      manager->swaps.swap32(entry + 76);
+      manager->swaps.swap32(entry + 92);
+      formats_.swapParagraphFormat1024(entry + 96);
+      formats_.swapCharacterFormat1024(entry + 188);
     }
     auto sheet = VKRef<VKParaStyle>::adopt(new VKParaStyle());
     VKParaStyleRec &rec = sheet.get()->record;
-    rec.name = VKRef<VKString>::adopt(fieldName(&document, entry, kNameSize, little));
+    rec.name = VKRef<VKString>::adopt(fieldName(context_, textEncoding_, entry, kNameSize, little));
     QuarkStyleSheetExtras extras;
     extras.number = static_cast<int32_t>(index + 1);
     extras.styleFlags = styleFlags(entry + 70);
@@ -161,25 +160,24 @@ void QuarkStyleRecordReader::readParagraphStyleSheets1024() {
     rec.values[0] = extras.number;
     rec.values[1] = static_cast<int16_t>(u16(entry + 84));
     rec.values[2] = static_cast<int16_t>(u16(entry + 80));
-    document.formatReader.convertParagraphFields(&rec.paragraphAttributes, &extras.paragraph,
-                                                 entry + 96, QuarkParagraphFormatLayout::kFrom1024);
+    formats_.convertParagraphFields(&rec.paragraphAttributes, &extras.paragraph, entry + 96,
+                                    QuarkParagraphFormatLayout::kFrom1024);
     extras.paragraph.paragraphValue = u16(entry + 88);
     extras.paragraph.hjNextValue = u16(entry + 90);
     if (i32(entry + 92) != 0) {
       VKData *tabs = nullptr;
-      document.formatReader.readTabList(&tabs, !little);
+      formats_.readTabList(&tabs, !little);
       rec.paragraphAttributes.tabList = VKRef<VKData>::adopt(tabs);
     }
-    document.formatReader.convertCharacterFormat1024(&rec.characterAttributes, &extras.character,
-                                                     entry + 188);
-    takeCharacterSheet(document, &rec, &extras);
+    formats_.convertCharacterFormat1024(&rec.characterAttributes, &extras.character, entry + 188);
+    takeCharacterSheet(styleLists_, styleSheets_, &rec, &extras);
     styles.styleSheets.get()->addObject(sheet.get());
     styles.styleSheetExtras.push_back(extras);
   }
 }
 
 void QuarkStyleRecordReader::readHyphenationSets1024() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   if (manager->formatVersion >= 1536 &&
@@ -200,7 +198,7 @@ void QuarkStyleRecordReader::readHyphenationSets1024() {
 }
 
 void QuarkStyleRecordReader::readHyphenationSetsXPRa() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
@@ -219,8 +217,7 @@ void QuarkStyleRecordReader::readHyphenationSetsXPRa() {
 
 void QuarkStyleRecordReader::readHyphenationEntry(uint8_t *entry, int32_t number, bool convert,
                                                   bool xpra) {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   // Big-endian values are reversed here, whatever the file's own mark says.
   auto reverse16 = [](uint8_t *p) { std::swap(p[0], p[1]); };
   auto reverse32 = [](uint8_t *p) {
@@ -252,7 +249,8 @@ void QuarkStyleRecordReader::readHyphenationEntry(uint8_t *entry, int32_t number
 
   auto set = VKRef<VKHandJ>::adopt(new VKHandJ());
   VKHandJRec &rec = set.get()->record;
-  rec.name = VKRef<VKString>::adopt(fieldName(&document, entry + nameAt, kNameSize, !convert));
+  rec.name = VKRef<VKString>::adopt(
+      fieldName(context_, textEncoding_, entry + nameAt, kNameSize, !convert));
   rec.values[0] = number;
   rec.values[1] = static_cast<int32_t>(word);
   rec.values[2] = entry[4];
@@ -279,8 +277,7 @@ void QuarkStyleRecordReader::readHyphenationEntry(uint8_t *entry, int32_t number
 }
 
 void QuarkStyleRecordReader::readListStyles1024() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.listStyles = VKRef<VKArray>();
@@ -293,18 +290,18 @@ void QuarkStyleRecordReader::readListStyles1024() {
   for (int64_t index = 0; index < count; ++index) {
     uint8_t *entry = record.get()->bytes() + index * kListSize;
     if (!little) {
-      manager->swap16(entry + 64);
+      manager->swaps.swap16(entry + 64);
       convertLayout(entry + 66, 2, "15b,1b");
       for (int level = 0; level < kVKListStyleEntryCount; ++level) {
         uint8_t *slot = entry + 68 + 8 * level;
-        manager->swap16(slot);
-        manager->swap16(slot + 4);
-        manager->swap16(slot + 6);
+        manager->swaps.swap16(slot);
+        manager->swaps.swap16(slot + 4);
+        manager->swaps.swap16(slot + 6);
       }
     }
     auto list = VKRef<VKListStyle>::adopt(new VKListStyle());
     VKListStyleRec &rec = list.get()->record;
-    rec.name = VKRef<VKString>::adopt(fieldName(&document, entry, kNameSize, little));
+    rec.name = VKRef<VKString>::adopt(fieldName(context_, textEncoding_, entry, kNameSize, little));
     rec.value = static_cast<int16_t>(u16(entry + 64));
     rec.flag = flag(u16(entry + 66), 15) ? 1 : 0;
     for (int level = 0; level < kVKListStyleEntryCount; ++level) {

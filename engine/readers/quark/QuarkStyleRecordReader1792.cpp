@@ -13,13 +13,17 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/styles/VKStyleSheets.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/QuarkStyleRecordReader.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
@@ -52,7 +56,7 @@ void swapGridSetting(uint8_t *setting) {
 // A count read from a chain, bounded by the bytes the file holds for
 // entries of at least minimum bytes; a larger count is reported once.
 int64_t QuarkStyleRecordReader::chainCount(int32_t stored, int64_t minimum) {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   QuarkFileMgr *manager = context_.fileManager();
   if (stored <= 0 || manager == nullptr) return 0;
   const int64_t bound = manager->fileLength / std::max<int64_t>(minimum, 1);
@@ -69,7 +73,7 @@ std::u16string QuarkStyleRecordReader::readChainString() {
 }
 
 void QuarkStyleRecordReader::readBulletStyles() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.bulletNumberingStyles.clear();
@@ -120,7 +124,7 @@ void QuarkStyleRecordReader::readBulletStyles() {
 }
 
 void QuarkStyleRecordReader::readOutlineStyles() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.outlineStyles.clear();
@@ -139,14 +143,14 @@ void QuarkStyleRecordReader::readOutlineStyles() {
       int32_t first = 0, second = 0;
       std::memcpy(&first, eight, 4);
       std::memcpy(&second, eight + 4, 4);
-      manager->swap32(&first);
-      manager->swap32(&second);
+      manager->swaps.swap32(&first);
+      manager->swaps.swap32(&second);
       if (index == 0 && version <= 3327 && second != -1 && !extraByte) {
         // The first style of these versions keeps its indent one byte on
         // and every later level one byte longer.
         int32_t shifted = 0;
         std::memcpy(&shifted, eight + 1, 4);
-        manager->swap32(&shifted);
+        manager->swaps.swap32(&shifted);
         entry.indent = shifted / 65536.0;
         entry.next = -1;
         manager->readBytes(nullptr, 1);
@@ -173,7 +177,7 @@ void QuarkStyleRecordReader::readOutlineStyles() {
 }
 
 void QuarkStyleRecordReader::readConditionalStyles() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.conditionalStyles.clear();
@@ -203,7 +207,7 @@ void QuarkStyleRecordReader::readConditionalStyles() {
 }
 
 void QuarkStyleRecordReader::readListStyles() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.listStyles = VKRef<VKArray>();
@@ -246,7 +250,7 @@ void QuarkStyleRecordReader::readListStyles() {
 }
 
 void QuarkStyleRecordReader::readLineStyles() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.lineStyles.clear();
@@ -278,8 +282,7 @@ void QuarkStyleRecordReader::readLineStyles() {
 }
 
 void QuarkStyleRecordReader::readFootnoteStyles() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
@@ -333,13 +336,13 @@ void QuarkStyleRecordReader::readFootnoteStyles() {
       }
       QuarkFootnoteSeparator separator;
       separator.ruleWeight = fixed(body);
-      separator.ruleType = document.strokeTypeForLineStyle(u16(body + 4));
+      separator.ruleType = VKQuarkStrokeTypeForLineStyle(u16(body + 4), nullptr, 0);
       separator.ruleTint =
           VKQuarkFixedToPercent(i32(body + 8)) * VKQuarkFixedToPercent(i32(body + 12)) / 100;
       separator.ruleColor = static_cast<int16_t>(u16(body + 16));
       separator.ruleLeftIndent = fixed(body + 60);
       separator.continuingRuleWeight = fixed(body + 80);
-      separator.continuingRuleType = document.strokeTypeForLineStyle(u16(body + 84));
+      separator.continuingRuleType = VKQuarkStrokeTypeForLineStyle(u16(body + 84), nullptr, 0);
       separator.continuingRuleTint =
           VKQuarkFixedToPercent(i32(body + 88)) * VKQuarkFixedToPercent(i32(body + 92)) / 100;
       separator.continuingRuleColor = static_cast<int16_t>(u16(body + 96));
@@ -394,7 +397,7 @@ int32_t QuarkStyleRecordReader::readGridSettingsEntries(uint8_t *destination, bo
 }
 
 void QuarkStyleRecordReader::readGridStyles() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   VKData *raw = nullptr;
@@ -446,8 +449,8 @@ void QuarkStyleRecordReader::readGridStyles() {
 }
 
 void QuarkStyleRecordReader::readDesignGridSettings() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr || styles.designGrids) return;
   const bool swap = manager->byteOrder != kVKQuarkLittleEndian;
@@ -464,13 +467,13 @@ void QuarkStyleRecordReader::readDesignGridSettings() {
     uint32_t value = 0;
     manager->readBytes(&value, 4);
     if ((value >> 16) == 0 || (value & 0xFFFF) == 0) {
-      manager->swap32(&value);
+      manager->swaps.swap32(&value);
       if (value < 256) {
         const int16_t marker = manager->read16();
         if (marker == 1) {
           uint32_t settings = 0;
           manager->readBytes(&settings, 4);
-          if (swap) manager->swap32(&settings);
+          if (swap) manager->swaps.swap32(&settings);
           if (settings == 5 || settings == 6) {
             entries = static_cast<int32_t>(value);
             restore(start, 4);

@@ -8,6 +8,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKTextEncoding.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTabStop.h"
@@ -16,10 +17,13 @@
 #include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/model/text/VKAttributeRuns.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/QuarkStyleRecordReader.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -110,8 +114,8 @@ VKData *QuarkStyleRecordReader::normaliseHyphenationSetsXPRa(VKData *record) con
 }
 
 void QuarkStyleRecordReader::readStyleSheetsBefore1024() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.styleSheets = VKRef<VKArray>::adopt(new VKArray());
@@ -135,8 +139,8 @@ void QuarkStyleRecordReader::readStyleSheetsBefore1024() {
     if (n < 0) break;
     if (!little) {
       convertLayout(entry, 2, "1B,1b,1b,1b,1b,4b");
-      document.formatReader.swapCharacterFormat(entry + 2);
-      document.formatReader.swapParagraphFormat(entry + 40);
+      formats_.swapCharacterFormat(entry + 2);
+      formats_.swapParagraphFormat(entry + 40);
       for (int at : {288, 290, 292, 298}) reverse16(entry + at);
       convertLayout(entry + 300, 2, "4b,4b,5b,1b,1b,1b");
     }
@@ -148,7 +152,8 @@ void QuarkStyleRecordReader::readStyleSheetsBefore1024() {
     auto style = VKRef<VKParaStyle>::adopt(new VKParaStyle());
     VKParaStyleRec &rec = style.get()->record;
     rec.name = VKRef<VKString>::adopt(
-        VKQuarkTextToString(&document, nameText(entry + kStyleSheetFixed, little), n, encoding));
+        VKQuarkTextToString(context_.fileManager(), &document,
+                            nameText(entry + kStyleSheetFixed, little), n, encoding));
     QuarkStyleSheetExtras extras;
     extras.number = ++number;
     const uint32_t entryFlags = u16(entry);
@@ -157,10 +162,8 @@ void QuarkStyleRecordReader::readStyleSheetsBefore1024() {
     extras.nextStyle = static_cast<int16_t>(u16(entry + 292));
     extras.basedOn = static_cast<int16_t>(u16(entry + 298));
     rec.values[0] = extras.number;
-    document.formatReader.convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph,
-                                                 paragraph);
-    document.formatReader.convertCharacterFormat(&rec.characterAttributes, &extras.character,
-                                                 entry + 2);
+    formats_.convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph, paragraph);
+    formats_.convertCharacterFormat(&rec.characterAttributes, &extras.character, entry + 2);
     styles.styleSheets.get()->addObject(style.get());
     styles.styleSheetExtras.push_back(extras);
     offset += (kStyleSheetFixed + 1 + n + 1) / 2 * 2;
@@ -168,8 +171,8 @@ void QuarkStyleRecordReader::readStyleSheetsBefore1024() {
 }
 
 void QuarkStyleRecordReader::readHyphenationSetsBefore1024() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   styles.hyphenationSets = VKRef<VKArray>::adopt(new VKArray());
@@ -197,8 +200,9 @@ void QuarkStyleRecordReader::readHyphenationSetsBefore1024() {
     }
     auto set = VKRef<VKHandJ>::adopt(new VKHandJ());
     VKHandJRec &rec = set.get()->record;
-    rec.name = VKRef<VKString>::adopt(VKQuarkTextToString(
-        &document, nameText(entry + kHyphenationFixed, little), n, document.textEncoding));
+    rec.name = VKRef<VKString>::adopt(
+        VKQuarkTextToString(context_.fileManager(), &document,
+                            nameText(entry + kHyphenationFixed, little), n, textEncoding_));
     rec.values[0] = number++;
     const uint32_t entryFlags = u16(entry);
     uint32_t word = 0;

@@ -8,14 +8,18 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKStyleSheets.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/QuarkStyleRecordReader.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -56,14 +60,14 @@ QuarkStyleSheetExtras sheetExtras(const uint8_t *header) {
 // A style sheet's or H&J set's name: a counted UTF-16 string from 2048, a
 // 64-byte field holding a C string before.
 VKString *QuarkStyleRecordReader::readStyleName() {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager->formatVersion >= 2048) return manager->readString();
   uint8_t field[kNameFieldSize] = {};
   manager->readBytes(field, kNameFieldSize);
   field[kNameFieldSize - 1] = 0;
   const auto length = static_cast<int64_t>(std::strlen(reinterpret_cast<const char *>(field)));
-  return VKQuarkTextToString(&document, field, length, document.textEncoding);
+  return VKQuarkTextToString(manager, &document, field, length, textEncoding_);
 }
 
 void QuarkStyleRecordReader::swapStyleSheetHeader(uint8_t *header) const {
@@ -74,16 +78,15 @@ void QuarkStyleRecordReader::swapStyleSheetHeader(uint8_t *header) const {
 }
 
 void QuarkStyleRecordReader::readParagraphStyleSheets() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
   styles.styleSheets = VKRef<VKArray>::adopt(new VKArray());
   styles.styleSheetExtras.clear();
   const int32_t stored = manager->read32();
-  const int64_t paragraphSize = document.formatReader.paragraphFormatSize1792(version);
-  const int64_t characterSize = document.formatReader.characterFormatSize1792(version, false);
+  const int64_t paragraphSize = formats_.paragraphFormatSize1792(version);
+  const int64_t characterSize = formats_.characterFormatSize1792(version, false);
   const int64_t count = chainCount(stored, kHeaderSize + paragraphSize + characterSize);
   std::vector<uint8_t> paragraph(652), character(504);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
@@ -99,23 +102,22 @@ void QuarkStyleRecordReader::readParagraphStyleSheets() {
     rec.values[2] = manager->read16();
     extras.number = static_cast<int32_t>(index + 1);
     VKData *tabs = nullptr;
-    document.formatReader.readTabList(&tabs, u16(header + 22) != kVKQuarkLittleEndian);
+    formats_.readTabList(&tabs, u16(header + 22) != kVKQuarkLittleEndian);
     auto tabList = VKRef<VKData>::adopt(tabs);
 
     std::fill(paragraph.begin(), paragraph.end(), 0);
     manager->readBytes(paragraph.data(), paragraphSize);
-    document.formatReader.swapParagraphFormat(paragraph.data(), true);
-    document.formatReader.convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph,
-                                                 paragraph.data(), true);
+    formats_.swapParagraphFormat(paragraph.data(), true);
+    formats_.convertParagraphFormat(&rec.paragraphAttributes, &extras.paragraph, paragraph.data(),
+                                    true);
     rec.paragraphAttributes.tabList = tabList;
     std::fill(character.begin(), character.end(), 0);
     manager->readBytes(character.data(), characterSize);
-    document.formatReader.swapCharacterFormat(character.data(), true);
-    document.formatReader.convertCharacterFormat1792(&rec.characterAttributes, &extras.character,
-                                                     character.data());
+    formats_.swapCharacterFormat(character.data(), true);
+    formats_.convertCharacterFormat1792(&rec.characterAttributes, &extras.character,
+                                        character.data());
     int32_t characterIndex = 0;
-    if (const VKCharStyle *own =
-            document.styleConversion.charStyleSheetById(rec.values[1], &characterIndex);
+    if (const VKCharStyle *own = styleSheets_.charStyleSheetById(rec.values[1], &characterIndex);
         own != nullptr) {
       VKReleaseCharAttribs(&rec.characterAttributes);
       VKCopyCharAttribs(&own->record.attributes, &rec.characterAttributes);
@@ -141,15 +143,14 @@ void QuarkStyleRecordReader::readParagraphStyleSheets() {
 }
 
 void QuarkStyleRecordReader::readCharacterStyleSheets() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;
   styles.characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
   styles.characterStyleSheetExtras.clear();
   const int32_t stored = manager->read32();
-  const int64_t characterSize = document.formatReader.characterFormatSize1792(version, false);
+  const int64_t characterSize = formats_.characterFormatSize1792(version, false);
   const int64_t count = chainCount(stored, kHeaderSize + characterSize);
   std::vector<uint8_t> character(504);
   for (int64_t index = 0; index < count && manager->readFailed == 0; ++index) {
@@ -166,9 +167,8 @@ void QuarkStyleRecordReader::readCharacterStyleSheets() {
     rec.values[3] = static_cast<int16_t>(u16(header + 2));
     std::fill(character.begin(), character.end(), 0);
     manager->readBytes(character.data(), characterSize);
-    document.formatReader.swapCharacterFormat(character.data(), true);
-    document.formatReader.convertCharacterFormat1792(&rec.attributes, &extras.character,
-                                                     character.data());
+    formats_.swapCharacterFormat(character.data(), true);
+    formats_.convertCharacterFormat1792(&rec.attributes, &extras.character, character.data());
     if (version >= 5120) manager->readBytes(nullptr, 60);
     int32_t id = manager->read32();
     if (id == 0) id = stored;
@@ -180,7 +180,7 @@ void QuarkStyleRecordReader::readCharacterStyleSheets() {
 }
 
 void QuarkStyleRecordReader::readHyphenationSets() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return;
   const int32_t version = manager->formatVersion;

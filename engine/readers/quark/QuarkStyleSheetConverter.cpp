@@ -6,6 +6,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/defaults/VKDefaultGraphicAttributes.h"
@@ -15,7 +16,9 @@
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/styles/VKTOCStyle.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/QuarkStyleSheetConverter.h"
 
 namespace vkReader {
@@ -50,7 +53,7 @@ VKStylesGroup *styleGroup(VKObject **field, int32_t kind) {
 }  // namespace
 
 void QuarkStyleSheetConverter::createDefaultStyles() {
-  QuarkDocument &document = context_.document;
+  VKDocument &document = context_.document;
   // The built-in style groups every package names; the file's own style
   // sheets are converted into them later.
   if (document.dataRec == nullptr) return;
@@ -66,7 +69,7 @@ void QuarkStyleSheetConverter::createDefaultStyles() {
 }
 
 VKCharStyle *QuarkStyleSheetConverter::charStyleSheetById(int32_t id, int32_t *index) const {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   if (!styles.characterStyleSheets) return nullptr;
   const VKArray *list = styles.characterStyleSheets.get();
   for (int64_t at = 0; at < list->count(); ++at) {
@@ -80,14 +83,14 @@ VKCharStyle *QuarkStyleSheetConverter::charStyleSheetById(int32_t id, int32_t *i
 }
 
 int32_t QuarkStyleSheetConverter::paraStyleSheetId(int32_t index) const {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   if (!styles.styleSheets || index < 0 || index >= styles.styleSheets.get()->count()) return 0;
   auto *sheet = dynamic_cast<VKParaStyle *>(styles.styleSheets.get()->objectAtIndex(index));
   return sheet != nullptr ? sheet->record.values[0] : 0;
 }
 
 VKParaStyle *QuarkStyleSheetConverter::paraStyleSheetById(int32_t id, int32_t *index) const {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   if (!styles.styleSheets) return nullptr;
   const VKArray *list = styles.styleSheets.get();
   for (int64_t at = 0; at < list->count(); ++at) {
@@ -101,8 +104,8 @@ VKParaStyle *QuarkStyleSheetConverter::paraStyleSheetById(int32_t id, int32_t *i
 }
 
 void QuarkStyleSheetConverter::setDocumentTextDefaults() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   if (document.dataRec == nullptr) return;
   int32_t paraIndex = 0;
   VKParaStyle *base = nullptr;
@@ -115,7 +118,7 @@ void QuarkStyleSheetConverter::setDocumentTextDefaults() {
   if (base == nullptr) return;
   styles.styleSheetExtras.resize(static_cast<size_t>(styles.styleSheets.get()->count()));
   QuarkStyleSheetExtras &baseExtras = styles.styleSheetExtras[static_cast<size_t>(paraIndex)];
-  document.formatReader.applyHJSet(&base->record.paragraphAttributes, &baseExtras.paragraph);
+  formats_.applyHJSet(&base->record.paragraphAttributes, &baseExtras.paragraph);
 
   // The character source: the sheet's character style sheet, else the
   // first character sheet or the one with id 1, else its own record.
@@ -139,14 +142,14 @@ void QuarkStyleSheetConverter::setDocumentTextDefaults() {
   VKReleaseDefaultTextAttribs(document.dataRec);
   VKCopyParaAttribs(&base->record.paragraphAttributes, &document.dataRec->defaultParaAttribs);
   VKCopyCharAttribs(source, &document.dataRec->defaultCharAttribs);
-  document.formatReader.normalizeCharAttribs(&document.dataRec->defaultCharAttribs, &extras);
+  formats_.normalizeCharAttribs(&document.dataRec->defaultCharAttribs, &extras);
   VKReleaseAndNull(&document.dataRec->textDefaults);
   document.dataRec->textDefaults = VKCreateDefaultTextAttributes(document.dataRec);
 }
 
 int32_t QuarkStyleSheetConverter::convertCharStyleSheets() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   VKCreateDefaultCharacterStyles(document.dataRec, 0);
   if (!styles.characterStyleSheets) return 0;
   VKArray *list = styles.characterStyleSheets.get();
@@ -155,15 +158,15 @@ int32_t QuarkStyleSheetConverter::convertCharStyleSheets() {
     auto *sheet = dynamic_cast<VKCharStyle *>(list->objectAtIndex(index));
     if (sheet == nullptr) continue;
     QuarkStyleSheetExtras &extras = styles.characterStyleSheetExtras[static_cast<size_t>(index)];
-    document.formatReader.normalizeCharAttribs(&sheet->record.attributes, &extras.character);
+    formats_.normalizeCharAttribs(&sheet->record.attributes, &extras.character);
     convertCharStyleSheet(static_cast<int32_t>(index));
   }
   return 0;
 }
 
 int32_t QuarkStyleSheetConverter::convertCharStyleSheet(int32_t index) {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   auto *sheet =
       styles.characterStyleSheets && index >= 0 &&
               index < styles.characterStyleSheets.get()->count()
@@ -203,8 +206,8 @@ int32_t QuarkStyleSheetConverter::convertCharStyleSheet(int32_t index) {
 }
 
 int32_t QuarkStyleSheetConverter::convertParaStyleSheets() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   VKCreateDefaultParagraphStyles(document.dataRec, 0, 1);
   if (!styles.styleSheets) return 0;
   VKArray *list = styles.styleSheets.get();
@@ -212,9 +215,8 @@ int32_t QuarkStyleSheetConverter::convertParaStyleSheets() {
   for (int64_t index = 0; index < list->count(); ++index) {
     auto *sheet = dynamic_cast<VKParaStyle *>(list->objectAtIndex(index));
     if (sheet == nullptr) continue;
-    document.formatReader.normalizeCharAttribs(
-        &sheet->record.characterAttributes,
-        &styles.styleSheetExtras[static_cast<size_t>(index)].character);
+    formats_.normalizeCharAttribs(&sheet->record.characterAttributes,
+                                  &styles.styleSheetExtras[static_cast<size_t>(index)].character);
     convertParaStyleSheet(static_cast<int32_t>(index));
   }
   return 0;
@@ -235,8 +237,8 @@ void QuarkStyleSheetConverter::convertRuleOffsetShares(VKParaAttribs *record,
 }
 
 int32_t QuarkStyleSheetConverter::convertParaStyleSheet(int32_t index) {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   auto *sheet = styles.styleSheets && index >= 0 && index < styles.styleSheets.get()->count()
                     ? dynamic_cast<VKParaStyle *>(styles.styleSheets.get()->objectAtIndex(index))
                     : nullptr;
@@ -270,10 +272,9 @@ int32_t QuarkStyleSheetConverter::convertParaStyleSheet(int32_t index) {
   rec.parentLink.ownerID = group->record.rootGroupID;
   rec.parentLink.value = group->record.rootGroupID;
   for (double &offset : paragraph.borderOffsets) offset = 0;
-  document.formatReader.applyHJSet(&paragraph, &extras.paragraph);
-  document.formatReader.bindListStyle(&paragraph, &extras.paragraph);
-  document.formatReader.applyOpenTypeFeatures(&sheet->record.characterAttributes,
-                                              &extras.character);
+  formats_.applyHJSet(&paragraph, &extras.paragraph);
+  formats_.bindListStyle(&paragraph, &extras.paragraph);
+  formats_.applyOpenTypeFeatures(&sheet->record.characterAttributes, &extras.character);
   convertRuleOffsetShares(&paragraph, &extras.paragraph,
                           sheet->record.characterAttributes.pointSize);
   extras.paragraph.ruleOffsetShares = 0;
@@ -286,7 +287,7 @@ int32_t QuarkStyleSheetConverter::convertParaStyleSheet(int32_t index) {
 }
 
 void QuarkStyleSheetConverter::convertListStyles() {
-  QuarkStyleLists &styles = context_.document.styleLists;
+  QuarkStyleLists &styles = styleLists_;
   styles.tocLists.clear();
   const VKArray *lists = styles.listStyles.get();
   if (lists == nullptr) return;
@@ -315,8 +316,8 @@ void QuarkStyleSheetConverter::convertListStyles() {
 }
 
 int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   if (document.dataRec == nullptr) return 0;
   if (document.dataRec->tocStyles == nullptr) document.dataRec->tocStyles = new VKBinaryDict();
   auto contents = VKRef<VKString>::adopt(new VKString("Contents"));
@@ -360,8 +361,8 @@ int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
 }
 
 int32_t QuarkStyleSheetConverter::readFootnoteOptions() {
-  QuarkDocument &document = context_.document;
-  QuarkStyleLists &styles = document.styleLists;
+  VKDocument &document = context_.document;
+  QuarkStyleLists &styles = styleLists_;
   if (styles.footnoteStyles.empty() || document.dataRec == nullptr) return 0;
   const QuarkFootnoteStyle &style = styles.footnoteStyles.front();
   QuarkFootnoteOptions &options = styles.footnoteOptions;

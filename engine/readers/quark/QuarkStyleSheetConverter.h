@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 #include "engine/readers/quark/QuarkStyleRecords.h"
 
 class VKCharStyle;
@@ -17,9 +17,16 @@ struct VKParaAttribs;
 
 namespace vkReader {
 
+class QuarkFormatReader;
+struct QuarkStyleLists;
+
 class QuarkStyleSheetConverter {
  public:
-  explicit QuarkStyleSheetConverter(QuarkReadContext context) : context_(context) {}
+  // The formats of the sheets go through formats; the sheets come from
+  // styleLists.
+  QuarkStyleSheetConverter(QuarkFileContext context, QuarkFormatReader &formats,
+                           QuarkStyleLists &styleLists)
+      : context_(context), formats_(formats), styleLists_(styleLists) {}
 
   // Style sheets and the document's text defaults.
   void createDefaultStyles();
@@ -42,7 +49,9 @@ class QuarkStyleSheetConverter {
   int32_t readFootnoteOptions();
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  QuarkFormatReader &formats_;
+  QuarkStyleLists &styleLists_;
 };
 
 }  // namespace vkReader

@@ -12,11 +12,12 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
@@ -227,8 +228,9 @@ void QuarkSwatchReader::readColorTable1() {
     if (!libraryNumber.empty()) {
       rec.spotColorKey = VKRef<VKString>::adopt(new VKString(("NAM=" + libraryNumber).c_str()));
     }
-    rec.Name = VKRef<VKString>::adopt(VKQuarkTextToString(
-        &context_.document, nameBytes + nameStart, nameLength, context_.document.textEncoding));
+    rec.Name = VKRef<VKString>::adopt(VKQuarkTextToString(context_.fileManager(),
+                                                          &context_.document, nameBytes + nameStart,
+                                                          nameLength, textEncoding_));
     rec.spotLibraryKind = fixed[35];
     rec.SwatchCreatorID = kVKReaderSwatchCreatorID;
     rec.AlternateSpace = kVKReaderSwatchAlternateSpace;
@@ -322,19 +324,19 @@ int32_t QuarkSwatchReader::readColorBlendHeader(uint8_t *bytes, int64_t length) 
   auto swap32At = [&](int64_t at) {
     uint32_t value = 0;
     std::memcpy(&value, bytes + at, 4);
-    manager->swap32ForVersion(&value);
+    manager->swaps.swap32ForVersion(&value);
     std::memcpy(bytes + at, &value, 4);
     return value;
   };
   auto swap16At = [&](int64_t at) {
     uint16_t value = 0;
     std::memcpy(&value, bytes + at, 2);
-    manager->swap16ForVersion(&value);
+    manager->swaps.swap16ForVersion(&value);
     std::memcpy(bytes + at, &value, 2);
   };
   uint32_t count = 0;
   std::memcpy(&count, bytes + 42, 4);
-  manager->swap32ForVersion(&count);
+  manager->swaps.swap32ForVersion(&count);
   const int64_t stops = (length - 46) / 32;
   if (stops <= 1 || static_cast<int64_t>(count) != stops) return 0;
   swap32At(0);

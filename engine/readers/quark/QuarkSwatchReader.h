@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKBinaryDict;
 class VKColorData;
@@ -22,7 +22,8 @@ namespace vkReader {
 
 class QuarkSwatchReader {
  public:
-  explicit QuarkSwatchReader(QuarkReadContext context) : context_(context) {}
+  QuarkSwatchReader(QuarkFileContext context, const uint32_t &textEncoding)
+      : context_(context), textEncoding_(textEncoding) {}
 
   // The colour tables of versions below 1024, 1024 to 1791 and from 1792.
   void readColorTable1();
@@ -61,7 +62,8 @@ class QuarkSwatchReader {
   VKBinaryDict *replaceSwatches();
   void previewMixedInkColors();
 
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  const uint32_t &textEncoding_;
   int32_t processPlateColors_[4] = {5, 6, 7, 1};
   int32_t gradientNameCounter_ = 0;
 };

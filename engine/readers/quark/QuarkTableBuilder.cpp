@@ -13,17 +13,19 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
-#include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkExtensionWalk.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTableBuilder.h"
+#include "engine/readers/quark/QuarkTableStyleReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -234,7 +236,7 @@ int32_t QuarkTableBuilder::scanTableExtension(const VKData *extension, QuarkTabl
         int16_t values[5];
         for (int k = 0; k < 5; ++k) {
           values[k] = load16(e.data + 2 * k);
-          m->swap16ForVersion(&values[k]);
+          m->swaps.swap16ForVersion(&values[k]);
         }
         *cell = QuarkCellPosition{values[0], values[1], values[2], values[3], values[4]};
         found = 1;
@@ -271,7 +273,7 @@ namespace {
 
 // The table being built from a group and what its builders share.
 struct TableBuild {
-  QuarkDocument *document;
+  const QuarkFileContext *file;
   VKPageItem *group;
   VKRef<VKTable> table;
   int32_t rows = 0;
@@ -305,18 +307,18 @@ void setCellFill(VKTableCellRec *cell, const VKPageItemRec &from, const QuarkIte
   cell->attributes.fill.readerValues[1] = state != nullptr ? state->fillBlendMode : 0;
 }
 
-void startTable(QuarkDocument *document, TableBuild *build) {
+void startTable(const QuarkFileContext *file, TableBuild *build) {
   VKPageItem *group = build->group;
   group->record.itemKind = kQuarkTableItemKind;
   build->table = VKRef<VKTable>::adopt(new VKTable());
   VKTableRec &t = build->table.get()->record;
-  VKInitCellAttribs(document->dataRec, &t.defaults);
+  VKInitCellAttribs(file->model(), &t.defaults);
   t.defaults.TopInset = t.defaults.LeftInset = t.defaults.BottomInset = t.defaults.RightInset = 0;
-  t.Self = VKNextObjectID(document->dataRec);
+  t.Self = VKNextObjectID(file->model());
 }
 
 // Takes over what the table record gives the table and the group.
-void takeTableRecord(QuarkDocument *document, TableBuild *build, VKPageItem *member) {
+void takeTableRecord(const QuarkFileContext *file, TableBuild *build, VKPageItem *member) {
   VKPageItemRec &m = member->record;
   QuarkItemState *state = VKQuarkItemState(member);
   QuarkItemState *groupState = VKQuarkItemState(build->group);
@@ -334,7 +336,7 @@ void takeTableRecord(QuarkDocument *document, TableBuild *build, VKPageItem *mem
   g.geometricBounds = m.geometricBounds;
   g.textWrap = m.textWrap;
   VKCellAttributes &d = t.defaults;
-  if (document->quarkFileManager()->formatVersion < 3584 || state == nullptr || !state->hasSides) {
+  if (file->fileManager()->formatVersion < 3584 || state == nullptr || !state->hasSides) {
     VKCellStroke frame;
     frame.color = m.StrokeColor;
     frame.tint = m.StrokeTint;
@@ -370,7 +372,7 @@ bool makeGrid(TableBuild *build, int32_t rows, int32_t columns) {
   return true;
 }
 
-void setUpCell(QuarkDocument *document, TableBuild *build, int32_t r, int32_t c, double h,
+void setUpCell(const QuarkFileContext *file, TableBuild *build, int32_t r, int32_t c, double h,
                double w) {
   VKTableRowRec *row = build->row(r);
   VKTableColumnRec *column = build->column(c);
@@ -386,7 +388,7 @@ void setUpCell(QuarkDocument *document, TableBuild *build, int32_t r, int32_t c,
   }
   VKTableCellRec *cell = build->cell(static_cast<int64_t>(r) * build->columns + c);
   if (cell == nullptr) return;
-  cell->Self = VKNextObjectID(document->dataRec);
+  cell->Self = VKNextObjectID(file->model());
   cell->row = r;
   cell->column = c;
   cell->RowSpan = 1;
@@ -395,7 +397,7 @@ void setUpCell(QuarkDocument *document, TableBuild *build, int32_t r, int32_t c,
 }
 
 // A member's box placed in its cell (valid) or the cell marked invalid.
-void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cell,
+void placeMember(QuarkTableBuilder *builder, TableBuild *build, VKTableCellRec *cell,
                  VKPageItem *member, int32_t column, int32_t row, int32_t columnSpan,
                  int32_t rowSpan) {
   VKPageItemRec &m = member->record;
@@ -414,7 +416,7 @@ void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cel
     cell->state |= kCellInvalid;
     if (VKStoryRec *story = m.storyLink->story) {
       m.storyLink->story = nullptr;
-      document->tables.retireStory(story->Self);
+      builder->retireStory(story->Self);
     }
     return;
   }
@@ -432,18 +434,17 @@ void placeMember(QuarkDocument *document, TableBuild *build, VKTableCellRec *cel
     cell->attributes.RotationAngle = cellRotation(state->rotation);
 }
 
-void setEdge(VKCellStroke *edge, const GridLine &line, bool present,
-             const QuarkDocument *document) {
+void setEdge(VKCellStroke *edge, const GridLine &line, bool present) {
   if (present && line.width > 0) {
     edge->weight = line.width / 65536.0;
     edge->tint = line.shade / 655.36;
     edge->color = line.colour;
-    edge->type = document->strokeTypeForLineStyle(line.style);
+    edge->type = VKQuarkStrokeTypeForLineStyle(line.style, nullptr, 0);
   } else {
     edge->weight = -1;
     edge->tint = -1;
     edge->color = -3;
-    edge->type = document->strokeTypeForLineStyle(0);
+    edge->type = VKQuarkStrokeTypeForLineStyle(0, nullptr, 0);
   }
 }
 
@@ -476,8 +477,8 @@ bool isTableGroup(VKPageItem *group) {
 
 int32_t QuarkTableBuilder::buildTableBefore3840(VKPageItem *group) {
   if (!isTableGroup(group)) return 0;
-  TableBuild build{&context_.document, group, {}, 0, 0, {}};
-  startTable(&context_.document, &build);
+  TableBuild build{&context_, group, {}, 0, 0, {}};
+  startTable(&context_, &build);
   QuarkTableScan scan;
   bool gridMade = false;
   for (VKRef<VKPageItem> &held : takeMembers(group)) {
@@ -488,7 +489,7 @@ int32_t QuarkTableBuilder::buildTableBefore3840(VKPageItem *group) {
       break;
     }
     if ((state->secondFlags & kQuarkItemTableRecord) != 0) {
-      takeTableRecord(&context_.document, &build, member);
+      takeTableRecord(&context_, &build, member);
       scanTableExtension(state->xtensionData.get(), &scan, nullptr, nullptr, nullptr);
       if (!scan.columnWidths || !scan.rowHeights) {
         build.table = VKRef<VKTable>();
@@ -519,7 +520,7 @@ int32_t QuarkTableBuilder::buildTableBefore3840(VKPageItem *group) {
         const double h = VKQuarkFixedToDouble(load32(heights + 4 * r));
         for (int32_t c = 0; c < columns; ++c) {
           const double w = VKQuarkFixedToDouble(load32(widths + 4 * c));
-          setUpCell(&context_.document, &build, r, c, h, w);
+          setUpCell(&context_, &build, r, c, h, w);
           if (VKTableCellRec *cell = build.cell(static_cast<int64_t>(r) * columns + c))
             setCellFill(cell, member->record, state);
         }
@@ -533,7 +534,7 @@ int32_t QuarkTableBuilder::buildTableBefore3840(VKPageItem *group) {
     const int64_t index = static_cast<int64_t>(place.row) * build.columns + place.column;
     VKTableCellRec *cell = place.row >= 0 && place.column >= 0 ? build.cell(index) : nullptr;
     if (cell == nullptr) continue;
-    placeMember(&context_.document, &build, cell, member, place.column, place.row, place.columnSpan,
+    placeMember(this, &build, cell, member, place.column, place.row, place.columnSpan,
                 place.rowSpan);
   }
 
@@ -546,7 +547,7 @@ int32_t QuarkTableBuilder::buildTableBefore3840(VKPageItem *group) {
         if (cell == nullptr) continue;
         const int64_t available = lines != nullptr ? lines->length() / kGridLineSize : 0;
         const auto edge = [&](VKCellStroke *stroke, int64_t index) {
-          setEdge(stroke, gridLineAt(lines, index), index < available, &context_.document);
+          setEdge(stroke, gridLineAt(lines, index), index < available);
         };
         edge(&cell->attributes.topEdgeStroke, r);
         edge(&cell->attributes.bottomEdgeStroke, r + 1);
@@ -563,8 +564,8 @@ int32_t QuarkTableBuilder::buildTableBefore3840(VKPageItem *group) {
 
 int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
   if (!isTableGroup(group)) return 0;
-  TableBuild build{&context_.document, group, {}, 0, 0, {}};
-  startTable(&context_.document, &build);
+  TableBuild build{&context_, group, {}, 0, 0, {}};
+  startTable(&context_, &build);
   const QuarkFileMgr *m = context_.fileManager();
   std::vector<CellPlace> places;
   std::vector<int32_t> placeRows;
@@ -575,7 +576,7 @@ int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
     if (state == nullptr) continue;
     if ((state->secondFlags & kQuarkItemTableRecord) != 0) {
       if (!build.table) continue;
-      takeTableRecord(&context_.document, &build, member);
+      takeTableRecord(&context_, &build, member);
       VKTableRec &t = build.table.get()->record;
       QuarkTableGrid grid;
       QuarkTableStyleRef style;
@@ -590,7 +591,7 @@ int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
         const auto read32 = [&](int64_t at, int32_t *out) {
           if (at < 0 || at + 4 > entryEnd) return false;
           int32_t v = load32(grid.bytes + at);
-          m->swap32BySecondOrder(&v);
+          m->swaps.swap32BySecondOrder(&v);
           *out = v;
           return true;
         };
@@ -607,7 +608,7 @@ int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
             break;
           }
           int16_t kind = load16(grid.bytes + at + 4);
-          m->swap16ForVersion(&kind);
+          m->swaps.swap16ForVersion(&kind);
           if (!read32(at + 6, &cellCount) || cellCount < 0 ||
               cellCount > (end - at - 10) / kCellRecordSize) {
             damaged = true;
@@ -654,7 +655,7 @@ int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
         const double h = VKQuarkFixedToDouble(heights[static_cast<size_t>(r)]);
         for (int32_t c = 0; c < columns; ++c) {
           const double w = VKQuarkFixedToDouble(widths[static_cast<size_t>(c)]);
-          setUpCell(&context_.document, &build, r, c, h, w);
+          setUpCell(&context_, &build, r, c, h, w);
           const int64_t index = static_cast<int64_t>(r) * columns + c;
           VKTableCellRec *cell = build.cell(index);
           if (cell == nullptr) continue;
@@ -666,8 +667,8 @@ int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
               &cell->attributes.bottomEdgeStroke, &cell->attributes.rightEdgeStroke};
           for (VKCellStroke *edge : edges) *edge = defaultStyledEdge();
           QuarkCellBorders result;
-          if (context_.document.tableStyles.applyTableStyleBorders(build.table.get(), cell,
-                                                                   style.styleId, &result) != 0) {
+          if (tableStyles_.applyTableStyleBorders(build.table.get(), cell, style.styleId,
+                                                  &result) != 0) {
             cell->state |= kCellStyled;
             // Top, left, bottom, right of the result.
             for (int side = 0; side < 4; ++side) {
@@ -676,7 +677,7 @@ int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
               edge->color = b.colour;
               edge->tint = VKQuarkFixedToPercent(b.shade) * VKQuarkFixedToDouble(b.opacity);
               edge->weight = VKQuarkFixedToDouble(b.width);
-              edge->type = context_.document.strokeTypeForLineStyle(b.lineStyle);
+              edge->type = VKQuarkStrokeTypeForLineStyle(b.lineStyle, nullptr, 0);
               edge->percent = VKQuarkFixedToPercent(b.opacity);
               edge->gapColor = b.gapColour;
               edge->gapTint = VKQuarkFixedToPercent(b.gapShade);
@@ -701,8 +702,8 @@ int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
     const int64_t index = static_cast<int64_t>(found->row) * build.columns + found->column;
     VKTableCellRec *cell = found->column >= 0 ? build.cell(index) : nullptr;
     if (cell == nullptr) continue;
-    placeMember(&context_.document, &build, cell, member, found->column, found->row,
-                found->columnSpan, found->rowSpan);
+    placeMember(this, &build, cell, member, found->column, found->row, found->columnSpan,
+                found->rowSpan);
     if ((cell->state & kCellInvalid) != 0) continue;
     // The rectangle loses its edges: outer edges fully, shared ones by half.
     const int32_t r = found->row;

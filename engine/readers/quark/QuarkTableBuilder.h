@@ -11,9 +11,10 @@
 
 #include <cstdint>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/readers/quark/QuarkFileContext.h"
 
 class VKObject;
 class VKPageItem;
@@ -56,9 +57,24 @@ struct QuarkTableStyleRef {
   bool found = false;
 };
 
+class QuarkStoryConverter;
+struct QuarkStyleLists;
+class QuarkTableStyleReader;
+
 class QuarkTableBuilder {
  public:
-  explicit QuarkTableBuilder(QuarkReadContext context) : context_(context) {}
+  // Cell text goes into stories through stories, with the formats of
+  // styleLists; tables anchored in text join anchoredItems, numbered by
+  // anchorCounter; cell borders may come from tableStyles.
+  QuarkTableBuilder(QuarkFileContext context, QuarkStoryConverter &stories,
+                    QuarkStyleLists &styleLists, QuarkTableStyleReader &tableStyles,
+                    VKRef<VKArray> &anchoredItems, int32_t &anchorCounter)
+      : context_(context),
+        stories_(stories),
+        styleLists_(styleLists),
+        tableStyles_(tableStyles),
+        anchoredItems_(anchoredItems),
+        anchorCounter_(anchorCounter) {}
 
   // A table group into a table item, for versions below 3840 and from 3840
   // (0 also when the group is no table).
@@ -79,7 +95,12 @@ class QuarkTableBuilder {
   void retireStory(int32_t storyId);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  QuarkStoryConverter &stories_;
+  QuarkStyleLists &styleLists_;
+  QuarkTableStyleReader &tableStyles_;
+  VKRef<VKArray> &anchoredItems_;  // VKAnchorBox
+  int32_t &anchorCounter_;
 };
 
 }  // namespace vkReader

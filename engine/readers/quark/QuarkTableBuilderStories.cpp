@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
@@ -23,8 +24,10 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkStoryConverter.h"
+#include "engine/readers/quark/QuarkStyleLists.h"
 #include "engine/readers/quark/QuarkTableBuilder.h"
 
 namespace vkReader {
@@ -55,7 +58,6 @@ VKArray *madeArray(VKRef<VKArray> *list, int64_t capacity, int64_t step) {
 }  // namespace
 
 VKPageItem *QuarkTableBuilder::wrapTableInTextFrame(VKPageItem *table) {
-  QuarkDocument &document = context_.document;
   VKDocumentDataRec *dataRec = context_.model();
   if (table == nullptr || dataRec == nullptr) return nullptr;
   auto *frame = new QuarkPageItem(dataRec);
@@ -109,48 +111,47 @@ VKPageItem *QuarkTableBuilder::wrapTableInTextFrame(VKPageItem *table) {
   state.textData = VKRef<VKData>::adopt(new VKData(sizeof(char16_t), 4, 0, 16, true));
   if (state.textData.get()->bytes() != nullptr)
     std::memcpy(state.textData.get()->bytes(), units, sizeof units);
-  if (!document.styleLists.characterFormats)
-    document.styleLists.characterFormats = VKRef<VKArray>::adopt(new VKArray());
-  if (!document.styleLists.paragraphFormats)
-    document.styleLists.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
-  document.styleLists.characterFormatExtras.resize(
-      static_cast<size_t>(document.styleLists.characterFormats.get()->count()));
-  document.styleLists.paragraphFormatExtras.resize(
-      static_cast<size_t>(document.styleLists.paragraphFormats.get()->count()));
-  const auto addCharacterFormat = [&document, dataRec](int32_t kind) {
-    const auto index = static_cast<int32_t>(document.styleLists.characterFormats.get()->count());
+  if (!styleLists_.characterFormats)
+    styleLists_.characterFormats = VKRef<VKArray>::adopt(new VKArray());
+  if (!styleLists_.paragraphFormats)
+    styleLists_.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
+  styleLists_.characterFormatExtras.resize(
+      static_cast<size_t>(styleLists_.characterFormats.get()->count()));
+  styleLists_.paragraphFormatExtras.resize(
+      static_cast<size_t>(styleLists_.paragraphFormats.get()->count()));
+  const auto addCharacterFormat = [this, dataRec](int32_t kind) {
+    const auto index = static_cast<int32_t>(styleLists_.characterFormats.get()->count());
     // The document's defaults, so that the runs differ from them in nothing.
     auto format = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
     VKCopyCharAttribs(&dataRec->defaultCharAttribs, &format.get()->record.attributes);
-    document.styleLists.characterFormats.get()->addObject(format.get());
+    styleLists_.characterFormats.get()->addObject(format.get());
     QuarkCharacterExtras extras;
     extras.specialKind = kind;
-    document.styleLists.characterFormatExtras.push_back(extras);
+    styleLists_.characterFormatExtras.push_back(extras);
     return index;
   };
   const int32_t tagFormat = addCharacterFormat(kAnchoredTagKind);
   const int32_t dataFormat = addCharacterFormat(kObjectDataKind);
-  const auto paragraphFormat =
-      static_cast<int32_t>(document.styleLists.paragraphFormats.get()->count());
+  const auto paragraphFormat = static_cast<int32_t>(styleLists_.paragraphFormats.get()->count());
   {
     auto format = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
     VKCopyParaAttribs(&dataRec->defaultParaAttribs, &format.get()->record.attributes);
-    document.styleLists.paragraphFormats.get()->addObject(format.get());
-    document.styleLists.paragraphFormatExtras.emplace_back();
+    styleLists_.paragraphFormats.get()->addObject(format.get());
+    styleLists_.paragraphFormatExtras.emplace_back();
   }
   state.charRunTable = int32Table({tagFormat, 1, dataFormat, 2});
   state.paraRunTable = int32Table({paragraphFormat, 3, 0});
   state.linkId = r.Self;
-  document.storyConverter.convertStory(frame);
+  stories_.convertStory(frame);
 
   // The table waits as an anchored item for the story that holds its mark.
-  VKArray *pending = madeArray(&document.anchoredItems, 4, 4);
+  VKArray *pending = madeArray(&anchoredItems_, 4, 4);
   auto anchor = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
   auto holder = VKRef<VKArray>::adopt(new VKArray(2, 2));
   holder.get()->addObject(table);
   anchor.get()->record.item = VKRef<VKObject>::retain(holder.get());
-  anchor.get()->record.anchorID = kAnchorTag + document.anchorCounter;
-  ++document.anchorCounter;
+  anchor.get()->record.anchorID = kAnchorTag + anchorCounter_;
+  ++anchorCounter_;
   pending->addObject(anchor.get());
 
   if (tableState != nullptr) tableState->anchorMark = linkId;

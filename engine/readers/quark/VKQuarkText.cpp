@@ -212,8 +212,13 @@ uint16_t VKQuarkPictByteToUnicode(uint16_t code, uint16_t byteOrder) {
 
 VKString *VKQuarkTextToString(const vkReader::QuarkDocument *document, const uint8_t *bytes,
                               int64_t length, uint32_t encoding) {
-  const vkReader::QuarkFileMgr *manager =
-      document != nullptr ? document->quarkFileManager() : nullptr;
+  return VKQuarkTextToString(document != nullptr ? document->quarkFileManager() : nullptr, document,
+                             bytes, length, encoding);
+}
+
+VKString *VKQuarkTextToString(const vkReader::QuarkFileMgr *manager,
+                              const vkReader::VKDocument *document, const uint8_t *bytes,
+                              int64_t length, uint32_t encoding) {
   if (bytes == nullptr || length < 0) length = 0;
   if (encoding == 0 && manager != nullptr &&
       (manager->documentSettings.readerFlags & vkReader::kQuarkMarkerXPRa) != 0) {

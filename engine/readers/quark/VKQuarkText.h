@@ -12,7 +12,9 @@ class VKString;
 
 namespace vkReader {
 class QuarkDocument;
-}
+class QuarkFileMgr;
+class VKDocument;
+}  // namespace vkReader
 
 // 1 with up to four UTF-16 units (the rest 0) when the glyph name is known:
 // the glyph list, then "uniXXXX" / "uXXXX" (16 bits kept), then the part
@@ -39,4 +41,9 @@ uint16_t VKQuarkPictByteToUnicode(uint16_t code, uint16_t byteOrder);
 // platform converts the bytes; without one, or when that gives nothing, each
 // byte maps through Mac OS Roman (Windows-1252 first in "II" files).
 VKString *VKQuarkTextToString(const vkReader::QuarkDocument *document, const uint8_t *bytes,
+                              int64_t length, uint32_t encoding);
+// The same for the file manager (null before the file is open) and the
+// document of a part that is not handed the whole QuarkXPress document.
+VKString *VKQuarkTextToString(const vkReader::QuarkFileMgr *manager,
+                              const vkReader::VKDocument *document, const uint8_t *bytes,
                               int64_t length, uint32_t encoding);

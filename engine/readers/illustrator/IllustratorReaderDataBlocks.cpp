@@ -46,10 +46,10 @@ namespace vkReader {
 
 VKData *IllustratorReader::readDataBlock(const char *endLiteral) {
   bool found = false;
-  while (!currentText->isAtEnd()) {
-    readToken(false);
-    if (sameToken(tokenBuffer, endLiteral)) return nullptr;
-    if (sameToken(tokenBuffer, "/ASCII85Decode")) {
+  while (!tokens.currentText->isAtEnd()) {
+    tokens.readToken(false);
+    if (sameToken(tokens.tokenBuffer, endLiteral)) return nullptr;
+    if (sameToken(tokens.tokenBuffer, "/ASCII85Decode")) {
       found = true;
       break;
     }
@@ -57,24 +57,25 @@ VKData *IllustratorReader::readDataBlock(const char *endLiteral) {
   if (!found) return nullptr;
 
   auto encoded = VKRef<VKData>::adopt(new VKData(1, 0, kBlockCapacity, kBlockGrowStep, false));
-  while (!currentText->isAtEnd() && *currentText->currentBytes() != '%') currentText->skip(1);
-  currentText->skip(1);
-  while (!currentText->isAtEnd()) {
-    uint8_t byte = currentText->readByte();
+  while (!tokens.currentText->isAtEnd() && *tokens.currentText->currentBytes() != '%')
+    tokens.currentText->skip(1);
+  tokens.currentText->skip(1);
+  while (!tokens.currentText->isAtEnd()) {
+    uint8_t byte = tokens.currentText->readByte();
     if (byte == '~') {
-      skipLine();
+      tokens.skipLine();
       break;
     }
     if (byte == '\r' || byte == '\n') {
-      while (!currentText->isAtEnd() &&
-             (*currentText->currentBytes() == '\r' || *currentText->currentBytes() == '\n'))
-        currentText->skip(1);
-      if (currentText->isAtEnd()) break;
-      byte = currentText->readByte();
+      while (!tokens.currentText->isAtEnd() && (*tokens.currentText->currentBytes() == '\r' ||
+                                                *tokens.currentText->currentBytes() == '\n'))
+        tokens.currentText->skip(1);
+      if (tokens.currentText->isAtEnd()) break;
+      byte = tokens.currentText->readByte();
       if (byte == ';') break;
       if (byte == '%') {
-        if (currentText->isAtEnd()) break;
-        byte = currentText->readByte();
+        if (tokens.currentText->isAtEnd()) break;
+        byte = tokens.currentText->readByte();
       }
     }
     appendByte(encoded.get(), byte);
@@ -97,18 +98,19 @@ VKData *IllustratorReader::readDataBlock(const char *endLiteral) {
 
 void IllustratorReader::readThumbnail() {
   auto skipData = [this]() {
-    while (!currentText->isAtEnd()) {
-      readToken(false);
-      if (sameToken(tokenBuffer, "%%EOF") || sameToken(tokenBuffer, "%%EndData")) return;
+    while (!tokens.currentText->isAtEnd()) {
+      tokens.readToken(false);
+      if (sameToken(tokens.tokenBuffer, "%%EOF") || sameToken(tokens.tokenBuffer, "%%EndData"))
+        return;
     }
   };
   if (readAIThumbnail == 0) {
     skipData();
     return;
   }
-  const double widthValue = readNumber();
-  const double heightValue = readNumber();
-  const double bitsValue = readNumber();
+  const double widthValue = tokens.readNumber();
+  const double heightValue = tokens.readNumber();
+  const double bitsValue = tokens.readNumber();
   // Sizes beyond the pixel limit (or not sizes at all) make no bitmap.
   const double samplesLimit = static_cast<double>(context()->limits.imageSamples);
   if (!(widthValue >= 0 && heightValue >= 0 && widthValue * heightValue * 3 <= samplesLimit &&
@@ -125,47 +127,49 @@ void IllustratorReader::readThumbnail() {
   const int64_t pixelCount = width * height;
 
   std::vector<uint8_t> pixels;  // three bytes a pixel, top row first
-  skipWhitespace();
-  if (textContinuesWith("%%BeginData:", true)) {
-    skipLiteral("%%BeginData:");
-    const double count = readNumber();
-    skipWhitespace();
-    if (textContinuesWith("Hex Bytes", true)) skipLiteral("Hex Bytes");
-    skipWhitespace();
-    const int64_t available = currentText->length() - currentText->position();
+  tokens.skipWhitespace();
+  if (tokens.textContinuesWith("%%BeginData:", true)) {
+    tokens.skipLiteral("%%BeginData:");
+    const double count = tokens.readNumber();
+    tokens.skipWhitespace();
+    if (tokens.textContinuesWith("Hex Bytes", true)) tokens.skipLiteral("Hex Bytes");
+    tokens.skipWhitespace();
+    const int64_t available = tokens.currentText->length() - tokens.currentText->position();
     const int64_t blockEnd =
-        currentText->position() + (count > 0 && count < static_cast<double>(available)
-                                       ? static_cast<int64_t>(count)
-                                       : available);
+        tokens.currentText->position() + (count > 0 && count < static_cast<double>(available)
+                                              ? static_cast<int64_t>(count)
+                                              : available);
     uint8_t palette[3][256] = {};
-    if (textContinuesWith("%", false)) currentText->skip(1);
+    if (tokens.textContinuesWith("%", false)) tokens.currentText->skip(1);
     for (int32_t entry = 0; entry < 256; ++entry) {
-      for (auto &table : palette) table[entry] = readHexByte();
+      for (auto &table : palette) table[entry] = tokens.readHexByte();
     }
-    skipWhitespace();
-    if (textContinuesWith("%", false)) currentText->skip(1);
-    const bool runLength = textContinuesWith("524C45", true);
-    if (runLength) skipLiteral("524C45");
+    tokens.skipWhitespace();
+    if (tokens.textContinuesWith("%", false)) tokens.currentText->skip(1);
+    const bool runLength = tokens.textContinuesWith("524C45", true);
+    if (runLength) tokens.skipLiteral("524C45");
     const auto wanted = static_cast<size_t>(pixelCount * 3);
-    while (!currentText->isAtEnd()) {
+    while (!tokens.currentText->isAtEnd()) {
       // Near the block's end the reading jumps to it; it never goes back.
-      if (currentText->position() >= blockEnd - 3 && currentText->position() < blockEnd)
-        currentText->seek(blockEnd);
-      if (textContinuesWith("%%EndData", true) || textContinuesWith("%!PS-Adobe", true) ||
-          textContinuesWith("%%EOF", true) || currentText->isAtEnd()) {
+      if (tokens.currentText->position() >= blockEnd - 3 &&
+          tokens.currentText->position() < blockEnd)
+        tokens.currentText->seek(blockEnd);
+      if (tokens.textContinuesWith("%%EndData", true) ||
+          tokens.textContinuesWith("%!PS-Adobe", true) || tokens.textContinuesWith("%%EOF", true) ||
+          tokens.currentText->isAtEnd()) {
         break;
       }
-      if (textContinuesWith("%", false)) {
-        currentText->skip(1);
-        skipWhitespace();
+      if (tokens.textContinuesWith("%", false)) {
+        tokens.currentText->skip(1);
+        tokens.skipWhitespace();
         continue;
       }
-      const uint8_t value = readHexByte();
+      const uint8_t value = tokens.readHexByte();
       int32_t runs = 1;
       uint8_t index = value;
       if (runLength && value == kRunMarker) {
-        runs = readHexByte();
-        index = readHexByte();
+        runs = tokens.readHexByte();
+        index = tokens.readHexByte();
       }
       // Runs stop at the thumbnail's size.
       for (int32_t run = 0; run < runs && pixels.size() < wanted; ++run) {
@@ -173,7 +177,7 @@ void IllustratorReader::readThumbnail() {
         pixels.push_back(palette[1][index]);
         pixels.push_back(palette[0][index]);
       }
-      skipWhitespace();
+      tokens.skipWhitespace();
     }
   }
 

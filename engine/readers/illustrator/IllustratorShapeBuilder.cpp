@@ -1,13 +1,9 @@
-// The shape of a painted path list: each path measured, rectangles and
-// ellipses recognised, the points moved into page coordinates with their
-// model kinds and curve flags, open or closed decided, and the bounds.
-
+#include "engine/readers/illustrator/IllustratorShapeBuilder.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/model/classes/VKShape.h"
-#include "engine/readers/illustrator/IllustratorReader.h"
 
 namespace {
 
@@ -93,14 +89,14 @@ bool isEllipse(const VKPathPoint *points) {
 
 namespace vkReader {
 
-void IllustratorReader::resetPathBounds(VKRect *rect) {
+void IllustratorShapeBuilder::resetPathBounds(VKRect *rect) {
   rect->top = kUnset;
   rect->left = kUnset;
   rect->bottom = -kUnset;
   rect->right = -kUnset;
 }
 
-void IllustratorReader::measurePath(VKPath *path) {
+void IllustratorShapeBuilder::measurePath(VKPath *path) {
   VKPathRec &record = path->record;
   resetPathBounds(&record.bounds);
   int64_t count = 0;
@@ -121,7 +117,7 @@ void IllustratorReader::measurePath(VKPath *path) {
   }
 }
 
-void IllustratorReader::classifyPaths(VKArray *paths) {
+void IllustratorShapeBuilder::classifyPaths(VKArray *paths) {
   if (paths == nullptr) return;
   for (int64_t index = 0; index < paths->count(); ++index) {
     auto *path = static_cast<VKPath *>(paths->objectAtIndex(index));
@@ -143,7 +139,7 @@ void IllustratorReader::classifyPaths(VKArray *paths) {
   }
 }
 
-void IllustratorReader::measurePaths(VKArray *paths) {
+void IllustratorShapeBuilder::measurePaths(VKArray *paths) {
   if (paths == nullptr) return;
   for (int64_t index = 0; index < paths->count(); ++index) {
     auto *path = static_cast<VKPath *>(paths->objectAtIndex(index));
@@ -153,7 +149,7 @@ void IllustratorReader::measurePaths(VKArray *paths) {
   classifyPaths(paths);
 }
 
-VKShape *IllustratorReader::buildShape(VKArray *paths, double dx, double dy) {
+VKShape *IllustratorShapeBuilder::buildShape(VKArray *paths, double dx, double dy) {
   if (paths == nullptr || paths->count() == 0) return nullptr;
   measurePaths(paths);
   auto shape = VKRef<VKShape>::adopt(new VKShape());

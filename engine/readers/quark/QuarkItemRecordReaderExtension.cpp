@@ -23,17 +23,19 @@
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/images/VKImageSettings.h"
 #include "engine/images/VKLinkedImageInfo.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkExtensionWalk.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
@@ -96,16 +98,16 @@ struct Entry {
   int64_t length;
   bool has(int64_t offset, int64_t width) const { return offset >= 0 && offset + width <= length; }
   void v16(int64_t at) const {
-    if (has(at, 2)) manager->swap16ForVersion(data + at);
+    if (has(at, 2)) manager->swaps.swap16ForVersion(data + at);
   }
   void v32(int64_t at) const {
-    if (has(at, 4)) manager->swap32ForVersion(data + at);
+    if (has(at, 4)) manager->swaps.swap32ForVersion(data + at);
   }
   void s16(int64_t at) const {
-    if (has(at, 2)) manager->swap16BySecondOrder(data + at);
+    if (has(at, 2)) manager->swaps.swap16BySecondOrder(data + at);
   }
   void s32(int64_t at) const {
-    if (has(at, 4)) manager->swap32BySecondOrder(data + at);
+    if (has(at, 4)) manager->swaps.swap32BySecondOrder(data + at);
   }
   void layout(int64_t at, const char *format) const {
     const int32_t size = VKRecordLayoutSize(kVKQuarkLayoutBigEndian, format);
@@ -194,7 +196,7 @@ int32_t QuarkItemRecordReader::readItemExtensionData(QuarkItemRecord *record, VK
           for (int k = 0; k < 2 && e.has(2 * k, 2); ++k) {
             int32_t id = e.i16(2 * k);
             auto low = static_cast<uint16_t>(id & 0xFFFF);
-            m->swap16ForVersion(&low);
+            m->swaps.swap16ForVersion(&low);
             state->hyperlinkIds[k] =
                 static_cast<int32_t>((static_cast<uint32_t>(id) & 0xFFFF0000u) | low);
           }
@@ -231,7 +233,7 @@ int32_t QuarkItemRecordReader::readItemExtensionData(QuarkItemRecord *record, VK
         } else if (is(kXQST) || is(kXQBK)) {
           state->secondFlags |= kQuarkItemFillBlend;
           if (version >= 3072) {
-            if (context_.document.swatches.swapBlendEntry(e.data, L) != 0)
+            if (swatches_.swapBlendEntry(e.data, L) != 0)
               state->secondFlags |= is(kXQST) ? kQuarkItemFrameBlend : kQuarkItemFillBlendNew;
           } else if (version < 1792) {
             for (int at : {4, 6, 8, 10}) e.v16(at);
@@ -375,18 +377,18 @@ void QuarkItemRecordReader::readSpreadsheetLink(uint8_t *data, int64_t length, V
   std::u16string strings[3];
   for (std::u16string &text : strings) {
     if (at + 4 > length) return;
-    if (convert) m->swap32BySecondOrder(data + at);
+    if (convert) m->swaps.swap32BySecondOrder(data + at);
     const int64_t count = load32(data + at);
     at += 4;
     if (count < 0 || count > (length - at) / 2) return;
     for (int64_t k = 0; k < count; ++k, at += 2) {
-      if (convert) m->swap16BySecondOrder(data + at);
+      if (convert) m->swaps.swap16BySecondOrder(data + at);
       text.push_back(static_cast<char16_t>(load16(data + at)));
     }
   }
   uint32_t stamp = 0;
   if (at + 4 <= length) {
-    if (convert) m->swap32BySecondOrder(data + at);
+    if (convert) m->swaps.swap32BySecondOrder(data + at);
     stamp = static_cast<uint32_t>(load32(data + at));
   }
   const auto makeString = [](const std::u16string &text) {
@@ -436,7 +438,7 @@ void QuarkItemRecordReader::readSpreadsheetLink(uint8_t *data, int64_t length, V
     found.count = static_cast<uint32_t>(count);
     std::copy(strings[2].begin(), strings[2].begin() + static_cast<std::ptrdiff_t>(count),
               found.units);
-    if (VKLocateLinkedFile(context_.document.sourcePath, &found)) {
+    if (VKLocateLinkedFile(sourcePath_, &found)) {
       info.LinkResourceURI = VKRef<VKString>::adopt(new VKString(found.units, found.count));
       if (const char *text = info.LinkResourceURI.get()->cString()) path = text;
       exists = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);

@@ -1,22 +1,21 @@
-// The content that follows an item's records in files of format 1024 and
-// later: a group's member list, the outline and runaround paths of lines and
-// boxes, a text box's link extras, baseline grid and story, a picture box's
-// settings, and the trailing records of newer versions. Damaged content
-// simplifies the item; it never ends the block.
-
 #include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkItemContentReader.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkShapeReader.h"
+#include "engine/readers/quark/QuarkStoryConverter.h"
+#include "engine/readers/quark/QuarkStoryTextReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -31,30 +30,32 @@ bool outlineShape(int32_t code) { return code == 3 || code == 4 || code == 10 ||
 int32_t read32Swapped(QuarkFileMgr *manager) {
   int32_t value = 0;
   manager->readBytes(&value, 4);
-  manager->swap32(&value);
+  manager->swaps.swap32(&value);
   return value;
 }
 
 }  // namespace
 
-void QuarkDocument::readRunaroundPath(VKPageItem *item) {
+void QuarkItemContentReader::readRunaroundPath(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   // Only an outline runaround (type 6) has a path record; its item mask
   // moves on whether or not one was stored.
   if (state == nullptr || state->runaroundType != 6) return;
   VKRef<VKShape> shape;
-  if (state->runaroundPathFlag != 0 || state->runaroundPathValue != 0) shapes.readShapeData(&shape);
+  if (state->runaroundPathFlag != 0 || state->runaroundPathValue != 0)
+    shapes_.readShapeData(&shape);
   if (shape) {
     item->record.textWrap->wrapPath = VKRef<VKObject>::retain(shape.get());
   } else {
     state->runaroundType = 1;
   }
-  fileManager_->itemMask = static_cast<int16_t>(static_cast<uint16_t>(fileManager_->itemMask) + 1);
+  context_.fileManager()->itemMask =
+      static_cast<int16_t>(static_cast<uint16_t>(context_.fileManager()->itemMask) + 1);
 }
 
-int32_t QuarkDocument::readItemPaths(VKPageItem *item) {
+int32_t QuarkItemContentReader::readItemPaths(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
-  QuarkFileMgr *manager = fileManager_;
+  QuarkFileMgr *manager = context_.fileManager();
   VKPageItemRec &rec = item->record;
   if (state == nullptr) return 0;
   const bool newer = manager->formatVersion >= 2560;
@@ -74,7 +75,7 @@ int32_t QuarkDocument::readItemPaths(VKPageItem *item) {
       skipped = true;
     }
     VKRef<VKShape> shape;
-    shapes.readShapeData(&shape);
+    shapes_.readShapeData(&shape);
     if (shape) {
       rec.pathShape = shape;
     } else {
@@ -85,15 +86,15 @@ int32_t QuarkDocument::readItemPaths(VKPageItem *item) {
   return 0;
 }
 
-int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
+int32_t QuarkItemContentReader::readTextBoxContent(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
-  QuarkFileMgr *manager = fileManager_;
+  QuarkFileMgr *manager = context_.fileManager();
   VKPageItemRec &rec = item->record;
   if (state == nullptr) return 0;
   const int32_t version = manager->formatVersion;
   if (outlineShape(rec.shapeCode)) {
     VKRef<VKShape> shape;
-    shapes.readShapeData(&shape);
+    shapes_.readShapeData(&shape);
     if (shape) {
       rec.pathShape = shape;
     } else {
@@ -112,8 +113,8 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
     if (state->contentId == 0) {
       int32_t values[4] = {};
       manager->readBytes(values, 16);
-      manager->swap32(&values[0]);
-      manager->swap32(&values[2]);
+      manager->swaps.swap32(&values[0]);
+      manager->swaps.swap32(&values[2]);
       state->textLinkExtras[0] = values[0];
       state->textLinkExtras[1] = values[2];
     }
@@ -135,7 +136,7 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
     if (version < 2560) manager->readBytes(nullptr, 4);
     int32_t count = 0;
     manager->readBytes(&count, 4);
-    if (version >= 2560) manager->swap32(&count);
+    if (version >= 2560) manager->swaps.swap32(&count);
     if ((count == 5 || count == 6) && manager->readFailed == 0) {
       uint8_t entries[6 * kGridEntrySize] = {};
       manager->readBytes(entries, kGridEntrySize * count);
@@ -151,7 +152,7 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
       grid.BaselineFrameGridRelativeOption = 3;
       grid.StartingOffsetForBaselineFrameGrid = std::max(fixedAt(20), 0.0);
       double increment = fixedAt(12);
-      if (increment < 1 || increment > 120) increment = baselineGridIncrement;
+      if (increment < 1 || increment > 120) increment = baselineGridIncrement_;
       grid.BaselineFrameGridIncrement = increment;
       grid.BaselineFrameGridColor = 0;
     } else {
@@ -168,17 +169,17 @@ int32_t QuarkDocument::readTextBoxContent(VKPageItem *item) {
   return 0;
 }
 
-int32_t QuarkDocument::readPictureBoxContent(QuarkItemRecord *record, VKPageItem *item) {
+int32_t QuarkItemContentReader::readPictureBoxContent(QuarkItemRecord *record, VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr) return 0;
   VKPageItemRec &rec = item->record;
   rec.itemKind = 4;
   if (static_cast<uint32_t>(state->pictureCode) == kPictureContentTag) {
     state->boxKind = 4;
-    state->contentId = fileManager_->formatVersion >= 2048 ? -1 : 0;
+    state->contentId = context_.fileManager()->formatVersion >= 2048 ? -1 : 0;
     if (!rec.graphicContent) {
       rec.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-      VKInitPicBoxRecord(dataRec, &rec.graphicContent.get()->record);
+      VKInitPicBoxRecord(context_.model(), &rec.graphicContent.get()->record);
     }
     VKPicBoxRec &picture = rec.graphicContent.get()->record;
     picture.rectangle = VKRect{
@@ -193,13 +194,13 @@ int32_t QuarkDocument::readPictureBoxContent(QuarkItemRecord *record, VKPageItem
   return 0;
 }
 
-int32_t QuarkDocument::readShapeItemContent(VKPageItem *item) {
+int32_t QuarkItemContentReader::readShapeItemContent(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr) return 0;
   VKPageItemRec &rec = item->record;
   if (outlineShape(rec.shapeCode)) {
     VKRef<VKShape> shape;
-    shapes.readShapeData(&shape);
+    shapes_.readShapeData(&shape);
     if (shape) {
       rec.pathShape = shape;
     } else {
@@ -211,9 +212,9 @@ int32_t QuarkDocument::readShapeItemContent(VKPageItem *item) {
   return 0;
 }
 
-int32_t QuarkDocument::readItemContent(QuarkItemRecord *record, VKPageItem *item) {
+int32_t QuarkItemContentReader::readItemContent(QuarkItemRecord *record, VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
-  QuarkFileMgr *manager = fileManager_;
+  QuarkFileMgr *manager = context_.fileManager();
   if (record == nullptr || state == nullptr) return 0;
   VKPageItemRec &rec = item->record;
   const int32_t version = manager->formatVersion;
@@ -237,7 +238,7 @@ int32_t QuarkDocument::readItemContent(QuarkItemRecord *record, VKPageItem *item
     for (int64_t at = 0; at < count; ++at) {
       int32_t id = 0;
       std::memcpy(&id, members.get()->bytes() + 4 * at, 4);
-      manager->swap32(&id);
+      manager->swaps.swap32(&id);
       state->members.push_back(QuarkGroupMember{id, nullptr});
     }
   } else {
@@ -261,10 +262,10 @@ int32_t QuarkDocument::readItemContent(QuarkItemRecord *record, VKPageItem *item
     if (kind == kVKPageItemTextFrame && (state->contentId != 0 || version >= 1536)) {
       // The box is kept whatever its story reader says.
       if (version >= 1536) {
-        storyConverter.readTextStory(item);
+        stories_.readTextStory(item);
       } else {
         if (state->dataBlock == 0) state->dataBlock = state->contentId;
-        storyTexts.readStory1024(item);
+        storyTexts_.readStory1024(item);
       }
     }
   }

@@ -39,34 +39,34 @@ namespace vkReader {
 
 int32_t IllustratorReader::readDocumentData() {
   VKAIPositionRec pending;
-  valueCount = 0;
+  tokens.valueCount = 0;
   int32_t status = 0;
   VKDocumentPreference &setup = dataRec->documentPreference;
   char value[kTextLimit + 2];
-  while (!currentText->isAtEnd()) {
+  while (!tokens.currentText->isAtEnd()) {
     status = stepReadProgress();
     if (status != 0) break;
-    skipWhitespace();
-    if (textContinuesWith("%_", false)) {
-      currentText->skip(2);
-      if (textContinuesWith(";", false)) {
-        currentText->skip(1);
-        skipWhitespace();
+    tokens.skipWhitespace();
+    if (tokens.textContinuesWith("%_", false)) {
+      tokens.currentText->skip(2);
+      if (tokens.textContinuesWith(";", false)) {
+        tokens.currentText->skip(1);
+        tokens.skipWhitespace();
       }
     }
-    if (skipWhitespace() == '(') {
-      readParenString(value);
-      readToken(false);
-      if (sameToken(tokenBuffer, "/UnicodeString")) {
-        readToken(false);
-        if (sameToken(tokenBuffer, "(Name)")) std::strncpy(pending.name, value, kTextLimit);
+    if (tokens.skipWhitespace() == '(') {
+      tokens.readParenString(value);
+      tokens.readToken(false);
+      if (sameToken(tokens.tokenBuffer, "/UnicodeString")) {
+        tokens.readToken(false);
+        if (sameToken(tokens.tokenBuffer, "(Name)")) std::strncpy(pending.name, value, kTextLimit);
       }
-      valueCount = 0;
-      skipLine();
+      tokens.valueCount = 0;
+      tokens.skipLine();
       continue;
     }
-    readToken(false);
-    if (sameToken(tokenBuffer, "%AI9_EndDocumentData")) {
+    tokens.readToken(false);
+    if (sameToken(tokens.tokenBuffer, "%AI9_EndDocumentData")) {
       const bool uniform =
           setup.DocumentBleedTopOffset == setup.DocumentBleedBottomOffset &&
           setup.DocumentBleedBottomOffset == setup.DocumentBleedInsideOrLeftOffset &&
@@ -78,46 +78,48 @@ int32_t IllustratorReader::readDocumentData() {
       }
       break;
     }
-    if (VKIsNumberString(tokenBuffer)) {
-      pushValue();
+    if (VKIsNumberString(tokens.tokenBuffer)) {
+      tokens.pushValue();
       continue;
     }
-    if (sameToken(tokenBuffer, "/Real") && valueCount == 1) {
-      readToken(false);
-      const double bleed = VKParseDouble(valueBuffers[0]);
-      if (sameToken(tokenBuffer, "(BleedTopValue)")) setup.DocumentBleedTopOffset = bleed;
-      if (sameToken(tokenBuffer, "(BleedBottomValue)")) setup.DocumentBleedBottomOffset = bleed;
-      if (sameToken(tokenBuffer, "(BleedLeftValue)")) setup.DocumentBleedInsideOrLeftOffset = bleed;
-      if (sameToken(tokenBuffer, "(BleedRightValue)"))
+    if (sameToken(tokens.tokenBuffer, "/Real") && tokens.valueCount == 1) {
+      tokens.readToken(false);
+      const double bleed = VKParseDouble(tokens.valueBuffers[0]);
+      if (sameToken(tokens.tokenBuffer, "(BleedTopValue)")) setup.DocumentBleedTopOffset = bleed;
+      if (sameToken(tokens.tokenBuffer, "(BleedBottomValue)"))
+        setup.DocumentBleedBottomOffset = bleed;
+      if (sameToken(tokens.tokenBuffer, "(BleedLeftValue)"))
+        setup.DocumentBleedInsideOrLeftOffset = bleed;
+      if (sameToken(tokens.tokenBuffer, "(BleedRightValue)"))
         setup.DocumentBleedOutsideOrRightOffset = bleed;
-    } else if (sameToken(tokenBuffer, "/RealPoint") && valueCount == 2) {
-      readToken(false);
-      readToken(false);
-      if (sameToken(tokenBuffer, "(RulerOrigin)")) {
-        pending.rulerOriginX = VKParseDouble(valueBuffers[0]);
-        pending.rulerOriginY = VKParseDouble(valueBuffers[1]);
+    } else if (sameToken(tokens.tokenBuffer, "/RealPoint") && tokens.valueCount == 2) {
+      tokens.readToken(false);
+      tokens.readToken(false);
+      if (sameToken(tokens.tokenBuffer, "(RulerOrigin)")) {
+        pending.rulerOriginX = VKParseDouble(tokens.valueBuffers[0]);
+        pending.rulerOriginY = VKParseDouble(tokens.valueBuffers[1]);
       }
-    } else if (sameToken(tokenBuffer, "/RealPointRelToROrigin") && valueCount == 2) {
-      readToken(false);
-      readToken(false);
-      if (sameToken(tokenBuffer, "(PositionPoint1)")) {
+    } else if (sameToken(tokens.tokenBuffer, "/RealPointRelToROrigin") && tokens.valueCount == 2) {
+      tokens.readToken(false);
+      tokens.readToken(false);
+      if (sameToken(tokens.tokenBuffer, "(PositionPoint1)")) {
         pending.flags |= kFirstPoint;
-        pending.bounds.left = VKParseDouble(valueBuffers[0]);
-        pending.bounds.top = VKParseDouble(valueBuffers[1]);
-      } else if (sameToken(tokenBuffer, "(PositionPoint2)")) {
+        pending.bounds.left = VKParseDouble(tokens.valueBuffers[0]);
+        pending.bounds.top = VKParseDouble(tokens.valueBuffers[1]);
+      } else if (sameToken(tokens.tokenBuffer, "(PositionPoint2)")) {
         pending.flags |= kSecondPoint;
-        pending.bounds.right = VKParseDouble(valueBuffers[0]);
-        pending.bounds.bottom = -VKParseDouble(valueBuffers[1]);
+        pending.bounds.right = VKParseDouble(tokens.valueBuffers[0]);
+        pending.bounds.bottom = -VKParseDouble(tokens.valueBuffers[1]);
       }
       if ((pending.flags & (kFirstPoint | kSecondPoint)) == (kFirstPoint | kSecondPoint)) {
         appendPosition(&positionList, &pending);
         pending = VKAIPositionRec();
       }
-    } else if (sameToken(tokenBuffer, "/Bool") && valueCount == 1) {
-      skipWhitespace();
-      if (textContinuesWith("(kAIParametersPDFCompatibility)", true)) {
+    } else if (sameToken(tokens.tokenBuffer, "/Bool") && tokens.valueCount == 1) {
+      tokens.skipWhitespace();
+      if (tokens.textContinuesWith("(kAIParametersPDFCompatibility)", true)) {
         int32_t compatibility = 0;
-        VKParseInt(valueBuffers[0], &compatibility);
+        VKParseInt(tokens.valueBuffers[0], &compatibility);
         pdfCompatibility = compatibility;
         if ((compatibility & 1) != 0) {
           context()->readingOptions |= kVKPDFReadingPDFCompatible;
@@ -125,13 +127,13 @@ int32_t IllustratorReader::readDocumentData() {
           context()->readingOptions &= ~kVKPDFReadingPDFCompatible;
         }
       }
-    } else if (sameToken(tokenBuffer, "/Int") && valueCount == 1) {
-      skipWhitespace();
-      if (textContinuesWith("(AI12 Document Profile Size)", true)) {
-        skipLine();
-        readToken(false);
-        if (sameToken(tokenBuffer, "%_/Binary")) {
-          readToken(false);
+    } else if (sameToken(tokens.tokenBuffer, "/Int") && tokens.valueCount == 1) {
+      tokens.skipWhitespace();
+      if (tokens.textContinuesWith("(AI12 Document Profile Size)", true)) {
+        tokens.skipLine();
+        tokens.readToken(false);
+        if (sameToken(tokens.tokenBuffer, "%_/Binary")) {
+          tokens.readToken(false);
           VKData *block = readDataBlock("%_;");
           if (block != nullptr) {
             std::string description;
@@ -147,8 +149,8 @@ int32_t IllustratorReader::readDocumentData() {
         }
       }
     }
-    valueCount = 0;
-    skipLine();
+    tokens.valueCount = 0;
+    tokens.skipLine();
   }
   if (positionList == nullptr) {
     VKAIPositionRec record;
@@ -167,8 +169,8 @@ int32_t IllustratorReader::readDocumentData() {
 int32_t IllustratorReader::readTextDocument() {
   VKReleaseAndNull(&textDocumentData);
   textDocumentData = readDataBlock("%AI11_EndTextDocument");
-  skipWhitespace();
-  for (int32_t count = 0; count < 3; ++count) readToken(false);
+  tokens.skipWhitespace();
+  for (int32_t count = 0; count < 3; ++count) tokens.readToken(false);
   return 1;
 }
 

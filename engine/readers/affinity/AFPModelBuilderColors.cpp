@@ -10,12 +10,13 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/swatches/VKColorNames.h"
 #include "engine/model/swatches/VKColorSpec.h"
 #include "engine/model/swatches/VKSwatchRecords.h"
-#include "engine/readers/affinity/AFPReader.h"
+#include "engine/readers/affinity/AFPModelBuilder.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
 
 namespace vkReader {
@@ -105,8 +106,8 @@ VKBinaryDict *swatchDictionary(VKDocumentDataRec *rec) {
 
 }  // namespace
 
-int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &color) {
-  if ((color.flags & AFPColorRecord::kNone) != 0) return dataRec->noneSwatchID;
+int32_t AFPModelBuilder::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &color) {
+  if ((color.flags & AFPColorRecord::kNone) != 0) return document_.dataRec->noneSwatchID;
   if ((color.flags & AFPColorRecord::kRegistered) == 0) {
     const auto cached = colorCache_.find(color.key & kLowByteMask);
     if (cached != colorCache_.end()) return cached->second;
@@ -129,7 +130,7 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
   int32_t result = 0;
   VKColorData *found = colorNamed(name);
   if (found == nullptr) {
-    const int32_t id = VKNextObjectID(dataRec);
+    const int32_t id = VKNextObjectID(document_.dataRec);
     spec.colorID = id;
     spec.model =
         (color.flags & AFPColorRecord::kSpot) != 0 ? kVKColorModelSpot : kVKColorModelProcess;
@@ -146,7 +147,7 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
       if (found == nullptr) name = normalised;
     }
     if (found == nullptr) {
-      swatchDictionary(dataRec)->setObjectForKey(swatch.get(), id, kVKValueTypeObject, 0);
+      swatchDictionary(document_.dataRec)->setObjectForKey(swatch.get(), id, kVKValueTypeObject, 0);
       rememberColorName(record.Name ? record.Name->cString() : name, id);
       found = swatch.get();
       result = id;
@@ -164,10 +165,11 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
     record.Self = VKRef<VKString>();
     record.Name = VKRef<VKString>();
     record.tintName = VKRef<VKString>();
-    record.colorID = VKNextObjectID(dataRec);
+    record.colorID = VKNextObjectID(document_.dataRec);
     record.baseColorID = found->record.colorID;
     record.tint = 100 * color.tint;
-    swatchDictionary(dataRec)->setObjectForKey(tint.get(), record.colorID, kVKValueTypeObject, 0);
+    swatchDictionary(document_.dataRec)
+        ->setObjectForKey(tint.get(), record.colorID, kVKValueTypeObject, 0);
     result = record.colorID;
   }
   colorCache_.try_emplace(color.key & kLowByteMask, result);
@@ -176,25 +178,26 @@ int32_t AFPReader::swatchForColorRecord(VKPageItemRec *, const AFPColorRecord &c
 
 // The document colour with the name: the first one stored under it, as
 // VKFindColorByName finds it, through an index of the names.
-VKColorData *AFPReader::colorNamed(const std::string &name) {
+VKColorData *AFPModelBuilder::colorNamed(const std::string &name) {
   if (name.empty()) return nullptr;
   if (!colorNamesMade_) {
     colorNamesMade_ = true;
-    for (int64_t index = 0; dataRec->swatches != nullptr && index < dataRec->swatches->count();
+    for (int64_t index = 0;
+         document_.dataRec->swatches != nullptr && index < document_.dataRec->swatches->count();
          ++index) {
-      auto *swatch = dynamic_cast<VKColorData *>(dataRec->swatches->objectAtIndex(index));
+      auto *swatch = dynamic_cast<VKColorData *>(document_.dataRec->swatches->objectAtIndex(index));
       if (swatch != nullptr && swatch->record.Name && swatch->record.Name->length() > 0)
         colorNames_.try_emplace(swatch->record.Name->cString(), swatch->record.colorID);
     }
   }
   const auto found = colorNames_.find(name);
   if (found == colorNames_.end()) return nullptr;
-  return dataRec->swatches != nullptr
-             ? dynamic_cast<VKColorData *>(dataRec->swatches->objectForKey(found->second))
+  return document_.dataRec->swatches != nullptr
+             ? dynamic_cast<VKColorData *>(document_.dataRec->swatches->objectForKey(found->second))
              : nullptr;
 }
 
-void AFPReader::rememberColorName(const std::string &name, int32_t id) {
+void AFPModelBuilder::rememberColorName(const std::string &name, int32_t id) {
   if (!name.empty()) colorNames_.try_emplace(name, id);
 }
 

@@ -14,10 +14,11 @@
 #include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/readers/quark/QuarkColorTables.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
@@ -241,9 +242,9 @@ void QuarkSwatchReader::readColorTable2() {
 
     auto color = VKRef<VKColorData>::adopt(new VKColorData());
     VKColorDataRec &rec = color.get()->record;
-    rec.Name = VKRef<VKString>::adopt(
-        VKQuarkTextToString(&context_.document, reinterpret_cast<const uint8_t *>(name.data()),
-                            static_cast<int64_t>(name.size()), context_.document.textEncoding));
+    rec.Name = VKRef<VKString>::adopt(VKQuarkTextToString(
+        context_.fileManager(), &context_.document, reinterpret_cast<const uint8_t *>(name.data()),
+        static_cast<int64_t>(name.size()), textEncoding_));
     rec.colorID = heap.data16(entry, 30);
     rec.angle = 45;
     rec.spotLibraryKind = 2;

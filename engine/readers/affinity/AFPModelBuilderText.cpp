@@ -6,13 +6,14 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
-#include "engine/readers/affinity/AFPReader.h"
+#include "engine/readers/affinity/AFPModelBuilder.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
 
 namespace vkReader {
@@ -96,7 +97,7 @@ VKAttributesRun *appendRun(VKArray *runs, int32_t index, int32_t style, int32_t 
 
 }  // namespace
 
-void AFPReader::buildTextFrame(VKPageItem *item, AFPItemRecord *record) {
+void AFPModelBuilder::buildTextFrame(VKPageItem *item, AFPItemRecord *record) {
   if (item == nullptr || record == nullptr) return;
   if (record->tag != VKAFPTag("TxtF") && record->tag != VKAFPTag("TxtA")) return;
   const AFPTextRecord &text = record->text;
@@ -112,7 +113,7 @@ void AFPReader::buildTextFrame(VKPageItem *item, AFPItemRecord *record) {
   buildStory(item, record);
 }
 
-int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
+int32_t AFPModelBuilder::buildStory(VKPageItem *item, AFPItemRecord *record) {
   if (item == nullptr || record == nullptr || !record->text.text) return -1;
   const AFPTextRecord &source = record->text;
   VKString *text = source.text.get();
@@ -124,7 +125,7 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
       std::copy(chars, chars + units, static_cast<char16_t *>(slot));
   }
   if (auto *end = static_cast<char16_t *>(buffer->appendElements(1, false))) *end = kCarriageReturn;
-  VKStory *story = VKAddFrameStory(dataRec, item, buffer);
+  VKStory *story = VKAddFrameStory(document_.dataRec, item, buffer);
   VKStoryRec &storyRec = story->record;
   const int32_t length = storyRec.textLength;
   item->record.storyLink->textLength = length;
@@ -132,9 +133,9 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
   storyRec.characterRuns = VKRef<VKArray>::adopt(new VKArray());
   auto *stored = reinterpret_cast<char16_t *>(storyRec.text->bytes());
 
-  const int32_t paragraphStyle = defaultStyleOf(dataRec->paragraphStyleGroup);
+  const int32_t paragraphStyle = defaultStyleOf(document_.dataRec->paragraphStyleGroup);
   VKParaAttribs defaults;
-  VKResetParaAttribs(dataRec, &defaults);
+  VKResetParaAttribs(document_.dataRec, &defaults);
   const size_t paragraphRuns = std::max<size_t>(source.paragraphAttributes.size(), 1);
   int32_t start = 0;
   for (size_t i = 0; i < paragraphRuns; ++i) {
@@ -143,7 +144,7 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
     if (!source.paragraphAttributes.empty()) {
       const AFPParagraphAttributes &attributes = source.paragraphAttributes[i];
       VKParaAttribs paragraph;
-      VKResetParaAttribs(dataRec, &paragraph);
+      VKResetParaAttribs(document_.dataRec, &paragraph);
       convertParagraph(attributes, pointScale_, &paragraph);
       VKWriteParagraphRangeAttributes(&defaults, &paragraph, &dictionary);
       VKReleaseParaAttribs(&paragraph);
@@ -164,7 +165,7 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
   }
   VKReleaseParaAttribs(&defaults);
 
-  const int32_t characterStyle = defaultStyleOf(dataRec->characterStyleGroup);
+  const int32_t characterStyle = defaultStyleOf(document_.dataRec->characterStyleGroup);
   const size_t characterRuns = std::max<size_t>(source.characterAttributes.size(), 1);
   start = 0;
   for (size_t j = 0; j < characterRuns; ++j) {
@@ -174,7 +175,7 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
     if (!source.characterAttributes.empty()) {
       const AFPCharacterAttributes &attributes = source.characterAttributes[j];
       VKCharAttribs character;
-      VKResetCharAttribs(dataRec, &character);
+      VKResetCharAttribs(document_.dataRec, &character);
       if (attributes.size > 0 && std::isfinite(attributes.size))
         character.pointSize = attributes.size * pointScale_;
       character.capitalization = attributes.capitalization == kAllCapsCode ? kAllCaps : 0;
@@ -191,7 +192,7 @@ int32_t AFPReader::buildStory(VKPageItem *item, AFPItemRecord *record) {
     start = end;
   }
 
-  VKFinishStory(dataRec, story);
+  VKFinishStory(document_.dataRec, story);
   VKPropagateSegmentGroups(storyRec.segments.get());
   return 0;
 }

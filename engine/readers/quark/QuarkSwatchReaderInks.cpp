@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKInk.h"
@@ -14,7 +15,7 @@
 #include "engine/model/defaults/VKStandardSwatches.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 
 namespace vkReader {

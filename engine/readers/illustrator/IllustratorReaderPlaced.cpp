@@ -259,48 +259,48 @@ void IllustratorReader::placeArtPicture(VKPageItem *frame, const VKAIPlacedRec *
 void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
   const bool marked = state != nullptr && (state->paintFlags & kVKArtMarked) != 0;
   PictureBlock block;
-  while (currentText != nullptr && !currentText->isAtEnd()) {
-    const int32_t next = skipWhitespace();
+  while (tokens.currentText != nullptr && !tokens.currentText->isAtEnd()) {
+    const int32_t next = tokens.skipWhitespace();
     if (next < 0) break;
     if (next != '[') {
-      readToken(false);
-      if (tokenBuffer[0] == 0) {
-        currentText->skip(1);
+      tokens.readToken(false);
+      if (tokens.tokenBuffer[0] == 0) {
+        tokens.currentText->skip(1);
         continue;
       }
-      if (sameToken(tokenBuffer, "%AI5_EndPlace")) break;
-      if (sameToken(tokenBuffer, "%AI17_Begin_Content_if_version_gt:") ||
-          sameToken(tokenBuffer, "%AI17_End_Versioned_Content"))
+      if (sameToken(tokens.tokenBuffer, "%AI5_EndPlace")) break;
+      if (sameToken(tokens.tokenBuffer, "%AI17_Begin_Content_if_version_gt:") ||
+          sameToken(tokens.tokenBuffer, "%AI17_End_Versioned_Content"))
         continue;
-      if (sameToken(tokenBuffer, "%AI26_BeginPlacedObjectPreview")) {
-        while (!currentText->isAtEnd()) {
-          skipLine();
-          const int64_t start = currentText->position();
-          readToken(false);
-          if (sameToken(tokenBuffer, "%AI26_EndPlacedObjectPreview")) break;
-          if (currentText->position() == start) currentText->skip(1);
+      if (sameToken(tokens.tokenBuffer, "%AI26_BeginPlacedObjectPreview")) {
+        while (!tokens.currentText->isAtEnd()) {
+          tokens.skipLine();
+          const int64_t start = tokens.currentText->position();
+          tokens.readToken(false);
+          if (sameToken(tokens.tokenBuffer, "%AI26_EndPlacedObjectPreview")) break;
+          if (tokens.currentText->position() == start) tokens.currentText->skip(1);
         }
-        skipLine();
+        tokens.skipLine();
         continue;
       }
-      if (sameToken(tokenBuffer, "%%FileType:")) readToken(false);
-      skipLine();
+      if (sameToken(tokens.tokenBuffer, "%%FileType:")) tokens.readToken(false);
+      tokens.skipLine();
       continue;
     }
 
-    currentText->skip(1);
+    tokens.currentText->skip(1);
     VKAIPlacedRec record;
     record.scaleX = record.scaleY = 1.0;
-    readMatrix(&record.matrix);
-    if (skipWhitespace() == ']') currentText->skip(1);
-    skipWhitespace();
+    tokens.readMatrix(&record.matrix);
+    if (tokens.skipWhitespace() == ']') tokens.currentText->skip(1);
+    tokens.skipWhitespace();
     VKRect box;
-    readBoundingBox(&box);
+    tokens.readBoundingBox(&box);
     const double boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
     record.contentRect = VKRect{0, 0, boxHeight, boxWidth};
     record.pixelWidth = VKIllustratorWholeNumber(boxWidth + 0.5);
     record.pixelHeight = VKIllustratorWholeNumber(boxHeight + 0.5);
-    skipLine();
+    tokens.skipLine();
 
     VKRect mapped = box;
     VKMatrixApplyToRect(&record.matrix, &mapped, true);
@@ -318,20 +318,20 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
     placeItemBounds(&record, &mapped);
     rotateItem(&record);
 
-    readParenString(stringBuffer);
-    skipLine();
+    tokens.readParenString(stringBuffer);
+    tokens.skipLine();
     if (stringBuffer[0] == 0) continue;
     // Only the "%%IncludeFile:" comment is taken here: what else follows a
     // linked entry (the next entry, the block's end) is left to the loop.
-    skipWhitespace();
-    const bool included = textContinuesWith("%%IncludeFile:", false);
+    tokens.skipWhitespace();
+    const bool included = tokens.textContinuesWith("%%IncludeFile:", false);
     VKUTF8ToUniStr(stringBuffer, &record.path);
     VKUniStrWindowsToPOSIXPath(&record.path);
     if (included) {
       record.placeFlags |= kVKAIPlacedIncluded;
       const std::u16string path(record.path.units, VKUniStrLength(&record.path));
       if (isDocumentFile(path)) record.placeFlags |= kVKAIPlacedDocumentFile;
-      skipLine();
+      tokens.skipLine();
     } else {
       record.placeFlags |= kVKAIPlacedNoSource;
     }
@@ -344,18 +344,18 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
   }
 
   // The art dictionary after the block: the XMP sizes of an embedded file.
-  skipWhitespace();
-  if (!textContinuesWith("%_/ArtDictionary", true)) return;
-  readToken(false);
-  skipLine();
-  readToken(false);
-  if (!sameToken(tokenBuffer, "%_/XMLUID")) return;
-  skipLine();
-  readToken(false);
-  skipLine();
-  readToken(false);
-  if (!sameToken(tokenBuffer, "%_/Binary")) return;
-  readToken(false);
+  tokens.skipWhitespace();
+  if (!tokens.textContinuesWith("%_/ArtDictionary", true)) return;
+  tokens.readToken(false);
+  tokens.skipLine();
+  tokens.readToken(false);
+  if (!sameToken(tokens.tokenBuffer, "%_/XMLUID")) return;
+  tokens.skipLine();
+  tokens.readToken(false);
+  tokens.skipLine();
+  tokens.readToken(false);
+  if (!sameToken(tokens.tokenBuffer, "%_/Binary")) return;
+  tokens.readToken(false);
   VKData *xmp = readDataBlock("%_;");
   if (xmp == nullptr) return;
   VKData *list = privateData != nullptr ? privateData->placedList.get() : nullptr;
@@ -364,13 +364,13 @@ void IllustratorReader::readPlacedArt(VKAIDrawState *state) {
     readPlacedXMPSizes(xmp, last);
   }
   xmp->release();
-  skipWhitespace();
-  if (textContinuesWith("%_; (AI12 Placed XMP Data)", true)) {
-    skipLine();
-    readToken(false);
-    if (sameToken(tokenBuffer, "%_/XMLUID")) {
-      readToken(false);
-      readParenString(stringBuffer);
+  tokens.skipWhitespace();
+  if (tokens.textContinuesWith("%_; (AI12 Placed XMP Data)", true)) {
+    tokens.skipLine();
+    tokens.readToken(false);
+    if (sameToken(tokens.tokenBuffer, "%_/XMLUID")) {
+      tokens.readToken(false);
+      tokens.readParenString(stringBuffer);
     }
   }
 }
@@ -386,25 +386,25 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
 
   // The pixel data of a "%%BeginData:" block.
   auto readData = [&]() {
-    skipWhitespace();
-    const double declared = readNumber();
-    skipWhitespace();
-    const int64_t noted = currentText->position();
-    if (textContinuesWith("XI", true)) {
-      currentText->skip(2);
-      while (!currentText->isAtEnd() &&
-             (*currentText->currentBytes() == '\r' || *currentText->currentBytes() == '\n'))
-        currentText->skip(1);
+    tokens.skipWhitespace();
+    const double declared = tokens.readNumber();
+    tokens.skipWhitespace();
+    const int64_t noted = tokens.currentText->position();
+    if (tokens.textContinuesWith("XI", true)) {
+      tokens.currentText->skip(2);
+      while (!tokens.currentText->isAtEnd() && (*tokens.currentText->currentBytes() == '\r' ||
+                                                *tokens.currentText->currentBytes() == '\n'))
+        tokens.currentText->skip(1);
     }
     int64_t remaining = declared > 0 && declared < 9.0e18 ? static_cast<int64_t>(declared) : 0;
-    remaining -= currentText->position() - noted;
+    remaining -= tokens.currentText->position() - noted;
     int32_t colorMode = record.colorMode;
     const int64_t size =
         pixelDataSize(&colorMode, record.pixelWidth, record.pixelHeight, record.separationCount);
     if (rasterFrame != nullptr && rasterFrame->record.graphicContent) {
       VKPicBoxRec &picture = rasterFrame->record.graphicContent->record;
       // The pixels lie within the declared block and the text.
-      int64_t available = currentText->length() - currentText->position();
+      int64_t available = tokens.currentText->length() - tokens.currentText->position();
       if (remaining < available) available = remaining;
       VKRef<VKData> tiff;
       if (size > 0 && size <= available) {
@@ -424,10 +424,10 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
         if (writer.output) {
           VKTIFFWriteHeader(&writer);
           VKTIFFReserveImageData(&writer);
-          VKTIFFPutBytes(&writer, currentText->currentBytes(), size);
+          VKTIFFPutBytes(&writer, tokens.currentText->currentBytes(), size);
           tiff = writer.output;
         }
-        currentText->skip(size);
+        tokens.currentText->skip(size);
         remaining -= size;
       }
       picture.imageData = VKRef<VKData>();
@@ -454,69 +454,70 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
       }
       rasterFrame = nullptr;
     }
-    if (remaining > 0) currentText->skip(remaining);
-    while (!currentText->isAtEnd()) {
-      if (textContinuesWith("%%EndData", true)) {
-        skipLiteral("%%EndData");
+    if (remaining > 0) tokens.currentText->skip(remaining);
+    while (!tokens.currentText->isAtEnd()) {
+      if (tokens.textContinuesWith("%%EndData", true)) {
+        tokens.skipLiteral("%%EndData");
         return false;
       }
-      if (textContinuesWith("%AI5_EndRaster", true)) {
-        skipLiteral("%AI5_EndRaster");
+      if (tokens.textContinuesWith("%AI5_EndRaster", true)) {
+        tokens.skipLiteral("%AI5_EndRaster");
         return true;
       }
-      currentText->skip(1);
+      tokens.currentText->skip(1);
     }
     return true;
   };
 
-  while (currentText != nullptr && !currentText->isAtEnd()) {
-    int32_t next = skipWhitespace();
+  while (tokens.currentText != nullptr && !tokens.currentText->isAtEnd()) {
+    int32_t next = tokens.skipWhitespace();
     if (next < 0) break;
     if (next == '%') {
-      const int64_t start = currentText->position();
-      readToken(false);
-      if (sameToken(tokenBuffer, "%AI5_EndRaster")) return;
-      if (sameToken(tokenBuffer, "%%BeginData:")) {
+      const int64_t start = tokens.currentText->position();
+      tokens.readToken(false);
+      if (sameToken(tokens.tokenBuffer, "%AI5_EndRaster")) return;
+      if (sameToken(tokens.tokenBuffer, "%%BeginData:")) {
         if (readData()) return;
         continue;
       }
       // Any other comment is looked at again below as a whole line.
-      currentText->seek(start);
+      tokens.currentText->seek(start);
     }
     if (next == '(') {
-      readParenString(source);
-      skipLine();
+      tokens.readParenString(source);
+      tokens.skipLine();
       if (source[0] == 0) continue;
       if (VKHasPrefix(source, "/private/", true)) source[0] = 0;
-      skipPrefixMark();
+      tokens.skipPrefixMark();
       separations = 0;
-      if (textContinuesWith("/DeviceGray", true) || textContinuesWith("/DeviceRGB", true) ||
-          textContinuesWith("/DeviceCMYK", true) || textContinuesWith("/Lab", true)) {
-        skipLine();
-        skipPrefixMark();
+      if (tokens.textContinuesWith("/DeviceGray", true) ||
+          tokens.textContinuesWith("/DeviceRGB", true) ||
+          tokens.textContinuesWith("/DeviceCMYK", true) || tokens.textContinuesWith("/Lab", true)) {
+        tokens.skipLine();
+        tokens.skipPrefixMark();
       } else {
-        while (!currentText->isAtEnd() && textContinuesWith("[", false) &&
-               currentText->length() - currentText->position() > 1 &&
-               currentText->currentBytes()[1] != ' ') {
-          readToken(false);
+        while (!tokens.currentText->isAtEnd() && tokens.textContinuesWith("[", false) &&
+               tokens.currentText->length() - tokens.currentText->position() > 1 &&
+               tokens.currentText->currentBytes()[1] != ' ') {
+          tokens.readToken(false);
           VKAIColorRec color;
-          while (!currentText->isAtEnd()) {
-            readToken(false);
-            if (tokenBuffer[0] == 0 || !VKIsNumberString(tokenBuffer)) break;
+          while (!tokens.currentText->isAtEnd()) {
+            tokens.readToken(false);
+            if (tokens.tokenBuffer[0] == 0 || !VKIsNumberString(tokens.tokenBuffer)) break;
             if (color.componentCount < kMaxComponents)
-              color.components[color.componentCount++] = VKParseDouble(tokenBuffer);
+              color.components[color.componentCount++] = VKParseDouble(tokens.tokenBuffer);
           }
           ++separations;
-          const char *model = sameToken(tokenBuffer, "/DeviceCMYK")   ? "CMYK"
-                              : sameToken(tokenBuffer, "/Lab")        ? "LABC"
-                              : sameToken(tokenBuffer, "/DeviceRGB")  ? "RGBC"
-                              : sameToken(tokenBuffer, "/DeviceGray") ? "GRAY"
-                              : sameToken(tokenBuffer, "/DeviceHSB")  ? "HSBC"
-                                                                      : nullptr;
+          const char *model = sameToken(tokens.tokenBuffer, "/DeviceCMYK")   ? "CMYK"
+                              : sameToken(tokens.tokenBuffer, "/Lab")        ? "LABC"
+                              : sameToken(tokens.tokenBuffer, "/DeviceRGB")  ? "RGBC"
+                              : sameToken(tokens.tokenBuffer, "/DeviceGray") ? "GRAY"
+                              : sameToken(tokens.tokenBuffer, "/DeviceHSB")  ? "HSBC"
+                                                                             : nullptr;
           if (model != nullptr) std::memcpy(color.modelTag, model, 4);
-          readParenString(color.name);
-          readToken(false);
-          if (sameToken(tokenBuffer, "/Separation")) color.flags |= kVKAIColorCustom;
+          tokens.readParenString(color.name);
+          tokens.readToken(false);
+          if (sameToken(tokens.tokenBuffer, "/Separation")) color.flags |= kVKAIColorCustom;
           color.flags |= kVKAIColorUsed | kVKAIColorRasterSpace;
           if (VKAIColorRec *held = findColor(&color)) {
             *held = color;
@@ -527,26 +528,26 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
             auto *slot = static_cast<VKAIColorRec *>(colorList->appendElements(1, false));
             if (slot != nullptr) *slot = color;
           }
-          skipLine();
-          skipPrefixMark();
+          tokens.skipLine();
+          tokens.skipPrefixMark();
         }
       }
       continue;
     }
-    next = skipWhitespace();
+    next = tokens.skipWhitespace();
     if (next == '[') {
       // A raster header line.
-      currentText->skip(1);
+      tokens.currentText->skip(1);
       record = VKAIPlacedRec();
       record.separationCount = separations;
       record.scaleX = record.scaleY = 1.0;
-      readMatrix(&record.matrix);
-      if (skipWhitespace() == ']') currentText->skip(1);
+      tokens.readMatrix(&record.matrix);
+      if (tokens.skipWhitespace() == ']') tokens.currentText->skip(1);
       if (headerFlag) {
         VKRect unused;
-        readBoundingBox(&unused);
+        tokens.readBoundingBox(&unused);
       }
-      const double pixelsWide = readNumber(), pixelsHigh = readNumber();
+      const double pixelsWide = tokens.readNumber(), pixelsHigh = tokens.readNumber();
       record.contentRect = VKRect{0, 0, pixelsHigh, pixelsWide};
       record.pixelWidth = VKIllustratorWholeNumber(pixelsWide + 0.5);
       record.pixelHeight = VKIllustratorWholeNumber(pixelsHigh + 0.5);
@@ -578,16 +579,16 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
       if (record.resolutionY != 0 && height(record.contentRect) != 0)
         record.scaleY =
             height(item) / (height(record.contentRect) / record.resolutionY * kPointsPerInch);
-      record.bitsPerComponent = VKIllustratorWholeNumber(readNumber());
-      readToken(false);
-      if (sameToken(tokenBuffer, "Xh")) {
+      record.bitsPerComponent = VKIllustratorWholeNumber(tokens.readNumber());
+      tokens.readToken(false);
+      if (sameToken(tokens.tokenBuffer, "Xh")) {
         headerFlag = true;
         continue;
       }
       int32_t imageType = 0;
-      VKParseInt(tokenBuffer, &imageType);
-      record.alphaCount = VKIllustratorWholeNumber(readNumber());
-      record.headerValue = VKIllustratorWholeNumber(readNumber());
+      VKParseInt(tokens.tokenBuffer, &imageType);
+      record.alphaCount = VKIllustratorWholeNumber(tokens.readNumber());
+      record.headerValue = VKIllustratorWholeNumber(tokens.readNumber());
       if (separations > 0) {
         record.colorMode = separations + 5;
       } else {
@@ -606,8 +607,8 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
             break;
         }
       }
-      skipLine();
-      skipPrefixMark();
+      tokens.skipLine();
+      tokens.skipPrefixMark();
       VKUTF8ToUniStr(source, &record.path);
       VKUniStrWindowsToPOSIXPath(&record.path);
       if (source[0] == 0) record.placeFlags |= kVKAIPlacedNoSource;
@@ -618,15 +619,15 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
       addPlacedRecord(&record);
       continue;
     }
-    readToken(false);
-    if (sameToken(tokenBuffer, "%_")) readToken(false);
-    if (sameToken(tokenBuffer, "%%BeginData:")) {
+    tokens.readToken(false);
+    if (sameToken(tokens.tokenBuffer, "%_")) tokens.readToken(false);
+    if (sameToken(tokens.tokenBuffer, "%%BeginData:")) {
       if (readData()) return;
       continue;
     }
-    if (sameToken(tokenBuffer, "%AI5_EndRaster")) return;
-    if (tokenBuffer[0] == 0 && !currentText->isAtEnd()) currentText->skip(1);
-    skipLine();
+    if (sameToken(tokens.tokenBuffer, "%AI5_EndRaster")) return;
+    if (tokens.tokenBuffer[0] == 0 && !tokens.currentText->isAtEnd()) tokens.currentText->skip(1);
+    tokens.skipLine();
   }
 }
 

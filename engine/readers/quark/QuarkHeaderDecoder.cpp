@@ -1,11 +1,7 @@
-// The 512-byte file header: its check, unscrambling, byte-order conversion
-// and the conversion of the long layout into the internal (short, host-order)
-// layout that every reader of the header uses.
-
 #include <cstring>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
-#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkHeaderDecoder.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
 namespace vkReader {
@@ -49,6 +45,18 @@ int32_t get32(const uint8_t *bytes, int32_t offset) {
   return static_cast<int32_t>(VKLoadLE32(bytes + offset));
 }
 
+// A word of the header as it now stands, in host order.
+int16_t stored16(const uint8_t *bytes, int32_t offset) {
+  int16_t value = 0;
+  std::memcpy(&value, bytes + offset, 2);
+  return value;
+}
+int32_t stored32(const uint8_t *bytes, int32_t offset) {
+  int32_t value = 0;
+  std::memcpy(&value, bytes + offset, 4);
+  return value;
+}
+
 void put16(uint8_t *bytes, int32_t offset, int32_t value) {
   const auto word = static_cast<int16_t>(value);
   std::memcpy(bytes + offset, &word, 2);
@@ -67,55 +75,37 @@ uint32_t exchangeBits(uint32_t value, int first, int second) {
 
 }  // namespace
 
-bool QuarkFileMgr::isLongLayout() const {
-  if (headerFields.kind == kVKQuarkKindBK) return false;
-  const uint8_t a = headerFields.letterA();
-  const uint8_t b = headerFields.letterB();
-  return (a >= 64 && a <= 79) || (b >= 64 && b <= 79) || VKQuarkIsDocumentKind(headerFields.kind) ||
-         headerFields.kind == kVKQuarkKindLB;
+bool QuarkHeaderDecoder::isLongLayout() const {
+  if (fields_.kind == kVKQuarkKindBK) return false;
+  const uint8_t a = fields_.letterA();
+  const uint8_t b = fields_.letterB();
+  return (a >= 64 && a <= 79) || (b >= 64 && b <= 79) || VKQuarkIsDocumentKind(fields_.kind) ||
+         fields_.kind == kVKQuarkKindLB;
 }
 
-int32_t QuarkFileMgr::checkHeader() {
-  const uint16_t kind = headerFields.kind;
-  const uint8_t a = headerFields.letterA();
-  const uint8_t b = headerFields.letterB();
-  if (!VKQuarkHasNewestVersionWords(headerFields)) {
-    if (a < 67 || b < 67 || a > 84 || b > 84) return 0;
-  } else if (kind == kVKQuarkKindDC || kind == kVKQuarkKindTP || kind == kVKQuarkKindLB ||
-             kind == kVKQuarkKindWD || kind == kVKQuarkKindWT) {
-    return 0;
-  }
-  if (kind == kVKQuarkKindDC || kind == kVKQuarkKindTP) return 0;
-  if (!VKQuarkIsDocumentKind(kind) && kind != kVKQuarkKindLB) return -3;
-  const int32_t status = readIndexTables();
-  if (status != 0) return status;
-  // Without cipher tables the header stays decoded and read reports it.
-  if (kind == kVKQuarkKindLB || keyStatus == 0 || keyStatus == -9) return 0;
-  return -3;
-}
-
-int32_t QuarkFileMgr::unscrambleHeader() {
-  bool scrambled = (headerFields.w1 >> 8) == 0x20 || (headerFields.w2 >> 8) == 0x20;
-  if (!scrambled && VKQuarkHasNewestVersionWords(headerFields)) {
-    scrambled = header[296] == 20 && header[297] == 21 && header[298] == 22 && header[299] == 23;
+int32_t QuarkHeaderDecoder::unscrambleHeader() {
+  bool scrambled = (fields_.w1 >> 8) == 0x20 || (fields_.w2 >> 8) == 0x20;
+  if (!scrambled && VKQuarkHasNewestVersionWords(fields_)) {
+    scrambled =
+        header_[296] == 20 && header_[297] == 21 && header_[298] == 22 && header_[299] == 23;
     for (int32_t offset : {304, 320, 336, 352}) {
       if (scrambled) break;
       bool matches = true;
       for (int32_t k = 0; k < 4; ++k) {
-        if (header[offset + k] != static_cast<uint8_t>((offset + k - 20) & 0xFF)) matches = false;
+        if (header_[offset + k] != static_cast<uint8_t>((offset + k - 20) & 0xFF)) matches = false;
       }
       scrambled = matches;
     }
   }
   if (!scrambled) return 0;
   for (int32_t offset = 20; offset <= 507; ++offset) {
-    header[offset] = static_cast<uint8_t>(header[offset] ^ ((offset - 20) & 0xFF));
+    header_[offset] = static_cast<uint8_t>(header_[offset] ^ ((offset - 20) & 0xFF));
   }
   return 1;
 }
 
-void QuarkFileMgr::swapNewHeader() {
-  const HeaderSwapper swap(header);
+void QuarkHeaderDecoder::swapNewHeader() {
+  const HeaderSwapper swap(header_);
   swap.swap16(14);
   swap.swap32(16);
   swap.convert(20, kFlagsLayout);
@@ -138,14 +128,14 @@ void QuarkFileMgr::swapNewHeader() {
   swap.swap32(508);
 }
 
-void QuarkFileMgr::swapHeader() {
-  const HeaderSwapper swap(header);
-  if (headerFields.kind == kVKQuarkKindBK) return;  // a book's header stays as stored
-  if (byteOrder == kVKQuarkLittleEndian) {
+void QuarkHeaderDecoder::swapHeader() {
+  const HeaderSwapper swap(header_);
+  if (fields_.kind == kVKQuarkKindBK) return;  // a book's header stays as stored
+  if (byteOrder_ == kVKQuarkLittleEndian) {
     uint8_t halves[4];
-    std::memcpy(halves, header + 272, 4);
-    std::memcpy(header + 272, halves + 2, 2);
-    std::memcpy(header + 274, halves, 2);
+    std::memcpy(halves, header_ + 272, 4);
+    std::memcpy(header_ + 272, halves + 2, 2);
+    std::memcpy(header_ + 274, halves, 2);
     return;
   }
   if (isLongLayout()) {
@@ -181,83 +171,83 @@ void QuarkFileMgr::swapHeader() {
   swap.swap32(508);
 }
 
-void QuarkFileMgr::convertHeader() {
-  const bool book = headerFields.kind == kVKQuarkKindBK;
+void QuarkHeaderDecoder::convertHeader() {
+  const bool book = fields_.kind == kVKQuarkKindBK;
   swapHeader();
   if (isLongLayout()) {
     uint8_t s[kHeaderSize];
-    std::memcpy(s, header, kHeaderSize);
-    std::memset(header, 0, kHeaderSize);
+    std::memcpy(s, header_, kHeaderSize);
+    std::memset(header_, 0, kHeaderSize);
     const int32_t m = get16(s, 128);
     int32_t k = get32(s, 84);
     if (k == 0) k = 0x8000;
-    for (int32_t offset : {0, 2, 8, 10, 12, 14}) std::memcpy(header + offset, s + offset, 2);
-    std::memcpy(header + 4, s + 4, 4);
+    for (int32_t offset : {0, 2, 8, 10, 12, 14}) std::memcpy(header_ + offset, s + offset, 2);
+    std::memcpy(header_ + 4, s + 4, 4);
 
     static constexpr int kFlagBits[] = {0,  3,  4,  5,  6,  9,  10, 11, 13, 14, 15,
                                         17, 18, 19, 20, 22, 23, 24, 25, 27, 28, 29};
     uint32_t flagMask = 0;
     for (int bit : kFlagBits) flagMask |= 1u << bit;
     uint32_t flags = static_cast<uint32_t>(get32(s, 20)) & flagMask;
-    if (byteOrder != kVKQuarkLittleEndian) flags = exchangeBits(exchangeBits(flags, 5, 6), 14, 15);
-    put32(header, 20, static_cast<int32_t>(flags));
-    put16(header, 24, get16(s, 24) & (1 << 1 | 1 << 3 | 1 << 8 | 1 << 9 | 1 << 14));
+    if (byteOrder_ != kVKQuarkLittleEndian) flags = exchangeBits(exchangeBits(flags, 5, 6), 14, 15);
+    put32(header_, 20, static_cast<int32_t>(flags));
+    put16(header_, 24, get16(s, 24) & (1 << 1 | 1 << 3 | 1 << 8 | 1 << 9 | 1 << 14));
     const int16_t word26 = get16(s, 26);
-    put16(header, 26, (word26 & 1) | ((~word26) & 2));
-    header[63] = s[31];
-    put16(header, 64, m ^ 3 ^ get16(s, 34));
-    put32(header, 66, get32(s, 36) ^ m ^ get16(s, 32));
-    put32(header, 70, get32(s, 40) ^ get16(s, 34));
-    std::memcpy(header + 74, s + 44, 16);
-    put16(header, 90, get16(s, 32));
-    put32(header, 92, get32(s, 60));
-    put32(header, 100, get32(s, 64));
-    put32(header, 104, get32(s, 68));
-    std::memcpy(header + 108, s + 72, 4);
-    header[117] = s[77];
-    put16(header, 118, get16(s, 80));
-    std::memcpy(header + 120, s + 84, 44);
-    put16(header, 166, get16(s, 130));
-    put32(header, 188, get32(s, 152) ^ m ^ k);
-    put32(header, 192, get32(s, 156) ^ m ^ 0x40);
-    put32(header, 196, get32(s, 160));
-    put32(header, 200, get32(s, 164));
-    std::memcpy(header + 208, s + 168, 48);
+    put16(header_, 26, (word26 & 1) | ((~word26) & 2));
+    header_[63] = s[31];
+    put16(header_, 64, m ^ 3 ^ get16(s, 34));
+    put32(header_, 66, get32(s, 36) ^ m ^ get16(s, 32));
+    put32(header_, 70, get32(s, 40) ^ get16(s, 34));
+    std::memcpy(header_ + 74, s + 44, 16);
+    put16(header_, 90, get16(s, 32));
+    put32(header_, 92, get32(s, 60));
+    put32(header_, 100, get32(s, 64));
+    put32(header_, 104, get32(s, 68));
+    std::memcpy(header_ + 108, s + 72, 4);
+    header_[117] = s[77];
+    put16(header_, 118, get16(s, 80));
+    std::memcpy(header_ + 120, s + 84, 44);
+    put16(header_, 166, get16(s, 130));
+    put32(header_, 188, get32(s, 152) ^ m ^ k);
+    put32(header_, 192, get32(s, 156) ^ m ^ 0x40);
+    put32(header_, 196, get32(s, 160));
+    put32(header_, 200, get32(s, 164));
+    std::memcpy(header_ + 208, s + 168, 48);
     put32(
-        header, 272,
+        header_, 272,
         static_cast<int32_t>(static_cast<uint32_t>(m) << 16 | static_cast<uint16_t>(get16(s, 82))));
-    put32(header, 276,
+    put32(header_, 276,
           static_cast<int32_t>(static_cast<uint32_t>(get32(s, 268)) + (get16(s, 284) & 1)));
-    put32(header, 296, get32(s, 252));
-    put32(header, 300, get32(s, 244));
-    put32(header, 304, get32(s, 248));
-    put32(header, 308, get32(s, 256));
-    put32(header, 312, get32(s, 260));
-    put16(header, 316, get16(s, 264) & 0x17);
-    std::memcpy(header + 388, s + 388, 20);
-    put32(header, 508, get32(s, 508));
+    put32(header_, 296, get32(s, 252));
+    put32(header_, 300, get32(s, 244));
+    put32(header_, 304, get32(s, 248));
+    put32(header_, 308, get32(s, 256));
+    put32(header_, 312, get32(s, 260));
+    put16(header_, 316, get16(s, 264) & 0x17);
+    std::memcpy(header_ + 388, s + 388, 20);
+    put32(header_, 508, get32(s, 508));
   }
   if (book) return;
 
-  const int32_t headerFlags = header32(20);
-  documentSettings.facingPages = (header16(24) >> 3) & 1;
-  documentSettings.settingsFlag = (headerFlags >> 3) & 1;
-  documentSettings.autoLeadingValue = header32(124);
-  documentSettings.autoLeadingFlag = (headerFlags >> 4) & 1;
+  const int32_t headerFlags = stored32(header_, 20);
+  settings_.facingPages = (stored16(header_, 24) >> 3) & 1;
+  settings_.settingsFlag = (headerFlags >> 3) & 1;
+  settings_.autoLeadingValue = stored32(header_, 124);
+  settings_.autoLeadingFlag = (headerFlags >> 4) & 1;
 
-  const int32_t width = header32(188);
-  const int32_t height = header32(192);
+  const int32_t width = stored32(header_, 188);
+  const int32_t height = stored32(header_, 192);
   for (int32_t offset : {74, 78, 82, 86}) {
     const int32_t page = offset <= 78 ? height : width;
-    int64_t margin = header32(offset);
+    int64_t margin = stored32(header_, offset);
     if (margin > page) margin -= page;
     margin -= 0x8000;
-    put32(header, offset, static_cast<int32_t>(margin));
+    put32(header_, offset, static_cast<int32_t>(margin));
   }
 }
 
-int32_t QuarkFileMgr::unscrambleLayoutProperties() { return unscrambleHeader(); }
+int32_t QuarkHeaderDecoder::unscrambleLayoutProperties() { return unscrambleHeader(); }
 
-void QuarkFileMgr::normaliseDocumentSetup() { convertHeader(); }
+void QuarkHeaderDecoder::normaliseDocumentSetup() { convertHeader(); }
 
 }  // namespace vkReader

@@ -5,7 +5,7 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
-#include "engine/idml_writer/output/IDMLPartWriter.h"
+#include "engine/idml_writer/output/IDMLMarkupWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
@@ -14,7 +14,7 @@
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
-int32_t IDMLPartWriter::beginAttribute(const char *name) {
+int32_t IDMLMarkupWriter::beginAttribute(const char *name) {
   if (name == nullptr) return 0;
   writeChar(' ');
   writeString(name);
@@ -22,7 +22,7 @@ int32_t IDMLPartWriter::beginAttribute(const char *name) {
   return 0;
 }
 
-int32_t IDMLPartWriter::writeAttribute(const char *name, const char *value) {
+int32_t IDMLMarkupWriter::writeAttribute(const char *name, const char *value) {
   if (name == nullptr) {
     writeString(value);
     return 0;
@@ -45,24 +45,24 @@ int32_t IDMLPartWriter::writeAttribute(const char *name, const char *value) {
   return 0;
 }
 
-int32_t IDMLPartWriter::writeAttribute(const char *name, const std::string &value) {
+int32_t IDMLMarkupWriter::writeAttribute(const char *name, const std::string &value) {
   return writeAttribute(name, value.c_str());
 }
 
-int32_t IDMLPartWriter::writeNameAttribute(const char *name, const char *value) {
+int32_t IDMLMarkupWriter::writeNameAttribute(const char *name, const char *value) {
   return writeAttribute(name, value);
 }
 
-int32_t IDMLPartWriter::writeStringAttribute(const char *name, const char *value) {
+int32_t IDMLMarkupWriter::writeStringAttribute(const char *name, const char *value) {
   return writeAttribute(name, value);
 }
 
-int32_t IDMLPartWriter::writeBuiltinNameAttribute(const char *name, const char *value) {
+int32_t IDMLMarkupWriter::writeBuiltinNameAttribute(const char *name, const char *value) {
   if (value == nullptr) return writeAttribute(name, value);
   return writeAttribute(name, kVKBuiltInNamePrefix + std::string(value));
 }
 
-int32_t IDMLPartWriter::writeEscapedAttribute(const char *name, VKString *value, uint32_t flags) {
+int32_t IDMLMarkupWriter::writeEscapedAttribute(const char *name, VKString *value, uint32_t flags) {
   if (name == nullptr) {
     output.writeEscaped(value, flags);
     return 0;
@@ -73,42 +73,42 @@ int32_t IDMLPartWriter::writeEscapedAttribute(const char *name, VKString *value,
   return 0;
 }
 
-int32_t IDMLPartWriter::writeBoolAttribute(const char *name, int value) {
+int32_t IDMLMarkupWriter::writeBoolAttribute(const char *name, int value) {
   return writeAttribute(name, value != 0 ? "true" : "false");
 }
 
-int32_t IDMLPartWriter::writeIntAttribute(const char *name, int32_t value) {
+int32_t IDMLMarkupWriter::writeIntAttribute(const char *name, int32_t value) {
   char text[kVKNumberTextBufferSize];
   VKFormatInt(value, text);
   return writeAttribute(name, text);
 }
 
-int32_t IDMLPartWriter::writeIntegerAttribute(const char *name, int32_t value) {
+int32_t IDMLMarkupWriter::writeIntegerAttribute(const char *name, int32_t value) {
   return writeIntAttribute(name, value);
 }
 
-int32_t IDMLPartWriter::writeNumberListAttribute(const char *name, const double *numbers,
-                                                 int32_t count) {
+int32_t IDMLMarkupWriter::writeNumberListAttribute(const char *name, const double *numbers,
+                                                   int32_t count) {
   if (numbers == nullptr) return 0;
   output.writeNumberListText(name, numbers, count);
   return 0;
 }
 
-int32_t IDMLPartWriter::writeNumberAttribute(const char *name, double value) {
+int32_t IDMLMarkupWriter::writeNumberAttribute(const char *name, double value) {
   return writeNumberListAttribute(name, &value, 1);
 }
 
-int32_t IDMLPartWriter::writePointAttribute(const char *name, double x, double y) {
+int32_t IDMLMarkupWriter::writePointAttribute(const char *name, double x, double y) {
   const double numbers[2] = {x, y};
   return writeNumberListAttribute(name, numbers, 2);
 }
 
-int32_t IDMLPartWriter::writeBoundsAttribute(const char *name, const VKRect *bounds) {
+int32_t IDMLMarkupWriter::writeBoundsAttribute(const char *name, const VKRect *bounds) {
   const double numbers[4] = {bounds->top, bounds->left, bounds->bottom, bounds->right};
   return writeNumberListAttribute(name, numbers, 4);
 }
 
-int32_t IDMLPartWriter::writeRectElement(const char *name, const VKRect &rect) {
+int32_t IDMLMarkupWriter::writeRectElement(const char *name, const VKRect &rect) {
   beginElement(name);
   writeNumberAttribute("Left", rect.left);
   writeNumberAttribute("Top", rect.top);
@@ -117,13 +117,13 @@ int32_t IDMLPartWriter::writeRectElement(const char *name, const VKRect &rect) {
   return closeTag(true);
 }
 
-int32_t IDMLPartWriter::writeTransformAttribute(const char *name, VKMatrix *matrix) {
+int32_t IDMLMarkupWriter::writeTransformAttribute(const char *name, VKMatrix *matrix) {
   VKMatrixNormalize(matrix);
   const double numbers[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};
   return writeNumberListAttribute(name, numbers, 6);
 }
 
-int32_t IDMLPartWriter::writeObjectRefAttribute(const char *name, int32_t objectID) {
+int32_t IDMLMarkupWriter::writeObjectRefAttribute(const char *name, int32_t objectID) {
   // makeObjectRef's text, put together on the stack.
   if (objectID == 0 && documentData) objectID = VKNextObjectID(documentData);
   char text[kVKNumberTextBufferSize + 1] = {'u'};
@@ -131,7 +131,7 @@ int32_t IDMLPartWriter::writeObjectRefAttribute(const char *name, int32_t object
   return writeAttribute(name, text);
 }
 
-int32_t IDMLPartWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {
+int32_t IDMLMarkupWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {
   return writeAttribute(name, VKEnumValueName(table, value));
 }
 
@@ -146,30 +146,32 @@ bool numberOrFallback(const VKBinaryDict *attributes, int32_t id, int32_t fallba
 
 }  // namespace
 
-int32_t IDMLPartWriter::writeNumberOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
-                                                   int32_t id) {
+int32_t IDMLMarkupWriter::writeNumberOrZeroAttribute(const char *name,
+                                                     const VKBinaryDict *attributes, int32_t id) {
   double number = 0;
   VKGetAttribute(attributes, id, &number);
   return writeNumberAttribute(name, number);
 }
 
-int32_t IDMLPartWriter::writePointOrZeroAttribute(const char *name, const VKBinaryDict *attributes,
-                                                  int32_t id) {
+int32_t IDMLMarkupWriter::writePointOrZeroAttribute(const char *name,
+                                                    const VKBinaryDict *attributes, int32_t id) {
   const VKAttributeValue *value = VKGetAttribute(attributes, id, nullptr);
   const bool point = value != nullptr && value->type == kVKAttributeTypePoint;
   return writePointAttribute(name, point ? value->value.real : 0, point ? value->second.real : 0);
 }
 
-int32_t IDMLPartWriter::writeCornerOptionAttribute(const char *name, const VKBinaryDict *attributes,
-                                                   int32_t id, int32_t fallbackID) {
+int32_t IDMLMarkupWriter::writeCornerOptionAttribute(const char *name,
+                                                     const VKBinaryDict *attributes, int32_t id,
+                                                     int32_t fallbackID) {
   double number = 0;
   if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
   return writeEnumAttribute(name, vkIDMLEnumTable::kCornerOptions,
                             VKNormalizeCornerOption(static_cast<int32_t>(number)));
 }
 
-int32_t IDMLPartWriter::writeCornerRadiusAttribute(const char *name, const VKBinaryDict *attributes,
-                                                   int32_t id, int32_t fallbackID) {
+int32_t IDMLMarkupWriter::writeCornerRadiusAttribute(const char *name,
+                                                     const VKBinaryDict *attributes, int32_t id,
+                                                     int32_t fallbackID) {
   double number = 0;
   if (!numberOrFallback(attributes, id, fallbackID, &number)) return 0;
   return writeNumberAttribute(name, number);

@@ -90,13 +90,13 @@ void IllustratorReader::addPathPoint(VKAIDrawState *state, const VKPathPoint *po
 }
 
 void IllustratorReader::setColorFromOperator(VKAIColorRec *color) {
-  copyColorOperator(color, tokenBuffer);
+  copyColorOperator(color, tokens.tokenBuffer);
   applyColorOperator(color);
 }
 
 int32_t IllustratorReader::readLayerArt() {
   currentPointX = currentPointY = kNoPoint;
-  valueCount = 0;
+  tokens.valueCount = 0;
   int32_t depth = 0;
   int32_t compoundDepth = 0;
   int32_t status = 0;
@@ -104,7 +104,7 @@ int32_t IllustratorReader::readLayerArt() {
   clearDrawState(&state);
   const bool vectorArt = privateData != nullptr && privateData->vectorArtEnabled != 0;
 
-  auto operand = [&](int32_t index) { return VKParseDouble(valueBuffers[index]); };
+  auto operand = [&](int32_t index) { return VKParseDouble(tokens.valueBuffers[index]); };
   auto addPoint = [&](int16_t kind, VKPoint anchor, VKPoint left, VKPoint right, bool curve) {
     VKPathPoint point;
     point.kind = kind;
@@ -124,27 +124,27 @@ int32_t IllustratorReader::readLayerArt() {
     if ((flags & kVKArtStroke) != 0) state.strokeColor = VKAIColorRec();
   };
 
-  while (currentText != nullptr && !currentText->isAtEnd()) {
+  while (tokens.currentText != nullptr && !tokens.currentText->isAtEnd()) {
     status = stepReadProgress();
     if (status != 0) break;
-    const int32_t next = skipWhitespace();
+    const int32_t next = tokens.skipWhitespace();
     if (next < 0) break;
     if (next == '(') {
-      readParenString(stringBuffer);
+      tokens.readParenString(stringBuffer);
       continue;
     }
     if (next == '/') {
-      skipLine();
+      tokens.skipLine();
       continue;
     }
     if (next == ',' || next == ':' || next == ';' || next == '`' || next == '~') {
-      currentText->skip(1);
+      tokens.currentText->skip(1);
       continue;
     }
-    readToken(false);
-    const char *token = tokenBuffer;
+    tokens.readToken(false);
+    const char *token = tokens.tokenBuffer;
     if (token[0] == 0) {
-      currentText->skip(1);
+      tokens.currentText->skip(1);
       continue;
     }
     if (sameToken(token, "%%EOF")) break;
@@ -160,23 +160,23 @@ int32_t IllustratorReader::readLayerArt() {
       if (VKHasPrefix(token, "%AI5_EndLayer", true)) break;
       if (sameToken(token, "%AI5_BeginPlace")) {
         readPlacedArt(&state);
-        valueCount = 0;
+        tokens.valueCount = 0;
       } else if (sameToken(token, "%AI5_File")) {
       } else if (sameToken(token, "%AI5_BeginRaster")) {
         readRaster(&state);
-        valueCount = 0;
+        tokens.valueCount = 0;
       } else {
-        skipLine();
-        valueCount = 0;
+        tokens.skipLine();
+        tokens.valueCount = 0;
       }
       continue;
     }
     if (!vectorArt) {
-      skipLine();
+      tokens.skipLine();
       continue;
     }
     if (VKIsNumberString(token)) {
-      if (depth == 0) pushValue();
+      if (depth == 0) tokens.pushValue();
       continue;
     }
 
@@ -229,9 +229,9 @@ int32_t IllustratorReader::readLayerArt() {
       if (operand(0) != 0) state.paintFlags |= kVKArtMarked;
     } else if (sameToken(token, "Lb")) {
       char name[kTextLimit + 2];
-      readParenString(name);
-      readToken(false);
-      if (sameToken(tokenBuffer, "Ln")) std::memcpy(layerName, name, sizeof layerName);
+      tokens.readParenString(name);
+      tokens.readToken(false);
+      if (sameToken(tokens.tokenBuffer, "Ln")) std::memcpy(layerName, name, sizeof layerName);
     } else if (sameToken(token, "*u")) {
       ++compoundDepth;
     } else if (sameToken(token, "*U")) {
@@ -249,7 +249,7 @@ int32_t IllustratorReader::readLayerArt() {
       // An unpainted path ends here.
       if (sameToken(token, "n") || sameToken(token, "N")) VKReleaseAndNull(&state.paths);
     }
-    valueCount = 0;
+    tokens.valueCount = 0;
   }
   releaseDrawState(&state);
   return status;

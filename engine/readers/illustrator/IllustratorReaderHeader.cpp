@@ -73,10 +73,10 @@ int32_t rulerUnit(int32_t value) {
 namespace vkReader {
 
 int32_t IllustratorReader::readHeaderComments() {
-  while (currentText != nullptr && !currentText->isAtEnd()) {
+  while (tokens.currentText != nullptr && !tokens.currentText->isAtEnd()) {
     const int32_t status = stepReadProgress();
     if (status != 0) return status;
-    readToken(false);
+    tokens.readToken(false);
     int32_t result = kTokenPending;
     while (result == kTokenPending) {
       result = handleHeaderToken();
@@ -87,25 +87,25 @@ int32_t IllustratorReader::readHeaderComments() {
 }
 
 int32_t IllustratorReader::handleHeaderToken() {
-  const char *token = tokenBuffer;
+  const char *token = tokens.tokenBuffer;
   if (sameToken(token, "%%EOF") || sameToken(token, "%%EndComments") ||
       sameToken(token, "%%BeginProlog"))
     return kHeaderEnds;
   if (sameToken(token, "%%Creator:")) {
     // Files write the creator without parentheses too: then it is the rest
     // of the line.
-    if (skipWhitespace() == '(') {
-      readParenString(stringBuffer);
+    if (tokens.skipWhitespace() == '(') {
+      tokens.readParenString(stringBuffer);
     } else {
-      readToken(true);
-      std::strncpy(stringBuffer, tokenBuffer, kTextLimit);
+      tokens.readToken(true);
+      std::strncpy(stringBuffer, tokens.tokenBuffer, kTextLimit);
       stringBuffer[kTextLimit] = 0;
     }
     if (privateData != nullptr)
       privateData->creatorText = VKRef<VKString>::adopt(new VKString(stringBuffer));
   } else if (sameToken(token, "%%AI8_CreatorVersion:")) {
-    readToken(false);
-    const double version = VKParseDouble(tokenBuffer);
+    tokens.readToken(false);
+    const double version = VKParseDouble(tokens.tokenBuffer);
     if (std::isfinite(version) && version >= 0 && version < 8388608.0) {
       const auto major = static_cast<int32_t>(version);
       // A hair above the tenth, so that 17.7 (stored as 17.6999...) reads 7.
@@ -116,111 +116,112 @@ int32_t IllustratorReader::handleHeaderToken() {
   } else if (sameToken(token, "%%DocumentProcessColors:") ||
              sameToken(token, "%%DocumentCustomColors:")) {
     readColorNameList();
-    if (tokenBuffer[0] != 0) return kTokenPending;
+    if (tokens.tokenBuffer[0] != 0) return kTokenPending;
   } else if (sameToken(token, "%%CMYKCustomColor:") || sameToken(token, "%%CMYKProcessColor:")) {
     readColorList("CMYK", 4, sameToken(token, "%%CMYKCustomColor:"));
-    if (tokenBuffer[0] != 0) return kTokenPending;
+    if (tokens.tokenBuffer[0] != 0) return kTokenPending;
   } else if (sameToken(token, "%%RGBCustomColor:") || sameToken(token, "%%RGBProcessColor:")) {
     readColorList("RGBC", 3, sameToken(token, "%%RGBCustomColor:"));
-    if (tokenBuffer[0] != 0) return kTokenPending;
+    if (tokens.tokenBuffer[0] != 0) return kTokenPending;
   } else if (sameToken(token, "%%DocumentFonts:") || sameToken(token, "%%DocumentNeededFonts:")) {
     readFontList(sameToken(token, "%%DocumentNeededFonts:"));
-    if (tokenBuffer[0] != 0) return kTokenPending;
+    if (tokens.tokenBuffer[0] != 0) return kTokenPending;
   } else if (sameToken(token, "%%DocumentFiles:")) {
     readFileList();
     return kHandled;
   } else if (sameToken(token, "%AI9_ColorModel:")) {
-    colorModel = VKIllustratorWholeNumber(readNumber());
+    colorModel = VKIllustratorWholeNumber(tokens.readNumber());
   } else if (sameToken(token, "%AI5_RulerUnits:")) {
-    const int32_t unit = rulerUnit(VKIllustratorWholeNumber(readNumber()));
+    const int32_t unit = rulerUnit(VKIllustratorWholeNumber(tokens.readNumber()));
     dataRec->viewPreference.HorizontalMeasurementUnits = unit;
     dataRec->viewPreference.VerticalMeasurementUnits = unit;
   } else if (sameToken(token, "%AI3_Cropmarks:")) {
-    readBoundingBox(&cropMarks);
+    tokens.readBoundingBox(&cropMarks);
     pageOriginY = cropMarks.bottom - pageHeight / 2;
   } else if (sameToken(token, "%AI5_ArtSize:")) {
-    readPoint(&artWidth, &artHeight);
+    tokens.readPoint(&artWidth, &artHeight);
   } else if (sameToken(token, "%AI5_TargetResolution:")) {
-    readToken(false);
-    targetResolution = VKParseDouble(tokenBuffer);
+    tokens.readToken(false);
+    targetResolution = VKParseDouble(tokens.tokenBuffer);
   } else if (sameToken(token, "%AI7_Thumbnail:")) {
     readThumbnail();
-    if (privateData != nullptr && currentText == privateData->headerText.get()) return kHeaderEnds;
+    if (privateData != nullptr && tokens.currentText == privateData->headerText.get())
+      return kHeaderEnds;
   } else if (sameToken(token, "%%AI6_ColorSeparationSet:")) {
-    skipLine();
+    tokens.skipLine();
     for (const char *continuation : {"Options:", "PPD:"}) {
-      if (!textContinuesWith("%%+", true)) break;
-      readToken(false);
-      skipWhitespace();
-      if (textContinuesWith(continuation, true)) skipLine();
+      if (!tokens.textContinuesWith("%%+", true)) break;
+      tokens.readToken(false);
+      tokens.skipWhitespace();
+      if (tokens.textContinuesWith(continuation, true)) tokens.skipLine();
     }
     return kHandled;
   }
-  skipLine();
+  tokens.skipLine();
   return kHandled;
 }
 
 void IllustratorReader::readColorNameList() {
-  while (!currentText->isAtEnd()) {
-    readParenString(stringBuffer);
+  while (!tokens.currentText->isAtEnd()) {
+    tokens.readParenString(stringBuffer);
     if (stringBuffer[0] == 0) break;
     VKAIColorRec color;
     std::strncpy(color.name, stringBuffer, kTextLimit);
     if (findColor(&color) == nullptr)
       append(makeList(&colorList, sizeof(VKAIColorRec), kColorListCapacity), color);
-    readToken(false);
-    if (!sameToken(tokenBuffer, "%%+")) return;
+    tokens.readToken(false);
+    if (!sameToken(tokens.tokenBuffer, "%%+")) return;
   }
-  tokenBuffer[0] = 0;
+  tokens.tokenBuffer[0] = 0;
 }
 
 void IllustratorReader::readColorList(const char *modelTag, int32_t components, bool custom) {
-  while (!currentText->isAtEnd()) {
+  while (!tokens.currentText->isAtEnd()) {
     VKAIColorRec color;
     std::memcpy(color.modelTag, modelTag, 4);
     color.componentCount = components;
     color.flags = custom ? kVKAIColorCustom : 0;
     for (int32_t index = 0; index < components; ++index) {
-      readToken(false);
-      color.components[index] = VKParseDouble(tokenBuffer);
+      tokens.readToken(false);
+      color.components[index] = VKParseDouble(tokens.tokenBuffer);
     }
-    readParenString(stringBuffer);
+    tokens.readParenString(stringBuffer);
     std::strncpy(color.name, stringBuffer, kTextLimit);
     if (findColor(&color) == nullptr)
       append(makeList(&colorList, sizeof(VKAIColorRec), kColorListCapacity), color);
-    readToken(false);
-    if (!sameToken(tokenBuffer, "%%+")) return;
+    tokens.readToken(false);
+    if (!sameToken(tokens.tokenBuffer, "%%+")) return;
   }
-  tokenBuffer[0] = 0;
+  tokens.tokenBuffer[0] = 0;
 }
 
 void IllustratorReader::readFontList(bool needed) {
-  while (!currentText->isAtEnd()) {
-    readToken(false);
+  while (!tokens.currentText->isAtEnd()) {
+    tokens.readToken(false);
     VKAIFontRec font;
     font.needed = needed ? 1 : 0;
-    std::strncpy(font.name, tokenBuffer, kTextLimit);
+    std::strncpy(font.name, tokens.tokenBuffer, kTextLimit);
     if (!hasFont(&font)) {
       append(makeList(&fontList, sizeof(VKAIFontRec), kListCapacity), font);
       addFont(&font);
     }
-    readToken(false);
-    if (!sameToken(tokenBuffer, "%%+")) return;
+    tokens.readToken(false);
+    if (!sameToken(tokens.tokenBuffer, "%%+")) return;
   }
-  tokenBuffer[0] = 0;
+  tokens.tokenBuffer[0] = 0;
 }
 
 void IllustratorReader::readFileList() {
-  while (!currentText->isAtEnd()) {
-    readToken(true);
+  while (!tokens.currentText->isAtEnd()) {
+    tokens.readToken(true);
     VKUniStr1024 path = {};
-    VKUniStrSetCString(&path, tokenBuffer);
+    VKUniStrSetCString(&path, tokens.tokenBuffer);
     const std::u16string text(path.units, VKUniStrLength(&path));
     if (!isDocumentFile(text))
       append(makeList(&documentFileList, sizeof(VKUniStr1024), kListCapacity), path);
-    skipWhitespace();
-    if (!textContinuesWith("%%+", true)) return;
-    skipLiteral("%%+");
+    tokens.skipWhitespace();
+    if (!tokens.textContinuesWith("%%+", true)) return;
+    tokens.skipLiteral("%%+");
   }
 }
 
@@ -313,34 +314,34 @@ void IllustratorReader::addFont(const VKAIFontRec *font) {
 }
 
 int32_t IllustratorReader::readSections() {
-  while (currentText != nullptr && !currentText->isAtEnd()) {
+  while (tokens.currentText != nullptr && !tokens.currentText->isAtEnd()) {
     const int32_t status = stepReadProgress();
     if (status != 0) return status;
-    readToken(false);
-    if (tokenBuffer[0] == 0) continue;
-    if (sameToken(tokenBuffer, "%%EOF")) return 0;
-    if (sameToken(tokenBuffer, "%AI9_BeginDocumentData")) {
+    tokens.readToken(false);
+    if (tokens.tokenBuffer[0] == 0) continue;
+    if (sameToken(tokens.tokenBuffer, "%%EOF")) return 0;
+    if (sameToken(tokens.tokenBuffer, "%AI9_BeginDocumentData")) {
       readDocumentData();
-    } else if (sameToken(tokenBuffer, "%AI11_BeginTextDocument")) {
+    } else if (sameToken(tokens.tokenBuffer, "%AI11_BeginTextDocument")) {
       readTextDocument();
-    } else if (sameToken(tokenBuffer, "%AI9_BeginArtStyles")) {
+    } else if (sameToken(tokens.tokenBuffer, "%AI9_BeginArtStyles")) {
       skipArtStyles();
-    } else if (sameToken(tokenBuffer, "%AI14_BeginSymbol")) {
+    } else if (sameToken(tokens.tokenBuffer, "%AI14_BeginSymbol")) {
       skipSection("%AI10_EndSymbol");
-    } else if (sameToken(tokenBuffer, "%AI10_BeginSVGFilter")) {
+    } else if (sameToken(tokens.tokenBuffer, "%AI10_BeginSVGFilter")) {
       skipSection("%AI10_EndSVGFilter");
-    } else if (sameToken(tokenBuffer, "%AI5_BeginPalette")) {
+    } else if (sameToken(tokens.tokenBuffer, "%AI5_BeginPalette")) {
       readPalette();
-    } else if (sameToken(tokenBuffer, "%AI5_BeginGradient:")) {
+    } else if (sameToken(tokens.tokenBuffer, "%AI5_BeginGradient:")) {
       readGradient();
-    } else if (sameToken(tokenBuffer, "%AI5_BeginLayer")) {
+    } else if (sameToken(tokens.tokenBuffer, "%AI5_BeginLayer")) {
       // The document data have said by now whether the PDF pages stay the
       // document; if not, the art's frames go on the page spreads.
       if (dataRec != nullptr && (dataRec->spreads == nullptr || dataRec->spreads->count() == 0))
         VKAddSpreadsForPDFPages(this);
       readLayerArt();
     }
-    skipLine();
+    tokens.skipLine();
   }
   return 0;
 }
@@ -348,11 +349,11 @@ int32_t IllustratorReader::readSections() {
 void IllustratorReader::skipArtStyles() { skipSection("%AI9_EndArtStyles"); }
 
 void IllustratorReader::skipSection(const char *endMarker) {
-  while (currentText != nullptr && !currentText->isAtEnd()) {
+  while (tokens.currentText != nullptr && !tokens.currentText->isAtEnd()) {
     if (stepReadProgress() != 0) return;
-    readToken(false);
-    if (sameToken(tokenBuffer, endMarker)) return;
-    skipLine();
+    tokens.readToken(false);
+    if (sameToken(tokens.tokenBuffer, endMarker)) return;
+    tokens.skipLine();
   }
 }
 

@@ -1,5 +1,3 @@
-// The model builders: spreads, pages and page items from the spread records.
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
@@ -17,7 +16,7 @@
 #include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/readers/affinity/AFPReader.h"
+#include "engine/readers/affinity/AFPModelBuilder.h"
 #include "engine/readers/affinity/VKAFPImageNode.h"
 #include "engine/readers/affinity/VKAFPTagTable.h"
 
@@ -28,11 +27,6 @@ namespace {
 constexpr int32_t kStatusNoLayer = -3;
 // The document's spread spacing: the gap between two spreads is half of it.
 constexpr double kSpreadSpacing = 72;
-constexpr int32_t kMostAnchors = 0x30000;
-constexpr int64_t kCurveHeader = 5;
-constexpr int64_t kSubPathHead = 5;
-constexpr int64_t kCoordinateRecord = 18;
-constexpr int64_t kShortestCurveData = 32;
 constexpr uint32_t kLowByteMask = ~0xFFu;
 
 VKRect boundsFromFile(const double values[4]) {
@@ -107,14 +101,15 @@ void transformShape(VKShape *shape, const VKMatrix &matrix) {
 
 }  // namespace
 
-int32_t AFPReader::buildSpreads() {
-  for (AFPSpreadRecord &record : masterList_) {
+int32_t AFPModelBuilder::buildSpreads(std::vector<AFPSpreadRecord> &masters,
+                                      std::vector<AFPSpreadRecord> &spreads) {
+  for (AFPSpreadRecord &record : masters) {
     int32_t status = addSpread(&record, true);
     if (status == 0) status = buildPageItems(&record);
     if (status != 0) return status;
   }
-  for (AFPSpreadRecord &record : spreadList_) {
-    if (stepProgress()) return kVKStatusCancelled;
+  for (AFPSpreadRecord &record : spreads) {
+    if (document_.stepProgress()) return kVKStatusCancelled;
     int32_t status = addSpread(&record, false);
     if (status == 0) status = buildPageItems(&record);
     if (status != 0) return status;
@@ -122,76 +117,79 @@ int32_t AFPReader::buildSpreads() {
   return 0;
 }
 
-int32_t AFPReader::addSpread(const AFPSpreadRecord *, bool master) {
-  if (dataRec->layers == nullptr) VKAddDefaultLayer(this);
-  if (dataRec->layers == nullptr || dataRec->layers->count() == 0) return kStatusNoLayer;
-  const bool facing = (dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
+int32_t AFPModelBuilder::addSpread(const AFPSpreadRecord *, bool master) {
+  if (document_.dataRec->layers == nullptr) VKAddDefaultLayer(&document_);
+  if (document_.dataRec->layers == nullptr || document_.dataRec->layers->count() == 0)
+    return kStatusNoLayer;
+  const bool facing =
+      (document_.dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
   VKSpread *spread = nullptr;
   if (master) {
     // Two pages on the masters of a facing-pages document.
-    spread = VKAddMasterSpread(this, facing);
+    spread = VKAddMasterSpread(&document_, facing);
   } else {
-    if (dataRec->spreads == nullptr) dataRec->spreads = new VKBinaryDict();
-    const int32_t id = VKNextObjectID(dataRec);
+    if (document_.dataRec->spreads == nullptr) document_.dataRec->spreads = new VKBinaryDict();
+    const int32_t id = VKNextObjectID(document_.dataRec);
     auto *made = new VKSpread();
     VKSpreadRec &record = made->record;
-    VKInitSpreadRecord(dataRec, &record);
-    record.index = static_cast<int32_t>(dataRec->spreads->count());
+    VKInitSpreadRecord(document_.dataRec, &record);
+    record.index = static_cast<int32_t>(document_.dataRec->spreads->count());
     record.Self = id;
     record.flags &= ~kVKSpreadMaster;
     record.PageCount = 1;
     record.itemLayers = VKRef<VKArray>::adopt(new VKArray());
     record.guideLayers = VKRef<VKArray>::adopt(new VKArray());
     record.values[1] = 0;
-    record.values[2] = VKNextObjectID(dataRec);
+    record.values[2] = VKNextObjectID(document_.dataRec);
     VKMatrixNormalize(&record.ItemTransform);
     // Below the previous spread by this spread's pasteboard height and half
     // the spread spacing.
-    if (const VKSpread *previous = lastSpreadOf(dataRec->spreads, nullptr)) {
+    if (const VKSpread *previous = lastSpreadOf(document_.dataRec->spreads, nullptr)) {
       const VKRect &board = record.pasteboardBounds;
       record.ItemTransform.ty =
           previous->record.ItemTransform.ty + (board.bottom - board.top) + kSpreadSpacing / 2;
     }
-    dataRec->spreads->setObjectForKey(made, id, 0, 0);
+    document_.dataRec->spreads->setObjectForKey(made, id, 0, 0);
     made->release();
     spread = made;
     // The first layer holds the page; every layer gets its spread layers.
-    VKBinaryDict *layers = dataRec->layers;
+    VKBinaryDict *layers = document_.dataRec->layers;
     bool first = true;
     for (int64_t index = 0; index < layers->count(); ++index) {
       auto *layer = dynamic_cast<VKDocLayer *>(layers->objectAtIndex(index));
       if (layer == nullptr) continue;
       if (first) {
-        VKAddPageToSpread(this, spread, layer->record.Self);
+        VKAddPageToSpread(&document_, spread, layer->record.Self);
         first = false;
       } else {
-        VKAddSpreadLayer(this, spread, layer->record.Self);
+        VKAddSpreadLayer(&document_, spread, layer->record.Self);
       }
     }
   }
   if (spread == nullptr) return kStatusNoLayer;
   spread->record.flags |= kVKSpreadAllowPageShuffle;
-  dataRec->currentSpread = spread;
+  document_.dataRec->currentSpread = spread;
   if (master) {
-    dataRec->masterSpreadCount = static_cast<int32_t>(dataRec->masterSpreads->count());
+    document_.dataRec->masterSpreadCount =
+        static_cast<int32_t>(document_.dataRec->masterSpreads->count());
   } else {
-    dataRec->spreadCount = static_cast<int32_t>(dataRec->spreads->count());
+    document_.dataRec->spreadCount = static_cast<int32_t>(document_.dataRec->spreads->count());
   }
   return 0;
 }
 
-int32_t AFPReader::buildPageItems(AFPSpreadRecord *record) {
+int32_t AFPModelBuilder::buildPageItems(AFPSpreadRecord *record) {
   for (AFPItemRecord &item : record->items) buildPageItem(record, &item);
   return 0;
 }
 
-void AFPReader::shareLineStyle(AFPLineStyle *style) {
+void AFPModelBuilder::shareLineStyle(AFPLineStyle *style) {
   const auto [known, added] = lineStyles_.try_emplace(style->key & kLowByteMask, *style);
   if (!added) *style = known->second;
 }
 
-int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
-  auto *spread = dynamic_cast<VKSpread *>(dataRec->currentSpread);
+int32_t AFPModelBuilder::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
+  auto *spread = dynamic_cast<VKSpread *>(document_.dataRec->currentSpread);
   if (spread == nullptr) return 0;
 
   const bool textFrame = item->tag == VKAFPTag("TxtA") || item->tag == VKAFPTag("TxtF");
@@ -230,19 +228,19 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
   VKSpreadLayer *pageLayer = spread->record.pageLayer.get();
   auto *page =
       pageLayer != nullptr ? firstObject<VKPageItem>(pageLayer->record.items.get()) : nullptr;
-  auto *layer = dataRec->layers != nullptr && dataRec->layers->count() > 0
-                    ? dynamic_cast<VKDocLayer *>(dataRec->layers->objectAtIndex(0))
+  auto *layer = document_.dataRec->layers != nullptr && document_.dataRec->layers->count() > 0
+                    ? dynamic_cast<VKDocLayer *>(document_.dataRec->layers->objectAtIndex(0))
                     : nullptr;
   if (itemLayer == nullptr || page == nullptr || layer == nullptr) return 0;
   if (!itemLayer->record.items) itemLayer->record.items = VKRef<VKArray>::adopt(new VKArray());
 
-  auto *pageItem = new VKPageItem(dataRec);
+  auto *pageItem = new VKPageItem(document_.dataRec);
   itemLayer->record.items->addObject(pageItem);
   pageItem->release();
   VKPageItemRec &rec = pageItem->record;
-  VKInitPageItemRecord(dataRec, &rec);
+  VKInitPageItemRecord(document_.dataRec, &rec);
   rec.self = &rec;
-  rec.Self = VKNextObjectID(dataRec);
+  rec.Self = VKNextObjectID(document_.dataRec);
   rec.classCode = kVKPageItemClassFrame;
   if (item->tag == VKAFPTag("PCrv") || (!textFrame && item->curveBoundsGiven)) {
     rec.itemKind = kVKPageItemPolygon;
@@ -319,7 +317,7 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
   rec.fillPercent = -1;
   rec.StrokeTint = -1;
   rec.strokePercent = -1;
-  rec.GapColor = dataRec->noneSwatchID;
+  rec.GapColor = document_.dataRec->noneSwatchID;
   rec.GapTint = -1;
   rec.StrokeType = kVKSolidStrokeType;
 
@@ -329,9 +327,9 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
       std::isfinite(weight)) {
     rec.StrokeWeight = weight;
     rec.StrokeColor = swatchForColorRecord(&rec, item->line);
-    if (rec.StrokeColor == dataRec->noneSwatchID) rec.StrokeWeight = -1;
+    if (rec.StrokeColor == document_.dataRec->noneSwatchID) rec.StrokeWeight = -1;
   } else {
-    rec.StrokeColor = dataRec->noneSwatchID;
+    rec.StrokeColor = document_.dataRec->noneSwatchID;
     rec.StrokeWeight = -1;
   }
 
@@ -347,121 +345,13 @@ int32_t AFPReader::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *item) {
   return 0;
 }
 
-int32_t AFPReader::buildImageFrame(VKPageItem *item, AFPItemRecord *record) {
+int32_t AFPModelBuilder::buildImageFrame(VKPageItem *item, AFPItemRecord *record) {
   VKAFPNode node;
   node.tag = record->tag;
   node.image.fileName = record->filePath;
   node.image.value = static_cast<int32_t>(record->fileType);
   if ((record->flags & AFPItemRecord::kPlaceholderImage) != 0) node.flags |= kVKAFPNodeEmbedded;
-  return VKAFPPlaceImageNode(this, item, &node);
-}
-
-int32_t AFPReader::readCurveData(AFPItemRecord *item) {
-  const Entry *entry = current();
-  if (entry == nullptr || entry->size < kShortestCurveData) return -1;
-  const int64_t size = entry->size;
-  item->shape = VKRef<VKShape>();
-  auto shape = VKRef<VKShape>::adopt(new VKShape());
-  VKShapeRec &shapeRec = shape->record;
-  shapeRec.paths = VKRef<VKArray>::adopt(new VKArray());
-  shapeRec.flags |= kVKShapeHasOpenPath;
-
-  auto readRecord = [&](int64_t offset, VKPoint *point) {
-    point->x = payloadDouble(*entry, offset + 2);
-    point->y = payloadDouble(*entry, offset + 10);
-  };
-  int64_t position = kCurveHeader;
-  while (position < size) {
-    uint8_t head[kSubPathHead];
-    copyPayload(*entry, position, head, kSubPathHead);
-    if (head[2] == 0 && head[3] == 0) break;
-    position += kSubPathHead;
-    if (position >= size) break;
-    const int32_t count = payloadInt32(*entry, position);
-    position += 4;
-    const int64_t anchors = (static_cast<int64_t>(count) - 1) / 3 + 1;
-    if (anchors < 1 || anchors > kMostAnchors) return -1;
-
-    auto path = VKRef<VKPath>::adopt(new VKPath());
-    VKPathRec &pathRec = path->record;
-    pathRec.points =
-        VKRef<VKData>::adopt(new VKData(sizeof(VKPathPoint), 0, 4, kVKPathPointGrowStep, true));
-    pathRec.flags |= kVKPathOpen;
-    shapeRec.paths->addObject(path.get());
-    ++shapeRec.pathCount;
-    VKData *points = pathRec.points.get();
-    VKPoint firstAnchor;
-    bool boundsSet = false;
-    auto addPoint = [&](const VKPathPoint &point) {
-      auto *slot = static_cast<VKPathPoint *>(points->appendElements(1, true));
-      if (slot == nullptr) return;
-      *slot = point;
-      slot->flag = VKPathPointIsCurved(slot) ? 1 : 0;
-      if (slot->flag != 0) {
-        pathRec.flags |= kVKPathHasDirectionHandles;
-        shapeRec.flags |= kVKShapeHasDirectionHandles;
-      }
-      const VKPoint &anchor = point.anchor;
-      if (!boundsSet) {
-        pathRec.bounds = VKRect{anchor.y, anchor.x, anchor.y, anchor.x};
-        boundsSet = true;
-      } else {
-        pathRec.bounds.top = std::min(pathRec.bounds.top, anchor.y);
-        pathRec.bounds.left = std::min(pathRec.bounds.left, anchor.x);
-        pathRec.bounds.bottom = std::max(pathRec.bounds.bottom, anchor.y);
-        pathRec.bounds.right = std::max(pathRec.bounds.right, anchor.x);
-      }
-    };
-    for (int64_t index = 0; index < anchors && position < size; ++index) {
-      if (index == 0) {
-        VKPathPoint point;
-        point.kind = 2;
-        readRecord(position, &point.anchor);
-        position += kCoordinateRecord;
-        point.leftDirection = point.rightDirection = point.anchor;
-        firstAnchor = point.anchor;
-        addPoint(point);
-        continue;
-      }
-      VKPoint a;
-      VKPoint b;
-      VKPoint c;
-      readRecord(position, &a);
-      readRecord(position + kCoordinateRecord, &b);
-      readRecord(position + 2 * kCoordinateRecord, &c);
-      position += 3 * kCoordinateRecord;
-      const bool last = index == anchors - 1;
-      if (last) c = b;
-      if (points->count() > 0) {
-        reinterpret_cast<VKPathPoint *>(points->bytes())[points->count() - 1].rightDirection = a;
-      }
-      VKPathPoint point;
-      point.kind = 1;
-      point.anchor = c;
-      point.leftDirection = b;
-      point.rightDirection = a;
-      if (last) {
-        if (c.x == firstAnchor.x && c.y == firstAnchor.y && b.x == firstAnchor.x &&
-            b.y == firstAnchor.y)
-          break;
-        pathRec.flags &= ~kVKPathOpen;
-        shapeRec.flags &= ~kVKShapeHasOpenPath;
-      }
-      addPoint(point);
-    }
-    if (shapeRec.pathCount == 2) {
-      pathRec.flags &= ~kVKPathOpen;
-      shapeRec.flags &= ~kVKShapeHasOpenPath;
-    }
-    if (VKRectIsZero(&shapeRec.bounds)) {
-      shapeRec.bounds = pathRec.bounds;
-    } else {
-      growRect(&shapeRec.bounds, pathRec.bounds);
-    }
-  }
-  if (VKRectIsZero(&shapeRec.bounds)) return -1;
-  item->shape = shape;
-  return 0;
+  return VKAFPPlaceImageNode(&document_, item, &node);
 }
 
 }  // namespace vkReader

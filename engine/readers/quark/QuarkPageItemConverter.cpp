@@ -1,10 +1,3 @@
-// QuarkXPress page items into model page items, shared by every format
-// generation: the item's Quark bounds move into the spread's coordinates
-// (relative to the spread's first page), the transform is built about the
-// path bounds, and the wrap, stroke, dash, arrowhead, anchoring, drop shadow
-// and picture settings are filled; ovals and lines without a shape get their
-// paths.
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -20,6 +13,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
@@ -28,8 +22,10 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPageItemConverter.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 
 namespace vkReader {
 
@@ -67,7 +63,7 @@ VKPageItem *firstPage(VKSpread *spread) {
 
 }  // namespace
 
-void QuarkDocument::offsetShape(VKShape *shape, double dx, double dy) {
+void QuarkPageItemConverter::offsetShape(VKShape *shape, double dx, double dy) {
   if (shape == nullptr || !shape->record.paths || (dx == 0 && dy == 0)) return;
   VKShapeRec &rec = shape->record;
   for (int64_t index = 0; index < rec.paths.get()->count(); ++index) {
@@ -92,7 +88,7 @@ void QuarkDocument::offsetShape(VKShape *shape, double dx, double dy) {
   }
 }
 
-void QuarkDocument::makeOvalShape(VKPageItem *item) const {
+void QuarkPageItemConverter::makeOvalShape(VKPageItem *item) const {
   if (item == nullptr || item->record.pathShape) return;
   VKPageItemRec &rec = item->record;
   QuarkItemState *state = VKQuarkItemState(item);
@@ -126,7 +122,7 @@ void QuarkDocument::makeOvalShape(VKPageItem *item) const {
   rec.pathShape = shape;
 }
 
-void QuarkDocument::makeLineShape(VKPageItem *item) const {
+void QuarkPageItemConverter::makeLineShape(VKPageItem *item) const {
   if (item == nullptr || item->record.pathShape) return;
   VKPageItemRec &rec = item->record;
   QuarkItemState *state = VKQuarkItemState(item);
@@ -179,8 +175,8 @@ void QuarkDocument::makeLineShape(VKPageItem *item) const {
   }
 }
 
-VKPageItem *QuarkDocument::findBlockItemByLinkId(int32_t linkId) const {
-  const VKArray *items = blockItems.get();
+VKPageItem *QuarkPageItemConverter::findBlockItemByLinkId(int32_t linkId) const {
+  const VKArray *items = blockItems_.get();
   for (int64_t index = items != nullptr ? items->count() - 1 : -1; index >= 0; --index) {
     auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
     const QuarkItemState *state = VKQuarkItemState(item);
@@ -189,7 +185,7 @@ VKPageItem *QuarkDocument::findBlockItemByLinkId(int32_t linkId) const {
   return nullptr;
 }
 
-int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
+int32_t QuarkPageItemConverter::convertPageItem(VKSpread *spread, VKPageItem *item) {
   if (spread == nullptr || item == nullptr) return -1;
   VKPageItem *page = firstPage(spread);
   if (page == nullptr) return -1;
@@ -199,7 +195,7 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr) state = &fallback;
 
-  if (rec.Self == 0) rec.Self = VKNextObjectID(dataRec);
+  if (rec.Self == 0) rec.Self = VKNextObjectID(context_.model());
   rec.spreadID = spread->record.Self;
   rec.spreadLayerID = spread->record.pageLayer.get()->record.ownID;
   rec.indexInSpread = pageRec.indexInSpread;
@@ -241,12 +237,12 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
     dx -= 1;
     dy -= 1;
   }
-  QuarkFileMgr *manager = fileManager_;
+  QuarkFileMgr *manager = context_.fileManager();
   if (manager != nullptr && manager->isLibrary()) {
-    double width = dataRec->documentPreference.PageWidth;
+    double width = context_.model()->documentPreference.PageWidth;
     if (width <= 0) width = 612;
     if (path.left > width) dx -= std::floor(path.left / width) * width;
-    const double margin = dataRec->pasteboardPreference.PasteboardMargins[1];
+    const double margin = context_.model()->pasteboardPreference.PasteboardMargins[1];
     if (path.top > 1.5 * margin) dy -= margin / 2;
   }
   offsetShape(rec.pathShape.get(), dx, dy);
@@ -323,16 +319,16 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
       rec.rare->anchoredObjectSetting =
           VKRef<VKAnchoredObjectSetting>::adopt(new VKAnchoredObjectSetting());
     VKAnchoredObjectSettingRec &anchored = rec.rare->anchoredObjectSetting.get()->record;
-    VKInitAnchoredObjectSettingRecord(dataRec, &anchored);
+    VKInitAnchoredObjectSettingRecord(context_.model(), &anchored);
     anchored.AnchorYoffset = (state->secondFlags & kQuarkItemAnchorFromHeight) != 0
                                  ? 10 - (rec.geometricBounds.bottom - rec.geometricBounds.top)
                                  : -state->anchorOffset;
   }
 
-  if ((state->flags & kQuarkItemNoFill) != 0) rec.FillColor = dataRec->noneSwatchID;
+  if ((state->flags & kQuarkItemNoFill) != 0) rec.FillColor = context_.model()->noneSwatchID;
   if (rec.StrokeWeight == 0) {
-    rec.StrokeColor = dataRec->noneSwatchID;
-    rec.GapColor = dataRec->noneSwatchID;
+    rec.StrokeColor = context_.model()->noneSwatchID;
+    rec.GapColor = context_.model()->noneSwatchID;
     rec.StrokeTint = -1;
     rec.GapTint = -1;
   }
@@ -345,7 +341,7 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
         (state->flags & kQuarkItemTextOnPath) != 0 ? rec.secondTextLink.get() : rec.storyLink.get();
     link.values[1] = state->linkId;
     if (state->chainNext != 0 || state->chainPrevious != 0) {
-      if (!textChains) textChains = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+      if (!textChains_) textChains_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
       auto chain = VKRef<VKTextChain>::adopt(new VKTextChain());
       VKTextChainRec &entry = chain.get()->record;
       entry.Self = rec.Self;
@@ -359,16 +355,16 @@ int32_t QuarkDocument::convertPageItem(VKSpread *spread, VKPageItem *item) {
       // into the story's range.
       if (state->chainPrevious != 0 && state->storyLinkRecordId > 0)
         entry.textStart = state->storyLinkRecordId;
-      textChains.get()->setObjectForKey(chain.get(), state->linkId, 0, 0);
+      textChains_.get()->setObjectForKey(chain.get(), state->linkId, 0, 0);
     }
   }
   (void)kSpreadLayerValue;
   return 0;
 }
 
-void QuarkDocument::applyBlends(VKPageItem *item) {
+void QuarkPageItemConverter::applyBlends(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
-  if (state == nullptr || fileManager_ == nullptr) return;
+  if (state == nullptr || context_.fileManager() == nullptr) return;
   VKPageItemRec &rec = item->record;
   const uint64_t flags = state->secondFlags;
   const bool fillBlend = (flags & (kQuarkItemFillBlend | kQuarkItemFillBlendNew)) != 0;
@@ -376,7 +372,7 @@ void QuarkDocument::applyBlends(VKPageItem *item) {
   if (fillBlend || frameBlend) {
     // A file saved by more than one version may keep a blended item's
     // opacity at 0: it shows opaque.
-    const QuarkFileMgr &m = *fileManager_;
+    const QuarkFileMgr &m = *context_.fileManager();
     const bool mixedVersions = m.minVersionWord != INT32_MAX && m.maxVersionWord != -INT32_MAX &&
                                m.minVersionWord < m.maxVersionWord;
     if (fillBlend && mixedVersions) {
@@ -384,26 +380,26 @@ void QuarkDocument::applyBlends(VKPageItem *item) {
       if (state->strokeOpacity == 0) state->strokeOpacity = 100;
     }
     if (fillBlend) {
-      swatches.applyItemBlend(&rec, flags, state->xtensionData.get(), 0);
+      swatches_.applyItemBlend(&rec, flags, state->xtensionData.get(), 0);
     } else if (rec.StrokeWeight != 0) {
-      swatches.applyItemBlend(&rec, flags, state->xtensionData.get(), 1);
+      swatches_.applyItemBlend(&rec, flags, state->xtensionData.get(), 1);
     }
     return;
   }
   // A gradient swatch as fill gets the geometry a blend would have given.
-  const VKColorData *fill = VKFindColorByID(dataRec, rec.FillColor);
+  const VKColorData *fill = VKFindColorByID(context_.model(), rec.FillColor);
   if (fill != nullptr && (fill->record.flags & (kVKColorRecordGradient | 0x8000u)) != 0)
-    swatches.setGradientGeometry(&rec, fill->record.Type == 2 ? 3 : 2, fill->record.gradientValue);
+    swatches_.setGradientGeometry(&rec, fill->record.Type == 2 ? 3 : 2, fill->record.gradientValue);
 }
 
-int32_t QuarkDocument::convertPicture(VKPageItem *item) {
+int32_t QuarkPageItemConverter::convertPicture(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr || !item->record.graphicContent || state->dataBlock <= 0) return 0;
   VKPageItemRec &rec = item->record;
   VKPicBoxRec &box = rec.graphicContent.get()->record;
   QuarkPictureState &picture = state->picture;
   rec.itemFlags |= kVKPageItemPictureContainer;
-  box.Self = VKNextObjectID(dataRec);
+  box.Self = VKNextObjectID(context_.model());
   box.horizontalScale = picture.scale[0];
   box.verticalScale = picture.scale[1];
   box.rotation = picture.angle;
@@ -463,8 +459,8 @@ int32_t QuarkDocument::convertPicture(VKPageItem *item) {
 
   if (picture.path && picture.path.get()->length() > 0) {
     box.file.location = picture.path;
-    VKCreateLinkFileInfo(dataRec, &box);
-    if ((picture.state & 1) != 0) VKReadLinkedImageInfo(dataRec, &box, false);
+    VKCreateLinkFileInfo(context_.model(), &box);
+    if ((picture.state & 1) != 0) VKReadLinkedImageInfo(context_.model(), &box, false);
   }
   box.opacity = picture.opacity;
   box.blendMode = picture.blendMode;

@@ -7,15 +7,17 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkItemRecordReader.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkSwatchReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 
 namespace vkReader {
@@ -80,7 +82,7 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
   }
   if (rec.StrokeWeight != 0) {
     state->frameStyleCode = r.h16(kQFrameStyle);
-    rec.StrokeType = context_.document.strokeTypeForLineStyle(state->frameStyleCode);
+    rec.StrokeType = VKQuarkStrokeTypeForLineStyle(state->frameStyleCode, nullptr, 0);
   } else {
     state->frameStyleCode = 0;
     rec.StrokeType = kVKSolidStrokeType;
@@ -111,10 +113,9 @@ void QuarkItemRecordReader::mapItemRecord(const QuarkItemRecord *record, VKPageI
     return VKQuarkFixedToDouble(
         static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
   };
-  rec.geometricBounds = VKRect{fixed(raw[0]) + origin(context_.document.positions[0]),
-                               fixed(raw[1]) + origin(context_.document.positions[1]),
-                               fixed(raw[2]) + origin(context_.document.positions[0]),
-                               fixed(raw[3]) + origin(context_.document.positions[1])};
+  rec.geometricBounds =
+      VKRect{fixed(raw[0]) + origin(positions_[0]), fixed(raw[1]) + origin(positions_[1]),
+             fixed(raw[2]) + origin(positions_[0]), fixed(raw[3]) + origin(positions_[1])};
   rec.PathBoundingBox = rec.geometricBounds;
   rec.strokeExtras->StrokeAlignment = context_.fileManager()->header8(111) == 0 ? 2 : 1;
   state->rotation = VKQuarkFixedToDouble(r.h32(kQRotation));

@@ -99,7 +99,7 @@ int32_t IllustratorReader::applyColorOperator(VKAIColorRec *color) {
   }
   auto read = [&](int32_t count) {
     for (int32_t index = 0; index < count; ++index)
-      color->components[index] = VKParseDouble(valueBuffers[index]);
+      color->components[index] = VKParseDouble(tokens.valueBuffers[index]);
   };
   for (const OperatorRow &row : kOperators) {
     if (!sameToken(op, row.names[0]) && (row.names[1] == nullptr || !sameToken(op, row.names[1])))
@@ -115,7 +115,7 @@ int32_t IllustratorReader::applyColorOperator(VKAIColorRec *color) {
     color->name[0] = 0;
     std::memcpy(color->modelTag, "CMYK", 4);
     color->componentCount = 4;
-    const double grey = VKParseDouble(valueBuffers[0]);
+    const double grey = VKParseDouble(tokens.valueBuffers[0]);
     color->components[0] = color->components[1] = color->components[2] = 0;
     color->components[3] = 1 - grey;
     return 1;

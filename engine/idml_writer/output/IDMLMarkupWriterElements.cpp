@@ -1,12 +1,10 @@
 #include <cstring>
 
-#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/idml_writer/output/IDMLPartWriter.h"
+#include "engine/idml_writer/output/IDMLMarkupWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/model/VKDocumentData.h"
-#include "engine/model/text/VKStorySupport.h"
 
 namespace {
 
@@ -15,7 +13,7 @@ constexpr const char *kLowestDOMVersion = "8.1";
 
 }  // namespace
 
-int32_t IDMLPartWriter::indent(int32_t level) {
+int32_t IDMLMarkupWriter::indent(int32_t level) {
   depth = level;
   // Up to 16 tabs in one write; the first failure is kept.
   static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
@@ -29,7 +27,7 @@ int32_t IDMLPartWriter::indent(int32_t level) {
   return status;
 }
 
-int32_t IDMLPartWriter::beginElement(const char *name) {
+int32_t IDMLMarkupWriter::beginElement(const char *name) {
   // XML structure elements keep their Self values in a name space of their
   // own.
   context.inXMLStructureElement =
@@ -41,7 +39,7 @@ int32_t IDMLPartWriter::beginElement(const char *name) {
   return 0;
 }
 
-int32_t IDMLPartWriter::closeTag(bool selfClosing) {
+int32_t IDMLMarkupWriter::closeTag(bool selfClosing) {
   if (selfClosing) {
     writeSpaceBeforeSelfClose();
     writeChar('/');
@@ -50,29 +48,29 @@ int32_t IDMLPartWriter::closeTag(bool selfClosing) {
   return 0;
 }
 
-int32_t IDMLPartWriter::writeSpaceBeforeSelfClose() {
+int32_t IDMLMarkupWriter::writeSpaceBeforeSelfClose() {
   if (targetVersion >= kIDMLVersionLowest) writeChar(' ');
   return 0;
 }
 
-int32_t IDMLPartWriter::endElement(const char *name) {
+int32_t IDMLMarkupWriter::endElement(const char *name) {
   writeString("</");
   writeString(name);
   writeString(">\n");
   return 0;
 }
 
-int32_t IDMLPartWriter::beginProperties() {
+int32_t IDMLMarkupWriter::beginProperties() {
   writeString("<Properties>\n");
   return 0;
 }
 
-int32_t IDMLPartWriter::endProperties() {
+int32_t IDMLMarkupWriter::endProperties() {
   writeString("</Properties>\n");
   return 0;
 }
 
-int32_t IDMLPartWriter::beginPackageElement(const char *name) {
+int32_t IDMLMarkupWriter::beginPackageElement(const char *name) {
   writeString("<idPkg:");
   writeString(name);
   writeChar(' ');
@@ -80,14 +78,14 @@ int32_t IDMLPartWriter::beginPackageElement(const char *name) {
   return 0;
 }
 
-int32_t IDMLPartWriter::endPackageElement(const char *name) {
+int32_t IDMLMarkupWriter::endPackageElement(const char *name) {
   writeString("</idPkg:");
   writeString(name);
   writeChar('>');
   return 0;
 }
 
-int32_t IDMLPartWriter::writeACEInstruction(int32_t code) {
+int32_t IDMLMarkupWriter::writeACEInstruction(int32_t code) {
   char text[kVKNumberTextBufferSize];
   if (code >= 0 && code < 16) {
     VKFormatInt(code, text);
@@ -100,18 +98,18 @@ int32_t IDMLPartWriter::writeACEInstruction(int32_t code) {
   return 0;
 }
 
-int32_t IDMLPartWriter::writeXMLDeclaration() {
+int32_t IDMLMarkupWriter::writeXMLDeclaration() {
   writeString("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
   return 0;
 }
 
-int32_t IDMLPartWriter::writePackageNamespace() {
+int32_t IDMLMarkupWriter::writePackageNamespace() {
   writeNamespaceAndDOMVersion();
   writeString(">\n");
   return 0;
 }
 
-int32_t IDMLPartWriter::writeNamespaceAndDOMVersion() {
+int32_t IDMLMarkupWriter::writeNamespaceAndDOMVersion() {
   writeString("xmlns:idPkg=\"");
   writeString(kPackagingNamespace);
   writeChar('"');
@@ -121,35 +119,5 @@ int32_t IDMLPartWriter::writeNamespaceAndDOMVersion() {
   } else {
     writeAttribute("DOMVersion", kLowestDOMVersion);
   }
-  return 0;
-}
-
-int32_t IDMLPartWriter::writeLabel(const VKArray *keyValues, bool wrapped) {
-  if (keyValues == nullptr || keyValues->count() == 0) return 0;
-  const int32_t level = depth;
-  int32_t labelLevel = level + 1;
-  if (wrapped) {
-    indent(level + 1);
-    beginProperties();
-    labelLevel = level + 2;
-  }
-  indent(labelLevel);
-  writeString("<Label>\n");
-  for (int64_t index = 0; index < keyValues->count(); ++index) {
-    const auto *entry = static_cast<const VKKeyValue *>(keyValues->objectAtIndex(index));
-    if (entry == nullptr) continue;
-    indent(labelLevel + 1);
-    beginElement("KeyValuePair");
-    writeEscapedAttribute("Key", entry->record.Key.get(), kVKEscapeSet1);
-    writeEscapedAttribute("Value", entry->record.Value.get(), kVKEscapeSet1);
-    closeTag(true);
-  }
-  indent(labelLevel);
-  endElement("Label");
-  if (wrapped) {
-    indent(level + 1);
-    endProperties();
-  }
-  depth = level;
   return 0;
 }
