@@ -61,4 +61,4 @@ phase configure configure
 phase build cmake --build --preset asan
 phase tests ctest --preset asan -j "${ARDIX_TEST_JOBS:-$(nproc)}"
 phase layers bash scripts/check-layers.sh
-phase classes bash scripts/check-class-size.sh --report
+phase classes bash scripts/check-class-size.sh

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_CID_H
 #include FT_SFNT_NAMES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -80,6 +82,9 @@ struct Font::Handles {
   // names, or whose Unicode map HarfBuzz would pass over for its symbol
   // map: shaped through FreeType's Unicode map.
   bool glyphNameMapOnly = false;
+  // Characters added to the program's Unicode map (withAddedCharacters),
+  // shared by the font's resized copies; null for none.
+  std::shared_ptr<const std::map<uint32_t, uint32_t>> addedCharacters;
   ~Handles() {
     // HarfBuzz's face holds a reference to the FreeType face and lets it go
     // as it is destroyed: under the lock as well.
@@ -253,7 +258,25 @@ std::unique_ptr<Font> Font::FallbackFont(double pointSize, bool bold, bool itali
 
 std::unique_ptr<Font> Font::withSize(double pointSize) const {
   std::unique_ptr<Font> font = Open(descriptor_, handles_->bytes, pointSize);
-  if (font) font->descriptor_ = descriptor_;
+  if (font) {
+    font->descriptor_ = descriptor_;
+    font->handles_->addedCharacters = handles_->addedCharacters;
+  }
+  return font;
+}
+
+std::unique_ptr<Font> Font::withAddedCharacters(
+    const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs) const {
+  std::unique_ptr<Font> font = withSize(pointSize_);
+  if (!font || characterGlyphs.empty()) return font;
+  auto added = handles_->addedCharacters
+                   ? std::make_shared<std::map<uint32_t, uint32_t>>(*handles_->addedCharacters)
+                   : std::make_shared<std::map<uint32_t, uint32_t>>();
+  const auto glyphs = static_cast<uint64_t>(handles_->face->num_glyphs);
+  for (const auto &[character, glyph] : characterGlyphs) {
+    if (glyph != 0 && glyph < glyphs) added->emplace(character, glyph);
+  }
+  if (!added->empty()) font->handles_->addedCharacters = std::move(added);
   return font;
 }
 
@@ -415,6 +438,28 @@ hb_font_funcs_t *characterMapFuncs() {
   return funcs;
 }
 
+hb_bool_t addedNominalGlyph(hb_font_t *font, void *data, hb_codepoint_t character,
+                            hb_codepoint_t *glyph, void *) {
+  if (hb_font_get_nominal_glyph(hb_font_get_parent(font), character, glyph)) return true;
+  const auto *added = static_cast<const std::map<uint32_t, uint32_t> *>(data);
+  const auto found = added->find(character);
+  if (found == added->end()) return false;
+  *glyph = found->second;
+  return true;
+}
+
+// Font functions that map the characters added to a font after those of its
+// parent, and take everything else from the parent.
+hb_font_funcs_t *addedCharacterFuncs() {
+  static hb_font_funcs_t *funcs = [] {
+    hb_font_funcs_t *made = hb_font_funcs_create();
+    hb_font_funcs_set_nominal_glyph_func(made, addedNominalGlyph, nullptr, nullptr);
+    hb_font_funcs_make_immutable(made);
+    return made;
+  }();
+  return funcs;
+}
+
 }  // namespace
 
 hb_font_t *Font::harfBuzzFont() const {
@@ -452,6 +497,16 @@ hb_font_t *Font::harfBuzzFont() const {
     harfBuzzFont_ = hb_ft_font_create_referenced(source);
     hb_ft_font_set_load_flags(harfBuzzFont_, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
   }
+  if (handles_->addedCharacters) {
+    // The map lives in the handles, which the font keeps past its shaping
+    // font.
+    hb_font_t *parent = harfBuzzFont_;
+    harfBuzzFont_ = hb_font_create_sub_font(parent);
+    hb_font_destroy(parent);
+    hb_font_set_funcs(harfBuzzFont_, addedCharacterFuncs(),
+                      const_cast<std::map<uint32_t, uint32_t> *>(handles_->addedCharacters.get()),
+                      nullptr);
+  }
   return harfBuzzFont_;
 }
 
@@ -484,6 +539,11 @@ cairo_font_face_t *Font::cairoFontFace() const {
 }
 
 int64_t Font::glyphCount() const { return handles_->face->num_glyphs; }
+
+bool Font::isCIDKeyed() const {
+  FT_Bool keyed = 0;
+  return FT_Get_CID_Is_Internally_CID_Keyed(handles_->face, &keyed) == 0 && keyed != 0;
+}
 
 std::optional<int32_t> Font::glyphAdvance(uint32_t glyph) const {
   if (glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return std::nullopt;
@@ -532,8 +592,11 @@ std::optional<uint32_t> Font::glyphForCode(uint32_t code) const {
 
 std::optional<uint32_t> Font::glyphForCharacter(uint32_t character) const {
   const uint32_t glyph = glyphOfCharacter(handles_->face, character);
-  if (glyph == 0) return std::nullopt;
-  return glyph;
+  if (glyph != 0) return glyph;
+  if (const auto &added = handles_->addedCharacters) {
+    if (const auto found = added->find(character); found != added->end()) return found->second;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Font::name(FontNameID id) const {
@@ -566,7 +629,8 @@ double Font::ascender() const {
 double Font::advanceOfCharacter(char32_t character) const {
   const int32_t units = unitsPerEm();
   if (units <= 0) return 0;
-  const FT_UInt glyph = FT_Get_Char_Index(handles_->face, character);
+  FT_UInt glyph = FT_Get_Char_Index(handles_->face, character);
+  if (glyph == 0) glyph = glyphForCharacter(character).value_or(0);
   FT_Fixed advance = 0;
   if (glyph == 0 || FT_Get_Advance(handles_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
     return 0;

@@ -82,6 +82,13 @@ class Font {
                                             bool italic = false);
   // The same face at another size.
   std::unique_ptr<Font> withSize(double pointSize) const;
+  // The same face with more (character, glyph) pairs, answered where the
+  // program's own Unicode map has no glyph for the character: a program
+  // without an sfnt character map to extend (a bare CFF or Type 1 program)
+  // so draws glyphs that no character names by private-use characters.
+  // Copies at other sizes keep them.
+  std::unique_ptr<Font> withAddedCharacters(
+      const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs) const;
   ~Font();
   Font(const Font &) = delete;
   Font &operator=(const Font &) = delete;
@@ -141,6 +148,9 @@ class Font {
   cairo_font_face_t *cairoFontFace() const;
 
   int64_t glyphCount() const;
+  // Whether the program is CID-keyed (a CFF or Type 1 program whose glyphs
+  // are numbered by CIDs and carry no names).
+  bool isCIDKeyed() const;
   // The glyph's advance width in design units; nothing for a glyph the font
   // lacks.
   std::optional<int32_t> glyphAdvance(uint32_t glyph) const;
@@ -155,7 +165,8 @@ class Font {
   // maps: its built-in encoding, a symbol map (the code or 0xF000 + code) or
   // the Macintosh Roman map, in this order.
   std::optional<uint32_t> glyphForCode(uint32_t code) const;
-  // The glyph of a Unicode character through the program's Unicode map.
+  // The glyph of a Unicode character through the program's Unicode map,
+  // else through the characters added to the font.
   std::optional<uint32_t> glyphForCharacter(uint32_t character) const;
 
   // Design metrics in font units.

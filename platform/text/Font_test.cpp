@@ -240,6 +240,43 @@ TEST(Font, ProgramsWithoutOpenTypeTablesShape) {
   EXPECT_NEAR(shaped.glyphs[2].advance, font->advanceOfCharacter('o'), 0.01);
 }
 
+// A Type 1 program, which has no sfnt map to extend, draws glyphs through
+// characters added to the font: they are shaped and measured with the
+// program's glyphs, resized copies keep them, and the program's own map
+// answers first.
+TEST(Font, ProgramsWithoutCharacterMapsDrawAddedCharacters) {
+  const std::string path = "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb";
+  std::vector<uint8_t> program = readFile(path);
+  if (program.empty()) GTEST_SKIP() << "no " << path;
+  std::unique_ptr<Font> plain = Font::FromData(program, 10);
+  ASSERT_TRUE(plain);
+  const uint32_t a = plain->glyphForCharacter('a').value_or(0);
+  const uint32_t z = plain->glyphForCharacter('z').value_or(0);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(z, 0u);
+  ASSERT_FALSE(plain->glyphForCharacter(0xE100));
+  EXPECT_FALSE(plain->isCIDKeyed());
+  std::unique_ptr<Font> added =
+      plain->withAddedCharacters({{0xE100, a}, {'z', a}, {0xE101, 0}, {0xE102, 1u << 30}});
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->glyphForCharacter(0xE100), a);
+  EXPECT_EQ(added->glyphForCharacter('z'), z);
+  EXPECT_FALSE(added->glyphForCharacter(0xE101));
+  EXPECT_FALSE(added->glyphForCharacter(0xE102));
+  EXPECT_DOUBLE_EQ(added->advanceOfCharacter(0xE100), added->advanceOfCharacter('a'));
+  std::shared_ptr<const Font> resized(added->withSize(20));
+  ASSERT_TRUE(resized);
+  EXPECT_EQ(resized->glyphForCharacter(0xE100), a);
+  AttributedString text(u"z\uE100", {{std::string(NSFontAttributeName), resized}});
+  ShapedParagraph shaped = ShapeParagraph(text, {0, 2}, WritingDirection::natural);
+  ASSERT_EQ(shaped.glyphs.size(), 2u);
+  EXPECT_EQ(shaped.glyphs[0].glyph, z);
+  EXPECT_EQ(shaped.glyphs[1].glyph, a);
+  EXPECT_EQ(shaped.glyphs[1].font, resized);
+  EXPECT_NEAR(shaped.glyphs[1].advance, resized->advanceOfGlyph(a), 0.01);
+  EXPECT_FALSE(plain->glyphForCharacter(0xE100));
+}
+
 // The program with its character map replaced by a Macintosh Roman map
 // (platform 1, encoding 0, format 0) of the printable ASCII codes and of é
 // to the glyphs the original maps them to: the map of font subsets that Quartz

@@ -36,6 +36,10 @@ ARDIX_HARFBUZZ_FUNCTION(void, hb_buffer_set_script, (hb_buffer_t * buffer, hb_sc
 ARDIX_HARFBUZZ_FUNCTION(void, hb_face_destroy, (hb_face_t * face), (face))
 ARDIX_HARFBUZZ_FUNCTION(hb_font_t *, hb_font_create, (hb_face_t * face), (face))
 ARDIX_HARFBUZZ_FUNCTION(hb_font_t *, hb_font_create_sub_font, (hb_font_t * parent), (parent))
+ARDIX_HARFBUZZ_FUNCTION(hb_font_t *, hb_font_get_parent, (hb_font_t * font), (font))
+ARDIX_HARFBUZZ_FUNCTION(hb_bool_t, hb_font_get_nominal_glyph,
+                        (hb_font_t * font, hb_codepoint_t unicode, hb_codepoint_t *glyph),
+                        (font, unicode, glyph))
 ARDIX_HARFBUZZ_FUNCTION(void, hb_font_destroy, (hb_font_t * font), (font))
 ARDIX_HARFBUZZ_FUNCTION(hb_font_funcs_t *, hb_font_funcs_create, (void), ())
 ARDIX_HARFBUZZ_FUNCTION(void, hb_font_funcs_make_immutable, (hb_font_funcs_t * ffuncs), (ffuncs))

@@ -1,8 +1,9 @@
 // The Publisher parse driver: the Contents header, the chunk index, the
-// document settings and the sections in their order.
+// document settings and the sections in their order, and the state the
+// parts of the reader share.
 
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/MSPubReaderList.h"
+#include "engine/readers/publisher/MSPubFieldReaderList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKDictionary.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKDocumentError.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
@@ -37,6 +39,8 @@ constexpr const char *kQuillStream = "Quill/QuillSub/CONTENTS";
 // The smallest chunk-index entry: a tag alone (an entry without a chunk; the
 // samples hold many).
 constexpr int64_t kIndexEntryBytes = 2;
+// The error id of Publisher read problems.
+constexpr int32_t kReadProblem = 17;
 
 // The bytes of a sibling stream of the Contents stream; null when absent.
 VKData *readSibling(OLEReader *compoundFile, const char *path) {
@@ -61,21 +65,12 @@ MSPubReader::~MSPubReader() {
   VKReleaseAndNull(&textBoxes_);
   VKReleaseAndNull(&borders_);
   VKReleaseAndNull(&bullets_);
-  VKReleaseAndNull(&inks_);
-  VKReleaseAndNull(&colourSchemeName_);
   VKReleaseAndNull(&objectTable_);
   VKReleaseAndNull(&drawingList_);
   VKReleaseAndNull(&shapeList_);
   VKReleaseAndNull(&pictureStore_);
   VKReleaseAndNull(&imageLoader_);
   VKReleaseAndNull(&pictureNames_);
-  VKReleaseAndNull(&colours_);
-  VKReleaseAndNull(&fonts_);
-  VKReleaseAndNull(&styleNames_);
-  VKReleaseAndNull(&sheetStyles_);
-  VKReleaseAndNull(&text_);
-  VKReleaseAndNull(&paragraphRuns_);
-  VKReleaseAndNull(&characterRuns_);
   VKReleaseAndNull(&fontMetrics_);
 }
 
@@ -98,7 +93,7 @@ int MSPubReader::open(VKData *data, VKByteOrder order) {
     // The format number in thousandths: 1200 gives "1.20".
     VKString *text = versionText();
     text->clear();
-    appendNumber(text, header->formatNumber / 1000.0, 2);
+    MSPubFieldReader::appendNumber(text, header->formatNumber / 1000.0, 2);
     majorVersion_ = header->formatNumber / 1000;
     setStream(data, order);
   }
@@ -125,13 +120,13 @@ int MSPubReader::parse(void *delegate) {
   quill_.adopt(readSibling(compoundFile_, kQuillStream), kLittle);
 
   readPageSizeBlock();
-  readColourSection();
+  colourReader().readColourSection();
   readBorderSection();
   readBulletSection();
-  readEscherStreams();
-  readPages();
-  readTextBoxSection();
-  readTextAndStyles();
+  pageReader().readEscherStreams();
+  pageReader().readPages();
+  textReader().readTextBoxSection();
+  textReader().readTextAndStyles();
   readEmbeddedObjects();
   return 0;
 }
@@ -141,16 +136,16 @@ bool MSPubReader::readChunkIndex() {
   chunkOffsets_.clear();
   if (contents == nullptr) return false;
   contents->next32();
-  const int32_t count = readInt32Field();
+  const int32_t count = fields().readInt32Field();
   if (count < 0) return false;
-  if (readInt32Field() != count - 1) return false;
-  if (readTag(nullptr) != kListType) return false;
+  if (fields().readInt32Field() != count - 1) return false;
+  if (fields().readTag(nullptr) != kListType) return false;
   contents->next32();
   // A count the rest of the stream cannot hold is no index.
   const int64_t left = contents->length() - contents->position();
   if (count > left / kIndexEntryBytes) return false;
   chunkOffsets_.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) chunkOffsets_.push_back(readIndexEntry());
+  for (int32_t i = 0; i < count; ++i) chunkOffsets_.push_back(fields().readIndexEntry());
   return true;
 }
 
@@ -184,7 +179,7 @@ constexpr int64_t kMinimumPageBytes = 16;
 void MSPubReader::readDocumentSettings() {
   if (delegate_ == nullptr || record_ == nullptr) return;
   auto *print = new PubPrintBlock(this);
-  readInks();
+  colourReader().readInks();
   pagesPerSheet_ = pagesPerSheetFor(print->flag(PubPrintBlock::kOnePagePerSheetFlag),
                                     print->sheetWidth, print->sheetHeight, record_->pageWidth,
                                     record_->pageHeight, record_->facingPages);
@@ -221,48 +216,17 @@ void MSPubReader::readDocumentSettings() {
   VKCreateDefaultStylesAndSwatches(document_->dataRec, 1);
 }
 
-void MSPubReader::readInks() {
-  if (inkChunkNumber_ == 0 || chunkOffset(inkChunkNumber_) == 0) return;
-  if (inks_ == nullptr) inks_ = new VKArray();
-  auto *ink = new MSPubInk(0, nullptr);
-  placeInk(ink, 0);
-  ink->release();
-  currentInk_ = 0;
-  if (seekChunk(inkChunkNumber_)) readInkChunk();
-}
-
-template <typename OnList, typename ReadElement>
-void MSPubReader::readCountedListSection(OnList onList, ReadElement readElement) {
-  VKByteCursor *contents = stream();
-  const auto length = static_cast<int32_t>(contents->next32());
-  int64_t left = int64_t{length} - 4;
-  int32_t count = 0;
-  while (left > 0 && !MSPubReader::atEnd(contents)) {
-    int32_t id = 0;
-    const int16_t type = readTag(&id);
-    left -= 2;
-    if (id == vkPublisherSectionField::kList && isBlockType(type)) {
-      onList();
-      left -= readList(count, readElement);
-    } else {
-      int32_t value = 0;
-      left -= skipField(type, nullptr, &value);
-      if (id == vkPublisherSectionField::kCount) count = value;
-    }
-  }
-}
-
 void MSPubReader::readPageSizeBlock() {
   if (record_ == nullptr || !seekChunk(record_->chunkNumberBlock)) return;
   VKByteCursor *contents = stream();
   const auto length = static_cast<int32_t>(contents->next32());
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !MSPubReader::atEnd(contents)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(contents)) {
     int32_t id = 0;
-    const int16_t type = readTag(&id);
+    const int16_t type = fields().readTag(&id);
     left -= 2;
     int32_t value = 0;
-    left -= skipField(type, nullptr, &value);
+    left -= fields().skipField(type, nullptr, &value);
     switch (id) {
       case vkPublisherChunkNumberField::kTextBoxChunk:
         record_->textBoxChunk = value;
@@ -285,50 +249,24 @@ void MSPubReader::readPageSizeBlock() {
   }
 }
 
-void MSPubReader::readColourSection() {
-  if (record_ == nullptr || !seekChunk(record_->colourSectionChunk)) return;
-  VKByteCursor *contents = stream();
-  const auto length = static_cast<int32_t>(contents->next32());
-  int64_t left = int64_t{length} - 4;
-  int32_t count = 0;
-  while (left > 0 && !MSPubReader::atEnd(contents)) {
-    int32_t id = 0;
-    const int16_t type = readTag(&id);
-    left -= 2;
-    if (id == vkPublisherSectionField::kList && isBlockType(type)) {
-      left -= readList(count, [this] { readColourEntry(); });
-    } else if (id == vkPublisherSectionField::kSchemeName && isBlockType(type)) {
-      int32_t taken = 0;
-      VKString *name = readByteString(&taken, nullptr);
-      VKReleaseAndNull(&colourSchemeName_);
-      colourSchemeName_ = name;
-      left -= blockBytes(taken);
-    } else {
-      int32_t value = 0;
-      left -= skipField(type, nullptr, &value);
-      if (id == vkPublisherSectionField::kCount) count = value;
-    }
-  }
-}
-
 void MSPubReader::readBorderSection() {
   if (record_ == nullptr) return;
   VKReleaseAndNull(&borders_);
   borders_ = new VKArray();
   if (!seekChunk(record_->borderSectionChunk)) return;
-  readCountedListSection([] {},
-                         [this] {
-                           auto *border = new PubBorder(this);
-                           borders_->addObject(border);
-                           border->release();
-                         });
+  fields().readCountedListSection([] {},
+                                  [this] {
+                                    auto *border = new PubBorder(this);
+                                    borders_->addObject(border);
+                                    border->release();
+                                  });
 }
 
 void MSPubReader::readBulletSection() {
   if (record_ == nullptr) return;
   const int32_t number = record_->bulletSectionChunk;
   if (number >= chunkCount() || !seekChunk(number)) return;
-  readCountedListSection(
+  fields().readCountedListSection(
       [this] {
         if (bullets_ == nullptr) bullets_ = new VKArray();
       },
@@ -337,39 +275,6 @@ void MSPubReader::readBulletSection() {
         bullets_->addObject(bullet);
         bullet->release();
       });
-}
-
-void MSPubReader::readPages() {
-  if (record_ == nullptr) return;
-  const int32_t masters = record_->masterPageCount;
-  const int32_t pages = record_->documentPageCount;
-  // Pages beyond the page chunk list have no chunk to read.
-  const auto listed = static_cast<int64_t>(record_->pageChunks.size());
-  for (int32_t i = 0; i < masters && i < listed; ++i) readPage(i, 0);
-  int64_t documentPagesLeft = int64_t{record_->pageEntryCount} - record_->extraPageCount;
-  for (int64_t i = masters; i < int64_t{masters} + pages && i < listed; ++i) {
-    readPage(static_cast<int32_t>(i), documentPagesLeft > 0 ? 1 : 2);
-    if (document_ != nullptr) document_->stepProgress();
-    --documentPagesLeft;
-  }
-}
-
-void MSPubReader::readTextBoxSection() {
-  if (record_ == nullptr || !seekChunk(record_->textBoxChunk)) return;
-  readCountedListSection(
-      [this] {
-        if (textBoxes_ == nullptr) textBoxes_ = new VKArray();
-      },
-      [this] { readTextBoxEntry(); });
-}
-
-void MSPubReader::readTextAndStyles() {
-  readFontList();
-  if (quillStream() == nullptr) return;
-  readFontChunk();
-  readPaletteChunk();
-  readStyleSheets();
-  readTextChunks();
 }
 
 void MSPubReader::readEmbeddedObjects() {
@@ -393,3 +298,30 @@ void MSPubReader::readEmbeddedObjects() {
     }
   }
 }
+
+void MSPubReader::setQuillStream(VKData *data) { quill_.hold(data, VKByteOrder::littleEndian); }
+
+void MSPubReader::setTextBoxes(VKArray *boxes) {
+  if (boxes != nullptr) boxes->retain();
+  VKReleaseAndNull(&textBoxes_);
+  textBoxes_ = boxes;
+}
+
+void MSPubReader::warn(const char *text) {
+  if (document_ != nullptr)
+    VKAddDocumentError(document_, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
+                       kReadProblem, text);
+}
+
+double MSPubReader::unitsPerInch() const {
+  return record_ != nullptr && record_->unitsPerInch > 0 ? record_->unitsPerInch
+                                                         : PubRecord::kUnitsPerInch;
+}
+
+void MSPubReader::setPictureStore(VKArray *store) {
+  if (store != nullptr) store->retain();
+  VKReleaseAndNull(&pictureStore_);
+  pictureStore_ = store;
+}
+
+// --- Escher streams

@@ -284,7 +284,7 @@ TEST(PublisherEscher, DamagedStreamsEndWithoutReadingPastThem) {
       auto *shapes = new VKArray();
       EscherHeader::collectShapes(drawing, shapes, nullptr, nullptr);
       Reader reader;
-      reader->placeDrawingShapes(shapes);
+      reader->pageReader().placeDrawingShapes(shapes);
       shapes->release();
       drawing->release();
     }
@@ -324,7 +324,7 @@ TEST(PublisherPageContent, AnchorsPlaceShapesOnThePage) {
   list->addObject(shape);
   shape->release();
 
-  reader->placeDrawingShapes(list);
+  reader->pageReader().placeDrawingShapes(list);
   EXPECT_DOUBLE_EQ(shape->frame[0], 3.25);
   EXPECT_DOUBLE_EQ(shape->frame[1], 5.0);
   EXPECT_DOUBLE_EQ(shape->frame[2], 2.0);
@@ -334,7 +334,7 @@ TEST(PublisherPageContent, AnchorsPlaceShapesOnThePage) {
   EXPECT_DOUBLE_EQ(member->frame[1], 0);
   EXPECT_DOUBLE_EQ(member->frame[2], 1);
   int32_t position = -1;
-  EXPECT_EQ(reader->findShapeForObject(list, 42, &position), shape);
+  EXPECT_EQ(reader->pageReader().findShapeForObject(list, 42, &position), shape);
   EXPECT_EQ(position, 0);
   list->release();
 }
@@ -505,7 +505,7 @@ TEST(PublisherTables, BorderGroupsLeadingBackToTheirTableEnd) {
     group->release();
   }
   EscherShape *shape = nullptr;
-  PubPageObject *object = reader->readPageObject(1, &shape);
+  PubPageObject *object = reader->pageReader().readPageObject(1, &shape);
   ASSERT_NE(object, nullptr);
   ASSERT_NE(object->table, nullptr);
   EXPECT_EQ(object->table->columns(), 2);
@@ -535,8 +535,9 @@ TEST(PublisherShapes, RotationRules) {
     EscherShape *shape = shapeOf(row.type, 1, 1, 2, 1);
     if (row.rotation != 0) shape->properties->setInt(4, static_cast<int32_t>(row.rotation * 65536));
     const double parentFrame[4] = {0, 0, 4, 4};
-    MSP_VKBox *box = reader->readShape(object, shape, row.parent != 0 ? &row.parent : nullptr,
-                                       row.parent != 0 ? parentFrame : nullptr);
+    MSP_VKBox *box =
+        reader->shapeReader().readShape(object, shape, row.parent != 0 ? &row.parent : nullptr,
+                                        row.parent != 0 ? parentFrame : nullptr);
     ASSERT_NE(box, nullptr);
     EXPECT_DOUBLE_EQ(box->doubleValue(222, 0), row.expected);
     if (row.type == 1 && row.parent == 0) {
@@ -562,7 +563,7 @@ TEST(PublisherShapes, SettingsFromProperties) {
   shape->properties->setInt(384, 4);
   shape->properties->setInt(385, 0x0000FF);
   shape->properties->setInt(459, 25400);
-  MSP_VKBox *box = reader->readShape(object, shape, nullptr, nullptr);
+  MSP_VKBox *box = reader->shapeReader().readShape(object, shape, nullptr, nullptr);
   EXPECT_DOUBLE_EQ(box->doubleValue(205, 0), 75);
   EXPECT_DOUBLE_EQ(box->doubleValue(207, 0), 75);
   EXPECT_EQ(box->intValue(103, -1), 2);
@@ -575,7 +576,7 @@ TEST(PublisherShapes, SettingsFromProperties) {
 
   EscherShape *full = shapeOf(1, 0, 0, 2, 1);
   full->properties->setInt(388, 0x10000);
-  box = reader->readShape(object, full, nullptr, nullptr);
+  box = reader->shapeReader().readShape(object, full, nullptr, nullptr);
   EXPECT_DOUBLE_EQ(box->doubleValue(205, 0), 100);
   EXPECT_EQ(box->intValue(103, -1), 0);
   box->release();
@@ -583,8 +584,8 @@ TEST(PublisherShapes, SettingsFromProperties) {
   object->release();
 
   const double wordArt[4] = {0, 0, 2, 1};
-  EXPECT_DOUBLE_EQ(MSPubReader::wordArtSize(wordArt, 24), 36);
-  EXPECT_DOUBLE_EQ(MSPubReader::wordArtSize(wordArt, 172), 18);
+  EXPECT_DOUBLE_EQ(MSPubShapeReader::wordArtSize(wordArt, 24), 36);
+  EXPECT_DOUBLE_EQ(MSPubShapeReader::wordArtSize(wordArt, 172), 18);
 }
 
 // UTF-16 text as a complex drawing property holds it, 0-terminated.
@@ -612,7 +613,7 @@ TEST(PublisherShapes, WordArtBecomesAStoryScaledToItsFrame) {
     shape->properties->setInt(575, 0x2);
     text->release();
     font->release();
-    MSP_VKBox *box = reader->readShape(object, shape, nullptr, nullptr);
+    MSP_VKBox *box = reader->shapeReader().readShape(object, shape, nullptr, nullptr);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->boolValue(260, false));
     // WordArt dresses its text, not its frame.
@@ -648,7 +649,7 @@ TEST(PublisherShapes, EmptyWordArtSetsNeitherTextNorDrawing) {
   VKData *text = utf16Property(u"");
   shape->properties->setObject(192, text);
   text->release();
-  MSP_VKBox *box = reader->readShape(object, shape, nullptr, nullptr);
+  MSP_VKBox *box = reader->shapeReader().readShape(object, shape, nullptr, nullptr);
   EXPECT_EQ(box->story(), nullptr);
   EXPECT_FALSE(box->has(210));
   box->release();
@@ -658,13 +659,13 @@ TEST(PublisherShapes, EmptyWordArtSetsNeitherTextNorDrawing) {
 
 TEST(PublisherGeometry, TurnsSwapsAndExtends) {
   double x = 1, y = 0;
-  MSPubReader::rotatePoint(&x, &y, 90, 0, 0);
+  MSPubPageReader::rotatePoint(&x, &y, 90, 0, 0);
   EXPECT_NEAR(x, 0, 1e-12);
   EXPECT_NEAR(y, 1, 1e-12);
   double bounds[4] = {0, 0, 0, 0};
-  MSPubReader::extendBounds({2, 3}, bounds);
-  MSPubReader::extendBounds({-1, 5}, bounds);
-  MSPubReader::extendBounds({0, 1}, bounds);
+  MSPubPageReader::extendBounds({2, 3}, bounds);
+  MSPubPageReader::extendBounds({-1, 5}, bounds);
+  MSPubPageReader::extendBounds({0, 1}, bounds);
   EXPECT_EQ(bounds[0], -1);
   EXPECT_EQ(bounds[1], 0);
   EXPECT_EQ(bounds[2], 2);
@@ -674,7 +675,7 @@ TEST(PublisherGeometry, TurnsSwapsAndExtends) {
 TEST(PublisherOutlines, PresetAndVertexPaths) {
   const double frame[4] = {1, 1, 2, 2};
   auto *box = new MSP_VKBox(frame, MSP_VKBox::kItem);
-  MSPubReader::buildPresetOutline(box, 4, nullptr);
+  MSPubShapeReader::buildPresetOutline(box, 4, nullptr);
   ASSERT_EQ(box->outline()->pathCount(), 1);
   MSP_VKBezierPath *diamond = box->outline()->pathAt(0);
   const VKPoint expected[] = {{2, 1}, {3, 2}, {2, 3}, {1, 2}, {2, 1}};
@@ -685,7 +686,7 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
   }
   EXPECT_TRUE(diamond->isClosed());
   const double parent[4] = {10, 20, 5, 5};
-  MSPubReader::buildPresetOutline(box, 4, parent);
+  MSPubShapeReader::buildPresetOutline(box, 4, parent);
   EXPECT_EQ(box->outline()->pathAt(0)->segmentAt(0).points[2].x, 12);
   EXPECT_EQ(box->outline()->pathAt(0)->segmentAt(0).points[2].y, 21);
 
@@ -703,7 +704,7 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
   };
   VKData *v = data(vertices);
   VKData *s = data(segments);
-  MSPubReader::buildVertexOutline(shape, v, s, 21600, 21600, nullptr);
+  MSPubShapeReader::buildVertexOutline(shape, v, s, 21600, 21600, nullptr);
   ASSERT_EQ(shape->outline()->pathCount(), 1);
   MSP_VKBezierPath *path = shape->outline()->pathAt(0);
   EXPECT_EQ(path->segmentCount(), 3);
@@ -711,7 +712,7 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
   EXPECT_DOUBLE_EQ(path->segmentAt(1).points[2].x, 2);
   EXPECT_DOUBLE_EQ(path->segmentAt(2).points[2].y, 1);
   // No segment information: all points, closed.
-  MSPubReader::buildVertexOutline(shape, v, nullptr, 21600, 21600, nullptr);
+  MSPubShapeReader::buildVertexOutline(shape, v, nullptr, 21600, 21600, nullptr);
   EXPECT_EQ(shape->outline()->pathAt(0)->segmentCount(), 3);
   v->release();
   s->release();
@@ -719,7 +720,7 @@ TEST(PublisherOutlines, PresetAndVertexPaths) {
   // Element size 0xFFF0 reads 16-bit pairs; counts beyond the bytes stop.
   Bytes odd = Bytes().u16(200).u16(0).u16(0xFFF0).u16(1).u16(2).u16(3).u16(4);
   VKData *o = data(odd);
-  MSPubReader::buildVertexOutline(shape, o, nullptr, 1, 1, nullptr);
+  MSPubShapeReader::buildVertexOutline(shape, o, nullptr, 1, 1, nullptr);
   EXPECT_EQ(shape->outline()->pathAt(0)->segmentCount(), 2);
   o->release();
   shape->release();
@@ -730,19 +731,19 @@ TEST(PublisherPictures, ExtensionsAndUniqueNames) {
   const uint8_t png[] = {0x89, 'P', 'N', 'G'};
   const uint8_t gif[] = {'G', 'I', 'F', '8'};
   const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0};
-  EXPECT_STREQ(MSPubReader::extensionFor(6, png, 4), ".png");
-  EXPECT_STREQ(MSPubReader::extensionFor(5, gif, 4), ".gif");
-  EXPECT_STREQ(MSPubReader::extensionFor(5, jpeg, 4), ".jpg");
-  EXPECT_STREQ(MSPubReader::extensionFor(6, png, 3), ".jpg");
-  EXPECT_STREQ(MSPubReader::extensionFor(17, nullptr, 0), ".tif");
-  EXPECT_STREQ(MSPubReader::extensionFor(7, nullptr, 0), ".bmp");
-  EXPECT_STREQ(MSPubReader::extensionFor(3, nullptr, 0), ".wmf");
-  EXPECT_STREQ(MSPubReader::extensionFor(8, nullptr, 0), ".jpg");
+  EXPECT_STREQ(MSPubPictureReader::extensionFor(6, png, 4), ".png");
+  EXPECT_STREQ(MSPubPictureReader::extensionFor(5, gif, 4), ".gif");
+  EXPECT_STREQ(MSPubPictureReader::extensionFor(5, jpeg, 4), ".jpg");
+  EXPECT_STREQ(MSPubPictureReader::extensionFor(6, png, 3), ".jpg");
+  EXPECT_STREQ(MSPubPictureReader::extensionFor(17, nullptr, 0), ".tif");
+  EXPECT_STREQ(MSPubPictureReader::extensionFor(7, nullptr, 0), ".bmp");
+  EXPECT_STREQ(MSPubPictureReader::extensionFor(3, nullptr, 0), ".wmf");
+  EXPECT_STREQ(MSPubPictureReader::extensionFor(8, nullptr, 0), ".jpg");
 
   Reader reader;
   // No store: no picture for any index.
-  EXPECT_EQ(reader->readPicture(0), nullptr);
-  EXPECT_EQ(reader->readPicture(1), nullptr);
+  EXPECT_EQ(reader->pictureReader().readPicture(0), nullptr);
+  EXPECT_EQ(reader->pictureReader().readPicture(1), nullptr);
 
   auto uni = [](const char *text) {
     auto *s = new PubText();
@@ -755,7 +756,7 @@ TEST(PublisherPictures, ExtensionsAndUniqueNames) {
   for (int i = 0; i < 4; ++i) {
     auto *picture = new MSP_VKImage(reader->imageLoader(), 1);
     PubText *name = uni(names[i]);
-    reader->namePicture(picture, name);
+    reader->pictureReader().namePicture(picture, name);
     EXPECT_STREQ(picture->name()->cString(), expectedNames[i]);
     EXPECT_STREQ(picture->extension()->cString(), expectedExtensions[i]);
     // Loading without a store keeps the name and gives no bytes.

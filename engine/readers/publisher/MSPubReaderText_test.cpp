@@ -98,7 +98,7 @@ Bytes fontChunk(const std::vector<std::pair<std::u16string, int32_t>> &fonts) {
 TEST(MSPubReaderText, FontChunkNamesStopAtAZeroUnitAndDuplicatesStay) {
   Parser parser(
       {{"FONT", 0, fontChunk({{u"Ar\u0100ial", 3}, {u"Ar\u0100ial", 4}, {u"Tahoma", 5}})}});
-  parser.reader->readFontChunk();
+  parser.reader->textReader().readFontChunk();
   ASSERT_EQ(parser.delegate->fontCount(), 3);
   auto *first = dynamic_cast<MSP_VKFont *>(parser.delegate->fontAt(0));
   EXPECT_STREQ(first->name(), "Ar");
@@ -115,7 +115,7 @@ TEST(MSPubReaderText, FontEntryFlagsAndName) {
   VKData *stream = ardix::testing::memoryData(entry.data);
   auto *reader = new MSPubReader();
   reader->setStream(stream, VKByteOrder::littleEndian);
-  MSP_VKFont *font = reader->readFontEntry();
+  MSP_VKFont *font = reader->textReader().readFontEntry();
   EXPECT_TRUE(font->flag1());
   EXPECT_TRUE(font->flag2());
   EXPECT_TRUE(font->hasField12Mark());
@@ -152,10 +152,10 @@ TEST(MSPubReaderText, PaletteColoursInksTintsAndSharedColours) {
     inks->addObject(ink);
     ink->release();
   }
-  parser.reader->setInks(inks);
+  parser.reader->colourReader().setInks(inks);
   inks->release();
-  parser.reader->readPaletteChunk();
-  VKArray *colours = parser.reader->colours();
+  parser.reader->colourReader().readPaletteChunk();
+  VKArray *colours = parser.reader->colourReader().colours();
   ASSERT_EQ(colours->count(), 4);
   auto *blue = dynamic_cast<MSP_VKColor *>(colours->objectAtIndex(0));
   EXPECT_DOUBLE_EQ(blue->blue(), 1);
@@ -202,7 +202,7 @@ TEST(MSPubReaderText, TintOfANamedColourAndCmykChannels) {
   blue->setName("Blue");
   blue->setInkNumber(a);
   delegate->addColour(blue, false);
-  MSP_VKColor *half = reader->makeColour(0, nullptr, a, 0);
+  MSP_VKColor *half = reader->colourReader().makeColour(0, nullptr, a, 0);
   ASSERT_NE(half, nullptr);
   EXPECT_EQ(half->model(), MSP_VKColor::kCMYK);
   EXPECT_NEAR(half->cyan(), 128.0 / 255.0, 1e-9);
@@ -210,7 +210,7 @@ TEST(MSPubReaderText, TintOfANamedColourAndCmykChannels) {
   EXPECT_STREQ(half->name()->cString(), "Blue 50%");
   EXPECT_EQ(half->baseColour(), blue);
   // Black alone, its byte right after bit 9.
-  MSP_VKColor *cmyk = reader->makeColour(0, nullptr, 8 | 1 << 5 | 0xFF << 9, 0);
+  MSP_VKColor *cmyk = reader->colourReader().makeColour(0, nullptr, 8 | 1 << 5 | 0xFF << 9, 0);
   ASSERT_NE(cmyk, nullptr);
   EXPECT_EQ(cmyk->model(), MSP_VKColor::kCMYK);
   EXPECT_DOUBLE_EQ(cmyk->cyan(), 0);
@@ -252,9 +252,9 @@ TEST(MSPubReaderText, StyleSheetBaseStylePairsAndNames) {
       {{"FONT", 0, fontChunk({{u"Georgia", 0}})},
        {"STSH", 0, names},
        {"STSH", 1, sheetChunk({base, character0, paragraph0, character1, paragraph1}, 2)}});
-  parser.reader->readFontChunk();
-  parser.reader->readStyleSheets();
-  VKArray *styles = parser.reader->sheetStyles();
+  parser.reader->textReader().readFontChunk();
+  parser.reader->textReader().readStyleSheets();
+  VKArray *styles = parser.reader->textReader().sheetStyles();
   ASSERT_EQ(styles->count(), 2);
   ASSERT_EQ(parser.delegate->styleCount(), 2);
   MSP_VKStyle *first = parser.run(styles, 0);
@@ -283,8 +283,8 @@ TEST(MSPubReaderText, StyleSheetBlocksReadTheirOwnProperties) {
   Parser parser(
       {{"STSH", 1,
         sheetChunk({empty, Bytes().block(fields), empty, empty, Bytes().block(fields)}, 2)}});
-  parser.reader->readStyleSheets();
-  VKArray *styles = parser.reader->sheetStyles();
+  parser.reader->textReader().readStyleSheets();
+  VKArray *styles = parser.reader->textReader().sheetStyles();
   ASSERT_EQ(styles->count(), 2);
   const MSP_VKStyle *character = parser.run(styles, 0);
   const MSP_VKStyle *paragraph = parser.run(styles, 1);
@@ -343,8 +343,8 @@ TEST(MSPubReaderText, ParagraphRunsKeepTheBulletSizeAndMapAlignments) {
                true);
   f.runs[2].bytes = runChunk({f.at(10)}, {Bytes().tag(0, 514)}, false);
   Parser parser(f.chunks());
-  parser.reader->readTextChunks();
-  VKArray *paragraphs = parser.reader->paragraphRuns();
+  parser.reader->textReader().readTextChunks();
+  VKArray *paragraphs = parser.reader->textReader().paragraphRuns();
   ASSERT_EQ(paragraphs->count(), 5);
   const int32_t alignments[] = {3, 0, 2, 1, 0};
   for (int i = 0; i < 5; ++i) {
@@ -358,13 +358,13 @@ TEST(MSPubReaderText, ParagraphRunsKeepTheBulletSizeAndMapAlignments) {
   // The next run keeps the bullet size set before it.
   EXPECT_DOUBLE_EQ(parser.run(paragraphs, 1)->numberAttribute(71, 0), 20);
 
-  VKArray *characters = parser.reader->characterRuns();
+  VKArray *characters = parser.reader->textReader().characterRuns();
   ASSERT_EQ(characters->count(), 1);
   MSP_VKStyle *character = parser.run(characters, 0);
   ASSERT_TRUE(character->hasAttribute(208));
   EXPECT_FALSE(character->flagAttribute(208, true));
   EXPECT_STREQ(character->fontName(), "Times New Roman");
-  EXPECT_EQ(MSPubReader::bulletCharacter(65), 0x2022);
+  EXPECT_EQ(MSPubTextReader::bulletCharacter(65), 0x2022);
 }
 
 // The rules above and below a paragraph: their switches, line styles,
@@ -409,9 +409,9 @@ TEST(MSPubReaderText, ParagraphRulesAboveAndBelow) {
   palette.append(paletteEntry(0x00FF00, 0, 0, u""));
   f.extra[0].bytes = palette;
   Parser parser(f.chunks());
-  parser.reader->readPaletteChunk();
-  parser.reader->readTextChunks();
-  VKArray *paragraphs = parser.reader->paragraphRuns();
+  parser.reader->colourReader().readPaletteChunk();
+  parser.reader->textReader().readTextChunks();
+  VKArray *paragraphs = parser.reader->textReader().paragraphRuns();
   ASSERT_EQ(paragraphs->count(), 2);
   const MSP_VKStyle *first = parser.run(paragraphs, 0);
   EXPECT_TRUE(first->flagAttribute(23, false));
@@ -420,7 +420,7 @@ TEST(MSPubReaderText, ParagraphRulesAboveAndBelow) {
   EXPECT_DOUBLE_EQ(first->numberAttribute(29, 0), 0.5);
   EXPECT_DOUBLE_EQ(first->numberAttribute(26, 0), 2);
   EXPECT_DOUBLE_EQ(first->numberAttribute(30, 0), 3);
-  EXPECT_EQ(first->ruleAboveColour(), parser.reader->colours()->objectAtIndex(1));
+  EXPECT_EQ(first->ruleAboveColour(), parser.reader->colourReader().colours()->objectAtIndex(1));
   EXPECT_FALSE(first->hasAttribute(42));
   const MSP_VKStyle *second = parser.run(paragraphs, 1);
   EXPECT_FALSE(second->hasAttribute(23));
@@ -454,7 +454,7 @@ TEST(MSPubReaderText, StoriesTakeTheirRunsAndTextBoxes) {
   }
   parser.reader->setTextBoxes(boxes);
   boxes->release();
-  parser.reader->readTextChunks();
+  parser.reader->textReader().readTextChunks();
 
   ASSERT_EQ(parser.delegate->textStoryCount(), 2);
   auto *second = dynamic_cast<MSP_VKTextStory *>(parser.delegate->textStoryAt(1));
@@ -483,7 +483,7 @@ TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
     runs->addObject(style);
     style->release();
   }
-  VKArray *slice = MSPubReader::sliceStyleRuns(runs, 3, 8);
+  VKArray *slice = MSPubTextReader::sliceStyleRuns(runs, 3, 8);
   ASSERT_EQ(slice->count(), 2);
   auto range = [&](int64_t i) {
     return dynamic_cast<MSP_VKStyle *>(slice->objectAtIndex(i))->range();
@@ -505,7 +505,7 @@ TEST(MSPubReaderText, SlicesStartAtTheStoryAndEndWithIt) {
   paragraphs->addObject(paragraph);
   story->setParagraphRuns(paragraphs);
   auto *reader = new MSPubReader();
-  reader->mergeStoryRuns(story);
+  reader->textReader().mergeStoryRuns(story);
   EXPECT_EQ(story->characterRuns(), paragraphs);
   for (VKObject *object : std::initializer_list<VKObject *>{paragraph, paragraphs, story, reader})
     object->release();
@@ -538,7 +538,7 @@ TEST(MSPubReaderText, TableTextByCellEnds) {
   {
     Parser parser({});
     TableFixture one(1, 1, u"only\r");
-    parser.reader->readTableText(one.box, one.story, 0);
+    parser.reader->textReader().readTableText(one.box, one.story, 0);
     EXPECT_EQ(one.cell(0), "only\r");
     EXPECT_EQ(one.table->cellAtPlace(0)->characterRuns(), one.story->characterRuns());
   }
@@ -546,7 +546,7 @@ TEST(MSPubReaderText, TableTextByCellEnds) {
     // No "TCD ": cells follow the paragraph ends.
     Parser parser({});
     TableFixture two(1, 2, u"A\rB\r");
-    parser.reader->readTableText(two.box, two.story, 0);
+    parser.reader->textReader().readTableText(two.box, two.story, 0);
     EXPECT_EQ(two.cell(0), "A");
     EXPECT_EQ(two.cell(1), "B");
   }
@@ -556,7 +556,7 @@ TEST(MSPubReaderText, TableTextByCellEnds) {
     ends.u32(0).u32(0).u32(0).u32(3).u32(6);
     Parser parser({{"TCD ", 0, ends}});
     TableFixture three(1, 3, u"ab\rcd\r\ref\r");
-    parser.reader->readTableText(three.box, three.story, 0);
+    parser.reader->textReader().readTableText(three.box, three.story, 0);
     EXPECT_EQ(three.cell(0), "ab");
     EXPECT_EQ(three.cell(1), "cd");
     EXPECT_EQ(three.cell(2), "");
@@ -567,7 +567,7 @@ TEST(MSPubReaderText, TableTextByCellEnds) {
     ends.u32(0).u32(0).u32(0).u32(4).u32(2).u32(900);
     Parser parser({{"TCD ", 0, ends}});
     TableFixture bad(1, 3, u"abc\rde\r");
-    parser.reader->readTableText(bad.box, bad.story, 0);
+    parser.reader->textReader().readTableText(bad.box, bad.story, 0);
     EXPECT_EQ(bad.cell(0), "abc");
     EXPECT_EQ(bad.cell(1), "");
     EXPECT_EQ(bad.cell(2), "de");

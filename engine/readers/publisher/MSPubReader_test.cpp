@@ -46,16 +46,16 @@ struct Parser {
 TEST(MSPubReaderFields, TagsSplitIntoTypeAndId) {
   Parser plain(Bytes().u16(0x2001).data);
   int32_t id = -1;
-  EXPECT_EQ(plain.reader->readTag(&id), 4);
+  EXPECT_EQ(plain.reader->fields().readTag(&id), 4);
   EXPECT_EQ(id, 1);
   // A byte-swapped stream reads the bytes 0x20 0x01 as the same tag.
   Parser swapped({0x20, 0x01}, VKByteOrder::bigEndian);
-  EXPECT_EQ(swapped.reader->readTag(&id), 4);
+  EXPECT_EQ(swapped.reader->fields().readTag(&id), 4);
   EXPECT_EQ(id, 1);
   // A tag read from another stream follows the current stream's order.
   const std::vector<uint8_t> otherBytes{0x20, 0x01};
   VKByteCursor other = ardix::testing::cursorOver(otherBytes);
-  EXPECT_EQ(swapped.reader->readTagFrom(&other, &id), 4);
+  EXPECT_EQ(swapped.reader->fields().readTagFrom(&other, &id), 4);
 }
 
 TEST(MSPubReaderFields, FieldsSkipByType) {
@@ -83,7 +83,7 @@ TEST(MSPubReaderFields, FieldsSkipByType) {
     bytes.push_back(0xAA);
     Parser parser(bytes);
     int32_t value = -7;
-    EXPECT_EQ(parser.reader->skipField(row.type, nullptr, &value), row.consumed);
+    EXPECT_EQ(parser.reader->fields().skipField(row.type, nullptr, &value), row.consumed);
     EXPECT_EQ(value, row.value);
     EXPECT_EQ(parser.reader->stream()->position(), row.consumed);
   }
@@ -92,30 +92,30 @@ TEST(MSPubReaderFields, FieldsSkipByType) {
 TEST(MSPubReaderFields, IndexEntriesEndAtTheirBlock) {
   // A type-17 block of length 4: no fields, 4 bytes after the tag.
   Parser empty(Bytes().tag(17, 0).u32(4).u32(0xFFFFFFFF).data);
-  EXPECT_EQ(empty.reader->readIndexEntry(), 0);
+  EXPECT_EQ(empty.reader->fields().readIndexEntry(), 0);
   EXPECT_EQ(empty.reader->stream()->position(), 6);
   // A type-23 field gives the offset after other fields.
   Parser found(Bytes().tag(17, 0).block(Bytes().int16Field(2, 5).tag(23, 1).u32(4242).u16(0)).data);
-  EXPECT_EQ(found.reader->readIndexEntry(), 4242);
+  EXPECT_EQ(found.reader->fields().readIndexEntry(), 4242);
   EXPECT_EQ(found.reader->stream()->position(), 2 + 4 + 4 + 6 + 2);
   // Another tag type is an entry without a chunk; nothing more is read.
   Parser none(Bytes().tag(0, 0).tag(17, 0).data);
-  EXPECT_EQ(none.reader->readIndexEntry(), 0);
+  EXPECT_EQ(none.reader->fields().readIndexEntry(), 0);
   EXPECT_EQ(none.reader->stream()->position(), 2);
   // A negative length never moves the stream back.
   Parser negative(Bytes().tag(17, 0).u32(0xFFFFFF00).data);
-  EXPECT_EQ(negative.reader->readIndexEntry(), 0);
+  EXPECT_EQ(negative.reader->fields().readIndexEntry(), 0);
   EXPECT_EQ(negative.reader->stream()->position(), 6);
   // A length far beyond the stream: the walk ends with the stream's bytes,
   // and the stream stands at its end, where every later read gives 0.
   Parser beyond(Bytes().tag(17, 0).u32(0x7FFFFFF0).int16Field(2, 1).data);
-  EXPECT_EQ(beyond.reader->readIndexEntry(), 0);
+  EXPECT_EQ(beyond.reader->fields().readIndexEntry(), 0);
   EXPECT_EQ(beyond.reader->stream()->position(), beyond.reader->stream()->length());
-  EXPECT_TRUE(MSPubReader::atEnd(beyond.reader->stream()));
-  EXPECT_EQ(beyond.reader->readIndexEntry(), 0);
+  EXPECT_TRUE(MSPubFieldReader::atEnd(beyond.reader->stream()));
+  EXPECT_EQ(beyond.reader->fields().readIndexEntry(), 0);
   Parser pair(Bytes().u32(0x7FFFFFF0).int32Field(1, 3).data);
   double first = 0;
-  EXPECT_EQ(pair.reader->readPair(&first, nullptr), 0x7FFFFFF0);
+  EXPECT_EQ(pair.reader->fields().readPair(&first, nullptr), 0x7FFFFFF0);
   EXPECT_EQ(first, 3);
 }
 
@@ -123,27 +123,27 @@ TEST(MSPubReaderFields, Strings) {
   // Length 9: two units, then the stream stands 5 bytes after the length.
   Parser bytes(Bytes().u32(9).u16('A').u16('B').u16('C').u16('D').data);
   int32_t length = 0;
-  VKString *text = bytes.reader->readByteString(&length, nullptr);
+  VKString *text = bytes.reader->fields().readByteString(&length, nullptr);
   EXPECT_EQ(length, 9);
   EXPECT_STREQ(text->cString(), "AB");
   EXPECT_EQ(bytes.reader->stream()->position(), 9);
   text->release();
 
   Parser units(Bytes().u32(8).u16(0x0142).u16('x').data);
-  PubText *wide = units.reader->readUniString(&length, nullptr);
+  PubText *wide = units.reader->fields().readUniString(&length, nullptr);
   ASSERT_EQ(wide->length(), 2);
   EXPECT_EQ(wide->units()[0], 0x0142);
   wide->release();
 
   // A length beyond the stream reads what is there.
   Parser cut(Bytes().u32(0x7FFFFFF0).u16('Z').data);
-  text = cut.reader->readByteString(&length, nullptr);
+  text = cut.reader->fields().readByteString(&length, nullptr);
   EXPECT_STREQ(text->cString(), "Z");
   text->release();
 
   // n = 3 on 0x0041 0x0000 0x0042: "A" in two units.
   Parser c(Bytes().u16(0x41).u16(0).u16(0x42).data);
-  text = c.reader->readCString(nullptr, 3);
+  text = c.reader->fields().readCString(nullptr, 3);
   EXPECT_STREQ(text->cString(), "A");
   EXPECT_EQ(c.reader->stream()->position(), 4);
   text->release();
@@ -153,14 +153,14 @@ TEST(MSPubReaderFields, PairsAndInt32Fields) {
   Parser pair(
       Bytes().block(Bytes().int32Field(2, 20).int32Field(1, -10).tag(1, 7)).u16(0xBEEF).data);
   double first = 0, second = 0;
-  EXPECT_EQ(pair.reader->readPair(&first, &second), 18);
+  EXPECT_EQ(pair.reader->fields().readPair(&first, &second), 18);
   EXPECT_EQ(first, -10);
   EXPECT_EQ(second, 20);
   EXPECT_EQ(static_cast<int16_t>(pair.reader->stream()->next16()), static_cast<int16_t>(0xBEEF));
 
   Parser fields(Bytes().int32Field(1, 77).int16Field(2, 3).data);
-  EXPECT_EQ(fields.reader->readInt32Field(), 77);
-  EXPECT_EQ(fields.reader->readInt32Field(), -1);
+  EXPECT_EQ(fields.reader->fields().readInt32Field(), 77);
+  EXPECT_EQ(fields.reader->fields().readInt32Field(), -1);
   EXPECT_EQ(fields.reader->stream()->position(), 8);
 }
 
@@ -313,7 +313,7 @@ TEST(PubPrintBlock, MarginsFlagsAndInkChunk) {
   ASSERT_EQ(parser.reader->parse(nullptr), 0);
   auto *block = new PubPrintBlock(parser.reader);
   EXPECT_EQ(block->inkChunkNumber, 77);
-  EXPECT_EQ(parser.reader->inkChunkNumber(), 77);
+  EXPECT_EQ(parser.reader->colourReader().inkChunkNumber(), 77);
   EXPECT_TRUE(block->flag(PubPrintBlock::kOnePagePerSheetFlag));
   EXPECT_TRUE(block->flag(2));
   EXPECT_FALSE(block->flag(4));

@@ -38,21 +38,21 @@ PubPageObject::PubPageObject(MSPubReader *parser, int32_t number) : chunkNumber(
   const double units = unitsOf(parser);
   const auto length = static_cast<int32_t>(stream->next32());
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !MSPubReader::atEnd(stream)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
     int32_t id = 0;
-    const int16_t type = parser->readTag(&id);
+    const int16_t type = parser->fields().readTag(&id);
     left -= 2;
-    if (id == objectField::kTableGrid && MSPubReader::isBlockType(type) && rows != 0 &&
+    if (id == objectField::kTableGrid && MSPubFieldReader::isBlockType(type) && rows != 0 &&
         columns != 0 && table == nullptr) {
       const int64_t start = stream->position();
       const int32_t taken = readTableGrid(parser);
       // The grid's own length decides where the next field starts.
-      stream->moveTo(start + MSPubReader::blockBytes(taken));
-      left -= MSPubReader::blockBytes(taken);
+      stream->moveTo(start + MSPubFieldReader::blockBytes(taken));
+      left -= MSPubFieldReader::blockBytes(taken);
       continue;
     }
     int32_t value = 0;
-    left -= parser->skipField(type, nullptr, &value);
+    left -= parser->fields().skipField(type, nullptr, &value);
     switch (id) {
       case objectField::kWrapType:
         wrapType = value & 15;
@@ -121,11 +121,12 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
   const double units = unitsOf(parser);
   VKReleaseAndNull(&table);
   table = new MSP_VKTable(rows, columns);
-  const int64_t end =
-      std::min<int64_t>(stream->position() - 4 + MSPubReader::blockBytes(length), stream->length());
+  const int64_t end = std::min<int64_t>(
+      stream->position() - 4 + MSPubFieldReader::blockBytes(length), stream->length());
   int64_t left = int64_t{length} - 4;
-  for (int32_t i = 0; left > 0 && !MSPubReader::atEnd(stream) && stream->position() < end; ++i) {
-    parser->readTag(nullptr);
+  for (int32_t i = 0; left > 0 && !MSPubFieldReader::atEnd(stream) && stream->position() < end;
+       ++i) {
+    parser->fields().readTag(nullptr);
     left -= 2;
     const int64_t elementStart = stream->position();
     const auto elementLength = static_cast<int32_t>(stream->next32());
@@ -135,12 +136,12 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
     }
     left -= elementLength;
     int64_t fieldsLeft = int64_t{elementLength} - 4;
-    while (fieldsLeft > 0 && !MSPubReader::atEnd(stream)) {
+    while (fieldsLeft > 0 && !MSPubFieldReader::atEnd(stream)) {
       int32_t id = 0;
-      const int16_t type = parser->readTag(&id);
+      const int16_t type = parser->fields().readTag(&id);
       fieldsLeft -= 2;
       int32_t value = 0;
-      fieldsLeft -= parser->skipField(type, nullptr, &value);
+      fieldsLeft -= parser->fields().skipField(type, nullptr, &value);
       if (id != vkPublisherGridField::kTrackSize) continue;
       if (i < columns) {
         table->setColumnWidth(i, value / units);
@@ -148,7 +149,7 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
         table->setRowHeight(i - columns, value / units);
       }
     }
-    stream->moveTo(elementStart + MSPubReader::blockBytes(elementLength));
+    stream->moveTo(elementStart + MSPubFieldReader::blockBytes(elementLength));
   }
 
   // Shapes anchored to the table: cell fills and border lines.
@@ -164,7 +165,7 @@ int32_t PubPageObject::readTableGrid(MSPubReader *parser) {
       continue;
     }
     if (shape->firstColumn == shape->lastColumn && shape->firstRow == shape->lastRow) continue;
-    MSP_VKBox *box = parser->readShape(this, shape, nullptr, nullptr);
+    MSP_VKBox *box = parser->shapeReader().readShape(this, shape, nullptr, nullptr);
     if (box == nullptr) continue;
     MSP_VKColor *colour = colourSetting(box, kFillSetting);
     const double width = box->doubleValue(kLineWidthSetting, 0);
@@ -215,32 +216,33 @@ void PubPageObject::readTableCells(MSPubReader *parser) {
   const auto length = static_cast<int32_t>(stream->next32());
   int64_t left = int64_t{length} - 4;
   int32_t count = 0;
-  while (left > 0 && !MSPubReader::atEnd(stream)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
     int32_t id = 0;
-    const int16_t type = parser->readTag(&id);
+    const int16_t type = parser->fields().readTag(&id);
     left -= 2;
     if (id == section::kCount) {
       count = stream->next16();
       left -= 2;
-    } else if (id == section::kList && MSPubReader::isBlockType(type)) {
+    } else if (id == section::kList && MSPubFieldReader::isBlockType(type)) {
       const int64_t start = stream->position();
       const auto listLength = static_cast<int32_t>(stream->next32());
-      const int64_t end = std::min(start + MSPubReader::blockBytes(listLength), stream->length());
+      const int64_t end =
+          std::min(start + MSPubFieldReader::blockBytes(listLength), stream->length());
       for (int32_t i = 0; i < count && stream->position() + 2 <= end; ++i) readTableCell(parser);
-      stream->moveTo(start + MSPubReader::blockBytes(listLength));
-      left -= MSPubReader::blockBytes(listLength);
+      stream->moveTo(start + MSPubFieldReader::blockBytes(listLength));
+      left -= MSPubFieldReader::blockBytes(listLength);
     } else {
-      left -= parser->skipField(type, nullptr, nullptr);
+      left -= parser->fields().skipField(type, nullptr, nullptr);
     }
   }
 }
 
 void PubPageObject::readTableCell(MSPubReader *parser) {
   VKByteCursor *stream = parser->stream();
-  const int16_t type = parser->readTag(nullptr);
+  const int16_t type = parser->fields().readTag(nullptr);
   // Entries that are not cell blocks are passed over.
   if (type != MSPubReader::kBlockType) {
-    parser->skipField(type, nullptr, nullptr);
+    parser->fields().skipField(type, nullptr, nullptr);
     return;
   }
   const double units = unitsOf(parser);
@@ -249,12 +251,12 @@ void PubPageObject::readTableCell(MSPubReader *parser) {
   const int64_t start = stream->position();
   const auto length = static_cast<int32_t>(stream->next32());
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !MSPubReader::atEnd(stream)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
     int32_t id = 0;
-    const int16_t fieldType = parser->readTag(&id);
+    const int16_t fieldType = parser->fields().readTag(&id);
     left -= 2;
     int32_t value = 0;
-    left -= parser->skipField(fieldType, nullptr, &value);
+    left -= parser->fields().skipField(fieldType, nullptr, &value);
     switch (id) {
       case cellField::kFirstRow:
         firstRow = value;
@@ -287,7 +289,7 @@ void PubPageObject::readTableCell(MSPubReader *parser) {
         break;
     }
   }
-  stream->moveTo(start + MSPubReader::blockBytes(length));
+  stream->moveTo(start + MSPubFieldReader::blockBytes(length));
   MSP_VKTableCell *cell = table->cellAt(firstColumn, firstRow);
   if (cell == nullptr) return;
   cell->setInsets(insets[0], insets[1], insets[2], insets[3]);
@@ -299,7 +301,7 @@ void PubPageObject::readTableCell(MSPubReader *parser) {
 }
 
 void PubPageObject::applyCellShape(MSPubReader *parser, MSP_VKTableCell *cell, EscherShape *shape) {
-  MSP_VKBox *box = parser->readShape(this, shape, nullptr, nullptr);
+  MSP_VKBox *box = parser->shapeReader().readShape(this, shape, nullptr, nullptr);
   if (box == nullptr) return;
   if (MSP_VKColor *fill = colourSetting(box, kFillSetting)) cell->setFill(fill);
   if (MSP_VKColor *line = colourSetting(box, kLineColourSetting)) cell->setBorderColour(line, -1);

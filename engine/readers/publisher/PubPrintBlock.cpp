@@ -57,29 +57,29 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
   const auto length = static_cast<int32_t>(stream->next32());
   if (length < 1) return;
   int64_t left = int64_t{length} - 4;
-  while (left >= 1 && !MSPubReader::atEnd(stream)) {
+  while (left >= 1 && !MSPubFieldReader::atEnd(stream)) {
     int32_t id = 0;
-    const int16_t type = reader->readTag(&id);
+    const int16_t type = reader->fields().readTag(&id);
     left -= 2;
     if (const int flag = flagForField(id);
         flag != 0 && (type == MSPubReader::kFalseType || type == MSPubReader::kTrueType)) {
       flags_[flag - 1] = type == MSPubReader::kTrueType ? 1 : 0;
       continue;
     }
-    if ((id == kPrintPair1 || id == kPrintMargins) && MSPubReader::isBlockType(type)) {
+    if ((id == kPrintPair1 || id == kPrintMargins) && MSPubFieldReader::isBlockType(type)) {
       double *pair = id == kPrintPair1 ? pair1 : margins;
       double first = pair[0] * PubRecord::kUnitsPerInch;
       double second = pair[1] * PubRecord::kUnitsPerInch;
-      left -= MSPubReader::blockBytes(reader->readPair(&first, &second));
+      left -= MSPubFieldReader::blockBytes(reader->fields().readPair(&first, &second));
       pair[0] = first / PubRecord::kUnitsPerInch;
       pair[1] = second / PubRecord::kUnitsPerInch;
       continue;
     }
     int32_t value = 0;
-    left -= reader->skipField(type, nullptr, &value);
+    left -= reader->fields().skipField(type, nullptr, &value);
     if (id == kInkChunk) {
       inkChunkNumber = value;
-      reader->setInkChunkNumber(value);
+      reader->colourReader().setInkChunkNumber(value);
     } else if (id == kResolution34) {
       number34 = value;
     } else if (id == kResolution35) {

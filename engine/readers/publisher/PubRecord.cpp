@@ -46,46 +46,46 @@ PubRecord::PubRecord(MSPubReader *reader) {
 
 void PubRecord::readFields(MSPubReader *reader, int64_t left) {
   VKByteCursor *stream = reader->stream();
-  while (left > 0 && !MSPubReader::atEnd(stream)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
     int32_t id = 0;
-    const int16_t type = reader->readTag(&id);
+    const int16_t type = reader->fields().readTag(&id);
     left -= 2;
     switch (id) {
       case recordField::kPageChunks: {
         if (pageEntryCount < 1 ||
             (type != MSPubReader::kListType && type != MSPubReader::kOtherListType)) {
-          left -= reader->skipField(type, nullptr, nullptr);
+          left -= reader->fields().skipField(type, nullptr, nullptr);
           break;
         }
         // The list's length bounds its elements (2 bytes each at least).
         const int64_t start = stream->position();
         const auto listLength = static_cast<int32_t>(stream->next32());
-        const int64_t end = start + MSPubReader::blockBytes(listLength);
+        const int64_t end = start + MSPubFieldReader::blockBytes(listLength);
         const int64_t room = std::min(end, stream->length()) - stream->position();
         const int64_t count = std::max<int64_t>(0, std::min<int64_t>(pageEntryCount, room / 2));
         pageChunks.assign(static_cast<size_t>(count), 0);
         for (int64_t i = 0; i < count && stream->position() < end; ++i) {
-          const int16_t elementType = reader->readTag(nullptr);
+          const int16_t elementType = reader->fields().readTag(nullptr);
           if (elementType == MSPubReader::kReferenceType ||
               elementType == MSPubReader::kOtherReferenceType) {
             pageChunks[static_cast<size_t>(i)] = static_cast<int32_t>(stream->next32());
           } else {
-            reader->skipField(type, nullptr, nullptr);
+            reader->fields().skipField(type, nullptr, nullptr);
           }
         }
         // Elements that overran the list do not move the fields after it.
         stream->moveTo(end);
-        left -= MSPubReader::blockBytes(listLength);
+        left -= MSPubFieldReader::blockBytes(listLength);
         break;
       }
       case recordField::kPageSize: {
-        if (!MSPubReader::isBlockType(type)) {
-          left -= reader->skipField(type, nullptr, nullptr);
+        if (!MSPubFieldReader::isBlockType(type)) {
+          left -= reader->fields().skipField(type, nullptr, nullptr);
           break;
         }
         double width = pageWidth * unitsPerInch;
         double height = pageHeight * unitsPerInch;
-        left -= MSPubReader::blockBytes(reader->readPair(&width, &height));
+        left -= MSPubFieldReader::blockBytes(reader->fields().readPair(&width, &height));
         pageWidth = width / unitsPerInch;
         pageHeight = height / unitsPerInch;
         break;
@@ -95,7 +95,7 @@ void PubRecord::readFields(MSPubReader *reader, int64_t left) {
         // (the measurement unit among them), 32-bit for type 4; flags carry their value
         // in the type.
         int32_t value = 0;
-        left -= reader->skipField(type, nullptr, &value);
+        left -= reader->fields().skipField(type, nullptr, &value);
         const bool flag = type == MSPubReader::kTrueType;
         switch (id) {
           case recordField::kPageEntryCount:

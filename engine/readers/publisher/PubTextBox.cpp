@@ -14,9 +14,9 @@ PubTextBox::PubTextBox(MSPubReader *reader) {
   const auto length = static_cast<int32_t>(stream->next32());
   if (length < 1) return;
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !MSPubReader::atEnd(stream)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
     int32_t id = 0;
-    const int16_t type = reader->readTag(&id);
+    const int16_t type = reader->fields().readTag(&id);
     left -= 2;
     if (id >= kStoryKey && id <= kObjectKey) {
       const auto value = static_cast<int32_t>(stream->next32());
@@ -25,13 +25,13 @@ PubTextBox::PubTextBox(MSPubReader *reader) {
       if (id == kSecondValue) second_ = value;
       if (id == kObjectKey) {
         objectKey_ = value;
-        setComponent(reader->boxForObjectKey(value));
+        setComponent(reader->textReader().boxForObjectKey(value));
       }
     } else {
-      left -= reader->skipField(type, nullptr, nullptr);
+      left -= reader->fields().skipField(type, nullptr, nullptr);
     }
   }
-  stream->moveTo(start + MSPubReader::blockBytes(length));
+  stream->moveTo(start + MSPubFieldReader::blockBytes(length));
 }
 
 PubTextBox::~PubTextBox() { VKReleaseAndNull(&component_); }

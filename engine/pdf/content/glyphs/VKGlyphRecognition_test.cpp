@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -27,6 +29,7 @@
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/TextNormalization.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
 namespace {
@@ -384,6 +387,68 @@ TEST_F(GlyphFixture, GlyphsNothingNamesKeepTheirPictures) {
     }
     EXPECT_GE(mapped, static_cast<int>(pictures.size()));
   }
+}
+
+// Bare CFF programs (FontFile3 /Type1C subsets whose glyphs are named "g18"
+// and the like, without /ToUnicode) have no sfnt map to extend: their glyphs
+// keep their pictures through private-use characters added to the font the
+// page views open, which draws each with the glyph its code draws.
+TEST(GlyphPictures, GlyphsOfBareCFFProgramsKeepTheirPictures) {
+  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-TAMReview.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  OpenedDocument opened(fixture::fileText(pdf.string()));
+  opened.document->context()->firstPage = 2;
+  opened.document->context()->lastPage = 2;
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  std::u16string text;
+  const VKBinaryDict *stories = opened.document->dataRec->stories;
+  for (int64_t index = 0; stories != nullptr && index < stories->count(); ++index) {
+    const auto *story = dynamic_cast<const VKStory *>(stories->objectAtIndex(index));
+    if (story == nullptr || !story->record.text) continue;
+    const VKData *units = story->record.text.get();
+    text.append(reinterpret_cast<const char16_t *>(units->bytes()),
+                static_cast<size_t>(units->count()));
+  }
+  const auto pictures = std::count_if(
+      text.begin(), text.end(), [](char16_t unit) { return unit >= 0xE100 && unit <= 0xEEFF; });
+  EXPECT_GT(pictures, 1000) << "of " << text.size();
+  EXPECT_EQ(text.find(u'~'), std::u16string::npos);
+
+  VKPDFContext *context = opened.document->context();
+  const VKArray *files = opened.document->dataRec->documentFontFiles;
+  ASSERT_NE(files, nullptr);
+  int bare = 0;
+  for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (font == nullptr || font->programData == nullptr || font->programData->length() < 4 ||
+        font->programData->bytes()[0] != 1)  // a bare CFF program starts with its major version
+      continue;
+    const VKFontFace *face = nullptr;
+    for (int64_t file = 0; file < files->count() && face == nullptr; ++file) {
+      const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
+      if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
+    }
+    ASSERT_TRUE(face != nullptr && face->font != nullptr);
+    const uint8_t *bytes = font->programData->bytes();
+    std::unique_ptr<ardix::platform::Font> source = ardix::platform::Font::FromData(
+        std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+    ASSERT_TRUE(source);
+    int mapped = 0;
+    for (uint32_t code = 0; code < 256; ++code) {
+      const char16_t picture = VKPDFGlyphPictureCharacter(font, code);
+      if (picture == 0) continue;
+      EXPECT_FALSE(source->glyphForCharacter(picture));
+      const std::optional<uint32_t> glyph = face->font->glyphForCharacter(picture);
+      ASSERT_TRUE(glyph.has_value());
+      EXPECT_EQ(font->cgFont->glyphForCharacter(picture), glyph);
+      EXPECT_EQ(face->font->withSize(10)->glyphForCharacter(picture), glyph);
+      ++mapped;
+    }
+    if (mapped > 0) ++bare;
+  }
+  EXPECT_GE(bare, 2);
 }
 
 // Not a test: writes the one-line fixture whose fonts no installed font

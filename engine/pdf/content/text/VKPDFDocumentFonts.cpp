@@ -303,8 +303,8 @@ struct MappedProgram {
   std::vector<std::pair<uint32_t, char16_t>> pictures;  // glyph, character
 };
 
-// The program of an sfnt font with a Unicode map the page views can draw
-// the text by, since they draw text by character and otherwise take a
+// The program of a font with a Unicode map the page views can draw the
+// text by, since they draw text by character and otherwise take a
 // substitute for every glyph:
 // - a program whose map gives none of the text's characters (a subset
 //   mapping its own codes or none) gains each code's character mapped to the
@@ -313,16 +313,17 @@ struct MappedProgram {
 //   entry, no known glyph name, none in the program's map) gains a
 //   private-use character, so that the text keeps the glyph's picture where
 //   it would otherwise show a replacement character.
-// The program's own map is kept. Nothing new when the program needs neither
-// or none can be made.
+// The program's own map is kept. A bare CFF or Type 1 program has no sfnt
+// map to extend: it gains only the private-use characters, added to the font
+// rather than to the program. Nothing new when the program needs neither or
+// none can be made.
 MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Font &program) {
   MappedProgram mapped;
-  // Only an sfnt program's character map can be extended.
   if (font->programData == nullptr || font->programData->length() < 4) return mapped;
   const uint8_t *signature = font->programData->bytes();
-  if (std::memcmp(signature, "\0\1\0\0", 4) != 0 && std::memcmp(signature, "true", 4) != 0 &&
-      std::memcmp(signature, "OTTO", 4) != 0)
-    return mapped;
+  const bool sfnt = std::memcmp(signature, "\0\1\0\0", 4) == 0 ||
+                    std::memcmp(signature, "true", 4) == 0 ||
+                    std::memcmp(signature, "OTTO", 4) == 0;
   constexpr uint32_t kFirstPrintable = 0x20;
   const int64_t glyphCount = program.glyphCount();
   // Two-byte codes name glyphs: as many as the program or its map holds.
@@ -349,7 +350,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
     if (!glyph || *glyph == 0 || *glyph >= static_cast<uint64_t>(glyphCount)) continue;
     if (named && character >= kFirstPrintable) {
-      characters.emplace(character, *glyph);
+      if (sfnt) characters.emplace(character, *glyph);
     } else {
       unnamed.push_back(*glyph);
     }
@@ -376,6 +377,19 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     mapped.pictures.emplace_back(glyph, static_cast<char16_t>(next));
   }
   if (characters.empty() && mapped.pictures.empty()) return mapped;
+  if (!sfnt) {
+    // A CID-keyed program keeps its replacement characters: the page export's
+    // font subsetting (cairo) loses memory on each page that draws one.
+    if (program.isCIDKeyed()) {
+      mapped.pictures.clear();
+      return mapped;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> added;
+    for (const auto &[glyph, character] : mapped.pictures) added.emplace_back(character, glyph);
+    mapped.program = program.withAddedCharacters(added);
+    if (!mapped.program) mapped.pictures.clear();
+    return mapped;
+  }
   std::vector<uint8_t> bytes = VKSfntWithUnicodeCmap(
       font->programData->bytes(), font->programData->length(), {all.begin(), all.end()});
   if (!bytes.empty()) mapped.program = Font::FromData(std::move(bytes));

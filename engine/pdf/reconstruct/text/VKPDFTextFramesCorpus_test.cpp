@@ -152,13 +152,21 @@ std::string spreadText(const VKSpread *spread, int32_t *storiesWithoutReturn) {
   return text;
 }
 
+// Whether more than a quarter of the text's characters are glyphs no
+// character names: "~", or the private-use characters (U+E100 to U+EEFF)
+// that keep the pictures of such glyphs of embedded programs.
 bool mostlyUnresolved(const std::string &text) {
   int64_t characters = 0;
   int64_t unmapped = 0;
-  for (char c : text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || (c & 0xC0) == 0x80) continue;
     ++characters;
-    if (c == '~') ++unmapped;
+    // U+E100 to U+EEFF are EE 84 80 to EE BB BF in UTF-8.
+    const bool picture = c == 0xEE && at + 1 < text.size() &&
+                         static_cast<unsigned char>(text[at + 1]) >= 0x84 &&
+                         static_cast<unsigned char>(text[at + 1]) <= 0xBB;
+    if (c == '~' || picture) ++unmapped;
   }
   return characters > 0 &&
          static_cast<double>(unmapped) > kUnresolvedShare * static_cast<double>(characters);

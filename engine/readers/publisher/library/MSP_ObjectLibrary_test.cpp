@@ -36,7 +36,7 @@ TEST(MSPubReaderNumbers, AreCutToHundredths) {
   };
   for (const Case &c : numbers) {
     auto *string = new VKString("");
-    MSPubReader::appendNumber(string, c.value, c.decimals);
+    MSPubFieldReader::appendNumber(string, c.value, c.decimals);
     EXPECT_STREQ(string->cString(), c.text) << c.value << " with " << c.decimals;
     string->release();
   }

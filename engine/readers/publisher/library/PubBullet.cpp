@@ -12,18 +12,18 @@ constexpr double kUnitsPerPoint = 12700.0;
 PubBullet::PubBullet(MSPubReader *reader) {
   VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;
   if (stream == nullptr) return;
-  const int16_t type = reader->readTag(nullptr);
+  const int16_t type = reader->fields().readTag(nullptr);
   if (type != MSPubReader::kBlockType) {
-    reader->skipField(type, nullptr, nullptr);
+    reader->fields().skipField(type, nullptr, nullptr);
     return;
   }
   const auto length = static_cast<int32_t>(stream->next32());
   if (length < 1) return;
   // Every field takes at least its 2-byte tag, so the walk ends.
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !MSPubReader::atEnd(stream)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
     int32_t fieldId = 0;
-    const int16_t fieldType = reader->readTag(&fieldId);
+    const int16_t fieldType = reader->fields().readTag(&fieldId);
     left -= 2;
     switch (fieldId) {
       case vkPublisherBulletField::kBulletCharacter:
@@ -36,14 +36,14 @@ PubBullet::PubBullet(MSPubReader *reader) {
         break;
       case vkPublisherBulletField::kBulletText: {
         int32_t textLength = 0;
-        PubText *text = reader->readUniString(&textLength, nullptr);
+        PubText *text = reader->fields().readUniString(&textLength, nullptr);
         VKReleaseAndNull(&text_);
         text_ = text;
         left -= textLength > 4 ? textLength : 4;
         break;
       }
       default:
-        left -= reader->skipField(fieldType, nullptr, nullptr);
+        left -= reader->fields().skipField(fieldType, nullptr, nullptr);
         break;
     }
   }

@@ -134,24 +134,24 @@ TEST(MSPInflate, PicturesInflateWithinTheirLimits) {
   const std::vector<uint8_t> packed = compress(text);
   const uint8_t garbage[] = {1, 2, 3, 4, 5};
 
-  VKData *zip = MSPubReader::inflatedData(packed.data(), static_cast<int64_t>(packed.size()),
-                                          static_cast<int64_t>(text.size()));
+  VKData *zip = MSPubPictureReader::inflatedData(packed.data(), static_cast<int64_t>(packed.size()),
+                                                 static_cast<int64_t>(text.size()));
   EXPECT_EQ(contents(zip), text);
   zip->release();
 
   // A declared size far beyond what the data can give is capped by the
   // compressed size, and only the bytes produced are kept.
-  VKData *capped =
-      MSPubReader::inflatedData(packed.data(), static_cast<int64_t>(packed.size()), INT64_MAX);
+  VKData *capped = MSPubPictureReader::inflatedData(packed.data(),
+                                                    static_cast<int64_t>(packed.size()), INT64_MAX);
   EXPECT_EQ(capped->length(), static_cast<int64_t>(text.size()));
   capped->release();
 
   // Two bytes of header only, or no deflate data: nothing comes.
   VKData *truncated =
-      MSPubReader::inflatedData(packed.data(), 2, static_cast<int64_t>(text.size()));
+      MSPubPictureReader::inflatedData(packed.data(), 2, static_cast<int64_t>(text.size()));
   EXPECT_EQ(truncated->length(), 0);
   truncated->release();
-  VKData *broken = MSPubReader::inflatedData(garbage, 5, 100);
+  VKData *broken = MSPubPictureReader::inflatedData(garbage, 5, 100);
   EXPECT_EQ(broken->length(), 0);
   broken->release();
 }

@@ -9,25 +9,25 @@
 PubBorder::PubBorder(MSPubReader *reader) {
   VKByteCursor *stream = reader != nullptr ? reader->stream() : nullptr;
   if (stream == nullptr) return;
-  const int16_t type = reader->readTag(nullptr);
+  const int16_t type = reader->fields().readTag(nullptr);
   if (type != MSPubReader::kBlockType) {
-    reader->skipField(type, nullptr, nullptr);
+    reader->fields().skipField(type, nullptr, nullptr);
     return;
   }
   const auto length = static_cast<int32_t>(stream->next32());
   if (length < 1) return;
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !MSPubReader::atEnd(stream)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
     int32_t id = 0;
-    const int16_t fieldType = reader->readTag(&id);
+    const int16_t fieldType = reader->fields().readTag(&id);
     left -= 2;
     switch (id) {
       case vkPublisherBorderField::kBorderName: {
         int32_t taken = 0;
-        VKString *name = reader->readByteString(&taken, nullptr);
+        VKString *name = reader->fields().readByteString(&taken, nullptr);
         VKReleaseAndNull(&name_);
         name_ = name;
-        left -= MSPubReader::blockBytes(taken);
+        left -= MSPubFieldReader::blockBytes(taken);
         break;
       }
       case vkPublisherBorderField::kFirstBorderLength:
@@ -38,7 +38,7 @@ PubBorder::PubBorder(MSPubReader *reader) {
         left -= 4;
         break;
       default:
-        left -= reader->skipField(fieldType, nullptr, nullptr);
+        left -= reader->fields().skipField(fieldType, nullptr, nullptr);
         break;
     }
   }

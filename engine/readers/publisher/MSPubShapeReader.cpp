@@ -14,6 +14,7 @@
 #include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/MSPubShapeReader.h"
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
@@ -122,7 +123,7 @@ double gradientAngle(int32_t property, bool focus) {
 // UTF-16 bytes; null when empty.
 VKString *propertyName(MSPubReader *reader, VKData *data) {
   if (data == nullptr || data->length() < 2) return nullptr;
-  PubText *units = reader->uniStringFromData(data);
+  PubText *units = reader->fields().uniStringFromData(data);
   auto *text = new VKString("");
   units->copyLowBytesTo(text);
   units->release();
@@ -133,36 +134,36 @@ VKString *propertyName(MSPubReader *reader, VKData *data) {
 MSP_VKColor *makeNamedColour(MSPubReader *reader, int32_t value, VKData *name, int32_t a,
                              int32_t b) {
   VKString *text = propertyName(reader, name);
-  MSP_VKColor *colour = reader->makeColour(value, text, a, b);
+  MSP_VKColor *colour = reader->colourReader().makeColour(value, text, a, b);
   VKReleaseAndNull(&text);
   return colour;
 }
 
 }  // namespace
 
-double MSPubReader::wordArtSide(const double frame[4], int32_t shapeType) {
+double MSPubShapeReader::wordArtSide(const double frame[4], int32_t shapeType) {
   const double side = std::min(frame[2], frame[3]);
   return shapeType == 172 || shapeType == 173 ? side / 2 : side;
 }
 
-double MSPubReader::wordArtSize(const double frame[4], int32_t shapeType) {
+double MSPubShapeReader::wordArtSize(const double frame[4], int32_t shapeType) {
   return 72 * wordArtSide(frame, shapeType) / 2;
 }
 
-void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubText *text,
-                                  double side) {
+void MSPubShapeReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubText *text,
+                                       double side) {
   if (box == nullptr || style == nullptr || text == nullptr) return;
   const int64_t n = text->length();
   if (n < 1) return;
   box->setBool(kNoWrapSetting, true);
   // The text is scaled to fill the frame: across by its measured width,
   // down by the line height, and shifted by what the scaling gains.
-  if (fontMetrics_ == nullptr) fontMetrics_ = new MSP_VKFontMetrics();
+  if (reader_.fontMetrics_ == nullptr) reader_.fontMetrics_ = new MSP_VKFontMetrics();
   const double fontSize =
       style->hasAttribute(kFontSizeAttribute) ? style->numberAttribute(kFontSizeAttribute, 12) : 12;
-  fontMetrics_->setSize(fontSize);
-  if (style->fontName()[0] != 0) fontMetrics_->setFontName(style->fontName());
-  const double measured = fontMetrics_->measureText(text->units(), n, nullptr, false);
+  reader_.fontMetrics_->setSize(fontSize);
+  if (style->fontName()[0] != 0) reader_.fontMetrics_->setFontName(style->fontName());
+  const double measured = reader_.fontMetrics_->measureText(text->units(), n, nullptr, false);
   const double lineHeight = 1.25 * fontSize;
   const double longer = std::max(box->frame()[2], box->frame()[3]);
   const double g = 72 * side;
@@ -180,11 +181,11 @@ void MSPubReader::makeWordArtText(MSP_VKBox *box, MSP_VKStyle *style, const PubT
   story->setFrame(frame[0], frame[1], frame[2], frame[3]);
   story->addComponent(box);
   box->setStory(story, true, story->textLength());
-  if (delegate_ != nullptr) delegate_->addTextStory(story, -1, story->textLength());
+  if (reader_.delegate_ != nullptr) reader_.delegate_->addTextStory(story, -1, story->textLength());
   story->release();
 }
 
-void MSPubReader::turnFrameQuarter(MSP_VKBox *box, double angle) {
+void MSPubShapeReader::turnFrameQuarter(MSP_VKBox *box, double angle) {
   if (!((angle >= 45 && angle < 135) || (angle >= 225 && angle < 315))) return;
   double *frame = box->frame();
   const double cx = frame[0] + frame[2] / 2, cy = frame[1] + frame[3] / 2;
@@ -192,23 +193,24 @@ void MSPubReader::turnFrameQuarter(MSP_VKBox *box, double angle) {
   // the new corner: (cx - h/2, cy - w/2).
   double x = frame[0], y = frame[1], unusedY = 0, unusedX = 0;
   unusedY = y;
-  rotatePoint(&x, &unusedY, -90, cx, cy);
+  MSPubPageReader::rotatePoint(&x, &unusedY, -90, cx, cy);
   unusedX = frame[0];
-  rotatePoint(&unusedX, &y, 90, cx, cy);
-  swapRectAxes(frame);
+  MSPubPageReader::rotatePoint(&unusedX, &y, 90, cx, cy);
+  MSPubPageReader::swapRectAxes(frame);
   frame[0] = x;
   frame[1] = y;
   box->setLocalSize(frame[2], frame[3]);
 }
 
-VKArray *MSPubReader::readGradientStops(const VKData *bytes) {
+VKArray *MSPubShapeReader::readGradientStops(const VKData *bytes) {
   auto *stops = new VKArray();
   if (bytes == nullptr || bytes->length() < 6) return stops;
   const uint8_t *b = bytes->bytes();
   auto u32 = [b](int64_t at) { return static_cast<int32_t>(VKLoadLE32(b + at)); };
   const int64_t n = std::min<int64_t>(VKLoadLE16(b), (bytes->length() - 6) / 8);
   for (int64_t i = 0; i < n; ++i) {
-    MSP_VKColor *colour = makeColour(u32(6 + 8 * i), nullptr, u32(10 + 8 * i), 0);
+    MSP_VKColor *colour =
+        reader_.colourReader().makeColour(u32(6 + 8 * i), nullptr, u32(10 + 8 * i), 0);
     if (colour == nullptr) continue;
     stops->addObject(colour);
     colour->release();
@@ -216,11 +218,11 @@ VKArray *MSPubReader::readGradientStops(const VKData *bytes) {
   return stops;
 }
 
-MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
-                                  const double *parentRotation, const double *parentFrame) {
+MSP_VKBox *MSPubShapeReader::readShape(PubPageObject *object, EscherShape *shape,
+                                       const double *parentRotation, const double *parentFrame) {
   if (object == nullptr || shape == nullptr) return nullptr;
   const Properties props{shape->properties};
-  const double units = unitsPerInch();
+  const double units = reader_.unitsPerInch();
   const int32_t type = shape->shapeKind;
   const bool hasVertices = props.has(kVertices);
 
@@ -228,7 +230,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   auto *box = new MSP_VKBox(shape->frame, MSP_VKBox::kItem);
   box->setOrder(object->orderPosition);
   box->setObjectKey(shape->objectChunk);
-  if (delegate_ != nullptr) delegate_->addShape(box, -1);
+  if (reader_.delegate_ != nullptr) reader_.delegate_->addShape(box, -1);
   box->setLocalSize(shape->frame[2], shape->frame[3]);
 
   // 2. Kind.
@@ -268,7 +270,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   MSP_VKColor *lineColour = nullptr;
   if (object->border == nullptr && lineColourValue != kNoColour &&
       (props.value(kLineFlags, 0x10) & kLineDrawnBit) != 0) {
-    lineColour = makeNamedColour(this, lineColourValue, props.data(kLineName),
+    lineColour = makeNamedColour(&reader_, lineColourValue, props.data(kLineName),
                                  props.value(kLineInkWord, 0), props.value(kLineChannelWord, 0));
   }
 
@@ -280,8 +282,8 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
   double angle = 0;
   if (fillType == 0) {
     if (fillValue != kNoColour && (props.value(kFillFlags, 0x10) & kFilledBit) != 0) {
-      fill = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillInkWord, 0),
-                             props.value(kFillChannelWord, 0));
+      fill = makeNamedColour(&reader_, fillValue, props.data(kFillName),
+                             props.value(kFillInkWord, 0), props.value(kFillChannelWord, 0));
     }
   } else {
     MSP_VKColor *gradient = nullptr;
@@ -295,20 +297,20 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       MSP_VKColor *fore = nullptr;
       MSP_VKColor *back = nullptr;
       if (fillValue != kNoColour)
-        fore = makeNamedColour(this, fillValue, props.data(kFillName), props.value(kFillInkWord, 0),
-                               props.value(kFillChannelWord, 0));
+        fore = makeNamedColour(&reader_, fillValue, props.data(kFillName),
+                               props.value(kFillInkWord, 0), props.value(kFillChannelWord, 0));
       const int32_t backValue = props.value(kFillBackColour, kNoColour);
       if (backValue != kNoColour)
-        back = makeNamedColour(this, backValue, props.data(kBackName), props.value(kBackInkWord, 0),
-                               props.value(kBackChannelWord, 0));
+        back = makeNamedColour(&reader_, backValue, props.data(kBackName),
+                               props.value(kBackInkWord, 0), props.value(kBackChannelWord, 0));
       if (fore != nullptr && back == nullptr) {
         back = new MSP_VKColor(0xFFFFFF, 255);
-        if (VKString *name = propertyName(this, props.data(kBackName))) {
+        if (VKString *name = propertyName(&reader_, props.data(kBackName))) {
           back->setName(name->cString());
           back->setPantone(true);
           name->release();
         }
-        back = registerColour(back);
+        back = reader_.colourReader().registerColour(back);
       }
       if (fore != nullptr) gradient = twoStopGradient(fore, back);
       VKReleaseAndNull(&fore);
@@ -317,7 +319,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     angle = gradientAngle(props.value(kFillAngle, 0), props.value(kFillFocus, 0) != 0);
     if (gradient != nullptr) {
       gradient->setGradientKind(fillType == 6 ? 3 : 1);
-      fill = registerColour(gradient);
+      fill = reader_.colourReader().registerColour(gradient);
       gradientFill = true;
     }
     box->setDouble(kGradientAngleSetting, angle);
@@ -382,15 +384,16 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
 
   // 12, 13. Drawing settings, or WordArt text.
   PubText *wordArt = nullptr;
-  if (VKData *text = props.data(kWordArtText)) wordArt = uniStringFromData(text);
+  if (VKData *text = props.data(kWordArtText)) wordArt = reader_.fields().uniStringFromData(text);
   if (wordArt == nullptr) {
     box->setDouble(kLineWidthSetting, props.value(kLineWidth, 12700) / kLineUnitsPerPoint);
     if (props.has(kPicture)) {
-      auto *picture = new MSP_VKImage(imageLoader_, props.value(kPicture, 0));
+      auto *picture = new MSP_VKImage(reader_.imageLoader_, props.value(kPicture, 0));
       if (VKData *name = props.data(kPictureName)) {
         VKByteCursor nameBytes(name->bytes(), name->length(), VKByteOrder::littleEndian);
-        PubText *fileName = readUniCString(&nameBytes, static_cast<int32_t>(name->length() / 2));
-        namePicture(picture, fileName);
+        PubText *fileName =
+            reader_.fields().readUniCString(&nameBytes, static_cast<int32_t>(name->length() / 2));
+        reader_.pictureReader().namePicture(picture, fileName);
         fileName->release();
       }
       box->setPicture(picture);
@@ -398,20 +401,22 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
       box->setDouble(kCropTopSetting, props.value(kCropTop, 0) / kFixed);
       box->setDouble(kCropRightSetting, props.value(kCropRight, 0) / kFixed);
       box->setDouble(kCropBottomSetting, props.value(kCropBottom, 0) / kFixed);
-      if (delegate_ != nullptr) delegate_->addImage(picture, -1);
+      if (reader_.delegate_ != nullptr) reader_.delegate_->addImage(picture, -1);
       picture->release();
     }
     if (lineColour != nullptr) box->setObject(kLineColourSetting, lineColour);
     if (fill != nullptr) box->setObject(kFillSetting, fill);
     if (props.has(kFillPicture)) {
-      if (MSP_VKImage *fillPicture = readPicture(props.value(kFillPicture, 0))) {
+      if (MSP_VKImage *fillPicture =
+              reader_.pictureReader().readPicture(props.value(kFillPicture, 0))) {
         box->setObject(kFillPictureSetting, fillPicture);
-        if (delegate_ != nullptr) delegate_->addImage(fillPicture, -1);
+        if (reader_.delegate_ != nullptr) reader_.delegate_->addImage(fillPicture, -1);
       }
     }
     if ((props.value(kShadowFlags, 0) & kShadowShownBit) != 0) {
       box->setInt(kShadowTypeSetting, props.value(kShadowType, 1));
-      MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0);
+      MSP_VKColor *shadow =
+          reader_.colourReader().makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0);
       if (shadow != nullptr) {
         box->setObject(kShadowColourSetting, shadow);
         shadow->release();
@@ -435,7 +440,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     // WordArt: the shape's line, fill and shadow dress its text.
     auto *style = new MSP_VKStyle();
     style->setNumberAttribute(kFontSizeAttribute, wordArtSize(box->frame(), type));
-    if (VKString *font = propertyName(this, props.data(kWordArtFont))) {
+    if (VKString *font = propertyName(&reader_, props.data(kWordArtFont))) {
       style->setFontName(font->cString());
       font->release();
     }
@@ -448,7 +453,8 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
     }
     if ((props.value(kShadowFlags, 0) & kShadowShownBit) != 0) {
       style->setFlagAttribute(kShadowAttribute, true);
-      if (MSP_VKColor *shadow = makeColour(props.value(kShadowColour, 0x808080), nullptr, 0, 0)) {
+      if (MSP_VKColor *shadow = reader_.colourReader().makeColour(
+              props.value(kShadowColour, 0x808080), nullptr, 0, 0)) {
         style->setThirdColour(shadow);
         shadow->release();
       }
@@ -462,27 +468,27 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
 
   // 14. Group members.
   if (box->shapeKind() == MSP_VKBox::kGroupKind && shape->children != nullptr) {
-    if (readDepth_ >= EscherHeader::kMaximumDepth) {
-      if (!warnedDepth_) warn("Publisher groups nested too deeply");
-      warnedDepth_ = true;
+    if (reader_.readDepth_ >= EscherHeader::kMaximumDepth) {
+      if (!reader_.warnedDepth_) reader_.warn("Publisher groups nested too deeply");
+      reader_.warnedDepth_ = true;
     } else {
-      ++readDepth_;
+      ++reader_.readDepth_;
       double frame[4];
       std::copy(box->frame(), box->frame() + 4, frame);
       for (int64_t i = 0; i < shape->children->count(); ++i) {
         auto *child = static_cast<EscherShape *>(shape->children->objectAtIndex(i));
         if (child->anchor == nullptr) continue;
-        PubPageObject *own = readPageObject(child->objectChunk, nullptr);
+        PubPageObject *own = reader_.pageReader().readPageObject(child->objectChunk, nullptr);
         MSP_VKBox *member = readShape(own != nullptr ? own : object, child, &memberRotation, frame);
         if (member != nullptr) {
           box->addChild(member);
-          shapeList_->addObject(member);
+          reader_.shapeList_->addObject(member);
           if (own != nullptr && own->table != nullptr) member->setTable(own->table);
           member->release();
         }
         VKReleaseAndNull(&own);
       }
-      --readDepth_;
+      --reader_.readDepth_;
     }
   }
   return box;
@@ -490,7 +496,7 @@ MSP_VKBox *MSPubReader::readShape(PubPageObject *object, EscherShape *shape,
 
 // --- Outlines
 
-void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double *parentFrame) {
+void MSPubShapeReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double *parentFrame) {
   if (box == nullptr) return;
   const double *f = box->frame();
   const double x0 = f[0] + (parentFrame != nullptr ? parentFrame[0] : 0);
@@ -623,9 +629,9 @@ void MSPubReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const double 
   }
 }
 
-void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
-                                     const VKData *segmentBytes, double gw, double gh,
-                                     const double *parentFrame) {
+void MSPubShapeReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
+                                          const VKData *segmentBytes, double gw, double gh,
+                                          const double *parentFrame) {
   if (box == nullptr || vertexBytes == nullptr || vertexBytes->length() < 6) return;
   if (gw == 0) gw = kGeometryDefault;
   if (gh == 0) gh = kGeometryDefault;
@@ -727,7 +733,8 @@ void MSPubReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBytes,
     const VKPoint first = each->segmentAt(0).points[0];
     double extent[4] = {first.x, first.y, first.x, first.y};
     for (int64_t i = 0; i < each->segmentCount(); ++i)
-      for (const VKPoint &point : each->segmentAt(i).points) extendBounds(point, extent);
+      for (const VKPoint &point : each->segmentAt(i).points)
+        MSPubPageReader::extendBounds(point, extent);
     const double sx = extent[2] - extent[0] != 0 ? frame[2] / (extent[2] - extent[0]) : 1;
     const double sy = extent[3] - extent[1] != 0 ? frame[3] / (extent[3] - extent[1]) : 1;
     MSP_PathSegment *segments = each->mutableSegments();

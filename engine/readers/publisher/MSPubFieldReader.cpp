@@ -9,6 +9,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/readers/publisher/MSPubFieldReader.h"
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 
@@ -60,18 +61,18 @@ int64_t unitsAvailable(VKByteCursor *stream, int32_t length) {
 
 }  // namespace
 
-bool MSPubReader::atEnd(const VKByteCursor *stream) {
+bool MSPubFieldReader::atEnd(const VKByteCursor *stream) {
   return stream == nullptr || stream->position() + 2 > stream->length();
 }
 
-VKByteCursor *MSPubReader::streamOr(VKByteCursor *stream) const {
-  return stream != nullptr ? stream : this->stream();
+VKByteCursor *MSPubFieldReader::streamOr(VKByteCursor *stream) const {
+  return stream != nullptr ? stream : reader_.stream();
 }
 
-int16_t MSPubReader::readTag(int32_t *fieldId) { return readTagFrom(nullptr, fieldId); }
+int16_t MSPubFieldReader::readTag(int32_t *fieldId) { return readTagFrom(nullptr, fieldId); }
 
-int16_t MSPubReader::readTagFrom(VKByteCursor *from, int32_t *fieldId) {
-  VKByteCursor *current = stream();
+int16_t MSPubFieldReader::readTagFrom(VKByteCursor *from, int32_t *fieldId) {
+  VKByteCursor *current = reader_.stream();
   VKByteCursor *source = from != nullptr ? from : current;
   if (fieldId != nullptr) *fieldId = 0;
   if (source == nullptr) return 0;
@@ -84,7 +85,7 @@ int16_t MSPubReader::readTagFrom(VKByteCursor *from, int32_t *fieldId) {
   return static_cast<int16_t>(tag >> 11);
 }
 
-int32_t MSPubReader::skipField(int16_t type, VKByteCursor *from, int32_t *value) {
+int32_t MSPubFieldReader::skipField(int16_t type, VKByteCursor *from, int32_t *value) {
   VKByteCursor *source = streamOr(from);
   if (value != nullptr) *value = 0;
   if (source == nullptr) return 0;
@@ -112,27 +113,27 @@ int32_t MSPubReader::skipField(int16_t type, VKByteCursor *from, int32_t *value)
   return 0;
 }
 
-int32_t MSPubReader::readInt32Field() {
-  VKByteCursor *source = stream();
+int32_t MSPubFieldReader::readInt32Field() {
+  VKByteCursor *source = reader_.stream();
   if (source == nullptr) return -1;
-  if (readTag(nullptr) != kInt32Type) return -1;
+  if (readTag(nullptr) != MSPubReader::kInt32Type) return -1;
   return static_cast<int32_t>(source->next32());
 }
 
-int32_t MSPubReader::readIndexEntry() {
-  VKByteCursor *source = stream();
+int32_t MSPubFieldReader::readIndexEntry() {
+  VKByteCursor *source = reader_.stream();
   if (source == nullptr) return 0;
-  if (readTag(nullptr) != kBlockType) return 0;
+  if (readTag(nullptr) != MSPubReader::kBlockType) return 0;
   const int64_t start = source->position();
   const auto length = static_cast<int32_t>(source->next32());
   int32_t result = 0;
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !MSPubReader::atEnd(source)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(source)) {
     const int16_t type = readTag(nullptr);
     left -= 2;
     int32_t value = 0;
     const int32_t taken = skipField(type, nullptr, &value);
-    if (type == kIndexValueType) {
+    if (type == MSPubReader::kIndexValueType) {
       result = value;
       break;
     }
@@ -142,13 +143,13 @@ int32_t MSPubReader::readIndexEntry() {
   return result;
 }
 
-int32_t MSPubReader::readPair(double *first, double *second) {
-  VKByteCursor *source = stream();
+int32_t MSPubFieldReader::readPair(double *first, double *second) {
+  VKByteCursor *source = reader_.stream();
   if (source == nullptr) return 0;
   const int64_t start = source->position();
   const auto length = static_cast<int32_t>(source->next32());
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !MSPubReader::atEnd(source)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(source)) {
     int32_t id = 0;
     const int16_t type = readTag(&id);
     left -= 2;
@@ -161,7 +162,7 @@ int32_t MSPubReader::readPair(double *first, double *second) {
   return length;
 }
 
-VKString *MSPubReader::readByteString(int32_t *length, VKByteCursor *from) {
+VKString *MSPubFieldReader::readByteString(int32_t *length, VKByteCursor *from) {
   PubText *units = readUniString(length, from);
   auto *text = new VKString("");
   if (units != nullptr) {
@@ -171,7 +172,7 @@ VKString *MSPubReader::readByteString(int32_t *length, VKByteCursor *from) {
   return text;
 }
 
-PubText *MSPubReader::readUniString(int32_t *length, VKByteCursor *from) {
+PubText *MSPubFieldReader::readUniString(int32_t *length, VKByteCursor *from) {
   VKByteCursor *source = streamOr(from);
   if (length != nullptr) *length = 0;
   auto *text = new PubText();
@@ -186,7 +187,7 @@ PubText *MSPubReader::readUniString(int32_t *length, VKByteCursor *from) {
   return text;
 }
 
-VKString *MSPubReader::readCString(VKByteCursor *from, int32_t n) {
+VKString *MSPubFieldReader::readCString(VKByteCursor *from, int32_t n) {
   VKByteCursor *source = streamOr(from);
   auto *text = new VKString("");
   if (source == nullptr) return text;
@@ -199,7 +200,7 @@ VKString *MSPubReader::readCString(VKByteCursor *from, int32_t n) {
   return text;
 }
 
-PubText *MSPubReader::readUniCString(VKByteCursor *from, int32_t n) {
+PubText *MSPubFieldReader::readUniCString(VKByteCursor *from, int32_t n) {
   VKByteCursor *source = streamOr(from);
   auto *text = new PubText();
   if (source == nullptr) return text;
@@ -211,7 +212,7 @@ PubText *MSPubReader::readUniCString(VKByteCursor *from, int32_t n) {
   return text;
 }
 
-PubText *MSPubReader::uniStringFromData(const VKData *data) {
+PubText *MSPubFieldReader::uniStringFromData(const VKData *data) {
   auto *text = new PubText();
   if (data == nullptr || data->bytes() == nullptr) return text;
   const uint8_t *bytes = data->bytes();
@@ -223,7 +224,7 @@ PubText *MSPubReader::uniStringFromData(const VKData *data) {
   return text;
 }
 
-void MSPubReader::appendNumber(VKString *text, double value, int decimals) {
+void MSPubFieldReader::appendNumber(VKString *text, double value, int decimals) {
   if (!std::isfinite(value)) value = 0;
   int64_t whole = 0;
   if (value > 900000.0 || value < -900000.0) {

@@ -1,6 +1,5 @@
-// The Quill side of the Publisher parser: fonts, the palette, inks and
-// colours, style sheets, the text with its paragraph and character runs,
-// stories, text boxes and table text.
+// The Quill side of the Publisher parser: fonts, style sheets, the text with
+// its paragraph and character runs, stories, text boxes and table text.
 //
 // Blocks are walked field by field while their bytes last; every reader
 // counts what it moved the stream by, sub-block readers leave the stream
@@ -16,8 +15,9 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
+#include "engine/readers/publisher/MSPubFieldReaderList.h"
 #include "engine/readers/publisher/MSPubReader.h"
-#include "engine/readers/publisher/MSPubReaderList.h"
+#include "engine/readers/publisher/MSPubTextReader.h"
 #include "engine/readers/publisher/PubRecord.h"
 #include "engine/readers/publisher/PubTextBox.h"
 #include "engine/readers/publisher/library/PubText.h"
@@ -39,9 +39,7 @@ using namespace vkPublisherColourField;
 using namespace vkPublisherColourReferenceField;
 using namespace vkPublisherFontField;
 using namespace vkPublisherFontReferenceField;
-using namespace vkPublisherInkField;
 using namespace vkPublisherListColourField;
-using namespace vkPublisherPaletteField;
 using namespace vkPublisherStyleAttribute;
 using namespace vkPublisherTabField;
 using namespace vkPublisherTabStopField;
@@ -71,13 +69,13 @@ constexpr int32_t kSheetFlagAttributes[6] = {kBoldAttribute,      kItalicAttribu
 // stream moved by is counted against the block.
 template <typename Field>
 void walkFields(MSPubReader *reader, VKByteCursor *stream, int64_t left, Field field) {
-  while (left > 0 && !MSPubReader::atEnd(stream)) {
+  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
     int32_t id = 0;
-    const int16_t type = reader->readTagFrom(stream, &id);
+    const int16_t type = reader->fields().readTagFrom(stream, &id);
     left -= 2;
     const int64_t before = stream->position();
     const bool whole = !stream->failed();
-    if (!field(id, type)) reader->skipField(type, stream, nullptr);
+    if (!field(id, type)) reader->fields().skipField(type, stream, nullptr);
     left -= stream->position() - before;
     // A field cut short by the end of the stream ends the walk.
     if (whole && stream->failed()) break;
@@ -88,8 +86,8 @@ void walkFields(MSPubReader *reader, VKByteCursor *stream, int64_t left, Field f
 // whose payload is skipped).
 int32_t scalar(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
   int32_t value = 0;
-  reader->skipField(type, stream, &value);
-  return MSPubReader::isBlockType(type) ? 0 : value;
+  reader->fields().skipField(type, stream, &value);
+  return MSPubFieldReader::isBlockType(type) ? 0 : value;
 }
 
 int32_t readInt32(VKByteCursor *stream) { return static_cast<int32_t>(stream->next32()); }
@@ -103,7 +101,7 @@ bool typedFlag(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
     stream->next8();
     return first != 0;
   }
-  reader->skipField(type, stream, nullptr);
+  reader->fields().skipField(type, stream, nullptr);
   return false;
 }
 
@@ -178,35 +176,37 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high) {
 
 }  // namespace
 
-void MSPubReader::placeInk(MSPubInk *ink, int64_t index) {
-  if (index >= inks_->count()) {
-    inks_->addObject(ink);
-    return;
-  }
-  VKObject *previous = inks_->replaceObjectAtIndex(ink, index);
-  if (previous != nullptr) previous->release();
+MSPubTextReader::~MSPubTextReader() {
+  VKReleaseAndNull(&fonts_);
+  VKReleaseAndNull(&styleNames_);
+  VKReleaseAndNull(&sheetStyles_);
+  VKReleaseAndNull(&text_);
+  VKReleaseAndNull(&paragraphRuns_);
+  VKReleaseAndNull(&characterRuns_);
 }
 
-void MSPubReader::setQuillStream(VKData *data) { quill_.hold(data, VKByteOrder::littleEndian); }
-
-void MSPubReader::setTextBoxes(VKArray *boxes) {
-  if (boxes != nullptr) boxes->retain();
-  VKReleaseAndNull(&textBoxes_);
-  textBoxes_ = boxes;
+void MSPubTextReader::readTextBoxSection() {
+  if (reader_.record_ == nullptr || !reader_.seekChunk(reader_.record_->textBoxChunk)) return;
+  reader_.fields().readCountedListSection(
+      [this] {
+        if (reader_.textBoxes_ == nullptr) reader_.textBoxes_ = new VKArray();
+      },
+      [this] { readTextBoxEntry(); });
 }
 
-void MSPubReader::setInks(VKArray *inks) {
-  if (inks != nullptr) inks->retain();
-  VKReleaseAndNull(&inks_);
-  inks_ = inks;
+void MSPubTextReader::readTextAndStyles() {
+  readFontList();
+  if (reader_.quillStream() == nullptr) return;
+  readFontChunk();
+  reader_.colourReader().readPaletteChunk();
+  readStyleSheets();
+  readTextChunks();
 }
 
-// --- Fonts
-
-void MSPubReader::readFontChunk() {
-  VKByteCursor chunkBytes = openChunk(quillStream(), "FONT", 0);
+void MSPubTextReader::readFontChunk() {
+  VKByteCursor chunkBytes = openChunk(reader_.quillStream(), "FONT", 0);
   VKByteCursor *chunk = &chunkBytes;
-  if (!isEmpty(chunk) && delegate_ != nullptr) {
+  if (!isEmpty(chunk) && reader_.delegate_ != nullptr) {
     chunk->moveTo(0);
     chunk->next32();
     int64_t count = readInt32(chunk);
@@ -217,27 +217,28 @@ void MSPubReader::readFontChunk() {
     for (int64_t i = 0; i < count && chunk->position() < chunk->length(); ++i) {
       const int16_t units = static_cast<int16_t>(chunk->next16());
       const int64_t at = chunk->position();
-      VKString *name = units > 0 ? readCString(chunk, units) : new VKString("");
+      VKString *name = units > 0 ? reader_.fields().readCString(chunk, units) : new VKString("");
       chunk->moveTo(at + 2 * int64_t{std::max<int16_t>(units, 0)});
       const int32_t number = readInt32(chunk);
       auto *font = new MSP_VKFont(name != nullptr ? name->cString() : "", number);
-      delegate_->addFont(font, true);
+      reader_.delegate_->addFont(font, true);
       font->release();
       VKReleaseAndNull(&name);
     }
   }
 }
 
-void MSPubReader::readFontList() {
-  if (record_ == nullptr || record_->fontListChunk == 0 || !seekChunk(record_->fontListChunk))
+void MSPubTextReader::readFontList() {
+  if (reader_.record_ == nullptr || reader_.record_->fontListChunk == 0 ||
+      !reader_.seekChunk(reader_.record_->fontListChunk))
     return;
-  VKByteCursor *contents = stream();
+  VKByteCursor *contents = reader_.stream();
   const auto length = readInt32(contents);
   if (length < 1) return;
   int32_t count = 0;
-  walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (id == section::kList && isBlockType(type)) {
-      readList(count, [this] {
+  walkFields(&reader_, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    if (id == section::kList && MSPubFieldReader::isBlockType(type)) {
+      reader_.fields().readList(count, [this] {
         MSP_VKFont *font = readFontEntry();
         font->markUsed();
         if (fonts_ == nullptr) fonts_ = new VKArray();
@@ -246,21 +247,21 @@ void MSPubReader::readFontList() {
       });
       return true;
     }
-    const int32_t value = scalar(this, contents, type);
+    const int32_t value = scalar(&reader_, contents, type);
     if (id == section::kCount) count = value;
     return true;
   });
 }
 
-MSP_VKFont *MSPubReader::readFontEntry() {
+MSP_VKFont *MSPubTextReader::readFontEntry() {
   auto *font = new MSP_VKFont();
-  VKByteCursor *contents = stream();
+  VKByteCursor *contents = reader_.stream();
   if (contents == nullptr) return font;
-  readTag(nullptr);
+  reader_.fields().readTag(nullptr);
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
   if (length > 0) {
-    walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t) {
+    walkFields(&reader_, contents, int64_t{length} - 4, [&](int32_t id, int16_t) {
       if (id == kFontFlags) {
         const uint8_t flags = contents->next8();
         contents->next8();
@@ -269,7 +270,7 @@ MSP_VKFont *MSPubReader::readFontEntry() {
         return true;
       }
       if (id == kFontName) {
-        VKString *name = readByteString(nullptr, contents);
+        VKString *name = reader_.fields().readByteString(nullptr, contents);
         font->setName(name->cString());
         name->release();
         return true;
@@ -278,307 +279,68 @@ MSP_VKFont *MSPubReader::readFontEntry() {
       return false;
     });
   }
-  contents->moveTo(start + blockBytes(length));
+  contents->moveTo(start + MSPubFieldReader::blockBytes(length));
   return font;
 }
 
 // --- Inks and colours
 
-int32_t MSPubReader::readInkBlock() {
-  VKByteCursor *contents = stream();
-  const int64_t start = contents->position();
-  const auto length = readInt32(contents);
-  auto *ink =
-      inks_ != nullptr ? dynamic_cast<MSPubInk *>(inks_->objectAtIndex(currentInk_)) : nullptr;
-  // Blocks of inks the list does not hold are skipped, nested ones with them.
-  if (ink == nullptr || ++readDepth_ > 32) {
-    if (ink != nullptr) --readDepth_;
-    contents->moveTo(start + blockBytes(length));
-    return length;
-  }
-  walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (type == kBlockType || (id == section::kList && type == kOtherBlockType)) {
-      readInkBlock();
-      return true;
-    }
-    if (id == kInkIndex && type == kInt16Type) {
-      ink->setIndex(static_cast<int16_t>(contents->next16()));
-      return true;
-    }
-    if (id >= kFirstInkValue && id <= kLastInkValue && type == kInt32Type) {
-      ink->setValue(static_cast<int16_t>(id), readInt32(contents));
-      return true;
-    }
-    if (id == kInkNames && isBlockType(type)) {
-      VKString *names = readByteString(nullptr, contents);
-      ink->setNames(names->cString());
-      names->release();
-      return true;
-    }
-    return false;
-  });
-  --readDepth_;
-  contents->moveTo(start + blockBytes(length));
-  return length;
-}
-
-int32_t MSPubReader::readInkChunk() {
-  VKByteCursor *contents = stream();
-  if (contents == nullptr) return 0;
-  if (inks_ == nullptr) inks_ = new VKArray();
-  const int64_t start = contents->position();
-  const auto length = readInt32(contents);
-  int32_t count = 0;
-  walkFields(this, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    if (type == kBlockType && id != section::kList) {
-      readInkBlock();
-      return true;
-    }
-    if (id == section::kCount && type == kInt16Type) {
-      count = static_cast<int16_t>(contents->next16());
-      // Each ink takes a tag of the array at least.
-      count = static_cast<int32_t>(std::min<int64_t>(count, contents->length() / 2));
-      for (int32_t j = 0; j < count; ++j) {
-        auto *ink = new MSPubInk(static_cast<int16_t>(j), nullptr);
-        placeInk(ink, j);
-        ink->release();
-      }
-      return true;
-    }
-    if (id == section::kList && (type == kOtherListType || type == kListType) && count >= 1) {
-      const int64_t listStart = contents->position();
-      const auto listLength = readInt32(contents);
-      const int64_t end = std::min(listStart + blockBytes(listLength), contents->length());
-      for (int32_t j = 0; j < count && contents->position() + 2 <= end; ++j) {
-        int32_t elementId = 0;
-        const int16_t elementType = readTag(&elementId);
-        if (elementType == kOtherBlockType || elementType == kBlockType) {
-          currentInk_ = j;
-          readInkBlock();
-        } else {
-          skipField(type, nullptr, nullptr);
-        }
-      }
-      contents->moveTo(listStart + blockBytes(listLength));
-      return true;
-    }
-    if (id == section::kList && (type == kBlockType || type == kOtherBlockType)) {
-      readInkBlock();
-      return true;
-    }
-    return false;
-  });
-  contents->moveTo(start + blockBytes(length));
-  return length;
-}
-
-void MSPubReader::readColourEntry() {
-  VKByteCursor *contents = stream();
-  int32_t id = 0;
-  const int16_t type = readTag(&id);
-  int32_t packed = 0;
-  MSPubInk *names = nullptr;
-  if (type == kBlockType) {
-    const int64_t start = contents->position();
-    const auto length = readInt32(contents);
-    walkFields(this, contents, int64_t{length} - 4, [&](int32_t field, int16_t fieldType) {
-      if (field == kPackedColour && fieldType == kInt32Type) {
-        const auto value = static_cast<uint32_t>(readInt32(contents));
-        packed =
-            static_cast<int32_t>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
-        return true;
-      }
-      if (field == kColourNames && isBlockType(fieldType)) {
-        VKString *text = readByteString(nullptr, contents);
-        VKReleaseAndNull(&names);
-        names = new MSPubInk(0, nullptr);
-        names->setNames(text->cString());
-        text->release();
-        return true;
-      }
-      return false;
-    });
-    contents->moveTo(start + blockBytes(length));
-  } else {
-    skipField(type, nullptr, nullptr);
-  }
-  auto *colour = new MSP_VKColor(packed, 255);
-  colour->setName(names != nullptr ? names->name() : "");
-  if (delegate_ != nullptr) colour->setDocumentNumber(delegate_->addColour(colour, true) + 1);
-  VKReleaseAndNull(&names);
-  colour->release();
-}
-
-MSP_VKColor *MSPubReader::makeColour(int32_t value, VKObject *name, int32_t a, int32_t b) {
-  MSP_VKColor *colour = nullptr;
-  if (value == -1) {
-    colour = new MSP_VKColor();
-    colour->setNoColour(true);
-  } else if ((static_cast<uint32_t>(value) & 0xFF000000u) != 0) {
-    colour = delegate_ != nullptr ? delegate_->colourAt(value & 0xFFF) : nullptr;
-    if (colour != nullptr) colour->retain();
-  } else if ((a & 8) != 0 && ((a != 0 && a != -1) || (b != 0 && b != -1))) {
-    // The channel bytes follow bit 9 of B:A, present channels only.
-    uint64_t word = (uint64_t{static_cast<uint32_t>(b)} << 32 | static_cast<uint32_t>(a)) >> 9;
-    double channels[4] = {};
-    const int presentBits[4] = {8, 7, 6, 5};
-    for (int i = 0; i < 4; ++i) {
-      if ((a >> presentBits[i] & 1) == 0) continue;
-      channels[i] = static_cast<double>(word & 0xFF) / 255.0;
-      word >>= 8;
-    }
-    colour =
-        new MSP_VKColor(MSP_VKColor::kCMYK, channels[0], channels[1], channels[2], channels[3], 1);
-    colour->setTint(1);
-  } else {
-    colour = new MSP_VKColor(MSP_VKColor::kRGB, (value & 0xFF) / 255.0, (value >> 8 & 0xFF) / 255.0,
-                             (value >> 16 & 0xFF) / 255.0, 0, 1);
-    colour->setTint(1);
-    if (a != 0 && a != -1) colour->convertToCMYK();
-  }
-  auto *ink = new MSPubInk(0, nullptr);
-  if (auto *text = dynamic_cast<VKString *>(name)) {
-    ink->setNames(text->cString());
-  } else if (auto *data = dynamic_cast<VKData *>(name)) {
-    auto *bytes = new VKString(reinterpret_cast<const char *>(data->bytes()), data->length());
-    ink->setNames(bytes->cString());
-    bytes->release();
-  }
-  if (colour == nullptr) {
-    ink->release();
-    return nullptr;
-  }
-  auto *candidate = new VKString(ink->name());
-  ink->release();
-  for (int64_t i = 0; inks_ != nullptr && i < inks_->count(); ++i) {
-    auto *listed = dynamic_cast<MSPubInk *>(inks_->objectAtIndex(i));
-    if (listed == nullptr || listed->value(kFirstInkValue) != value) continue;
-    colour->setInkColour(true);
-    candidate->clear();
-    candidate->appendCString(listed->name());
-    colour->setInkNumber(a);
-  }
-  if (candidate->length() > 0) {
-    if (VKHasPrefix(candidate->cString(), "PANTONE", false)) colour->setPantone(true);
-    colour->setName(candidate->cString());
-  }
-  candidate->release();
-  MSP_VKColor *base = a > 0 && delegate_ != nullptr ? delegate_->colourForNumber(a) : nullptr;
-  if (base != nullptr && base != colour && base->componentSum() != 0) {
-    colour->setTint(colour->componentSum() / base->componentSum());
-    auto *tintName = new VKString(base->name()->cString());
-    tintName->appendCString(" ");
-    appendNumber(tintName, colour->tint() * 100, 0);
-    tintName->appendCString("%");
-    colour->setName(tintName->cString());
-    tintName->release();
-    colour->setPantone(base->isPantone());
-    colour->setInkColour(base->isInkColour());
-    colour->setBaseColour(base);
-  }
-  return registerColour(colour);
-}
-
-void MSPubReader::readPaletteChunk() {
-  VKReleaseAndNull(&colours_);
-  colours_ = new VKArray();
-  VKByteCursor chunkBytes = openChunk(quillStream(), "PL  ", 0);
-  VKByteCursor *chunk = &chunkBytes;
-  if (!isEmpty(chunk)) {
-    chunk->moveTo(0);
-    int64_t count = readInt32(chunk);
-    chunk->moveTo(chunk->position() + 8);
-    count = std::min(count, chunk->length() / 4);
-    for (int64_t i = 0; i < count && chunk->position() < chunk->length(); ++i) {
-      const int64_t start = chunk->position();
-      const auto length = readInt32(chunk);
-      int32_t value = 0, a = 0, b = 0;
-      VKString *name = nullptr;
-      walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-        if (id == kColourName && isBlockType(type)) {
-          VKReleaseAndNull(&name);
-          name = readByteString(nullptr, chunk);
-          if (name->length() == 0) VKReleaseAndNull(&name);
-          return true;
-        }
-        const int32_t v = scalar(this, chunk, type);
-        if (id == kColourValue) value = v;
-        if (id == kInkWord) a = v;
-        if (id == kChannelWord) b = v;
-        return true;
-      });
-      chunk->moveTo(start + blockBytes(length));
-      MSP_VKColor *colour = makeColour(value, name, a, b);
-      VKReleaseAndNull(&name);
-      if (colour == nullptr) {
-        // The entry keeps its place: later numbers keep their meaning.
-        colour = new MSP_VKColor();
-        colour->setNoColour(true);
-      }
-      colours_->addObject(colour);
-      colour->release();
-    }
-  }
-}
-
-// --- Sub-blocks of text and style fields
-
-int32_t MSPubReader::readFontNumberBlock(VKByteCursor *chunk, int32_t *fontNumber) {
+int32_t MSPubTextReader::readFontNumberBlock(VKByteCursor *chunk, int32_t *fontNumber) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
-  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id != kFontNumber) return false;
-    *fontNumber = static_cast<int16_t>(scalar(this, chunk, type));
+    *fontNumber = static_cast<int16_t>(scalar(&reader_, chunk, type));
     return true;
   });
-  chunk->moveTo(start + blockBytes(length));
-  return blockBytes(length);
+  chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
+  return MSPubFieldReader::blockBytes(length);
 }
 
-int32_t MSPubReader::readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber, bool *found) {
+int32_t MSPubTextReader::readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber, bool *found) {
   *found = false;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   int64_t left = int64_t{length} - 4;
-  while (left > 0 && !atEnd(chunk) && !*found) {
+  while (left > 0 && !MSPubFieldReader::atEnd(chunk) && !*found) {
     int32_t id = 0;
-    const int16_t type = readTagFrom(chunk, &id);
+    const int16_t type = reader_.fields().readTagFrom(chunk, &id);
     left -= 2;
-    if ((id == kFontNumber || id == kOtherFontNumber) && isBlockType(type)) {
+    if ((id == kFontNumber || id == kOtherFontNumber) && MSPubFieldReader::isBlockType(type)) {
       readFontNumberBlock(chunk, fontNumber);
       *found = true;
     } else {
-      left -= skipField(type, chunk, nullptr);
+      left -= reader_.fields().skipField(type, chunk, nullptr);
     }
   }
-  chunk->moveTo(start + blockBytes(length));
-  return blockBytes(length);
+  chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
+  return MSPubFieldReader::blockBytes(length);
 }
 
-int32_t MSPubReader::readColourIndexBlock(VKByteCursor *chunk, int32_t *colourNumber) {
+int32_t MSPubTextReader::readColourIndexBlock(VKByteCursor *chunk, int32_t *colourNumber) {
   *colourNumber = 0;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
-  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id != kColourNumber) return false;
-    *colourNumber = scalar(this, chunk, type);
+    *colourNumber = scalar(&reader_, chunk, type);
     return true;
   });
-  chunk->moveTo(start + blockBytes(length));
-  return blockBytes(length);
+  chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
+  return MSPubFieldReader::blockBytes(length);
 }
 
-int32_t MSPubReader::readListColourBlock(VKByteCursor *chunk, int32_t *colourNumber) {
+int32_t MSPubTextReader::readListColourBlock(VKByteCursor *chunk, int32_t *colourNumber) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   int32_t on = 0;
-  walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
+  walkFields(&reader_, chunk, length, [&](int32_t id, int16_t type) {
     if (id == kListColourOn) {
-      on = scalar(this, chunk, type);
+      on = scalar(&reader_, chunk, type);
       return true;
     }
     if (id == kListColourNumber) {
-      const int32_t number = static_cast<int16_t>(scalar(this, chunk, type));
+      const int32_t number = static_cast<int16_t>(scalar(&reader_, chunk, type));
       if (on != 0) *colourNumber = number;
       return true;
     }
@@ -589,39 +351,40 @@ int32_t MSPubReader::readListColourBlock(VKByteCursor *chunk, int32_t *colourNum
   return static_cast<int32_t>(size);
 }
 
-int32_t MSPubReader::readBulletBlock(VKByteCursor *chunk, int32_t *bulletCode, int32_t *numbering) {
+int32_t MSPubTextReader::readBulletBlock(VKByteCursor *chunk, int32_t *bulletCode,
+                                         int32_t *numbering) {
   *bulletCode = 0;
   *numbering = 0;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
-  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id == kNumbering) {
-      *numbering = scalar(this, chunk, type);
+      *numbering = scalar(&reader_, chunk, type);
       return true;
     }
     if (id == kBulletCode) {
-      *bulletCode = static_cast<uint16_t>(scalar(this, chunk, type));
+      *bulletCode = static_cast<uint16_t>(scalar(&reader_, chunk, type));
       return true;
     }
     return false;
   });
-  chunk->moveTo(start + blockBytes(length));
-  return blockBytes(length);
+  chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
+  return MSPubFieldReader::blockBytes(length);
 }
 
-void MSPubReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs) {
-  for (int32_t i = 0; i < count && !atEnd(chunk); ++i) {
+void MSPubTextReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs) {
+  for (int32_t i = 0; i < count && !MSPubFieldReader::atEnd(chunk); ++i) {
     chunk->next16();
     const int64_t start = chunk->position();
     const auto length = readInt32(chunk);
     double position = 0;
     int32_t alignment = 0;
     int16_t leader = 0;
-    walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
       if (id == kTabPosition) {
-        position = scalar(this, chunk, type) / unitsPerInch();
+        position = scalar(&reader_, chunk, type) / reader_.unitsPerInch();
       } else if (id == kTabAlignment) {
-        switch (scalar(this, chunk, type) & 0xFF) {
+        switch (scalar(&reader_, chunk, type) & 0xFF) {
           case 1:
             alignment = 2;
             break;
@@ -636,44 +399,44 @@ void MSPubReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *tabs
             break;
         }
       } else if (id == kTabLeader) {
-        leader = static_cast<int16_t>(scalar(this, chunk, type));
+        leader = static_cast<int16_t>(scalar(&reader_, chunk, type));
       } else {
         return false;
       }
       return true;
     });
-    chunk->moveTo(start + blockBytes(length));
+    chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
     auto *tab = new MSP_VKTab(alignment, leader, position);
     tabs->addObject(tab);
     tab->release();
   }
 }
 
-VKArray *MSPubReader::readTabField(VKByteCursor *chunk) {
+VKArray *MSPubTextReader::readTabField(VKByteCursor *chunk) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   VKArray *tabs = nullptr;
   int32_t count = 0;
-  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id == kTabCount) {
-      count = scalar(this, chunk, type);
+      count = scalar(&reader_, chunk, type);
       return true;
     }
-    if (id == kTabStops && isBlockType(type)) {
+    if (id == kTabStops && MSPubFieldReader::isBlockType(type)) {
       const int64_t blockStart = chunk->position();
       const auto blockLength = readInt32(chunk);
       if (tabs == nullptr) tabs = new VKArray();
       readTabStops(chunk, count, tabs);
-      chunk->moveTo(blockStart + blockBytes(blockLength));
+      chunk->moveTo(blockStart + MSPubFieldReader::blockBytes(blockLength));
       return true;
     }
     return false;
   });
-  chunk->moveTo(start + blockBytes(length));
+  chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
   return tabs;
 }
 
-char16_t MSPubReader::bulletCharacter(int32_t code) {
+char16_t MSPubTextReader::bulletCharacter(int32_t code) {
   switch (code) {
     case 167:
       return 0x2663;
@@ -698,12 +461,12 @@ char16_t MSPubReader::bulletCharacter(int32_t code) {
 
 // --- Style sheets
 
-MSP_VKStyle *MSPubReader::makeSheetStyle(const MSP_VKStyle *style) {
+MSP_VKStyle *MSPubTextReader::makeSheetStyle(const MSP_VKStyle *style) {
   if (style != nullptr) return new MSP_VKStyle(style);
   auto *base = new MSP_VKStyle();
   base->markCharacterStyle();
   base->setNumberAttribute(kFontSizeAttribute, 10);
-  if (MSP_VKFont *font = fontAt(delegate_, 0)) {
+  if (MSP_VKFont *font = fontAt(reader_.delegate_, 0)) {
     base->setFontName(font->name());
     font->markUsed();
   }
@@ -711,7 +474,7 @@ MSP_VKStyle *MSPubReader::makeSheetStyle(const MSP_VKStyle *style) {
   return base;
 }
 
-void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool paragraph) {
+void MSPubTextReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool paragraph) {
   if (style == nullptr) return;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
@@ -731,9 +494,9 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
     int32_t bulletCode = 0;
     double bulletSize = 10;
   } v;
-  auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
-  walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
-    const bool on = type == kTrueType;
+  auto points = [&](int16_t type) { return scalar(&reader_, chunk, type) / kUnitsPerPoint; };
+  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    const bool on = type == MSPubReader::kTrueType;
     // The properties that only one kind of block reads.
     if (paragraph) {
       switch (id) {
@@ -742,10 +505,10 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
           return true;
         case paragraphProperty::kAlignment:
           v.alignment = true;
-          v.alignmentValue = mapAlignment(scalar(this, chunk, type) & 0xFF);
+          v.alignmentValue = mapAlignment(scalar(&reader_, chunk, type) & 0xFF);
           return true;
         default:
-          if (readSpacing(this, chunk, id, type, v.has, v.numbers)) return true;
+          if (readSpacing(&reader_, chunk, id, type, v.has, v.numbers)) return true;
           break;
       }
     } else {
@@ -784,18 +547,18 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
         return false;
       case characterProperty::kTracking:
         v.tracking = true;
-        v.trackingValue = static_cast<int16_t>(scalar(this, chunk, type)) / 10.0;
+        v.trackingValue = static_cast<int16_t>(scalar(&reader_, chunk, type)) / 10.0;
         return true;
       case characterProperty::kHorizontalScale:
         v.scale = true;
-        v.scaleValue = static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0;
+        v.scaleValue = static_cast<int16_t>(scalar(&reader_, chunk, type)) / 1000.0;
         return true;
       case characterProperty::kFont: {
-        if (!isBlockType(type)) return false;
+        if (!MSPubFieldReader::isBlockType(type)) return false;
         int32_t number = 0;
         bool found = false;
         readFontIndexBlock(chunk, &number, &found);
-        if (found && fontAt(delegate_, number) != nullptr) {
+        if (found && fontAt(reader_.delegate_, number) != nullptr) {
           v.font = true;
           v.fontNumber = number;
         }
@@ -808,14 +571,15 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
         v.flags[1] |= on;
         return false;
       case characterProperty::kColour: {
-        if (!isBlockType(type)) return false;
+        if (!MSPubFieldReader::isBlockType(type)) return false;
         int32_t number = 0;
         readColourIndexBlock(chunk, &number);
-        if (MSP_VKColor *colour = colourAt(colours_, number)) v.colour = colour;
+        if (MSP_VKColor *colour = colourAt(reader_.colourReader().colours(), number))
+          v.colour = colour;
         return true;
       }
       case paragraphProperty::kBullet: {
-        if (!isBlockType(type)) return false;
+        if (!MSPubFieldReader::isBlockType(type)) return false;
         int32_t numbering = 0;
         readBulletBlock(chunk, &v.bulletCode, &numbering);
         return true;
@@ -824,10 +588,10 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
         return false;
     }
   });
-  chunk->moveTo(start + blockBytes(length));
+  chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
 
   if (v.font) {
-    MSP_VKFont *font = fontAt(delegate_, v.fontNumber);
+    MSP_VKFont *font = fontAt(reader_.delegate_, v.fontNumber);
     style->setFontName(font->name());
     style->setIntegerAttribute(kFontNumberAttribute, v.fontNumber);
     font->markUsed();
@@ -852,10 +616,10 @@ void MSPubReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool 
   }
 }
 
-void MSPubReader::readStyleNames() {
+void MSPubTextReader::readStyleNames() {
   VKReleaseAndNull(&styleNames_);
   styleNames_ = new VKArray();
-  VKByteCursor chunkBytes = openChunk(quillStream(), "STSH", 0);
+  VKByteCursor chunkBytes = openChunk(reader_.quillStream(), "STSH", 0);
   VKByteCursor *chunk = &chunkBytes;
   if (!isEmpty(chunk)) {
     chunk->moveTo(4);
@@ -873,8 +637,8 @@ void MSPubReader::readStyleNames() {
   }
 }
 
-void MSPubReader::readSecondStyleSheet() {
-  VKByteCursor chunkBytes = openChunk(quillStream(), "STSH", 2);
+void MSPubTextReader::readSecondStyleSheet() {
+  VKByteCursor chunkBytes = openChunk(reader_.quillStream(), "STSH", 2);
   VKByteCursor *chunk = &chunkBytes;
   if (!isEmpty(chunk) && sheetStyles_ != nullptr) {
     chunk->moveTo(4);
@@ -893,11 +657,11 @@ void MSPubReader::readSecondStyleSheet() {
   }
 }
 
-void MSPubReader::readStyleSheets() {
+void MSPubTextReader::readStyleSheets() {
   readStyleNames();
   VKReleaseAndNull(&sheetStyles_);
   sheetStyles_ = new VKArray();
-  VKByteCursor chunkBytes = openChunk(quillStream(), "STSH", 1);
+  VKByteCursor chunkBytes = openChunk(reader_.quillStream(), "STSH", 1);
   VKByteCursor *chunk = &chunkBytes;
   if (!isEmpty(chunk)) {
     chunk->moveTo(4);
@@ -929,7 +693,7 @@ void MSPubReader::readStyleSheets() {
     auto *name = dynamic_cast<PubStylename *>(styleNames_->objectAtIndex(k));
     if (style == nullptr || name == nullptr) continue;
     style->setName(name->name()->cString());
-    if (delegate_ != nullptr) delegate_->addStyle(style);
+    if (reader_.delegate_ != nullptr) reader_.delegate_->addStyle(style);
   }
 }
 
@@ -1053,8 +817,8 @@ bool nextRun(const VKByteCursor *quill, const char *type, RunTable *table, int64
 
 }  // namespace
 
-int32_t MSPubReader::readTextChunks() {
-  QuillChunk textFound = findQuillChunk(quillStream(), "TEXT", 0, nullptr);
+int32_t MSPubTextReader::readTextChunks() {
+  QuillChunk textFound = findQuillChunk(reader_.quillStream(), "TEXT", 0, nullptr);
   VKByteCursor *textChunk = &textFound.bytes;
   if (isEmpty(textChunk)) return 0;
   const int64_t textOffset = textFound.start;
@@ -1074,15 +838,15 @@ int32_t MSPubReader::readTextChunks() {
        p = text_->indexOfFrom(kInlineMarker, p + 1)) {
     auto *marker = new MSP_VKInlineStyle(MSP_Range{p, 1});
     marker->setOrdinal(ordinal++);
-    if (delegate_ != nullptr) delegate_->addInlineObject(marker);
+    if (reader_.delegate_ != nullptr) reader_.delegate_->addInlineObject(marker);
     if (inlineMarkers == nullptr) inlineMarkers = new VKArray();
     inlineMarkers->addObject(marker);
     marker->release();
   }
 
-  VKByteCursor lengthsBytes = openChunk(quillStream(), "STRS", 0);
+  VKByteCursor lengthsBytes = openChunk(reader_.quillStream(), "STRS", 0);
   VKByteCursor *lengths = &lengthsBytes;
-  VKByteCursor keysBytes = openChunk(quillStream(), "SYID", 0);
+  VKByteCursor keysBytes = openChunk(reader_.quillStream(), "SYID", 0);
   VKByteCursor *keys = &keysBytes;
   if (isEmpty(lengths) || isEmpty(keys)) {
     VKReleaseAndNull(&inlineMarkers);
@@ -1112,7 +876,7 @@ int32_t MSPubReader::readTextChunks() {
     int64_t previousEnd = textOffset;
     while (runStart < textLength) {
       int64_t end = 0, blockOffset = 0;
-      if (!nextRun(quillStream(), "FDPP", &table, &end, &blockOffset)) break;
+      if (!nextRun(reader_.quillStream(), "FDPP", &table, &end, &blockOffset)) break;
       VKByteCursor *chunk = &table.chunk;
       const MSP_Range range = runRange(previousEnd, end);
       previousEnd = end;
@@ -1121,18 +885,20 @@ int32_t MSPubReader::readTextChunks() {
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
         chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
-        auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
-        auto inches = [&](int16_t type) { return scalar(this, chunk, type) / unitsPerInch(); };
+        auto points = [&](int16_t type) { return scalar(&reader_, chunk, type) / kUnitsPerPoint; };
+        auto inches = [&](int16_t type) {
+          return scalar(&reader_, chunk, type) / reader_.unitsPerInch();
+        };
         // Reads a property of the rule: 1 when it read the value, 0 when the
         // value is left to skip, -1 when the id is none of the rule's.
         auto ruleField = [&](ParagraphRule &rule, const RuleProperties &properties, int32_t id,
                              int16_t type) {
           if (id == properties.on) {
-            rule.on = type == kTrueType;
+            rule.on = type == MSPubReader::kTrueType;
             return 0;
           }
           if (id == properties.style) {
-            rule.style = mapLineStyle(static_cast<int16_t>(scalar(this, chunk, type)));
+            rule.style = mapLineStyle(static_cast<int16_t>(scalar(&reader_, chunk, type)));
           } else if (id == properties.leftIndent) {
             rule.leftIndent = inches(type);
           } else if (id == properties.rightIndent) {
@@ -1142,16 +908,17 @@ int32_t MSPubReader::readTextChunks() {
           } else if (id == properties.offset) {
             rule.offset = points(type);
           } else if (id == properties.colour) {
-            if (!isBlockType(type)) return 0;
+            if (!MSPubFieldReader::isBlockType(type)) return 0;
             int32_t number = 0;
             readColourIndexBlock(chunk, &number);
-            rule.colour = number != -2 ? colourAt(colours_, number) : nullptr;
+            rule.colour =
+                number != -2 ? colourAt(reader_.colourReader().colours(), number) : nullptr;
           } else {
             return -1;
           }
           return 1;
         };
-        walkFields(this, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+        walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
           int answer = ruleField(f.ruleAbove, kRuleAboveProperties, id, type);
           if (answer < 0) answer = ruleField(f.ruleBelow, kRuleBelowProperties, id, type);
           if (answer >= 0) return answer == 1;
@@ -1161,42 +928,42 @@ int32_t MSPubReader::readTextChunks() {
               return true;
             case paragraphProperty::kAlignment:
               f.alignment = true;
-              f.alignmentCode = static_cast<int16_t>(scalar(this, chunk, type));
+              f.alignmentCode = static_cast<int16_t>(scalar(&reader_, chunk, type));
               return true;
             case paragraphProperty::kListKind:
-              f.listKind = static_cast<int16_t>(scalar(this, chunk, type));
+              f.listKind = static_cast<int16_t>(scalar(&reader_, chunk, type));
               return true;
             case paragraphProperty::kNumberingStart:
-              f.numberingStart = scalar(this, chunk, type);
+              f.numberingStart = scalar(&reader_, chunk, type);
               return true;
             case paragraphProperty::kStyleSheetNumber:
-              f.sheet = static_cast<int16_t>(scalar(this, chunk, type));
+              f.sheet = static_cast<int16_t>(scalar(&reader_, chunk, type));
               return true;
             case paragraphProperty::kDropCapLines:
-              f.dropCapLines = static_cast<int16_t>(scalar(this, chunk, type));
+              f.dropCapLines = static_cast<int16_t>(scalar(&reader_, chunk, type));
               return true;
             case paragraphProperty::kDropCapCharacters:
-              f.dropCapCharacters = static_cast<int16_t>(scalar(this, chunk, type));
+              f.dropCapCharacters = static_cast<int16_t>(scalar(&reader_, chunk, type));
               return true;
             case paragraphProperty::kTabs:
-              if (!isBlockType(type)) return false;
+              if (!MSPubFieldReader::isBlockType(type)) return false;
               VKReleaseAndNull(&f.tabs);
               f.tabs = readTabField(chunk);
               return true;
             case paragraphProperty::kListFont:
-              f.listFont = static_cast<int16_t>(scalar(this, chunk, type));
+              f.listFont = static_cast<int16_t>(scalar(&reader_, chunk, type));
               return true;
             case paragraphProperty::kListColour:
-              if (!isBlockType(type)) return false;
+              if (!MSPubFieldReader::isBlockType(type)) return false;
               readListColourBlock(chunk, &f.listColour);
               return true;
             case paragraphProperty::kBullet:
-              if (!isBlockType(type)) return false;
+              if (!MSPubFieldReader::isBlockType(type)) return false;
               f.bulletRead = true;
               readBulletBlock(chunk, &f.bulletCode, &f.numbering);
               return true;
             default:
-              return readSpacing(this, chunk, id, type, f.has, f.numbers);
+              return readSpacing(&reader_, chunk, id, type, f.has, f.numbers);
           }
         });
       }
@@ -1213,12 +980,12 @@ int32_t MSPubReader::readTextChunks() {
       if (f.listKind != 0) {
         style->setIntegerAttribute(kDropCapCharactersAttribute, f.dropCapCharacters);
         style->setIntegerAttribute(kDropCapLinesAttribute, f.dropCapLines);
-        if (MSP_VKFont *font = fontAt(delegate_, f.listFont)) {
+        if (MSP_VKFont *font = fontAt(reader_.delegate_, f.listFont)) {
           style->setTextAttribute(kListFontAttribute, font->name());
           font->markUsed();
         }
         if (f.listColour > 0) {
-          if (MSP_VKColor *colour = colourAt(colours_, f.listColour)) {
+          if (MSP_VKColor *colour = colourAt(reader_.colourReader().colours(), f.listColour)) {
             style->setColour(colour);
             style->setSecondColour(colour);
           }
@@ -1252,7 +1019,7 @@ int32_t MSPubReader::readTextChunks() {
     int64_t previousEnd = textOffset;
     while (runStart < textLength) {
       int64_t end = 0, blockOffset = 0;
-      if (!nextRun(quillStream(), "FDPC", &table, &end, &blockOffset)) break;
+      if (!nextRun(reader_.quillStream(), "FDPC", &table, &end, &blockOffset)) break;
       VKByteCursor *chunk = &table.chunk;
       const MSP_Range range = runRange(previousEnd, end);
       previousEnd = end;
@@ -1262,28 +1029,28 @@ int32_t MSPubReader::readTextChunks() {
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
         chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
-        auto points = [&](int16_t type) { return scalar(this, chunk, type) / kUnitsPerPoint; };
-        walkFields(this, chunk, length, [&](int32_t id, int16_t type) {
+        auto points = [&](int16_t type) { return scalar(&reader_, chunk, type) / kUnitsPerPoint; };
+        walkFields(&reader_, chunk, length, [&](int32_t id, int16_t type) {
           switch (id) {
             case characterProperty::kMarkedRun:
               style->setFlagAttribute(kMarkedRunAttribute, true);
               return false;
             case characterProperty::kBold:
             case characterProperty::kAlternateBold:
-              style->setFlagAttribute(kBoldAttribute, typedFlag(this, chunk, type));
+              style->setFlagAttribute(kBoldAttribute, typedFlag(&reader_, chunk, type));
               return true;
             case characterProperty::kItalic:
             case characterProperty::kAlternateItalic:
-              style->setFlagAttribute(kItalicAttribute, typedFlag(this, chunk, type));
+              style->setFlagAttribute(kItalicAttribute, typedFlag(&reader_, chunk, type));
               return true;
             case characterProperty::kOutline:
-              style->setFlagAttribute(kOutlineAttribute, type == kTrueType);
+              style->setFlagAttribute(kOutlineAttribute, type == MSPubReader::kTrueType);
               return false;
             case characterProperty::kFontSize:
               style->setNumberAttribute(kFontSizeAttribute, points(type));
               return true;
             case characterProperty::kPosition: {
-              const int32_t bits = scalar(this, chunk, type);
+              const int32_t bits = scalar(&reader_, chunk, type);
               if ((bits & kSuperscriptBit) != 0) {
                 style->setFlagAttribute(kSuperscriptAttribute, true);
               } else if ((bits & kSubscriptBit) != 0) {
@@ -1292,41 +1059,44 @@ int32_t MSPubReader::readTextChunks() {
               return true;
             }
             case characterProperty::kSmallCaps:
-              if (type == kTrueType) style->setFlagAttribute(kSmallCapsAttribute, true);
+              if (type == MSPubReader::kTrueType)
+                style->setFlagAttribute(kSmallCapsAttribute, true);
               return false;
             case characterProperty::kAllCaps:
-              if (type == kTrueType) style->setFlagAttribute(kAllCapsAttribute, true);
+              if (type == MSPubReader::kTrueType) style->setFlagAttribute(kAllCapsAttribute, true);
               return false;
             case characterProperty::kKerning:
               style->setNumberAttribute(kKerningAttribute, points(type));
               return true;
             case characterProperty::kUnderline:
-              style->setFlagAttribute(kUnderlineAttribute, typedFlag(this, chunk, type));
+              style->setFlagAttribute(kUnderlineAttribute, typedFlag(&reader_, chunk, type));
               return true;
             case characterProperty::kTracking:
               style->setNumberAttribute(kTrackingAttribute,
-                                        static_cast<int16_t>(scalar(this, chunk, type)) / 10.0);
+                                        static_cast<int16_t>(scalar(&reader_, chunk, type)) / 10.0);
               return true;
             case characterProperty::kHorizontalScale:
-              style->setNumberAttribute(kHorizontalScaleAttribute,
-                                        static_cast<int16_t>(scalar(this, chunk, type)) / 1000.0);
+              style->setNumberAttribute(
+                  kHorizontalScaleAttribute,
+                  static_cast<int16_t>(scalar(&reader_, chunk, type)) / 1000.0);
               return true;
             case characterProperty::kFont: {
-              if (!isBlockType(type)) return false;
+              if (!MSPubFieldReader::isBlockType(type)) return false;
               int32_t number = 0;
               bool found = false;
               readFontIndexBlock(chunk, &number, &found);
-              if (MSP_VKFont *font = found ? fontAt(delegate_, number) : nullptr) {
+              if (MSP_VKFont *font = found ? fontAt(reader_.delegate_, number) : nullptr) {
                 style->setFontName(font->name());
                 font->markUsed();
               }
               return true;
             }
             case characterProperty::kColour: {
-              if (!isBlockType(type)) return false;
+              if (!MSPubFieldReader::isBlockType(type)) return false;
               int32_t number = 0;
               readColourIndexBlock(chunk, &number);
-              if (MSP_VKColor *colour = number != -2 ? colourAt(colours_, number) : nullptr) {
+              if (MSP_VKColor *colour =
+                      number != -2 ? colourAt(reader_.colourReader().colours(), number) : nullptr) {
                 style->setColour(colour);
                 style->setSecondColour(colour);
               }
@@ -1398,8 +1168,8 @@ int32_t MSPubReader::readTextChunks() {
     // items whose drawing names it by its key.
     if (findTextBox(key, nullptr) == nullptr) {
       bool first = true;
-      for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
-        auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAtIndex(i));
+      for (int64_t i = 0; reader_.shapeList_ != nullptr && i < reader_.shapeList_->count(); ++i) {
+        auto *box = dynamic_cast<MSP_VKBox *>(reader_.shapeList_->objectAtIndex(i));
         if (box == nullptr || box->textId() != key || key == 0) continue;
         if (first) {
           box->setTextRangeValues(0, 2 * length);
@@ -1417,7 +1187,8 @@ int32_t MSPubReader::readTextChunks() {
         first = false;
       }
     }
-    if (delegate_ != nullptr) delegate_->addTextStory(story, -1, story->textLength());
+    if (reader_.delegate_ != nullptr)
+      reader_.delegate_->addTextStory(story, -1, story->textLength());
     story->release();
   }
   VKReleaseAndNull(&inlineMarkers);
@@ -1426,7 +1197,7 @@ int32_t MSPubReader::readTextChunks() {
 
 // --- Stories
 
-VKArray *MSPubReader::sliceStyleRuns(const VKArray *runs, int64_t start, int64_t length) {
+VKArray *MSPubTextReader::sliceStyleRuns(const VKArray *runs, int64_t start, int64_t length) {
   auto *slice = new VKArray();
   if (runs == nullptr) return slice;
   bool first = true;
@@ -1456,7 +1227,7 @@ VKArray *MSPubReader::sliceStyleRuns(const VKArray *runs, int64_t start, int64_t
   return slice;
 }
 
-VKArray *MSPubReader::sliceInlineRuns(const VKArray *runs, int64_t start, int64_t length) {
+VKArray *MSPubTextReader::sliceInlineRuns(const VKArray *runs, int64_t start, int64_t length) {
   if (runs == nullptr) return nullptr;
   VKArray *slice = nullptr;
   bool first = true;
@@ -1486,7 +1257,7 @@ VKArray *MSPubReader::sliceInlineRuns(const VKArray *runs, int64_t start, int64_
   return slice;
 }
 
-void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
+void MSPubTextReader::mergeStoryRuns(MSP_VKTextStory *story) {
   if (story == nullptr) return;
   VKArray *characters = story->characterRuns();
   VKArray *paragraphs = story->paragraphRuns();
@@ -1519,13 +1290,13 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
       if (p->flagAttribute(kRuleAboveAttribute, false)) {
         const double a = p->numberAttribute(kRuleAboveWeightAttribute, 0),
                      b = p->numberAttribute(kRuleAboveOffsetAttribute, 0);
-        if (fontMetrics_ == nullptr) fontMetrics_ = new MSP_VKFontMetrics();
-        fontMetrics_->setSize(
+        if (reader_.fontMetrics_ == nullptr) reader_.fontMetrics_ = new MSP_VKFontMetrics();
+        reader_.fontMetrics_->setSize(
             c->hasAttribute(kFontSizeAttribute) ? c->numberAttribute(kFontSizeAttribute, 12) : 12);
-        if (c->fontName()[0] != 0) fontMetrics_->setFontName(c->fontName());
+        if (c->fontName()[0] != 0) reader_.fontMetrics_->setFontName(c->fontName());
         double ascent = 0, descent = 0, leading = 0;
         const char16_t letter = u'T';
-        fontMetrics_->measureLine(&letter, 1, &ascent, &descent, &leading);
+        reader_.fontMetrics_->measureLine(&letter, 1, &ascent, &descent, &leading);
         p->setNumberAttribute(kRuleAboveOffsetAttribute, ascent - descent + b - a);
         p->setNumberAttribute(kSpaceBeforeAttribute,
                               p->numberAttribute(kSpaceBeforeAttribute, 0) + b + a);
@@ -1560,33 +1331,33 @@ void MSPubReader::mergeStoryRuns(MSP_VKTextStory *story) {
   merged->release();
 }
 
-PubTextBox *MSPubReader::findTextBox(int32_t key, int64_t *position) const {
-  if (textBoxes_ == nullptr) return nullptr;
+PubTextBox *MSPubTextReader::findTextBox(int32_t key, int64_t *position) const {
+  if (reader_.textBoxes_ == nullptr) return nullptr;
   int64_t place = position != nullptr ? std::max<int64_t>(*position, 0) : 0;
-  for (; place < textBoxes_->count(); ++place) {
+  for (; place < reader_.textBoxes_->count(); ++place) {
     if (position != nullptr) *position = place;
-    auto *box = dynamic_cast<PubTextBox *>(textBoxes_->objectAtIndex(place));
+    auto *box = dynamic_cast<PubTextBox *>(reader_.textBoxes_->objectAtIndex(place));
     if (box != nullptr && box->storyKey() == key) return box;
   }
   return nullptr;
 }
 
-void MSPubReader::readTextBoxEntry() {
+void MSPubTextReader::readTextBoxEntry() {
   int32_t id = 0;
-  const int16_t type = readTag(&id);
+  const int16_t type = reader_.fields().readTag(&id);
   if (id != vkPublisherTextBoxField::kTextBoxEntry) {
-    skipField(type, nullptr, nullptr);
+    reader_.fields().skipField(type, nullptr, nullptr);
     return;
   }
-  auto *box = new PubTextBox(this);
-  if (textBoxes_ == nullptr) textBoxes_ = new VKArray();
-  textBoxes_->addObject(box);
+  auto *box = new PubTextBox(&reader_);
+  if (reader_.textBoxes_ == nullptr) reader_.textBoxes_ = new VKArray();
+  reader_.textBoxes_->addObject(box);
   box->release();
 }
 
-MSP_VKComponent *MSPubReader::boxForObjectKey(int32_t key) const {
-  for (int64_t i = 0; shapeList_ != nullptr && i < shapeList_->count(); ++i) {
-    auto *box = dynamic_cast<MSP_VKBox *>(shapeList_->objectAtIndex(i));
+MSP_VKComponent *MSPubTextReader::boxForObjectKey(int32_t key) const {
+  for (int64_t i = 0; reader_.shapeList_ != nullptr && i < reader_.shapeList_->count(); ++i) {
+    auto *box = dynamic_cast<MSP_VKBox *>(reader_.shapeList_->objectAtIndex(i));
     if (box != nullptr && box->objectKey() == key) return box;
   }
   return nullptr;
@@ -1594,8 +1365,8 @@ MSP_VKComponent *MSPubReader::boxForObjectKey(int32_t key) const {
 
 // --- Table text
 
-void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *story,
-                                int32_t storyNumber) {
+void MSPubTextReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *story,
+                                    int32_t storyNumber) {
   MSP_VKTable *table = component != nullptr ? component->table() : nullptr;
   if (table == nullptr || story == nullptr) return;
   PubText *text = story->text16();
@@ -1610,7 +1381,7 @@ void MSPubReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory *sto
     }
     return;
   }
-  VKByteCursor endsBytes = openChunk(quillStream(), "TCD ", storyNumber);
+  VKByteCursor endsBytes = openChunk(reader_.quillStream(), "TCD ", storyNumber);
   VKByteCursor *ends = &endsBytes;
   const int64_t endBytes = ends != nullptr ? ends->length() : 0;
   if (ends != nullptr) ends->moveTo(12);
