@@ -27,12 +27,19 @@ class EncodingAhead {
  public:
   static EncodingAhead &shared() {
     // Never destroyed: its workers wait for work for the process's life,
-    // and no exit may find them joined half way.
-    static EncodingAhead *pool = [] {
-      auto *made = new EncodingAhead(VKImageFileSession::defaultThreadCount());
-      started().store(made, std::memory_order_release);
-      return made;
-    }();
+    // and no exit may find them joined half way. A process forked from one
+    // that had made it makes its own, with threads of its own.
+    static std::mutex making;
+    const uint64_t generation = ardix::platform::ForkGeneration();
+    EncodingAhead *pool = started().load(std::memory_order_acquire);
+    if (pool != nullptr && pool->generation_ == generation) return *pool;
+    std::lock_guard<std::mutex> guard(making);
+    pool = started().load(std::memory_order_acquire);
+    if (pool == nullptr || pool->generation_ != generation) {
+      pool = new EncodingAhead(VKImageFileSession::defaultThreadCount());
+      pool->generation_ = generation;
+      started().store(pool, std::memory_order_release);
+    }
     return *pool;
   }
 
@@ -41,6 +48,13 @@ class EncodingAhead {
   static std::atomic<EncodingAhead *> &started() {
     static std::atomic<EncodingAhead *> pool{nullptr};
     return pool;
+  }
+
+  // The pool this process made, if it made one (not one it was forked with).
+  static EncodingAhead *madeHere() {
+    EncodingAhead *pool = started().load(std::memory_order_acquire);
+    return pool != nullptr && pool->generation_ == ardix::platform::ForkGeneration() ? pool
+                                                                                     : nullptr;
   }
 
   void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
@@ -202,6 +216,7 @@ class EncodingAhead {
   int64_t waitingBytes_ = 0;
   int64_t waitingArea_ = 0;
   int32_t running_ = 0;
+  uint64_t generation_ = 0;  // of the process that made it
 };
 
 }  // namespace
@@ -225,6 +240,5 @@ void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData
 void VKEncodeImageFilesAheadOnAtLeast(int32_t threads) { EncodingAhead::shared().grow(threads); }
 
 void VKWaitForImageFilesAhead() {
-  if (EncodingAhead *pool = EncodingAhead::started().load(std::memory_order_acquire))
-    pool->waitUntilIdle();
+  if (EncodingAhead *pool = EncodingAhead::madeHere()) pool->waitUntilIdle();
 }
