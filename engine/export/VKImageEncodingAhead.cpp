@@ -69,7 +69,7 @@ class EncodingAhead {
     std::unique_lock<std::mutex> guard(lock_);
     if (workers_ > 0) {
       // One large input is let in alone; more wait for room.
-      changed_.wait(guard, [&] {
+      roomOrIdle_.wait(guard, [&] {
         return (waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit * scale_) &&
                (waitingArea_ == 0 || waitingArea_ + area <= kWaitingAreaLimit * scale_);
       });
@@ -83,7 +83,10 @@ class EncodingAhead {
         jobs_.push_back(std::move(job));
         waitingBytes_ += length;
         waitingArea_ += area;
-        changed_.notify_all();
+        // One job wants one worker, woken once the lock is let go so that
+        // it does not wait for the lock again.
+        guard.unlock();
+        jobAdded_.notify_one();
         return;
       } catch (const std::bad_alloc &) {
       }
@@ -105,12 +108,12 @@ class EncodingAhead {
     if (workers_ <= 0 || threads <= workers_) return;
     workers_ += ardix::platform::StartDetachedThreads(threads - workers_, [this] { work(); });
     scale_ = std::max<int64_t>(1, workers_ / initialWorkers_);
-    changed_.notify_all();
+    roomOrIdle_.notify_all();
   }
 
   void waitUntilIdle() {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
+    roomOrIdle_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
   }
 
  private:
@@ -136,18 +139,19 @@ class EncodingAhead {
   void work() {
     std::unique_lock<std::mutex> guard(lock_);
     while (true) {
-      changed_.wait(guard, [this] { return !jobs_.empty(); });
+      jobAdded_.wait(guard, [this] { return !jobs_.empty(); });
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       waitingBytes_ -= job.length;
       waitingArea_ -= job.area;
       ++running_;
-      changed_.notify_all();
       guard.unlock();
+      // The room the job leaves is for a reader waiting to hand over more.
+      roomOrIdle_.notify_all();
       run(std::move(job));
       guard.lock();
       --running_;
-      changed_.notify_all();
+      if (running_ == 0 && jobs_.empty()) roomOrIdle_.notify_all();
     }
   }
 
@@ -200,7 +204,10 @@ class EncodingAhead {
   }
 
   std::mutex lock_;
-  std::condition_variable changed_;
+  // Workers wait for jobs; readers wait for room to hand over more, or for
+  // the workers to be idle.
+  std::condition_variable jobAdded_;
+  std::condition_variable roomOrIdle_;
   std::deque<Job> jobs_;
   int32_t workers_ = 0;  // threads started
   int32_t initialWorkers_ = 1;
