@@ -50,7 +50,7 @@ int32_t DSDocumentFonts::computeFontCount(bool *keep) {
   for (int64_t index = 0; index < record->fontFamilies->count(); ++index) {
     const auto *family =
         dynamic_cast<const VKFontFamily *>(record->fontFamilies->objectAtIndex(index));
-    if (family != nullptr && DSFontFamilyCounts(family)) count += DSFontFamilySlots(family);
+    if (family != nullptr && DSFontFamilyCounts(record, family)) count += DSFontFamilySlots(family);
   }
   return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
 }

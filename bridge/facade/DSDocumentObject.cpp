@@ -172,7 +172,7 @@ DSObject *DSDocumentObject::makeFont(int32_t index) {
   for (int64_t position = 0; position < record->fontFamilies->count(); ++position) {
     const auto *family =
         dynamic_cast<const VKFontFamily *>(record->fontFamilies->objectAtIndex(position));
-    if (family == nullptr || !DSFontFamilyCounts(family)) continue;
+    if (family == nullptr || !DSFontFamilyCounts(record, family)) continue;
     const int32_t slots = DSFontFamilySlots(family);
     if (index < base + slots) {
       return store(

@@ -169,6 +169,21 @@ TEST(DSDocumentObject, FontsAreFlattenedOverFamiliesAndTheirStyles) {
   }
 }
 
+TEST(DSDocumentObject, TheDefaultFontFamilyCountsOnlyWhenUsed) {
+  VKRef<Document> document = makeRichDocument();
+  document->dataRec->defaultFontID = 11;
+  VKRef<DSDocumentObject> facade = DSDocumentObject::create(document.get());
+  ASSERT_EQ(facade->fonts().fontCount(), 3);
+  auto *first = dynamic_cast<DSFontObject *>(facade->font(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->getId(), 12u);
+  auto *family = static_cast<VKFontFamily *>(document->dataRec->fontFamilies->objectAtIndex(0));
+  ASSERT_EQ(family->record.Self, 11);
+  family->record.usage.flags |= kVKFontUsed;
+  VKRef<DSDocumentObject> again = DSDocumentObject::create(document.get());
+  EXPECT_EQ(again->fonts().fontCount(), 4);
+}
+
 TEST(DSDocumentObject, CountsAreCachedUntilTheirReset) {
   VKRef<Document> document = makeRichDocument();
   auto *used = new VKUsedFonts();

@@ -9,6 +9,7 @@
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -54,8 +55,15 @@ VKBinaryDict *DSStylesOf(VKObject *styleGroup) {
   return group != nullptr ? group->record.styles.get() : nullptr;
 }
 
-// The model marks no default or hidden families, so every family counts.
-bool DSFontFamilyCounts(const VKFontFamily *family) { return family != nullptr; }
+// A used family counts; of the others, the family of the document's default
+// font (made for text without a font of its own) is left out. The model
+// marks no hidden families.
+bool DSFontFamilyCounts(const VKDocumentDataRec *record, const VKFontFamily *family) {
+  if (family == nullptr) return false;
+  if ((family->record.usage.flags & kVKFontUsed) != 0) return true;
+  return record == nullptr || record->defaultFontID == 0 ||
+         family->record.Self != record->defaultFontID;
+}
 
 int32_t DSFontFamilySlots(const VKFontFamily *family) {
   const VKArray *fonts = family->record.fonts.get();

@@ -17,7 +17,7 @@ VKBinaryDict *DSStylesOf(VKObject *styleGroup);
 
 // Whether a font family takes part in the font count and the flattened font
 // index, and the slots it takes there: its number of fonts, at least 1.
-bool DSFontFamilyCounts(const VKFontFamily *family);
+bool DSFontFamilyCounts(const VKDocumentDataRec *record, const VKFontFamily *family);
 int32_t DSFontFamilySlots(const VKFontFamily *family);
 
 // A picture whose link names a file that is neither embedded nor found.

@@ -27,12 +27,19 @@ class EncodingAhead {
  public:
   static EncodingAhead &shared() {
     // Never destroyed: its workers wait for work for the process's life,
-    // and no exit may find them joined half way.
-    static EncodingAhead *pool = [] {
-      auto *made = new EncodingAhead(VKImageFileSession::defaultThreadCount());
-      started().store(made, std::memory_order_release);
-      return made;
-    }();
+    // and no exit may find them joined half way. A process forked from one
+    // that had made it makes its own, with threads of its own.
+    static std::mutex making;
+    const uint64_t generation = ardix::platform::ForkGeneration();
+    EncodingAhead *pool = started().load(std::memory_order_acquire);
+    if (pool != nullptr && pool->generation_ == generation) return *pool;
+    std::lock_guard<std::mutex> guard(making);
+    pool = started().load(std::memory_order_acquire);
+    if (pool == nullptr || pool->generation_ != generation) {
+      pool = new EncodingAhead(VKImageFileSession::defaultThreadCount());
+      pool->generation_ = generation;
+      started().store(pool, std::memory_order_release);
+    }
     return *pool;
   }
 
@@ -41,6 +48,13 @@ class EncodingAhead {
   static std::atomic<EncodingAhead *> &started() {
     static std::atomic<EncodingAhead *> pool{nullptr};
     return pool;
+  }
+
+  // The pool this process made, if it made one (not one it was forked with).
+  static EncodingAhead *madeHere() {
+    EncodingAhead *pool = started().load(std::memory_order_acquire);
+    return pool != nullptr && pool->generation_ == ardix::platform::ForkGeneration() ? pool
+                                                                                     : nullptr;
   }
 
   void add(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input, uint32_t format,
@@ -55,7 +69,7 @@ class EncodingAhead {
     std::unique_lock<std::mutex> guard(lock_);
     if (workers_ > 0) {
       // One large input is let in alone; more wait for room.
-      changed_.wait(guard, [&] {
+      roomOrIdle_.wait(guard, [&] {
         return (waitingBytes_ == 0 || waitingBytes_ + length <= kWaitingInputLimit * scale_) &&
                (waitingArea_ == 0 || waitingArea_ + area <= kWaitingAreaLimit * scale_);
       });
@@ -69,7 +83,10 @@ class EncodingAhead {
         jobs_.push_back(std::move(job));
         waitingBytes_ += length;
         waitingArea_ += area;
-        changed_.notify_all();
+        // One job wants one worker, woken once the lock is let go so that
+        // it does not wait for the lock again.
+        guard.unlock();
+        jobAdded_.notify_one();
         return;
       } catch (const std::bad_alloc &) {
       }
@@ -91,12 +108,12 @@ class EncodingAhead {
     if (workers_ <= 0 || threads <= workers_) return;
     workers_ += ardix::platform::StartDetachedThreads(threads - workers_, [this] { work(); });
     scale_ = std::max<int64_t>(1, workers_ / initialWorkers_);
-    changed_.notify_all();
+    roomOrIdle_.notify_all();
   }
 
   void waitUntilIdle() {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
+    roomOrIdle_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
   }
 
  private:
@@ -122,18 +139,19 @@ class EncodingAhead {
   void work() {
     std::unique_lock<std::mutex> guard(lock_);
     while (true) {
-      changed_.wait(guard, [this] { return !jobs_.empty(); });
+      jobAdded_.wait(guard, [this] { return !jobs_.empty(); });
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       waitingBytes_ -= job.length;
       waitingArea_ -= job.area;
       ++running_;
-      changed_.notify_all();
       guard.unlock();
+      // The room the job leaves is for a reader waiting to hand over more.
+      roomOrIdle_.notify_all();
       run(std::move(job));
       guard.lock();
       --running_;
-      changed_.notify_all();
+      if (running_ == 0 && jobs_.empty()) roomOrIdle_.notify_all();
     }
   }
 
@@ -186,7 +204,10 @@ class EncodingAhead {
   }
 
   std::mutex lock_;
-  std::condition_variable changed_;
+  // Workers wait for jobs; readers wait for room to hand over more, or for
+  // the workers to be idle.
+  std::condition_variable jobAdded_;
+  std::condition_variable roomOrIdle_;
   std::deque<Job> jobs_;
   int32_t workers_ = 0;  // threads started
   int32_t initialWorkers_ = 1;
@@ -195,6 +216,7 @@ class EncodingAhead {
   int64_t waitingBytes_ = 0;
   int64_t waitingArea_ = 0;
   int32_t running_ = 0;
+  uint64_t generation_ = 0;  // of the process that made it
 };
 
 }  // namespace
@@ -218,6 +240,5 @@ void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData
 void VKEncodeImageFilesAheadOnAtLeast(int32_t threads) { EncodingAhead::shared().grow(threads); }
 
 void VKWaitForImageFilesAhead() {
-  if (EncodingAhead *pool = EncodingAhead::started().load(std::memory_order_acquire))
-    pool->waitUntilIdle();
+  if (EncodingAhead *pool = EncodingAhead::madeHere()) pool->waitUntilIdle();
 }

@@ -87,6 +87,9 @@ struct VKDocumentDataRec {
   VKString *Name = nullptr;
   double ZeroPoint[2] = {};
   int32_t ActiveLayer = 0;  // the layer on which new page items are placed
+  // The family of the default font made for text without a usable font of
+  // its own (PDF text); 0 for none. Left out of the font count unless used.
+  int32_t defaultFontID = 0;
   VKString *CMYKProfile = nullptr;
   VKString *RGBProfile = nullptr;
   int32_t SolidColorIntent = 0;

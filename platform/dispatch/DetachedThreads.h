@@ -16,6 +16,12 @@ namespace ardix::platform {
 // refuses leaves fewer. How many started.
 int32_t StartDetachedThreads(int32_t count, const std::function<void()> &work);
 
+// How many forks lie between the process that first asked and this one. A
+// process forked from one whose pools had started holds those pools without
+// their threads, so a pool is made again where this count has changed
+// since it was made; the old one is left as it is.
+uint64_t ForkGeneration();
+
 // A few helper threads shared by every part of the process that splits one
 // job across threads (TIFF strips, image tiles): started on first use, kept
 // for the process's life, one fewer than the processors and at most three.
@@ -32,6 +38,8 @@ class HelperThreads {
  private:
   explicit HelperThreads(int32_t threads);
   void work();
+
+  uint64_t generation_ = 0;
 
   std::mutex lock_;
   std::condition_variable ready_;

@@ -266,7 +266,7 @@ int32_t IDMLSwatchWriter::writeColors() {
     writeSwatchFlags(this, record.flags);
     writeIntAttribute("SwatchCreatorID", record.SwatchCreatorID);
     if (targetVersion >= kSwatchGroupVersion) writeSwatchColorGroupReference(color);
-    closeTag(true);
+    closeSwatchElement("Color", record.label.get());
   }
   // Styles and page items name "Color/Black" without a colour of the
   // document behind it: the process black stands in when none has it.
@@ -320,9 +320,22 @@ int32_t IDMLSwatchWriter::writeTints() {
     writeAttribute("Visible", "true");
     writeAttribute("SwatchCreatorID", "7937");
     if (targetVersion >= kSwatchGroupVersion) writeSwatchColorGroupReference(tint);
-    closeTag(true);
+    closeSwatchElement("Tint", tint->record.label.get());
   }
   return 0;
+}
+
+void IDMLSwatchWriter::closeSwatchElement(const char *element, const VKArray *label) {
+  // A swatch with a label holds it in its properties.
+  if (label == nullptr || label->count() == 0) {
+    closeTag(true);
+    return;
+  }
+  closeTag(false);
+  depth = 1;
+  writeLabel(label, true);
+  indent(1);
+  endElement(element);
 }
 
 int32_t IDMLSwatchWriter::writeNoneSwatch() {

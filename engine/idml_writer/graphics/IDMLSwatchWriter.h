@@ -42,6 +42,9 @@ class IDMLSwatchWriter : public IDMLPartWriter {
   bool renamesProcessColors();
   int32_t writeColors();
   int32_t writeTints();
+  // Ends a swatch element: empty, or holding the swatch's label in its
+  // properties.
+  void closeSwatchElement(const char *element, const VKArray *label);
   int32_t writeNoneSwatch();
   int32_t writeGradients();
   int32_t writePastedSmoothShade(int32_t colorID);

@@ -107,6 +107,37 @@ TEST_F(GraphicTest, WithoutDictionariesWritesTheFixedInksShadeStrokeStylesAndNon
   EXPECT_EQ(part.substr(part.size() - 16), "</idPkg:Graphic>");
 }
 
+TEST_F(GraphicTest, SwatchesWithALabelHoldItInTheirProperties) {
+  VKColorData *orange = addColor(12, "Orange");
+  VKColorData *tint = addColor(20, nullptr);
+  tint->record.baseColorID = 12;
+  tint->record.tint = 40;
+  for (VKColorData *swatch : {orange, tint}) {
+    auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
+    pair->record.Key = VKRef<VKString>::adopt(new VKString("use"));
+    pair->record.Value = VKRef<VKString>::adopt(new VKString("brand & print"));
+    swatch->record.label = VKRef<VKArray>::adopt(new VKArray());
+    swatch->record.label->addObject(pair.get());
+  }
+  addColor(13, "Plain");
+
+  const std::string part = graphic();
+  ASSERT_TRUE(isWellFormed(part)) << part;
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Resources/Graphic.rnc"), "") << part;
+  }
+  const std::string label =
+      ">\n\t\t<Properties>\n\t\t\t<Label>\n\t\t\t\t<KeyValuePair Key=\"use\" "
+      "Value=\"brand &amp; print\" />\n\t\t\t</Label>\n\t\t</Properties>\n\t";
+  EXPECT_NE(part.find(label + "</Color>"), std::string::npos) << part;
+  EXPECT_NE(part.find(label + "</Tint>"), std::string::npos) << part;
+  EXPECT_EQ(countOf(part, "<Label>"), 2u);
+  // A swatch without a label stays an empty element.
+  const size_t plain = part.find("Self=\"Color/Plain\"");
+  ASSERT_NE(plain, std::string::npos);
+  EXPECT_EQ(part.substr(part.find('>', plain) - 2, 3), " />");
+}
+
 TEST_F(GraphicTest, CustomStrokeStylesAreWrittenAndReferencedByName) {
   record()->customStrokeStyles = new VKBinaryDict();
   auto addStyle = [&](int32_t id, int32_t kind, const char *name, std::vector<double> values) {

@@ -82,6 +82,7 @@ struct VKColorDataRec {
   int32_t swatchKind = 0;  // 5 gradient, 10 black and registration, 14 paper, 15 other special
   int32_t swatchSubKind = 0;
   VKRef<VKString> spotColorKey;  // "NAM=" and the colour's key in its library
+  VKRef<VKArray> label;          // the swatch's Label pairs (VKKeyValue); null without one
   int32_t spotLibraryKind = 0;
   int32_t spotLibraryCode = 0;  // four-character library code
   int32_t spotValues[2] = {};

@@ -488,10 +488,10 @@ TEST(VKModelClasses, ColourClassesHaveTheirDefaultsAndReleaseEachMember) {
   expectZeroRecord<VKTrapPreset>("VKTrapPreset");
   expectZeroRecord<VKTableGradient>("VKTableGradient");
 
-  expectOwnsEachOnce<VKColorData>("VKColorData", 9, [](VKColorDataRec &r, MemberFiller &f) {
+  expectOwnsEachOnce<VKColorData>("VKColorData", 10, [](VKColorDataRec &r, MemberFiller &f) {
     f(r.Self, r.Name, r.tintName, r.mixedInks, r.inkList, r.nativeData, r.gradientStops,
       r.BaseColor);
-    f(r.spotColorKey);
+    f(r.spotColorKey, r.label);
   });
   expectOwnsEachOnce<VKInk>("VKInk", 4, [](VKInkRec &r, MemberFiller &f) {
     f(r.selfText, r.Name, r.AliasInkName, r.attachment);

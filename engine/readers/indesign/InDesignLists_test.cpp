@@ -1007,6 +1007,23 @@ TEST(InDesignSwatches, AnInkKeepsItsRecordAndItsLabel) {
                                      ink.get());
     EXPECT_FALSE(ink->record.attachment);
   }
+
+  // A swatch keeps its label the same way.
+  auto swatch = VKRef<VKColorData>::adopt(new VKColorData());
+  opened->swatches().readColorRecord(
+      objectOf({{8002, f.bytes().raw({0, 0, 0, 0, 0, 0}).string8("use").string8("brand").bytes()}})
+          .get(),
+      swatch.get());
+  const VKArray *swatchLabel = swatch->record.label.get();
+  ASSERT_NE(swatchLabel, nullptr);
+  ASSERT_EQ(swatchLabel->count(), 1);
+  const auto *swatchPair = static_cast<const VKKeyValue *>(swatchLabel->objectAtIndex(0));
+  EXPECT_EQ(stringText(swatchPair->record.Key.get()), "use");
+  EXPECT_EQ(stringText(swatchPair->record.Value.get()), "brand");
+  auto unlabelled = VKRef<VKColorData>::adopt(new VKColorData());
+  opened->swatches().readColorRecord(
+      objectOf({{8002, f.bytes().raw({0, 0, 0, 0, 0, 0}).bytes()}}).get(), unlabelled.get());
+  EXPECT_FALSE(unlabelled->record.label);
 }
 
 TEST(InDesignStockColors, DocumentColoursPastTheStockOnes) {

@@ -58,6 +58,22 @@ VKMixedInkInfo *mixedInkAt(VKColorDataRec *record, int64_t index) {
 
 const int32_t *idsOf(const VKData *ids) { return reinterpret_cast<const int32_t *>(ids->bytes()); }
 
+// A label packet: six bytes, then one key and one value; null when either
+// is empty.
+VKRef<VKArray> readLabelPair(IDObjectAccess &objects, VKData *data) {
+  if (data->length() <= 6) return VKRef<VKArray>();
+  data->skip(6);
+  auto key = VKRef<VKString>::adopt(objects.readString(data));
+  auto value = VKRef<VKString>::adopt(objects.readString(data));
+  if (!key || !value || key->length() == 0 || value->length() == 0) return VKRef<VKArray>();
+  auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
+  pair->record.Key = key;
+  pair->record.Value = value;
+  auto list = VKRef<VKArray>::adopt(new VKArray(2, 2));
+  list->addObject(pair.get());
+  return list;
+}
+
 }  // namespace
 
 void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch) {
@@ -89,6 +105,9 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         break;
       case tag::kSwatchValue:
         record.auxValues[0] = static_cast<int32_t>(data->readUInt32());
+        break;
+      case tag::kInkLabel:
+        record.label = readLabelPair(objects_, data);
         break;
       case tag::kColorValues: {
         const auto code = static_cast<int32_t>(data->readUInt32());
@@ -418,20 +437,10 @@ void IDSwatchReader::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   IDPacket *owner = InDesignFileMgr::packetOfObject(object, tag::kOwnerID);
   if (objects_.hasPacketData(owner))
     record.values[0] = static_cast<int32_t>(owner->data->readUInt32());
-  // The label: six bytes, then a key and a value.
   IDPacket *label = InDesignFileMgr::packetOfObject(object, tag::kInkLabel);
-  if (objects_.hasPacketData(label) && label->data->length() > 6) {
-    label->data->skip(6);
-    auto key = VKRef<VKString>::adopt(objects_.readString(label->data.get()));
-    auto value = VKRef<VKString>::adopt(objects_.readString(label->data.get()));
-    if (key && value && key->length() > 0 && value->length() > 0) {
-      auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
-      pair->record.Key = key;
-      pair->record.Value = value;
-      auto list = VKRef<VKArray>::adopt(new VKArray(2, 2));
-      list->addObject(pair.get());
-      record.attachment = VKRef<VKObject>::retain(list.get());
-    }
+  if (objects_.hasPacketData(label)) {
+    if (VKRef<VKArray> pairs = readLabelPair(objects_, label->data.get()))
+      record.attachment = VKRef<VKObject>::retain(pairs.get());
   }
   IDPacket *packet = InDesignFileMgr::packetOfObject(object, tag::kInk);
   if (!objects_.hasPacketData(packet)) return;

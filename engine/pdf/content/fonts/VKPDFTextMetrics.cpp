@@ -175,6 +175,8 @@ int32_t VKPDFDefaultFontID(VKPDFContext *context) {
                         state.defaultFontID);
     }
   }
+  if (document != nullptr && document->defaultFontID == 0)
+    document->defaultFontID = state.defaultFontID;
   return state.defaultFontID;
 }
 
@@ -217,6 +219,9 @@ void VKPDFUseTypingFontAsDefault(VKPDFContext *context, VKPageItem *item) {
   state.defaultFontID = static_cast<int32_t>(request->fontID);
   state.defaultFontName = VKRef<VKString>::adopt(new VKString(utf8(request->baseFont).c_str()));
   VKPDFFontRelease(request.get());
+  VKDocumentDataRec *document = VKPDFOwnerData(context);
+  if (document != nullptr && document->defaultFontID == 0)
+    document->defaultFontID = state.defaultFontID;
 }
 
 double VKPDFMeasureCharWidth(VKPDFContext *context, const VKPDFMeasuredRun *run,

@@ -13,7 +13,12 @@ struct VKPDFContext;
 // The document font family id of the default font, chosen once per read from
 // the installed fonts: the script's Minion Pro (Adobe Arabic, Adobe Hebrew),
 // Times-Roman, ArialMT, Helvetica, LucidaGrande, then the system's default
-// font. 0 when none is installed, and always for Illustrator documents.
+// font. 0 when none is installed, and always for Illustrator documents. The
+// document's default font id takes it when still 0. The default size stays
+// 12 points: an installed font here has no size of its own to replace it
+// (a font asked for at size 0 has no point size, unlike a desktop's
+// user-set default size), and the system's default font stands for the
+// typing font, which a text view would otherwise give.
 int32_t VKPDFDefaultFontID(VKPDFContext *context);
 // When the item is a text frame and no default font was found, makes the
 // system's default font the default font of PDF text.

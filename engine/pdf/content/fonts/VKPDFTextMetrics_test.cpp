@@ -51,6 +51,7 @@ TEST(VKPDFTextMetrics, TheDefaultFontIsChosenOnce) {
   if (first != 0) {
     VKDocumentDataRec *rec = document.document->dataRec;
     EXPECT_EQ(rec->defaultCharAttribs.appliedFont, first);
+    EXPECT_EQ(rec->defaultFontID, first);
     // The text defaults name the chosen font as well.
     double appliedFont = 0;
     ASSERT_NE(VKGetAttribute(rec->textDefaults, kAppliedFontAttribute, &appliedFont), nullptr);
@@ -124,6 +125,7 @@ TEST(VKPDFTextMetrics, ATextFrameTakesTheSystemFontWhenThereIsNoDefault) {
   if (context->content->fonts.defaultFontID == 0) GTEST_SKIP() << "no fonts installed";
   EXPECT_TRUE(context->content->fonts.defaultFontName);
   const int32_t chosen = context->content->fonts.defaultFontID;
+  EXPECT_EQ(document.document->dataRec->defaultFontID, chosen);
   VKPDFUseTypingFontAsDefault(context, item.get());
   EXPECT_EQ(context->content->fonts.defaultFontID, chosen);
 }
