@@ -116,6 +116,7 @@ ALLOWED = {
     ('kVKPDFObjectAppearanceStart', 32787): 'PDF page-object kind',
     ('kVKPDFObjectAppearanceEnd', 32788): 'PDF page-object kind',
     # test data
+    ('kEexecKey', 55665): 'Type 1 eexec encryption key of a test font',
     ('longValue', 70000): 'test value past 16 bits',
     ('seed', 12345): 'test random seed',
     ('state', 12345): 'test random state',

@@ -70,8 +70,10 @@ inline std::vector<uint8_t> type1ProgramWithoutSpace(std::string_view family = {
   if (start == std::string_view::npos) return {};
   start += 5;
   while (start < bytes.size() && (bytes[start] == '\r' || bytes[start] == '\n')) ++start;
+  // The key that starts a Type 1 program's eexec encryption.
+  constexpr uint16_t kEexecKey = 55665;
   std::vector<uint8_t> plain;
-  uint16_t key = 55665;
+  uint16_t key = kEexecKey;
   for (size_t index = start; index < bytes.size(); ++index) {
     const uint8_t cipher = bytes[index];
     plain.push_back(static_cast<uint8_t>(cipher ^ (key >> 8)));
@@ -83,7 +85,7 @@ inline std::vector<uint8_t> type1ProgramWithoutSpace(std::string_view family = {
   // The encryption ends after "closefile" and the white space after it.
   end = std::min(end + 10, plain.size());
   plain[space + 5] = 'X';
-  key = 55665;
+  key = kEexecKey;
   for (size_t index = 0; index < end; ++index) {
     const uint8_t cipher = static_cast<uint8_t>(plain[index] ^ (key >> 8));
     bytes[start + index] = cipher;
