@@ -39,32 +39,6 @@ using namespace vkPublisherInkField;
 using namespace vkPublisherListColourField;
 using namespace vkPublisherPaletteField;
 
-// Walks the fields of a block of `left` bytes: field(id, type) reads what
-// it knows and answers true; other fields are skipped by type. What the
-// stream moved by is counted against the block.
-template <typename Field>
-void walkFields(MSPubReader *reader, VKByteCursor *stream, int64_t left, Field field) {
-  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
-    int32_t id = 0;
-    const int16_t type = reader->fields().readTagFrom(stream, &id);
-    left -= 2;
-    const int64_t before = stream->position();
-    const bool whole = !stream->failed();
-    if (!field(id, type)) reader->fields().skipField(type, stream, nullptr);
-    left -= stream->position() - before;
-    // A field cut short by the end of the stream ends the walk.
-    if (whole && stream->failed()) break;
-  }
-}
-
-// The value of a 2- or 4-byte field, read by its type (0 for other types,
-// whose payload is skipped).
-int32_t scalar(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
-  int32_t value = 0;
-  reader->fields().skipField(type, stream, &value);
-  return MSPubFieldReader::isBlockType(type) ? 0 : value;
-}
-
 int32_t readInt32(VKByteCursor *stream) { return static_cast<int32_t>(stream->next32()); }
 
 // The chunk of the type and index; empty when absent.
@@ -145,7 +119,7 @@ int32_t MSPubColourReader::readInkBlock() {
     contents->moveTo(start + MSPubFieldReader::blockBytes(length));
     return length;
   }
-  walkFields(&reader_, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  reader_.fields().walkFields(contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (type == MSPubReader::kBlockType ||
         (id == section::kList && type == MSPubReader::kOtherBlockType)) {
       readInkBlock();
@@ -179,7 +153,7 @@ int32_t MSPubColourReader::readInkChunk() {
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
   int32_t count = 0;
-  walkFields(&reader_, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  reader_.fields().walkFields(contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (type == MSPubReader::kBlockType && id != section::kList) {
       readInkBlock();
       return true;
@@ -234,23 +208,24 @@ void MSPubColourReader::readColourEntry() {
   if (type == MSPubReader::kBlockType) {
     const int64_t start = contents->position();
     const auto length = readInt32(contents);
-    walkFields(&reader_, contents, int64_t{length} - 4, [&](int32_t field, int16_t fieldType) {
-      if (field == kPackedColour && fieldType == MSPubReader::kInt32Type) {
-        const auto value = static_cast<uint32_t>(readInt32(contents));
-        packed =
-            static_cast<int32_t>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
-        return true;
-      }
-      if (field == kColourNames && MSPubFieldReader::isBlockType(fieldType)) {
-        VKString *text = reader_.fields().readByteString(nullptr, contents);
-        VKReleaseAndNull(&names);
-        names = new MSPubInk(0, nullptr);
-        names->setNames(text->cString());
-        text->release();
-        return true;
-      }
-      return false;
-    });
+    reader_.fields().walkFields(
+        contents, int64_t{length} - 4, [&](int32_t field, int16_t fieldType) {
+          if (field == kPackedColour && fieldType == MSPubReader::kInt32Type) {
+            const auto value = static_cast<uint32_t>(readInt32(contents));
+            packed = static_cast<int32_t>((value & 0xFF) << 16 | (value & 0xFF00) |
+                                          (value >> 16 & 0xFF));
+            return true;
+          }
+          if (field == kColourNames && MSPubFieldReader::isBlockType(fieldType)) {
+            VKString *text = reader_.fields().readByteString(nullptr, contents);
+            VKReleaseAndNull(&names);
+            names = new MSPubInk(0, nullptr);
+            names->setNames(text->cString());
+            text->release();
+            return true;
+          }
+          return false;
+        });
     contents->moveTo(start + MSPubFieldReader::blockBytes(length));
   } else {
     reader_.fields().skipField(type, nullptr, nullptr);
@@ -349,14 +324,14 @@ void MSPubColourReader::readPaletteChunk() {
       const auto length = readInt32(chunk);
       int32_t value = 0, a = 0, b = 0;
       VKString *name = nullptr;
-      walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+      reader_.fields().walkFields(chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
         if (id == kColourName && MSPubFieldReader::isBlockType(type)) {
           VKReleaseAndNull(&name);
           name = reader_.fields().readByteString(nullptr, chunk);
           if (name->length() == 0) VKReleaseAndNull(&name);
           return true;
         }
-        const int32_t v = scalar(&reader_, chunk, type);
+        const int32_t v = reader_.fields().scalar(chunk, type);
         if (id == kColourValue) value = v;
         if (id == kInkWord) a = v;
         if (id == kChannelWord) b = v;

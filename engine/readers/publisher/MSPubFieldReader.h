@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
+#include "engine/foundation/bytes/VKByteCursor.h"
+
 class VKData;
-class VKByteCursor;
 class VKString;
 class PubText;
 class MSPubReader;
@@ -24,6 +25,30 @@ class MSPubFieldReader {
   // consumed (a block's length, at least its 4 length bytes). The value
   // receives the 16- or 32-bit integer, minus the length for blocks, or 0.
   int32_t skipField(int16_t type, VKByteCursor *stream, int32_t *value);
+  // The value of a 2- or 4-byte field, read by its type (0 for other types,
+  // whose payload is skipped).
+  int32_t scalar(VKByteCursor *stream, int16_t type) {
+    int32_t value = 0;
+    skipField(type, stream, &value);
+    return isBlockType(type) ? 0 : value;
+  }
+  // Walks the fields of a block of `left` bytes: field(id, type) reads what
+  // it knows and answers true; other fields are skipped by type. What the
+  // stream moved by is counted against the block.
+  template <typename Field>
+  void walkFields(VKByteCursor *stream, int64_t left, Field field) {
+    while (left > 0 && !atEnd(stream)) {
+      int32_t id = 0;
+      const int16_t type = readTagFrom(stream, &id);
+      left -= 2;
+      const int64_t before = stream->position();
+      const bool whole = !stream->failed();
+      if (!field(id, type)) skipField(type, stream, nullptr);
+      left -= stream->position() - before;
+      // A field cut short by the end of the stream ends the walk.
+      if (whole && stream->failed()) break;
+    }
+  }
   // Reads a tag; a 32-bit field's value, otherwise -1 (payload left unread).
   int32_t readInt32Field();
   // One chunk-index entry: the value of the first type-23 field of a type-17

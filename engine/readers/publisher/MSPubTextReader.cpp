@@ -64,32 +64,6 @@ constexpr int32_t kSheetFlagAttributes[6] = {kBoldAttribute,      kItalicAttribu
                                              kUnderlineAttribute, kSmallCapsAttribute,
                                              kAllCapsAttribute,   kOutlineAttribute};
 
-// Walks the fields of a block of `left` bytes: field(id, type) reads what
-// it knows and answers true; other fields are skipped by type. What the
-// stream moved by is counted against the block.
-template <typename Field>
-void walkFields(MSPubReader *reader, VKByteCursor *stream, int64_t left, Field field) {
-  while (left > 0 && !MSPubFieldReader::atEnd(stream)) {
-    int32_t id = 0;
-    const int16_t type = reader->fields().readTagFrom(stream, &id);
-    left -= 2;
-    const int64_t before = stream->position();
-    const bool whole = !stream->failed();
-    if (!field(id, type)) reader->fields().skipField(type, stream, nullptr);
-    left -= stream->position() - before;
-    // A field cut short by the end of the stream ends the walk.
-    if (whole && stream->failed()) break;
-  }
-}
-
-// The value of a 2- or 4-byte field, read by its type (0 for other types,
-// whose payload is skipped).
-int32_t scalar(MSPubReader *reader, VKByteCursor *stream, int16_t type) {
-  int32_t value = 0;
-  reader->fields().skipField(type, stream, &value);
-  return MSPubFieldReader::isBlockType(type) ? 0 : value;
-}
-
 int32_t readInt32(VKByteCursor *stream) { return static_cast<int32_t>(stream->next32()); }
 
 // A flag told by the field type: type 1 true; type 2 true when the value's
@@ -123,7 +97,7 @@ bool readSpacing(MSPubReader *reader, VKByteCursor *stream, int32_t id, int16_t 
   const auto i = found - std::begin(kSpacingProperties);
   const double divisor = i < 3 ? reader->unitsPerInch() : i < 5 ? kUnitsPerPoint : kLeadingUnits;
   has[i] = true;
-  numbers[i] = scalar(reader, stream, type) / divisor;
+  numbers[i] = reader->fields().scalar(stream, type) / divisor;
   return true;
 }
 
@@ -236,7 +210,7 @@ void MSPubTextReader::readFontList() {
   const auto length = readInt32(contents);
   if (length < 1) return;
   int32_t count = 0;
-  walkFields(&reader_, contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  reader_.fields().walkFields(contents, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id == section::kList && MSPubFieldReader::isBlockType(type)) {
       reader_.fields().readList(count, [this] {
         MSP_VKFont *font = readFontEntry();
@@ -247,7 +221,7 @@ void MSPubTextReader::readFontList() {
       });
       return true;
     }
-    const int32_t value = scalar(&reader_, contents, type);
+    const int32_t value = reader_.fields().scalar(contents, type);
     if (id == section::kCount) count = value;
     return true;
   });
@@ -261,7 +235,7 @@ MSP_VKFont *MSPubTextReader::readFontEntry() {
   const int64_t start = contents->position();
   const auto length = readInt32(contents);
   if (length > 0) {
-    walkFields(&reader_, contents, int64_t{length} - 4, [&](int32_t id, int16_t) {
+    reader_.fields().walkFields(contents, int64_t{length} - 4, [&](int32_t id, int16_t) {
       if (id == kFontFlags) {
         const uint8_t flags = contents->next8();
         contents->next8();
@@ -288,9 +262,9 @@ MSP_VKFont *MSPubTextReader::readFontEntry() {
 int32_t MSPubTextReader::readFontNumberBlock(VKByteCursor *chunk, int32_t *fontNumber) {
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
-  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  reader_.fields().walkFields(chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id != kFontNumber) return false;
-    *fontNumber = static_cast<int16_t>(scalar(&reader_, chunk, type));
+    *fontNumber = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
     return true;
   });
   chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
@@ -321,9 +295,9 @@ int32_t MSPubTextReader::readColourIndexBlock(VKByteCursor *chunk, int32_t *colo
   *colourNumber = 0;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
-  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  reader_.fields().walkFields(chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id != kColourNumber) return false;
-    *colourNumber = scalar(&reader_, chunk, type);
+    *colourNumber = reader_.fields().scalar(chunk, type);
     return true;
   });
   chunk->moveTo(start + MSPubFieldReader::blockBytes(length));
@@ -334,13 +308,13 @@ int32_t MSPubTextReader::readListColourBlock(VKByteCursor *chunk, int32_t *colou
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
   int32_t on = 0;
-  walkFields(&reader_, chunk, length, [&](int32_t id, int16_t type) {
+  reader_.fields().walkFields(chunk, length, [&](int32_t id, int16_t type) {
     if (id == kListColourOn) {
-      on = scalar(&reader_, chunk, type);
+      on = reader_.fields().scalar(chunk, type);
       return true;
     }
     if (id == kListColourNumber) {
-      const int32_t number = static_cast<int16_t>(scalar(&reader_, chunk, type));
+      const int32_t number = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
       if (on != 0) *colourNumber = number;
       return true;
     }
@@ -357,13 +331,13 @@ int32_t MSPubTextReader::readBulletBlock(VKByteCursor *chunk, int32_t *bulletCod
   *numbering = 0;
   const int64_t start = chunk->position();
   const auto length = readInt32(chunk);
-  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  reader_.fields().walkFields(chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id == kNumbering) {
-      *numbering = scalar(&reader_, chunk, type);
+      *numbering = reader_.fields().scalar(chunk, type);
       return true;
     }
     if (id == kBulletCode) {
-      *bulletCode = static_cast<uint16_t>(scalar(&reader_, chunk, type));
+      *bulletCode = static_cast<uint16_t>(reader_.fields().scalar(chunk, type));
       return true;
     }
     return false;
@@ -380,11 +354,11 @@ void MSPubTextReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *
     double position = 0;
     int32_t alignment = 0;
     int16_t leader = 0;
-    walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+    reader_.fields().walkFields(chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
       if (id == kTabPosition) {
-        position = scalar(&reader_, chunk, type) / reader_.unitsPerInch();
+        position = reader_.fields().scalar(chunk, type) / reader_.unitsPerInch();
       } else if (id == kTabAlignment) {
-        switch (scalar(&reader_, chunk, type) & 0xFF) {
+        switch (reader_.fields().scalar(chunk, type) & 0xFF) {
           case 1:
             alignment = 2;
             break;
@@ -399,7 +373,7 @@ void MSPubTextReader::readTabStops(VKByteCursor *chunk, int32_t count, VKArray *
             break;
         }
       } else if (id == kTabLeader) {
-        leader = static_cast<int16_t>(scalar(&reader_, chunk, type));
+        leader = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
       } else {
         return false;
       }
@@ -417,9 +391,9 @@ VKArray *MSPubTextReader::readTabField(VKByteCursor *chunk) {
   const auto length = readInt32(chunk);
   VKArray *tabs = nullptr;
   int32_t count = 0;
-  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  reader_.fields().walkFields(chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     if (id == kTabCount) {
-      count = scalar(&reader_, chunk, type);
+      count = reader_.fields().scalar(chunk, type);
       return true;
     }
     if (id == kTabStops && MSPubFieldReader::isBlockType(type)) {
@@ -494,8 +468,8 @@ void MSPubTextReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, b
     int32_t bulletCode = 0;
     double bulletSize = 10;
   } v;
-  auto points = [&](int16_t type) { return scalar(&reader_, chunk, type) / kUnitsPerPoint; };
-  walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+  auto points = [&](int16_t type) { return reader_.fields().scalar(chunk, type) / kUnitsPerPoint; };
+  reader_.fields().walkFields(chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
     const bool on = type == MSPubReader::kTrueType;
     // The properties that only one kind of block reads.
     if (paragraph) {
@@ -505,7 +479,7 @@ void MSPubTextReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, b
           return true;
         case paragraphProperty::kAlignment:
           v.alignment = true;
-          v.alignmentValue = mapAlignment(scalar(&reader_, chunk, type) & 0xFF);
+          v.alignmentValue = mapAlignment(reader_.fields().scalar(chunk, type) & 0xFF);
           return true;
         default:
           if (readSpacing(&reader_, chunk, id, type, v.has, v.numbers)) return true;
@@ -547,11 +521,11 @@ void MSPubTextReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, b
         return false;
       case characterProperty::kTracking:
         v.tracking = true;
-        v.trackingValue = static_cast<int16_t>(scalar(&reader_, chunk, type)) / 10.0;
+        v.trackingValue = static_cast<int16_t>(reader_.fields().scalar(chunk, type)) / 10.0;
         return true;
       case characterProperty::kHorizontalScale:
         v.scale = true;
-        v.scaleValue = static_cast<int16_t>(scalar(&reader_, chunk, type)) / 1000.0;
+        v.scaleValue = static_cast<int16_t>(reader_.fields().scalar(chunk, type)) / 1000.0;
         return true;
       case characterProperty::kFont: {
         if (!MSPubFieldReader::isBlockType(type)) return false;
@@ -885,9 +859,11 @@ int32_t MSPubTextReader::readTextChunks() {
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
         chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
-        auto points = [&](int16_t type) { return scalar(&reader_, chunk, type) / kUnitsPerPoint; };
+        auto points = [&](int16_t type) {
+          return reader_.fields().scalar(chunk, type) / kUnitsPerPoint;
+        };
         auto inches = [&](int16_t type) {
-          return scalar(&reader_, chunk, type) / reader_.unitsPerInch();
+          return reader_.fields().scalar(chunk, type) / reader_.unitsPerInch();
         };
         // Reads a property of the rule: 1 when it read the value, 0 when the
         // value is left to skip, -1 when the id is none of the rule's.
@@ -898,7 +874,7 @@ int32_t MSPubTextReader::readTextChunks() {
             return 0;
           }
           if (id == properties.style) {
-            rule.style = mapLineStyle(static_cast<int16_t>(scalar(&reader_, chunk, type)));
+            rule.style = mapLineStyle(static_cast<int16_t>(reader_.fields().scalar(chunk, type)));
           } else if (id == properties.leftIndent) {
             rule.leftIndent = inches(type);
           } else if (id == properties.rightIndent) {
@@ -918,7 +894,7 @@ int32_t MSPubTextReader::readTextChunks() {
           }
           return 1;
         };
-        walkFields(&reader_, chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
+        reader_.fields().walkFields(chunk, int64_t{length} - 4, [&](int32_t id, int16_t type) {
           int answer = ruleField(f.ruleAbove, kRuleAboveProperties, id, type);
           if (answer < 0) answer = ruleField(f.ruleBelow, kRuleBelowProperties, id, type);
           if (answer >= 0) return answer == 1;
@@ -928,22 +904,22 @@ int32_t MSPubTextReader::readTextChunks() {
               return true;
             case paragraphProperty::kAlignment:
               f.alignment = true;
-              f.alignmentCode = static_cast<int16_t>(scalar(&reader_, chunk, type));
+              f.alignmentCode = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
               return true;
             case paragraphProperty::kListKind:
-              f.listKind = static_cast<int16_t>(scalar(&reader_, chunk, type));
+              f.listKind = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
               return true;
             case paragraphProperty::kNumberingStart:
-              f.numberingStart = scalar(&reader_, chunk, type);
+              f.numberingStart = reader_.fields().scalar(chunk, type);
               return true;
             case paragraphProperty::kStyleSheetNumber:
-              f.sheet = static_cast<int16_t>(scalar(&reader_, chunk, type));
+              f.sheet = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
               return true;
             case paragraphProperty::kDropCapLines:
-              f.dropCapLines = static_cast<int16_t>(scalar(&reader_, chunk, type));
+              f.dropCapLines = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
               return true;
             case paragraphProperty::kDropCapCharacters:
-              f.dropCapCharacters = static_cast<int16_t>(scalar(&reader_, chunk, type));
+              f.dropCapCharacters = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
               return true;
             case paragraphProperty::kTabs:
               if (!MSPubFieldReader::isBlockType(type)) return false;
@@ -951,7 +927,7 @@ int32_t MSPubTextReader::readTextChunks() {
               f.tabs = readTabField(chunk);
               return true;
             case paragraphProperty::kListFont:
-              f.listFont = static_cast<int16_t>(scalar(&reader_, chunk, type));
+              f.listFont = static_cast<int16_t>(reader_.fields().scalar(chunk, type));
               return true;
             case paragraphProperty::kListColour:
               if (!MSPubFieldReader::isBlockType(type)) return false;
@@ -1029,8 +1005,10 @@ int32_t MSPubTextReader::readTextChunks() {
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
         chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
-        auto points = [&](int16_t type) { return scalar(&reader_, chunk, type) / kUnitsPerPoint; };
-        walkFields(&reader_, chunk, length, [&](int32_t id, int16_t type) {
+        auto points = [&](int16_t type) {
+          return reader_.fields().scalar(chunk, type) / kUnitsPerPoint;
+        };
+        reader_.fields().walkFields(chunk, length, [&](int32_t id, int16_t type) {
           switch (id) {
             case characterProperty::kMarkedRun:
               style->setFlagAttribute(kMarkedRunAttribute, true);
@@ -1050,7 +1028,7 @@ int32_t MSPubTextReader::readTextChunks() {
               style->setNumberAttribute(kFontSizeAttribute, points(type));
               return true;
             case characterProperty::kPosition: {
-              const int32_t bits = scalar(&reader_, chunk, type);
+              const int32_t bits = reader_.fields().scalar(chunk, type);
               if ((bits & kSuperscriptBit) != 0) {
                 style->setFlagAttribute(kSuperscriptAttribute, true);
               } else if ((bits & kSubscriptBit) != 0) {
@@ -1072,13 +1050,14 @@ int32_t MSPubTextReader::readTextChunks() {
               style->setFlagAttribute(kUnderlineAttribute, typedFlag(&reader_, chunk, type));
               return true;
             case characterProperty::kTracking:
-              style->setNumberAttribute(kTrackingAttribute,
-                                        static_cast<int16_t>(scalar(&reader_, chunk, type)) / 10.0);
+              style->setNumberAttribute(
+                  kTrackingAttribute,
+                  static_cast<int16_t>(reader_.fields().scalar(chunk, type)) / 10.0);
               return true;
             case characterProperty::kHorizontalScale:
               style->setNumberAttribute(
                   kHorizontalScaleAttribute,
-                  static_cast<int16_t>(scalar(&reader_, chunk, type)) / 1000.0);
+                  static_cast<int16_t>(reader_.fields().scalar(chunk, type)) / 1000.0);
               return true;
             case characterProperty::kFont: {
               if (!MSPubFieldReader::isBlockType(type)) return false;
