@@ -146,8 +146,25 @@ void DVView::displayRect(Canvas &canvas, const VKCGRect &rect) {
   canvas.restoreState();
 }
 
+namespace {
+
+thread_local int sOffscreenDepth = 0;
+
+// Marks the drawing of a capture for its lifetime (captures can nest).
+struct OffscreenDrawing {
+  OffscreenDrawing() { ++sOffscreenDepth; }
+  ~OffscreenDrawing() { --sOffscreenDepth; }
+  OffscreenDrawing(const OffscreenDrawing &) = delete;
+  OffscreenDrawing &operator=(const OffscreenDrawing &) = delete;
+};
+
+}  // namespace
+
+bool DVView::drawingOffscreen() { return sOffscreenDepth > 0; }
+
 std::vector<uint8_t> DVView::dataWithPDFInsideRect(const VKCGRect &rect) {
   VKRef<DVView> keep = VKRef<DVView>::retain(this);
+  const OffscreenDrawing offscreen;
   return ardix::platform::CapturePDFOfRect(
       ToCanvasRect(rect),
       [this](Canvas &canvas, const CanvasRect &part) { displayRect(canvas, ToViewRect(part)); });
@@ -156,6 +173,7 @@ std::vector<uint8_t> DVView::dataWithPDFInsideRect(const VKCGRect &rect) {
 std::optional<ardix::platform::BitmapImage> DVView::cacheDisplayInRect(const VKCGRect &rect,
                                                                        double scale) {
   VKRef<DVView> keep = VKRef<DVView>::retain(this);
+  const OffscreenDrawing offscreen;
   return ardix::platform::CaptureBitmapOfRect(
       ToCanvasRect(rect), scale,
       [this](Canvas &canvas, const CanvasRect &part) { displayRect(canvas, ToViewRect(part)); });

@@ -112,6 +112,9 @@ class DVView : public VKObject {
   // transparent where nothing is drawn.
   std::optional<ardix::platform::BitmapImage> cacheDisplayInRect(const VKCGRect &rect,
                                                                  double scale);
+  // True while this thread draws views into a PDF or bitmap capture rather
+  // than on screen.
+  static bool drawingOffscreen();
 
  protected:
   ~DVView() override;

@@ -444,8 +444,10 @@ void DVTextView::drawRect(ardix::platform::Canvas &canvas, const VKCGRect &) {
   if (mVKDocumentPtr == nullptr || mPageItem == nullptr || mVKDocumentPtr->drawingBlocked) return;
   if (mIsTextOnPath || (mPageItem->record.itemFlags & kVKPageItemVisible) == 0) return;
   if (dv_text::DrawnThroughMatrix(mPageItem)) return;
-  // An on-screen draw tells the spread's preview when it was last drawn.
-  if (!mVKDocumentPtr->exportDrawing && mPageItem->record.parentSpread != nullptr) {
+  // An on-screen draw tells the spread's preview when it was last drawn; a
+  // capture (the preview itself, a copied page) changes nothing on screen.
+  if (!mVKDocumentPtr->exportDrawing && !drawingOffscreen() &&
+      mPageItem->record.parentSpread != nullptr) {
     mPageItem->record.parentSpread->previewLastUpdated =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   }

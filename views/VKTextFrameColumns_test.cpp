@@ -299,6 +299,10 @@ TEST(TextFrameColumns, OnScreenDrawsStampTheSpreadsPreviewTime) {
   draw();
   EXPECT_EQ(frame.spread->previewLastUpdated, 0) << "export canvases leave the time alone";
   frame.document->exportDrawing = false;
+  // A preview taken of the page is no change the preview has to follow.
+  EXPECT_TRUE(view->cacheDisplayInRect(view->bounds(), 1.0));
+  EXPECT_FALSE(view->dataWithPDFInsideRect(view->bounds()).empty());
+  EXPECT_EQ(frame.spread->previewLastUpdated, 0) << "captures leave the time alone";
   draw();
   EXPECT_GT(frame.spread->previewLastUpdated, 1.0e9);
 }

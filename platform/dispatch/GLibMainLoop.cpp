@@ -4,6 +4,14 @@
 
 namespace ardix::platform {
 
+namespace {
+
+// One turn of the loop runs queued work for about this long; the rest waits
+// for the next turn, after the loop's other sources.
+constexpr std::chrono::milliseconds kDrainSlice(10);
+
+}  // namespace
+
 GLibMainLoop::GLibMainLoop(GMainContext *context)
     : context_(context != nullptr ? g_main_context_ref(context)
                                   : g_main_context_ref(g_main_context_default())) {}
@@ -37,7 +45,8 @@ void GLibMainLoop::wakeUpAfter(std::chrono::milliseconds delay) {
 }
 
 int GLibMainLoop::dispatchTimer(void *self) {
-  MainQueue::drain();
+  MainQueue::drainFor(kDrainSlice);
+  if (MainQueue::hasQueuedWork()) static_cast<GLibMainLoop *>(self)->wakeUp();
   // Delayed work still waiting (queued while this timer ran, or a timer
   // that came a little early) gets a timer of its own.
   if (const auto next = MainQueue::nextDelayedDue()) {
@@ -49,7 +58,8 @@ int GLibMainLoop::dispatchTimer(void *self) {
 int GLibMainLoop::dispatch(void *self) {
   // Cleared first: work queued during the drain wakes the loop again.
   static_cast<GLibMainLoop *>(self)->pending_.store(false);
-  MainQueue::drain();
+  MainQueue::drainFor(kDrainSlice);
+  if (MainQueue::hasQueuedWork()) static_cast<GLibMainLoop *>(self)->wakeUp();
   return G_SOURCE_REMOVE;
 }
 

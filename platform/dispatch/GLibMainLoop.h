@@ -3,7 +3,8 @@
 // The main-queue adapter of a GLib main loop (the GTK and GIO applications'
 // loop): queued work wakes the loop through an idle source on its context,
 // and delayed work through a timeout source; the loop drains the queue on
-// the main thread.
+// the main thread, in slices of about 10 ms so that a long queue does not
+// hold the loop's other sources back.
 
 #include <atomic>
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace ardix::platform {
 namespace {
@@ -90,6 +91,46 @@ TEST_F(GLibMainLoopTest, DelayedWorkRunsFromTheLoopWhenDue) {
   EXPECT_EQ(sooner, 0);
   EXPECT_EQ(later, 1);
   EXPECT_FALSE(MainQueue::nextDelayedDue().has_value());
+}
+
+TEST_F(GLibMainLoopTest, ALongQueueLetsTheLoopsOtherSourcesRunBetweenSlices) {
+  GLibMainLoop loop(context_);
+  MainQueue::attach(&loop);
+  std::vector<int> order;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int piece = 0; piece < 6; ++piece) {
+      MainQueue::runAsync([&order, &done, piece] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        order.push_back(piece);
+        if (piece == 5) done = true;
+      });
+    }
+  });
+  worker.join();
+  // Another source of the same priority, as a D-Bus call or an input event.
+  struct Seen {
+    std::vector<int> *order;
+    size_t ranBefore = 0;
+    bool fired = false;
+  } seen{&order};
+  GSource *other = g_idle_source_new();
+  g_source_set_priority(other, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      other,
+      [](gpointer data) -> gboolean {
+        auto *state = static_cast<Seen *>(data);
+        state->ranBefore = state->order->size();
+        state->fired = true;
+        return G_SOURCE_REMOVE;
+      },
+      &seen, nullptr);
+  g_source_attach(other, context_);
+  g_source_unref(other);
+  iterateUntil(done);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "the slices keep the queue's order";
+  ASSERT_TRUE(seen.fired);
+  EXPECT_LT(seen.ranBefore, 6u) << "the other source waited for the whole queue";
 }
 
 TEST_F(GLibMainLoopTest, DestroyingTheAdapterDetachesItAndLeavesNoSource) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -191,16 +192,20 @@ bool isAttached() {
   return queue.adapter != nullptr;
 }
 
-int drain() {
+namespace {
+
+int DrainQueued(std::optional<std::chrono::steady_clock::duration> budget) {
   if (!isMainThread()) return 0;
   Queue &queue = TheQueue();
   std::unique_lock<std::mutex> lock(queue.mutex);
   PromoteDueWork(queue);
+  const auto started = std::chrono::steady_clock::now();
   // Only what is queued now: work queued by the work itself waits for the
   // next drain, so a task that queues itself cannot hold the loop.
   size_t count = queue.tasks.size();
   int ran = 0;
   while (count-- > 0 && !queue.tasks.empty()) {
+    if (budget && ran > 0 && std::chrono::steady_clock::now() - started >= *budget) break;
     std::shared_ptr<Task> task = queue.tasks.front();
     queue.tasks.pop_front();
     task->state = TaskState::running;
@@ -223,6 +228,18 @@ int drain() {
     ++ran;
   }
   return ran;
+}
+
+}  // namespace
+
+int drain() { return DrainQueued(std::nullopt); }
+
+int drainFor(std::chrono::steady_clock::duration budget) { return DrainQueued(budget); }
+
+bool hasQueuedWork() {
+  Queue &queue = TheQueue();
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  return !queue.tasks.empty();
 }
 
 int pump(std::chrono::milliseconds timeout) {

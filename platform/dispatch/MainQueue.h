@@ -78,6 +78,13 @@ bool isAttached();
 // only; 0 elsewhere) and returns how many pieces ran. drain is what a loop
 // adapter calls.
 int drain();
+// Like drain, but stops once the work has run for `budget` (at least one
+// piece runs): what is left stays queued, in order, for the next call. A
+// loop drains in slices so that its other sources (input, drawing, D-Bus)
+// get their turn between pieces of a long queue.
+int drainFor(std::chrono::steady_clock::duration budget);
+// Whether work is queued to run now (delayed work not yet due excluded).
+bool hasQueuedWork();
 // Like drain, but first waits up to timeout for work to arrive or delayed
 // work to fall due.
 int pump(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));

@@ -101,6 +101,20 @@ TEST_F(MainQueueTest, AfterShutdownWorkersGetNotRunAtOnce) {
   EXPECT_FALSE(ran);
 }
 
+TEST_F(MainQueueTest, ASlicedDrainRunsAtLeastOnePieceAndLeavesTheRestInOrder) {
+  PlainMainLoop loop;
+  MainQueue::attach(&loop);
+  std::vector<int> order;
+  for (int piece = 0; piece < 3; ++piece)
+    MainQueue::runAsync([&, piece] { order.push_back(piece); });
+  // A spent budget still runs one piece, so the queue always moves.
+  EXPECT_EQ(MainQueue::drainFor(std::chrono::steady_clock::duration::zero()), 1);
+  EXPECT_TRUE(MainQueue::hasQueuedWork());
+  EXPECT_EQ(MainQueue::drainFor(std::chrono::seconds(60)), 2);
+  EXPECT_FALSE(MainQueue::hasQueuedWork());
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(MainQueueTest, AsyncWorkWaitsForTheLoopAndRunsInOrder) {
   PlainMainLoop loop;
   MainQueue::attach(&loop);
