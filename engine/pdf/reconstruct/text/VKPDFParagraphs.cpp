@@ -32,6 +32,34 @@ bool isSpace(uint16_t code) { return VKIsUnicodeSpace(code); }
 
 bool isRightToLeft(const VKPDFTextLine &line) { return (line.flags & kVKPDFLineRightToLeft) != 0; }
 
+// Where the text of a line opened by a lone bullet may start: the line
+// begins (after any spaces) with one character followed by spaces or a tab,
+// and its text goes on after them. The gap may be drawn as the bullet's
+// advance or as the spaces', so the text starts between the end of the
+// bullet and the end of the gap; both are 0 when the line opens otherwise.
+struct BulletGap {
+  double bulletEnd = 0;
+  double gapEnd = 0;
+};
+
+BulletGap bulletGap(const VKPDFTextLine &line) {
+  const VKPDFTextChar *characters = VKPDFLineChars(&line);
+  const int32_t end = VKPDFLineCharCount(&line) - line.freeTail - 1;
+  if (characters == nullptr) return {};
+  int32_t at = std::max(line.leadingCharacters, 0);
+  double x = line.startX;
+  while (at < end && isSpace(characters[at].code)) x += characters[at++].advance;
+  if (at + 1 >= end || characters[at].code == kVKPDFTabChar) return {};
+  x += characters[at++].advance;
+  const double bulletEnd = x;
+  const int32_t gap = at;
+  while (at < end && (isSpace(characters[at].code) || characters[at].code == kVKPDFTabChar)) {
+    x += characters[at++].advance;
+  }
+  if (at == gap || at >= end) return {};
+  return {bulletEnd, x};
+}
+
 // Lines in a row of the same size that make a measure of their own.
 constexpr int32_t kFewestMeasureLines = 3;
 
@@ -173,6 +201,9 @@ class ParagraphDecider {
   void joinDropCapLine(VKPDFTextLine *line, int32_t position);
   void breakHyphenatedLine(VKPDFTextLine *line, int32_t closing, int32_t position, int32_t index);
   bool endsParagraph(const VKPDFTextLine &line, int32_t index) const;
+  // True when the next line starts where the text of the paragraph's first
+  // line starts after its bullet: a list item going on under its text.
+  bool hangsUnderBullet(int32_t index) const;
   void joinLine(VKPDFTextLine *line, int32_t closing, int32_t position);
   void endParagraph(VKPDFTextLine *line, int32_t closing, int32_t index);
   // Hides the line's last text record: it leaves the text and its character
@@ -283,13 +314,26 @@ void ParagraphDecider::breakHyphenatedLine(VKPDFTextLine *line, int32_t closing,
   line->flags |= kVKPDFLineRightIndentSnapped;
 }
 
+bool ParagraphDecider::hangsUnderBullet(int32_t index) const {
+  int32_t start = index;
+  while (start > 0 && (lines_[start].flags & kVKPDFLineParagraphStarts) == 0) --start;
+  const BulletGap gap = bulletGap(lines_[start]);
+  if (gap.gapEnd == 0) return false;
+  for (int32_t at = start + 1; at <= index + 1; ++at) {
+    const double x = lines_[at].startX;
+    if (x < gap.bulletEnd - kSnapTolerance || x > gap.gapEnd + kSnapTolerance) return false;
+  }
+  return true;
+}
+
 bool ParagraphDecider::endsParagraph(const VKPDFTextLine &line, int32_t index) const {
   const VKPDFTextLine &next = lines_[index + 1];
   const bool starts = (line.flags & kVKPDFLineParagraphStarts) != 0;
   const bool rightSnapped = (line.flags & kVKPDFLineRightIndentSnapped) != 0;
   if (line.rightIndent != 0 && VKPDFLineHasTabStops(line) && VKPDFLineHasTabStops(next))
     return true;
-  if (next.leftIndent != 0 && line.paragraph.dropCap.active == 0) return true;
+  if (next.leftIndent != 0 && line.paragraph.dropCap.active == 0 && !hangsUnderBullet(index))
+    return true;
   if (VKPDFActiveListLabel(next) != nullptr) return true;
   if (next.leadWordWidth == 0) return true;
   if (line.rightIndent >= next.leadWordWidth) return true;

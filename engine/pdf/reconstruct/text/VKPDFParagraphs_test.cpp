@@ -97,6 +97,21 @@ TEST_F(ParagraphsTest, JoinsLinesOrBreaksParagraphs) {
        {{u"aaaa bbb - ", 0, 100}, {u"ccccccc dd", 0, 112, 5, 10, false}},
        u"aaaa bbb - ccccccc dd",
        false},
+      // A list item drawn with its bullet first goes on in lines that start
+      // under its text, after the bullet and its gap; a line starting
+      // elsewhere, or under the text after a word, starts a paragraph.
+      {"under a bullet's text",
+       {{u"\u2022 aaaa bbbb", 0, 100}, {u"cccccc ddd", 10, 112, 5, 10, false}},
+       u"\u2022 aaaa bbbb cccccc ddd",
+       false},
+      {"past a bullet's text",
+       {{u"\u2022 aaaa bbbb", 0, 100}, {u"cccccc ddd", 20, 112, 5, 10, false}},
+       u"\u2022 aaaa bbbb\rcccccc ddd",
+       true},
+      {"under the text after a word",
+       {{u"aa bbbb cccc", 0, 100}, {u"cccccc ddd", 15, 112, 5, 10, false}},
+       u"aa bbbb cccc\rcccccc ddd",
+       true},
       // A line ending in a space keeps it and loses its return.
       {"trailing space",
        {{u"aaaa bbb ", 0, 100}, {u"cccccc ddd", 0, 112, 5, 10, false}},
