@@ -32,6 +32,7 @@
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
+#include "engine/readers/quark/QuarkSpreadSteps.h"
 #include "engine/readers/quark/QuarkStoryConverter.h"
 #include "engine/readers/quark/QuarkStoryFrames.h"
 #include "engine/readers/quark/QuarkStoryInserts.h"
@@ -61,7 +62,7 @@ struct QuarkItemRecord;
 // enciphered and no usable cipher table is installed.
 inline constexpr const char *kQuarkUnsupportedEncryptionText = "Unsupported Encryption Type";
 
-class QuarkDocument : public VKDocument {
+class QuarkDocument : public VKDocument, public QuarkSpreadSteps {
  public:
   // A new unread document (count 1); path and preferences may be null.
   static QuarkDocument *create(VKFilePath *path, VKAppPreferences *preferences);
@@ -131,6 +132,10 @@ class QuarkDocument : public VKDocument {
   // A repaired header's version from the size of the paragraph runs.
   void correctFormatVersion();
 
+  // The pass of version-3 projects (format versions below 1024): 0 (also
+  // when it ran before), -7 without a file manager, or the status of the
+  // spread step.
+  int32_t buildDocumentBefore1024();
   // The pass of format versions 1024 to 1535: 0 (also when it ran before),
   // -3 for a bad cipher key, -9 without a usable cipher table, the read
   // error of the version words, or the status of the spread step.
@@ -152,7 +157,7 @@ class QuarkDocument : public VKDocument {
   void readDocumentTextEncoding();
   // Guide list of a page (pageIndex >= 0) or of the spread (-1) from the
   // next data record.
-  void readSpreadGuides(int32_t pageIndex);
+  void readSpreadGuides(int32_t pageIndex) override;
   // Places the guides of one guide list (format order as stored).
   void readSpreadGuideList(const VKData *list, int32_t pageIndex);
   // The spread page list of format 1024 and later in the shared page
@@ -171,11 +176,11 @@ class QuarkDocument : public VKDocument {
   // anchored-box list); drop-shadow carriers into neither.
   void collectBlockItem(VKPageItem *item);
   void clampItemValues(VKPageItem *item);
-  void skipPageExtras();
-  void nameMasterSpread(int32_t index, const VKData *record);
+  void skipPageExtras() override;
+  void nameMasterSpread(int32_t index, const VKData *record) override;
 
   // Spreads, pages, layers and sections.
-  int32_t buildSpread(int32_t spreadNumber, const VKData *pageList);
+  int32_t buildSpread(int32_t spreadNumber, const VKData *pageList) override;
   int32_t buildSpreadPages(VKSpread *spread, const VKData *pageList, int32_t pageCount);
   void addDefaultLayer();
   void addMasterOverrides(VKPageItem *page, VKPageItem *item);
@@ -198,13 +203,11 @@ class QuarkDocument : public VKDocument {
   // The spread counters of the passes.
   int32_t masterSpreadCount = 0;
   int32_t spreadCount = 0;
-  int32_t pageCounter = 0;
+  QuarkSpreadCounters counters;
   int32_t modeWord = 0;
   int32_t mastersRead = 0;
   int32_t spreadsRead = 0;
   double positions[2] = {};
-  int16_t countRunningValue = 0;
-  int32_t countStep = 0;
   // The file's colour table, inks and colour blends.
   QuarkSwatchReader swatches{QuarkFileContext{*this, fileManager_}, textEncoding};
   // The reader-side lists of the style records.
@@ -239,7 +242,14 @@ class QuarkDocument : public VKDocument {
                                      rightToLeftText,
                                      frameBaselineGrids};
   // The pass of version-3 projects with its spread and item records.
-  QuarkPassBefore1024 passBefore1024{QuarkReadContext{*this}};
+  QuarkPassBefore1024 passBefore1024{
+      QuarkFileContext{*this, fileManager_},
+      *this,
+      counters,
+      QuarkPassBefore1024::ItemParts{itemConverter, pictureBoxes, previews, storyTexts, placement},
+      QuarkPassBefore1024::ItemLists{blockItems, anchoredItems, anchorCounter},
+      positions,
+      textEncoding};
   // Stories of versions below 1536 and the decoding of byte texts.
   QuarkStoryTextReader storyTexts{QuarkFileContext{*this, fileManager_}, styleLists, storyDecoder,
                                   storyConverter};
@@ -279,8 +289,6 @@ class QuarkDocument : public VKDocument {
                                baselineGridIncrement};
   // The x of the spine in Quark coordinates.
   double spreadOffset = 0;
-  int32_t spreadProgressSpan = 0;
-  int32_t itemProgressStep = 0;
   // Off: linked pictures are not looked for beside the document.
   bool linkProbing = true;
   // Shape data records of item outlines and runaround paths.

@@ -221,7 +221,7 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
       manager->itemMask =
           static_cast<int16_t>(static_cast<uint16_t>(low + static_cast<uint16_t>(~increment)));
     }
-    spreadProgressSpan = itemProgressStep = kItemBudget;
+    counters.spreadProgressSpan = counters.itemProgressStep = kItemBudget;
     return 0;
   }
   count ^= static_cast<int32_t>(manager->itemMask);
@@ -231,12 +231,12 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
         static_cast<uint16_t>(manager->itemMask) + static_cast<uint16_t>(~increment)));
   }
   if (count < 0) return report(-3);
-  spreadProgressSpan = kItemBudget;
+  counters.spreadProgressSpan = kItemBudget;
   if (count == 0) {
-    itemProgressStep = kItemBudget;
+    counters.itemProgressStep = kItemBudget;
     return 0;
   }
-  itemProgressStep = std::max(1, kItemBudget / count);
+  counters.itemProgressStep = std::max(1, kItemBudget / count);
 
   VKSpread *spread = nullptr;
   if (master) {

@@ -29,7 +29,7 @@ int32_t QuarkDocument::postRead(int32_t layoutIndex) {
   if (manager == nullptr) return -7;
   if (manager->layoutCount <= 0) return -8;
   if (layoutIndex >= 0 && layoutIndex < manager->layoutCount) manager->activeLayout = layoutIndex;
-  if (manager->formatVersion < 1024) return passBefore1024.buildDocumentBefore1024();
+  if (manager->formatVersion < 1024) return buildDocumentBefore1024();
   if (manager->formatVersion < 1536) return buildDocumentBefore1536();
   uint32_t &flags = manager->documentSettings.readerFlags;
   if ((flags & kQuarkPostReadStarted) != 0) return -1;

@@ -248,9 +248,9 @@ int32_t QuarkDocument::readSpreadPages(int32_t index) {
     const int32_t status = buildSpread(index, pageList.get());
     if (status != 0) return status;
   }
-  pageCounter = static_cast<int16_t>(pageCounter + pages);
+  counters.pageCounter = static_cast<int16_t>(counters.pageCounter + pages);
   for (int32_t page = 0; page < pages && manager->readFailed == 0; ++page) {
-    const auto number = static_cast<int16_t>(pageCounter - pages + 1 + page);
+    const auto number = static_cast<int16_t>(counters.pageCounter - pages + 1 + page);
     if (version < 2560) {
       readSpreadGuides(page);
       navigation.readXTensionData(number, nullptr);

@@ -233,10 +233,11 @@ int32_t QuarkDocument::buildSpreads() {
   uint16_t &status = manager->documentSettings.passFlags;
   positions[0] = positions[1] = 0;
   status |= kQuarkPassMasterOffsetPending | kQuarkPassSpreadOffsetPending;
-  countStep = manager->header32(272);
-  countRunningValue = static_cast<int16_t>(static_cast<uint32_t>(countStep) >> 16);
-  manager->itemKey = countStep;
-  manager->itemMask = countRunningValue;
+  counters.countStep = manager->header32(272);
+  counters.countRunningValue =
+      static_cast<int16_t>(static_cast<uint32_t>(counters.countStep) >> 16);
+  manager->itemKey = counters.countStep;
+  manager->itemMask = counters.countRunningValue;
   manager->keyBlockMode = 0;
   masterSpreadCount = manager->header8(117);
   spreadCount = manager->header16(64);
@@ -271,7 +272,7 @@ int32_t QuarkDocument::buildSpreads() {
       break;
     }
     if (mastersAssumed && atDataEnd()) break;
-    pageCounter = 0;
+    counters.pageCounter = 0;
     int32_t r = readSpreadPages(index);
     bool failed = false;
     if (r != 0 && r != -2) {
@@ -324,7 +325,7 @@ int32_t QuarkDocument::buildSpreads() {
     }
     errorSuppression = 0;
     ++mastersRead;
-    spreadProgressSpan = itemProgressStep = 1024;
+    counters.spreadProgressSpan = counters.itemProgressStep = 1024;
     if (index >= 2) {
       storyFrames.linkStoryFrames();
       storyFrames.attachAnchoredItems();
@@ -341,7 +342,7 @@ int32_t QuarkDocument::buildSpreads() {
   if (dataRec->masterSpreads->count() == 0) VKAddMasterSpread(this, facing);
   status &= static_cast<uint16_t>(~kQuarkPassReadingMasters);
   modeWord = 1;
-  pageCounter = 0;
+  counters.pageCounter = 0;
 
   for (int32_t index = 0; result == 0 && index < spreadCount; ++index) {
     if (stepProgress()) {
@@ -373,7 +374,7 @@ int32_t QuarkDocument::buildSpreads() {
       return manager->readFailed;
     }
     ++spreadsRead;
-    spreadProgressSpan = itemProgressStep = 1024;
+    counters.spreadProgressSpan = counters.itemProgressStep = 1024;
   }
 
   if (result == 0) {

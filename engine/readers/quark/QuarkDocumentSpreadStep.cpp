@@ -47,8 +47,9 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules,
   uint16_t &status = manager->documentSettings.passFlags;
   positions[0] = positions[1] = 0;
   status |= kQuarkPassMasterOffsetPending | kQuarkPassSpreadOffsetPending;
-  countStep = manager->header32(272);
-  countRunningValue = static_cast<int16_t>(static_cast<uint32_t>(countStep) >> 16);
+  counters.countStep = manager->header32(272);
+  counters.countRunningValue =
+      static_cast<int16_t>(static_cast<uint32_t>(counters.countStep) >> 16);
   if (rules.keyBlockMode >= 0) manager->keyBlockMode = rules.keyBlockMode;
   masterSpreadCount = manager->header8(117);
   spreadCount = manager->header16(64);
@@ -69,7 +70,7 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules,
       result = -2;
       break;
     }
-    pageCounter = 0;
+    counters.pageCounter = 0;
     const int32_t spreadStatus = readSpread(index);
     if (spreadStatus != 0 && (spreadStatus != -2 || rules.masterCancelEnds)) {
       if (rules.masterFailureReported && spreadStatus != -2) {
@@ -81,7 +82,7 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules,
     }
     if (manager->readFailed != 0) return manager->readFailed;
     ++mastersRead;
-    spreadProgressSpan = itemProgressStep = 1024;
+    counters.spreadProgressSpan = counters.itemProgressStep = 1024;
     if (index >= 2) {
       storyFrames.linkStoryFrames();
       storyFrames.attachAnchoredItems();
@@ -92,7 +93,7 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules,
 
   status &= static_cast<uint16_t>(~kQuarkPassReadingMasters);
   modeWord = 1;
-  pageCounter = 0;
+  counters.pageCounter = 0;
   const bool facing = (manager->header16(24) >> 3 & 1) != 0;
   uint32_t &documentFlags = dataRec->documentPreference.flags;
   documentFlags = facing
@@ -119,7 +120,7 @@ int32_t QuarkDocument::runSpreadStep(const SpreadStepRules &rules,
       return manager->readFailed;
     }
     ++spreadsRead;
-    spreadProgressSpan = itemProgressStep = 1024;
+    counters.spreadProgressSpan = counters.itemProgressStep = 1024;
   }
 
   if (result == 0) {

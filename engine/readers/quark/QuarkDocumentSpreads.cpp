@@ -247,7 +247,7 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     dataRec->pageCount += pageCount;
     manager->documentCounts[2] += pageCount;
   }
-  int32_t number = pageCounter + 1;
+  int32_t number = counters.pageCounter + 1;
   rec.firstPageNumber = number;
 
   for (int32_t index = 0; index < pageCount; ++index) {

@@ -1,29 +1,66 @@
 #pragma once
 
-// The pass that builds a version-3 project (format versions below 1024) in
-// one run: version words, print settings, fonts, colours, traps and style
-// records, then each spread record with its page items, whose kind parts and
-// polygons it brings into host order and whose box shapes and picture
-// previews it reads. It keeps no state of its own: through its context it
-// reads records from the file manager and builds spreads, items and stories
-// through the document and its parts.
+// The records of a version-3 project (format versions below 1024) that the
+// document's pass reads in turn: the version words, the trap table, then
+// each spread record with its page items, whose kind parts and polygons it
+// brings into host order and whose box shapes and picture previews it
+// reads. It keeps no state of its own: it reads through the file context,
+// has the document's spread steps build each spread and is handed the parts
+// and lists the items go to.
 
 #include <cstdint>
 
-#include "engine/readers/quark/QuarkReadContext.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/readers/quark/QuarkFileContext.h"
+#include "engine/readers/quark/QuarkPassRules.h"
 
 class VKPageItem;
 class VKShape;
 
 namespace vkReader {
 
+class QuarkItemPlacement;
+class QuarkPageItemConverter;
+class QuarkPictureBoxes;
+class QuarkPreviewMaker;
+class QuarkSpreadSteps;
+class QuarkStoryTextReader;
+
 class QuarkPassBefore1024 {
  public:
-  explicit QuarkPassBefore1024(QuarkReadContext context) : context_(context) {}
+  // The parts the page items go through: converted into model items, their
+  // pictures' previews made, the text of first text boxes read, and the
+  // items placed on their layers.
+  struct ItemParts {
+    QuarkPageItemConverter &converter;
+    QuarkPictureBoxes &pictureBoxes;
+    QuarkPreviewMaker &previews;
+    QuarkStoryTextReader &storyTexts;
+    QuarkItemPlacement &placement;
+  };
+  // The lists the items go to: the spread's items in file order and the
+  // items anchored in text with the counter of their anchor ids.
+  struct ItemLists {
+    VKRef<VKArray> &blockItems;
+    VKRef<VKArray> &anchoredItems;
+    int32_t &anchorCounter;
+  };
 
-  // The pass: 0 (also when it ran before), -7 without a file manager, or
-  // the status of the spread step.
-  int32_t buildDocumentBefore1024();
+  QuarkPassBefore1024(QuarkFileContext context, QuarkSpreadSteps &steps,
+                      QuarkSpreadCounters &counters, ItemParts parts, ItemLists lists,
+                      const double (&positions)[2], const uint32_t &textEncoding)
+      : context_(context),
+        steps_(steps),
+        counters_(counters),
+        parts_(parts),
+        lists_(lists),
+        positions_(positions),
+        textEncoding_(textEncoding) {}
+  QuarkPassBefore1024(const QuarkPassBefore1024 &) = delete;
+  QuarkPassBefore1024 &operator=(const QuarkPassBefore1024 &) = delete;
+
+  // The format version from the version words (at least 768) into the file
+  // manager and the document.
   void readVersionWordsBefore1024();
   void readTrapTableBefore1024();
   void skipRawRecord();
@@ -44,7 +81,13 @@ class QuarkPassBefore1024 {
   void readPicturePreviewBefore1024(VKPageItem *item);
 
  private:
-  QuarkReadContext context_;
+  QuarkFileContext context_;
+  QuarkSpreadSteps &steps_;
+  QuarkSpreadCounters &counters_;
+  ItemParts parts_;
+  ItemLists lists_;
+  const double (&positions_)[2];
+  const uint32_t &textEncoding_;
 };
 
 }  // namespace vkReader

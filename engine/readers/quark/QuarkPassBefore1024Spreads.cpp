@@ -26,11 +26,17 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/labels/VKPageLabels.h"
-#include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFileMgr.h"
+#include "engine/readers/quark/QuarkItemPlacement.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPageItemConverter.h"
 #include "engine/readers/quark/QuarkPassBefore1024.h"
+#include "engine/readers/quark/QuarkPictureBoxes.h"
+#include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/QuarkRecordFields.h"
+#include "engine/readers/quark/QuarkSpreadSteps.h"
+#include "engine/readers/quark/QuarkStoryTextReader.h"
 #include "engine/readers/quark/VKQuarkFixed.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
@@ -54,9 +60,10 @@ void store16(uint8_t *at, int32_t value) { VKStoreLE16(at, static_cast<uint16_t>
 void store32(uint8_t *at, int32_t value) { VKStoreLE32(at, static_cast<uint32_t>(value)); }
 
 // A prefix byte as a UTF-16 unit: Windows bytes pass through Mac OS Roman.
-char16_t prefixUnit(const QuarkDocument *document, uint8_t byte) {
+char16_t prefixUnit(const QuarkFileContext &context, uint8_t byte) {
   if (byte < 0x80) return byte;
-  VKRef<VKString> string = VKRef<VKString>::adopt(VKQuarkTextToString(document, &byte, 1, 0));
+  VKRef<VKString> string = VKRef<VKString>::adopt(
+      VKQuarkTextToString(context.fileManager(), &context.document, &byte, 1, 0));
   if (!string || string.get()->length() < 1) return byte;
   return string.get()->uniChars()[0];
 }
@@ -169,7 +176,6 @@ bool tagIs(const uint8_t *tag, const char *name, bool bothOrders) {
 }  // namespace
 
 int32_t QuarkPassBefore1024::readSpreadBefore1024(int32_t index) {
-  QuarkDocument &document = context_.document;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return -7;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
@@ -216,7 +222,7 @@ int32_t QuarkPassBefore1024::readSpreadBefore1024(int32_t index) {
       int32_t used = 0;
       for (int unit = 0; unit < 4; ++unit) {
         const uint8_t byte = fields.u8(from + 28 + unit);
-        const char16_t value = prefixUnit(&document, byte);
+        const char16_t value = prefixUnit(context_, byte);
         std::memcpy(entry + 32 + 2 * unit, &value, 2);
         if (byte != 0) ++used;
       }
@@ -226,20 +232,20 @@ int32_t QuarkPassBefore1024::readSpreadBefore1024(int32_t index) {
       store32(entry + 60, fields.s32(from + 56));
       store16(entry + 70, used);
     }
-    const int32_t status = document.buildSpread(index, layout.get());
+    const int32_t status = steps_.buildSpread(index, layout.get());
     if (status != 0) return status;
   }
 
-  document.pageCounter += pages;
+  counters_.pageCounter += pages;
   for (int32_t page = 0; page < pages && manager->readFailed == 0; ++page) {
-    document.readSpreadGuides(page);
+    steps_.readSpreadGuides(page);
     manager->readRawDataRecord(nullptr);
   }
-  document.readSpreadGuides(-1);
+  steps_.readSpreadGuides(-1);
   manager->readDataRecord(nullptr);
-  if (little) document.skipPageExtras();
+  if (little) steps_.skipPageExtras();
   VKRef<VKData> name = readQuarkRecord(manager);
-  if (name && master && index >= 2) document.nameMasterSpread(index, name.get());
+  if (name && master && index >= 2) steps_.nameMasterSpread(index, name.get());
   return readPageItemsBefore1024(index);
 }
 
@@ -295,7 +301,6 @@ void QuarkPassBefore1024::swapPolygonRecord(uint8_t *record, int64_t length) con
 
 void QuarkPassBefore1024::buildPolygonPath(VKShape *shape, const uint8_t *polygon,
                                            int64_t length) const {
-  QuarkDocument &document = context_.document;
   if (shape == nullptr || polygon == nullptr || length < 18) return;
   int32_t size = 0;
   int16_t stored = 0;
@@ -308,8 +313,8 @@ void QuarkPassBefore1024::buildPolygonPath(VKShape *shape, const uint8_t *polygo
     std::memcpy(&value, polygon + at, 4);
     return VKQuarkFixedToDouble(value);
   };
-  const double dy = document.positions[0];
-  const double dx = document.positions[1];
+  const double dy = positions_[0];
+  const double dx = positions_[1];
   auto path = VKRef<VKPath>::adopt(new VKPath());
   VKPathRec &rec = path.get()->record;
   rec.bounds = VKRect{load(2) + dy, load(6) + dx, load(10) + dy, load(14) + dx};
@@ -333,7 +338,6 @@ void QuarkPassBefore1024::buildPolygonPath(VKShape *shape, const uint8_t *polygo
 }
 
 VKShape *QuarkPassBefore1024::readItemPolygon() {
-  QuarkDocument &document = context_.document;
   VKRef<VKData> record = readQuarkRecord(context_.fileManager());
   if (!record || record.get()->length() < 18) return nullptr;
   uint8_t *bytes = record.get()->bytes();
@@ -345,8 +349,8 @@ VKShape *QuarkPassBefore1024::readItemPolygon() {
     std::memcpy(&value, bytes + at, 4);
     return VKQuarkFixedToDouble(value);
   };
-  shape->record.bounds = VKRect{load(2) + document.positions[0], load(6) + document.positions[1],
-                                load(10) + document.positions[0], load(14) + document.positions[1]};
+  shape->record.bounds = VKRect{load(2) + positions_[0], load(6) + positions_[1],
+                                load(10) + positions_[0], load(14) + positions_[1]};
   buildPolygonPath(shape, bytes, length);
   return shape;
 }
@@ -396,7 +400,6 @@ void QuarkPassBefore1024::readBoxShapeBefore1024(VKPageItem *item) {
 }
 
 void QuarkPassBefore1024::readPicturePreviewBefore1024(VKPageItem *item) {
-  QuarkDocument &document = context_.document;
   QuarkItemState *state = VKQuarkItemState(item);
   QuarkFileMgr *manager = context_.fileManager();
   VKPicBoxRec *box =
@@ -428,16 +431,15 @@ void QuarkPassBefore1024::readPicturePreviewBefore1024(VKPageItem *item) {
   }
   manager->returnTo(place);
   if (!ok) {
-    document.previews.makeMissingPicturePreview(&item->record);
+    parts_.previews.makeMissingPicturePreview(&item->record);
     return;
   }
   state->picture.state |= 1u << 10;
-  document.pictureBoxes.makePreviewPICT(&preview);
+  parts_.pictureBoxes.makePreviewPICT(&preview);
   box->imageData = preview;
 }
 
 int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
-  QuarkDocument &document = context_.document;
   QuarkFileMgr *manager = context_.fileManager();
   if (manager == nullptr) return -7;
   const bool little = manager->byteOrder == kVKQuarkLittleEndian;
@@ -448,46 +450,46 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     manager->readFailed = 1;
     return -3;
   }
-  document.spreadProgressSpan = 1024;
+  counters_.spreadProgressSpan = 1024;
   if (count == 0) {
-    document.itemProgressStep = 1024;
+    counters_.itemProgressStep = 1024;
     return 0;
   }
-  document.itemProgressStep = std::max(1, 1024 / count);
+  counters_.itemProgressStep = std::max(1, 1024 / count);
 
   VKSpread *spread = nullptr;
   if (master) {
-    if (index >= 2 && document.dataRec->masterSpreads != nullptr)
-      spread = static_cast<VKSpread *>(document.dataRec->masterSpreads->objectAtIndex(index - 2));
-  } else if (document.dataRec->spreads != nullptr) {
-    spread = static_cast<VKSpread *>(document.dataRec->spreads->objectAtIndex(index));
+    if (index >= 2 && context_.model()->masterSpreads != nullptr)
+      spread = static_cast<VKSpread *>(context_.model()->masterSpreads->objectAtIndex(index - 2));
+  } else if (context_.model()->spreads != nullptr) {
+    spread = static_cast<VKSpread *>(context_.model()->spreads->objectAtIndex(index));
   }
   if (spread == nullptr) return -1;
 
-  document.blockItems = VKRef<VKArray>::adopt(new VKArray());
+  lists_.blockItems = VKRef<VKArray>::adopt(new VKArray());
   int32_t status = 0;
   for (int32_t itemIndex = 0; itemIndex < count && status == 0; ++itemIndex) {
     if (manager->readFailed != 0) {
       status = manager->readFailed;
       break;
     }
-    auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(document.dataRec));
+    auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(context_.model()));
     VKPageItemRec &rec = item.get()->record;
     QuarkItemState &state = item.get()->quark;
-    VKInitPageItemRecord(document.dataRec, &rec);
+    VKInitPageItemRecord(context_.model(), &rec);
     rec.self = &rec;
     state.itemIndex = itemIndex;
-    rec.Self = VKNextObjectID(document.dataRec);
+    rec.Self = VKNextObjectID(context_.model());
     state.storyId = rec.Self;
     state.linkId = rec.Self;
 
     uint8_t common[kCommonPartSize] = {};
     manager->readBytes(common, kCommonPartSize);
     const QuarkRecordFields head{common, kCommonPartSize, little};
-    int32_t kind = (common[0] ^ static_cast<uint8_t>(document.countRunningValue)) & 0xFF;
-    const int32_t link = head.s32(6) ^ static_cast<int32_t>(document.countRunningValue);
-    document.countRunningValue =
-        static_cast<int16_t>(document.countRunningValue + document.countStep);
+    int32_t kind = (common[0] ^ static_cast<uint8_t>(counters_.countRunningValue)) & 0xFF;
+    const int32_t link = head.s32(6) ^ static_cast<int32_t>(counters_.countRunningValue);
+    counters_.countRunningValue =
+        static_cast<int16_t>(counters_.countRunningValue + counters_.countStep);
     if (kind >= 5 && kind <= 8) kind += 7;
     if ((kind == 3 || (kind >= 12 && kind <= 15)) && link < 0) {
       status = -3;
@@ -513,7 +515,8 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     if (partLength == 0) {
       // No record layout is known for this kind: the rest of the block
       // cannot be read in step.
-      VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Page Item");
+      VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
+                         "Page Item");
       break;
     }
 
@@ -590,7 +593,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
           rec.pageNumber = page->record.pageNumber;
         }
       }
-      document.blockItems.get()->addObject(item.get());
+      lists_.blockItems.get()->addObject(item.get());
       continue;
     }
 
@@ -615,10 +618,10 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       bounds[2] -= 2 * kOnePoint;
       bounds[3] -= 2 * kOnePoint;
     }
-    rec.geometricBounds = VKRect{VKQuarkFixedToDouble(bounds[0]) + document.positions[0],
-                                 VKQuarkFixedToDouble(bounds[1]) + document.positions[1],
-                                 VKQuarkFixedToDouble(bounds[2]) + document.positions[0],
-                                 VKQuarkFixedToDouble(bounds[3]) + document.positions[1]};
+    rec.geometricBounds = VKRect{VKQuarkFixedToDouble(bounds[0]) + positions_[0],
+                                 VKQuarkFixedToDouble(bounds[1]) + positions_[1],
+                                 VKQuarkFixedToDouble(bounds[2]) + positions_[0],
+                                 VKQuarkFixedToDouble(bounds[3]) + positions_[1]};
     rec.strokeExtras->StrokeAlignment = manager->header8(111) == 0 ? 2 : 1;
     static const int32_t kFrameShapes[4] = {1, 0, 8, 6};
     state.frameShape = kFrameShapes[flagsA >> 5 & 3];
@@ -630,7 +633,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       rec.StrokeWeight = body.fixed(16);
       if (rec.StrokeWeight == 0) rec.StrokeWeight = kThinnestLine;
       state.frameStyleCode = body.u8(20);
-      rec.StrokeType = document.strokeTypeForLineStyle(state.frameStyleCode);
+      rec.StrokeType = VKQuarkStrokeTypeForLineStyle(state.frameStyleCode, nullptr, 0);
     } else if (isBox) {
       rec.StrokeColor = static_cast<int8_t>(body.u8(24));
       rec.StrokeTint = VKQuarkFixedToPercent(body.s32(20));
@@ -638,7 +641,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       if (rec.StrokeWeight == 0 && shapeCode < 5) rec.StrokeWeight = kThinnestLine;
       if (rec.StrokeWeight != 0) {
         state.frameStyleCode = body.u8(25);
-        rec.StrokeType = document.strokeTypeForLineStyle(state.frameStyleCode);
+        rec.StrokeType = VKQuarkStrokeTypeForLineStyle(state.frameStyleCode, nullptr, 0);
       } else {
         state.frameStyleCode = 0;
         rec.StrokeType = kVKSolidStrokeType;
@@ -697,7 +700,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       }
     } else if (kind >= 12 && kind <= 15) {
       rec.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-      VKInitPicBoxRecord(document.dataRec, &rec.graphicContent.get()->record);
+      VKInitPicBoxRecord(context_.model(), &rec.graphicContent.get()->record);
       state.hasPicture = true;
       QuarkPictureState &picture = state.picture;
       picture.pictureByte = body.u8(39);
@@ -748,7 +751,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       picture.offset[1] = body.fixed(70);
       if ((flagsB >> 7 & 1) != 0) picture.state |= 1u << 2;
       if ((flagsB >> 8 & 1) != 0) picture.state |= 1u << 3;
-      document.pictureBoxes.placeRotatedPicture(item.get());
+      parts_.pictureBoxes.placeRotatedPicture(item.get());
       if (body.s32(40) != 0) {
         VKRef<VKData> reference = readQuarkRecord(manager);
         if (reference && reference.get()->length() >= 34) {
@@ -764,8 +767,8 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
                                    static_cast<uint16_t>(manager->byteOrder));
           if (cursor.skip(32) && cursor.readNameField(&text, &textCount) && textCount > 0) {
             picture.path = VKRef<VKString>::adopt(
-                VKQuarkTextToString(&document, text, textCount, document.textEncoding));
-            document.pictureBoxes.completePicturePath(&picture);
+                VKQuarkTextToString(manager, &context_.document, text, textCount, textEncoding_));
+            parts_.pictureBoxes.completePicturePath(&picture);
           }
         }
       }
@@ -795,27 +798,28 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     if (rec.StrokeWeight < 0 || rec.StrokeWeight > 86400) rec.StrokeWeight = 0;
     if (rec.StrokeType < 0) rec.StrokeType = 0;
 
-    if (document.itemConverter.convertPageItem(spread, item.get()) != 0) continue;
+    if (parts_.converter.convertPageItem(spread, item.get()) != 0) continue;
     if (state.anchorMark != 0) {
       auto anchor = VKRef<VKAnchorBox>::adopt(new VKAnchorBox());
-      anchor.get()->record.anchorID = 0x414D0000 + document.anchorCounter++;
+      anchor.get()->record.anchorID = 0x414D0000 + lists_.anchorCounter++;
       auto holder = VKRef<VKArray>::adopt(new VKArray());
       holder.get()->addObject(item.get());
       anchor.get()->record.item = VKRef<VKObject>::retain(holder.get());
-      if (!document.anchoredItems) document.anchoredItems = VKRef<VKArray>::adopt(new VKArray());
-      document.anchoredItems.get()->addObject(anchor.get());
+      if (!lists_.anchoredItems) lists_.anchoredItems = VKRef<VKArray>::adopt(new VKArray());
+      lists_.anchoredItems.get()->addObject(anchor.get());
     }
     if (kind == 3 && state.chainPrevious == 0 && link != 0)
-      document.storyTexts.readStoryBefore1024(item.get());
-    document.blockItems.get()->addObject(item.get());
+      parts_.storyTexts.readStoryBefore1024(item.get());
+    lists_.blockItems.get()->addObject(item.get());
   }
   if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
-  if (status == 0) status = document.placement.placeItemsOnLayers(spread);
-  document.blockItems = VKRef<VKArray>();
+  if (status == 0) status = parts_.placement.placeItemsOnLayers(spread);
+  lists_.blockItems = VKRef<VKArray>();
   if (status != 0 && status != -2) {
     char text[256] = "Page Item";
     VKAppendSpreadLabel(index, master ? 1 : 0, text);
-    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, text);
+    VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17,
+                       text);
   }
   return status;
 }

@@ -2,7 +2,8 @@
 
 // What the format passes keep in the file manager's document settings (the
 // pass status and reader flag bits) and the rules of the spread step that
-// the passes below 1536 share. Plain data.
+// the passes below 1536 share, and the counters of the spread passes. Plain
+// data.
 
 #include <cstdint>
 
@@ -40,6 +41,17 @@ struct QuarkSpreadStepRules {
   QuarkSpreadError spreadFailure;
   QuarkSpreadError spreadReadError;
   bool addSpreadWhenEmpty;
+};
+
+// The counters the spread passes keep: the pages numbered so far, the
+// running value and its step that mask the kind and data link of version-3
+// item records, and the progress spans of a spread and of one of its items.
+struct QuarkSpreadCounters {
+  int32_t pageCounter = 0;
+  int16_t countRunningValue = 0;
+  int32_t countStep = 0;
+  int32_t spreadProgressSpan = 0;
+  int32_t itemProgressStep = 0;
 };
 
 }  // namespace vkReader
