@@ -290,6 +290,9 @@ std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const Font &program, 
   return glyph;
 }
 
+// A space never has ink: a code whose glyph has some and that the text reads
+// as a space (a code the ToUnicode map gives no character, such as a
+// subset's box at CID 1) does not give the space its glyph.
 bool isSpace(uint32_t character) {
   return character == 0x20 || character == 0xA0 || (character >= 0x2000 && character <= 0x200A) ||
          character == 0x202F || character == 0x205F || character == 0x3000;
@@ -335,6 +338,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
                     std::memcmp(signature, "true", 4) == 0 ||
                     std::memcmp(signature, "OTTO", 4) == 0;
   constexpr uint32_t kFirstPrintable = 0x20;
+  constexpr uint32_t kSpace = 0x20;
   const int64_t glyphCount = program.glyphCount();
   // Two-byte codes name glyphs: as many as the program or its map holds.
   const int64_t codes = font->codeBytes != 2 ? 256
@@ -349,8 +353,19 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     const bool named = VKPDFCharCodeToUnicode(context, font, static_cast<uint16_t>(code), &value);
     const uint32_t character = value.units[0];
     if (named && character >= kFirstPrintable) {
-      if (programMapsText || value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF))
+      if (value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF)) continue;
+      if (!sfnt) {
+        // A bare program's map comes from its glyph names alone: a character
+        // the text holds for a code whose glyph has no standard name (a
+        // subset's "g3") is drawn by that glyph, not by a substitute face.
+        if (program.glyphForCharacter(character)) continue;
+        const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
+        if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(glyphCount) &&
+            !(isSpace(character) && hasInk(program, *glyph)))
+          characters.emplace(character, *glyph);
         continue;
+      }
+      if (programMapsText) continue;
       if (program.glyphForCharacter(character)) {
         programMapsText = true;
         characters.clear();
@@ -360,9 +375,6 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
     if (!glyph || *glyph == 0 || *glyph >= static_cast<uint64_t>(glyphCount)) continue;
     if (named && character >= kFirstPrintable) {
-      // A space never has ink: a code whose glyph has some and that the text
-      // reads as a space (a code the ToUnicode map gives no character, such
-      // as a subset's box at CID 1) is not the space's glyph.
       if (isSpace(character) && hasInk(program, *glyph)) continue;
       characters.emplace(character, *glyph);
     } else {
@@ -370,6 +382,19 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     }
   }
   if (characters.empty() && unnamed.empty()) return mapped;
+  // The text holds a space for a glyph without ink that nothing names (the
+  // glyph lookup reads it so): a bare program without a space of its own
+  // draws the space with the first such glyph that advances.
+  if (!sfnt && !program.glyphForCharacter(kSpace) && characters.count(kSpace) == 0) {
+    for (uint32_t glyph : unnamed) {
+      const std::optional<std::pair<int32_t, int32_t>> size = program.glyphBoundsSize(glyph);
+      const std::optional<int32_t> advance = program.glyphAdvance(glyph);
+      if ((!size || size->first <= 0 || size->second <= 0) && advance && *advance > 0) {
+        characters.emplace(kSpace, glyph);
+        break;
+      }
+    }
+  }
   std::vector<std::pair<uint32_t, uint32_t>> pairs = program.characterGlyphs();
   std::map<uint32_t, uint32_t> all(pairs.begin(), pairs.end());
   for (const auto &[character, glyph] : characters) all.emplace(character, glyph);
