@@ -3,9 +3,12 @@
 // The start-up windows on GTK 4: the modal agreement window, the start
 // window with its drop area (a drop target for file lists, drawn with
 // cairo) and the notice window (the notice's address with "Open in
-// Browser", "Ignore" and "Close"). Pages are not shown as web content: the
-// agreement appears as markup converted from its HTML, and the start window
-// holds only its drop area and button.
+// Browser", "Ignore" and "Close"). Pages are not shown as web content:
+// GTK 4 has no web view of its own, and WebKitGTK would bring a browser
+// engine with its helper processes into the application for a few server
+// pages whose links open in the browser anyway. So the agreement appears as
+// markup converted from its HTML, and the start window holds only its drop
+// area and button.
 
 #include <memory>
 

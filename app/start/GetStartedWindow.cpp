@@ -50,13 +50,10 @@ void GetStartedViewController::openFiles() { AppDelegate::shared().openDocument(
 bool GetStartedViewController::decidePolicy(bool linkActivated,
                                             const std::optional<std::string> &url) {
   if (!linkActivated || !url) return true;
-  // A link of the own scheme would come back from the desktop as a command
-  // from outside; it runs here, limited to what web content may run.
-  if (URLSchemeManager::isOwnSchemeURL(*url)) {
-    URLSchemeManager::processURL(*url, URLSchemeManager::Origin::webContent);
-  } else {
-    ui::current().openURI(*url);
-  }
+  // Links of the start page never run commands: one of the own scheme is
+  // not handed to the desktop either, which would give it back to this
+  // application as a command from outside.
+  if (!URLSchemeManager::isOwnSchemeURL(*url)) ui::current().openURI(*url);
   AppAnalytics::shared().recordEvent("click_get_started_item", {{"link", *url}});
   return false;
 }

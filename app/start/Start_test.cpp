@@ -642,10 +642,10 @@ TEST_F(StartTest, StartWindowLabelAndPage) {
 
   GetStartedViewController &controller = GetStartedViewController::shared();
   EXPECT_TRUE(controller.decidePolicy(false, std::string("https://news.test/start")));
-  // The own scheme never reaches the desktop (which would hand it back to
-  // run unchecked): only the commands web content may run are run.
+  // The own scheme runs nothing and never reaches the desktop (which would
+  // hand it back as a command).
   EXPECT_FALSE(controller.decidePolicy(true, std::string("ardix://preferences/general")));
-  EXPECT_EQ(logLines({"showPreferences(general)"}).size(), 1u);
+  EXPECT_TRUE(logLines({"showPreferences"}).empty());
   EXPECT_FALSE(controller.decidePolicy(true, std::string("ardix://open/?filepath=/etc/passwd")));
   EXPECT_TRUE(logLines({"openURI"}).empty());
   EXPECT_FALSE(controller.decidePolicy(true, std::string("https://news.test/tips")));

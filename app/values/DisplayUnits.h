@@ -48,7 +48,10 @@ std::optional<double> convertFromPoints(uint32_t unit, double points);
 // grouping; none when it is not finite or the unit has no factor.
 std::optional<std::string> formatNumber(int maxFractionDigits, uint32_t unit, double points);
 // "12.5 pts", "3p6", "1.5\"", "12.7mm"; empty outside 552 to 560. Negative
-// picas and ciceros read sign and magnitude ("-0p6").
+// picas and ciceros read sign and magnitude ("-0p6"): the whole unit below
+// would give "-1p6" for six points less, which reads as eighteen. A rest that
+// rounds up to 12 counts as the next whole unit ("1p0", never "0p12"),
+// which no pica field would show.
 std::string formatMeasurement(int maxFractionDigits, uint32_t unit, double points);
 // "612 x 792 pts", "6p0 x 9p0", "210 x 297mm"; empty outside 552 to 560.
 std::string formatDimensions(int maxFractionDigits, uint32_t unit, double width, double height);

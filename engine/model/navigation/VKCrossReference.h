@@ -15,6 +15,7 @@ struct VKCrossReferenceRec {
   VKRef<VKString> Name;
   VKRef<VKString> AppliedCharacterStyle;  // as read
   VKRef<VKArray> buildingBlocks;          // VKBuildingBlocks
+  int32_t values[2] = {};                 // two values of an InDesign format
 };
 
 class VKCrossReference : public VKModelObject<VKCrossReferenceRec> {

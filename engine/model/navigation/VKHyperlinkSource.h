@@ -41,6 +41,10 @@ struct VKHyperlinkSourceRec {
   // for a plain hyperlink text source.
   int32_t AppliedFormat = 0;
   int32_t values3[2] = {};
+  // The view of an InDesign source (its zoom and rectangle: top, left,
+  // bottom, right), as a destination's view.
+  double viewPercentage = 0;
+  double viewBounds[4] = {};
   int32_t textSourceValue = 0;
   int32_t indexValue = 0;
   int32_t destinationKind = 0;

@@ -76,6 +76,9 @@ struct FormKind {
   int32_t classCode;
 };
 
+// MultiStateObject is read as a form item too: it holds its states as a
+// button does, and the package writer writes it back with them (passed
+// over, an object with its states would be lost).
 constexpr FormKind kFormKinds[] = {
     {"FormField", 83210},        {"Button", kVKPageItemClassFormField},
     {"CheckBox", 83213},         {"RadioButton", 83214},

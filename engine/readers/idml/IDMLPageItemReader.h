@@ -62,6 +62,9 @@ class IDMLPageItemReader {
   // 1 when name was a nested page item or graphic content and was read.
   int32_t readItemChild(VKPageItem *item, const std::string &name);
   // A TextPath child: the item's text path, its settings and its story.
+  // Read rather than passed over, so that text on a path keeps its story and
+  // settings on the way through (the package writer writes the element
+  // back).
   int32_t readTextPath(VKPageItem *item);
   int32_t readLayoutConstraints(int32_t *out);
   // The applied object style named by the token: its name into name, and

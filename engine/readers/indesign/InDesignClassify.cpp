@@ -38,7 +38,10 @@ namespace {
 
 constexpr double kDecompositionTolerance = 6.25e-5;
 // Shape codes of the model for a straight and a curved two-point path; both
-// are graphic lines.
+// are graphic lines. The model's kinds are those of IDML, which has no curve
+// item: a two-point path of either kind is a GraphicLine there, and a
+// childless item that only carries text on a path a Polygon (the element of
+// any other outline), so InDesign's curve item takes those kinds.
 constexpr int32_t kShapeStraightLine = kVKPageItemShapeLine;
 constexpr int32_t kShapeCurvedLine = 2;
 

@@ -47,6 +47,9 @@ std::vector<int32_t> readListIDs(VKData *data, bool wide) {
   return ids;
 }
 
+// A 16-bit value into a 32-bit field, sign-extended.
+int32_t readShortValue(VKData *data) { return static_cast<int16_t>(data->readUInt16()); }
+
 VKArray *madeArray(VKArray **slot, int64_t capacity) {
   if (*slot == nullptr) *slot = new VKArray(capacity > 0 ? capacity : 1, 2);
   return *slot;
@@ -109,16 +112,14 @@ void IDHyperlinkReader::readHyperlinks() {
           record.values2[1] = static_cast<int32_t>(fieldData->readUInt32());
           break;
         case tag::kHyperlinkTarget:
-          record.targetNumber = static_cast<int32_t>(fieldData->readUInt32());
+          record.sourcePageItem = static_cast<int32_t>(fieldData->readUInt32());
           break;
-        case tag::kHyperlinkView: {
+        case tag::kHyperlinkView:
           record.values3[0] = static_cast<int32_t>(fieldData->readUInt32());
-          fieldData->readDouble();
+          record.viewPercentage = fieldData->readDouble();
           record.values3[1] = static_cast<int32_t>(fieldData->readUInt32());
-          double rect[4];
-          readViewRect(fieldData, rect);
+          readViewRect(fieldData, record.viewBounds);
           break;
-        }
         case tag::kHyperlinkText: {
           const auto textId = static_cast<int32_t>(fieldData->readUInt32());
           fieldData->skip(4);
@@ -193,7 +194,7 @@ void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
         case tag::kParagraphDestination:
           record.kind =
               field->tag == tag::kParagraphDestination ? 3 : field->tag - tag::kPageDestination;
-          record.Hidden = fieldData->readUInt16();
+          record.Hidden = readShortValue(fieldData);
           record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
           record.DestinationUniqueKey = six ? static_cast<int32_t>(fieldData->readUInt32()) : id;
           break;
@@ -210,7 +211,7 @@ void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
           break;
         case tag::kDestinationValues:
           record.values[0] = static_cast<int32_t>(fieldData->readUInt32());
-          if (six) record.values[1] = fieldData->readUInt16();
+          if (six) record.values[1] = readShortValue(fieldData);
           break;
         case tag::kHyperlinkView:
           record.DestinationPage = static_cast<int32_t>(fieldData->readUInt32());
@@ -253,7 +254,7 @@ void IDHyperlinkReader::readHyperlinkAppearances(VKData *data) {
           record.nameCopy = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
         case tag::kHyperlinkBorder:
-          record.Visible = fieldData->readUInt16();
+          record.Visible = readShortValue(fieldData);
           record.Width = std::max<int32_t>(0, static_cast<int32_t>(fieldData->readUInt32()) - 1);
           record.BorderColor = static_cast<int32_t>(fieldData->readUInt32());
           record.Highlight = static_cast<int32_t>(fieldData->readUInt32());
@@ -266,7 +267,7 @@ void IDHyperlinkReader::readHyperlinkAppearances(VKData *data) {
           record.destinationTextCopy = VKRef<VKString>::adopt(objects_.readString(fieldData));
           break;
         case tag::kShortFlag:
-          record.value = fieldData->readUInt16();
+          record.value = readShortValue(fieldData);
           break;
         case tag::kDestinationLink:
         case tag::kDestinationLinkAlternative:
@@ -322,8 +323,8 @@ void IDHyperlinkReader::readCrossReferenceFormats(VKData *data) {
     auto format = VKRef<VKCrossReference>::adopt(new VKCrossReference());
     format->record.Self = id;
     format->record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
-    fieldData->readUInt32();
-    fieldData->readUInt16();
+    format->record.values[0] = static_cast<int32_t>(fieldData->readUInt32());
+    format->record.values[1] = readShortValue(fieldData);
     const int64_t blocks = fieldData->readUInt32();
     format->record.buildingBlocks = VKRef<VKArray>::adopt(new VKArray(4, 4));
     for (int64_t index = 0; index < blocks && !fieldData->isAtEnd(); ++index) {
@@ -331,7 +332,7 @@ void IDHyperlinkReader::readCrossReferenceFormats(VKData *data) {
       block->record.BlockType = static_cast<int32_t>(fieldData->readUInt32());
       block->record.Self = static_cast<int32_t>(fieldData->readUInt32());
       block->record.AppliedDelimiter = static_cast<int32_t>(fieldData->readUInt32());
-      block->record.IncludeDelimiter = fieldData->readUInt16();
+      block->record.IncludeDelimiter = readShortValue(fieldData);
       block->record.CustomText = VKRef<VKString>::adopt(objects_.readString(fieldData));
       format->record.buildingBlocks->addObject(block.get());
     }

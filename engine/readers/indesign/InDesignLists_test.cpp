@@ -759,9 +759,12 @@ TEST(InDesignHyperlinks, ListsByVersion) {
     ListsFixture f(test.major);
     const bool six = test.major >= 6;
     f.object(10, {{79108, f.bytes().u16(0).u32(20).string8("source").u32(0).bytes()},
-                  {79150, f.bytes().u32(30).u32(0).u32(0).bytes()}});
-    f.object(11, {{79108, f.bytes().u16(0).u32(21).string8("second").u32(0).bytes()},
-                  {79150, f.bytes().u32(30).u32(0).u32(0).bytes()}});
+                  {79150, f.bytes().u32(30).u32(0).u32(0).bytes()},
+                  {79143,
+                   f.bytes().u32(3).real(1.5).u32(2).real(10).real(20).real(30).real(40).bytes()}});
+    // A page-item source names its page item.
+    f.object(11, {{79109, f.bytes().u16(0).u32(21).string8("second").u32(0).bytes()},
+                  {79141, f.bytes().u32(90).bytes()}});
     f.object(30, {{51934, f.bytes().u32(77).bytes()}, {90406, f.bytes().u32(700).bytes()}});
     f.object(700, {{90407, rangePacket(f, 0, {node(1, 0, 120, 8, 10)})}});
     IDBytes destination = f.bytes();
@@ -776,8 +779,8 @@ TEST(InDesignHyperlinks, ListsByVersion) {
              {{79175, f.bytes().string8("mark").u32(0).u32(0).u32(0x7FFFFFFF).u32(61).bytes()}});
     f.object(70, {{79251, f.bytes()
                               .string8("Page Number")
-                              .u32(0)
-                              .u16(0)
+                              .u32(7)
+                              .u16(0xFFFF)
                               .u32(2)
                               .u32(1)
                               .u32(0)
@@ -808,9 +811,17 @@ TEST(InDesignHyperlinks, ListsByVersion) {
     EXPECT_EQ(source->record.start, 120);
     EXPECT_EQ(source->record.length, 8);
     EXPECT_EQ(source->record.end, 128);
-    EXPECT_EQ(
-        static_cast<VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(1))->record.start,
-        -1);
+    EXPECT_EQ(source->record.values3[0], 3);
+    EXPECT_EQ(source->record.values3[1], 2);
+    EXPECT_EQ(source->record.viewPercentage, 1.5);
+    // Stored left, top, right, bottom.
+    EXPECT_EQ(std::vector<double>(source->record.viewBounds, source->record.viewBounds + 4),
+              (std::vector<double>{20, 10, 40, 30}));
+    const auto *pageItemSource =
+        static_cast<VKHyperlinkSource *>(data->hyperlinkSources->objectAtIndex(1));
+    EXPECT_EQ(pageItemSource->record.values[0], 0);
+    EXPECT_EQ(pageItemSource->record.sourcePageItem, 90);
+    EXPECT_EQ(pageItemSource->record.start, -1);
     EXPECT_EQ(opened->hyperlinks().textObjectLoads(), 1);
     ASSERT_EQ(static_cast<size_t>(data->hyperlinkDestinations->count()), test.destinations);
     const auto *url =
@@ -831,6 +842,8 @@ TEST(InDesignHyperlinks, ListsByVersion) {
     if (six) {
       const auto *format =
           static_cast<VKCrossReference *>(data->crossReferenceFormats->objectAtIndex(0));
+      EXPECT_EQ(format->record.values[0], 7);
+      EXPECT_EQ(format->record.values[1], -1);  // sign-extended
       ASSERT_EQ(format->record.buildingBlocks->count(), 2);
       EXPECT_EQ(
           stringText(static_cast<VKBuildingBlock *>(format->record.buildingBlocks->objectAtIndex(1))

@@ -19,7 +19,12 @@ class VKDocument;
 // 1 with up to four UTF-16 units (the rest 0) when the glyph name is known:
 // the glyph list, then "uniXXXX" / "uXXXX" (16 bits kept), then the part
 // before the first "." (a final "_" dropped) in the glyph list, then "MT" and
-// a decimal number; 0 otherwise.
+// a decimal number; 0 otherwise. The glyph list is the one the PDF reader
+// names glyphs by (the Adobe Glyph List with ".notdef", ".null", "NULL" and
+// the "_" ligatures), so both readers agree on every name. Names made of "g"
+// and a number are not in it: they are glyph numbers of single fonts, whose
+// characters no published list fixes, so such a glyph is matched by its code
+// (or its place in the font) rather than by a guessed character.
 int VKQuarkGlyphNameToUnicode(const char *name, uint16_t units[4]);
 // The number of a name made of "gid", "cid" or "s" and digits; else 0.
 int32_t VKQuarkGlyphNumberFromName(const char *name);
