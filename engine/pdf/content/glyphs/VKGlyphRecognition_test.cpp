@@ -451,6 +451,51 @@ TEST(GlyphPictures, GlyphsOfBareCFFProgramsKeepTheirPictures) {
   EXPECT_GE(bare, 2);
 }
 
+// The space glyphs of those subsets are named "g3" too, so the programs'
+// own maps (made from glyph names) hold no space: the font the page views
+// open draws the text's spaces with the program's blank glyph, at the
+// program's advance, rather than with a substitute face's space.
+TEST(GlyphPictures, BareCFFProgramsDrawTheirOwnSpace) {
+  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-TAMReview.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  OpenedDocument opened(fixture::fileText(pdf.string()));
+  opened.document->context()->firstPage = 2;
+  opened.document->context()->lastPage = 2;
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  VKPDFContext *context = opened.document->context();
+  const VKArray *files = opened.document->dataRec->documentFontFiles;
+  ASSERT_NE(files, nullptr);
+  int spaced = 0;
+  for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (font == nullptr || font->programData == nullptr || font->programData->length() < 4 ||
+        font->programData->bytes()[0] != 1)
+      continue;
+    const uint8_t *bytes = font->programData->bytes();
+    std::unique_ptr<ardix::platform::Font> source = ardix::platform::Font::FromData(
+        std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+    ASSERT_TRUE(source);
+    if (source->glyphForCharacter(U' ')) continue;
+    const VKFontFace *face = nullptr;
+    for (int64_t file = 0; file < files->count() && face == nullptr; ++file) {
+      const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
+      if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
+    }
+    ASSERT_TRUE(face != nullptr && face->font != nullptr);
+    const std::optional<uint32_t> space = face->font->glyphForCharacter(U' ');
+    ASSERT_TRUE(space.has_value());
+    EXPECT_EQ(source->glyphName(*space), "g3");
+    const std::optional<std::pair<int32_t, int32_t>> ink = source->glyphBoundsSize(*space);
+    EXPECT_TRUE(!ink || ink->first <= 0 || ink->second <= 0);
+    EXPECT_GT(source->glyphAdvance(*space).value_or(0), 200);
+    EXPECT_EQ(face->font->withSize(10)->glyphForCharacter(U' '), space);
+    ++spaced;
+  }
+  EXPECT_GE(spaced, 2);
+}
+
 // Not a test: writes the one-line fixture whose fonts no installed font
 // matches and whose codes no table maps ("cat c\u00e0t") to the file that
 // ARDIX_GLYPH_FIXTURE_OUT names, for the application's glyph editor check

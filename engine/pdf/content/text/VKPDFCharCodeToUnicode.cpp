@@ -168,9 +168,13 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
   }
   if (VKPDFCodeGlyphNameToUnicode(font, code, value) == 1) return true;
   if (VKPDFSymbolGlyphToUnicode(font, code, value)) return true;
+  // The built-in encoding answers for a code only where /Differences left
+  // the program's own glyph on it: a code the program's encoding leaves out
+  // (even 32, which it reads as a space) but /Differences names shows the
+  // named glyph, not a space.
   if ((font->programFlags & kVKPDFProgramOwnEncoding) != 0) {
     const VKType1EncodingEntry *entry = VKPDFBuiltInEncodingEntry(font, code);
-    if (entry == nullptr || !renamedByDifferences(font, code, entry->glyphName)) {
+    if (!renamedByDifferences(font, code, entry != nullptr ? entry->glyphName : nullptr)) {
       const uint16_t builtIn = VKPDFBuiltInEncodingUnicode(font, code);
       value->units[0] = builtIn;
       if (builtIn != 0) {

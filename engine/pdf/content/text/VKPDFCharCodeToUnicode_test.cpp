@@ -136,6 +136,11 @@ TEST(VKPDFCharCodeToUnicode, StandardEncodingStandsInOnlyForCodesNobodyNamed) {
   builtIn.name(0x38, "g7");
   builtIn.name(3, "g3");
   EXPECT_EQ(mapped(builtIn, 0x38, false), Units{0x3F});
+  // Code 32 left out of the built-in encoding reads as a space only while
+  // /Differences gives it no glyph of its own.
+  EXPECT_EQ(mapped(builtIn, 0x20, true), Units{0x20});
+  builtIn.name(0x20, "g6");
+  EXPECT_EQ(mapped(builtIn, 0x20, false), Units{0x3F});
 }
 
 TEST(VKPDFCharCodeToUnicode, ToUnicodeValuesAndGlyphNames) {

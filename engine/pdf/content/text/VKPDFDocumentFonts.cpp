@@ -325,6 +325,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
                     std::memcmp(signature, "true", 4) == 0 ||
                     std::memcmp(signature, "OTTO", 4) == 0;
   constexpr uint32_t kFirstPrintable = 0x20;
+  constexpr uint32_t kSpace = 0x20;
   const int64_t glyphCount = program.glyphCount();
   // Two-byte codes name glyphs: as many as the program or its map holds.
   const int64_t codes = font->codeBytes != 2 ? 256
@@ -339,8 +340,18 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     const bool named = VKPDFCharCodeToUnicode(context, font, static_cast<uint16_t>(code), &value);
     const uint32_t character = value.units[0];
     if (named && character >= kFirstPrintable) {
-      if (programMapsText || value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF))
+      if (value.units[1] != 0 || (character >= 0xD800 && character <= 0xDFFF)) continue;
+      if (!sfnt) {
+        // A bare program's map comes from its glyph names alone: a character
+        // the text holds for a code whose glyph has no standard name (a
+        // subset's "g3") is drawn by that glyph, not by a substitute face.
+        if (program.glyphForCharacter(character)) continue;
+        const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
+        if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(glyphCount))
+          characters.emplace(character, *glyph);
         continue;
+      }
+      if (programMapsText) continue;
       if (program.glyphForCharacter(character)) {
         programMapsText = true;
         characters.clear();
@@ -350,12 +361,25 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
     if (!glyph || *glyph == 0 || *glyph >= static_cast<uint64_t>(glyphCount)) continue;
     if (named && character >= kFirstPrintable) {
-      if (sfnt) characters.emplace(character, *glyph);
+      characters.emplace(character, *glyph);
     } else {
       unnamed.push_back(*glyph);
     }
   }
   if (characters.empty() && unnamed.empty()) return mapped;
+  // The text holds a space for a glyph without ink that nothing names (the
+  // glyph lookup reads it so): a bare program without a space of its own
+  // draws the space with the first such glyph that advances.
+  if (!sfnt && !program.glyphForCharacter(kSpace) && characters.count(kSpace) == 0) {
+    for (uint32_t glyph : unnamed) {
+      const std::optional<std::pair<int32_t, int32_t>> size = program.glyphBoundsSize(glyph);
+      const std::optional<int32_t> advance = program.glyphAdvance(glyph);
+      if ((!size || size->first <= 0 || size->second <= 0) && advance && *advance > 0) {
+        characters.emplace(kSpace, glyph);
+        break;
+      }
+    }
+  }
   std::vector<std::pair<uint32_t, uint32_t>> pairs = program.characterGlyphs();
   std::map<uint32_t, uint32_t> all(pairs.begin(), pairs.end());
   for (const auto &[character, glyph] : characters) all.emplace(character, glyph);
@@ -384,7 +408,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
       mapped.pictures.clear();
       return mapped;
     }
-    std::vector<std::pair<uint32_t, uint32_t>> added;
+    std::vector<std::pair<uint32_t, uint32_t>> added(characters.begin(), characters.end());
     for (const auto &[glyph, character] : mapped.pictures) added.emplace_back(character, glyph);
     mapped.program = program.withAddedCharacters(added);
     if (!mapped.program) mapped.pictures.clear();
