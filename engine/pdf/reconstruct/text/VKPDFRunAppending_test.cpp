@@ -239,6 +239,25 @@ TEST(RunAppending, InsertedSpaceSpansTheGapItStandsFor) {
   }
 }
 
+TEST(RunAppending, ASpaceKeepsTheDisplacementAfterIt) {
+  // A table row written as one text array, its cells apart by displacements
+  // after their spaces: each space is drawn as wide as its gap, so the
+  // cells keep their columns.
+  for (const double gap : {0.0, 6.0, 20.0}) {
+    AppendFixture fixture;
+    std::vector<VKPDFTextChar> glyphs = glyphsOf("a b");
+    glyphs[1].advance += gap;
+    glyphs[1].adjustment = gap;
+    VKPDFPageObject &run = fixture.addRun(glyphs);
+    fixture.end();
+    fixture.append(run);
+    ASSERT_EQ(lineText(fixture.line()), u"a b") << gap;
+    const std::vector<double> trackings = characterTrackings(fixture);
+    ASSERT_EQ(trackings.size(), 3u) << gap;
+    EXPECT_NEAR(trackings[1] * kSize, gap, 1e-9) << gap;
+  }
+}
+
 TEST(RunAppending, GlyphByGlyphAdjustmentsKeepTheWordsWidth) {
   // Each glyph placed by a small text-array displacement, some wider, some
   // narrower (a setting kerned glyph by glyph): the glyphs are one group

@@ -361,8 +361,12 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
     double spaceTracking = 0;
     if (adjustment != 0) {
       if (VKIsUnicodeSpace(line_->lastCharacter)) {
+        // A space displaced further keeps the displacement and its word
+        // spacing in its tracking: it is drawn as wide as the gap it leaves
+        // (the cells of a table row written as one text array keep their
+        // columns).
         flush();
-        tracking_ = tracking - (wordSpacingPerSize_ + perSize(adjustment));
+        tracking_ = tracking;
         registerCharacters(1);
         continue;
       }
