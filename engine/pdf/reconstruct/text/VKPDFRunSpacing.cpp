@@ -364,9 +364,12 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
         // A space displaced further keeps the displacement and its word
         // spacing in its tracking: it is drawn as wide as the gap it leaves
         // (the cells of a table row written as one text array keep their
-        // columns).
+        // columns). Right-to-left text keeps measuring its gaps as before:
+        // its glyphs step back or are read in another order than drawn.
         flush();
-        tracking_ = tracking;
+        tracking_ = leftward.leftwards || rightToLeftRun_
+                        ? tracking - (wordSpacingPerSize_ + perSize(adjustment))
+                        : tracking;
         registerCharacters(1);
         continue;
       }
