@@ -28,6 +28,17 @@ constexpr uint32_t kStarts = kVKPDFLineParagraphStarts;
 constexpr uint32_t kEnds = kVKPDFLineParagraphEnds;
 
 bool has(const VKPDFTextLine &line, uint32_t flag) { return (line.flags & flag) != 0; }
+
+// True when the line's closing record was hidden: a word broken at its end
+// runs on into the next line.
+bool runsOn(const VKPDFTextLine &line) {
+  const VKPDFTextChar *characters = VKPDFLineChars(&line);
+  const int32_t count = VKPDFLineCharCount(&line);
+  const int32_t closing = count - line.freeTail - 1;
+  if (characters == nullptr || closing < line.leadingCharacters || closing >= count) return false;
+  const uint16_t code = characters[closing].code;
+  return code != kVKPDFReturnChar && !VKIsUnicodeSpace(code);
+}
 bool hasLeader(const VKPDFTextLine &line) { return has(line, kVKPDFLineLeaderFound); }
 
 // Codes 0, 3 and 4 carry indents; centred and right-aligned text has none.
@@ -148,6 +159,9 @@ void AlignmentDetector::alignSeveralLines(int32_t index, double left) {
     if (!split && !VKDifferenceWithin(line.leftIndent, reference, kSnapTolerance)) {
       split = true;
     }
+    // A word broken at the end of the line before goes on in this one: the
+    // line before kept no return to end a paragraph with.
+    if (split && runsOn(lines_[at - 1])) split = false;
     if (split) {
       line.flags |= kStarts;
       end = at - 1;
@@ -166,12 +180,14 @@ void AlignmentDetector::makeEndLine(int32_t index, int32_t first) {
   line.lastCharacter = kVKPDFReturnChar;
   VKPDFTextChar *characters = VKPDFLineChars(&line);
   const int32_t closing = VKPDFLineCharCount(&line) - line.freeTail - 1;
+  bool returned = false;
   if (characters != nullptr && closing >= line.leadingCharacters &&
       closing < VKPDFLineCharCount(&line)) {
     // A line that was joined ends in a space (its return was hidden or
     // turned into one): that record becomes the paragraph's return.
     uint16_t &code = characters[closing].code;
     if (code == kVKPDFReturnChar || VKIsUnicodeSpace(code)) code = kVKPDFReturnChar;
+    returned = code == kVKPDFReturnChar;
   }
   line.paragraph.spaceAfter = 0;
   if (index + 1 < count_ && !has(lines_[index + 1], kEnds)) {
@@ -186,6 +202,18 @@ void AlignmentDetector::makeEndLine(int32_t index, int32_t first) {
   const bool automatic = VKDifferenceWithin(
       leading, kAutoLeadingFactor * line.paragraph.largestSize, kAutoLeadingTolerance);
   line.leading = automatic ? 0 : leading;
+  if (!returned) return;
+  // The split paragraph's leading places its first line below the paragraph
+  // before, which was given the space between them less the leading of the
+  // paragraph this one ran on in: it keeps only what this leading leaves
+  // (none for a paragraph of one line).
+  line.paragraph.textLeading = line.leading;
+  int32_t start = index;
+  while (start > first && !has(lines_[start], kStarts)) --start;
+  VKPDFTextLine &before = lines_[start - 1];
+  if (has(before, kEnds)) {
+    before.paragraph.spaceAfter = std::max(0.0, VKPDFTenth(before.nextLineDistance - leading));
+  }
 }
 
 // The line that ends the paragraph carries its alignment, indents, tab

@@ -313,6 +313,14 @@ bool ParagraphDecider::endsParagraph(const VKPDFTextLine &line, int32_t index) c
        line.nextLineDistance > lines_[index - 1].nextLineDistance)) {
     return true;
   }
+  // A paragraph's leading also places its first line below the line before
+  // it: a first line whose next line lies farther below than it lies below
+  // its own previous line would sit that much too low in a paragraph with
+  // it, so the next line starts one of its own.
+  if (starts && index > 0 &&
+      line.nextLineDistance > lines_[index - 1].nextLineDistance + kDistanceTolerance) {
+    return true;
+  }
   if (VKPDFLineHasTabStops(line) || (line.flags & kVKPDFLineLeaderFound) != 0) return true;
   const VKPDFTextChar *nextCharacters = VKPDFLineChars(&next);
   if (VKPDFLineTextCount(&next) > 0 && isSpace(nextCharacters[next.leadingCharacters].code))

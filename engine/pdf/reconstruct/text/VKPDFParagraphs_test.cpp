@@ -252,6 +252,38 @@ TEST_F(ParagraphsTest, EndLinesGetAutomaticOrExplicitLeading) {
   }
 }
 
+// A paragraph split after its first line becomes a paragraph of one line
+// whose leading is the distance from the paragraph before; that paragraph
+// keeps no space after, which would push the line down a second time.
+TEST_F(ParagraphsTest, AOneLineParagraphSplitOffKeepsItsDistanceFromTheOneBefore) {
+  VKPDFTextBlock *made = block(
+      {{u"aaaa", 0, 100, 5, 12}, {u"bbbb cccc", 0, 124, 5, 12}, {u"dddd", 0, 140, 5, 20, false}});
+  VKPDFTextLine *lines = VKPDFClosedLines(made);
+  lines[0].flags |= kStarts | kEnds;
+  lines[0].nextLineDistance = 24;
+  lines[0].paragraph.spaceAfter = 8;  // 24 less the 16 between the lines after
+  lines[1].flags |= kStarts | kVKPDFLineRightIndentSnapped;
+  lines[1].nextLineDistance = 16;
+  lines[2].flags |= kEnds;
+  VKPDFDetectAlignment(&context);
+  ASSERT_NE(lines[1].flags & kEnds, 0u);
+  EXPECT_EQ(lines[1].leading, 24.0);
+  EXPECT_EQ(lines[1].paragraph.textLeading, 24.0);
+  EXPECT_EQ(lines[0].paragraph.spaceAfter, 0.0);
+}
+
+// A justified line ending in a word broken across lines is not split from
+// the next line in another size: its return is gone, so the end of a
+// paragraph there would have no return to stand on.
+TEST_F(ParagraphsTest, AWordBrokenAtALineEndKeepsItsTwoLinesInOneParagraph) {
+  VKPDFTextBlock *made =
+      block({{u"aaaa bbbb cc-", 0, 100, 5, 12}, {u"dddd", 0, 116, 5, 20, false}});
+  build();
+  EXPECT_EQ(testBlockText(made), u"aaaa bbbb cc-dddd");
+  EXPECT_EQ(testLine(made, 0).flags & kEnds, 0u);
+  EXPECT_NE(testLine(made, 1).flags & kEnds, 0u);
+}
+
 TEST_F(ParagraphsTest, ALabelledParagraphSplitAfterItsFirstLineKeepsItsLabel) {
   VKPDFTextBlock *made =
       block({{u"aaaa\tbbbb", 20, 100}, {u"cccc dddd", 30, 112}, {u"e", 30, 124, 5, 10, false}});
@@ -299,6 +331,14 @@ TEST_F(ParagraphsTest, ALineAtAnotherDistanceAfterAFullLineStartsAParagraph) {
       {"slightly farther",
        {{u"gggg hhhh", 0, 138}, {u"iiii jjjj", 0, 150, 5, 10, false}},
        u"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj"},
+      // A paragraph's first line with the next paragraph's first line a
+      // paragraph gap below it: the two are no paragraph of one leading.
+      {"gap after a first line",
+       {{u"gg", 0, 136},
+        {u"hhhh iiii", 0, 148},
+        {u"jjjj kkkk", 0, 172},
+        {u"llll mmmm", 0, 184, 5, 10, false}},
+       u"aaaa bbbb cccc dddd eeee ffff gg\rhhhh iiii\rjjjj kkkk llll mmmm"},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
