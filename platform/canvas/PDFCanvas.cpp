@@ -5,6 +5,13 @@
 
 #include <cmath>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define ARDIX_LEAK_CHECKED 1
+#endif
+#endif
+
 #include "platform/UTF8.h"
 
 namespace ardix::platform {
@@ -18,6 +25,18 @@ cairo_status_t AppendToVector(void *closure, const unsigned char *bytes, unsigne
   static_cast<std::vector<uint8_t> *>(closure)->insert(
       static_cast<std::vector<uint8_t> *>(closure)->end(), bytes, bytes + length);
   return CAIRO_STATUS_SUCCESS;
+}
+
+// Finishes the surface, which writes the subsets of the fonts its pages drew.
+// cairo 1.16's CFF subsetter keeps the font-dictionary index of every
+// CID-keyed program it subsets (24 bytes a dictionary, once per surface), so
+// the leak checker passes over what cairo allocates while it finishes; every
+// object of ours that cairo holds was made before.
+void finishSurface(cairo_surface_t *surface) {
+#ifdef ARDIX_LEAK_CHECKED
+  __lsan::ScopedDisabler cairoBookkeeping;
+#endif
+  cairo_surface_finish(surface);
 }
 
 }  // namespace
@@ -51,7 +70,7 @@ std::unique_ptr<PDFCanvas> PDFCanvas::Make(cairo_surface_t *surface,
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
       cairo_status(context) != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(context);
-    cairo_surface_finish(surface);
+    finishSurface(surface);
     cairo_surface_destroy(surface);
     return nullptr;
   }
@@ -88,7 +107,7 @@ bool PDFCanvas::finish() {
   // Shown here, since finishing the surface drops a last page left blank.
   // A failed context has no page to show (context() is null then).
   if (pages_ > 0 && drawn) cairo_show_page(context());
-  cairo_surface_finish(surface_);
+  finishSurface(surface_);
   succeeded_ = drawn && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
   return succeeded_;
 }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,6 +30,9 @@
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/TextNormalization.h"
+#include "platform/canvas/PDFCanvas.h"
+#include "platform/text/LayoutManager.h"
+#include "platform/text/TextContainer.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -531,6 +536,124 @@ TEST(GlyphPictures, BareCFFSubsetsStandAsTallAsTheirDescriptorBox) {
   using Metrics = std::pair<int32_t, int32_t>;
   EXPECT_EQ(metrics["EMMOLK+Cambria"], Metrics(707, -218));
   EXPECT_EQ(metrics["EMMONL+Cambria-Bold"], Metrics(950, -219));
+}
+
+// The embedded programs of a document's fonts that are CID-keyed CFF ones,
+// each with the face the page views draw it by.
+std::vector<std::pair<const VKPDFFont *, const VKFontFace *>> cidKeyedPrograms(
+    OpenedDocument &opened) {
+  std::vector<std::pair<const VKPDFFont *, const VKFontFace *>> programs;
+  VKPDFContext *context = opened.document->context();
+  const VKArray *files = opened.document->dataRec->documentFontFiles;
+  for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (font == nullptr || font->programData == nullptr || font->programData->length() < 4 ||
+        font->programData->bytes()[0] != 1)  // a bare CFF program starts with its major version
+      continue;
+    const uint8_t *bytes = font->programData->bytes();
+    std::unique_ptr<ardix::platform::Font> source = ardix::platform::Font::FromData(
+        std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+    if (!source || !source->isCIDKeyed()) continue;
+    const VKFontFace *face = nullptr;
+    for (int64_t file = 0; files != nullptr && file < files->count() && face == nullptr; ++file) {
+      const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
+      if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
+    }
+    programs.emplace_back(font, face);
+  }
+  return programs;
+}
+
+bool hasInk(const ardix::platform::Font &font, uint32_t glyph) {
+  const auto size = font.glyphBoundsSize(glyph);
+  return size && size->first > 0 && size->second > 0;
+}
+
+// A CID-keyed CFF program has no character map: its glyphs carry CIDs, not
+// names. cairo writes the Greek and Cyrillic glyphs of an OpenType CFF face
+// as one, with a ToUnicode map; the font the page views draw with maps each
+// character of the text to the program's glyph for it, the same glyph as
+// the face the page was made with (its advance tells).
+TEST(GlyphPictures, CIDKeyedCFFProgramsDrawTheirOwnGlyphs) {
+  const char *path = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<uint8_t> program{std::istreambuf_iterator<char>(file), {}};
+  std::shared_ptr<const ardix::platform::Font> nimbus(
+      program.empty() ? nullptr : ardix::platform::Font::FromData(program, 24).release());
+  if (!nimbus) GTEST_SKIP() << "no " << path;
+  // No space: cairo writes a space, which WinAnsi has, in a subset of its own.
+  const std::u16string words = u"\u03A9\u03BC\u03AD\u03B3\u03B1\u0416\u0443\u043A";
+  ardix::platform::LayoutManager manager;
+  manager.textStorage().replaceCharacters(
+      {}, ardix::platform::AttributedString(
+              words, {{std::string(ardix::platform::NSFontAttributeName), nimbus}}));
+  manager.addTextContainer(std::make_unique<ardix::platform::TextContainer>(400, 100));
+  auto pdf = ardix::platform::PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf && pdf->beginPage(400, 100));
+  manager.drawGlyphsForGlyphRange({0, manager.numberOfGlyphs()}, {20, 20}, *pdf);
+  ASSERT_TRUE(pdf->finish());
+
+  // Named after no installed face (a name of the same length keeps the
+  // file's offsets), so the page reads its text with the embedded program.
+  std::string bytes(pdf->data().begin(), pdf->data().end());
+  const std::string installed = "NimbusSans-Regular";
+  for (size_t at = bytes.find(installed); at != std::string::npos; at = bytes.find(installed, at))
+    bytes.replace(at, installed.size(), "ArdixTestCID-Sanss");
+  OpenedDocument opened(bytes);
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  const auto programs = cidKeyedPrograms(opened);
+  ASSERT_EQ(programs.size(), 1u) << "cairo wrote no CID-keyed subset";
+  const auto &[font, face] = programs.front();
+  ASSERT_TRUE(face != nullptr && face->font != nullptr);
+  std::shared_ptr<const ardix::platform::Font> drawn(face->font->withSize(24));
+  for (char16_t character : words) {
+    const std::optional<uint32_t> glyph = drawn->glyphForCharacter(character);
+    ASSERT_TRUE(glyph.has_value()) << std::hex << int(character);
+    EXPECT_TRUE(hasInk(*drawn, *glyph)) << std::hex << int(character);
+    EXPECT_EQ(font->cgFont->glyphForCharacter(character), glyph);
+    EXPECT_NEAR(drawn->advanceOfCharacter(character), nimbus->advanceOfCharacter(character), 0.05)
+        << std::hex << int(character);
+  }
+  // Exported again, the page's text is a subset of the CID-keyed program
+  // (the leak checker watches cairo's subsetting of it).
+  ardix::platform::LayoutManager again;
+  again.textStorage().replaceCharacters(
+      {}, ardix::platform::AttributedString(
+              words, {{std::string(ardix::platform::NSFontAttributeName), drawn}}));
+  again.addTextContainer(std::make_unique<ardix::platform::TextContainer>(400, 100));
+  auto exported = ardix::platform::PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(exported && exported->beginPage(400, 100));
+  again.drawGlyphsForGlyphRange({0, again.numberOfGlyphs()}, {20, 20}, *exported);
+  EXPECT_TRUE(exported->finish());
+  EXPECT_GT(exported->data().size(), 1000u);
+}
+
+// The CID-keyed subset of the corpus reads its CID 1, a box the ToUnicode
+// map gives U+0000, as a space, and its space at CID 9: the space the views
+// draw is the glyph without ink, not the box.
+TEST(GlyphPictures, ASpaceOfACIDKeyedProgramDrawsNoBox) {
+  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-cid_cff.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  OpenedDocument opened(fixture::fileText(pdf.string()));
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  const auto programs = cidKeyedPrograms(opened);
+  ASSERT_EQ(programs.size(), 1u);
+  const VKFontFace *face = programs.front().second;
+  ASSERT_TRUE(face != nullptr && face->font != nullptr);
+  std::shared_ptr<const ardix::platform::Font> drawn(face->font->withSize(12));
+  const std::optional<uint32_t> space = drawn->glyphForCharacter(' ');
+  ASSERT_TRUE(space.has_value());
+  EXPECT_FALSE(hasInk(*drawn, *space));
+  EXPECT_GT(drawn->advanceOfCharacter(' '), 0);
+  for (char character : std::string("processor reference chart")) {
+    if (character == ' ') continue;
+    const std::optional<uint32_t> glyph = drawn->glyphForCharacter(character);
+    ASSERT_TRUE(glyph.has_value()) << character;
+    EXPECT_TRUE(hasInk(*drawn, *glyph)) << character;
+  }
 }
 
 // Not a test: writes the one-line fixture whose fonts no installed font

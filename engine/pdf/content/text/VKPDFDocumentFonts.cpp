@@ -291,6 +291,19 @@ std::optional<uint32_t> glyphOfCode(const VKPDFFont *font, const Font &program, 
   return glyph;
 }
 
+// A space never has ink: a code whose glyph has some and that the text reads
+// as a space (a code the ToUnicode map gives no character, such as a
+// subset's box at CID 1) does not give the space its glyph.
+bool isSpace(uint32_t character) {
+  return character == 0x20 || character == 0xA0 || (character >= 0x2000 && character <= 0x200A) ||
+         character == 0x202F || character == 0x205F || character == 0x3000;
+}
+
+bool hasInk(const Font &program, uint32_t glyph) {
+  const std::optional<std::pair<int32_t, int32_t>> size = program.glyphBoundsSize(glyph);
+  return size && size->first > 0 && size->second > 0;
+}
+
 // Private-use characters that stand for glyphs nothing gives a character:
 // above the ones of symbol and dingbat conventions (U+E000 onwards) and
 // below the text's own markers (U+EF00 onwards).
@@ -315,9 +328,9 @@ struct MappedProgram {
 //   private-use character, so that the text keeps the glyph's picture where
 //   it would otherwise show a replacement character.
 // The program's own map is kept. A bare CFF or Type 1 program has no sfnt
-// map to extend: it gains only the private-use characters, added to the font
-// rather than to the program. Nothing new when the program needs neither or
-// none can be made.
+// map to extend: its characters are added to the font rather than to the
+// program (a CID-keyed one, whose glyphs carry no names, has no map at
+// all). Nothing new when the program needs neither or none can be made.
 MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Font &program) {
   MappedProgram mapped;
   if (font->programData == nullptr || font->programData->length() < 4) return mapped;
@@ -348,7 +361,8 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
         // subset's "g3") is drawn by that glyph, not by a substitute face.
         if (program.glyphForCharacter(character)) continue;
         const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
-        if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(glyphCount))
+        if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(glyphCount) &&
+            !(isSpace(character) && hasInk(program, *glyph)))
           characters.emplace(character, *glyph);
         continue;
       }
@@ -362,6 +376,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
     if (!glyph || *glyph == 0 || *glyph >= static_cast<uint64_t>(glyphCount)) continue;
     if (named && character >= kFirstPrintable) {
+      if (isSpace(character) && hasInk(program, *glyph)) continue;
       characters.emplace(character, *glyph);
     } else {
       unnamed.push_back(*glyph);
@@ -394,8 +409,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     reached[glyph] = true;
     // A glyph without ink has no picture to keep (a subset keeps the places
     // of the glyphs it left out empty).
-    const std::optional<std::pair<int32_t, int32_t>> size = program.glyphBoundsSize(glyph);
-    if (!size || size->first <= 0 || size->second <= 0) continue;
+    if (!hasInk(program, glyph)) continue;
     while (next <= kLastPictureCharacter && all.count(next) != 0) ++next;
     if (next > kLastPictureCharacter) break;
     all.emplace(next, glyph);
@@ -403,12 +417,6 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
   }
   if (characters.empty() && mapped.pictures.empty()) return mapped;
   if (!sfnt) {
-    // A CID-keyed program keeps its replacement characters: the page export's
-    // font subsetting (cairo) loses memory on each page that draws one.
-    if (program.isCIDKeyed()) {
-      mapped.pictures.clear();
-      return mapped;
-    }
     std::vector<std::pair<uint32_t, uint32_t>> added(characters.begin(), characters.end());
     for (const auto &[glyph, character] : mapped.pictures) added.emplace_back(character, glyph);
     mapped.program = program.withAddedCharacters(added);
