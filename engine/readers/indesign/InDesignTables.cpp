@@ -187,10 +187,10 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
 
   // The size: rows x columns is checked in 64 bits before any cell exists.
   VKData *size = sizePacket->data.get();
-  const int64_t rows = static_cast<int32_t>(size->readUInt32());
-  const int64_t columns = static_cast<int32_t>(size->readUInt32());
-  int64_t header = static_cast<int32_t>(size->readUInt32());
-  int64_t footer = context_.versionCode >= kVersion4 ? static_cast<int32_t>(size->readUInt32()) : 0;
+  const int64_t rows = parts::readCount(size);
+  const int64_t columns = parts::readCount(size);
+  int64_t header = parts::readCount(size);
+  int64_t footer = context_.versionCode >= kVersion4 ? parts::readCount(size) : 0;
   if (rows < 0 || columns < 0 || rows > kMaxTableRowsOrColumns ||
       columns > kMaxTableRowsOrColumns || rows * columns > kMaxTableCells ||
       tableCellsMade_ + rows * columns > kMaxDocumentTableCells) {
