@@ -12,6 +12,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
@@ -221,6 +223,17 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   IDPacket *stylePacket =
       InDesignFileMgr::packetOfObject(tableObject.get(), tag::kAppliedTableStyle);
   if (objects_.hasPacketData(stylePacket)) extras.tableStyleId = readLong(stylePacket->data.get());
+  // The model names a table's style as a package does, by the style's name;
+  // without it every table would be written without its table style.
+  if (const auto *family = dynamic_cast<const VKStylesGroup *>(context_.dataRec()->tableStyleGroup);
+      family != nullptr && extras.tableStyleId != 0) {
+    const VKStyle *style = VKStyleByID(family->record.styles.get(), extras.tableStyleId);
+    if (style != nullptr && style->record.isRoot == 0 && style->record.Name) {
+      auto name = VKRef<VKString>::adopt(new VKString(style->record.Name.get()));
+      name->setTag(style->record.Name->tag());
+      fields.AppliedTableStyle = name;
+    }
+  }
 
   VKInitCellAttribs(context_.dataRec(), &fields.defaults);
   IDPacket *attributePacket =
