@@ -9,7 +9,10 @@
 //
 // A tint fades every colour toward white: CMYK inks and Lab a and b scale
 // by the tint, L moves toward 100 and RGB components c become
-// 1 - t (1 - c).
+// 1 - t (1 - c). RGB fades as the other spaces do because a tint is less
+// of the colour on white paper, which is how the page views and every
+// exporter show it; scaling the RGB components instead would show a 50 %
+// tint of red as a dark red that appears nowhere on the page.
 //
 // Display colours are made on first success and kept. Without the swatch
 // every answer is neutral: "?" for names, -1 for numbers and modes.

@@ -86,8 +86,9 @@ std::shared_ptr<ardix::platform::Font> DSFontCache::font(const std::string &path
     if (found != cache().end() && sameTime(found->second.modifiedDate, modified))
       return found->second.font;
   }
-  // Parsing runs outside the lock; two threads parsing one file at once
-  // store equal answers.
+  // Parsing runs outside the lock, so that a large collection being parsed
+  // does not hold up the lookups of other files (documents read on other
+  // threads); two threads parsing one file at once store equal answers.
   std::shared_ptr<ardix::platform::Font> font;
   const std::vector<ardix::platform::FontDescriptor> faces =
       ardix::platform::FontDescriptorsForFile(path);

@@ -18,7 +18,9 @@ class DSFontCache {
   // The font of the file's first face; null for a missing file, a folder or
   // a file that holds no font. An unchanged file answers from the cache (a
   // file that holds no font too, so it is not parsed again); a changed one
-  // is parsed again. A file that is gone is a miss and keeps no entry.
+  // is parsed again. A file that is gone is a miss and keeps no entry: the
+  // relinking that asks would otherwise tie a document font to a path where
+  // no file is, and the font could not be read from it again.
   static std::shared_ptr<ardix::platform::Font> font(const std::string &path);
   // Stores the font for the path with the file's current modification time.
   static bool setFont(std::shared_ptr<ardix::platform::Font> font, const std::string &path);

@@ -51,7 +51,8 @@ int32_t VKDecodeImageToBitmap(VKData *imageData, VKTIFFWriterState *state);
 // '8BPS'), recording the resolution
 // when given and not 72 x 72 (GIF records none). 0 written; 1 the file could
 // not be written; -3 no image, no destination, or a type the platform has
-// no encoder for.
+// no encoder for (SVG: a bitmap written under that type would be a file no
+// SVG reader opens, so none is made).
 int32_t VKWriteCGImageFile(VKFilePath *destination, const ardix::platform::BitmapImage *image,
                            uint32_t typeCode, const VKImageResolution *resolution);
 // The same for encoded bytes; -3 also when they do not decode.
@@ -77,7 +78,9 @@ int32_t VKEncodeBitmapImage(const ardix::platform::BitmapImage &image, uint32_t 
 
 // Writes a one-page PDF of one point per pixel with the image on it, titled
 // with the destination's file name. 0 written; -3 when the bytes do not
-// decode or the file cannot be created; 1 when it cannot be completed.
+// decode or the file cannot be created; 1 when it cannot be completed. A
+// file that could not be made is reported, not answered with 0: image
+// extraction would otherwise list a PDF that is not there as written.
 int32_t VKWriteImageAsPDF(VKFilePath *destination, VKData *imageData);
 
 // New PNG bytes of the image, or JPEG bytes when signature is

@@ -8,8 +8,11 @@
 //
 // Kinds are 1-based positions in VKIDMLSchemaTable. Indices are stable across
 // the variant lists of one element. A name or key that occurs twice in a list
-// resolves to its first occurrence; every lookup walks its list from the
-// start.
+// resolves to its first occurrence: every lookup gives what a walk of its
+// list from the start would. The table's own lists are searched through
+// name and key orders generated with the table (VKIDMLSchemaIndex.h), since
+// the reader looks up every attribute it meets and lists run to hundreds of
+// entries; any other list is walked.
 
 #include <cstdint>
 

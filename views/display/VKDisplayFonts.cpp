@@ -14,7 +14,10 @@
 
 #include "engine/fonts_colours/fonts/VKFallbackDisplayFont.h"
 #include "engine/fonts_colours/fonts/VKFontFile.h"
+#include "engine/fonts_colours/fonts/VKFontFolder.h"
+#include "engine/fonts_colours/fonts/VKFontLocations.h"
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKFontFamily.h"
@@ -78,10 +81,49 @@ std::shared_ptr<const Font> cachedEmbeddedFont(const Font &program, double size)
   return font;
 }
 
+// Whether the descriptor is the face of the names: its PostScript name, or
+// its family and style.
+bool isFaceOf(const FontDescriptor &descriptor, const VKDisplayFontNameSet &names) {
+  return (!descriptor.postScriptName.empty() && descriptor.postScriptName == names.name) ||
+         (!descriptor.familyName.empty() && descriptor.familyName == names.family &&
+          descriptor.styleName == names.style);
+}
+
+// The faces of the files in the document's other font folders (the folders
+// the user located when relinking, the application folders), in search-list
+// order: a file bound to a font id only for that id (its first face), any
+// other by name. Copied under the lock that guards the folders' lists, which
+// readings on other threads fill.
+std::vector<FontDescriptor> listedFaces(VKDocumentDataRec *data, int32_t fontID,
+                                        const VKDisplayFontNameSet &names) {
+  std::vector<FontDescriptor> faces;
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  const VKArray *folders = data->fontLocations;
+  for (int64_t index = 0; folders != nullptr && index < folders->count(); ++index) {
+    const auto *folder = dynamic_cast<const VKFontFolder *>(folders->objectAtIndex(index));
+    // The document's own files were searched first.
+    if (folder == nullptr || folder->files == nullptr || folder->files == data->documentFontFiles)
+      continue;
+    for (int64_t at = 0; at < folder->files->count(); ++at) {
+      const auto *file = dynamic_cast<const VKFontFile *>(folder->files->objectAtIndex(at));
+      if (file == nullptr || file->descriptors.empty()) continue;
+      if (file->embeddedFontID != 0) {
+        if (static_cast<int32_t>(file->embeddedFontID) == fontID)
+          faces.push_back(file->descriptors.front());
+        continue;
+      }
+      for (const FontDescriptor &descriptor : file->descriptors) {
+        if (isFaceOf(descriptor, names)) faces.push_back(descriptor);
+      }
+    }
+  }
+  return faces;
+}
+
 std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID,
                                          const VKDisplayFontNameSet &names, double size) {
-  if (data->documentFontFiles == nullptr) return nullptr;
-  for (int64_t index = 0; index < data->documentFontFiles->count(); ++index) {
+  for (int64_t index = 0;
+       data->documentFontFiles != nullptr && index < data->documentFontFiles->count(); ++index) {
     auto *file = dynamic_cast<VKFontFile *>(data->documentFontFiles->objectAtIndex(index));
     if (file == nullptr) continue;
     if (file->embeddedFontID != 0) {
@@ -97,14 +139,12 @@ std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID
       continue;
     }
     for (const FontDescriptor &descriptor : file->descriptors) {
-      const bool byName =
-          !descriptor.postScriptName.empty() && descriptor.postScriptName == names.name;
-      const bool byFamily = !descriptor.familyName.empty() &&
-                            descriptor.familyName == names.family &&
-                            descriptor.styleName == names.style;
-      if (!byName && !byFamily) continue;
+      if (!isFaceOf(descriptor, names)) continue;
       if (auto font = cachedFont(descriptor, size)) return font;
     }
+  }
+  for (const FontDescriptor &descriptor : listedFaces(data, fontID, names)) {
+    if (auto font = cachedFont(descriptor, size)) return font;
   }
   return nullptr;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The fonts of the display text: a document font id plus a style name and a
-// size become an opened font, from the document's own font files, the
-// installed fonts by PostScript name, by family and traits, fontconfig's
+// size become an opened font, from the document's own font files and the
+// files of its other font folders (those the user located when relinking),
+// the installed fonts by PostScript name, by family and traits, fontconfig's
 // substitute for the family, or the fallback of the style class.
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/fonts_colours/fonts/VKFontFile.h"
+#include "engine/fonts_colours/fonts/VKFontFolder.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -432,6 +434,54 @@ TEST_F(DisplayText, FontNamesAndFonts) {
   ASSERT_TRUE(larger);
   EXPECT_TRUE(larger->isSameFace(*inMemory));
   EXPECT_EQ(larger->pointSize(), 20);
+}
+
+// A font the user relinked to a file in a folder of their own (one the
+// font search list holds besides the document's fonts) is drawn from that
+// file, not from an installed font of the same name.
+TEST_F(DisplayText, AFontInAFolderTheUserLocatedComesFromItsFile) {
+  auto serif = ardix::platform::InstalledFontWithFamily("DejaVu Serif", false, false);
+  if (!serif) GTEST_SKIP() << "DejaVu Serif is not installed";
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / "located-display-fonts";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path copy = folder / "Relinked.ttf";
+  std::filesystem::copy_file(serif->path, copy, std::filesystem::copy_options::overwrite_existing);
+
+  addFamily(6, "DejaVu Serif");
+  auto *family = static_cast<VKFontFamily *>(document_->dataRec->fontFamilies->objectForKey(6));
+  auto *style = new VKFontStyle();
+  style->record.FontStyleName = VKRef<VKString>::adopt(new VKString("Book"));
+  style->record.PostScriptName =
+      VKRef<VKString>::adopt(new VKString(serif->postScriptName.c_str()));
+  family->record.fonts = VKRef<VKArray>::adopt(new VKArray());
+  family->record.fonts->addObject(style);
+  style->release();
+
+  auto *file = new VKFontFile();
+  file->descriptors = ardix::platform::FontDescriptorsForFile(copy.string());
+  ASSERT_FALSE(file->descriptors.empty());
+  auto *files = new VKArray();
+  files->addObject(file);
+  file->release();
+  auto *located = new VKFontFolder();
+  located->locationFlags = kVKFontLocationUserLocated;
+  located->path = new VKString(folder.string().c_str());
+  located->files = files;
+  document_->dataRec->fontLocations = new VKArray();
+  document_->dataRec->fontLocations->addObject(located);
+  located->release();
+
+  auto font = VKDisplayFontForID(document_, 6, "Book", 10);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->descriptor().path, copy.string());
+  EXPECT_EQ(font->pointSize(), 10);
+  // A font the folder does not hold still comes from the installed fonts.
+  addFamily(7, "DejaVu Sans");
+  auto sans = VKDisplayFontForID(document_, 7, "Bold", 10);
+  ASSERT_TRUE(sans);
+  EXPECT_NE(sans->descriptor().path, copy.string());
+  std::filesystem::remove_all(folder);
 }
 
 // A family fontconfig knows nothing of would get its default face, a wide

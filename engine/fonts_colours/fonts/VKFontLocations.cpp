@@ -69,7 +69,10 @@ std::string folderOf(const char *path) {
 }
 
 // True when the folder is the document's folder or lies anywhere below it,
-// comparing whole path components with ASCII case ignored.
+// comparing whole path components with ASCII case ignored. A plain prefix
+// test would also take a sibling folder whose name merely begins with the
+// document folder's name ("Report" and "Reports"), whose fonts do not travel
+// with the document.
 bool isInDocumentFolder(VKDocumentDataRec *rec, const std::string &folder) {
   if (rec->sourcePath == nullptr || rec->sourcePath->UTF8String() == nullptr) return false;
   std::string documentFolder = folderOf(rec->sourcePath->UTF8String());

@@ -18,7 +18,9 @@ class VKString;
 // flag is set.
 class VKInputStream final : public VKObject {
  public:
-  // Opens the path's file for reading; status -1 when it does not open.
+  // Opens the path's file for reading; status -1 when it does not open. A
+  // folder counts as a file that does not open: the C library opens one for
+  // reading here, and every read of it would then fail.
   explicit VKInputStream(VKFilePath *path);
   // A stream over a copy of count bytes, in the given byte order.
   VKInputStream(const void *bytes, int64_t count, uint16_t byteOrder);

@@ -12,6 +12,7 @@
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/idml_writer/values/IDMLValueWriter.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -69,12 +70,7 @@ std::string displayName(IDMLSwatchWriter *writer, const VKColorData *color) {
 
 // Whether the reader's list of swatches in use holds the id; true without a
 // list, since then every swatch counts as used.
-bool listedAsUsed(const VKData *used, int32_t colorID) {
-  if (used == nullptr) return true;
-  const auto *ids = reinterpret_cast<const int32_t *>(used->bytes());
-  const int64_t count = used->length() / static_cast<int64_t>(sizeof(int32_t));
-  return std::find(ids, ids + count, colorID) != ids + count;
-}
+bool listedAsUsed(const VKData *used, int32_t colorID) { return VKIntListContains(used, colorID); }
 
 // Whether another swatch is built on the colour (a tint of it, a gradient
 // stop in it), a colour group lists it or a text default names it.

@@ -12,6 +12,7 @@
 
 class IDMLFontWriter;
 class IDMLSwatchWriter;
+class VKData;
 class VKTopic;
 class VKTopicStr;
 class VKXMLTag;
@@ -24,6 +25,9 @@ const char *VKCustomStrokeStyleElement(int32_t kind);
 // The first text of an index topic (its Self, name, sort order and level);
 // null for none.
 const VKTopicStr *VKIDMLTopicText(const VKTopic *topic);
+// Whether the list of int32 values holds the key. A null list holds every
+// key (a reader that keeps no list keeps everything); an empty one none.
+bool VKIntListContains(const VKData *list, int32_t key);
 
 class IDMLValueWriter : public IDMLPartWriter {
  public:

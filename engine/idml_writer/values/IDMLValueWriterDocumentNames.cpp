@@ -5,6 +5,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
@@ -30,6 +31,16 @@ const VKTopicStr *VKIDMLTopicText(const VKTopic *topic) {
   const VKArray *texts = topic ? topic->record.texts.get() : nullptr;
   if (texts == nullptr || texts->count() == 0) return nullptr;
   return dynamic_cast<const VKTopicStr *>(texts->objectAtIndex(0));
+}
+
+bool VKIntListContains(const VKData *list, int32_t key) {
+  if (list == nullptr) return true;
+  const auto *values = reinterpret_cast<const int32_t *>(list->bytes());
+  const int64_t count = list->length() / static_cast<int64_t>(sizeof(int32_t));
+  for (int64_t index = 0; values != nullptr && index < count; ++index) {
+    if (values[index] == key) return true;
+  }
+  return false;
 }
 
 int32_t IDMLValueWriter::applicationRegionCode() {

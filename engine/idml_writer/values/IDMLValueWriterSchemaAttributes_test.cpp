@@ -441,3 +441,15 @@ TEST(IDMLWriterSchemaAttributes, StyleNamesReferenceAsTheirSelf) {
 }
 
 }  // namespace
+
+TEST(VKIntListContains, ANullListHoldsEveryKeyAndAnEmptyOneNone) {
+  EXPECT_TRUE(VKIntListContains(nullptr, 7));
+  auto list = VKRef<VKData>::adopt(new VKData(sizeof(int32_t), 0, 4, 4, true));
+  EXPECT_FALSE(VKIntListContains(list.get(), 0));
+  for (const int32_t value : {3, -1, 500}) {
+    *static_cast<int32_t *>(list->appendElements(1, false)) = value;
+  }
+  EXPECT_TRUE(VKIntListContains(list.get(), -1));
+  EXPECT_TRUE(VKIntListContains(list.get(), 500));
+  EXPECT_FALSE(VKIntListContains(list.get(), 4));
+}

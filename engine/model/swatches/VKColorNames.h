@@ -27,5 +27,8 @@ void VKTintedColorName(char *destination, const char *name, bool isTint, double 
 
 // True for the word "White" in the languages of the interface: "White",
 // "Blanc", "Weiß" (as UTF-8 or as the Mac Roman bytes), "Bianco", "Wit",
-// "Vit", "Blanco", "Hvid", "Hvit". Byte-exact; false for null.
+// "Vit", "Blanco", "Hvid", "Hvit". Byte-exact; false for null. The UTF-8
+// spelling is there because swatch names reach the model as UTF-8 from every
+// reader but those that keep Mac Roman bytes, so the Mac Roman one alone
+// would miss a German document's white.
 bool VKIsWhiteColorName(const char *name);

@@ -34,6 +34,7 @@ enum class Width {
   switch16,  // an int16 field: 1 when the 16-bit value is not 0
   clipBit,   // one bit of the clip flags
   cellType,  // 1 when the value is the text cell type
+  boolean,   // a uint8 field: 1 when the boolean is true
 };
 
 using FieldOf = void *(*)(VKCellAttributes &);
@@ -63,6 +64,7 @@ const FieldRow kFieldRows[] = {
     {46814, Width::clipBit, FIELD(clipFlags), kVKClipContentToCell},
     {66680, Width::clipBit, FIELD(clipFlags), kVKClipContentToGraphicCell},
     {46723, Width::integer, FIELD(ColumnFillsPriority)},
+    {kAttributeCellOverprintFill, Width::boolean, FIELD(OverprintFill)},
     {46741, Width::integer, FIELD(SkipFirstAlternatingFillRows)},
     {46742, Width::integer, FIELD(SkipLastAlternatingFillRows)},
     {46717, Width::shortInteger, FIELD(StartRowFillCount)},
@@ -201,6 +203,9 @@ void storeField(const FieldRow &row, const VKAttributeValue &attribute, void *fi
       break;
     case Width::cellType:
       *static_cast<int32_t *>(field) = attribute.value.int32 == kTextCellType ? 1 : 0;
+      break;
+    case Width::boolean:
+      *static_cast<uint8_t *>(field) = attribute.value.byte == 1 ? 1 : 0;
       break;
   }
 }
@@ -387,6 +392,9 @@ VKBinaryDict *VKWriteCellAttributes(const VKDocumentDataRec * /*document*/,
   const VKCellAttributes &record = cell->attributes;
   std::vector<NamedValue> values;
   addInsetsAndFill(&values, record);
+  // Only an overprinting fill says so: a cell without the attribute does
+  // not overprint, as in IDML.
+  if (record.OverprintFill != 0) values.push_back({"OverprintFill", &record.OverprintFill});
   values.push_back({"FirstBaselineOffset", &record.FirstBaselineOffset});
   values.push_back({"VerticalJustification", &record.VerticalJustification});
   values.push_back({"MinimumFirstBaselineOffset", &record.MinimumFirstBaselineOffset});

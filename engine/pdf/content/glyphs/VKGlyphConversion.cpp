@@ -52,7 +52,9 @@ VKGlyphChars charsOf(const VKPDFUnicodeValue &value) {
 
 // The glyph id the embedded program draws for the code: a CID through the
 // font's CIDToGIDMap, a simple font's code through its glyph name or the
-// program's own character maps.
+// program's own character maps. The glyph list is indexed by glyph id, so
+// this is the entry whose picture the page shows; a search of the entries
+// by code could meet a glyph whose name merely carries that number.
 std::optional<uint32_t> embeddedGlyphOfCode(const VKPDFFont *font, int32_t code) {
   if (font->codeBytes == 2) {
     const VKData *map = font->cidToGidMap;
@@ -351,7 +353,9 @@ int32_t VKLoadEmbeddedGlyphs(VKGlyphConversionRec *record) {
   VKLoadGlyphList(record, &record->embedded);
   VKAssignCFFCodes(record);
   // The characters an embedded TrueType program's own Unicode map gives
-  // its glyphs come before what their names say.
+  // its glyphs come before what their names say: subsetting tools rename
+  // glyphs freely (g12, uni names of other characters), while the map is
+  // what the program was built to draw each character with.
   if (record->font != nullptr && isSfnt(record->font) && record->embedded.font != nullptr) {
     const std::vector<uint16_t> lowest = record->embedded.font->lowestCharacterPerGlyph();
     std::vector<VKGlyphInfo> &glyphs = record->embedded.glyphs;

@@ -155,6 +155,7 @@ void setFill(TableBuild &build, VKCellAttributes &attributes, int64_t fill) {
       attributes.fill.color = paint.fillColorSecondId;
       attributes.fill.tint = paint.fillTint * 100;
       attributes.fill.percent = paint.fillAlpha * 100;
+      attributes.OverprintFill = (paint.flags & kVKPDFPaintFillOverprint) != 0 ? 1 : 0;
       return;
     }
   }

@@ -12,6 +12,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
@@ -63,8 +64,9 @@ std::string text(double x, double y, const std::string &words) {
 }
 
 struct ConvertedTable {
-  ConvertedTable(const std::string &content, const std::string &info)
-      : opened(testPagesPDF({{"[0 0 612 792]", kHelvetica, content}}, info)) {
+  ConvertedTable(const std::string &content, const std::string &info,
+                 const std::string &resources = kHelvetica)
+      : opened(testPagesPDF({{"[0 0 612 792]", resources, content}}, info)) {
     opened.document->prepareToRead();
     status = opened.document->read();
     for (VKPageItem *item : spreadItems(opened.document->dataRec)) {
@@ -204,6 +206,34 @@ TEST(VKPDFTableConversion, AShadingThatBordersCellsIsNoThickEdge) {
   }
   EXPECT_TRUE(shadingIsAnEdge) << "the fixture no longer gives the shading as an edge";
   EXPECT_EQ(converted.cellText(table, 0, 1), u"Kind");
+  EXPECT_EQ(converted.cellText(table, 2, 2), u"20");
+}
+
+// A shading painted with overprint on overprints its cell; a plain one
+// beside it does not, and says nothing of overprint.
+TEST(VKPDFTableConversion, AnOverprintingShadeOverprintsItsCell) {
+  const std::string resources =
+      "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+      "/ExtGState << /OP1 << /Type /ExtGState /op true /OP true >> >> >>";
+  ConvertedTable converted(
+      "q /OP1 gs 0.8 g 300 640 100 20 re f Q 0.8 g 200 640 100 20 re f 0 g " + threeByThree(),
+      kWord, resources);
+  ASSERT_EQ(converted.status, 0);
+  ASSERT_EQ(converted.tables.size(), 1u);
+  const VKTable *table = converted.tables[0];
+  ASSERT_EQ(table->record.cellCount, 9);
+  const int32_t none = converted.opened.document->dataRec->noneSwatchID;
+  const VKTableCellRec *overprinting = table->cellAt(8);
+  const VKTableCellRec *plain = table->cellAt(7);
+  ASSERT_NE(overprinting->attributes.fill.color, none);
+  ASSERT_NE(plain->attributes.fill.color, none);
+  // What the cell's attribute dictionary says, as the IDML writer reads it.
+  VKCellAttributes written;
+  VKReadCellAttributes(overprinting->cellAttributes, &written);
+  EXPECT_EQ(written.OverprintFill, 1);
+  VKCellAttributes plainWritten;
+  VKReadCellAttributes(plain->cellAttributes, &plainWritten);
+  EXPECT_EQ(plainWritten.OverprintFill, 0);
   EXPECT_EQ(converted.cellText(table, 2, 2), u"20");
 }
 
