@@ -52,7 +52,10 @@ void VKXMPSkipSpace(VKXMPMetadata *parser, bool spaces);
 
 // Walks the marker segments up to the first scan. 0 (also for a truncated
 // file, with what was found); -8 without the start-of-image marker; -43
-// for null data.
+// for null data. The size and depth come from any start-of-frame segment,
+// not only the baseline and progressive ones: extended, lossless and
+// arithmetic-coded frames hold the same header, and passing them over
+// would leave such a file without a size.
 int32_t VKReadJPEGHeaderInfo(const VKData *data, VKImageInfo *info);
 // The same, from length bytes at bytes.
 int32_t VKReadJPEGHeaderInfo(const uint8_t *bytes, int64_t length, VKImageInfo *info);

@@ -503,6 +503,8 @@ inline constexpr int32_t kIncludeGraphicProxies = 41991;
 inline constexpr int32_t kStoryTitle = 42060;
 // The text path options.
 inline constexpr int32_t kTextPath = 45834;
+// The four child words of a text path object, as packet 347 of a frame.
+inline constexpr int32_t kTextPathChildren = 45876;
 // The apply Photoshop clipping path and allow auto embedding values of a
 // graphic (two 32-bit values).
 inline constexpr int32_t kImageIOPreference = 48916;

@@ -42,6 +42,21 @@ class VKMedia : public VKModelObject<VKMediaRec> {
 struct VKMediaContentRec {
   int32_t contentKind = 0;
   VKRef<VKObject> members[2];
+  // The further values of an InDesign media content, kept as read: the
+  // first group (a mode first, the content kind last), the value a movie or
+  // sound content gives (as a double), the second group with its value and
+  // double, the flag with its value and rectangle (top, left, bottom,
+  // right), and the text kind with the values before each text.
+  int32_t values[4] = {};
+  double kindValue = 0;
+  int32_t values2[4] = {};
+  int32_t value2 = 0;
+  double double2 = 0;
+  int32_t flag = 0;
+  int32_t flagValue = 0;
+  double bounds[4] = {};
+  int32_t textKind = 0;
+  int32_t textValues[2] = {};
 };
 
 class VKMediaContent : public VKModelObject<VKMediaContentRec> {

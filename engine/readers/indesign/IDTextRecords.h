@@ -108,13 +108,22 @@ struct IDStoryExtras {
   int32_t textChain = 0;
   // The parcels of the text chain in thread order: id, text start and
   // length, and the frame showing it (0 until a frame names it).
+  // One parcel of the chain (a frame column or a text path): its id, text
+  // range, owning frame or TextPath, its length word and two values as
+  // stored, and its column within the frame.
   struct Parcel {
     int32_t id = 0;
     int32_t start = 0;
     int32_t length = 0;
     int32_t frame = 0;
+    uint32_t word = 0;
+    double values[2] = {};
+    int32_t column = 0;
   };
   std::vector<Parcel> parcels;
+  // The chain's trailing text count (the text after the last parcel but
+  // one), at least 0.
+  int32_t trailingTextCount = 0;
   std::vector<IDStoryMarker> markers;
   // Whether the markers' positions ascend (as they do for text read in one
   // piece): -1 not yet known; reset whenever a marker is added.

@@ -256,7 +256,7 @@ void IDSettingsReader::readStrokeStyles(VKData *data) {
         case tag::kStrokePattern: {
           // Dashes, or dots stored as pairs of which the second counts.
           const bool dotted = isDotted(record.kind);
-          int64_t stored = static_cast<int32_t>(strokeData->readUInt32());
+          int64_t stored = parts::readCount(strokeData);
           if (dotted) stored /= 2;
           const int64_t values = parts::fittingCount(strokeData, stored, dotted ? 16 : 8);
           auto array = VKRef<VKData>::adopt(new VKData(8, 0, values, 8, false));
@@ -277,8 +277,7 @@ void IDSettingsReader::readStrokeStyles(VKData *data) {
         case tag::kStrokeStripes: {
           // Stripes: a start and a width each, kept as start and end in
           // hundredths.
-          const int64_t stripes =
-              parts::fittingCount(strokeData, static_cast<int32_t>(strokeData->readUInt32()), 16);
+          const int64_t stripes = parts::fittingCount(strokeData, parts::readCount(strokeData), 16);
           auto array = VKRef<VKData>::adopt(new VKData(8, 0, 2 * stripes, 8, false));
           for (int64_t at = 0; at < stripes; ++at) {
             const double start = strokeData->readDouble();

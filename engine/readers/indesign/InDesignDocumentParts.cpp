@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/InDesignDocument.h"
 
 namespace vkReader {

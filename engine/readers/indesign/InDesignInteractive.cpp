@@ -321,32 +321,36 @@ void IDInteractiveReader::readMediaContent(VKData *data, VKPicBoxRec *picture) {
     readLong(data);
     readShort(data);
   }
-  int32_t values[4];
-  for (int32_t &value : values) value = readLong(data);
-  content.contentKind = values[3];
-  if (values[3] == 81927 || values[3] == 85760) {
+  for (int32_t &value : content.values) value = readLong(data);
+  content.contentKind = content.values[3];
+  if (content.contentKind == 81927 || content.contentKind == 85760) {
+    content.kindValue = readLong(data);
     readLong(data);
-    readLong(data);
-    if (values[0] == 3) {
+    if (content.values[0] == 3) {
       readLong(data);
       readLong(data);
     }
   }
-  for (int32_t &value : values) value = readLong(data);
-  if (values[3] != 0) {
-    readLong(data);
-    data->readDouble();
+  for (int32_t &value : content.values2) value = readLong(data);
+  if (content.values2[3] != 0) {
+    content.value2 = readLong(data);
+    content.double2 = data->readDouble();
   }
-  if (readLong(data) != 0) {
-    readLong(data);
+  content.flag = readLong(data);
+  if (content.flag != 0) {
+    content.flagValue = readLong(data);
     VKRect bounds;
     objects_.readBounds(data, &bounds);
+    content.bounds[0] = bounds.top;
+    content.bounds[1] = bounds.left;
+    content.bounds[2] = bounds.bottom;
+    content.bounds[3] = bounds.right;
   }
-  const int32_t textKind = readLong(data);
-  readLong(data);
+  content.textKind = readLong(data);
+  content.textValues[0] = readLong(data);
   content.members[0] = VKRef<VKObject>::adopt(objects_.readString(data));
-  if (textKind == 2) {
-    readLong(data);
+  if (content.textKind == 2) {
+    content.textValues[1] = readLong(data);
     content.members[1] = VKRef<VKObject>::adopt(objects_.readString(data));
   }
 }

@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/readers/indesign/IDLinkReader.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
+#include "engine/readers/indesign/InDesignPartsSupport.h"
 
 namespace vkReader {
 
@@ -252,7 +253,7 @@ void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *li
   if (file == nullptr) file = &scratch;
   VKData *data = packet->data.get();
   data->skip(1);
-  const int64_t count = std::max<int64_t>(0, static_cast<int32_t>(data->readUInt32()));
+  const int64_t count = std::max<int64_t>(0, parts::readCount(data));
   file->location = VKRef<VKString>::adopt(readPercentEncodedString(data, count));
   record.LinkResourceURI = VKRef<VKString>::adopt(file->location->copy());
   normalizeLinkPath(record.LinkResourceURI.get());

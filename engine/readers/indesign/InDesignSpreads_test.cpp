@@ -820,9 +820,17 @@ TEST(InDesignInteractive, MediaAndQRCodes) {
   media.u32(0).u32(0).u32(0).u32(0);  // four values
   media.u32(0).u32(0).u32(1).u32(81920).string8("clip");
   media.u32(0).u32(0).u32(25).string8("p").u32(1);
+  // Media content of a movie (81927) in mode 3, with every optional part.
+  IDBytes content = f.bytes();
+  content.u32(1).u32(5).u16(1);
+  content.u32(3).u32(0).u32(0).u32(81927).u32(25).u32(0).u32(0).u32(0);
+  content.u32(0).u32(0).u32(0).u32(1).u32(6).real(0.5);
+  content.u32(1).u32(7).real(1).real(2).real(3).real(4);  // stored left, top, right, bottom
+  content.u32(2).u32(8).string8("movie.mp4").u32(9).string8("second");
   f.object(41,
            {{5683, f.bounds(0, 0, 10, 10)},
             {81924, media.bytes()},
+            {81954, content.bytes()},
             {281, f.bytes().u32(90).bytes()},
             {347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}},
            5890);
@@ -840,6 +848,22 @@ TEST(InDesignInteractive, MediaAndQRCodes) {
   EXPECT_EQ(picture.media->record.ShowController, 1);
   EXPECT_STREQ(picture.media->record.Name->cString(), "clip");
   EXPECT_FALSE(picture.media->record.attachment);
+  ASSERT_TRUE(picture.mediaContent);
+  const VKMediaContentRec &movie = picture.mediaContent->record;
+  EXPECT_EQ(movie.contentKind, 81927);
+  EXPECT_EQ(movie.values[0], 3);
+  EXPECT_EQ(movie.kindValue, 25.0);
+  EXPECT_EQ(movie.values2[3], 1);
+  EXPECT_EQ(movie.value2, 6);
+  EXPECT_EQ(movie.double2, 0.5);
+  EXPECT_EQ(movie.flag, 1);
+  EXPECT_EQ(movie.flagValue, 7);
+  EXPECT_EQ(std::vector<double>(movie.bounds, movie.bounds + 4), (std::vector<double>{2, 1, 4, 3}));
+  EXPECT_EQ(movie.textKind, 2);
+  EXPECT_EQ(movie.textValues[0], 8);
+  EXPECT_EQ(movie.textValues[1], 9);
+  EXPECT_STREQ(static_cast<const VKString *>(movie.members[0].get())->cString(), "movie.mp4");
+  EXPECT_STREQ(static_cast<const VKString *>(movie.members[1].get())->cString(), "second");
   ASSERT_TRUE(picture.qrCode);
   EXPECT_EQ(picture.qrCode->record.type, 26194);
   EXPECT_STREQ(picture.qrCode->record.UrlLink->cString(), "https://q.test");

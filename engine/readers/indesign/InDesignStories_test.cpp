@@ -11,8 +11,11 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/defaults/VKDefaultStyles.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStyleMapping.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
@@ -328,6 +331,73 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   VKRef<VKPageItem> stray = frame(62, 51);
   opened->stories().completeTextFrame(stray.get());
   EXPECT_EQ(stray->record.storyLink->story, nullptr);
+}
+
+// A frame whose text goes on along its own path: the text-path object's
+// packet 45876 names the path's column object, whose first parcel follows
+// the frame's. Parcels keep their length word, values and column; the
+// thread keeps the parcel list's first value.
+TEST(InDesignTextChains, TextOnAPathTakesTheNextParcels) {
+  StoriesFixture f;
+  std::vector<uint8_t> text = {0x08, 0x00};
+  for (int index = 0; index < 8; ++index) text.push_back(static_cast<uint8_t>('a' + index));
+  f.strand(20, {{8, text}});
+  f.story(10, 20, 0, 0, 0, 30);
+  IDBytes lengths = f.bytes();
+  lengths.u32(0).u32(0);
+  lengths.u32((1u << 16) | 3).u32(41).u32(0).real(1.5).real(2.5);
+  lengths.u32((1u << 16) | 4).u32(42).u32(0).real(0).real(0);
+  f.object(30, {{517, f.bytes().u32(99).u32(2).u32(41).u32(42).bytes()}, {733, lengths.bytes()}});
+  for (int32_t parcel : {41, 42}) f.object(parcel, {{544, f.bytes().u32(30).bytes()}});
+  f.object(50,
+           {{721, f.bytes().u32(1).real(12).u16(0).real(0).u32(0).u32(0).u16(0).real(0).bytes()},
+            {347, f.bytes().u32(0).u32(0).u32(0).u32(41).bytes()}});
+  f.object(52, {{347, f.bytes().u32(0).u32(0).u32(0).u32(42).bytes()}});
+  f.object(70, {{45876, f.bytes().u32(0).u32(0).u32(1).u32(52).bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->stories().readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+
+  auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+  item->record.Self = 60;
+  item->record.native->nativeValues[kItemChildCount] = 1;
+  item->record.native->nativeValues[kItemFirstChild] = 50;
+  item->record.secondTextLink->textPathCount = 70;
+  opened->stories().completeTextFrame(item.get());
+
+  const VKTextLinkRec &frame = item->record.storyLink.read();
+  EXPECT_EQ(frame.story, &story->record);
+  EXPECT_EQ(frame.textStart, 0);
+  EXPECT_EQ(frame.textLength, 3);
+  EXPECT_EQ(frame.NextTextFrame, 70);
+  EXPECT_EQ(frame.values[0], 99);
+  const VKTextPathLinkRec &path = item->record.secondTextLink.read();
+  EXPECT_EQ(path.story, &story->record);
+  EXPECT_EQ(path.ParentStory, 10);
+  EXPECT_EQ(path.textStart, 3);
+  EXPECT_EQ(path.textLength, 4);
+  EXPECT_EQ(path.PreviousTextFrame, 60);
+  EXPECT_EQ(story->record.firstFrame, item.get());
+  ASSERT_TRUE(story->record.frameChain);
+  EXPECT_EQ(story->record.frameChain->count(), 2);
+
+  const IDStoryExtras *extras = opened->stories().storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  ASSERT_EQ(extras->parcels.size(), 2u);
+  EXPECT_EQ(extras->parcels[0].word, (1u << 16) | 3);
+  EXPECT_EQ(extras->parcels[0].values[1], 2.5);
+  EXPECT_EQ(extras->parcels[1].frame, 70);
+  EXPECT_EQ(extras->parcels[1].column, 0);
+  // Nine units with the closing return: 9 - 1 - 3 after the first parcel.
+  EXPECT_EQ(extras->trailingTextCount, story->record.textLengthWithEnd - 1 - 3);
+
+  // A text-path object without the packet leaves the path without a story.
+  auto bare = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+  bare->record.Self = 61;
+  bare->record.secondTextLink->textPathCount = 71;
+  opened->stories().completeTextFrame(bare.get());
+  EXPECT_EQ(bare->record.secondTextLink.read().story, nullptr);
 }
 
 // An anchored-object strand run: n characters, then the object at its last
@@ -676,6 +746,54 @@ TEST(InDesignTables, ShortSizeEntries) {
   // Rows and columns no group reached take their sizes from the cells.
   const auto *rows = reinterpret_cast<const VKTableRowRec *>(table->record.rows->bytes());
   EXPECT_EQ(rows[1].SingleRowHeight, 20);
+}
+
+// The table style of packet 46844 reaches the model by its name; an id of
+// no style leaves the table without one.
+TEST(InDesignTables, TablesNameTheirTableStyle) {
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known);
+    StoriesFixture f;
+    IDBytes empty = f.bytes();
+    empty.u32(0);
+    // Open once to learn the id of a default table style.
+    int32_t styleId = 0;
+    std::string styleName;
+    {
+      StoriesFixture probe;
+      OpenedInDesign opened = probe.open({});
+      VKCreateDefaultTableStyles(opened->dataRec, 0);
+      const auto *family = dynamic_cast<const VKStylesGroup *>(opened->dataRec->tableStyleGroup);
+      ASSERT_NE(family, nullptr);
+      for (int64_t index = 0; index < family->record.styles->count() && styleId == 0; ++index) {
+        const auto *style =
+            dynamic_cast<const VKStyle *>(family->record.styles->objectAtIndex(index));
+        if (style == nullptr || style->record.isRoot != 0 || !style->record.Name) continue;
+        styleId = style->record.Self;
+        styleName = style->record.Name->cString();
+      }
+      ASSERT_NE(styleId, 0);
+    }
+    const uint32_t applied = known ? static_cast<uint32_t>(styleId) : 0x7FFF0000u;
+    addTable(f, 1, 1, empty, empty, f.bytes().u32(0).u32(0).u32(0).u32(0), 0, 0,
+             {{46844, f.bytes().u32(applied).bytes()}});
+    std::vector<uint8_t> text = {0x16};
+    f.strand(20, {{static_cast<uint32_t>(text.size()), eightBitText(text)}});
+    f.strand(22, {anchorRun(f, 1, 46673, 400)});
+    f.strand(24, {ownerRun(f, 1, 10, 0)});
+    f.story(10, 20, 0, 0, 24, 0, 22);
+    OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+    VKCreateDefaultTableStyles(opened->dataRec, 0);
+    opened->stories().readStories();
+    const VKTable *table = onlyTable(opened);
+    ASSERT_NE(table, nullptr);
+    if (known) {
+      ASSERT_TRUE(table->record.AppliedTableStyle);
+      EXPECT_EQ(std::string(table->record.AppliedTableStyle->cString()), styleName);
+    } else {
+      EXPECT_FALSE(table->record.AppliedTableStyle);
+    }
+  }
 }
 
 // Sizes beyond the limits are refused before any cell exists; header and

@@ -12,6 +12,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
@@ -187,10 +189,10 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
 
   // The size: rows x columns is checked in 64 bits before any cell exists.
   VKData *size = sizePacket->data.get();
-  const int64_t rows = static_cast<int32_t>(size->readUInt32());
-  const int64_t columns = static_cast<int32_t>(size->readUInt32());
-  int64_t header = static_cast<int32_t>(size->readUInt32());
-  int64_t footer = context_.versionCode >= kVersion4 ? static_cast<int32_t>(size->readUInt32()) : 0;
+  const int64_t rows = parts::readCount(size);
+  const int64_t columns = parts::readCount(size);
+  int64_t header = parts::readCount(size);
+  int64_t footer = context_.versionCode >= kVersion4 ? parts::readCount(size) : 0;
   if (rows < 0 || columns < 0 || rows > kMaxTableRowsOrColumns ||
       columns > kMaxTableRowsOrColumns || rows * columns > kMaxTableCells ||
       tableCellsMade_ + rows * columns > kMaxDocumentTableCells) {
@@ -221,6 +223,17 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   IDPacket *stylePacket =
       InDesignFileMgr::packetOfObject(tableObject.get(), tag::kAppliedTableStyle);
   if (objects_.hasPacketData(stylePacket)) extras.tableStyleId = readLong(stylePacket->data.get());
+  // The model names a table's style as a package does, by the style's name;
+  // without it every table would be written without its table style.
+  if (const auto *family = dynamic_cast<const VKStylesGroup *>(context_.dataRec()->tableStyleGroup);
+      family != nullptr && extras.tableStyleId != 0) {
+    const VKStyle *style = VKStyleByID(family->record.styles.get(), extras.tableStyleId);
+    if (style != nullptr && style->record.isRoot == 0 && style->record.Name) {
+      auto name = VKRef<VKString>::adopt(new VKString(style->record.Name.get()));
+      name->setTag(style->record.Name->tag());
+      fields.AppliedTableStyle = name;
+    }
+  }
 
   VKInitCellAttribs(context_.dataRec(), &fields.defaults);
   IDPacket *attributePacket =

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
@@ -269,13 +271,22 @@ bool QuarkFileMgr::startStream(int32_t stream) {
 }
 
 void QuarkFileMgr::startBlockChain(int32_t first) {
+  // A start no link of the file's width holds is stored as link 0, which
+  // the next read takes for a bad link, instead of as a cut-down link that
+  // names some other block. Two-byte links hold block numbers up to 65535
+  // and the runs of several blocks as negative 16-bit values.
   const int64_t link = static_cast<int64_t>(first) + 1;
   if (linkWidth == 4) {
-    auto value = static_cast<int32_t>(link);
+    int32_t value = VKNarrow<int32_t>(link).value_or(0);
     swaps.swap32(&value);
     std::memcpy(blockBuffer, &value, 4);
   } else {
-    auto value = static_cast<uint16_t>(link);
+    std::optional<uint16_t> block = VKNarrow<uint16_t>(link);
+    if (!block) {
+      if (const std::optional<int16_t> run = VKNarrow<int16_t>(link))
+        block = static_cast<uint16_t>(*run);
+    }
+    uint16_t value = block.value_or(0);
     swaps.swap16(&value);
     std::memcpy(blockBuffer, &value, 2);
   }

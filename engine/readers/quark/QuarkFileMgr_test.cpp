@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <climits>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -95,6 +96,26 @@ TEST(QuarkFileMgrTest, ChainsFollowLinksAndBridgeBadOnes) {
   manager->readBytes(nullptr, 1020);
   manager->readBytes(read.data(), 1);
   EXPECT_EQ(read[0], 0xAB);
+}
+
+TEST(QuarkFileMgrTest, AChainStartNoLinkHoldsIsABadLink) {
+  // Block 65541 in a file of two-byte links: cut to 16 bits it would name
+  // block 5, whose bytes must not be read for it.
+  FileBuilder file(1024, true);
+  writeShortHeader(&file);
+  file.ensureBlocks(8);
+  file.bytes[file.offsetOf(5)] = 0xAB;
+  for (int32_t width : {2, 4}) {
+    Opened opened = openAsNewFormat(file.bytes);
+    QuarkFileMgr *manager = opened.manager;
+    manager->linkWidth = width;
+    manager->startBlockChain(width == 2 ? 65536 + 4 : INT32_MAX);
+    uint8_t read = 0;
+    manager->readBytes(&read, 1);
+    EXPECT_NE(read, 0xAB);
+    EXPECT_GE(opened.errorCount(), 1);
+    EXPECT_EQ(opened.firstError(), "Data Offset");
+  }
 }
 
 TEST(QuarkFileMgrTest, ReadingPastTheEndGivesZeros) {
@@ -310,11 +331,13 @@ TEST(QuarkFileMgrTest, HeaderDecoding) {
   FileBuilder file(1024, true);
   writeShortHeader(&file);
   file.put32(74, 900u << 16);
+  file.put32(78, 0x80000000u);  // the lowest 16.16 value stays, not wrapping
   file.put32(192, 792u << 16);
   file.put32(188, 612u << 16);
   Opened opened = open(file.bytes);
   EXPECT_EQ(opened.manager->formatVersion, 816);
   EXPECT_DOUBLE_EQ(opened.manager->header32(74) / 65536.0, 107.5);
+  EXPECT_EQ(opened.manager->header32(78), INT32_MIN);
 
   // Version words with the high byte 0x20 mark a scrambled header.
   FileBuilder scrambled(1024, true);

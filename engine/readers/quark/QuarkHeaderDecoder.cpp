@@ -1,6 +1,8 @@
+#include <climits>
 #include <cstring>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/readers/quark/QuarkHeaderDecoder.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
@@ -242,7 +244,9 @@ void QuarkHeaderDecoder::convertHeader() {
     int64_t margin = stored32(header_, offset);
     if (margin > page) margin -= page;
     margin -= 0x8000;
-    put32(header_, offset, static_cast<int32_t>(margin));
+    // Only a margin near the lowest 16.16 value can fall below it: it stays
+    // at that value instead of wrapping to a large positive one.
+    put32(header_, offset, VKNarrow<int32_t>(margin).value_or(INT32_MIN));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkTableBuilder.h"
 
 namespace vkReader {

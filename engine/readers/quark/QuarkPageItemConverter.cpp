@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
@@ -25,6 +26,7 @@
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkPageItemConverter.h"
+#include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 
 namespace vkReader {
@@ -452,10 +454,11 @@ int32_t QuarkPageItemConverter::convertPicture(VKPageItem *item) {
   const double vertical = horizontal;
   box.imageInfo.horizontalResolution = horizontal;
   box.imageInfo.verticalResolution = vertical;
+  // A size no int32 holds (damaged bounds or resolution) is left unknown.
   box.imageInfo.pixelWidth =
-      static_cast<int32_t>((picture.bounds.right - picture.bounds.left) * horizontal / 72);
+      VKNarrow<int32_t>((picture.bounds.right - picture.bounds.left) * horizontal / 72).value_or(0);
   box.imageInfo.pixelHeight =
-      static_cast<int32_t>((picture.bounds.bottom - picture.bounds.top) * vertical / 72);
+      VKNarrow<int32_t>((picture.bounds.bottom - picture.bounds.top) * vertical / 72).value_or(0);
 
   if (picture.path && picture.path.get()->length() > 0) {
     box.file.location = picture.path;

@@ -205,6 +205,21 @@ TEST(QuarkPageItemsTest, PictureDescriptions) {
     EXPECT_EQ(picture.imageInfo.pixelWidth, c.pixels);
     EXPECT_EQ(picture.imageInfo.verticalResolution, c.resolution != 0 ? c.resolution : 72);
   }
+
+  // A pixel size no int32 holds, from damaged bounds, is left unknown while
+  // the other side keeps its size.
+  Fixture f;
+  QuarkPageItem *box = f.item(12, VKRect{0, 0, 100, 144});
+  box->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+  VKInitPicBoxRecord(f.data, &box->record.graphicContent->record);
+  box->quark.hasPicture = true;
+  box->quark.dataBlock = 5;
+  box->quark.picture.bitDepth = 8;
+  box->quark.picture.fileResolution = 300;
+  box->quark.picture.bounds = VKRect{0, 0, 72, 1e12};
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(f.spread(), box), 0);
+  EXPECT_EQ(box->record.graphicContent->record.imageInfo.pixelWidth, 0);
+  EXPECT_EQ(box->record.graphicContent->record.imageInfo.pixelHeight, 300);
 }
 
 TEST(QuarkPageItemsTest, PlacementAndGroups) {

@@ -12,6 +12,7 @@ namespace {
 using vkReader::VKQuarkParsePicturePreview;
 using vkReader::VKQuarkPictureParse;
 using vkReader::VKQuarkPicturePreview;
+using vkReader::VKQuarkPreviewRequest;
 
 // Stored picture data: the header's integers little-endian at their
 // offsets, the descriptor at 72 (no bitmap mark), its record kind at 100

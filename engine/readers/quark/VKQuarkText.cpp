@@ -106,7 +106,16 @@ int VKQuarkGlyphNameToUnicode(const char *name, uint16_t units[4]) {
       }
       value = (value << 4 | static_cast<uint32_t>(digit)) & 0xFFFFFFu;
     }
-    if ((value & 0xFFFF) != 0) {
+    // A name beyond the first plane ("u1F600") gives its surrogate pair;
+    // cut to 16 bits it would name an unrelated character. Lone surrogates
+    // and values past U+10FFFF are no characters.
+    if (value >= 0x10000 && value <= 0x10FFFF) {
+      const uint32_t offset = value - 0x10000;
+      units[0] = static_cast<uint16_t>(0xD800 + (offset >> 10));
+      units[1] = static_cast<uint16_t>(0xDC00 + (offset & 0x3FF));
+      return 1;
+    }
+    if (value != 0 && value <= 0xFFFF && (value < 0xD800 || value > 0xDFFF)) {
       units[0] = static_cast<uint16_t>(value);
       return 1;
     }

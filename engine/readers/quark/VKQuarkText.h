@@ -17,7 +17,7 @@ class VKDocument;
 }  // namespace vkReader
 
 // 1 with up to four UTF-16 units (the rest 0) when the glyph name is known:
-// the glyph list, then "uniXXXX" / "uXXXX" (16 bits kept), then the part
+// the glyph list, then "uniXXXX" / "uXXXX" (a pair beyond U+FFFF), then the part
 // before the first "." (a final "_" dropped) in the glyph list, then "MT" and
 // a decimal number; 0 otherwise. The glyph list is the one the PDF reader
 // names glyphs by (the Adobe Glyph List with ".notdef", ".null", "NULL" and

@@ -18,9 +18,9 @@ TEST(VKQuarkTextTest, GlyphNames) {
     uint16_t unit;
   };
   const Case cases[] = {
-      {"uni0041", 1, 0x41}, {"u1F600", 1, 0xF600}, {"uniXYZ", 0, 0},   {"A.sc", 1, 0x41},
+      {"uni0041", 1, 0x41}, {"u1F600", 1, 0xD83D}, {"uniXYZ", 0, 0},   {"A.sc", 1, 0x41},
       {"MT12", 1, 12},      {"space", 1, 0x20},    {"f_i", 1, 0xFB01}, {"", 0, 0},
-      {"a_.alt", 1, 0x61},  {"zzz", 0, 0},
+      {"a_.alt", 1, 0x61},  {"zzz", 0, 0},         {"uD800", 0, 0},    {"u110000", 0, 0},
   };
   for (const Case &c : cases) {
     uint16_t units[4] = {9, 9, 9, 9};
@@ -28,6 +28,8 @@ TEST(VKQuarkTextTest, GlyphNames) {
     EXPECT_EQ(units[0], c.unit) << c.name;
   }
   uint16_t units[4];
+  ASSERT_EQ(VKQuarkGlyphNameToUnicode("u1F600", units), 1);
+  EXPECT_EQ(units[1], 0xDE00) << "the pair's low half";
   ASSERT_EQ(VKQuarkGlyphNameToUnicode("dalethatafpatah", units), 1);
   EXPECT_EQ(units[0], 0x05D3);
   EXPECT_EQ(units[1], 0x05B2);

@@ -98,7 +98,8 @@ class EscherBLIP : public VKObject {
 
 class EscherHeader : public VKObject {
  public:
-  // Group nesting past this depth is dropped.
+  // Group nesting past this depth is dropped: every level is one more call,
+  // so a stream of nested containers cannot run the reader out of stack.
   static constexpr int kMaximumDepth = 64;
 
   // Reads one record at the stream's position. Fewer than 4 bytes, or a
