@@ -30,39 +30,6 @@ const VKStylesGroup *cellStyleGroup(const VKDocumentDataRec *data) {
   return data ? VKStyleFamily(data->cellStyleGroup) : nullptr;
 }
 
-// The table or cell style a name refers to. A package's reader keeps the
-// reference as the style's Self spells it, groups joined by "%3a", with a
-// leading "$ID/" moved into the name's built-in tag; the InDesign reader
-// keeps the style's own name and tag. Groups joined by ":" match too.
-const VKStyle *styleNamed(IDMLValueWriter &valueWriter, const VKBinaryDict *styles,
-                          VKString *applied, const std::string &prefix) {
-  if (styles == nullptr || applied == nullptr || applied->length() == 0) return nullptr;
-  std::string name = applied->cString();
-  if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
-  if ((applied->tag() & kVKStringTagBuiltInName) == kVKStringTagBuiltInName &&
-      name.compare(0, 4, kVKBuiltInNamePrefix) != 0)
-    name.insert(0, kVKBuiltInNamePrefix);
-  for (uint32_t flags : {kVKEscapeSet17, 0u}) {
-    if (const auto *found = dynamic_cast<const VKStyle *>(
-            valueWriter.findStyleByReferenceName(styles, name.c_str(), flags)))
-      return found;
-  }
-  // The innermost name alone against a style's own name, first in storage
-  // order: the InDesign reader names a style without its groups, and a
-  // package's reader keeps no groups.
-  size_t start = 0;
-  if (size_t cut = name.rfind("%3a"); cut != std::string::npos) start = cut + 3;
-  if (size_t cut = name.rfind(':'); cut != std::string::npos && cut + 1 > start) start = cut + 1;
-  const std::string own = name.substr(start);
-  for (int64_t index = 0; index < styles->count(); ++index) {
-    const auto *style = dynamic_cast<const VKStyle *>(styles->objectAtIndex(index));
-    if (style && style->record.objectTypeCode != kVKStyleGroupObjectType &&
-        !style->record.childList.ids && VKEscapeIDMLName(style->record.Name.get(), 0) == own)
-      return style;
-  }
-  return nullptr;
-}
-
 template <typename Record>
 int64_t recordCount(const VKData *data) {
   return data && data->elementSize() == sizeof(Record) ? data->count() : 0;
@@ -129,7 +96,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     const VKBinaryDict *tableStyles =
         VKFamilyStyles(documentData ? documentData->tableStyleGroup : nullptr);
     const VKStyle *found =
-        styleNamed(valueWriter, tableStyles, record.AppliedTableStyle.get(), "TableStyle/");
+        valueWriter.styleNamed(tableStyles, record.AppliedTableStyle.get(), "TableStyle/");
     if (found)
       style = valueWriter.styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
   }
@@ -223,8 +190,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     // "[None]" adds nothing.
     int32_t ownStyle = cell->AppliedCellStyle;
     if (ownStyle <= 0 && cellStyles != nullptr) {
-      const VKStyle *named = styleNamed(valueWriter, cellStyles->record.styles.get(),
-                                        cell->appliedCellStyleName, "CellStyle/");
+      const VKStyle *named = valueWriter.styleNamed(cellStyles->record.styles.get(),
+                                                    cell->appliedCellStyleName, "CellStyle/");
       if (named != nullptr && named->record.isRoot == 0) ownStyle = named->record.Self;
     }
     if (ownStyle > 0 && VKApplyCellStyle(cellStyles, ownStyle, &resolvedCell.attributes)) {
