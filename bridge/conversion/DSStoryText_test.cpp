@@ -15,6 +15,14 @@
 #include "bridge/conversion/testing/RecordingConversionDelegate.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "platform/canvas/PDFCanvas.h"
+#include "platform/text/FontFallback.h"
+#include "platform/text/LayoutManager.h"
+#include "platform/text/TextContainer.h"
+#include "platform/text/TextShaping.h"
+#include "platform/text/UnicodeClasses.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -287,6 +295,73 @@ TEST_F(StoryTexts, AMissingFolderIsMade) {
 
 // A new file never replaces what has its name (a symbolic link included):
 // it takes the next free numbered name; nothing is left behind on failure.
+// A page made here with a line of every script, each letter in the installed
+// face the text fallback picks for it and written by the PDF canvas as the
+// subsets of those faces with their ToUnicode maps, read back: the page
+// views' text of the rebuilt stories draws every letter or mark an installed
+// face has with a glyph of ink, never the missing glyph (the empty box).
+TEST(DSStoryTextTest, NoScriptOfARebuiltPageDrawsAnEmptyBox) {
+  using ardix::platform::Font;
+  std::shared_ptr<const Font> base(Font::WithFamily("Liberation Serif", false, false, 14));
+  if (!base) base = Font::FallbackFont(14);
+  ASSERT_TRUE(base);
+  const std::u16string lines =
+      u"Latin \u00C6r\u00F8sk\u00F8bing fa\u00E7ade \u0152UVRE \u0110\u00F0\n"
+      u"Greek \u1F08\u03B8\u1FC6\u03BD\u03B1\u03B9 \u03A3\u039F\u03A6\u038A\u0391\n"
+      u"Cyrillic \u0421\u044A\u0435\u0448\u044C \u0436\u0435 \u0435\u0449\u0451\n"
+      u"Armenian \u0540\u0561\u0575\u0561\u057D\u057F\u0561\u0576\n"
+      u"Georgian \u10E1\u10D0\u10E5\u10D0\u10E0\u10D7\u10D5\u10D4\u10DA\u10DD\n"
+      u"Hebrew \u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD \u05E2\u05D5\u05B9\u05DC\u05B8\u05DD\n"
+      u"Arabic \u0645\u064E\u0642\u064E\u0627\u0644\u064E\u0629\u064C "
+      u"\u0639\u064E\u0631\u064E\u0628\u0650\u064A\u0651\u064E\u0629\n"
+      u"Devanagari \u0928\u092E\u0938\u094D\u0924\u0947 Thai \u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\n"
+      u"Lao \u0E9E\u0EB2\u0EAA\u0EB2\u0EA5\u0EB2\u0EA7 Tifinagh \u2D5C\u2D30\u2D4E\u2D30\u2D63\n"
+      u"Syllabics \u1403\u14C4\u1483\u144E\u1450\u1466 Ogham \u1691\u168C\u1690\u168B\n"
+      u"Hangul \uD55C\uAD6D\uC5B4 Kana \u3072\u3089\u304C\u306A \u30AB\u30BF\u30AB\u30CA\n"
+      u"Han \u6F22\u5B57\u7E26\u66F8\u304D";
+  ardix::platform::LayoutManager page;
+  page.textStorage().replaceCharacters(
+      {}, AttributedString(lines, {{std::string(ardix::platform::NSFontAttributeName), base}}));
+  page.addTextContainer(std::make_unique<ardix::platform::TextContainer>(500, 700));
+  auto pdf = ardix::platform::PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf && pdf->beginPage(560, 760));
+  page.drawGlyphsForGlyphRange({0, page.numberOfGlyphs()}, {30, 30}, *pdf);
+  ASSERT_TRUE(pdf->finish());
+
+  ardix::testing::OpenedDocument opened(std::string(pdf->data().begin(), pdf->data().end()));
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  VKBuildStoriesDisplayText(opened.document, opened.document->dataRec->spreads);
+  const std::shared_ptr<const Font> anyFace = ardix::platform::DefaultTextFont();
+  int64_t checked = 0;
+  for (const auto &[number, texts] : DSCollectStoryTexts(opened.document)) {
+    for (const std::shared_ptr<AttributedString> &text : texts) {
+      ardix::platform::LayoutManager manager;
+      manager.textStorage().replaceCharacters({}, *text);
+      manager.addTextContainer(std::make_unique<ardix::platform::TextContainer>(2000, 2000));
+      const std::u16string &units = text->string();
+      for (size_t index = 0; index < manager.numberOfGlyphs(); ++index) {
+        const ardix::platform::ShapedGlyph *glyph = manager.glyph(index);
+        if (glyph == nullptr || glyph->isControl || glyph->attachment || !glyph->font) continue;
+        const char32_t character = units[glyph->shownCharacter];
+        if (!ardix::platform::IsLetterOrDigit(character) &&
+            !ardix::platform::IsCombiningMark(character))
+          continue;
+        const std::shared_ptr<const Font> face =
+            ardix::platform::FontForCharacter(anyFace, character);
+        if (!face || !face->glyphForCharacter(character)) continue;
+        ++checked;
+        const auto size = glyph->glyph != 0 ? glyph->font->glyphBoundsSize(glyph->glyph)
+                                            : std::optional<std::pair<int32_t, int32_t>>();
+        EXPECT_TRUE(size && size->first > 0 && size->second > 0)
+            << "U+" << std::hex << uint32_t(character) << " glyph " << std::dec << glyph->glyph
+            << " of " << glyph->font->familyName();
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
 TEST(DSStoryTextTest, ANewFileNeverReplacesAnother) {
   TemporaryDirectory folder;
   const fs::path target = folder.path() / "out.txt";

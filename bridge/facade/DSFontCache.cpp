@@ -1,6 +1,7 @@
 #include "bridge/facade/DSFontCache.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -86,6 +87,9 @@ std::shared_ptr<ardix::platform::Font> DSFontCache::font(const std::string &path
     if (found != cache().end() && sameTime(found->second.modifiedDate, modified))
       return found->second.font;
   }
+  // A file that cannot be opened is no answer to keep: it may become
+  // readable without a new modification time (its permissions change).
+  if (::access(path.c_str(), R_OK) != 0) return nullptr;
   // Parsing runs outside the lock, so that a large collection being parsed
   // does not hold up the lookups of other files (documents read on other
   // threads); two threads parsing one file at once store equal answers.

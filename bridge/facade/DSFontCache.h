@@ -17,7 +17,8 @@ class DSFontCache {
  public:
   // The font of the file's first face; null for a missing file, a folder or
   // a file that holds no font. An unchanged file answers from the cache (a
-  // file that holds no font too, so it is not parsed again); a changed one
+  // file that holds no font too, so it is not parsed again; one that cannot
+  // be opened keeps no entry and is tried again); a changed one
   // is parsed again. A file that is gone is a miss and keeps no entry: the
   // relinking that asks would otherwise tie a document font to a path where
   // no file is, and the font could not be read from it again.

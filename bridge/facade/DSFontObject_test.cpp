@@ -5,6 +5,7 @@
 #include "bridge/facade/DSFontObject.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -259,6 +260,19 @@ TEST(DSFontCache, ParsesEachVersionOfAFileOnce) {
 
   EXPECT_EQ(DSFontCache::font((folder.path() / "missing.ttf").string()), nullptr);
   EXPECT_EQ(log.count("Font Resolution: Found - "), 3);
+
+  // A font file that cannot be opened answers nothing and is not kept: once
+  // readable it is parsed, though its modification time is the same.
+  // (Permissions do not keep the superuser out.)
+  if (::geteuid() == 0) return;
+  const std::string locked = copyFont(kDejaVu, folder.path() / "Locked.ttf");
+  fs::permissions(locked, fs::perms::none);
+  EXPECT_EQ(DSFontCache::font(locked), nullptr);
+  EXPECT_EQ(log.count("Font Resolution: Found - "), 3);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+  const std::shared_ptr<ardix::platform::Font> opened = DSFontCache::font(locked);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->postScriptName(), "DejaVuSans");
 }
 
 TEST(DSFontObject, RelinksByExactPostScriptNameInFolderOrder) {

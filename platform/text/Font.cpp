@@ -85,6 +85,20 @@ struct Font::Handles {
   // Characters added to the program's Unicode map (withAddedCharacters),
   // shared by the font's resized copies; null for none.
   std::shared_ptr<const std::map<uint32_t, uint32_t>> addedCharacters;
+  // Vertical metrics given in place of the program's (withVerticalMetrics),
+  // in font units; unset for the program's own.
+  struct VerticalMetrics {
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    int32_t lineGap = 0;
+  };
+  std::optional<VerticalMetrics> verticalMetrics;
+  int32_t ascent() const { return verticalMetrics ? verticalMetrics->ascent : face->ascender; }
+  int32_t descent() const { return verticalMetrics ? verticalMetrics->descent : face->descender; }
+  int32_t lineGap() const {
+    return verticalMetrics ? verticalMetrics->lineGap
+                           : std::max(0, face->height - (face->ascender - face->descender));
+  }
   ~Handles() {
     // HarfBuzz's face holds a reference to the FreeType face and lets it go
     // as it is destroyed: under the lock as well.
@@ -261,7 +275,15 @@ std::unique_ptr<Font> Font::withSize(double pointSize) const {
   if (font) {
     font->descriptor_ = descriptor_;
     font->handles_->addedCharacters = handles_->addedCharacters;
+    font->handles_->verticalMetrics = handles_->verticalMetrics;
   }
+  return font;
+}
+
+std::unique_ptr<Font> Font::withVerticalMetrics(int32_t ascent, int32_t descent,
+                                                int32_t lineGap) const {
+  std::unique_ptr<Font> font = withSize(pointSize_);
+  if (font) font->handles_->verticalMetrics = Handles::VerticalMetrics{ascent, descent, lineGap};
   return font;
 }
 
@@ -295,12 +317,9 @@ double Font::toPoints(double units) const {
   return perEm > 0 ? units * pointSize_ / perEm : 0;
 }
 
-double Font::descender() const { return toPoints(handles_->face->descender); }
+double Font::descender() const { return toPoints(handles_->descent()); }
 
-double Font::leading() const {
-  FT_Face face = handles_->face;
-  return std::max(0.0, toPoints(face->height - (face->ascender - face->descender)));
-}
+double Font::leading() const { return toPoints(handles_->lineGap()); }
 
 double Font::capHeight() const {
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
@@ -623,7 +642,7 @@ int32_t Font::unitsPerEm() const {
 
 double Font::ascender() const {
   const int32_t units = unitsPerEm();
-  return units > 0 ? handles_->face->ascender * pointSize_ / units : 0;
+  return units > 0 ? handles_->ascent() * pointSize_ / units : 0;
 }
 
 double Font::advanceOfCharacter(char32_t character) const {
@@ -645,9 +664,9 @@ FontUnitMetrics Font::unitMetrics() const {
   metrics.yMin = static_cast<int32_t>(face->bbox.yMin);
   metrics.xMax = static_cast<int32_t>(face->bbox.xMax);
   metrics.yMax = static_cast<int32_t>(face->bbox.yMax);
-  metrics.ascent = face->ascender;
-  metrics.descent = face->descender;
-  metrics.leading = std::max(0, face->height - (face->ascender - face->descender));
+  metrics.ascent = handles_->ascent();
+  metrics.descent = handles_->descent();
+  metrics.leading = handles_->lineGap();
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 != nullptr && os2->version != 0xFFFF && os2->version >= 2) {
     metrics.capHeight = os2->sCapHeight;

@@ -89,6 +89,12 @@ class Font {
   // Copies at other sizes keep them.
   std::unique_ptr<Font> withAddedCharacters(
       const std::vector<std::pair<uint32_t, uint32_t>> &characterGlyphs) const;
+  // The same face with another ascent, descent (negative below the
+  // baseline) and line gap, in font units, in place of the program's: a
+  // bare CFF or Type 1 program has no such metrics, and its font box, from
+  // which FreeType takes them, may be the box of the whole font a subset
+  // was cut from. Copies at other sizes keep them.
+  std::unique_ptr<Font> withVerticalMetrics(int32_t ascent, int32_t descent, int32_t lineGap) const;
   ~Font();
   Font(const Font &) = delete;
   Font &operator=(const Font &) = delete;

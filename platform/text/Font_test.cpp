@@ -277,6 +277,34 @@ TEST(Font, ProgramsWithoutCharacterMapsDrawAddedCharacters) {
   EXPECT_FALSE(plain->glyphForCharacter(0xE100));
 }
 
+// A Type 1 program takes its ascent and descent from its font box; given
+// metrics stand in for them in points and font units, at every size, and
+// leave the original font as it was.
+TEST(Font, GivenVerticalMetricsReplaceTheProgramsOwn) {
+  const std::string path = "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb";
+  std::vector<uint8_t> program = readFile(path);
+  if (program.empty()) GTEST_SKIP() << "no " << path;
+  std::unique_ptr<Font> plain = Font::FromData(program, 10);
+  ASSERT_TRUE(plain);
+  const FontUnitMetrics own = plain->unitMetrics();
+  ASSERT_EQ(own.unitsPerEm, 1000);
+  std::unique_ptr<Font> given = plain->withVerticalMetrics(700, -200, 50);
+  ASSERT_TRUE(given);
+  EXPECT_DOUBLE_EQ(given->ascender(), 7.0);
+  EXPECT_DOUBLE_EQ(given->descender(), -2.0);
+  EXPECT_DOUBLE_EQ(given->leading(), 0.5);
+  const FontUnitMetrics units = given->unitMetrics();
+  EXPECT_EQ(units.ascent, 700);
+  EXPECT_EQ(units.descent, -200);
+  EXPECT_EQ(units.leading, 50);
+  EXPECT_EQ(units.yMax, own.yMax);
+  std::unique_ptr<Font> resized = given->withSize(20);
+  ASSERT_TRUE(resized);
+  EXPECT_DOUBLE_EQ(resized->ascender(), 14.0);
+  EXPECT_DOUBLE_EQ(resized->withAddedCharacters({{0xE100, 1}})->descender(), -4.0);
+  EXPECT_EQ(plain->unitMetrics().ascent, own.ascent);
+}
+
 // The program with its character map replaced by a Macintosh Roman map
 // (platform 1, encoding 0, format 0) of the printable ASCII codes and of é
 // to the glyphs the original maps them to: the map of font subsets that Quartz

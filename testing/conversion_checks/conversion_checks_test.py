@@ -5,8 +5,9 @@
 
 The check's own parts run on a trace listing and a package made here. With
 ARDIX (and mutool) it also converts a PDF made here, whose words are drawn
-at known sizes, scales and fonts, and requires every word to match. Exits
-with 77 (skipped) when mutool is missing.
+at known sizes, scales and fonts, and requires every word to match; and it
+converts a corpus package with tables added here, whose table and cell
+styles must stay applied. Exits with 77 (skipped) when mutool is missing.
 """
 
 import io
@@ -22,6 +23,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import word_attribute_check as check  # noqa: E402
+from idml_jing import jing_errors  # noqa: E402
 
 ARDIX = None
 
@@ -353,6 +355,100 @@ class FontTypes(unittest.TestCase):
                                         text=True, check=False,
                                         env=dict(os.environ, JAVA_TOOL_OPTIONS="-XX:-UsePerfData"))
                 self.assertEqual(result.stdout.strip(), "", os.path.basename(pdf))
+
+
+
+def table_xml(self_name, style, cell_style):
+    """A one-row, two-column table with the given table and cell styles."""
+    cells = "".join(
+        '<Cell Self="%si%d" Name="%d:0" RowSpan="1" ColumnSpan="1" AppliedCellStyle="%s" '
+        'AppliedCellStylePriority="0"><ParagraphStyleRange '
+        'AppliedParagraphStyle="ParagraphStyle/$ID/NormalParagraphStyle"><CharacterStyleRange '
+        'AppliedCharacterStyle="CharacterStyle/$ID/[No character style]"><Content>%s</Content>'
+        '</CharacterStyleRange></ParagraphStyleRange></Cell>'
+        % (self_name, index, index, cell_style, "AB"[index]) for index in range(2))
+    return ('<Table Self="%s" HeaderRowCount="0" FooterRowCount="0" BodyRowCount="1" '
+            'ColumnCount="2" AppliedTableStyle="%s" TableDirection="LeftToRightDirection">'
+            '<Row Self="%sRow0" Name="0" SingleRowHeight="20" />'
+            '<Column Self="%sColumn0" Name="0" SingleColumnWidth="100" />'
+            '<Column Self="%sColumn1" Name="1" SingleColumnWidth="100" />%s</Table>'
+            % (self_name, style, self_name, self_name, self_name, cells))
+
+
+class TableStyles(unittest.TestCase):
+    """Tables of a corpus package, with built-in, user and grouped table and
+    cell styles added here, keep their styles through a conversion; the
+    package validates."""
+
+    # The table and cell styles of each table; the package's styles keep no
+    # groups, so a grouped style is named by its own name.
+    STYLES = [
+        ("TableStyle/$ID/[Basic Table]", "CellStyle/$ID/[None]"),
+        ("TableStyle/Mine", "CellStyle/Shade"),
+        ("TableStyle/Group%3aInner", "CellStyle/Cells%3aInner"),
+        ("TableStyle/$ID/[No table style]", "CellStyle/$ID/[None]"),
+    ]
+    WRITTEN = [
+        ("TableStyle/$ID/[Basic Table]", "CellStyle/$ID/[None]"),
+        ("TableStyle/Mine", "CellStyle/Shade"),
+        ("TableStyle/Inner", "CellStyle/Inner"),
+        ("TableStyle/$ID/[No table style]", "CellStyle/$ID/[None]"),
+    ]
+
+    def test_table_styles_survive_a_round_trip(self):
+        corpus = os.environ.get("ARDIX_CORPUS_DIR", "")
+        source = os.path.join(corpus, "idml", "idmllib-plain.idml")
+        if ARDIX is None or not os.path.exists(source):
+            self.skipTest("no ardix program or no shared sample documents")
+        with zipfile.ZipFile(source) as archive:
+            parts = {name: archive.read(name) for name in archive.namelist()}
+        story_name = "Stories/Story_ue1.xml"
+        story = parts[story_name].decode("utf-8")
+        tables = "".join(table_xml("uf%d" % index, style, cell)
+                         for index, (style, cell) in enumerate(self.STYLES))
+        story = story.replace("<Content>Text</Content>", "<Content>Text</Content>" + tables, 1)
+        self.assertIn("<Table ", story)
+        parts[story_name] = story.encode("utf-8")
+        styles = parts["Resources/Styles.xml"].decode("utf-8")
+        self.assertIn('Self="TableStyle/$ID/[Basic Table]"', styles)
+        user = ('<TableStyle Self="TableStyle/Mine" Name="Mine" SpaceBefore="7"><Properties>'
+                '<BasedOn type="object">TableStyle/$ID/[Basic Table]</BasedOn></Properties>'
+                '</TableStyle><TableStyleGroup Self="TableStyleGroup/Group" Name="Group">'
+                '<TableStyle Self="TableStyle/Group%3aInner" Name="Inner" /></TableStyleGroup>')
+        styles = styles.replace("</RootTableStyleGroup>", user + "</RootTableStyleGroup>", 1)
+        cells = ('<CellStyle Self="CellStyle/Shade" Name="Shade" />'
+                 '<CellStyleGroup Self="CellStyleGroup/Cells" Name="Cells">'
+                 '<CellStyle Self="CellStyle/Cells%3aInner" Name="Inner" /></CellStyleGroup>')
+        styles = styles.replace("</RootCellStyleGroup>", cells + "</RootCellStyleGroup>", 1)
+        parts["Resources/Styles.xml"] = styles.encode("utf-8")
+        with tempfile.TemporaryDirectory() as folder:
+            edited = os.path.join(folder, "tables.idml")
+            with zipfile.ZipFile(edited, "w") as archive:
+                archive.writestr("mimetype", parts.pop("mimetype"), zipfile.ZIP_STORED)
+                for name, data in parts.items():
+                    archive.writestr(name, data, zipfile.ZIP_DEFLATED)
+            # Packages are opened by the belvo edition.
+            run = subprocess.run([ARDIX, "--edition", "belvo", "-convertToIDML", edited],
+                                 capture_output=True, text=True, check=False, timeout=600)
+            package = os.path.join(folder, "tables_idml", "tables.idml")
+            self.assertTrue(os.path.exists(package), run.stderr)
+            with zipfile.ZipFile(package) as archive:
+                names = archive.namelist()
+                written = "".join(archive.read(name).decode("utf-8") for name in names
+                                  if name.startswith("Stories/"))
+                written_styles = archive.read("Resources/Styles.xml").decode("utf-8")
+                self.assertEqual(re.findall(r'AppliedTableStyle="([^"]*)"', written),
+                                 [style for style, _ in self.WRITTEN])
+                self.assertEqual(re.findall(r'AppliedCellStyle="([^"]*)"', written),
+                                 [cell for _, cell in self.WRITTEN for _ in range(2)])
+                # Every applied style is a style of the package.
+                for style, cell in self.WRITTEN:
+                    self.assertIn('Self="%s"' % style, written_styles)
+                    self.assertIn('Self="%s"' % cell, written_styles)
+                schemas = os.path.join(corpus, "..", "idml-reference", "schemas", "package")
+                if shutil.which("jing") is not None and os.path.isdir(schemas):
+                    self.assertEqual(jing_errors(schemas, archive, os.path.join(folder, "jing")),
+                                     {})
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,12 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
+#include "platform/text/FontFallback.h"
 #include "platform/text/InstalledFonts.h"
+#include "platform/text/LayoutManager.h"
+#include "platform/text/TextContainer.h"
+#include "platform/text/TextShaping.h"
+#include "platform/text/UnicodeClasses.h"
 #include "testing/TestFonts.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVTextAttributes.h"
@@ -629,6 +636,100 @@ TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
   EXPECT_FALSE(VKStoryDisplayText(&single->record));
   ASSERT_TRUE(VKSlotDisplayText(&alone->record.storyLink.get()));
   EXPECT_EQ(VKSlotDisplayText(&alone->record.storyLink.get())->string(), u"Alone\r");
+}
+
+// Whether the glyph of the font draws ink.
+bool hasInk(const Font &font, uint32_t glyph) {
+  const auto size = font.glyphBoundsSize(glyph);
+  return size && size->first > 0 && size->second > 0;
+}
+
+// A sample of every script the views may be given, drawn through the page
+// views' fonts and layout in a family no one has installed (its serif
+// stand-in) and in an installed Latin face: where an installed face has a
+// character, the glyph drawn for it is neither the missing glyph (glyph 0,
+// the empty box) nor one without ink. Scripts no installed face covers are
+// passed over; Latin, Greek and Cyrillic always count.
+TEST_F(DisplayText, NoInstalledScriptDrawsAnEmptyBox) {
+  struct Sample {
+    const char *script;
+    std::u16string text;
+  };
+  const Sample samples[] = {
+      {"Latin", u"\u00C6r\u00F8sk\u00F8bing fa\u00E7ade \u0152UVRE \u0110\u00F0 \u1E9E \u01C5"},
+      {"Greek", u"\u1F08\u03B8\u1FC6\u03BD\u03B1\u03B9 \u03A3\u039F\u03A6\u038A\u0391"},
+      {"Cyrillic", u"\u0421\u044A\u0435\u0448\u044C \u0436\u0435 \u0435\u0449\u0451 \u0462"},
+      {"Armenian", u"\u0540\u0561\u0575\u0561\u057D\u057F\u0561\u0576"},
+      {"Georgian", u"\u10E1\u10D0\u10E5\u10D0\u10E0\u10D7\u10D5\u10D4\u10DA\u10DD"},
+      {"Hebrew",
+       u"\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD \u05E2\u05D5\u05B9\u05DC\u05B8\u05DD"},
+      {"Arabic",
+       u"\u0645\u064E\u0642\u064E\u0627\u0644\u064E\u0629\u064C \u0644\u0627 "
+       u"\u0639\u064E\u0631\u064E\u0628\u0650\u064A\u0651\u064E\u0629"},
+      {"Devanagari", u"\u0928\u092E\u0938\u094D\u0924\u0947"},
+      {"Bengali", u"\u09AC\u09BE\u0982\u09B2\u09BE"},
+      {"Tamil", u"\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD"},
+      {"Thai", u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22"},
+      {"Lao", u"\u0E9E\u0EB2\u0EAA\u0EB2\u0EA5\u0EB2\u0EA7"},
+      {"Khmer", u"\u1797\u17B6\u179F\u17B6\u1781\u17D2\u1798\u17C2\u179A"},
+      {"Ethiopic", u"\u1230\u120B\u121D"},
+      {"Tifinagh", u"\u2D5C\u2D30\u2D4E\u2D30\u2D63\u2D49\u2D56\u2D5C"},
+      {"Canadian syllabics", u"\u1403\u14C4\u1483\u144E\u1450\u1466"},
+      {"N'Ko", u"\u07D2\u07DE\u07CF"},
+      {"Ogham", u"\u169B\u1691\u168C\u1690\u168B\u169C"},
+      {"Hangul", u"\uD55C\uAD6D\uC5B4"},
+      {"Kana", u"\u3072\u3089\u304C\u306A \u30AB\u30BF\u30AB\u30CA"},
+      {"Han", u"\u6F22\u5B57\u7E26\u66F8\u304D"},
+  };
+  addFamily(70, "Minion Pro");
+  addFamily(71, "Liberation Serif");
+  const std::shared_ptr<const Font> anyFace = ardix::platform::DefaultTextFont();
+  ASSERT_TRUE(anyFace);
+  std::vector<std::string> checked;
+  for (const Sample &sample : samples) {
+    bool covered = false;
+    for (int32_t family : {70, 71}) {
+      SCOPED_TRACE(std::string(sample.script) +
+                   (family == 70 ? " in Minion Pro" : " in Liberation Serif"));
+      VKStory *story = nullptr;
+      VKPageItem *frame = addFrame(sample.text, &story);
+      VKBinaryDict *attributes = newDictionary();
+      setInt(attributes, kDVAppliedFont, family);
+      addRun(story, false, 0, static_cast<int32_t>(sample.text.size()), attributes);
+      VKBuildItemDisplayText(document_, frame);
+      auto text = VKSlotDisplayText(&frame->record.storyLink.get());
+      ASSERT_TRUE(text);
+      ardix::platform::LayoutManager manager;
+      manager.textStorage().replaceCharacters({}, *text);
+      manager.addTextContainer(std::make_unique<ardix::platform::TextContainer>(400, 400));
+      const std::u16string &units = text->string();
+      for (size_t index = 0; index < manager.numberOfGlyphs(); ++index) {
+        const ardix::platform::ShapedGlyph *glyph = manager.glyph(index);
+        if (glyph == nullptr || glyph->isControl || glyph->attachment || !glyph->font) continue;
+        const char32_t character = units[glyph->shownCharacter];
+        if (!ardix::platform::IsLetterOrDigit(character) &&
+            !ardix::platform::IsCombiningMark(character))
+          continue;
+        // Where no installed face has the character, its box is all there is.
+        const std::shared_ptr<const Font> face =
+            ardix::platform::FontForCharacter(anyFace, character);
+        if (!face || !face->glyphForCharacter(character)) continue;
+        covered = true;
+        EXPECT_NE(glyph->glyph, 0u)
+            << "U+" << std::hex << uint32_t(character) << " in " << glyph->font->familyName();
+        if (glyph->glyph != 0) {
+          EXPECT_TRUE(hasInk(*glyph->font, glyph->glyph))
+              << "U+" << std::hex << uint32_t(character) << " in " << glyph->font->familyName();
+        }
+      }
+    }
+    if (covered) checked.emplace_back(sample.script);
+  }
+  for (const char *script : {"Latin", "Greek", "Cyrillic"})
+    EXPECT_NE(std::find(checked.begin(), checked.end(), script), checked.end()) << script;
+  std::string list;
+  for (const std::string &script : checked) list += (list.empty() ? "" : ", ") + script;
+  std::printf("scripts an installed face covers: %s\n", list.c_str());
 }
 
 TEST_F(DisplayText, EmptyStoryZeroLengthAndCancel) {

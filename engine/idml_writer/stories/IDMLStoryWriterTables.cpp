@@ -95,10 +95,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   if (record.AppliedTableStyle && record.AppliedTableStyle->length() > 0) {
     const VKBinaryDict *tableStyles =
         VKFamilyStyles(documentData ? documentData->tableStyleGroup : nullptr);
-    std::string name = record.AppliedTableStyle->cString();
-    if (name.compare(0, 11, "TableStyle/") == 0) name.erase(0, 11);
-    const VKStyle *found = dynamic_cast<const VKStyle *>(
-        valueWriter.findStyleByReferenceName(tableStyles, name.c_str(), 0));
+    const VKStyle *found =
+        valueWriter.styleNamed(tableStyles, record.AppliedTableStyle.get(), "TableStyle/");
     if (found)
       style = valueWriter.styleReferenceName(tableStyles, found->record.Self, kVKEscapeSet17);
   }
@@ -188,9 +186,16 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     }
     int32_t cellStyle = 0;
     if (region > 0) VKApplyCellStyle(cellStyles, region, &resolvedCell.attributes);
-    if (cell->AppliedCellStyle > 0 &&
-        VKApplyCellStyle(cellStyles, cell->AppliedCellStyle, &resolvedCell.attributes)) {
-      cellStyle = cell->AppliedCellStyle;
+    // A package's cell names its style; the InDesign reader gives its id.
+    // "[None]" adds nothing.
+    int32_t ownStyle = cell->AppliedCellStyle;
+    if (ownStyle <= 0 && cellStyles != nullptr) {
+      const VKStyle *named = valueWriter.styleNamed(cellStyles->record.styles.get(),
+                                                    cell->appliedCellStyleName, "CellStyle/");
+      if (named != nullptr && named->record.isRoot == 0) ownStyle = named->record.Self;
+    }
+    if (ownStyle > 0 && VKApplyCellStyle(cellStyles, ownStyle, &resolvedCell.attributes)) {
+      cellStyle = ownStyle;
     }
     VKReadCellAttributes(cell->cellAttributes, &resolvedCell.attributes);
     VKRef<VKBinaryDict> cellAttributes =

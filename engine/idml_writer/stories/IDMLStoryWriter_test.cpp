@@ -17,6 +17,7 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
 #include "engine/idml_writer/testing/SchemaValidation.h"
+#include "engine/idml_writer/testing/StyleTestSupport.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
@@ -423,6 +424,56 @@ TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
 
 // A linked story's Excel and Word/RTF import options as Properties lists,
 // and its linked-story options, which need a link to be written.
+// A table's style name as each reader keeps it: the IDML reader the text
+// after "TableStyle/" with "$ID/" as the built-in tag and groups joined by
+// "%3a", the InDesign reader the style's own name.
+TEST(StoriesTest, TablesNameTheirStyleAsAStyleOfTheDocument) {
+  struct Case {
+    const char *name;
+    bool builtIn;
+    const char *written;
+  } cases[] = {
+      {"[Basic Table]", true, "TableStyle/$ID/[Basic Table]"},
+      {"TableStyle/$ID/[Basic Table]", false, "TableStyle/$ID/[Basic Table]"},
+      {"[No table style]", true, "TableStyle/$ID/[No table style]"},
+      {"Mine", false, "TableStyle/Mine"},
+      {"Group%3aInner", false, "TableStyle/Group%3aInner"},
+      {"Group:Inner", false, "TableStyle/Group%3aInner"},
+      {"Inner", false, "TableStyle/Group%3aInner"},
+      {"Gone%3aMine", false, "TableStyle/Mine"},
+      {"Missing", false, "TableStyle/$ID/[No table style]"},
+      {"[Basic Table]", false, "TableStyle/$ID/[No table style]"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    StoryFixture fixture(5120);
+    VKObject *family = fixture.subject.record()->tableStyleGroup;
+    const int32_t root = static_cast<VKStylesGroup *>(family)->record.rootGroupID;
+    ardix::testing::addStyle(family, 0x900, "Mine", root);
+    ardix::testing::addStyle(family, 0x901, "Group", root, true);
+    ardix::testing::addStyle(family, 0x902, "Inner", 0x901);
+    std::u16string text = u"a";
+    text += char16_t{0xEF16};
+    VKStory *story = fixture.add(makeStory(0x50, text));
+    VKRef<VKStory> cells = makeStory(0x51, u"x");
+    auto table = VKRef<VKTable>::adopt(new VKTable());
+    table->record.Self = 0x60;
+    table->record.anchorPosition = 1;
+    table->record.BodyRowCount = 1;
+    table->record.ColumnCount = 1;
+    ASSERT_EQ(VKMakeTableGrid(table.get()), 0);
+    table->record.cellStory = cells.get();
+    table->cellAt(0)->textLength = 1;
+    auto name = VKRef<VKString>::adopt(new VKString(test.name));
+    if (test.builtIn) name->setTag(kVKStringTagBuiltInName);
+    table->record.AppliedTableStyle = name;
+    story->record.tables = VKRef<VKArray>::adopt(new VKArray());
+    story->record.tables->addObject(table.get());
+    const std::string part = fixture.write(story);
+    EXPECT_TRUE(contains(part, std::string("AppliedTableStyle=\"") + test.written + "\"")) << part;
+  }
+}
+
 TEST(StoriesTest, WritesTheImportOptionsOfLinkedStories) {
   StoryFixture fixture;
   VKStory *story = fixture.add(makeStory(0x20, u"x", fixture.normalParagraphStyle()));

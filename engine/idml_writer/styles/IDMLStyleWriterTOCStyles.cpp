@@ -89,6 +89,9 @@ static const VKStyle *styleForReference(IDMLStyleWriter *writer, VKString *refer
     found = writer->valueWriter.findStyleByReferenceName(
         styles, VKEscapeIDMLName(bare.get(), 0).c_str(), 0);
   }
+  // A built-in style the reader keeps by its tagged name ("[Basic
+  // Paragraph]"), or one inside a group: as a table's style is found.
+  if (found == nullptr) return writer->valueWriter.styleNamed(styles, reference, prefix);
   return dynamic_cast<const VKStyle *>(found);
 }
 

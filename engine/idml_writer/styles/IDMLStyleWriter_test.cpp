@@ -298,6 +298,41 @@ TEST(StylesTest, NestedLineAndGrepStylesOfAParagraphStyleAreValidLists) {
   }
 }
 
+TEST(StylesTest, TOCEntriesFindBuiltInAndGroupedStylesByTheReadersNames) {
+  StylesFixture fixture(3840);
+  VKDocumentDataRec *record = fixture.record();
+  VKObject *paragraphs = record->paragraphStyleGroup;
+  const int32_t root = fixture.rootOf(paragraphs);
+  addStyle(paragraphs, 0x500, "Heads", root, true);
+  addStyle(paragraphs, 0x501, "Head 1", 0x500);
+  record->tocStyles = new VKBinaryDict();
+  auto style = VKRef<VKTOCStyle>::adopt(new VKTOCStyle());
+  style->record.Self = 0x1e;
+  style->record.Name = text("Contents");
+  style->record.entries = VKRef<VKArray>::adopt(new VKArray());
+  // A built-in style named as the readers keep it (its "$ID/" in the tag),
+  // a grouped style by its reference, and by its own name alone.
+  VKRef<VKString> builtIn = text("ParagraphStyle/NormalParagraphStyle");
+  builtIn->setTag(kVKStringTagBuiltInName);
+  for (VKRef<VKString> format : {builtIn, text("ParagraphStyle/Heads%3aHead 1"), text("Head 1")}) {
+    auto entry = VKRef<VKTOCStyleEntry>::adopt(new VKTOCStyleEntry());
+    entry->record.Name = text("Entry");
+    entry->record.FormatStyle = format;
+    style->record.entries->addObject(entry.get());
+  }
+  record->tocStyles->setObjectForKey(style.get(), 0x1e, 0, 0);
+  const std::string part = fixture.write();
+  ASSERT_TRUE(ardix::testing::isWellFormed(part));
+  EXPECT_TRUE(contains(
+      part, "<FormatStyle type=\"object\">ParagraphStyle/$ID/NormalParagraphStyle</FormatStyle>"));
+  size_t at = part.find("<FormatStyle type=\"object\">ParagraphStyle/Heads%3aHead 1</FormatStyle>");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(
+      part.find("<FormatStyle type=\"object\">ParagraphStyle/Heads%3aHead 1</FormatStyle>", at + 1),
+      std::string::npos)
+      << "the own name finds the grouped style too";
+}
+
 TEST(StylesTest, RootGroupsWithoutRootIdsAreNumberedFromTwo) {
   WriterWithStream subject;
   VKDocumentDataRec *record = subject.record();

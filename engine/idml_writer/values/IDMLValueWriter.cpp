@@ -127,3 +127,30 @@ VKObject *IDMLValueWriter::findStyleByReferenceName(const VKBinaryDict *styles, 
   }
   return nullptr;
 }
+
+const VKStyle *IDMLValueWriter::styleNamed(const VKBinaryDict *styles, VKString *applied,
+                                           const std::string &prefix) {
+  if (styles == nullptr || applied == nullptr || applied->length() == 0) return nullptr;
+  std::string name = applied->cString();
+  if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
+  if ((applied->tag() & kVKStringTagBuiltInName) == kVKStringTagBuiltInName &&
+      name.compare(0, 4, kVKBuiltInNamePrefix) != 0)
+    name.insert(0, kVKBuiltInNamePrefix);
+  for (uint32_t flags : {kVKEscapeSet17, 0u}) {
+    if (const auto *found =
+            dynamic_cast<const VKStyle *>(findStyleByReferenceName(styles, name.c_str(), flags)))
+      return found;
+  }
+  // The innermost name alone, first in storage order: the InDesign reader
+  // names a style without its groups, and a package's reader keeps no groups.
+  size_t start = 0;
+  if (size_t cut = name.rfind("%3a"); cut != std::string::npos) start = cut + 3;
+  if (size_t cut = name.rfind(':'); cut != std::string::npos && cut + 1 > start) start = cut + 1;
+  const std::string own = name.substr(start);
+  for (int64_t index = 0; index < styles->count(); ++index) {
+    const auto *style = dynamic_cast<const VKStyle *>(styles->objectAtIndex(index));
+    if (style && !isStyleGroup(style) && VKEscapeIDMLName(style->record.Name.get(), 0) == own)
+      return style;
+  }
+  return nullptr;
+}

@@ -13,6 +13,7 @@
 class IDMLFontWriter;
 class IDMLSwatchWriter;
 class VKData;
+class VKStyle;
 class VKTopic;
 class VKTopicStr;
 class VKXMLTag;
@@ -52,6 +53,13 @@ class IDMLValueWriter : public IDMLPartWriter {
   // The first entry, in storage order, whose reference name built with the
   // flags is exactly the text; null when none.
   VKObject *findStyleByReferenceName(const VKBinaryDict *styles, const char *name, uint32_t flags);
+  // The style an applied reference ("TableStyle/…") names. A package's
+  // reader keeps the reference as the style's Self spells it, groups joined
+  // by "%3a", with a leading "$ID/" moved into the name's built-in tag; the
+  // InDesign reader keeps the style's own name and tag. Groups joined by ":"
+  // match too, and last the innermost name against a style's own name.
+  const VKStyle *styleNamed(const VKBinaryDict *styles, VKString *applied,
+                            const std::string &prefix);
   // The Mac OS region code of the application's locale; -1 while unknown.
   int32_t applicationRegionCode();
   // The composition set of a kinsoku or mojikumi table id; -1 for a custom

@@ -37,7 +37,11 @@ VKRef<VKString> styleName(const VKObject *groupObject, int32_t id) {
   if (group == nullptr || !group->record.styles || id == 0) return {};
   const VKStyle *style = VKStyleByID(group->record.styles.get(), id);
   if (style == nullptr || !style->record.Name) return {};
-  return VKRef<VKString>::adopt(new VKString(style->record.Name->cString()));
+  // The tag goes with the name: a built-in style is named "$ID/…" in the
+  // package, which the writer finds only by the tag.
+  auto name = VKRef<VKString>::adopt(new VKString(style->record.Name->cString()));
+  name->setTag(style->record.Name->tag());
+  return name;
 }
 
 // A text-story entry of a style: the generated story's entry id or, for

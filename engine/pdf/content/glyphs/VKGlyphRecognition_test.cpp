@@ -501,6 +501,43 @@ TEST(GlyphPictures, BareCFFProgramsDrawTheirOwnSpace) {
   EXPECT_GE(spaced, 2);
 }
 
+// The Cambria subset's program keeps the box of the whole font (three ems
+// up, two and a half down) while its descriptor's /FontBBox is the subset's
+// and its /Ascent and /Descent are 0: the font the page views open stands as
+// tall as that /FontBBox, so that its lines are not five ems high. The bold
+// subset's program box is its descriptor's: it keeps its own metrics.
+TEST(GlyphPictures, BareCFFSubsetsStandAsTallAsTheirDescriptorBox) {
+  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-TAMReview.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  OpenedDocument opened(fixture::fileText(pdf.string()));
+  opened.document->context()->firstPage = 2;
+  opened.document->context()->lastPage = 2;
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  VKPDFContext *context = opened.document->context();
+  const VKArray *files = opened.document->dataRec->documentFontFiles;
+  ASSERT_NE(files, nullptr);
+  std::map<std::string, std::pair<int32_t, int32_t>> metrics;
+  for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (font == nullptr || font->cgFont == nullptr) continue;
+    const VKFontFace *face = nullptr;
+    for (int64_t file = 0; file < files->count() && face == nullptr; ++file) {
+      const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
+      if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
+    }
+    ASSERT_TRUE(face != nullptr && face->font != nullptr);
+    const ardix::platform::FontUnitMetrics units = face->font->unitMetrics();
+    EXPECT_EQ(font->cgFont->unitMetrics().ascent, units.ascent);
+    EXPECT_NEAR(face->font->withSize(10)->ascender(), units.ascent / 100.0, 1e-9);
+    metrics[face->font->postScriptName()] = {units.ascent, units.descent};
+  }
+  using Metrics = std::pair<int32_t, int32_t>;
+  EXPECT_EQ(metrics["EMMOLK+Cambria"], Metrics(707, -218));
+  EXPECT_EQ(metrics["EMMONL+Cambria-Bold"], Metrics(950, -219));
+}
+
 // The embedded programs of a document's fonts that are CID-keyed CFF ones,
 // each with the face the page views draw it by.
 std::vector<std::pair<const VKPDFFont *, const VKFontFace *>> cidKeyedPrograms(

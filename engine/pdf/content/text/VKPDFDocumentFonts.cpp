@@ -3,6 +3,7 @@
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -429,6 +430,39 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
   return mapped;
 }
 
+// A bare CFF or Type 1 program has no ascent or descent of its own: FreeType
+// takes them from its font box, which in a subset may still be the box of the
+// whole font it was cut from, far beyond the glyphs the PDF holds (a Cambria
+// subset reaching three ems up and two and a half down), and every line of
+// its text would stand that tall. Where the program's box reaches beyond
+// the descriptor's /FontBBox, the descriptor's /Ascent and /Descent take
+// their place, else the ends of its /FontBBox; the line gap keeps its share
+// of the height. Null when the program's own metrics stay.
+std::unique_ptr<Font> withDescriptorMetrics(const VKPDFFont *font, const Font &program) {
+  if (font->programData == nullptr || font->programData->length() < 4) return nullptr;
+  const uint8_t *signature = font->programData->bytes();
+  if (std::memcmp(signature, "\0\1\0\0", 4) == 0 || std::memcmp(signature, "true", 4) == 0 ||
+      std::memcmp(signature, "OTTO", 4) == 0)
+    return nullptr;
+  const ardix::platform::FontUnitMetrics own = program.unitMetrics();
+  if (own.unitsPerEm <= 0) return nullptr;
+  const double units = own.unitsPerEm;
+  const double top = font->fontBBox[3] * units;
+  const double bottom = font->fontBBox[1] * units;
+  if (!(top > 0) || !(top > bottom) || !std::isfinite(top) || !std::isfinite(bottom))
+    return nullptr;
+  if (own.ascent <= top + 1 && own.descent >= bottom - 1) return nullptr;
+  const double ascent = font->descriptorAscent > 0 ? font->descriptorAscent * units : top;
+  const double descent =
+      font->descriptorDescent < 0 ? font->descriptorDescent * units : std::min(0.0, bottom);
+  if (!(ascent > 0) || ascent > top + 1 || descent < bottom - 1) return nullptr;
+  const double span = static_cast<double>(own.ascent) - own.descent;
+  const double gap = span > 0 ? own.leading * (ascent - descent) / span : 0;
+  return program.withVerticalMetrics(static_cast<int32_t>(std::lround(ascent)),
+                                     static_cast<int32_t>(std::lround(descent)),
+                                     static_cast<int32_t>(std::lround(gap)));
+}
+
 // Records the activated program as a font file of the document.
 void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platformFont) {
   VKDocumentDataRec *document = VKPDFOwnerData(context);
@@ -496,6 +530,8 @@ int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font) {
   }
   MappedProgram mapped = withCharacterMap(context, font, *platformFont);
   if (mapped.program) platformFont = std::move(mapped.program);
+  if (std::unique_ptr<Font> measured = withDescriptorMetrics(font, *platformFont))
+    platformFont = std::move(measured);
   addFontFile(context, font, *platformFont);
   font->cgFont = platformFont.release();
   if (!mapped.pictures.empty()) {
