@@ -310,6 +310,29 @@ TEST_F(GlyphFixture, EditedGlyphsAreSavedAndRecognisedAgain) {
 // keeps its picture instead of "~": the text holds a private-use character
 // that the program the page views draw with maps to the glyph its code
 // draws.
+// The face the page views draw a font's embedded program by; null when the
+// document holds none for it.
+const VKFontFace *viewFaceOf(const VKArray *files, const VKPDFFont *font) {
+  for (int64_t file = 0; files != nullptr && file < files->count(); ++file) {
+    const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
+    if (entry != nullptr && entry->embeddedFontID == font->fontID) return entry->faceAt(0);
+  }
+  return nullptr;
+}
+
+// A bare CFF program starts with its major version.
+bool hasBareCFFProgram(const VKPDFFont *font) {
+  return font != nullptr && font->programData != nullptr && font->programData->length() >= 4 &&
+         font->programData->bytes()[0] == 1;
+}
+
+// The font's embedded program opened as the file holds it.
+std::unique_ptr<ardix::platform::Font> sourceProgram(const VKPDFFont *font) {
+  const uint8_t *bytes = font->programData->bytes();
+  return ardix::platform::Font::FromData(
+      std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+}
+
 TEST_F(GlyphFixture, GlyphsNothingNamesKeepTheirPictures) {
   ardix::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", folder.path.c_str());
   const std::vector<std::string> lines = {"cat c\u00e0t c\u00e0t", "t\u00eate"};
@@ -370,14 +393,8 @@ TEST_F(GlyphFixture, GlyphsNothingNamesKeepTheirPictures) {
       const auto *font =
           static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
       if (font == nullptr || font->programData == nullptr) continue;
-      const VKFontFace *face = nullptr;
-      for (int64_t file = 0; file < files->count() && face == nullptr; ++file) {
-        const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
-        if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
-      }
-      const uint8_t *bytes = font->programData->bytes();
-      std::unique_ptr<ardix::platform::Font> source = ardix::platform::Font::FromData(
-          std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+      const VKFontFace *face = viewFaceOf(files, font);
+      std::unique_ptr<ardix::platform::Font> source = sourceProgram(font);
       if (!source) continue;
       for (uint32_t code = 0; code < 256; ++code) {
         const char16_t picture = VKPDFGlyphPictureCharacter(font, code);
@@ -427,18 +444,10 @@ TEST(GlyphPictures, GlyphsOfBareCFFProgramsKeepTheirPictures) {
   for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
     const auto *font =
         static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
-    if (font == nullptr || font->programData == nullptr || font->programData->length() < 4 ||
-        font->programData->bytes()[0] != 1)  // a bare CFF program starts with its major version
-      continue;
-    const VKFontFace *face = nullptr;
-    for (int64_t file = 0; file < files->count() && face == nullptr; ++file) {
-      const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
-      if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
-    }
+    if (!hasBareCFFProgram(font)) continue;
+    const VKFontFace *face = viewFaceOf(files, font);
     ASSERT_TRUE(face != nullptr && face->font != nullptr);
-    const uint8_t *bytes = font->programData->bytes();
-    std::unique_ptr<ardix::platform::Font> source = ardix::platform::Font::FromData(
-        std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+    std::unique_ptr<ardix::platform::Font> source = sourceProgram(font);
     ASSERT_TRUE(source);
     int mapped = 0;
     for (uint32_t code = 0; code < 256; ++code) {
@@ -475,19 +484,11 @@ TEST(GlyphPictures, BareCFFProgramsDrawTheirOwnSpace) {
   for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
     const auto *font =
         static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
-    if (font == nullptr || font->programData == nullptr || font->programData->length() < 4 ||
-        font->programData->bytes()[0] != 1)
-      continue;
-    const uint8_t *bytes = font->programData->bytes();
-    std::unique_ptr<ardix::platform::Font> source = ardix::platform::Font::FromData(
-        std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+    if (!hasBareCFFProgram(font)) continue;
+    std::unique_ptr<ardix::platform::Font> source = sourceProgram(font);
     ASSERT_TRUE(source);
     if (source->glyphForCharacter(U' ')) continue;
-    const VKFontFace *face = nullptr;
-    for (int64_t file = 0; file < files->count() && face == nullptr; ++file) {
-      const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
-      if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
-    }
+    const VKFontFace *face = viewFaceOf(files, font);
     ASSERT_TRUE(face != nullptr && face->font != nullptr);
     const std::optional<uint32_t> space = face->font->glyphForCharacter(U' ');
     ASSERT_TRUE(space.has_value());
@@ -522,11 +523,7 @@ TEST(GlyphPictures, BareCFFSubsetsStandAsTallAsTheirDescriptorBox) {
     const auto *font =
         static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
     if (font == nullptr || font->cgFont == nullptr) continue;
-    const VKFontFace *face = nullptr;
-    for (int64_t file = 0; file < files->count() && face == nullptr; ++file) {
-      const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
-      if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
-    }
+    const VKFontFace *face = viewFaceOf(files, font);
     ASSERT_TRUE(face != nullptr && face->font != nullptr);
     const ardix::platform::FontUnitMetrics units = face->font->unitMetrics();
     EXPECT_EQ(font->cgFont->unitMetrics().ascent, units.ascent);
@@ -548,18 +545,10 @@ std::vector<std::pair<const VKPDFFont *, const VKFontFace *>> cidKeyedPrograms(
   for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
     const auto *font =
         static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
-    if (font == nullptr || font->programData == nullptr || font->programData->length() < 4 ||
-        font->programData->bytes()[0] != 1)  // a bare CFF program starts with its major version
-      continue;
-    const uint8_t *bytes = font->programData->bytes();
-    std::unique_ptr<ardix::platform::Font> source = ardix::platform::Font::FromData(
-        std::vector<uint8_t>(bytes, bytes + font->programData->length()));
+    if (!hasBareCFFProgram(font)) continue;
+    std::unique_ptr<ardix::platform::Font> source = sourceProgram(font);
     if (!source || !source->isCIDKeyed()) continue;
-    const VKFontFace *face = nullptr;
-    for (int64_t file = 0; files != nullptr && file < files->count() && face == nullptr; ++file) {
-      const auto *entry = dynamic_cast<const VKFontFile *>(files->objectAtIndex(file));
-      if (entry != nullptr && entry->embeddedFontID == font->fontID) face = entry->faceAt(0);
-    }
+    const VKFontFace *face = viewFaceOf(files, font);
     programs.emplace_back(font, face);
   }
   return programs;
