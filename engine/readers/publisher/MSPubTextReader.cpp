@@ -448,6 +448,33 @@ MSP_VKStyle *MSPubTextReader::makeSheetStyle(const MSP_VKStyle *style) {
   return base;
 }
 
+namespace {
+
+// Switch properties of a style sheet and the slot of kSheetFlagAttributes
+// each sets (bold 0, italic 1, underline 2, small caps 3, all caps 4,
+// outline 5): those only character blocks read, and those both kinds read.
+struct FlagProperty {
+  int32_t id;
+  int flag;
+};
+constexpr FlagProperty kCharacterOnlyFlags[] = {{characterProperty::kBold, 0},
+                                                {characterProperty::kItalic, 1},
+                                                {characterProperty::kSmallCaps, 3},
+                                                {characterProperty::kAllCaps, 4},
+                                                {characterProperty::kOutline, 5}};
+constexpr FlagProperty kSharedFlags[] = {{characterProperty::kUnderline, 2},
+                                         {characterProperty::kAlternateBold, 0},
+                                         {characterProperty::kAlternateItalic, 1}};
+
+template <size_t N>
+int flagOf(const FlagProperty (&table)[N], int32_t id) {
+  for (const FlagProperty &entry : table)
+    if (entry.id == id) return entry.flag;
+  return -1;
+}
+
+}  // namespace
+
 void MSPubTextReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool paragraph) {
   if (style == nullptr) return;
   const int64_t start = chunk->position();
@@ -487,38 +514,28 @@ void MSPubTextReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, b
       }
     } else {
       switch (id) {
-        case characterProperty::kBold:
-          v.flags[0] |= on;
-          return false;
-        case characterProperty::kItalic:
-          v.flags[1] |= on;
-          return false;
-        case characterProperty::kOutline:
-          v.flags[5] |= on;
-          return false;
         case characterProperty::kFontSize:
           v.size = true;
           v.sizeValue = points(type);
           return true;
-        case characterProperty::kSmallCaps:
-          v.flags[3] |= on;
-          return false;
-        case characterProperty::kAllCaps:
-          v.flags[4] |= on;
-          return false;
         case characterProperty::kKerning:
           v.kerning = true;
           v.kerningValue = points(type);
           return true;
         default:
+          if (const int flag = flagOf(kCharacterOnlyFlags, id); flag >= 0) {
+            v.flags[flag] |= on;
+            return false;
+          }
           break;
       }
     }
     // The properties that both kinds of block read.
+    if (const int flag = flagOf(kSharedFlags, id); flag >= 0) {
+      v.flags[flag] |= on;
+      return false;
+    }
     switch (id) {
-      case characterProperty::kUnderline:
-        v.flags[2] |= on;
-        return false;
       case characterProperty::kTracking:
         v.tracking = true;
         v.trackingValue = static_cast<int16_t>(reader_.fields().scalar(chunk, type)) / 10.0;
@@ -538,12 +555,6 @@ void MSPubTextReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, b
         }
         return true;
       }
-      case characterProperty::kAlternateBold:
-        v.flags[0] |= on;
-        return false;
-      case characterProperty::kAlternateItalic:
-        v.flags[1] |= on;
-        return false;
       case characterProperty::kColour: {
         if (!MSPubFieldReader::isBlockType(type)) return false;
         int32_t number = 0;
