@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -415,14 +416,24 @@ TEST_F(GlyphFixture, GlyphsNothingNamesKeepTheirPictures) {
 // and the like, without /ToUnicode) have no sfnt map to extend: their glyphs
 // keep their pictures through private-use characters added to the font the
 // page views open, which draws each with the glyph its code draws.
-TEST(GlyphPictures, GlyphsOfBareCFFProgramsKeepTheirPictures) {
-  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-TAMReview.pdf");
-  ARDIX_REQUIRE_SHARED(pdf);
-  OpenedDocument opened(fixture::fileText(pdf.string()));
-  opened.document->context()->firstPage = 2;
-  opened.document->context()->lastPage = 2;
-  opened.document->prepareToRead();
-  ASSERT_EQ(opened.document->read(), 0);
+// Page 2 of pdfjs-TAMReview, read: its Cambria and Calibri fonts are bare
+// CFF subsets whose glyphs are named "gNN".
+class TAMReviewPageTwo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-TAMReview.pdf");
+    ARDIX_REQUIRE_SHARED(pdf);
+    opened_.emplace(fixture::fileText(pdf.string()));
+    opened_->document->context()->firstPage = 2;
+    opened_->document->context()->lastPage = 2;
+    opened_->document->prepareToRead();
+    ASSERT_EQ(opened_->document->read(), 0);
+  }
+  std::optional<OpenedDocument> opened_;
+};
+
+TEST_F(TAMReviewPageTwo, GlyphsOfBareCFFProgramsKeepTheirPictures) {
+  OpenedDocument &opened = *opened_;
   std::u16string text;
   const VKBinaryDict *stories = opened.document->dataRec->stories;
   for (int64_t index = 0; stories != nullptr && index < stories->count(); ++index) {
@@ -469,14 +480,8 @@ TEST(GlyphPictures, GlyphsOfBareCFFProgramsKeepTheirPictures) {
 // own maps (made from glyph names) hold no space: the font the page views
 // open draws the text's spaces with the program's blank glyph, at the
 // program's advance, rather than with a substitute face's space.
-TEST(GlyphPictures, BareCFFProgramsDrawTheirOwnSpace) {
-  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-TAMReview.pdf");
-  ARDIX_REQUIRE_SHARED(pdf);
-  OpenedDocument opened(fixture::fileText(pdf.string()));
-  opened.document->context()->firstPage = 2;
-  opened.document->context()->lastPage = 2;
-  opened.document->prepareToRead();
-  ASSERT_EQ(opened.document->read(), 0);
+TEST_F(TAMReviewPageTwo, BareCFFProgramsDrawTheirOwnSpace) {
+  OpenedDocument &opened = *opened_;
   VKPDFContext *context = opened.document->context();
   const VKArray *files = opened.document->dataRec->documentFontFiles;
   ASSERT_NE(files, nullptr);
@@ -507,14 +512,8 @@ TEST(GlyphPictures, BareCFFProgramsDrawTheirOwnSpace) {
 // and its /Ascent and /Descent are 0: the font the page views open stands as
 // tall as that /FontBBox, so that its lines are not five ems high. The bold
 // subset's program box is its descriptor's: it keeps its own metrics.
-TEST(GlyphPictures, BareCFFSubsetsStandAsTallAsTheirDescriptorBox) {
-  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-TAMReview.pdf");
-  ARDIX_REQUIRE_SHARED(pdf);
-  OpenedDocument opened(fixture::fileText(pdf.string()));
-  opened.document->context()->firstPage = 2;
-  opened.document->context()->lastPage = 2;
-  opened.document->prepareToRead();
-  ASSERT_EQ(opened.document->read(), 0);
+TEST_F(TAMReviewPageTwo, BareCFFSubsetsStandAsTallAsTheirDescriptorBox) {
+  OpenedDocument &opened = *opened_;
   VKPDFContext *context = opened.document->context();
   const VKArray *files = opened.document->dataRec->documentFontFiles;
   ASSERT_NE(files, nullptr);
