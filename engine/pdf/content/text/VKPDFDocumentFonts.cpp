@@ -499,6 +499,7 @@ void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platf
   auto file = VKRef<VKFontFile>::adopt(new (std::nothrow) VKFontFile());
   if (!file) return;
   file->embeddedFontID = font->fontID;
+  file->embeddedFontName = text(font->baseFont);
   file->fileSize = font->programSize;
   file->kind = font->programKind;
   file->descriptors.push_back(platformFont.descriptor());
