@@ -62,6 +62,10 @@ uint32_t glyphNameValue(const std::string &name) {
 
 }  // namespace
 
+std::string VKFontFamilyName(vkReader::VKDocument *document, int32_t fontID) {
+  return familyNameOf(document, fontID);
+}
+
 bool VKIsSymbolFontName(std::string_view familyName) {
   for (std::string_view name : kSymbolFontNames)
     if (name == familyName) return true;
