@@ -80,4 +80,12 @@ done
 
 status=0
 DISPLAY=":$display" "$@" || status=$?
+# A failed run says whether its screen was still there, so that a lost
+# display tells itself apart from a fault of the command.
+if ((status != 0)) && ! kill -0 "$server" 2>/dev/null; then
+  serverStatus=0
+  wait "$server" 2>/dev/null || serverStatus=$?
+  server=""
+  echo "virtual-display: the X server of :$display exited during the run (status $serverStatus)" >&2
+fi
 exit "$status"

@@ -293,7 +293,9 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
   application->add_action("preferences", [&delegate] { delegate.showPreferences(std::nullopt); });
   application->add_action("getstarted", [&delegate] { delegate.showGetStartedWindow(); });
   // The glyph editor's item: enabled while the active window's document
-  // had missing glyphs (any document's when no window is active).
+  // had missing glyphs (any document's when no window is active: a run
+  // without a display shows no windows, and the command, sent over D-Bus,
+  // still reaches the document that waits for its characters).
   const auto activeWindow = [windowId = hooks.activeWindow] {
     return windowId ? windowId() : std::string();
   };

@@ -966,6 +966,9 @@ void IDMLPageItemReader::linkTextFrameToStory(VKPageItem *item) {
   story->record.frameChain->setObjectForKey(chain.get(), item->record.Self, 0, 0);
 }
 
+// The two switches of an InCopyExportOption element. Whether the element was
+// there is not kept: the package writer gives the element to every item
+// that takes one while the document has InCopy assignments.
 int32_t IDMLPageItemReader::readInCopyExportOption(VKPageItem *item) {
   return in_.readElementItems(
       "InCopyExportOption", [&](const std::string &name, bool isChild) -> int32_t {

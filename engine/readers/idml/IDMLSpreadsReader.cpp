@@ -353,6 +353,9 @@ int32_t IDMLSpreadsReader::readPage(VKBinaryDict *target, VKSpread *spread) {
             });
           }
           if (name == "MarginPreference") {
+            // Each page keeps its own margins and columns: the pages of one
+            // spread may differ, and the package writer writes every page's
+            // MarginPreference from the page.
             VKMarginPreference margins;
             margins.Top = record.setup.read().margins.top;
             margins.Left = record.setup.read().margins.left;
@@ -503,7 +506,9 @@ int32_t IDMLSpreadsReader::readGuide(VKBinaryDict *target, VKSpread *spread, int
       });
 
   // The guide goes to the guide layer of its layer on the spread being
-  // read; one without such a layer is dropped.
+  // read, the one registered last; it is handed in rather than taken from
+  // the end of the target dictionary, whose order follows the ids. A guide
+  // without such a layer is dropped.
   (void)target;
   VKSpreadLayer *layer = findSpreadLayer(spread, guide.ItemLayer, 1);
   if (layer != nullptr && spread != nullptr) {

@@ -21,6 +21,7 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/model/text/VKStoryPreference.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLElementReader.h"
@@ -222,6 +223,13 @@ int32_t IDMLStoriesReader::readStory(VKBinaryDict *target, const char *elementNa
           record.storyFlags = in_.tokenText() == "true"
                                   ? record.storyFlags & ~static_cast<uint32_t>(kVKStoryNotUserText)
                                   : record.storyFlags | kVKStoryNotUserText;
+        } else if (name == "TrackChanges") {
+          // Kept as given, so that the package writes the story's switch back.
+          record.storyPreference.flags |= kVKStoryTrackChangesGiven;
+          record.storyPreference.flags =
+              in_.tokenIsTrue()
+                  ? record.storyPreference.flags | kVKStoryTrackChanges
+                  : record.storyPreference.flags & ~static_cast<uint32_t>(kVKStoryTrackChanges);
         } else if (name == "StoryTitle") {
           record.StoryTitle = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
         } else if (name == "IsEndnoteStory") {

@@ -32,6 +32,7 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryPreference.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLPageItemReader.h"
@@ -387,10 +388,21 @@ TEST(IDMLStories, StoryElementAndText) {
   Reading flags;
   ASSERT_EQ(flags.story(wrapStory("",
                                   "Self=\"u2\" UserText=\"false\" IsEndnoteStory=\"true\" "
-                                  "AppliedTOCStyle=\"TOCStyle/Contents\" StoryTitle=\"T\"")),
+                                  "AppliedTOCStyle=\"TOCStyle/Contents\" StoryTitle=\"T\" "
+                                  "TrackChanges=\"true\"") +
+                        wrapStory("", "Self=\"u4\" TrackChanges=\"false\"") +
+                        wrapStory("", "Self=\"u6\"")),
             0);
   VKStory *flagged = flags.storyWithID(2);
   ASSERT_NE(flagged, nullptr);
+  // TrackChanges: bit 2 when given, bit 4 its value.
+  const auto tracking = [&flags](int32_t id) {
+    return flags.storyWithID(id)->record.storyPreference.flags &
+           (kVKStoryTrackChangesGiven | kVKStoryTrackChanges);
+  };
+  EXPECT_EQ(tracking(2), kVKStoryTrackChangesGiven | kVKStoryTrackChanges);
+  EXPECT_EQ(tracking(4), kVKStoryTrackChangesGiven);
+  EXPECT_EQ(tracking(6), 0u);
   EXPECT_TRUE(flagged->record.storyFlags & kVKStoryNotUserText);
   EXPECT_TRUE(flagged->record.storyFlags & kVKStoryIsEndnoteStory);
   EXPECT_STREQ(flagged->record.AppliedTOCStyle->cString(), "Contents");

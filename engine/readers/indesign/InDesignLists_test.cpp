@@ -718,7 +718,8 @@ std::vector<uint8_t> rangePacket(const ListsFixture &f, uint32_t next,
   bytes.u32(next).u32(0).u32(0).u32(0).u32(count);
   for (uint32_t index = 0; index <= nodes.size(); ++index) bytes.u32(0);
   for (const IDTextRangeNode &n : nodes) {
-    bytes.u32(0).u32(0).u16(0).u32(0).u32(0).u16(0);
+    bytes.u32(0).u32(0).u16(static_cast<uint16_t>(n.w[2])).u32(0).u32(0);
+    bytes.u16(static_cast<uint16_t>(n.w[5]));
     for (int word = 6; word <= 15; ++word) bytes.u32(static_cast<uint32_t>(n.w[word]));
     bytes.u32(static_cast<uint32_t>(n.w[17])).u32(0);
   }
@@ -727,7 +728,11 @@ std::vector<uint8_t> rangePacket(const ListsFixture &f, uint32_t next,
 
 TEST(InDesignTextRanges, ChainsAreLoadedOnce) {
   ListsFixture f;
-  f.object(700, {{90407, rangePacket(f, 701, {node(1, 0, 100, 20, 0, 2)})}});
+  // The two 16-bit words of a node are signed.
+  IDTextRangeNode root = node(1, 0, 100, 20, 0, 2);
+  root.w[2] = -2;
+  root.w[5] = 0x7FFF;
+  f.object(700, {{90407, rangePacket(f, 701, {root})}});
   f.object(701, {{90407, rangePacket(f, 700, {node(2, 1, 5, 3, 50)})}});  // leads back to 700
   f.object(702,
            {{90407, rangePacket(f, 0, {node(2, 0, 5, 3, 50)}, 1000)}});  // a count past the data
@@ -738,6 +743,8 @@ TEST(InDesignTextRanges, ChainsAreLoadedOnce) {
   EXPECT_EQ(length, 3);
   ASSERT_EQ(opened->textRanges().tables().size(), 1u);
   EXPECT_EQ(opened->textRanges().tables()[0].nodes.size(), 2u);
+  EXPECT_EQ(opened->textRanges().tables()[0].nodes[0].w[2], -2);
+  EXPECT_EQ(opened->textRanges().tables()[0].nodes[0].w[5], 0x7FFF);
   opened->textRanges().textRangePosition(50, 700, &start, &length);
   EXPECT_EQ(opened->textRanges().tables().size(), 1u);
   opened->textRanges().textRangePosition(50, 999, &start, &length);  // nothing to load

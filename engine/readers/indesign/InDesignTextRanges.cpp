@@ -1,6 +1,9 @@
 // Where a marked piece of text begins in its story. The file keeps a tree of
 // text-range nodes (packets 90407 of a chain of objects), each offset
 // relative to its parent; a chain's node table is loaded once and kept.
+// The tables are kept by this reader, not in the document data: only the
+// readers of hyperlinks, comments and stories ask for positions, all while
+// the file is read, and nothing of the model refers to the nodes after.
 
 #include <algorithm>
 #include <unordered_set>
@@ -49,10 +52,10 @@ void IDTextRangeReader::loadTextRangeChain(int32_t chainId, std::vector<IDTextRa
       IDTextRangeNode node;
       node.w[0] = static_cast<int32_t>(data->readUInt32());
       node.w[1] = static_cast<int32_t>(data->readUInt32());
-      node.w[2] = data->readUInt16();
+      node.w[2] = static_cast<int16_t>(data->readUInt16());
       node.w[3] = static_cast<int32_t>(data->readUInt32());
       node.w[4] = static_cast<int32_t>(data->readUInt32());
-      node.w[5] = data->readUInt16();
+      node.w[5] = static_cast<int16_t>(data->readUInt16());
       for (int word = 6; word <= 15; ++word)
         node.w[word] = static_cast<int32_t>(data->readUInt32());
       node.w[17] = static_cast<int32_t>(data->readUInt32());

@@ -75,7 +75,9 @@ int32_t PhotoshopReader::readLayerAndMaskInfo(bool readRecords) {
   }
   info_.offsets.layerChannelData = fileMgr_->position();
   readLayerImages();
-  // The global information follows the layer information part.
+  // The global information follows the layer information part, whose length
+  // says where: channel data padded to an even length, or channel lengths
+  // that do not add up, would otherwise have it read from a wrong place.
   if (layerInfoLength > 0 && layerInfoLength <= end - layerInfoStart) {
     fileMgr_->seek(layerInfoStart + layerInfoLength);
   }
@@ -161,6 +163,8 @@ int32_t PhotoshopReader::readLayerRecord() {
       fileMgr_->seek(layer->extraDataEnd);
       return 0;
     }
+    // Large documents mark some blocks "8B64"; they are laid out as "8BIM"
+    // blocks, and ending the record there would lose the blocks after them.
     const uint32_t signature = fileMgr_->readUInt32();
     if (signature != kResourceSignature && signature != kLargeSignature) return 0;
     const uint32_t key = fileMgr_->readUInt32();

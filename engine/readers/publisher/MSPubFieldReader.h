@@ -74,7 +74,10 @@ class MSPubFieldReader {
   static bool atEnd(const VKByteCursor *stream);
   // Types whose payload is a length-prefixed block.
   static bool isBlockType(int16_t type) { return (type >= 16 && type <= 20) || type == 24; }
-  // The bytes a length-prefixed value of length L took: at least its 4.
+  // The bytes a length-prefixed value of length L took: at least its 4. A
+  // length below 4 is a damaged block; taken as it stands it would move the
+  // stream back before the field, and the fields or index entries after it
+  // would be read again from there.
   static int32_t blockBytes(int32_t length) { return length > 4 ? length : 4; }
   // Appends the value cut (not rounded) to hundredths, with exactly the given
   // number of decimals (at most 6; none for 0 or fewer): version numbers and

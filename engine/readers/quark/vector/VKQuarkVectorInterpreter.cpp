@@ -421,6 +421,8 @@ void VKQuarkReadPictureResources(VKQuarkVectorPicture *picture, int64_t resource
     if (size < 0 || p + 24 + int64_t{size} > dataEnd) break;
     // The entry is a bitmap picture whose header holds the size at 16, as
     // the bitmap converter reads it; the converter stays within the entry.
+    // Its data end is the entry's end, 24 + size bytes on: an end at start
+    // + size would cut the last bytes of the image's data off.
     VKQuarkPictureConverter converter;
     converter.request = picture->request;
     converter.dataStart = bytes.data() + p;
