@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -811,6 +812,28 @@ TEST_F(DisplayText, EmptyStoryZeroLengthAndCancel) {
 // font stands for) is measured with the space of the text before it; the
 // spaces of the text font and of a font whose family is installed keep
 // their fonts, and a space with no text font before it keeps its own.
+// The character of a glyph comes from the font's own program: two programs
+// held in memory (a document's embedded programs, which have no file) do
+// not answer with each other's characters.
+TEST(VKDisplayText, CharacterOfAGlyphComesFromItsOwnProgram) {
+  std::vector<std::unique_ptr<Font>> programs;
+  for (const char *file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf"}) {
+    std::ifstream stream(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                               std::istreambuf_iterator<char>());
+    if (bytes.empty()) GTEST_SKIP() << file << " is not installed";
+    programs.push_back(Font::FromData(std::move(bytes)));
+    ASSERT_TRUE(programs.back());
+  }
+  for (const auto &program : programs) {
+    const std::optional<uint32_t> glyph = program->glyphForCharacter('Q');
+    ASSERT_TRUE(glyph);
+    const uint32_t character = VKCharacterForGlyph(*program, *glyph);
+    EXPECT_EQ(program->glyphForCharacter(character), glyph) << program->postScriptName();
+  }
+}
+
 TEST(VKDisplayText, ASpaceOfAFontWithoutOneTakesTheTextsSpace) {
   ARDIX_REQUIRE_FONT_FILE(ardix::testing::kType1FontFile);
   std::shared_ptr<const Font> text(Font::WithFamily("DejaVu Serif", false, false, 9));
