@@ -318,6 +318,8 @@ struct VKDocumentDataRec {
   uint32_t viewFlags = 0;  // VKDocumentViewFlag bits
 
   int32_t singleImage = 0;  // 1 for a document made from one image
+  // 1 when Illustrator native content replaced a PDF's page content.
+  int32_t nativeContent = 0;
   // The description of that image; its object members are released with
   // the record.
   VKImageInfo imageInfo;

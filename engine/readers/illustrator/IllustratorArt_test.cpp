@@ -206,6 +206,10 @@ TEST(IllustratorArt, PaintedPathsBecomeFrames) {
   const std::vector<VKPageItem *> frames = Frames(file->reader);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_STREQ(file->reader->layerName, "Art");
+  // Native art that replaces the page content marks the document data so.
+  ASSERT_TRUE(file->nativeContentRead());
+  const bool replaces = (file->reader->context()->readingOptions & kVKPDFReadingNativePages) != 0;
+  EXPECT_EQ(file->reader->dataRec->nativeContent, replaces ? 1 : 0);
   // (x, -y) plus the page origin offsets (0, -150 on a 300-point page); the
   // repeated point is dropped and the bracketed numbers are no operands.
   const std::vector<VKPathPoint> points = Points(frames[0]);

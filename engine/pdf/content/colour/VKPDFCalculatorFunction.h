@@ -6,8 +6,13 @@
 // evaluation then runs that list on a stack of its own.
 //
 // The whole operator set of PDF calculator functions is understood,
-// including nested "if" and "ifelse" blocks. A program with any other
-// operator does not compile; the colour then comes from the alternate space.
+// including nested "if" and "ifelse" blocks: tint transforms written by
+// colour tools use sqrt, and, or and nested conditions, and a program
+// stopped at the first of them would give a colour from half its steps.
+// A program with any other operator does not compile; the colour then comes
+// from the alternate space rather than from a half-run program. Each
+// evaluation has its own stack, so documents read on several threads do not
+// share one.
 
 #include <cstdint>
 #include <string>

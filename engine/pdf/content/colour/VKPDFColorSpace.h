@@ -32,7 +32,9 @@ constexpr int32_t kVKPDFFamilyLab = static_cast<int32_t>(VKFourCharCode("CALL"))
 constexpr int32_t kVKPDFColorSpaceNameSize = kVKPDFResourceNameSize;
 // The largest ICC profile kept.
 constexpr int64_t kVKPDFMaxICCProfileSize = 8388608;
-// The highest index of an Indexed lookup table.
+// The highest index of an Indexed lookup table: PDF allows no more than 255,
+// and a larger number written in a damaged file would otherwise size the
+// table after it.
 constexpr int32_t kVKPDFMaxIndexedHighValue = 255;
 
 struct VKPDFColorSpace {

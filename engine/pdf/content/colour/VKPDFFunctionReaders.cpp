@@ -63,7 +63,9 @@ constexpr int64_t kSubFunctionCapacity = 2;
 constexpr int64_t kSubFunctionGrowStep = 64;
 
 // Reads samples of bitsPerSample bits (1, 2, 4, 8, 12, 16, 24 or 32; other
-// values read bytes) from the open stream as 16-bit values.
+// values read bytes) from the open stream as 16-bit values. Sampled functions
+// of 16 bits are common (and 4-bit ones occur); read a byte per sample, every
+// sample after the first would be taken from the wrong place.
 class SampleReader {
  public:
   SampleReader(VKPDFContext *context, int32_t bitsPerSample) : context_(context) {

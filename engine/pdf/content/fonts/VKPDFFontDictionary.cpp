@@ -112,7 +112,9 @@ void readCIDWidthEntries(VKPDFContext *context, VKPDFFont *font) {
     VKPDFSkipWhiteSpace(context, 1);
     if (VKPDFPeekChar(context) == 'R') {
       // c n g R: the width list of code c given by reference. Reading goes on
-      // with the next entry afterwards.
+      // with the next entry afterwards: producers that keep each list in an
+      // object of its own write several such entries, and ending at the first
+      // would give every later code the default width.
       VKPDFObjectRef ref;
       ref.number = 0;
       VKUniStrToInt(&second, &ref.number);

@@ -48,6 +48,9 @@ void VKPDFReadAppearanceCharacteristics(VKPDFContext *context, VKPDFObjectRef *r
 void VKPDFReadBorderArray(VKPDFContext *context, VKPDFAnnotation *annotation);
 // A file specification's file name (a string or a dictionary's /UF, /F,
 // /Unix, /DOS or /Mac), decoded; the value follows the key just read.
+// /UF wins over /F: it is the Unicode form that writers add for names /F
+// cannot hold, and /F then carries a lossy byte form of the same name; an
+// old file that names its file only under a platform key still finds it.
 std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context);
 
 // ---- Actions and destinations

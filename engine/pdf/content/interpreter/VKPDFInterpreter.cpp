@@ -30,7 +30,9 @@ bool tokenStartsWith(const VKPDFContext *context, char16_t unit) {
 }
 
 // Copies the token (a number) into the next operand slot; a leading "+" is
-// dropped and a token longer than a slot is cut.
+// dropped (PDF numbers may carry a sign of either kind, and "+1" taken for
+// an operator would lose the operands before it) and a token longer than a
+// slot is cut.
 void pushOperand(VKPDFContext *context) {
   VKPDFInterpreterState &state = context->content->interpreter;
   if (state.operandCount < 0) state.operandCount = 0;
@@ -173,6 +175,8 @@ void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (entry != nullptr && context->content->glyphAnalysis.analysisPass != 0 && !found->textScan) {
     entry = nullptr;
   }
+  // An operator short of its operands is dropped: run, it would read the
+  // numbers an earlier operator left in the slots and draw with them.
   if (entry != nullptr && context->content->interpreter.operandCount >= entry->operandCount) {
     entry->handler(context, page, nested);
   }

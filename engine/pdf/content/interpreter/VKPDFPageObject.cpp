@@ -107,6 +107,8 @@ void setPaint(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
     if ((state.paintFlags & kVKPDFStateStroke) != 0) paint.flags |= kVKPDFPaintStroke;
     paint.strokeColorSecondId = state.colour.strokeColor.swatchId;
     paint.strokeTint = state.colour.strokeColor.tint;
+    // A state that never set /LW strokes at PDF's default width of 1, not at
+    // the unset mark (which the cap below would make 800 units wide).
     record->lineWidth = isSet(parameters.lineWidth) ? parameters.lineWidth : 1.0;
     paint.fillAlpha = orOne(parameters.fillOpacity);
     paint.strokeAlpha = orOne(parameters.strokeOpacity);
@@ -131,6 +133,7 @@ void setLineAndTransparency(VKPDFContext *context, VKPDFPage *page, VKPDFPageObj
   const int32_t join = isSet(parameters.lineJoin) ? parameters.lineJoin : 0;
   record->objectFlags |= static_cast<uint32_t>(cap & 3) << kVKPDFObjectFlagLineCapShift;
   record->objectFlags |= static_cast<uint32_t>(join & 3) << kVKPDFObjectFlagLineJoinShift;
+  // PDF's default miter limit where the state never set one.
   record->miterLimit = isSet(parameters.miterLimit) ? parameters.miterLimit : 4.0;
   if ((state.paintFlags & kVKPDFStatePatternFillCell) != 0)
     record->objectFlags |= kVKPDFObjectFlagPatternFill;

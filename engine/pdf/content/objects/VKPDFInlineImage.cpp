@@ -51,7 +51,9 @@ bool validBits(int32_t bits) {
 }
 
 // Filters whose data is decoded inline; an image with any other filter has
-// no samples.
+// no samples. ASCII85 and LZW are among them: older writers encode inline
+// images that way (ASCII85 over LZW was the 7-bit form of PostScript-era
+// output), and skipping them would drop such images from the page.
 bool decodedInline(uint8_t kind) {
   switch (kind) {
     case kVKPDFFilterFlate:

@@ -55,7 +55,8 @@ void setLinkedFile(VKPDFXObject *xobject, const VKUniStr1024 &name) {
 }
 
 // A file specification: a string, or a dictionary whose /UF (else /F)
-// names the file; the name goes into the XObject's linked file.
+// names the file; the name goes into the XObject's linked file. /UF wins
+// because it is the Unicode form of a name that /F holds only as bytes.
 void readFileSpecDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
   auto *xobject = static_cast<VKPDFXObject *>(data);
   bool haveUnicode = false;

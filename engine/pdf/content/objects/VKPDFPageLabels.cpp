@@ -17,7 +17,10 @@ constexpr int64_t kLabelGrowStep = 64;
 
 constexpr const char *kStyles[] = {"", "/D", "/R", "/r", "/A", "/a"};
 
-// How deep the number tree is read; a node met again is not read twice.
+// The labels of a number tree's /Kids are read as well as the root's /Nums:
+// a long document's labels often lie in the kids only, and reading the root
+// alone would number its pages without them. How deep the tree is read is
+// bounded.
 struct LabelWalk {
   int32_t depth = 0;
 };

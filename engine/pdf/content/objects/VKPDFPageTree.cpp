@@ -175,6 +175,9 @@ bool readNodeKey(VKPDFContext *context, VKPDFPage *node, NodeState *state) {
   return true;
 }
 
+// A page past the root's /Count is kept: the count is often written wrong by
+// producers that rewrite the tree, and dropping the pages the tree holds would
+// lose content every viewer shows.
 void storePage(VKPDFContext *context, VKPDFPage *node, VKPDFObjectRef *ref) {
   node->number = context->currentPageNumber;
   node->pageRef = *ref;

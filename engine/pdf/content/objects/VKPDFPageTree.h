@@ -3,6 +3,10 @@
 // The page tree read into one page record per page, in document order.
 // Every node inherits the boxes, rotation and resources of all its
 // ancestors; a node's own entries replace them for itself and its kids.
+// Inheritable page attributes belong to the whole tree in PDF, so a page
+// under a /Pages node with its own /MediaBox or /Resources is that size and
+// uses those fonts in every viewer; taking them from the root alone would
+// give such pages the wrong size and lose their resources.
 // Walks are guarded against cycles and bounded in depth.
 
 #include <cstdint>
@@ -14,7 +18,9 @@ struct VKPDFContext;
 struct VKPDFObjectRef;
 struct VKPDFPage;
 
-// Page-mode codes (bits 17-19 of the flag words).
+// Page-mode codes (bits 17-19 of the flag words). Catalog and page nodes use
+// the one numbering of the document flag word, so a mode read from either
+// means the same.
 enum VKPDFPageMode : uint32_t {
   kVKPDFPageModeUseNone = 0,
   kVKPDFPageModeUseOutlines = 1,

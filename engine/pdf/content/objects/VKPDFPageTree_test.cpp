@@ -268,6 +268,41 @@ TEST(VKPDFPageTree, PieceInfoInsideResourcesIsReadAndTheResourcesAfterItStay) {
   EXPECT_NE(fonts.byName->objectForKey("F1"), nullptr);
 }
 
+// Inline resources take the document's synthetic numbers (-2, -3, ...); a
+// category given by reference is read from that object; bare names and the
+// default colour spaces are not registered; category keys in the page
+// dictionary itself belong to the page's resources.
+TEST(VKPDFPageTree, ResourceMapsInlineReferencedAndDropped) {
+  PDFBuilder pdf;
+  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+  pdf.addObject(3,
+                "<< /Type /Page /Resources << /ExtGState << /G0 << /CA 0.5 >> /G1 << /ca 1 >> "
+                ">> /Font 4 0 R /ColorSpace << /CS0 /DeviceRGB /DefaultRGB [/ICCBased 6 0 R] "
+                "/CS1 7 0 R >> /ProcSet 8 0 R >> /Shading << /Sh0 9 0 R >> >>");
+  pdf.addObject(4, "<< /F2 5 0 R >>");
+  pdf.addObject(8, "[/PDF /Text /ImageC]");
+  pdf.endRevision();
+  ReadPages read(pdf.text());
+  VKPDFResources *resources = read.page(1).resources;
+  ASSERT_NE(resources, nullptr);
+  VKPDFResourceEntry *g0 = VKPDFResourceNamed(resources->map(kVKPDFResourceExtGState), "G0");
+  VKPDFResourceEntry *g1 = VKPDFResourceNamed(resources->map(kVKPDFResourceExtGState), "G1");
+  ASSERT_NE(g0, nullptr);
+  ASSERT_NE(g1, nullptr);
+  EXPECT_EQ(g0->objectRef.number, -2);
+  EXPECT_EQ(g1->objectRef.number, -3);
+  VKPDFResourceEntry *f2 = VKPDFResourceNamed(resources->map(kVKPDFResourceFont), "F2");
+  ASSERT_NE(f2, nullptr);
+  EXPECT_EQ(f2->objectRef.number, 5);
+  VKPDFResourceMap *spaces = resources->map(kVKPDFResourceColorSpace);
+  EXPECT_EQ(VKPDFResourceNamed(spaces, "CS0"), nullptr);
+  EXPECT_EQ(VKPDFResourceNamed(spaces, "DefaultRGB"), nullptr);
+  EXPECT_NE(VKPDFResourceNamed(spaces, "CS1"), nullptr);
+  EXPECT_EQ(resources->procSets, 11);
+  EXPECT_NE(VKPDFResourceNamed(resources->map(kVKPDFResourceShading), "Sh0"), nullptr);
+}
+
 }  // namespace
 
 namespace {

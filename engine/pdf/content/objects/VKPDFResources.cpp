@@ -62,6 +62,9 @@ void skipInlineValue(VKPDFContext *context) {
 // A resource name and its value; the value's first token is read here.
 void readNamedResource(VKPDFContext *context, VKPDFResourceMap *map, int32_t category) {
   if (isDefaultColorSpaceKey(context)) {
+    // A default colour space is never a named resource. A value given by
+    // reference is read too, so that its numbers are not taken for a map
+    // held in another object.
     VKPDFNextToken(context);
     if (VKPDFTokenIsNumber(context)) {
       VKPDFObjectRef unused;

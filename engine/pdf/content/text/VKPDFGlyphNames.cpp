@@ -103,7 +103,9 @@ const VKPDFGlyphNameRow *familyTable(const char *family, int32_t builtInEncoding
 }
 
 // uniXXXX, uXXXX and cXX names. A u name of five or six hexadecimal digits
-// is a full code point (u1F600); other names keep the last four digits.
+// is a full code point (u1F600), as the glyph naming convention defines it
+// for characters beyond the first plane; kept to 16 bits it would become an
+// unrelated private-use character. Other names keep the last four digits.
 bool hexadecimalName(const char *name, VKPDFUnicodeValue *value) {
   const bool uName = name[0] == 'u' || name[0] == 'U';
   if (!uName && !(name[0] == 'c' && isHexDigit(name[1]))) return false;

@@ -224,8 +224,10 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
        (context->readingOptions & kIllustratorDeclaresPDF) == 0) &&
       context->owner != nullptr && VKPDFReaderOf(context)->readNativeContent() == 0) {
     context->readingOptions |= kNativeContentRead;
-    if ((context->readingOptions & kIllustratorDeclaresPDF) == 0)
+    if ((context->readingOptions & kIllustratorDeclaresPDF) == 0) {
       context->readingOptions |= kVKPDFReadingNativePages;
+      if (context->owner->dataRec != nullptr) context->owner->dataRec->nativeContent = 1;
+    }
   }
   VKPDFBeforePageLoop(context);
   status = VKPDFPageLoop(context);
