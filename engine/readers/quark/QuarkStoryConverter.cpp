@@ -532,6 +532,8 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
       runRec.native->value = formatIndex;
       const int32_t sheetId = format->record.values[1];
       VKParaStyle *sheet = styleSheets_.paraStyleSheetById(sheetId);
+      // A run names only a style sheet that exists: a style id of no sheet
+      // would become a reference to a style the package does not hold.
       runRec.appliedStyle = sheet != nullptr ? sheetId : 0;
       runRec.start = static_cast<int32_t>(start);
       runRec.end = static_cast<int32_t>(end);
