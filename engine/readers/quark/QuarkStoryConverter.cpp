@@ -322,6 +322,9 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
       } else if (kind == 0x35353341 || kind == static_cast<int32_t>(0x35353386)) {
         rightToLeft = true;
         rightToLeftText_ = true;
+        // A box of right-to-left text stands upright and unflipped.
+        state->rotation = 0;
+        state->flags &= ~(kQuarkItemFlipHorizontal | kQuarkItemFlipVertical);
         std::fill(text, text + length, kFiller);
         pending = 0;
       } else if (kind == 0x35353321 || kind == static_cast<int32_t>(0x35353382)) {

@@ -538,7 +538,14 @@ TEST(QuarkTextTest, RightToLeftSpansChangeOnlyTheirOwnFormats) {
   const int32_t close = text.addCharacterFormat(end);
   auto box = text.textBox(u"ab|cd|ef\r",
                           {{plain, 2}, {open, 1}, {plain, 2}, {close, 1}, {plain, 2}}, {{0, 8}});
+  box.get()->quark.rotation = 30;
+  box.get()->quark.flags |= vkReader::kQuarkItemFlipHorizontal | vkReader::kQuarkItemFlipVertical;
   ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
+  // The box of a right-to-left span stands upright and unflipped.
+  EXPECT_EQ(box.get()->quark.rotation, 0);
+  EXPECT_EQ(box.get()->quark.flags &
+                (vkReader::kQuarkItemFlipHorizontal | vkReader::kQuarkItemFlipVertical),
+            0u);
   const VKArray *formats = text.doc->styleLists.characterFormats.get();
   const auto directionOf = [&](int64_t run) {
     const int32_t format =
