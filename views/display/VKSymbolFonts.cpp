@@ -44,6 +44,10 @@ uint32_t glyphNameValue(const std::string &name) {
 
 }  // namespace
 
+std::string VKFontFamilyName(vkReader::VKDocument *document, int32_t fontID) {
+  return familyNameOf(document, fontID);
+}
+
 bool VKIsSymbolFontName(std::string_view familyName) { return VKIsSymbolFamilyName(familyName); }
 
 void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story,
