@@ -21,7 +21,10 @@ bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
   return a.count == b.count && memcmp(a.units, b.units, a.count * sizeof(char16_t)) == 0;
 }
 
-// Adds value x tint to the channel, limited to full ink.
+// Adds value x tint to the channel, limited to full ink. The amounts are
+// summed, not combined bit by bit: OR-ing 16-bit ink values gives amounts
+// that depend on their bit patterns (half and a quarter would stay half,
+// two halves just apart would give full ink).
 void addInk(uint16_t *channel, uint16_t value, double tint) {
   const double sum = *channel + std::trunc(value * tint);
   *channel = sum >= 65535 ? 65535 : static_cast<uint16_t>(sum);
@@ -96,7 +99,8 @@ bool known(VKPDFContext *context, VKPDFColorEntry &color) {
 }
 
 // The colour of a colourant of unknown colour: the space's tint transform
-// run with that colourant at full tint and the others at none.
+// run with that colourant at full tint and the others at none. Without it a
+// colourant the document names nowhere else would mix in as no ink at all.
 void inkAlone(VKPDFColorSpace *space, int64_t colorant, VKPDFColorEntry *color) {
   if (space->function.program == nullptr) return;
   const int64_t count =

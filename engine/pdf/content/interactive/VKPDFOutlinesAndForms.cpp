@@ -279,7 +279,8 @@ void VKPDFReadOutlines(VKPDFContext *context) {
     }
   }
   // Items that name no parent (or another) still have the root's /First as
-  // their first top-level item.
+  // their first top-level item: writers that leave /Parent out would
+  // otherwise lose the whole outline.
   if (top == nullptr && !firsts.empty()) top = VKPDFFindOutlineItem(context, firsts.front().number);
   if (top == nullptr) return;
   top->flags |= kVKPDFOutlineTopLevel;
@@ -317,7 +318,10 @@ int32_t VKPDFResolveOutlineDestination(VKPDFContext *context, VKPDFOutlineItem *
     break;
   }
   // A name that matches no destination leaves the item without a page: its
-  // trailing digits are no page number.
+  // trailing digits are no page number. Read as one ("chapter12" as page 12,
+  // "2024" as page 1) they send the bookmark to an unrelated page, while an
+  // item without a page takes its nearest ancestor's page when bookmarks are
+  // made.
   return 0;
 }
 

@@ -21,6 +21,8 @@ constexpr double kOne = 16777216.0;  // 1.0 in 8.24 fixed point
 constexpr int64_t kSmallest = -268435456;
 constexpr int64_t kLargest = 268435455;
 constexpr double kDefaultFlatness = 0.2;
+// The largest flatness the resource's signed 16.16 field holds; a larger
+// (hostile) value would overflow the conversion.
 constexpr double kMaxFlatness = 32767.0;
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 

@@ -2,7 +2,11 @@
 
 // Whether an image's samples are read inverted: the invert flag of the
 // record, decided from its /Decode array, its colour space and the filters
-// whose output is the opposite of PDF's sample values.
+// whose output is the opposite of PDF's sample values. The rule follows what
+// the samples mean rather than which filter compressed them: a gray image is
+// the same image whether it was stored raw, with Flate or with LZW, and a
+// rule keyed to the filter list inverts some of those and not others; each
+// source of inversion is counted once and two of them cancel.
 
 struct VKPDFXObject;
 
