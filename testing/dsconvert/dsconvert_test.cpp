@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/text/Font.h"
 #include "platform/text/LayoutManager.h"
 #include "testing/ScopedEnvironment.h"
+#include "testing/SharedFiles.h"
 #include "testing/TestShapesPage.h"
 #include "testing/ToolOutput.h"
 
@@ -320,6 +322,96 @@ TEST_F(DSConvert, PixelsMatchTheViewsAndPoppler) {
     for (int channel = 0; channel < 3; ++channel)
       EXPECT_NEAR(a[channel], b[channel], 10) << probe.name;
   }
+}
+
+// The ink of a glyph's cell in a page picture: the pixels of the cell (its
+// glyph box, one pixel wider on every side) darker than the median of a
+// ring of three pixels around it by more than 30 of 255.
+std::set<std::pair<int, int>> inkOfCell(const BitmapImage &image, int left, int top, int right,
+                                        int bottom) {
+  const auto grey = [&image](int x, int y) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 255.0;
+    const uint8_t *pixel = image.row(y) + static_cast<ptrdiff_t>(x) * 4;
+    return (pixel[0] + pixel[1] + pixel[2]) / 3.0;
+  };
+  std::vector<double> ring;
+  for (int y = top - 3; y < bottom + 3; ++y)
+    for (int x = left - 3; x < right + 3; ++x)
+      if (x < left || x >= right || y < top || y >= bottom) ring.push_back(grey(x, y));
+  std::nth_element(ring.begin(), ring.begin() + static_cast<ptrdiff_t>(ring.size() / 2),
+                   ring.end());
+  const double background = ring[ring.size() / 2];
+  std::set<std::pair<int, int>> ink;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (grey(x, y) < background - 30) ink.insert({x, y});
+  return ink;
+}
+
+// The best share of two sets of pixels in common (of both together) with the
+// first moved by at most a pixel either way.
+double sameInk(const std::set<std::pair<int, int>> &a, const std::set<std::pair<int, int>> &b) {
+  double best = 0;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      size_t common = 0;
+      for (const auto &[x, y] : a) common += b.count({x + dx, y + dy});
+      const size_t both = a.size() + b.size() - common;
+      if (both > 0) best = std::max(best, static_cast<double>(common) / both);
+    }
+  }
+  return best;
+}
+
+// The bullets of this book's pages are set in embedded Wingdings 2 and 3
+// subsets without a character map of their own, whose text holds the
+// fonts' codes ("y", "¢"): each draws its own glyph (a round dot, a filled
+// square, an arrow) as pdftoppm does, not a missing-glyph box.
+TEST(DSConvertSymbolFonts, SymbolSubsetsDrawTheirOwnGlyphs) {
+  const fs::path pdf = ardix::testing::corpusFile("pdf/pdfplumber-issue-71-duplicate-chars-2.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  if (!have("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const fs::path folder =
+      fs::temp_directory_path() / ("dsconvert_symbols_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  ASSERT_EQ(convert(pdf, "--type png --range-from 1 --range-to 1", folder).size(), 1u);
+  // The export shows the page's TrimBox, which starts 35.17 points in.
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile -f 1 -l 1 -x 35 -y 35 -W 595 -H 830 " +
+                         quoted(pdf) + " " + quoted(folder / "poppler"))
+                            .c_str()),
+            0);
+  BitmapImage exported, reference;
+  ASSERT_TRUE(readPNG(folder / "pdfplumber-issue-71-duplicate-chars-2_pg1.png", &exported));
+  ASSERT_TRUE(readPNG(folder / "poppler.png", &reference));
+  ASSERT_EQ(exported.width, reference.width);
+  ASSERT_EQ(exported.height, reference.height);
+  // Each glyph's origin on the page (from mutool trace), its size and its
+  // box in font units of 2048 to the em.
+  struct Bullet {
+    const char *name;
+    double x, y, size;
+    int box[4];
+  };
+  const Bullet bullets[] = {
+      {"Wingdings 2 dot, glyph 121", 162.7322, 541.2358, 10, {173, 345, 962, 1135}},
+      {"Wingdings 2 square, glyph 132", 106.0402, 185.6879, 8, {173, 0, 1653, 1480}},
+      {"Wingdings 3 arrow, glyph 172", 120.21219, 464.56578, 10, {172, 336, 1652, 1283}},
+  };
+  constexpr double kPageHeight = 900.898;
+  constexpr double kTrim = 35.17;
+  for (const Bullet &bullet : bullets) {
+    const double scale = bullet.size / 2048;
+    const int left = static_cast<int>(bullet.x + bullet.box[0] * scale - kTrim) - 1;
+    const int right = static_cast<int>(bullet.x + bullet.box[2] * scale - kTrim) + 2;
+    const int top = static_cast<int>(kPageHeight - bullet.y - bullet.box[3] * scale - kTrim) - 1;
+    const int bottom = static_cast<int>(kPageHeight - bullet.y - bullet.box[1] * scale - kTrim) + 2;
+    const auto expected = inkOfCell(reference, left, top, right, bottom);
+    const auto drawn = inkOfCell(exported, left, top, right, bottom);
+    ASSERT_GE(expected.size(), 10u) << bullet.name;
+    EXPECT_GE(sameInk(drawn, expected), 0.6) << bullet.name;
+  }
+  fs::remove_all(folder);
 }
 
 TEST(DSConvertImages, ImageDocumentIsReencodedOrDrawnAsOnePage) {

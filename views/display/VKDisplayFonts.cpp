@@ -120,29 +120,59 @@ std::vector<FontDescriptor> listedFaces(VKDocumentDataRec *data, int32_t fontID,
   return faces;
 }
 
+// Whether the names ask for a face of the font id's family other than the
+// one the file's program was embedded as: the family has a style of the
+// asked PostScript name and the program another name. An installed family
+// gives all its styles one font id, and each style a PDF embeds binds its
+// own program to that id.
+bool asksAnotherFace(VKDocumentDataRec *data, int32_t fontID, const VKFontFile &file,
+                     const VKDisplayFontNameSet &names) {
+  if (file.embeddedFontName.empty() || names.name.empty() || file.embeddedFontName == names.name ||
+      data->fontFamilies == nullptr)
+    return false;
+  const auto *family = dynamic_cast<VKFontFamily *>(data->fontFamilies->objectForKey(fontID));
+  const VKArray *styles = family != nullptr ? family->record.fonts.get() : nullptr;
+  for (int64_t index = 0; styles != nullptr && index < styles->count(); ++index) {
+    const auto *style = dynamic_cast<const VKFontStyle *>(styles->objectAtIndex(index));
+    if (style != nullptr && textOf(style->record.PostScriptName.get()) == names.name) return true;
+  }
+  return false;
+}
+
+// The font of a document font file bound to the font id, opened at the size.
+std::shared_ptr<const Font> boundFont(const VKFontFile &file, double size) {
+  // A program embedded in the document lives in memory only: it opens
+  // from the face's font, which holds the bytes, not from a path.
+  const VKFontFace *face = file.faceAt(0);
+  if (face != nullptr && face->font != nullptr) return cachedEmbeddedFont(*face->font, size);
+  if (!file.descriptors.empty()) return cachedFont(file.descriptors.front(), size);
+  return nullptr;
+}
+
+// The document's font of the id and names: a file bound to the id (the one
+// of the asked face where several faces share the id), else a file of the
+// names. With otherFaces, the first file bound to the id whatever face it
+// was embedded as.
 std::shared_ptr<const Font> documentFont(VKDocumentDataRec *data, int32_t fontID,
-                                         const VKDisplayFontNameSet &names, double size) {
+                                         const VKDisplayFontNameSet &names, double size,
+                                         bool otherFaces = false) {
   for (int64_t index = 0;
        data->documentFontFiles != nullptr && index < data->documentFontFiles->count(); ++index) {
     auto *file = dynamic_cast<VKFontFile *>(data->documentFontFiles->objectAtIndex(index));
     if (file == nullptr) continue;
     if (file->embeddedFontID != 0) {
       if (static_cast<int32_t>(file->embeddedFontID) != fontID) continue;
-      // A program embedded in the document lives in memory only: it opens
-      // from the face's font, which holds the bytes, not from a path.
-      const VKFontFace *face = file->faceAt(0);
-      if (face != nullptr && face->font != nullptr) {
-        if (auto font = cachedEmbeddedFont(*face->font, size)) return font;
-      } else if (!file->descriptors.empty()) {
-        if (auto font = cachedFont(file->descriptors.front(), size)) return font;
-      }
+      if (!otherFaces && asksAnotherFace(data, fontID, *file, names)) continue;
+      if (auto font = boundFont(*file, size)) return font;
       continue;
     }
+    if (otherFaces) continue;
     for (const FontDescriptor &descriptor : file->descriptors) {
       if (!isFaceOf(descriptor, names)) continue;
       if (auto font = cachedFont(descriptor, size)) return font;
     }
   }
+  if (otherFaces) return nullptr;
   for (const FontDescriptor &descriptor : listedFaces(data, fontID, names)) {
     if (auto font = cachedFont(descriptor, size)) return font;
   }
@@ -382,6 +412,9 @@ std::shared_ptr<const Font> lookUpDisplayFont(vkReader::VKDocument *document, in
     if (auto font = documentFont(document->dataRec, fontID, asGiven, size)) return font;
     if (auto descriptor = ardix::platform::InstalledFontWithPostScriptName(names.name))
       if (auto font = cachedFont(*descriptor, size)) return font;
+    // A face of the family that neither the document embeds nor the system
+    // has: the program of another of its faces draws it.
+    if (auto font = documentFont(document->dataRec, fontID, asGiven, size, true)) return font;
   }
   const bool bold = styleClass == kVKStyleClassBold || styleClass == kVKStyleClassBoldItalic;
   const bool italic = styleClass == kVKStyleClassItalic || styleClass == kVKStyleClassBoldItalic;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColor.h"
@@ -117,17 +118,23 @@ class DisplayText : public ::testing::Test {
     document_->dataRec->fontFamilies->setObjectForKey(family, id, kVKValueTypeObject, 0);
     family->release();
   }
-  // Adds the program at `path` as embedded font `id` of a family nobody has
-  // installed, loaded from its bytes as a document's embedded program is.
-  void addEmbeddedProgram(int32_t id, const std::string &path) {
+  // Adds the program at `path` as embedded font `id` (of a family nobody has
+  // installed, unless the id has a family), loaded from its bytes as a
+  // document's embedded program is, under the PostScript name the PDF font
+  // gives it (none: unnamed).
+  void addEmbeddedProgram(int32_t id, const std::string &path,
+                          const std::string &embeddedName = {}) {
     std::ifstream stream(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
                                std::istreambuf_iterator<char>());
     std::unique_ptr<Font> program = Font::FromData(std::move(bytes));
     ASSERT_TRUE(program);
-    addFamily(id, "Not Installed Anywhere");
+    if (document_->dataRec->fontFamilies == nullptr ||
+        document_->dataRec->fontFamilies->objectForKey(id) == nullptr)
+      addFamily(id, "Not Installed Anywhere");
     auto *embedded = new VKFontFile();
     embedded->embeddedFontID = id;
+    embedded->embeddedFontName = embeddedName;
     embedded->descriptors.push_back(program->descriptor());
     VKFontFileLoadFaces(embedded, false);
     VKFontFaceInit(embedded, &embedded->descriptors.front(), program.release(),
@@ -434,6 +441,45 @@ TEST_F(DisplayText, FontNamesAndFonts) {
   ASSERT_TRUE(larger);
   EXPECT_TRUE(larger->isSameFace(*inMemory));
   EXPECT_EQ(larger->pointSize(), 20);
+}
+
+// The faces of an installed family share its font id, and each face a PDF
+// embeds binds its own program to the id under the face's name: a run of a
+// face is drawn by that face's program, a face without one by the installed
+// face of its name, not by another face's program, and a style the family
+// does not name by the first program bound to the id.
+TEST_F(DisplayText, EachFaceOfAFontIDTakesItsOwnProgram) {
+  const std::string folder = "/usr/share/fonts/truetype/dejavu/";
+  for (const char *file : {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSans-Oblique.ttf"})
+    if (!std::filesystem::exists(folder + file)) GTEST_SKIP() << file << " is not installed";
+  addFamily(8, "DejaVu Sans");
+  auto *family = static_cast<VKFontFamily *>(document_->dataRec->fontFamilies->objectForKey(8));
+  family->record.fonts = VKRef<VKArray>::adopt(new VKArray());
+  for (const auto &[styleName, postScriptName] :
+       {std::pair{"Book", "DejaVuSans"}, std::pair{"Bold", "DejaVuSans-Bold"},
+        std::pair{"Oblique", "DejaVuSans-Oblique"}}) {
+    auto *style = new VKFontStyle();
+    style->record.FontStyleName = VKRef<VKString>::adopt(new VKString(styleName));
+    style->record.PostScriptName = VKRef<VKString>::adopt(new VKString(postScriptName));
+    family->record.fonts->addObject(style);
+    style->release();
+  }
+  // Programs other than the installed faces, to tell them apart.
+  addEmbeddedProgram(8, folder + "DejaVuSerif.ttf", "DejaVuSans");
+  addEmbeddedProgram(8, folder + "DejaVuSerif-Bold.ttf", "DejaVuSans-Bold");
+  if (HasFatalFailure()) return;
+  const struct {
+    const char *style;
+    const char *drawnBy;
+  } cases[] = {{"Book", "DejaVuSerif"},
+               {"Bold", "DejaVuSerif-Bold"},
+               {"Oblique", "DejaVuSans-Oblique"},
+               {"Heavy", "DejaVuSerif"}};
+  for (const auto &c : cases) {
+    auto font = VKDisplayFontForID(document_, 8, c.style, 10);
+    ASSERT_TRUE(font) << c.style;
+    EXPECT_EQ(font->postScriptName(), c.drawnBy) << c.style;
+  }
 }
 
 // A font the user relinked to a file in a folder of their own (one the

@@ -1,6 +1,5 @@
 #include "views/display/VKSymbolFonts.h"
 
-#include <array>
 #include <map>
 #include <mutex>
 #include <string>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/glyphs/VKSymbolFamilies.h"
 #include "engine/fonts_colours/glyphs/VKUnicodeFromGlyphName.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -22,26 +22,6 @@ using ardix::platform::TextRange;
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kSymbolFontNames = {"Wingdings",
-                                                               "Wingdings-Regular",
-                                                               "Wingdings2",
-                                                               "Wingdings 2",
-                                                               "Wingdings3",
-                                                               "Wingdings 3",
-                                                               "Webdings",
-                                                               "Zapf Dingbats",
-                                                               "ZapfDingbats",
-                                                               "ZapfDingbatsITC",
-                                                               "Zapf Dingbats ITC by BT",
-                                                               "Zapfino",
-                                                               "Symbol",
-                                                               "SymbolMT"};
-
-bool isWingdings(std::string_view name) {
-  return name == "Wingdings" || name == "Wingdings-Regular" || name == "Wingdings2" ||
-         name == "Wingdings 2" || name == "Wingdings3" || name == "Wingdings 3" ||
-         name == "Webdings";
-}
 bool isSymbol(std::string_view name) { return name == "Symbol" || name == "SymbolMT"; }
 
 std::string familyNameOf(vkReader::VKDocument *document, int32_t fontID) {
@@ -62,11 +42,7 @@ uint32_t glyphNameValue(const std::string &name) {
 
 }  // namespace
 
-bool VKIsSymbolFontName(std::string_view familyName) {
-  for (std::string_view name : kSymbolFontNames)
-    if (name == familyName) return true;
-  return false;
-}
+bool VKIsSymbolFontName(std::string_view familyName) { return VKIsSymbolFamilyName(familyName); }
 
 void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story,
                        const DVCharacterBlock &block) {
@@ -104,13 +80,8 @@ uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint
     if (font != nullptr)
       if (uint32_t character = VKCharacterForGlyph(*font, code)) return character;
   }
-  if (isWingdings(familyName)) return code + 0xF000u;
-  if (familyName == "Zapf Dingbats" || familyName == "ZapfDingbats") return code + 0x2700u;
-  if (familyName == "ZapfDingbatsITC" || familyName == "Zapf Dingbats ITC by BT")
-    return code + 0xE000u;
+  if (uint32_t character = VKSymbolFamilyUnicode(familyName, code)) return character;
   const VKPDFGlyphNameRow *symbolTable = VKPDFSymbolCodeOrderTable();
-  if (isSymbol(familyName) && symbolTable != nullptr && symbolTable[code].units[0] != 0)
-    return symbolTable[code].units[0];
   if (font == nullptr) return 0;
   std::optional<uint32_t> glyph = font->glyphForCode(code);
   if (!glyph || *glyph == 0 || static_cast<int64_t>(*glyph) >= font->glyphCount()) return 0;

@@ -4,6 +4,7 @@
 // for one) with one face per font the file holds.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontNames.h"
@@ -41,7 +42,11 @@ class VKFontFile : public VKObject {
   bool isCollection() const { return (fileFlags & kVKFontFileCollection) != 0; }
 
   uint32_t embeddedFontID = 0;  // the PDF font this record stands for; 0 on disk
-  VKString *path = nullptr;     // UTF-8
+  // The PostScript name the PDF font gives its program (its style's name in
+  // the document's fonts); empty on disk. Several programs may stand for
+  // one font id: the styles of an installed family, each embedded.
+  std::string embeddedFontName;
+  VKString *path = nullptr;  // UTF-8
   uint64_t fileSize = 0;
   VKFilePath *url = nullptr;
   // The font services' descriptors of the file; faces borrow them, so the

@@ -19,6 +19,7 @@
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
+#include "engine/fonts_colours/glyphs/VKSymbolFamilies.h"
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -304,6 +305,33 @@ bool hasInk(const Font &program, uint32_t glyph) {
   return size && size->first > 0 && size->second > 0;
 }
 
+// The page views draw the characters 33 to 255 of a symbol font family's
+// text at the family's own Unicode values (a Wingdings "y" at U+F079): each
+// such character the program or the text's map gives a glyph gains that
+// value too, for the same glyph, where the program does not map the value
+// itself. A symbol subset with no character map, or only a symbol one
+// FreeType gives no Unicode characters, would otherwise draw its text with
+// missing glyphs.
+void addSymbolFamilyCharacters(const VKPDFFont *font, const Font &program,
+                               std::map<uint32_t, uint32_t> *characters) {
+  const std::string family = text(font->family);
+  if (!VKIsSymbolFamilyName(family)) return;
+  std::map<uint32_t, uint32_t> mapped;
+  for (const auto &[character, glyph] : program.characterGlyphs()) {
+    if (character > 0xFF) break;
+    mapped.emplace(character, glyph);
+  }
+  for (const auto &[character, glyph] : *characters) {
+    if (character > 0xFF) break;
+    mapped.emplace(character, glyph);
+  }
+  for (const auto &[character, glyph] : mapped) {
+    const uint32_t value = VKSymbolFamilyUnicode(family, character);
+    if (value == 0 || value == character || program.glyphForCharacter(value)) continue;
+    characters->emplace(value, glyph);
+  }
+}
+
 // Private-use characters that stand for glyphs nothing gives a character:
 // above the ones of symbol and dingbat conventions (U+E000 onwards) and
 // below the text's own markers (U+EF00 onwards).
@@ -382,6 +410,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
       unnamed.push_back(*glyph);
     }
   }
+  addSymbolFamilyCharacters(font, program, &characters);
   if (characters.empty() && unnamed.empty()) return mapped;
   // The text holds a space for a glyph without ink that nothing names (the
   // glyph lookup reads it so): a bare program without a space of its own
@@ -470,6 +499,7 @@ void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platf
   auto file = VKRef<VKFontFile>::adopt(new (std::nothrow) VKFontFile());
   if (!file) return;
   file->embeddedFontID = font->fontID;
+  file->embeddedFontName = text(font->baseFont);
   file->fileSize = font->programSize;
   file->kind = font->programKind;
   file->descriptors.push_back(platformFont.descriptor());

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKFontNames.h"
 #include "engine/foundation/containers/VKArray.h"
@@ -17,7 +19,9 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
+#include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/text/Font.h"
 #include "testing/TestFonts.h"
 
@@ -213,6 +217,104 @@ TEST_F(DocumentFonts, KeptProgramAnswersMatchTheProgram) {
     EXPECT_EQ(VKPDFProgramGlyphAdvance(context(), font.get(), 10, 36), 0);
     EXPECT_EQ(VKPDFProgramGlyphForName(font.get(), "A"), std::nullopt);
   }
+}
+
+// A page whose fonts embed programs of installed faces, in the order given:
+// each a TrueType font of the base font name with its program (the whole
+// file), showing "Ab".
+std::string pageWithEmbeddedFonts(const std::vector<std::pair<std::string, std::string>> &fonts) {
+  PDFBuilder pdf;
+  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  std::string resources;
+  std::string content;
+  std::string unusedWidths;
+  for (int code = 66; code < 98; ++code) unusedWidths += " 0";
+  int number = 10;
+  for (size_t index = 0; index < fonts.size(); ++index) {
+    std::ifstream file(fonts[index].second, std::ios::binary);
+    const std::string program{std::istreambuf_iterator<char>(file), {}};
+    const std::string size = std::to_string(program.size());
+    pdf.addObject(number, "<< /Length " + size + " /Length1 " + size + " >>\nstream\n" + program +
+                              "\nendstream");
+    pdf.addObject(number + 1, "<< /Type /FontDescriptor /FontName /" + fonts[index].first +
+                                  " /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0"
+                                  " /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80"
+                                  " /FontFile2 " +
+                                  std::to_string(number) + " 0 R >>");
+    pdf.addObject(number + 2, "<< /Type /Font /Subtype /TrueType /BaseFont /" + fonts[index].first +
+                                  " /FirstChar 65 /LastChar 98 /Widths [684" + unusedWidths +
+                                  " 613] /Encoding /WinAnsiEncoding"
+                                  " /FontDescriptor " +
+                                  std::to_string(number + 1) + " 0 R >>");
+    resources += " /F" + std::to_string(index) + " " + std::to_string(number + 2) + " 0 R";
+    content += "BT /F" + std::to_string(index) + " 12 Tf 72 " + std::to_string(700 - 20 * index) +
+               " Td (Ab) Tj ET\n";
+    number += 3;
+  }
+  pdf.addObject(
+      4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+  pdf.addObject(3,
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                " /Resources << /Font <<" +
+                    resources + " >> >> >>");
+  pdf.endRevision();
+  return pdf.text();
+}
+
+// Two subsets of one installed face (here the DejaVu Sans and DejaVu Serif
+// programs, both named DejaVuSans) are two fonts: the second does not share
+// the installed family's font id, to whose name the first subset's program
+// is bound, but has a document font of its own bound to its own program. A
+// second font object of the first program keeps the family's id, and so
+// does a bold face of the family (bound to the id under its own name).
+TEST(DocumentFontsRead, EverySubsetOfAnInstalledFaceDrawsWithItsOwnProgram) {
+  const char *sans = ardix::testing::kTrueTypeFontFile;
+  const std::string folder = std::filesystem::path(sans).parent_path().string();
+  const std::string serif = folder + "/DejaVuSerif.ttf";
+  const std::string bold = folder + "/DejaVuSans-Bold.ttf";
+  for (const std::string &path : {std::string(sans), serif, bold})
+    ARDIX_REQUIRE_FONT_FILE(path.c_str());
+  OpenedDocument opened(pageWithEmbeddedFonts({{"ABCDEF+DejaVuSans", sans},
+                                               {"GHIJKL+DejaVuSans", serif},
+                                               {"MNOPQR+DejaVuSans", sans},
+                                               {"STUVWX+DejaVuSans-Bold", bold}}));
+  opened.document->prepareToRead();
+  ASSERT_EQ(opened.document->read(), 0);
+  VKPDFContext *context = opened.document->context();
+  std::map<int32_t, const VKPDFFont *> byObject;
+  for (int64_t index = 0; index < VKPDFCachedResourceCount(context, kVKPDFResourceFont); ++index) {
+    const auto *font =
+        static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
+    if (font != nullptr) byObject[font->objectRef.number] = font;
+  }
+  ASSERT_EQ(byObject.size(), 4u);
+  const VKPDFFont *first = byObject[12], *second = byObject[15], *again = byObject[18],
+                  *boldFace = byObject[21];
+  ASSERT_TRUE(first && second && again && boldFace);
+  EXPECT_NE(second->fontID, first->fontID);
+  EXPECT_EQ(again->fontID, first->fontID);
+  EXPECT_EQ(boldFace->fontID, first->fontID);
+
+  // The program the page views find for each font: the first file bound to
+  // its id under its name.
+  const VKArray *files = opened.document->dataRec->documentFontFiles;
+  ASSERT_NE(files, nullptr);
+  const auto programOf = [files](const VKPDFFont *font) -> std::string {
+    char name[kVKPDFFontTextSize * 4];
+    VKPDFFontNameUTF8(&font->baseFont, name, sizeof name);
+    for (int64_t index = 0; index < files->count(); ++index) {
+      const auto *file = static_cast<const VKFontFile *>(files->objectAtIndex(index));
+      if (file->embeddedFontID != font->fontID || file->embeddedFontName != name) continue;
+      const VKFontFace *face = file->faceAt(0);
+      return face != nullptr && face->font != nullptr ? face->font->postScriptName() : "";
+    }
+    return "";
+  };
+  EXPECT_EQ(programOf(first), "DejaVuSans");
+  EXPECT_EQ(programOf(second), "DejaVuSerif");
+  EXPECT_EQ(programOf(again), "DejaVuSans");
+  EXPECT_EQ(programOf(boldFace), "DejaVuSans-Bold");
 }
 
 TEST(VKPDFDocumentFontsWithoutContext, GetsTheDefaultFontID) {
