@@ -89,6 +89,12 @@ void VKDrawGradientInClip(ardix::platform::Canvas &canvas,
 ardix::platform::CanvasPath VKCornerPath(const VKCGRect &rect, const VKStrokeState &stroke);
 // The path bounds and drawn bounds of the item from its frame path, stroke
 // (weight and alignment) and arrowheads, measured on the stroked outline.
+// The outline is measured by the canvas's own stroke extents, kept to the
+// reach of a grey bitmap of the grown bounds plus twice the line width on
+// each side, rather than by drawing into such a bitmap; it is measured for
+// every stroked item because the model keeps no mark of bounds that need no
+// measuring, and the extents cost no bitmap. The item's view rectangle is
+// its item box, which the caller places in spread-view coordinates.
 void VKComputeItemDrawBounds(VKItemAppearance *appearance);
 
 // Fills the item's frame path with the colour (white when null), with the

@@ -5,6 +5,9 @@
 // own; a popover that would cover the document window becomes such a
 // window by itself. A detached window closed by its own button is
 // remembered and shown again by the next toggle. Main thread.
+//
+// A GTK 4 popover cannot be dragged off its window, so the popover carries
+// a "Detach" button that does what dragging it off would do.
 
 #include <functional>
 #include <memory>

@@ -20,7 +20,10 @@ bool isCodePrefix(const std::u32string &text) {
 }
 
 // Codes a field refuses: surrogates, control codes and the two
-// non-characters at the end of the plane.
+// non-characters at the end of the plane. Besides a surrogate, which is no
+// character on its own, a control code or a non-character would become a
+// glyph's character that shows nothing and that the text of an export
+// cannot carry, so the code stays in the field as typed.
 bool isRefusedCode(uint32_t code) {
   return (code >= 0xD800 && code <= 0xDFFF) || code < 0x20 || code == 0xFFFE || code == 0xFFFF;
 }

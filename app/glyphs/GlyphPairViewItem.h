@@ -33,7 +33,10 @@ enum class GlyphFieldCommand {
   other,
 };
 
-// The font the substitute field asks fontconfig for.
+// The font the substitute field asks fontconfig for. The weight is the
+// glyph font's weight step put on fontconfig's 100 ... 900 scale, the one
+// fontconfig matches fonts by, rather than a fractional weight turned into
+// another font manager's integer steps.
 struct GlyphFieldFont {
   std::string family = "Helvetica Neue";
   bool italic = false;

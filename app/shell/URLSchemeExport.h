@@ -1,9 +1,10 @@
 #pragma once
 
 // The URL commands that convert a file without user interaction:
-// "export" (in a conversion window), "openandexport" (in a document window,
-// which this build does not have yet: refused) and "downloadandexport"
-// (downloads the file first, then exports it like "export").
+// "export" (in a conversion window), "openandexport" (opens the file in a
+// document window, which exports it beside the source once it is read) and
+// "downloadandexport" (downloads the file first, then exports it like
+// "export").
 
 #include <map>
 #include <memory>

@@ -3,7 +3,10 @@
 // The commands of the application's URL scheme ("ardix://open/?filepath=…"):
 // the host names the command, the query carries its parameters. Only URLs
 // of this edition's own scheme run; links from web content (notices,
-// onboarding pages) run only "preferences" and "getstarted".
+// onboarding pages) run only "preferences" and "getstarted". A web link
+// whose host happens to be a command's name ("https://export/...") is a
+// web page, not a command, and a page shown in a notice must not open,
+// convert or download files for the user, so neither runs a command.
 
 #include <map>
 #include <memory>

@@ -45,8 +45,9 @@ std::optional<std::string> settingQueryItems(const std::string &url,
 // path (the path itself when it is no link or the link leads nowhere).
 std::string fileURL(const std::string &path, bool resolvingAlias);
 // The page number of an exported page file ("Book_pg12.png" gives 12), read
-// from the last path component; none when it does not hold "_pg" exactly
-// once followed by a number.
+// from the last path component, so that a folder whose name holds "_pg"
+// does not take the number away; none when the name does not hold "_pg"
+// exactly once followed by a number.
 std::optional<int64_t> pageNumberFromFileName(const std::string &path);
 
 // The sub-folder of a conversion's output folder that holds extracted
@@ -63,7 +64,9 @@ LoResPreviewsBefore noteLoResPreviewsFolder(const std::string &folder);
 // Removes, 5 seconds from now on the main queue, the "Lo-Res Previews"
 // folder that the conversion made in `folder`: nothing when the entry was
 // there before the conversion, and only the same folder (not one made in
-// its place meanwhile, never a file).
+// its place meanwhile, never a file). A folder of that name that the user
+// had, or made in the meantime, holds the user's files and is not ours to
+// remove.
 void scheduleLoResFolderRemoval(const std::string &folder, LoResPreviewsBefore before,
                                 MainQueue &queue);
 void scheduleLoResFolderRemoval(const std::string &folder, LoResPreviewsBefore before);

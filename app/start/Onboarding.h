@@ -3,7 +3,9 @@
 // One-time hint pages. OnboardingViewController is a general page (title,
 // subtitle, a description that may hold links, an optional Help button, a
 // "do not show again" box and a close action); its description comes from
-// a short HTML text, converted to Pango markup. SavePathPrefsOnboardingVC
+// a short HTML text, converted to Pango markup: GTK 4 reads no HTML into
+// text (only a web view would, and none is used), and the markup keeps
+// what such a short text uses. SavePathPrefsOnboardingVC
 // is the sheet about where exports are saved, shown once per user.
 
 #include <functional>

@@ -3,7 +3,10 @@
 // The application's names for the conversion outputs: each output's file
 // extension and display name, the outputs the application offers, and the
 // two parsers that turn a word from outside (a URL's "format", a script's
-// file type, a setting) back into an output.
+// file type, a setting) back into an output. Extensions and names are
+// read from the one output table by which the conversion driver also names
+// its files, so that what the application calls an output and the file the
+// driver writes agree (a Word export is "docx" on both sides).
 
 #include <cstdint>
 #include <optional>

@@ -50,7 +50,13 @@ struct DVNestedDelimiter {
 DVNestedDelimiter DVParseNestedDelimiter(std::string_view text);
 
 // Applies the nested styles of the list over the paragraphs of the range;
-// nothing for a null argument or an empty list.
+// nothing for a null argument or an empty list. Whatever its delimiter, a
+// nested style whose count is reached hands the text that follows in the
+// paragraph to the next nested style of the list, as words and literal
+// characters do; sentences and character classes do not skip to the next
+// paragraph and count again with the same style, since that would leave the
+// later nested styles of the paragraph unapplied. A paragraph end before the
+// count starts the list over in the next paragraph.
 void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *nestedStyles,
                             ardix::platform::AttributedString &text,
                             ardix::platform::TextRange range, VKStoryRec *story);

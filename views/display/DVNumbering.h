@@ -21,13 +21,19 @@ struct VKBulletsRecord;
 struct VKFootnoteOption;
 struct VKStoryRec;
 
-// Counters of the ten numbering levels and whether each has started.
+// Counters of the ten numbering levels and whether each has started. A
+// level starts on its first numbered paragraph rather than when its counter
+// leaves 0, so that a list starting at 0 counts 0, 1, 2 instead of staying
+// at 0; "^1" to "^9" show nothing for a level above that has not started.
 struct DVLevelCounters {
   std::array<int32_t, 10> value{};
   std::array<bool, 10> started{};
 };
 
-// 1 when a bullet or number was inserted.
+// 1 when a bullet or number was inserted. A paragraph is listed by the kind
+// of its record alone: the flags of a record merged over an earlier one name
+// the earlier record's fields, so a paragraph that switches its list on
+// itself may lack the kind's flag.
 int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *item,
                                   VKStoryRec *story, ardix::platform::AttributedString &text);
 // Expands a numbering or text-after template ("^#", "^t", "^1" ...) for the

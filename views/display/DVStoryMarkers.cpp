@@ -415,7 +415,9 @@ int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
   char text[kVKCStringBufferSize] = {};
   VKSectionPageLabel(document->dataRec, number, frame->record.page, text);
   const int32_t written = appendUTF8(runText, text);
-  DVShiftStoryPositions(document, story, displayPosition, written - 1);
+  // An empty label leaves the place to the builder's U+FEFF, so nothing
+  // moves.
+  if (written > 0) DVShiftStoryPositions(document, story, displayPosition, written - 1);
   addWrittenEntry(document, story, kDVSpecialSectionMarker, kSectionMarkerCode, storyPosition,
                   displayPosition, written);
   return written > 0 ? 1 : 0;

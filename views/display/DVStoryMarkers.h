@@ -108,7 +108,11 @@ int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
 
 // After delta characters were inserted (delta > 0) or deleted (delta < 0)
 // at displayPosition: entries at or after it move, the page-number markers
-// after it move, and the story-to-display map follows.
+// after it move, and the story-to-display map follows. The text frames'
+// display ranges are not moved here: they are worked out from the map once
+// every pass has run (VKAssignFrameText), so a frame's range follows every
+// shift made before it, including those of passes that ran while the frame
+// chain was not yet complete.
 void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story,
                            int32_t displayPosition, int32_t delta);
 

@@ -306,6 +306,8 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table,
       VKFindColorByID(document->dataRec, resolved.fill.color) != nullptr) {
     fillColor = resolved.fill.color;
   }
+  // The resolved tint goes with the resolved colour only: a cell whose fill
+  // was never set holds tint 0, not -1, and would blank an alternating fill.
   if (resolved.fill.tint != -1 && fillColor == resolved.fill.color) fillTint = resolved.fill.tint;
   const VKCellStroke *own[4] = {&resolved.leftEdgeStroke, &resolved.topEdgeStroke,
                                 &resolved.rightEdgeStroke, &resolved.bottomEdgeStroke};

@@ -5,6 +5,14 @@
 // table with the cell's place, spans, size, padding, borders and fill, as
 // the cell styles, region styles and alternating fills and strokes give
 // them. Table-end markers are removed.
+//
+// What the document model holds shapes some steps. It keeps no row-range
+// list of shown rows, so every header, body and footer row shows, each
+// table with its own record. A cell's text lies in the table's one cell
+// story, so a cell's display text is cut from that story's display text by
+// the cell's range (and no per-story count of cell text is kept). A cell
+// has no height value apart from its bounds, so the short-cell rule reads
+// the bounds' height.
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,8 @@
 // a repeated surface (a tiling pattern). Each gradient-filled frame gets a
 // gradient swatch of the right type and stops; equal gradients share one
 // swatch ("Gradient 01"), the next is "Gradient 02"; the tiling pattern's
-// cell is converted once.
+// cell (an 8 x 8 image) becomes a picture in each of the 13 x 8 places it
+// takes over the 100 x 60 area.
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -149,8 +150,8 @@ TEST(VKPDFShadingFixtures, CairoGradientsBecomeSharedGradientSwatches) {
   }
   // Two linear, the three-stop one, two radial and the mesh.
   ASSERT_EQ(frames.size(), 6u);
-  // The tiling pattern's cell (an image) is drawn once.
-  EXPECT_EQ(pictures, 1);
+  // The tiling pattern's cell (an image) is drawn wherever it repeats.
+  EXPECT_EQ(pictures, 13 * 8);
 
   // Extend on and off make the same gradient: one swatch.
   EXPECT_EQ(frames[0].gradient, frames[1].gradient);

@@ -260,9 +260,9 @@ void VKPDFReadPattern(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFPattern *
     } else if (VKPDFTokenIs(context, "/BBox")) {
       VKPDFReadRectangle(context, &pattern->bbox);
     } else if (VKPDFTokenIs(context, "/XStep")) {
-      pattern->xStep = VKPDFReadInteger(context);
+      pattern->xStep = VKPDFReadReal(context);
     } else if (VKPDFTokenIs(context, "/YStep")) {
-      pattern->yStep = VKPDFReadInteger(context);
+      pattern->yStep = VKPDFReadReal(context);
     } else if (VKPDFTokenIs(context, "/AntiAlias")) {
       setBits(&pattern->patternFlags, 9, 1, VKPDFReadBoolean(context) != 0 ? 1 : 0);
     } else if (VKPDFTokenIs(context, "/ColorSpace")) {

@@ -80,8 +80,8 @@ struct VKPDFPattern {
   VKPDFResourceRecordHeader header;  // resources: the cell's /Resources
   VKPDFColorSpace colorSpace;        // /ColorSpace when the dictionary has one
   VKRect bbox;
-  int32_t xStep;  // truncated toward zero
-  int32_t yStep;
+  double xStep;  // the distance between cells, in the pattern's space
+  double yStep;
   uint16_t patternFlags;
   VKMatrix matrix;
   int32_t streamLength;  // /Length of the cell's content

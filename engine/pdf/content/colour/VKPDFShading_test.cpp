@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -209,7 +210,7 @@ TEST(VKPDFShadingRecords, PatternsKeepTheirCellAndShadingValues) {
                      "1 1 re\nendstream"}));
     const VKPDFPattern *pattern = cachedPattern(page, 10);
     ASSERT_NE(pattern, nullptr);
-    EXPECT_EQ(pattern->xStep, 12);
+    EXPECT_EQ(pattern->xStep, 12.75);
     EXPECT_EQ(pattern->yStep, 10);
     EXPECT_EQ(VKPDFPatternType(pattern), 1);
     EXPECT_EQ(VKPDFPatternPaintType(pattern), 2);
@@ -306,8 +307,9 @@ TEST(VKPDFShadingRecords, HostileValuesGiveCleanResults) {
     EXPECT_EQ(gradient->kind, kRectangleEndKind);
   }
   {
-    // A pattern cell that fills with its own pattern runs once; its fill is
-    // an ordinary fill.
+    // A pattern cell that fills with its own pattern starts no further
+    // cells: each of the 10 x 10 cells over the area holds one ordinary
+    // fill.
     const std::string cell = "/Pattern cs /P0 scn 0 0 5 5 re f";
     InterpretedPage page(onePageFile(
         "/Pattern cs /P0 scn 0 0 50 50 re f", kPatternResources,
@@ -315,8 +317,9 @@ TEST(VKPDFShadingRecords, HostileValuesGiveCleanResults) {
          " /Resources << /Pattern << /P0 10 0 R >> >> /Length " +
          std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream"}));
     const std::vector<VKPDFPageObject> drawings = page.drawings();
-    ASSERT_EQ(drawings.size(), 1u);
-    EXPECT_NE(drawings[0].objectFlags & kVKPDFObjectFlagPatternFill, 0u);
+    ASSERT_EQ(drawings.size(), 100u);
+    for (const VKPDFPageObject &record : drawings)
+      EXPECT_NE(record.objectFlags & kVKPDFObjectFlagPatternFill, 0u);
   }
 }
 
@@ -330,20 +333,23 @@ TEST(VKPDFShadingFills, UncolouredPatternCellsPaintInTheGivenColour) {
       "<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1"
       " /Matrix [10 0 0 10 20 30] /Resources << >> /Length " +
       std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream";
+  // A fill repeats the cell (a square and a line) over its 5 x 4 cells; a
+  // stroke runs it once.
   struct Case {
     const char *content;
     std::vector<int> rgb;
+    size_t drawings;
   } cases[] = {
-      {"/CS0 cs 0 0 1 /P0 scn 10 10 50 40 re f", {0, 0, 255}},
-      {"/CS0 CS 0 1 0 /P0 SCN 10 10 50 40 re S", {0, 255, 0}},
+      {"/CS0 cs 0 0 1 /P0 scn 10 10 50 40 re f", {0, 0, 255}, 40},
+      {"/CS0 CS 0 1 0 /P0 SCN 10 10 50 40 re S", {0, 255, 0}, 2},
       // The colour applies to this pattern use only: a later use takes its own.
-      {"/CS0 cs 0 0 1 /P0 scn /CS0 cs 1 0 0 /P0 scn 10 10 50 40 re f", {255, 0, 0}},
+      {"/CS0 cs 0 0 1 /P0 scn /CS0 cs 1 0 0 /P0 scn 10 10 50 40 re f", {255, 0, 0}, 40},
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.content);
     InterpretedPage page(onePageFile(test.content, resources, {pattern}));
     const std::vector<VKPDFPageObject> drawings = page.drawings();
-    ASSERT_EQ(drawings.size(), 2u);
+    ASSERT_EQ(drawings.size(), test.drawings);
     for (const VKPDFPageObject &record : drawings) {
       const bool filled = (record.paint.flags & kVKPDFPaintFill) != 0;
       const VKPDFColorEntry *entry = VKPDFColorListEntry(
@@ -404,8 +410,9 @@ TEST(VKPDFShadingFills, ShAndPatternFillsCarryTheShadingsGradient) {
     }
   }
   {
-    // A tiling pattern's cell runs once, in the pattern's space, in place
-    // of the fill.
+    // A tiling pattern's cell runs in place of the fill, in the pattern's
+    // space, once for every cell of the lattice over the filled area: the
+    // 10-point cells from (20, 30) on cover 10 ... 60 by 10 ... 50 in 5 x 4.
     const std::string cell = "1 0 0 rg 0 0 1 1 re f";
     InterpretedPage page(onePageFile(
         "/Pattern cs /P0 scn 10 10 50 40 re f", kPatternResources,
@@ -413,35 +420,89 @@ TEST(VKPDFShadingFills, ShAndPatternFillsCarryTheShadingsGradient) {
          " /Matrix [10 0 0 10 20 30] /Resources << >> /Length " +
          std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream"}));
     const std::vector<VKPDFPageObject> drawings = page.drawings();
-    ASSERT_EQ(drawings.size(), 1u);
-    EXPECT_NE(drawings[0].objectFlags & kVKPDFObjectFlagPatternFill, 0u);
-    // A coloured cell paints in its own colour.
-    const VKPDFColorEntry *fill = VKPDFColorListEntry(page.context, drawings[0].paint.fillColorId);
-    ASSERT_NE(fill, nullptr);
-    EXPECT_EQ(fill->rgb[0] / 257, 255);
-    EXPECT_EQ(fill->rgb[2] / 257, 0);
+    ASSERT_EQ(drawings.size(), 20u);
+    VKRect covered = drawings[0].bounds;
+    for (const VKPDFPageObject &record : drawings) {
+      EXPECT_NE(record.objectFlags & kVKPDFObjectFlagPatternFill, 0u);
+      EXPECT_NEAR(record.bounds.right - record.bounds.left, 10, 1e-6);
+      covered = {std::min(covered.top, record.bounds.top),
+                 std::min(covered.left, record.bounds.left),
+                 std::max(covered.bottom, record.bounds.bottom),
+                 std::max(covered.right, record.bounds.right)};
+      // A coloured cell paints in its own colour.
+      const VKPDFColorEntry *fill = VKPDFColorListEntry(page.context, record.paint.fillColorId);
+      ASSERT_NE(fill, nullptr);
+      EXPECT_EQ(fill->rgb[0] / 257, 255);
+      EXPECT_EQ(fill->rgb[2] / 257, 0);
+    }
+    EXPECT_NEAR(covered.left, 10, 1e-6);
+    EXPECT_NEAR(covered.right, 60, 1e-6);
+    EXPECT_NEAR(covered.bottom - covered.top, 40, 1e-6);
   }
 }
 
-// The tiling patterns of tracemonkey.pdf: each fill with a pattern runs its
-// cell once (each cell draws one image), so the page objects flagged as
-// pattern fills are as many images as the content's pattern fills, which
-// qpdf's uncompressed copy of the file shows.
-TEST(VKPDFShadingRecords, TracemonkeyPatternCellsRunOncePerFill) {
+// The tiling patterns of tracemonkey.pdf: each bar filled with a pattern
+// repeats the pattern's cell (one image) along the bar. qpdf's uncompressed
+// copy of the file gives each fill's rectangle and its pattern's matrix and
+// step: every bar is one cell high and starts where its pattern's lattice
+// does, so it needs as many cells as its width holds cells, the last one
+// cut.
+TEST(VKPDFShadingRecords, TracemonkeyPatternFillsRepeatTheirCellAlongTheBar) {
   const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfjs-tracemonkey.pdf");
   ARDIX_REQUIRE_SHARED(pdf);
   if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
   const std::string expanded = ardix::testing::toolOutput("qpdf --qdf --object-streams=disable '" +
                                                           pdf.string() + "' - 2>/dev/null");
-  // "/P<number> scn": a pattern colour for the fills that follow.
+  // Object number of each tiling pattern to its cell size and origin.
+  struct Cell {
+    double size;
+    double x;
+    double y;
+  };
+  std::map<std::string, Cell> cells;
+  for (size_t at = expanded.find("/PatternType 1"); at != std::string::npos;
+       at = expanded.find("/PatternType 1", at + 1)) {
+    const size_t object = expanded.rfind(" 0 obj", at);
+    const size_t line = expanded.rfind('\n', object);
+    const size_t matrix = expanded.find("/Matrix [", object);
+    const size_t step = expanded.find("/XStep", object);
+    ASSERT_TRUE(object != std::string::npos && matrix < at && step != std::string::npos);
+    std::istringstream numbers(expanded.substr(matrix + 9, 200));
+    double a = 0, b = 0, c = 0, d = 0, x = 0, y = 0, xStep = 0;
+    numbers >> a >> b >> c >> d >> x >> y;
+    std::istringstream(expanded.substr(step + 6, 40)) >> xStep;
+    cells[expanded.substr(line + 1, object - line - 1)] = {a * xStep, x, y};
+  }
+  // Pattern names to object numbers, then each fill "/Pn scn x y w h re".
+  std::map<std::string, std::string> named;
+  for (size_t at = expanded.find("/P"); at != std::string::npos; at = expanded.find("/P", at + 1)) {
+    std::istringstream entry(expanded.substr(at + 1, 40));
+    std::string name, number, generation, reference;
+    entry >> name >> number >> generation >> reference;
+    if (name.size() > 1 && std::isdigit(static_cast<unsigned char>(name[1])) != 0 &&
+        reference == "R" && cells.count(number) != 0)
+      named[name] = number;
+  }
   int64_t fills = 0;
+  int64_t needed = 0;
   for (size_t at = expanded.find(" scn"); at != std::string::npos;
        at = expanded.find(" scn", at + 1)) {
-    size_t start = at;
-    while (start > 0 && std::isdigit(static_cast<unsigned char>(expanded[start - 1])) != 0) --start;
-    if (start < at && start >= 2 && expanded.compare(start - 2, 2, "/P") == 0) ++fills;
+    const size_t slash = expanded.rfind('/', at);
+    const auto found = named.find(expanded.substr(slash + 1, at - slash - 1));
+    if (found == named.end()) continue;
+    std::istringstream operands(expanded.substr(at + 4, 120));
+    double x = 0, y = 0, width = 0, height = 0;
+    std::string op;
+    operands >> x >> y >> width >> height >> op;
+    ASSERT_EQ(op, "re");
+    const Cell &cell = cells[found->second];
+    ASSERT_NEAR(cell.x, x, 1e-3);
+    ASSERT_NEAR(cell.y, y, 1e-3);
+    ASSERT_LT(height, cell.size);
+    ++fills;
+    needed += static_cast<int64_t>(std::ceil(width / cell.size - 1e-6));
   }
-  ASSERT_GT(fills, 0);
+  ASSERT_EQ(fills, 50);
   std::ifstream file(pdf, std::ios::binary);
   ardix::testing::OpenedDocument document(
       std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
@@ -459,7 +520,8 @@ TEST(VKPDFShadingRecords, TracemonkeyPatternCellsRunOncePerFill) {
     }
     VKPDFReleasePageObjectList(&page.objects);
   }
-  EXPECT_EQ(cellImages, fills);
+  EXPECT_GT(needed, fills);
+  EXPECT_EQ(cellImages, needed);
 }
 
 }  // namespace

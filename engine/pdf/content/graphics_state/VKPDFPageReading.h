@@ -82,6 +82,10 @@ struct VKPDFGraphicsState {
   VKMatrix ctm;
   VKMatrix pageMatrix;  // the base matrix: PDF space to top-down page space
   VKMatrix formMatrix;  // the top-level CTM, copied by cm outside forms
+  // The CTM at the start of the content being read (the page's, or a
+  // form's once its matrix applies): a pattern's matrix maps the pattern's
+  // space onto this one.
+  VKMatrix patternBase;
   VKPoint currentPoint;
   VKArray *clipPaths = nullptr;  // owned list of VKPath
   int32_t clipFlags = 0;

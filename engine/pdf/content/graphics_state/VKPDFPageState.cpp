@@ -42,6 +42,7 @@ void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page) {
     context->initialMatrix = state->ctm;
   }
   VKMatrixSetIdentity(&state->formMatrix);
+  state->patternBase = state->ctm;
   state->currentPoint = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};
   VKReleaseAndNull(&state->clipPaths);
   VKPDFGraphicsParamsDefaults(&state->parameters);

@@ -155,6 +155,7 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
     VKMatrixConcat(&graphics.ctm, &form.matrix, &graphics.ctm);
     if (nested == 0) graphics.formMatrix = graphics.ctm;
   }
+  graphics.patternBase = graphics.ctm;
   if ((form.flags & kVKPDFXObjectExternalFile) != 0) VKPDFRecordFormBox(page, &form);
   const bool group = VKPDFXObjectSubtype(&form) == kVKPDFXObjectSubtypeForm ||
                      VKPDFXObjectFormType(&form) == kVKPDFXObjectFormTypeForm;

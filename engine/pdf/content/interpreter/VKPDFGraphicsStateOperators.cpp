@@ -297,6 +297,7 @@ bool VKPDFHandleInlineStateKey(VKPDFContext *context, VKPDFPage *page) {
 void VKPDFInitGraphicsState(VKPDFContext *context, VKPDFPage *page) {
   context->content->interpreter.operatorCount = 0;
   context->content->interpreter.limitsReported = 0;
+  context->content->interpreter.patternCells = 0;
   VKPDFGraphicsState &state = page->reading->graphicsState;
   VKReleaseAndNull(&state.clipPaths);
   VKPDFReleaseGraphicsStateStack(page->reading);

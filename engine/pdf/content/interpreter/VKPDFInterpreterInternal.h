@@ -31,6 +31,9 @@ void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page);
 // Narrows the clip to a rectangle of user space, as "re W n" would, leaving
 // the current object and path as they were.
 void VKPDFClipToRectangle(VKPDFContext *context, VKPDFPage *page, const VKRect &rect);
+// Makes the current path list the clip, as "W n" (or "W* n" with evenOdd)
+// would.
+void VKPDFClipToCurrentPath(VKPDFContext *context, VKPDFPage *page, bool evenOdd);
 // q and Q: saves the whole graphics state on the page's stack; restores the
 // last saved one (nested 0 also resets the current object).
 void VKPDFSaveGraphicsState(VKPDFContext *context, VKPDFPage *page);

@@ -79,6 +79,8 @@ struct VKPDFInterpreterState {
   // limits already reported (the ...LimitReported bits below).
   int64_t operatorCount;
   uint32_t limitsReported;
+  // Tiling-pattern cells drawn on the page so far (forms included).
+  int64_t patternCells;
 };
 
 constexpr uint32_t kVKPDFOperatorLimitReported = 1u << 0;

@@ -431,6 +431,11 @@ void VKPDFClipToRectangle(VKPDFContext *context, VKPDFPage *page, const VKRect &
   object.flags = flags;
 }
 
+void VKPDFClipToCurrentPath(VKPDFContext *context, VKPDFPage *page, bool evenOdd) {
+  clip(context, page, evenOdd);
+  endPath(context, page, 0);
+}
+
 void VKPDFAddRectangle(VKPDFContext *context, VKPDFPage *page) {
   VKPDFCurrentObject &object = current(page);
   VKPDFGraphicsState &state = page->reading->graphicsState;

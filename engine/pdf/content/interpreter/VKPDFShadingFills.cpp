@@ -1,7 +1,14 @@
 // Shading fills and pattern cells. sh and the pattern colours of scn and
 // SCN bring a shading into the graphics state; the objects painted with it
 // take a reference to its gradient. A tiling pattern's cell is interpreted
-// once, in place of the fill or stroke that paints with the pattern.
+// in place of the fill that paints with the pattern, once in every place
+// the pattern's lattice puts it over the filled area, clipped to the area
+// and to the cell's box. A page-layout document has no repeating-pattern
+// swatch, and a solid or gradient stand-in loses the cell's drawing, so the
+// cells themselves are the area's content: in the package, the cells'
+// items held by frames of the area's shape. A fill of another shape than
+// one upright rectangle, one needing too many cells, and a stroke run the
+// cell once, where its own content puts it.
 
 #include <algorithm>
 #include <cmath>
@@ -31,23 +38,23 @@ namespace {
 constexpr double kAngleTolerance = 6.25e-5;
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
-// From a pattern's space to the page's: the pattern matrix, then the
-// page's initial matrix.
-VKMatrix patternSpace(const VKPDFContext *context, const VKPDFPattern &pattern) {
+// From a pattern's space to the page's: the pattern matrix, then the CTM
+// the content being read started with (the page's, or a form's).
+VKMatrix patternSpace(const VKPDFGraphicsState &state, const VKPDFPattern &pattern) {
   VKMatrix out;
-  VKMatrixConcat(&context->initialMatrix, &pattern.matrix, &out);
+  VKMatrixConcat(&state.patternBase, &pattern.matrix, &out);
   return out;
 }
 
 // The direction of an axial shading's axis, (x1, y1) - (x0, y0) mapped into
 // page space, in degrees counter-clockwise; false for other shadings and
 // for an axis of no length.
-bool axisAngle(const VKPDFContext *context, const VKPDFGraphicsState &state, double *angle) {
+bool axisAngle(const VKPDFGraphicsState &state, double *angle) {
   const VKPDFShading &shading = state.shading;
   const VKPDFFunction &function = shading.colorSpace.function;
   if (VKPDFShadingType(&shading) != 2 || function.coordsCount < 2) return false;
   const VKMatrix matrix =
-      state.shadingSource == kVKPDFShadingFromSh ? state.ctm : patternSpace(context, state.pattern);
+      state.shadingSource == kVKPDFShadingFromSh ? state.ctm : patternSpace(state, state.pattern);
   const double dx = function.coords[1][0] - function.coords[0][0];
   const double dy = function.coords[1][1] - function.coords[0][1];
   const double x = matrix.a * dx + matrix.c * dy;
@@ -92,6 +99,196 @@ void gradientColor(const VKPDFContext *context, const VKPDFGradientStop *stops, 
   }
 }
 
+int64_t stateDepth(const VKPDFPage *page) {
+  return page->reading->stateStack != nullptr ? page->reading->stateStack->count() : 0;
+}
+
+// The cells of a tiling pattern that meet a filled area, by column and row
+// of the pattern's lattice (cell (c, r) is the pattern's cell moved by c
+// times its x step and r times its y step).
+struct CellGrid {
+  VKRect area{};  // in page space, sides ordered
+  double xStep = 0;
+  double yStep = 0;
+  int64_t firstColumn = 0;
+  int64_t lastColumn = -1;
+  int64_t firstRow = 0;
+  int64_t lastRow = -1;
+  int64_t count() const {
+    if (lastColumn < firstColumn || lastRow < firstRow) return 0;
+    return (lastColumn - firstColumn + 1) * (lastRow - firstRow + 1);
+  }
+};
+
+// A fill repeats its pattern's cell over the filled area, as far as the
+// page's objects can hold it: at most this many cells per fill and per
+// page. A fill that would need more draws the cell once.
+constexpr int64_t kMostCellsPerFill = 2500;
+constexpr int64_t kMostCellsPerPage = 20000;
+// Lattice indices beyond this are taken for a broken pattern matrix.
+constexpr double kMostCellIndex = 1.0e7;
+// Cells that only touch the area along an edge are not drawn.
+constexpr double kCellOverlap = 1.0e-3;
+
+VKRect orderedRect(const VKRect &rect) {
+  return {std::min(rect.top, rect.bottom), std::min(rect.left, rect.right),
+          std::max(rect.top, rect.bottom), std::max(rect.left, rect.right)};
+}
+
+// A rectangle read from a PDF array, in the sides re gives: top is the
+// larger y.
+VKRect userRect(const VKRect &box) {
+  return {std::max(box.top, box.bottom), std::min(box.left, box.right),
+          std::min(box.top, box.bottom), std::max(box.left, box.right)};
+}
+
+// The bounds of rect (sides ordered) mapped through matrix, or false when a
+// corner is not finite.
+bool mappedBounds(const VKMatrix &matrix, const VKRect &rect, VKRect *out) {
+  const VKRect sides = orderedRect(rect);
+  VKRect bounds = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (VKPoint corner : {VKPoint{sides.left, sides.top}, VKPoint{sides.right, sides.top},
+                         VKPoint{sides.left, sides.bottom}, VKPoint{sides.right, sides.bottom}}) {
+    VKMatrixApplyToPoint(&matrix, &corner);
+    if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) return false;
+    bounds = {std::min(bounds.top, corner.y), std::min(bounds.left, corner.x),
+              std::max(bounds.bottom, corner.y), std::max(bounds.right, corner.x)};
+  }
+  *out = bounds;
+  return true;
+}
+
+bool overlaps(const VKRect &a, const VKRect &b, double margin) {
+  return std::min(a.right, b.right) - std::max(a.left, b.left) > -margin &&
+         std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > -margin;
+}
+
+// From the pattern's cell space to page space (y growing downwards).
+VKMatrix cellToPage(const VKPDFPage *page, const VKMatrix &space) {
+  VKMatrix out;
+  VKMatrixConcat(&page->reading->graphicsState.pageMatrix, &space, &out);
+  return out;
+}
+
+// The lattice cells that meet the filled area: the current path when it is
+// one upright rectangle, within the clip's bounds. False when the fill is
+// not such a rectangle, the pattern has no usable step or box, or the
+// cells would be too many (the caller then draws the cell once).
+bool cellGrid(const VKPDFPage *page, const VKPDFPattern &pattern, const VKMatrix &space,
+              int64_t cellsSoFar, CellGrid *grid) {
+  const double xStep = std::abs(pattern.xStep);
+  const double yStep = std::abs(pattern.yStep);
+  const VKRect box = orderedRect(pattern.bbox);
+  if (!std::isfinite(xStep) || !std::isfinite(yStep) || xStep <= 0 || yStep <= 0 ||
+      !std::isfinite(box.left) || !std::isfinite(box.right) || !std::isfinite(box.top) ||
+      !std::isfinite(box.bottom) || box.right <= box.left || box.bottom <= box.top)
+    return false;
+  VKRect area;
+  if (!VKPDFPathListUprightRectangle(page->reading->paths, &area)) return false;
+  area = orderedRect(area);
+  if (VKArray *clip = page->reading->graphicsState.clipPaths) {
+    VKRect clipBounds;
+    if (!VKPDFPathListUprightRectangle(clip, &clipBounds)) {
+      VKPDFUpdatePathListBounds(clip);
+      VKPDFPathListBoundsUnion(clip, &clipBounds);
+    }
+    clipBounds = orderedRect(clipBounds);
+    area = {std::max(area.top, clipBounds.top), std::max(area.left, clipBounds.left),
+            std::min(area.bottom, clipBounds.bottom), std::min(area.right, clipBounds.right)};
+  }
+  grid->area = area;
+  grid->xStep = xStep;
+  grid->yStep = yStep;
+  // A fill wholly clipped away paints nothing.
+  if (area.right <= area.left || area.bottom <= area.top) return true;
+  // The area's corners in cell space, and the columns and rows whose cells
+  // reach them.
+  const VKMatrix toPage = cellToPage(page, space);
+  double u0 = HUGE_VAL, u1 = -HUGE_VAL, v0 = HUGE_VAL, v1 = -HUGE_VAL;
+  for (VKPoint corner : {VKPoint{area.left, area.top}, VKPoint{area.right, area.top},
+                         VKPoint{area.left, area.bottom}, VKPoint{area.right, area.bottom}}) {
+    if (!VKMatrixApplyInverseToPoint(&toPage, &corner)) return false;
+    u0 = std::min(u0, corner.x);
+    u1 = std::max(u1, corner.x);
+    v0 = std::min(v0, corner.y);
+    v1 = std::max(v1, corner.y);
+  }
+  const double columns[2] = {std::ceil((u0 - box.right) / xStep),
+                             std::floor((u1 - box.left) / xStep)};
+  const double rows[2] = {std::ceil((v0 - box.bottom) / yStep), std::floor((v1 - box.top) / yStep)};
+  for (const double index : {columns[0], columns[1], rows[0], rows[1]}) {
+    if (!std::isfinite(index) || std::abs(index) > kMostCellIndex) return false;
+  }
+  grid->firstColumn = static_cast<int64_t>(columns[0]);
+  grid->lastColumn = static_cast<int64_t>(columns[1]);
+  grid->firstRow = static_cast<int64_t>(rows[0]);
+  grid->lastRow = static_cast<int64_t>(rows[1]);
+  const double count = (columns[1] - columns[0] + 1) * (rows[1] - rows[0] + 1);
+  return count <= kMostCellsPerFill && cellsSoFar + grid->count() <= kMostCellsPerPage;
+}
+
+// True when the cell's box, placed by cellSpace, overlaps the area.
+bool cellMeetsArea(const VKPDFPage *page, const VKRect &box, const VKMatrix &cellSpace,
+                   const VKRect &area) {
+  VKRect bounds;
+  return mappedBounds(cellToPage(page, cellSpace), box, &bounds) &&
+         overlaps(bounds, area, -kCellOverlap);
+}
+
+// Interprets the pattern's cell with the CTM cellSpace, clipped to box (in
+// cell space) when one is given, between a save and a restore of the
+// graphics state. keep keeps the cell's decoded content for the next cell.
+void interpretCell(VKPDFContext *context, VKPDFPage *page, const VKPDFPattern &pattern,
+                   const VKMatrix &cellSpace, const VKRect *box, bool keep) {
+  VKPDFStream stream;
+  VKPDFStreamInit(&stream);
+  stream.parameters = pattern.streamParameters;
+  stream.decryptionNumber = pattern.decryptionNumber;
+  stream.decryptionGeneration = pattern.decryptionGeneration;
+  stream.reuseKept = keep;
+  stream.keepDecoded = keep;
+  if (VKPDFOpenStream(context, &stream, pattern.streamLength, pattern.streamOffset, 1) != 0) return;
+  VKPDFInterpreterState &interpreter = context->content->interpreter;
+  const int64_t depth = stateDepth(page);
+  const int64_t floor = interpreter.stateFloor;
+  VKPDFSaveGraphicsState(context, page);
+  interpreter.stateFloor = stateDepth(page);
+  VKPDFGraphicsState &state = page->reading->graphicsState;
+  state.ctm = cellSpace;
+  state.patternBase = cellSpace;
+  if (box != nullptr) VKPDFClipToRectangle(context, page, *box);
+  VKPDFResources *outerResources = page->reading->formResources;
+  const bool pushed = pattern.header.resources == nullptr ||
+                      VKPDFPushResources(&page->reading->resourceStack, pattern.header.resources);
+  if (pushed) {
+    page->reading->formResources = pattern.header.resources;
+    VKPDFInterpretContent(context, page, 1);
+    VKReleaseAndNull(&page->reading->currentObject.characters);
+    if (pattern.header.resources != nullptr) VKPDFPopResources(page->reading->resourceStack);
+    page->reading->formResources = outerResources;
+  }
+  VKPDFCloseStream(context, &stream);
+  interpreter.stateFloor = depth;
+  while (stateDepth(page) > depth) VKPDFRestoreGraphicsState(context, page, 1);
+  interpreter.stateFloor = floor;
+}
+
+// Drawings from first on that lie wholly outside the area are taken out
+// (kind 0): the area clips them away.
+void dropOutside(VKPDFPage *page, int64_t first, const VKRect &area) {
+  VKPDFPageObject *records = VKPDFPageObjects(page->objects);
+  for (int64_t index = first; index < VKPDFPageObjectCount(page->objects); ++index) {
+    VKPDFPageObject &record = records[index];
+    const int32_t kind = record.kind;
+    if (kind != kVKPDFObjectPath && kind != kVKPDFObjectRectangle && kind != kVKPDFObjectImage)
+      continue;
+    // A stroke reaches half its width past its path.
+    const double reach = (record.paint.flags & kVKPDFPaintStroke) != 0 ? record.lineWidth / 2 : 0;
+    if (!overlaps(orderedRect(record.bounds), area, reach - kCellOverlap))
+      record.kind = kVKPDFObjectEmpty;
+  }
+}
+
 }  // namespace
 
 void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *image) {
@@ -115,7 +312,7 @@ void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *
   // Three corners of the image's unit square: each mapped to the page by
   // the CTM, then back into the shading's space.
   const VKMatrix space =
-      state.shadingSource == kVKPDFShadingFromSh ? state.ctm : patternSpace(context, state.pattern);
+      state.shadingSource == kVKPDFShadingFromSh ? state.ctm : patternSpace(state, state.pattern);
   VKPoint points[3] = {{0, 0}, {1, 0}, {0, 1}};
   for (VKPoint &point : points) {
     VKMatrixApplyToPoint(&state.ctm, &point);
@@ -215,7 +412,7 @@ int32_t VKPDFSelectPattern(VKPDFContext *context, VKPDFPage *page, const char *n
   return 1;
 }
 
-void VKPDFAttachShading(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject *record) {
+void VKPDFAttachShading(VKPDFContext *, VKPDFPage *page, VKPDFPageObject *record) {
   const VKPDFGraphicsState &state = page->reading->graphicsState;
   VKPDFPaint &paint = record->paint;
   paint.flags |= kVKPDFPaintShading;
@@ -231,7 +428,7 @@ void VKPDFAttachShading(VKPDFContext *context, VKPDFPage *page, VKPDFPageObject 
   // other gradients take the CTM's rotation and flips.
   double angle = state.ctmRotation;
   paint.flags &= static_cast<uint16_t>(~(kVKPDFPaintCTMFlipH | kVKPDFPaintCTMFlipV));
-  if (!axisAngle(context, state, &angle)) {
+  if (!axisAngle(state, &angle)) {
     if ((state.paintFlags & kVKPDFStateCTMFlipH) != 0) paint.flags |= kVKPDFPaintCTMFlipH;
     if ((state.paintFlags & kVKPDFStateCTMFlipV) != 0) paint.flags |= kVKPDFPaintCTMFlipV;
   }
@@ -252,25 +449,13 @@ int32_t VKPDFRunPatternCell(VKPDFContext *context, VKPDFPage *page, int32_t stro
   VKPDFInterpreterState &interpreter = context->content->interpreter;
   if (interpreter.formDepth >= kVKPDFMaxFormDepth) return 0;
 
-  VKPDFStream stream;
-  VKPDFStreamInit(&stream);
-  stream.parameters = pattern.streamParameters;
-  stream.decryptionNumber = pattern.decryptionNumber;
-  stream.decryptionGeneration = pattern.decryptionGeneration;
-  if (VKPDFOpenStream(context, &stream, pattern.streamLength, pattern.streamOffset, 1) != 0)
-    return 0;
   const uint16_t flag = stroke != 0 ? kVKPDFStatePatternStrokeCell : kVKPDFStatePatternFillCell;
   state.paintFlags |= flag;
-
-  // The cell draws in its pattern's space, between a save and a restore of
-  // the graphics state.
-  const int64_t savedDepth =
-      page->reading->stateStack != nullptr ? page->reading->stateStack->count() : 0;
+  // The cells draw between a save and a restore of the graphics state.
+  const int64_t savedDepth = stateDepth(page);
   const int64_t savedFloor = interpreter.stateFloor;
   VKPDFSaveGraphicsState(context, page);
-  interpreter.stateFloor =
-      page->reading->stateStack != nullptr ? page->reading->stateStack->count() : 0;
-  page->reading->graphicsState.ctm = patternSpace(context, pattern);
+  interpreter.stateFloor = stateDepth(page);
   if (VKPDFPatternPaintType(&pattern) == 2) {
     // An uncoloured cell fills and strokes in the colour given with the
     // pattern.
@@ -285,20 +470,31 @@ int32_t VKPDFRunPatternCell(VKPDFContext *context, VKPDFPage *page, int32_t stro
     cellColour.fillSpace.color.flags &= static_cast<uint16_t>(~kVKPDFColorPattern);
     cellColour.strokeSpace.color.flags &= static_cast<uint16_t>(~kVKPDFColorPattern);
   }
-  VKPDFResources *outerResources = page->reading->formResources;
-  const bool pushed = pattern.header.resources == nullptr ||
-                      VKPDFPushResources(&page->reading->resourceStack, pattern.header.resources);
-  if (pushed) {
-    page->reading->formResources = pattern.header.resources;
-    VKPDFInterpretContent(context, page, 1);
-    VKReleaseAndNull(&page->reading->currentObject.characters);
-    if (pattern.header.resources != nullptr) VKPDFPopResources(page->reading->resourceStack);
-    page->reading->formResources = outerResources;
+  const VKMatrix space = patternSpace(page->reading->graphicsState, pattern);
+  CellGrid grid;
+  if (stroke == 0 && cellGrid(page, pattern, space, interpreter.patternCells, &grid)) {
+    interpreter.patternCells += grid.count();
+    const bool evenOdd = (page->reading->currentObject.flags & kVKPDFCurrentEvenOddFill) != 0;
+    VKPDFClipToCurrentPath(context, page, evenOdd);
+    const VKRect box = userRect(pattern.bbox);
+    for (int64_t row = grid.firstRow; row <= grid.lastRow; ++row) {
+      for (int64_t column = grid.firstColumn; column <= grid.lastColumn; ++column) {
+        const VKMatrix step = {1, 0, 0, 1, column * grid.xStep, row * grid.yStep};
+        VKMatrix cellSpace;
+        VKMatrixConcat(&space, &step, &cellSpace);
+        if (!cellMeetsArea(page, pattern.bbox, cellSpace, grid.area)) continue;
+        const int64_t first = VKPDFPageObjectCount(page->objects);
+        interpretCell(context, page, pattern, cellSpace, &box, grid.count() > 1);
+        dropOutside(page, first, grid.area);
+      }
+    }
+  } else {
+    // The cell once, where its own content puts it; the first object it
+    // paints also holds the painted path, which is still the current one.
+    interpretCell(context, page, pattern, space, nullptr, false);
   }
-  VKPDFCloseStream(context, &stream);
   interpreter.stateFloor = savedDepth;
-  while (page->reading->stateStack != nullptr && page->reading->stateStack->count() > savedDepth)
-    VKPDFRestoreGraphicsState(context, page, 1);
+  while (stateDepth(page) > savedDepth) VKPDFRestoreGraphicsState(context, page, 1);
   interpreter.stateFloor = savedFloor;
   page->reading->graphicsState.paintFlags &= static_cast<uint16_t>(~flag);
   VKPDFClearOperands(context);
