@@ -480,9 +480,9 @@ void IDDocumentListReader::readDataMerge() {
         context_.listExtras.dataMergeSource = VKRef<VKObject>::retain(link.get());
         // The document names its source by the file's path, which the
         // package writer writes as the DataMerge element's DataSourceFile.
-        const VKString *path =
-            file.location && file.location->length() > 0 ? file.location.get()
-                                                          : link->record.LinkResourceURI.get();
+        const VKString *path = file.location && file.location->length() > 0
+                                   ? file.location.get()
+                                   : link->record.LinkResourceURI.get();
         VKString *&source = context_.dataRec()->dataMergeOption.DataSourceFile;
         if (source == nullptr && path != nullptr && path->length() > 0)
           source = new VKString(path->cString());

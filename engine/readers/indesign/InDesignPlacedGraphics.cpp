@@ -502,9 +502,10 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
   // graphic's own packet.
   auto embeddedId = [&](int32_t linked) {
     picture->native->values[kEmbeddedImageObject] = linked;
-    VKData *data = linked == 0 ? parts::packetData(
-                                     InDesignFileMgr::packetOfObject(object, tag::kEmbeddedImage))
-                               : nullptr;
+    VKData *data =
+        linked == 0
+            ? parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kEmbeddedImage))
+            : nullptr;
     if (data != nullptr) picture->native->values[kEmbeddedImageObject] = readLong(data);
     if (picture->native->values[kEmbeddedImageObject] != 0) {
       picture->lastFlags |= kPictureEmbeddedObject;
