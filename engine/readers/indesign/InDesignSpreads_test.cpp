@@ -909,7 +909,7 @@ TEST(InDesignPlacedGraphics, EmbeddedObjectAndSizeComeFromTheLink) {
   const std::string uri = "file:/Images/embedded.tif";
   IDBytes resource = f.bytes();
   resource.u8(0).u32(static_cast<uint32_t>(uri.size())).text(uri).u32(0).u32(0).u32(0).u32(77);
-  resource.string8("").u32(0).u32(0).u32(0).u32(4096).string8("TIFF");
+  resource.string8("stamp").u32(0).u32(0).u32(0).u32(4096).string8("TIFF");
   f.object(81, {{35986, resource.bytes()}}, 35905);
   IDBytes linkObject = f.bytes();
   linkObject.u32(0).u32(0).u32(81);
