@@ -7,7 +7,10 @@
 // facades then answer neutrally). The controller also has a road of its own
 // that reads a file without a preview (createWithFilePath, prepare),
 // reporting to a DSDocumentDelegate; the reader that road makes is the
-// controller's.
+// controller's. The engine document keeps no document delegate: on that
+// road it reports its reading to nobody, and the delegate hears the outcome
+// from the controller. Single objects and element lists are asked of the
+// document facade, which holds them.
 
 #include <cstdint>
 #include <functional>

@@ -14,7 +14,9 @@
 #include "bridge/facade/DSDocumentReading.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "engine/model/VKDocument.h"
+#include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 
 namespace {
@@ -135,6 +137,34 @@ TEST(DSPDFInfoObject, PermissionsFollowTheSecurityState) {
   EXPECT_TRUE(info->secured());
   encryption.passwordRequired = 0;
   encryption.dictionaryRead = 0;
+}
+
+// A signed document says so in its form's /SigFlags (bit 0), with or
+// without a signature store.
+TEST(DSPDFInfoObject, TheFormsSignatureFlagsSayWhetherTheDocumentIsSigned) {
+  ardix::testing::TemporaryDirectory folder;
+  for (const char *flags :
+       {static_cast<const char *>("3"), "2", static_cast<const char *>(nullptr)}) {
+    ardix::testing::PDFBuilder builder;
+    std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
+    if (flags != nullptr)
+      catalog += std::string(" /AcroForm << /Fields [] /SigFlags ") + flags + " >>";
+    builder.addObject(1, catalog + " >>");
+    builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    builder.endRevision();
+    const fs::path pdf =
+        folder.path() / (std::string("signed-") + (flags ? flags : "none") + ".pdf");
+    std::ofstream(pdf, std::ios::binary) << builder.text();
+    RecordingDelegate delegate;
+    VKRef<DSDocumentController> controller =
+        DSDocumentController::createWithFilePath(pdf.string(), &delegate);
+    controller->prepare();
+    ASSERT_NE(controller->document(), nullptr) << pdf;
+    DSPDFInfoObject *info = controller->document()->pdfInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->hasSignatures(), flags != nullptr && std::string(flags) == "3") << pdf;
+  }
 }
 
 }  // namespace

@@ -111,9 +111,13 @@ bool DSPDFInfoObject::fastWebView() const {
   return info != nullptr && info->linearized != 0 && info->lengthMatches != 0;
 }
 
+// The form says whether the document is signed (SignaturesExist, bit 0 of
+// /SigFlags); a signature store (/DSS) exists only beside signatures.
 bool DSPDFInfoObject::hasSignatures() const {
   vkReader::VKPDFDocument *pdf = vkPDFDocument();
-  return pdf != nullptr && pdf->context()->signatureStoreRef.number != 0;
+  if (pdf == nullptr) return false;
+  const VKPDFContext *context = pdf->context();
+  return (context->signatureFlags & 1) != 0 || context->signatureStoreRef.number != 0;
 }
 
 VKCGRect DSPDFInfoObject::box(int index) const {

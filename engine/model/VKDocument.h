@@ -81,7 +81,9 @@ class VKDocument : public VKObject {
   // Counts and reports one unit of work; true asks the caller to stop.
   virtual bool stepProgress();
   // True when the work is to stop: the portal asks for it, or the conversion
-  // observer, or the preview observer. Answers on any thread.
+  // observer, or the preview observer. Answers on any thread: readers and
+  // writers work on the drivers' own threads, so a Cancel pressed in a window
+  // stops them at their next unit of work instead of after the whole read.
   virtual bool isCancelled();
   // Sets the progress total for the reading and gives it; the base counts
   // two steps per spread and two more.

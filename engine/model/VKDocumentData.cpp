@@ -53,7 +53,12 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&html.ExternalStyleSheets);
   VKReleaseAndNull(&html.Javascripts);
 
-  VKReleaseAndNull(&rec->publishExportPreference.CoverImageFile);
+  VKPublishExportPreference &publish = rec->publishExportPreference;
+  VKReleaseAndNull(&publish.CoverImageFile);
+  VKReleaseAndNull(&publish.PublishPageRange);
+  VKReleaseAndNull(&publish.PublishDescription);
+  VKReleaseAndNull(&publish.PublishFileName);
+  VKReleaseAndNull(&publish.CoverPage);
 
   VKXMLPreference &xml = rec->xmlPreference;
   VKReleaseAndNull(&xml.DefaultStoryTagName);

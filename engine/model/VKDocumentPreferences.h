@@ -169,6 +169,14 @@ struct VKPublishExportPreference {
   int32_t PublishCover = 0;
   VKString *CoverImageFile = nullptr;
   int32_t JPEGOptionsQuality = 0;
+  int32_t PublishPageRangeFormat = 0;
+  int32_t ImageConversion = 0;
+  int32_t GIFOptionsPalette = 0;
+  int32_t PublishPdf = 0;
+  VKString *PublishPageRange = nullptr;
+  VKString *PublishDescription = nullptr;
+  VKString *PublishFileName = nullptr;
+  VKString *CoverPage = nullptr;  // the page name; empty for none
 };
 
 struct VKHTMLExportPreference {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/fonts_colours/glyphs/VKUnicodeFromGlyphName.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -17,6 +18,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKCustomGlyph.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
@@ -159,6 +161,43 @@ VKSlotRange VKSlotDisplayRange(const VKTextLinkRec *slot) {
   return range;
 }
 
+namespace {
+
+// The character shown for a custom glyph of the run: the character its
+// glyph name stands for, else the character the run's font draws with that
+// glyph, else the symbol-font mapping of the glyph number; a zero-width
+// space when the run names no glyph or nothing is found. A glyph number
+// outside the symbol fonts' codes is no character and is never shown as one.
+char16_t customGlyphCharacter(vkReader::VKDocument *document, const VKBinaryDict *runAttributes) {
+  constexpr char16_t kNothingShown = 0x200B;
+  if (runAttributes == nullptr) return kNothingShown;
+  VKAttributeValue *glyphValue = VKGetAttribute(runAttributes, kDVCustomGlyph, nullptr);
+  double fontID = 0;
+  VKAttributeValue *font = VKGetAttribute(runAttributes, kDVAppliedFont, &fontID);
+  const auto *glyph = glyphValue != nullptr && glyphValue->type == kVKAttributeTypeObject
+                          ? dynamic_cast<const VKCustomGlyph *>(glyphValue->value.object)
+                          : nullptr;
+  if (glyph == nullptr || !glyph->name || glyph->name->length() == 0 || font == nullptr)
+    return kNothingShown;
+  uint16_t values[4] = {};
+  if (VKUnicodeFromGlyphName(glyph->name->cString(), values) != 0 && values[0] != 0)
+    return values[0];
+  if (glyph->glyph <= 0) return kNothingShown;
+  const auto glyphID = static_cast<uint32_t>(glyph->glyph);
+  auto display = VKDisplayFontForID(document, static_cast<int32_t>(fontID), "", 12);
+  if (display) {
+    const uint32_t character = VKCharacterForGlyph(*display, glyphID);
+    if (character > 0 && character <= 0xFFFF) return static_cast<char16_t>(character);
+  }
+  if (glyphID < 33 || glyphID > 255) return kNothingShown;
+  const uint32_t mapped =
+      VKSymbolFontUnicode(display.get(), VKFontFamilyName(document, static_cast<int32_t>(fontID)),
+                          static_cast<uint16_t>(glyphID), false);
+  return mapped > 0 && mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : kNothingShown;
+}
+
+}  // namespace
+
 std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start,
                          int32_t end, size_t builtLength, const VKBinaryDict *runAttributes,
                          int32_t runFlags) {
@@ -193,22 +232,7 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
       DVAppendSectionMarker(document, story, position, out, builtLength);
       if (out.size() == before) out += u'\uFEFF';
     } else if (unit == 26 || unit == 0xFFFD) {
-      // A custom glyph: shown by its glyph where the run names one.
-      char16_t shown = 0x200B;
-      if (runAttributes != nullptr) {
-        VKAttributeValue *glyph = VKGetAttribute(runAttributes, kDVCustomGlyph, nullptr);
-        double fontID = 0;
-        VKAttributeValue *font = VKGetAttribute(runAttributes, kDVAppliedFont, &fontID);
-        if (glyph != nullptr && font != nullptr && glyph->type == kVKAttributeTypeIntPair) {
-          if (auto display = VKDisplayFontForID(document, static_cast<int32_t>(fontID), "", 12)) {
-            const auto glyphID = static_cast<uint32_t>(glyph->value.pair[0]);
-            if (uint32_t character = VKCharacterForGlyph(*display, glyphID);
-                character > 0 && character <= 0xFFFF)
-              shown = static_cast<char16_t>(character);
-          }
-        }
-      }
-      out += shown;
+      out += customGlyphCharacter(document, runAttributes);
     } else if (unit == 10) {
       out += u'\u2028';
     } else if (unit == 0x2060) {

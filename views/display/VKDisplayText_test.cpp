@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
+#include "engine/model/attributes/VKCustomGlyph.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -364,6 +366,43 @@ TEST_F(DisplayText, RunTextMapsStoredCharacters) {
   EXPECT_EQ(text, u"a\u2028 \u20ac\u00ff1\t\uFEFF\u200Bb\r");
   EXPECT_TRUE(VKRunText(document_, &story->record, 3, 3, 0).empty());
   EXPECT_TRUE(VKRunText(document_, &story->record, 4, 2, 0).empty());
+}
+
+// A custom glyph shows the character its glyph name stands for; a run that
+// names no glyph, or a glyph that is neither named nor drawn by any
+// character, shows nothing.
+TEST_F(DisplayText, CustomGlyphsShowTheCharacterOfTheirName) {
+  addFamily(902, "Minion Pro");
+  VKStory *story = nullptr;
+  addFrame(u"\x1A", &story);
+  auto glyphRun = [](const char *name, int32_t number) {
+    VKBinaryDict *attributes = newDictionary();
+    setInt(attributes, kDVAppliedFont, 902);
+    auto glyph = VKRef<VKCustomGlyph>::adopt(new VKCustomGlyph());
+    if (name != nullptr) glyph->name = VKRef<VKString>::adopt(new VKString(name));
+    glyph->glyph = number;
+    auto *attribute = new VKAttribute();
+    attribute->attributeValue.attributeId = kDVCustomGlyph;
+    attribute->attributeValue.type = kVKAttributeTypeObject;
+    attribute->attributeValue.value.object = glyph.detach();
+    attributes->setObjectForKey(attribute, kDVCustomGlyph, kVKValueTypeObject, 0);
+    attribute->release();
+    return VKRef<VKBinaryDict>::adopt(attributes);
+  };
+  struct Case {
+    const char *name;
+    int32_t number;
+    char16_t shown;
+  };
+  for (const Case &c :
+       {Case{"ampersand", 9, u'&'}, Case{"uni2766", 700, u'\u2766'}, Case{"f_f", 0, u'\uFB00'},
+        Case{nullptr, 9, u'\u200B'}, Case{"no.such.glyph", 0, u'\u200B'}}) {
+    VKRef<VKBinaryDict> attributes = glyphRun(c.name, c.number);
+    EXPECT_EQ(VKRunText(document_, &story->record, 0, 1, 0, attributes.get(), 0),
+              std::u16string(1, c.shown))
+        << (c.name != nullptr ? c.name : "(no name)");
+  }
+  EXPECT_EQ(VKRunText(document_, &story->record, 0, 1, 0), u"\u200B");
 }
 
 TEST_F(DisplayText, SymbolFontsMoveToTheirCharacters) {
@@ -811,6 +850,28 @@ TEST_F(DisplayText, EmptyStoryZeroLengthAndCancel) {
 // font stands for) is measured with the space of the text before it; the
 // spaces of the text font and of a font whose family is installed keep
 // their fonts, and a space with no text font before it keeps its own.
+// The character of a glyph comes from the font's own program: two programs
+// held in memory (a document's embedded programs, which have no file) do
+// not answer with each other's characters.
+TEST(VKDisplayText, CharacterOfAGlyphComesFromItsOwnProgram) {
+  std::vector<std::unique_ptr<Font>> programs;
+  for (const char *file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf"}) {
+    std::ifstream stream(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                               std::istreambuf_iterator<char>());
+    if (bytes.empty()) GTEST_SKIP() << file << " is not installed";
+    programs.push_back(Font::FromData(std::move(bytes)));
+    ASSERT_TRUE(programs.back());
+  }
+  for (const auto &program : programs) {
+    const std::optional<uint32_t> glyph = program->glyphForCharacter('Q');
+    ASSERT_TRUE(glyph);
+    const uint32_t character = VKCharacterForGlyph(*program, *glyph);
+    EXPECT_EQ(program->glyphForCharacter(character), glyph) << program->postScriptName();
+  }
+}
+
 TEST(VKDisplayText, ASpaceOfAFontWithoutOneTakesTheTextsSpace) {
   ARDIX_REQUIRE_FONT_FILE(ardix::testing::kType1FontFile);
   std::shared_ptr<const Font> text(Font::WithFamily("DejaVu Serif", false, false, 9));

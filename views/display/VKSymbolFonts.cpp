@@ -1,6 +1,8 @@
 #include "views/display/VKSymbolFonts.h"
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -42,6 +44,10 @@ uint32_t glyphNameValue(const std::string &name) {
 
 }  // namespace
 
+std::string VKFontFamilyName(vkReader::VKDocument *document, int32_t fontID) {
+  return familyNameOf(document, fontID);
+}
+
 bool VKIsSymbolFontName(std::string_view familyName) { return VKIsSymbolFamilyName(familyName); }
 
 void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story,
@@ -54,23 +60,44 @@ void VKCheckSymbolFont(vkReader::VKDocument *document, VKStoryRec *story,
 }
 
 uint32_t VKCharacterForGlyph(const Font &font, uint32_t glyph) {
+  using ReverseMap = std::unordered_map<uint32_t, uint32_t>;
   static std::mutex lock;
-  static std::map<std::pair<std::string, int64_t>, std::unordered_map<uint32_t, uint32_t>> maps;
-  std::lock_guard guard(lock);
-  auto key = std::make_pair(font.descriptor().path, font.descriptor().faceIndex);
-  auto found = maps.find(key);
-  if (found == maps.end()) {
-    std::unordered_map<uint32_t, uint32_t> reverse;
+  // Fonts of files by file and face; programs held in memory (a document's
+  // embedded programs, which have no file) by the program itself, each kept
+  // open with its map, the last few only.
+  static std::map<std::pair<std::string, int64_t>, ReverseMap> maps;
+  static std::deque<std::pair<std::shared_ptr<const Font>, ReverseMap>> programMaps;
+  constexpr size_t kProgramMaps = 16;
+  const auto reverseOf = [&font] {
+    ReverseMap reverse;
     // Ascending, so the highest character of each glyph stays.
     for (uint32_t character = 0x21; character <= 0xFFFF; ++character) {
       if (character >= 0xD800 && character <= 0xDFFF) continue;
       if (auto mapped = font.glyphForCharacter(character); mapped && *mapped != 0)
         reverse[*mapped] = character;
     }
-    found = maps.emplace(key, std::move(reverse)).first;
+    return reverse;
+  };
+  std::lock_guard guard(lock);
+  const ReverseMap *reverse = nullptr;
+  if (font.descriptor().path.empty()) {
+    for (const auto &[program, map] : programMaps)
+      if (program->isSameFace(font)) reverse = &map;
+    if (reverse == nullptr) {
+      std::shared_ptr<const Font> kept(font.withSize(font.pointSize()).release());
+      if (!kept) return 0;
+      if (programMaps.size() >= kProgramMaps) programMaps.pop_front();
+      programMaps.emplace_back(std::move(kept), reverseOf());
+      reverse = &programMaps.back().second;
+    }
+  } else {
+    auto key = std::make_pair(font.descriptor().path, font.descriptor().faceIndex);
+    auto found = maps.find(key);
+    if (found == maps.end()) found = maps.emplace(key, reverseOf()).first;
+    reverse = &found->second;
   }
-  auto hit = found->second.find(glyph);
-  return hit != found->second.end() ? hit->second : 0;
+  auto hit = reverse->find(glyph);
+  return hit != reverse->end() ? hit->second : 0;
 }
 
 uint32_t VKSymbolFontUnicode(const Font *font, std::string_view familyName, uint16_t code,

@@ -5,6 +5,7 @@
 // installed fonts answer to.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/text/AttributedString.h"
@@ -15,6 +16,10 @@ class VKDocument;
 }
 struct VKStoryRec;
 struct DVCharacterBlock;
+
+// The name of the document's font family with the id; empty when there is
+// none.
+std::string VKFontFamilyName(vkReader::VKDocument *document, int32_t fontID);
 
 // Whether the family name is one of the symbol fonts (exact names).
 bool VKIsSymbolFontName(std::string_view familyName);

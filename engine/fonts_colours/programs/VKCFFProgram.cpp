@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/fonts_colours/programs/VKProgramBytes.h"
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
 #include "engine/fonts_colours/programs/VKStandardMacGlyphNames.h"
@@ -237,13 +238,21 @@ bool tokenAt(const uint8_t *bytes, int64_t length, int64_t position, std::string
   return after >= length || delimiter(bytes[after]);
 }
 
+// A glyph name's character: the symbol glyph-name table of TeX and symbol
+// fonts first, then the caller's mapping (the PDF glyph-name rules with the
+// font's family and symbol kind). A caller without a mapping gets the
+// standard Macintosh glyph names.
 uint16_t glyphNameUnicode(const VKFontProgram *program, const char *name) {
+  for (const VKPDFGlyphNameRow *row = VKPDFTeXGlyphTable(); row != nullptr && row->name[0] != 0;
+       ++row) {
+    if (std::strcmp(row->name, name) == 0) return row->units[0];
+  }
+  if (program->glyphNameToUnicode != nullptr)
+    return program->glyphNameToUnicode(name, program->glyphNameData);
   for (const VKStandardMacGlyph &glyph : kVKStandardMacGlyphs) {
     if (std::strcmp(glyph.name, name) == 0 && glyph.name[0] != '.') return glyph.unicode;
   }
-  return program->glyphNameToUnicode != nullptr
-             ? program->glyphNameToUnicode(name, program->glyphNameData)
-             : 0;
+  return 0;
 }
 
 }  // namespace

@@ -341,4 +341,31 @@ TEST(VKFontPrograms, ReadsTheClearTextEncodingOfTypeOnePrograms) {
   EXPECT_EQ(withoutEncoding.tables.type1Encoding, nullptr);
 }
 
+// A glyph name takes its character from the symbol glyph-name table first,
+// then from the caller's mapping; the Macintosh names serve only a caller
+// without one.
+TEST(VKFontPrograms, TypeOneGlyphNamesGoToTheSymbolTableThenTheCallersMapping) {
+  Bytes program;
+  putText(&program,
+          "%!PS-AdobeFont-1.0: CMEX10\n/Encoding 256 array\n"
+          "dup 80 /summationdisplay put\ndup 87 /Omega put\ndup 88 /B put\nreadonly def\n");
+  Examined mapped(program);
+  std::vector<std::string> asked;
+  mapped.program.glyphNameToUnicode = [](const char *name, void *data) -> uint16_t {
+    static_cast<std::vector<std::string> *>(data)->push_back(name);
+    return std::string(name) == "Omega" ? 0x2126 : 0;
+  };
+  mapped.program.glyphNameData = &asked;
+  VKReadCFFProgram(&mapped.program);
+  EXPECT_EQ(VKType1EncodingUnicode(&mapped.tables, mapped.flags, 80), 0x2211);
+  EXPECT_EQ(VKType1EncodingUnicode(&mapped.tables, mapped.flags, 87), 0x2126);
+  EXPECT_EQ(VKType1EncodingUnicode(&mapped.tables, mapped.flags, 88), 0);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Omega", "B"}));
+
+  Examined unmapped(program);
+  VKReadCFFProgram(&unmapped.program);
+  EXPECT_EQ(VKType1EncodingUnicode(&unmapped.tables, unmapped.flags, 87), 0x03A9);
+  EXPECT_EQ(VKType1EncodingUnicode(&unmapped.tables, unmapped.flags, 88), u'B');
+}
+
 }  // namespace

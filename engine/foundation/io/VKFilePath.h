@@ -74,8 +74,11 @@ class VKFilePath : public VKObject {
   // Creates the folder with its parents. -1 without a path or when the
   // folder is locked; the error number when creation fails; else 0.
   int createDirectory() const;
-  // Removes the item (a folder with its contents). A locked item is left in
-  // place. True when nothing is at the path afterwards.
+  // Removes the item (a folder with its contents). True when nothing is at
+  // the path afterwards. A locked item is left in place and answers false:
+  // the lock is the user's own (the file system's immutable flag, which only
+  // an administrator can clear here), so the engine never takes it off to
+  // remove what the user locked.
   bool removeFile() const;
 
  protected:

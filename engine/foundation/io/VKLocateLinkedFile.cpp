@@ -15,7 +15,8 @@ constexpr uint32_t kFileSchemeLength = 5;
 constexpr char kFinderInfoFile[] = ".DS_Store";
 
 // The link text for a found file: "file:" (when asked) and the path. Empty
-// when the path does not fit in a record, so that the search goes on.
+// when the path does not fit in a record, so that the search goes on: a
+// link emptied and left without its path would name no file at all.
 std::optional<VKUniStr1024> linkTo(const VKFilePath *found, bool withScheme) {
   VKUniStr1024 link;
   VKUniStrClear(&link);

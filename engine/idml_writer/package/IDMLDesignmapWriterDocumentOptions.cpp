@@ -290,29 +290,33 @@ int32_t IDMLDesignmapWriter::writeHTMLFXLExportPreference() {
 int32_t IDMLDesignmapWriter::writePublishExportPreference() {
   if (documentData == nullptr || targetVersion < vkInDesignVersion::kVersion11) return 0;
   const VKPublishExportPreference &publish = documentData->publishExportPreference;
-  // Of the settings a document can set, the model keeps the cover, its
-  // image, the format, the resolution and the JPEG quality.
   const bool set = publish.set != 0;
   indent(1);
   beginElement("PublishExportPreference");
   if (set) {
     writeEnumAttribute("PublishCover", vkIDMLEnumTable::kEpubCover, publish.PublishCover);
     writeAttribute("CoverImageFile", VKEscapeIDMLString(publish.CoverImageFile, kVKEscapeSet523));
-    writeAttribute("PublishPageRange", "");
-    writeEnumAttribute("PublishPageRangeFormat", vkIDMLEnumTable::kPageRangeFormat, 0);
-    writeEnumAttribute("ImageConversion", vkIDMLEnumTable::kImageConversion, 0);
+    writeAttribute("PublishPageRange",
+                   VKEscapeIDMLString(publish.PublishPageRange, kVKEscapeSet11));
+    writeEnumAttribute("PublishPageRangeFormat", vkIDMLEnumTable::kPageRangeFormat,
+                       publish.PublishPageRangeFormat);
+    writeEnumAttribute("ImageConversion", vkIDMLEnumTable::kImageConversion,
+                       publish.ImageConversion);
     if (publish.ImageExportResolution != kOmittedResolution) {
       writeEnumAttribute("ImageExportResolution", vkIDMLEnumTable::kImageResolution,
                          VKImageResolutionIndex(publish.ImageExportResolution));
     }
-    writeAttribute("PublishDescription", "");
-    writeAttribute("PublishFileName", "");
+    writeAttribute("PublishDescription",
+                   VKEscapeIDMLString(publish.PublishDescription, kVKEscapeSet11));
+    writeAttribute("PublishFileName", VKEscapeIDMLString(publish.PublishFileName, kVKEscapeSet523));
     writeEnumAttribute("PublishFormat", vkIDMLEnumTable::kPublishFormat, publish.PublishFormat);
-    writeAttribute("CoverPage", "$ID/");
-    writeEnumAttribute("GIFOptionsPalette", vkIDMLEnumTable::kGIFOptionsPalette, 0);
+    const std::string coverPage = VKEscapeIDMLString(publish.CoverPage, kVKEscapeSet11);
+    writeAttribute("CoverPage", coverPage.empty() ? std::string("$ID/") : coverPage);
+    writeEnumAttribute("GIFOptionsPalette", vkIDMLEnumTable::kGIFOptionsPalette,
+                       publish.GIFOptionsPalette);
     writeEnumAttribute("JPEGOptionsQuality", vkIDMLEnumTable::kJPEGOptionsQuality,
                        publish.JPEGOptionsQuality);
-    writeBoolAttribute("PublishPdf", 0);
+    writeBoolAttribute("PublishPdf", publish.PublishPdf);
   } else {
     writeString(
         " PublishCover=\"FirstPage\" CoverImageFile=\"\" PublishPageRange=\"\" "

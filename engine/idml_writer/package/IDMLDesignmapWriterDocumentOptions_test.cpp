@@ -211,6 +211,43 @@ TEST(DocumentOptionsTest, PublishResolutionAndWatermarkFallbacks) {
   EXPECT_FALSE(contains(text, "WatermarkFontFamily=\"\"")) << text;
 }
 
+// A document's own publish settings are written as it holds them.
+TEST(DocumentOptionsTest, PublishSettingsOfTheDocumentAreWrittenAsHeld) {
+  Subject s(5120);
+  VKPublishExportPreference &publish = s.data()->publishExportPreference;
+  publish.set = 1;
+  publish.PublishCover = 3;
+  publish.PublishPageRangeFormat = 1;
+  publish.ImageConversion = 2;
+  publish.ImageExportResolution = 300;
+  publish.PublishFormat = 0;
+  publish.GIFOptionsPalette = 2;
+  publish.JPEGOptionsQuality = 3;
+  publish.PublishPdf = 1;
+  publish.PublishPageRange = new VKString("2-5");
+  publish.PublishDescription = new VKString("A & B");
+  publish.PublishFileName = new VKString("My Book");
+  publish.CoverPage = new VKString("Cover");
+  s.writer()->designmapWriter->writePublishExportPreference();
+  std::string text = s.output();
+  for (const char *expected :
+       {"PublishCover=\"ChosenPage\"", "PublishPageRange=\"2-5\"",
+        "PublishPageRangeFormat=\"ExportPageRange\"", "ImageConversion=\"GIF\"",
+        "ImageExportResolution=\"Ppi300\"", "PublishDescription=\"A &amp; B\"",
+        "PublishFileName=\"My%20Book\"", "PublishFormat=\"PublishBySpread\"", "CoverPage=\"Cover\"",
+        "GIFOptionsPalette=\"WebPalette\"", "JPEGOptionsQuality=\"Maximum\"",
+        "PublishPdf=\"true\""}) {
+    EXPECT_TRUE(contains(text, expected)) << expected << " in " << text;
+  }
+  VKReleaseAndNull(&publish.CoverPage);
+  Subject unnamed(5120);
+  unnamed.data()->publishExportPreference.set = 1;
+  unnamed.writer()->designmapWriter->writePublishExportPreference();
+  text = unnamed.output();
+  EXPECT_TRUE(contains(text, "CoverPage=\"$ID/\"") && contains(text, "PublishPdf=\"false\""))
+      << text;
+}
+
 TEST(DocumentOptionsTest, StyleMappingsAreNamedByKindAndIndex) {
   Subject s(5120);
   VKArray *kinds = new VKArray();

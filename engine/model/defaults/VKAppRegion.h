@@ -36,5 +36,8 @@ VKPaperSize VKAppDefaultPaperSize();
 
 // Whether the locale's LC_MEASUREMENT is metric (true) or US (false);
 // nothing when that locale is not installed, and callers keep their
-// region-code rule.
+// region-code rule. The system keeps the user's measurement and paper
+// choices in locale categories of their own, apart from the interface
+// language; where the user set them they say what the user works in, so
+// they come before the region that the language implies.
 std::optional<bool> VKAppLocaleUsesMetricUnits();

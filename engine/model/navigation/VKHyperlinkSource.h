@@ -36,6 +36,8 @@ struct VKHyperlinkSourceRec {
   int32_t start = 0;        // text positions in that story
   int32_t length = 0;       // end - start
   int32_t end = 0;
+  // How many story ranges use the source as their hyperlink.
+  int32_t useCount = 0;
   int32_t appliedCharacterStyle = 0;  // character style id; 0 for "n"
   // Id of the cross-reference format of a cross-reference text source; 0
   // for a plain hyperlink text source.

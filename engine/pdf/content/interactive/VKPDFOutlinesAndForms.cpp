@@ -389,6 +389,7 @@ void VKPDFReadAcroForm(VKPDFContext *context, VKPDFObjectRef *ref) {
       VKPDFReadFieldList(walking);
     } else if (VKPDFTokenIs(walking, "/SigFlags")) {
       state->signatureFlags = VKPDFReadIntegerValue(walking);
+      walking->signatureFlags = state->signatureFlags;
     } else if (VKPDFTokenIs(walking, "/DA")) {
       VKPDFReadTextString(walking, 0, 0);
       VKPDFSetTextOnce(walking, &state->defaultAppearance);

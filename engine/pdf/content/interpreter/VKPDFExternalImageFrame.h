@@ -4,6 +4,12 @@
 // an /OPI dictionary and no size): the rectangle the form's content draws
 // becomes the image frame, and the form's box on the page gives the image's
 // size in samples and its resolution.
+//
+// The resolution and scales come from the box's size in samples. A second
+// way, from a crop box and the CTM's side lengths, belongs to forms that
+// carry the form-image mark (kVKPDFXObjectFormImage); no step of the
+// reading sets that mark, so every proxy form is placed the first way and
+// the record keeps no crop box.
 
 #include "engine/foundation/geometry/VKRect.h"
 

@@ -4,7 +4,9 @@
 // once per document into a record kept in the context's cache of its
 // category, keyed by object number; content finds a named resource through
 // the page's resource stack (innermost holder first) and gets a copy of the
-// cached record.
+// cached record. A font object named under several names or on several
+// pages is thus resolved once, in its one record, and no record ever needs
+// to borrow the resolved font of another.
 //
 // A category's record layout, start state and reader come from its
 // VKPDFResourceRecordKind, which the code owning the category provides by

@@ -184,6 +184,8 @@ struct VKPDFContext {
   VKData *jobTicketRefs = nullptr;
   VKData *enfocusRefs = nullptr;
   VKPDFObjectRef signatureStoreRef;
+  // The form's /SigFlags; bit 0 (SignaturesExist) says the document is signed.
+  int32_t signatureFlags = 0;
   VKUniStr32 languageText = {};  // the /Lang tag, cut to 33 units
   int32_t languageNumber = 0;
 

@@ -174,7 +174,10 @@ VKDocumentDataRec *documentData(VKPDFContext *context) {
 }
 
 // /CreationDate or /ModDate: the text replaces the last one; a date that
-// parses replaces the date and the document data record's time.
+// parses replaces the date and the document data record's time. A date that
+// does not parse says nothing about when the document was made or changed,
+// so the times the file system gave the document when it was opened stay,
+// rather than a time of 0 that every output would show as the year 1601.
 void readDate(VKPDFContext *context, bool creation) {
   VKPDFDocumentInfo &info = context->info;
   replaceWithText(context, creation ? &info.creationDateText : &info.modificationDateText);

@@ -76,6 +76,7 @@ void placeSource(VKDocumentDataRec *data, VKHyperlinkSource *source, VKStory *st
   record.start = first;
   record.length = end - first;
   record.end = end;
+  ++record.useCount;
 }
 
 void refinish(VKPDFContext *context, VKStory *story) {

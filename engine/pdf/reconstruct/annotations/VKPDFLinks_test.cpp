@@ -103,6 +103,7 @@ TEST(VKPDFLinks, WebAddressesInARunBecomeURLHyperlinks) {
       EXPECT_EQ(source->record.end, subject.length());
       EXPECT_EQ(source->record.sourceStory, subject.story->record.Self);
       EXPECT_EQ(source->record.origin, 1);
+      EXPECT_EQ(source->record.useCount, 1);
     }
   }
 }

@@ -264,6 +264,7 @@ TEST(VKPDFLinks, LinkAnnotationsBecomeHyperlinksOfTheTextUnderThem) {
   EXPECT_EQ(storyText(page), "go there");
   EXPECT_EQ(page->record.kindValue, kVKDestinationPage);
   EXPECT_EQ(page->record.origin, 2);
+  EXPECT_EQ(page->record.useCount, 1);
 
   const std::vector<int32_t> pages = read.pageIDs();
   ASSERT_EQ(pages.size(), 2u);

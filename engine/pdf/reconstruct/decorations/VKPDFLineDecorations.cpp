@@ -87,6 +87,10 @@ bool endsLine(uint16_t code) {
   return code == u' ' || code == kVKPDFTabChar || code == kVKPDFTabMarker;
 }
 
+bool isBlank(uint16_t code) {
+  return VKIsUnicodeSpace(code) || code == kVKPDFTabChar || code == kVKPDFTabMarker;
+}
+
 int64_t hyperlinkCount(const VKPDFContext *context) {
   const VKDocumentDataRec *data = context->owner != nullptr ? context->owner->dataRec : nullptr;
   return data != nullptr && data->hyperlinkSources != nullptr ? data->hyperlinkSources->count() : 0;
@@ -147,6 +151,21 @@ LineOutcome decorateLine(VKPDFContext *context, VKPDFTextBlock &block, VKPDFText
     }
   }
   if (start < 0) return LineOutcome::nextLine;
+  // A stroke that starts over the empty space before the text it would
+  // underline (a gap drawn as spaces, a tab or the spacing after a glyph)
+  // is a rule of its own: the edge of a table cell or a form field under
+  // text set in its middle. Blanks and glyphs whose ink ends left of the
+  // stroke are passed over to the first one the stroke may underline.
+  while (start < count - 1) {
+    const VKPDFTextChar &character = characters[start];
+    const double ink = character.naturalAdvance > 0
+                           ? std::min(character.advance, character.naturalAdvance)
+                           : character.advance;
+    if (!isBlank(character.code) && x + ink > r.left - kEdgeTolerance) break;
+    x += character.advance;
+    ++start;
+  }
+  if (x - r.left > kPositionTolerance + line.spaceWidth) return LineOutcome::nextLine;
   int32_t end = start;
   while (end < count && !(x > r.right || std::fabs(x - r.right) <= kEdgeTolerance)) {
     x += characters[end].advance;

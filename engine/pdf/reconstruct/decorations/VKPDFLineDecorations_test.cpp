@@ -164,6 +164,31 @@ TEST(VKPDFLineDecorations, StrokesNearTheBaselineDecorateTheWordTheyCross) {
   }
 }
 
+// "Hello" and, 100 points further on, "world" (from 172 to 200.67) on one
+// line: a stroke under "world" underlines it; one that starts over the gap
+// between the two (the bottom edge of a table cell whose text stands in its
+// middle) underlines nothing and stays on the page.
+TEST(VKPDFLineDecorations, AStrokeStartingOverAGapBeforeTheTextIsNoUnderline) {
+  const std::string line = "BT /F1 12 Tf 72 700 Td (Hello) Tj 100 0 Td (world) Tj ET ";
+  const struct {
+    double left;
+    bool underlines;
+  } cases[] = {{172, true}, {130, false}, {110, false}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.left);
+    Converted converted(line + stroke(0.5, test.left, 200.67, 700 - 1.2));
+    ASSERT_EQ(converted.status, 0);
+    ASSERT_EQ(converted.frames.size(), 1u);
+    if (test.underlines) {
+      EXPECT_EQ(converted.runsWith("Underline"), std::vector<std::u16string>{u"world"});
+      EXPECT_TRUE(converted.graphics.empty());
+    } else {
+      EXPECT_TRUE(converted.runsWith("Underline").empty());
+      EXPECT_EQ(converted.graphics.size(), 1u);
+    }
+  }
+}
+
 TEST(VKPDFLineDecorations, ARedUnderlineKeepsItsColour) {
   Converted converted(kLine + std::string("q 0.5 w 1 0 0 RG 102.67 698.8 m 131.34 698.8 l S Q "));
   ASSERT_EQ(converted.frames.size(), 1u);

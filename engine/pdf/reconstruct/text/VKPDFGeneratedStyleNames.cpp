@@ -134,7 +134,10 @@ void appendMeasure(VKUniStr1024 *name, const VKMultilingualTable &word, double v
 }
 
 // The prefix with the next number of its counter and a blank; the counter
-// moves on while a style name of the family begins with that text.
+// moves on while a style name of the family begins with that text, so that
+// no two styles of the family share a number: an existing "CharStyle01
+// Font=..." takes number 01, while a short name that the numbered text
+// merely begins with (a style called "C") blocks no number.
 void appendNumberedPrefix(VKUniStr1024 *name, const VKUniStr1024 &prefix, int32_t *counter,
                           VKStylesGroup *group) {
   // The first number is tested with one pass over the names; when it is

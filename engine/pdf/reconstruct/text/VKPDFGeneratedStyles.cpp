@@ -227,6 +227,10 @@ int32_t characterLanguage(const VKPDFCharAttributes &record) {
                              (record.attributeFlags & kVKPDFAttrHebrew) != 0);
 }
 
+// The settings of a generated character style. The model's character
+// record has no feature word, no words after it and no word after the fill
+// overprint: the package writes OpenType features and overprint from their
+// own fields, so no reader fills such words and generated styles set none.
 void fillStyleCharacters(const VKDocumentDataRec &document, const VKPDFCharAttributes &record,
                          VKCharAttribs *character) {
   setFont(record, character);

@@ -21,6 +21,11 @@ int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttribu
 int32_t VKPDFMakeParaStyle(VKPDFContext *context, VKPDFParaAttributes *record);
 void VKPDFParaStyleName(VKPDFContext *context, const VKPDFParaAttributes *record,
                         VKUniStr1024 *name);
+// A paragraph with a list label becomes a bullet-list paragraph with a new
+// bullet definition and a hanging first line. The model's paragraph and
+// bullet records keep no list spacing, list-present byte or bullet scale:
+// no package attribute carries them, the list kind marks a listed paragraph
+// and the label's offset lives in the indents.
 void VKPDFApplyListLabel(VKPDFContext *context, const VKPDFParaAttributes *record,
                          VKParaAttribs *paragraph);
 // The story range record of a character record. Story runs share the

@@ -60,6 +60,103 @@ BulletGap bulletGap(const VKPDFTextLine &line) {
   return {bulletEnd, x};
 }
 
+// The writing system of a letter, by its Unicode block, coarsely: 0 for
+// what belongs to no one script (spaces, digits, punctuation, marks,
+// symbols). Han and kana count as one, as Japanese mixes them in a line.
+enum class Script : uint8_t {
+  none,
+  latin,
+  greek,
+  cyrillic,
+  armenian,
+  hebrew,
+  arabic,
+  syriac,
+  thaana,
+  indic,  // each Indic block its own: the value is offset by the block
+  thai = 64,
+  lao,
+  tibetan,
+  myanmar,
+  georgian,
+  hangul,
+  ethiopic,
+  khmer,
+  mongolian,
+  cjk,
+  other,
+};
+
+Script scriptOf(uint16_t code) {
+  if (code < 0x41) return Script::none;
+  if (code < 0x250) {
+    const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
+                        (code >= 0xC0 && code != 0xD7 && code != 0xF7);
+    return letter ? Script::latin : Script::none;
+  }
+  if (code >= 0x1E00 && code < 0x1F00) return Script::latin;
+  if (code < 0x370) return Script::none;  // spacing modifiers, combining marks
+  if (code < 0x400) return Script::greek;
+  if (code >= 0x1F00 && code < 0x2000) return Script::greek;
+  if (code < 0x530) return Script::cyrillic;
+  if (code < 0x590) return Script::armenian;
+  if (code < 0x600) return code >= 0x5D0 ? Script::hebrew : Script::none;
+  if (code >= 0xFB1D && code < 0xFB50) return Script::hebrew;
+  if (code < 0x700) {
+    const bool letter = (code >= 0x620 && code < 0x64B) || (code >= 0x66E && code < 0x6D4) ||
+                        code == 0x6D5 ||
+                        (code >= 0x6EE && code < 0x700 && (code < 0x6F0 || code > 0x6F9));
+    return letter ? Script::arabic : Script::none;
+  }
+  if ((code >= 0x750 && code < 0x780) || (code >= 0x8A0 && code < 0x900) ||
+      (code >= 0xFB50 && code < 0xFE00) || (code >= 0xFE70 && code < 0xFF00))
+    return Script::arabic;
+  if (code < 0x750) return Script::syriac;
+  if (code < 0x7C0) return Script::thaana;
+  if (code >= 0x900 && code < 0xE00) {
+    return static_cast<Script>(static_cast<int>(Script::indic) + (code - 0x900) / 0x80);
+  }
+  if (code >= 0xE00 && code < 0xE80) return Script::thai;
+  if (code >= 0xE80 && code < 0xF00) return Script::lao;
+  if (code >= 0xF00 && code < 0x1000) return Script::tibetan;
+  if (code >= 0x1000 && code < 0x10A0) return Script::myanmar;
+  if (code >= 0x10A0 && code < 0x1100) return Script::georgian;
+  if ((code >= 0x1100 && code < 0x1200) || (code >= 0xAC00 && code < 0xD7B0)) return Script::hangul;
+  if (code >= 0x1200 && code < 0x13A0) return Script::ethiopic;
+  if (code >= 0x1780 && code < 0x1800) return Script::khmer;
+  if (code >= 0x1800 && code < 0x18B0) return Script::mongolian;
+  if ((code >= 0x3040 && code < 0x3100) || (code >= 0x3400 && code < 0xA000) ||
+      (code >= 0xF900 && code < 0xFB00))
+    return Script::cjk;
+  if (code >= 0x2000 && code < 0x3040) return Script::none;  // punctuation, symbols
+  if (code >= 0xD800 && code < 0xE000) return Script::none;  // surrogates
+  if (code >= 0xE000 && code < 0xF900) return Script::none;  // private use
+  if (code >= 0xFF00) return Script::none;                   // full-width forms, specials
+  return Script::other;
+}
+
+// A line's writing system: the script of at least two thirds of its
+// letters, and of three letters at least; none when no script has as many.
+Script lineScript(const VKPDFTextLine &line) {
+  const VKPDFTextChar *characters = VKPDFLineChars(&line);
+  const int32_t end = VKPDFLineCharCount(&line) - line.freeTail - 1;
+  if (characters == nullptr) return Script::none;
+  int32_t counts[static_cast<int>(Script::other) + 1] = {};
+  int32_t letters = 0;
+  for (int32_t at = std::max(line.leadingCharacters, 0); at < end; ++at) {
+    const Script script = scriptOf(characters[at].code);
+    if (script == Script::none) continue;
+    ++counts[static_cast<int>(script)];
+    ++letters;
+  }
+  constexpr int32_t kFewestLetters = 3;
+  for (int32_t index = 1; index <= static_cast<int>(Script::other); ++index) {
+    if (counts[index] >= kFewestLetters && 3 * counts[index] >= 2 * letters)
+      return static_cast<Script>(index);
+  }
+  return Script::none;
+}
+
 // Lines in a row of the same size that make a measure of their own.
 constexpr int32_t kFewestMeasureLines = 3;
 
@@ -336,6 +433,14 @@ bool ParagraphDecider::endsParagraph(const VKPDFTextLine &line, int32_t index) c
     return true;
   if (VKPDFActiveListLabel(next) != nullptr) return true;
   if (next.leadWordWidth == 0) return true;
+  // A line mostly in another writing system is another paragraph (a list
+  // of languages, a translation below its original, right-to-left text
+  // below left-to-right): running text does not turn from one script to
+  // another at a line's end. A word of another script inside a line leaves
+  // the line's script as it is.
+  const Script script = lineScript(line);
+  const Script nextScript = lineScript(next);
+  if (script != Script::none && nextScript != Script::none && script != nextScript) return true;
   if (line.rightIndent >= next.leadWordWidth) return true;
   if (!starts && rightSnapped && (next.flags & kVKPDFLineRightIndentSnapped) != 0) {
     if (line.leftIndent + line.spaceWidth - next.leadWordWidth > kLeadWordMargin) return true;

@@ -239,6 +239,47 @@ TEST(RunAppending, InsertedSpaceSpansTheGapItStandsFor) {
   }
 }
 
+TEST(RunAppending, AJustifiedWordGapBeforeTheNextRunIsASpace) {
+  // A line justified by word spacing (0.3 em at size 10: a space 2.5 + 3
+  // points wide) ends its run at "." and goes on in another run (an italic
+  // word) one such space further on. Appending makes the period reach the
+  // next run; that gap is a word gap, also when the run draws its own
+  // spaces, unless the next run starts with a space. A gap after a run that
+  // draws its spaces narrower than three quarters of a bare space stays
+  // tracking, however narrow word spacing makes the line's spaces.
+  struct Case {
+    bool drawsSpaces;
+    double wordSpacing;  // per size
+    double gap;
+    const char *next;
+    const char16_t *expected;
+    double runSpace = 2.5;  // the run's own space width, which appending reads
+  };
+  const Case cases[] = {
+      {true, 0.3, 5.5, "c", u"a b. "},      {false, 0.3, 5.5, "c", u"a b. "},
+      {true, 0.3, 6.2, "c", u"a b. "},      {true, 0.3, 5.5, " c", u"a b."},
+      {true, -0.1, 1.0, "c", u"a b.", 0.4}, {false, -0.1, 1.0, "c", u"a b. ", 0.4},
+  };
+  for (const Case &test : cases) {
+    AppendFixture fixture;
+    std::vector<VKPDFTextChar> glyphs = glyphsOf("a b.");
+    glyphs[1] = textChar(' ', 2.5);
+    glyphs[1].advance += test.wordSpacing * kSize;
+    double end = 0;
+    for (const VKPDFTextChar &glyph : glyphs) end += glyph.advance;
+    VKPDFPageObject &run = fixture.addRun(glyphs, kSize, {0, 100});
+    run.text.state.wordSpacing = test.wordSpacing;
+    run.text.fontSpaceWidthPerSize = 0.25;
+    run.text.spaceWidth = test.runSpace;
+    if (test.drawsSpaces) run.text.font.flags |= kVKPDFRunFontNoSpaceWidth;
+    fixture.addRun(glyphsOf(test.next), kSize, {end + test.gap, 100});
+    fixture.end();
+    fixture.append(run);
+    EXPECT_EQ(lineText(fixture.line()), test.expected)
+        << test.drawsSpaces << " " << test.wordSpacing << " " << test.gap;
+  }
+}
+
 TEST(RunAppending, ASpaceKeepsTheDisplacementAfterIt) {
   // A table row written as one text array, its cells apart by displacements
   // after their spaces: each space is drawn as wide as its gap, so the

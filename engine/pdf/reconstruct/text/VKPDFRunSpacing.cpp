@@ -27,6 +27,9 @@ constexpr double kSpaceTolerance = 0.25;
 constexpr double kSpaceTrackingDifference = 0.1;
 // A gap after a letter this many expected spaces wide separates words.
 constexpr double kWideGapSpaces = 2;
+// A gap after a run's last glyph this share of a bare space wide or wider
+// separates its word from the next run's.
+constexpr double kRunEndWordGapSpaces = 0.75;
 // Character spacing wider than this (per unit of size) does not space
 // letters: it places characters apart, as in table rows drawn as one string
 // whose kerns pull some characters back together.
@@ -384,14 +387,30 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       }
     } else {
       const uint16_t glyphCode = VKPDFRunCharAt(context_, run_, position - insertedCount);
-      if (noSpaceWidth_ || !spaceSizedGap || VKIsUnicodeSpace(glyphCode)) {
+      // A run that draws its spaces leaves no word gap between its glyphs,
+      // but the gap after its last one, which appending made reach the next
+      // run, lies outside what it draws: three quarters of a bare space or
+      // more there parts words, unless the next run starts with a space of
+      // its own. Right-to-left text keeps measuring its gaps as before: its
+      // runs are read in another order than they are drawn.
+      const bool wordGapAfterRun =
+          position + 1 == count && !rightToLeftRun_ &&
+          gap - letterSpacing >= kRunEndWordGapSpaces * (expectedSpace_ - wordSpacing_) &&
+          !VKIsUnicodeSpace(VKPDFRunCharAt(context_, run_, glyphCount));
+      const bool drawsItsGaps = noSpaceWidth_ && !wordGapAfterRun;
+      if (drawsItsGaps || !spaceSizedGap || VKIsUnicodeSpace(glyphCode)) {
         wait(glyph, tracking);
         continue;
       }
     }
     if (!plain && !insertion) {
+      // A gap of one space whose tracking, the word spacing taken off, is
+      // no bare space's width is letter spacing. The expected space holds
+      // the word spacing as well: compared with the bare width, every word
+      // gap of a line justified by word spacing would be taken for letter
+      // spacing and its words run together.
       if (VKDifferenceWithin(gap, expectedSpace_, kSpaceTolerance) &&
-          std::fabs(perSize(expectedSpace_) - (tracking - wordSpacingPerSize_)) >
+          std::fabs(perSize(expectedSpace_ - wordSpacing_) - (tracking - wordSpacingPerSize_)) >
               kSpaceTrackingDifference) {
         plain = true;
       } else {
