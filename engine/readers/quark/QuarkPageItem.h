@@ -143,7 +143,6 @@ struct QuarkItemState {
   double textInset = 0;
   int32_t topIndex = 0;
   int32_t itemValue = 0;
-  int32_t xtensionValues[7] = {};
   int32_t hyperlinkIds[2] = {};
   double fillOpacity = 100;
   double strokeOpacity = 100;
