@@ -118,7 +118,10 @@ void matchFileToFamily(VKDocumentDataRec *rec, VKFontFile *file, VKFontFamily *f
   }
 }
 
-// Ties the style to the face: its file information, names and facts.
+// Ties the style to the face: its file information, names and facts. This is
+// done also when the face already has its font: the file lists are shared by
+// every document of the process, so a face an earlier document made its font
+// for would otherwise leave this document's style without its file.
 void tieStyleToFace(VKDocumentDataRec *rec, VKFontFile *file, VKFontFace *face,
                     VKFontFamily *family, VKFontStyle *style) {
   VKFontFaceMakeFont(file, face);
@@ -205,6 +208,9 @@ void resolveFamilyWithStyles(VKDocumentDataRec *rec, VKFontFamily *family) {
   VKRef<VKFilePath> folder = VKRef<VKFilePath>::adopt(hintPath->parentPath(true));
   VKArray *files = folder ? VKFontFolderFilesForPath(rec, folder->UTF8String()) : nullptr;
   VKFontFile *file = VKFontFileInListByPath(files, hint.c_str());
+  // An installed font outside every listed folder was registered into the
+  // vault list, which no folder of the search list names; its collection is
+  // looked up there.
   if (file == nullptr)
     file = VKFontFileInListByPath(*VKFontLocationFilesVariable(kVKFontLocationVault), hint.c_str());
   if (file == nullptr) return;

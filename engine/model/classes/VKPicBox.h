@@ -32,6 +32,9 @@ enum VKPicBoxFlag : uint32_t {
   kVKPicBoxLocked = 1u << 6,
   kVKPicBoxGenerateName = 1u << 7,  // the name is generated when the item is placed
   kVKPicBoxInitClearedFlag = 1u << 15,
+  // The same bit: the preview was made into TIFF data (cleared when a box is
+  // set up).
+  kVKPicBoxPreviewIsTIFF = kVKPicBoxInitClearedFlag,
 };
 
 // Length of the fixed text of a picture box.

@@ -40,7 +40,7 @@ class IDSwatchReader {
   IDSwatchReader &operator=(const IDSwatchReader &) = delete;
 
   // The UI colour list: the 37 stock colours, then the document's own.
-  void readUIColors();
+  void readStockColors();
   void buildDefaultStockColors();
   // Swatches, colour groups, inks, trap presets and profiles, in this order.
   // The file's swatches and inks replace those of a new document.

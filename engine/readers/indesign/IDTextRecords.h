@@ -105,6 +105,12 @@ struct IDStoryExtras {
   int32_t textStrand = 0;
   int32_t anchorStrand = 0;
   int32_t ownerStrand = 0;
+  // The component list's further ids, kept as read: the one of version 6
+  // on, the one before the tracked-change strands and up to three more.
+  int32_t furtherIds[5] = {};
+  // The first and the second tracked-change strand; tracked changes are not
+  // read from them.
+  int32_t trackedChangeStrands[2] = {};
   int32_t textChain = 0;
   // The parcels of the text chain in thread order: id, text start and
   // length, and the frame showing it (0 until a frame names it).

@@ -140,7 +140,7 @@ int32_t InDesignDocument::readContents() {
     call;                                         \
   } while (false)
   ID_STEP(dataRec->spreadCount = 0; dataRec->masterSpreadCount = 0);
-  ID_STEP(swatches_.readUIColors());
+  ID_STEP(swatches_.readStockColors());
   ID_STEP(VKInitDocumentDefaults(dataRec));
   ID_STEP(markFileObjectIDs());
   ID_STEP(settings_.readVersionHistory());

@@ -1054,7 +1054,7 @@ TEST(InDesignStockColors, DocumentColoursPastTheStockOnes) {
   list.u32(38);
   for (uint32_t id = 24; id < 62; ++id) list.u32(id);
   auto opened = f.open({}, {{7941, list.bytes()}});
-  opened->swatches().readUIColors();
+  opened->swatches().readStockColors();
   ASSERT_EQ(opened->dataRec->stockColors->count(), 38);
   const auto *mine =
       static_cast<const VKStockColor *>(opened->dataRec->stockColors->objectAtIndex(37));

@@ -60,7 +60,7 @@ void IDSwatchReader::buildDefaultStockColors() {
   }
 }
 
-void IDSwatchReader::readUIColors() {
+void IDSwatchReader::readStockColors() {
   buildDefaultStockColors();
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kColorList);
   if (!objects_.hasPacketData(packet)) return;

@@ -46,6 +46,7 @@ constexpr int32_t kNoAttributePieces = 6;
 // A story's text never grows past this many units.
 constexpr int64_t kMaxStoryUnits = int64_t{64} << 20;
 constexpr int32_t kMaxXMLStories = 64;
+constexpr int64_t kMaxReservedUnits = int64_t{4} << 20;
 
 constexpr int32_t kFootnoteCounter = 0x464E0000;
 constexpr int32_t kTableCounter = 0x544D0000;
@@ -62,8 +63,6 @@ const IDStoryExtras *IDStoryReader::storyExtras(int32_t storyId) const {
 void IDStoryReader::readStories() {
   if (context_.dataRec()->stories != nullptr) return;
   IDPacket *packet = InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kStoryList);
-  if (!objects_.hasPacketData(packet))
-    packet = InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kStoryList);
   VKRef<VKData> ids;
   const bool fromPacket = objects_.hasPacketData(packet);
   VKData *list = nullptr;
@@ -92,18 +91,19 @@ void IDStoryReader::readStories() {
       }
       if (story) target->setObjectForKey(story.get(), id, 0, 0);
     }
-    // Anchored objects once every story of the list is read.
+    // Anchored objects once every story of the list is read, each story
+    // finished after its own.
     for (int64_t index = 0; index < target->count(); ++index) {
       auto *story = static_cast<VKStory *>(target->objectAtIndex(index));
       const IDStoryExtras *extras = storyExtras(story->record.Self);
       if (extras != nullptr && extras->anchorStrand != 0)
         readStoryAnchors(story, extras->anchorStrand);
-    }
-    for (int64_t index = 0; index < target->count(); ++index) {
-      VKFinishStory(context_.dataRec(), static_cast<VKStory *>(target->objectAtIndex(index)));
+      VKFinishStory(context_.dataRec(), story);
     }
   };
   context_.dataRec()->stories = new VKBinaryDict(count, 8);
+  // The count stays the list's, also when some of its stories fail.
+  context_.dataRec()->progressCounts[0] = static_cast<int32_t>(count);
   readList(ids.get(), context_.dataRec()->stories);
   if (fromPacket && context_.dataRec()->xmlStories == nullptr && remaining(list) >= 4) {
     int64_t xmlCount = list->readUInt32();
@@ -118,6 +118,8 @@ void IDStoryReader::readStories() {
 
 VKStory *IDStoryReader::readStory(int32_t objectId) {
   if (objectId == 0) return nullptr;
+  // The id is taken whether or not its object turns out to be a story.
+  VKMarkObjectIDUsed(context_.dataRec(), objectId);
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   IDPacket *components = InDesignFileMgr::packetOfObject(object.get(), tag::kStoryComponents);
   if (!object || object->count() == 0 || !objects_.hasPacketData(components)) {
@@ -130,13 +132,12 @@ VKStory *IDStoryReader::readStory(int32_t objectId) {
   auto *story = new VKStory();
   VKStoryRec &record = story->record;
   record.Self = objectId;
-  VKMarkObjectIDUsed(context_.dataRec(), objectId);
   IDStoryExtras &extras = storyExtras_[objectId];
   extras = IDStoryExtras();
 
   VKData *data = components->data.get();
   record.values[0] = static_cast<int32_t>(data->readUInt32());
-  record.values[1] = data->readUInt16();
+  record.values[1] = static_cast<int16_t>(data->readUInt16());
   // The paragraph-attribute strand comes first, the character-attribute
   // strand after the entry count: so the files hold them (the IDML twins of
   // the sample documents carry bold on character ranges, alignment on
@@ -147,7 +148,17 @@ VKStory *IDStoryReader::readStory(int32_t objectId) {
   extras.characterStrand = static_cast<int32_t>(data->readUInt32());
   extras.textStrand = static_cast<int32_t>(data->readUInt32());
   extras.anchorStrand = static_cast<int32_t>(data->readUInt32());
-  if (entries >= 7) extras.ownerStrand = static_cast<int32_t>(data->readUInt32());
+  // The entries after the anchor strand follow one another whatever the
+  // count says; only the text chain id sits where the count puts it.
+  auto next = [data] { return static_cast<int32_t>(data->readUInt32()); };
+  if (entries >= 7) extras.ownerStrand = next();
+  if (context_.versionCode >= kVersion6) extras.furtherIds[0] = next();
+  extras.furtherIds[1] = next();
+  extras.trackedChangeStrands[1] = next();
+  extras.trackedChangeStrands[0] = next();
+  if (entries >= 8) extras.furtherIds[2] = next();
+  if (entries >= 10) extras.furtherIds[3] = next();
+  if (entries >= 11) extras.furtherIds[4] = next();
   if (entries < static_cast<uint32_t>(data->length() / 4)) {
     data->seek(entriesStart + 4 * static_cast<int64_t>(entries));
     extras.textChain = static_cast<int32_t>(data->readUInt32());
@@ -193,7 +204,12 @@ void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
   VKStoryRec &record = story->record;
   IDStoryExtras &extras = storyExtras_[record.Self];
   if (strandId == 0) return;
-  auto text = VKRef<VKData>::adopt(new VKData(2, 0, 256, 32, false));
+  // Room for twice the characters the pieces state, so that decoding
+  // rarely grows the buffer; what a damaged list states is not reserved
+  // beyond kMaxReservedUnits.
+  const int64_t stated = strands::strandCharacterCount(&objects_, strandId);
+  auto text = VKRef<VKData>::adopt(
+      new VKData(2, 0, std::min(2 * stated + 8, kMaxReservedUnits), 32, false));
   int32_t counters[4] = {kFootnoteCounter, kTableCounter, kRangeCounter, kAnchorCounter};
   auto append = [&](uint16_t unit) {
     int32_t markerId = 0;
@@ -290,7 +306,7 @@ void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
     VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
                        kNoTextPieces, nullptr);
   }
-  if (stop == StrandStop::kMissing) return;
+  if (stop != StrandStop::kEnd) return;
   // The model's text ends with a paragraph return that its length leaves
   // out; a story's own last return is that one.
   const auto length = static_cast<int32_t>(text->count());
@@ -339,7 +355,7 @@ void IDStoryReader::readOwnerRanges(VKStory *story, int32_t strandId) {
       [&](VKData *data, int32_t characters, int64_t) {
         IDOwnerRange range;
         range.owner = static_cast<int32_t>(data->readUInt32());
-        range.kind = data->readUInt16();
+        range.kind = static_cast<int16_t>(data->readUInt16());
         range.first = position;
         range.last = position + characters - 1;
         extras.ownerRanges.push_back(range);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
@@ -250,6 +251,35 @@ TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
   std::vector<IDErrorEntry> errors = errorsOf(opened.document.get());
   ASSERT_GE(errors.size(), 3u);
   EXPECT_EQ(std::vector<IDErrorEntry>(errors.begin(), errors.begin() + 3), corrupt);
+}
+
+// The component list's values and further ids are kept as read; the list's
+// count stays the story count when a story fails.
+TEST(InDesignStories, ComponentListValuesAndTheStoryCount) {
+  StoriesFixture f;
+  f.strand(20, {{1, {0x01, 0x00, 0x61}}});
+  IDBytes components = f.bytes();
+  components.u32(5).u16(0xFFFE).u32(0).u32(11).u32(0).u32(20).u32(0).u32(0);
+  // The version 6 id, the one before the tracked-change strands, the second
+  // and the first strand, then the ids of counts 8, 10 and 11.
+  for (uint32_t id = 31; id <= 38; ++id) components.u32(id);
+  f.object(10, {{547, components.bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(4096).bytes()}});
+  opened->stories().readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->record.values[0], 5);
+  EXPECT_EQ(story->record.values[1], -2);
+  const IDStoryExtras *extras = opened->stories().storyExtras(10);
+  ASSERT_NE(extras, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(extras->furtherIds, extras->furtherIds + 5),
+            (std::vector<int32_t>{31, 32, 35, 36, 37}));
+  EXPECT_EQ(extras->trackedChangeStrands[0], 34);
+  EXPECT_EQ(extras->trackedChangeStrands[1], 33);
+  EXPECT_EQ(opened->dataRec->progressCounts[0], 2);
+  EXPECT_EQ(opened->dataRec->stories->count(), 1);
+  // The failed id is taken all the same: a fresh id skips it.
+  EXPECT_NE(VKNextObjectID(opened->dataRec), 4096);
 }
 
 TEST(InDesignStories, WithoutAListPacketNoXMLStoriesAreRead) {

@@ -25,6 +25,26 @@ enum class RunStep { kNext, kEndPiece, kEndStrand };
 // Walks the runs of a strand: handler(data, characterCount, runEnd) with the
 // data at the run's payload. A run whose count is outside 1 ... 104,857,600
 // is handed to onBadCount, which says how to go on.
+// The characters of all pieces of a strand as its piece list states them,
+// 0 when it has none.
+inline int64_t strandCharacterCount(IDObjectAccess *reader, int32_t strandId) {
+  auto strand = VKRef<IDMarkerPacket>::adopt(reader->loadObject(strandId));
+  IDPacket *pieces = InDesignFileMgr::packetOfObject(strand.get(), vkInDesignPacket::kStrandPieces);
+  if (!IDObjectAccess::hasPacketData(pieces)) return 0;
+  VKData *list = pieces->data.get();
+  const int64_t pieceCount =
+      std::min<int64_t>(static_cast<uint16_t>(list->readUInt16()), remaining(list) / 8);
+  int64_t sum = 0;
+  for (int64_t piece = 0; piece < pieceCount; ++piece) {
+    sum += list->readUInt32();
+    list->skip(4);
+  }
+  return sum;
+}
+
+// Piece and run counts are read as unsigned 16-bit values: read signed, a
+// piece of more than 32,767 runs would count as empty and its text and
+// formatting would be lost.
 template <typename Handler, typename BadCount, typename Truncated>
 StrandStop walkStrand(IDObjectAccess *reader, int32_t strandId, Handler handler,
                       BadCount onBadCount, Truncated onTruncated) {

@@ -532,7 +532,7 @@ TEST(InDesignStockColors, DefaultAndDocumentLists) {
     IDContainerWriter writer(true, major, 0);
     addRootObjects(writer, {}, {});
     auto opened = openInDesign(writer.build());
-    opened->swatches().readUIColors();
+    opened->swatches().readStockColors();
     const std::vector<int32_t> ids = stockIds(opened.document.get());
     ASSERT_EQ(ids.size(), 37u);
     EXPECT_EQ(ids.front(), base);
@@ -550,7 +550,7 @@ TEST(InDesignStockColors, DefaultAndDocumentLists) {
     IDContainerWriter writer(true, 4, 0);
     addRootObjects(writer, {}, {{7941, listOf(24, 40)}});
     auto opened = openInDesign(writer.build());
-    opened->swatches().readUIColors();
+    opened->swatches().readStockColors();
     EXPECT_EQ(opened->dataRec->uiColorBase, 24);
     const VKArray *colors = opened->dataRec->stockColors;
     ASSERT_EQ(colors->count(), 40);
@@ -566,7 +566,7 @@ TEST(InDesignStockColors, DefaultAndDocumentLists) {
     IDContainerWriter writer(true, 8, 0);
     addRootObjects(writer, {}, {{7941, listOf(30, 5)}});
     auto opened = openInDesign(writer.build());
-    opened->swatches().readUIColors();
+    opened->swatches().readStockColors();
     EXPECT_EQ(stockIds(opened.document.get()), (std::vector<int32_t>{30, 31, 32, 33, 34}));
   }
 }

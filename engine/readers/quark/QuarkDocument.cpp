@@ -78,8 +78,13 @@ void QuarkDocument::closeFile() { VKReleaseAndNull(&fileManager_); }
 
 int64_t QuarkDocument::prepareToRead() {
   if (fileManager_ == nullptr) return VKDocument::prepareToRead();
-  for (int index = 0; index < 3; ++index)
-    dataRec->progressCounts[index] = fileManager_->documentCounts[index];
+  // The six counts in the document data's order: master spreads, spreads,
+  // pages, then the three further counts.
+  const int32_t *counts = fileManager_->documentCounts;
+  dataRec->masterSpreadCount = counts[0];
+  dataRec->spreadCount = counts[1];
+  dataRec->pageCount = counts[2];
+  for (int index = 0; index < 3; ++index) dataRec->progressCounts[index] = counts[3 + index];
   int64_t total = preferences != nullptr && preferences->previews == -1
                       ? fileManager_->documentCounts[5]
                       : 2 * static_cast<int64_t>(fileManager_->documentCounts[1]);

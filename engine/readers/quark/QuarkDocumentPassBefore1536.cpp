@@ -53,6 +53,9 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
     const int32_t cipher = manager->setUpCipher();
     if (!manager->isLibrary()) {
       if (cipher == -3) return -3;
+      // Without usable cipher tables the blocks cannot be deciphered, and
+      // read as they stand they would give records of noise: the pass ends
+      // with a critical error instead.
       if (cipher == -9) {
         std::string text = kQuarkUnsupportedEncryptionText;
         if (!manager->cipherProblem().empty()) text += ": " + manager->cipherProblem();
@@ -67,6 +70,9 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   manager->startBlockChain(start / kBlockSize);
 
   manager->readVersionInfo(true);
+  // The version words of these files do not tell the two generations apart
+  // (they may even give 816 for a file laid out as 1024): the generation
+  // decided from the records above is kept.
   manager->formatVersion = version;
   if (manager->readFailed != 0) return manager->readFailed;
 

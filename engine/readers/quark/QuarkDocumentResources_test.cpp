@@ -440,15 +440,15 @@ TEST(QuarkTextFormatsTest, StyleSheetsOfBothForms) {
 
 namespace {
 
-// Extra data of an item: one unrelated block, then a background blend block
-// in the stored layout of version 3 (type at 4, colour byte at 10, first
-// percentage at 12, angle at 16).
+// The XTension list of a version-3 item: one unrelated entry of odd length,
+// then a background blend entry in the stored layout of version 3 (type at
+// 4, colour byte at 10, first percentage at 12, angle at 16). Each entry is
+// a 16-bit length, the tag and the data, at an even offset.
 VKRef<VKData> blendExtraData(int16_t type, double angle, uint8_t color) {
   std::vector<uint8_t> bytes;
   auto block = [&bytes](const char *name, const std::vector<uint8_t> &data) {
-    put32(&bytes, bytes.size(), static_cast<uint32_t>(data.size()));
+    put16(&bytes, bytes.size(), static_cast<uint32_t>(data.size()));
     bytes.insert(bytes.end(), name, name + 4);
-    put32(&bytes, bytes.size(), 0);
     bytes.insert(bytes.end(), data.begin(), data.end());
     if (bytes.size() % 2 != 0) bytes.push_back(0);
   };
@@ -511,6 +511,43 @@ TEST(QuarkBlendsTest, EqualBlendsShareOneGradient) {
   damaged.get()->bytes()[0] = 0xFF;
   int64_t length = 0;
   EXPECT_EQ(document->swatches.findItemBlend(damaged.get(), 0, &length), nullptr);
+}
+
+// A big-endian file of version 1024: the block head stays in the file's
+// order, the blend's words were brought into host order when the item
+// reader kept the entry, so they are read as they stand.
+TEST(QuarkBlendsTest, ConvertedBlendsOfBigEndianFilesKeepTheirValues) {
+  RecordProject project({}, 1024, {{2, 'M'}, {3, 'M'}});
+  vkReader::QuarkDocument *document = project.document.get();
+  ASSERT_NE(project.manager->byteOrder, kVKQuarkLittleEndian);
+  auto *colors = new VKBinaryDict(16, 16);
+  document->dataRec->swatches = colors;
+  addColor(colors, 1, "Black", 1, {0, 0, 0, 100}, false);
+  addColor(colors, 9, "Blue", 1, {100, 50, 0, 0}, false);
+  std::vector<uint8_t> blend(28, 0);
+  put16(&blend, 4, 10000);
+  put16(&blend, 10, 9);
+  put32(&blend, 12, 65536);
+  put32(&blend, 16, static_cast<uint32_t>(90 * 65536));
+  std::vector<uint8_t> bytes = {0, 0, 0, static_cast<uint8_t>(blend.size()), 'X', 'Q', 'B', 'K', 0,
+                                0, 0, 0};
+  bytes.insert(bytes.end(), blend.begin(), blend.end());
+  auto data = VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+  VKPageItemRec item;
+  item.geometricBounds = {0, 0, 100, 200};
+  item.shapeCode = 5;
+  item.FillColor = 1;
+  item.FillTint = item.fillPercent = 100;
+  document->swatches.applyItemBlend(&item, 1u << 2, data.get(), 0);
+  ASSERT_NE(item.FillColor, 1);
+  EXPECT_DOUBLE_EQ(item.gradient->gradientAngle, 90);
+  auto *gradient = static_cast<VKColorData *>(colors->objectForKey(item.FillColor));
+  ASSERT_NE(gradient, nullptr);
+  ASSERT_TRUE(gradient->record.gradientStops);
+  ASSERT_EQ(gradient->record.gradientStops.get()->count(), 2);
+  auto *last =
+      static_cast<VKGradientStop *>(gradient->record.gradientStops.get()->objectAtIndex(1));
+  EXPECT_EQ(last->record.colorID, 9);
 }
 
 // Extra data of a 3072 item with one background blend entry: the block head

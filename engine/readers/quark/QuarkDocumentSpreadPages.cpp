@@ -12,6 +12,8 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKMacRoman.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
@@ -19,6 +21,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/QuarkRecordFields.h"
@@ -319,6 +322,14 @@ void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
     record->ViewThreshold = dataRec->guidePreference.RulerGuidesViewThreshold;
     record->FitToPage = pageIndex != -1 ? 1 : 0;
     record->GuideColor = dataRec->guidePreference.RulerGuidesColor;
+    // A guide of its own colour names it among the document's guide colours.
+    if (const int32_t colourId = fields.s32(at + 4); colourId != 0) {
+      for (const QuarkGuideColor &colour : navigation.guideColors()) {
+        if (colour.id != colourId) continue;
+        record->GuideColor = VKAddStockColor(dataRec, colour.rgb);
+        break;
+      }
+    }
     record->GuideZone = dataRec->viewPreference.GuideSnaptoZone;
     record->Self = VKNextObjectID(dataRec);
     record->PageIndex = pageIndex;
@@ -348,14 +359,20 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
   std::u16string prefix;
   if (number / 26 != 0) prefix += static_cast<char16_t>(u'A' + number / 26);
   prefix += static_cast<char16_t>(u'A' + number % 26);
-  std::u16string name;
+  // Without a stored name the master is called as QuarkXPress calls it:
+  // the localized word, a space and the prefix ("Master A").
+  VKUniStr1024 word = {};
+  VKLocalizedUniStr(&kVKLocalizedMaster, &word);
+  std::u16string name(word.units, word.count);
+  name += u' ';
+  name += prefix;
   // A stored name "prefix-name" gives both; one without a dash is the name.
   const auto splitName = [&](const std::u16string &whole) {
     const size_t dash = whole.find(u'-');
     if (dash != std::u16string::npos) {
       prefix = whole.substr(0, dash);
       name = whole.substr(dash + 1);
-    } else {
+    } else if (!whole.empty()) {
       name = whole;
     }
   };
@@ -386,8 +403,7 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
     }
   }
   spread->record.NamePrefix = VKRef<VKString>::adopt(new VKString(prefix.data(), prefix.size()));
-  if (!name.empty())
-    spread->record.BaseName = VKRef<VKString>::adopt(new VKString(name.data(), name.size()));
+  spread->record.BaseName = VKRef<VKString>::adopt(new VKString(name.data(), name.size()));
 }
 
 }  // namespace vkReader

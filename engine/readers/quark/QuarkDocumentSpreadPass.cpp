@@ -293,6 +293,7 @@ int32_t QuarkDocument::buildSpreads() {
           if (failures == 1 && manager->formatVersion >= 1792 &&
               findPageItemBlock(0, recoveryStart) > 0) {
             recoveryFlag = 1;
+            manager->recovery = true;
             reportProgressText("Recovering Document...");
             manager->keyBlockMode = 2;
             manager->documentSettings.readerFlags &= ~kQuarkFirstSpreadCheck;

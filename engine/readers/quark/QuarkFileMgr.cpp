@@ -206,6 +206,10 @@ bool QuarkFileMgr::bridgeBadLink(int32_t *link) {
     documentSettings.readerFlags |= kQuarkStoppedAtBadLink;
     return false;
   }
+  // The block the scan reaches is read as a single block whether or not
+  // its link was confirmed: taking it for the head of a longer run would
+  // read its first bytes as a block count that nothing vouches for, while a
+  // single block keeps the read within the file's blocks.
   bool resynchronised = false;
   *link = resynchronise(&resynchronised);
   return true;

@@ -143,7 +143,10 @@ void QuarkFileMgr::readDataRecord(VKData **out) {
   }
   VKData *inflated = new VKData(1, 0, 65536, 65536, false);
   // Raw deflate data (no zlib header or checksum), inflated up to the size
-  // the trailer gives; a damaged stream keeps what came out before the damage.
+  // the trailer gives (at most 256 MiB): a stream is never inflated past
+  // what its record says it holds, so a small damaged or hostile record
+  // cannot fill the memory. A damaged stream keeps what came out before
+  // the damage.
   int64_t produced = 0;
   if (size - 18 > 0)
     VKInflateAppend(bytes + 2, size - 18, VKInflateFormat::raw, expected, inflated, &produced);

@@ -115,7 +115,9 @@ void QuarkFontReader::readFontList() {
   const uint32_t scriptEncoding = static_cast<uint32_t>(manager->defaultScriptCode);
   int32_t unknownFirst = 0;
   int32_t unknownSecond = 0;
-  // Names from 1024 on are taken as stored; older ones are text of the
+  // Names from 1024 on are taken as stored when they are ASCII; other bytes
+  // are decoded as the document's text, since taken as they stand they
+  // would be read as UTF-8, which they are not. Older names are text of the
   // document's Mac script.
   auto nameFromBytes = [&](const uint8_t *bytes, int64_t n) {
     if (version >= 1024 && isAscii(bytes, n)) {

@@ -71,25 +71,13 @@ constexpr uint32_t kZZZX = tag('Z', 'Z', 'Z', 'X');
 constexpr uint32_t kZZZZ = tag('Z', 'Z', 'Z', 'Z');
 constexpr uint32_t kXtst = tag('X', 't', 's', 't');
 
-constexpr int32_t kShadowEntrySize = 128;
+constexpr int32_t kShadowEntrySize = kQuarkShadowEntrySize;
 
 // Host-order loads of record fields, as the item record reads them.
 constexpr auto *load32 = &QuarkItemRecord::load32;
 constexpr auto *load16 = &QuarkItemRecord::load16;
 
-// The shadow record as the page item keeps it (one 128-byte element).
-struct ShadowRecord {
-  int32_t targetLinkId;
-  int32_t colourId;
-  double distance;
-  double unused;
-  double angle;
-  double size;
-  double opacity;
-  double values[3];
-  double modes[5];
-};
-static_assert(sizeof(ShadowRecord) <= kShadowEntrySize);
+using ShadowRecord = QuarkShadowRecord;
 
 // One entry of the walk: its data (L bytes, writable) and what converts it.
 struct Entry {

@@ -87,6 +87,8 @@ class QuarkNavigationReader {
   void resolveHyperlinkPages();
   // The temporary layers of the record being read (none between records).
   const std::vector<QuarkTemporaryLayer> &temporaryLayers() const { return temporaryLayers_; }
+  // The document's guide colours ("CKUg"): id and RGB.
+  const std::vector<QuarkGuideColor> &guideColors() const { return guideColors_; }
 
  private:
   // XTension entries by kind, each a cursor over the entry's data in the

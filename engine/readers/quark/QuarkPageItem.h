@@ -19,6 +19,26 @@ namespace vkReader {
 
 class QuarkPageItem;
 
+// The drop shadow an "SHDQ" extension entry gives, as the item keeps it (one
+// 128-byte element of QuarkItemState::dropShadow): the target item's link
+// id, the colour, distance, angle, size and opacity (percent), three further
+// values and the five mode bytes as read (the second is the knockout mode:
+// 0 when the opacity is relative to the target's fill; the third the
+// knocked-out switch).
+struct QuarkShadowRecord {
+  int32_t targetLinkId;
+  int32_t colourId;
+  double distance;
+  double unused;
+  double angle;
+  double size;
+  double opacity;
+  double values[3];
+  double modes[5];
+};
+constexpr int32_t kQuarkShadowEntrySize = 128;
+static_assert(sizeof(QuarkShadowRecord) <= kQuarkShadowEntrySize);
+
 // Bits of QuarkItemState::flags.
 enum : uint64_t {
   kQuarkItemNoFill = 1ull << 0,
@@ -143,7 +163,6 @@ struct QuarkItemState {
   double textInset = 0;
   int32_t topIndex = 0;
   int32_t itemValue = 0;
-  int32_t xtensionValues[7] = {};
   int32_t hyperlinkIds[2] = {};
   double fillOpacity = 100;
   double strokeOpacity = 100;

@@ -18,10 +18,12 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
@@ -337,6 +339,18 @@ int32_t QuarkPageItemConverter::convertPageItem(VKSpread *spread, VKPageItem *it
   applyBlends(item);
   if ((state->flags & kQuarkItemNonprinting) != 0) rec.itemFlags |= kVKPageItemNonprinting;
   if (!group) rec.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&rec));
+  if ((state->flags & kQuarkItemShadowCarrier) != 0) applyDropShadow(state->dropShadow.get());
+  // The document's hyperlinks made for this item's hyperlink have it as
+  // their source.
+  if (state->hyperlinkIds[0] != 0 || state->hyperlinkIds[1] != 0) {
+    VKArray *sources = context_.model()->hyperlinkSources;
+    for (int64_t index = 0; sources != nullptr && index < sources->count(); ++index) {
+      auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
+      if (source != nullptr && (source->record.targetNumber == state->hyperlinkIds[0] ||
+                                source->record.textSourceValue == state->hyperlinkIds[0]))
+        source->record.sourcePageItem = rec.Self;
+    }
+  }
 
   if (rec.itemKind == kVKPageItemTextFrame) {
     VKTextLinkRec &link =
@@ -362,6 +376,40 @@ int32_t QuarkPageItemConverter::convertPageItem(VKSpread *spread, VKPageItem *it
   }
   (void)kSpreadLayerValue;
   return 0;
+}
+
+void QuarkPageItemConverter::applyDropShadow(const VKData *data) {
+  if (data == nullptr || data->length() < static_cast<int64_t>(sizeof(QuarkShadowRecord))) return;
+  QuarkShadowRecord shadow{};
+  std::memcpy(&shadow, data->bytes(), sizeof shadow);
+  // The target is an item of the block read before the carrier.
+  VKPageItem *target = findBlockItemByLinkId(shadow.targetLinkId);
+  if (target == nullptr) return;
+  QuarkItemState *targetState = VKQuarkItemState(target);
+  // Knockout mode 0: the opacity is relative to the target's fill.
+  const bool relative = shadow.modes[1] == 0;
+  if (targetState != nullptr) {
+    targetState->flags = relative ? targetState->flags | kQuarkItemShadowOpacityKept
+                                  : targetState->flags & ~kQuarkItemShadowOpacityKept;
+  }
+  VKDropShadowSetting setting;
+  setting.distance = shadow.distance;
+  setting.angle = shadow.angle;
+  setting.mode = 1;       // Drop
+  setting.blendMode = 1;  // Multiply
+  setting.opacity = shadow.opacity;
+  if (relative) {
+    const double fill = targetState != nullptr ? targetState->fillOpacity : 100;
+    setting.opacity = fill > 0 ? std::min(shadow.opacity / (fill / 100), 100.0) : 100.0;
+  }
+  const double radians = (shadow.angle - 90) * 0.017453292519943295;
+  setting.xOffset = shadow.distance * std::sin(radians);
+  setting.yOffset = shadow.distance * std::cos(radians);
+  setting.size = shadow.size;
+  setting.effectColor = shadow.colourId;
+  const double knockedOut = std::isfinite(shadow.modes[2]) ? std::trunc(shadow.modes[2]) : 0;
+  if ((static_cast<int64_t>(knockedOut) & 1) != 0) setting.flags |= kVKDropShadowKnockedOut;
+  VKWriteDropShadowAttributes(&target->record, &setting);
 }
 
 void QuarkPageItemConverter::applyBlends(VKPageItem *item) {

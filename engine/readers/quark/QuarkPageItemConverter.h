@@ -17,6 +17,8 @@ class VKPageItem;
 class VKShape;
 class VKSpread;
 
+class VKData;
+
 namespace vkReader {
 
 class QuarkSwatchReader;
@@ -40,6 +42,10 @@ class QuarkPageItemConverter {
   // The blend of a converted item (its fill's, else its frame's), or the
   // gradient geometry of an item filled with a gradient swatch.
   void applyBlends(VKPageItem *item);
+  // A drop-shadow carrier's shadow (a QuarkShadowRecord) written onto the
+  // block item it names: a Multiply drop shadow whose opacity, with
+  // knockout mode 0, is relative to that item's fill opacity.
+  void applyDropShadow(const VKData *data);
 
  private:
   QuarkFileContext context_;

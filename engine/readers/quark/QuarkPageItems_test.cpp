@@ -10,12 +10,15 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/attributes/VKItemTransparency.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/navigation/VKAddHyperlink.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
@@ -358,6 +361,58 @@ TEST(QuarkPageItemsTest, PreviewsAndPaths) {
   f.document->pictureBoxes.completePicturePath(&picture);
   EXPECT_STREQ(picture.path.get()->cString(), "/C/x/y.tif");
   EXPECT_EQ(picture.state & 1, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A drop-shadow carrier writes its shadow onto the block item it names, its
+// opacity relative to that item's fill; a box's hyperlink makes the box the
+// source of the hyperlinks made for it.
+TEST(QuarkPageItemsTest, DropShadowsAndHyperlinkSources) {
+  Fixture f;
+  VKSpread *spread = f.spread();
+  QuarkPageItem *box = f.item(12, VKRect{10, 10, 110, 60});
+  box->quark.linkId = 77;
+  box->quark.fillOpacity = 50;
+  box->quark.hyperlinkIds[0] = 5;
+  VKUniStr1024 name = {};
+  VKAddHyperlink(f.data, 2, 5, 2, 5, &name, &name, 0, 0);
+  VKAddHyperlink(f.data, 2, 6, 2, 6, &name, &name, 0, 0);
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, box), 0);
+  const auto *first = static_cast<VKHyperlinkSource *>(f.data->hyperlinkSources->objectAtIndex(0));
+  const auto *second = static_cast<VKHyperlinkSource *>(f.data->hyperlinkSources->objectAtIndex(1));
+  EXPECT_EQ(first->record.sourcePageItem, box->record.Self);
+  EXPECT_EQ(second->record.sourcePageItem, 0);
+
+  QuarkPageItem *carrier = f.item(12, VKRect{10, 10, 110, 60});
+  carrier->quark.flags |= vkReader::kQuarkItemShadowCarrier;
+  vkReader::QuarkShadowRecord shadow{};
+  shadow.targetLinkId = 77;
+  shadow.colourId = 3;
+  shadow.distance = 10;
+  shadow.angle = 90;
+  shadow.size = 2;
+  shadow.opacity = 30;
+  shadow.modes[1] = 0;  // relative to the fill
+  shadow.modes[2] = 1;  // knocked out
+  carrier->quark.dropShadow =
+      VKRef<VKData>::adopt(new VKData(vkReader::kQuarkShadowEntrySize, 1, 0, 1, true));
+  std::memcpy(carrier->quark.dropShadow.get()->bytes(), &shadow, sizeof shadow);
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, carrier), 0);
+  VKTransparencySettings settings;
+  VKResolveItemTransparency(f.data, &box->record, &settings);
+  const VKDropShadowSetting &drop = settings.groups[kVKTransparencyObject].dropShadow;
+  EXPECT_EQ(drop.mode, 1);
+  EXPECT_EQ(drop.blendMode, 1);
+  EXPECT_EQ(drop.opacity, 60);  // 30 of a fill at 50 %
+  EXPECT_EQ(drop.effectColor, 3);
+  EXPECT_NEAR(drop.xOffset, 0, 1e-9);
+  EXPECT_NEAR(drop.yOffset, 10, 1e-9);
+  EXPECT_EQ(drop.size, 2);
+  EXPECT_NE(drop.flags & kVKDropShadowKnockedOut, 0);
+  EXPECT_NE(box->quark.flags & vkReader::kQuarkItemShadowOpacityKept, 0u);
 }
 
 }  // namespace

@@ -354,6 +354,7 @@ TEST(QuarkSpreadPassTest, FromFormat1792AFailedMasterIsRecoveredFromTheNextItemB
     const bool warned = std::find(errors.begin(), errors.end(),
                                   "Recovery Percentage is Unknown 1 3") != errors.end();
     EXPECT_EQ(project.document->recoveryFlag, withBlock ? 1 : 0);
+    EXPECT_EQ(project.manager->recovery, withBlock);
     EXPECT_EQ(recovering, withBlock);
     EXPECT_EQ(warned, withBlock);
     // The retry of the first master is reported once either way.

@@ -537,8 +537,24 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
           static const char *const kValueTags[] = {"XPT1", "XPT2", "XPT:", "XPT3",
                                                    "XPT7", "XPT9", "XPT8"};
           for (int value = 0; value < 7; ++value) {
-            if (tagIs(tag, kValueTags[value], true) && size >= 4)
-              state.xtensionValues[value] = entry.s32(dataAt);
+            if (!tagIs(tag, kValueTags[value], true)) continue;
+            state.secondFlags |= 1ull << (20 + value);
+            if (size >= 4) state.xptValues[value] = entry.s32(dataAt);
+          }
+          if (tagIs(tag, "XQBK", true)) {
+            // The background blend, brought into host order where it
+            // stands: the blend conversion reads it from the kept list.
+            if (!little) {
+              for (int64_t word : {4, 6, 8}) {
+                if (word + 2 <= size)
+                  std::reverse(bytes + dataAt + word, bytes + dataAt + word + 2);
+              }
+              for (int64_t word : {12, 16, 20}) {
+                if (word + 4 <= size)
+                  std::reverse(bytes + dataAt + word, bytes + dataAt + word + 4);
+              }
+            }
+            state.secondFlags |= kQuarkItemFillBlend;
           }
           if (tagIs(tag, "OLE1", false)) skipOle = true;
           at = (dataAt + size + 1) / 2 * 2;
@@ -670,6 +686,17 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       text.VerticalJustification = std::clamp<int32_t>(static_cast<int8_t>(body.u8(71)), 0, 3);
       text.VerticalThreshold = body.fixed(72);
       text.MinimumFirstBaselineOffset = body.fixed(76);
+      // The text box keeps an inset of its own for each side (top, left,
+      // right, bottom as stored); the box part's single inset stays the
+      // item's.
+      const int32_t sides[4] = {body.s32(46), body.s32(50), body.s32(58), body.s32(54)};
+      text.InsetSpacing = VKRect{VKQuarkFixedToDouble(sides[0]), VKQuarkFixedToDouble(sides[1]),
+                                 VKQuarkFixedToDouble(sides[2]), VKQuarkFixedToDouble(sides[3])};
+      if (sides[0] != sides[1] || sides[0] != sides[2] || sides[0] != sides[3])
+        state.secondFlags |= 1ull << 33;
+      for (int bit = 0; bit < 3; ++bit) {
+        if ((textFlags >> bit & 1) != 0) state.secondFlags |= 1ull << (29 + bit);
+      }
       state.chainNext = body.s32(80);
       state.chainPrevious = body.s32(84);
       state.storyLinkRecordId = body.s32(88);

@@ -181,6 +181,7 @@ void QuarkPreviewMaker::makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKi
     return;
   }
   box->imageData = tiff.output;
+  box->flags |= kVKPicBoxPreviewIsTIFF;
 }
 
 void QuarkPreviewMaker::makePicturePreview(VKPageItemRec *item, int32_t effectKind, double shade) {

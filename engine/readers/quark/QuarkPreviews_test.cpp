@@ -398,6 +398,21 @@ TEST(QuarkPreviewTest, RawPreviews) {
     ASSERT_TRUE(tiff);
     const TIFFCheck check = checkTIFF(tiff.get());
     EXPECT_EQ(check.pixels, std::vector<std::string>{"10,20,30"});
+    // The box says its preview is TIFF data now; a refused header leaves
+    // the flag clear.
+    PictureFile flagged(2048, false);
+    flagged.open();
+    const std::vector<uint8_t> good = rawPreview(flagged, 1, 1, 2, {}, {1, 2, 3});
+    for (const bool refused : {false, true}) {
+      VKPageItemRec item;
+      item.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+      std::vector<uint8_t> bytes = good;
+      if (refused) bytes[11] = 9;  // pixel format 9
+      item.graphicContent.get()->record.imageData =
+          VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+      flagged.document()->previews.makeRawPreviewTIFF(&item);
+      EXPECT_EQ((item.graphicContent.get()->record.flags & kVKPicBoxPreviewIsTIFF) != 0, !refused);
+    }
     PictureFile odd(2048, false);
     std::vector<uint8_t> preview = rawPreview(odd, 1, 1, 2, {10, 2000}, {});
     auto oddTIFF = rawTIFF(odd, preview);

@@ -449,3 +449,21 @@ TEST_F(QuarkProjectTest, Format2048ProjectReadsItsSpreads) {
 }
 
 }  // namespace
+
+// The manager's six counts go to the document data's six counts in order;
+// the progress total is twice the spread count plus 2 while previews are
+// read.
+TEST_F(QuarkProjectTest, PrepareToReadCopiesTheSixCounts) {
+  const std::vector<uint8_t> bytes = buildProject(ProjectOptions());
+  Opened opened = read(bytes, tableFile(nlohmann::json::object()));
+  const int32_t counts[6] = {2, 5, 9, 3, 4, 6};
+  std::copy(counts, counts + 6, opened.manager()->documentCounts);
+  EXPECT_EQ(opened.document->prepareToRead(), 12);
+  const VKDocumentDataRec *rec = opened.document->dataRec;
+  EXPECT_EQ(rec->masterSpreadCount, 2);
+  EXPECT_EQ(rec->spreadCount, 5);
+  EXPECT_EQ(rec->pageCount, 9);
+  EXPECT_EQ(std::vector<int32_t>(rec->progressCounts, rec->progressCounts + 3),
+            (std::vector<int32_t>{3, 4, 6}));
+  EXPECT_EQ(rec->progressDone, 0);
+}

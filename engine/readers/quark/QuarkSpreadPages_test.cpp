@@ -20,6 +20,7 @@
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/swatches/VKStockColor.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 
 namespace {
@@ -319,10 +320,11 @@ TEST(QuarkSpreadPageLists, MasterNames) {
     std::u16string prefix;
     std::u16string name;
   };
-  const Case cases[] = {{29, "", u"BB", u""},
+  // Without a stored name: the localized word, a space and the prefix.
+  const Case cases[] = {{29, "", u"BB", u"Master BB"},
                         {2, "B-Body", u"B", u"Body"},
                         {3, "Body", u"B", u"Body"},
-                        {28, "", u"BA", u""}};
+                        {28, "", u"BA", u"Master BA"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.index);
     ItemProject p({}, 1024, false);
@@ -342,12 +344,10 @@ TEST(QuarkSpreadPageLists, MasterNames) {
     EXPECT_EQ(std::u16string(spread->record.NamePrefix.get()->uniChars(),
                              static_cast<size_t>(spread->record.NamePrefix.get()->length())),
               c.prefix);
-    if (!c.name.empty()) {
-      ASSERT_TRUE(spread->record.BaseName);
-      EXPECT_EQ(std::u16string(spread->record.BaseName.get()->uniChars(),
-                               static_cast<size_t>(spread->record.BaseName.get()->length())),
-                c.name);
-    }
+    ASSERT_TRUE(spread->record.BaseName);
+    EXPECT_EQ(std::u16string(spread->record.BaseName.get()->uniChars(),
+                             static_cast<size_t>(spread->record.BaseName.get()->length())),
+              c.name);
   }
 }
 
@@ -468,11 +468,22 @@ TEST(QuarkSpreadPageLists, GuidesOutsideThePasteboardAreDropped) {
   spread.get()->record.guideLayers = VKRef<VKArray>::adopt(new VKArray());
   spread.get()->record.guideLayers.get()->addObject(guideLayer.get());
   data->spreads->setObjectForKey(spread.get(), 1, 0, 0);
+  // The document's guide colours: id 9 is pure red.
+  Bytes colours{false};
+  colours.u32(0).u8(0).u8(0).u8(0).u8(1);  // count 1, big-endian in every file
+  colours.u8(0).u8(0).u8(0).u8(9).zeros(16).u8(0xFF).u8(0xFF).u8(0).u8(0).u8(0).u8(0).zeros(4);
+  Bytes extension{false};
+  extension.u32(static_cast<uint32_t>(colours.v.size())).u8('C').u8('K').u8('U').u8('g').u32(0);
+  extension.v.insert(extension.v.end(), colours.v.begin(), colours.v.end());
+  auto xtension =
+      VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(extension.v.size()), 1, 0, 1, true));
+  std::memcpy(xtension.get()->bytes(), extension.v.data(), extension.v.size());
+  p.document->navigation.readXTensionData(0, xtension.get());
   Bytes list{false};
   list.u16(2).u16(1).u16(0).u16(0);
   for (int32_t position : {1, 2, 30}) {
     list.u32(static_cast<uint32_t>(position) << 16)
-        .u32(0)
+        .u32(position == 2 ? 9 : 0)
         .u32(0)
         .u16(position == 30 ? 1 : 0)
         .u16(0);
@@ -493,6 +504,11 @@ TEST(QuarkSpreadPageLists, GuidesOutsideThePasteboardAreDropped) {
   EXPECT_EQ(guideAt(0)->Locked, 0);
   EXPECT_EQ(guideAt(1)->Orientation, kVKGuideHorizontal);
   EXPECT_EQ(guideAt(1)->Locked, 1);
+  // The guide of colour 9 takes a stock colour of its RGB; the other keeps
+  // the document's guide colour.
+  const uint16_t red[3] = {0xFFFF, 0, 0};
+  EXPECT_EQ(guideAt(0)->GuideColor, VKAddStockColor(data, red));
+  EXPECT_EQ(guideAt(1)->GuideColor, data->guidePreference.RulerGuidesColor);
 }
 
 }  // namespace

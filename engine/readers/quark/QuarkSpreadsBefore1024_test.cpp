@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/classes/VKSpread.h"
@@ -192,6 +194,12 @@ TEST(QuarkSpreadsBefore1024Test, ItemsOfASpread) {
   text.part = bounds(92, 50, 50, 150, 250);
   put32(&text.part, 84, 99);  // the previous box of its chain
   text.part[71] = 2;          // bottom aligned
+  put16(&text.part, 40, 1);   // the first of the item's text flags
+  // Side insets as stored: top, left, right, bottom.
+  put32(&text.part, 46, fixed(2));
+  put32(&text.part, 50, fixed(3));
+  put32(&text.part, 54, fixed(4));
+  put32(&text.part, 58, fixed(5));
   ItemBytes box;
   box.kind = 5;  // read as 12
   box.boxType = 4;
@@ -219,10 +227,19 @@ TEST(QuarkSpreadsBefore1024Test, ItemsOfASpread) {
   auto *second = static_cast<VKPageItem *>(placed->objectAtIndex(1));
   auto *third = static_cast<VKPageItem *>(placed->objectAtIndex(2));
   EXPECT_EQ(first->record.itemKind, 12);
-  EXPECT_EQ(vkReader::VKQuarkItemState(first)->xtensionValues[0], 42);
+  EXPECT_EQ(vkReader::VKQuarkItemState(first)->xptValues[0], 42);
+  EXPECT_NE(vkReader::VKQuarkItemState(first)->secondFlags & (1ull << 20), 0u);
   EXPECT_EQ(second->record.itemKind, kVKPageItemTextFrame);
   EXPECT_EQ(vkReader::VKQuarkItemState(second)->storyId, 7);
   EXPECT_EQ(second->record.textFramePreferences.read().VerticalJustification, 2);
+  const VKRect &insets = second->record.textFramePreferences.read().InsetSpacing;
+  EXPECT_EQ(insets.top, 2);
+  EXPECT_EQ(insets.left, 3);
+  EXPECT_EQ(insets.bottom, 5);
+  EXPECT_EQ(insets.right, 4);
+  const uint64_t textFlags = vkReader::VKQuarkItemState(second)->secondFlags;
+  EXPECT_EQ(textFlags & (7ull << 29), 1ull << 29);
+  EXPECT_NE(textFlags & (1ull << 33), 0u);
   EXPECT_EQ(third->record.itemKind, 0);
   EXPECT_EQ(third->record.StrokeWeight, 0.125);
   EXPECT_EQ(third->record.shapeCode, kVKPageItemShapeLine);
@@ -270,6 +287,62 @@ TEST(QuarkSpreadsBefore1024Test, OvalBefore816AndBadKinds) {
                         header(2, 1, kStepKey));
   ASSERT_EQ(refused.document->read(), 0);
   EXPECT_EQ(refused.document->postRead(0), -3);  // the extension names another kind
+}
+
+// A box whose XTension list holds a background blend ("XQBK") is filled
+// with the blend's gradient; a box without one keeps its colour.
+TEST(QuarkSpreadsBefore1024Test, BackgroundBlendsBecomeGradients) {
+  std::vector<uint8_t> blend(28, 0);
+  put16(&blend, 4, 10000);  // a plain two-colour blend
+  blend[10] = 2;            // to colour 2
+  put32(&blend, 12, 1u << 16);
+  put32(&blend, 16, fixed(90));
+  std::vector<uint8_t> list = {static_cast<uint8_t>(blend.size()), 0, 'X', 'Q', 'B', 'K'};
+  list.insert(list.end(), blend.begin(), blend.end());
+  ItemBytes blended;
+  blended.kind = 5;
+  blended.colour = 1;
+  blended.boxType = 4;
+  blended.shape = 2;
+  blended.xtension = list;
+  blended.part = bounds(108, 100, 100, 200, 300);
+  ItemBytes plain = blended;
+  plain.xtension.clear();
+
+  std::vector<uint8_t> items;
+  int16_t running = static_cast<int16_t>(kStepKey >> 16);
+  for (const ItemBytes *item : {&blended, &plain}) {
+    const auto bytes = itemBytes(*item, running);
+    items.insert(items.end(), bytes.begin(), bytes.end());
+    running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
+  }
+  SpreadBytes spread{pageList(1), 1, "", 2, items};
+  RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816,
+                        header(2, 1, kStepKey));
+  ASSERT_EQ(project.document->read(), 0);
+  ASSERT_EQ(project.document->postRead(0), 0);
+  const VKArray *placed = layerItems(project.document.get());
+  ASSERT_NE(placed, nullptr);
+  ASSERT_EQ(placed->count(), 2);
+  VKPageItem *gradientBox = nullptr;
+  VKPageItem *plainBox = nullptr;
+  for (int64_t index = 0; index < placed->count(); ++index) {
+    auto *item = static_cast<VKPageItem *>(placed->objectAtIndex(index));
+    (vkReader::VKQuarkItemState(item)->xtensionData ? gradientBox : plainBox) = item;
+  }
+  ASSERT_NE(gradientBox, nullptr);
+  ASSERT_NE(plainBox, nullptr);
+  EXPECT_NE(vkReader::VKQuarkItemState(gradientBox)->secondFlags & (1ull << 2), 0u);
+  const VKColorData *fill =
+      VKFindColorByID(project.document->dataRec, gradientBox->record.FillColor);
+  ASSERT_NE(fill, nullptr);
+  EXPECT_NE(fill->record.flags & kVKColorRecordGradient, 0u);
+  ASSERT_TRUE(fill->record.gradientStops);
+  EXPECT_EQ(fill->record.gradientStops.get()->count(), 2);
+  EXPECT_DOUBLE_EQ(gradientBox->record.gradient->gradientAngle, 90);
+  EXPECT_EQ(project.document->swatches.gradientNameCount(), 1);
+  const VKColorData *kept = VKFindColorByID(project.document->dataRec, plainBox->record.FillColor);
+  EXPECT_TRUE(kept == nullptr || (kept->record.flags & kVKColorRecordGradient) == 0);
 }
 
 TEST(QuarkSpreadsBefore1024Test, GroupsAreAssembled) {

@@ -322,6 +322,9 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
       } else if (kind == 0x35353341 || kind == static_cast<int32_t>(0x35353386)) {
         rightToLeft = true;
         rightToLeftText_ = true;
+        // A box of right-to-left text stands upright and unflipped.
+        state->rotation = 0;
+        state->flags &= ~(kQuarkItemFlipHorizontal | kQuarkItemFlipVertical);
         std::fill(text, text + length, kFiller);
         pending = 0;
       } else if (kind == 0x35353321 || kind == static_cast<int32_t>(0x35353382)) {
@@ -532,6 +535,8 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
       runRec.native->value = formatIndex;
       const int32_t sheetId = format->record.values[1];
       VKParaStyle *sheet = styleSheets_.paraStyleSheetById(sheetId);
+      // A run names only a style sheet that exists: a style id of no sheet
+      // would become a reference to a style the package does not hold.
       runRec.appliedStyle = sheet != nullptr ? sheetId : 0;
       runRec.start = static_cast<int32_t>(start);
       runRec.end = static_cast<int32_t>(end);

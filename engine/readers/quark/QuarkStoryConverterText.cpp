@@ -65,9 +65,10 @@ int32_t QuarkStoryConverter::readTextStory(VKPageItem *item) {
   const auto entry =
       std::find_if(manager->storyIndex.begin(), manager->storyIndex.end(),
                    [&](const QuarkStoryIndexEntry &e) { return e.storyValue == state->contentId; });
+  // Errors 4 and 17 are shown by their own texts ("Corrupt Stories List",
+  // "Corrupt Data"): they carry no parameters.
   if (entry == manager->storyIndex.end()) {
-    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4,
-                       "Corrupt Stories List");
+    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4, nullptr);
     return -1;
   }
   const QuarkStoryIndexEntry story = *entry;
@@ -87,8 +88,7 @@ int32_t QuarkStoryConverter::readTextStory(VKPageItem *item) {
   header = readRecord(manager);
   const int64_t headerLength = header ? header.get()->length() : 0;
   if (headerLength < 12) {
-    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4,
-                       "Corrupt Stories List");
+    VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 4, nullptr);
     status = -3;
   } else {
     const uint8_t *bytes = header.get()->bytes();
@@ -113,8 +113,7 @@ int32_t QuarkStoryConverter::readTextStory(VKPageItem *item) {
     }
     // The text cannot hold more bytes than the file.
     if (textBytes < 0 || textBytes > kMaxStoryBytes || textBytes > manager->fileLength) {
-      VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17,
-                         "Corrupt Data");
+      VKAddDocumentError(&document, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, nullptr);
       status = -108;
     }
   }

@@ -2,7 +2,11 @@
 // text read as a story of its own and tied to the reference), hyperlink
 // anchors and ranges, notes, index marks and bookmarks. Footnote stories
 // being read are tracked, so a footnote that leads back to an open story is
-// skipped instead of read again without end.
+// skipped instead of read again without end. A footnote's and a note's text
+// stay stories of their own, held by the footnote or note, rather than being
+// appended to the end of the story as the file lays them out: the model
+// writes them inside the Footnote and Note elements, and appended text would
+// also be written as the story's own last paragraphs.
 
 #include <algorithm>
 #include <string>

@@ -224,7 +224,9 @@ void QuarkStyleRecordReader::readHyphenationEntry(uint8_t *entry, int32_t number
     std::swap(p[0], p[3]);
     std::swap(p[1], p[2]);
   };
-  const int valueCount = xpra ? 17 : 9;
+  // The 32-bit values end where the name begins (at 48, or 84 in the
+  // "XPRa" form): reversing past them would scramble the name's first bytes.
+  const int valueCount = xpra ? 17 : 7;
   if (convert) {
     reverse16(entry);
     reverse16(entry + 2);

@@ -6,6 +6,9 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
@@ -320,7 +323,10 @@ int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
   QuarkStyleLists &styles = styleLists_;
   if (document.dataRec == nullptr) return 0;
   if (document.dataRec->tocStyles == nullptr) document.dataRec->tocStyles = new VKBinaryDict();
-  auto contents = VKRef<VKString>::adopt(new VKString("Contents"));
+  // The title is "Contents" in the interface language.
+  char contentsWord[kVKCStringBufferSize] = {};
+  VKLocalizedCString(&kVKLocalizedContents, contentsWord);
+  auto contents = VKRef<VKString>::adopt(new VKString(contentsWord));
   const auto addStyle = [&](const QuarkTOCList *list) {
     auto style = VKRef<VKTOCStyle>::adopt(new VKTOCStyle());
     VKTOCStyleRec &rec = style.get()->record;
@@ -435,6 +441,19 @@ int32_t QuarkStyleSheetConverter::readFootnoteOptions() {
   replace(&model.Prefix, options.hasPrefix, options.Prefix);
   replace(&model.Suffix, options.hasSuffix, options.Suffix);
   replace(&model.separatorText, options.hasSeparatorText, options.SeparatorText);
+  // The text and marker styles by the names of their style sheets, which the
+  // model's footnote options keep; a marker style of -1 is none.
+  if (VKParaStyle *textStyle = paraStyleSheetById(options.textStyleId);
+      textStyle != nullptr && textStyle->record.name) {
+    VKReleaseAndNull(&model.FootnoteTextStyle);
+    model.FootnoteTextStyle = textStyle->record.name.get()->copy();
+  }
+  if (VKCharStyle *markerStyle =
+          options.markerStyleId != -1 ? charStyleSheetById(options.markerStyleId) : nullptr;
+      markerStyle != nullptr && markerStyle->record.name) {
+    VKReleaseAndNull(&model.FootnoteMarkerStyle);
+    model.FootnoteMarkerStyle = markerStyle->record.name.get()->copy();
+  }
   model.FootnoteNumberingStyle = options.numberingStyle;
   model.RestartNumbering = options.RestartNumbering;
   model.markerPosition = options.markerPosition;

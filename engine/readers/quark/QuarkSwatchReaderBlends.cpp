@@ -70,6 +70,27 @@ const uint8_t *QuarkSwatchReader::findItemBlend(const VKData *extraData, int32_t
   const bool secondLittle =
       context_.fileManager()->secondByteOrder == static_cast<int16_t>(kVKQuarkLittleEndian);
   auto isThree = [](uint32_t word) { return word == 3 || word == 0x03000000u; };
+  const auto wanted = [mode](uint32_t name) {
+    return ((name == VKFileTypeCode("XQST") || name == VKFileTypeCode("TSQX")) && mode != 0) ||
+           ((name == VKFileTypeCode("XQBK") || name == VKFileTypeCode("kBQX")) && mode == 0);
+  };
+  if (version < 1024) {
+    // Version-3 items keep their extension entries as a list of their own:
+    // a 16-bit length, the tag and the data, each entry at an even offset.
+    // Read as blocks of the later form, their blends would never be found.
+    int64_t at = 0;
+    while (bytes != nullptr && left - at > 6) {
+      const int64_t size = static_cast<int16_t>(VKLoad16(bytes + at, VKByteOrderLittleIf(little)));
+      const int64_t dataAt = at + 6;
+      if (size < 0 || size > left - dataAt) return nullptr;
+      if (wanted(VKLoadBE32(bytes + at + 2))) {
+        if (length != nullptr) *length = size;
+        return bytes + dataAt;
+      }
+      at = (dataAt + size + 1) / 2 * 2;
+    }
+    return nullptr;
+  }
   int64_t position = 0;
   while (bytes != nullptr && left > 12) {
     const uint8_t *head = bytes + position;
@@ -80,8 +101,7 @@ const uint8_t *QuarkSwatchReader::findItemBlend(const VKData *extraData, int32_t
                               : VKLoad32(head + 4, VKByteOrderLittleIf(!secondLittle));
     if (version >= 2560 && !isThree(VKLoad32(head + 8, VKByteOrderLittleIf(little))))
       return nullptr;
-    if (((name == VKFileTypeCode("XQST") || name == VKFileTypeCode("TSQX")) && mode != 0) ||
-        ((name == VKFileTypeCode("XQBK") || name == VKFileTypeCode("kBQX")) && mode == 0)) {
+    if (wanted(name)) {
       if (length != nullptr) *length = size;
       return head + 12;
     }
@@ -198,7 +218,6 @@ void QuarkSwatchReader::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFl
   const uint8_t *found = findItemBlend(extraData, mode, &length);
   if (found == nullptr) return;
   const int32_t none = context_.model()->noneSwatchID;
-  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
 
   std::vector<uint8_t> record;
   int32_t type = 0;
@@ -224,14 +243,13 @@ void QuarkSwatchReader::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFl
     type = load32(record.data() + 4);
   } else {
     // The old layout, read where the file's generation stores its fields.
+    // The item readers brought its words into host order when they kept
+    // the entry; read in the file's order once more, a big-endian file's
+    // blend would come out with its type, angle and colour byte-swapped.
     const bool stored = version < 2048;
     if (length < (stored ? 28 : kOldBlendSize)) return;
-    auto load16At = [&](int64_t at) {
-      return static_cast<int16_t>(VKLoad16(found + at, VKByteOrderLittleIf(little)));
-    };
-    auto load32At = [&](int64_t at) {
-      return static_cast<int32_t>(VKLoad32(found + at, VKByteOrderLittleIf(little)));
-    };
+    auto load16At = [&](int64_t at) { return static_cast<int16_t>(VKLoadLE16(found + at)); };
+    auto load32At = [&](int64_t at) { return static_cast<int32_t>(VKLoadLE32(found + at)); };
     type = load16At(4);
     const int32_t angleFixed = stored ? load32At(16) : load32At(10);
     int32_t first = stored ? load32At(12) : load32At(18);

@@ -191,6 +191,30 @@ TEST(QuarkTextSetup1024Test, HyphenationSetsAreNumberedFromZero) {
   EXPECT_EQ(set.flags, (1u << 2) | (1u << 4) | (1u << 11));
 }
 
+// A big-endian file: the set's values are reversed, its counted name is not.
+TEST(QuarkTextSetup1024Test, BigEndianHyphenationSetsKeepTheirNames) {
+  std::vector<uint8_t> entry(112, 0);
+  entry[4] = 6;
+  const uint32_t zone = 18u << 16;
+  for (int k = 0; k < 4; ++k) entry[8 + k] = static_cast<uint8_t>(zone >> (24 - 8 * k));
+  const uint32_t further = 3u << 16;
+  for (int k = 0; k < 4; ++k) entry[40 + k] = static_cast<uint8_t>(further >> (24 - 8 * k));
+  const std::string name = "Standard";
+  entry[48] = static_cast<uint8_t>(name.size());
+  std::memcpy(entry.data() + 49, name.data(), name.size());
+  std::vector<uint8_t> bytes = {0, 0, 0, 112};
+  append(&bytes, entry);
+  RecordProject project(bytes, 1280, {{2, 'M'}, {3, 'M'}});
+  ASSERT_NE(project.manager->byteOrder, kVKQuarkLittleEndian);
+  project.document->styleRecords.readHyphenationSets1024();
+  ASSERT_EQ(project.document->styleLists.hyphenationSets.get()->count(), 1);
+  auto *set =
+      static_cast<VKHandJ *>(project.document->styleLists.hyphenationSets.get()->objectAtIndex(0));
+  EXPECT_EQ(nameOf(set->record.name), "Standard");
+  EXPECT_DOUBLE_EQ(project.document->styleLists.hjSets[0].hyphenationZone, 18);
+  EXPECT_DOUBLE_EQ(set->record.spacing[7], 3);
+}
+
 TEST(QuarkTextSetup1024Test, ListsNeedOneWholeEntry) {
   RecordProject none(record(std::vector<uint8_t>(323, 0)), 1280);
   none.document->styleRecords.readListStyles1024();

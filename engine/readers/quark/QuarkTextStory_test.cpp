@@ -201,12 +201,14 @@ struct StoryProject {
     return std::u16string(reinterpret_cast<const char16_t *>(story->text.get()->bytes()),
                           static_cast<size_t>(story->text.get()->length() / 2));
   }
-  int64_t errorCount(int32_t id) const {
+  // Errors of the id; with bare, only those without a parameter text.
+  int64_t errorCount(int32_t id, bool bare = false) const {
     int64_t count = 0;
     const VKArray *errors = document->dataRec->errors;
     for (int64_t index = 0; errors != nullptr && index < errors->count(); ++index) {
       auto *error = dynamic_cast<vkReader::VKDocumentError *>(errors->objectAtIndex(index));
-      if (error != nullptr && error->errorID == id) ++count;
+      if (error != nullptr && error->errorID == id && (!bare || error->parameters[0] == '\0'))
+        ++count;
     }
     return count;
   }
@@ -304,7 +306,8 @@ TEST(QuarkTextStory, ErrorsOfTheIndexAndTheHeader) {
     StoryProject project(StorySpec{}, false);
     project.box.get()->quark.contentId = 55;
     EXPECT_EQ(project.document->storyConverter.readTextStory(project.box.get()), -1);
-    EXPECT_EQ(project.errorCount(4), 1);
+    // Errors 4 and 17 are shown by their own texts: no parameters.
+    EXPECT_EQ(project.errorCount(4, true), 1);
     // A box continuing a chain has no story of its own.
     project.box.get()->quark.chainPrevious = 3;
     EXPECT_EQ(project.document->storyConverter.readTextStory(project.box.get()), 0);
@@ -320,14 +323,14 @@ TEST(QuarkTextStory, ErrorsOfTheIndexAndTheHeader) {
     spec.headerTooShort = true;
     StoryProject project(spec);
     EXPECT_EQ(project.status, -3);
-    EXPECT_EQ(project.errorCount(4), 1);
+    EXPECT_EQ(project.errorCount(4, true), 1);
   }
   for (int32_t length : {-1, 0x6400001}) {
     StorySpec spec;
     spec.headerLength = length;
     StoryProject project(spec);
     EXPECT_EQ(project.status, -108) << length;
-    EXPECT_EQ(project.errorCount(17), 1) << length;
+    EXPECT_EQ(project.errorCount(17, true), 1) << length;
     EXPECT_EQ(project.text(), u"<none>");
   }
 }

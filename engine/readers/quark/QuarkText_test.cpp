@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
@@ -333,6 +334,15 @@ TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
   EXPECT_STREQ(kept->record.Name.get()->cString(), "Head");
   EXPECT_EQ(kept->record.Level, 1);
   EXPECT_STREQ(deleted->record.Name.get()->cString(), "[No paragraph style]");
+  // The title is "Contents" in the interface language.
+  const int32_t language = VKLanguageType();
+  VKSetLanguageType(kVKLanguageGerman);
+  VKReleaseAndNull(&doc->dataRec->tocStyles);
+  doc->styleConversion.convertListsToTOCStyles();
+  VKSetLanguageType(language);
+  auto *german = dynamic_cast<VKTOCStyle *>(doc->dataRec->tocStyles->objectAtIndex(0));
+  ASSERT_NE(german, nullptr);
+  EXPECT_STREQ(german->record.Title.get()->cString(), "Inhalt");
 }
 
 // The lists read from the file become table-of-contents lists, and those
@@ -396,6 +406,27 @@ TEST(QuarkTextTest, FootnoteOptionsTakeTheirDefaults) {
   ASSERT_NE(options.Suffix, nullptr);
   EXPECT_STREQ(options.Suffix->cString(), ")");
   EXPECT_NE(options.flags & VKFootnoteOption::kRuleOn, 0u);
+  EXPECT_EQ(options.FootnoteTextStyle, nullptr);
+
+  // The text and marker styles name their style sheets.
+  auto paragraphSheet = VKRef<VKParaStyle>::adopt(new VKParaStyle());
+  paragraphSheet.get()->record.values[0] = 6;
+  paragraphSheet.get()->record.name = VKRef<VKString>::adopt(new VKString("Notes"));
+  text.doc->styleLists.styleSheets = VKRef<VKArray>::adopt(new VKArray());
+  text.doc->styleLists.styleSheets.get()->addObject(paragraphSheet.get());
+  auto characterSheet = VKRef<VKCharStyle>::adopt(new VKCharStyle());
+  characterSheet.get()->record.values[0] = 4;
+  characterSheet.get()->record.name = VKRef<VKString>::adopt(new VKString("Marker"));
+  text.doc->styleLists.characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
+  text.doc->styleLists.characterStyleSheets.get()->addObject(characterSheet.get());
+  style.textStyleId = 6;
+  style.markerStyleId = 4;
+  text.doc->styleLists.footnoteStyles = {style};
+  text.doc->styleConversion.readFootnoteOptions();
+  ASSERT_NE(options.FootnoteTextStyle, nullptr);
+  EXPECT_STREQ(options.FootnoteTextStyle->cString(), "Notes");
+  ASSERT_NE(options.FootnoteMarkerStyle, nullptr);
+  EXPECT_STREQ(options.FootnoteMarkerStyle->cString(), "Marker");
 }
 
 TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
@@ -507,7 +538,14 @@ TEST(QuarkTextTest, RightToLeftSpansChangeOnlyTheirOwnFormats) {
   const int32_t close = text.addCharacterFormat(end);
   auto box = text.textBox(u"ab|cd|ef\r",
                           {{plain, 2}, {open, 1}, {plain, 2}, {close, 1}, {plain, 2}}, {{0, 8}});
+  box.get()->quark.rotation = 30;
+  box.get()->quark.flags |= vkReader::kQuarkItemFlipHorizontal | vkReader::kQuarkItemFlipVertical;
   ASSERT_EQ(text.doc->storyConverter.convertStory(box.get()), 0);
+  // The box of a right-to-left span stands upright and unflipped.
+  EXPECT_EQ(box.get()->quark.rotation, 0);
+  EXPECT_EQ(box.get()->quark.flags &
+                (vkReader::kQuarkItemFlipHorizontal | vkReader::kQuarkItemFlipVertical),
+            0u);
   const VKArray *formats = text.doc->styleLists.characterFormats.get();
   const auto directionOf = [&](int64_t run) {
     const int32_t format =

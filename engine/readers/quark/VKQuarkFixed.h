@@ -9,7 +9,9 @@ class VKArray;
 
 // A signed 16.16 value as a double: |v| <= 65 gives 0, whole values are
 // exact, others are rounded half away from zero to four decimals, and a
-// result below 0.001 in size becomes 0. Lengths use it as it stands.
+// result below 0.001 in size becomes 0. Lengths use it as it stands: the
+// snap to 100 that percentages take (VKQuarkFixedPercentValue) would turn a
+// box 99.5 pt wide or a 99.25 pt offset into 100 pt.
 double VKQuarkFixedToDouble(int32_t value);
 // A 16.16 value that is itself a percentage (a shade, tint or scale stored in
 // percent): as VKQuarkFixedToDouble, then a result strictly between 99.001

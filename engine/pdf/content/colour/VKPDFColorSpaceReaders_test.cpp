@@ -377,11 +377,24 @@ TEST(VKPDFFunctionReaders, ReadsShadingFunctionEndColours) {
   EXPECT_EQ(space.function.c1.rgb[2], 65535);
   VKPDFColorSpaceFree(&space);
 
+  // A grey level is black ink at 1 - the level, not a tint of the grey
+  // space's white.
   VKPDFColorSpaceReset(&space);
   space.color.model = kVKPDFModelGray;
   ref.number = 13;
   VKPDFReadShadingFunction(reading.context(), &ref, &space);
-  EXPECT_DOUBLE_EQ(space.function.c1.tint, VKNormalizeTint(32768 / 65535.0));
+  EXPECT_EQ(space.function.c1.cmyk[3], 65535 - 32767);
+  EXPECT_EQ(space.function.c1.cmyk[0], 0);
+  EXPECT_DOUBLE_EQ(space.function.c1.tint, 1.0);
+  VKPDFColorSpaceFree(&space);
+
+  // One number in a Separation space is a tint of its ink.
+  VKPDFColorSpaceReset(&space);
+  space.color.model = kVKPDFModelCMYK;
+  space.color.flags |= kVKPDFColorSpotColorant;
+  ref.number = 13;
+  VKPDFReadShadingFunction(reading.context(), &ref, &space);
+  EXPECT_DOUBLE_EQ(space.function.c1.tint, VKNormalizeTint(32767 / 65535.0));
   VKPDFColorSpaceFree(&space);
 }
 

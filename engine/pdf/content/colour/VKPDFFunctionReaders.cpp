@@ -524,7 +524,9 @@ void VKPDFReadEndpointColor(VKPDFContext *context, VKPDFColorSpace *space) {
   }
   function.hasEndpoints = 1;
   VKPDFColorEntry &end = first ? function.c0 : function.c1;
-  if (count == 1) {
+  // One number is a tint of the space's colour (a Separation's ink); a
+  // grey space's colour is white, so a grey level is its own black ink.
+  if (count == 1 && model != kVKPDFModelGray) {
     end = space->color;
     end.tint = VKNormalizeTint(last / 65535.0);
   } else {

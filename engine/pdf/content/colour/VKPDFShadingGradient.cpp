@@ -115,9 +115,11 @@ int32_t buildTwoStops(VKPDFContext *context, VKPDFShading *shading, int32_t kind
   VKPDFFunction &function = shading->colorSpace.function;
   const double e0 = encodeValue(function, 0);
   shading->shadingFlags = static_cast<uint8_t>(shading->shadingFlags & ~kVKPDFShadingReversed);
-  const bool radialEnd =
-      kind == kRectangleEndKind || kind == kFivePointKind || kind == kOutsideKind;
-  const bool reversed = radialEnd ? coordinate(function, 5) != 0 : e0 != 0;
+  const bool radialEnd = kind == kRectangleEndKind || kind == kOutsideKind;
+  // A radial gradient's stops run from its centre out: from the smaller of
+  // the shading's two circles (radii r0 and r1) to the larger.
+  bool reversed = radialEnd ? coordinate(function, 5) != 0 : e0 != 0;
+  if (kind == kFivePointKind) reversed = coordinate(function, 2) > coordinate(function, 5);
   if (reversed) {
     shading->shadingFlags |= kVKPDFShadingReversed;
     std::swap(function.c0, function.c1);

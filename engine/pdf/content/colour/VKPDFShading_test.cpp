@@ -143,13 +143,28 @@ TEST(VKPDFShadingGradient, KindsStopsAndColoursFollowTheShading) {
        {0, 1},
        {0.6667, 0.5},
        {red, blue}},
-      {"radial growing from a point (stop 0 at the outer circle)",
+      // A radial gradient's stop 0 lies at its centre: the smaller circle.
+      {"radial growing from a point",
        {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] /Function 11 0 R >>",
         redToBlue("1")},
        kFivePointKind,
        {0, 1},
        {0.5, 0.5},
+       {red, blue}},
+      {"radial shrinking to a point",
+       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 40 50 50 0] /Function 11 0 R >>",
+        redToBlue("1")},
+       kFivePointKind,
+       {0, 1},
+       {0.5, 0.5},
        {blue, red}},
+      {"radial between two rings",
+       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 10 50 50 40] /Function 11 0 R >>",
+        redToBlue("1")},
+       kFivePointKind,
+       {0, 1},
+       {0.5, 0.5},
+       {red, blue}},
       {"free-form, /Length 28",
        {streamShading(4, 28)},
        kFourPointKind,
@@ -177,6 +192,39 @@ TEST(VKPDFShadingGradient, KindsStopsAndColoursFollowTheShading) {
         EXPECT_EQ(rgbOf(page, stops[index]), c.colours[index]) << c.what << " stop " << index;
       }
     }
+  }
+}
+
+// A grey shading's end colours are grey levels: black ink at 1 - the level
+// (paper at level 1), whether given directly, through a stitching function
+// or in a CalGray space.
+TEST(VKPDFShadingGradient, GreyEndColoursAreBlackInkAtTheirLevel) {
+  const std::string greyToWhite = "<< /FunctionType 2 /Domain [0 1] /C0 [0.25] /C1 [1] /N 1 >>";
+  const std::vector<std::vector<std::string>> files = {
+      {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function 11 0 R >>",
+       greyToWhite},
+      {"<< /ShadingType 2 /ColorSpace [/CalGray << /WhitePoint [1 1 1] >>] /Coords [0 0 100 0] "
+       "/Function 11 0 R >>",
+       greyToWhite},
+      {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function 11 0 R >>",
+       "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions [12 0 R 12 0 "
+       "R] >>",
+       greyToWhite},
+  };
+  for (const std::vector<std::string> &objects : files) {
+    SCOPED_TRACE(objects[0]);
+    InterpretedPage page(onePageFile("q Q", kShadingResources, objects));
+    const VKPDFShading *shading = cachedShading(page, 10);
+    ASSERT_NE(shading, nullptr);
+    const std::vector<VKPDFGradientStop> stops = stopsOf(shading->gradient);
+    ASSERT_GE(stops.size(), 2u);
+    const VKPDFColorEntry *black = VKPDFColorListEntry(page.context, stops[0].colorIndex);
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->swatchId, kVKPDFSwatchBlack);
+    EXPECT_NEAR(stops[0].tint, 0.75, 1e-3);
+    const VKPDFColorEntry *paper = VKPDFColorListEntry(page.context, stops.back().colorIndex);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(paper->swatchId, kVKPDFSwatchPaper);
   }
 }
 

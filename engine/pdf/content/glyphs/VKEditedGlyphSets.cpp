@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char *kMakerFolderName = "Norvane";
 constexpr const char *kEditedGlyphSetFolderName = "EditedGlyphSets";
+// The application's own folder is named after the program: a Linux build has
+// no bundle whose name could name it.
 constexpr const char *kApplicationFolderName = "Ardix";
 // UTF-16 units of a font name read from a file.
 constexpr uint32_t kFontNameUnits = 1024;
@@ -226,7 +228,8 @@ int32_t VKReadEditedGlyphSet(std::istream &in, VKEditedGlyphSet *set) {
       if (tagIs(header, "GIMG")) {
         std::shared_ptr<std::vector<uint8_t>> image;
         // A picture counts only when it has the size of its bounds and
-        // the bounds fit a glyph cell.
+        // the bounds fit a glyph cell: recognition walks the picture by its
+        // bounds, so any other picture would be read past its bytes.
         const int32_t width = entry.bounds.right - entry.bounds.left;
         const int32_t height = entry.bounds.bottom - entry.bounds.top;
         const bool fits = width > 0 && height > 0 && width <= 2000 && height <= 2000 &&

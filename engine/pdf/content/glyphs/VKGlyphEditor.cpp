@@ -61,7 +61,9 @@ void prepareForEditor(VKGlyphConversionRec *record, VKPDFFont *font, int32_t mod
     }
     // Characters already found stay (the editor shows them as the glyph's
     // assignment, which the user may change); suggestions stay for the
-    // glyphs without characters.
+    // glyphs without characters. Clearing them would lose them: only
+    // assignments the editor returns non-empty are applied, so a glyph the
+    // user leaves alone would end without its characters.
     if (glyph.chars.empty()) {
       glyph.flags |= kVKGlyphNeedsChars;
       glyph.matchIndex = record->request.replacementGlyph;

@@ -347,7 +347,7 @@ void VKPDFSetStencilShade(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *
     shade.vAxis[1] = points[2].y - points[0].y;
   }
   // A radial gradient whose two end colours were swapped runs its stops
-  // from the outer circle, against the shading's t.
+  // from the shading's second circle, against the shading's t.
   const bool fromOuter = shade.radial && (shading.shadingFlags & kVKPDFShadingReversed) != 0;
   for (int32_t step = 0; step < kVKPDFStencilShadeSteps; ++step) {
     const double t = step / double(kVKPDFStencilShadeSteps - 1);

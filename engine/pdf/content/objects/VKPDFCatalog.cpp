@@ -92,7 +92,10 @@ bool readListKey(VKPDFContext *context) {
   return false;
 }
 
-// A dictionary given directly is read at once, a reference is kept.
+// A dictionary given directly is read at once, a reference is kept. The
+// mark information and the optional-content properties are read this way
+// too: a list keeps references only, so a dictionary written into the
+// catalog itself would otherwise be lost.
 void readDirectOrReference(VKPDFContext *context, VKData **list,
                            void (*read)(VKPDFContext *context, VKPDFObjectRef *ref)) {
   VKPDFSkipWhiteSpace(context, 1);

@@ -270,6 +270,11 @@ void readOPIKey(VKPDFContext *context, Reading *reading) {
 
 void skipInteger(VKPDFContext *context, Reading *) { VKPDFReadInteger(context); }
 
+// An XObject's metadata and piece data describe the graphic placed as that
+// XObject (a placed PDF or Illustrator file), not the document: its
+// dc:format must not decide whether the document is a PDF, nor its piece
+// data name the document's application or give it that file's private
+// data. The metadata's reference is kept; /PieceInfo is passed over.
 void readMetadata(VKPDFContext *context, Reading *reading) {
   VKPDFNextToken(context);
   if (VKPDFTokenIsNumber(context)) {

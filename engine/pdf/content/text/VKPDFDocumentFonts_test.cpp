@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,31 @@ TEST_F(DocumentFonts, KeptProgramAnswersMatchTheProgram) {
     EXPECT_EQ(font->programGlyphs, nullptr);
     EXPECT_EQ(VKPDFProgramGlyphAdvance(context(), font.get(), 10, 36), 0);
     EXPECT_EQ(VKPDFProgramGlyphForName(font.get(), "A"), std::nullopt);
+  }
+}
+
+// The page views draw a Wingdings font's text at the family's private-use
+// values (a "y" at U+F079): an activated program of a symbol family answers
+// to them with the glyphs of the characters, where a program of any other
+// family gains nothing.
+TEST_F(DocumentFonts, SymbolFamilyProgramsAnswerToTheFamilysValues) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  const struct {
+    const char *family;
+    bool answers;
+  } cases[] = {{"Wingdings", true}, {"Wingdings 2", true}, {"DejaVu Sans", false}};
+  int32_t id = 90;
+  for (const auto &c : cases) {
+    TestFont font("ABCDEF+Program", c.family, "", id);
+    font.program(ardix::testing::kTrueTypeFontFile);
+    font->fontID = static_cast<uint32_t>(id++);
+    ASSERT_EQ(VKPDFActivateEmbeddedFont(context(), font.get()), 1) << c.family;
+    for (const char32_t character : {U'y', U'\u00A2'}) {
+      const std::optional<uint32_t> glyph = font->cgFont->glyphForCharacter(character);
+      ASSERT_TRUE(glyph) << c.family;
+      const std::optional<uint32_t> atValue = font->cgFont->glyphForCharacter(0xF000 + character);
+      EXPECT_EQ(atValue, c.answers ? glyph : std::nullopt) << c.family;
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // The JBIG2 adapter: the embedded JBIG2 data of an image stream, with the
-// data of its /JBIG2Globals stream when it has one, decoded by jbig2dec.
+// data of its /JBIG2Globals stream when it has one, decoded by jbig2dec. The
+// globals are read because a page's symbol regions may draw the symbols
+// defined there: decoded without them, those regions would stay blank.
 
 #include <cstdint>
 

@@ -2,7 +2,10 @@
 
 // The RunLength decoder of the filter chain: a length byte 0 to 127 copies
 // the next length + 1 bytes, 129 to 255 repeats the next byte 257 - length
-// times, and 128 ends the data.
+// times, and 128 ends the data. 128 is the format's end-of-data mark, so the
+// bytes after it are not decoded: they are no run data (padding, or the
+// start of "endstream" when /Length is too long), and decoding them would
+// add stray bytes to the end of a picture's rows.
 
 #include <memory>
 

@@ -22,6 +22,8 @@ int64_t decryptAESCBC(const uint8_t *key, int32_t keyLength, uint8_t *data, int6
   if (VKAESSetDecryptKey(&aes, key, keyLength * 8) != 0) return 0;
   uint8_t iv[kBlock];
   memcpy(iv, data, kBlock);
+  // A trailing partial block cannot be decrypted: it is left out of the
+  // result rather than passed on as cipher bytes among the plain ones.
   const int64_t decrypted = (length - kBlock) / kBlock * kBlock;
   // The blocks move to the start of the data one at a time, so that no
   // block is overwritten before it has been read.

@@ -76,7 +76,9 @@ struct VKPDFDecodeParameters {
   // Set by the DCT decoder.
   uint8_t adobeTransform = 0;
   int32_t blend = 0;
-  // /EarlyChange of LZW data: 1 unless the dictionary says 0.
+  // /EarlyChange of LZW data: 1 unless the dictionary says 0. It is kept for
+  // the LZW decoder, since data written with 0 widens its codes one code
+  // later and would decode wrongly with the default.
   int32_t earlyChange = 1;
   // The /JBIG2Globals stream object; number 0 when none is given.
   int32_t jbig2GlobalsNumber = 0;

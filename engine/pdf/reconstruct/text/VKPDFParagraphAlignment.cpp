@@ -16,8 +16,11 @@ constexpr double kSnapTolerance = 2.5;
 // Adjacent one-line paragraphs with the same left indent are a left-aligned
 // list, not centred lines.
 constexpr double kSameIndentTolerance = 0.25;
-// A leading this close to 1.2 x the size is automatic.
-constexpr double kAutoLeadingTolerance = 0.25;
+// A leading within the rounding of a tenth of 1.2 x the size is
+// automatic. Farther off, automatic leading would move every line of the
+// paragraph from the one before by the difference (5.8-point rows set 7.2
+// apart drift 13 points in 55 rows).
+constexpr double kAutoLeadingTolerance = 0.05;
 constexpr double kAutoLeadingFactor = 1.2;
 // A first line whose size differs more from the second's is a heading.
 constexpr double kSizeTolerance = 1.0;

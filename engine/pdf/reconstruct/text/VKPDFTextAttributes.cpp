@@ -32,7 +32,11 @@ constexpr int32_t kDefaultLargestFontWord = 32;
 // A paragraph leading this near 1.2 x the largest size is stored as 0
 // (automatic leading).
 constexpr double kAutoLeadingFactor = 1.2;
-constexpr double kAutoLeadingTolerance = 0.25;
+// A leading within the rounding of a tenth of 1.2 x the size is
+// automatic. Farther off, automatic leading would move every line of the
+// paragraph from the one before by the difference (5.8-point rows set 7.2
+// apart drift 13 points in 55 rows).
+constexpr double kAutoLeadingTolerance = 0.05;
 // Language numbers that mark right-to-left scripts in the attribute flags.
 constexpr int32_t kArabicLanguageNumber = 115;
 constexpr int32_t kHebrewLanguageNumber = 114;

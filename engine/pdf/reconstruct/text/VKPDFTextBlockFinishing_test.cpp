@@ -133,7 +133,10 @@ TEST(VKPDFTextBlockFinishing, LeadingIsAutomaticNearOnePointTwoSizes) {
     double distance;
     double leading;
   };
-  for (const Case &test : {Case{14.4, 0}, Case{14.6, 0}, Case{16, 16}}) {
+  // 12-point lines: a distance within the rounding of a tenth of 14.4 is
+  // automatic; one 0.2 points off is kept, as automatic leading would move
+  // every line of the paragraph by as much from the one before.
+  for (const Case &test : {Case{14.4, 0}, Case{14.42, 0}, Case{14.6, 14.6}, Case{16, 16}}) {
     BlockFixture fixture;
     for (int32_t index = 0; index < 3; ++index) {
       VKPDFTextLine &line = fixture.addLine(u"text", 72, 100 + index * test.distance);

@@ -104,7 +104,10 @@ VKQuarkPSProgram VKQuarkParsePSProgram(std::string_view text) {
   std::string token;
   while (position < text.size()) {
     VKQuarkPSNextToken(text, &position, &token);
-    // Separators alone make an empty token; the list keeps only words.
+    // Separators alone make an empty token; the list keeps only words. An
+    // empty token marks the program's end for the evaluator, so kept, a
+    // blank line or a tab after a line break would cut the program short
+    // there and leave the colour of a half-run transform.
     if (token.empty()) continue;
     if (program.size() >= kVKQuarkPSMaxTokens) break;
     program.push_back(token);
@@ -188,7 +191,9 @@ int VKQuarkPSExecToken(VKQuarkPSStack *stack, const std::string &token) {
     s[depth - 1] = result;
     return 1;
   }
-  if (isNumber(token)) return push(stack, VKParseDouble(token.c_str())) ? 1 : 0;
+  // A number that fills the stack is kept, and the evaluation stops there.
+  if (isNumber(token))
+    return push(stack, VKParseDouble(token.c_str())) && depth < kVKQuarkPSStackSize ? 1 : 0;
   return 0;
 }
 

@@ -508,7 +508,6 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
     int32_t programLength = 0;
     if (next == Next::functions && entry.inEntry(c)) {
       const int32_t len = bytes.i32(c);
-      const int64_t afterLength = c;
       c += 8;
       const int32_t type = bytes.i32(c);
       VKQuarkPictColor first;
@@ -523,11 +522,14 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
           record.stops.push_back({second, 1});
         }
       } else if (type == kSTCH) {
-        if (VKQuarkReadStitchingFunction(bytes, &c, &record,
-                                         std::min(c + std::max(len, 0), entryEnd)) == 0) {
+        // The function's length counts from its type: a failed function
+        // is passed over to the end it was read against.
+        const int64_t functionEnd = c + std::max(len, 0);
+        if (VKQuarkReadStitchingFunction(bytes, &c, &record, std::min(functionEnd, entryEnd)) ==
+            0) {
           record.stops.clear();
           record.bounds.clear();
-          c = afterLength + std::max(len, 0);
+          c = functionEnd;
         }
       } else if (type != kRGB && entry.inEntry(c)) {
         const int32_t m = bytes.i32(c) / 2;
@@ -589,7 +591,6 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
       if (found) {
         c += 20;
         const int32_t len = bytes.i32(c);
-        const int64_t afterLength = c;
         c += 8;
         const int32_t type = bytes.i32(c);
         VKQuarkPictColor first;
@@ -609,8 +610,7 @@ void VKQuarkReadPictColorSpaces(VKQuarkVectorPicture *picture, int64_t *position
             }
           } else if (type == kSTCH) {
             if (VKQuarkReadStitchingFunction(bytes, &c, &appended,
-                                             std::min(afterLength + std::max(len, 0), entryEnd)) ==
-                0) {
+                                             std::min(c + std::max(len, 0), entryEnd)) == 0) {
               appended.stops.clear();
               appended.bounds.clear();
             }

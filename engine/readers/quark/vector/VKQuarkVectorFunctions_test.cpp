@@ -89,6 +89,18 @@ TEST(VKQuarkPSCalculatorTest, StopsAtAFullStack) {
   text += " }";
   VKQuarkPictColor colour;
   EXPECT_EQ(VKQuarkEvalPSFunction(VKQuarkParsePSProgram(text), 0, nullptr, &colour), 32);
+  // The number that fills the stack ends the evaluation: the pop after it
+  // is not run.
+  std::string filled = "{";
+  for (int i = 0; i < 32; ++i) filled += " 0.5";
+  filled += " pop }";
+  EXPECT_EQ(VKQuarkEvalPSFunction(VKQuarkParsePSProgram(filled), 0, nullptr, &colour), 32);
+  VKQuarkPSStack stack;
+  stack.depth = 30;
+  EXPECT_EQ(VKQuarkPSExecToken(&stack, "1"), 1);
+  EXPECT_EQ(VKQuarkPSExecToken(&stack, "2"), 0);
+  EXPECT_EQ(stack.depth, 32);
+  EXPECT_EQ(stack.entries[31], 2);
   EXPECT_EQ(VKQuarkEvalPSFunction({}, 0, nullptr, &colour), 0);
   EXPECT_EQ(colour.model, 2);
   EXPECT_EQ(colour.components[3], 1);
