@@ -200,6 +200,9 @@ constexpr VKIDMLAttribute kFixed[] = {
     VKIDMLText<&Fixed::EpubDescription>("EpubDescription", kTextDecoding, kEscapeName),
     VKIDMLText<&Fixed::EpubDate>("EpubDate", kTextDecoding, kEscapeName),
     VKIDMLText<&Fixed::EpubRights>("EpubRights", kTextDecoding, kEscapeName),
+    // Kept, unlike the reflowable element's: the fixed-layout element is
+    // written with its page range, which would otherwise always be empty
+    // while EpubPageRangeFormat says a range is exported.
     VKIDMLText<&Fixed::EpubPageRange>("EpubPageRange", kTextDecoding, kEscapeText),
     VKIDMLEnumeration<&Fixed::EpubPageRangeFormat>("EpubPageRangeFormat",
                                                    vkIDMLEnumTable::kPageRangeFormat),

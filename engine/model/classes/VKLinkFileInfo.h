@@ -51,6 +51,9 @@ struct VKLinkFileInfoRec {
   int32_t RenditionData = 0;
   int32_t complete = 0;       // 1 once the record has been filled for its file
   uint64_t resourceSize = 0;  // the linked file's size in bytes, 0 when unknown
+  // The document object holding the linked file's bytes when the file is
+  // embedded in an InDesign document; 0 when it is not.
+  int32_t embeddedObjectID = 0;
 };
 
 // The linked file's size: resourceSize, else the LinkResourceSize text (its

@@ -172,6 +172,9 @@ struct VKPicBoxRec {
   VKRef<VKObject> mediaMembers[2];
   int32_t mediaValues[2] = {};  // both 1 after initialisation
   VKRef<VKString> mediaText;
+  // The content's own XMP packet as a package gives it (the layout of
+  // IDMLElementReader::readMetadataPacket); null when it has none.
+  VKRef<VKData> metadataPacket;
   VKRef<VKQRCode> qrCode;
   VKRef<VKString> strings[2];
   int32_t fifthValue = 0;

@@ -133,6 +133,8 @@ int32_t IDMLDesignmapReader::readDesignmapElements() {
     in_.readToken(IDMLElementReader::kTokenName);
     if (in_.tokenText().empty() || in_.tokenIsEndTag("Document")) break;
     if (in_.tokenText() == "<!") {
+      // A comment or declaration between the elements: passed over whole,
+      // since a "<" inside it would otherwise read as an element.
       in_.skipMarkupDeclaration();
       continue;
     }

@@ -12,6 +12,7 @@
 #include "engine/model/classes/VKAssignments.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKGridDataInformation.h"
+#include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKLanguageTable.h"
@@ -35,6 +36,9 @@ using designmap::madeArray;
 using designmap::madeDictionary;
 
 constexpr int32_t kFirstMojikumiID = 1000;
+// Property type codes of the two containers ("list", "record").
+constexpr int32_t kListProperty = 13;
+constexpr int32_t kRecordProperty = 14;
 constexpr int32_t kTextDecoding = 11;
 
 // The model number of the language table row whose display name is text; 0
@@ -452,6 +456,10 @@ int32_t IDMLDesignmapReader::readTextVariable() {
     });
   };
 
+  // Every attribute is read wherever it stands, then the preference child:
+  // VariableType is usually the last attribute, but a package that writes
+  // Name or another attribute after it would otherwise lose it to the
+  // designmap's root loop.
   const int32_t status =
       in_.readElementItems("TextVariable", [&](const std::string &name, bool isChild) {
         if (isChild) {
@@ -479,10 +487,23 @@ int32_t IDMLDesignmapReader::readLayer() {
   const int32_t status = in_.readElementItems("Layer", [&](const std::string &name, bool isChild) {
     if (isChild) {
       return in_.readPropertiesBlock("Layer", [&](VKBinaryDict *block) {
-        VKString *color = designmap::propertyValue(block, "LayerColor");
-        if (color == nullptr) return;
-        const std::string colorName(designmap::withoutIDPrefix(color->cString()));
-        color->release();
+        // Only a colour name counts: a list of components keeps only its
+        // type word as its value, which names no stock colour and would give
+        // the layer a stock row's RGB that is not its colour.
+        const VKProperty *property = nullptr;
+        for (int64_t index = 0; index < block->count() && property == nullptr; ++index) {
+          auto *candidate = dynamic_cast<VKProperty *>(block->objectAtIndex(index));
+          if (candidate != nullptr && candidate->record.Name &&
+              candidate->record.Name->isEqualToCString("LayerColor")) {
+            property = candidate;
+          }
+        }
+        if (property == nullptr || !property->record.value || property->record.children ||
+            property->record.valueKind == kListProperty ||
+            property->record.valueKind == kRecordProperty) {
+          return;
+        }
+        const std::string colorName(designmap::withoutIDPrefix(property->record.value->cString()));
         if (colorName.empty()) return;
         fields.LayerColor = VKStockColorIDForEnumName(in_.documentData(), colorName.c_str());
         VKGetStockColorRGB(in_.documentData(), fields.LayerColor, fields.layerColor);

@@ -43,7 +43,10 @@ class IDMLDesignmapReader {
   // the package read).
   int32_t readDesignmap();
 
-  // The story, spread and master spread parts designmap.xml named.
+  // The story, spread and master spread parts designmap.xml named, in its
+  // order. They stay with the reader rather than in the document data: only
+  // the spread and story readers of this package open them, while it is
+  // read, and nothing after the read asks for them.
   const std::vector<std::string> &storyParts() const { return storyParts_; }
   const std::vector<std::string> &spreadParts() const { return spreadParts_; }
   const std::vector<std::string> &masterSpreadParts() const { return masterSpreadParts_; }
@@ -95,6 +98,10 @@ class IDMLDesignmapReader {
   int32_t readIndex();
   // A Topic and the topics nested in it, at level (1 for a child of Index).
   int32_t readTopic(VKTopicIndex *index, int32_t level);
+  // A topic's cross references and the indexing sort options are kept
+  // rather than read through: the package writer writes them back from the
+  // model, and a package read and written again would otherwise lose its
+  // "See"/"See also" entries and its index groups' sort choices.
   int32_t readCrossReference(VKTopicStr *topic);
   int32_t readIndexingSortOption();
   int32_t readABullet();

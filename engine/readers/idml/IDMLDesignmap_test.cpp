@@ -481,6 +481,8 @@ TEST(IDMLDesignmap, LayersSectionsAndUsers) {
   auto *second = dynamic_cast<VKDocLayer *>(data->layers->objectForKey(2));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->record.LayerColor, 0);
+  EXPECT_EQ(std::vector<uint16_t>(second->record.layerColor, second->record.layerColor + 3),
+            std::vector<uint16_t>(3, 0));
   auto *section = dynamic_cast<VKSection *>(data->sections->objectForKey(0xc9));
   ASSERT_NE(section, nullptr);
   EXPECT_EQ(section->record.Length, 4);

@@ -155,8 +155,10 @@ int32_t IDMLFontsReader::readCompositeFontEntry(VKCompositeFont *font) {
           record.ScaleOption = in_.tokenIsTrue() ? 1 : 0;
         return 0;
       });
-  // Entries keep document order; a later entry with the same id replaces
-  // the earlier one in its place.
+  // Entries are the model's list in document order, which the package
+  // writer walks as it stands; a later entry with the same id replaces the
+  // earlier one in its place. The list's length is the entry count: a count
+  // of every entry read would name entries the list does not hold.
   VKArray *entries = font->record.entries ? font->record.entries.get() : nullptr;
   if (entries == nullptr) {
     font->record.entries = VKRef<VKArray>::adopt(new VKArray());

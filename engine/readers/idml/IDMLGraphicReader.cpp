@@ -490,7 +490,10 @@ int32_t IDMLGraphicReader::resolveColorGroups() {
       auto *reference = static_cast<VKString *>(references->objectAtIndex(position));
       if (reference == nullptr) continue;
       // A reference names its swatch as every other swatch reference does:
-      // by kind and Self ("Color/u8a", "Swatch/None", "Tint/...").
+      // by kind and Self ("Color/u8a", "Swatch/None", "Tint/..."). Looking
+      // up the text after its last "/" as a swatch name would find nothing
+      // for the object ids packages write there, and the group would lose
+      // its members.
       const bool none =
           reference->isEqualToCString("Swatch/None") || reference->isEqualToCString("None");
       const int32_t id =
@@ -500,7 +503,10 @@ int32_t IDMLGraphicReader::resolveColorGroups() {
           id > 0 ? dynamic_cast<VKColorData *>(data_->swatches->objectForKey(id)) : nullptr;
       if (swatch == nullptr) continue;
       if (!record.swatchItems) record.swatchItems = VKRef<VKArray>::adopt(new VKArray(64, 64));
-      // The swatch names its group, and its place there makes its member id.
+      // The group keeps its swatches themselves and each swatch names its
+      // group, with its place there as its member id: the package writer
+      // writes a group's members and every swatch's SwatchColorGroupReference
+      // from these.
       swatch->record.SwatchColorGroupReference = record.Self;
       swatch->record.auxID = static_cast<int32_t>(record.swatchItems->count());
       record.swatchItems->addObject(swatch);

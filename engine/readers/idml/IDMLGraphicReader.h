@@ -56,7 +56,9 @@ class IDMLGraphicReader {
   int32_t readPastedSmoothShade();
   int32_t readStrokeStyle();
   // Resolves the base colours and stop colours that named swatches defined
-  // further down Graphic.xml, once the whole part is read.
+  // further down Graphic.xml, once the whole part is read: packages do not
+  // keep their swatches in dependency order, and a tint, mixed ink or stop
+  // left at -1 would lose its colour in the views and the written package.
   void resolveLaterSwatchReferences();
 
   IDMLElementReader &in_;  // the element layer: tokenizer, element loops, option readers

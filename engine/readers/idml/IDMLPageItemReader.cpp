@@ -76,9 +76,12 @@ struct FormKind {
   int32_t classCode;
 };
 
-// MultiStateObject is read as a form item too: it holds its states as a
-// button does, and the package writer writes it back with them (passed
-// over, an object with its states would be lost).
+// Each form element keeps a class code of its own rather than the button's
+// for all: the package writer writes a form item under the element name its
+// class code gives, and a check box or text box read as a button would come
+// back as a button. MultiStateObject is read as a form item too: it holds
+// its states as a button does, and the package writer writes it back with
+// them (passed over, an object with its states would be lost).
 constexpr FormKind kFormKinds[] = {
     {"FormField", 83210},        {"Button", kVKPageItemClassFormField},
     {"CheckBox", 83213},         {"RadioButton", 83214},
@@ -547,6 +550,10 @@ VKShape *IDMLPageItemReader::readPathGeometry(VKBinaryDict *properties) {
       std::memset(extremes, 0, sizeof extremes);
     if ((pathRecord.flags & kVKPathOpen) != 0) shapeOpen = true;
     pathRecord.bounds = VKRect{extremes[2], extremes[0], extremes[3], extremes[1]};
+    // The first path gives the shape its bounds and every later one widens
+    // them, also when the first lies at the origin: its points are part of
+    // the outline, and taking all-zero bounds as "not yet set" would drop
+    // them from the shape's bounds.
     VKRect &bounds = shapeRecord.bounds;
     if (!boundsSet && bounds.top == 0 && bounds.left == 0 && bounds.bottom == 0 &&
         bounds.right == 0) {
@@ -704,6 +711,12 @@ VKPageItem *IDMLPageItemReader::readFormItem() {
   return item;
 }
 
+// A State becomes one of the model's state objects (its Self, Active,
+// Enabled and the items it holds), the form the package writer writes states
+// from and the views choose the active appearance by; the state count and
+// the active state are the list's length and its Active entry, so no
+// separate numbered records are kept. Every page item the state holds is
+// kept, also one that is not inside a Group: it is part of the appearance.
 int32_t IDMLPageItemReader::readState(VKPageItem *item, const std::string &formName) {
   VKPageItemRec &record = item->record;
   if (!record.objectStates) record.objectStates = VKRef<VKArray>::adopt(new VKArray(0, 2));

@@ -224,6 +224,11 @@ int32_t IDMLPageItemReader::readGraphicChild(VKPageItem *item, const std::string
   }
   if (name == "TextWrapPreference")
     return in_.readTextWrapPreference(&picture.textWrap, &picture.contour.get());
+  if (name == "MetadataPacketPreference") {
+    picture.metadataPacket =
+        VKRef<VKData>::adopt(in_.readMetadataPacket("MetadataPacketPreference"));
+    return in_.failureStatus();
+  }
   if (name == "Link") {
     picture.link = VKRef<VKLinkFileInfo>::adopt(readLink());
     return in_.failureStatus();
@@ -379,7 +384,11 @@ void IDMLPageItemReader::resolveGraphicLink(VKPageItem *item, bool full) {
         S_ISREG(information.st_mode) ? static_cast<int64_t>(information.st_size) : 0;
     link.times[kVKLinkCreationTime] = static_cast<int64_t>(filePath->creationFileTime());
     link.times[kVKLinkModificationTime] = static_cast<int64_t>(filePath->modificationFileTime());
-    if (size != 0) picture.fileSize = size;
+    // The file's size is its data alone: files here have no resource fork.
+    if (size != 0) {
+      picture.fileSize = size;
+      link.resourceSize = static_cast<uint64_t>(size);
+    }
     if (link.times[kVKLinkCreationTime] != 0)
       picture.value = static_cast<uint64_t>(link.times[kVKLinkCreationTime]);
     const bool noStamp = !link.LinkImportStamp || link.LinkImportStamp->length() == 0;
@@ -405,7 +414,9 @@ void IDMLPageItemReader::resolveGraphicLink(VKPageItem *item, bool full) {
     }
   }
   if (status == 0 && VKPictureHasImageData(picture)) return;
-  // Embedded Contents stay the picture's data when the file cannot be had.
+  // Embedded Contents stay the picture's data when the file cannot be had:
+  // they are the image itself, and a labelled placeholder in their place
+  // would lose it from the views and from every package written.
   if (VKPictureHasImageData(picture)) return;
   const VKRect rect =
       VKRectIsEmpty(&picture.rectangle) ? record.geometricBounds : picture.rectangle;

@@ -308,6 +308,8 @@ int32_t IDMLPreferencesReader::readIndexHeaderSetting() {
     if (name == "HeaderSetName")
       text(&record.HeaderSetName);
     else if (name == "HeaderSetLanguage")
+      // Kept as its text, the form the model holds it in: the package
+      // writer writes it back as it stood.
       text(&record.HeaderSetLanguage);
     else if (name == "IndexHeaderSetHandler")
       record.IndexHeaderSetHandler = in_.tokenAsInt();

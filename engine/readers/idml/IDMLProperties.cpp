@@ -78,6 +78,8 @@ int32_t IDMLElementReader::readProperties(const char *elementName, VKBinaryDict 
     addRecord(records, record.get());
     VKPropertyRec &fields = record->record;
     if (cdataFirst) {
+      // A block that opens with CDATA keeps the section's text, as a
+      // "Contents" CDATA does: the "<!" that starts it carries nothing.
       cdataFirst = false;
       fields.valueKind = kVKPropertyValueKindText;
       fields.Name = VKRef<VKString>::adopt(new VKString(kVKPropertyTextName));

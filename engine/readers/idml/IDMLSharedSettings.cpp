@@ -626,6 +626,9 @@ int32_t IDMLElementReader::readObjectExportOption(VKObjectExportOptions *options
         } else if (name == "ImageConversionType") {
           fields.ImageConversionType = tokenAsEnum(vkIDMLEnumTable::kImageConversion);
         } else if (name == "ImageExportResolution") {
+          // In dots per inch, the unit the model keeps every export
+          // resolution in and the writer turns back into "Ppi300" and the
+          // rest.
           fields.resolution =
               VKImageResolutionFromIndex(tokenAsEnum(vkIDMLEnumTable::kImageResolution));
         } else if (name == "GIFOptionsPalette") {

@@ -651,6 +651,65 @@ TEST_F(IDMLSpreadPackage, PageItemsGroupsAndPaths) {
   EXPECT_TRUE(warned);
 }
 
+// Each subpath keeps its own open flag and the shape's follows the last
+// GeometryPathType; handles count as curved only beyond four decimals; a
+// path that lies at the origin gives no shape.
+TEST_F(IDMLSpreadPackage, PathGeometryOpenFlagsCurvesAndOrigin) {
+  auto point = [](const std::string &anchor, const std::string &left) {
+    return "<PathPointType Anchor=\"" + anchor + "\" LeftDirection=\"" + left +
+           "\" RightDirection=\"" + anchor + "\"/>";
+  };
+  auto geometry = [&](bool firstOpen) {
+    auto subpath = [&](bool open, double offset) {
+      const std::string x = std::to_string(offset);
+      return std::string("<GeometryPathType PathOpen=\"") + (open ? "true" : "false") +
+             "\"><PathPointArray>" + point(x + " 0", x + " 0.00001") +
+             point(x + " 10", x + " 10.001") + point("5 20", "50 90") +
+             "</PathPointArray></GeometryPathType>";
+    };
+    return "<Properties><PathGeometry>" + subpath(firstOpen, 0) + subpath(!firstOpen, 30) +
+           "</PathGeometry></Properties>";
+  };
+  ReadResult result = read(
+      "<Spread Self=\"ub\" PageCount=\"1\"><Page Self=\"uc\"/>"
+      "<Polygon Self=\"u60\">" +
+      geometry(true) +
+      "</Polygon>"
+      "<Polygon Self=\"u61\">" +
+      geometry(false) +
+      "</Polygon>"
+      "<Rectangle Self=\"u62\"><Properties><PathGeometry><GeometryPathType PathOpen=\"false\">"
+      "<PathPointArray>" +
+      point("0 0", "0 0") + point("0 0", "0 0") +
+      "</PathPointArray></GeometryPathType></PathGeometry></Properties></Rectangle>"
+      "</Spread>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+  for (int32_t id : {0x60, 0x61}) {
+    ASSERT_TRUE(items.count(id));
+    const VKShape *shape = items[id].item->record.pathShape.get();
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->record.pathCount, 2);
+    const bool firstOpen = id == 0x60;
+    for (int64_t index = 0; index < 2; ++index) {
+      const auto *path = static_cast<VKPath *>(shape->record.paths->objectAtIndex(index));
+      const bool open = index == 0 ? firstOpen : !firstOpen;
+      EXPECT_EQ((path->record.flags & kVKPathOpen) != 0, open) << id << " " << index;
+      const auto *points = reinterpret_cast<const VKPathPoint *>(path->record.points->bytes());
+      EXPECT_EQ(points[0].kind, 2);
+      EXPECT_EQ(points[1].kind, 1);
+      EXPECT_EQ(points[1].flag, 1);
+    }
+    // The shape's flag follows the last GeometryPathType.
+    EXPECT_EQ((shape->record.flags & kVKShapeHasOpenPath) != 0, !firstOpen) << id;
+    // Direction points do not widen the bounds.
+    EXPECT_DOUBLE_EQ(shape->record.bounds.right, 30);
+    EXPECT_DOUBLE_EQ(shape->record.bounds.bottom, 20);
+  }
+  ASSERT_TRUE(items.count(0x62));
+  EXPECT_EQ(items[0x62].item->record.pathShape.get(), nullptr);
+}
+
 // Text set on a path keeps the path, its settings and its story.
 TEST_F(IDMLSpreadPackage, TextPathsKeepTheirSettingsAndStory) {
   ReadResult result = read(
@@ -733,6 +792,8 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
       rectanglePath(10, 10) +
       "<Image Self=\"u71\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"10\" "
       "Bottom=\"10\"/></Properties>"
+      "<MetadataPacketPreference><Properties><Contents><![CDATA[<?xpacket begin?>\n<x:xmpmeta/>\n"
+      "<?xpacket end?>]]></Contents></Properties></MetadataPacketPreference>"
       "<Link Self=\"u72\" LinkResourceURI=\"file:" +
       stampFile.string() +
       "\"/></Image></Rectangle>"
@@ -765,6 +826,16 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
   const std::string stamp = stamped.link->record.LinkImportStamp->cString();
   EXPECT_EQ(stamp.rfind("file ", 0), 0u) << stamp;
   EXPECT_EQ(stamp.substr(stamp.rfind(' ') + 1), "12") << stamp;
+  EXPECT_EQ(stamped.fileSize, 12);
+  EXPECT_EQ(stamped.link->record.resourceSize, 12u);
+  // The content's own metadata packet: 6 zero bytes, the length, the text.
+  ASSERT_TRUE(stamped.metadataPacket);
+  const std::string xmp = "<x:xmpmeta/>\n";
+  ASSERT_EQ(stamped.metadataPacket->length(), static_cast<int64_t>(10 + xmp.size()));
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char *>(stamped.metadataPacket->bytes()) + 10, xmp.size()),
+      xmp);
+  EXPECT_FALSE(missing.metadataPacket);
 
   const VKPicBoxRec &movie = items[0x80].item->record.graphicContent->record;
   ASSERT_TRUE(movie.media);

@@ -134,6 +134,12 @@ int32_t IDMLStoriesReader::readTable(VKStory *story) {
       cell->attributes.cellTypeIsText = 0;
     }
   };
+  // A Row, Column or Cell beyond the table's counts, or any of them in a
+  // table whose grid was refused by the size limits, is passed over with a
+  // warning instead of ending the package read with -1: a damaged table then
+  // costs only its excess cells, not every story and spread after it. The
+  // counts are fixed once the grid is made, so a later count attribute
+  // cannot move the records under the cells already read.
   auto skipBeyond = [&]() -> int32_t {
     if (!warned) {
       warnSkipped("row, column or cell beyond the table's size");
@@ -604,6 +610,9 @@ int32_t IDMLStoriesReader::readHyperlinkTextDestination(VKStory *story) {
 int32_t IDMLStoriesReader::readTextVariableInstance(VKStory *story) {
   VKBinaryDict *variables = in_.documentData()->textVariables;
   if (variables == nullptr) {
+    // Passed over with a warning rather than ending the package read with
+    // -1: one stray instance would otherwise cost every story and spread
+    // still to be read.
     warnSkipped("text variable instance without text variables");
     if (in_.emptyElement()) {
       in_.setEmptyElement(false);

@@ -49,7 +49,10 @@ class IDDocumentListReader {
   IDDocumentListReader(const IDDocumentListReader &) = delete;
   IDDocumentListReader &operator=(const IDDocumentListReader &) = delete;
 
-  // By object id and by image id; null until a document lists them.
+  // By object id and by image id; null until a document lists them. Kept
+  // by the reader rather than in the document data: only the placed-graphics
+  // reader asks for a prompt, while the document is read, and no writer or
+  // view uses the lists afterwards.
   VKBinaryDict *text2ImageMarkers() const { return text2ImageMarkers_.get(); }
   VKBinaryDict *text2ImageEntries() const { return text2ImageEntries_.get(); }
   void readText2ImageMarkers();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/readers/indesign/InDesignStructureDump.h"
@@ -396,7 +397,14 @@ TEST(InDesignRead, ProgressAndFailures) {
   IDContainerWriter spreads;
   ardix::testing::addRootObjects(spreads, {}, {});
   for (int32_t id = 10; id < 20; ++id) spreads.addTag(id, vkInDesignClass::kSpread);
+  for (int32_t id = 30; id < 33; ++id) spreads.addTag(id, 5890);
   auto ten = openInDesign(spreads.build());
+  EXPECT_EQ(ten->prepareToRead(), 22);
+  // Preview mode -1 counts the second item counter instead of the spreads.
+  ASSERT_NE(ten->preferences, nullptr);
+  ten->preferences->previews = -1;
+  EXPECT_EQ(ten->prepareToRead(), 3 + 2);
+  ten->preferences->previews = 1;
   EXPECT_EQ(ten->prepareToRead(), 22);
   EXPECT_EQ(ten->read(), 0);
   // A document without sections, fonts, layers, swatches, inks, style

@@ -7,6 +7,7 @@
 #include "engine/fonts_colours/fonts/VKStyleFonts.h"
 #include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/model/VKDocumentError.h"
@@ -71,7 +72,11 @@ int64_t InDesignDocument::prepareToRead() {
   dataRec->progressCounts[0] = counter(kIDCountStories);
   dataRec->progressCounts[1] = counter(kIDCountFirstItems);
   dataRec->progressCounts[2] = counter(kIDCountSecondItems);
-  dataRec->progressTotal = 2 * static_cast<int64_t>(dataRec->spreadCount) + 2;
+  // Preview extraction mode -1 counts one step per item of the second kind
+  // instead of two per spread.
+  dataRec->progressTotal = preferences != nullptr && preferences->previews == -1
+                               ? static_cast<int64_t>(dataRec->progressCounts[2]) + 2
+                               : 2 * static_cast<int64_t>(dataRec->spreadCount) + 2;
   dataRec->progressDone = 0;
   return dataRec->progressTotal;
 }

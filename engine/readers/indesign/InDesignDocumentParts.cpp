@@ -69,6 +69,9 @@ int32_t InDesignDocument::readDocumentParts() {
       [](InDesignDocument *d) { d->lists().readText2ImageMarkers(); },
   };
   static_assert(std::size(kSteps) == 46);
+  // The run's cancellation is polled between the steps, as between the
+  // other steps of the read: the lists of a large document take a while,
+  // and a stopped conversion need not wait for all of them.
   for (Step step : kSteps) {
     if (isCancelled()) return kVKStatusCancelled;
     step(this);

@@ -478,6 +478,14 @@ void IDDocumentListReader::readDataMerge() {
         VKFileRec file;
         links_.readLinkObject(linkPacket, link.get(), &file);
         context_.listExtras.dataMergeSource = VKRef<VKObject>::retain(link.get());
+        // The document names its source by the file's path, which the
+        // package writer writes as the DataMerge element's DataSourceFile.
+        const VKString *path = file.location && file.location->length() > 0
+                                   ? file.location.get()
+                                   : link->record.LinkResourceURI.get();
+        VKString *&source = context_.dataRec()->dataMergeOption.DataSourceFile;
+        if (source == nullptr && path != nullptr && path->length() > 0)
+          source = new VKString(path->cString());
       }
     }
   }
@@ -527,7 +535,9 @@ void IDDocumentListReader::readMotionPresets() {
     if (!objects_.hasPacketData(packet)) continue;
     VKData *data = packet->data.get();
     // The definition is the XML up to and with its end tag, searched within
-    // this packet only; one without an end tag is dropped.
+    // this packet only; one without an end tag is dropped with a warning and
+    // the later presets are still read: each preset is an object of its own,
+    // and one damaged definition says nothing about the next.
     const int64_t available = data->length() - 6;
     const uint8_t *begin = available > 0 ? data->bytes() + 6 : nullptr;
     const uint8_t *found = begin != nullptr

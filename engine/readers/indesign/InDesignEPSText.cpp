@@ -73,6 +73,9 @@ void IDPageItemReader::readEPSText(VKPageItemRec *record, VKData *data) {
   }
   data->seek(4);
   text.texts[0] = VKRef<VKString>::adopt(objects_.readString(data));
+  // The transform is read only to reach the second text: the model keeps
+  // no copy of it, since the writer writes the record whole, transform
+  // included, and nothing else draws EPS text.
   VKMatrix transform;
   data->readMatrix(&transform);
   data->skip(24);

@@ -260,6 +260,7 @@ void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *li
   record.LinkClientID = static_cast<int32_t>(data->readUInt32());
   data->skip(8);
   const auto embedded = static_cast<int32_t>(data->readUInt32());
+  record.embeddedObjectID = embedded;
   if (embedded != 0) record.StoredState = 3;
   auto stamp = VKRef<VKString>::adopt(objects_.readString(data));
   if (hasText(stamp)) record.LinkImportStamp = stamp;

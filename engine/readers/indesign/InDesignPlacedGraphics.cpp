@@ -498,11 +498,15 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
                                       uint32_t kindType) {
   VKRef<IDMarkerPacket> linkObject;
   IDPacket *linkPacket = graphicLinkPacket(object, &linkObject);
-  auto embeddedId = [&]() {
-    if (VKData *data =
-            parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kEmbeddedImage))) {
-      picture->native->values[kEmbeddedImageObject] = readLong(data);
-    }
+  // The embedded file's object: the link's when it names one, else the
+  // graphic's own packet.
+  auto embeddedId = [&](int32_t linked) {
+    picture->native->values[kEmbeddedImageObject] = linked;
+    VKData *data =
+        linked == 0
+            ? parts::packetData(InDesignFileMgr::packetOfObject(object, tag::kEmbeddedImage))
+            : nullptr;
+    if (data != nullptr) picture->native->values[kEmbeddedImageObject] = readLong(data);
     if (picture->native->values[kEmbeddedImageObject] != 0) {
       picture->lastFlags |= kPictureEmbeddedObject;
       ++embeddedImageCount_;
@@ -542,8 +546,9 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
     if (isMediaType(record.fileType)) picture->flags |= kPictureMedia;
     if (isPageDescription(record.fileType)) picture->lastFlags |= kPicturePageDescription;
     picture->value = static_cast<uint64_t>(record.times[kVKLinkCreationTime]);
+    picture->fileSize = static_cast<int64_t>(record.resourceSize);
     parts::setBit(&picture->flags, kPictureFileFound, record.flag != 0);
-    embeddedId();
+    embeddedId(record.embeddedObjectID);
     readGraphicImage(object, picture);
     for (const int32_t tag :
          {tag::kPreviewObject1, tag::kPreviewObject2, tag::kPreviewObject3, tag::kPreviewObject4}) {
@@ -595,7 +600,7 @@ void IDGraphicReader::readGraphicLink(IDMarkerPacket *object, VKPicBoxRec *pictu
   picture->imageType =
       kindType != 0 && VKExtensionForFileType(kindType, extension) != 0 ? kindType : kFileTypeTIFF;
   if (kindType == 0) picture->imageType = kFileTypeTIFF;
-  embeddedId();
+  embeddedId(0);
   const int32_t embedded = picture->native->values[kEmbeddedImageObject];
   if (embedded != 0) {
     picture->imageData = VKRef<VKData>::adopt(context_.fileMgr->readEmbeddedImage(embedded));

@@ -457,6 +457,27 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
     EXPECT_EQ(option.DocumentSize, 5);
   }
 
+  {
+    // A source names its link object, whose resource gives the file's path:
+    // the document keeps it as the path the package writer writes.
+    RecordsFixture f;
+    const std::string uri = "file:/Data/Names%20List.txt";
+    IDBytes resource = f.bytes();
+    resource.u8(0).u32(static_cast<uint32_t>(uri.size())).text(uri).u32(0).u32(0).u32(0).u32(0);
+    resource.string8("").u32(0).u32(0).u32(0).u32(0).string8("");
+    f.object(0x91, {{35986, resource.bytes()}});
+    IDBytes linkObject = f.bytes();
+    linkObject.u32(0).u32(0).u32(0x91).raw(std::vector<uint8_t>(20, 0)).string8("");
+    linkObject.u32(0).u32(0).u32(0).u32(0);
+    f.object(0x90, {{35995, linkObject.bytes()}});
+    auto opened = f.open({{107085, f.bytes().u32(0).u32(0).u32(0x90).bytes()}}, {});
+    opened->lists().readDataMerge();
+    EXPECT_TRUE(opened->listExtras().dataMergeSource);
+    ASSERT_NE(opened->dataRec->dataMergeOption.DataSourceFile, nullptr);
+    EXPECT_STREQ(opened->dataRec->dataMergeOption.DataSourceFile->cString(),
+                 "file:/Data/Names List.txt");
+  }
+
   RecordsFixture f;
   const std::string twoTags = "<AnimationCore>\x01\x02</AnimationCore>more</AnimationCore>";
   auto preset = [&](const std::string &definition, const std::string &name) {

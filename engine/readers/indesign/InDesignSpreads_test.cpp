@@ -902,6 +902,39 @@ TEST(InDesignPlacedGraphics, GeneratedImageLink) {
   EXPECT_EQ(picture.file.value, 42);
 }
 
+// A link whose resource names the embedded file's object gives the picture
+// that object, not the graphic's own packet, and the file's size.
+TEST(InDesignPlacedGraphics, EmbeddedObjectAndSizeComeFromTheLink) {
+  SpreadsFixture f;
+  const std::string uri = "file:/Images/embedded.tif";
+  IDBytes resource = f.bytes();
+  resource.u8(0).u32(static_cast<uint32_t>(uri.size())).text(uri).u32(0).u32(0).u32(0).u32(77);
+  resource.string8("stamp").u32(0).u32(0).u32(0).u32(4096).string8("TIFF");
+  f.object(81, {{35986, resource.bytes()}}, 35905);
+  IDBytes linkObject = f.bytes();
+  linkObject.u32(0).u32(0).u32(81);
+  for (int at = 0; at < 5; ++at) linkObject.u32(0);
+  linkObject.string8("").u32(0).u32(0).u32(0).u32(0);
+  f.object(80, {{35995, linkObject.bytes()}}, 35906);
+  f.object(41,
+           {{5683, f.bounds(0, 0, 10, 10)},
+            {36028, f.bytes().u32(0).u32(0).u32(80).bytes()},
+            {35875, f.bytes().u32(99).bytes()}},
+           5890);
+  f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
+  auto opened = f.open();
+  auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(item->record.graphicContent);
+  const VKPicBoxRec &picture = item->record.graphicContent->record;
+  ASSERT_TRUE(picture.link);
+  EXPECT_EQ(picture.link->record.embeddedObjectID, 77);
+  EXPECT_EQ(picture.link->record.StoredState, 3);
+  EXPECT_EQ(picture.native.read().values[1], 77);  // the embedded image object
+  EXPECT_NE(picture.lastFlags & kPictureEmbeddedObject, 0u);
+  EXPECT_EQ(picture.fileSize, 4096);
+}
+
 // A frame holding a frame: the outer has nested items, the inner is one.
 // A guide item keeps its guide record under the guide class; an
 // appearance node holds its items one level deep.

@@ -299,6 +299,8 @@ MSP_VKColor *MSPubColourReader::makeColour(int32_t value, VKObject *name, int32_
     auto *tintName = new VKString(base->name()->cString());
     tintName->appendCString(" ");
     MSPubFieldReader::appendNumber(tintName, colour->tint() * 100, 0);
+    // One percent sign ("Blue 50%"): a doubled sign is how a format string
+    // writes a single one, and a swatch named with two would show both.
     tintName->appendCString("%");
     colour->setName(tintName->cString());
     tintName->release();

@@ -697,6 +697,10 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       for (int bit = 0; bit < 3; ++bit) {
         if ((textFlags >> bit & 1) != 0) state.secondFlags |= 1ull << (29 + bit);
       }
+      // The frame's own flags stay as the defaults give them: here they are
+      // the fixed and flexible column-width settings, which boxes of this
+      // generation do not have, and setting them would give every box a
+      // fixed column width.
       state.chainNext = body.s32(80);
       state.chainPrevious = body.s32(84);
       state.storyLinkRecordId = body.s32(88);

@@ -214,8 +214,10 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
 
 void VKPDFRunFormXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (context == nullptr || page == nullptr) return;
-  const VKPDFXObject &xobject = page->reading->currentObject.xobject;
+  VKPDFXObject &xobject = page->reading->currentObject.xobject;
+  VKPDFPlaceOPIInPageSpace(page, &xobject);
   if (xobject.streamOffset == 0 || xobject.streamLength == 0) return;
+  VKPDFInheritFormOPI(context->content->interpreter.currentForm, &xobject);
   if (drawnAsImage(xobject)) {
     VKPDFPlaceImageXObject(context, page);
   } else {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
@@ -155,6 +156,50 @@ TEST(VKPDFFormXObject, AnImageIsPlacedFromTheCTM) {
   EXPECT_EQ(record.placement.yResolution, 144);
   EXPECT_EQ(record.placement.scaleX, 1);
   EXPECT_EQ(read.page->imageCount, 1);
+}
+
+TEST(VKPDFFormXObject, AnImageInsideAnOPIFormTakesTheFormsOPIInPageSpace) {
+  const std::string form = formObject(
+      "q 100 0 0 60 10 20 cm /Im0 Do Q",
+      "/Resources << /XObject << /Im0 11 0 R >> >> /OPI << /Type /OPI /Version 1.3 "
+      "/F (hi.tif) /Position [10 20 10 80 110 80 110 20] /Resolution [300 300] /Tint 0.5 >>");
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 200 /Height 100 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Length 4 >>\nstream\nabcd\nendstream";
+  InterpretedPage read(onePageFile("/Fm0 Do q 100 0 0 60 10 20 cm /Im0 Do Q",
+                                   "/Resources << /XObject << /Fm0 10 0 R /Im0 11 0 R >> >>",
+                                   {form, image}));
+  std::vector<VKPDFPageObject> images;
+  for (const VKPDFPageObject &record : read.drawings()) {
+    if (record.kind == kVKPDFObjectImage) images.push_back(record);
+  }
+  ASSERT_EQ(images.size(), 2u);
+
+  // Inside the form: the form's OPI values, the position moved into the
+  // page's top-down space, the bounds of that position, and the image's own
+  // bounds as its clipping shape.
+  ASSERT_NE(images[0].image, nullptr);
+  const VKPDFOPIInfo &opi = images[0].image->opi;
+  EXPECT_NE(opi.flags & kVKPDFOPIHasOPI, 0u);
+  EXPECT_EQ(opi.positionInPageSpace, 1);
+  EXPECT_EQ(opi.resolution[0], 300);
+  EXPECT_EQ(opi.tint, 0.5);
+  for (const VKPoint &corner : opi.position) {
+    EXPECT_TRUE(corner.y == 20 || corner.y == 80) << corner.y;
+    EXPECT_TRUE(corner.x == 10 || corner.x == 110) << corner.x;
+  }
+  EXPECT_DOUBLE_EQ(opi.bounds.left, std::min(opi.position[0].x, opi.position[3].x));
+  EXPECT_DOUBLE_EQ(opi.bounds.right, std::max(opi.position[0].x, opi.position[3].x));
+  EXPECT_DOUBLE_EQ(opi.bounds.top, std::min(opi.position[0].y, opi.position[3].y));
+  EXPECT_DOUBLE_EQ(opi.bounds.bottom, std::max(opi.position[0].y, opi.position[3].y));
+  ASSERT_NE(images[0].paths, nullptr);
+  EXPECT_EQ(images[0].paths->count(), 1);
+
+  // The same image drawn by the page itself has no OPI and no shape.
+  ASSERT_NE(images[1].image, nullptr);
+  EXPECT_EQ(images[1].image->opi.flags & kVKPDFOPIHasOPI, 0u);
+  EXPECT_EQ(images[1].paths, nullptr);
+  EXPECT_EQ(images[1].placement.xResolution, images[0].placement.xResolution);
 }
 
 TEST(VKPDFFormXObject, ARotatedImageReportsItsQuarterTurn) {

@@ -1,7 +1,9 @@
 #include "engine/pdf/content/interpreter/VKPDFImageXObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -78,7 +80,67 @@ void takePathBounds(VKPDFContext *context, VKPDFPage *page) {
   }
 }
 
+// With OPI and the image's file written, the resolution is the OPI's (the
+// high-resolution image's), worked out from the placed size where the OPI
+// gives none, and the scales compare the placed size with that image's.
+void setOPIResolution(VKPDFXObject *xobject, VKPDFImagePlacement *placement,
+                      const VKTransformedRect &mapped) {
+  VKPDFOPIInfo &opi = xobject->opi;
+  if (opi.resolution[0] == 0 && mapped.scaleX != 0)
+    opi.resolution[0] = xobject->width / mapped.scaleX * 72;
+  if (opi.resolution[1] == 0 && mapped.scaleY != 0)
+    opi.resolution[1] = xobject->height / mapped.scaleY * 72;
+  const double resolution = std::fmax(opi.resolution[0], opi.resolution[1]);
+  placement->xResolution = resolution;
+  placement->yResolution = resolution;
+  const double placedWidth = opi.resolution[0] != 0 ? xobject->width / opi.resolution[0] * 72 : 0;
+  const double placedHeight = opi.resolution[1] != 0 ? xobject->height / opi.resolution[1] * 72 : 0;
+  placement->scaleX = VKPDFSnapImageScale(placedWidth != 0 ? mapped.scaleX / placedWidth : 0);
+  placement->scaleY = VKPDFSnapImageScale(placedHeight != 0 ? mapped.scaleY / placedHeight : 0);
+}
+
 }  // namespace
+
+void VKPDFPlaceOPIInPageSpace(VKPDFPage *page, VKPDFXObject *xobject) {
+  VKPDFOPIInfo &opi = xobject->opi;
+  if ((opi.flags & kVKPDFOPIHasOPI) == 0 || opi.positionInPageSpace != 0) return;
+  opi.positionInPageSpace = 1;
+  const VKPDFGraphicsState &state = page->reading->graphicsState;
+  for (VKPoint &corner : opi.position) {
+    VKMatrixApplyToPoint(&state.formMatrix, &corner);
+    VKMatrixApplyToPoint(&state.pageMatrix, &corner);
+  }
+}
+
+void VKPDFInheritFormOPI(const VKPDFXObject *form, VKPDFXObject *xobject) {
+  if (form == nullptr || (form->opi.flags & kVKPDFOPIHasOPI) == 0) return;
+  const VKPDFOPIInfo &outer = form->opi;
+  VKPDFOPIInfo &opi = xobject->opi;
+  opi.flags |= kVKPDFOPIHasOPI;
+  std::copy(std::begin(outer.position), std::end(outer.position), std::begin(opi.position));
+  opi.positionInPageSpace = outer.positionInPageSpace;
+  opi.cropRect = outer.cropRect;
+  opi.flags = (opi.flags & ~kVKPDFOPICropFixed) | (outer.flags & kVKPDFOPICropFixed);
+  for (int32_t side = 0; side < 2; ++side) {
+    if (opi.size[side] == 0) opi.size[side] = outer.size[side];
+    if (opi.resolution[side] == 0) opi.resolution[side] = outer.resolution[side];
+  }
+  opi.cropFixed = (outer.flags & kVKPDFOPICropFixed) != 0 ? outer.cropFixed : outer.cropRect;
+  if (opi.colorModel == 0) opi.colorModel = outer.colorModel;
+  // The quality, colour, colour type, grey map, overprint and opaque fields,
+  // each where this record's is clear.
+  constexpr uint32_t kQuality = 3u << kVKPDFOPIQualityShift;
+  constexpr uint32_t kColorType = 3u << kVKPDFOPIColorTypeShift;
+  constexpr uint32_t kGrayMap = 3u << kVKPDFOPIGrayMapShift;
+  for (uint32_t field :
+       {kQuality, kVKPDFOPIKnownColor, kColorType, kGrayMap, kVKPDFOPIOverprint, kVKPDFOPIOpaque}) {
+    if ((opi.flags & field) == 0) opi.flags |= outer.flags & field;
+  }
+  if (opi.color[0] == 0 && opi.color[1] == 0 && opi.color[2] == 0 && opi.color[3] == 0)
+    std::copy(std::begin(outer.color), std::end(outer.color), std::begin(opi.color));
+  if (opi.colorName.count == 0) opi.colorName = outer.colorName;
+  if (opi.tint == 0) opi.tint = outer.tint;
+}
 
 VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page) {
   VKPDFImagePlacement &placement = page->reading->currentObject.placement;
@@ -215,12 +277,32 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide))
     object.bounds = placement.frame;
   takePathBounds(context, page);
+  const bool hasOPI = (xobject.opi.flags & kVKPDFOPIHasOPI) != 0;
+  // An OPI image stands in for its high-resolution image: its own bounds are
+  // its clipping shape.
+  if (hasOPI && page->reading->paths == nullptr)
+    VKPDFAddRectPath(context, page, &page->reading->paths, &object.bounds);
 
-  VKPDFSetImageResolution(xobject, &placement, mapped);
+  if (hasOPI && (xobject.flags & kVKPDFXObjectLinked) != 0) {
+    setOPIResolution(&xobject, &placement, mapped);
+  } else {
+    VKPDFSetImageResolution(xobject, &placement, mapped);
+    if (hasOPI) {
+      for (int32_t side = 0; side < 2; ++side) {
+        if (xobject.opi.resolution[side] == 0)
+          xobject.opi.resolution[side] = side == 0 ? placement.xResolution : placement.yResolution;
+      }
+    }
+  }
   placement.offsetX =
       VKSnapNearZero(placement.origin.x - object.bounds.left - placement.shearOffset);
   placement.offsetY = VKSnapNearZero(placement.origin.y - object.bounds.top);
   VKPDFAddFlipOffsets(&placement);
+  if (hasOPI) {
+    const VKPDFOPIInfo &opi = xobject.opi;
+    VKRectRotateBounds(&opi.position[kVKPDFOPIUpperLeft], &opi.position[kVKPDFOPILowerRight],
+                       placement.rotation, &xobject.opi.bounds);
+  }
 
   VKPDFEmitImageObject(context, page);
   context->content->interpreter.currentForm = nullptr;

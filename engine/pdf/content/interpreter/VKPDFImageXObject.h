@@ -15,6 +15,12 @@ struct VKPDFXObject;
 
 // Places and emits the image held in the page's current object.
 void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page);
+// Moves the corners of an OPI position into page space (through the form
+// base matrix, then the page matrix), once per record.
+void VKPDFPlaceOPIInPageSpace(VKPDFPage *page, VKPDFXObject *xobject);
+// An XObject drawn inside a form with OPI values takes those values: the
+// form's position and crop, and every other value this record leaves unset.
+void VKPDFInheritFormOPI(const VKPDFXObject *form, VKPDFXObject *xobject);
 // The unit square under the CTM, for any image of the page's current
 // object: sets the placement's rotation, skew and flips (snapped), its
 // second frame (the square's page bounds), its frame (upright, sides in
