@@ -16,13 +16,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
 command -v parallel >/dev/null || { echo "batch benchmark: GNU parallel is missing, skipped"; exit 0; }
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
-ardix="$(realpath "$ardix")"
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 . bench/peer.sh

@@ -20,14 +20,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dpi="${1:-600}"
 runs="${2:-7}"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
 for tool in convert pdfimages tiffinfo python3; do
   command -v "$tool" >/dev/null || { echo "bilevel benchmark: $tool is missing, skipped"; exit 0; }
 done
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

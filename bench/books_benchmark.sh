@@ -21,12 +21,8 @@ count="${1:-5}"
 long_pages="${2:-1000}"
 runs="${3:-3}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
-ardix="$(realpath "$ardix")"
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 . bench/peer.sh

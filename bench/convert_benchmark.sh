@@ -28,11 +28,8 @@ fi
 count="${1:-5}"
 long_pages="${2:-1000}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 if [ "$verify" -eq 1 ]; then
   exec python3 testing/conversion_checks/package_digests.py "$ardix" \
     testing/conversion_checks/corpus_package_digests.txt --all

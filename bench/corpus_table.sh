@@ -22,11 +22,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 . bench/peer.sh

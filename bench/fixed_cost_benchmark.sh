@@ -24,12 +24,8 @@ cd "$(dirname "$0")/.."
 runs="${1:-9}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
 pdf="${2:-$corpus/sample-files-libreoffice-writer-trivial.pdf}"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
-ardix="$(realpath "$ardix")"
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$pdf" "$work/in.pdf"

@@ -17,15 +17,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 copies="${1:-13}"
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/pdf"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
 chelsea="$corpus/pdfplumber-chelsea_pdta.pdf"
 tracemonkey="$corpus/pdfjs-tracemonkey.pdf"
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
-# The commands run in the scratch folder, so the binary is named from here.
-ardix="$(realpath "$ardix")"
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 if ! command -v qpdf >/dev/null || [ ! -f "$chelsea" ] || [ ! -f "$tracemonkey" ]; then
   echo "qpdf or the two sample files are missing" >&2
   exit 1

@@ -16,13 +16,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pdf="${1:?usage: bash bench/phase_profile.sh PDF}"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
 command -v perf >/dev/null || { echo "phase profile: perf is missing, skipped"; exit 0; }
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
-ardix="$(realpath "$ardix")"
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 name="$(basename "$pdf")"

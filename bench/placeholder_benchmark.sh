@@ -14,11 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus="${ARDIX_CORPUS_DIR:-../shared/corpus}/idml"
-ardix="${ARDIX_BINARY:-build/release/ardix}"
-if [ ! -x "$ardix" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target ardix
-fi
+. bench/release-ardix.sh
+ardix="$(release_ardix)"
 [ "$#" -gt 0 ] || set -- "$corpus/idmllib-example.idml"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -17,14 +17,19 @@ class VKDocument;
 using VKTIFFLayerReader = bool (*)(VKDocumentDataRec *document, const VKData *bytes);
 
 // The file type code of a one-image document type ("8BPS", "TIFF", "JPEG",
-// "PNGf", "GIFf", "BMP" and a zero byte, "EPSF"); 0 for every other type.
+// "PNGf", "GIFf", "BMP" and a zero byte, "EPSF", and "JP2"/"JPF" with a zero
+// byte for the two JPEG 2000 types); 0 for every other type. JPEG 2000 files
+// have codes because the image reader opens them as one-page documents like
+// the other image files, their headers read by the JPEG 2000 header reader.
 uint32_t VKSingleImageFileType(uint32_t documentType);
 
 // A one-page document showing the image of the bytes: a page the size of
 // the image with one graphic frame holding it, or for a TIFF whose layers
 // tiffLayers (null for none) builds, those layers; then the steps that end
 // every read. 0; -1 for a type without a one-image form or an image whose
-// header cannot be read.
+// header cannot be read. Photoshop and EPS data give -1 as well: the
+// Photoshop reader builds its documents from their layers, and no reader
+// opens an EPS file as a document (EPS files are only placed).
 int32_t VKBuildSingleImageDocument(vkReader::VKDocument *document, VKData *bytes,
                                    VKTIFFLayerReader tiffLayers);
 

@@ -16,6 +16,13 @@
 //
 // One thread uses a document at a time. isCancelled may be asked on any
 // thread.
+//
+// A one-image document is built by VKBuildSingleImageDocument
+// (engine/images/VKSingleImageDocument.h) rather than by a member of this
+// class, since the image decoding it needs lies in a layer above the model.
+// The document controller's delegate is not kept here either: the engine
+// never sends it anything, and the controller that reads a document, or is
+// handed one, keeps its delegate beside it (DSDocumentController).
 
 #include <atomic>
 #include <cstdint>

@@ -12,6 +12,10 @@ VKDocumentData::~VKDocumentData() { VKReleaseAndNull(&record_.attachedObject); }
 
 namespace {
 
+// The texts of the export blocks (the EPub metadata among them) are fields
+// named after their IDML attributes, so they are released by name here
+// rather than as one run of nine consecutive strings; a reader that reads a
+// block anew replaces each text, releasing the one it held.
 void releasePreferenceObjects(VKDocumentDataRec *rec) {
   rec->defaultTransparency = VKTransparencySettings();
   VKEPubExportPreference &ePub = rec->ePubExportPreference;

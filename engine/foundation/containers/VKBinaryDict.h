@@ -37,6 +37,8 @@ class VKBinaryDict : public VKObject {
 
   // Stores the object (retained) under key, releasing the object the entry
   // held before. Null stores nothing. True when the entry was created.
+  // There is no switch that keeps an existing entry instead: every caller
+  // stores to replace, so such a flag would only ever read false.
   bool setObjectForKey(VKObject *object, int32_t key, int32_t typeCode, int32_t extra);
   // The key's entry, made (zeroed, carrying the key) when absent; null when
   // the dictionary cannot grow. created (when given) tells which happened.

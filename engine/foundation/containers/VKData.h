@@ -90,10 +90,13 @@ class VKData : public VKObject {
   // Copies count bytes to destination and gives 0. When fewer remain, copies
   // those, sets the rest of the count bytes to 0, leaves the position at the
   // end and gives kVKStatusShortData. outCount (when given) receives the
-  // number of bytes copied.
+  // number of bytes copied. A short read is not served from the data's last
+  // count bytes instead: those were read before, and a reader of a cut-off
+  // file would take them for the next field and read on as if it were whole.
   int readBytes(void *destination, int64_t count, int64_t *outCount);
   // A new byte buffer (owned by the caller) with the next count bytes and
-  // this data's byte order; null when fewer remain or count is negative.
+  // this data's byte order; null when fewer remain (the position then goes
+  // to the end, as a short readBytes leaves it) or count is negative.
   VKData *readData(int64_t count);
 
   // Typed reads in this data's byte order; 0 when the data is too short.

@@ -21,7 +21,9 @@ uint64_t VKMacSecondsToFileTime(uint32_t seconds);
 
 // Reads "yyyy-MM-ddTHH:mm:ss", followed by a zone ("Z", "+02:00") when
 // withZone is set or the text is 20 bytes or longer; text without a zone is
-// UTC. Text that does not match gives 0 (no date).
+// UTC. Text that does not match gives 0 (no date), not the file time of
+// 1970-01-01: a date that could not be read is unknown, and dating it to 1970
+// would put a wrong date into the package and the text variables.
 uint64_t VKFileTimeFromISO8601(const char *text, bool withZone);
 
 // A new string (owned by the caller) with the moment formatted in the local

@@ -4,7 +4,9 @@
 //
 // Capped functions write at most kVKCStringMaxLength bytes of text and then
 // the terminating 0, so their destinations hold kVKCStringBufferSize bytes.
-// The caps cut UTF-8 text between characters, never inside one.
+// The caps cut UTF-8 text between characters, never inside one: a name cut
+// inside a character would end in a broken sequence, which the package
+// writers would put out as text no XML reader accepts.
 //
 // Comparisons give 1 when the first argument sorts first, -1 when it sorts
 // after and 0 when equal: the opposite sign of the C library's.

@@ -55,7 +55,9 @@ class VKString : public VKObject {
   // Removes count bytes at position; a range past the text is cut at its end.
   void deleteBytes(int64_t position, int64_t count);
 
-  // The UTF-16 copy, 0-terminated. Valid until the text changes.
+  // The UTF-16 copy, 0-terminated. Valid until the text changes: a rebuilt
+  // copy is kept (marked current) until then, since rebuilding it on every
+  // call gives the same units and would only move the pointer a caller holds.
   const char16_t *uniChars();
   int64_t uniLength();
   // The same units, up to the first 0 unit, as a copy of the caller's: made

@@ -14,6 +14,8 @@ int64_t VKUniLength(const char16_t *units);
 // decoded leniently as VKDecodeUTF8Char does.
 VKData *VKUTF8ToUniData(const char *text);
 // The UTF-8 bytes of count units (up to the first 0 unit) and a final 0
-// byte (element size 1). A surrogate pair becomes one 4-byte character; lone
-// surrogates and 0xFFFF give no bytes.
+// byte (element size 1). A surrogate pair becomes one 4-byte character, since
+// dropping it would lose every character beyond U+FFFF (emoji, the rarer CJK
+// ideographs) on the way back from the platform's text; lone surrogates and
+// 0xFFFF give no bytes.
 VKData *VKUniToUTF8Data(const char16_t *units, int64_t count);

@@ -5,7 +5,10 @@
 // and the unit at the count is 0.
 //
 // Every operation keeps at most kVKUniStrMaxLength units and cuts between
-// characters, never inside a surrogate pair.
+// characters, never inside a surrogate pair, and a pair is converted to and
+// from UTF-8 as the one character it is: a lone surrogate left by a cut, or
+// a pair encoded unit by unit, gives no UTF-8 bytes, so characters beyond
+// U+FFFF would vanish from names and paths on their way to the package.
 
 #include <cstdint>
 

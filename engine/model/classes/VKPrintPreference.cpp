@@ -2,6 +2,10 @@
 
 #include "engine/model/VKDocumentData.h"
 
+// The page and spread sizes that end a new document's print record
+// (width, height, twice the width, height) have no field here: nothing reads
+// them, the package's print preference writing its paper from the two paper
+// rectangles below.
 void VKInitPrintPreferenceDefaults(VKDocumentDataRec *data, VKPrintPreference *preference) {
   if (preference == nullptr) return;
   VKPrintPreferenceRec &record = preference->record;

@@ -368,6 +368,13 @@ void setCjkGrids(VKDocumentDataRec *rec, int32_t u) {
 
 }  // namespace
 
+// The preference records hold the attributes of their IDML elements only.
+// The values of a new document that no attribute names (the further values
+// after the data merge, export, story, endnote, footnote, guide, index and
+// grid blocks, the flag byte before the linked page item option, the two
+// further option blocks and the compatibility block with its version bit)
+// have no field to go into: no reader, writer or view reads them, and the
+// package carries no element for them.
 void VKInitDocumentDefaults(VKDocumentDataRec *rec) {
   if (rec == nullptr) return;
   if (VKOSVersion() == 0) VKRecordOSVersion();
@@ -468,6 +475,9 @@ int32_t VKPageIDForNumber(const VKDocumentDataRec *rec, int32_t n) {
   return n;
 }
 
+// The copy retains what it shares (the gradient stops): both settings are
+// released with the record, and a shared reference left unretained would be
+// released twice.
 void VKCopyDefaultTransparencySettings(VKDocumentDataRec *rec) {
   if (rec != nullptr) rec->pageItemTransparency = rec->defaultTransparency;
 }

@@ -37,7 +37,10 @@ bool namedAsGroup(const VKBinaryDict *swatches, int32_t colorID) {
   return false;
 }
 
-// The members of a used mixed-ink group are used as well.
+// The members of a used mixed-ink group are used as well, as the stops of a
+// used gradient are: the package writer leaves out unnamed colours that
+// nothing uses, and a group written without its members would lose the
+// mixtures it stands for.
 void addGroupMembers(VKDocumentDataRec *rec, int32_t groupID) {
   const VKBinaryDict *swatches = rec->swatches;
   for (int64_t index = 0; index < swatches->count(); ++index) {

@@ -5,8 +5,10 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKDocLayer.h"
+#include "engine/model/postprocess/VKPostProcess.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 
 namespace {
@@ -15,12 +17,21 @@ constexpr uint32_t kSkipSpreadsOption = 1u << 3;
 constexpr int64_t kItemBufferCapacity = 2048;
 constexpr int64_t kItemBufferGrowStep = 2048;
 
-// The active layer: the first layer when the document has none active.
-void settleActiveLayer(VKDocumentDataRec *rec) {
-  if (rec->ActiveLayer != 0 || rec->layers == nullptr || rec->layers->count() == 0) return;
-  auto *layer = static_cast<VKDocLayer *>(rec->layers->objectAtIndex(0));
+// The context's layer (its current layer id, or the document's active layer
+// when it has none) becomes both the context's current layer and the
+// document's active layer, so that every spread's items go on it. A
+// document without an active layer takes its first layer rather than none,
+// or the pages' items would have no layer to stand on.
+void settleContextLayer(VKPDFContext *context, VKDocumentDataRec *rec) {
+  VKPDFReconstructionState *state = context->reconstruction;
+  const int32_t contextLayer = state != nullptr ? state->currentLayerId : 0;
+  if (contextLayer != 0 && rec->ActiveLayer != 0) return;
+  if (rec->layers == nullptr) return;
+  const int32_t id = contextLayer != 0 ? contextLayer : VKActiveLayerID(rec);
+  auto *layer = dynamic_cast<VKDocLayer *>(rec->layers->objectForKey(id));
   if (layer == nullptr) return;
   layer->record.secondID = layer->record.Self;
+  if (state != nullptr) state->currentLayerId = layer->record.Self;
   rec->ActiveLayer = layer->record.Self;
 }
 
@@ -45,7 +56,7 @@ void VKAddSpreadsForPDFPages(vkReader::VKPDFDocument *reader,
   if ((context->readingOptions & kSkipSpreadsOption) != 0) return;
   VKDocumentDataRec *rec = reader->dataRec;
   if (rec->layers == nullptr || rec->layers->count() == 0) VKAddDefaultLayer(reader);
-  settleActiveLayer(rec);
+  settleContextLayer(context, rec);
   if (rec->masterSpreads == nullptr)
     VKAddMasterSpread(reader,
                       (rec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);

@@ -7,9 +7,12 @@
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/images/testing/ImageTestSupport.h"
+#include "engine/model/builders/VKDocumentBuilders.h"
+#include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/pdf/file/document/VKPDFPage.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "testing/SharedFiles.h"
@@ -62,6 +65,49 @@ TEST(PDFPageSpreads, OneSpreadPerPageUntilTheBuilderRefuses) {
     if (!refuseSecond) {
       for (const VKPDFPage &page : reader->context()->pages) EXPECT_NE(page.objects, nullptr);
     }
+  }
+}
+
+// The layer the spreads' items go on: the context's own layer when it names
+// one, else the document's active layer, else its first layer; it becomes
+// both the context's current layer and the active layer.
+TEST(PDFPageSpreads, TheContextsLayerBecomesTheActiveLayer) {
+  const fs::path pdf = ardix::testing::corpusFile("pdf/pdfjs-standard_fonts.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  enum class Start { contextLayer, activeLayer, noActiveLayer };
+  for (const Start start : {Start::contextLayer, Start::activeLayer, Start::noActiveLayer}) {
+    SCOPED_TRACE(static_cast<int>(start));
+    auto path = VKRef<VKFilePath>::adopt(new VKFilePath(pdf.string(), false, false));
+    VKRef<VKInputStream> stream = ardix::testing::fileStream(pdf);
+    stream->loadIntoMemory();
+    auto reader = VKRef<vkReader::VKPDFDocument>::adopt(
+        new vkReader::VKPDFDocument(path.get(), stream.get(), nullptr));
+    VKDocumentDataRec *rec = reader->dataRec;
+    VKInitDocumentDefaults(rec);
+    reader->context()->readingOptions &= ~kVKPDFReadingPDFCompatible;
+    VKDocLayer *first = VKAddDefaultLayer(reader.get());
+    VKDocLayer *second = VKAddDefaultLayer(reader.get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->record.secondID = 0;
+    second->record.secondID = 0;
+    VKPDFReconstructionState *state = reader->context()->reconstruction;
+    ASSERT_NE(state, nullptr);
+    VKDocLayer *expected = first;
+    if (start == Start::contextLayer) {
+      state->currentLayerId = second->record.Self;
+      rec->ActiveLayer = 0;
+      expected = second;
+    } else if (start == Start::activeLayer) {
+      rec->ActiveLayer = second->record.Self;
+      expected = second;
+    } else {
+      rec->ActiveLayer = 0;
+    }
+    VKAddSpreadsForPDFPages(reader.get(), [](VKPDFPage *) { return false; });
+    EXPECT_EQ(rec->ActiveLayer, expected->record.Self);
+    EXPECT_EQ(state->currentLayerId, expected->record.Self);
+    EXPECT_EQ(expected->record.secondID, expected->record.Self);
   }
 }
 

@@ -81,6 +81,19 @@ std::vector<uint8_t> itemBytes(const ItemBytes &item, int16_t mask) {
   return bytes;
 }
 
+// The items of one spread as the file holds them: each item's masked fields
+// use the running key, which steps on by the file's key from item to item.
+std::vector<uint8_t> spreadItemBytes(std::initializer_list<const ItemBytes *> list) {
+  std::vector<uint8_t> items;
+  int16_t running = static_cast<int16_t>(kStepKey >> 16);
+  for (const ItemBytes *item : list) {
+    const auto bytes = itemBytes(*item, running);
+    items.insert(items.end(), bytes.begin(), bytes.end());
+    running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
+  }
+  return items;
+}
+
 std::vector<uint8_t> bounds(size_t size, double top, double left, double bottom, double right) {
   std::vector<uint8_t> part(size, 0);
   put32(&part, 0, fixed(top));
@@ -207,13 +220,7 @@ TEST(QuarkSpreadsBefore1024Test, ItemsOfASpread) {
   box.xtension = {3, 0, 'A', 'B', 'C', 'D', 1, 2, 3, 0, 4, 0, 'X', 'P', 'T', '1', 42, 0, 0, 0};
   box.part = bounds(108, 200, 200, 300, 400);
 
-  std::vector<uint8_t> items;
-  int16_t running = static_cast<int16_t>(kStepKey >> 16);
-  for (const ItemBytes *item : {&line, &text, &box}) {
-    const auto bytes = itemBytes(*item, running);
-    items.insert(items.end(), bytes.begin(), bytes.end());
-    running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
-  }
+  const std::vector<uint8_t> items = spreadItemBytes({&line, &text, &box});
   SpreadBytes spread{pageList(1), 1, "", 3, items};
   RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816,
                         header(2, 1, kStepKey));
@@ -309,13 +316,7 @@ TEST(QuarkSpreadsBefore1024Test, BackgroundBlendsBecomeGradients) {
   ItemBytes plain = blended;
   plain.xtension.clear();
 
-  std::vector<uint8_t> items;
-  int16_t running = static_cast<int16_t>(kStepKey >> 16);
-  for (const ItemBytes *item : {&blended, &plain}) {
-    const auto bytes = itemBytes(*item, running);
-    items.insert(items.end(), bytes.begin(), bytes.end());
-    running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
-  }
+  const std::vector<uint8_t> items = spreadItemBytes({&blended, &plain});
   SpreadBytes spread{pageList(1), 1, "", 2, items};
   RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816,
                         header(2, 1, kStepKey));
@@ -361,13 +362,7 @@ TEST(QuarkSpreadsBefore1024Test, GroupsAreAssembled) {
   put32(&members, 0, 1);
   put32(&members, 4, 0);
   group.after = quarktest::record(members);
-  std::vector<uint8_t> items;
-  int16_t running = static_cast<int16_t>(kStepKey >> 16);
-  for (const ItemBytes *item : {&a, &b, &group}) {
-    const auto bytes = itemBytes(*item, running);
-    items.insert(items.end(), bytes.begin(), bytes.end());
-    running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
-  }
+  const std::vector<uint8_t> items = spreadItemBytes({&a, &b, &group});
   SpreadBytes spread{pageList(1), 1, "", 3, items};
   RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816,
                         header(2, 1, kStepKey));
@@ -427,13 +422,7 @@ TEST(QuarkSpreadsBefore1024Test, LinkedTextBoxesThreadOneStory) {
     put32(&second.part, 84, 77);  // the box before it (any number but 0)
     put32(&second.part, 88, static_cast<uint32_t>(c.offset));  // where its share starts
     second.after.clear();
-    std::vector<uint8_t> items;
-    int16_t running = static_cast<int16_t>(kStepKey >> 16);
-    for (const ItemBytes *item : {&first, &second}) {
-      const auto bytes = itemBytes(*item, running);
-      items.insert(items.end(), bytes.begin(), bytes.end());
-      running = static_cast<int16_t>(running + static_cast<int32_t>(kStepKey));
-    }
+    const std::vector<uint8_t> items = spreadItemBytes({&first, &second});
     SpreadBytes spread{pageList(1), 1, "", 2, items};
     std::vector<uint8_t> records = spreadRecords({templateSpread(), templateSpread(), spread});
     // The character and paragraph format tables (the 11th and 12th records
