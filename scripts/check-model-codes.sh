@@ -105,6 +105,7 @@ ALLOWED = {
     ('kMaximumSectionCapacity', 10000): 'ToUnicode CMap limit',
     ('kNumberTries', 10000): 'attempts at a unique style name',
     ('kMaxNameAttempts', 10000): 'attempts at a unique image file name',
+    ('kMostCellsPerPage', 20000): 'tiling pattern cells repeated on one page',
     # 16-bit colour components
     ('kFull', 65535): 'full 16-bit component',
     ('kFullComponent', 65535): 'full 16-bit component',
