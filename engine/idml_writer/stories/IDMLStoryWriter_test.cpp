@@ -83,6 +83,22 @@ VKRef<VKStory> makeStory(int32_t id, const std::u16string &text, int32_t paragra
   return story;
 }
 
+// A table of the rows and columns, with Self 0x60, anchored in the story at
+// the position; its cells' text is in the cell story.
+VKTable *addTable(VKStory *story, VKStory *cellStory, int32_t anchor, int32_t rows,
+                  int32_t columns) {
+  auto table = VKRef<VKTable>::adopt(new VKTable());
+  table->record.Self = 0x60;
+  table->record.anchorPosition = anchor;
+  table->record.BodyRowCount = rows;
+  table->record.ColumnCount = columns;
+  EXPECT_EQ(VKMakeTableGrid(table.get()), 0);
+  table->record.cellStory = cellStory;
+  if (!story->record.tables) story->record.tables = VKRef<VKArray>::adopt(new VKArray());
+  story->record.tables->addObject(table.get());
+  return table.get();
+}
+
 struct StoryFixture {
   explicit StoryFixture(int32_t target = 0) : subject(target) {
     VKInitDocumentDefaults(subject.record());
@@ -376,13 +392,7 @@ TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
     text += u"After";
     VKStory *story = fixture.add(makeStory(0x50, text));
     VKRef<VKStory> cells = makeStory(0x51, u"ab\tc");
-    auto table = VKRef<VKTable>::adopt(new VKTable());
-    table->record.Self = 0x60;
-    table->record.anchorPosition = 6;
-    table->record.BodyRowCount = 11;
-    table->record.ColumnCount = 2;
-    ASSERT_EQ(VKMakeTableGrid(table.get()), 0);
-    table->record.cellStory = cells.get();
+    VKTable *table = addTable(story, cells.get(), 6, 11, 2);
     for (int32_t index = 0; index < table->record.cellCount; ++index) {
       VKTableCellRec *cell = table->cellAt(index);
       cell->Self = index;
@@ -395,8 +405,6 @@ TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
     }
     // Rows beyond the row array are not read.
     table->record.rows->setCount(10);
-    story->record.tables = VKRef<VKArray>::adopt(new VKArray());
-    story->record.tables->addObject(table.get());
 
     const std::string part = fixture.write(story);
     ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
@@ -456,19 +464,12 @@ TEST(StoriesTest, TablesNameTheirStyleAsAStyleOfTheDocument) {
     text += char16_t{0xEF16};
     VKStory *story = fixture.add(makeStory(0x50, text));
     VKRef<VKStory> cells = makeStory(0x51, u"x");
-    auto table = VKRef<VKTable>::adopt(new VKTable());
-    table->record.Self = 0x60;
-    table->record.anchorPosition = 1;
-    table->record.BodyRowCount = 1;
-    table->record.ColumnCount = 1;
-    ASSERT_EQ(VKMakeTableGrid(table.get()), 0);
-    table->record.cellStory = cells.get();
+    VKTable *table = addTable(story, cells.get(), 1, 1, 1);
+    ASSERT_GT(table->record.cellCount, 0);
     table->cellAt(0)->textLength = 1;
     auto name = VKRef<VKString>::adopt(new VKString(test.name));
     if (test.builtIn) name->setTag(kVKStringTagBuiltInName);
     table->record.AppliedTableStyle = name;
-    story->record.tables = VKRef<VKArray>::adopt(new VKArray());
-    story->record.tables->addObject(table.get());
     const std::string part = fixture.write(story);
     EXPECT_TRUE(contains(part, std::string("AppliedTableStyle=\"") + test.written + "\"")) << part;
   }
