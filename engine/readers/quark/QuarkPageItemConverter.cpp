@@ -341,13 +341,13 @@ int32_t QuarkPageItemConverter::convertPageItem(VKSpread *spread, VKPageItem *it
   if (!group) rec.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&rec));
   if ((state->flags & kQuarkItemShadowCarrier) != 0) applyDropShadow(state->dropShadow.get());
   // The document's hyperlinks made for this item's hyperlink have it as
-  // their source.
-  if (state->hyperlinkIds[0] != 0 || state->hyperlinkIds[1] != 0) {
+  // their source; an item without one (a hyperlink id of 0) claims none.
+  if (const int32_t hyperlink = state->hyperlinkIds[0]; hyperlink != 0) {
     VKArray *sources = context_.model()->hyperlinkSources;
     for (int64_t index = 0; sources != nullptr && index < sources->count(); ++index) {
       auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
-      if (source != nullptr && (source->record.targetNumber == state->hyperlinkIds[0] ||
-                                source->record.textSourceValue == state->hyperlinkIds[0]))
+      if (source != nullptr &&
+          (source->record.targetNumber == hyperlink || source->record.textSourceValue == hyperlink))
         source->record.sourcePageItem = rec.Self;
     }
   }

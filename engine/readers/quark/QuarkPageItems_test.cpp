@@ -385,6 +385,13 @@ TEST(QuarkPageItemsTest, DropShadowsAndHyperlinkSources) {
   const auto *second = static_cast<VKHyperlinkSource *>(f.data->hyperlinkSources->objectAtIndex(1));
   EXPECT_EQ(first->record.sourcePageItem, box->record.Self);
   EXPECT_EQ(second->record.sourcePageItem, 0);
+  // A box whose first hyperlink id is 0 has no hyperlink of its own, and
+  // claims no source whose text source value happens to be 0.
+  QuarkPageItem *unlinked = f.item(12, VKRect{10, 10, 110, 60});
+  unlinked->quark.hyperlinkIds[1] = 6;
+  const_cast<VKHyperlinkSource *>(second)->record.textSourceValue = 0;
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(spread, unlinked), 0);
+  EXPECT_EQ(second->record.sourcePageItem, 0);
 
   QuarkPageItem *carrier = f.item(12, VKRect{10, 10, 110, 60});
   carrier->quark.flags |= vkReader::kQuarkItemShadowCarrier;
