@@ -62,6 +62,12 @@ struct StoriesFixture {
     object(id, {{609, bytes().u16(1).u32(total).u32(static_cast<uint32_t>(id + 1)).bytes()}});
     object(id + 1, {{610, piece.bytes()}});
   }
+  // A strand of one run of the first `count` letters, behind their length.
+  void letterStrand(int32_t id, int count) {
+    std::vector<uint8_t> text = {static_cast<uint8_t>(count), 0x00};
+    for (int index = 0; index < count; ++index) text.push_back(static_cast<uint8_t>('a' + index));
+    strand(id, {{static_cast<uint32_t>(count), text}});
+  }
   // A story object naming its strands; 0 leaves a strand out.
   void story(int32_t id, int32_t text, int32_t characters = 0, int32_t paragraphs = 0,
              int32_t owners = 0, int32_t chain = 0, int32_t anchors = 0, IDPackets more = {}) {
@@ -188,9 +194,7 @@ TEST(InDesignStoryText, ZeroCountAndCutRunsKeepTheUnitsBefore) {
 
 TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
   StoriesFixture f;
-  std::vector<uint8_t> text = {0x0E, 0x00};
-  for (int index = 0; index < 14; ++index) text.push_back(static_cast<uint8_t>('a' + index));
-  f.strand(20, {{14, text}});
+  f.letterStrand(20, 14);
   // Character runs of 5 and 3 with style ids and no attributes.
   f.strand(22, {{5, f.bytes().u32(71).u16(0).bytes()}, {3, f.bytes().u32(72).u16(0).bytes()}});
   f.strand(24, {{14, f.bytes().u32(81).u16(0).bytes()}});
@@ -303,9 +307,7 @@ TEST(InDesignStories, WithoutAListPacketNoXMLStoriesAreRead) {
 // second frame from P4.
 TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   StoriesFixture f;
-  std::vector<uint8_t> text = {0x0C, 0x00};
-  for (int index = 0; index < 12; ++index) text.push_back(static_cast<uint8_t>('a' + index));
-  f.strand(20, {{12, text}});
+  f.letterStrand(20, 12);
   f.story(10, 20, 0, 0, 0, 30);
   IDBytes lengths = f.bytes();
   lengths.u32(0).u32(0);
@@ -369,9 +371,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
 // thread keeps the parcel list's first value.
 TEST(InDesignTextChains, TextOnAPathTakesTheNextParcels) {
   StoriesFixture f;
-  std::vector<uint8_t> text = {0x08, 0x00};
-  for (int index = 0; index < 8; ++index) text.push_back(static_cast<uint8_t>('a' + index));
-  f.strand(20, {{8, text}});
+  f.letterStrand(20, 8);
   f.story(10, 20, 0, 0, 0, 30);
   IDBytes lengths = f.bytes();
   lengths.u32(0).u32(0);

@@ -22,9 +22,6 @@ enum class StrandStop { kEnd, kMissing, kNoPieces };
 // What a run handler answers: go on, end this piece, or end the strand.
 enum class RunStep { kNext, kEndPiece, kEndStrand };
 
-// Walks the runs of a strand: handler(data, characterCount, runEnd) with the
-// data at the run's payload. A run whose count is outside 1 ... 104,857,600
-// is handed to onBadCount, which says how to go on.
 // The characters of all pieces of a strand as its piece list states them,
 // 0 when it has none.
 inline int64_t strandCharacterCount(IDObjectAccess *reader, int32_t strandId) {
@@ -42,6 +39,9 @@ inline int64_t strandCharacterCount(IDObjectAccess *reader, int32_t strandId) {
   return sum;
 }
 
+// Walks the runs of a strand: handler(data, characterCount, runEnd) with the
+// data at the run's payload. A run whose count is outside 1 ... 104,857,600
+// is handed to onBadCount, which says how to go on.
 // Piece and run counts are read as unsigned 16-bit values: read signed, a
 // piece of more than 32,767 runs would count as empty and its text and
 // formatting would be lost.

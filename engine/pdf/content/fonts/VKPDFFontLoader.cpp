@@ -11,13 +11,12 @@
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 namespace {
 
 constexpr double kThousandths = 1000.0;
-// Context flag: fonts are matched to the document's families by name.
-constexpr uint32_t kIllustratorFontMode = 1u << 2;
 
 void copyResourceEntry(VKPDFFont *font, const char *resourceName, const VKPDFObjectRef *ref) {
   VKPDFSetFontText(font->resourceName, kVKPDFFontTextSize,
@@ -45,7 +44,7 @@ bool sameBytes(const VKData *a, const VKData *b) {
 // to the document's families by their names.
 bool sharesFaceWithOtherProgram(VKPDFContext *context, const VKPDFFont *font) {
   if (font->programData == nullptr || font->fontID == 0 ||
-      (context->contextFlags & kIllustratorFontMode) != 0)
+      (context->contextFlags & kVKPDFContextNativeReader) != 0)
     return false;
   // Until the font cache holds font records its entries carry no fonts.
   if (VKPDFFontRecordKind()->recordSize != static_cast<int64_t>(sizeof(VKPDFFont))) return false;
