@@ -18,16 +18,15 @@
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "platform/canvas/PDFCanvas.h"
-#include "platform/text/FontFallback.h"
 #include "platform/text/LayoutManager.h"
 #include "platform/text/TextContainer.h"
 #include "platform/text/TextShaping.h"
-#include "platform/text/UnicodeClasses.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 #include "testing/WordOrder.h"
 #include "views/display/VKDisplayText.h"
+#include "views/testing/CoveredLetterGlyphs.h"
 #include "views/testing/ViewTestDocument.h"
 
 namespace {
@@ -332,31 +331,18 @@ TEST(DSStoryTextTest, NoScriptOfARebuiltPageDrawsAnEmptyBox) {
   opened.document->prepareToRead();
   ASSERT_EQ(opened.document->read(), 0);
   VKBuildStoriesDisplayText(opened.document, opened.document->dataRec->spreads);
-  const std::shared_ptr<const Font> anyFace = ardix::platform::DefaultTextFont();
   int64_t checked = 0;
   for (const auto &[number, texts] : DSCollectStoryTexts(opened.document)) {
     for (const std::shared_ptr<AttributedString> &text : texts) {
-      ardix::platform::LayoutManager manager;
-      manager.textStorage().replaceCharacters({}, *text);
-      manager.addTextContainer(std::make_unique<ardix::platform::TextContainer>(2000, 2000));
-      const std::u16string &units = text->string();
-      for (size_t index = 0; index < manager.numberOfGlyphs(); ++index) {
-        const ardix::platform::ShapedGlyph *glyph = manager.glyph(index);
-        if (glyph == nullptr || glyph->isControl || glyph->attachment || !glyph->font) continue;
-        const char32_t character = units[glyph->shownCharacter];
-        if (!ardix::platform::IsLetterOrDigit(character) &&
-            !ardix::platform::IsCombiningMark(character))
-          continue;
-        const std::shared_ptr<const Font> face =
-            ardix::platform::FontForCharacter(anyFace, character);
-        if (!face || !face->glyphForCharacter(character)) continue;
-        ++checked;
-        const auto size = glyph->glyph != 0 ? glyph->font->glyphBoundsSize(glyph->glyph)
-                                            : std::optional<std::pair<int32_t, int32_t>>();
-        EXPECT_TRUE(size && size->first > 0 && size->second > 0)
-            << "U+" << std::hex << uint32_t(character) << " glyph " << std::dec << glyph->glyph
-            << " of " << glyph->font->familyName();
-      }
+      view_test::ForEachCoveredLetterGlyph(
+          *text, 2000, [&](const ardix::platform::ShapedGlyph &glyph, char32_t character) {
+            ++checked;
+            const auto size = glyph.glyph != 0 ? glyph.font->glyphBoundsSize(glyph.glyph)
+                                               : std::optional<std::pair<int32_t, int32_t>>();
+            EXPECT_TRUE(size && size->first > 0 && size->second > 0)
+                << "U+" << std::hex << uint32_t(character) << " glyph " << std::dec << glyph.glyph
+                << " of " << glyph.font->familyName();
+          });
     }
   }
   EXPECT_GT(checked, 100);

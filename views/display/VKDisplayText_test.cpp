@@ -22,12 +22,8 @@
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
-#include "platform/text/FontFallback.h"
 #include "platform/text/InstalledFonts.h"
-#include "platform/text/LayoutManager.h"
-#include "platform/text/TextContainer.h"
 #include "platform/text/TextShaping.h"
-#include "platform/text/UnicodeClasses.h"
 #include "testing/TestFonts.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVTextAttributes.h"
@@ -35,6 +31,7 @@
 #include "views/display/VKDisplayColors.h"
 #include "views/display/VKDisplayFonts.h"
 #include "views/display/VKSymbolFonts.h"
+#include "views/testing/CoveredLetterGlyphs.h"
 #include "views/testing/ViewTestDocument.h"
 
 namespace {
@@ -784,29 +781,16 @@ TEST_F(DisplayText, NoInstalledScriptDrawsAnEmptyBox) {
       VKBuildItemDisplayText(document_, frame);
       auto text = VKSlotDisplayText(&frame->record.storyLink.get());
       ASSERT_TRUE(text);
-      ardix::platform::LayoutManager manager;
-      manager.textStorage().replaceCharacters({}, *text);
-      manager.addTextContainer(std::make_unique<ardix::platform::TextContainer>(400, 400));
-      const std::u16string &units = text->string();
-      for (size_t index = 0; index < manager.numberOfGlyphs(); ++index) {
-        const ardix::platform::ShapedGlyph *glyph = manager.glyph(index);
-        if (glyph == nullptr || glyph->isControl || glyph->attachment || !glyph->font) continue;
-        const char32_t character = units[glyph->shownCharacter];
-        if (!ardix::platform::IsLetterOrDigit(character) &&
-            !ardix::platform::IsCombiningMark(character))
-          continue;
-        // Where no installed face has the character, its box is all there is.
-        const std::shared_ptr<const Font> face =
-            ardix::platform::FontForCharacter(anyFace, character);
-        if (!face || !face->glyphForCharacter(character)) continue;
-        covered = true;
-        EXPECT_NE(glyph->glyph, 0u)
-            << "U+" << std::hex << uint32_t(character) << " in " << glyph->font->familyName();
-        if (glyph->glyph != 0) {
-          EXPECT_TRUE(hasInk(*glyph->font, glyph->glyph))
-              << "U+" << std::hex << uint32_t(character) << " in " << glyph->font->familyName();
-        }
-      }
+      view_test::ForEachCoveredLetterGlyph(
+          *text, 400, [&](const ardix::platform::ShapedGlyph &glyph, char32_t character) {
+            covered = true;
+            EXPECT_NE(glyph.glyph, 0u)
+                << "U+" << std::hex << uint32_t(character) << " in " << glyph.font->familyName();
+            if (glyph.glyph != 0) {
+              EXPECT_TRUE(hasInk(*glyph.font, glyph.glyph))
+                  << "U+" << std::hex << uint32_t(character) << " in " << glyph.font->familyName();
+            }
+          });
     }
     if (covered) checked.emplace_back(sample.script);
   }

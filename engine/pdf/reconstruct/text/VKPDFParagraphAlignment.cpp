@@ -9,6 +9,7 @@
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphLines.h"
 #include "engine/pdf/reconstruct/text/VKPDFParagraphs.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ constexpr double kSnapTolerance = 2.5;
 // Adjacent one-line paragraphs with the same left indent are a left-aligned
 // list, not centred lines.
 constexpr double kSameIndentTolerance = 0.25;
-// A leading within the rounding of a tenth of 1.2 x the size is
-// automatic. Farther off, automatic leading would move every line of the
-// paragraph from the one before by the difference (5.8-point rows set 7.2
-// apart drift 13 points in 55 rows).
-constexpr double kAutoLeadingTolerance = 0.05;
-constexpr double kAutoLeadingFactor = 1.2;
 // A first line whose size differs more from the second's is a heading.
 constexpr double kSizeTolerance = 1.0;
 
@@ -202,9 +197,7 @@ void AlignmentDetector::makeEndLine(int32_t index, int32_t first) {
     return;
   }
   const double leading = lines_[index - 1].nextLineDistance;
-  const bool automatic = VKDifferenceWithin(
-      leading, kAutoLeadingFactor * line.paragraph.largestSize, kAutoLeadingTolerance);
-  line.leading = automatic ? 0 : leading;
+  line.leading = VKPDFIsAutomaticLeading(leading, line.paragraph.largestSize) ? 0 : leading;
   if (!returned) return;
   // The split paragraph's leading places its first line below the paragraph
   // before, which was given the space between them less the leading of the

@@ -29,13 +29,7 @@ constexpr double kNearTracking = 0.025;
 // largest, with this companion value and font word.
 constexpr double kDefaultLargestCompanion = 0.75;
 constexpr int32_t kDefaultLargestFontWord = 32;
-// A paragraph leading this near 1.2 x the largest size is stored as 0
-// (automatic leading).
 constexpr double kAutoLeadingFactor = 1.2;
-// A leading within the rounding of a tenth of 1.2 x the size is
-// automatic. Farther off, automatic leading would move every line of the
-// paragraph from the one before by the difference (5.8-point rows set 7.2
-// apart drift 13 points in 55 rows).
 constexpr double kAutoLeadingTolerance = 0.05;
 // Language numbers that mark right-to-left scripts in the attribute flags.
 constexpr int32_t kArabicLanguageNumber = 115;
@@ -288,6 +282,10 @@ int32_t VKPDFRegisterCharAttributes(VKPDFContext *context, const VKPDFTextRecord
   return findOrAppendCharAttributes(context, record, count);
 }
 
+bool VKPDFIsAutomaticLeading(double leading, double largestSize) {
+  return VKDifferenceWithin(leading, kAutoLeadingFactor * largestSize, kAutoLeadingTolerance);
+}
+
 int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *paragraph,
                                     int32_t count) {
   if (context == nullptr || paragraph == nullptr) return 0;
@@ -295,9 +293,8 @@ int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *p
   VKPDFParaAttributes candidate{};
   candidate.paragraph = *paragraph;
   VKPDFLineParagraph &copied = candidate.paragraph;
-  if (VKDifferenceWithin(copied.textLeading, kAutoLeadingFactor * copied.largestSize,
-                         kAutoLeadingTolerance))
-    copied.textLeading = 0;
+  // A paragraph leading this near 1.2 x the largest size is stored as 0.
+  if (VKPDFIsAutomaticLeading(copied.textLeading, copied.largestSize)) copied.textLeading = 0;
 
   const int32_t equal = VKPDFFindEqualParaAttributes(context, &candidate);
   int32_t number =

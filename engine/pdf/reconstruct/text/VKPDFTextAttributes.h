@@ -15,6 +15,12 @@
 
 struct VKPDFContext;
 
+// True when the leading is automatic for the largest size: within the
+// rounding of a tenth of 1.2 x the size. Farther off, automatic leading
+// would move every line of the paragraph from the one before by the
+// difference (5.8-point rows set 7.2 apart drift 13 points in 55 rows).
+bool VKPDFIsAutomaticLeading(double leading, double largestSize);
+
 // VKPDFCharAttributes::attributeFlags bits.
 constexpr uint16_t kVKPDFAttrFlag24 = 1u << 0;
 constexpr uint16_t kVKPDFAttrFlag25 = 1u << 1;

@@ -38,11 +38,6 @@ constexpr uint64_t kFrameFlipHorizontal = 1ull << 1;
 constexpr uint64_t kFrameFlipVertical = 1ull << 2;
 
 constexpr double kAutoLeadingFactor = 1.2;
-// A leading within the rounding of a tenth of 1.2 x the size is
-// automatic. Farther off, automatic leading would move every line of the
-// paragraph from the one before by the difference (5.8-point rows set 7.2
-// apart drift 13 points in 55 rows).
-constexpr double kAutoLeadingTolerance = 0.05;
 constexpr int32_t kListLevelCount = 9;
 constexpr double kListLevelTolerance = 2;
 constexpr double kEmptyListLevel = kVKPDFUnsetBound;
@@ -309,10 +304,7 @@ void VKPDFComputeLineSpacing(VKPDFContext *context) {
     double leading = 0;
     if (index > 0) {
       leading = lines[index - 1].nextLineDistance;
-      if (VKDifferenceWithin(leading, kAutoLeadingFactor * line.paragraph.largestSize,
-                             kAutoLeadingTolerance)) {
-        leading = 0;
-      }
+      if (VKPDFIsAutomaticLeading(leading, line.paragraph.largestSize)) leading = 0;
     }
     line.leading = leading;
     line.paragraph.textLeading = leading;
