@@ -445,6 +445,10 @@ void VKReadItemDropShadow(vkReader::VKDocument *document, VKPageItem *item, int3
   if (data == nullptr || item == nullptr || shadow == nullptr || group < 0 ||
       group >= kVKTransparencyGroupCount)
     return;
+  // The shadow of the item's transparency settings as a whole (its object
+  // style's, else the document's, under the item's own attributes), also
+  // when the item names no shadow mode itself: an object style's drop shadow
+  // shows on the items that apply the style without repeating it.
   VKTransparencySettings settings;
   VKResolveItemTransparency(data, &item->record, &settings);
   const VKDropShadowSetting &setting = settings.groups[group].dropShadow;
@@ -734,6 +738,11 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
   drawInfo.skewAngle = picture->skew;
   drawInfo.bitsPerComponent = picture->imageInfo.bitsPerChannel;
   // Blending: the item's content group, then the picture's own settings.
+  // The picture is the content of its frame, so the content transparency
+  // (the settings of the item's object style, else the document's, under
+  // the item's own attributes) is what it is drawn with, rather than a
+  // difference of the object group from its reference: the fill and stroke
+  // colours carry the object group's opacity already.
   VKTransparencySettings settings;
   VKResolveItemTransparency(data, &record, &settings);
   const VKBlendingSetting &content = settings.groups[kVKTransparencyContent].blending;
