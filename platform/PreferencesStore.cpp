@@ -162,8 +162,8 @@ thread_local std::vector<std::string> lookedAtTogether;
 const Json &currentDocument(const std::string &path) {
   if (readingTogether > 0) {
     const auto kept = cache.find(path);
-    if (kept != cache.end() && std::find(lookedAtTogether.begin(), lookedAtTogether.end(),
-                                         path) != lookedAtTogether.end()) {
+    if (kept != cache.end() && std::find(lookedAtTogether.begin(), lookedAtTogether.end(), path) !=
+                                   lookedAtTogether.end()) {
       return kept->second.document;
     }
     lookedAtTogether.push_back(path);
