@@ -225,6 +225,8 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     VKStory *cellStory = record.cellStory;
     if (cellStory != nullptr && cell->segments != nullptr) {
       writeStoryContents(cellStory, cell->segments);
+      // A tab owed at the end of a cell is not carried into the next one.
+      cellStory->record.storyFlags &= ~kVKStoryPendingTab;
     }
     indent(level + 1);
     endElement("Cell");

@@ -153,6 +153,23 @@ TEST(StoriesTest, WritesTextBreaksAndSpecialCharacters) {
   }
 }
 
+// A tab the story owes is written before its next ordinary character,
+// once, and not doubled when that character is a tab itself.
+TEST(StoriesTest, AnOwedTabComesBeforeTheNextCharacterOnce) {
+  const struct {
+    const char16_t *text;
+    const char *content;
+  } cases[] = {{u"AB", "<Content>\tAB</Content>"}, {u"\tB", "<Content>\tB</Content>"}};
+  for (const auto &test : cases) {
+    StoryFixture fixture;
+    VKStory *story = fixture.add(makeStory(0x1a3, test.text, fixture.normalParagraphStyle()));
+    story->record.storyFlags |= kVKStoryPendingTab;
+    const std::string part = fixture.write(story);
+    EXPECT_TRUE(contains(part, test.content)) << part;
+    EXPECT_EQ(story->record.storyFlags & kVKStoryPendingTab, 0u);
+  }
+}
+
 // While the stories are written, character ranges that share attributes,
 // style and leading take the bytes made for the first of them; the story
 // reads as written one range at a time, properties and leading included.
