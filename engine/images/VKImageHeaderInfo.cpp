@@ -246,7 +246,9 @@ bool VKReadImageHeaderInfo(const VKData *data, VKImageInfo *info, uint32_t fileT
       break;
     case VKFileTypeCode("JP2\0"):
     case VKFileTypeCode("JPF\0"):
-      // JPEG 2000 files, or JPEG data under their names.
+      // JPEG 2000 files, or JPEG data under their names. A real JPEG 2000
+      // file has no JPEG start marker: given to the JPEG reader alone it
+      // would always be refused, and the placed picture would get no size.
       read = VKIsJPEG2000Data(data->bytes(), data->length())
                  ? VKReadJPEG2000HeaderInfo(data, info) == 0
                  : VKReadJPEGHeaderInfo(data, info) == 0;

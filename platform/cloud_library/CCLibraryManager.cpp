@@ -78,7 +78,9 @@ std::optional<std::pair<CCUUID, CCUUID>> idsOfLink(std::string_view text) {
   return std::make_pair(*library, *element);
 }
 
-// Only a regular file counts as a manifest.
+// Only a regular file counts as a manifest: a folder of that name would
+// fail to read and hide a manifest under "collaborated", and a FIFO or a
+// device would block the read.
 bool existsAt(const std::filesystem::path &path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
@@ -156,7 +158,10 @@ std::shared_ptr<CCLibraryStruct> CCLibraryManager::libraryWithId(const CCUUID &l
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   if (error) return nullptr;
-  for (const std::filesystem::directory_entry &entry : entries) {
+  // Stepped with an error code: a listing that fails half way ends the
+  // search (the library is then not found) rather than throwing.
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::filesystem::directory_entry &entry = *entries;
     const std::string name = entry.path().filename().string();
     if (name.size() < kAccountSuffix.size() ||
         name.compare(name.size() - kAccountSuffix.size(), kAccountSuffix.size(), kAccountSuffix) !=

@@ -176,6 +176,8 @@ VKRasterHeaderFields VKReadBMPHeaderFields(const uint8_t *bytes, int64_t length)
     return fields;
   }
   fields.width = static_cast<int32_t>(VKLoadLE32(header + 18));
+  // A negative height marks rows stored top row first; the image is as
+  // many rows high, and taken as it stands it would give no size at all.
   const auto height = static_cast<int32_t>(VKLoadLE32(header + 22));
   fields.height = height == INT32_MIN ? 0 : height < 0 ? -height : height;
   fields.bitsPerPixel = static_cast<int16_t>(VKLoadLE16(header + 28));

@@ -27,12 +27,17 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
   if (VKPDFFindCachedImageFile(context, image.header.objectRef.number, &output.file,
                                output.xResolution, output.yResolution) == 1)
     return;
+  // The image is written whole, never cut to the object's bounds (masked or
+  // clipped images included): the frame that places it crops it to what the
+  // page shows, and the file keeps the pixels beyond for reframing.
   const int32_t status = VKPDFExtractImage(context, object, deferredRows);
   if (status != 0 && status != kVKPDFStatusCancelled) VKPDFMakeImagePlaceholder(context, object);
 }
 
 int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file) {
   if (file == nullptr || file->path.count == 0) return 0;
+  // A relative path is not tried against the working directory, which has
+  // nothing to do with the document: it is searched for from the PDF's folder.
   if (file->path.units[0] == u'/' && VKFileRefExists(file)) return 1;
   if (context == nullptr || context->filePathText.count == 0) return 0;
   auto document = VKRef<VKFilePath>::adopt(new VKFilePath(&context->filePathText, false, false));

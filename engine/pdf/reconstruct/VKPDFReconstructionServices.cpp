@@ -84,7 +84,11 @@ int32_t VKPDFDiscardPageItem(VKPDFContext *context, VKPageItem *item) {
   VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || item == nullptr) return 0;
   // The holder's reference is the one released; without a holder, the
-  // maker's.
+  // maker's. An item its holder does not list is left whole, story link
+  // included, since it is not released. A loose item answers 1 like a
+  // detached one: it leaves the model all the same, and the callers that
+  // give up what they built around an item on 1 (drop shadows, line
+  // decorations) must do so for it too.
   if (VKArray *holder = holderList(item)) {
     const int64_t position = holder->indexOfObject(item);
     if (position < 0 || !holder->detachObjectAtIndex(position)) return 0;

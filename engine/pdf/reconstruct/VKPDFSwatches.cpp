@@ -46,6 +46,8 @@ bool isNoneName(const VKUniStr1024 &name) {
 }
 
 // Components in the swatch's space: Lab as given, CMYK in percent, RGB 0..255.
+// The colour list has no multi-ink model: a multi-ink colour reaches it
+// already computed into RGB or CMYK components, and takes that space here.
 void setComponents(VKColorDataRec *record, const VKPDFColorEntry &entry) {
   if (entry.model == kVKPDFModelLab) {
     record->Space = kVKColorSpaceLab;
@@ -157,6 +159,9 @@ void VKPDFMakeSwatch(VKPDFContext *context, VKPDFColorEntry *entry) {
     record.auxID = record.colorID;
     entry->swatchId = record.colorID;
   }
+  // A registration colour reaches the list as the standard code 8 (the "All"
+  // separation), never as a mark on another entry, so the code alone makes
+  // the swatch a registration swatch.
   if (record.colorID == kVKNoColorID || record.colorID == kVKUnsetColorID) {
     record.flags |= kVKColorRecordNoColor;
   } else if (code >= 0 && code <= kLastStandardCode) {

@@ -77,7 +77,10 @@ void convertParagraph(const AFPParagraphAttributes &source, double pointScale,
 }
 
 // Run ends from the records: past the text they are clipped to it, before
-// the run's start they give an empty run at the start.
+// the run's start they give an empty run at the start. A run that ended
+// before it starts would have a negative length, which the story's
+// finishing and the package writer take as no range at all, and the runs
+// after it would overlap.
 int32_t runEnd(int32_t end, int32_t start, int32_t length) {
   end = std::min(end, length);
   return std::max(end, start);
@@ -107,6 +110,7 @@ void AFPModelBuilder::buildTextFrame(VKPageItem *item, AFPItemRecord *record) {
   if (gutter <= 0 && text.columnCount <= 0) {
     gutter = kDefaultGutter;
   } else {
+    // A negative gutter (damaged data) is none: columns cannot overlap.
     gutter = std::clamp(gutter, 0.0, kLargestGutter);
   }
   frame.TextColumnGutter = gutter;

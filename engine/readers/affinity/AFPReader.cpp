@@ -88,6 +88,9 @@ void AFPReader::closeFile() {
   VKReleaseAndNull(&fileManager_);
 }
 
+// The total follows the spreads. No setting here asks for a step count
+// stored with the document instead (the preferences have no such switch,
+// and no reader keeps one), so that branch of the total is not taken.
 int64_t AFPReader::prepareToRead() {
   if (fileManager_ == nullptr || dataRec->spreadCount == 0) {
     dataRec->progressTotal = 20;

@@ -231,6 +231,9 @@ void IllustratorReader::setUpPageGeometry() {
     dataRec->documentPreference.PageWidth = pageWidth;
     dataRec->documentPreference.PageHeight = pageHeight;
   }
+  // The origin stays with the reader rather than in the PDF context: the
+  // frame builder asks the reader for it (artOffsetX/artOffsetY), and the
+  // crop marks of the header move it after this point.
   pageOriginX = 0;
   pageOriginY = -pageHeight / 2;
 }
@@ -267,7 +270,10 @@ int32_t IllustratorReader::loadPrivateData() {
   const int64_t position = VKPDFTell(pdf);
   int32_t compressionKind = kVKPDFPrivateDataPlain;
   // Every block from 1 up, in ascending order; the metadata (0) is not
-  // part of the text.
+  // part of the text. The blocks are taken by their numbers rather than
+  // counted against the table's size: a file without /AIMetaData has one
+  // entry fewer than its last block number, and counting would drop that
+  // block, cutting the end of the text (or of the compressed payload).
   std::vector<int32_t> numbers;
   for (int64_t index = 0; index < piece.privateData->count(); ++index) {
     const int32_t key = piece.privateData->keyAtIndex(index);

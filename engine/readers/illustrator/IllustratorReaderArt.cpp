@@ -2,6 +2,13 @@
 // frames made by the paint operators, the layer's name, and the placed
 // files and rasters handed to their readers. The vector operators are read
 // only while the private-data record's vectorArtEnabled switch is on.
+//
+// Paths keep the structure of the art: a move starts a sub-path of its own,
+// since one point list for all would draw a line from each sub-path's end
+// to the next one's start; a compound path ("*u" ... "*U") becomes one frame
+// with its sub-paths; an unpainted path ("n"/"N") and a clipping path ("W")
+// are dropped, since joined to the next painted path they would add outlines
+// that the file never draws.
 
 #include <cstring>
 

@@ -164,7 +164,9 @@ void setBleed(PhotoshopReader *reader) {
   const PhotoshopDocInfo &info = reader->docInfo();
   if (info.bleedWidth == 0) return;
   VKDocumentPreference &preference = reader->dataRec->documentPreference;
-  // The bleed width counts in inches, 16.16 fixed point.
+  // The bleed width counts in inches, 16.16 fixed point. Its scale (the
+  // unit the bleed was entered in) is not kept: the document's bleeds are
+  // points, and its preferences have no bleed unit for a package to name.
   const double bleed = info.bleedWidth / 65536.0 * kPointsPerInch;
   preference.DocumentBleedTopOffset = bleed;
   preference.DocumentBleedBottomOffset = bleed;
@@ -266,7 +268,9 @@ void addDuotoneSwatches(PhotoshopReader *reader) {
   if (info.isDuotone == 0) return;
   VKDocumentDataRec *rec = reader->dataRec;
   for (const PhotoshopDuotoneInk &ink : info.duotone.inks) {
-    // An ink without a name is no ink of the document.
+    // An ink without a name is no ink of the document (a duotone of fewer
+    // than four inks leaves the other slots empty), and a swatch without a
+    // name would be written into the package as a colour no one can pick.
     if (ink.name.empty() || VKFindColorByName(rec, ink.name.c_str()) != nullptr) continue;
     VKRef<VKColorData> swatch = newSpotSwatch(rec, ink.name);
     VKNormalizeSpotColorName(&swatch->record);

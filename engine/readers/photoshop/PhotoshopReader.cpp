@@ -125,7 +125,9 @@ int32_t PhotoshopReader::readSections() {
   if (stepProgress()) return kVKStatusCancelled;
   if ((status = readLayerAndMaskInfo(true)) != 0) return status;
   if (stepProgress()) return kVKStatusCancelled;
-  // Without image data the layers still get their groups.
+  // Without image data the layers still get their groups: the layer
+  // records are read by now, and ending here without grouping them would
+  // leave every layer of a group at the top level of the document.
   if (info_.offsets.imageData == 0 || info_.offsets.imageData >= fileMgr_->streamLength()) {
     assignLayerGroups();
     return 0;
@@ -150,7 +152,8 @@ int32_t PhotoshopReader::locateSections() {
   offsets.header = 0;
   offsets.colorModeData = kHeaderLength;
   fileMgr_->seek(kHeaderLength);
-  // Each section must end within the stream.
+  // Each section must end within the stream: a length that points past it
+  // is damage, and the sections after it could not be found.
   const int64_t colourLength = fileMgr_->readUInt32();
   const int64_t resources = kHeaderLength + 4 + colourLength;
   if (resources > length) return kStatusNotReadable;
@@ -175,6 +178,8 @@ int32_t PhotoshopReader::readHeader() {
   if (info_.signature != vk_image_bytes::kPhotoshopSignature) return kStatusNotReadable;
   const uint16_t version = fileMgr_->readUInt16();
   if (version != 1 && version != 2) return kStatusNotReadable;
+  // A large document (version 2) is known by this version (isLarge); the
+  // document data keep no mark of it, since nothing after the reader asks.
   info_.version = version;
   fileMgr_->skip(6);
   info_.channels = fileMgr_->readUInt16();
@@ -382,6 +387,10 @@ int32_t PhotoshopReader::parseImageResources(int64_t length) {
             break;
           }
           case 1060: {
+            // The packet is kept; of its parsed values only the dates are
+            // used (they become the document's times). The parsed record
+            // points into the packet's bytes and nothing after the reader
+            // reads it, so it is not kept beside the packet.
             VKRef<VKData> packet = copyBytes(data, size);
             if (std::unique_ptr<VKXMPMetadata> metadata = VKParseXMPPacket(packet.get(), true)) {
               if (metadata->created != 0) {

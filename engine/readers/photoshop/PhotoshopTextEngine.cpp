@@ -26,7 +26,11 @@ class EngineParser {
 
   bool atEnd() const { return cursor_ >= length_; }
 
-  // The next token, empty at the end of the data. A string is one token.
+  // The next token, empty at the end of the data. A string is one token,
+  // also where its value is not wanted: its bytes are UTF-16 units, any of
+  // which may read as "<<", ">>", a bracket or a key, and taken as tokens
+  // they would open or close sections and end the walk in the wrong place
+  // (the kinsoku and moji-kumi sets hold such strings).
   const std::string &next() {
     token_.clear();
     skipSpace();
@@ -120,6 +124,9 @@ class EngineParser {
   }
 
   // The bytes of a string from its '(' to its closing ')', escapes undone.
+  // The writer escapes bytes, not units (a '(' byte of a big-endian unit
+  // carries its backslash between the unit's two bytes), so the escapes
+  // are undone byte by byte before the bytes are paired into units.
   std::vector<uint8_t> stringBytes() {
     std::vector<uint8_t> raw;
     ++cursor_;

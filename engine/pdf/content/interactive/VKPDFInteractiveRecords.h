@@ -233,6 +233,8 @@ struct VKPDFAnnotation {
 constexpr uint8_t kVKPDFOutlineTopLevel = 1u << 0;
 constexpr uint8_t kVKPDFOutlineFirstFollowed = 1u << 1;
 constexpr uint8_t kVKPDFOutlineNextFollowed = 1u << 2;
+// A positive /Count: the item shows its children open.
+constexpr uint8_t kVKPDFOutlineOpen = 1u << 3;
 
 struct VKPDFOutlineItem {
   int32_t bookmarkId = 0;

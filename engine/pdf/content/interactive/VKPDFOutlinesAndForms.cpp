@@ -101,7 +101,7 @@ bool readOutlineKey(VKPDFContext *context, VKPDFOutlineItem *item) {
     VKPDFReadTextString(context, 0, 0);
     VKPDFSetTextOnce(context, &item->title);
   } else if (VKPDFTokenIs(context, "/Count")) {
-    VKPDFReadIntegerValue(context);
+    if (VKPDFReadIntegerValue(context) > 0) item->flags |= kVKPDFOutlineOpen;
   } else if (VKPDFTokenIs(context, "/First")) {
     item->first = readReferenceNumber(context);
   } else if (VKPDFTokenIs(context, "/Next")) {

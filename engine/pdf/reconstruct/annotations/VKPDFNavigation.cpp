@@ -302,7 +302,7 @@ int32_t makeBookmark(VKPDFContext *context, VKPDFOutlineItem *item, int32_t nest
   record.Name = VKRef<VKString>::adopt(new VKString(&title));
   record.level = item->depth;
   record.topLevel = item->depth == 0 ? 1 : 0;
-  record.open = item->depth == 0 ? 1 : 0;
+  record.open = item->depth == 0 || (item->flags & kVKPDFOutlineOpen) != 0 ? 1 : 0;
   record.destinationID = VKNextObjectID(data);
   data->bookmarks->setObjectForKey(bookmark.get(), record.Self, 0, 0);
 

@@ -197,7 +197,7 @@ std::string topBookmarks(const ReadDocument &read) {
   return text;
 }
 
-// Outline 100: A (page 1) with A1 (page 4) and A2 (no destination), then
+// Outline 100: A (page 1) with A1 (page 4, open) and A2 (no destination), then
 // B (page 6) with B1 (page 2) and B2 (page 5).
 std::string outlinePDF() {
   auto item = [](const std::string &title, const std::string &links, const std::string &page) {
@@ -208,7 +208,8 @@ std::string outlinePDF() {
       6, "/Outlines 100 0 R", {}, {},
       {"<< /Type /Outlines /First 101 0 R /Last 104 0 R >>",
        item("A", "/Parent 100 0 R /Next 104 0 R /First 102 0 R /Last 103 0 R", pageRef(1)),
-       item("A1", "/Parent 101 0 R /Next 103 0 R", pageRef(4)), item("A2", "/Parent 101 0 R", ""),
+       item("A1", "/Parent 101 0 R /Next 103 0 R /Count 1", pageRef(4)),
+       item("A2", "/Parent 101 0 R /Count -1", ""),
        item("B", "/Parent 100 0 R /First 105 0 R /Last 106 0 R", pageRef(6)),
        item("B1", "/Parent 104 0 R /Next 106 0 R", pageRef(2)),
        item("B2", "/Parent 104 0 R", pageRef(5))});
@@ -218,6 +219,15 @@ TEST(VKPDFBookmarks, TheOutlineBecomesNestedBookmarksOfThePagesRead) {
   ReadDocument whole(outlinePDF());
   ASSERT_EQ(whole.status, 0);
   EXPECT_EQ(topBookmarks(whole), "A@0(A1@3 A2@0 ); B@5(B1@1 B2@4 ); ");
+  // Top-level bookmarks are open; a nested one is open when its /Count is
+  // positive.
+  std::string open;
+  const VKBinaryDict *bookmarks = whole.data()->bookmarks;
+  for (int64_t index = 0; index < bookmarks->count(); ++index) {
+    const auto *bookmark = static_cast<const VKBookmark *>(bookmarks->objectAtIndex(index));
+    if (bookmark->record.open != 0) open += std::string(bookmark->record.Name->cString()) + " ";
+  }
+  EXPECT_EQ(open, "A A1 B ");
 
   // Pages 3 to 5: A and B lie outside, and so does B1, which ends B's
   // children before B2.

@@ -254,7 +254,9 @@ void placeRun(Detection &detection, VKPDFTable &table, VKPDFTableCell *cell, int
     px += glyphs[index].advance;
     if (px < cell->bounds.right || index + 1 == glyphCount) continue;
     VKPDFTableCell *next = table.cellAt(cell->row, cell->column + 1);
-    // Glyphs past the last cell the pen reaches stay in the cell they are in.
+    // Glyphs past the last cell the pen reaches stay in the cell they are in
+    // rather than being cut off: the run is hidden from the page, so glyphs
+    // no cell took would be lost from the document.
     if (next == nullptr || !inside(*next, px, y)) continue;
     cell = next;
     piece = enter(*cell, px, glyphCount - index - 1);

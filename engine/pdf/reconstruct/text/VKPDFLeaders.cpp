@@ -169,6 +169,9 @@ double VKPDFCollapseLeader(VKPDFContext *context, VKPDFTextLine *line, double *l
       if (VKPDFSkipStyleRunChar(context, base + removed) > 0) ++found;
     }
     if (found > 0 && block != nullptr) giveTabOwnRun(context, block, base + leader);
+    // The line gives up the leader's characters after the tab whether or not
+    // character runs covered them: the text after the leader moves up over
+    // them, and the records left at the end are no text.
     line->freeTail += position - leader - 1;
     characters[leader].code = kVKPDFTabChar;
     double width = line->penX - line->startX;

@@ -30,6 +30,10 @@ constexpr double kNearTracking = 0.025;
 constexpr double kDefaultLargestCompanion = 0.75;
 constexpr int32_t kDefaultLargestFontWord = 32;
 constexpr double kAutoLeadingFactor = 1.2;
+// A leading is automatic only within the rounding of a tenth of a point of
+// 1.2 x the size: a quarter of a point off would move each line of the
+// paragraph by the difference from the one before, so that a long table or
+// page of text drifts off the lines it was drawn on.
 constexpr double kAutoLeadingTolerance = 0.05;
 // Language numbers that mark right-to-left scripts in the attribute flags.
 constexpr int32_t kArabicLanguageNumber = 115;
@@ -72,7 +76,9 @@ double clampFontSize(double size) {
 }
 
 // The tracking a record stores: the chosen tracking, held to the range a
-// style can carry.
+// style can carry. The limits apply to the scaled value, as the range test
+// has them: compared with the tracking in ems they would never cut, and a
+// tracking of 12 ems (2400 scaled) would reach a style that cannot hold it.
 double recordTracking(VKPDFContext *context, const VKPDFTextRecord &text) {
   const int32_t explicitFlag = (text.state.textFlags & kVKPDFRunExplicitTracking) != 0 ? 1 : 0;
   const double tracking =

@@ -225,6 +225,10 @@ void forgetBlock(VKPDFContext *context) {
 
 }  // namespace
 
+// The frame takes nothing more from the block's first object here: the
+// object's layer and annotation reach the frame when it is made
+// (createFrameForObject), and the page objects keep no other numbers for
+// their frames.
 void VKPDFFinishTextBlocks(VKPDFContext *context, VKPDFPage *) {
   if (context == nullptr) return;
   VKPDFReconstructionState &state = *context->reconstruction;
@@ -251,6 +255,8 @@ void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
   if (VKPDFIsTextFrame(nullptr, frame) != 0) {
     frame->record.itemFlags |= kFrameFinished;
     closeLastLine(context, block);
+    // The text ascent is computed with the story (VKPDFComputeBlockAscent),
+    // the only step that reads it.
     VKPDFBuildParagraphs(context);
     VKPDFComputeLineSpacing(context);
     VKPDFComputeBlockBounds(context);
@@ -364,6 +370,9 @@ void VKPDFRegisterParagraphs(VKPDFContext *context) {
     }
     if (!endsParagraph(line)) continue;
     VKPDFLineParagraph &paragraph = line.paragraph;
+    // Every label the list-label step makes is of the one active kind and
+    // numbers on from the label before it, so there is no restart mark to
+    // clear between labels of one list.
     if (VKPDFListLabel *label = activeLabel(line)) {
       const double indent = VKSnapNearZero(label->textX - (label->labelX - label->offset));
       paragraph.firstLineIndent = indent;

@@ -151,7 +151,12 @@ void addPathPoint(VKArray **paths, VKPoint position) {
   VKPDFAddPathPoint(nullptr, nullptr, paths, &point, 0);
 }
 
-// Gives the frame the path through the glyph origins as its shape.
+// Gives the frame the path through the glyph origins as its shape. The
+// frame takes no page boxes and the shape no builder marks: in this model a
+// page keeps the PDF page's boxes (VKPDFPageSpread.cpp) and the package
+// writer reads a path-carrying item from its item flags and its shape's own
+// points, so neither would be read. Nor does the text path take sizes: its
+// record has no such fields, and the path's length follows from its points.
 void shapeFrameAlongPath(VKPDFContext *context, VKPageItem *frame, VKPDFPageObject *first,
                          const VKPoint *points, int32_t pointCount) {
   VKArray *paths = nullptr;

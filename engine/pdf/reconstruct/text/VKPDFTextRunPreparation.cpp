@@ -111,7 +111,9 @@ void takeFont(VKPDFContext *context, VKPDFTextRecord &text, PreparedFont &prepar
   }
 }
 
-// Step 6.
+// Step 6. The font record carries no flag of its own for these marks (the
+// content layer sets none), so bit 6 stays as the interpreter left it and
+// the word-end mark follows style bit 1 alone.
 void markTextState(VKPDFTextRecord &text) {
   if ((text.state.textFlags & kSecondStyleSource) != 0) text.styleBits |= kSecondStyleMark;
   if ((text.styleBits & kSecondStyleMark) != 0) {
@@ -246,7 +248,9 @@ double glyphAdvance(const Run &run, uint16_t code, bool combiningMark, double *e
   return advance;
 }
 
-// The Unicode value of a glyph, or false when it stays unmapped.
+// The Unicode value of a glyph, or false when it stays unmapped. Under the
+// force-edit marker every font with glyph data is edited: the glyph check
+// keeps no list of fonts excluded from editing.
 bool mapGlyph(Run &run, uint16_t code, VKPDFUnicodeValue *value) {
   const VKPDFFont *font = run.font;
   const bool edited = VKPDFForceEditGlyphs() != 0 && font->glyphData != nullptr;
@@ -338,7 +342,9 @@ void measureLastUnit(Run &run, const VKPDFCharacterRecord &glyph, double advance
     return VKPDFMeasureGlyphWidth(run.context, &run.text, unit, glyph.code);
   });
   character->measuredWidth = measured;
-  // Nothing measured: no evidence of drift.
+  // Nothing measured (no program and no substitute font): no evidence of
+  // drift, and counting the natural advance plus the limit as the glyph's
+  // width would give every such glyph a drift it was never measured with.
   if (measured == 0) return;
   const double effective = VKPDFEffectiveGlyphWidth(measured, advance);
   if (effective != 0) {
@@ -346,6 +352,8 @@ void measureLastUnit(Run &run, const VKPDFCharacterRecord &glyph, double advance
     run.naturalSum += advance;
   }
   const uint32_t fontFlags = run.text.font.flags;
+  // Scaling to a substitute font's widths is always on: the import
+  // settings have no switch for it.
   if ((fontFlags & kVKPDFRunFontSubstitute) != 0) {
     if (run.effectiveSum != 0)
       run.text.estimatedHorizontalScale = run.naturalSum / run.effectiveSum * run.horizontalScale;
