@@ -1,7 +1,9 @@
 #include <string>
 
+#include "engine/fonts_colours/fonts/VKFontStyleNames.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
 #include "engine/idml_writer/fonts/VKCompositeFontCharacters.h"
@@ -231,6 +233,36 @@ std::string IDMLFontWriter::fontFamilyName(int32_t familyID, int32_t *familyKind
   return VKEscapeIDMLName(family->record.Name.get(), 1);
 }
 
+namespace {
+
+// The names of a font as its Font element writes them, escaped.
+struct FontNames {
+  std::string style;
+  std::string fullName;
+  std::string fullNameNative;
+  std::string styleNative;
+};
+
+// The fonts of the family "StoneSerif" (written "ITC Stone Serif") take the
+// names page-layout documents know them by, from their PostScript names.
+void applyStoneSerifNames(const std::string &family, const std::string &postScriptName,
+                          FontNames *names) {
+  VKFontNameFields fields{};
+  VKStrCopyMax(fields.family, family.c_str());
+  VKStrCopyMax(fields.postScriptName, postScriptName.c_str());
+  VKStrCopyMax(fields.styleName, names->style.c_str());
+  VKStrCopyMax(fields.fullName, names->fullName.c_str());
+  VKStrCopyMax(fields.fullNameNative, names->fullNameNative.c_str());
+  VKStrCopyMax(fields.styleNameNative, names->styleNative.c_str());
+  VKApplyFontNameAliases(&fields);
+  names->style = fields.styleName;
+  names->fullName = fields.fullName;
+  names->fullNameNative = fields.fullNameNative;
+  names->styleNative = fields.styleNameNative;
+}
+
+}  // namespace
+
 int32_t IDMLFontWriter::writeFontFamilies() {
   VKBinaryDict *families = documentData ? documentData->fontFamilies : nullptr;
   if (families == nullptr) return writeFixedFontFamilies();
@@ -239,7 +271,8 @@ int32_t IDMLFontWriter::writeFontFamilies() {
     if (family == nullptr) continue;
     const std::string self = makeObjectRef(families->keyAtIndex(index), "di");
     std::string familyName = VKEscapeIDMLString(family->record.Name.get(), 1);
-    if (familyName == "StoneSerif") familyName = "ITC Stone Serif";
+    const bool stoneSerif = familyName == "StoneSerif";
+    if (stoneSerif) familyName = "ITC Stone Serif";
     const char *builtIn = isBuiltInName(family->record.Name.get()) ? "$ID/" : "";
     VKArray *fonts = family->record.fonts.get();
 
@@ -256,7 +289,13 @@ int32_t IDMLFontWriter::writeFontFamilies() {
       auto *font = static_cast<VKFontStyle *>(fonts->objectAtIndex(fontIndex));
       if (font == nullptr) continue;
       const VKFontStyleRec &rec = font->record;
-      const std::string style = VKEscapeIDMLString(rec.FontStyleName.get(), 1);
+      FontNames names{VKEscapeIDMLString(rec.FontStyleName.get(), 1),
+                      VKEscapeIDMLString(rec.FullName.get(), 1),
+                      VKEscapeIDMLString(rec.FullNameNative.get(), 1),
+                      VKEscapeIDMLName(rec.FontStyleNameNative.get(), 1)};
+      const std::string postScriptName = VKEscapeIDMLString(rec.PostScriptName.get(), 1);
+      if (stoneSerif) applyStoneSerifNames(familyName, postScriptName, &names);
+      const std::string &style = names.style;
       const std::string baseName = style.empty() ? familyName : familyName + " " + style;
       const int32_t fontType = rec.FontType < 0
                                    ? kVKFontTypeUnknown
@@ -266,14 +305,14 @@ int32_t IDMLFontWriter::writeFontFamilies() {
       writeAttribute("Self", self + "Fontn" + baseName);
       writeAttribute("FontFamily", familyName);
       writeAttribute("Name", builtIn + baseName + (style.empty() ? " Regular" : ""));
-      writeAttribute("PostScriptName", VKEscapeIDMLString(rec.PostScriptName.get(), 1));
+      writeAttribute("PostScriptName", postScriptName);
       writeAttribute("Status", "Installed");
       writeAttribute("FontStyleName", style);
       writeEnumAttribute("FontType", vkIDMLEnumTable::kFontTypes, fontType);
       writeIntAttribute("WritingScript", family->record.writingScript);
-      writeAttribute("FullName", VKEscapeIDMLString(rec.FullName.get(), 1));
-      writeAttribute("FullNameNative", VKEscapeIDMLString(rec.FullNameNative.get(), 1));
-      writeAttribute("FontStyleNameNative", VKEscapeIDMLName(rec.FontStyleNameNative.get(), 1));
+      writeAttribute("FullName", names.fullName);
+      writeAttribute("FullNameNative", names.fullNameNative);
+      writeAttribute("FontStyleNameNative", names.styleNative);
       writeAttribute("PlatformName", "$ID/");
       writeAttribute("Version", VKEscapeIDMLString(rec.Version.get(), 9));
       if (targetVersion >= kTypekitVersion) {
@@ -352,7 +391,8 @@ int32_t IDMLFontWriter::writeCompositeFonts() {
       writeNumberAttribute("RelativeSize", rec.RelativeSize);
       writeNumberAttribute("HorizontalScale", rec.HorizontalScale);
       writeNumberAttribute("VerticalScale", rec.VerticalScale);
-      // Custom characters are kept as the source wrote them: already XML text.
+      // Custom characters are kept as the source wrote them: already XML
+      // text (the entry keeps no list of ranges; the readers keep the text).
       if (!isEmpty(rec.CustomCharacters.get())) {
         writeAttribute("CustomCharacters", rec.CustomCharacters->cString());
       }
@@ -360,6 +400,8 @@ int32_t IDMLFontWriter::writeCompositeFonts() {
       writeBoolAttribute("ScaleOption", rec.ScaleOption);
       writeNumberAttribute("BaselineShift", rec.BaselineShift);
       closeTag(false);
+      // The entry keeps its font by name alone (the readers give it no
+      // family id), so an entry without one takes the document's default.
       const std::string appliedFont = isEmpty(rec.AppliedFont.get())
                                           ? defaultFontFamilyName()
                                           : VKEscapeIDMLName(rec.AppliedFont.get(), 1);

@@ -105,6 +105,38 @@ TEST(FontsTest, WritesTheDocumentsFamiliesAndCompositeFonts) {
   }
 }
 
+TEST(FontsTest, StoneSerifFontsTakeTheirKnownNames) {
+  WriterWithStream subject;
+  VKDocumentDataRec *record = subject.record();
+  record->fontFamilies = new VKBinaryDict();
+  auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
+  family->record.Name = VKRef<VKString>::adopt(new VKString("StoneSerif"));
+  for (const char *postScriptName : {"StoneSerif-Bold", "StoneSerif-Oblique"}) {
+    auto font = VKRef<VKFontStyle>::adopt(new VKFontStyle());
+    font->record.PostScriptName = VKRef<VKString>::adopt(new VKString(postScriptName));
+    font->record.FontStyleName = VKRef<VKString>::adopt(new VKString("Plain"));
+    font->record.FullName = VKRef<VKString>::adopt(new VKString("StoneSerif Plain"));
+    VKFontFamilyAddFont(family.get(), font.get());
+  }
+  record->fontFamilies->setObjectForKey(family.get(), 0x2b, 0, 0);
+  ASSERT_EQ(subject.writer->fontWriter->writeFontsXML(), 0);
+  const std::string &part = subject.output();
+  EXPECT_NE(part.find("<Font Self=\"di2bFontnITC Stone Serif Bold\" FontFamily=\"ITC Stone Serif\" "
+                      "Name=\"ITC Stone Serif Bold\" PostScriptName=\"StoneSerif-Bold\" "
+                      "Status=\"Installed\" FontStyleName=\"Bold\""),
+            std::string::npos)
+      << part;
+  EXPECT_NE(part.find("FullName=\"Stone Serif Bold\" FullNameNative=\"Stone Serif Bold\" "
+                      "FontStyleNameNative=\"Bold\""),
+            std::string::npos)
+      << part;
+  // A PostScript name the family does not know keeps the font's own names.
+  EXPECT_NE(part.find("Name=\"ITC Stone Serif Plain\" PostScriptName=\"StoneSerif-Oblique\""),
+            std::string::npos)
+      << part;
+  EXPECT_NE(part.find("FullName=\"StoneSerif Plain\""), std::string::npos) << part;
+}
+
 // Every kind the model can hold is written as one the package schema allows;
 // a composite font takes its descendant program's kind.
 TEST(FontsTest, FontTypesStayWithinTheSchemasList) {

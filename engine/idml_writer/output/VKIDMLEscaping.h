@@ -6,7 +6,9 @@
 //
 // Markup characters are always written as entities: a document's "&" never
 // reaches the XML bare, whatever the flags. Results grow with their text;
-// nothing is cut.
+// nothing is cut: a name cut at a fixed length could end inside a
+// character, and two long names that begin alike would become one Self,
+// so that references to the second would reach the first.
 
 #include <cstdint>
 #include <string>

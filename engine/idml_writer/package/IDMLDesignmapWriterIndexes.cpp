@@ -34,7 +34,9 @@ int32_t IDMLDesignmapWriter::writeIndexes() {
   for (int64_t index = 0; index < indexes->count(); ++index) {
     const auto *topicIndex = dynamic_cast<const VKTopicIndex *>(indexes->objectAtIndex(index));
     const VKArray *topics = topicIndex ? topicIndex->record.topics.get() : nullptr;
-    // An index without topics is left out; the later ones are still written.
+    // An index without topics is left out; the later ones are still written,
+    // since stopping at an empty index would drop the topics of every index
+    // after it.
     if (topics == nullptr || topics->count() == 0) continue;
     indent(1);
     beginElement("Index");

@@ -358,7 +358,15 @@ int32_t IDMLSpreadWriter::writeFormField(VKPageItem *item) {
   writeFormFieldAttributes(item);
 
   // The bounding box: the item's bounds, else its visible bounds, else the
-  // point its transform moves to.
+  // point its transform moves to. The readers keep the visible bounds in
+  // the space of the bounds (most copy them from the bounds), so they are
+  // not moved by the transform, and the path bounding box, made from the
+  // bounds as well, would add nothing.
+  //
+  // A field without states, state items or children is written all the
+  // same: a text field or list box read from a PDF widget has no appearance
+  // items of its own, and leaving it out would lose the field with its
+  // name, its choices and its behaviours.
   VKRect box = record.geometricBounds;
   if (VKRectIsEmpty(&box)) box = record.visibleBounds;
   if (VKRectIsEmpty(&box)) {

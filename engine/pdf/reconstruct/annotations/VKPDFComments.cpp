@@ -101,7 +101,9 @@ int64_t dateOf(const VKPDFAnnotation &annotation) {
   return static_cast<int64_t>(VKPDFParseDate(utf8));
 }
 
-// The annotation's author, or the name of the document's first user.
+// The annotation's author, or the name of the document's first user. The
+// name is kept whole: it is a string of the model, not a fixed-size record,
+// and cutting it at 1,024 bytes could split a character.
 VKRef<VKString> authorOf(const VKDocumentDataRec *data, const VKPDFAnnotation &annotation) {
   if (!annotation.title.empty()) return stringOf(annotation.title);
   if (data->documentUsers != nullptr && data->documentUsers->count() > 0) {
@@ -498,6 +500,8 @@ int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page,
         destination->record.startIndex = start;
         destination->record.endIndex = end;
       } else {
+        // A frame without a story gives no destination: the comment names
+        // none rather than an id no destination has.
         record.destinationID = 0;
       }
       return 1;
