@@ -589,7 +589,7 @@ int32_t IDMLStoryWriter::writeTextContent(VKStory *story, const VKStorySegment *
     if (textLength > sizeof text - 16) writeText();
     if (story->record.storyFlags & kVKStoryPendingTab) {
       story->record.storyFlags &= ~kVKStoryPendingTab;
-      if (unit != u'\t') text[textLength++] = '\t';
+      if (unit != '\t') text[textLength++] = '\t';
     }
     if (unit >= 0xD800 && unit <= 0xDFFF) {
       uint32_t codePoint = 0;
