@@ -84,6 +84,7 @@ ALLOWED = {
     ('kMaxResolution', 400000): 'TIFF resolution limit',
     ('kMaxSide', 65535): 'GIF sizes are 16-bit fields',
     # sizes and limits
+    ('kMaximumSide', 32768): 'largest window side kept for a file',
     ('kOutputBufferSize', 16384): 'ZIP writer buffer bytes',
     ('kInputSize', 16384): 'Flate filter buffer bytes',
     ('kInitialCapacity', 65536): 'metadata buffer bytes',

@@ -7,7 +7,8 @@
 # the open-in commands act on it, not on the document opened last; F9 hides
 # and shows the strip, Ctrl+? lists the keys; Ctrl+plus
 # zooms in, End shows the last page and Home the first; Ctrl+W closes the
-# shown tab only. evrith shows a JPEG and a TIFF (their window appears and
+# shown tab only, keeping the window's size for its file, which the file
+# opens at again. evrith shows a JPEG and a TIFF (their window appears and
 # stays, with a page). Closing the window while one tab still reads closes
 # none. A second instance's command for a damaged file returns at once
 # while its alert waits in the window. Runs itself under dbus-run-session and xvfb-run with
@@ -202,10 +203,19 @@ xdotool key --clearmodifiers ctrl+Home
 waitFor 30 bash -c "grep -o '\"event\":\"scrollToPage\",\"page\":[0-9]*' '$ARDIX_UI_LOG' | tail -1 | grep -q '\"page\":1\$'" ||
   fail "Ctrl+Home did not show the first page"
 
-# Ctrl+W closes the shown tab only.
+# Ctrl+W closes the shown tab only. The window's size is kept under the
+# file's path as the tab closes.
+xdotool windowsize --sync "$host" 1000 760 2>/dev/null || xdotool windowsize "$host" 1000 760
+sleep 2
+xdotool windowfocus --sync "$host" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+w
 waitFor 30 grep -q "\"event\":\"documentWindow\",\"window\":\"$a\",\"closed\":true" "$ARDIX_UI_LOG" ||
   fail "Ctrl+W did not close A.pdf's tab"
+kept="$(jq -r --arg key "windowFrame $work/docs/A.pdf" '.[$key] // empty' "$work/config/ardix/com.norvane.ardix.json")"
+# The toolkit's size leaves out the frame the window draws around itself.
+read -r keptWidth keptHeight <<<"${kept:-0 0}"
+((keptWidth > 950 && keptWidth <= 1000 && keptHeight > 710 && keptHeight <= 760)) ||
+  fail "closing A.pdf kept the size '$kept', not about 1000 760"
 sleep 1
 grep -q "\"event\":\"documentWindow\",\"window\":\"$b\",\"closed\":true" "$ARDIX_UI_LOG" &&
   fail "Ctrl+W closed B.pdf too"
@@ -232,6 +242,11 @@ if [[ -f "$work/docs/C.pdf" ]]; then
 else
   echo "pdfplumber-chelsea_pdta.pdf is missing: closing during the reading not checked"
 fi
+# A.pdf opened again is given the size kept for it.
+at="$(mark)"
+"$build/ardix" --gui "$work/docs/A.pdf" >>"$work/ardix.out" 2>&1 || true
+waitFor 60 since "$at" "\"event\":\"documentWindowFrame\",\"window\":\"[^\"]*\",\"width\":$keptWidth,\"height\":$keptHeight" ||
+  fail "A.pdf opened again without its kept size"
 # A second instance's command for a file that cannot be opened returns at
 # once; the alert about it waits in the running application.
 head -c 4000 /dev/urandom >"$work/docs/Garbage.pdf"

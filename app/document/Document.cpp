@@ -176,6 +176,8 @@ void Document::makeWindowControllers() {
   driver_ = make ? make(path_, controller->previewDelegate())
                  : makeDSPreviewDriver(path_, controller->previewDelegate());
   if (ui::DocumentWindow *window = controller->window()) {
+    // The window's size is remembered for each file path.
+    window->setFrameAutosaveName(path_);
     window->setTitle(windowTitle());
     window->show();
   }

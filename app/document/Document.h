@@ -69,6 +69,8 @@ struct DocumentServices {
 class Document : public std::enable_shared_from_this<Document> {
  public:
   enum class ReadError { unreadable };
+  // Printing fails in one way only: the preview driver hands over its pages
+  // whole or not at all, so there is no page count or page to name.
   enum class PrintError { unableToPrint };
 
   static std::shared_ptr<Document> create(DocumentServices services = {});

@@ -27,6 +27,9 @@ class DocumentProgressController : public CancelProgressProtocol {
   // Off the main thread the sheet is registered on the main queue (the one
   // already shown under the id wins there) and the new sheet is returned at
   // once.
+  // The window keeps no "progress shown" flag of its own: what would read
+  // it (closing the window, the export and open-in commands) asks
+  // progressCount() or hasSheets() here, which the flag would only repeat.
   std::shared_ptr<ProgressViewController> showProgress(const std::string &progressId,
                                                        const std::optional<std::string> &text);
   void removeProgress(const std::string &progressId);
@@ -40,7 +43,9 @@ class DocumentProgressController : public CancelProgressProtocol {
   void releaseViews();
 
   // The cancel button of a sheet: an export's sheet cancels the export,
-  // else the preview is cancelled.
+  // else the preview is cancelled. Each is told alone because a sheet shows
+  // one piece of work: an export starts only after the preview has ended,
+  // and no conversion runs while the preview reads.
   void cancelProgress() override;
   bool shouldCancel() const { return doCancel_.load(); }
   bool doCancel() const { return doCancel_.load(); }

@@ -447,6 +447,8 @@ void DocumentViewController::documentDidLoad() {
       zoom_->fitPage(true);
       break;
   }
+  // No shared onboarding holder is told of this window: none of the
+  // onboarding pages asks which document window is front.
   onMainAfter(1.0, [](DocumentViewController &controller) {
     if (controller.windowClosed_) return;
     controller.automation().runOnOpenAutomation();

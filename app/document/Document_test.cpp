@@ -63,6 +63,7 @@ class FakeSheet : public ui::ProgressSheetView {
 // What a window showed.
 struct WindowState {
   std::string title;
+  std::string frameName;
   bool shown = false;
   bool closed = false;
   bool hasView = false;
@@ -85,6 +86,10 @@ class FakeWindow : public ui::DocumentWindow {
   explicit FakeWindow(std::shared_ptr<WindowState> state) : state_(std::move(state)) {}
   ui::WindowId id() const override { return "document-test"; }
   void setTitle(const std::string &title) override { state_->title = title; }
+  void setFrameAutosaveName(const std::string &name) override {
+    EXPECT_FALSE(state_->shown) << "named after it was shown";
+    state_->frameName = name;
+  }
   void show() override { state_->shown = true; }
   void present() override {}
   void close() override { state_->closed = true; }
@@ -828,6 +833,8 @@ TEST_F(DocumentWindowTest, TitlesNameTheTypeAndTheWholeVersion) {
                                                      services([](FakeDriver &, auto &) {}));
     ASSERT_TRUE(document);
     EXPECT_EQ(document->windowTitle(), test.title) << test.type << " " << test.version;
+    // The window's size is kept under the file's path.
+    EXPECT_EQ(window_->frameName, document->path());
     EXPECT_EQ(document->displayUnits(), 552u);  // no document read
     document->close();
   }

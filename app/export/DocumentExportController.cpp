@@ -486,6 +486,8 @@ void DocumentExportController::conversionCanceled(ConversionType) {
     record->progressVC->setProgressText("Canceled");
     record->progressVC->setButtonText("Close");
   }
+  // The cancel has been answered: a flag left set would turn the next
+  // export's failure into a silent cancel.
   owner_.progress().setDoCancel(false);
   const std::string id = record->progressId;
   const uint64_t run = currentExportRun();

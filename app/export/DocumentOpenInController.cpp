@@ -407,6 +407,8 @@ bool DocumentOpenInController::convertForVersion(const VersionEnum &version) {
   for (char &c : base) {
     if (c == '.') c = '_';
   }
+  // The private export folder, as for the open-in export: a predictable
+  // name in the shared temporary folder could be taken by another user.
   const std::optional<std::string> exports = URLSchemeExport::privateCacheFolder("exports");
   const fs::path folder =
       fs::path(exports.value_or(fs::temp_directory_path().string())) / AppIdentity::productName();
@@ -560,7 +562,10 @@ void DocumentOpenInController::exportAndOpenInWorker(std::shared_ptr<OpenInWorke
   const bool sourceIsPDF = owner_.exports().getDocumentType() == kVKDocumentTypePDF;
   std::string applicationFolder;
   if (!sourceIsPDF) {
-    // The per-user export folder, one folder per target application.
+    // The per-user export folder, one folder per target application. It is
+    // the private (0700) cache folder rather than the shared temporary
+    // folder, where another user could make the predictable folder first
+    // and so receive or replace the export.
     const std::optional<std::string> exports = URLSchemeExport::privateCacheFolder("exports");
     applicationFolder = (fs::path(exports.value_or(fs::temp_directory_path().string())) /
                          AppIdentity::productName())

@@ -9,8 +9,11 @@
 // dispatchStatusUpdate turns those reports into the delegate's callbacks.
 //
 // The status-return URL carries this process's random token, and a report
-// counts only when it brings the token back. A hand-off that hears nothing
-// for 600 seconds ends with -20.
+// counts only when it brings the token back: any program may open a
+// "statusupdate" link, and without the token one could end or steer a
+// conversion it never started. A hand-off that hears nothing for 600
+// seconds ends with -20, so that a sibling that never answers (it failed
+// to start, or quit) does not hold its window open for ever.
 
 #include <cstdint>
 #include <functional>

@@ -16,6 +16,7 @@
 #include "app/start/InfoPopup.h"
 #include "app/ui/UILog.h"
 #include "app/values/UserDefaults.h"
+#include "app/values/WindowFrames.h"
 #include "views/DVPageViews.h"
 
 namespace desktop {
@@ -486,6 +487,16 @@ class GtkDocumentWindow : public ui::DocumentWindow {
   }
 
   ui::WindowId id() const override { return id_; }
+  void setFrameAutosaveName(const std::string &name) override {
+    frameName_ = name;
+    const std::optional<WindowFrames::Size> size = WindowFrames::savedSize(name);
+    if (!size) return;
+    // A window of its own opens at once at the kept size; a tab's kept size
+    // is given to the shared window when the tab is the first one there.
+    window_->set_default_size(size->width, size->height);
+    ui::log("documentWindowFrame",
+            {{"window", id_}, {"width", int64_t{size->width}}, {"height", int64_t{size->height}}});
+  }
   void setTitle(const std::string &title) override {
     ui::log("documentWindow", {{"window", id_}, {"title", title}});
     window_->set_title(title);
@@ -501,6 +512,11 @@ class GtkDocumentWindow : public ui::DocumentWindow {
         g_object_ref(overlay_->gobj());
         window_->unset_child();
         TabHost &host = TabHost::shared(application_);
+        if (host.pageCount() == 0) {
+          if (const auto size = WindowFrames::savedSize(frameName_)) {
+            host.window().set_default_size(size->width, size->height);
+          }
+        }
         host.add(
             {this, overlay_,
              [this, alive = alive_] {
@@ -543,6 +559,11 @@ class GtkDocumentWindow : public ui::DocumentWindow {
     pages_->detach();
     owner_.registerWindow(id_, nullptr);
     if (prompt_) prompt_->hide();
+    // The size the window (or the shared window of its tab) has now is the
+    // one its file opens at next time.
+    Gtk::Window &shown = tabbed_ && inTab_ ? TabHost::shared(application_).window() : *window_;
+    if (shown.get_visible())
+      WindowFrames::saveSize(frameName_, shown.get_width(), shown.get_height());
     if (tabbed_ && inTab_) {
       // The page's widgets stay until the window is deleted.
       inTab_ = false;
@@ -1054,6 +1075,7 @@ class GtkDocumentWindow : public ui::DocumentWindow {
   std::unique_ptr<GtkThumbnailStrip> strip_;
   std::unique_ptr<GtkThumbnailSplit> split_;
   bool tabbed_ = false;
+  std::string frameName_;  // the file's path: the window's size is kept under it
   bool inTab_ = false;
   Gtk::Widget *heldContent_ = nullptr;  // a closed page's content, released with the window
   Gtk::ComboBoxText *pageBox_ = nullptr;

@@ -542,7 +542,8 @@ namespace {
 
 // The conversion window on GTK: a header bar without title buttons (no
 // close, minimise or maximise), a fixed size, the icon, the status line,
-// the bar and the button.
+// the bar and the button. It does not float above other windows: GTK 4
+// gives a window no level of its own, the window manager stacks it.
 class GtkConversionWindow : public ui::ConversionWindow {
  public:
   GtkConversionWindow(GtkUI &owner, Glib::RefPtr<Gtk::Application> application, ui::WindowId id,

@@ -187,6 +187,10 @@ class DocumentWindow {
   // The name sheets and alerts of this window are shown on.
   virtual WindowId id() const = 0;
   virtual void setTitle(const std::string &title) = 0;
+  // Names the window after its document's file before it is shown: the
+  // window opens at the size kept for the name and keeps its size under
+  // the name when it closes (WindowFrames).
+  virtual void setFrameAutosaveName(const std::string &) {}
   virtual void show() = 0;
   // Brings the window to the front and makes it key.
   virtual void present() = 0;

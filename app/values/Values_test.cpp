@@ -21,6 +21,8 @@
 #include "app/values/Settings.h"
 #include "app/values/SettingsHub.h"
 #include "app/values/ShellColor.h"
+#include "app/values/UserDefaults.h"
+#include "app/values/WindowFrames.h"
 #include "engine/model/VKDocumentError.h"
 #include "testing/ScopedEnvironment.h"
 
@@ -267,6 +269,28 @@ TEST(DefaultsKeyTest, KeysAndEnumerations) {
   EXPECT_EQ(scrollDuration(std::string("Very Fast")), 0.25);
   EXPECT_EQ(scrollDuration(std::string("fast")), 0.0);
   EXPECT_EQ(scrollDuration(std::nullopt), 0.0);
+}
+
+TEST(WindowFramesTest, SizesAreKeptByNameAndOnlyUsableOnesComeBack) {
+  ScopedConfigurationHome home;
+  const std::string name = "/docs/Brochure.pdf";
+  EXPECT_FALSE(WindowFrames::savedSize(name));
+  WindowFrames::saveSize(name, 1200, 840);
+  ASSERT_TRUE(WindowFrames::savedSize(name));
+  EXPECT_EQ(WindowFrames::savedSize(name)->width, 1200);
+  EXPECT_EQ(WindowFrames::savedSize(name)->height, 840);
+  EXPECT_FALSE(WindowFrames::savedSize("/docs/Other.pdf"));
+  // Sizes outside the bounds and an empty name are not kept.
+  WindowFrames::saveSize(name, 20, 840);
+  WindowFrames::saveSize("", 900, 700);
+  EXPECT_EQ(WindowFrames::savedSize(name)->width, 1200);
+  EXPECT_FALSE(WindowFrames::savedSize(""));
+  // Stored texts that are no size read as none.
+  for (const char *text : {"", "1200", "1200x840", "1200 840 1", " 1200 840", "-1200 840",
+                           "1200 99", "99999 840", "abc def"}) {
+    UserDefaults::standard().set(WindowFrames::settingsKey(name), SettingValue(std::string(text)));
+    EXPECT_FALSE(WindowFrames::savedSize(name)) << text;
+  }
 }
 
 TEST(SettingsTest, RegisteredValuesTypedReadersAndReset) {

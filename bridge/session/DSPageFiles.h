@@ -39,7 +39,9 @@ class DSPageFiles {
   static std::optional<std::string> privateFolder();
   // Removes every private folder made (at exit).
   static void removePrivateFolders();
-  // The "preview unavailable" picture as an uncompressed TIFF.
+  // The "preview unavailable" picture as an uncompressed TIFF: a light grey
+  // page in a darker frame, drawn here because the application installs no
+  // picture files of its own.
   static std::vector<uint8_t> unavailablePreviewTIFF();
 
  private:

@@ -195,6 +195,10 @@ double QuarkDocument::leadingValue(double leading) const {
 }
 
 int32_t QuarkDocument::strokeTypeForLineStyle(int32_t code) const {
+  // No dash list is passed: the line-style records the reader keeps carry
+  // their segments, name, id and five small values, none of them known to
+  // be the dash-or-stripe kind the lookup needs. Taking one of them as the
+  // kind could turn a solid custom rule dotted, so custom codes stay solid.
   return VKQuarkStrokeTypeForLineStyle(code, nullptr, 0);
 }
 
@@ -213,6 +217,8 @@ void QuarkDocument::adjustDefaults() {
   VKDocumentPreference &document = dataRec->documentPreference;
 
   if (library) {
+    // A library's page width is kept once: the document preference is the
+    // model's only page-width field.
     const bool letter = VKQuarkUsesLetterPaper();
     document.PageWidth = letter ? 612 : kA4Width;
     document.PageHeight = letter ? 792 : kA4Height;
@@ -285,7 +291,11 @@ void QuarkDocument::adjustDefaults() {
   }
 
   if ((manager->documentSettings.readerFlags & kQuarkDefaultsAdjusted) == 0) {
-    // QuarkXPress numbers its standard colours differently.
+    // QuarkXPress numbers its standard colours differently. The defaults'
+    // fill and stroke ids are the four further swatch slots. QuarkXPress
+    // also gives its defaults record an object id and two more (1, -3)
+    // colour pairs; the document data has no such record (no id of its own,
+    // no slots beyond these), so there is nowhere to keep them.
     dataRec->noneSwatchID = -3;
     dataRec->paperSwatchID = 0;
     dataRec->blackSwatchID = 1;

@@ -29,6 +29,7 @@
 #include "engine/readers/quark/QuarkPassBefore1024.h"
 #include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkPictureBoxes.h"
+#include "engine/readers/quark/QuarkPictureContent.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkPrintReader.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
@@ -300,8 +301,15 @@ class QuarkDocument : public VKDocument, public QuarkSpreadSteps {
   QuarkPreviewMaker previews{QuarkFileContext{*this, fileManager_}, sourcePath};
   // The content after each item's records, and the items into model page
   // items.
-  QuarkItemContentReader itemContent{QuarkFileContext{*this, fileManager_}, shapes, storyConverter,
-                                     storyTexts, baselineGridIncrement};
+  // The pictures of picture boxes of format 1024 and later.
+  QuarkPictureContent pictureContent{QuarkFileContext{*this, fileManager_}, shapes, pictureBoxes,
+                                     previews, textEncoding};
+  QuarkItemContentReader itemContent{QuarkFileContext{*this, fileManager_},
+                                     shapes,
+                                     pictureContent,
+                                     storyConverter,
+                                     storyTexts,
+                                     baselineGridIncrement};
   QuarkPageItemConverter itemConverter{QuarkFileContext{*this, fileManager_}, swatches, blockItems,
                                        textChains};
 

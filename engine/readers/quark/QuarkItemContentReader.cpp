@@ -12,6 +12,7 @@
 #include "engine/readers/quark/QuarkItemContentReader.h"
 #include "engine/readers/quark/QuarkItemRecord.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPictureContent.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/QuarkShapeReader.h"
 #include "engine/readers/quark/QuarkStoryConverter.h"
@@ -194,7 +195,7 @@ int32_t QuarkItemContentReader::readPictureBoxContent(QuarkItemRecord *record, V
   return 0;
 }
 
-int32_t QuarkItemContentReader::readShapeItemContent(VKPageItem *item) {
+int32_t QuarkItemContentReader::readShapeItemContent(QuarkItemRecord *record, VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
   if (state == nullptr) return 0;
   VKPageItemRec &rec = item->record;
@@ -207,8 +208,14 @@ int32_t QuarkItemContentReader::readShapeItemContent(VKPageItem *item) {
       rec.shapeCode = 5;
     }
   }
+  // A shaped box of box kind 4 holds a picture. Shaped boxes without
+  // content get no picture box.
+  const int32_t kind = rec.itemKind;
+  const bool picture = kind >= 12 && kind <= 15 && state->boxKind == 4 && record != nullptr;
+  if (picture) pictures_.readPictureBoxContent(*record, item);
   const int32_t runaround = state->runaroundType;
   if (runaround == 1 || runaround == 6 || runaround == 9) readRunaroundPath(item);
+  if (picture) pictures_.finishPictureBoxContent(item);
   return 0;
 }
 
@@ -256,7 +263,7 @@ int32_t QuarkItemContentReader::readItemContent(QuarkItemRecord *record, VKPageI
       state->pictureCorner = VKQuarkFixedToDouble(record->h32(kQCornerRadius2));
       status = readPictureBoxContent(record, item);
     } else if (kind == 7 || (kind >= 12 && kind <= 15)) {
-      status = readShapeItemContent(item);
+      status = readShapeItemContent(record, item);
     }
     if (status != 0) return status;
     if (kind == kVKPageItemTextFrame && (state->contentId != 0 || version >= 1536)) {

@@ -5,7 +5,8 @@
 // boxes, a text box's link extras, baseline grid and story, a picture box's
 // settings, and the trailing records of newer versions. It receives the file
 // and model, the shape reader, the two story readers and the document's
-// baseline grid increment.
+// baseline grid increment. The picture of a picture box is read by the
+// picture content reader it is handed.
 
 #include <cstdint>
 
@@ -15,6 +16,7 @@ class VKPageItem;
 
 namespace vkReader {
 
+class QuarkPictureContent;
 class QuarkShapeReader;
 class QuarkStoryConverter;
 class QuarkStoryTextReader;
@@ -23,10 +25,11 @@ struct QuarkItemRecord;
 class QuarkItemContentReader {
  public:
   QuarkItemContentReader(QuarkFileContext context, QuarkShapeReader &shapes,
-                         QuarkStoryConverter &stories, QuarkStoryTextReader &storyTexts,
-                         const double &baselineGridIncrement)
+                         QuarkPictureContent &pictures, QuarkStoryConverter &stories,
+                         QuarkStoryTextReader &storyTexts, const double &baselineGridIncrement)
       : context_(context),
         shapes_(shapes),
+        pictures_(pictures),
         stories_(stories),
         storyTexts_(storyTexts),
         baselineGridIncrement_(baselineGridIncrement) {}
@@ -40,12 +43,15 @@ class QuarkItemContentReader {
   int32_t readItemPaths(VKPageItem *item);
   int32_t readTextBoxContent(VKPageItem *item);
   int32_t readPictureBoxContent(QuarkItemRecord *record, VKPageItem *item);
-  int32_t readShapeItemContent(VKPageItem *item);
+  // Graphic shapes and shaped boxes: the outline, a picture box's picture,
+  // the runaround outline.
+  int32_t readShapeItemContent(QuarkItemRecord *record, VKPageItem *item);
   void readRunaroundPath(VKPageItem *item);
 
  private:
   QuarkFileContext context_;
   QuarkShapeReader &shapes_;
+  QuarkPictureContent &pictures_;
   QuarkStoryConverter &stories_;
   QuarkStoryTextReader &storyTexts_;
   const double &baselineGridIncrement_;

@@ -48,6 +48,20 @@ void reportRepeat(VKDocument *document, const Walk &walk) {
     VKAddDocumentError(document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17, "Group");
 }
 
+// A picture box: item kind 4, the box of a picture record, or a shaped box
+// (kinds 12 to 15) whose content is a picture: box kind 4 in files from
+// version 1024, whose item header names the shaped kind by the box's shape,
+// and content code 4 in version-3 files, whose picture boxes are all shaped.
+// Both carry pictures, so the group rules take both; a shaped box without
+// content is no picture box.
+bool isPictureBox(VKPageItem *item) {
+  const int32_t kind = item->record.itemKind;
+  if (kind == 4) return true;
+  if (kind < 12 || kind > 15) return false;
+  const QuarkItemState *state = VKQuarkItemState(item);
+  return state != nullptr && (state->boxKind == 4 || state->contentCode == 4);
+}
+
 bool memberMatches(const QuarkItemState &member, int32_t key, int32_t version) {
   if (version <= 1792) return member.itemIndex == key;
   if (version >= 2048) return member.linkId == key;
@@ -68,8 +82,7 @@ void linkMembers(const VKArray *block, int32_t version, VKPageItem *group, Walk 
       member->flags |= kQuarkItemGroupMember;
       if (entry.item != nullptr) break;
       const int32_t kind = item->record.itemKind;
-      const bool plainMember = kind != kVKPageItemGroup && kind != 4 &&
-                               !(kind >= 12 && kind <= 15) &&
+      const bool plainMember = kind != kVKPageItemGroup && !isPictureBox(item) &&
                                (member->secondFlags & kQuarkItemTablePart) == 0;
       if ((group->record.itemKind == kVKPageItemGroup && plainMember) ||
           (state->layerIndex <= 0 && member->layerIndex != 0))
@@ -78,7 +91,7 @@ void linkMembers(const VKArray *block, int32_t version, VKPageItem *group, Walk 
       entry.item = static_cast<QuarkPageItem *>(item);
       if (kind == kVKPageItemGroup) {
         linkMembers(block, version, item, walk, depth + 1);
-      } else if (kind >= 12 && kind <= 15 && (member->secondFlags & kQuarkItemTablePart) != 0 &&
+      } else if (isPictureBox(item) && (member->secondFlags & kQuarkItemTablePart) != 0 &&
                  (member->secondFlags & kQuarkItemTableRecord) == 0) {
         group->record.itemKind = kQuarkTableGroupItemKind;
         group->record.classCode = kVKPageItemClassTableGroup;
@@ -190,7 +203,7 @@ int32_t QuarkItemPlacement::assembleGroups() {
     QuarkItemState *state = VKQuarkItemState(group.get());
     int32_t layer = state->layerIndex;
     for (const QuarkGroupMember &entry : state->members) {
-      if (entry.item != nullptr && entry.item->record.itemKind == 4) {
+      if (entry.item != nullptr && isPictureBox(entry.item)) {
         layer = entry.item->quark.layerIndex;
         break;
       }

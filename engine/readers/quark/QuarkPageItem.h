@@ -135,6 +135,24 @@ struct QuarkPictureState {
   uint32_t colorSpaceTag = 0;
   int32_t fillColour = -1;
   double fillTint = -1;
+  // Files from 1024: what the item record, the reference record or the
+  // picture-list entry give beside the settings above. They are carried
+  // for the conversion; the model has no field for most of them.
+  int32_t pictureId = 0;
+  uint32_t referenceValue = 0;      // the reference's picture value
+  int32_t referenceValues[2] = {};  // its values 2 and 3
+  int32_t listValues[5] = {};       // the picture-list entry's own values
+  uint8_t flagValue = 0;            // the 7-bit value of the item record's flag word
+  uint8_t furtherByte = 0;
+  int32_t modeValue = 0;
+  double percentages[2] = {100, 100};
+  bool shapeFlag = false;    // the picture's outline shapes are read
+  bool extraRecord = false;  // a record follows the box's content
+  bool clippingGiven = false;
+  int32_t clippingValues[16] = {};
+  uint32_t clippingFlags = 0;  // bit 4: the clipping outline was read
+  VKRef<VKShape> clippingShape;
+  VKRef<VKData> clippingData;  // an embedded clipping path (from 2560)
 };
 
 struct QuarkItemState {

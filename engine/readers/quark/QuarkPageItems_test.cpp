@@ -298,6 +298,23 @@ TEST(QuarkPageItemsTest, MembersAndLayers) {
   g.document->placement.linkGroupMembers(byIndex);
   EXPECT_EQ(byIndex->quark.members[0].item, nullptr);
   EXPECT_EQ(byIndex->quark.members[1].item, member);
+
+  // A shaped box holding a picture (box kind 4) gives its group its layer
+  // as a picture box does; a shaped box without content is a plain member.
+  for (const int32_t boxKind : {4, 0}) {
+    Fixture h;
+    QuarkPageItem *shaped = h.item(13, VKRect{0, 0, 10, 10});
+    shaped->quark.boxKind = boxKind;
+    shaped->quark.layerIndex = 3;
+    QuarkPageItem *words = h.item(3, VKRect{0, 0, 10, 10});
+    words->quark.layerIndex = 2;
+    QuarkPageItem *both = h.item(kVKPageItemGroup, VKRect{});
+    both->quark.hasMembers = true;
+    both->quark.members = {{0, nullptr}, {1, nullptr}};
+    h.project.manager->documentSettings.passFlags |= vkReader::kQuarkPassHasGroups;
+    ASSERT_EQ(h.document->placement.assembleGroups(), 0);
+    EXPECT_EQ(words->quark.layerIndex, boxKind == 4 ? 3 : 2) << boxKind;
+  }
 }
 
 TEST(QuarkPageItemsTest, GroupLoopsEndWithAWarning) {

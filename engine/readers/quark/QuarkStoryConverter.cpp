@@ -29,6 +29,7 @@
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkStoryConverter.h"
 #include "engine/readers/quark/QuarkStoryInserts.h"
 #include "engine/readers/quark/QuarkStoryTextDecoder.h"
@@ -321,7 +322,13 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
         pending = 0;
       } else if (kind == 0x35353341 || kind == static_cast<int32_t>(0x35353386)) {
         rightToLeft = true;
+        // The story and the file both run right to left from here. The
+        // document data keeps only an Arabic and a Hebrew flag, and a span
+        // does not say its script, so neither is set here: the language of
+        // its paragraph formats sets them.
         rightToLeftText_ = true;
+        if (QuarkFileMgr *manager = context_.fileManager())
+          manager->documentSettings.readerFlags |= kQuarkRightToLeftLayout;
         // A box of right-to-left text stands upright and unflipped.
         state->rotation = 0;
         state->flags &= ~(kQuarkItemFlipHorizontal | kQuarkItemFlipVertical);

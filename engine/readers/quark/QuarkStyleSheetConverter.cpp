@@ -318,6 +318,13 @@ void QuarkStyleSheetConverter::convertListStyles() {
   }
 }
 
+// Each list becomes a table-of-contents style. QuarkXPress also gives each
+// style a constant 2 and each entry a second separator "; " with a flag set;
+// InDesign keeps the same three values beside its TOC styles (its reader
+// passes them over), and neither the model's style nor its entry has a place
+// for them: the constant is not the numbered-paragraphs setting (InDesign
+// stores that separately), and the entry has one separator only. They are
+// not kept.
 int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
   VKDocument &document = context_.document;
   QuarkStyleLists &styles = styleLists_;

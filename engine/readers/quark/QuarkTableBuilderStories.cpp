@@ -20,6 +20,7 @@
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
@@ -281,9 +282,25 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
     VKReleaseAndNull(&cell->pageItems);
   }
 
+  // The story takes over the spreadsheet link and its import preferences
+  // when it has none of its own; the table item gives them up either way.
   if (!s.link && tableItem->record.link)
     s.link = VKRef<VKObject>::retain(tableItem->record.link.get());
   tableItem->record.link = VKRef<VKLinkFileInfo>();
+  if (!s.excelImportPreferences && itemState->hasSpreadsheetImport) {
+    // In the model's order: six values, the sheet, the range, no third
+    // text (the entry's ninth value is 0), and the last value.
+    const QuarkSpreadsheetImport &stored = itemState->spreadsheetImport;
+    auto preferences = VKRef<VKExcelImportPrefs>::adopt(new VKExcelImportPrefs());
+    VKExcelImportPrefsRec &fields = preferences.get()->record;
+    std::copy(stored.values, stored.values + 6, fields.values);
+    fields.values[6] = stored.values[9];
+    if (stored.sheet) fields.members[0] = VKRef<VKObject>::retain(stored.sheet.get());
+    if (stored.range) fields.members[1] = VKRef<VKObject>::retain(stored.range.get());
+    s.excelImportPreferences = VKRef<VKObject>::retain(preferences.get());
+  }
+  itemState->hasSpreadsheetImport = false;
+  itemState->spreadsheetImport = QuarkSpreadsheetImport();
   // Build the cells' segments now that their texts are in place.
   s.storyFlags &= ~(kVKStoryTableCellsFinished | kVKStoryFinished);
   VKFinishStory(context_.model(), story);

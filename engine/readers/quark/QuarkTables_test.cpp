@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
@@ -446,8 +448,21 @@ TEST(QuarkTableStories, CellTextsFollowTheStoryText) {
     cell->pageItems = new VKArray();
     cell->pageItems->addObject(index == 0 ? first.get() : second.get());
   }
+  // The table's spreadsheet link comes with import preferences.
+  f.tableItem->quark.hasSpreadsheetImport = true;
+  const int32_t stored[10] = {1, 1, 2, 0, 1, 0, 0, 0, 0, 1};
+  std::copy(stored, stored + 10, f.tableItem->quark.spreadsheetImport.values);
+  f.tableItem->quark.spreadsheetImport.sheet = VKRef<VKString>::adopt(new VKString("Sheet1"));
+  f.tableItem->quark.spreadsheetImport.range = VKRef<VKString>::adopt(new VKString("A1:B2"));
   ASSERT_EQ(f.t.document->tables.insertTableIntoStory(story, f.tableItem.get(), 3), 0);
   EXPECT_EQ(story->record.text->length() / 2, 9);
+  auto *imported = dynamic_cast<VKExcelImportPrefs *>(story->record.excelImportPreferences.get());
+  ASSERT_NE(imported, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(imported->record.values, imported->record.values + 7),
+            (std::vector<int32_t>{1, 1, 2, 0, 1, 0, 1}));
+  EXPECT_STREQ(dynamic_cast<VKString *>(imported->record.members[0].get())->cString(), "Sheet1");
+  EXPECT_STREQ(dynamic_cast<VKString *>(imported->record.members[1].get())->cString(), "A1:B2");
+  EXPECT_FALSE(f.tableItem->quark.hasSpreadsheetImport);
   EXPECT_EQ(table->cellAt(0)->textStart, 4);
   EXPECT_EQ(table->cellAt(0)->textLength, 2);
   EXPECT_EQ(table->cellAt(1)->textStart, 7);

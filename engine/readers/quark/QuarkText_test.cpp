@@ -556,6 +556,7 @@ TEST(QuarkTextTest, RightToLeftSpansChangeOnlyTheirOwnFormats) {
   EXPECT_EQ(directionOf(0), 0);
   EXPECT_EQ(directionOf(2), 1);
   EXPECT_EQ(directionOf(4), 0);
+  EXPECT_TRUE(text.doc->rightToLeftText);
 }
 
 TEST(QuarkTextTest, StoryConversion) {

@@ -34,7 +34,8 @@ struct VKQuarkDashStyle {
 };
 
 // The model's stroke-type id of a line style; codes outside the built-in
-// ones are looked up among dashes (count entries, may be null).
+// ones are looked up among dashes (count entries, may be null). The readers
+// pass no list: QuarkDocument::strokeTypeForLineStyle says why.
 int32_t VKQuarkStrokeTypeForLineStyle(int32_t code, const VKQuarkDashStyle *dashes, int32_t count);
 uint16_t VKQuarkStrokeTypeForFrameStyle(int32_t code, const VKQuarkDashStyle *dashes,
                                         int32_t count);
