@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -149,9 +150,24 @@ bool moveAside(const std::string &path) {
   return rename(path.c_str(), target.c_str()) == 0;
 }
 
-// The cached document of `path`, reloaded when the file changed. Called with
+// The store files this thread looked at since its outermost
+// PreferencesReadTogether began; empty outside one.
+thread_local int readingTogether = 0;
+thread_local std::vector<std::string> lookedAtTogether;
+
+// The cached document of `path`, reloaded when the file changed. Inside a
+// PreferencesReadTogether the file is looked at once: later reads take the
+// copy that look gave, unless the copy was dropped meanwhile. Called with
 // cacheMutex held.
 const Json &currentDocument(const std::string &path) {
+  if (readingTogether > 0) {
+    const auto kept = cache.find(path);
+    if (kept != cache.end() && std::find(lookedAtTogether.begin(), lookedAtTogether.end(), path) !=
+                                   lookedAtTogether.end()) {
+      return kept->second.document;
+    }
+    lookedAtTogether.push_back(path);
+  }
   CachedDocument &entry = cache[path];
   FileStamp stamp = stampOf(path);
   if (stamp != entry.stamp || !stamp.exists) {
@@ -225,6 +241,12 @@ bool makeDirectories(const std::string &path) {
 }
 
 }  // namespace
+
+PreferencesReadTogether::PreferencesReadTogether() { ++readingTogether; }
+
+PreferencesReadTogether::~PreferencesReadTogether() {
+  if (--readingTogether == 0) lookedAtTogether.clear();
+}
 
 std::string PreferencesFilePath(std::string_view domain) {
   if (!isUsableDomain(domain)) return {};

@@ -61,6 +61,19 @@ bool SetPreferenceValue(std::string_view key, std::string_view value, std::strin
 // Returns false when the domain cannot name a store file.
 bool SynchronizePreferences(std::string_view domain);
 
+// While one lives on a thread, the reads of that thread look at each store
+// file once, at the first read, and take the copy of that look afterwards
+// (writes still update it): the values read together come from one version
+// of the file, for one look at the file system rather than one per value.
+// Scopes nest.
+class PreferencesReadTogether {
+ public:
+  PreferencesReadTogether();
+  ~PreferencesReadTogether();
+  PreferencesReadTogether(const PreferencesReadTogether &) = delete;
+  PreferencesReadTogether &operator=(const PreferencesReadTogether &) = delete;
+};
+
 // The file that holds `domain`, or an empty path when no configuration folder
 // is known or the domain cannot be a file name (empty, ".", "..", or holding
 // "/" or a 0 byte).

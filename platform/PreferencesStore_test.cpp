@@ -148,6 +148,30 @@ TEST(PreferencesStore, SeesWritesOfOtherProcesses) {
   EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"0"));
 }
 
+TEST(PreferencesStore, ValuesReadTogetherComeFromOneVersionOfTheFile) {
+  ScopedConfigurationHome home;
+  ASSERT_TRUE(SetPreferenceValue("replace", "1", kDomain));
+  {
+    const PreferencesReadTogether together;
+    EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"1"));
+    runInChildProcesses(1, [](int) { return SetPreferenceValue("replace", "0", kDomain); });
+    {
+      const PreferencesReadTogether nested;
+      EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"1"));
+    }
+    EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"1"));
+    // This process's own writes and a dropped copy are seen at once.
+    ASSERT_TRUE(SetPreferenceValue("own", "2", kDomain));
+    EXPECT_EQ(CopyPreferenceValue("own", kDomain), std::u16string(u"2"));
+    EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"0"));
+    runInChildProcesses(1, [](int) { return SetPreferenceValue("replace", "3", kDomain); });
+    ASSERT_TRUE(SynchronizePreferences(kDomain));
+    EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"3"));
+  }
+  runInChildProcesses(1, [](int) { return SetPreferenceValue("replace", "4", kDomain); });
+  EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"4"));
+}
+
 TEST(PreferencesStore, ConcurrentWritersInSeveralProcessesKeepEveryKey) {
   ScopedConfigurationHome home;
   constexpr int kWriters = 4;

@@ -4,6 +4,7 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "platform/MainBundle.h"
+#include "platform/PreferencesStore.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ VKAppPreferences *VKAppPreferences::create(const char *domain, const char *libra
 }
 
 void VKAppPreferences::load(const char *domain, const char *libraryName) {
+  // The settings are read from one version of the store file.
+  const ardix::platform::PreferencesReadTogether together;
   SettingsReader store(VKSharedPreferencesForDomain(domain));
 
   previewModeActive = 1;
