@@ -56,18 +56,23 @@ static void writeInsets(IDMLStoryWriter *writer, const VKCellAttributes &record,
 }
 
 int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
-  const VKArray *tables = story->record.tables.get();
-  if (!story->record.text || tables == nullptr || tables->count() == 0) return 0;
-  VKTable *table = nullptr;
-  for (int64_t index = 0; index < tables->count(); ++index) {
-    auto *candidate = dynamic_cast<VKTable *>(tables->objectAtIndex(index));
-    if (candidate && candidate->record.anchorPosition == position &&
-        recordCount<VKTableCellRec>(candidate->record.cells.get()) > 0 &&
-        candidate->record.cellCount > 0) {
-      table = candidate;
-      break;
+  if (!story->record.text) return 0;
+  auto tableAt = [](const VKArray *tables, int32_t at) -> VKTable * {
+    for (int64_t index = 0; tables != nullptr && index < tables->count(); ++index) {
+      auto *candidate = dynamic_cast<VKTable *>(tables->objectAtIndex(index));
+      if (candidate && candidate->record.anchorPosition == at &&
+          recordCount<VKTableCellRec>(candidate->record.cells.get()) > 0 &&
+          candidate->record.cellCount > 0)
+        return candidate;
     }
-  }
+    return nullptr;
+  };
+  VKTable *table = tableAt(story->record.tables.get(), position);
+  // A table in a footnote's text was moved into the story that anchors the
+  // footnote, where the footnote's text was appended.
+  if (table == nullptr && story == footnoteInWriting.text && footnoteInWriting.host != nullptr)
+    table =
+        tableAt(footnoteInWriting.host->record.tables.get(), footnoteInWriting.start + position);
   if (table == nullptr) return 0;
   const VKTableRec &record = table->record;
   VKCellAttributes resolved = record.defaults;
