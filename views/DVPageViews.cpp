@@ -267,7 +267,11 @@ void DVBoxView::adjustShadowRect() {
 }
 
 void DVBoxView::setBoxShapeChanged() {
-  if (mPageItem != nullptr) mPageItem->appearance().shapeChanged = true;
+  if (mPageItem == nullptr) return;
+  mPageItem->appearance().shapeChanged = true;
+  // Text on the path follows the new shape once its path is made again.
+  if (auto *pathView = dynamic_cast<DVTextOnPathView *>(mPageItem->drawCache().textView))
+    pathView->dvCGPathDataRec.recalcCGPath = true;
 }
 
 void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
@@ -338,7 +342,12 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
       if (depth == 0 && !isContained(child)) return;
       canvas.saveState();
       canvas.clipToPath(clip);
-      // The child's box view draws from its own origin; move it onto this one's.
+      // The child's box view draws from its own origin; move it onto this
+      // one's. Moving the canvas by the two views' offset places the child's
+      // path and picture where they lie on the spread, so its drawing bounds
+      // and picture position are used as they stand, never changed for the
+      // moment, and a child drawn twice (by the window and here) cannot be
+      // left with another item's values.
       canvas.translate(childView->frame().x - frame().x, childView->frame().y - frame().y);
       child->drawCache().switches[kDrawnByContainerSwitch] = true;
       childView->drawRect(canvas, childView->bounds());

@@ -9,6 +9,7 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/text/VKStory.h"
 #include "platform/canvas/ImageCanvas.h"
+#include "views/DVTextOnPathView.h"
 #include "views/VKItemDrawing.h"
 #include "views/VKViewBuilder.h"
 #include "views/display/VKDisplayText.h"
@@ -287,6 +288,22 @@ TEST(BoxView, StrokesVisibilityAndContainedItems) {
   EXPECT_EQ(inner->record.itemFlags & (1ull << 22), 0u) << "the model's flags stay as read";
   EXPECT_EQ(page.at(350, 350), kRed) << "a group's member inside its frame";
   EXPECT_EQ(page.at(275, 275), kWhite) << "and nothing of it outside the frame";
+}
+
+// A changed shape marks the item's appearance and has text on its path make
+// the path again.
+TEST(BoxView, AChangedShapeHasTheTextPathMadeAgain) {
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  VKPageItem *item = document->addRect(spread, 100, 100, 100, 100);
+  auto box = VKRef<DVBoxView>::adopt(new DVBoxView({0, 0, 110, 110}));
+  box->setBoxView(document.get(), item);
+  auto pathView = VKRef<DVTextOnPathView>::adopt(new DVTextOnPathView({0, 0, 110, 110}));
+  item->drawCache().textView = pathView.get();
+  box->setBoxShapeChanged();
+  EXPECT_TRUE(item->appearance().shapeChanged);
+  EXPECT_TRUE(pathView->dvCGPathDataRec.recalcCGPath);
+  item->drawCache().textView = nullptr;
 }
 
 TEST(DropShadowView, ShadowDarkensItsOffsetAndKnockoutLeavesTheShapeWhite) {

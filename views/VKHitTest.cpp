@@ -102,6 +102,8 @@ uint32_t reachThrough(const VKArray *items, uint32_t selected, VKPoint point) {
   return 0;
 }
 
+// A hidden layer is not drawn either: its items are passed over for the
+// same reason as invisible items.
 bool layerShown(const VKDocLayer *layer) { return VKDocLayerShown(*layer); }
 
 }  // namespace
@@ -111,7 +113,10 @@ uint32_t VKHitTestTextFrame(VKPageItem *item, int32_t mode, VKPoint point) {
   if (mode == kVKHitTestFrameRect)
     return contains(item->drawCache().boxRect, point) ? idOf(item) : 0;
   if (mode != kVKHitTestAnchoredObjects) return 0;
-  // The objects anchored in the frame's text, in text order.
+  // The objects anchored in the frame's text, in text order. A text
+  // attachment here carries a drawing function, not a box view, so the
+  // frame's list of anchored items, to which the display text adds each item
+  // as it puts it on its marker, stands for the attachments' box views.
   const VKArray *anchored = item->record.anchoredItems.get();
   for (int64_t index = 0; anchored != nullptr && index < anchored->count(); ++index) {
     const VKPageItem *object = itemAt(anchored, index);

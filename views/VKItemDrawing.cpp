@@ -130,7 +130,9 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   // Fill.
   storeColor(VKResolveColorAttribute(document, attributes, kFillColorID, kFillTintID),
              &cache.fillColor, &cache.fillGradientColor, &look.fill.color, &look.fill.gradient);
-  // Stroke colour, from the parent group when the item has none.
+  // Stroke colour, from the parent group when the item has none. An item
+  // that names a stroke colour (the None swatch included) keeps its own
+  // choice: a group's stroke does not show on a member told to have none.
   VKColor *strokeColor =
       VKResolveColorAttribute(document, attributes, kStrokeColorID, kStrokeTintID);
   if (strokeColor == nullptr && attribute(attributes, kStrokeColorID, nullptr) == nullptr &&
@@ -141,7 +143,10 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   storeColor(strokeColor, &cache.strokeColor, &cache.strokeGradientColor, &stroke.color,
              &stroke.gradient);
 
-  // Weight: a visible stroke colour without a weight strokes at 1.
+  // Weight: a visible stroke colour without a weight strokes at 1. An item
+  // without stroke paint (no colour, or the None swatch) has weight 0, so
+  // the facades, the JSON and the text inset see no stroke where nothing is
+  // drawn, whatever weight its attributes carry.
   double weight = numberOr(data, attributes, kStrokeWeightID, 0);
   if (weight < 0) weight = 0;
   const VKObject *anyStroke = stroke.color != nullptr ? stroke.color : stroke.gradient.color;
@@ -229,6 +234,14 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   }
   stroke.leftArrowHeadScale = numberOr(data, attributes, kLeftArrowHeadScaleID, 0);
   stroke.rightArrowHeadScale = numberOr(data, attributes, kRightArrowHeadScaleID, 0);
+
+  // The column rule of a frame that overrides it: its swatch at its tint.
+  const VKColumnRuleRec &rule = record.textFramePreferences.read().columnRule;
+  if (rule.ColumnRuleOverride != 0) {
+    storeColor(VKMakeItemColor(document, VKFindColorByID(data, rule.ColumnRuleStrokeColor),
+                               percentOr100(rule.ColumnRuleStrokeTint), 100),
+               &cache.columnRuleColor, &cache.columnRuleGradientColor, nullptr, nullptr);
+  }
 
   // Blending of the four groups and their drop shadows.
   VKTransparencySettings settings;
@@ -432,6 +445,10 @@ void VKReadItemDropShadow(vkReader::VKDocument *document, VKPageItem *item, int3
   if (data == nullptr || item == nullptr || shadow == nullptr || group < 0 ||
       group >= kVKTransparencyGroupCount)
     return;
+  // The shadow of the item's transparency settings as a whole (its object
+  // style's, else the document's, under the item's own attributes), also
+  // when the item names no shadow mode itself: an object style's drop shadow
+  // shows on the items that apply the style without repeating it.
   VKTransparencySettings settings;
   VKResolveItemTransparency(data, &item->record, &settings);
   const VKDropShadowSetting &setting = settings.groups[group].dropShadow;
@@ -656,6 +673,10 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
       !record.graphicContent)
     return nullptr;
   const VKPicBoxRec *picture = &record.graphicContent->record;
+  // A picture whose present flag is clear is still drawn when it holds image
+  // data: only some readers (IDML, InDesign, PDF) set the flag, and the
+  // QuarkXPress, Publisher, Illustrator and Photoshop readers keep the
+  // pictures they read without it.
   if ((picture->flags & kVKPicBoxVisible) == 0 && force == 0 && !VKPictureHasImageData(*picture)) {
     return nullptr;
   }
@@ -717,6 +738,11 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
   drawInfo.skewAngle = picture->skew;
   drawInfo.bitsPerComponent = picture->imageInfo.bitsPerChannel;
   // Blending: the item's content group, then the picture's own settings.
+  // The picture is the content of its frame, so the content transparency
+  // (the settings of the item's object style, else the document's, under
+  // the item's own attributes) is what it is drawn with, rather than a
+  // difference of the object group from its reference: the fill and stroke
+  // colours carry the object group's opacity already.
   VKTransparencySettings settings;
   VKResolveItemTransparency(data, &record, &settings);
   const VKBlendingSetting &content = settings.groups[kVKTransparencyContent].blending;

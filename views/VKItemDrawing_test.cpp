@@ -127,6 +127,25 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          EXPECT_DOUBLE_EQ(stroke.cornerRadii[2], 6);
          EXPECT_DOUBLE_EQ(stroke.cornerRadii[3], 2);
        }},
+      {"a column rule takes its swatch and tint when the frame overrides it",
+       [](Document *, VKPageItem *item) {
+         VKColumnRuleRec &rule = item->record.textFramePreferences.get().columnRule;
+         rule.ColumnRuleOverride = 1;
+         rule.ColumnRuleStrokeColor = Document::kRed;
+         rule.ColumnRuleStrokeTint = 50;
+       },
+       [](const VKPageItem *item) {
+         const VKColor *rule = colorOf(item->drawCache().columnRuleColor.get());
+         ASSERT_NE(rule, nullptr);
+         EXPECT_DOUBLE_EQ(rule->colorData.components[0], 1.0);
+         EXPECT_NEAR(rule->colorData.tint, 0.5, 1e-9);
+         EXPECT_DOUBLE_EQ(rule->colorData.alpha, 1.0);
+       }},
+      {"a column rule the frame does not override has no colour",
+       [](Document *, VKPageItem *item) {
+         item->record.textFramePreferences.get().columnRule.ColumnRuleStrokeColor = Document::kRed;
+       },
+       [](const VKPageItem *item) { EXPECT_FALSE(item->drawCache().columnRuleColor); }},
       {"the document defaults fill in what the item lacks",
        [](Document *document, VKPageItem *item) {
          document->dataRec->graphicDefaults = new VKBinaryDict();

@@ -486,7 +486,10 @@ void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {
   const VKCGRect &f = frame();
   // Only a column that has another to its right.
   if (!((box->mColumnWidth + box->mColumnGutter) * (box->mNumColumns - 1) > f.x + f.width)) return;
-  // The middle of the gutter right of this column.
+  // The middle of the gutter right of this column. The rule is placed from
+  // the column's own left edge: from the box view's edge alone every column
+  // would draw its rule in the first gutter, and the first column's stroke
+  // and inset would not move it.
   const double x = f.x + box->mColumnWidth - kColumnExtra + box->mColumnGutter / 2 + 5 +
                    finiteOrZero(rule.ColumnRuleOffset);
   const ardix::platform::CanvasPoint start{x, f.y + finiteOrZero(rule.ColumnRuleTopInset) - 5};

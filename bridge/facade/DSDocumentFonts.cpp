@@ -100,7 +100,10 @@ int32_t DSDocumentFonts::computeMissingFonts(bool *keep) {
 }
 
 // The used fonts whose program the document carries: each used font of a
-// family, or the family once when no font of it is listed.
+// family, or the family once when no font of it is listed. Each used font is
+// tested as its font facade tests isEmbedded, not by its family's flag alone:
+// a PDF embeds some styles of a family and not others, and the count has to
+// agree with the fonts the inspector lists as embedded.
 int32_t DSDocumentFonts::computeEmbeddedFonts(bool *keep) {
   const VKDocumentDataRec *record = document_.vkDocumentDataRecPtr();
   if (record == nullptr || record->fontFamilies == nullptr || record->usedFonts == nullptr) {

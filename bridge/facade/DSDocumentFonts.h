@@ -40,7 +40,10 @@ class DSDocumentFonts {
   // font wrappers the files resolved (a wrapper once per entry that names
   // it); updateLocatedFonts does so for the font files of a folder, which
   // joins the search list, and gives none when the folder holds no font. A
-  // relink that changed a font resets the font counts.
+  // relink that changed a font resets the font counts, since a font it found
+  // is no longer missing and the inspector shows the counts beside the
+  // fonts; a located folder is listed among the font directories too, since
+  // its fonts are searched from then on.
   std::vector<DSObject *> updateFonts(const std::vector<std::string> &urls);
   std::optional<std::vector<DSObject *>> updateLocatedFonts(const std::string &folderURL);
 

@@ -13,6 +13,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentTypes.h"
 #include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
 #include "engine/readers/photoshop/PhotoshopPDFPieceData.h"
 #include "engine/readers/photoshop/PhotoshopTIFF.h"
@@ -235,6 +236,24 @@ bool keepSourceWithDocument(vkReader::VKDocument *document, VKInputStream *strea
   return true;
 }
 
+namespace {
+
+// The JPEG 2000 kinds and the stereoscopic and multi-picture JPEGs open in a
+// window or a conversion only, never as a placed image's linked document.
+bool opensAsLinkedDocument(uint32_t documentType) {
+  switch (documentType) {
+    case kVKDocumentTypeJPEG2000:
+    case kVKDocumentTypeJPEG2000Codestream:
+    case kVKDocumentTypeStereoscopicJPEG:
+    case kVKDocumentTypeMultiPictureJPEG:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 vkReader::VKDocument *createVkDocument(const std::string &path) {
   VKRef<VKAppPreferences> settings = VKRef<VKAppPreferences>::adopt(
       VKAppPreferences::create(DSPreferencesDomain().c_str(), kDSPreferencesLibraryName));
@@ -246,7 +265,8 @@ vkReader::VKDocument *createVkDocument(const std::string &path) {
   arguments.path = filePath.get();
   arguments.settings = settings.get();
   const VKReaderDescriptor *descriptor = readerDescriptor(arguments.documentType);
-  if (descriptor == nullptr || !serves(*descriptor, DSReaderColumn::createVkDocument))
+  if (descriptor == nullptr || !serves(*descriptor, DSReaderColumn::createVkDocument) ||
+      !opensAsLinkedDocument(arguments.documentType))
     return nullptr;
   VKRef<VKInputStream> stream;
   if (descriptor->takesStream) {
@@ -278,7 +298,14 @@ int64_t afterRead(uint32_t documentType, vkReader::VKDocument *document,
 int64_t postProcessDocument(uint32_t documentType, vkReader::VKDocument *document) {
   // Only the row that reads the type knows what finishes its documents.
   const VKReaderDescriptor *descriptor = VKReaderDescriptorFor(documentType);
-  if (descriptor == nullptr) return kVKStatusNoFileManager;
+  if (descriptor == nullptr) {
+    // An unknown type and the EPS and SVG kinds, which no row reads, have
+    // nothing to finish; any other type is not one this build knows.
+    const bool nothingToFinish = documentType == kVKDocumentTypeUnknown ||
+                                 documentType == kVKDocumentTypeEPS ||
+                                 documentType == kVKDocumentTypeSVG;
+    return nothingToFinish ? 0 : kVKStatusNoFileManager;
+  }
   return descriptor->postProcess ? descriptor->postProcess(document) : 0;
 }
 

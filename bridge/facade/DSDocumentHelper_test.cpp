@@ -251,10 +251,10 @@ TEST(DSDocumentHelperTest, VersionThreeQuarkXPressProjectsBuild) {
 TEST(DSDocumentHelperTest, PostProcessingAndLayoutsByDocumentType) {
   // Every type a row of the reader table reads finishes by its row; a type
   // none reads is not known.
-  for (uint32_t type : {2u, 3u, 5u, 7u, 10u, 18u, 24u}) {
+  for (uint32_t type : {0u, 2u, 3u, 5u, 7u, 10u, 18u, 19u, 20u, 24u}) {
     EXPECT_EQ(DSDocumentHelper::postProcessDocument(type, nullptr), 0) << type;
   }
-  for (uint32_t type : {0u, 1u, 19u, 20u, 21u, 22u, 23u, 25u, 1000u}) {
+  for (uint32_t type : {1u, 21u, 22u, 23u, 25u, 1000u}) {
     EXPECT_EQ(DSDocumentHelper::postProcessDocument(type, nullptr), -8) << type;
   }
   EXPECT_EQ(DSDocumentHelper::postProcessDocument(kVKDocumentTypeQuarkXPress, nullptr), -7);

@@ -279,7 +279,7 @@ TEST(DSDocumentObject, PropertiesFollowTheRecord) {
 }
 
 TEST(DSDocumentObject, ASingleImageDocumentMeasuresItsImage) {
-  VKRef<Document> document = makeDocument(kVKDocumentTypeJPEG2000);
+  VKRef<Document> document = makeDocument(kVKDocumentTypeTIFF);
   VKImageInfo &image = document->dataRec->imageInfo;
   image.valid = 1;
   image.pixelWidth = 600;
@@ -288,6 +288,10 @@ TEST(DSDocumentObject, ASingleImageDocumentMeasuresItsImage) {
   EXPECT_TRUE(facade->imageProperties().docIsImage());
   EXPECT_TRUE(facade->imageProperties().isSingleImageDoc());
   EXPECT_DOUBLE_EQ(facade->imageProperties().width(), 144);
+  // Flag bit 1: the pixel size does not give the size.
+  image.flags |= 1u << 1;
+  EXPECT_DOUBLE_EQ(facade->imageProperties().width(), 612);
+  image.flags &= ~(1u << 1);
   image.horizontalResolution = 0;
   EXPECT_DOUBLE_EQ(facade->imageProperties().width(), 612);
   EXPECT_EQ(facade->imageProperties().imageBleedStr(), "-");
@@ -312,6 +316,13 @@ TEST(DSDocumentObject, ASingleImageDocumentMeasuresItsImage) {
   EXPECT_FALSE(quarkFacade->imageProperties().docIsImage());
   EXPECT_EQ(quarkFacade->imageProperties().hasContentCredentials(), -1);
   EXPECT_EQ(quarkFacade->imageProperties().usesGenerativeAI(), -1);
+
+  // A JPEG 2000 document is a single image but not one of the image kinds.
+  VKRef<Document> jpeg2000 = makeDocument(kVKDocumentTypeJPEG2000);
+  VKRef<DSDocumentObject> jpeg2000Facade = DSDocumentObject::create(jpeg2000.get());
+  EXPECT_FALSE(jpeg2000Facade->imageProperties().docIsImage());
+  EXPECT_TRUE(jpeg2000Facade->imageProperties().isSingleImageDoc());
+  EXPECT_EQ(jpeg2000Facade->imageProperties().hasContentCredentials(), -1);
 }
 
 TEST(DSMeasurementUnitsIndex, MapsBothCodeSetsAndFallsBackByLanguage) {

@@ -29,12 +29,17 @@ const VKString *linkPathOf(const VKPageItem *item, const VKPicBox *picture) {
   return link != nullptr ? link->record.LinkResourceURI.get() : nullptr;
 }
 
-// Data of the picture kept inside the document.
+// Data of the picture kept inside the document: the embedded-content marker
+// or the embedded bytes, which the readers keep where other models set one
+// of several embedded-kind flag bits.
 bool hasEmbeddedData(const VKPicBox *picture) {
   return picture->record.embeddedData || picture->record.values[4] != 0;
 }
 
-// The link's resolved location names a file that exists.
+// The link's resolved location names a file that exists. The picture record
+// keeps no file-found flag: whether a linked file is there is asked of the
+// file system, so a file that appears or goes after the read counts as it is
+// when the count is made.
 bool fileFound(const VKPicBox *picture) {
   const VKString *location = picture->record.file.location.get();
   if (location == nullptr || location->length() == 0) return false;

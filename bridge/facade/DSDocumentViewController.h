@@ -138,7 +138,9 @@ class DSDocumentViewController : public VKObject {
   // kept; empty without views. Drawn on the main thread.
   std::vector<uint8_t> pdfDataForPage(uint32_t pageNumber);
   // The same rectangle as an image at one pixel per point; absent without
-  // views.
+  // views. The views draw the image themselves rather than through the PDF
+  // data of the page, which would have to be rasterised again and would give
+  // the same picture.
   std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t pageNumber);
   // The same at `scale` pixels per point (a thumbnail's).
   std::optional<ardix::platform::BitmapImage> imagePreviewForPage(uint32_t pageNumber,

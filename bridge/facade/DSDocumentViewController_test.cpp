@@ -488,10 +488,14 @@ TEST(ReaderTable, ColumnsAndCreationByPath) {
   ardix::testing::TemporaryDirectory folder;
   const fs::path jp2 = folder.path() / "a.jp2";
   std::ofstream(jp2, std::ios::binary) << "\xFF\xD8\xFF\xE0 not really";
-  // JPEG data named like a JPEG 2000 file gets the image reader.
-  auto jpeg = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createVkDocument(jp2.string()));
+  // JPEG data named like a JPEG 2000 file is not opened as a linked
+  // document; named as a JPEG it gets the image reader.
+  EXPECT_EQ(DSDocumentHelper::createVkDocument(jp2.string()), nullptr);
+  const fs::path jpg = folder.path() / "a.jpeg";
+  std::ofstream(jpg, std::ios::binary) << "\xFF\xD8\xFF\xE0 not really";
+  auto jpeg = VKRef<vkReader::VKDocument>::adopt(DSDocumentHelper::createVkDocument(jpg.string()));
   ASSERT_TRUE(jpeg);
-  EXPECT_EQ(jpeg->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeJPEG2000));
+  EXPECT_EQ(jpeg->dataRec->documentType, static_cast<uint32_t>(kVKDocumentTypeJPEG));
   EXPECT_EQ(DSDocumentHelper::createVkDocument((folder.path() / "missing.pdf").string()), nullptr);
 
   const fs::path pdf = "samples/sample.pdf";

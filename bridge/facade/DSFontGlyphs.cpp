@@ -33,6 +33,10 @@ std::shared_ptr<Font> DSFontGlyphs::getCTFont(const Font *font, double size) {
   return std::shared_ptr<Font>(font->withSize(size));
 }
 
+// The engine keeps one platform font made from a document's embedded program
+// (the font file listed under the family's id), which stands for the font and
+// the graphics font the records would otherwise hold for a style and for its
+// family.
 std::shared_ptr<Font> DSFontGlyphs::getEmbeddedFont(double size) {
   if (auto found = fonts_.find(size); found != fonts_.end()) return found->second;
   if (!font_.isEmbedded()) return nullptr;
@@ -114,6 +118,10 @@ std::shared_ptr<BitmapImage> DSFontGlyphs::glyphImageForGlyphIndex(uint32_t glyp
   if (ink.width > 0 && ink.height > 0) {
     // The canvas is the font's box at the size (y upwards, x and y the
     // lower left corner), or the glyph's own box when the font's is empty.
+    // It grows with the size: a canvas of the font's box at 12 points would
+    // cut off every glyph drawn larger than that, and a font without a box
+    // would give no picture at all. Its side is at most kMaxGlyphImageSide,
+    // so a huge size asked for cannot make a huge bitmap.
     CanvasRect box = font->boundingBox();
     if (!(box.width > 0 && box.height > 0) || !box.isFinite()) {
       box = CanvasRect{ink.x, -(ink.y + ink.height), ink.width, ink.height};

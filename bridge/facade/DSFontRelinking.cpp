@@ -25,7 +25,9 @@ namespace {
 
 // File flag bit of fontInformation.flags: the file exists.
 constexpr uint32_t kFileExists = 1u << 0;
-// A folder search opens at most this many files.
+// A folder search opens at most this many files: a path given as a folder
+// may name a home folder or the root, whose walk would not end in useful
+// time.
 constexpr size_t kMaxFilesPerSearch = 20 * 1000;
 
 std::string pathOfURL(const std::string &url) { return DSPathFromFileURL(url); }
@@ -37,7 +39,10 @@ bool isDirectory(const std::string &path) {
 
 // Whether the file begins like a font program: sfnt (TrueType, OpenType,
 // Apple "true" and "typ1"), a collection, PostScript Type 1 (PFA or PFB) or
-// a bare CFF.
+// a bare CFF. A folder search tries only such files: a folder of fonts also
+// holds read-me texts, pictures and documents, and making a font of each of
+// them would cost a font load per file and hand any file to the font parser,
+// for no match, since only a font program has a PostScript name.
 bool hasFontSignature(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
   unsigned char head[4] = {};
@@ -122,6 +127,8 @@ std::optional<std::vector<std::string>> DSFontRelinking::findInDirectoryPath(
   if (key == "[EMBEDDED]") return std::nullopt;
   std::vector<std::string> found;
   std::string path;
+  // The user's, the computer's and the system's font folders are the ones
+  // the font configuration names (there is no Library/Fonts here).
   if (key == "[USER]" || key == "[LOCAL]" || key == "[SYSTEM]") {
     const ardix::platform::FontFolderPaths folders = ardix::platform::ConfiguredFontFolders();
     const std::optional<std::string> &chosen = key == "[USER]"    ? folders.user

@@ -135,14 +135,21 @@ class DSImageBoxObject : public DSObject, public DSBoxObject, public DSFileObjec
   // sibling.
   std::vector<DSImageBoxObject *> siblings();
   // The placed file read as a document, kept with this facade; null when
-  // it does not read.
+  // it does not read. It is read through a document controller, the road of
+  // a document opened in a window, rather than wrapped as the unread reader
+  // createVkDocument makes: a facade over a document not yet read would
+  // answer every count and property from an empty record. Only a regular
+  // file is opened, since a FIFO or a device would block.
   DSDocumentObject *getAsDocumentObject();
   // The item's image, else the linked file decoded; none when neither.
   std::optional<ardix::platform::BitmapImage> image() const;
   // Writes the picture's image data beside path, named after its last
   // component (the extension follows the format): exportType a file type
   // code (0 keeps the data's format, as embedded pictures always do).
-  // Written to a temporary file first, so a failed write leaves nothing.
+  // Written to a temporary file first, so a failed write leaves nothing;
+  // a file already there is never replaced: the copy takes the next free
+  // name ("name-2.ext", ...), since the chosen folder may hold the user's
+  // own files.
   bool extractToURL(const std::string &url, uint32_t exportType);
 
  protected:

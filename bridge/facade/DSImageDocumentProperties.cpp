@@ -19,21 +19,36 @@ std::optional<std::string> textOf(const VKString *text) {
   return std::string(text->cString());
 }
 
+// Flag bit 1 of the description: its pixel size does not give the image's
+// size, which is then the page's.
+constexpr uint32_t kSizeNotFromPixels = 1u << 1;
+
+// The size in points of pixels at a resolution, when the description gives
+// it.
+bool sizeFromPixels(const VKImageInfo &image, int32_t pixels, double resolution, double *points) {
+  if (pixels == 0 || image.valid == 0 || (image.flags & kSizeNotFromPixels) != 0 || resolution == 0)
+    return false;
+  *points = 72.0 / resolution * pixels;
+  return true;
+}
+
 }  // namespace
 
-// The types 6 to 22: Illustrator, Photoshop, TIFF, the whole JPEG family
-// (JPEG 2000, stereoscopic and multi-picture JPEG included), PNG, GIF, BMP,
-// EPS and the image kinds after them.
+// The types 6 to 11 and 16 to 22: Illustrator, Photoshop, TIFF, JPEG, PNG,
+// GIF, BMP, EPS and the image kinds after them; the JPEG 2000 kinds and the
+// stereoscopic and multi-picture JPEGs are not among them.
 bool DSImageDocumentProperties::docIsImage() const {
   const VKDocumentDataRec *record = document_.vkDocumentDataRecPtr();
   if (record == nullptr) return false;
   const uint32_t type = record->documentType;
-  return type >= kVKDocumentTypeIllustrator && type <= kVKDocumentTypePCX;
+  return (type >= kVKDocumentTypeIllustrator && type <= kVKDocumentTypeJPEG) ||
+         (type >= kVKDocumentTypePNG && type <= kVKDocumentTypePCX);
 }
 
+// Every type but the page-layout and layered kinds; true without a record.
 bool DSImageDocumentProperties::isSingleImageDoc() const {
   const VKDocumentDataRec *record = document_.vkDocumentDataRecPtr();
-  if (record == nullptr) return false;
+  if (record == nullptr) return true;
   const uint32_t type = record->documentType;
   return !((type >= 1 && type <= 9) || (type >= 23 && type <= 27) || type == 31);
 }
@@ -42,9 +57,9 @@ double DSImageDocumentProperties::width() const {
   const VKDocumentDataRec *record = document_.vkDocumentDataRecPtr();
   if (record == nullptr) return -1;
   const VKImageInfo &image = record->imageInfo;
-  if (image.pixelWidth != 0 && image.valid != 0 && image.horizontalResolution != 0) {
-    return 72.0 / image.horizontalResolution * image.pixelWidth;
-  }
+  if (double points = 0;
+      sizeFromPixels(image, image.pixelWidth, image.horizontalResolution, &points))
+    return points;
   const double page = record->documentPreference.PageWidth;
   return page != 0 ? page : -1;
 }
@@ -53,9 +68,9 @@ double DSImageDocumentProperties::height() const {
   const VKDocumentDataRec *record = document_.vkDocumentDataRecPtr();
   if (record == nullptr) return -1;
   const VKImageInfo &image = record->imageInfo;
-  if (image.pixelHeight != 0 && image.valid != 0 && image.verticalResolution != 0) {
-    return 72.0 / image.verticalResolution * image.pixelHeight;
-  }
+  if (double points = 0;
+      sizeFromPixels(image, image.pixelHeight, image.verticalResolution, &points))
+    return points;
   const double page = record->documentPreference.PageHeight;
   return page != 0 ? page : -1;
 }
@@ -127,7 +142,8 @@ std::optional<std::string> DSImageDocumentProperties::imageICCProfileStr() const
 }
 
 // The bleed is given in the document's display unit when that is inches or
-// millimetres, else in points.
+// millimetres, else in points: the model keeps no unit of the bleed's own,
+// and the inspector shows the bleed in the unit it shows the rest in.
 int32_t DSImageDocumentProperties::bleedUnits() const {
   const VKDocumentDataRec *record = document_.vkDocumentDataRecPtr();
   if (record == nullptr) return 0;

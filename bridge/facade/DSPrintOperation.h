@@ -2,7 +2,11 @@
 
 // A print job over a previewed document's pages, for the application's
 // printer: one sheet per document page, the paper the page's size, no
-// margins, each page drawn as vectors from the page views.
+// margins, each page drawn as vectors from the page views. The printer asks
+// for each sheet by its number and draws it on a page of its own, so the
+// pages are not laid one below the other as page images in one tall view cut
+// into sheets: a sheet gets its page's own size, and the drawing keeps the
+// vectors and the printer's resolution.
 
 #include <cstdint>
 #include <functional>

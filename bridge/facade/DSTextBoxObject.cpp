@@ -152,6 +152,10 @@ int32_t DSTextBoxObject::wordCount() {
   return wordCount_;
 }
 
+// Through the box facades' frame rule: a frame of a master spread is
+// answered where master-page drawing placed it on a document page, as the
+// picture boxes are, since its own rectangle lies on the master spread the
+// document views do not show; any other frame answers its box rectangle.
 VKCGRect DSTextBoxObject::frame() const {
   DSDocumentObject *document = documentObject();
   auto *self = const_cast<DSTextBoxObject *>(this);

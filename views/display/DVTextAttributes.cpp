@@ -421,6 +421,11 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
         para.autoLeading = number <= 0 ? 1.2 : number;
         paragraphField(2);
         break;
+      // "LeadingIsRelative" and "LeadingInPercent" are not read as the
+      // leading: their value is a factor of the point size, and the
+      // paragraph style takes the leading as a line height in points, so a
+      // factor of 1.2 would stack the lines 1.2 points apart. Such paragraphs
+      // keep the automatic leading, which is that same share of the size.
       case kDVLeading:
         para.leading = number;
         paragraphField(4);

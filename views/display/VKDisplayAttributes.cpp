@@ -224,6 +224,9 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
       double positionPercent = data != nullptr ? (super ? data->textPreference.SuperscriptPosition
                                                         : data->textPreference.SubscriptPosition)
                                                : 0;
+      // A document whose text preferences give no size or position (a
+      // format without them) takes the usual 58.3 % and 33.3 %, not a
+      // character of no size on the baseline.
       if (sizePercent <= 0) sizePercent = 58.3;
       if (positionPercent == 0) positionPercent = super ? 33.3 : 33.3;
       const double offset = super ? positionPercent / 100 * chars.pointSize
