@@ -69,10 +69,17 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   };
   VKTable *table = tableAt(story->record.tables.get(), position);
   // A table in a footnote's text was moved into the story that anchors the
-  // footnote, where the footnote's text was appended.
-  if (table == nullptr && story == footnoteInWriting.text && footnoteInWriting.host != nullptr)
-    table =
-        tableAt(footnoteInWriting.host->record.tables.get(), footnoteInWriting.start + position);
+  // footnote, where the footnote's text was appended (so it starts past the
+  // story's first unit), and its character is there too.
+  if (table == nullptr && story == footnoteInWriting.text && footnoteInWriting.host != nullptr &&
+      footnoteInWriting.start > 0) {
+    const int32_t at = footnoteInWriting.start + position;
+    const VKData *hostText = footnoteInWriting.host->record.text.get();
+    if (hostText != nullptr && hostText->elementSize() == sizeof(char16_t) && at >= 0 &&
+        at < hostText->count() &&
+        reinterpret_cast<const char16_t *>(hostText->bytes())[at] == kVKTableMarker)
+      table = tableAt(footnoteInWriting.host->record.tables.get(), at);
+  }
   if (table == nullptr) return 0;
   const VKTableRec &record = table->record;
   VKCellAttributes resolved = record.defaults;
