@@ -10,10 +10,13 @@
 #include "engine/idml_writer/fonts/VKIDMLFontTypes.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
@@ -222,7 +225,24 @@ int32_t IDMLFontWriter::writeFontsXML() {
   return 0;
 }
 
-std::string IDMLFontWriter::defaultFontFamilyName() { return kDefaultFamilyName; }
+// The family the document's text defaults apply (AppliedFont), else the
+// default family of the document's script.
+std::string IDMLFontWriter::defaultFontFamilyName() {
+  if (documentData == nullptr) return kDefaultFamilyName;
+  double applied = 0;
+  if (VKGetAttribute(documentData->textDefaults, kTextAppliedFontID, &applied) != nullptr &&
+      applied != 0 && documentData->fontFamilies != nullptr) {
+    const auto *family = dynamic_cast<const VKFontFamily *>(
+        documentData->fontFamilies->objectForKey(static_cast<int32_t>(applied)));
+    if (family != nullptr && !isEmpty(family->record.Name.get())) {
+      const std::string name = VKEscapeIDMLName(family->record.Name.get(), 1);
+      if (!name.empty()) return name;
+    }
+  }
+  char name[kVKCStringBufferSize];
+  VKDefaultFontFamilyName(documentData, name);
+  return name[0] != 0 ? std::string(name) : std::string(kDefaultFamilyName);
+}
 
 std::string IDMLFontWriter::fontFamilyName(int32_t familyID, int32_t *familyKind) {
   if (familyKind) *familyKind = 0;

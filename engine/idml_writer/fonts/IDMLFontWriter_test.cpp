@@ -16,6 +16,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/defaults/VKDefaultAttributeStore.h"
 
 namespace {
 
@@ -177,6 +178,43 @@ TEST(FontsTest, FontTypesStayWithinTheSchemasList) {
   ASSERT_EQ(subject.writer->fontWriter->writeFontsXML(), 0);
   EXPECT_NE(subject.output().find("FontType=\"TrueType\""), std::string::npos);
   EXPECT_EQ(subject.output().find("Type0"), std::string::npos);
+}
+
+// A family id the document does not hold, and a composite-font entry
+// without a font, are named by the family of the document's text defaults,
+// else by the default family of the document's script.
+TEST(FontsTest, TheDefaultFamilyFollowsTheTextDefaultsAndTheScript) {
+  struct Case {
+    const char *name;
+    uint32_t flags;
+    bool applied;
+    const char *expected;
+  } cases[] = {
+      {"plain", 0, false, "Minion Pro"},
+      {"Arabic", 1u << 20, false, "Adobe Arabic"},
+      {"Hebrew", 1u << 23, false, "Adobe Hebrew"},
+      {"text defaults", 1u << 20, true, "Sans &amp; Serif"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    WriterWithStream subject;
+    VKDocumentDataRec *record = subject.record();
+    record->documentFlags |= test.flags;
+    if (test.applied) {
+      record->fontFamilies = new VKBinaryDict();
+      auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
+      family->record.Name = VKRef<VKString>::adopt(new VKString("Sans & Serif"));
+      record->fontFamilies->setObjectForKey(family.get(), 0x2c, 0, 0);
+      record->textDefaults = new VKBinaryDict();
+      ASSERT_NE(VKSetNumberByName(record->textDefaults, kVKTextDefaultKind, "AppliedFont", 0x2c),
+                nullptr);
+    }
+    IDMLFontWriter &fonts = *subject.writer->fontWriter;
+    int32_t kind = -1;
+    EXPECT_EQ(fonts.fontFamilyName(0x77, &kind), test.expected);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(fonts.defaultFontFamilyName(), test.expected);
+  }
 }
 
 }  // namespace
