@@ -146,7 +146,11 @@ VKPageItem *VKPDFFindAnnotationTextAnchor(VKPDFContext *context, const VKPDFAnno
     const VKPDFTextLine *lines = VKPDFClosedLines(&block);
     for (int32_t lineIndex = 0; lineIndex < lineCount; ++lineIndex) {
       const VKPDFTextLine &line = lines[lineIndex];
-      if (line.angle != 0 || line.skew != 0) continue;
+      // Turned, slanted or mirrored lines do not run left to right along
+      // their advances, so the rectangle cannot be walked over them.
+      if (line.angle != 0 || line.skew != 0 ||
+          (line.flags & (kVKPDFLineNegativeHorizontalScale | kVKPDFLineNegativeVerticalScale)) != 0)
+        continue;
       const int32_t n = VKPDFLineTextCount(&line);
       if (n <= 0 || line.penY < target.top || line.penY > target.bottom) continue;
       const VKPDFTextChar *glyphs = VKPDFLineChars(&line) + line.leadingCharacters;

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
+#include "engine/pdf/reconstruct/text/VKPDFTextRecords.h"
 
 namespace {
 
@@ -99,6 +102,46 @@ TEST(VKPDFAnnotationPass, GatesOfTheImportOptions) {
   EXPECT_TRUE(gLinks.empty());
   EXPECT_TRUE(gComments.empty());
   EXPECT_EQ(noAnnotations.count(), 0);
+}
+
+// A highlight over "brown" anchors to that word; on a mirrored line (drawn
+// with a negative horizontal or vertical scale) it anchors to nothing.
+TEST(VKPDFAnnotationPass, AMarkupAnchorsToTheWordItCoversOnUprightLinesOnly) {
+  for (uint32_t flags : {0u, kVKPDFLineNegativeHorizontalScale, kVKPDFLineNegativeVerticalScale}) {
+    SCOPED_TRACE(flags);
+    OpenedDocument opened(onePageFile(""));
+    VKPDFContext *context = opened.document->context();
+    auto frame = VKRef<VKPageItem>::adopt(new VKPageItem(opened.document->dataRec));
+    frame->record.itemKind = kVKPageItemTextFrame;
+    frame->record.Self = 0x500;
+    VKPDFTextBlock &block = context->reconstruction->textBlocks.emplace_back();
+    block.frame = frame.get();
+    block.bounds = VKRect{190, 100, 210, 160};
+    block.closedLines = new VKData(sizeof(VKPDFTextLine), 0, 4, 4, true);
+    auto *line = static_cast<VKPDFTextLine *>(block.closedLines->appendElements(1, true));
+    line->startX = 100;
+    line->startY = line->penY = 200;
+    line->flags = kVKPDFLineClosed | flags;
+    line->characters = new VKData(sizeof(VKPDFTextChar), 0, 16, 16, true);
+    for (char16_t code : std::u16string(u"brown fox")) {
+      auto *character = static_cast<VKPDFTextChar *>(line->characters->appendElements(1, true));
+      character->code = code;
+      character->advance = 6;
+    }
+    VKPDFAnnotation highlight;
+    highlight.rect = VKRect{195, 100, 205, 130};
+    int32_t start = -1;
+    int32_t end = -1;
+    VKPageItem *anchor = VKPDFFindAnnotationTextAnchor(context, &highlight, &start, &end);
+    if (flags == 0) {
+      EXPECT_EQ(anchor, frame.get());
+      EXPECT_EQ(start, 0);
+      EXPECT_EQ(end, 5);
+    } else {
+      EXPECT_EQ(anchor, nullptr);
+    }
+    VKPDFReleaseTextBlocks(context);
+  }
 }
 
 }  // namespace
