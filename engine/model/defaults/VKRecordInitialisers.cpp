@@ -141,6 +141,11 @@ void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item) {
     rec->itemSetup = VKSharedPart<VKPageItemSetupRec>::of(setup);
   }
   item->setup.share(rec->itemSetup);
+  // The text wrap and contour records are made when an item gets its own:
+  // until then they read as zero. A copy of the document's contour option
+  // with its first value cleared would read no differently: the writers
+  // use an item's contour only when that value is set and otherwise take
+  // the document's option, so no copy is kept with every item.
   if (item->textWrap.made()) item->textWrap->value = 0;
   if (item->contour.made()) item->contour->value = 0;
   item->itemFlags |= kVKPageItemAllowOverrides | kItemFlag33;

@@ -20,6 +20,9 @@ constexpr int32_t kVKPDFFontKindCount = 28;
 struct VKPDFFontState {
   int32_t defaultFontID = 0;  // document font family id; 0 = not chosen
   VKRef<VKString> defaultFontName;
+  // Stays 12: the installed fonts here are scalable outlines without a size
+  // of their own, and the system font stands for the typing font without
+  // the point size a text view would give it.
   double defaultFontSize = 12.0;
   int32_t defaultFontUsed = 0;  // a space width had no font and took the default
   int32_t arialUnicodeFamilyID = 0;
