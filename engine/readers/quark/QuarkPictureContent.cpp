@@ -241,10 +241,7 @@ int32_t QuarkPictureContent::readPictureReference(VKPageItem *item) {
 
 int32_t QuarkPictureContent::isPictureBlock(int32_t block) const {
   const QuarkFileMgr *manager = context_.fileManager();
-  if (block == 0 || manager == nullptr || !manager->imageBlockList) return 0;
-  for (const QuarkImageBlock &image : *manager->imageBlockList)
-    if (image.block == block) return 1;
-  return 0;
+  return manager != nullptr && manager->isImageBlock(block) ? 1 : 0;
 }
 
 void QuarkPictureContent::remapPictureBlock(VKPageItem *item) {
