@@ -59,7 +59,8 @@ bool isImageDocumentType(uint32_t type) {
 
 // Writes the bytes to a fresh hidden file in folder and gives it the name,
 // or when an item has that name (a symbolic link too) the next free
-// "name_1", "name_2", ...: nothing the folder holds is replaced. 0 and the
+// "name_1", "name_2", ...: nothing the folder holds is replaced, so a
+// user's file that happens to have the name is kept. 0 and the
 // path written in *written, or -7 when any step fails (nothing is left
 // behind then; *error is the error number).
 int32_t writeFileThroughTemporary(const std::filesystem::path &folder, const std::string &name,
@@ -163,7 +164,9 @@ int32_t VKExportObj::exportDocument() {
     status = exportPages();
   }
   // A stop asked once every file is written leaves the finished export as it
-  // is: the progress steps here only count.
+  // is: the progress steps here only count. Answering -2 then would report a
+  // finished export as cancelled, and the caller removes a failed export's
+  // files.
   document->stepProgress();
   if (!masterImageMode()) {
     if (VKPreferences *store = VKSharedPreferences()) {

@@ -105,6 +105,9 @@ uint32_t VKFileTypeFromExtension(const char *extension) {
   return 0;
 }
 
+// The extension is looked for in the file's name only: a dot in a folder's
+// name ("links.old/photo") is no extension, and a name that begins with its
+// only dot (".png", a hidden file) has none.
 uint32_t VKFileTypeFromPath(const char *path) {
   if (path == nullptr || path[0] == 0) return 0;
   const size_t length = std::strlen(path);

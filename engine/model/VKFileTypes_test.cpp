@@ -27,6 +27,8 @@ TEST(VKFileTypes, ExtensionsGiveTheirTypeCodes) {
       {"archive.tar.gz", 0},
       {".png", 0},
       {"/a/.hidden/name", 0},
+      {"/links/.png", 0},
+      {"/links.png/photo", 0},
       {"photo.averylongextension", 0},
       {"", 0},
       {"noextension", 0},

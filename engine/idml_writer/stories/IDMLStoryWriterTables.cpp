@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
@@ -15,6 +16,7 @@
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
@@ -201,6 +203,9 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     VKRef<VKBinaryDict> cellAttributes =
         VKRef<VKBinaryDict>::adopt(VKWriteCellAttributes(documentData, &resolvedCell));
 
+    // A graphic cell holds page items where a text cell holds text.
+    const VKArray *cellItems = cell->pageItems;
+    const bool graphicCell = cellItems != nullptr && cellItems->count() > 0;
     indent(level + 1);
     beginElement("Cell");
     writeAttribute("Self", reference + "i" + makeObjectRef(cell->Self, ""));
@@ -208,7 +213,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     writeIntAttribute("RowSpan", rowSpan);
     writeIntAttribute("ColumnSpan", columnSpan);
     if (withInsets) {
-      writeAttribute("CellType", "TextTypeCell");
+      writeAttribute("CellType", graphicCell ? "GraphicTypeCell" : "TextTypeCell");
       writeInsets(this, resolvedCell.attributes, cellAttributes.get());
     }
     std::string styleName;
@@ -223,9 +228,16 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     closeTag(false);
     depth = level + 2;
     VKStory *cellStory = record.cellStory;
-    if (cellStory != nullptr && cell->segments != nullptr) {
+    if (graphicCell) {
+      for (int64_t item = 0; item < cellItems->count(); ++item) {
+        depth = level + 2;
+        spreadWriter.writePageItem(dynamic_cast<VKPageItem *>(cellItems->objectAtIndex(item)));
+      }
+    } else if (cellStory != nullptr && cell->segments != nullptr) {
       writeStoryContents(cellStory, cell->segments);
     }
+    // A tab owed at the end of a cell is not carried into the next one.
+    if (cellStory != nullptr) cellStory->record.storyFlags &= ~kVKStoryPendingTab;
     indent(level + 1);
     endElement("Cell");
   }

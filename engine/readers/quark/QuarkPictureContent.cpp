@@ -403,6 +403,11 @@ void QuarkPictureContent::readPreviewBefore1792(VKPageItem *item) {
   bool ok = start >= 0 && start < manager->fileLength;
   VKRef<VKData> preview;
   if (ok) {
+    // The head gives the preview's size first. It also holds a block count
+    // that, where it differs from the size's low half, announces a run
+    // link after the head; where in the head the count lies is not known,
+    // so the block reader follows the chain's links as it does for every
+    // record.
     manager->startBlockChain(state->dataBlock - 1);
     uint8_t head[kPreviewHeadSize] = {};
     manager->readBytes(head, sizeof head);

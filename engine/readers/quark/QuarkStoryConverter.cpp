@@ -239,7 +239,9 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
         marker.owner = pending;
         marker.position = static_cast<int32_t>(position);
         marker.length = static_cast<int32_t>(length);
-        // The fields a tag reads must lie within its data run.
+        // The fields a tag reads must lie within its data run; a run too
+        // short for them is reported, filled and passed over, and the runs
+        // after it are read as usual.
         const auto needs = [&](int64_t count) {
           if (length >= count) return true;
           reportDamage();
@@ -252,7 +254,11 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
         char16_t first = kFiller;
         if (pending == kTagAnchored || pending == kTagHyperlinkAnchor ||
             pending == kTagHyperlinkBegin || pending == kTagHyperlinkEnd) {
-          if (!needs(2)) break;
+          if (!needs(2)) {
+            pending = 0;
+            position = end;
+            continue;
+          }
           marker.value = text[0] * 256 + text[1];
           if (pending == kTagHyperlinkEnd)
             VKAddUniqueID(document.dataRec, &document.dataRec->usedObjectIDs, marker.value);
@@ -261,7 +267,11 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
         } else if (pending == kTagPageNumber) {
           marker.pageNumberKind = text[0] & 0xFF;
         } else if (pending == kTagFootnote) {
-          if (!needs(2)) break;
+          if (!needs(2)) {
+            pending = 0;
+            position = end;
+            continue;
+          }
           marker.value = text[1] * 256 + text[0];
           marker.footnoteNumber = ++story.footnoteCounter;
           format->record.attributes.position = styleLists_.footnoteOptions.markerPosition;
@@ -282,7 +292,11 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
           addNote(link.story, marker, text, length);
           pending = 128;
         } else if (pending == kTagGeneratedList) {
-          if (!needs(2)) break;
+          if (!needs(2)) {
+            pending = 0;
+            position = end;
+            continue;
+          }
           if (story.tocStyleId == 0) {
             const auto found = styleLists_.tocStylesByList.find(word32());
             if (found != styleLists_.tocStylesByList.end()) {
@@ -292,19 +306,35 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
           }
           pending = 128;
         } else if (pending == kTagIndexMark) {
-          if (!needs(2)) break;
+          if (!needs(2)) {
+            pending = 0;
+            position = end;
+            continue;
+          }
           marker.value = text[0] * 256 + text[1];
           pending = 128;
         } else if (pending == kTagIndexValue || pending == kTagValue) {
-          if (!needs(2)) break;
+          if (!needs(2)) {
+            pending = 0;
+            position = end;
+            continue;
+          }
           marker.value = word32();
           pending = 128;
         } else if (pending == kTagEnd) {
-          if (!needs(6)) break;
+          if (!needs(6)) {
+            pending = 0;
+            position = end;
+            continue;
+          }
           marker.value = text[length - 6] * 256 + text[length - 5];
           pending = 128;
         } else if (pending == kTagBookmark) {
-          if (!needs(4)) break;
+          if (!needs(4)) {
+            pending = 0;
+            position = end;
+            continue;
+          }
           marker.value = text[2] * 256 + text[3];
           first = kBookmarkAnchor;
           pending = 128;

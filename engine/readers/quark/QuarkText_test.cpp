@@ -475,12 +475,17 @@ TEST(QuarkTextTest, SpecialCharactersAndMarkers) {
     EXPECT_EQ(text.textOf(text.storyOf(other.get())), std::u16string(u"\xEF18\xEF11\xEF18\r"));
   }
 
-  // A data run too short for its fields ends the story without reading past it.
-  auto shortRun = text.textBox(u"xa\r", {{anchor, 1}, {object, 1}}, {{0, 2}});
+  // A data run too short for its fields is passed over without reading past
+  // it; the tag and data after it still make their marker.
+  auto shortRun =
+      text.textBox(u"xaycd\r", {{anchor, 1}, {object, 1}, {anchor, 1}, {object, 2}}, {{0, 5}});
   const int64_t before = text.errorCount(6);
   ASSERT_EQ(text.doc->storyConverter.convertStory(shortRun.get()), 0);
   EXPECT_GT(text.errorCount(6), before);
-  EXPECT_TRUE(text.doc->storyStates[text.storyOf(shortRun.get())->record.Self].markers.empty());
+  const auto &kept = text.doc->storyStates[text.storyOf(shortRun.get())->record.Self].markers;
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].value, 'c' * 256 + 'd');
+  EXPECT_EQ(kept[0].position, 3);
 }
 
 TEST(QuarkTextTest, NotesAndGeneratedLists) {
