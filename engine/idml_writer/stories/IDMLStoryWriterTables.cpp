@@ -56,17 +56,29 @@ static void writeInsets(IDMLStoryWriter *writer, const VKCellAttributes &record,
 }
 
 int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
-  const VKArray *tables = story->record.tables.get();
-  if (!story->record.text || tables == nullptr || tables->count() == 0) return 0;
-  VKTable *table = nullptr;
-  for (int64_t index = 0; index < tables->count(); ++index) {
-    auto *candidate = dynamic_cast<VKTable *>(tables->objectAtIndex(index));
-    if (candidate && candidate->record.anchorPosition == position &&
-        recordCount<VKTableCellRec>(candidate->record.cells.get()) > 0 &&
-        candidate->record.cellCount > 0) {
-      table = candidate;
-      break;
+  if (!story->record.text) return 0;
+  auto tableAt = [](const VKArray *tables, int32_t at) -> VKTable * {
+    for (int64_t index = 0; tables != nullptr && index < tables->count(); ++index) {
+      auto *candidate = dynamic_cast<VKTable *>(tables->objectAtIndex(index));
+      if (candidate && candidate->record.anchorPosition == at &&
+          recordCount<VKTableCellRec>(candidate->record.cells.get()) > 0 &&
+          candidate->record.cellCount > 0)
+        return candidate;
     }
+    return nullptr;
+  };
+  VKTable *table = tableAt(story->record.tables.get(), position);
+  // A table in a footnote's text was moved into the story that anchors the
+  // footnote, where the footnote's text was appended (so it starts past the
+  // story's first unit), and its character is there too.
+  if (table == nullptr && story == footnoteInWriting.text && footnoteInWriting.host != nullptr &&
+      footnoteInWriting.start > 0) {
+    const int32_t at = footnoteInWriting.start + position;
+    const VKData *hostText = footnoteInWriting.host->record.text.get();
+    if (hostText != nullptr && hostText->elementSize() == sizeof(char16_t) && at >= 0 &&
+        at < hostText->count() &&
+        reinterpret_cast<const char16_t *>(hostText->bytes())[at] == kVKTableMarker)
+      table = tableAt(footnoteInWriting.host->record.tables.get(), at);
   }
   if (table == nullptr) return 0;
   const VKTableRec &record = table->record;
