@@ -19,6 +19,8 @@
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/defaults/VKAppRegion.h"
+#include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKStyleLists.h"
 #include "testing/GeneratedLocales.h"
 
@@ -369,6 +371,41 @@ TEST(IDMLWriterTextDefaults, FixedDefaultsWithoutDocumentDefaults) {
   }
   EXPECT_EQ(children, 35);
   xmlFreeDoc(document);
+}
+
+// Without text defaults of the document, the language is that of the
+// application's region, English: USA where the region names none.
+TEST(IDMLWriterTextDefaults, FixedDefaultsTakeTheLanguageOfTheRegion) {
+  const int32_t saved = VKAppRegionCode();
+  const int32_t japanese = VKLanguageForRegionCode(kVKAppRegionJapan);
+  ASSERT_GT(japanese, 0);
+  constexpr int32_t kEnglishUSA = 85;
+  constexpr int32_t kRegionWithoutLanguage = 9999;
+  const struct {
+    int32_t region;
+    const char *language;
+  } cases[] = {{kVKAppRegionJapan, "Japanese"},
+               {kVKAppRegionUnitedStates, "English: USA"},
+               {kRegionWithoutLanguage, "English: USA"}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.region);
+    VKSetAppRegionCode(test.region);
+    WriterWithStream fixture;
+    VKDocumentDataRec *record = fixture.record();
+    record->languages = new VKBinaryDict();
+    for (const auto &[number, name] :
+         {std::pair<int32_t, const char *>{kEnglishUSA, "English: USA"}, {japanese, "Japanese"}}) {
+      auto language = VKRef<VKLanguage>::adopt(new VKLanguage());
+      language->record.number = number;
+      language->record.Name = VKRef<VKString>::adopt(new VKString(name));
+      record->languages->setObjectForKey(language.get(), number, 0, 0);
+    }
+    fixture.writer->styleWriter->writeDefaultTextStyles(false);
+    EXPECT_NE(fixture.output().find(std::string(" AppliedLanguage=\"$ID/") + test.language + "\""),
+              std::string::npos)
+        << fixture.output();
+  }
+  VKSetAppRegionCode(saved);
 }
 
 TEST(IDMLWriterTextDefaults, DocumentDefaultsFollowTheSchemaOrder) {
