@@ -55,35 +55,25 @@ const VKPDFGlyphNameRow *fallbackEncoding(const VKPDFFont *font) {
 
 // The symbol glyph orders in the order they are tried: the class bit, the
 // glyph count of the family's program (a family decides the codes up to one
-// past it) and its table. The glyph orders of the Wingdings 2 and Wingdings 3
-// programs are proprietary and no installed package carries them: those
-// families decide their codes without rows, so a glyph index of theirs is
-// not guessed from another program's order.
+// past it) and whether its table is the ZapfDingbats code order. A family
+// decides its glyph indexes without the rows of its program's glyph order
+// (VKPDFSymbolGlyphOrderTable and the others): an identity-coded font is
+// embedded as a subset that numbers its glyphs in its own order, so the
+// standard program's row at an index is another glyph's character, and a
+// font drawn by that character shows the wrong glyph or none (the Wingdings 2
+// bullets of a subset drew nothing). The ZapfDingbats code order stands for
+// codes, not indexes, and is kept.
 struct SymbolFamily {
   uint64_t classBit;
   int32_t glyphCount;
-  const VKPDFGlyphNameRow *(*table)();
+  bool codeOrder;
 };
-const VKPDFGlyphNameRow *noRows() {
-  static const VKPDFGlyphNameRow kEmpty[] = {{"", {0, 0, 0, 0}}};
-  return kEmpty;
-}
 constexpr SymbolFamily kSymbolFamilies[] = {
-    {kVKPDFClassSymbol, 194, VKPDFSymbolGlyphOrderTable},
-    {kVKPDFClassZapfDingbats, 210, VKPDFDingbatsGlyphOrderTable},
-    {kVKPDFClassZapfDingbatsITC, 256, VKPDFDingbatsCodeOrderTable},
-    {kVKPDFClassWingdings, 226, VKPDFWingdingsGlyphOrderTable},
-    {kVKPDFClassWingdings2, 220, noRows},
-    {kVKPDFClassWingdings3, 211, noRows},
-    {kVKPDFClassWebdings, 227, VKPDFWebdingsGlyphOrderTable},
+    {kVKPDFClassSymbol, 194, false},         {kVKPDFClassZapfDingbats, 210, false},
+    {kVKPDFClassZapfDingbatsITC, 256, true}, {kVKPDFClassWingdings, 226, false},
+    {kVKPDFClassWingdings2, 220, false},     {kVKPDFClassWingdings3, 211, false},
+    {kVKPDFClassWebdings, 227, false},
 };
-
-// The rows of a table, up to the empty row that ends it.
-int32_t tableRows(const VKPDFGlyphNameRow *table) {
-  int32_t rows = 0;
-  while (rows < 256 && table[rows].name[0] != '\0') ++rows;
-  return rows;
-}
 
 // The CID a column of a collection gives the code, following the column's
 // bases; -1 when it gives none.
@@ -333,9 +323,9 @@ bool VKPDFSymbolGlyphToUnicode(const VKPDFFont *font, uint16_t code, VKPDFUnicod
   const char *name = code < 256 ? font->codeTable[code].glyphName : "";
   for (const SymbolFamily &family : kSymbolFamilies) {
     if ((font->classBits & family.classBit) == 0 || code > family.glyphCount + 1) continue;
-    const VKPDFGlyphNameRow *table = family.table();
-    if (code >= tableRows(table)) return false;
-    const VKPDFGlyphNameRow &row = table[code];
+    const int32_t rows = family.codeOrder ? 256 : 0;
+    if (code >= rows) return false;
+    const VKPDFGlyphNameRow &row = VKPDFDingbatsCodeOrderTable()[code];
     if (name[0] != '\0' && std::strcmp(name, row.name) != 0) return false;
     value->units[0] = row.units[0];
     return row.units[0] != 0;

@@ -300,36 +300,6 @@ TEST(VKPDFCharCodeToUnicode, DingbatsGlyphIndexes) {
   EXPECT_FALSE(VKPDFSymbolGlyphToUnicode(font.get(), 300, &value));
 }
 
-// Identity-coded Symbol, ZapfDingbats, Wingdings and Webdings fonts: the
-// glyph index picks the row of the family's glyph order; a family without
-// rows, or an index past them, gives nothing.
-TEST(VKPDFCharCodeToUnicode, SymbolGlyphOrdersGiveTheGlyphIndexesCharacters) {
-  struct Case {
-    uint64_t classBits;
-    uint16_t code;
-    bool found;
-    uint16_t unit;
-  };
-  const Case cases[] = {
-      {kVKPDFClassSymbol, 3, true, 0x20},                             // space
-      {kVKPDFClassSymbol, 193, true, 0x0338},                         // soliduslongoverlaycmb
-      {kVKPDFClassSymbol, 194, false, 0},                             // past the rows
-      {kVKPDFClassZapfDingbats, 6, true, 0x2701},                     // uni2701
-      {kVKPDFClassWingdings, 4, true, 0xF021},                        // pencil
-      {kVKPDFClassWebdings, 4, true, 0xF021},                         // spider
-      {kVKPDFClassWingdings2, 4, false, 0},                           // no rows
-      {kVKPDFClassSymbol | kVKPDFClassWingdings, 200, true, 0xF0E6},  // Symbol passes on
-  };
-  for (const Case &entry : cases) {
-    TestFont font("Identity-H");
-    font->encodingBits |= kVKPDFEncodingIdentity;
-    font->classBits |= entry.classBits | kVKPDFClassSymbolic;
-    VKPDFUnicodeValue value = {};
-    EXPECT_EQ(VKPDFSymbolGlyphToUnicode(font.get(), entry.code, &value), entry.found) << entry.code;
-    if (entry.found) EXPECT_EQ(value.units[0], entry.unit) << entry.code;
-  }
-}
-
 // A simple symbol font without an encoding of its own shows its built-in
 // encoding, not StandardEncoding.
 TEST(VKPDFCharCodeToUnicode, SymbolFontsWithoutEncodingUseTheirBuiltInEncoding) {
