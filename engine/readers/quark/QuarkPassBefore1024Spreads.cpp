@@ -573,7 +573,10 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       }
       manager->documentSettings.passFlags |= kQuarkPassHasGroups;
       // A group has no geometry of its own: it takes its spread and page
-      // here and its bounds from its members when assembled.
+      // here and its bounds from its members when assembled. It keeps none
+      // of its option bits, also when anchored: the page-item conversion,
+      // the only reader of the non-printing bit, never sees a group, and its
+      // members carry their own.
       rec.classCode = kVKPageItemClassGroup;
       rec.spreadID = spread->record.Self;
       VKMatrixSetIdentity(&rec.ItemTransform);
