@@ -133,6 +133,8 @@ VKStory *IDStoryReader::readStory(int32_t objectId) {
   record.Self = objectId;
   IDStoryExtras &extras = storyExtras_[objectId];
   extras = IDStoryExtras();
+  // A story read again may name another chain.
+  chainIndex_.count = -1;
 
   VKData *data = components->data.get();
   record.values[0] = static_cast<int32_t>(data->readUInt32());
