@@ -2,7 +2,8 @@
 """Writes the read-only glyph tables of the PDF reader as C++ sources into a
 build folder: the glyph list, the TeX glyph-name list, the five standard
 encodings, the ZapfDingbats and Symbol code orders, the Wingdings and Webdings
-glyph names, the CFF standard encoding, the simple
+glyph names, the glyph orders of Symbol, ZapfDingbats, Wingdings and Webdings,
+the CFF standard encoding, the simple
 case pairs, and per CJK character collection the CID-to-Unicode table and the
 code-to-CID maps of its predefined CMaps.
 
@@ -331,6 +332,37 @@ def symbol_font_names(path):
     return rows
 
 
+# The glyph-order tables: one row per glyph index of each family's standard
+# font program. The rows before and after the glyphs of the codes are those
+# of the TrueType programs (their first glyphs and, for Symbol, the Euro and
+# the long solidus overlay that follow the coded glyphs); the coded glyphs
+# come in code order, as in the metric-compatible programs installed here.
+SYMBOL_LEADING_ROWS = [(".notdef", []), ("uni0000", []), ("nonmarkingreturn", [0x0D])]
+SYMBOL_TRAILING_ROWS = [("Euro", [0x20AC]), ("soliduslongoverlaycmb", [0x0338])]
+DINGBATS_LEADING_ROWS = [(".notdef", []), (".null", []), ("uni0000", []), ("controlLF", [0x0A]),
+                         ("nonmarkingreturn", [0x0D]), ("space", [0x20])]
+# The program holds one more glyph before its last two, whose name no source
+# here gives: a second ".notdef" keeps the places of the two after it and is
+# never the first match of a name.
+DINGBATS_TRAILING_ROWS = [(".notdef", []), ("uniF87F", [0xF87F]), ("uniF87C", [0xF87C])]
+WINGDINGS_LEADING_ROWS = [(".notdef", []), (".notdef.g0001", []), (".notdef.g0002", []),
+                          ("space", [0x20])]
+
+
+def symbol_glyph_order(agl):
+    coded = [(name, value) for name, value in symbol_code_order(agl)
+             if name != "?" and name != "Euro"]
+    return SYMBOL_LEADING_ROWS + coded + SYMBOL_TRAILING_ROWS
+
+
+def dingbats_glyph_order():
+    """The coded glyphs named by their characters (uni2701 ...), as the
+    TrueType program names them."""
+    coded = [(f"uni{value[0]:04X}", value) for name, value in dingbats_code_order()
+             if name not in ("?", "space") and value]
+    return DINGBATS_LEADING_ROWS + coded + DINGBATS_TRAILING_ROWS
+
+
 def cff_standard_encoding(agl):
     from fontTools.cffLib import cffStandardStrings
     from fontTools.encodings.StandardEncoding import StandardEncoding
@@ -417,6 +449,11 @@ def write_glyph_tables(folder):
     table("kSymbolCodeOrderRows", symbol_code_order(agl))
     table("kWingdingsNameRows", symbol_font_names(WINGDINGS_METRICS))
     table("kWebdingsNameRows", symbol_font_names(WEBDINGS_METRICS))
+    table("kSymbolGlyphOrderRows", symbol_glyph_order(agl))
+    table("kDingbatsGlyphOrderRows", dingbats_glyph_order())
+    table("kWingdingsGlyphOrderRows",
+          WINGDINGS_LEADING_ROWS + symbol_font_names(WINGDINGS_METRICS))
+    table("kWebdingsGlyphOrderRows", WINGDINGS_LEADING_ROWS + symbol_font_names(WEBDINGS_METRICS))
 
     lines.append("static const VKPDFCFFStandardRow kCFFStandardRows[256] = {")
     for sid, name, value in cff_standard_encoding(agl):
@@ -448,6 +485,16 @@ def write_glyph_tables(folder):
         "const VKPDFGlyphNameRow *VKPDFSymbolCodeOrderTable() { return kSymbolCodeOrderRows; }",
         "const VKPDFGlyphNameRow *VKPDFWingdingsNameTable() { return kWingdingsNameRows; }",
         "const VKPDFGlyphNameRow *VKPDFWebdingsNameTable() { return kWebdingsNameRows; }",
+        "const VKPDFGlyphNameRow *VKPDFSymbolGlyphOrderTable() { return kSymbolGlyphOrderRows; }",
+        "const VKPDFGlyphNameRow *VKPDFDingbatsGlyphOrderTable() {",
+        "  return kDingbatsGlyphOrderRows;",
+        "}",
+        "const VKPDFGlyphNameRow *VKPDFWingdingsGlyphOrderTable() {",
+        "  return kWingdingsGlyphOrderRows;",
+        "}",
+        "const VKPDFGlyphNameRow *VKPDFWebdingsGlyphOrderTable() {",
+        "  return kWebdingsGlyphOrderRows;",
+        "}",
         "const VKPDFCFFStandardRow *VKPDFCFFStandardTable() { return kCFFStandardRows; }",
         "const VKPDFCasePair *VKPDFCasePairTable() { return kCasePairRows; }",
     ]

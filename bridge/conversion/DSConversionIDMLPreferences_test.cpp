@@ -330,3 +330,59 @@ TEST(DSConversionIDMLPreferences, InlineStoryObjectsSurviveAnIDMLRoundTrip) {
       {{main, "Stories/Story.rnc"}, {endnotes, "Stories/Story.rnc"}, {tags, "XML/Tags.rnc"}});
   EXPECT_EQ(unexpectedSchemaErrors(messages), "") << messages;
 }
+
+// A table inside a footnote is written again inside the footnote, with its
+// cells' texts, and the story stays valid.
+TEST(DSConversionIDMLPreferences, AFootnotesTableSurvivesAnIDMLRoundTrip) {
+  const fs::path sample = ardix::testing::corpusFile("idml/idmllib-plain.idml");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is missing";
+  std::vector<ardix::testing::ZipTestEntry> entries = packageEntries(sample.string());
+  std::string &story = entryText(entries, "Stories/Story_ue1.xml");
+  const std::string cell = "<ParagraphStyleRange><CharacterStyleRange><Content>";
+  const std::string cellEnd = "</Content></CharacterStyleRange></ParagraphStyleRange>";
+  ASSERT_TRUE(replaceFirst(
+      &story, "<Content>Text</Content>",
+      "<Content>Text</Content><Footnote>" + cell + "See" +
+          "</Content><Table Self=\"ue1i2f0\" HeaderRowCount=\"0\" FooterRowCount=\"0\" "
+          "BodyRowCount=\"1\" ColumnCount=\"2\">"
+          "<Row Self=\"ue1i2f0Row0\" Name=\"0\" SingleRowHeight=\"12\"/>"
+          "<Column Self=\"ue1i2f0Column0\" Name=\"0\" SingleColumnWidth=\"40\"/>"
+          "<Column Self=\"ue1i2f0Column1\" Name=\"1\" SingleColumnWidth=\"40\"/>"
+          "<Cell Self=\"ue1i2f0i0\" Name=\"0:0\" RowSpan=\"1\" ColumnSpan=\"1\">" +
+          cell + "left" + cellEnd +
+          "</Cell><Cell Self=\"ue1i2f0i1\" Name=\"1:0\" RowSpan=\"1\" ColumnSpan=\"1\">" + cell +
+          "right" + cellEnd + "</Cell></Table><Content>end" + cellEnd +
+          "</Footnote><Content> after</Content>"));
+
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path source = folder.path() / "footnote.idml";
+  ardix::testing::WriteZip(source.string(), entries);
+  double seconds = 0;
+  const ardix::testing::Outcome outcome =
+      ardix::testing::convertInChild(source, folder.path() / "out", &seconds);
+  ASSERT_EQ(outcome.status, "finished");
+  const std::string main = toolOutput("unzip -p '" + outcome.package + "' Stories/Story_ue1.xml");
+  const size_t footnote = main.find("<Footnote>");
+  const size_t footnoteEnd = main.find("</Footnote>");
+  ASSERT_NE(footnote, std::string::npos) << main;
+  ASSERT_NE(footnoteEnd, std::string::npos) << main;
+  const size_t table = main.find("<Table ", footnote);
+  ASSERT_LT(table, footnoteEnd) << main;
+  EXPECT_NE(main.find("ColumnCount=\"2\"", table), std::string::npos) << main;
+  size_t last = table;
+  for (const char *piece : {"<Content>left</Content>", "<Content>right</Content>", "</Table>",
+                            "<Content>end</Content>"}) {
+    const size_t at = main.find(piece, last);
+    EXPECT_LT(at, footnoteEnd) << piece << "\n" << main;
+    if (at != std::string::npos) last = at;
+  }
+  EXPECT_LT(main.find("<Content>See</Content>"), table) << main;
+  // Each cell's text is written once, inside its cell.
+  EXPECT_EQ(main.find("<Content>left</Content>", last), std::string::npos) << main;
+  EXPECT_NE(main.find("<Content> after</Content>", footnoteEnd), std::string::npos) << main;
+
+  if (!ardix::testing::canValidateSchemas()) GTEST_SKIP() << "jing or the schemas are missing";
+  const std::string messages = ardix::testing::schemaErrors({{main, "Stories/Story.rnc"}});
+  EXPECT_EQ(messages, "") << messages;
+}

@@ -35,7 +35,10 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
   // Every page item is drawn through its view: the session's trees, and
   // those it lacks built here (masters first, since the pages' master views
   // draw from them). The pages' views of a tree built here are built a
-  // spread at a time as the spread is drawn, and let go after it.
+  // spread at a time as the spread is drawn, and let go after it. Trees
+  // built here stay with this controller rather than the document: only a
+  // document without a window lacks them, and nothing draws it again after
+  // the conversion.
   VKRef<DVDocumentView> masters;
   VKRef<DVDocumentView> pages;
   if (session_ && session_->document() == document) {
@@ -116,7 +119,8 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
   const int32_t status = exporter->exportDocument();
   pageFilesWritten_ = exporter->writtenFiles();
   if (status != 0) {
-    // What the export wrote before it failed or stopped goes with it.
+    // What the export wrote before it failed or stopped goes with it, so
+    // that no partial set of pages is left looking like a finished one.
     for (const std::string &file : pageFilesWritten_) ardix::platform::RemoveItem(file);
     pageFilesWritten_.clear();
     noteWriteError(exporter->writeError());

@@ -63,9 +63,11 @@ std::optional<std::string> DSStoryFileBytes(const ardix::platform::AttributedStr
 std::string DSCreateFileBeside(const std::string &path);
 
 // Writes the bytes to a temporary file beside the path (its folder made
-// when missing) and gives it the path's name, or when an item has that name
-// (a symbolic link too) the next free "name_1.ext", "name_2.ext", ...: a
-// failed write leaves no partial file and nothing is ever replaced. The
+// when missing, as the page and image exports make theirs, so that every
+// output of a conversion goes where it was sent) and gives it the path's
+// name, or when an item has that name (a symbolic link too) the next free
+// "name_1.ext", "name_2.ext", ...: a failed write leaves no partial file
+// and nothing is ever replaced, so a user's file of that name is kept. The
 // path written, or none (*error, when given, the error number).
 std::optional<std::string> DSWriteNewFile(const std::string &path, const std::string &bytes,
                                           int *error = nullptr);

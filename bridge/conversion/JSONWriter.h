@@ -7,8 +7,10 @@
 // written as pixels at 72 dots per inch.
 //
 // The text is written member by member in a fixed layout; no JSON library
-// is used. The file is written beside its final path and renamed into
-// place, so that a failed write leaves no partial file behind.
+// is used. The file is written beside its final path (its folder made when
+// missing) and renamed into place, so that a failed write leaves no partial
+// file behind. Texts are escaped as JSON strings: a quotation mark or line
+// break of a story would otherwise end the file's JSON.
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,10 @@
 // layer, the master items behind each page (the masters a master is based
 // on first), then the page items of the layer, groups through their
 // members. Every item is drawn by its view, straight into the export canvas
-// at its place, with the document's export-rendering flag set.
+// at its place, with the document's export-rendering flag set: the views
+// draw on the same canvas interface as the export, so an item needs no
+// PDF or bitmap rendering of its own to be placed, stays vector in a PDF
+// and is not encoded and decoded again for an image.
 
 #include <algorithm>
 #include <vector>

@@ -57,9 +57,11 @@ bool isImageDocumentType(uint32_t type) {
   }
 }
 
-// Writes the bytes to a fresh hidden file in folder and gives it the name,
+// Writes the bytes to a fresh hidden file in folder (made when missing, so
+// that the files go where the conversion was sent) and gives it the name,
 // or when an item has that name (a symbolic link too) the next free
-// "name_1", "name_2", ...: nothing the folder holds is replaced. 0 and the
+// "name_1", "name_2", ...: nothing the folder holds is replaced, so a
+// user's file that happens to have the name is kept. 0 and the
 // path written in *written, or -7 when any step fails (nothing is left
 // behind then; *error is the error number).
 int32_t writeFileThroughTemporary(const std::filesystem::path &folder, const std::string &name,
@@ -163,7 +165,9 @@ int32_t VKExportObj::exportDocument() {
     status = exportPages();
   }
   // A stop asked once every file is written leaves the finished export as it
-  // is: the progress steps here only count.
+  // is: the progress steps here only count. Answering -2 then would report a
+  // finished export as cancelled, and the caller removes a failed export's
+  // files.
   document->stepProgress();
   if (!masterImageMode()) {
     if (VKPreferences *store = VKSharedPreferences()) {
@@ -196,7 +200,8 @@ int32_t VKExportObj::reencodeImageDocument() {
   std::vector<uint8_t> output;
   const bool encoded = VKExportKindRowFor(kind).encodeImage(image, &output);
   if (!encoded || output.empty()) return kVKExportFailed;
-  // The one page of an image document.
+  // The one page of an image document, named as the page road names it
+  // (_pg1), not by a number 0 that no page of the document has.
   pageNumber = 1;
   spreadNumber = 1;
   pending = std::move(output);

@@ -82,6 +82,13 @@ const VKPDFGlyphNameRow *VKPDFSymbolCodeOrderTable();
 // with its value U+F021 ... U+F0FF (the code in the fonts' private area).
 const VKPDFGlyphNameRow *VKPDFWingdingsNameTable();
 const VKPDFGlyphNameRow *VKPDFWebdingsNameTable();
+// One row per glyph index of the family's standard font program: the first
+// glyphs of the TrueType program, the glyphs of the codes in code order,
+// then the glyphs after them.
+const VKPDFGlyphNameRow *VKPDFSymbolGlyphOrderTable();
+const VKPDFGlyphNameRow *VKPDFDingbatsGlyphOrderTable();
+const VKPDFGlyphNameRow *VKPDFWingdingsGlyphOrderTable();
+const VKPDFGlyphNameRow *VKPDFWebdingsGlyphOrderTable();
 // 256 rows indexed by code.
 const VKPDFCFFStandardRow *VKPDFCFFStandardTable();
 const VKPDFCasePair *VKPDFCasePairTable();

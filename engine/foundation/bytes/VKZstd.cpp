@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "engine/foundation/containers/VKData.h"
 
@@ -20,15 +21,39 @@ constexpr int kFastLevel = -3;
 
 ZSTD_DStream *streamOf(void *stream) { return static_cast<ZSTD_DStream *>(stream); }
 
+// The stream a decoder last ended with on this thread, kept for the next
+// one: making a stream costs more than decoding a small frame, and a
+// document's pictures are read back one decoder each. A reset stream
+// decodes as a new one.
+struct SpareDecoder {
+  ZSTD_DStream *stream = nullptr;
+  ~SpareDecoder() { ZSTD_freeDStream(stream); }
+};
+thread_local SpareDecoder spareDecoder;
+
 }  // namespace
 
 VKZstdDecoder::VKZstdDecoder() {
-  ZSTD_DStream *stream = ZSTD_createDStream();
-  if (stream != nullptr) ZSTD_initDStream(stream);
+  ZSTD_DStream *stream = std::exchange(spareDecoder.stream, nullptr);
+  if (stream != nullptr &&
+      ZSTD_isError(ZSTD_DCtx_reset(stream, ZSTD_reset_session_and_parameters))) {
+    ZSTD_freeDStream(stream);
+    stream = nullptr;
+  }
+  if (stream == nullptr) {
+    stream = ZSTD_createDStream();
+    if (stream != nullptr) ZSTD_initDStream(stream);
+  }
   stream_ = stream;
 }
 
-VKZstdDecoder::~VKZstdDecoder() { ZSTD_freeDStream(streamOf(stream_)); }
+VKZstdDecoder::~VKZstdDecoder() {
+  if (stream_ != nullptr && spareDecoder.stream == nullptr) {
+    spareDecoder.stream = streamOf(stream_);
+    return;
+  }
+  ZSTD_freeDStream(streamOf(stream_));
+}
 
 int64_t VKZstdDecoder::inputChunkSize() { return static_cast<int64_t>(ZSTD_DStreamInSize()); }
 

@@ -86,3 +86,37 @@ TEST(VKZstdDecoder, StepsReportFrameEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A decoder left in the middle of a frame, or after damaged input, hands
+// its stream on: the next decoder of the thread starts clean.
+TEST(VKZstdDecoder, NextDecoderStartsCleanAfterOneLeftMidFrameOrDamaged) {
+  const std::string text = zstdSampleText(300000);
+  const std::string packed = zstdFrame(text);
+  const auto *bytes = reinterpret_cast<const uint8_t *>(packed.data());
+  std::vector<uint8_t> out(1000);
+  {
+    VKZstdDecoder decoder;
+    int64_t inputPosition = 0;
+    int64_t outputPosition = 0;
+    EXPECT_EQ(decoder.decode(bytes, static_cast<int64_t>(packed.size()) / 2, &inputPosition,
+                             out.data(), static_cast<int64_t>(out.size()), &outputPosition),
+              VKZstdStep::progress);
+  }
+  {
+    VKZstdDecoder decoder;
+    const std::string garbage = "not zstd at all";
+    int64_t inputPosition = 0;
+    int64_t outputPosition = 0;
+    EXPECT_EQ(decoder.decode(reinterpret_cast<const uint8_t *>(garbage.data()),
+                             static_cast<int64_t>(garbage.size()), &inputPosition, out.data(),
+                             static_cast<int64_t>(out.size()), &outputPosition),
+              VKZstdStep::damaged);
+  }
+  bool limited = true;
+  EXPECT_EQ(decompressed(packed, INT64_MAX, &limited), text);
+  EXPECT_FALSE(limited);
+}
+
+}  // namespace

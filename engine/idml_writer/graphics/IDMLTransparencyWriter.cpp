@@ -380,7 +380,8 @@ int32_t IDMLTransparencyWriter::writeGradientFeatherSetting(const VKTransparency
     if (index > 0) {
       const VKOpacityGradientStopRec &previous = stop[index - 1];
       const double width = stop[index].location - previous.location;
-      // A segment without width has its midpoint halfway.
+      // A segment without width has its midpoint halfway: the quotient
+      // would be infinite or no number at all.
       double midpoint =
           width != 0 ? 100 * (previous.midpoint - previous.location) / width : kEvenMidpoint;
       if (std::isnan(midpoint)) midpoint = kEvenMidpoint;

@@ -204,6 +204,7 @@ int32_t IDMLPreferenceWriter::writeHTMLExportPreference() {
   const VKHTMLExportPreference *html = &documentData->htmlExportPreference;
   indent(1);
   beginElement("HTMLExportPreference");
+  // As for EPUB: InDesign's own 10.0 packages already use the later order.
   if (targetVersion < vkInDesignVersion::kVersion10) {
     IDMLWriteAttributeRows(this, rows.inTableOrder(), html);
   } else if (targetVersion == vkInDesignVersion::kVersion13) {

@@ -171,7 +171,11 @@ int32_t IDMLPreferenceWriter::writePrintBookletPrintPreference() {
 }
 
 int32_t IDMLPreferenceWriter::writePrintPreferenceElement(const VKObject *object, bool booklet) {
-  // A document without print settings gets those of a new document.
+  // A document without print settings gets those of a new document: most
+  // readers (PDF, images, the other layout programs) keep none, and a
+  // package without the element would leave the document printing with
+  // whatever the opening program assumes rather than the settings it has
+  // when made new, as every InDesign package carries both elements.
   VKRef<VKPrintPreference> defaults;
   const auto *preference = dynamic_cast<const VKPrintPreference *>(object);
   if (preference == nullptr) {

@@ -55,6 +55,8 @@ int32_t IDMLSpreadWriter::writeGroup(VKPageItem *group) {
   const VKArray *members = record.groupMembers.get();
   if (members == nullptr || members->count() == 0) return 0;
 
+  // Every group keeps its Group element: no setting of this program asks
+  // for a master item's group to be written as its members alone.
   const VKStyle *style = appliedObjectStyle(record);
 
   const int32_t level = depth;

@@ -298,7 +298,9 @@ void writePageStartTag(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *p
 
 // The guides of the spread itself go under its first page that is not a
 // left page (its first page when all are), those of each page under the
-// page.
+// page. Once only: a guide written under two pages would give the spread
+// two elements with the same Self, and a spread whose pages are all left
+// pages would otherwise lose its own guides.
 void writeGuidesOfPage(IDMLSpreadWriter *writer, VKSpread *spread, VKPageItem *page) {
   const VKArray *pages = IDMLSpreadWriter::spreadPages(spread);
   VKPageItem *guidePage = nullptr;

@@ -136,6 +136,15 @@ class IDMLStoryWriter : public IDMLPartWriter {
 
  private:
   VKStory *storyInWriting = nullptr;  // borrowed while its part is written
+  // While a footnote's own text is written: that text, the story it is
+  // anchored in and where its text starts there. A table of the footnote's
+  // text belongs to that story's table list at the shifted position.
+  struct FootnoteInWriting {
+    const VKStory *text = nullptr;
+    VKStory *host = nullptr;
+    int32_t start = 0;
+  };
+  FootnoteInWriting footnoteInWriting;
 
   // Bytes kept for story ranges while the stories are written (the
   // document does not change then): run attribute dictionaries, retained so

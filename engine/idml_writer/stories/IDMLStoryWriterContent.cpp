@@ -585,8 +585,12 @@ int32_t IDMLStoryWriter::writeTextContent(VKStory *story, const VKStorySegment *
       continue;
     }
     if (contentWanted) openContent();
-    // Room for the longest reference, "&#x10ffff;".
+    // Room for the longest reference, "&#x10ffff;", and an owed tab.
     if (textLength > sizeof text - 16) writeText();
+    if (story->record.storyFlags & kVKStoryPendingTab) {
+      story->record.storyFlags &= ~kVKStoryPendingTab;
+      if (unit != '\t') text[textLength++] = '\t';
+    }
     if (unit >= 0xD800 && unit <= 0xDFFF) {
       uint32_t codePoint = 0;
       if (position + 1 < unitCount && VKCombineSurrogates(unit, units[position + 1], &codePoint)) {

@@ -288,7 +288,10 @@ int32_t IDMLStoryWriter::writeFootnote(VKStory *story, int32_t position) {
     indent(level);
     writeString("<Footnote>\n");
     depth = level + 1;
+    const FootnoteInWriting outer = footnoteInWriting;
+    footnoteInWriting = {own, story, footnote->record.values[0]};
     writeStoryContents(own, VKStorySegments(documentData, own));
+    footnoteInWriting = outer;
     // Kept packed again, as the main stories are once written.
     VKReleaseOnDemandSegments(own);
     if (replaced) *first = kVKFootnoteMarker;

@@ -8,6 +8,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
+#include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
@@ -15,6 +16,7 @@
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKPageItem.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
@@ -54,17 +56,29 @@ static void writeInsets(IDMLStoryWriter *writer, const VKCellAttributes &record,
 }
 
 int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
-  const VKArray *tables = story->record.tables.get();
-  if (!story->record.text || tables == nullptr || tables->count() == 0) return 0;
-  VKTable *table = nullptr;
-  for (int64_t index = 0; index < tables->count(); ++index) {
-    auto *candidate = dynamic_cast<VKTable *>(tables->objectAtIndex(index));
-    if (candidate && candidate->record.anchorPosition == position &&
-        recordCount<VKTableCellRec>(candidate->record.cells.get()) > 0 &&
-        candidate->record.cellCount > 0) {
-      table = candidate;
-      break;
+  if (!story->record.text) return 0;
+  auto tableAt = [](const VKArray *tables, int32_t at) -> VKTable * {
+    for (int64_t index = 0; tables != nullptr && index < tables->count(); ++index) {
+      auto *candidate = dynamic_cast<VKTable *>(tables->objectAtIndex(index));
+      if (candidate && candidate->record.anchorPosition == at &&
+          recordCount<VKTableCellRec>(candidate->record.cells.get()) > 0 &&
+          candidate->record.cellCount > 0)
+        return candidate;
     }
+    return nullptr;
+  };
+  VKTable *table = tableAt(story->record.tables.get(), position);
+  // A table in a footnote's text was moved into the story that anchors the
+  // footnote, where the footnote's text was appended (so it starts past the
+  // story's first unit), and its character is there too.
+  if (table == nullptr && story == footnoteInWriting.text && footnoteInWriting.host != nullptr &&
+      footnoteInWriting.start > 0) {
+    const int32_t at = footnoteInWriting.start + position;
+    const VKData *hostText = footnoteInWriting.host->record.text.get();
+    if (hostText != nullptr && hostText->elementSize() == sizeof(char16_t) && at >= 0 &&
+        at < hostText->count() &&
+        reinterpret_cast<const char16_t *>(hostText->bytes())[at] == kVKTableMarker)
+      table = tableAt(footnoteInWriting.host->record.tables.get(), at);
   }
   if (table == nullptr) return 0;
   const VKTableRec &record = table->record;
@@ -201,6 +215,9 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     VKRef<VKBinaryDict> cellAttributes =
         VKRef<VKBinaryDict>::adopt(VKWriteCellAttributes(documentData, &resolvedCell));
 
+    // A graphic cell holds page items where a text cell holds text.
+    const VKArray *cellItems = cell->pageItems;
+    const bool graphicCell = cellItems != nullptr && cellItems->count() > 0;
     indent(level + 1);
     beginElement("Cell");
     writeAttribute("Self", reference + "i" + makeObjectRef(cell->Self, ""));
@@ -208,7 +225,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     writeIntAttribute("RowSpan", rowSpan);
     writeIntAttribute("ColumnSpan", columnSpan);
     if (withInsets) {
-      writeAttribute("CellType", "TextTypeCell");
+      writeAttribute("CellType", graphicCell ? "GraphicTypeCell" : "TextTypeCell");
       writeInsets(this, resolvedCell.attributes, cellAttributes.get());
     }
     std::string styleName;
@@ -223,9 +240,16 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     closeTag(false);
     depth = level + 2;
     VKStory *cellStory = record.cellStory;
-    if (cellStory != nullptr && cell->segments != nullptr) {
+    if (graphicCell) {
+      for (int64_t item = 0; item < cellItems->count(); ++item) {
+        depth = level + 2;
+        spreadWriter.writePageItem(dynamic_cast<VKPageItem *>(cellItems->objectAtIndex(item)));
+      }
+    } else if (cellStory != nullptr && cell->segments != nullptr) {
       writeStoryContents(cellStory, cell->segments);
     }
+    // A tab owed at the end of a cell is not carried into the next one.
+    if (cellStory != nullptr) cellStory->record.storyFlags &= ~kVKStoryPendingTab;
     indent(level + 1);
     endElement("Cell");
   }

@@ -153,6 +153,22 @@ TEST(StoriesTest, WritesTextBreaksAndSpecialCharacters) {
   }
 }
 
+// A tab owed by the story comes before its next ordinary character, once,
+// and not before a tab that pays it.
+TEST(StoriesTest, AnOwedTabPrecedesTheNextCharacterOnce) {
+  StoryFixture fixture;
+  for (const auto &[text, content] :
+       {std::pair<std::u16string, std::string>{u"ab", "<Content>\tab</Content>"},
+        {u"\tb", "<Content>\tb</Content>"}}) {
+    VKStory *story = fixture.add(makeStory(0x1b0, text));
+    VKFinishStory(fixture.subject.record(), story);
+    story->record.storyFlags |= kVKStoryPendingTab;
+    const std::string part = fixture.write(story);
+    EXPECT_TRUE(contains(part, content)) << part;
+    EXPECT_EQ(story->record.storyFlags & kVKStoryPendingTab, 0u);
+  }
+}
+
 // While the stories are written, character ranges that share attributes,
 // style and leading take the bytes made for the first of them; the story
 // reads as written one range at a time, properties and leading included.
@@ -427,6 +443,50 @@ TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
     if (target == 5120 && ardix::testing::canValidateSchemas()) {
       EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
     }
+  }
+}
+
+// A cell that holds page items is a graphic cell: its items are written in
+// it, where a text cell holds its text.
+TEST(StoriesTest, GraphicCellsHoldTheirPageItems) {
+  StoryFixture fixture(5120);
+  VKDocumentDataRec *record = fixture.subject.record();
+  VKCreateDefaultObjectStyles(record, 0);
+  std::u16string text = u"a";
+  text += char16_t{0xEF16};
+  VKStory *story = fixture.add(makeStory(0x50, text));
+  VKRef<VKStory> cells = makeStory(0x51, u"x");
+  VKTable *table = addTable(story, cells.get(), 1, 1, 2);
+  ASSERT_EQ(table->record.cellCount, 2);
+  for (int32_t index = 0; index < 2; ++index) {
+    VKTableCellRec *cell = table->cellAt(index);
+    cell->Self = index;
+    cell->column = index;
+    cell->RowSpan = cell->ColumnSpan = 1;
+    cell->textLength = index == 0 ? 1 : 0;
+  }
+  auto item = VKRef<VKPageItem>::adopt(new VKPageItem(record));
+  VKInitPageItemRecord(record, &item->record);
+  item->record.Self = 0x70;
+  item->record.classCode = kVKPageItemClassFrame;
+  item->record.itemKind = kVKPageItemFrame;
+  item->record.geometricBounds = VKRect{0, 0, 20, 30};
+  table->cellAt(1)->pageItems = new VKArray();
+  table->cellAt(1)->pageItems->addObject(item.get());
+
+  const std::string part = fixture.write(story);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  const size_t textCell = part.find("<Cell Self=\"u50i60i0\"");
+  const size_t graphicCell = part.find("<Cell Self=\"u50i60i1\"");
+  ASSERT_NE(graphicCell, std::string::npos) << part;
+  EXPECT_NE(part.find("CellType=\"TextTypeCell\"", textCell), std::string::npos);
+  EXPECT_LT(part.find("CellType=\"GraphicTypeCell\"", textCell), part.find("</Cell>", graphicCell));
+  EXPECT_GT(part.find("<Rectangle Self=\"u70\""), graphicCell);
+  EXPECT_LT(part.find("<Rectangle Self=\"u70\""), part.find("</Cell>", graphicCell));
+  EXPECT_EQ(countOf(part, "<Rectangle "), 1u);
+  EXPECT_TRUE(contains(part, "<Content>x</Content>"));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
   }
 }
 

@@ -181,6 +181,8 @@ int32_t IDMLStyleWriter::writeStyleExportTagMaps(const VKStyle *style) {
     indent(level);
     beginElement("StyleExportTagMap");
     VKString *type = exportTagMember(tag, kExportType);
+    // The export type is escaped here too: as read it may hold quotes or
+    // markup characters, which would break the attribute.
     std::string self = makeObjectRef(style->record.listValue, "u") + "StyleExportTagMapn";
     self += type ? VKEscapeIDMLString(type, kVKEscapeSet11) : std::string("EPUB");
     writeAttribute("Self", self);

@@ -39,6 +39,10 @@ enum VKStoryFlag : uint32_t {
   kVKStoryNeedsFinishing = 0x1,  // the next finishing rebuilds the segments
   kVKStoryFinished = 0x2,
   kVKStoryTableCellsFinished = 0x4,
+  // A tab is owed before the next ordinary character of the text: the IDML
+  // writer writes it there (unless that character is a tab) and clears the
+  // flag, and clears it after each table cell.
+  kVKStoryPendingTab = 0x8,
   kVKStoryFootnotesFinished = 0x10,
   kVKStoryNotWritten = 0x20,  // the IDML writer skips the story
   kVKStoryNotesFinished = 0x40,

@@ -4,6 +4,7 @@
 // layer; the picture gets its size, placement, link colour space,
 // transparency and the image file that extraction made for it.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -471,10 +472,20 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   VKPDFMatchPieceInfoImage(context, object);
 
   // A file the PDF names is linked when it is there, or when the image is
-  // a linked one; the system never reads, moves or deletes that file.
+  // a linked one and linked images are not extracted; the system never
+  // reads, moves or deletes that file. So an Illustrator document's linked
+  // image is linked, not read into the frame: its path comes from the
+  // document and its content would go into the package, and the image
+  // decoders that would read it sit beside the PDF reader's layers, not
+  // below them. The picture keeps the PDF's own pixels of the image and
+  // names the linked file, which takes their place where the package is
+  // opened.
+  const VKPDFExtractedFileSettings settings;
   const bool linkedImage = (image->flags & kVKPDFXObjectLinked) != 0;
   bool ownFile = VKPDFLocateImageFile(context, &image->linkedFile) != 0;
-  if (!ownFile && linkedImage && (picture.flags & kPictureEmbedded) == 0) ownFile = true;
+  if (!ownFile && !settings.extractLinkedImages && linkedImage &&
+      (picture.flags & kPictureEmbedded) == 0)
+    ownFile = true;
 
   // Read for a package, an image's rows may be decoded on the encoders'
   // threads, ahead of its encoding.
@@ -495,9 +506,20 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     picture.file.location = VKRef<VKString>::adopt(newPathString(image->linkedFile.path));
     VKCreateLinkFileInfo(dataRec, &picture);
     if (picture.link) picture.imageType = picture.link->record.fileType;
-  } else if (!ownFile) {
-    VKPDFRememberExtractedImage(context, image->header.objectRef.number, &output.file, 0, frame,
-                                output.xResolution, output.yResolution);
+  }
+  // The extraction keeps an image's data in memory or in the scratch file
+  // and writes no file while the document is read (the package writer
+  // writes the images): no extracted file is the reading's own to delete,
+  // and none is left without data to be placed from its stream.
+  const bool samePath =
+      output.file.path.count == image->linkedFile.path.count &&
+      std::equal(output.file.path.units, output.file.path.units + output.file.path.count,
+                 image->linkedFile.path.units);
+  const VKPDFExtractedFileFate fate = VKPDFExtractedFileFateFor(
+      settings, ownFile, image->linkedFile.path.count > 0, samePath, false, frame != nullptr);
+  if (fate.remember) {
+    VKPDFRememberExtractedImage(context, image->header.objectRef.number, &output.file,
+                                fate.deleteLater, frame, output.xResolution, output.yResolution);
   }
   startImageFileAhead(context, picture, std::move(spilledData));
   return 0;

@@ -14,6 +14,7 @@
 #include "engine/pdf/content/objects/VKPDFImageLookup.h"
 #include "engine/pdf/file/document/VKPDFDocumentInfo.h"
 #include "engine/pdf/reconstruct/VKPDFImageConversionTesting.h"
+#include "engine/pdf/reconstruct/VKPDFImageFiles.h"
 
 namespace {
 
@@ -262,6 +263,45 @@ TEST(VKPDFImageConversion, AStencilMaskInTheDefaultColourAndSpotImagesKeepTheirI
                  std::string(color->record.Name->cString()) == "PANTONE 300 C";
   }
   EXPECT_TRUE(inkSwatch);
+}
+
+// What becomes of an extracted file under the import settings: the copy
+// beside a linked file goes, kept copies and images are remembered, and a
+// file the reading did not make is never deleted.
+TEST(VKPDFImageConversion, ExtractedFilesFollowTheImportSettings) {
+  VKPDFExtractedFileSettings defaults;
+  VKPDFExtractedFileSettings keepNothing;
+  keepNothing.keepExtractedCopies = false;
+  keepNothing.keepExtractedImages = false;
+  VKPDFExtractedFileSettings extractLinked = keepNothing;
+  extractLinked.extractLinkedImages = true;
+  struct Case {
+    const VKPDFExtractedFileSettings *settings;
+    bool own, path, same, temporary, frame;
+    bool deleteNow, remember;
+    int32_t deleteLater;
+  };
+  const Case cases[] = {
+      {&defaults, true, true, false, true, true, true, false, 0},
+      {&defaults, true, true, true, true, true, false, false, 0},
+      {&defaults, true, true, false, false, true, false, false, 0},
+      {&keepNothing, false, true, false, true, true, true, false, 0},
+      {&keepNothing, false, true, false, false, true, false, false, 0},
+      {&extractLinked, false, true, false, true, true, false, true, 1},
+      {&defaults, false, true, false, false, true, false, true, 0},
+      {&defaults, false, false, false, true, true, false, true, 1},
+      {&keepNothing, false, false, false, false, true, false, true, 0},
+      {&defaults, false, false, false, true, false, false, false, 0},
+  };
+  int index = 0;
+  for (const Case &entry : cases) {
+    const VKPDFExtractedFileFate fate = VKPDFExtractedFileFateFor(
+        *entry.settings, entry.own, entry.path, entry.same, entry.temporary, entry.frame);
+    EXPECT_EQ(fate.deleteNow, entry.deleteNow) << index;
+    EXPECT_EQ(fate.remember, entry.remember) << index;
+    EXPECT_EQ(fate.deleteLater, entry.deleteLater) << index;
+    ++index;
+  }
 }
 
 }  // namespace

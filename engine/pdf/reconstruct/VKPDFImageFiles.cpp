@@ -45,3 +45,26 @@ int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file) {
 }
 
 int32_t VKPDFImageCacheHook() { return 0; }
+
+VKPDFExtractedFileFate VKPDFExtractedFileFateFor(const VKPDFExtractedFileSettings &settings,
+                                                 bool linkedToOwnFile, bool hasImageFilePath,
+                                                 bool samePath, bool temporary, bool hasFrame) {
+  VKPDFExtractedFileFate fate;
+  if (linkedToOwnFile) {
+    // The picture links the file the PDF names: a copy extracted beside it
+    // is not needed.
+    fate.deleteNow = temporary && !samePath;
+    return fate;
+  }
+  if (hasImageFilePath && !settings.extractLinkedImages && !settings.keepExtractedCopies) {
+    fate.deleteNow = temporary;
+    return fate;
+  }
+  if (!hasFrame) return fate;
+  // A kept copy or image waits for the end of the reading, when a file the
+  // reading made goes; a setting that keeps none would also have the file
+  // go, which a file the reading made does anyway and any other never does.
+  fate.remember = true;
+  fate.deleteLater = temporary ? 1 : 0;
+  return fate;
+}

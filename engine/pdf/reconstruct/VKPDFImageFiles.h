@@ -28,3 +28,28 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
 int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file);
 // Called by the extraction cache lookup; does nothing. 0.
 int32_t VKPDFImageCacheHook();
+
+// The import settings that decide what becomes of an image's extracted file
+// once its picture is linked; a PDF import works with the defaults.
+struct VKPDFExtractedFileSettings {
+  bool extractLinkedImages = false;
+  bool keepExtractedCopies = true;
+  bool keepExtractedImages = true;
+};
+
+// What becomes of the extracted file: deleted at once, or entered in the
+// extracted-image cache with its delete-later flag.
+struct VKPDFExtractedFileFate {
+  bool deleteNow = false;
+  bool remember = false;
+  int32_t deleteLater = 0;
+};
+
+// The fate of an image's extracted file. linkedToOwnFile: the picture is
+// linked to the file the PDF names; hasImageFilePath: the PDF names one;
+// samePath: the extracted file is that file; temporary: the reading made
+// the extracted file and may remove it. A file the reading did not make is
+// never deleted, at once or later.
+VKPDFExtractedFileFate VKPDFExtractedFileFateFor(const VKPDFExtractedFileSettings &settings,
+                                                 bool linkedToOwnFile, bool hasImageFilePath,
+                                                 bool samePath, bool temporary, bool hasFrame);

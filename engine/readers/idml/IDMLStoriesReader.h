@@ -25,6 +25,7 @@ class VKAttributesRun;
 class VKBinaryDict;
 class VKObject;
 class VKStory;
+class VKTable;
 struct VKTableCellRec;
 struct VKTableColumnRec;
 struct VKTableRowRec;
@@ -117,6 +118,10 @@ class IDMLStoriesReader {
   // The key of the index topic whose Self is the token; 0 when none.
   int32_t topicKeyForToken() const;
   bool appendSubStoryText(VKStory *story, const VKStory *sub);
+  // Appends the table's cell texts to the story, moves its cells' ranges
+  // and runs there and points the table at the story; false when the table
+  // holds no sub-story with text and runs or the text cannot grow.
+  bool mergeTableText(VKStory *story, VKTable *table);
   void carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset);
   void warnSkipped(const char *what);
 

@@ -37,6 +37,7 @@
 #include "engine/model/text/VKTextVariable.h"
 #include "engine/readers/idml/IDMLPageItemReader.h"
 #include "engine/readers/idml/IDMLReader.h"
+#include "engine/readers/idml/IDMLStoriesReader.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
 
@@ -565,6 +566,45 @@ TEST(IDMLStories, NotesFootnotesAndEndnotes) {
   EXPECT_EQ(story->record.textMarkers->count(), 5);
 }
 
+// A table in a footnote's text moves into the story with the footnote's
+// text: its marker, its anchor and its cells' ranges follow the merged text.
+TEST(IDMLStories, AFootnotesTableMovesIntoTheStory) {
+  Reading reading;
+  ASSERT_EQ(reading.story(wrapStory(range(R"(<Content>a</Content>
+<Footnote><ParagraphStyleRange><CharacterStyleRange><Content>n</Content><Table Self="u1i2a" BodyRowCount="1" ColumnCount="2">
+  <Cell Name="0:0"><ParagraphStyleRange><CharacterStyleRange><Content>x</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
+  <Cell Name="1:0"><ParagraphStyleRange><CharacterStyleRange><Content>y</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
+</Table><Content>m</Content></CharacterStyleRange></ParagraphStyleRange></Footnote><Content>b</Content>)"))),
+            0);
+  VKStory *story = reading.storyWithID(1);
+  ASSERT_NE(story, nullptr);
+  // The story, its return, the footnote's text, then the table's cells.
+  EXPECT_EQ(textOf(story), u"a\uef13b\rn\uef16m\rx\ry\r");
+  EXPECT_EQ(story->record.textLengthWithEnd, 12);
+  auto *footnote = at<VKFootnote>(story->record.footnotes, 0);
+  ASSERT_NE(footnote, nullptr);
+  EXPECT_EQ(footnote->record.values[0], 4);
+  VKStory *own = footnote->record.story.get();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(textOf(own), u"n\uef16m\r");
+  EXPECT_TRUE(!own->record.tables || own->record.tables->count() == 0);
+  auto *table = at<VKTable>(story->record.tables, 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->record.Self, 0x2a);
+  EXPECT_EQ(table->record.anchorPosition, 5);
+  EXPECT_EQ(table->record.cellStory, story);
+  EXPECT_FALSE(table->record.readerObject);
+  EXPECT_EQ(table->cellAt(0)->textStart, 8);
+  EXPECT_EQ(table->cellAt(1)->textStart, 10);
+  bool marked = false;
+  for (int64_t index = 0; index < story->record.textMarkers->count(); ++index) {
+    const auto *marker = at<VKTextMarker>(story->record.textMarkers, index);
+    if (marker != nullptr && marker->record.kind == vkReader::IDMLStoriesReader::kInlineTable)
+      marked = marker->record.position == 5 && marker->record.Self == table->record.tableKey;
+  }
+  EXPECT_TRUE(marked);
+}
+
 TEST(IDMLStories, PageReferencesAndInlineXMLElements) {
   Reading reading;
   ASSERT_EQ(reading.styles("<RootParagraphStyleGroup Self=\"u70\"><ParagraphStyle "
@@ -752,7 +792,8 @@ TEST(IDMLStories, HostileNestingEndsWithAStatus) {
   };
   Reading shallow;
   ASSERT_EQ(shallow.story(wrapStory(range(footnote(table(footnote("<Content>in</Content>")))))), 0);
-  EXPECT_EQ(textOf(shallow.storyWithID(1)), u"\uef13\r\uef16\r");
+  // The footnote's text, then its table's cell with the inner anchor.
+  EXPECT_EQ(textOf(shallow.storyWithID(1)), u"\uef13\r\uef16\r\uef13\r");
   std::string inner = "<Content>x</Content>";
   for (int level = 0; level < 200; ++level) inner = footnote(table(inner));
   Reading deepNotes;

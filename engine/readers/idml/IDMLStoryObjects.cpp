@@ -676,6 +676,21 @@ void IDMLStoriesReader::mergeStoryRuns(VKStory *story, VKStory *sub, int32_t off
   }
 }
 
+bool IDMLStoriesReader::mergeTableText(VKStory *story, VKTable *table) {
+  auto *sub = dynamic_cast<VKStory *>(table->record.readerObject.get());
+  if (!hasTextAndRuns(sub) || table->record.cellStory != sub) return false;
+  const int32_t offset = textLength(story);
+  if (!appendSubStoryText(story, sub)) return false;
+  for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
+    VKTableCellRec *cell = table->cellAt(cellIndex);
+    if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan)) cell->textStart += offset;
+  }
+  mergeStoryRuns(story, sub, offset);
+  table->record.cellStory = story;
+  table->record.readerObject = VKRef<VKObject>();
+  return true;
+}
+
 bool IDMLStoriesReader::appendSubStoryText(VKStory *story, const VKStory *sub) {
   const int32_t count = textLength(sub);
   if (count == 0) return true;
@@ -695,17 +710,7 @@ void IDMLStoriesReader::mergeInlineStories(VKStory *story) {
       for (int64_t index = 0; record.tables && index < record.tables->count(); ++index) {
         auto *table = objectAt<VKTable>(record.tables.get(), index);
         if (table == nullptr || table->record.anchorPosition != position) continue;
-        auto *sub = dynamic_cast<VKStory *>(table->record.readerObject.get());
-        if (!hasTextAndRuns(sub) || table->record.cellStory != sub) break;
-        const int32_t offset = textLength(story);
-        if (!appendSubStoryText(story, sub)) break;
-        for (int32_t cellIndex = 0; cellIndex < table->record.cellCount; ++cellIndex) {
-          VKTableCellRec *cell = table->cellAt(cellIndex);
-          if (cell != nullptr && !(cell->state & kVKCellCoveredBySpan)) cell->textStart += offset;
-        }
-        mergeStoryRuns(story, sub, offset);
-        table->record.cellStory = story;
-        table->record.readerObject = VKRef<VKObject>();
+        mergeTableText(story, table);
         break;
       }
       continue;
@@ -744,8 +749,10 @@ void IDMLStoriesReader::mergeInlineStories(VKStory *story) {
   record.textLengthWithEnd = textLength(story);
 }
 
-// The text variable instances and anchored boxes of a footnote's text are
-// also entered in the story, at their places in the merged text.
+// The text variable instances, anchored boxes and tables of a footnote's
+// text are also entered in the story, at their places in the merged text.
+// The footnote keeps its own text for the writers, which find its tables in
+// the story at the footnote's text start plus their place in that text.
 void IDMLStoriesReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32_t offset) {
   VKStoryRec &record = story->record;
   const VKArray *instances = sub->record.textVariableInstances.get();
@@ -771,6 +778,25 @@ void IDMLStoriesReader::carryFootnoteObjects(VKStory *story, VKStory *sub, int32
       madeList(&record.inlineBoxes, 8, 8)->addObject(box);
       break;
     }
+  }
+  VKArray *tables = sub->record.tables.get();
+  for (int64_t index = 0; tables != nullptr && index < tables->count();) {
+    auto *table = objectAt<VKTable>(tables, index);
+    auto *cells = table ? dynamic_cast<VKStory *>(table->record.readerObject.get()) : nullptr;
+    if (!hasTextAndRuns(cells) || table->record.cellStory != cells) {
+      ++index;
+      continue;
+    }
+    VKRef<VKTable> moved = VKRef<VKTable>::retain(table);
+    VKTableRec &fields = moved->record;
+    fields.anchorPosition += offset;
+    fields.anchorValue = fields.anchorPosition + 1;
+    fields.readValue += fields.anchorPosition;
+    fields.textLength += fields.anchorPosition;
+    madeList(&record.tables, 8, 4)->addObject(moved.get());
+    addInlineMarker(story, fields.tableKey, IDMLStoriesReader::kInlineTable, fields.anchorPosition);
+    mergeTableText(story, moved.get());
+    tables->removeObjectAtIndex(index);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
+#include "engine/pdf/content/objects/VKPDFFileSpecification.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -275,8 +276,9 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else if (VKPDFTokenIs(context, "/Ff")) {
     annotation->fieldFlags = VKPDFReadIntegerValue(context);
   } else if (VKPDFTokenIs(context, "/FS")) {
-    std::u16string name = VKPDFReadFileSpecificationName(context);
-    if (annotation->fileSpecs.size() < 64) annotation->fileSpecs.push_back(std::move(name));
+    VKPDFFileSpecification specification = VKPDFReadFileSpecification(context);
+    if (annotation->fileSpecs.size() < 64)
+      annotation->fileSpecs.push_back(std::move(specification));
   } else if (VKPDFTokenIs(context, "/T")) {
     readText(context, &annotation->title);
   } else if (VKPDFTokenIs(context, "/TU")) {
@@ -812,82 +814,5 @@ void VKPDFReadBorderArray(VKPDFContext *context, VKPDFAnnotation *annotation) {
 }
 
 std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context) {
-  std::u16string name;
-  VKPDFSkipWhiteSpace(context, 1);
-  const int32_t next = VKPDFPeekChar(context);
-  auto decoded = [context]() {
-    VKUniStr1024 path = context->token;
-    VKPDFDecodeFileName(&path);
-    return std::u16string(path.units, path.units + std::min<uint32_t>(path.count, 1024));
-  };
-  if (next == '(') {
-    VKPDFReadTextString(context, 0, 0);
-    return decoded();
-  }
-  auto readDictionary = [&](VKPDFContext *reading, VKPDFObjectRef *ref) {
-    std::u16string unicodeName;
-    VKPDFWalkDictionary(reading, ref, [&](VKPDFContext *walking) {
-      if (VKPDFTokenIs(walking, "/UF") || VKPDFTokenIs(walking, "/F") ||
-          VKPDFTokenIs(walking, "/Unix") || VKPDFTokenIs(walking, "/DOS") ||
-          VKPDFTokenIs(walking, "/Mac")) {
-        const bool unicode = VKPDFTokenIs(walking, "/UF");
-        VKPDFSkipWhiteSpace(walking, 1);
-        const int32_t byte = VKPDFPeekChar(walking);
-        if (byte == '(' || byte == '<') {
-          VKPDFNextToken(walking);
-          if (VKPDFTokenIs(walking, "<<")) {
-            VKPDFSkipDictionary(walking, 0);
-            return true;
-          }
-          if (VKPDFTokenIs(walking, "(")) {
-            VKPDFReadTextString(walking, 1, 0);
-          } else {
-            VKPDFReadHexString(walking);
-          }
-          if (unicode && unicodeName.empty()) unicodeName = decoded();
-          if (name.empty()) name = decoded();
-        } else {
-          VKPDFSkipValue(walking);
-        }
-      } else {
-        VKPDFSkipValue(walking);
-      }
-      return true;
-    });
-    if (!unicodeName.empty()) name = unicodeName;
-  };
-  VKPDFNextToken(context);
-  if (VKPDFTokenIs(context, "<<")) {
-    readDictionary(context, nullptr);
-  } else if (VKPDFTokenIsNumber(context)) {
-    VKPDFObjectRef ref;
-    VKPDFReadObjectRef(context, &ref);
-    ref.stream = nullptr;
-    if (ref.number > 0 && VKPDFEnterInteractive(context, ref.number)) {
-      const int64_t position = VKPDFTell(context);
-      bool isDictionary = false;
-      VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
-        VKPDFSkipWhiteSpace(visiting, 1);
-        if (VKPDFPeekChar(visiting) == '(' || VKPDFPeekChar(visiting) == '<') {
-          VKPDFNextToken(visiting);
-          if (VKPDFTokenIs(visiting, "<<")) {
-            isDictionary = true;
-            return;
-          }
-          if (VKPDFTokenIs(visiting, "(")) {
-            VKPDFReadTextString(visiting, 1, 0);
-          } else {
-            VKPDFReadHexString(visiting);
-          }
-          name = decoded();
-        }
-      });
-      if (isDictionary) readDictionary(context, &ref);
-      VKPDFSeek(context, position);
-      VKPDFLeaveInteractive(context, ref.number);
-    }
-  } else if (VKPDFTokenIs(context, "[")) {
-    VKPDFSkipArray(context, 0);
-  }
-  return name;
+  return VKPDFReadFileSpecification(context).name;
 }

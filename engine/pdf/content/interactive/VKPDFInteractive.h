@@ -46,11 +46,8 @@ VKPDFAnnotation *VKPDFFindAnnotation(VKPDFContext *context, int32_t objectNumber
 void VKPDFReadBorderStyle(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 void VKPDFReadAppearanceCharacteristics(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 void VKPDFReadBorderArray(VKPDFContext *context, VKPDFAnnotation *annotation);
-// A file specification's file name (a string or a dictionary's /UF, /F,
-// /Unix, /DOS or /Mac), decoded; the value follows the key just read.
-// /UF wins over /F: it is the Unicode form that writers add for names /F
-// cannot hold, and /F then carries a lossy byte form of the same name; an
-// old file that names its file only under a platform key still finds it.
+// A file specification's file name (VKPDFReadFileSpecification); the value
+// follows the key just read.
 std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context);
 
 // ---- Actions and destinations

@@ -15,6 +15,7 @@
 
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/pdf/content/objects/VKPDFFileSpecification.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 struct VKPDFContext;
@@ -225,7 +226,7 @@ struct VKPDFAnnotation {
   // Where a free-text comment's callout line starts (page space); 0, 0
   // until the comment converter finds it in the appearance.
   VKPoint calloutPoint{0, 0};
-  std::vector<std::u16string> fileSpecs;  // the file names of /FS
+  std::vector<VKPDFFileSpecification> fileSpecs;  // /FS: names and references
   std::vector<VKPDFObjectRef> kids;
 };
 

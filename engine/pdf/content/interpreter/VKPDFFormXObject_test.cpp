@@ -11,6 +11,7 @@
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/objects/VKPDFExtGState.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 
 namespace {
@@ -156,6 +157,51 @@ TEST(VKPDFFormXObject, AnImageIsPlacedFromTheCTM) {
   EXPECT_EQ(record.placement.yResolution, 144);
   EXPECT_EQ(record.placement.scaleX, 1);
   EXPECT_EQ(read.page->imageCount, 1);
+}
+
+// An image drawn under a soft mask keeps the mask with its record and is
+// placed in what its paths cover; without a mask the paths only bound it.
+TEST(VKPDFFormXObject, ASoftMaskedImageIsPlacedInItsPaths) {
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 200 /Height 100 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Length 4 >>\nstream\nabcd\nendstream";
+  const std::string mask =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency >> "
+      "/Length 8 >>\nstream\n0 g 0 0 1 1 re f\nendstream";
+  const std::string resources =
+      "/Resources << /XObject << /Im0 10 0 R >> /ExtGState << /GS0 << /SMask << /S /Luminosity "
+      "/G 11 0 R >> >> >> >>";
+  struct Case {
+    const char *content;
+    bool masked;
+    VKRect frame;
+  };
+  const Case cases[] = {
+      {"30 40 20 10 re q 100 0 0 50 10 20 cm /Im0 Do Q", false, {30, 10, 80, 110}},
+      {"/GS0 gs 30 40 20 10 re q 100 0 0 50 10 20 cm /Im0 Do Q", true, {50, 30, 60, 50}},
+      {"/GS0 gs q 100 0 0 50 10 20 cm /Im0 Do Q", true, {30, 10, 80, 110}},
+  };
+  for (const Case &entry : cases) {
+    InterpretedPage read(onePageFile(entry.content, resources, {image, mask}));
+    std::vector<VKPDFPageObject> images;
+    for (const VKPDFPageObject &record : read.drawings()) {
+      if (record.kind == kVKPDFObjectImage) images.push_back(record);
+    }
+    ASSERT_EQ(images.size(), 1u) << entry.content;
+    const VKPDFPageObject &record = images[0];
+    ASSERT_NE(record.image, nullptr);
+    const VKPDFXObject &xobject = *record.image;
+    EXPECT_EQ((xobject.flags & kVKPDFXObjectSoftMasked) != 0, entry.masked) << entry.content;
+    EXPECT_EQ(xobject.softMaskState.group.number, entry.masked ? 11 : 0) << entry.content;
+    EXPECT_EQ(xobject.softMaskState.width, entry.masked ? 200 : 0) << entry.content;
+    EXPECT_EQ(xobject.softMaskState.height, entry.masked ? 100 : 0) << entry.content;
+    if (entry.masked) EXPECT_EQ(xobject.softMaskState.subtype, kVKPDFSoftMaskLuminosity);
+    EXPECT_EQ(xobject.softMaskState.group.stream, nullptr);
+    EXPECT_DOUBLE_EQ(record.placement.frame.top, entry.frame.top) << entry.content;
+    EXPECT_DOUBLE_EQ(record.placement.frame.left, entry.frame.left) << entry.content;
+    EXPECT_DOUBLE_EQ(record.placement.frame.bottom, entry.frame.bottom) << entry.content;
+    EXPECT_DOUBLE_EQ(record.placement.frame.right, entry.frame.right) << entry.content;
+  }
 }
 
 TEST(VKPDFFormXObject, AnImageInsideAnOPIFormTakesTheFormsOPIInPageSpace) {

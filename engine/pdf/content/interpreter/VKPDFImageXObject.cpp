@@ -18,6 +18,9 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/interpreter/VKPDFXObjectOperators.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
+#include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
 
 namespace {
 
@@ -60,14 +63,65 @@ void useMaskInData(VKPDFXObject *xobject) {
   *xobject = replacement;
 }
 
+bool softMaskOn(const VKPDFGraphicsState &state) {
+  const VKPDFExtGState &parameters = state.parameters;
+  auto on = [](int32_t value) { return value != kVKPDFUnsetInteger && value != 0; };
+  return on(parameters.softMask) || on(parameters.softMaskGroup);
+}
+
+// The size of the box of a soft mask's group form.
+void readSoftMaskGroupSize(VKPDFContext *context, VKPDFSoftMaskState *mask) {
+  if (mask->group.number <= 0) return;
+  VKPDFObjectRef ref = mask->group;
+  VKRect box = {0, 0, 0, 0};
+  VKPDFWalkStreamObject(
+      context, &ref,
+      [&box](VKPDFContext *walking) {
+        if (!VKPDFTokenIs(walking, "/BBox")) return false;
+        VKPDFReadRectangle(walking, &box);
+        return true;
+      },
+      [](VKPDFContext *) {});
+  mask->width = std::fabs(box.right - box.left);
+  mask->height = std::fabs(box.bottom - box.top);
+}
+
+// An image drawn under the graphics state's soft mask is marked so and
+// keeps the mask's kind, group form and size.
+//
+// The package cannot hold a soft mask: IDML's transparency settings give an
+// object its opacity, blend mode and feathers, not a mask made of another
+// drawing's luminosity or alpha. What the model keeps is this record's mark
+// and state, and the page object's soft-mask flags and group reference
+// (VKPDFEmitPageObject, for objects of every kind); the picture takes the
+// opacity and blend mode, and its frame the area the mask's clip paths
+// cover (the placed rectangle below), so the image shows where the mask
+// lets it through, at full strength.
+void takeSoftMask(VKPDFContext *context, const VKPDFGraphicsState &state, VKPDFXObject *xobject) {
+  if (!softMaskOn(state)) return;
+  VKPDFXObjectSetFlag(xobject, kVKPDFXObjectSoftMasked, true);
+  const VKPDFExtGState &parameters = state.parameters;
+  VKPDFSoftMaskState &mask = xobject->softMaskState;
+  mask = VKPDFSoftMaskState();
+  mask.subtype = parameters.softMaskSubtype;
+  if (parameters.softMaskGroup != kVKPDFUnsetInteger && parameters.softMaskGroup != 0) {
+    mask.group = parameters.softMaskGroupRef;
+    mask.group.stream = nullptr;
+  }
+  readSoftMaskGroupSize(context, &mask);
+}
+
 // The current object's bounds when the page has a path list or a clip.
 void takePathBounds(VKPDFContext *context, VKPDFPage *page) {
   VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFImagePlacement &placement = object.placement;
   const VKPDFGraphicsState &state = page->reading->graphicsState;
+  const bool softMask = softMaskOn(state);
   if (page->reading->paths != nullptr) {
     VKPDFUpdatePathListBounds(page->reading->paths);
     VKPDFPathListBoundsUnion(page->reading->paths, &object.bounds);
+    // Under a soft mask the image is placed in what its paths cover.
+    if (softMask) placement.frame = object.bounds;
   } else if (state.clipPaths != nullptr) {
     VKRect clipBounds;
     VKPDFPathListBoundsUnion(state.clipPaths, &clipBounds);
@@ -75,7 +129,7 @@ void takePathBounds(VKPDFContext *context, VKPDFPage *page) {
     if (!VKRectIntersect(&placement.secondFrame, &clipBounds, &common))
       object.bounds = VKRectIsEmpty(&clipBounds) ? placement.secondFrame : clipBounds;
   } else if (VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide) ||
-             isIllustratorDocument(context)) {
+             (!softMask && isIllustratorDocument(context))) {
     object.bounds = placement.frame;
   }
 }
@@ -161,10 +215,19 @@ VKTransformedRect VKPDFMapImageFrame(VKPDFPage *page) {
   placement.flipBits = (mapped.horizontalFlip != 0 ? kVKPDFImageFlipHorizontal : 0) |
                        (mapped.verticalFlip != 0 ? kVKPDFImageFlipVertical : 0);
 
-  // The unit square on the page.
+  // The unit square on the page; a soft-masked image whose mask has a size
+  // keeps bounds it already has.
+  VKPDFCurrentObject &object = page->reading->currentObject;
+  const VKPDFXObject &xobject = object.xobject;
   VKRect rect = unit;
-  VKMatrixApplyToRect(&state.ctm, &rect, true);
-  VKMatrixApplyToRect(&state.pageMatrix, &rect, true);
+  if ((xobject.flags & kVKPDFXObjectSoftMasked) != 0 && xobject.softMaskState.width != 0 &&
+      xobject.softMaskState.height != 0 &&
+      !VKRectIsDegenerate(&object.bounds, kVKRectDegenerateEitherSide)) {
+    rect = object.bounds;
+  } else {
+    VKMatrixApplyToRect(&state.ctm, &rect, true);
+    VKMatrixApplyToRect(&state.pageMatrix, &rect, true);
+  }
   placement.secondFrame = rect;
   VKPoint origin = {rect.left, rect.top};
   if (placement.rotation != 0) {
@@ -267,6 +330,7 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
       (form->flags & kVKPDFXObjectGroup) != 0) {
     VKPDFXObjectSetFlag(&xobject, kVKPDFXObjectGroup, true);
   }
+  takeSoftMask(context, page->reading->graphicsState, &xobject);
 
   const VKTransformedRect mapped = VKPDFMapImageFrame(page);
   // A turned or slanted image's record holds its upright frame, which the

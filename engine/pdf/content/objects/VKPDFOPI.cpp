@@ -1,6 +1,7 @@
 #include "engine/pdf/content/objects/VKPDFOPI.h"
 
 #include "engine/pdf/content/colour/VKPDFColorList.h"
+#include "engine/pdf/content/objects/VKPDFFileSpecification.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
@@ -47,43 +48,15 @@ void readStringToken(VKPDFContext *context) {
   }
 }
 
-// The file a file specification names, decoded as file names are: escapes,
-// the PDF character table and a colon-separated path made a POSIX one.
-void setLinkedFile(VKPDFXObject *xobject, const VKUniStr1024 &name) {
-  VKUniStrCopy(&xobject->linkedFile.path, &name);
-  VKPDFDecodeFileName(&xobject->linkedFile.path);
-}
-
-// A file specification: a string, or a dictionary whose /UF (else /F)
-// names the file; the name goes into the XObject's linked file. /UF wins
-// because it is the Unicode form of a name that /F holds only as bytes.
-void readFileSpecDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
-  auto *xobject = static_cast<VKPDFXObject *>(data);
-  bool haveUnicode = false;
-  VKPDFWalkDictionary(context, ref, [xobject, &haveUnicode](VKPDFContext *walking) {
-    const bool unicode = VKPDFTokenIs(walking, "/UF");
-    if (unicode || VKPDFTokenIs(walking, "/F")) {
-      VKPDFNextToken(walking);
-      readStringToken(walking);
-      if (walking->token.count > 0 && (unicode || !haveUnicode)) {
-        setLinkedFile(xobject, walking->token);
-        haveUnicode = haveUnicode || unicode;
-      }
-    } else {
-      VKPDFSkipValue(walking);
-    }
-    return true;
-  });
-}
-
+// The file the file specification names (VKPDFReadFileSpecification)
+// becomes the XObject's linked file. The specification's own reference is
+// not kept: the record's reference is the XObject's, which the image
+// reading needs.
 void readFileSpec(VKPDFContext *context, VKPDFXObject *xobject) {
-  VKPDFNextToken(context);
-  if (VKPDFTokenIs(context, "<<") || VKPDFTokenIsNumber(context)) {
-    VKPDFForEachReference(context, readFileSpecDictionary, xobject, 0);
-    return;
-  }
-  readStringToken(context);
-  if (context->token.count > 0) setLinkedFile(xobject, context->token);
+  const VKPDFFileSpecification specification = VKPDFReadFileSpecification(context);
+  if (specification.name.empty()) return;
+  VKUniStrSetChars(&xobject->linkedFile.path, specification.name.data(),
+                   static_cast<int64_t>(specification.name.size()));
 }
 
 // /Color [c m y k (name)] or [r g b] (taken as their complements).

@@ -41,6 +41,8 @@ constexpr int32_t kVKPDFXObjectFormTypeShift = 8;  // bits 8 ... 10: /FormType o
 constexpr uint32_t kVKPDFXObjectGroupOpen = 1u << 11;
 constexpr uint32_t kVKPDFXObjectClip = 1u << 13;  // an inline image's /Clip
 constexpr uint32_t kVKPDFXObjectTintTransformed = 1u << 14;
+// Drawn while the graphics state's soft mask was on; softMaskState holds it.
+constexpr uint32_t kVKPDFXObjectSoftMasked = 1u << 15;
 constexpr uint32_t kVKPDFXObjectFormImage = 1u << 16;
 constexpr uint32_t kVKPDFXObjectInterpolate = 1u << 17;
 constexpr uint32_t kVKPDFXObjectExternalFile = 1u << 18;
@@ -70,6 +72,16 @@ constexpr uint32_t kVKPDFXObjectFormTypeImage = 3;
 
 // The /Decode values kept.
 constexpr int32_t kVKPDFMaxDecodeValues = 8;
+
+// The graphics state's soft mask an image was drawn under: its kind (a
+// kVKPDFSoftMask value, or unset), its group form and the size of that
+// form's box (0 when the mask names no form or the form has no box).
+struct VKPDFSoftMaskState {
+  int32_t subtype = 0;
+  VKPDFObjectRef group;  // its stream is never set
+  double width = 0;
+  double height = 0;
+};
 
 struct VKPDFXObject {
   // The resource name (or /Name when that is empty), the object, and a
@@ -107,7 +119,8 @@ struct VKPDFXObject {
   VKPDFDecodeParameters streamParameters;
   int32_t decryptionNumber = 0;
   int32_t decryptionGeneration = 0;
-  VKData *softMask = nullptr;  // owned: one VKPDFXObject, the /SMask or /Mask stream
+  VKData *softMask = nullptr;        // owned: one VKPDFXObject, the /SMask or /Mask stream
+  VKPDFSoftMaskState softMaskState;  // with kVKPDFXObjectSoftMasked
   // Owned sample buffers: an inline image's samples, samples decoded in
   // advance, JPX and JBIG2 output; and the length of the one in use.
   VKData *inlineSamples = nullptr;

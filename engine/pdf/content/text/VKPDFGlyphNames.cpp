@@ -45,20 +45,28 @@ const VKPDFGlyphNameRow *findInTable(const VKPDFGlyphNameRow *table, const char 
   return nullptr;
 }
 
-// The font-specific table chosen by the family. The glyph orders of the
-// Arial Unicode MS, Wingdings and Webdings programs are not available and
-// their tables are empty.
+// The glyph orders of Arial Unicode MS, Wingdings 2 and Wingdings 3 are
+// those of proprietary programs that no installed package carries, with
+// names of their own ("g1", "penballpoint", "a2left"): their tables hold the
+// rows known of them, and their other names go on to the glyph list and the
+// naming conventions.
+const VKPDFGlyphNameRow kArialUnicodeRows[] = {
+    {".notdef", {0, 0, 0, 0}},    {"g1", {0x0020, 0, 0, 0}},     {"g2", {0x0020, 0, 0, 0}},
+    {"space", {0x0020, 0, 0, 0}}, {"exclam", {0x0021, 0, 0, 0}}, {"", {0, 0, 0, 0}}};
+const VKPDFGlyphNameRow kWingdings2Rows[] = {{"penballpoint", {0xF021, 0, 0, 0}},
+                                             {"", {0, 0, 0, 0}}};
+const VKPDFGlyphNameRow kWingdings3Rows[] = {{"a2left", {0xF021, 0, 0, 0}}, {"", {0, 0, 0, 0}}};
+
+// The font-specific table chosen by the family; the TeX names for any other
+// font that brings its own encoding.
 const VKPDFGlyphNameRow *familyTable(const char *family, int32_t builtInEncoding) {
-  // Without an encoding of its own no table applies: the empty tables find
-  // nothing either.
-  if (builtInEncoding == 0) return nullptr;
-  static const VKPDFGlyphNameRow kEmpty[] = {{"", {0, 0, 0, 0}}};
-  static const char *const kGlyphOrderFamilies[] = {"Arial Unicode MS", "Wingdings", "Wingdings 2",
-                                                    "Wingdings 3", "Webdings"};
-  for (const char *name : kGlyphOrderFamilies) {
-    if (family != nullptr && std::strcmp(family, name) == 0) return kEmpty;
-  }
-  return VKPDFTeXGlyphTable();
+  const std::string_view name = family != nullptr ? family : "";
+  if (name == "Arial Unicode MS") return kArialUnicodeRows;
+  if (name == "Wingdings") return VKPDFWingdingsGlyphOrderTable();
+  if (name == "Wingdings 2") return kWingdings2Rows;
+  if (name == "Wingdings 3") return kWingdings3Rows;
+  if (name == "Webdings") return VKPDFWebdingsGlyphOrderTable();
+  return builtInEncoding != 0 ? VKPDFTeXGlyphTable() : nullptr;
 }
 
 // uniXXXX, uXXXX and cXX names. A u name of five or six hexadecimal digits
@@ -286,10 +294,10 @@ int32_t VKPDFFindGlyphNameInEncodings(const VKPDFFont *font, const char *glyphNa
     passes.push_back(VKPDFStandardEncodingTable(other));
   }
   const uint64_t classBits = font != nullptr ? font->classBits : 0;
-  // The ZapfDingbats and Symbol glyph orders are not available; the code
-  // order of ZapfDingbats is.
+  if ((classBits & kVKPDFClassZapfDingbats) != 0) passes.push_back(VKPDFDingbatsGlyphOrderTable());
   if ((classBits & kVKPDFClassZapfDingbatsITC) != 0)
     passes.push_back(VKPDFDingbatsCodeOrderTable());
+  if ((classBits & kVKPDFClassSymbol) != 0) passes.push_back(VKPDFSymbolGlyphOrderTable());
 
   for (const VKPDFGlyphNameRow *pass : passes) {
     for (int32_t code = 0; code < 256 && pass[code].name[0] != '\0'; ++code) {

@@ -189,6 +189,102 @@ TEST(VKPDFGlyphNames, DingbatsAndCFFTables) {
   EXPECT_EQ(cff[0].units[0], 0x20);
 }
 
+int32_t rowCount(const VKPDFGlyphNameRow *table) {
+  int32_t count = 0;
+  while (table[count].name[0] != '\0') ++count;
+  return count;
+}
+
+// The glyph orders of the symbol fonts' standard programs: the rows of the
+// TrueType programs around the coded glyphs, which follow their codes.
+TEST(VKPDFGlyphNames, SymbolFontGlyphOrders) {
+  const VKPDFGlyphNameRow *symbol = VKPDFSymbolGlyphOrderTable();
+  EXPECT_EQ(rowCount(symbol), 194);
+  const char *firstSymbolRows[] = {".notdef", "uni0000", "nonmarkingreturn",
+                                   "space",   "exclam",  "universal"};
+  for (int32_t index = 0; index < 6; ++index)
+    EXPECT_STREQ(symbol[index].name, firstSymbolRows[index]) << index;
+  EXPECT_STREQ(symbol[192].name, "Euro");
+  EXPECT_EQ(symbol[192].units[0], 0x20AC);
+  EXPECT_STREQ(symbol[193].name, "soliduslongoverlaycmb");
+  EXPECT_EQ(symbol[193].units[0], 0x0338);
+  // Every coded glyph follows the Symbol encoding's order and has the
+  // glyph list's value, private-use bracket pieces included.
+  const VKPDFGlyphNameRow *codes = VKPDFSymbolCodeOrderTable();
+  int32_t code = 0;
+  for (int32_t index = 3; index < 192; ++index) {
+    while (code < 256 && (std::strcmp(codes[code].name, symbol[index].name) != 0)) ++code;
+    ASSERT_LT(code, 256) << symbol[index].name;
+    const VKPDFGlyphNameRow *listed = VKPDFFindInGlyphList(symbol[index].name);
+    ASSERT_NE(listed, nullptr) << symbol[index].name;
+    EXPECT_EQ(symbol[index].units[0], listed->units[0]) << symbol[index].name;
+  }
+  const VKPDFGlyphNameRow *parenrightex = nullptr;
+  for (int32_t index = 0; index < 194; ++index) {
+    if (std::strcmp(symbol[index].name, "parenrightex") == 0) parenrightex = &symbol[index];
+  }
+  ASSERT_NE(parenrightex, nullptr);
+  EXPECT_EQ(parenrightex->units[0], 0xF8F7);
+
+  const VKPDFGlyphNameRow *dingbats = VKPDFDingbatsGlyphOrderTable();
+  EXPECT_EQ(rowCount(dingbats), 210);
+  const char *firstDingbatsRows[] = {".notdef",          ".null", "uni0000", "controlLF",
+                                     "nonmarkingreturn", "space", "uni2701"};
+  for (int32_t index = 0; index < 7; ++index)
+    EXPECT_STREQ(dingbats[index].name, firstDingbatsRows[index]) << index;
+  EXPECT_EQ(dingbats[6].units[0], 0x2701);
+  EXPECT_STREQ(dingbats[206].name, "uni27BE");
+  EXPECT_EQ(dingbats[207].units[0], 0);
+  EXPECT_STREQ(dingbats[208].name, "uniF87F");
+  EXPECT_STREQ(dingbats[209].name, "uniF87C");
+
+  for (const VKPDFGlyphNameRow *table :
+       {VKPDFWingdingsGlyphOrderTable(), VKPDFWebdingsGlyphOrderTable()}) {
+    EXPECT_STREQ(table[1].name, ".notdef.g0001");
+    EXPECT_STREQ(table[3].name, "space");
+    EXPECT_EQ(table[4].units[0], 0xF021);
+    for (int32_t index = 4; table[index].name[0] != '\0'; ++index) {
+      EXPECT_GE(table[index].units[0], 0xF020) << table[index].name;
+      EXPECT_LE(table[index].units[0], 0xF0FF) << table[index].name;
+    }
+  }
+  EXPECT_EQ(rowCount(VKPDFWingdingsGlyphOrderTable()), 226);
+  EXPECT_STREQ(VKPDFWingdingsGlyphOrderTable()[4].name, "pencil");
+  EXPECT_STREQ(VKPDFWingdingsGlyphOrderTable()[5].name, "scissors");
+  EXPECT_STREQ(VKPDFWebdingsGlyphOrderTable()[4].name, "spider");
+}
+
+// The family tables answer before the glyph list, also for a font without
+// an encoding of its own; other fonts do not see them.
+TEST(VKPDFGlyphNames, FamilyTablesAnswerForTheirFamilies) {
+  struct Case {
+    const char *name;
+    const char *family;
+    bool found;
+    uint16_t unit;
+  };
+  const Case cases[] = {
+      {"g1", "Arial Unicode MS", true, 0x20},
+      {"g1", "Arial", false, 0},
+      {"pencil", "Wingdings", true, 0xF021},
+      {"scissors", "Wingdings", true, 0xF022},
+      {"pencil", "Times", false, 0},
+      {"spider", "Webdings", true, 0xF021},
+      {"penballpoint", "Wingdings 2", true, 0xF021},
+      {"a2left", "Wingdings 3", true, 0xF021},
+      // Names of no table still go to the glyph list.
+      {"A", "Wingdings", true, 0x41},
+  };
+  for (const Case &entry : cases) {
+    for (int32_t builtIn : {0, 1}) {
+      VKPDFUnicodeValue value = {};
+      EXPECT_EQ(VKPDFGlyphNameToUnicode(entry.family, builtIn, 0, entry.name, &value), entry.found)
+          << entry.name << " " << entry.family << " " << builtIn;
+      EXPECT_EQ(value.units[0], entry.unit) << entry.name << " " << entry.family;
+    }
+  }
+}
+
 TEST(VKPDFGlyphNames, FindsNamesInTheStandardEncodings) {
   auto font = std::make_unique<VKPDFFont>();
   VKPDFFontInit(font.get());
@@ -202,6 +298,16 @@ TEST(VKPDFGlyphNames, FindsNamesInTheStandardEncodings) {
   EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "a1", "", &table), -1);
   font->classBits |= kVKPDFClassZapfDingbatsITC;
   EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "a1", "", &table), 33);
+  // The glyph orders give glyph indexes: ZapfDingbats by its first class
+  // bit, Symbol by its own.
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "uni2701", "", &table), -1);
+  font->classBits |= kVKPDFClassZapfDingbats;
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "uni2701", "", &table), 6);
+  EXPECT_EQ(table, VKPDFDingbatsGlyphOrderTable());
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "soliduslongoverlaycmb", "", &table), -1);
+  font->classBits |= kVKPDFClassSymbol;
+  EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "soliduslongoverlaycmb", "", &table), 193);
+  EXPECT_EQ(table, VKPDFSymbolGlyphOrderTable());
   EXPECT_EQ(VKPDFFindGlyphNameInEncodings(font.get(), "", "", &table), -1);
   VKPDFFontRelease(font.get());
 }
