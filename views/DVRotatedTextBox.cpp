@@ -47,7 +47,9 @@ void DVBoxView::drawRotatedTextBox(ardix::platform::Canvas &canvas, const VKCGRe
   const VKMatrix &m = look.rotationMatrix;
 
   // The columns were laid out with the frame's top left at (5, 5): map
-  // that space onto the frame as the box view draws it.
+  // that space onto the frame as the box view draws it. With a frame path
+  // the columns were sized from it, so its corner, mapped through the
+  // item's matrix, places them.
   double tx = 0, ty = 0;
   double originX = 0, originY = 0;
   if (framePathOrigin(item, &originX, &originY)) {
@@ -58,7 +60,9 @@ void DVBoxView::drawRotatedTextBox(ardix::platform::Canvas &canvas, const VKCGRe
     tx = m.a * px + m.c * py + dx;
     ty = m.b * px + m.d * py + dy;
   } else {
-    // Without a path: the unrotated frame centred on the item's box.
+    // Without a path: the unrotated frame centred on the item's box, of the
+    // size the columns were laid out at (the shear taken off as there), so
+    // that the glyphs land in the columns they were set in.
     const VKCGRect &box = look.itemBox;
     double width = 0, height = 0;
     dv_text::UnrotatedSize(box.width, box.height, rotation, shear, &width, &height);

@@ -180,6 +180,10 @@ void enlargeDropCaps(AttributedString &text) {
 }
 
 // The untransformed bounds of the item's frame path: its width and height.
+// A turned, sheared or mirrored frame is sized from these rather than from
+// its axis-aligned box: they are the frame's own size, exact at every
+// angle, where undoing the turn from the box is undefined at 45 degrees and
+// loses precision near it, and a shear or mirror has no angle to undo.
 bool framePathSize(const VKPageItem *item, double *width, double *height) {
   const auto &path = item->appearance().framePath;
   if (!path || path->isEmpty()) return false;

@@ -282,6 +282,10 @@ void VKExportObj::drawGroupChildren(VKPageItem *item) {
   walk(walk, item);
 }
 
+// The page-number characters of a frame need no refresh here: the master
+// items, drawn once per page, go through VKDrawMasterItems, which sets the
+// number of the page each is drawn on, and a document item's text already
+// shows the number of the page its frame stands on.
 void VKExportObj::drawPageItem(VKPageItem *item) {
   if (document == nullptr || spreadDict == nullptr || context_ == nullptr || item == nullptr)
     return;

@@ -9,6 +9,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/attributes/VKCustomGlyph.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -410,6 +411,16 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
       case kDVStartParagraph:
         chars.startParagraph = static_cast<int32_t>(number);
         chars.flags |= 0x2000000;
+        break;
+      case kDVCustomGlyph:
+        // The glyph record of the run; applying the record shows that glyph.
+        if (const auto *glyph = value.type == kVKAttributeTypeObject
+                                    ? dynamic_cast<const VKCustomGlyph *>(value.value.object)
+                                    : nullptr) {
+          chars.customGlyphName = glyph->name ? glyph->name->cString() : "";
+          chars.customGlyphID = glyph->glyph;
+          chars.flags |= 0x4000000;
+        }
         break;
       case kDVParagraphBreakType:
         chars.paragraphBreakType = static_cast<int32_t>(number);

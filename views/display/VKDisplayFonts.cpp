@@ -312,6 +312,9 @@ VKDisplayFontNameSet VKDisplayFontNames(vkReader::VKDocument *document, int32_t 
   if (fallbackName == nullptr) return names;
   if (names.family.empty()) names.family = cut(fallbackName);
   std::string suffix;
+  // Only a fallback name is given a style: a name found in the family is
+  // already that of the face with the style, and "-" + style after it would
+  // name a face no font has ("Arial-BoldMT-Bold").
   if (names.name.empty()) {
     names.name = cut(fallbackName);
     if (size_t dash = names.name.find('-'); dash != std::string::npos) {

@@ -398,6 +398,12 @@ TEST_F(DisplayText, CustomGlyphsShowTheCharacterOfTheirName) {
     EXPECT_EQ(VKRunText(document_, &story->record, 0, 1, 0, attributes.get(), 0),
               std::u16string(1, c.shown))
         << (c.name != nullptr ? c.name : "(no name)");
+    // The record carries the glyph for the run's glyph information.
+    DVTextAttributesRec record;
+    VKFillDisplayAttributes(document_, attributes.get(), &record);
+    EXPECT_NE(record.character.flags & 0x4000000u, 0u);
+    EXPECT_EQ(record.character.customGlyphName, c.name != nullptr ? c.name : "");
+    EXPECT_EQ(record.character.customGlyphID, c.number);
   }
   EXPECT_EQ(VKRunText(document_, &story->record, 0, 1, 0), u"\u200B");
 }

@@ -233,6 +233,19 @@ std::string IDMLFontWriter::fontFamilyName(int32_t familyID, int32_t *familyKind
   return VKEscapeIDMLName(family->record.Name.get(), 1);
 }
 
+std::string IDMLFontWriter::compositeFontReference(const std::string &familyName) {
+  VKBinaryDict *compositeFonts = documentData ? documentData->compositeFonts : nullptr;
+  for (int64_t index = 0; compositeFonts != nullptr && index < compositeFonts->count(); ++index) {
+    auto *font = static_cast<VKCompositeFont *>(compositeFonts->objectAtIndex(index));
+    if (font == nullptr || isEmpty(font->record.Name.get())) continue;
+    // Named as writeCompositeFonts names the font's Self.
+    if (VKEscapeIDMLString(font->record.Name.get(), 1) != familyName) continue;
+    return std::string("CompositeFont/") + (isBuiltInName(font->record.Name.get()) ? "$ID/" : "") +
+           familyName;
+  }
+  return {};
+}
+
 namespace {
 
 // The names of a font as its Font element writes them, escaped.

@@ -27,5 +27,8 @@ class IDMLFontWriter : public IDMLPartWriter {
   // when the document has no such family; familyKind (may be null) receives
   // the family's font type, 0 for the default.
   std::string fontFamilyName(int32_t familyID, int32_t *familyKind);
+  // The Self of the document's composite font whose escaped name is the
+  // given family name (as fontFamilyName gives it); empty when none is.
+  std::string compositeFontReference(const std::string &familyName);
   // @@MEMBERS@@
 };

@@ -10,6 +10,7 @@
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
@@ -329,7 +330,11 @@ int32_t IDMLStyleWriter::writeDefaultTextStyles(bool properties) {
     }
     for (const FixedAttribute &attribute : kCharacterDefaults)
       writeAttribute(attribute.name, attribute.value);
-    writeAttribute("AppliedLanguage", "$ID/" + valueWriter.languageName(kEnglishLanguage));
+    // The language of the application's region, as a new document of the
+    // user's has it; English: USA where the region names none.
+    int32_t language = VKLanguageForRegionCode(valueWriter.applicationRegionCode());
+    if (language <= 0) language = kEnglishLanguage;
+    writeAttribute("AppliedLanguage", "$ID/" + valueWriter.languageName(language));
     for (const FixedAttribute &attribute : kParagraphDefaults)
       writeAttribute(attribute.name, attribute.value);
     return 0;

@@ -31,6 +31,9 @@ namespace {
 constexpr int32_t kJapanRegionCode = 14;
 constexpr int32_t kVersionParagraphSpacing = vkInDesignVersion::kVersion14;
 constexpr double kTrackingUnlimited = 100000000;
+// The font type of a font family that stands for a composite font, also
+// the extra word of a font value that names one.
+constexpr int32_t kCompositeFontKind = 3;
 
 bool isStringValue(const VKAttributeValue *value) {
   return value->type == kVKAttributeTypeString && value->value.object != nullptr;
@@ -409,6 +412,16 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       int32_t familyKind = 0;
       text.value = fontWriter.fontFamilyName(code, &familyKind);
       if (text.value == "StoneSerif") text.value = "ITC Stone Serif";
+      // A composite font is applied as a family of kind 3 (or a value so
+      // marked) named like the composite font: it is referenced as the
+      // composite font.
+      if (extraWord == kCompositeFontKind || familyKind == kCompositeFontKind) {
+        std::string composite = fontWriter.compositeFontReference(text.value);
+        if (!composite.empty()) {
+          text.type = "object";
+          text.value = std::move(composite);
+        }
+      }
       break;
     }
 

@@ -18,7 +18,11 @@
 #include "engine/model/attributes/VKCustomGlyph.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKCompositeFont.h"
+#include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/defaults/VKAppRegion.h"
+#include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/styles/VKLanguageSettings.h"
 #include "engine/model/styles/VKStyleLists.h"
 #include "testing/GeneratedLocales.h"
 
@@ -155,6 +159,53 @@ TEST(IDMLWriterSchemaAttributes, StringsAndFontStyles) {
   const VKString *plainPointer = plain.get();
   VKSetAttributeByName(attributes.get(), textDefaultSchema(), "FontStyle", &plainPointer);
   EXPECT_EQ(written(fixture, attributes.get(), false), " FontStyle=\"Tom &amp; Jerry&apos;s\"");
+}
+
+// A family standing for a composite font (font type 3, or a value marked
+// so) is referenced as that composite font; other families, and such a
+// family without a composite font of its name, by their name.
+TEST(IDMLWriterSchemaAttributes, CompositeFontFamiliesReferenceTheirCompositeFont) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  record->fontFamilies = new VKBinaryDict();
+  const struct {
+    int32_t id;
+    const char *name;
+    int32_t kind;
+  } families[] = {{50, "Kozuka Mix", 3}, {51, "Minion Pro", 1}, {52, "Lone Mix", 3}};
+  for (const auto &row : families) {
+    auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
+    family->record.Name = VKRef<VKString>::adopt(new VKString(row.name));
+    family->record.fontType = row.kind;
+    record->fontFamilies->setObjectForKey(family.get(), row.id, 0, 0);
+  }
+  record->compositeFonts = new VKBinaryDict();
+  for (const char *name : {"Kozuka Mix", "Minion Pro"}) {
+    auto composite = VKRef<VKCompositeFont>::adopt(new VKCompositeFont());
+    composite->record.Name = VKRef<VKString>::adopt(new VKString(name));
+    record->compositeFonts->setObjectForKey(composite.get(), record->compositeFonts->count() + 1, 0,
+                                            0);
+  }
+  const struct {
+    int32_t family;
+    int16_t extraWord;
+    const char *expected;
+  } cases[] = {
+      {50, 0, "<AppliedFont type=\"object\">CompositeFont/Kozuka Mix</AppliedFont>"},
+      {51, 0, "<AppliedFont type=\"string\">Minion Pro</AppliedFont>"},
+      {51, 3, "<AppliedFont type=\"object\">CompositeFont/Minion Pro</AppliedFont>"},
+      {52, 0, "<AppliedFont type=\"string\">Lone Mix</AppliedFont>"},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(std::to_string(test.family) + " " + std::to_string(test.extraWord));
+    VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    VKAttributeValue *value =
+        VKSetAttributeByName(attributes.get(), textDefaultSchema(), "AppliedFont", &test.family);
+    ASSERT_NE(value, nullptr);
+    value->fontType = test.extraWord;
+    EXPECT_NE(written(fixture, attributes.get(), true).find(test.expected), std::string::npos)
+        << written(fixture, attributes.get(), true);
+  }
 }
 
 TEST(IDMLWriterSchemaAttributes, TabListsAreWrittenAsRecords) {
@@ -369,6 +420,41 @@ TEST(IDMLWriterTextDefaults, FixedDefaultsWithoutDocumentDefaults) {
   }
   EXPECT_EQ(children, 35);
   xmlFreeDoc(document);
+}
+
+// Without text defaults of the document, the language is that of the
+// application's region, English: USA where the region names none.
+TEST(IDMLWriterTextDefaults, FixedDefaultsTakeTheLanguageOfTheRegion) {
+  const int32_t saved = VKAppRegionCode();
+  const int32_t japanese = VKLanguageForRegionCode(kVKAppRegionJapan);
+  ASSERT_GT(japanese, 0);
+  constexpr int32_t kEnglishUSA = 85;
+  constexpr int32_t kRegionWithoutLanguage = 9999;
+  const struct {
+    int32_t region;
+    const char *language;
+  } cases[] = {{kVKAppRegionJapan, "Japanese"},
+               {kVKAppRegionUnitedStates, "English: USA"},
+               {kRegionWithoutLanguage, "English: USA"}};
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.region);
+    VKSetAppRegionCode(test.region);
+    WriterWithStream fixture;
+    VKDocumentDataRec *record = fixture.record();
+    record->languages = new VKBinaryDict();
+    for (const auto &[number, name] :
+         {std::pair<int32_t, const char *>{kEnglishUSA, "English: USA"}, {japanese, "Japanese"}}) {
+      auto language = VKRef<VKLanguage>::adopt(new VKLanguage());
+      language->record.number = number;
+      language->record.Name = VKRef<VKString>::adopt(new VKString(name));
+      record->languages->setObjectForKey(language.get(), number, 0, 0);
+    }
+    fixture.writer->styleWriter->writeDefaultTextStyles(false);
+    EXPECT_NE(fixture.output().find(std::string(" AppliedLanguage=\"$ID/") + test.language + "\""),
+              std::string::npos)
+        << fixture.output();
+  }
+  VKSetAppRegionCode(saved);
 }
 
 TEST(IDMLWriterTextDefaults, DocumentDefaultsFollowTheSchemaOrder) {

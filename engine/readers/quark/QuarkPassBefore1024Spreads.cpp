@@ -619,6 +619,15 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     state.rotation = head.fixed(12);
     state.skew = head.fixed(16);
     state.itemValue = head.s16(28);
+    // Of the item option bits only the non-printing bit is kept: it is the
+    // one whose place in the item's flag words means the same to the
+    // conversion as in this record. The other places the version-3 bits
+    // would take are read there as a drop-shadow carrier (7, never placed
+    // itself), overprint of the fill, stroke or gap (14-16) and group
+    // membership (27), or are not read for this generation at all; set from
+    // these bits, items would be taken for shadow carriers, overprinting or
+    // group members they are not. The two fixed frame values of this
+    // generation (2.0 and 25) have no field in the model.
     if ((flagsB >> 8 & 1) != 0) state.flags |= kQuarkItemNonprinting;
 
     // Geometry: lines and shapes lose a point all round, boxes two at the
@@ -644,6 +653,9 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       rec.StrokeTint = VKQuarkFixedToPercent(head.s32(2));
       rec.StrokeWeight = body.fixed(16);
       if (rec.StrokeWeight == 0) rec.StrokeWeight = kThinnestLine;
+      // A line keeps its stored style and takes the stroke type of that
+      // style, as the lines of newer projects do, so that the conversion
+      // reads both alike.
       state.frameStyleCode = body.u8(20);
       rec.StrokeType = VKQuarkStrokeTypeForLineStyle(state.frameStyleCode, nullptr, 0);
     } else if (isBox) {
