@@ -406,31 +406,9 @@ void QuarkPassBefore1024::readPicturePreviewBefore1024(VKPageItem *item) {
       item->record.graphicContent ? &item->record.graphicContent.get()->record : nullptr;
   if (state == nullptr || box == nullptr) return;
   const QuarkFileMgr::Place place = manager->place();
-  const int64_t start = (static_cast<int64_t>(state->dataBlock) - 1) * 256;
-  bool ok = start >= 0 && start < manager->fileLength;
-  VKRef<VKData> preview;
-  if (ok) {
-    manager->startBlockChain(state->dataBlock - 1);
-    uint8_t head[14] = {};
-    manager->readBytes(head, sizeof head);
-    const QuarkRecordFields fields{head, sizeof head, manager->byteOrder == kVKQuarkLittleEndian};
-    const uint32_t size = static_cast<uint32_t>(fields.s32(0));
-    const bool big = manager->byteOrder != kVKQuarkLittleEndian;
-    if (manager->readFailed != 0 || (big && (size == 0 || (size & 0xFE000000u) != 0))) {
-      ok = false;
-    } else {
-      manager->documentSettings.readerFlags |= kQuarkStopAtBadLink;
-      manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
-      preview = readQuarkRecord(manager, true);
-      manager->documentSettings.readerFlags &= ~kQuarkStopAtBadLink;
-      if ((manager->documentSettings.readerFlags & kQuarkStoppedAtBadLink) != 0 || !preview ||
-          manager->readFailed != 0)
-        ok = false;
-      manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
-    }
-  }
+  VKRef<VKData> preview = parts_.pictureBoxes.readStoredPreview(state->dataBlock);
   manager->returnTo(place);
-  if (!ok) {
+  if (!preview) {
     parts_.previews.makeMissingPicturePreview(&item->record);
     return;
   }
@@ -591,7 +569,10 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       }
       manager->documentSettings.passFlags |= kQuarkPassHasGroups;
       // A group has no geometry of its own: it takes its spread and page
-      // here and its bounds from its members when assembled.
+      // here and its bounds from its members when assembled. It keeps none
+      // of its option bits, also when anchored: the page-item conversion,
+      // the only reader of the non-printing bit, never sees a group, and its
+      // members carry their own.
       rec.classCode = kVKPageItemClassGroup;
       rec.spreadID = spread->record.Self;
       VKMatrixSetIdentity(&rec.ItemTransform);
