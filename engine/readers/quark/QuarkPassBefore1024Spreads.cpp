@@ -505,38 +505,34 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       if (list) {
         uint8_t *bytes = list.get()->bytes();
         const int64_t length = list.get()->length();
-        int64_t at = 0;
-        while (length - at > 6) {
-          const QuarkRecordFields entry{bytes, length, little};
-          const int32_t size = entry.s16(at);
-          const uint8_t *tag = bytes + at + 2;
-          const int64_t dataAt = at + 6;
-          if (size < 0 || size > length - dataAt) break;
-          static const char *const kValueTags[] = {"XPT1", "XPT2", "XPT:", "XPT3",
-                                                   "XPT7", "XPT9", "XPT8"};
-          for (int value = 0; value < 7; ++value) {
-            if (!tagIs(tag, kValueTags[value], true)) continue;
-            state.secondFlags |= 1ull << (20 + value);
-            if (size >= 4) state.xptValues[value] = entry.s32(dataAt);
-          }
-          if (tagIs(tag, "XQBK", true)) {
-            // The background blend, brought into host order where it
-            // stands: the blend conversion reads it from the kept list.
-            if (!little) {
-              for (int64_t word : {4, 6, 8}) {
-                if (word + 2 <= size)
-                  std::reverse(bytes + dataAt + word, bytes + dataAt + word + 2);
+        const QuarkRecordFields entry{bytes, length, little};
+        walkVersion3XTensions(
+            bytes, length, little, [&](const uint8_t *tag, int64_t dataAt, int64_t size) {
+              static const char *const kValueTags[] = {"XPT1", "XPT2", "XPT:", "XPT3",
+                                                       "XPT7", "XPT9", "XPT8"};
+              for (int value = 0; value < 7; ++value) {
+                if (!tagIs(tag, kValueTags[value], true)) continue;
+                state.secondFlags |= 1ull << (20 + value);
+                if (size >= 4) state.xptValues[value] = entry.s32(dataAt);
               }
-              for (int64_t word : {12, 16, 20}) {
-                if (word + 4 <= size)
-                  std::reverse(bytes + dataAt + word, bytes + dataAt + word + 4);
+              if (tagIs(tag, "XQBK", true)) {
+                // The background blend, brought into host order where it
+                // stands: the blend conversion reads it from the kept list.
+                if (!little) {
+                  for (int64_t word : {4, 6, 8}) {
+                    if (word + 2 <= size)
+                      std::reverse(bytes + dataAt + word, bytes + dataAt + word + 2);
+                  }
+                  for (int64_t word : {12, 16, 20}) {
+                    if (word + 4 <= size)
+                      std::reverse(bytes + dataAt + word, bytes + dataAt + word + 4);
+                  }
+                }
+                state.secondFlags |= kQuarkItemFillBlend;
               }
-            }
-            state.secondFlags |= kQuarkItemFillBlend;
-          }
-          if (tagIs(tag, "OLE1", false)) skipOle = true;
-          at = (dataAt + size + 1) / 2 * 2;
-        }
+              if (tagIs(tag, "OLE1", false)) skipOle = true;
+              return true;
+            });
         state.xtensionData = list;
       }
     }
