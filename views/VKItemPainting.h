@@ -70,7 +70,11 @@ VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double 
 VKGradientGeometry VKGradientGeometryForRect(const ardix::platform::CanvasRect &rect, bool isRadial,
                                              double angle);
 // The run of an item's gradient: from its start point over its length at
-// its angle when it has a length, else over the rectangle at its angle.
+// its angle when it has a length, else over the rectangle at its angle. The
+// item's own start and length (GradientFillStart and GradientFillLength, and
+// their stroke kin) place the gradient where the document put it; running it
+// across the rectangle instead would move a gradient its document starts
+// inside or outside the item.
 VKGradientGeometry VKGradientGeometryForPaint(const VKGradientPaint &paint,
                                               const ardix::platform::CanvasRect &rect,
                                               bool isRadial);
@@ -78,7 +82,9 @@ VKGradientGeometry VKGradientGeometryForPaint(const VKGradientPaint &paint,
 // stop's alpha scaled by alphaFactor, its location (0..1) held to that
 // range; CMYK stops are converted to RGB. Empty without stops.
 ardix::platform::CanvasGradient VKMakeCMYKGradient(const VKArray *stops, double alphaFactor);
-// Draws the gradient over the current clip; without a gradient, nothing.
+// Draws the gradient over the current clip; without a gradient, nothing:
+// the canvas keeps no current path between drawing calls (each call is
+// handed its path), so there is no path to stroke in black in its place.
 void VKDrawGradientInClip(ardix::platform::Canvas &canvas,
                           const ardix::platform::CanvasGradient *gradient, bool isRadial,
                           double angle);

@@ -52,10 +52,14 @@ class VelkConversionController : public DSConversionController {
   static std::string statusReturnURL();
   static const std::string &token();
   // The hand-off URL for the edition; none when a part cannot be formed.
+  // The format's display name is percent-encoded like the paths: names
+  // such as "Story Text" hold blanks, which a URL cannot carry as they are.
   static std::optional<std::string> handOffURL(VelkAppTool::App edition, const std::string &source,
                                                const std::string &destination, ConversionType type);
   // The first edition in table order, other than this one, that opens the
-  // type and is installed.
+  // type and is installed. This edition is passed over: the editions are one
+  // program, so handing the file to its own edition would start this same
+  // program again on a file it has just handed off.
   static std::optional<VelkAppTool::App> editionFor(uint32_t documentType);
   // Whether some edition's row lists the type.
   static bool someEditionOpens(uint32_t documentType);
@@ -78,7 +82,9 @@ class VelkConversionController : public DSConversionController {
 
  private:
   ~VelkConversionController() override = default;
-  // The report for this controller (main thread).
+  // The report for this controller (main thread). A reported progress is
+  // held to 0..100: the delegate takes an unsigned percentage, and a
+  // sibling's -5 or 900 would otherwise wrap round or overrun the bar.
   void receive(StatusUpdateKind kind, std::optional<int32_t> progress,
                const std::optional<std::string> &progressText);
   void armSilenceTimer();

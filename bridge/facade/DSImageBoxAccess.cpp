@@ -17,6 +17,7 @@
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "platform/FileSystem.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "views/VKItemDrawing.h"
 
@@ -98,16 +99,22 @@ std::optional<ardix::platform::BitmapImage> DSImageBoxObject::image() const {
 
 namespace {
 
-// A name in folder not taken yet: the name itself, else "base-2.ext",
-// "base-3.ext" ...
-fs::path freeName(const fs::path &folder, const fs::path &name) {
-  std::error_code error;
-  fs::path candidate = folder / name;
-  for (int number = 2; fs::exists(candidate, error) && number < 10000; ++number) {
-    candidate =
-        folder / (name.stem().string() + "-" + std::to_string(number) + name.extension().string());
+// Moves from into folder under its own name, else the first free of
+// "base-2.ext", "base-3.ext" ...: each name is taken in one step that never
+// replaces an item there (a dangling link included). False when none is
+// free or the move fails.
+bool moveToFreeName(const fs::path &from, const fs::path &folder) {
+  const fs::path name = from.filename();
+  for (int number = 1; number < 10000; ++number) {
+    const fs::path candidate = number == 1
+                                   ? folder / name
+                                   : folder / (name.stem().string() + "-" + std::to_string(number) +
+                                               name.extension().string());
+    const int error = ardix::platform::RenameItemNoReplace(from.string(), candidate.string());
+    if (error == 0) return true;
+    if (error != EEXIST) return false;
   }
-  return candidate;
+  return false;
 }
 
 }  // namespace
@@ -146,9 +153,7 @@ bool DSImageBoxObject::extractToURL(const std::string &url, uint32_t exportType)
   if (status == 0 && written.count > 0) {
     char writtenPath[kVKCStringBufferSize] = {};
     VKUniStrToUTF8(&written, writtenPath);
-    const fs::path from(writtenPath);
-    fs::rename(from, freeName(folder, from.filename()), error);
-    moved = !error;
+    moved = moveToFreeName(fs::path(writtenPath), folder);
   }
   fs::remove_all(scratchFolder, error);
   return moved;

@@ -314,11 +314,16 @@ TEST(DSImageBoxObject, ExtractWritesTheDataOrNothing) {
   EXPECT_TRUE(fs::exists(folder.path() / "out.png"));
   EXPECT_TRUE(boxes.box(0)->extractToURL((folder.path() / "out.png").string(), 0));
   EXPECT_TRUE(fs::exists(folder.path() / "out-2.png"));
+  // A link of the user's that leads nowhere is no free name either.
+  fs::create_symlink(folder.path() / "gone.png", folder.path() / "link.png");
+  EXPECT_TRUE(boxes.box(0)->extractToURL((folder.path() / "link.png").string(), 0));
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "link.png"));
+  EXPECT_TRUE(fs::exists(folder.path() / "link-2.png"));
   EXPECT_FALSE(boxes.box(1)->extractToURL((folder.path() / "none.png").string(), 0));
   EXPECT_FALSE(boxes.box(0)->extractToURL((folder.path() / "no folder" / "x.png").string(), 0));
   size_t entries = 0;
   for ([[maybe_unused]] const auto &entry : fs::directory_iterator(folder.path())) ++entries;
-  EXPECT_EQ(entries, 2u);  // nothing else left behind
+  EXPECT_EQ(entries, 4u);  // nothing else left behind
   if (std::system("command -v identify >/dev/null 2>&1") == 0) {
     EXPECT_EQ(ardix::testing::toolOutput("identify -format '%w %h' '" +
                                          (folder.path() / "out.png").string() + "'"),

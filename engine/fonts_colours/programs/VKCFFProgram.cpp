@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
+#include "engine/fonts_colours/glyphs/VKPDFGlyphNameIndex.h"
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/fonts_colours/programs/VKProgramBytes.h"
 #include "engine/fonts_colours/programs/VKSfntProgram.h"
@@ -243,10 +244,7 @@ bool tokenAt(const uint8_t *bytes, int64_t length, int64_t position, std::string
 // font's family and symbol kind). A caller without a mapping gets the
 // standard Macintosh glyph names.
 uint16_t glyphNameUnicode(const VKFontProgram *program, const char *name) {
-  for (const VKPDFGlyphNameRow *row = VKPDFTeXGlyphTable(); row != nullptr && row->name[0] != 0;
-       ++row) {
-    if (std::strcmp(row->name, name) == 0) return row->units[0];
-  }
+  if (const VKPDFGlyphNameRow *row = VKPDFFindTeXGlyphRow(name)) return row->units[0];
   if (program->glyphNameToUnicode != nullptr)
     return program->glyphNameToUnicode(name, program->glyphNameData);
   for (const VKStandardMacGlyph &glyph : kVKStandardMacGlyphs) {

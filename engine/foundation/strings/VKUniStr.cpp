@@ -61,6 +61,12 @@ void VKUniStr64Copy(VKUniStr64 *destination, const VKUniStr1024 *source) {
   destination->units[count] = 0;
 }
 
+bool VKUniStr64Equal(const VKUniStr64 &a, const VKUniStr64 &b) {
+  if (a.count != b.count) return false;
+  const uint32_t count = std::min(a.count, kVKUniStr64MaxLength);
+  return std::memcmp(a.units, b.units, count * sizeof(char16_t)) == 0;
+}
+
 void VKUniStr32Copy(VKUniStr32 *destination, const VKUniStr1024 *source) {
   const uint32_t count = std::min(source->count, kVKUniStr32MaxLength);
   std::memcpy(destination->units, source->units, count * sizeof(char16_t));

@@ -38,6 +38,9 @@ void VKUniStrClear(VKUniStr1024 *record);
 uint32_t VKUniStrLength(const VKUniStr1024 *record);
 void VKUniStrCopy(VKUniStr1024 *destination, const VKUniStr1024 *source);
 void VKUniStr64Copy(VKUniStr64 *destination, const VKUniStr1024 *source);
+// Whether the two hold the same text: the same count and the same units.
+// Only the units a record can hold are read, whatever a count says.
+bool VKUniStr64Equal(const VKUniStr64 &a, const VKUniStr64 &b);
 // Keeps the first kVKUniStr32MaxLength units as they stand: a short tag.
 void VKUniStr32Copy(VKUniStr32 *destination, const VKUniStr1024 *source);
 // Sets the record to count units (cut at the capacity).

@@ -205,4 +205,25 @@ TEST(VKUniStr, OversizedCountsReadNoFurtherThanTheCapacity) {
   EXPECT_EQ(record.count, 1024u);
 }
 
+TEST(VKUniStr, Str64EqualityComparesCountsAndHeldUnits) {
+  const auto name = [](const std::u16string &text) {
+    const VKUniStr1024 source = recordOf(text);
+    VKUniStr64 record;
+    VKUniStr64Copy(&record, &source);
+    return record;
+  };
+  EXPECT_TRUE(VKUniStr64Equal(name(u"Helvetica"), name(u"Helvetica")));
+  EXPECT_TRUE(VKUniStr64Equal(name(u""), name(u"")));
+  EXPECT_FALSE(VKUniStr64Equal(name(u"Helvetica"), name(u"Helvetic")));
+  EXPECT_FALSE(VKUniStr64Equal(name(u"Helvetica"), name(u"Helvetica-Bold")));
+  EXPECT_FALSE(VKUniStr64Equal(name(u"HelveticA"), name(u"Helvetica")));
+  // Counts past the room compare the units held, and only those.
+  VKUniStr64 a = name(std::u16string(63, u'x'));
+  VKUniStr64 b = a;
+  a.count = b.count = 100000;
+  EXPECT_TRUE(VKUniStr64Equal(a, b));
+  b.units[62] = u'y';
+  EXPECT_FALSE(VKUniStr64Equal(a, b));
+}
+
 }  // namespace

@@ -25,4 +25,8 @@ struct VKGuideRec {
   int32_t ItemLayer = 0;
   int32_t PageIndex = 0;
   int32_t Locked = 0;
+  // Values an InDesign guide record stores beside the ones above; kept as
+  // stored, not interpreted.
+  int32_t storedWords[2] = {};
+  double storedValue = 0;
 };

@@ -5,6 +5,12 @@
 // streamed, decompressed, through a fixed 4,096-byte window that the reader's
 // tokenizer takes bytes from.
 //
+// The index replaces walking the directory and opening each entry in turn
+// for every part asked for: a package of many stories would be walked once
+// per story. Found through the index, a part no longer fails because an
+// entry before it does not open, and the part counts do not stop at such an
+// entry; only the part itself must open.
+//
 // Decompressed bytes are counted against the reader's limits; a read error,
 // a CRC mismatch or a limit passed ends the entry's data and is kept in
 // failure(), so that the part reader gives -3 instead of a short part.

@@ -99,6 +99,8 @@ class IDStoryReader {
   void completeTextFrame(VKPageItem *item);
 
  private:
+  // The first story of the story list whose text chain is chainId, or null.
+  VKStory *storyOfTextChain(int32_t chainId);
   // The story packets beside its text, the hyperlink boundaries among its
   // markers and the table of contents or index that generated it.
   void readStoryRecords(VKStory *story, IDMarkerPacket *object);
@@ -124,6 +126,14 @@ class IDStoryReader {
   IDOptionGroupReader &options_;
   IDTextRangeReader &textRanges_;
   std::map<int32_t, IDStoryExtras> storyExtras_;
+  // The stories by text chain id, for the stories list as it stood when
+  // built (its count then); a story read since leaves it stale.
+  struct ChainIndex {
+    const VKBinaryDict *stories = nullptr;
+    int64_t count = -1;
+    std::unordered_map<int32_t, VKStory *> storyByChain;
+  };
+  ChainIndex chainIndex_;
   // Cells made for the document's tables so far (bounded in total).
   int64_t tableCellsMade_ = 0;
 };

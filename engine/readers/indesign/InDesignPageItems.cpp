@@ -531,12 +531,12 @@ void IDPageItemReader::markHyperlinkSourcesOfItem(int32_t itemId) {
 
 void IDPageItemReader::readGuideRecord(VKData *data, VKGuideRec *guide) {
   guide->Location = data->readDouble();
-  data->skip(4);
+  guide->storedWords[0] = readLong(data);
   guide->Orientation = data->readUInt16() == 0 ? 1 : 0;
   guide->ViewThreshold = data->readDouble();
-  data->skip(4);
+  guide->storedWords[1] = readLong(data);
   guide->FitToPage = data->readUInt16() != 0 ? 1 : 0;
-  data->readDouble();
+  guide->storedValue = data->readDouble();
   guide->GuideColor = readLong(data);
   if (context_.versionCode >= kVersion8) {
     guide->GuideType = readLong(data);

@@ -943,7 +943,7 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
   f.object(40, {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()}});
   f.object(41, {{340, f.bounds(0, 0, 10, 10)}});
   IDBytes guide = f.bytes();
-  guide.real(72).u32(0).u16(0).real(5).u32(0).u16(1).real(0).u32(7).u32(1).real(2.5);
+  guide.real(72).u32(11).u16(0).real(5).u32(12).u16(1).real(0.25).u32(7).u32(1).real(2.5);
   f.object(50, {{13064, guide.bytes()}}, 13057);
   f.object(60, {{83238, f.bytes().u32(0).u32(0).u32(1).u32(0).u32(1).u32(61).bytes()}}, 83211);
   f.object(61, {{347, f.bytes().u32(0).u32(0).u32(1).u32(62).bytes()}}, 1025);
@@ -970,6 +970,10 @@ TEST(InDesignPageItems, NestedItemsGuidesAndAppearanceNodes) {
   EXPECT_EQ(record->GuideType, 1);
   EXPECT_DOUBLE_EQ(record->GuideZone, 2.5);
   EXPECT_EQ(record->Self, 50);
+  // The values the record stores beside them are kept as stored.
+  EXPECT_EQ(record->storedWords[0], 11);
+  EXPECT_EQ(record->storedWords[1], 12);
+  EXPECT_DOUBLE_EQ(record->storedValue, 0.25);
 
   auto states = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 60));
   ASSERT_TRUE(states);

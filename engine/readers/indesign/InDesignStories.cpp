@@ -46,7 +46,6 @@ constexpr int32_t kNoAttributePieces = 6;
 // A story's text never grows past this many units.
 constexpr int64_t kMaxStoryUnits = int64_t{64} << 20;
 constexpr int32_t kMaxXMLStories = 64;
-constexpr int64_t kMaxReservedUnits = int64_t{4} << 20;
 
 constexpr int32_t kFootnoteCounter = 0x464E0000;
 constexpr int32_t kTableCounter = 0x544D0000;
@@ -134,6 +133,8 @@ VKStory *IDStoryReader::readStory(int32_t objectId) {
   record.Self = objectId;
   IDStoryExtras &extras = storyExtras_[objectId];
   extras = IDStoryExtras();
+  // A story read again may name another chain.
+  chainIndex_.count = -1;
 
   VKData *data = components->data.get();
   record.values[0] = static_cast<int32_t>(data->readUInt32());
@@ -204,12 +205,10 @@ void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
   VKStoryRec &record = story->record;
   IDStoryExtras &extras = storyExtras_[record.Self];
   if (strandId == 0) return;
-  // Room for twice the characters the pieces state, so that decoding
-  // rarely grows the buffer; what a damaged list states is not reserved
-  // beyond kMaxReservedUnits.
-  const int64_t stated = strands::strandCharacterCount(&objects_, strandId);
-  auto text = VKRef<VKData>::adopt(
-      new VKData(2, 0, std::min(2 * stated + 8, kMaxReservedUnits), 32, false));
+  // The room grows run by run with the bytes each run holds (see below),
+  // not with what the piece list states: a damaged list can state millions
+  // of characters over a few bytes.
+  auto text = VKRef<VKData>::adopt(new VKData(2, 0, 8, 32, false));
   int32_t counters[4] = {kFootnoteCounter, kTableCounter, kRangeCounter, kAnchorCounter};
   auto append = [&](uint16_t unit) {
     int32_t markerId = 0;
@@ -263,6 +262,14 @@ void IDStoryReader::readStoryText(VKStory *story, int32_t strandId) {
       &objects_, strandId,
       [&](VKData *data, int32_t characters, int64_t runEnd) {
         const int64_t end = std::min(runEnd, data->length());
+        // Every unit takes a byte of the run at least, so the run's bytes
+        // present bound the room it needs; growing geometrically keeps long
+        // texts from being moved every few runs.
+        const int64_t room = std::min<int64_t>(characters, end - data->position());
+        if (room > 0 && text->reserveToAppend(std::min(room, kMaxStoryUnits)) != 0) {
+          truncated(false);
+          return RunStep::kEndStrand;
+        }
         int32_t consumed = 0;
         while (consumed < characters) {
           if (end - data->position() < 2) {

@@ -192,6 +192,24 @@ TEST(InDesignStoryText, ZeroCountAndCutRunsKeepTheUnitsBefore) {
   EXPECT_EQ(errorsOf(opened.document.get()), (std::vector<IDErrorEntry>{{1, 17, "Story Text"}}));
 }
 
+// A piece list and a run stating millions of characters over a few bytes:
+// the text buffer grows with the bytes present, not with what is stated.
+TEST(InDesignStoryText, StatedCountsReserveNoRoomBeyondTheBytes) {
+  StoriesFixture f;
+  f.object(20, {{609, f.bytes().u16(1).u32(0x7FFFFFFF).u32(21).bytes()}});
+  f.object(
+      21,
+      {{610,
+        f.bytes().u32(0).u32(0).u16(1).u32(8).u32(0x6400000).u16(2).u8(0x61).u8(0x62).bytes()}});
+  f.story(10, 20);
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->stories().readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(unitsOf(story), (std::vector<uint16_t>{0x61, 0x62}));
+  EXPECT_LT(story->record.text->capacity(), 64);
+}
+
 TEST(InDesignStories, RunsOwnerRangesAndTheStoryList) {
   StoriesFixture f;
   f.letterStrand(20, 14);

@@ -22,23 +22,6 @@ enum class StrandStop { kEnd, kMissing, kNoPieces };
 // What a run handler answers: go on, end this piece, or end the strand.
 enum class RunStep { kNext, kEndPiece, kEndStrand };
 
-// The characters of all pieces of a strand as its piece list states them,
-// 0 when it has none.
-inline int64_t strandCharacterCount(IDObjectAccess *reader, int32_t strandId) {
-  auto strand = VKRef<IDMarkerPacket>::adopt(reader->loadObject(strandId));
-  IDPacket *pieces = InDesignFileMgr::packetOfObject(strand.get(), vkInDesignPacket::kStrandPieces);
-  if (!IDObjectAccess::hasPacketData(pieces)) return 0;
-  VKData *list = pieces->data.get();
-  const int64_t pieceCount =
-      std::min<int64_t>(static_cast<uint16_t>(list->readUInt16()), remaining(list) / 8);
-  int64_t sum = 0;
-  for (int64_t piece = 0; piece < pieceCount; ++piece) {
-    sum += list->readUInt32();
-    list->skip(4);
-  }
-  return sum;
-}
-
 // Walks the runs of a strand: handler(data, characterCount, runEnd) with the
 // data at the run's payload. A run whose count is outside 1 ... 104,857,600
 // is handed to onBadCount, which says how to go on.

@@ -90,6 +90,26 @@ void IDStoryReader::readTextChain(VKStory *story, int32_t chainId) {
   }
 }
 
+VKStory *IDStoryReader::storyOfTextChain(int32_t chainId) {
+  const VKBinaryDict *stories = context_.dataRec()->stories;
+  if (stories == nullptr) return nullptr;
+  // Built once for the stories read so far, rebuilt when another story is
+  // read; the first story of the list with the chain wins.
+  if (chainIndex_.stories != stories || chainIndex_.count != stories->count()) {
+    chainIndex_.storyByChain.clear();
+    for (int64_t index = 0; index < stories->count(); ++index) {
+      auto *story = static_cast<VKStory *>(stories->objectAtIndex(index));
+      auto found = storyExtras_.find(story->record.Self);
+      if (found != storyExtras_.end())
+        chainIndex_.storyByChain.emplace(found->second.textChain, story);
+    }
+    chainIndex_.stories = stories;
+    chainIndex_.count = stories->count();
+  }
+  auto found = chainIndex_.storyByChain.find(chainId);
+  return found != chainIndex_.storyByChain.end() ? found->second : nullptr;
+}
+
 void IDStoryReader::completeTextFrame(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   VKTextFramePreferenceRec &options = record.textFramePreferences.get();
@@ -208,13 +228,7 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     if (!objects_.hasPacketData(chainPacket)) return;
     chainPacket->data->seek(0);
     const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
-    VKStory *story = nullptr;
-    for (int64_t index = 0; index < context_.dataRec()->stories->count() && story == nullptr;
-         ++index) {
-      auto *candidate = static_cast<VKStory *>(context_.dataRec()->stories->objectAtIndex(index));
-      auto found = storyExtras_.find(candidate->record.Self);
-      if (found != storyExtras_.end() && found->second.textChain == chainId) story = candidate;
-    }
+    VKStory *story = storyOfTextChain(chainId);
     if (story == nullptr) return;
     const int32_t owner = textPath ? record.secondTextLink.read().textPathCount : record.Self;
     auto &parcels = storyExtras_[story->record.Self].parcels;

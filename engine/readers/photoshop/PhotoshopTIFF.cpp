@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFDirectory.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/readers/photoshop/PhotoshopDocumentModel.h"
@@ -130,6 +132,13 @@ bool VKReadTIFFPhotoshopLayers(VKDocumentDataRec *document, const VKData *data) 
     info.height = static_cast<uint32_t>(image.pixelHeight > 0 ? image.pixelHeight : 0);
     info.widthPoints = info.width * info.pointsPerPixel;
     info.heightPoints = info.height * info.pointsPerPixel;
+    // The resolution units of the resolution record (big-endian, as the
+    // resource stores them): 0 for English, 4 for the other languages.
+    const int32_t language = VKLanguageType();
+    const uint16_t unit =
+        language == kVKLanguageEnglish || language == kVKLanguageTypeUnset ? 0 : 4;
+    VKStoreBE16(info.resolutionInfo + 4, unit);
+    VKStoreBE16(info.resolutionInfo + 12, unit);
     info.depth = static_cast<uint16_t>(image.bitsPerChannel);
     info.colorMode = photoshopColorMode(image.colorMode, image.bitsPerChannel);
     info.channels = static_cast<uint16_t>(image.channelCount);

@@ -61,6 +61,10 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
     int32_t id = 0;
     const int16_t type = reader->fields().readTag(&id);
     left -= 2;
+    // A flag field carries no value: its type (false or true) is the flag.
+    // A flag's field of any other type does carry a value, and is skipped by
+    // that type below like any field: taken as consuming nothing, its value
+    // would be read as the tags of the fields after it.
     if (const int flag = flagForField(id);
         flag != 0 && (type == MSPubReader::kFalseType || type == MSPubReader::kTrueType)) {
       flags_[flag - 1] = type == MSPubReader::kTrueType ? 1 : 0;
@@ -75,6 +79,10 @@ PubPrintBlock::PubPrintBlock(MSPubReader *reader) {
       pair[1] = second / PubRecord::kUnitsPerInch;
       continue;
     }
+    // The ink chunk number and the two resolution numbers are read through
+    // their stored type, as the other fields are skipped: a file storing one
+    // in another width than the usual 32 or 16 bits keeps the fields after
+    // it in step.
     int32_t value = 0;
     left -= reader->fields().skipField(type, nullptr, &value);
     if (id == kInkChunk) {

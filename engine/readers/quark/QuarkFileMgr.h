@@ -109,6 +109,9 @@ class QuarkFileMgr : public VKObject {
   // Picture records, once per file: the image slots, one VKQuarkPicBoxData
   // per listed picture. 0, or -3 when the link table cannot be read.
   int32_t readPictureData();
+  // True when the image slots readPictureData found start at the block
+  // (never for block 0 or without a list).
+  bool isImageBlock(int32_t block) const;
   // The 'ZOCQ' entries of the item-tag stream, once per file (1792 on).
   void readItemTagList();
   // A slot between firstContentSlot and slotCount with a block.

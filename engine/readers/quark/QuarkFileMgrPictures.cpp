@@ -115,6 +115,12 @@ bool QuarkFileMgr::isValidSlot(int64_t slot) const {
          blockTable[static_cast<size_t>(slot)] > 0;
 }
 
+bool QuarkFileMgr::isImageBlock(int32_t block) const {
+  if (block == 0 || !imageBlockList) return false;
+  return std::any_of(imageBlockList->begin(), imageBlockList->end(),
+                     [block](const QuarkImageBlock &image) { return image.block == block; });
+}
+
 VKData *QuarkFileMgr::readSlotRecord(int64_t slot) {
   if (!isValidSlot(slot)) return nullptr;
   startChainAtBlock(blockTable[static_cast<size_t>(slot)]);

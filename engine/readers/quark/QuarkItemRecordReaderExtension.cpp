@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
@@ -435,9 +436,11 @@ void QuarkItemRecordReader::readSpreadsheetLink(uint8_t *data, int64_t length, V
   if (exists) {
     info.flag = 1;
     const auto size = static_cast<uint64_t>(status.st_size);
-    const uint64_t modified = VKFileTimeFromUnixSeconds(status.st_mtime);
-    info.times[kVKLinkCreationTime] =
-        static_cast<int64_t>(VKFileTimeFromUnixSeconds(status.st_ctime));
+    // The file's own times; the inode's status-change time (st_ctime) is
+    // not its creation time.
+    auto file = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+    const uint64_t modified = file->modificationFileTime();
+    info.times[kVKLinkCreationTime] = static_cast<int64_t>(file->creationFileTime());
     info.times[kVKLinkModificationTime] = static_cast<int64_t>(modified);
     char text[64];
     std::snprintf(text, sizeof text, "file %" PRIu64 " %" PRIu64, modified, size);

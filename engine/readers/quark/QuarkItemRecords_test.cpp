@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -14,6 +19,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKDocLayer.h"
@@ -410,6 +416,40 @@ TEST(QuarkItemExtension, SpreadsheetLinkToAMissingFileKeepsTheStoredDate) {
   quarktest::entry(&bad.entries, "QEXC", short_.v);
   ExtensionRead damaged(bad, 2560, false);
   EXPECT_FALSE(damaged.state().hasSpreadsheetImport);
+}
+
+TEST(QuarkItemExtension, SpreadsheetLinkToAnExistingFileTakesItsTimes) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ardix-quark-sheet-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path book = folder / "book.xlsx";
+  std::ofstream(book) << "0123456789";
+  // An old modification time: the status-change time moves to now with it,
+  // so only the file's own creation time can be the creation time.
+  const struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimes(book.c_str(), times), 0);
+  Extension e(false);
+  Bytes data;
+  data.u8(0).u8(0).u8(0).u8(0).u8(0);
+  const std::string path = book.string();
+  for (const std::u16string &text : {std::u16string(u"Sheet1"), std::u16string(u"A1"),
+                                     std::u16string(path.begin(), path.end())}) {
+    data.u32(static_cast<uint32_t>(text.size()));
+    for (char16_t unit : text) data.u16(unit);
+  }
+  data.u32(3000000000u);
+  quarktest::entry(&e.entries, "QEXC", data.v);
+  ExtensionRead read(e, 2560, false);
+  ASSERT_TRUE(read.item->record.link);
+  const VKLinkFileInfoRec &link = read.item->record.link.get()->record;
+  EXPECT_EQ(link.flag, 1);
+  auto file = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  const uint64_t modified = (1000000000ull + 11644473600ull) * 10000000ull;
+  EXPECT_EQ(static_cast<uint64_t>(link.times[kVKLinkModificationTime]), modified);
+  EXPECT_EQ(static_cast<uint64_t>(link.times[kVKLinkCreationTime]), file->creationFileTime());
+  EXPECT_STREQ(link.LinkImportStamp.get()->cString(),
+               ("file " + std::to_string(modified) + " 10").c_str());
+  std::filesystem::remove_all(folder);
 }
 
 TEST(QuarkItemExtension, PictureNameAndDropShadow) {

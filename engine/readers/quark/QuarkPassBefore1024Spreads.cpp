@@ -406,31 +406,9 @@ void QuarkPassBefore1024::readPicturePreviewBefore1024(VKPageItem *item) {
       item->record.graphicContent ? &item->record.graphicContent.get()->record : nullptr;
   if (state == nullptr || box == nullptr) return;
   const QuarkFileMgr::Place place = manager->place();
-  const int64_t start = (static_cast<int64_t>(state->dataBlock) - 1) * 256;
-  bool ok = start >= 0 && start < manager->fileLength;
-  VKRef<VKData> preview;
-  if (ok) {
-    manager->startBlockChain(state->dataBlock - 1);
-    uint8_t head[14] = {};
-    manager->readBytes(head, sizeof head);
-    const QuarkRecordFields fields{head, sizeof head, manager->byteOrder == kVKQuarkLittleEndian};
-    const uint32_t size = static_cast<uint32_t>(fields.s32(0));
-    const bool big = manager->byteOrder != kVKQuarkLittleEndian;
-    if (manager->readFailed != 0 || (big && (size == 0 || (size & 0xFE000000u) != 0))) {
-      ok = false;
-    } else {
-      manager->documentSettings.readerFlags |= kQuarkStopAtBadLink;
-      manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
-      preview = readQuarkRecord(manager, true);
-      manager->documentSettings.readerFlags &= ~kQuarkStopAtBadLink;
-      if ((manager->documentSettings.readerFlags & kQuarkStoppedAtBadLink) != 0 || !preview ||
-          manager->readFailed != 0)
-        ok = false;
-      manager->documentSettings.readerFlags &= ~kQuarkStoppedAtBadLink;
-    }
-  }
+  VKRef<VKData> preview = parts_.pictureBoxes.readStoredPreview(state->dataBlock);
   manager->returnTo(place);
-  if (!ok) {
+  if (!preview) {
     parts_.previews.makeMissingPicturePreview(&item->record);
     return;
   }
@@ -527,38 +505,34 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       if (list) {
         uint8_t *bytes = list.get()->bytes();
         const int64_t length = list.get()->length();
-        int64_t at = 0;
-        while (length - at > 6) {
-          const QuarkRecordFields entry{bytes, length, little};
-          const int32_t size = entry.s16(at);
-          const uint8_t *tag = bytes + at + 2;
-          const int64_t dataAt = at + 6;
-          if (size < 0 || size > length - dataAt) break;
-          static const char *const kValueTags[] = {"XPT1", "XPT2", "XPT:", "XPT3",
-                                                   "XPT7", "XPT9", "XPT8"};
-          for (int value = 0; value < 7; ++value) {
-            if (!tagIs(tag, kValueTags[value], true)) continue;
-            state.secondFlags |= 1ull << (20 + value);
-            if (size >= 4) state.xptValues[value] = entry.s32(dataAt);
-          }
-          if (tagIs(tag, "XQBK", true)) {
-            // The background blend, brought into host order where it
-            // stands: the blend conversion reads it from the kept list.
-            if (!little) {
-              for (int64_t word : {4, 6, 8}) {
-                if (word + 2 <= size)
-                  std::reverse(bytes + dataAt + word, bytes + dataAt + word + 2);
+        const QuarkRecordFields entry{bytes, length, little};
+        walkVersion3XTensions(
+            bytes, length, little, [&](const uint8_t *tag, int64_t dataAt, int64_t size) {
+              static const char *const kValueTags[] = {"XPT1", "XPT2", "XPT:", "XPT3",
+                                                       "XPT7", "XPT9", "XPT8"};
+              for (int value = 0; value < 7; ++value) {
+                if (!tagIs(tag, kValueTags[value], true)) continue;
+                state.secondFlags |= 1ull << (20 + value);
+                if (size >= 4) state.xptValues[value] = entry.s32(dataAt);
               }
-              for (int64_t word : {12, 16, 20}) {
-                if (word + 4 <= size)
-                  std::reverse(bytes + dataAt + word, bytes + dataAt + word + 4);
+              if (tagIs(tag, "XQBK", true)) {
+                // The background blend, brought into host order where it
+                // stands: the blend conversion reads it from the kept list.
+                if (!little) {
+                  for (int64_t word : {4, 6, 8}) {
+                    if (word + 2 <= size)
+                      std::reverse(bytes + dataAt + word, bytes + dataAt + word + 2);
+                  }
+                  for (int64_t word : {12, 16, 20}) {
+                    if (word + 4 <= size)
+                      std::reverse(bytes + dataAt + word, bytes + dataAt + word + 4);
+                  }
+                }
+                state.secondFlags |= kQuarkItemFillBlend;
               }
-            }
-            state.secondFlags |= kQuarkItemFillBlend;
-          }
-          if (tagIs(tag, "OLE1", false)) skipOle = true;
-          at = (dataAt + size + 1) / 2 * 2;
-        }
+              if (tagIs(tag, "OLE1", false)) skipOle = true;
+              return true;
+            });
         state.xtensionData = list;
       }
     }
@@ -595,7 +569,10 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       }
       manager->documentSettings.passFlags |= kQuarkPassHasGroups;
       // A group has no geometry of its own: it takes its spread and page
-      // here and its bounds from its members when assembled.
+      // here and its bounds from its members when assembled. It keeps none
+      // of its option bits, also when anchored: the page-item conversion,
+      // the only reader of the non-printing bit, never sees a group, and its
+      // members carry their own.
       rec.classCode = kVKPageItemClassGroup;
       rec.spreadID = spread->record.Self;
       VKMatrixSetIdentity(&rec.ItemTransform);
@@ -623,6 +600,15 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     state.rotation = head.fixed(12);
     state.skew = head.fixed(16);
     state.itemValue = head.s16(28);
+    // Of the item option bits only the non-printing bit is kept: it is the
+    // one whose place in the item's flag words means the same to the
+    // conversion as in this record. The other places the version-3 bits
+    // would take are read there as a drop-shadow carrier (7, never placed
+    // itself), overprint of the fill, stroke or gap (14-16) and group
+    // membership (27), or are not read for this generation at all; set from
+    // these bits, items would be taken for shadow carriers, overprinting or
+    // group members they are not. The two fixed frame values of this
+    // generation (2.0 and 25) have no field in the model.
     if ((flagsB >> 8 & 1) != 0) state.flags |= kQuarkItemNonprinting;
 
     // Geometry: lines and shapes lose a point all round, boxes two at the
@@ -648,6 +634,9 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       rec.StrokeTint = VKQuarkFixedToPercent(head.s32(2));
       rec.StrokeWeight = body.fixed(16);
       if (rec.StrokeWeight == 0) rec.StrokeWeight = kThinnestLine;
+      // A line keeps its stored style and takes the stroke type of that
+      // style, as the lines of newer projects do, so that the conversion
+      // reads both alike.
       state.frameStyleCode = body.u8(20);
       rec.StrokeType = VKQuarkStrokeTypeForLineStyle(state.frameStyleCode, nullptr, 0);
     } else if (isBox) {

@@ -16,6 +16,7 @@
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkPictureBoxes.h"
+#include "engine/readers/quark/QuarkRecordFields.h"
 
 namespace vkReader {
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int64_t kPICTHeaderSize = 512;
 constexpr int64_t kStoredHeadBefore1792 = 46;
+// The head of a preview record: its size first.
+constexpr int64_t kPreviewHeadSize = 14;
 
 }  // namespace
 
@@ -40,6 +43,33 @@ void QuarkPictureBoxes::placeRotatedPicture(VKPageItem *item) {
   VKRotatePointAboutRectCenter(&rect, &point, picture.angle, picture.skew);
   picture.offset[0] = point.x - box.left;
   picture.offset[1] = point.y - box.top;
+}
+
+VKRef<VKData> QuarkPictureBoxes::readStoredPreview(int32_t firstBlock) {
+  QuarkFileMgr *manager = context_.fileManager();
+  if (manager == nullptr) return {};
+  const int64_t start = (static_cast<int64_t>(firstBlock) - 1) * manager->blockSize();
+  if (start < 0 || start >= manager->fileLength) return {};
+  // The head also holds a block count that, where it differs from the
+  // size's low half, announces a run link after the head; where in the head
+  // the count lies is not known, so the block reader follows the chain's
+  // links as it does for every record.
+  manager->startBlockChain(firstBlock - 1);
+  uint8_t head[kPreviewHeadSize] = {};
+  manager->readBytes(head, sizeof head);
+  const bool little = manager->byteOrder == kVKQuarkLittleEndian;
+  const QuarkRecordFields fields{head, sizeof head, little};
+  const auto size = static_cast<uint32_t>(fields.s32(0));
+  if (manager->readFailed != 0 || (!little && (size == 0 || (size & 0xFE000000u) != 0))) return {};
+  uint32_t &flags = manager->documentSettings.readerFlags;
+  flags |= kQuarkStopAtBadLink;
+  flags &= ~kQuarkStoppedAtBadLink;
+  VKRef<VKData> preview = readQuarkRecord(manager, true);
+  flags &= ~kQuarkStopAtBadLink;
+  const bool stopped = (flags & kQuarkStoppedAtBadLink) != 0;
+  flags &= ~kQuarkStoppedAtBadLink;
+  if (stopped || manager->readFailed != 0) return {};
+  return preview;
 }
 
 void QuarkPictureBoxes::makePreviewPICT(VKRef<VKData> *data) const {

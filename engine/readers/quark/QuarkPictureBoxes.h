@@ -23,6 +23,11 @@ class QuarkPictureBoxes {
       : context_(context), sourcePath_(sourcePath) {}
 
   void placeRotatedPicture(VKPageItem *item);
+  // The preview record stored from the 1-based block firstBlock in files
+  // below 1792, read without bridging a bad block link; null when the block
+  // lies outside the file, its head is no preview's or the record cannot
+  // be read whole. The reader is left where the record ends.
+  VKRef<VKData> readStoredPreview(int32_t firstBlock);
   // Completes stored preview bytes into PICT data in place of *data.
   void makePreviewPICT(VKRef<VKData> *data) const;
   // Converts a stored Windows or HFS path to POSIX and looks the file up

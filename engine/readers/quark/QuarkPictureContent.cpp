@@ -29,7 +29,6 @@ namespace {
 
 constexpr int64_t kReferenceMinimum = 40;
 constexpr int64_t kReferencePathAt = 38;
-constexpr int64_t kPreviewHeadSize = 14;
 constexpr double kDefaultHalftoneAngle = 45;
 constexpr double kDefaultHalftoneFrequency = 60;
 
@@ -241,10 +240,7 @@ int32_t QuarkPictureContent::readPictureReference(VKPageItem *item) {
 
 int32_t QuarkPictureContent::isPictureBlock(int32_t block) const {
   const QuarkFileMgr *manager = context_.fileManager();
-  if (block == 0 || manager == nullptr || !manager->imageBlockList) return 0;
-  for (const QuarkImageBlock &image : *manager->imageBlockList)
-    if (image.block == block) return 1;
-  return 0;
+  return manager != nullptr && manager->isImageBlock(block) ? 1 : 0;
 }
 
 void QuarkPictureContent::remapPictureBlock(VKPageItem *item) {
@@ -398,35 +394,8 @@ int32_t QuarkPictureContent::applyPictureListEntry(VKPageItem *item) {
 
 void QuarkPictureContent::readPreviewBefore1792(VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
-  QuarkFileMgr *manager = context_.fileManager();
-  const int64_t start = (static_cast<int64_t>(state->dataBlock) - 1) * manager->blockSize();
-  bool ok = start >= 0 && start < manager->fileLength;
-  VKRef<VKData> preview;
-  if (ok) {
-    // The head gives the preview's size first. It also holds a block count
-    // that, where it differs from the size's low half, announces a run
-    // link after the head; where in the head the count lies is not known,
-    // so the block reader follows the chain's links as it does for every
-    // record.
-    manager->startBlockChain(state->dataBlock - 1);
-    uint8_t head[kPreviewHeadSize] = {};
-    manager->readBytes(head, sizeof head);
-    const bool little = manager->byteOrder == kVKQuarkLittleEndian;
-    const QuarkRecordFields fields{head, sizeof head, little};
-    const auto size = static_cast<uint32_t>(fields.s32(0));
-    if (manager->readFailed != 0 || (!little && (size == 0 || (size & 0xFE000000u) != 0))) {
-      ok = false;
-    } else {
-      uint32_t &flags = manager->documentSettings.readerFlags;
-      flags |= kQuarkStopAtBadLink;
-      flags &= ~kQuarkStoppedAtBadLink;
-      preview = readQuarkRecord(manager, true);
-      flags &= ~kQuarkStopAtBadLink;
-      if ((flags & kQuarkStoppedAtBadLink) != 0 || !preview || manager->readFailed != 0) ok = false;
-      flags &= ~kQuarkStoppedAtBadLink;
-    }
-  }
-  if (!ok) {
+  VKRef<VKData> preview = pictureBoxes_.readStoredPreview(state->dataBlock);
+  if (!preview) {
     previews_.makeMissingPicturePreview(&item->record);
     return;
   }

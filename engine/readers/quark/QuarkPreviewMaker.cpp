@@ -245,13 +245,6 @@ int32_t QuarkPreviewMaker::extractLowResPreviews(VKFilePath *folder) {
       static_cast<int32_t>(std::min<int64_t>(pictures->count() + 2, INT32_MAX)), 20);
   if (context_.document.stepProgress()) return -2;
 
-  auto isImageBlock = [manager](int32_t block) {
-    if (block == 0 || !manager->imageBlockList) return false;
-    for (const QuarkImageBlock &image : *manager->imageBlockList) {
-      if (image.block == block) return true;
-    }
-    return false;
-  };
   int32_t outcome = -1;
   for (int64_t index = 0; index < pictures->count(); ++index) {
     if (context_.document.stepProgress()) break;
@@ -259,7 +252,8 @@ int32_t QuarkPreviewMaker::extractLowResPreviews(VKFilePath *folder) {
         static_cast<VKQuarkPicBoxData *>(pictures->objectAtIndex(index))->record;
     const uint32_t type = VKLoadBE32(picture.imageInfo.imageType);
     if (type == 0x52415720u || type == 0x20574152u) continue;  // "RAW " either way round
-    if (picture.previewDataIndex < manager->firstContentSlot || !isImageBlock(picture.previewBlock))
+    if (picture.previewDataIndex < manager->firstContentSlot ||
+        !manager->isImageBlock(picture.previewBlock))
       continue;
 
     // Each picture starts from a box of its own, so that no bounds carry

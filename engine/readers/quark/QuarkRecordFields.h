@@ -42,6 +42,25 @@ struct QuarkRecordFields {
   double fixed(int64_t at) const { return VKQuarkFixedToDouble(s32(at)); }
 };
 
+// Walks the XTension list of a version-3 item: entries of a 16-bit length
+// in the file's order, a four-byte tag and the data, each entry at an even
+// offset. visit(tag, dataAt, size) sees each entry whose data the list
+// holds and answers whether to go on; an entry whose length is negative or
+// passes the list's end ends the walk.
+template <typename Byte, typename Visit>
+void walkVersion3XTensions(Byte *bytes, int64_t length, bool little, Visit visit) {
+  if (bytes == nullptr) return;
+  const QuarkRecordFields fields{bytes, length, little};
+  int64_t at = 0;
+  while (length - at > 6) {
+    const int64_t size = fields.s16(at);
+    const int64_t dataAt = at + 6;
+    if (size < 0 || size > length - dataAt) return;
+    if (!visit(bytes + at + 2, dataAt, size)) return;
+    at = (dataAt + size + 1) / 2 * 2;
+  }
+}
+
 // A 16-bit bit-field word in host bit order (first field in bit 0).
 inline uint16_t quarkBitFields(const QuarkRecordFields &fields, int64_t at, const char *layout) {
   const uint16_t stored = fields.u16(at);

@@ -63,6 +63,29 @@ constexpr int32_t kTagValue = tag("XPX\x02");
 constexpr int32_t kTagEnd = 0x45;
 constexpr int32_t kTagBookmark = tag("QMB\x02");
 
+// The length of the fields a tag reads from its data run; 0 for a tag that
+// reads none or only its first unit.
+int64_t tagFieldsLength(int32_t tag) {
+  switch (tag) {
+    case kTagAnchored:
+    case kTagHyperlinkAnchor:
+    case kTagHyperlinkBegin:
+    case kTagHyperlinkEnd:
+    case kTagFootnote:
+    case kTagGeneratedList:
+    case kTagIndexMark:
+    case kTagIndexValue:
+    case kTagValue:
+      return 2;
+    case kTagBookmark:
+      return 4;
+    case kTagEnd:
+      return 6;
+    default:
+      return 0;
+  }
+}
+
 // Stores a switch attribute in the value form its schema entry asks for.
 void setFlagAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *schema, const char *name,
                       bool on) {
@@ -242,23 +265,19 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
         // The fields a tag reads must lie within its data run; a run too
         // short for them is reported, filled and passed over, and the runs
         // after it are read as usual.
-        const auto needs = [&](int64_t count) {
-          if (length >= count) return true;
+        if (length < tagFieldsLength(pending)) {
           reportDamage();
           std::fill(text, text + length, kFiller);
-          return false;
-        };
+          pending = 0;
+          position = end;
+          continue;
+        }
         const auto word32 = [&]() {
           return static_cast<int32_t>(static_cast<uint32_t>(text[0]) << 16 | text[1]);
         };
         char16_t first = kFiller;
         if (pending == kTagAnchored || pending == kTagHyperlinkAnchor ||
             pending == kTagHyperlinkBegin || pending == kTagHyperlinkEnd) {
-          if (!needs(2)) {
-            pending = 0;
-            position = end;
-            continue;
-          }
           marker.value = text[0] * 256 + text[1];
           if (pending == kTagHyperlinkEnd)
             VKAddUniqueID(document.dataRec, &document.dataRec->usedObjectIDs, marker.value);
@@ -267,11 +286,6 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
         } else if (pending == kTagPageNumber) {
           marker.pageNumberKind = text[0] & 0xFF;
         } else if (pending == kTagFootnote) {
-          if (!needs(2)) {
-            pending = 0;
-            position = end;
-            continue;
-          }
           marker.value = text[1] * 256 + text[0];
           marker.footnoteNumber = ++story.footnoteCounter;
           format->record.attributes.position = styleLists_.footnoteOptions.markerPosition;
@@ -292,11 +306,6 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
           addNote(link.story, marker, text, length);
           pending = 128;
         } else if (pending == kTagGeneratedList) {
-          if (!needs(2)) {
-            pending = 0;
-            position = end;
-            continue;
-          }
           if (story.tocStyleId == 0) {
             const auto found = styleLists_.tocStylesByList.find(word32());
             if (found != styleLists_.tocStylesByList.end()) {
@@ -306,35 +315,15 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
           }
           pending = 128;
         } else if (pending == kTagIndexMark) {
-          if (!needs(2)) {
-            pending = 0;
-            position = end;
-            continue;
-          }
           marker.value = text[0] * 256 + text[1];
           pending = 128;
         } else if (pending == kTagIndexValue || pending == kTagValue) {
-          if (!needs(2)) {
-            pending = 0;
-            position = end;
-            continue;
-          }
           marker.value = word32();
           pending = 128;
         } else if (pending == kTagEnd) {
-          if (!needs(6)) {
-            pending = 0;
-            position = end;
-            continue;
-          }
           marker.value = text[length - 6] * 256 + text[length - 5];
           pending = 128;
         } else if (pending == kTagBookmark) {
-          if (!needs(4)) {
-            pending = 0;
-            position = end;
-            continue;
-          }
           marker.value = text[2] * 256 + text[3];
           first = kBookmarkAnchor;
           pending = 128;

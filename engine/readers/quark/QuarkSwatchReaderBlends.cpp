@@ -21,6 +21,7 @@
 #include "engine/readers/quark/QuarkFileMgr.h"
 #include "engine/readers/quark/QuarkHostOrder.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
+#include "engine/readers/quark/QuarkRecordFields.h"
 #include "engine/readers/quark/QuarkSwatchReader.h"
 
 namespace vkReader {
@@ -78,18 +79,15 @@ const uint8_t *QuarkSwatchReader::findItemBlend(const VKData *extraData, int32_t
     // Version-3 items keep their extension entries as a list of their own:
     // a 16-bit length, the tag and the data, each entry at an even offset.
     // Read as blocks of the later form, their blends would never be found.
-    int64_t at = 0;
-    while (bytes != nullptr && left - at > 6) {
-      const int64_t size = static_cast<int16_t>(VKLoad16(bytes + at, VKByteOrderLittleIf(little)));
-      const int64_t dataAt = at + 6;
-      if (size < 0 || size > left - dataAt) return nullptr;
-      if (wanted(VKLoadBE32(bytes + at + 2))) {
-        if (length != nullptr) *length = size;
-        return bytes + dataAt;
-      }
-      at = (dataAt + size + 1) / 2 * 2;
-    }
-    return nullptr;
+    const uint8_t *found = nullptr;
+    walkVersion3XTensions(bytes, left, little,
+                          [&](const uint8_t *tag, int64_t dataAt, int64_t size) {
+                            if (!wanted(VKLoadBE32(tag))) return true;
+                            if (length != nullptr) *length = size;
+                            found = bytes + dataAt;
+                            return false;
+                          });
+    return found;
   }
   int64_t position = 0;
   while (bytes != nullptr && left > 12) {

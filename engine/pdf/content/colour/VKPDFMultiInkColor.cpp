@@ -7,6 +7,7 @@
 
 #include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/colour/VKPDFCalculatorFunction.h"
 #include "engine/pdf/content/colour/VKPDFColorList.h"
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
@@ -16,10 +17,6 @@
 namespace {
 
 bool isNone(const VKPDFColorEntry &color) { return VKPDFColorEntryNameIs(&color, "None"); }
-
-bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
-  return a.count == b.count && memcmp(a.units, b.units, a.count * sizeof(char16_t)) == 0;
-}
 
 // Adds value x tint to the channel, limited to full ink. The amounts are
 // summed, not combined bit by bit: OR-ing 16-bit ink values gives amounts
@@ -87,8 +84,8 @@ bool known(VKPDFContext *context, VKPDFColorEntry &color) {
     const VKPDFColorSpace *space = VKPDFCachedColorSpace(context, entry);
     if (space == nullptr) continue;
     const VKPDFColorEntry &knownColor = space->color;
-    if ((knownColor.sourceName.count != 0 && sameName(knownColor.sourceName, color.name)) ||
-        sameName(knownColor.name, color.name)) {
+    if ((knownColor.sourceName.count != 0 && VKUniStr64Equal(knownColor.sourceName, color.name)) ||
+        VKUniStr64Equal(knownColor.name, color.name)) {
       const double tint = color.tint;
       color = knownColor;
       color.tint = tint;

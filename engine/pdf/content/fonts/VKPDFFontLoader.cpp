@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontDictionary.h"
 #include "engine/pdf/content/fonts/VKPDFFontEncoding.h"
@@ -23,14 +24,6 @@ void copyResourceEntry(VKPDFFont *font, const char *resourceName, const VKPDFObj
                    resourceName != nullptr ? resourceName : "");
   font->objectRef = *ref;
   font->objectRef.stream = nullptr;
-}
-
-bool sameUnits(const VKUniStr64 &a, const VKUniStr64 &b) {
-  if (a.count != b.count) return false;
-  for (uint32_t index = 0; index < a.count; ++index) {
-    if (a.units[index] != b.units[index]) return false;
-  }
-  return true;
 }
 
 bool sameBytes(const VKData *a, const VKData *b) {
@@ -54,7 +47,7 @@ bool sharesFaceWithOtherProgram(VKPDFContext *context, const VKPDFFont *font) {
         static_cast<const VKPDFFont *>(VKPDFCachedResourceAt(context, kVKPDFResourceFont, index));
     if (other == nullptr || other == font || other->fontID != font->fontID ||
         other->programData == nullptr || other->objectRef.number == font->objectRef.number ||
-        !sameUnits(other->baseFont, font->baseFont))
+        !VKUniStr64Equal(other->baseFont, font->baseFont))
       continue;
     if (!sameBytes(other->programData, font->programData)) return true;
   }

@@ -7,6 +7,7 @@
 
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
@@ -44,14 +45,6 @@ std::string text(const VKUniStr64 &name) {
   char buffer[kVKPDFFontTextSize * 4];
   VKPDFFontNameUTF8(&name, buffer, sizeof buffer);
   return buffer;
-}
-
-bool sameUnits(const VKUniStr64 &a, const VKUniStr64 &b) {
-  if (a.count != b.count) return false;
-  for (uint32_t index = 0; index < a.count; ++index) {
-    if (a.units[index] != b.units[index]) return false;
-  }
-  return true;
 }
 
 VKRef<VKString> stringOf(const VKUniStr64 &name) {
@@ -107,7 +100,8 @@ void addStyles(VKPDFContext *context, VKPDFFont *font, VKFontFamily *family,
   VKFontFamilyRec &familyRecord = family->record;
   for (const FontDescriptor &member : members) {
     VKPDFSetFontName(&names->memberPostScriptName, member.postScriptName.c_str());
-    if (addAllStyles == 0 && !sameUnits(names->memberPostScriptName, font->baseFont)) continue;
+    if (addAllStyles == 0 && !VKUniStr64Equal(names->memberPostScriptName, font->baseFont))
+      continue;
     VKPDFSetFontName(&names->memberStyleName, member.styleName.c_str());
     auto style = VKRef<VKFontStyle>::adopt(new (std::nothrow) VKFontStyle());
     if (!style) return;
@@ -228,7 +222,7 @@ int32_t VKPDFResolveSystemFont(VKPDFContext *context, VKPDFFont *font, int32_t a
        ardix::platform::InstalledFontFamilyMembers(installed->familyName)) {
     VKUniStr64 memberName;
     VKPDFSetFontName(&memberName, member.postScriptName.c_str());
-    if (!sameUnits(memberName, font->baseFont)) continue;
+    if (!VKUniStr64Equal(memberName, font->baseFont)) continue;
     names.memberPostScriptName = memberName;
     VKPDFSetFontName(&names.memberStyleName, member.styleName.c_str());
     return VKPDFRegisterFontFamily(context, font, *installed, &names, addAllStyles);

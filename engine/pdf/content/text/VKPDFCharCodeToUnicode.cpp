@@ -55,9 +55,14 @@ const VKPDFGlyphNameRow *fallbackEncoding(const VKPDFFont *font) {
 
 // The symbol glyph orders in the order they are tried: the class bit, the
 // glyph count of the family's program (a family decides the codes up to one
-// past it) and whether its table is the ZapfDingbats code order. The glyph
-// orders of the proprietary Symbol, ZapfDingbats, Wingdings and Webdings
-// programs are not available: their tables have no rows.
+// past it) and whether its table is the ZapfDingbats code order. A family
+// decides its glyph indexes without the rows of its program's glyph order
+// (VKPDFSymbolGlyphOrderTable and the others): an identity-coded font is
+// embedded as a subset that numbers its glyphs in its own order, so the
+// standard program's row at an index is another glyph's character, and a
+// font drawn by that character shows the wrong glyph or none (the Wingdings 2
+// bullets of a subset drew nothing). The ZapfDingbats code order stands for
+// codes, not indexes, and is kept.
 struct SymbolFamily {
   uint64_t classBit;
   int32_t glyphCount;

@@ -24,6 +24,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
@@ -110,14 +111,6 @@ bool isStandardName(const VKString *name) {
   return name != nullptr && VKPDFIsStandardFontName(name->cString()) != 0;
 }
 
-bool sameUnits(const VKUniStr64 &a, const VKUniStr64 &b) {
-  if (a.count != b.count) return false;
-  for (uint32_t index = 0; index < a.count; ++index) {
-    if (a.units[index] != b.units[index]) return false;
-  }
-  return true;
-}
-
 bool illustratorFontMode(const VKPDFContext *context) {
   return (context->contextFlags & kIllustratorFontMode) != 0;
 }
@@ -184,7 +177,7 @@ int32_t matchingFamily(const VKPDFContext *context, const VKPDFFont *font,
       continue;
     }
     if ((record.flags & (kNotIllustrator | kEmbedded)) != 0 && record.fixedNames[0].count > 0 &&
-        sameUnits(record.fixedNames[0], font->rawBaseFont) &&
+        VKUniStr64Equal(record.fixedNames[0], font->rawBaseFont) &&
         record.values[kObjectNumberSlot] == font->objectRef.number) {
       return record.Self;
     }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <vector>
 
+#include "engine/fonts_colours/glyphs/VKPDFGlyphNameIndex.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
@@ -31,55 +31,14 @@ void copyRowValue(const VKPDFGlyphNameRow *row, VKPDFUnicodeValue *value) {
   std::copy(std::begin(row->units), std::end(row->units), value->units);
 }
 
-// A table's rows by name, in one open-addressed array of row pointers at
-// most 70 % full (one small allocation: the glyph list has thousands of
-// rows); of equal names the first in stored order, the row a linear scan
-// would find.
-class GlyphNameIndex {
- public:
-  explicit GlyphNameIndex(const VKPDFGlyphNameRow *table) {
-    size_t count = 0;
-    for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) ++count;
-    size_t size = 16;
-    while (size * 7 < count * 10) size *= 2;
-    slots_.assign(size, nullptr);
-    for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
-      const VKPDFGlyphNameRow *&slot = slots_[slotOf(row->name)];
-      if (slot == nullptr) slot = row;
-    }
-  }
-
-  const VKPDFGlyphNameRow *find(std::string_view name) const { return slots_[slotOf(name)]; }
-
- private:
-  static bool named(const VKPDFGlyphNameRow *row, std::string_view name) {
-    return name.size() < sizeof row->name &&
-           std::memcmp(row->name, name.data(), name.size()) == 0 && row->name[name.size()] == '\0';
-  }
-
-  // The slot that holds the name's row, or the empty slot where it would go.
-  size_t slotOf(std::string_view name) const {
-    const size_t mask = slots_.size() - 1;
-    size_t index = std::hash<std::string_view>{}(name)&mask;
-    while (slots_[index] != nullptr && !named(slots_[index], name)) index = (index + 1) & mask;
-    return index;
-  }
-
-  std::vector<const VKPDFGlyphNameRow *> slots_;
-};
-
 const VKPDFGlyphNameRow *findInGlyphList(std::string_view name) {
-  static const GlyphNameIndex index(VKPDFGlyphListTable());
-  return index.find(name);
+  return VKPDFFindGlyphListRow(name);
 }
 
 const VKPDFGlyphNameRow *findInTable(const VKPDFGlyphNameRow *table, const char *name) {
   // The TeX table is looked up for every code of a font with its own
   // encoding; any other table is short.
-  if (table == VKPDFTeXGlyphTable()) {
-    static const GlyphNameIndex index(VKPDFTeXGlyphTable());
-    return index.find(name);
-  }
+  if (table == VKPDFTeXGlyphTable()) return VKPDFFindTeXGlyphRow(name);
   for (const VKPDFGlyphNameRow *row = table; row->name[0] != '\0'; ++row) {
     if (std::strcmp(row->name, name) == 0) return row;
   }

@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/foundation/numbers/VKHashMix.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
@@ -61,12 +62,6 @@ constexpr double kAutoLeadingFactor = 1.2;
 
 uint32_t criteria(const VKPDFContext *context) { return context->reconstruction->styleCriteria; }
 
-bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
-  const uint32_t count = std::min<uint32_t>(a.count, kVKUniStr64MaxLength);
-  return count == std::min<uint32_t>(b.count, kVKUniStr64MaxLength) &&
-         memcmp(a.units, b.units, count * sizeof(char16_t)) == 0;
-}
-
 const VKPDFRunFont &fontOf(const VKPDFCharAttributes &record) {
   return VKPDFRunFontOrEmpty(record.font);
 }
@@ -84,12 +79,12 @@ bool drawnAlike(const VKPDFRunFont &a, const VKPDFRunFont &b) {
 
 // Records pointing at the same interned font hold the same names.
 bool sameFontName(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
-  return a.font == b.font ||
-         (sameName(fontOf(a).fontName, fontOf(b).fontName) && drawnAlike(fontOf(a), fontOf(b)));
+  return a.font == b.font || (VKUniStr64Equal(fontOf(a).fontName, fontOf(b).fontName) &&
+                              drawnAlike(fontOf(a), fontOf(b)));
 }
 
 bool sameSecondName(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {
-  return a.font == b.font || sameName(fontOf(a).secondName, fontOf(b).secondName);
+  return a.font == b.font || VKUniStr64Equal(fontOf(a).secondName, fontOf(b).secondName);
 }
 
 bool sameText(const VKUniStr1024 &a, const VKUniStr1024 &b) { return VKUniStrCompare(&a, &b) == 0; }

@@ -298,6 +298,11 @@ class ParagraphDecider {
   void joinDropCapLine(VKPDFTextLine *line, int32_t position);
   void breakHyphenatedLine(VKPDFTextLine *line, int32_t closing, int32_t position, int32_t index);
   bool endsParagraph(const VKPDFTextLine &line, int32_t index) const;
+  // The script of line index. The decider asks for each line twice, as the
+  // next line and then as the line, and changes nothing it counts between
+  // (a line's own closing records lie past what is counted): the last
+  // answer is kept.
+  Script scriptOfLine(int32_t index) const;
   // True when the next line starts where the text of the paragraph's first
   // line starts after its bullet: a list item going on under its text.
   bool hangsUnderBullet(int32_t index) const;
@@ -311,7 +316,17 @@ class ParagraphDecider {
   VKPDFTextLine *lines_;
   int32_t count_;
   bool tableCell_;
+  mutable int32_t scriptLine_ = -1;
+  mutable Script script_ = Script::none;
 };
+
+Script ParagraphDecider::scriptOfLine(int32_t index) const {
+  if (index != scriptLine_) {
+    script_ = lineScript(lines_[index]);
+    scriptLine_ = index;
+  }
+  return script_;
+}
 
 bool ParagraphDecider::hideLastRecord(VKPDFTextLine *line, int32_t position) {
   const bool found = VKPDFSkipStyleRunChar(context_, position) != 0;
@@ -438,8 +453,8 @@ bool ParagraphDecider::endsParagraph(const VKPDFTextLine &line, int32_t index) c
   // below left-to-right): running text does not turn from one script to
   // another at a line's end. A word of another script inside a line leaves
   // the line's script as it is.
-  const Script script = lineScript(line);
-  const Script nextScript = lineScript(next);
+  const Script script = scriptOfLine(index);
+  const Script nextScript = scriptOfLine(index + 1);
   if (script != Script::none && nextScript != Script::none && script != nextScript) return true;
   if (line.rightIndent >= next.leadWordWidth) return true;
   if (!starts && rightSnapped && (next.flags & kVKPDFLineRightIndentSnapped) != 0) {

@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "engine/foundation/numbers/VKHashMix.h"
+#include "engine/foundation/strings/VKUniStr.h"
 
 namespace {
 
 constexpr uint32_t kNameCapacity = sizeof(VKUniStr64::units) / sizeof(char16_t);
 
 uint32_t storedUnits(const VKUniStr64 &name) { return std::min(name.count, kNameCapacity); }
-
-bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
-  return a.count == b.count && memcmp(a.units, b.units, storedUnits(a) * sizeof(char16_t)) == 0;
-}
 
 uint64_t mixName(uint64_t key, const VKUniStr64 &name) {
   key = VKHashMix(key, name.count);
@@ -57,8 +54,8 @@ VKPDFRunFontTable::NameKeys VKPDFRunFontTable::nameKeys(const VKPDFRunFont *font
 
 bool VKPDFRunFontsEqual(const VKPDFRunFont &a, const VKPDFRunFont &b) {
   return a.fontID == b.fontID && a.styleWord == b.styleWord && a.flags == b.flags &&
-         sameName(a.fontName, b.fontName) && sameName(a.secondName, b.secondName) &&
-         sameName(a.thirdName, b.thirdName);
+         VKUniStr64Equal(a.fontName, b.fontName) && VKUniStr64Equal(a.secondName, b.secondName) &&
+         VKUniStr64Equal(a.thirdName, b.thirdName);
 }
 
 const VKPDFRunFont &VKPDFRunFontOrEmpty(const VKPDFRunFont *font) {

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
@@ -15,12 +16,8 @@ constexpr double kSpaceWidthPerTwelvePoints = 3.333;
 constexpr double kSizeTolerance = 0.25;
 constexpr int64_t kCacheGrowStep = 32;
 
-bool sameName(const VKUniStr64 &a, const VKUniStr64 &b) {
-  return a.count == b.count && a.count <= 64 && std::equal(a.units, a.units + a.count, b.units);
-}
-
 bool matches(const VKPDFSpaceMetricsEntry &entry, const VKPDFRunFont &font, double fontSize) {
-  return entry.fontID == font.fontID && sameName(entry.fontName, font.fontName) &&
+  return entry.fontID == font.fontID && VKUniStr64Equal(entry.fontName, font.fontName) &&
          entry.styleWord == font.styleWord &&
          VKDifferenceWithin(entry.fontSize, fontSize, kSizeTolerance);
 }
