@@ -66,6 +66,9 @@ std::optional<int32_t> DocumentScrollView::zoomLevel(double dx, double magnifica
   return static_cast<int32_t>(level);
 }
 
+// The tool's cursor is set on the page area itself; GTK widgets keep their
+// own cursors, so there are no window cursor rectangles to switch off while
+// a tool is active and back on after it.
 void DocumentScrollView::updateCursor() {
   if (spaceKeyIsDown_) {
     setCursor(mouseIsDown_ ? "grabbing" : "grab");

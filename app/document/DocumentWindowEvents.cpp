@@ -24,6 +24,10 @@ void DocumentWindowEvents::modifierFlagsChanged(bool command) {
   if (!command) owner_.notifications().post("CommandKeyUp");
 }
 
+// The window posts the space bar and the Command (Ctrl) key going down as
+// well as up: without those senders the scroll view's hand and zoom tools
+// could never start, and users expect a held space bar to move the pages
+// and a Ctrl drag to zoom.
 void DocumentWindowEvents::spaceKeyChanged(bool down) {
   owner_.notifications().post(down ? "SpaceKeyDown" : "SpaceKeyUp");
 }

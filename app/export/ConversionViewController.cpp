@@ -610,7 +610,12 @@ void ConversionViewController::processNextConversion() {
   }
   setButtonTitle("Close");
   if (failedCount_ == 0) closeAfterDelay();
-  // The written result is shown when nobody else takes it.
+  // The written result is shown when nobody else takes it: the last path a
+  // conversion reported written rather than the destination the window
+  // chose, because that destination may name nothing on disk (a failed
+  // first layout writes no file, and a run that failed throughout has had
+  // its empty folder removed), and the file manager cannot show a missing
+  // item. A run without any result shows nothing.
   if (!openInWorker_ && !reporter_->enabled() && !writtenPaths_.empty()) {
     reveal(writtenPaths_.back());
   }

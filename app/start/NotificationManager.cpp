@@ -97,6 +97,10 @@ void NotificationManager::fetchNotifications() {
   const std::optional<std::string> url = feedURL();
   if (!url) return;
   ui::log("noticesFeed", {{"url", *url}});
+  // The feed is read and the notice chosen on the main queue, not on the
+  // download's thread: the update check and the support request read the
+  // announced release and the chosen notice there, and the update check
+  // sets the notice to show, so both sides touch those fields on one thread.
   ardix::platform::net::FetchAsync(
       *url,
       [this](std::optional<std::string> data) {

@@ -32,6 +32,7 @@
 #include "engine/readers/quark/QuarkPageItemConverter.h"
 #include "engine/readers/quark/QuarkPassBefore1024.h"
 #include "engine/readers/quark/QuarkPictureBoxes.h"
+#include "engine/readers/quark/QuarkPictureContent.h"
 #include "engine/readers/quark/QuarkPreviewMaker.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/QuarkRecordFields.h"
@@ -747,24 +748,10 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       }
       const double horizontal = body.s32(82) / 65536.0;
       const double vertical = body.s32(86) / 65536.0;
-      picture.resolution[0] = horizontal;
-      picture.resolution[1] = vertical;
-      if (horizontal != 0) {
-        picture.bounds.left /= horizontal;
-        picture.bounds.right /= horizontal;
-      }
-      if (vertical != 0) {
-        picture.bounds.top /= vertical;
-        picture.bounds.bottom /= vertical;
-      }
-      // The scales are kept at the resolution of the file; a product no
-      // 16.16 number holds (a damaged resolution) ends at the largest one.
-      const auto fixedScale = [](double value) {
-        return VKQuarkFixedToDouble(
-            static_cast<int32_t>(std::clamp(value, double{INT32_MIN}, double{INT32_MAX})));
-      };
-      picture.scale[0] = fixedScale(body.s32(74) * horizontal);
-      picture.scale[1] = fixedScale(body.s32(78) * vertical);
+      QuarkSetPictureResolution(picture, horizontal, vertical);
+      // The scales are kept at the resolution of the file.
+      picture.scale[0] = QuarkPictureFixedScale(body.s32(74) * horizontal);
+      picture.scale[1] = QuarkPictureFixedScale(body.s32(78) * vertical);
       picture.angle = body.fixed(58);
       picture.skew = body.fixed(62);
       picture.offset[0] = body.fixed(66);

@@ -32,13 +32,6 @@ constexpr int64_t kReferencePathAt = 38;
 constexpr double kDefaultHalftoneAngle = 45;
 constexpr double kDefaultHalftoneFrequency = 60;
 
-// A 16.16 product of a scale and a resolution factor; one no 16.16 number
-// holds (a damaged factor) ends at the largest one.
-double fixedScale(double value) {
-  return VKQuarkFixedToDouble(
-      static_cast<int32_t>(std::clamp(value, double{INT32_MIN}, double{INT32_MAX})));
-}
-
 void setBit(uint16_t *word, int bit, bool on) {
   if (on) *word = static_cast<uint16_t>(*word | (1u << bit));
 }
@@ -84,6 +77,24 @@ bool isPDFType(uint32_t type) {
 }
 
 }  // namespace
+
+void QuarkSetPictureResolution(QuarkPictureState &picture, double horizontal, double vertical) {
+  picture.resolution[0] = horizontal;
+  picture.resolution[1] = vertical;
+  if (horizontal != 0) {
+    picture.bounds.left /= horizontal;
+    picture.bounds.right /= horizontal;
+  }
+  if (vertical != 0) {
+    picture.bounds.top /= vertical;
+    picture.bounds.bottom /= vertical;
+  }
+}
+
+double QuarkPictureFixedScale(double value) {
+  return VKQuarkFixedToDouble(
+      static_cast<int32_t>(std::clamp(value, double{INT32_MIN}, double{INT32_MAX})));
+}
 
 void QuarkPictureContent::applyPictureBoxRecord(const QuarkItemRecord &record, VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);
@@ -169,18 +180,9 @@ void QuarkPictureContent::applyPictureBoxRecord(const QuarkItemRecord &record, V
   picture.percentages[0] = picture.percentages[1] = 100;
   const double horizontal = record.t32(48) / 65536.0;
   const double vertical = record.t32(52) / 65536.0;
-  picture.resolution[0] = horizontal;
-  picture.resolution[1] = vertical;
-  if (horizontal != 0) {
-    picture.bounds.left /= horizontal;
-    picture.bounds.right /= horizontal;
-  }
-  if (vertical != 0) {
-    picture.bounds.top /= vertical;
-    picture.bounds.bottom /= vertical;
-  }
-  picture.scale[0] = fixedScale(record.t32(40) * horizontal);
-  picture.scale[1] = fixedScale(record.t32(44) * vertical);
+  QuarkSetPictureResolution(picture, horizontal, vertical);
+  picture.scale[0] = QuarkPictureFixedScale(record.t32(40) * horizontal);
+  picture.scale[1] = QuarkPictureFixedScale(record.t32(44) * vertical);
   picture.angle = VKQuarkFixedToDouble(record.t32(24));
   picture.skew = VKQuarkFixedToDouble(record.t32(28));
   picture.offset[0] = VKQuarkFixedToDouble(record.t32(32));
@@ -310,8 +312,8 @@ int32_t QuarkPictureContent::applyPictureListEntry(VKPageItem *item) {
   const double vertical = fields.fixed(100);
   picture.resolution[0] = horizontal;
   picture.resolution[1] = vertical;
-  picture.scale[0] = fixedScale(fields.s32(88) * horizontal);
-  picture.scale[1] = fixedScale(fields.s32(92) * vertical);
+  picture.scale[0] = QuarkPictureFixedScale(fields.s32(88) * horizontal);
+  picture.scale[1] = QuarkPictureFixedScale(fields.s32(92) * vertical);
   if (picture.scale[0] == 0) picture.scale[0] = 1;
   if (picture.scale[1] == 0) picture.scale[1] = 1;
   picture.angle = fields.fixed(72);

@@ -19,6 +19,15 @@ class QuarkPictureBoxes;
 class QuarkPreviewMaker;
 class QuarkShapeReader;
 struct QuarkItemRecord;
+struct QuarkPictureState;
+
+// Sets a picture's horizontal and vertical resolution factors and divides
+// its bounds, given in picture units, by them (a factor of 0 leaves them).
+void QuarkSetPictureResolution(QuarkPictureState &picture, double horizontal, double vertical);
+
+// A 16.16 product of a scale and a resolution factor; one no 16.16 number
+// holds (a damaged factor) ends at the largest one.
+double QuarkPictureFixedScale(double value);
 
 class QuarkPictureContent {
  public:

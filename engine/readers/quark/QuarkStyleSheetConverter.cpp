@@ -258,12 +258,18 @@ int32_t QuarkStyleSheetConverter::convertParaStyleSheet(int32_t index) {
   rec.kind = kVKStyleParagraph;
   rec.Self = sheet->record.values[0];
   rec.Name = copyOf(sheet->record.name);
+  // A sheet that names itself as its base would make its based-on chain a
+  // loop; it is based on nothing.
   if (VKParaStyle *parent = paraStyleSheetById(extras.basedOn);
       parent != nullptr && parent != sheet && parent->record.name) {
     rec.BasedOn = parent->record.values[0];
     rec.basedOnName = copyOf(parent->record.name);
   }
-  // A next style that names no sheet is "[No paragraph style]".
+  // A next style that names no sheet is "[No paragraph style]". The next
+  // style is kept in the style record (its id and name), where the styles of
+  // every reader keep it and the package writer takes it from (resolving a
+  // name that escapes differently, else the id), rather than as a
+  // "NextStyle" entry of the attribute dictionary.
   VKParaStyle *next = paraStyleSheetById(extras.nextStyle);
   if (next != nullptr && next->record.name) {
     rec.NextStyle = next->record.values[0];
