@@ -175,13 +175,14 @@ inline void entry(Bytes *b, const std::string &tag, const std::vector<uint8_t> &
 }
 
 // A project of the version and byte order whose chain holds bytes and then
-// the sentinel.
+// the sentinel, with any further chains (from the blocks given).
 struct ItemProject {
   RecordProject project;
   vkReader::QuarkFileMgr *manager;
   vkReader::QuarkDocument *document;
-  ItemProject(const std::vector<uint8_t> &bytes, int32_t version, bool big)
-      : project(withSentinel(bytes, big), version),
+  ItemProject(const std::vector<uint8_t> &bytes, int32_t version, bool big,
+              const std::vector<std::pair<int32_t, std::vector<uint8_t>>> &chains = {})
+      : project(withSentinel(bytes, big), version, {}, nullptr, chains),
         manager(project.manager),
         document(project.document.get()) {
     manager->byteOrder = big ? kVKQuarkBigEndian : kVKQuarkLittleEndian;

@@ -34,35 +34,13 @@ void putType32(QuarkItemRecord *record, int at, int32_t value) {
 
 // A project of a version and byte order: the chain holds the item's content
 // and the sentinel, and a further chain at kPreviewBlock the preview.
-struct PictureProject {
-  quarktest::RecordProject project;
-  QuarkFileMgr *manager;
-  QuarkDocument *document;
+struct PictureProject : quarktest::ItemProject {
   PictureProject(const std::vector<uint8_t> &content, int32_t version, bool big,
                  const std::vector<uint8_t> &preview = {})
-      : project(
-            withSentinel(content, big), version, {}, nullptr,
-            preview.empty()
-                ? std::vector<std::pair<int32_t, std::vector<uint8_t>>>{}
-                : std::vector<std::pair<int32_t, std::vector<uint8_t>>>{{kPreviewBlock, preview}}),
-        manager(project.manager),
-        document(project.document.get()) {
-    manager->byteOrder = big ? kVKQuarkBigEndian : kVKQuarkLittleEndian;
-    manager->secondByteOrder = manager->byteOrder;
-    manager->recordsEnciphered = 0;
-    manager->startBlockChain(version >= 1536 ? 1 : 2);
-  }
-  static std::vector<uint8_t> withSentinel(const std::vector<uint8_t> &bytes, bool big) {
-    Bytes b{big};
-    b.raw(bytes).u32(kSentinel);
-    return b.v;
-  }
-  bool atSentinel() {
-    uint32_t value = 0;
-    manager->readBytes(&value, 4);
-    manager->swaps.swap32(&value);
-    return value == kSentinel;
-  }
+      : ItemProject(content, version, big,
+                    preview.empty() ? std::vector<std::pair<int32_t, std::vector<uint8_t>>>{}
+                                    : std::vector<std::pair<int32_t, std::vector<uint8_t>>>{
+                                          {kPreviewBlock, preview}}) {}
   // A picture box of box kind 4 (a rectangle, kind 12) with its record.
   VKRef<QuarkPageItem> pictureBox(QuarkItemRecord *record) {
     auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(document->dataRec));
