@@ -167,6 +167,9 @@ void StartWindows::buildStartWindow(GetStartedViewController &controller) {
   startWindow_ = std::make_unique<Gtk::Window>();
   Gtk::Window &window = *startWindow_;
   window.set_title("Get Started");
+  // The start window opens at one size each launch, unlike a document
+  // window: its drop area only stretches and its buttons stay as they are,
+  // so a remembered size would give nothing, and GTK places it itself.
   window.set_default_size(520, 360);
   window.set_hide_on_close(true);
   auto *box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);

@@ -321,6 +321,8 @@ int64_t DSConversionController::makeIDMLSetup(VKRef<VKAppPreferences> *settings,
   if (auto relink = conversionOptions.integer("loResPreviewRelink")) {
     (*settings)->linktolores = static_cast<int32_t>(*relink != 0);
   }
+  // A preview mode outside 0..2 would extract nothing; it counts as the
+  // default, 1.
   if (auto mode = conversionOptions.integer("loResPreviewExtractMode")) {
     (*settings)->previews = *mode >= 0 && *mode <= 2 ? static_cast<int32_t>(*mode) : 1;
   }

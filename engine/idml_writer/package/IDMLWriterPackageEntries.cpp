@@ -63,6 +63,9 @@ int32_t IDMLWriter::writeMimetypeContent() {
   return 0;
 }
 
+// The package entries stop at the first that fails and answer its status:
+// going on, a later entry's success would replace the failure and a package
+// without its container.xml or one of its resources would count as written.
 int32_t IDMLWriter::writeMetaInf() {
   int32_t status =
       writePackageEntry("META-INF", "container.xml", true, [this] { return writeContainerXML(); });

@@ -306,6 +306,10 @@ void QuarkStoryConverter::prepareStoryText(VKPageItem *item) {
           addNote(link.story, marker, text, length);
           pending = 128;
         } else if (pending == kTagGeneratedList) {
+          // A generated list names the story's TOC style. The style's own list
+          // of text stories gets no entry: that list carries InDesign's records
+          // through, and the package writes a story's AppliedTOCStyle from the
+          // story itself.
           if (story.tocStyleId == 0) {
             const auto found = styleLists_.tocStylesByList.find(word32());
             if (found != styleLists_.tocStylesByList.end()) {
