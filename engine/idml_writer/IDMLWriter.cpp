@@ -34,7 +34,7 @@ IDMLWriter::IDMLWriter(vkReader::VKDocument *document, int32_t targetVersion,
       std::make_unique<IDMLFrameSettingWriter>(sharedContext, *swatchWriter, *valueWriter);
   navigationWriter = std::make_unique<IDMLNavigationWriter>(sharedContext, *frameWriter);
   graphicWriter = std::make_unique<IDMLGraphicWriter>(sharedContext, *swatchWriter, *valueWriter,
-                                                      *transparencyWriter, *frameWriter);
+                                                      *transparencyWriter, *frameWriter, *this);
   styleWriter = std::make_unique<IDMLStyleWriter>(sharedContext, *swatchWriter, *valueWriter,
                                                   *transparencyWriter, *frameWriter);
   preferenceWriter = std::make_unique<IDMLPreferenceWriter>(

@@ -14,6 +14,7 @@
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/graphics/IDMLWriterGraphicSupport.h"
+#include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/output/VKIDMLURL.h"
@@ -327,8 +328,11 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   frameWriter.writeTextWrapPreference(item, &graphic.textWrap, &graphic.contour.read());
 
   if (kind == kGraphicElementPDF) writePDFAttribute(graphic, level + 1);
-  // The picture record keeps no metadata packet, index instances or nested
-  // graphic of its own (no reader gives a picture one), so none is written.
+  // The picture's own metadata packet (an IDML source gives one). The
+  // picture record keeps no index instances or nested graphic, so none is
+  // written.
+  depth = level + 1;
+  packageEntries.writeMetadataPacketPreference(graphic.metadataPacket.get());
   depth = level + 1;
   writeNavigationPoints(graphic);
   if (link->record.linkKind != 0) {

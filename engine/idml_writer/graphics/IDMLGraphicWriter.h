@@ -17,6 +17,7 @@ class IDMLSwatchWriter;
 class IDMLValueWriter;
 class IDMLTransparencyWriter;
 class IDMLFrameSettingWriter;
+class IDMLPackageEntries;
 
 class VKData;
 class VKLinkFileInfo;
@@ -28,12 +29,14 @@ struct VKPlannedImage;
 class IDMLGraphicWriter : public IDMLPartWriter {
  public:
   IDMLGraphicWriter(IDMLWriterContext &context, IDMLSwatchWriter &swatches, IDMLValueWriter &values,
-                    IDMLTransparencyWriter &transparency, IDMLFrameSettingWriter &frames)
+                    IDMLTransparencyWriter &transparency, IDMLFrameSettingWriter &frames,
+                    IDMLPackageEntries &package)
       : IDMLPartWriter(context),
         swatchWriter(swatches),
         valueWriter(values),
         transparencyWriter(transparency),
-        frameWriter(frames) {}
+        frameWriter(frames),
+        packageEntries(package) {}
 
   // The element of a frame's placed graphic (Image, EPS, PDF, PICT, WMF,
   // ImportedPage, Movie, Sound or HtmlItem) with its properties, link and
@@ -84,6 +87,7 @@ class IDMLGraphicWriter : public IDMLPartWriter {
   IDMLValueWriter &valueWriter;
   IDMLTransparencyWriter &transparencyWriter;
   IDMLFrameSettingWriter &frameWriter;
+  IDMLPackageEntries &packageEntries;
 
   // An attribute of a graphic element's schema and the code of what writes
   // it, worked out from its name once.
