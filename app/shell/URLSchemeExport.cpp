@@ -288,13 +288,15 @@ DSConversionOptions conversionOptions(const std::map<std::string, std::string> &
     }
   }
   if (const auto text = raw(parameters, "resolution")) {
-    if (const auto resolution = URLSchemeManager::parseProgress(*text)) {
-      // Held to the bounds of the export sheet's resolution field: a link
-      // asks for no resolution a user could not choose, and a value of 0 or
-      // below, which would draw no pixel, becomes the lowest one.
+    // A resolution above the export sheet's highest is held to it, so a link
+    // asks for no picture a user could not choose. One below the lowest
+    // names no picture at all and is left out: the export keeps its own
+    // resolution rather than writing a page of one pixel per inch as though
+    // that had been asked for.
+    const auto resolution = URLSchemeManager::parseProgress(*text);
+    if (resolution && *resolution >= Settings::kMinimumImageResolution) {
       options.set("exportImageResolution",
-                  std::clamp<int64_t>(*resolution, Settings::kMinimumImageResolution,
-                                      Settings::kMaximumImageResolution));
+                  std::min<int64_t>(*resolution, Settings::kMaximumImageResolution));
     }
   }
   const std::optional<std::string> close = raw(parameters, "closeOnCompletion");
