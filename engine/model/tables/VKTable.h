@@ -38,8 +38,9 @@ struct VKTableCellRec {
   int32_t ColumnSpan;
   int32_t row;
   int32_t column;
-  int32_t AppliedCellStyle;      // cell style id
-  VKBinaryDict *cellAttributes;  // the cell's own attributes as read
+  int32_t AppliedCellStyle;          // cell style id
+  int32_t AppliedCellStylePriority;  // as read; 0 when the source gives none
+  VKBinaryDict *cellAttributes;      // the cell's own attributes as read
   VKString *Name;
   VKString *appliedCellStyleName;  // the cell style reference as read
   VKArray *pageItems;              // the VKPageItems of a graphic cell; null for a text cell

@@ -425,7 +425,7 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
   <Column Self="c0" SingleColumnWidth="50" />
   <Cell Name="0:0" RowSpan="1" ColumnSpan="2"><ParagraphStyleRange><CharacterStyleRange><Content>a</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
   <Cell Name="1:0" RowSpan="0"><ParagraphStyleRange><CharacterStyleRange><Content>b</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
-  <Cell Name="0:1" AppliedCellStyle="CellStyle/$ID/[None]"><ParagraphStyleRange><CharacterStyleRange><Content>c</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
+  <Cell Name="0:1" AppliedCellStyle="CellStyle/$ID/[None]" AppliedCellStylePriority="2"><ParagraphStyleRange><CharacterStyleRange><Content>c</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
   <Cell Name="1:1"><ParagraphStyleRange><CharacterStyleRange><Content>d</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
 </Table><Content>u</Content>)"),
           "Self=\"ud3\"")),
@@ -464,6 +464,9 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
   EXPECT_EQ(table->cellAt(0)->RowSpan, 0);
   EXPECT_EQ(table->cellAt(1)->RowSpan, 0);
   EXPECT_STREQ(table->cellAt(2)->appliedCellStyleName->cString(), "CellStyle/$ID/[None]");
+  // A cell without a priority keeps 0.
+  for (int32_t index = 0; index < 4; ++index)
+    EXPECT_EQ(table->cellAt(index)->AppliedCellStylePriority, index == 2 ? 2 : 0) << index;
   const auto *rows = reinterpret_cast<const VKTableRowRec *>(fields.rows->bytes());
   EXPECT_DOUBLE_EQ(rows[0].SingleRowHeight, 20);
   EXPECT_EQ(rows[0].KeepWithNextRow, 1);

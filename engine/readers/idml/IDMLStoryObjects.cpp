@@ -277,6 +277,8 @@ int32_t IDMLStoriesReader::readCell(VKStory *sub, VKTableCellRec *cell) {
         } else if (rawName == "AppliedCellStyle") {
           VKReleaseAndNull(&cell->appliedCellStyleName);
           cell->appliedCellStyleName = in_.tokenAsString(nullptr);
+        } else if (rawName == "AppliedCellStylePriority") {
+          cell->AppliedCellStylePriority = in_.tokenAsInt();
         }
         return 0;
       });

@@ -321,8 +321,10 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
             cellExtras.inheritedAttributes = attributes;
           }
           VKReadCellAttributes(attributes.get(), &cell->attributes);
-          cellExtras.stylePriority = priority;
-          if (context_.versionCode >= kVersion5) cell->AppliedCellStyle = style;
+          if (context_.versionCode >= kVersion5) {
+            cell->AppliedCellStylePriority = priority;
+            cell->AppliedCellStyle = style;
+          }
         }
         column += span;
         if (column >= columnCount) column = 0;
