@@ -504,6 +504,50 @@ class TableStyles(unittest.TestCase):
                     self.assertEqual(jing_errors(schemas, archive, os.path.join(folder, "jing")),
                                      {})
 
+    def test_merged_cells_survive_a_round_trip(self):
+        """A package leaves out the cells a merged cell covers; the others
+        keep their places and the merged cells their spans."""
+        parts = plain_package_parts()
+        if parts is None:
+            self.skipTest("no ardix program or no shared sample documents")
+
+        def cell(name, spans, text):
+            return ('<Cell Self="uf0i%s" Name="%s" RowSpan="%d" ColumnSpan="%d" '
+                    'AppliedCellStyle="CellStyle/$ID/[None]" AppliedCellStylePriority="0">'
+                    '<ParagraphStyleRange '
+                    'AppliedParagraphStyle="ParagraphStyle/$ID/NormalParagraphStyle">'
+                    '<CharacterStyleRange '
+                    'AppliedCharacterStyle="CharacterStyle/$ID/[No character style]">'
+                    '<Content>%s</Content></CharacterStyleRange></ParagraphStyleRange></Cell>'
+                    % (name.replace(":", ""), name, spans[0], spans[1], text))
+        # Three columns, three rows: "wide" spans the first row's first two
+        # columns, "tall" the last two rows of the first column.
+        cells = [("0:0", (1, 2), "wide"), ("2:0", (1, 1), "c"), ("0:1", (2, 1), "tall"),
+                 ("1:1", (1, 1), "e"), ("2:1", (1, 1), "f"), ("1:2", (1, 1), "h"),
+                 ("2:2", (1, 1), "i")]
+        table = ('<Table Self="uf0" HeaderRowCount="0" FooterRowCount="0" BodyRowCount="3" '
+                 'ColumnCount="3" AppliedTableStyle="TableStyle/$ID/[Basic Table]" '
+                 'TableDirection="LeftToRightDirection">' +
+                 "".join('<Row Self="uf0Row%d" Name="%d" SingleRowHeight="20" />' % (n, n)
+                         for n in range(3)) +
+                 "".join('<Column Self="uf0Column%d" Name="%d" SingleColumnWidth="60" />'
+                         % (n, n) for n in range(3)) +
+                 "".join(cell(*entry) for entry in cells) + "</Table>")
+        self.assertTrue(with_tables(parts, table))
+        with tempfile.TemporaryDirectory() as folder:
+            package = convert_parts(self, parts, folder)
+            with zipfile.ZipFile(package) as archive:
+                written = written_stories(archive)
+                found = re.findall(r'<Cell [^>]*Name="([^"]*)" RowSpan="(\d+)" '
+                                   r'ColumnSpan="(\d+)"[^>]*>\s*(?:<[^>]*>\s*)*?'
+                                   r'<Content>([^<]*)</Content>', written)
+                self.assertEqual(found, [(name, str(spans[0]), str(spans[1]), text)
+                                         for name, spans, text in cells])
+                schemas = package_schemas()
+                if schemas is not None:
+                    self.assertEqual(jing_errors(schemas, archive, os.path.join(folder, "jing")),
+                                     {})
+
 if __name__ == "__main__":
     if shutil.which("mutool") is None:
         print("mutool is not installed: skipped")

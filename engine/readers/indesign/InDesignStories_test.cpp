@@ -740,8 +740,8 @@ TEST(InDesignTables, SizesSpansAndCellTexts) {
   EXPECT_EQ(columns[1].SingleColumnWidth, 40);
 
   const VKTableCellRec *wide = table->cellAt(0);
-  EXPECT_EQ(wide->ColumnSpan, 1);
-  EXPECT_EQ(wide->RowSpan, 0);
+  EXPECT_EQ(wide->ColumnSpan, 2);
+  EXPECT_EQ(wide->RowSpan, 1);
   EXPECT_EQ(wide->bounds.right, 100);
   EXPECT_TRUE(table->cellAt(1)->state & kVKCellCoveredBySpan);
   EXPECT_EQ(table->cellAt(1)->AppliedCellStyle, 34);
@@ -1054,8 +1054,8 @@ TEST(InDesignTables, DamagedCellStrandsStayInTheGrid) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->record.cellCount, 4);
     for (int32_t cell = 0; cell < 4; ++cell) {
-      EXPECT_LE(table->cellAt(cell)->column + table->cellAt(cell)->ColumnSpan, 1);
-      EXPECT_LE(table->cellAt(cell)->row + table->cellAt(cell)->RowSpan, 1);
+      EXPECT_LE(table->cellAt(cell)->column + table->cellAt(cell)->ColumnSpan, 2);
+      EXPECT_LE(table->cellAt(cell)->row + table->cellAt(cell)->RowSpan, 2);
     }
   }
 }

@@ -251,6 +251,9 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
     cell->row = columnCount > 0 ? index / columnCount : 0;
     cell->column = columnCount > 0 ? index % columnCount : 0;
     cell->Self = index + 1;
+    // Spans count the rows and columns a cell takes; the sizes widen them below.
+    cell->RowSpan = 1;
+    cell->ColumnSpan = 1;
     cell->attributes = fields.defaults;
   }
   auto cellAt = [&](int32_t row, int32_t column) -> VKTableCellRec * {
