@@ -24,6 +24,7 @@ constexpr int32_t kVKTableKeyTag = 0x544d0000;  // "TM"
 
 // Bits of VKTableCellRec::state.
 enum VKTableCellState : uint8_t {
+  kVKCellCreated = 2,              // the low three bits of a cell a reader made
   kVKCellCoveredBySpan = 1u << 3,  // covered by another cell's span
 };
 

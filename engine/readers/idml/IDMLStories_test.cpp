@@ -459,6 +459,7 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
     EXPECT_EQ(textOf(story)[static_cast<size_t>(cell->textStart)], cellText[index]) << index;
     EXPECT_EQ(cell->attributes.cellTypeIsText, 0);
     EXPECT_DOUBLE_EQ(cell->attributes.TopInset, 6);
+    EXPECT_EQ(cell->state, kVKCellCreated);
   }
   // Spans are counts of rows and columns, at least 1; the cell named "1:0"
   // fills the place cell 0's span covers.

@@ -234,6 +234,7 @@ int32_t IDMLStoriesReader::readTable(VKStory *story) {
     for (int32_t index = 0; index < fields.cellCount; ++index) {
       VKTableCellRec *cell = table->cellAt(index);
       cell->Self = index;
+      cell->state = kVKCellCreated;
       cell->column = fields.ColumnCount > 0 ? index % fields.ColumnCount : 0;
       cell->row = fields.ColumnCount > 0 ? index / fields.ColumnCount : 0;
       cell->attributes = defaults;
