@@ -60,11 +60,6 @@ CanvasPath transformedPath(const CanvasPath &path, const ardix::platform::Canvas
   return path.transformed(m);
 }
 
-bool hasTextOnPath(const VKPageItem *item) {
-  return (item->record.itemFlags & kVKPageItemTextOnPath) != 0 &&
-         item->record.secondTextLink.read().ParentStory != 0;
-}
-
 bool intersects(const VKCGRect &a, const VKCGRect &b) {
   VKCGRect unused;
   return VKCGRectIntersection(&a, &b, &unused);
@@ -249,7 +244,7 @@ VKCGRect DVBoxView::getDVBoxViewRect() const {
   auto read = [&] { rect = frame(); };
   // Frames are set on the main thread; the text path may ask from another.
   ardix::platform::MainQueue::runSync(read);
-  if (mPageItem != nullptr && hasTextOnPath(mPageItem))
+  if (mPageItem != nullptr && VKHasTextOnPath(mPageItem->record))
     rect = VKCGRectInset(rect, kTextOnPathMargin, kTextOnPathMargin);
   return VKCGRectInset(rect, kBoxMargin, kBoxMargin);
 }
@@ -288,7 +283,7 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   canvas.saveState();
   double dx = kBoxMargin - look.pathBounds.x;
   double dy = kBoxMargin - look.pathBounds.y;
-  if (hasTextOnPath(item)) {
+  if (VKHasTextOnPath(item->record)) {
     dx += kTextOnPathMargin;
     dy += kTextOnPathMargin;
   }
@@ -401,7 +396,7 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
   if (stroke.weight != 0 && stroke.alignment != 2 && !strokeDrawn && strokePaint) drawStroke();
   // The text: along the path, through the matrix of a rotated frame, or by
   // the column views (subviews), whose rules lie in the gutters here.
-  if (hasTextOnPath(item)) {
+  if (VKHasTextOnPath(item->record)) {
     for (DVView *subview : subviews()) {
       if (auto *pathView = dynamic_cast<DVTextOnPathView *>(subview))
         pathView->drawTextOnPath(canvas, dirty);

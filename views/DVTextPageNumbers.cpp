@@ -49,9 +49,7 @@ void DVTextView::setPageNum(int32_t pageNumber) {
       box != nullptr ? dynamic_cast<DVLayoutManager *>(box->mDVLayoutMgr.get()) : nullptr;
   if (layout == nullptr || box->mPageItem == nullptr) return;
   // The path text's markers when the item's text runs on its path.
-  const bool pathText = item->record.secondTextLink.read().textPathCount > 0 ||
-                        (item->record.itemFlags & kVKPageItemTextOnPath) != 0;
-  VKTextLinkRec &slot = pathText ? item->record.secondTextLink.get() : item->record.storyLink.get();
+  VKTextLinkRec &slot = VKShownTextLink(item->record);
   VKStoryRec *story = slot.story;
   if (story == nullptr || !story->pageNumberMarkers) return;
   VKData *markers = story->pageNumberMarkers.get();

@@ -670,11 +670,6 @@ VKRect outerBounds(const VKPageItemRec &record) {
   return VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
 }
 
-bool hasTextOnPath(const VKPageItem *item) {
-  return (item->record.itemFlags & kVKPageItemTextOnPath) != 0 &&
-         item->record.secondTextLink.read().ParentStory != 0;
-}
-
 // The items of the applied (active) state of a multi-state object, scanning
 // from the last state; null when no state applies.
 VKArray *appliedStateItems(const VKPageItem *item) {
@@ -866,7 +861,8 @@ void VKMakeBoxView(vkReader::VKDocument *document, VKPageItem *item) {
   if (frame.width < 2.0 && frame.height < 2.0) return;
   frame.width = std::max(frame.width, 1.0);
   frame.height = std::max(frame.height, 1.0);
-  if (hasTextOnPath(item)) frame = VKCGRectInset(frame, -kTextOnPathMargin, -kTextOnPathMargin);
+  if (VKHasTextOnPath(item->record))
+    frame = VKCGRectInset(frame, -kTextOnPathMargin, -kTextOnPathMargin);
   frame = VKCGRectInset(frame, -kBoxMargin, -kBoxMargin);
   auto *view = new DVBoxView(frame);
   view->setClipsToBounds(true);

@@ -71,7 +71,10 @@ bool refuse(const std::string &reason) {
 }
 
 // The worker of "app", else of "appURL"; none for neither. False (refused)
-// when "appURL" is given but names no installed application.
+// when "appURL" is given but names no installed application: the link asked
+// for its result to open there, and converting without opening it would
+// report a success the caller did not ask for; the refusal's reason is
+// logged instead.
 bool chooseWorker(const std::map<std::string, std::string> &parameters,
                   std::shared_ptr<OpenInWorker> &worker) {
   if (const auto name = decoded(parameters, "app")) {
@@ -267,6 +270,9 @@ DSConversionOptions conversionOptions(const std::map<std::string, std::string> &
     std::optional<int32_t> mode;
     if (const auto text = raw(parameters, "loResPreviews"))
       mode = URLSchemeManager::parseProgress(*text);
+    // A link's number outside the three extraction modes (0 none, 1, 2)
+    // names no mode; it is taken as the nearest one, the choice the export
+    // sheet would have offered, rather than silently as the default.
     options.set("loResPreviewExtractMode",
                 mode ? std::clamp<int64_t>(*mode, 0, kMaximumLoResPreviewMode)
                      : defaults.integerForKey("loResPreviewExtractMode"));
@@ -282,10 +288,15 @@ DSConversionOptions conversionOptions(const std::map<std::string, std::string> &
     }
   }
   if (const auto text = raw(parameters, "resolution")) {
-    if (const auto resolution = URLSchemeManager::parseProgress(*text)) {
+    // A resolution above the export sheet's highest is held to it, so a link
+    // asks for no picture a user could not choose. One below the lowest
+    // names no picture at all and is left out: the export keeps its own
+    // resolution rather than writing a page of one pixel per inch as though
+    // that had been asked for.
+    const auto resolution = URLSchemeManager::parseProgress(*text);
+    if (resolution && *resolution >= Settings::kMinimumImageResolution) {
       options.set("exportImageResolution",
-                  std::clamp<int64_t>(*resolution, Settings::kMinimumImageResolution,
-                                      Settings::kMaximumImageResolution));
+                  std::min<int64_t>(*resolution, Settings::kMaximumImageResolution));
     }
   }
   const std::optional<std::string> close = raw(parameters, "closeOnCompletion");
@@ -451,7 +462,8 @@ bool handleDownloadAndExportCommand(const std::string &url, const URLComponents 
     source = "Google";
   }
   if (!name) {
-    // Nothing would name the file: nothing is downloaded.
+    // Nothing would name the file, so nothing would export it: it is not
+    // downloaded at all, rather than fetched and left unused in the folder.
     ui::log("log", {{"text", std::string("downloadandexport without designid or docsfilename")}});
     return true;
   }

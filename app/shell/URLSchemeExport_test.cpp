@@ -117,7 +117,10 @@ TEST_F(URLSchemeExportTest, OptionsFollowTheParameters) {
   EXPECT_EQ(options.integer("closeOnCompletion"), 0);
   EXPECT_EQ(options.integer("exportImageResolution"), 2400);
   EXPECT_EQ(options.integer("loResPreviewExtractMode"), 2);
-  EXPECT_EQ(optionsOf("&resolution=-5").integer("exportImageResolution"), 1);
+  // A resolution that names no picture leaves the export's own.
+  EXPECT_FALSE(optionsOf("&resolution=-5").contains("exportImageResolution"));
+  EXPECT_FALSE(optionsOf("&resolution=0").contains("exportImageResolution"));
+  EXPECT_EQ(optionsOf("&resolution=1").integer("exportImageResolution"), 1);
 
   // Only IDML takes the preview options.
   target_.requests.clear();

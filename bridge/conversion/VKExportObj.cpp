@@ -383,6 +383,10 @@ int32_t VKExportObj::renderPDFPage(double width, double height) {
     pdfCanvas_ = PDFCanvas::CreateInMemory(info);
     if (!pdfCanvas_) return kVKExportFailed;
   }
+  // The page is begun at the box's size, which its MediaBox records. Its
+  // crop, bleed, trim and art boxes are the same rectangle; they are not
+  // written, since the PDF surface writes none, and a page without them
+  // takes its media box for each (pdfinfo -box shows all five equal).
   if (!pdfCanvas_->beginPage(width, height)) {
     pdfCanvas_.reset();
     return kVKExportFailed;

@@ -7,10 +7,13 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +237,35 @@ TEST(PageExport, SinglePDFHoldsEveryPageAndSeparateFilesOneEach) {
   const std::string text(pdf.begin(), pdf.end());
   EXPECT_EQ(text.compare(0, 5, "%PDF-"), 0);
   EXPECT_NE(text.find("Norvane"), std::string::npos) << "the creator";
+  // Each page's five boxes are its rectangle at the origin, as pdfinfo reads
+  // them.
+  if (!ardix::testing::toolOutput("command -v pdfinfo").empty()) {
+    std::map<int, std::map<std::string, std::array<double, 4>>> pages;
+    std::istringstream lines(ardix::testing::toolOutput(
+        "pdfinfo -box -f 1 -l 5 '" + (single.path / "Untitled-1.pdf").string() + "'"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      int page = 0;
+      char name[16] = {};
+      std::array<double, 4> box{};
+      if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &page, name, &box[0],
+                      &box[1], &box[2], &box[3]) == 6)
+        pages[page][name] = box;
+    }
+    ASSERT_EQ(pages.size(), 5u);
+    for (const auto &[page, boxes] : pages) {
+      SCOPED_TRACE(page);
+      ASSERT_EQ(boxes.count("MediaBox"), 1u);
+      const std::array<double, 4> &media = boxes.at("MediaBox");
+      EXPECT_EQ(media[0], 0);
+      EXPECT_EQ(media[1], 0);
+      EXPECT_GT(media[2], 0);
+      for (const char *name : {"CropBox", "BleedBox", "TrimBox", "ArtBox"}) {
+        ASSERT_EQ(boxes.count(name), 1u) << name;
+        EXPECT_EQ(boxes.at(name), media) << name;
+      }
+    }
+  }
 
   Folder separate("separate");
   exporter =

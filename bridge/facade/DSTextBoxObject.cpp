@@ -47,10 +47,7 @@ VKPageItem *DSTextBoxObject::vkPageItem() {
 VKTextLinkRec *DSTextBoxObject::vkStoryRecPtr() {
   VKPageItem *item = vkPageItem();
   if (item == nullptr) return nullptr;
-  if (item->record.secondTextLink.read().textPathCount > 0 ||
-      (item->record.itemFlags & kVKPageItemTextOnPath) != 0)
-    return &item->record.secondTextLink.get();
-  return &item->record.storyLink.get();
+  return &VKShownTextLink(item->record);
 }
 
 VKStoryRec *DSTextBoxObject::vkStoryInfoRecPtr() {

@@ -268,7 +268,12 @@ int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *it
       copy.releaseMembers();
     }
     if (record.listType == kListBullet && record.bulletsFont > 0) {
-      auto current = ardix::platform::FontAttribute(first);
+      // The bullet font is opened at the size the marker already has (its
+      // character style's, else the paragraph's first character's): no later
+      // pass sizes the run again, and a bullet at the 12 points of a font
+      // asked for at size 0 would stand small beside 30-point text, where
+      // page-layout programs draw it at the text's size.
+      auto current = ardix::platform::FontAttribute(shown.attributes(0));
       const double size = current ? current->pointSize() : 0;
       const std::string styleName(fieldText(record.bulletsFontStyle));
       if (auto font = VKDisplayFontForID(document, record.bulletsFont, styleName.c_str(), size)) {

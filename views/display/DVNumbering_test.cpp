@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
+#include "platform/text/Font.h"
 #include "views/display/DVDisplayAttributeIDs.h"
 #include "views/display/DVStoryMarkers.h"
 #include "views/display/DVTextAttributes.h"
@@ -29,6 +31,7 @@ struct Paragraph {
   int32_t startAt = 1;
   uint16_t bullet = 0;
   const char *after = "^t";
+  int32_t bulletFont = 0;
 };
 
 // Paragraphs ending in returns, each carrying its bullets record.
@@ -42,6 +45,7 @@ AttributedString listText(const std::vector<Paragraph> &paragraphs) {
     record.numberingFormat = kArabic;
     record.startAt = p.startAt;
     record.bulletCharacter = p.bullet;
+    record.bulletsFont = p.bulletFont;
     std::strncpy(record.numberingExpression, p.expression, sizeof record.numberingExpression - 1);
     std::strncpy(record.bulletsTextAfter, p.after, sizeof record.bulletsTextAfter - 1);
     auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof record);
@@ -109,6 +113,37 @@ TEST_F(Numbering, BulletsAndTemplateCodes) {
   EXPECT_EQ(DVInsertBulletsAndNumbers(document_, frame_, nullptr, plain), 0);
   AttributedString empty;
   EXPECT_EQ(DVInsertBulletsAndNumbers(document_, frame_, nullptr, empty), 0);
+}
+
+// A bullet in a font of its own is drawn at the size of the text beside it,
+// not at the 12 points of a font asked for without a size.
+TEST_F(Numbering, ABulletInItsOwnFontTakesTheTextsSize) {
+  std::shared_ptr<const ardix::platform::Font> body(
+      ardix::platform::Font::WithFamily("DejaVu Sans", false, false, 30));
+  if (!body) GTEST_SKIP() << "DejaVu Sans is not installed";
+  auto *families = new VKBinaryDict();
+  document_->dataRec->fontFamilies = families;
+  auto *family = new VKFontFamily();
+  family->record.Self = 5;
+  family->record.Name = VKRef<VKString>::adopt(new VKString("DejaVu Serif"));
+  families->setObjectForKey(family, 5, kVKValueTypeObject, 0);
+  family->release();
+
+  Paragraph paragraph{u"large", 1};
+  paragraph.bullet = u'*';
+  paragraph.bulletFont = 5;
+  AttributedString text = listText({paragraph});
+  text.addAttribute(ardix::platform::NSFontAttributeName, body, {0, text.length()});
+  ASSERT_EQ(DVInsertBulletsAndNumbers(document_, frame_, nullptr, text), 1);
+  EXPECT_EQ(text.string(), u"*\tlarge\r");
+  const auto bullet = ardix::platform::FontAttribute(text.attributes(0));
+  ASSERT_TRUE(bullet);
+  EXPECT_EQ(bullet->familyName(), "DejaVu Serif");
+  EXPECT_EQ(bullet->pointSize(), 30);
+  const auto tab = ardix::platform::FontAttribute(text.attributes(1));
+  ASSERT_TRUE(tab);
+  EXPECT_EQ(tab->familyName(), "DejaVu Sans");
+  EXPECT_EQ(tab->pointSize(), 30);
 }
 
 TEST_F(Numbering, OnlyTheFirstColumnBreakBecomesAFormFeed) {

@@ -16,8 +16,6 @@ void widen(double *smallest, double *largest, double size) {
   if (*largest < size) *largest = size;
 }
 
-bool hasText(const VKRef<VKString> &text) { return text && text->length() > 0; }
-
 // True when name ends in a blank followed by "MT" or "LT"; its length
 // without those three characters is then given.
 bool hasVendorSuffix(const VKString *name, int64_t *shortLength) {
@@ -113,7 +111,7 @@ void VKAddUsedFont(VKDocumentDataRec *document, VKPageItem *, int32_t familyId,
     }
   }
 
-  if (!hasText(family->record.Name) && !hasText(family->record.strings[0])) return;
+  if (!VKHasText(family->record.Name) && !VKHasText(family->record.strings[0])) return;
 
   const VKArray *fonts = family->record.fonts.get();
   if (fonts != nullptr && fonts->count() > 0 && styleName != nullptr) {

@@ -104,3 +104,7 @@ class VKString : public VKObject {
   char16_t pendingHighSurrogate_ = 0;
   int16_t tag_ = 0;
 };
+
+// True for a string that holds at least one character; null is empty.
+inline bool VKHasText(const VKString *text) { return text != nullptr && text->length() > 0; }
+inline bool VKHasText(const VKRef<VKString> &text) { return VKHasText(text.get()); }

@@ -119,12 +119,10 @@ bool withoutProfile(uint32_t type) {
 
 bool hasData(const VKPicBoxRec &graphic) { return VKPictureHasImageData(graphic); }
 
-bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
-
 // The name the extracted file is made from: the graphic's file path, or its
 // display name when it has no path.
 VKString *extractionName(const VKPicBoxRec &graphic) {
-  if (hasText(graphic.file.location.get())) return graphic.file.location.get();
+  if (VKHasText(graphic.file.location.get())) return graphic.file.location.get();
   return graphic.Name.get();
 }
 
@@ -212,7 +210,7 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
   if (noProfileFlags && !withoutProfile(graphic.imageType)) {
     indent(level + 2);
     VKString *profileName = graphic.profile.read().profileName.get();
-    if (hasText(profileName)) {
+    if (VKHasText(profileName)) {
       writeStringProperty("Profile", VKEscapeIDMLName(profileName, kVKEscapeSet1).c_str(), false);
       if (graphic.profile.read().profileData) {
         indent(level + 2);
@@ -260,7 +258,7 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
       VKUniStrToUTF8(&written, path);
       context.filesExtractedAhead.emplace_back(path);
     }
-    const bool hasPath = hasText(graphic.file.location.get()) || written.count > 0;
+    const bool hasPath = VKHasText(graphic.file.location.get()) || written.count > 0;
     if (status == 0 && hasPath && (extraction % 2) == 1) {
       char path[kVKCStringBufferSize];
       VKUniStrToUTF8(&written, path);
@@ -438,7 +436,7 @@ int32_t IDMLGraphicWriter::writeClippingPathSettings(const VKPicBoxRec *graphic)
       documentData != nullptr && documentData->documentType == kVKDocumentTypeInDesign;
   if (inDesign) {
     index = clippingType == 2 ? settings.ids[1] : settings.ids[0];
-    if (hasText(settings.name.get())) {
+    if (VKHasText(settings.name.get())) {
       pathName = VKEscapeIDMLName(settings.name.get(), kVKEscapeSet17);
     } else if (index == -1) {
       pathName = "$ID/";

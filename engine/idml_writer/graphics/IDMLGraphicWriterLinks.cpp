@@ -41,8 +41,6 @@ std::string storedText(const VKString *text) {
   return value;
 }
 
-bool nonEmpty(const VKString *text) { return text != nullptr && text->length() > 0; }
-
 }  // namespace
 
 const std::string &IDMLGraphicWriter::linkTimeText(uint64_t fileTime) {
@@ -77,9 +75,9 @@ int32_t IDMLGraphicWriter::writeLink(VKLinkFileInfo *link, VKObject *filePathHol
                        kRenditionActual);
   }
   VKString *uri = replacementPath;
-  if (!nonEmpty(uri))
-    uri = nonEmpty(record.LinkResourceURI.get()) ? record.LinkResourceURI.get() : nullptr;
-  if (uri == nullptr && picture != nullptr && nonEmpty(graphicPath)) uri = graphicPath;
+  if (!VKHasText(uri))
+    uri = VKHasText(record.LinkResourceURI.get()) ? record.LinkResourceURI.get() : nullptr;
+  if (uri == nullptr && picture != nullptr && VKHasText(graphicPath)) uri = graphicPath;
   if (uri != nullptr) writeAttribute("LinkResourceURI", VKPercentEncodeURL(uri));
   const std::string format = storedText(record.LinkResourceFormat.get());
   writeAttribute("LinkResourceFormat", "$ID/" + (format.empty() ? std::string("TIFF") : format));

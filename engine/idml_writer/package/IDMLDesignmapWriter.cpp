@@ -27,8 +27,6 @@ namespace {
 constexpr int32_t kMathMLSwatchVersion = 5120;
 constexpr const char *kLowestProductVersion = "8.1(419)";
 
-bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
-
 }  // namespace
 
 int32_t IDMLDesignmapWriter::writeDesignmap() {
@@ -106,7 +104,8 @@ int32_t IDMLDesignmapWriter::writeAidInstruction() {
   writeAttribute("type", "document");
   writeAttribute("readerVersion", "6.0");
   writeAttribute("featureSet", "257");
-  if (targetVersion > kIDMLVersionLowest && documentData && hasText(documentData->productVersion)) {
+  if (targetVersion > kIDMLVersionLowest && documentData &&
+      VKHasText(documentData->productVersion)) {
     writeEscapedAttribute("product", documentData->productVersion, kVKEscapeSet11);
   } else {
     writeAttribute("product", kLowestProductVersion);

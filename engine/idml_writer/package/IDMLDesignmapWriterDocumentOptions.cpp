@@ -38,13 +38,11 @@ constexpr double kDefaultMaximumFontSize = 324;
 
 bool bit(uint32_t flags, int number) { return (flags >> number) & 1u; }
 
-bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
-
 // "Kind/" and a style name, or "Kind/" and the fallback without a name or
 // without styles of that kind.
 std::string styleReference(VKObject *group, VKString *name, const char *kind,
                            const char *fallback) {
-  if (group != nullptr && hasText(name))
+  if (group != nullptr && VKHasText(name))
     return std::string(kind) + VKEscapeIDMLName(name, kVKEscapeSet17);
   return std::string(kind) + fallback;
 }

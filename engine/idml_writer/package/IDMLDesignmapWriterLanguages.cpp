@@ -17,8 +17,6 @@ constexpr const char *kDefaultLanguage =
     "SublanguageName=\"$ID/USA\" Id=\"269\" HyphenationVendor=\"Hunspell\" "
     "SpellingVendor=\"Hunspell\" />\n";
 
-bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
-
 bool hasAllQuotes(const VKLinguisticRec &record) {
   return record.SingleQuotes[0] != 0 && record.SingleQuotes[1] != 0 &&
          record.DoubleQuotes[0] != 0 && record.DoubleQuotes[1] != 0;
@@ -131,11 +129,11 @@ int32_t IDMLDesignmapWriter::writeLanguages() {
       writeAttribute("SingleQuotes", singles ? row->singleQuotes : "&apos;&apos;");
       writeAttribute("DoubleQuotes", doubles ? row->doubleQuotes : "&quot;&quot;");
     }
-    if (hasText(record.PrimaryLanguageName.get())) {
+    if (VKHasText(record.PrimaryLanguageName.get())) {
       writeBuiltinNameAttribute("PrimaryLanguageName",
                                 plainName(record.PrimaryLanguageName.get()).c_str());
     }
-    if (hasText(record.SublanguageName.get())) {
+    if (VKHasText(record.SublanguageName.get())) {
       writeBuiltinNameAttribute("SublanguageName", plainName(record.SublanguageName.get()).c_str());
     }
     writeIntAttribute("Id", record.Id);

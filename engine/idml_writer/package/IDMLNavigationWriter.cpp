@@ -45,8 +45,6 @@ Object *entryAt(const VKBinaryDict *dictionary, int64_t index) {
   return dynamic_cast<Object *>(dictionary->objectAtIndex(index));
 }
 
-bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
-
 int32_t writtenViewSetting(const VKHyperlinkDestinationRec &record) {
   return record.ViewPercentage != 0 ? record.ViewSetting : kInheritZoom;
 }
@@ -110,7 +108,7 @@ int32_t IDMLNavigationWriter::writeHyperlinkDestinations(int32_t urlPass) {
       const int32_t viewSetting = writtenViewSetting(record);
       std::string self = std::string("HyperlinkPageDestination/") +
                          VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17);
-      if (record.NameManually != 0 || !hasText(record.Name.get())) {
+      if (record.NameManually != 0 || !VKHasText(record.Name.get())) {
         const char *settingName =
             VKEnumValueName(vkIDMLEnumTable::kHyperlinkDestinationPageSetting, viewSetting);
         self += std::string(" [") + (settingName ? settingName : "") + "]";
@@ -288,7 +286,7 @@ int32_t IDMLNavigationWriter::writeHyperlinks() {
 
 int32_t IDMLNavigationWriter::writeHyperlink(const VKHyperlinkSource *source,
                                              const VKHyperlinkAppearanceRec *look) {
-  if (source == nullptr || look == nullptr || !hasText(look->nameCopy.get())) return 0;
+  if (source == nullptr || look == nullptr || !VKHasText(look->nameCopy.get())) return 0;
   const VKHyperlinkSourceRec &record = source->record;
   indent(1);
   beginElement("Hyperlink");
@@ -334,7 +332,7 @@ int32_t IDMLNavigationWriter::writeHyperlink(const VKHyperlinkSource *source,
       text = "n";
     } else if (kind >= 0 && kind <= kVKDestinationURL) {
       const VKHyperlinkDestinationRec &target = destination->record;
-      if (hasText(target.Name.get())) {
+      if (VKHasText(target.Name.get())) {
         text = std::string(VKIDMLDestinationKindName(target)) + "/" +
                VKEscapeIDMLString(target.Name.get(),
                                   kind == kVKDestinationURL ? kVKEscapeSet2065 : kVKEscapeSet17);
@@ -502,11 +500,11 @@ int32_t IDMLNavigationWriter::writePDFComments() {
     beginElement("PDFComment");
     writeObjectRefAttribute("Self", record.commentID);
     writeAttribute("CommentReviewer",
-                   hasText(record.reviewer.get())
+                   VKHasText(record.reviewer.get())
                        ? VKEscapeIDMLString(record.reviewer.get(), kVKEscapeSet11)
                        : std::string(kVKBuiltInNamePrefix));
     std::string content = kVKBuiltInNamePrefix;
-    if (hasText(record.content.get())) {
+    if (VKHasText(record.content.get())) {
       const std::string escaped = VKEscapeIDMLString(record.content.get(), kVKEscapeSet11);
       content = record.content->tag() == kVKStringTagBuiltInName ? kVKBuiltInNamePrefix + escaped
                                                                  : escaped;

@@ -19,8 +19,6 @@ constexpr int kAlwaysBuiltInKinsokuTables = 5;
 // The last of the named mojikumi sets a table is based on.
 constexpr int32_t kLastMojikumiSet = 16;
 
-bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
-
 bool isBuiltInName(const VKString *name) {
   constexpr int16_t kBuiltInTag = 0x201;
   return name != nullptr && (name->tag() & kBuiltInTag) == kBuiltInTag;

@@ -148,7 +148,7 @@ TEST(StylesTest, NextStyleNamesAndPreviewColours) {
   VKObject *paragraphs = record->paragraphStyleGroup;
   const int32_t root = fixture.rootOf(paragraphs);
   addStyle(paragraphs, 0x500, "Heads", root, true);
-  VKStyle *title = addStyle(paragraphs, 0x501, "Title", 0x500);
+  addStyle(paragraphs, 0x501, "Title", 0x500);
   VKStyle *body = addStyle(paragraphs, 0x502, "Body", root);
   VKStyle *lead = addStyle(paragraphs, 0x503, "Lead", root);
   VKStyle *quote = addStyle(paragraphs, 0x504, "Quote", root);

@@ -23,8 +23,6 @@ namespace {
 constexpr int32_t kDefaultKinsokuSet = 2;
 constexpr const char *kDefaultNumberingList = "[Default]";
 
-bool hasText(const VKString *text) { return text != nullptr && text->length() > 0; }
-
 }  // namespace
 
 const VKTopicStr *VKIDMLTopicText(const VKTopic *topic) {
@@ -72,7 +70,7 @@ std::string IDMLValueWriter::mojikumiTableReference(int32_t code) {
   const VKBinaryDict *tables = documentData ? documentData->mojikumiTables : nullptr;
   const auto *table =
       tables != nullptr ? static_cast<const VKMojikumi *>(tables->objectForKey(code)) : nullptr;
-  if (table == nullptr || !hasText(table->record.Name.get())) return {};
+  if (table == nullptr || !VKHasText(table->record.Name.get())) return {};
   return "MojikumiTable/" + VKEscapeIDMLString(table->record.Name.get(), kVKEscapeSet17);
 }
 

@@ -383,6 +383,21 @@ inline int32_t VKTextLinkTargetID(const VKPageItemRec &record, const VKTextLinkR
   return &link == &path && path.textPathCount > 0 ? path.textPathCount : record.Self;
 }
 
+// True for an item whose text runs on its path and names its story.
+inline bool VKHasTextOnPath(const VKPageItemRec &record) {
+  return (record.itemFlags & kVKPageItemTextOnPath) != 0 &&
+         record.secondTextLink.read().ParentStory != 0;
+}
+
+// The link of the text the item shows: its text-on-path link when its text
+// runs on its path, else its frame's story link.
+inline VKTextLinkRec &VKShownTextLink(VKPageItemRec &record) {
+  if (record.secondTextLink.read().textPathCount > 0 ||
+      (record.itemFlags & kVKPageItemTextOnPath) != 0)
+    return record.secondTextLink.get();
+  return record.storyLink.get();
+}
+
 // The behaviours of the item that the event triggers (a VKArray of
 // VKBehaviorListData), with the event's list made when the item has none.
 VKArray *VKBehaviorsForEvent(VKPageItemRec *record, int32_t event);

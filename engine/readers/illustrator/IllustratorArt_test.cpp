@@ -410,8 +410,6 @@ TEST(IllustratorShapes, RectanglesEllipsesAndBounds) {
   VKPathPoint topAgain = Curve(top.anchor, top.leftDirection, top.anchor);
   EXPECT_EQ(KindOf({fromTop, right, bottom, left, topAgain}), 1);
 
-  TextReader text("");
-  vkReader::IllustratorReader *reader = text.reader;
   // A one-point path keeps its start bounds and is measured again.
   {
     auto paths = VKRef<VKArray>::adopt(new VKArray());

@@ -64,8 +64,6 @@ bool startsWithIgnoringCase(const std::string &text, const char *prefix) {
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool hasText(const VKRef<VKString> &text) { return text && text->length() > 0; }
-
 bool hasBits(uint32_t word, uint32_t bits) { return (word & bits) == bits; }
 
 }  // namespace
@@ -78,6 +76,10 @@ VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
     const uint8_t c = data->readByte();
     ++consumed;
     uint8_t byte = c;
+    // Only a "%" with two hexadecimal digits is an escape. A "%" followed
+    // by anything else is a percent sign of the file's own name: decoding
+    // it as well would turn "100%zz.tif" into a byte no such file has, and
+    // the link would name a file that is nowhere.
     if (c == '%' && consumed + 2 <= count && data->length() - data->position() >= 2) {
       const uint8_t *next = data->currentBytes();
       if (isHexDigit(next[0]) && isHexDigit(next[1])) {
@@ -99,6 +101,9 @@ VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
     cutAtCharacter(&decoded, kLinkTextBuffer - 1);
     flagged = true;
   }
+  // A path cut short (at an escaped zero byte or at the buffer's size) no
+  // longer names the placed file; the warning tells the user why the link
+  // will be missing instead of letting it fail unexplained.
   if (flagged)
     VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
                        "Link Path");
@@ -131,7 +136,7 @@ void IDLinkReader::normalizeLinkPath(VKString *path) {
 }
 
 int32_t IDLinkReader::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file) {
-  if (link == nullptr || file == nullptr || !hasText(file->location)) return 0;
+  if (link == nullptr || file == nullptr || !VKHasText(file->location)) return 0;
   if (link->record.flags & kIDLinkNoLocalFile) return 0;
   if (link->record.flag != 0) return 1;
   VKUniStr1024 located;
@@ -149,7 +154,7 @@ int32_t IDLinkReader::locateLinkedFile(VKLinkFileInfo *link, VKFileRec *file) {
 
 void IDLinkReader::setLinkFileType(VKLinkFileInfo *link) {
   if (link == nullptr) return;
-  link->record.fileType = hasText(link->record.LinkResourceFormat)
+  link->record.fileType = VKHasText(link->record.LinkResourceFormat)
                               ? VKFileTypeForFormatName(link->record.LinkResourceFormat.get())
                               : 0;
 }
@@ -184,7 +189,7 @@ void IDLinkReader::readLink(IDPacket *packet, VKLinkFileInfo *link, VKFileRec *f
       if (uriFirst) uri = VKRef<VKString>::adopt(objects_.readString(data));
       auto second = VKRef<VKString>::adopt(objects_.readString(data));
       if (!uri) uri = second;
-      if (!hasText(uri)) {
+      if (!VKHasText(uri)) {
         uri = VKRef<VKString>::retain(static_cast<VKString *>(record.members[0].get()));
         record.members[0] = VKRef<VKObject>::adopt(new VKString(""));
       }
@@ -235,7 +240,7 @@ void IDLinkReader::readLinkObject(IDPacket *packet, VKLinkFileInfo *link, VKFile
   data->seek(12);
   data->skip(20);
   auto stamp = VKRef<VKString>::adopt(objects_.readString(data));
-  if (!hasText(record.LinkImportStamp) && hasText(stamp)) record.LinkImportStamp = stamp;
+  if (!VKHasText(record.LinkImportStamp) && VKHasText(stamp)) record.LinkImportStamp = stamp;
   const int64_t created = data->readInt64();
   const int64_t modified = data->readInt64();
   if (record.times[kVKLinkCreationTime] == 0) record.times[kVKLinkCreationTime] = created;
@@ -263,7 +268,7 @@ void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *li
   record.embeddedObjectID = embedded;
   if (embedded != 0) record.StoredState = 3;
   auto stamp = VKRef<VKString>::adopt(objects_.readString(data));
-  if (hasText(stamp)) record.LinkImportStamp = stamp;
+  if (VKHasText(stamp)) record.LinkImportStamp = stamp;
   record.times[kVKLinkCreationTime] = data->readInt64();
   record.resourceSize = static_cast<uint64_t>(data->readInt64());
   record.LinkResourceFormat = VKRef<VKString>::adopt(objects_.readString(data));
@@ -279,7 +284,8 @@ void IDLinkReader::readLinkResource(IDMarkerPacket *resource, VKLinkFileInfo *li
       file->location = VKRef<VKString>::adopt(imagePath->copy());
     }
   }
-  if (hasText(record.LinkImportStamp) && (!hasText(file->names[1]) || !hasText(file->names[2]))) {
+  if (VKHasText(record.LinkImportStamp) &&
+      (!VKHasText(file->names[1]) || !VKHasText(file->names[2]))) {
     readAssetNames(record.LinkImportStamp.get(), file);
   }
 
@@ -323,12 +329,12 @@ void IDLinkReader::readAssetNames(const VKString *text, VKFileRec *file) {
     size_t position = at + 1;
     const std::string name = run(&position, lengthText(&position));
     const std::string detail = run(&position, lengthText(&position));
-    if (!name.empty() && !hasText(file->names[1]))
+    if (!name.empty() && !VKHasText(file->names[1]))
       file->names[1] = VKRef<VKString>::adopt(new VKString(name.c_str()));
-    if (!detail.empty() && !hasText(file->names[2])) {
+    if (!detail.empty() && !VKHasText(file->names[2])) {
       file->names[2] = VKRef<VKString>::adopt(new VKString(detail.c_str()));
     }
-    if (hasText(file->names[1]) && hasText(file->names[2])) return;
+    if (VKHasText(file->names[1]) && VKHasText(file->names[2])) return;
   }
 }
 

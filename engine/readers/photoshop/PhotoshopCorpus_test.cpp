@@ -267,6 +267,13 @@ TEST_F(PhotoshopCorpusTest, NamesGroupsPlacedFilesAndText) {
   EXPECT_EQ(placed.placedKey, PhotoshopKey("SoLd"));
   EXPECT_EQ(placed.placedType, PhotoshopKey("soLD"));
   EXPECT_EQ(placed.placedID, "903957cc-082d-464a-b13e-d55023442674");
+  // The descriptor's values after the warp's enumerations: the size and the
+  // resolution.
+  EXPECT_EQ(placed.pageNumber, 1);
+  EXPECT_EQ(placed.transform[4], 32);
+  EXPECT_EQ(placed.Wdth, 32);
+  EXPECT_EQ(placed.Hght, 32);
+  EXPECT_EQ(placed.textResolution, 72);
   EXPECT_EQ(PhotoshopUTF8(placed.linkedFile.fileName), "A.png");
   EXPECT_EQ(placed.linkedFile.fileType, PhotoshopKey("PNGf"));
   EXPECT_EQ(placed.linkedFile.kind, PhotoshopKey("liFD"));

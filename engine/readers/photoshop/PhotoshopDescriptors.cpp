@@ -66,6 +66,15 @@ int32_t PhotoshopReader::readTransformList(PhotoshopLayerRec *layer, int64_t len
   return readTransformListAt(layer, length, keyCode, keyText, 0);
 }
 
+// Items are read by the format's own layout: each item is its key, its type
+// code and its value, and the loop reads every item's key itself. An
+// enumeration ("enum") is two keys, its type id and its value; a class
+// ("type", "GlbC") is a Unicode name and a class id; a global object
+// ("GlbO") is a descriptor, as "Objc" is. Reading an enumeration as three
+// fields, the third being the next item's key, would lose that item's key:
+// a page number after an enumeration would be dropped, or a value after a
+// run of enumerations stored under the first one's key. Reading nothing for
+// a class or a global object would take the next key out of its bytes.
 int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t length, int depth) {
   if (layer == nullptr || fileMgr_ == nullptr || depth > kDeepestDescriptor) return 0;
   PhotoshopFileMgr *file = fileMgr_;
@@ -86,7 +95,7 @@ int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t len
       case PhotoshopKey("obj "):
       case PhotoshopKey("GlbO"):
         if (key.text == "generativeDocInfo") layer->generativeDocInfo = 1;
-        if (type != PhotoshopKey("GlbO")) parseDescriptorAt(layer, remaining(), depth + 1);
+        parseDescriptorAt(layer, remaining(), depth + 1);
         break;
       case PhotoshopKey("ObAr"):
         file->skip(4);
@@ -223,7 +232,8 @@ int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t len
         file->skip(8);
         break;
       case 0:
-        // A zero type ends the walk.
+        // No item has type 0 (it is the zero padding after a descriptor, or
+        // bytes out of step): the walk ends rather than read keys from it.
         end = file->position();
         break;
       default:
@@ -233,6 +243,9 @@ int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t len
   return 0;
 }
 
+// A list's items are a type code and a value each, without keys. The values
+// of the other common types are read past as well as the doubles and
+// descriptors that store, so a list that mixes types stays in step.
 int32_t PhotoshopReader::readTransformListAt(PhotoshopLayerRec *layer, int64_t length,
                                              uint32_t keyCode, const std::string &keyText,
                                              int depth) {
@@ -247,10 +260,17 @@ int32_t PhotoshopReader::readTransformListAt(PhotoshopLayerRec *layer, int64_t l
       const double value = file->readDouble();
       if (index < 8 && keyCode == PhotoshopKey("Trnf")) layer->transform[index] = value;
       if (index < 8 && keyText == "nonAffineTransform") layer->nonAffineTransform[index] = value;
-    } else if (type == PhotoshopKey("Objc") || type == PhotoshopKey("obj ")) {
+    } else if (type == PhotoshopKey("Objc") || type == PhotoshopKey("obj ") ||
+               type == PhotoshopKey("GlbO")) {
       parseDescriptorAt(layer, end - file->position(), depth + 1);
     } else if (type == PhotoshopKey("long")) {
       file->skip(4);
+    } else if (type == PhotoshopKey("comp")) {
+      file->skip(8);
+    } else if (type == PhotoshopKey("type") || type == PhotoshopKey("GlbC")) {
+      VKUniStr1024 scratch{};
+      readUnicodeString(&scratch);
+      readKey(file);
     } else if (type == PhotoshopKey("UntF")) {
       file->skip(12);
     } else if (type == PhotoshopKey("bool")) {

@@ -89,6 +89,53 @@ TEST(PhotoshopDescriptorTest, NumbersBoundsAndGenerativeValues) {
   EXPECT_EQ(parse(descriptor("", 1, nonAffine)).nonAffineTransform[7], 7);
 }
 
+// Each item after an enumeration, a class or a global object is read with its
+// own key: a value is neither dropped nor stored under an enumeration's key.
+TEST(PhotoshopDescriptorTest, ItemsAfterEnumerationsClassesAndObjectsKeepTheirKeys) {
+  const Bytes orientation = keyCode("Ornt") + "enum" + keyCode("Ornt") + keyCode("Hrzn");
+  EXPECT_EQ(parse(descriptor("", 2, orientation + longItem(keyCode("PgNm"), 4))).pageNumber, 4);
+
+  // A run of enumerations, the first under "PgNm": the long after them is
+  // the page count, not the page number.
+  const PhotoshopLayerRec run =
+      parse(descriptor("", 4,
+                       keyCode("PgNm") + "enum" + keyText("warpStyle") + keyText("warpNone") +
+                           orientation + keyText("warpRotate") + "enum" + keyCode("Ornt") +
+                           keyCode("Vrtc") + longItem(keyText("totalPages"), 9)));
+  EXPECT_EQ(run.totalPages, 9);
+  EXPECT_EQ(run.pageNumber, 0);
+
+  for (const char *classType : {"type", "GlbC"}) {
+    const Bytes item = keyText("shape") + classType + unicode("Rectangle") + keyCode("Rctn");
+    EXPECT_EQ(parse(descriptor("", 2, item + longItem(keyCode("PgNm"), 5))).pageNumber, 5)
+        << classType;
+  }
+
+  const PhotoshopLayerRec global =
+      parse(descriptor("", 2,
+                       keyText("generativeDocInfo") + "GlbO" +
+                           descriptor("generativeDocInfo", 1, longItem(keyCode("Vrsn"), 2)) +
+                           longItem(keyCode("PgNm"), 6)));
+  EXPECT_EQ(global.generativeDocInfo, 1);
+  EXPECT_EQ(global.generativeVersion, 2);
+  EXPECT_EQ(global.pageNumber, 6);
+
+  // A list mixing types stays in step up to its doubles.
+  Bytes mixed = keyCode("Trnf") + "VlLs" + be32(5) + "comp" + be64(1) + "type" + unicode("Point") +
+                keyCode("Pnt ") + "enum" + keyCode("Ornt") + keyCode("Hrzn") + "GlbO" +
+                descriptor("", 1, longItem(keyCode("PgNm"), 8)) + "doub" + beDouble(2.5);
+  const PhotoshopLayerRec list = parse(descriptor("", 1, mixed));
+  EXPECT_EQ(list.pageNumber, 8);
+  EXPECT_EQ(list.transform[4], 2.5);
+
+  // No item has type 0: the walk ends there.
+  EXPECT_EQ(
+      parse(
+          descriptor("", 3, orientation + keyCode("Zero") + be32(0) + longItem(keyCode("PgNm"), 7)))
+          .pageNumber,
+      0);
+}
+
 TEST(PhotoshopDescriptorTest, GenerationalGuidFollowsTheLastBoolean) {
   const auto guid = [](uint8_t flag) {
     return parse(descriptor("", 2,

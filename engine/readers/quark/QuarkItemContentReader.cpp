@@ -187,8 +187,22 @@ int32_t QuarkItemContentReader::readPictureBoxContent(QuarkItemRecord *record, V
         0, 0,
         VKQuarkFixedToDouble(record->h32(kQBottom)) - VKQuarkFixedToDouble(record->h32(kQTop)),
         VKQuarkFixedToDouble(record->h32(kQRight)) - VKQuarkFixedToDouble(record->h32(kQLeft))};
+    // The box may already exist (an extension entry that names the picture
+    // makes it), so its scales and opacity and the first picture settings
+    // of its placement record (two factors, a code, a percentage, a second
+    // code and two percentages) get their unscaled, full-strength values
+    // either way.
     picture.horizontalScale = 1.0;
     picture.verticalScale = 1.0;
+    picture.opacity = 100.0;
+    VKPicBoxPlacementRecord &placement = picture.placement.get();
+    placement.doubles[0] = 1.0;
+    placement.doubles[1] = 1.0;
+    placement.firstCode = 1;
+    placement.firstValue = 100.0;
+    placement.secondCode = 0;
+    placement.moreDoubles[0] = 100.0;
+    placement.moreDoubles[1] = 100.0;
   }
   const int32_t runaround = state->runaroundType;
   if (runaround == 1 || runaround == 6 || runaround == 9) readRunaroundPath(item);

@@ -1,8 +1,9 @@
 // The items of one spread's block into the model: groups are assembled from
 // their members (found by index in block or by link id), then every item is
 // moved into the spread layer of its document layer, the block read from
-// the last item to the first. Walks over file data carry a visited set and
-// a depth limit; a repeat is reported once and ends that walk.
+// the last item to the first; a table on the page or in a group is placed
+// as the text frame that holds it. Walks over file data carry a visited set
+// and a depth limit; a repeat is reported once and ends that walk.
 
 #include <algorithm>
 #include <set>
@@ -116,29 +117,64 @@ void topIndex(VKPageItem *group, Walk *walk, int32_t depth) {
   }
 }
 
-void placeMembers(VKSpreadLayer *layer, VKPageItem *group, Walk *walk, int32_t depth) {
+// What a placed item hands to the items that stand in its place: spread,
+// spread layer, layer id, master flag, spread id, page-layer id, page index,
+// page number and page.
+void takePlacement(VKPageItemRec *to, const VKPageItemRec &from) {
+  to->parentSpread = from.parentSpread;
+  to->parentList = from.parentList;
+  to->ItemLayer = from.ItemLayer;
+  to->itemFlags =
+      (to->itemFlags & ~kVKPageItemMasterItem) | (from.itemFlags & kVKPageItemMasterItem);
+  to->spreadID = from.spreadID;
+  to->spreadLayerID = from.spreadLayerID;
+  to->indexInSpread = from.indexInSpread;
+  to->pageNumber = from.pageNumber;
+  to->page = from.page;
+}
+
+// A table member at index of the group's child list becomes the text frame
+// that holds it: the frame takes the group's placement and link id and the
+// table's group flags, and stands in the table's place; the table lives on
+// in the frame's anchor box. A table that cannot be wrapped stays as it is.
+void wrapTableMember(QuarkTableBuilder &tables, VKPageItem *group, int64_t index) {
+  VKArray *children = group->record.childItems.get();
+  auto *table = static_cast<VKPageItem *>(children->objectAtIndex(index));
+  VKRef<VKPageItem> wrapper = VKRef<VKPageItem>::adopt(tables.wrapTableInTextFrame(table));
+  VKPageItem *frame = wrapper.get();
+  if (frame == nullptr) return;
+  VKPageItemRec &wrapped = frame->record;
+  takePlacement(&wrapped, group->record);
+  wrapped.parentItem = group;
+  wrapped.groupDepth = table->record.groupDepth;
+  constexpr uint64_t kGroupFlags = kQuarkItemGroupMember | kQuarkItemGroup;
+  QuarkItemState *frameState = VKQuarkItemState(frame);
+  const QuarkItemState *tableState = VKQuarkItemState(table);
+  const QuarkItemState *groupState = VKQuarkItemState(group);
+  if (frameState != nullptr) {
+    frameState->flags = (frameState->flags & ~kGroupFlags) |
+                        (tableState != nullptr ? tableState->flags & kGroupFlags : 0);
+    frameState->linkId = groupState != nullptr ? groupState->linkId : 0;
+  }
+  // The list hands back its reference to the table; the anchor box keeps its
+  // own.
+  VKRef<VKObject>::adopt(children->replaceObjectAtIndex(frame, index));
+}
+
+void placeMembers(QuarkTableBuilder &tables, VKPageItem *group, Walk *walk, int32_t depth) {
   if (group == nullptr || !group->record.childItems || !walk->enter(group, depth)) return;
-  const VKPageItemRec &from = group->record;
   VKArray *children = group->record.childItems.get();
   for (int64_t index = 0; index < children->count(); ++index) {
     auto *member = static_cast<VKPageItem *>(children->objectAtIndex(index));
     if (member == nullptr) continue;
     if (member->record.itemKind == kVKPageItemGroup) {
-      placeMembers(layer, member, walk, depth + 1);
-      continue;
+      placeMembers(tables, member, walk, depth + 1);
+    } else if (member->record.itemKind == kQuarkTableItemKind) {
+      wrapTableMember(tables, group, index);
+    } else {
+      takePlacement(&member->record, group->record);
+      member->record.parentItem = group;
     }
-    VKPageItemRec &rec = member->record;
-    rec.parentSpread = from.parentSpread;
-    rec.parentList = from.parentList;
-    rec.ItemLayer = from.ItemLayer;
-    rec.itemFlags =
-        (rec.itemFlags & ~kVKPageItemMasterItem) | (from.itemFlags & kVKPageItemMasterItem);
-    rec.spreadID = from.spreadID;
-    rec.spreadLayerID = from.spreadLayerID;
-    rec.indexInSpread = from.indexInSpread;
-    rec.pageNumber = from.pageNumber;
-    rec.page = from.page;
-    rec.parentItem = group;
   }
 }
 
@@ -157,10 +193,10 @@ void QuarkItemPlacement::findGroupTopIndex(VKPageItem *group) {
   reportRepeat(&context_.document, walk);
 }
 
-int32_t QuarkItemPlacement::placeGroupMembers(VKSpreadLayer *layer, VKPageItem *group) {
+int32_t QuarkItemPlacement::placeGroupMembers(VKSpreadLayer *, VKPageItem *group) {
   if (group == nullptr || !group->record.childItems) return -1;
   Walk walk;
-  placeMembers(layer, group, &walk, 0);
+  placeMembers(tables_, group, &walk, 0);
   reportRepeat(&context_.document, walk);
   return 0;
 }
@@ -294,17 +330,9 @@ int32_t QuarkItemPlacement::placeItemsOnLayers(VKSpread *spread) {
         // The new frame is ours; the layer keeps its own reference.
         VKRef<VKPageItem> wrapper = VKRef<VKPageItem>::adopt(tables_.wrapTableInTextFrame(item));
         if (VKPageItem *frame = wrapper.get()) {
-          VKPageItemRec &wrapped = frame->record;
-          wrapped.parentSpread = spread;
-          wrapped.parentList = target;
-          wrapped.ItemLayer = rec.ItemLayer;
-          wrapped.spreadID = rec.spreadID;
-          wrapped.spreadLayerID = rec.spreadLayerID;
-          wrapped.indexInSpread = rec.indexInSpread;
-          wrapped.pageNumber = rec.pageNumber;
-          wrapped.page = rec.page;
-          wrapped.itemFlags = (wrapped.itemFlags & ~kVKPageItemMasterItem) |
-                              (rec.itemFlags & kVKPageItemMasterItem);
+          takePlacement(&frame->record, rec);
+          if (QuarkItemState *frameState = VKQuarkItemState(frame))
+            frameState->linkId = state != nullptr ? state->linkId : 0;
           target->record.items.get()->addObject(frame);
         }
       } else {

@@ -3,7 +3,8 @@
 // The items of one spread's block into the model: groups assembled from
 // their members (by index in the block or by link id, table groups made into
 // tables), then every item moved into the spread layer of its document
-// layer. Walks over file data stop at a repeat or beyond a depth limit and
+// layer, a table on the page or in a group as the text frame that holds it.
+// Walks over file data stop at a repeat or beyond a depth limit and
 // report it once. The placement keeps no state of its own; through its
 // context it reads the document's block items and the file manager's pass
 // flags and format version, touches the model's layers, builds tables

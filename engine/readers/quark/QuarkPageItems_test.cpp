@@ -15,6 +15,7 @@
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/navigation/VKAddHyperlink.h"
@@ -26,6 +27,9 @@
 namespace {
 
 using quarktest::RecordProject;
+using vkReader::kQuarkItemGroup;
+using vkReader::kQuarkItemGroupMember;
+using vkReader::kQuarkItemNoFill;
 using vkReader::QuarkItemState;
 using vkReader::QuarkPageItem;
 
@@ -315,6 +319,76 @@ TEST(QuarkPageItemsTest, MembersAndLayers) {
     ASSERT_EQ(h.document->placement.assembleGroups(), 0);
     EXPECT_EQ(words->quark.layerIndex, boxKind == 4 ? 3 : 2) << boxKind;
   }
+}
+
+// A table standing on the page or in a group is placed as the text frame
+// that holds it: on the page the frame takes the table's placement and link
+// id; in a group the group's placement and link id and the table's group
+// flags, in the table's place among the members. The tables wait in the
+// frames' anchor boxes.
+TEST(QuarkPageItemsTest, TablesArePlacedInTextFrames) {
+  Fixture f;
+  f.project.manager->formatVersion = 2048;
+  VKSpread *spread = f.spread();
+  QuarkPageItem *words = f.item(3, VKRect{0, 0, 10, 10});
+  words->quark.linkId = 0x30;
+  QuarkPageItem *grouped = f.item(100, VKRect{10, 20, 110, 220});
+  grouped->record.PathBoundingBox = grouped->record.geometricBounds;
+  grouped->quark.linkId = 0x31;
+  grouped->quark.flags |= kQuarkItemGroup;
+  QuarkPageItem *alone = f.item(100, VKRect{200, 20, 260, 220});
+  alone->quark.linkId = 0x32;
+  QuarkPageItem *group = f.item(kVKPageItemGroup, VKRect{});
+  group->quark.linkId = 0x40;
+  group->quark.hasMembers = true;
+  group->quark.members = {{0x30, nullptr}, {0x31, nullptr}};
+  f.project.manager->documentSettings.passFlags |= vkReader::kQuarkPassHasGroups;
+  ASSERT_EQ(f.document->placement.placeItemsOnLayers(spread), 0);
+
+  auto *layer = static_cast<VKSpreadLayer *>(spread->record.itemLayers.get()->objectAtIndex(0));
+  const VKArray *placed = layer->record.items.get();
+  // The group took the block place of its member table, before the lone
+  // table; the block is placed last item first.
+  ASSERT_EQ(placed->count(), 2);
+  ASSERT_EQ(placed->objectAtIndex(1), group);
+  auto *outer = static_cast<VKPageItem *>(placed->objectAtIndex(0));
+  EXPECT_EQ(outer->record.itemKind, kVKPageItemTextFrame);
+  EXPECT_EQ(outer->record.geometricBounds.bottom, 263);
+  EXPECT_EQ(vkReader::VKQuarkItemState(outer)->linkId, 0x32);
+  EXPECT_EQ(outer->record.parentList, layer);
+  EXPECT_EQ(outer->record.ItemLayer, alone->record.ItemLayer);
+
+  // The members, last in the block first: the table's frame, then the text.
+  const VKArray *members = group->record.childItems.get();
+  ASSERT_EQ(members->count(), 2);
+  auto *frame = static_cast<VKPageItem *>(members->objectAtIndex(0));
+  EXPECT_EQ(members->objectAtIndex(1), words);
+  ASSERT_NE(frame, grouped);
+  EXPECT_EQ(frame->record.itemKind, kVKPageItemTextFrame);
+  EXPECT_EQ(frame->record.geometricBounds.bottom, 113);
+  EXPECT_EQ(frame->record.geometricBounds.right, 222);
+  const QuarkItemState *frameState = vkReader::VKQuarkItemState(frame);
+  EXPECT_EQ(frameState->linkId, 0x40);
+  EXPECT_NE(frameState->flags & kQuarkItemGroupMember, 0u);
+  EXPECT_NE(frameState->flags & kQuarkItemGroup, 0u);
+  EXPECT_NE(frameState->flags & kQuarkItemNoFill, 0u);
+  EXPECT_EQ(frame->record.parentSpread, spread);
+  EXPECT_EQ(frame->record.parentList, layer);
+  EXPECT_EQ(frame->record.ItemLayer, group->record.ItemLayer);
+  EXPECT_EQ(frame->record.parentItem, group);
+  EXPECT_EQ(frame->record.page, group->record.page);
+  EXPECT_EQ(words->record.parentList, layer);
+
+  // Both tables wait for the stories that hold their marks.
+  ASSERT_TRUE(f.document->anchoredItems);
+  std::vector<VKObject *> waiting;
+  for (int64_t index = 0; index < f.document->anchoredItems.get()->count(); ++index) {
+    auto *box = static_cast<VKAnchorBox *>(f.document->anchoredItems.get()->objectAtIndex(index));
+    auto *holder = static_cast<VKArray *>(box->record.item.get());
+    waiting.push_back(holder->objectAtIndex(0));
+  }
+  EXPECT_EQ(waiting, (std::vector<VKObject *>{alone, grouped}));
+  EXPECT_EQ(grouped->quark.anchorMark, 0x31);
 }
 
 TEST(QuarkPageItemsTest, GroupLoopsEndWithAWarning) {

@@ -189,6 +189,54 @@ TEST(QuarkPictureContent, BoxesWithoutReferenceOrContent) {
   EXPECT_FALSE(shape->record.graphicContent);
 }
 
+// A "QCOZ" box (item kind 4) gets a picture box the size of the box with
+// unscaled, fully opaque settings, also when an earlier entry made the
+// picture box with other values; nothing further is read.
+TEST(QuarkPictureContent, ContentZoneBoxStartsUnscaled) {
+  for (const bool madeBefore : {false, true}) {
+    SCOPED_TRACE(madeBefore);
+    PictureProject p({}, 2048, false);
+    auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(p.document->dataRec));
+    VKInitPageItemRecord(p.document->dataRec, &item.get()->record);
+    item->record.itemKind = 4;
+    item->record.shapeCode = 5;
+    if (madeBefore) {
+      item->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+      VKPicBoxRec &earlier = item->record.graphicContent.get()->record;
+      earlier.horizontalScale = 0.5;
+      earlier.verticalScale = 2;
+      earlier.opacity = 40;
+      earlier.placement->firstCode = 7;
+      earlier.placement->moreDoubles[1] = 3;
+    }
+    QuarkItemRecord record;
+    putType32(&record, 0, 0x51434F5A);
+    record.setH32(kQTop, 10 << 16);
+    record.setH32(kQLeft, 20 << 16);
+    record.setH32(kQBottom, 110 << 16);
+    record.setH32(kQRight, 220 << 16);
+    ASSERT_EQ(p.document->itemContent.readItemContent(&record, item.get()), 0);
+    EXPECT_TRUE(p.atSentinel());
+    EXPECT_EQ(item->quark.boxKind, 4);
+    EXPECT_EQ(item->quark.contentId, -1);
+    ASSERT_TRUE(item->record.graphicContent);
+    const VKPicBoxRec &box = item->record.graphicContent.get()->record;
+    EXPECT_EQ(box.rectangle.bottom, 100);
+    EXPECT_EQ(box.rectangle.right, 200);
+    EXPECT_EQ(box.horizontalScale, 1);
+    EXPECT_EQ(box.verticalScale, 1);
+    EXPECT_EQ(box.opacity, 100);
+    const VKPicBoxPlacementRecord &placement = box.placement.read();
+    EXPECT_EQ(placement.doubles[0], 1);
+    EXPECT_EQ(placement.doubles[1], 1);
+    EXPECT_EQ(placement.firstCode, 1);
+    EXPECT_EQ(placement.firstValue, 100);
+    EXPECT_EQ(placement.secondCode, 0);
+    EXPECT_EQ(placement.moreDoubles[0], 100);
+    EXPECT_EQ(placement.moreDoubles[1], 100);
+  }
+}
+
 // A picture-list entry of a newer project.
 VKRef<VKQuarkPicBoxData> listEntry(int32_t id, const char *type, const std::u16string &path) {
   auto entry = VKRef<VKQuarkPicBoxData>::adopt(new VKQuarkPicBoxData());
