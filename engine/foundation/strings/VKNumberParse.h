@@ -10,7 +10,9 @@
 // text is null.
 double VKParseDouble(const char *text);
 // Leading white space, an optional sign and the longest decimal prefix; 0 when
-// there is none. Values beyond the 32-bit range give its nearest end.
+// there is none. Values beyond the 32-bit range give its nearest end rather
+// than their low 32 bits: cut to 32 bits, a damaged or hostile count, size or
+// offset would come out as an unrelated number, often of the other sign.
 void VKParseInt(const char *text, int32_t *value);
 
 // Reads a plain decimal from bytes[position]: spaces and '+' signs are

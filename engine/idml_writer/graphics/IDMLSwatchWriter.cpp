@@ -133,6 +133,8 @@ void splitColor(VKDocumentDataRec *data, VKColorData *color, const char *newName
   record.nativeData = VKRef<VKData>();
   record.gradientStops = VKRef<VKArray>();
   record.spotColorKey = VKRef<VKString>();
+  // The label belongs to the colour the copy carries on.
+  record.label = VKRef<VKArray>();
   if (record.tintName) record.tintName = VKRef<VKString>::adopt(record.tintName->copy());
   if (record.BaseColor) record.BaseColor = VKRef<VKString>::adopt(record.BaseColor->copy());
 

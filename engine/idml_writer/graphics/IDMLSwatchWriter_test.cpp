@@ -356,6 +356,12 @@ TEST(ProcessSwatchesTest, AConvertedDocumentGetsThemAnInDesignOneKeepsItsColours
     cyan->record.colorID = 30;
     cyan->record.Name = VKRef<VKString>::adopt(new VKString("Cyan"));
     cyan->record.SwatchCreatorID = 7937;
+    auto label = VKRef<VKArray>::adopt(new VKArray());
+    auto pair = VKRef<VKKeyValue>::adopt(new VKKeyValue());
+    pair->record.Key = VKRef<VKString>::adopt(new VKString("ink"));
+    pair->record.Value = VKRef<VKString>::adopt(new VKString("spot"));
+    label->addObject(pair.get());
+    cyan->record.label = label;
     data->swatches->setObjectForKey(cyan.get(), 30, 0, 0);
 
     ASSERT_EQ(subject.writer->swatchWriter->writeGraphicXML(), 0);
@@ -366,6 +372,10 @@ TEST(ProcessSwatchesTest, AConvertedDocumentGetsThemAnInDesignOneKeepsItsColours
       const auto *moved = static_cast<VKColorData *>(data->swatches->objectAtIndex(1));
       EXPECT_TRUE(moved->record.Name->isEqualToCString("Cyan"));
       EXPECT_EQ(countOf(part, "Self=\"Color/Cyan\""), 1u);
+      // The label goes with the old name; the process swatch has none.
+      EXPECT_EQ(moved->record.label.get(), label.get());
+      EXPECT_EQ(cyan->record.label.get(), nullptr);
+      EXPECT_EQ(countOf(part, "<Label>"), 1u);
     } else {
       EXPECT_EQ(data->swatches->count(), 1);
       EXPECT_EQ(subject.writer->swatchWriter->colorReferenceName(30), "Color/Cyan");

@@ -955,6 +955,9 @@ void IDMLPageItemReader::linkTextFrameToStory(VKPageItem *item) {
   if (item == nullptr || item->record.itemKind != kVKPageItemTextFrame) return;
   VKTextLinkRec &link = item->record.storyLink.get();
   if (link.story == nullptr) {
+    // A frame names its story by ParentStory alone. There is no fallback on
+    // an alternate story: the model's story link keeps no alternate story
+    // reference, and a frame read from a package always names its story.
     const int32_t storyID = link.ParentStory;
     if (storyID == 0 || data_->stories == nullptr) return;
     auto *story = dynamic_cast<VKStory *>(data_->stories->objectForKey(storyID));

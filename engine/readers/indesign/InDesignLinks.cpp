@@ -76,6 +76,10 @@ VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
     const uint8_t c = data->readByte();
     ++consumed;
     uint8_t byte = c;
+    // Only a "%" with two hexadecimal digits is an escape. A "%" followed
+    // by anything else is a percent sign of the file's own name: decoding
+    // it as well would turn "100%zz.tif" into a byte no such file has, and
+    // the link would name a file that is nowhere.
     if (c == '%' && consumed + 2 <= count && data->length() - data->position() >= 2) {
       const uint8_t *next = data->currentBytes();
       if (isHexDigit(next[0]) && isHexDigit(next[1])) {
@@ -97,6 +101,9 @@ VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
     cutAtCharacter(&decoded, kLinkTextBuffer - 1);
     flagged = true;
   }
+  // A path cut short (at an escaped zero byte or at the buffer's size) no
+  // longer names the placed file; the warning tells the user why the link
+  // will be missing instead of letting it fail unexplained.
   if (flagged)
     VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
                        "Link Path");

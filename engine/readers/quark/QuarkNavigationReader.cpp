@@ -792,7 +792,11 @@ void QuarkNavigationReader::nestBookmarks() {
   // A bookmark's children are the bookmarks one level deeper that follow it
   // before any at its level or above (or a missing one). The open bookmarks
   // stand on a stack of rising levels, so the nearest one above a bookmark
-  // is its parent when it is exactly one level higher.
+  // is its parent when it is exactly one level higher. The nesting is kept
+  // where the model keeps it: the parent's child list, and the top-level
+  // mark for a bookmark directly under the document. A child records no id
+  // of its parent, since the model's bookmark has no field for one and the
+  // package writer nests every bookmark from its parent's child list.
   std::vector<VKBookmark *> open;
   for (int64_t j = 0; j < count; ++j) {
     VKBookmark *bookmark = bookmarkAt(j);

@@ -448,6 +448,13 @@ void QuarkPictureContent::readPreview(VKPageItem *item) {
   manager->returnTo(place);
 }
 
+// The picture of a box of format 1024 and later. Two things the box reader
+// of the version-3 files does are not done here: reading a shaped frame's
+// outline, because from 1024 the item records give no frame shape and no
+// frame-shape record follows the content (the frame's outline is the item's
+// own path, read with the item), and setting picture defaults for a box
+// without a picture, because only a box whose content is a picture comes
+// here and only such a box has a picture converted.
 int32_t QuarkPictureContent::readPictureBoxContent(const QuarkItemRecord &record,
                                                    VKPageItem *item) {
   QuarkItemState *state = VKQuarkItemState(item);

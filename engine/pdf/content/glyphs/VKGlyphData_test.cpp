@@ -183,6 +183,52 @@ TEST(VKGlyphShapes, TheMarkAboveALetterIsClassified) {
   EXPECT_TRUE(VKIsEmptyInkRect(o.strokeBounds));
 }
 
+// A glyph drawn as an o with an acute whose best candidate is the o with a
+// grave: the member of the o's look-alike group with the glyph's mark comes
+// first, taken from the installed glyphs or moved up from the ranked list.
+// A best candidate below U+0080 is left as it is.
+TEST(VKGlyphShapes, TheLookAlikeWithTheGlyphsMarkComesFirst) {
+  const auto refined = [](char16_t best, bool acuteListed) {
+    VKGlyphConversionRec record;
+    paint(&record,
+          {"........##", ".......##.", "......##..", ".....##...", "....##....", "...##.....",
+           "..##......", "..........", "..####....", ".#....#...", ".#....#...", "..####...."});
+    VKGlyphInfo &glyph = record.embedded.glyphs[0];
+    VKFindInkBounds(&record, &record.embedded, &glyph);
+    record.installed.glyphs.resize(3);
+    record.installed.glyphs[1].chars.units[0] = best;
+    record.installed.glyphs[2].chars.units[0] = 0x00F3;
+    record.installed.glyphs[2].glyphID = 77;
+    VKRankedList list;
+    list.entries[0].installedIndex = 1;
+    list.entries[0].chars.units[0] = best;
+    list.entries[0].agreement = 0.9;
+    if (acuteListed) {
+      list.entries[1].installedIndex = 2;
+      list.entries[1].chars.units[0] = 0x00F3;
+      list.entries[1].agreement = 0.8;
+    }
+    VKRefineGlyphMatch(&record, &glyph, &list);
+    return list;
+  };
+  const VKRankedList inserted = refined(0x00F2, false);
+  EXPECT_EQ(inserted.entries[0].chars.units[0], 0x00F3);
+  EXPECT_EQ(inserted.entries[0].installedIndex, 2);
+  EXPECT_EQ(inserted.entries[0].installedGlyphID, 77);
+  EXPECT_EQ(inserted.entries[0].agreement, 0.9) << "the score of the candidate it replaces";
+  EXPECT_EQ(inserted.entries[1].chars.units[0], 0x00F2);
+
+  const VKRankedList moved = refined(0x00F2, true);
+  EXPECT_EQ(moved.entries[0].chars.units[0], 0x00F3);
+  EXPECT_EQ(moved.entries[0].agreement, 0.8);
+  EXPECT_EQ(moved.entries[1].chars.units[0], 0x00F2);
+  EXPECT_EQ(moved.entries[2].installedIndex, 0);
+
+  const VKRankedList ascii = refined(u'o', false);
+  EXPECT_EQ(ascii.entries[0].chars.units[0], u'o');
+  EXPECT_EQ(ascii.entries[1].installedIndex, 0);
+}
+
 TEST(VKLookAlikeTable, NinetyFiveGroupsWithTheirMarks) {
   EXPECT_EQ(VKLookAlikeGroupCount(), 95);
   const auto groupOf = [](uint16_t first) {
@@ -222,8 +268,9 @@ TEST(VKLookAlikeTable, NinetyFiveGroupsWithTheirMarks) {
 
 // Matching against an installed font: a glyph drawn with the same face
 // matches its twin exactly; a twin of another script (Greek) is taken only
-// as such an exact match, never ranked as a look-alike.
-TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
+// as such an exact match, never ranked as a look-alike; of a Latin and a
+// Greek twin, the script the font has shown most of wins, Latin on a tie.
+TEST(VKMatchGlyph, OtherScriptsOnlyAsExactTwinsAndTheFontsScriptWins) {
   std::unique_ptr<ardix::platform::Font> face =
       ardix::platform::Font::WithPostScriptName("DejaVuSans", 0);
   if (!face) GTEST_SKIP() << "DejaVu Sans is not installed";
@@ -248,6 +295,18 @@ TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
     EXPECT_EQ(record.suggestion.units[0], u'o');
     EXPECT_NE(glyph.flags & kVKGlyphExactMatch, 0);
     EXPECT_EQ(glyph.matchIndex, static_cast<int32_t>(*latin));
+  }
+  {
+    // The font has shown Greek letters: the twin reads as omicron.
+    VKGlyphConversionRec record;
+    prepare(&record);
+    record.installed.glyphs[*latin].chars.units[0] = u'o';
+    record.lettersMatched[0x03] = 2;
+    record.lettersMatched[0x00] = 1;
+    VKGlyphInfo &glyph = record.embedded.glyphs[*latin];
+    EXPECT_EQ(VKMatchGlyph(&record, &glyph, 0, 1), 1);
+    EXPECT_EQ(record.suggestion.units[0], 0x03BF);
+    EXPECT_EQ(glyph.matchIndex, static_cast<int32_t>(*greek));
   }
   {
     // The editor's picture: the glyph in the glyph colour on the
@@ -283,8 +342,8 @@ TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
     EXPECT_EQ(list.entries[0].agreement, 1.0);
   }
   {
-    // The Greek glyph given the characters of another picture is no
-    // candidate at all.
+    // A Greek character given to another picture (a look-alike, not a
+    // twin) is no candidate at all.
     VKGlyphConversionRec record;
     prepare(&record);
     record.installed.glyphs[*greek].chars = VKGlyphChars();

@@ -159,6 +159,31 @@ TEST(VKPDFFormXObject, AnImageIsPlacedFromTheCTM) {
   EXPECT_EQ(read.page->imageCount, 1);
 }
 
+// A clip that holds the whole image (the image takes the clip's bounds) is
+// left out of the image's record; a clip of several paths stays as the
+// image's shape.
+TEST(VKPDFFormXObject, AClipHoldingTheWholeImageIsLeftOut) {
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Length 4 >>\nstream\nabcd\nendstream";
+  struct Case {
+    const char *clip;
+    bool kept;
+  };
+  const Case cases[] = {{"0 0 200 200 re W n ", false},
+                        {"20 20 40 20 re 70 20 20 20 re W n ", true}};
+  for (const Case &test : cases) {
+    InterpretedPage read(
+        onePageFile(std::string("q ") + test.clip + "100 0 0 50 10 20 cm /Im0 Do Q",
+                    "/Resources << /XObject << /Im0 10 0 R >> >>", {image}));
+    const std::vector<VKPDFPageObject> drawn = read.drawings();
+    ASSERT_EQ(drawn.size(), 1u) << test.clip;
+    EXPECT_EQ(drawn[0].kind, kVKPDFObjectImage) << test.clip;
+    EXPECT_EQ(drawn[0].paths != nullptr, test.kept) << test.clip;
+    EXPECT_EQ((drawn[0].objectFlags & kVKPDFObjectFlagSharedClip) != 0, test.kept) << test.clip;
+  }
+}
+
 // An image drawn under a soft mask keeps the mask with its record and is
 // placed in what its paths cover; without a mask the paths only bound it.
 TEST(VKPDFFormXObject, ASoftMaskedImageIsPlacedInItsPaths) {

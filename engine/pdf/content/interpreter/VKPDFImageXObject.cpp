@@ -304,7 +304,9 @@ void VKPDFAddFlipOffsets(VKPDFImagePlacement *placement) {
 void VKPDFEmitImageObject(VKPDFContext *context, VKPDFPage *page) {
   VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFGraphicsState &state = page->reading->graphicsState;
-  // A clip that holds the whole image is left out of its record.
+  // A clip that holds the whole image is left out of its record. An image
+  // with a current path list takes those paths as its shape and never the
+  // clip (VKPDFEmitPageObject), so there is nothing to leave out then.
   VKArray *clip = state.clipPaths;
   bool detachClip = false;
   if (clip != nullptr && page->reading->paths == nullptr && VKPDFPathListKind(clip) != 1) {

@@ -153,6 +153,20 @@ TEST(VKPDFOpenFile, FindsObjectsAwayFromTheirOffsetsByOneScan) {
   EXPECT_EQ(objectString(&opened.context, 2), "");
 }
 
+// An object a damaged file defines twice is found at its last definition,
+// the one an update appended.
+TEST(VKPDFOpenFile, AScanTakesAnObjectDefinedTwiceAtItsLastDefinition) {
+  PDFBuilder builder = threeObjects();
+  builder.endRevision();
+  std::string text = builder.text();
+  text.insert(15, "          ");
+  text.insert(text.find("xref\n"), "3 0 obj\n(second)\nendobj\n");
+  OpenedContext opened(withStartXRef(text, static_cast<long>(text.find("xref\n"))));
+  ASSERT_EQ(opened.status, 0);
+  EXPECT_EQ(objectString(&opened.context, 3), "second");
+  EXPECT_EQ(opened.context.damagedFileMark, kVKPDFStatusDamaged);
+}
+
 TEST(VKPDFOpenFile, EndsReferenceCyclesAtTheDepthLimit) {
   PDFBuilder builder = threeObjects();
   builder.addObject(4, "5 0 R");

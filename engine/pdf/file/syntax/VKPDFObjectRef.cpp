@@ -74,7 +74,10 @@ const VKPDFXRefStreamRow *findStreamRow(const VKPDFContext *context, int32_t num
 }
 
 // True when the cross-reference streams decide the object: their newest
-// row is at least as new as the newest classic entry.
+// row is at least as new as the newest classic entry. In a hybrid file a
+// classic table added by a later update names the object's newer version;
+// asking the streams first whatever their age would read the version the
+// update replaced.
 bool streamsDecide(const VKPDFContext *context, int32_t number) {
   int32_t streamRevision = 0;
   int32_t classicRevision = 0;

@@ -2,7 +2,11 @@
 
 // Finding objects in a damaged file: one scan over the whole file records
 // every object header ("number generation obj") it passes; every later
-// lookup that the cross-reference data cannot answer uses that table.
+// lookup that the cross-reference data cannot answer uses that table. A
+// damaged file often misses many objects, and scanning it again for each one
+// would read the whole file once per miss. An object defined more than once
+// is taken at its last definition, the one an incremental update appended
+// to replace the earlier ones.
 
 #include <cstdint>
 
