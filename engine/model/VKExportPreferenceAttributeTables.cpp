@@ -177,6 +177,8 @@ constexpr VKIDMLAttribute kFixed[] = {
     VKIDMLText<&Fixed::Id>("Id", kVKIDMLNameDecoding, kEscapeText, kVKIDMLTextOrFallbackIfEmpty,
                            "$ID/"),
     VKIDMLEnumeration<&Fixed::EpubCover>("EpubCover", vkIDMLEnumTable::kEpubCover),
+    // NavigationTOC has no row: its value would be kept as 0 whatever the
+    // file says, and the element is written without it.
     VKIDMLText<&Fixed::CoverImageFile>("CoverImageFile", kTextDecoding, kEscapeText),
     VKIDMLEnumeration<&Fixed::ImageExportResolution>("ImageExportResolution",
                                                      vkIDMLEnumTable::kImageResolution)
@@ -270,7 +272,9 @@ constexpr VKIDMLAttribute kHTML[] = {
     VKIDMLNumber<&HTML::BottomMargin>("BottomMargin"),
     VKIDMLEnumeration<&HTML::MarginUnit>("MarginUnit", vkIDMLEnumTable::kSpaceUnitType),
     VKIDMLEnumeration<&HTML::SpaceUnit>("SpaceUnit", vkIDMLEnumTable::kSpaceUnitType),
-    // The CSS paths are the external style sheets.
+    // ExternalCSSPath is the older name of the external style sheets: the
+    // record keeps one list for both (filled from it unless the newer name
+    // came first), which the writer writes under both names.
     VKIDMLPathList<&HTML::ExternalStyleSheets>("ExternalCSSPath", kEscapePathList, "$ID/",
                                                kVKIDMLPathListUnlessGiven),
     VKIDMLBit<&HTML::flags>("LinkToJavascript", HTML::kLinkToJavascript),

@@ -228,8 +228,12 @@ void IDFontReader::readCompositeFonts() {
     const int further = context_.versionCode <= kVersion3 ? 4 : 3;
     for (int index = 0; index < further; ++index)
       font->record.members[index] = VKRef<VKObject>::adopt(objects_.readString(data));
+    // Three values no writer or font lookup uses and no IDML attribute
+    // holds: read past.
     for (int index = 0; index < 3; ++index) data->readUInt16();
     const int64_t entryCount = fittingCount(data, data->readUInt16(), 4);
+    // The model keeps a composite font's entries as a list in their stored
+    // order, the order the writer writes them in; each keeps its id as Self.
     font->record.entries = VKRef<VKArray>::adopt(new VKArray(entryCount > 0 ? entryCount : 1, 4));
     for (int64_t index = 0; index < entryCount; ++index) {
       const auto entryID = static_cast<int32_t>(data->readUInt32());
@@ -274,6 +278,7 @@ void IDFontReader::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *en
       slot[1] = last;
     }
   }
+  // The four class values only decide ScaleOption; the record keeps that.
   int32_t classValues[4];
   for (int32_t &value : classValues) value = data->readUInt16();
   record.ScaleOption =

@@ -205,8 +205,11 @@ void IDSettingsReader::readFootnoteOption() {
     setBit(&record.flags, VKFootnoteOption::kEnableStraddling, readFlag(data));
   data->skip(4);
   setBit(&record.flags, VKFootnoteOption::kRuleOn, readFlag(data));
+  // The rule's stroke style and the kind of that style. Only the style is
+  // kept: the writer names the rule's stroke type from it alone, as it does
+  // for an IDML document, whose footnote options give no kind.
   record.RuleType = readLong(data);
-  data->readUInt32();  // the kind of the rule's stroke style
+  data->readUInt32();
   record.RuleColor = readLong(data);
   record.RuleLineWeight = data->readDouble();
   record.RuleTint = data->readDouble();
@@ -220,7 +223,7 @@ void IDSettingsReader::readFootnoteOption() {
   data->skip(8);
   setBit(&record.flags, VKFootnoteOption::kContinuingRuleOn, readFlag(data));
   record.ContinuingRuleType = readLong(data);
-  data->readUInt32();
+  data->readUInt32();  // its kind, as for the rule
   record.ContinuingRuleColor = readLong(data);
   record.ContinuingRuleLineWeight = data->readDouble();
   record.ContinuingRuleTint = data->readDouble();

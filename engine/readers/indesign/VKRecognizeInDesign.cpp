@@ -21,6 +21,9 @@ int32_t VKRecognizeInDesign(VKInputStream *stream, int32_t wantedCode) {
   const uint32_t signature = VKLoadLE32(header);
   if (signature != 0xF5ED0606 && signature != 0x0606EDF5) return -1;
   if (std::memcmp(header + 16, "DOCUMENT", 8) != 0) return -1;
+  // The stream's own byte order is left as it is: the recognisers asked
+  // after this one read the same stream in its default order, and the
+  // reader takes the order from this byte itself when it opens the file.
   const bool little = header[24] == 1;
   auto word = [&](int offset) { return VKLoad32(header + offset, VKByteOrderLittleIf(little)); };
   const uint32_t major = word(29);
