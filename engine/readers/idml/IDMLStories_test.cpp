@@ -726,6 +726,7 @@ TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {
 <HyperlinkTextDestination Self="ue6" Name="e" />
 <TextVariableInstance Self="u482" Name="Date" ResultText="today" />
 <TextVariableInstance Self="u483" Name="Nothing" ResultText="?" />
+<TextVariableInstance Self="u484" Name="$ID/Chapter" ResultText="1" />
 </CharacterStyleRange>
 <HyperlinkTextSource Self="u12b" Name="moved"><CharacterStyleRange><Content>abc</Content></CharacterStyleRange></HyperlinkTextSource>
 <HyperlinkTextSource Self="u999"><CharacterStyleRange><Content>!</Content></CharacterStyleRange></HyperlinkTextSource>
@@ -734,13 +735,13 @@ TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {
   VKStory *story = reading.storyWithID(1);
   ASSERT_NE(story, nullptr);
   EXPECT_EQ(textOf(story),
-            u"abxyz\x18\x18"
+            u"abxyz\x18\x18\x18"
             u"abc!\r");
   auto *source = at<VKHyperlinkSource>(reading.data()->hyperlinkSources, 0);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->record.sourceStory, 1);
-  EXPECT_EQ(source->record.start, 7);
-  EXPECT_EQ(source->record.end, 10);
+  EXPECT_EQ(source->record.start, 8);
+  EXPECT_EQ(source->record.end, 11);
   EXPECT_EQ(source->record.length, 3);
   EXPECT_STREQ(source->record.Name->cString(), "moved");
   ASSERT_TRUE(story->record.hyperlinkSourceRanges);
@@ -761,6 +762,11 @@ TEST(IDMLStories, HyperlinkAnchorsAndTextVariables) {
   EXPECT_STREQ(date->record.ResultText->cString(), "today");
   EXPECT_EQ(unknown->record.variableIndex, 0);
   EXPECT_EQ(unknown->record.VariableType, 0);
+  // The name is compared without its "$ID/", as the variable's was read.
+  auto *chapter = at<VKCalcTextVariable>(story->record.textVariableInstances, 2);
+  ASSERT_NE(chapter, nullptr);
+  EXPECT_EQ(chapter->record.variableIndex, 0);
+  EXPECT_NE(chapter->record.VariableType, 0);
 
   // Without text variables an instance is passed over with a warning.
   Reading bare;

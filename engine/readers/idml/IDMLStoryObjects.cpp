@@ -755,10 +755,11 @@ int32_t IDMLStoriesReader::readTextVariableInstance(VKStory *story) {
         if (name == "Self") {
           fields.Self = in_.tokenAsObjectID(nullptr);
         } else if (name == "Name") {
+          const auto wanted = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           for (int64_t index = 0; index < variables->count(); ++index) {
             auto *variable = dynamic_cast<VKTextVariable *>(variables->objectAtIndex(index));
             if (variable == nullptr || !variable->record.Name ||
-                variable->record.Name->cString() != in_.tokenText())
+                std::string_view(variable->record.Name->cString()) != wanted->cString())
               continue;
             fields.variableIndex = static_cast<int32_t>(index);
             fields.variableValue = variable->record.value;
