@@ -398,6 +398,12 @@ void IDMLPageItemReader::resolveGraphicLink(VKPageItem *item, bool full) {
                     static_cast<unsigned long long>(link.times[kVKLinkModificationTime]),
                     static_cast<unsigned long long>(size));
       link.LinkImportStamp = VKRef<VKString>::adopt(new VKString(text));
+    } else if (link.times[kVKLinkCreationTime] == 0 && picture.value != 0) {
+      // A file system that keeps no creation time: the link takes the
+      // picture's, an earlier content element's file time. It is kept in
+      // file-time ticks already, so it needs no conversion from seconds.
+      link.times[kVKLinkCreationTime] = static_cast<int64_t>(picture.value);
+      link.times[kVKLinkModificationTime] = static_cast<int64_t>(picture.value);
     }
     link.RenditionData = 1;
   }

@@ -843,6 +843,32 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
   EXPECT_EQ(movie.media->record.playMode, 2);
 }
 
+// A linked file whose file system keeps no creation time (procfs) takes
+// the picture's, which an earlier content element of the item gave it.
+TEST_F(IDMLSpreadPackage, ALinkWithoutCreationTimeTakesThePictures) {
+  const fs::path first = folder.path() / "first.dat";
+  std::ofstream(first) << "not an image";
+  const uint64_t created =
+      VKRef<VKFilePath>::adopt(new VKFilePath(first.string(), false, false))->creationFileTime();
+  if (created == 0) GTEST_SKIP() << "the temporary folder keeps no creation times";
+  ReadResult result = read(
+      "<Spread Self=\"ub\"><Page Self=\"uc\"/>"
+      "<Rectangle Self=\"u90\" ItemLayer=\"ua4\">" +
+      rectanglePath(10, 10) +
+      "<Image Self=\"u91\"><Link Self=\"u92\" LinkResourceURI=\"file:" + first.string() +
+      "\"/></Image>"
+      "<Image Self=\"u93\"><Link Self=\"u94\" LinkResourceURI=\"file:/proc/self/status\"/>"
+      "</Image></Rectangle></Spread>");
+  ASSERT_EQ(result.status, 0);
+  std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
+  const VKPicBoxRec &picture = items[0x90].item->record.graphicContent->record;
+  ASSERT_TRUE(picture.link);
+  EXPECT_STREQ(picture.link->record.LinkResourceURI->cString(), "file:/proc/self/status");
+  EXPECT_EQ(picture.value, created);
+  EXPECT_EQ(static_cast<uint64_t>(picture.link->record.times[kVKLinkCreationTime]), created);
+  EXPECT_EQ(static_cast<uint64_t>(picture.link->record.times[kVKLinkModificationTime]), created);
+}
+
 TEST_F(IDMLSpreadPackage, LinksThatAreNoRegularFilesAreNotRead) {
   const VKIDMLReadLimits saved = VKIDMLDefaultReadLimits();
   VKIDMLReadLimits limits = saved;
