@@ -520,7 +520,13 @@ struct VKLinkedPageItemOption {
 };
 
 struct VKIndexOptions {
-  enum : uint8_t { kReplaceExistingIndex = 1u << 0 };
+  enum : uint8_t {
+    kReplaceExistingIndex = 1u << 0,
+    kIncludeBookDocuments = 1u << 1,
+    kIncludeHiddenEntries = 1u << 2,
+    kIncludeSectionHeadings = 1u << 3,
+    kIncludeEmptyIndexSections = 1u << 4,
+  };
   VKString *Title = nullptr;
   VKString *TitleStyle = nullptr;
   uint8_t flags = 0;

@@ -61,8 +61,9 @@ struct IDDocumentSettingsExtras {
   uint8_t flagGroup = 0;
   double flagGroupValues[2] = {};
   int32_t documentShortValue = 0;
-  // From the layout preferences: the unit codes ViewPreference has no
-  // field for.
+  // From the layout preferences: the typographic, text-size and line unit
+  // codes. ViewPreference keeps no field for them because the writer writes
+  // those three units as points whatever a document used.
   int32_t typographicUnits = 0;
   int32_t textSizeUnits = 0;
   int32_t lineUnits = 0;
@@ -108,8 +109,6 @@ struct IDDocumentListExtras {
   VKRef<VKString> indexStyles[8];
   VKRef<VKString> indexOptionString;
   int32_t indexOptionValue = 0;
-  uint8_t indexOptionFlags =
-      0;  // bits 1 to 4: book documents, hidden entries, section headings, empty sections
   int32_t indexHeaderSettingValue = 0;
   // The index instances (VKIndexInstance: values[0] its id, members[0] a
   // VKArray of VKIndexTextStory, members[1] its name).

@@ -159,12 +159,12 @@ void IDIndexReader::readIndexOptions() {
   setBit(&options.flags, VKIndexOptions::kReplaceExistingIndex, readFlag(data));
   extras.indexOptionString = VKRef<VKString>::adopt(objects_.readString(data));
   extras.indexOptionValue = readShort(data);
-  setBit(&extras.indexOptionFlags, 1u << 1, readFlag(data));
-  setBit(&extras.indexOptionFlags, 1u << 2, readFlag(data));
+  setBit(&options.flags, VKIndexOptions::kIncludeBookDocuments, readFlag(data));
+  setBit(&options.flags, VKIndexOptions::kIncludeHiddenEntries, readFlag(data));
   options.IndexFormat = readShort(data);
   data->skip(2);
-  setBit(&extras.indexOptionFlags, 1u << 3, readFlag(data));
-  setBit(&extras.indexOptionFlags, 1u << 4, readFlag(data));
+  setBit(&options.flags, VKIndexOptions::kIncludeSectionHeadings, readFlag(data));
+  setBit(&options.flags, VKIndexOptions::kIncludeEmptyIndexSections, readFlag(data));
   for (VKRef<VKString> &separator : extras.indexSeparators)
     separator = VKRef<VKString>::adopt(objects_.readString(data));
   for (VKRef<VKString> &style : extras.indexStyles)

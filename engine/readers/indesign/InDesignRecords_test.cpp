@@ -173,13 +173,19 @@ TEST(InDesignIndex, TopicSelfNamesLevelsSortOptionsAndInstances) {
 TEST(InDesignRecords, IndexOptionsSeparatorsAndStyles) {
   RecordsFixture f;
   IDBytes options = f.bytes().string8("Index").string8("Title Style").u16(1).string8("x").u16(0);
-  options.u16(0).u16(0).u16(1).u16(0).u16(1).u16(0);
+  // Book documents off, hidden entries on, format 1, a skipped word,
+  // section headings on, empty sections off.
+  options.u16(0).u16(1).u16(1).u16(0).u16(1).u16(0);
   for (const char *separator : {"  ", ", ", "; ", ". ", "\t", "."}) options.string8(separator);
   for (const char *style : {"L1", "L2", "L3", "L4", "Heads", "Pages", "See", "Topic"})
     options.string8(style);
   auto opened = f.open({}, {{77840, options.bytes()}});
   opened->index().readIndexOptions();
   const VKIndexOptions &read = opened->dataRec->indexOptions;
+  // The four include switches are the options' own: the writer writes them.
+  EXPECT_EQ(read.flags, VKIndexOptions::kReplaceExistingIndex |
+                            VKIndexOptions::kIncludeHiddenEntries |
+                            VKIndexOptions::kIncludeSectionHeadings);
   EXPECT_EQ(read.IndexFormat, 1);
   EXPECT_EQ(stringText(read.FollowingTopicSeparator), "  ");
   EXPECT_EQ(stringText(read.BetweenPageNumbersSeparator), ", ");
