@@ -24,6 +24,8 @@
 #include "engine/readers/indesign/IDReadContext.h"
 #include "engine/readers/indesign/InDesignFileMgr.h"
 
+struct VKBaselineFrameGridRec;
+
 class VKAnimationSetting;
 class VKArray;
 struct VKAnchoredObjectSettingRec;
@@ -61,7 +63,10 @@ class IDOptionGroupReader {
   void readContourOptions(VKData *data, VKContourRec *group);
   void readStoryOptions(VKData *data, VKStoryPreferenceRec *group, bool shiftOldValues);
   void readAnchoredObjectOptions(VKData *data, VKAnchoredObjectSettingRec *group);
-  void readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group);
+  // frameGrid, when given, takes the frame's own baseline grid, marked
+  // present.
+  void readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group,
+                            VKBaselineFrameGridRec *frameGrid = nullptr);
   void readTextFrameOptionsExtension(VKData *data, VKTextFramePreferenceRec *group);
   void readColumnRuleOptions(VKData *data, VKColumnRuleRec *group);
   void readObjectExportOptions(VKData *data, VKObjectExportOptionsRec *record);

@@ -12,6 +12,7 @@
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
+#include "engine/model/classes/VKPageItemSetup.h"
 #include "engine/model/classes/VKShape.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
@@ -185,7 +186,8 @@ void IDOptionGroupReader::readAnchoredObjectOptions(VKData *data,
   group->AnchorPoint = b * 3 - a + 2;
 }
 
-void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group) {
+void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group,
+                                               VKBaselineFrameGridRec *frameGrid) {
   group->flags |= kVKTextFramePreferenceGiven;
   group->TextColumnFixedWidth = data->readDouble();
   group->TextColumnGutter = data->readDouble();
@@ -204,10 +206,18 @@ void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferen
   group->VerticalJustification = readShort(data);
   group->FirstBaselineOffset = readShort(data);
   data->skip(4);
-  // The frame's own baseline grid; the text frame record has no place for
-  // it, so it is read past.
+  // The frame's own baseline grid; the text-frame record keeps none, so it
+  // goes to frameGrid.
   VKBaselineFrameGridOption baselineGrid;
   readBaselineFrameGridOption(data, &baselineGrid);
+  if (frameGrid != nullptr) {
+    frameGrid->value = 1;
+    frameGrid->UseCustomBaselineFrameGrid = baselineGrid.UseCustomBaselineFrameGrid;
+    frameGrid->StartingOffsetForBaselineFrameGrid = baselineGrid.StartingOffsetForBaselineFrameGrid;
+    frameGrid->BaselineFrameGridRelativeOption = baselineGrid.BaselineFrameGridRelativeOption;
+    frameGrid->BaselineFrameGridIncrement = baselineGrid.BaselineFrameGridIncrement;
+    frameGrid->BaselineFrameGridColor = baselineGrid.BaselineFrameGridColor;
+  }
   readTextFrameOptionsExtension(data, group);
 }
 
@@ -315,6 +325,7 @@ VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
   record.HasCustomSettings = readShort(data);
   record.Preset = readLong(data);
   record.Duration = data->readDouble();
+  // Two values no IDML attribute holds and nothing here uses: not kept.
   data->readUInt32();
   data->readUInt32();
   record.DesignOption = readLong(data);
@@ -326,6 +337,9 @@ VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
   readPoint(data, record.TransformOffsets);
 
   // Key frames: each point at least a key frame, a type and an anchor.
+  // A point's type says only which of its directions are stored; the
+  // writers write a path point from its anchor and two directions, so
+  // neither the type nor a curved flag is kept.
   int64_t count = parts::fittingCount(data, data->readUInt32(), 24);
   auto keyFrames = VKRef<VKArray>::adopt(new VKArray(count > 0 ? count : 1, 8));
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {

@@ -919,6 +919,7 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
     opened->stories().completeTextFrame(item.get());
+    EXPECT_EQ(item->record.setup.read().baselineFrameGrid.value, 1);
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement, 12);
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridColor, 77);
     const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();

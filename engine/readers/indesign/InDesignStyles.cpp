@@ -322,6 +322,9 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
       ancestors->pop_back();
     }
   };
+  // The baseline grid inside the text-frame options, taken when the style
+  // has no baseline-grid packet of its own.
+  VKBaselineFrameGridRec frameOptionsGrid;
   for (int64_t index = 0; index < object->count(); ++index) {
     IDPacket *packet = object->packetAt(index);
     if (!objects_.hasPacketData(packet)) continue;
@@ -374,7 +377,7 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
       case tag::kTextFrameOptions: {
         auto *options = new VKTextFrameOptions();
         options->record = context_.dataRec()->textFramePreference;
-        options_.readTextFrameOptions(data, &options->record);
+        options_.readTextFrameOptions(data, &options->record, &frameOptionsGrid);
         objectSettings.textFrameOptions = VKRef<VKObject>::adopt(options);
         break;
       }
@@ -495,6 +498,8 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
         break;
     }
   }
+  if (objectSettings.baselineGrid.value == 0 && frameOptionsGrid.value != 0)
+    objectSettings.baselineGrid = frameOptionsGrid;
 }
 
 void IDStyleReader::readStyleHeader(VKStylesGroup *group, VKData *data, VKStyle *style) {

@@ -206,6 +206,45 @@ TEST(InDesignStyles, ObjectStylesKeepTheirGridWrapTransformAndExportTags) {
   EXPECT_EQ(none->record.list.get(), nullptr);
 }
 
+// The text-frame options hold a baseline grid of their own: a style
+// without the baseline-grid packet takes that one, a style with it keeps
+// the packet's.
+TEST(InDesignStyles, TextFrameOptionsGiveTheGridOfAStyleWithoutItsOwn) {
+  StylesFixture f(12);
+  auto frameOptions = [&](double increment) {
+    IDBytes bytes = f.bytes();
+    bytes.real(0).real(12).real(0).real(0).u16(0);             // widths, offset, balance
+    bytes.real(1).real(2).real(3).real(4);                     // inset
+    bytes.u32(2).u16(0).u16(0).u16(0).u16(0).u32(0);           // columns ... skipped word
+    bytes.u16(1).real(3).u16(1).real(increment).u32(7);        // the frame's grid
+    bytes.u16(0).real(0).u16(0).u16(0).u16(0).real(0).u16(0);  // auto-sizing
+    bytes.real(0).u16(0).u16(0).u16(0).real(12).real(6);       // footnotes
+    return bytes.bytes();
+  };
+  const std::vector<uint8_t> grid = f.bytes().u16(1).real(6).u16(2).real(14).u32(24).bytes();
+  f.object(40, {{112903, f.objectHeader("Both")}, {112932, frameOptions(9)}, {10292, grid}});
+  f.object(42, {{112903, f.objectHeader("Options only")}, {112932, frameOptions(9)}});
+  f.object(41, {{112903, f.objectHeader("[None]")}});
+  OpenedInDesign opened = f.open({{112985, f.ids({40, 42, 41, 41, 41, 41})}});
+  opened->styles().readObjectStyles();
+
+  auto *objects = group(opened->dataRec->objectStyleGroup);
+  ASSERT_NE(objects, nullptr);
+  const VKStyle *both = VKStyleByID(objects->record.styles.get(), 40);
+  const VKStyle *optionsOnly = VKStyleByID(objects->record.styles.get(), 42);
+  ASSERT_NE(both, nullptr);
+  ASSERT_NE(optionsOnly, nullptr);
+  EXPECT_DOUBLE_EQ(both->record.objectStyle.baselineGrid.BaselineFrameGridIncrement, 14);
+  const VKBaselineFrameGridRec &taken = optionsOnly->record.objectStyle.baselineGrid;
+  EXPECT_EQ(taken.value, 1);
+  EXPECT_EQ(taken.UseCustomBaselineFrameGrid, 1);
+  EXPECT_DOUBLE_EQ(taken.StartingOffsetForBaselineFrameGrid, 3);
+  EXPECT_DOUBLE_EQ(taken.BaselineFrameGridIncrement, 9);
+  EXPECT_EQ(taken.BaselineFrameGridColor, 7);
+  EXPECT_EQ(VKStyleByID(objects->record.styles.get(), 41)->record.objectStyle.baselineGrid.value,
+            0);
+}
+
 // Version-4 lists: the first id, a count of further ids, the ids and a
 // position T naming the applied style.
 TEST(InDesignStyles, OldListPositionNamesTheAppliedStyle) {

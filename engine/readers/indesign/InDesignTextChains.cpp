@@ -171,6 +171,8 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
       VKBaselineFrameGridOption grid;
       options_.readBaselineFrameGridOption(packet->data.get(), &grid);
       VKBaselineFrameGridRec &target = record.setup->baselineFrameGrid;
+      // Marked present: the writer writes the frame's own grid only then.
+      target.value = 1;
       target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
       target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
       target.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
