@@ -114,6 +114,8 @@ int32_t attributeWriter(std::string_view name) {
       {"ActualPpi", AttributeWriter::kActualPpi},
       {"EffectivePpi", AttributeWriter::kEffectivePpi},
       {"ImageRenderingIntent", AttributeWriter::kImageRenderingIntent},
+      // A placed graphic keeps no overridden-property list of its own (the
+      // readers keep the frame's, not its content's), so the list is empty.
       {"OverriddenPageItemProps", AttributeWriter::kEmptyText},
       {"LocalDisplaySetting", AttributeWriter::kLocalDisplaySetting},
       {"ImageTypeName", AttributeWriter::kImageTypeName},
@@ -398,11 +400,14 @@ int32_t IDMLGraphicWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   VKMatrixNormalize(&graphic.ItemTransform);
   writeObjectRefAttribute("Self", graphic.Self);
   writeIntAttribute("PageNumber", std::max(graphic.values[kPicBoxPDFPageNumber], 1));
+  // The model keeps no crop kind for an imported page (no reader gives
+  // one), so the first kind, cropping to the page's content, is written.
   writeEnumAttribute("ImportedPageCrop", vkIDMLEnumTable::kImportedPageCropOptions, 0);
   double nonprinting = 0;
   if (VKGetAttribute(graphic.attributes.get(), kNonprintingID, &nonprinting) != nullptr) {
     writeBoolAttribute("Nonprinting", nonprinting != 0);
   }
+  // No overridden-property list is kept for a graphic: empty, as above.
   writeAttribute("OverriddenPageItemProps", "");
   writeAttribute("LocalDisplaySetting", "Default");
   if (linkPresent(graphic)) {
@@ -543,6 +548,8 @@ int32_t IDMLGraphicWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
                                                    : hasSecond ? second
                                                                : nullptr,
                                                    kVKEscapeSet11));
+  // The model keeps no fixed-dimensions flag for an HTML item (no reader
+  // gives one), so the item is written without fixed dimensions.
   writeAttribute("FixedDimensions", "false");
   writeAttribute("RelativeSubPath", VKEscapeIDMLString(hasSecond  ? second
                                                        : hasFirst ? first
