@@ -348,6 +348,11 @@ PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VK
     }
   }
   VKCreateLinkFileInfo(rec, &picture);
+  // The image information takes the pixel size the extraction made the
+  // bytes with, rather than reading it back from their header: the bytes
+  // may not be written yet (their rows are decoded on an encoder's thread,
+  // or wait in the scratch file), and their colour mode, channels and
+  // resolution are the ones set above from the same image.
   picture.imageInfo.pixelWidth = output.width;
   picture.imageInfo.pixelHeight = output.height;
   nameIfUnnamed(rec, picture, frame->record.pageNumber);
