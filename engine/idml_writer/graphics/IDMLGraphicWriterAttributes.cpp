@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/geometry/VKTransform.h"
@@ -77,6 +78,7 @@ enum class AttributeWriter : int32_t {
   kEffectivePpi,
   kImageRenderingIntent,
   kEmptyText,
+  kOverriddenProps,
   kLocalDisplaySetting,
   kImageTypeName,
   kAppliedObjectStyle,
@@ -114,9 +116,7 @@ int32_t attributeWriter(std::string_view name) {
       {"ActualPpi", AttributeWriter::kActualPpi},
       {"EffectivePpi", AttributeWriter::kEffectivePpi},
       {"ImageRenderingIntent", AttributeWriter::kImageRenderingIntent},
-      // A placed graphic keeps no overridden-property list of its own (the
-      // readers keep the frame's, not its content's), so the list is empty.
-      {"OverriddenPageItemProps", AttributeWriter::kEmptyText},
+      {"OverriddenPageItemProps", AttributeWriter::kOverriddenProps},
       {"LocalDisplaySetting", AttributeWriter::kLocalDisplaySetting},
       {"ImageTypeName", AttributeWriter::kImageTypeName},
       {"AppliedObjectStyle", AttributeWriter::kAppliedObjectStyle},
@@ -179,6 +179,21 @@ bool isMetafile(uint32_t type) {
 }
 
 double scaleOrOne(double scale) { return scale != 0 ? std::fabs(scale) : 1.0; }
+
+// The graphic's overridden-property numbers in decimal, separated by one
+// blank; empty when it has none.
+std::string overriddenProps(const VKPicBoxRec &graphic) {
+  std::string codes;
+  const VKData *props = graphic.OverriddenPageItemProps.get();
+  const int64_t count = props ? props->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;
+  for (int64_t index = 0; index < count; ++index) {
+    if (index > 0) codes += ' ';
+    int32_t code = 0;
+    std::memcpy(&code, props->bytes() + index * static_cast<int64_t>(sizeof code), sizeof code);
+    codes += std::to_string(code);
+  }
+  return codes;
+}
 
 }  // namespace
 
@@ -320,6 +335,9 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
       case AttributeWriter::kEmptyText:
         writeAttribute(attribute, "");
         break;
+      case AttributeWriter::kOverriddenProps:
+        writeAttribute(attribute, overriddenProps(graphic));
+        break;
       case AttributeWriter::kLocalDisplaySetting:
         writeAttribute(attribute, "Default");
         break;
@@ -407,8 +425,7 @@ int32_t IDMLGraphicWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   if (VKGetAttribute(graphic.attributes.get(), kNonprintingID, &nonprinting) != nullptr) {
     writeBoolAttribute("Nonprinting", nonprinting != 0);
   }
-  // No overridden-property list is kept for a graphic: empty, as above.
-  writeAttribute("OverriddenPageItemProps", "");
+  writeAttribute("OverriddenPageItemProps", overriddenProps(graphic));
   writeAttribute("LocalDisplaySetting", "Default");
   if (linkPresent(graphic)) {
     writeAttribute("ImageTypeName", linkFormatName(graphic.link.get(), "FILE"));
