@@ -236,9 +236,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
                                                  kVKEscapeSet17);
     if (styleName.empty()) styleName = "$ID/[None]";
     writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
-    // The model keeps no cell style priority (the readers drop it), so every
-    // cell is written with priority 0.
-    writeIntAttribute("AppliedCellStylePriority", 0);
+    writeIntAttribute("AppliedCellStylePriority", cell->AppliedCellStylePriority);
     valueWriter.writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(vkIDMLKind::kCell),
                                       false);
     closeTag(false);
