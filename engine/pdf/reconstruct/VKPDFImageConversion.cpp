@@ -464,6 +464,10 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   picture.imageInfo.channelCount = mode.channels;
   picture.imageInfo.horizontalResolution = output.xResolution;
   picture.imageInfo.verticalResolution = output.yResolution;
+  // A Separation image's colorant name is not kept here: the image
+  // description has no member for it, and the ink is already a swatch of
+  // the document (VKPDFRegisterImageColors above) that the image is
+  // painted in.
   if (mode.mode == 1 && (image->flags & kVKPDFXObjectImageMask) != 0)
     setStencilColor(context, picture, *object);
   picture.flags |= kPictureFromPDF;
