@@ -228,9 +228,7 @@ void IDFontReader::readCompositeFonts() {
     const int further = context_.versionCode <= kVersion3 ? 4 : 3;
     for (int index = 0; index < further; ++index)
       font->record.members[index] = VKRef<VKObject>::adopt(objects_.readString(data));
-    // Three values no writer or font lookup uses and no IDML attribute
-    // holds: read past.
-    for (int index = 0; index < 3; ++index) data->readUInt16();
+    for (int32_t &value : font->record.values) value = static_cast<int16_t>(data->readUInt16());
     const int64_t entryCount = fittingCount(data, data->readUInt16(), 4);
     // The model keeps a composite font's entries as a list in their stored
     // order, the order the writer writes them in; each keeps its id as Self.
