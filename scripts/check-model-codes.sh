@@ -92,6 +92,7 @@ ALLOWED = {
     ('kReadGrowStep', 65536): 'image codec buffer growth bytes',
     ('kWorkSize', 15360): 'hash work buffer bytes',
     ('kPageProgressUnits', 65536): 'progress units per page',
+    ('kMostUnitsPerEm', 16384): 'font header limit',
     ('kVKPDFMaxObjectNumber', 8388607): 'PDF reader limit',
     ('kVKPDFMaxCountedPages', 100000): 'PDF reader limit',
     ('kVKPDFMaxConvertedPages', 10000): 'PDF reader limit',

@@ -26,6 +26,18 @@ constexpr int32_t kSystemFolders = 0x18F0;
 // The largest glyph image side in pixels.
 constexpr double kMaxGlyphImageSide = 4096;
 
+// The font of the file information at the size: the face's font the
+// information holds, else one opened from the face's descriptor (the font
+// services open a face's font only when it is drawn or measured).
+std::shared_ptr<Font> fontOfInformation(const VKFontInformation &information, double size) {
+  if (const auto *font = static_cast<const Font *>(information.platformObjects[2]))
+    return DSFontGlyphs::getCTFont(font, size);
+  const auto *descriptor =
+      static_cast<const ardix::platform::FontDescriptor *>(information.platformObjects[1]);
+  if (descriptor == nullptr) return nullptr;
+  return std::shared_ptr<Font>(Font::FromDescriptor(*descriptor, size));
+}
+
 }  // namespace
 
 std::shared_ptr<Font> DSFontGlyphs::getCTFont(const Font *font, double size) {
@@ -50,14 +62,14 @@ std::shared_ptr<Font> DSFontGlyphs::getFont(double size) {
   if (font_.isEmbedded()) return getEmbeddedFont(size);
   std::shared_ptr<Font> font;
   if (const VKFontStyleRec *style = font_.vkFontStyleRecPtr()) {
-    font = getCTFont(static_cast<const Font *>(style->fontInformation.platformObjects[2]), size);
+    font = fontOfInformation(style->fontInformation, size);
     if (!font && (style->fontSource & kSystemFolders) != 0 && style->PostScriptName)
       font = std::shared_ptr<Font>(
           Font::WithPostScriptName(DSText(style->PostScriptName.get()), size));
   }
   if (!font) {
     if (const VKFontFamilyRec *family = font_.vkFontFamilyRecPtr())
-      font = getCTFont(static_cast<const Font *>(family->fontInformation.platformObjects[2]), size);
+      font = fontOfInformation(family->fontInformation, size);
   }
   if (font) fonts_[size] = font;
   return font;

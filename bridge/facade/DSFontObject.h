@@ -24,7 +24,8 @@
 //   fontInformation       systemName: the file's path; value: its size;
 //                         names: the file's ten names; flags bit 0 the file
 //                         exists, bit 1 disabled, bit 2 program present;
-//                         platformObjects[2]: the resolved face's font;
+//                         platformObjects[1]: the resolved face's
+//                         descriptor; [2]: its font once opened;
 //                         overridePath: the path the user chose
 
 #include <cstdint>

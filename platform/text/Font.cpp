@@ -11,7 +11,6 @@
 #include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/TextEncodings.h"
+#include "platform/text/FontNameTable.h"
 #include "platform/text/InstalledFonts.h"
 
 namespace ardix::platform {
@@ -113,32 +112,7 @@ struct Font::Handles {
 namespace {
 
 constexpr FT_UShort kPlatformUnicode = 0;
-constexpr FT_UShort kPlatformMacintosh = 1;
 constexpr FT_UShort kPlatformWindows = 3;
-constexpr FT_UShort kWindowsEnglish = 0x409;
-
-std::optional<std::string> decodeName(const FT_SfntName &name) {
-  std::span<const uint8_t> bytes(name.string, name.string_len);
-  std::u16string units;
-  if (name.platform_id == kPlatformMacintosh) {
-    if (name.encoding_id != 0) return std::nullopt;
-    // Mac Roman is ASCII below 0x80, and most names are ASCII: only other
-    // bytes need the converter, which is costly to open.
-    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte < 0x80; })) {
-      return std::string(bytes.begin(), bytes.end());
-    }
-    std::optional<std::u16string> decoded = DecodeString(bytes, kStringEncodingMacRoman);
-    if (!decoded) return std::nullopt;
-    units = std::move(*decoded);
-  } else {
-    for (size_t index = 0; index + 1 < bytes.size(); index += 2) {
-      units.push_back(static_cast<char16_t>(bytes[index] << 8 | bytes[index + 1]));
-    }
-  }
-  std::string text;
-  icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())).toUTF8String(text);
-  return text;
-}
 
 // True for an sfnt program without a Unicode or Windows character map of its
 // own (the subsets Quartz and others embed carry only a Macintosh map) for
@@ -178,15 +152,6 @@ bool hasUnicodeBesideSymbol(FT_Face face) {
 uint32_t glyphOfCharacter(FT_Face face, uint32_t character) {
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return 0;
   return FT_Get_Char_Index(face, character);
-}
-
-// Preference of a name record: Windows English, Macintosh English, Unicode,
-// any other Windows language; lower is better, -1 never.
-int rankOfName(const FT_SfntName &name) {
-  if (name.platform_id == kPlatformWindows) return name.language_id == kWindowsEnglish ? 0 : 3;
-  if (name.platform_id == kPlatformMacintosh) return name.language_id == 0 ? 1 : -1;
-  if (name.platform_id == kPlatformUnicode) return 2;
-  return -1;
 }
 
 }  // namespace
@@ -626,9 +591,10 @@ std::optional<std::string> Font::name(FontNameID id) const {
     FT_SfntName name;
     if (FT_Get_Sfnt_Name(handles_->face, index, &name) != 0) continue;
     if (name.name_id != static_cast<FT_UShort>(id)) continue;
-    int rank = rankOfName(name);
+    int rank = FontNameRank(name.platform_id, name.language_id);
     if (rank < 0 || (bestRank >= 0 && rank >= bestRank)) continue;
-    std::optional<std::string> text = decodeName(name);
+    std::optional<std::string> text = DecodeFontName(
+        name.platform_id, name.encoding_id, std::span<const uint8_t>(name.string, name.string_len));
     if (!text || text->empty()) continue;
     best = std::move(text);
     bestRank = rank;

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Converts the Hebrew, Latin, Arabic and vertical Japanese PDFs that
+"""Converts the Hebrew, Latin, Arabic, vertical Japanese and Greek PDFs that
 make_script_pdfs.py writes and checks what a reader of the packages and of
 the drawn pages needs:
 
@@ -14,10 +14,11 @@ the drawn pages needs:
     columns stand in the source's visual order, each cell with its text;
   - the share of each file's words the drawn pages still show
     (scripts/visible-words.py) stays at or above its floor;
-  - copies of the Hebrew, Arabic and Japanese files whose fonts lose their
-    ToUnicode maps (their embedded subsets have neither character maps nor
-    glyph names) still read as their letters: the glyphs are told by their
-    pictures, compared with the installed fonts the subsets were made from.
+  - copies of the Hebrew, Arabic, Japanese and Greek files whose fonts lose
+    their ToUnicode maps (their embedded subsets have neither character maps
+    nor glyph names) still read as their letters: the glyphs are told by
+    their pictures, compared with the installed fonts the subsets were made
+    from.
 
     check_script_pdfs.py DSMODEL DSCONVERT
 
@@ -40,7 +41,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 RIGHT_TO_LEFT = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
 # Floors of the visible-words share, in per cent.
 FLOORS = {"hebrew-table.pdf": 95, "latin-table.pdf": 95, "hebrew-layout-table.pdf": 95,
-          "arabic-paragraph.pdf": 95, "vertical-japanese.pdf": 95}
+          "arabic-paragraph.pdf": 95, "vertical-japanese.pdf": 95,
+          "greek-paragraph.pdf": 95}
 
 
 def style_attributes(styles, kind, name):
@@ -129,9 +131,13 @@ def check_table_columns(package, rows, failures):
 # Floors of the words the copies without ToUnicode maps show, in per cent.
 # Their letters are all read; what is lost is the Arabic marks drawn as one
 # glyph of two (shadda with a vowel), which no installed font maps to
-# characters, and some spaces between right-to-left words and cells.
+# characters, and some spaces between right-to-left words and cells. Of the
+# Greek page the words lost are those with letters that the font draws as
+# Latin ones and shows before its first Greek letter (the omicron of its
+# first word, the epsilon an IPA letter), which then read as Latin
+# throughout.
 UNMAPPED_FLOORS = {"hebrew-table.pdf": 70, "arabic-paragraph.pdf": 45,
-                   "vertical-japanese.pdf": 90}
+                   "vertical-japanese.pdf": 90, "greek-paragraph.pdf": 50}
 
 
 def without_to_unicode(source, target):

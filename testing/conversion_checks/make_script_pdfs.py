@@ -15,10 +15,13 @@ writes into FOLDER:
   arabic-paragraph.pdf   an Arabic heading and paragraph, partly with vowel
                          marks (combining marks above and below letters);
   vertical-japanese.pdf  a Japanese page set in vertical columns read from
-                         right to left, with a title and headings.
+                         right to left, with a title and headings;
+  greek-paragraph.pdf    a Greek heading and paragraph with a few Latin
+                         words, whose letters o, A, E ... the font draws
+                         as it draws their Greek twins.
 
 The fonts are the installed ones fontconfig picks for each script (DejaVu
-Sans for Hebrew and Arabic, a CJK font for Japanese). Exits with 77 when
+Sans for Hebrew, Arabic and Greek, a CJK font for Japanese). Exits with 77 when
 Pango's introspection data or a font for one of the scripts is missing.
 """
 
@@ -54,6 +57,15 @@ ARABIC_PARAGRAPH = (
     "وَتَتَّصِلُ حُرُوفُهَا فِي الكَلِمَةِ الوَاحِدَةِ. يتعلم الطلاب في المدارس قواعد اللغة "
     "ويقرؤون النصوص القديمة والحديثة، ويكتبون المقالات عن حياتهم اليومية وعن المدن التي "
     "يزورونها في العطلة. وفي سنة 2024 صدر أكثر من 150 كتابا جديدا في هذه المكتبة الصغيرة."
+)
+
+GREEK_TITLE = "Μια σύντομη ιστορία του αλφαβήτου"
+GREEK_PARAGRAPH = (
+    "Το ελληνικό αλφάβητο γράφεται από τα αριστερά προς τα δεξιά και έχει είκοσι τέσσερα "
+    "γράμματα. Οι μαθητές διαβάζουν κείμενα του Ομήρου και του Πλάτωνα, γράφουν εκθέσεις "
+    "για την καθημερινή τους ζωή και για τις πόλεις που επισκέπτονται το καλοκαίρι. "
+    "Στο Unicode τα γράμματα έχουν δικό τους τμήμα, και ένα αρχείο PDF τα κρατά όπως "
+    "κάθε άλλη γραφή. Το 2024 η βιβλιοθήκη απέκτησε πάνω από 150 νέα βιβλία."
 )
 
 JAPANESE_TITLE = "縦書きの見本"
@@ -162,6 +174,20 @@ def arabic_paragraph(path):
     surface.finish()
 
 
+def greek_paragraph(path):
+    import cairo
+    from gi.repository import PangoCairo
+    surface = cairo.PDFSurface(path, 420, 320)
+    context = cairo.Context(surface)
+    title = layout(context, GREEK_TITLE, "DejaVu Sans Bold", 16, width=340)
+    context.move_to(40, 40)
+    PangoCairo.show_layout(context, title)
+    body = layout(context, GREEK_PARAGRAPH, "DejaVu Sans", 12, width=340)
+    context.move_to(40, 80)
+    PangoCairo.show_layout(context, body)
+    surface.finish()
+
+
 def vertical_japanese(path):
     import math
     import cairo
@@ -199,7 +225,7 @@ def main():
         print(__doc__)
         return 2
     need_pango()
-    for language in ("he", "ar", "ja"):
+    for language in ("he", "ar", "ja", "el"):
         need_font(language)
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -208,8 +234,9 @@ def main():
     hebrew_table(os.path.join(folder, "hebrew-layout-table.pdf"), creator="Adobe InDesign 18.0")
     arabic_paragraph(os.path.join(folder, "arabic-paragraph.pdf"))
     vertical_japanese(os.path.join(folder, "vertical-japanese.pdf"))
+    greek_paragraph(os.path.join(folder, "greek-paragraph.pdf"))
     for name in ("hebrew-table.pdf", "latin-table.pdf", "hebrew-layout-table.pdf",
-                 "arabic-paragraph.pdf", "vertical-japanese.pdf"):
+                 "arabic-paragraph.pdf", "vertical-japanese.pdf", "greek-paragraph.pdf"):
         print(os.path.join(folder, name))
     return 0
 

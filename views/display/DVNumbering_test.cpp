@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKFontFamily.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "platform/text/Font.h"
@@ -32,6 +35,7 @@ struct Paragraph {
   uint16_t bullet = 0;
   const char *after = "^t";
   int32_t bulletFont = 0;
+  int32_t bulletStyle = 0;
 };
 
 // Paragraphs ending in returns, each carrying its bullets record.
@@ -46,6 +50,7 @@ AttributedString listText(const std::vector<Paragraph> &paragraphs) {
     record.startAt = p.startAt;
     record.bulletCharacter = p.bullet;
     record.bulletsFont = p.bulletFont;
+    record.bulletsCharacterStyle = p.bulletStyle;
     std::strncpy(record.numberingExpression, p.expression, sizeof record.numberingExpression - 1);
     std::strncpy(record.bulletsTextAfter, p.after, sizeof record.bulletsTextAfter - 1);
     auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof record);
@@ -116,7 +121,8 @@ TEST_F(Numbering, BulletsAndTemplateCodes) {
 }
 
 // A bullet in a font of its own is drawn at the size of the text beside it,
-// not at the 12 points of a font asked for without a size.
+// or of its character style, not at the 12 points of a font asked for
+// without a size.
 TEST_F(Numbering, ABulletInItsOwnFontTakesTheTextsSize) {
   std::shared_ptr<const ardix::platform::Font> body(
       ardix::platform::Font::WithFamily("DejaVu Sans", false, false, 30));
@@ -129,21 +135,43 @@ TEST_F(Numbering, ABulletInItsOwnFontTakesTheTextsSize) {
   families->setObjectForKey(family, 5, kVKValueTypeObject, 0);
   family->release();
 
-  Paragraph paragraph{u"large", 1};
-  paragraph.bullet = u'*';
-  paragraph.bulletFont = 5;
-  AttributedString text = listText({paragraph});
-  text.addAttribute(ardix::platform::NSFontAttributeName, body, {0, text.length()});
-  ASSERT_EQ(DVInsertBulletsAndNumbers(document_, frame_, nullptr, text), 1);
-  EXPECT_EQ(text.string(), u"*\tlarge\r");
-  const auto bullet = ardix::platform::FontAttribute(text.attributes(0));
-  ASSERT_TRUE(bullet);
-  EXPECT_EQ(bullet->familyName(), "DejaVu Serif");
-  EXPECT_EQ(bullet->pointSize(), 30);
-  const auto tab = ardix::platform::FontAttribute(text.attributes(1));
-  ASSERT_TRUE(tab);
-  EXPECT_EQ(tab->familyName(), "DejaVu Sans");
-  EXPECT_EQ(tab->pointSize(), 30);
+  // A character style of the bullet that sets 18 points.
+  auto group = VKRef<VKStylesGroup>::adopt(new VKStylesGroup());
+  group->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  auto *style = new VKStyle();
+  style->record.Self = 700;
+  style->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  Document::setNumber(style->record.attributes.get(), kTextPointSizeID, 18);
+  group->record.styles->setObjectForKey(style, 700, kVKValueTypeObject, 0);
+  style->release();
+  document_->dataRec->characterStyleGroup = group.get();
+
+  const struct {
+    int32_t style;
+    double size;
+  } cases[] = {{0, 30}, {700, 18}};
+  for (const auto &c : cases) {
+    Paragraph paragraph{u"large", 1};
+    paragraph.bullet = u'*';
+    paragraph.bulletFont = 5;
+    paragraph.bulletStyle = c.style;
+    AttributedString text = listText({paragraph});
+    text.addAttribute(ardix::platform::NSFontAttributeName, body, {0, text.length()});
+    ASSERT_EQ(DVInsertBulletsAndNumbers(document_, frame_, nullptr, text), 1);
+    EXPECT_EQ(text.string(), u"*\tlarge\r");
+    const auto bullet = ardix::platform::FontAttribute(text.attributes(0));
+    ASSERT_TRUE(bullet);
+    EXPECT_EQ(bullet->familyName(), "DejaVu Serif") << c.style;
+    EXPECT_EQ(bullet->pointSize(), c.size) << c.style;
+    const auto tab = ardix::platform::FontAttribute(text.attributes(1));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->familyName(), "DejaVu Sans") << c.style;
+    EXPECT_EQ(tab->pointSize(), c.size) << c.style;
+    const auto word = ardix::platform::FontAttribute(text.attributes(2));
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->pointSize(), 30) << c.style;
+  }
+  document_->dataRec->characterStyleGroup = nullptr;
 }
 
 TEST_F(Numbering, OnlyTheFirstColumnBreakBecomesAFormFeed) {

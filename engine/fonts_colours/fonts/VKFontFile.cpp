@@ -10,11 +10,13 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
+#include "platform/text/FontNameTable.h"
 
 using ardix::platform::Font;
 using ardix::platform::FontDescriptor;
 using ardix::platform::FontFormat;
 using ardix::platform::FontNameID;
+using ardix::platform::FontNameTable;
 
 namespace {
 
@@ -30,10 +32,25 @@ constexpr ExtensionKind kExtensionKinds[] = {
     {"suit", kVKFontKindTrueType, true},
 };
 
-void fillNameFromFont(VKFontNames *names, VKFontNameSlot slot, const Font *font, FontNameID id) {
-  if (names->names[slot] != nullptr) return;
-  std::optional<std::string> text = font->name(id);
-  if (text) VKFontNamesFillSlot(names, slot, text->c_str());
+// The names of the font file's name table that are still null; table is a
+// Font or a FontNameTable, which give the same names.
+template <typename NameTable>
+void fillNamesFromTable(VKFontNames *names, const NameTable &table) {
+  const struct {
+    VKFontNameSlot slot;
+    FontNameID id;
+  } kTableNames[] = {
+      {kVKFontNameVersion, FontNameID::version},
+      {kVKFontNameUnique, FontNameID::uniqueName},
+      {kVKFontNameManufacturer, FontNameID::manufacturer},
+      {kVKFontNameCopyright, FontNameID::copyright},
+      {kVKFontNameTrademark, FontNameID::trademark},
+  };
+  for (const auto &entry : kTableNames) {
+    if (names->names[entry.slot] != nullptr) continue;
+    std::optional<std::string> text = table.name(entry.id);
+    if (text) VKFontNamesFillSlot(names, entry.slot, text->c_str());
+  }
 }
 
 }  // namespace
@@ -83,12 +100,7 @@ void VKFontNamesFromDescriptor(const FontDescriptor *descriptor, const Font *fon
     VKFontNamesFillSlot(names, kVKFontNameDisplay, descriptor->displayName.c_str());
     VKFontNamesFillSlot(names, kVKFontNameStyle, descriptor->styleName.c_str());
   }
-  if (font == nullptr) return;
-  fillNameFromFont(names, kVKFontNameVersion, font, FontNameID::version);
-  fillNameFromFont(names, kVKFontNameUnique, font, FontNameID::uniqueName);
-  fillNameFromFont(names, kVKFontNameManufacturer, font, FontNameID::manufacturer);
-  fillNameFromFont(names, kVKFontNameCopyright, font, FontNameID::copyright);
-  fillNameFromFont(names, kVKFontNameTrademark, font, FontNameID::trademark);
+  if (font != nullptr) fillNamesFromTable(names, *font);
 }
 
 void VKFontFaceInit(VKFontFile *file, const FontDescriptor *descriptor, Font *font,
@@ -110,6 +122,22 @@ bool VKFontFaceMakeFont(VKFontFile *file, VKFontFace *face) {
   std::unique_ptr<Font> font = Font::FromDescriptor(*face->descriptor);
   if (!font) return false;
   VKFontFaceInit(file, face->descriptor, font.release(), face);
+  return true;
+}
+
+bool VKFontFaceReadNames(VKFontFile *file, VKFontFace *face) {
+  if (face->font != nullptr || (face->faceFlags & kVKFontFaceNamesRead) != 0) return true;
+  if (face->descriptor == nullptr) return false;
+  const FontDescriptor &descriptor = *face->descriptor;
+  std::optional<FontNameTable> table = FontNameTable::Read(descriptor.path, descriptor.faceIndex);
+  if (!table) return VKFontFaceMakeFont(file, face);
+  // What VKFontFaceInit takes from an opened font: its format is the
+  // descriptor's.
+  face->kind = VKFontKindOfFormat(descriptor.format);
+  if (file->kind != face->kind) file->kind = face->kind;
+  VKFontNamesFromDescriptor(&descriptor, nullptr, &face->names);
+  fillNamesFromTable(&face->names, *table);
+  face->faceFlags |= kVKFontFaceNamesRead;
   return true;
 }
 

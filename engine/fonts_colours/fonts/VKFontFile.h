@@ -20,6 +20,9 @@ struct VKDocumentDataRec;
 
 // faceFlags bit: the face comes from a font collection file.
 constexpr uint8_t kVKFontFaceFromCollection = 0x1;
+// faceFlags bit: the face's names were read from its file's name table
+// without opening its font (VKFontFaceReadNames).
+constexpr uint8_t kVKFontFaceNamesRead = 0x2;
 // fileFlags bit: a collection file ("ttc" or "suit").
 constexpr uint8_t kVKFontFileCollection = 0x4;
 
@@ -78,6 +81,13 @@ void VKFontFaceInit(VKFontFile *file, const ardix::platform::FontDescriptor *des
 // Opens the face's font when it has none yet and sets the face up again with
 // it; false when the font cannot be opened.
 bool VKFontFaceMakeFont(VKFontFile *file, VKFontFace *face);
+
+// Sets the face up as VKFontFaceMakeFont does, its kind and names, reading
+// the names from the file's name table without opening the font, which only
+// drawing and measuring need (VKFontFaceMakeFont opens it then); opens the
+// font instead when the file's table cannot be read so. False when neither
+// can be had.
+bool VKFontFaceReadNames(VKFontFile *file, VKFontFace *face);
 
 // Fills the names that are still null from the descriptor and, when given,
 // the font. The full name is left to the font file's own name table.

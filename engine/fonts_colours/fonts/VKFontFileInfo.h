@@ -4,7 +4,9 @@
 // VKFontInformation block, read by the font services as follows.
 //   systemName         the font file's UTF-8 path
 //   platformObjects    the VKFontFile's URL, the face's descriptor and the
-//                      face's font, all borrowed from the font file record
+//                      face's font (null while it is not opened: the
+//                      descriptor opens it), all borrowed from the font file
+//                      record
 //   names              the ten names (VKFontNameSlot order)
 //   value              the file size in bytes
 //   fontType           the VKFontKind
@@ -38,6 +40,6 @@ inline bool VKFontFileInfoHasPath(const VKFontFileInfo &info) {
 }
 inline int32_t &VKFontStyleClassOf(VKFontStyleRec &style) { return style.values[0]; }
 
-// Ties the file information to a face of the file, opening the face's font
-// when it has none yet.
+// Ties the file information to a face of the file, reading the face's names
+// when it has none yet (VKFontFaceReadNames).
 void VKFontInfoFromFace(VKFontFile *file, VKFontFace *face, VKFontFileInfo *target);

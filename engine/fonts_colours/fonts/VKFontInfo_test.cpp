@@ -103,6 +103,52 @@ TEST_F(ScanTest, RegistersKindsFacesAndPostScriptNames) {
   EXPECT_GE(fileNamed("Hei.ttc")->faceCount(), 2);
 }
 
+// A face's names read from its file's name table are those its opened font
+// gives, with the same kind, and the font is left to be opened when needed;
+// a file whose table is not read so (Type 1) has its font opened instead.
+TEST_F(ScanTest, FacesReadTheNamesTheirOpenedFontsGive) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kOpenTypeCFFFontFile);
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeCollectionFile);
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kType1FontFile);
+  for (const char *source :
+       {ardix::testing::kTrueTypeFontFile, ardix::testing::kOpenTypeCFFFontFile,
+        ardix::testing::kTrueTypeCollectionFile, ardix::testing::kType1FontFile}) {
+    SCOPED_TRACE(source);
+    VKArray *read = nullptr;
+    VKArray *opened = nullptr;
+    VKFontFile *named = VKRegisterFontFile(rec(), new VKFilePath(source, false, false), &read);
+    VKFontFile *made = VKRegisterFontFile(rec(), new VKFilePath(source, false, false), &opened);
+    ASSERT_NE(named, nullptr);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(named->faceCount(), made->faceCount());
+    const bool type1 = std::string(source) == ardix::testing::kType1FontFile;
+    for (int64_t index = 0; index < named->faceCount(); ++index) {
+      VKFontFace *face = named->faceAt(index);
+      VKFontFace *reference = made->faceAt(index);
+      ASSERT_TRUE(VKFontFaceReadNames(named, face));
+      ASSERT_TRUE(VKFontFaceMakeFont(made, reference));
+      EXPECT_EQ(face->font != nullptr, type1);
+      EXPECT_EQ(face->kind, reference->kind);
+      for (int slot = 0; slot < kVKFontNameCount; ++slot) {
+        const VKString *name = face->names.names[slot];
+        const VKString *expected = reference->names.names[slot];
+        EXPECT_EQ(name != nullptr ? std::string(name->cString()) : "(none)",
+                  expected != nullptr ? std::string(expected->cString()) : "(none)")
+            << "slot " << slot;
+      }
+      // Opening the font later keeps the names.
+      ASSERT_TRUE(VKFontFaceMakeFont(named, face));
+      EXPECT_NE(face->font, nullptr);
+      EXPECT_EQ(face->names.names[kVKFontNameVersion] != nullptr,
+                reference->names.names[kVKFontNameVersion] != nullptr);
+    }
+    EXPECT_EQ(named->kind, made->kind);
+    VKReleaseAndNull(&read);
+    VKReleaseAndNull(&opened);
+  }
+}
+
 TEST_F(ScanTest, DepthOneEntersOnlyFontNamedFolders) {
   ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
   const char *source = ardix::testing::kTrueTypeFontFile;

@@ -124,7 +124,7 @@ void matchFileToFamily(VKDocumentDataRec *rec, VKFontFile *file, VKFontFamily *f
 // for would otherwise leave this document's style without its file.
 void tieStyleToFace(VKDocumentDataRec *rec, VKFontFile *file, VKFontFace *face,
                     VKFontFamily *family, VKFontStyle *style) {
-  VKFontFaceMakeFont(file, face);
+  VKFontFaceReadNames(file, face);
   VKFontInfoFromFace(file, face, &style->record.fontInformation);
   VKFontStyleFromFace(rec, file, face, family, style);
 }
@@ -242,7 +242,7 @@ bool isAvailable(int32_t locationFlags, uint32_t flags, const VKFontFileInfo &in
 }  // namespace
 
 void VKFontInfoFromFace(VKFontFile *file, VKFontFace *face, VKFontFileInfo *target) {
-  VKFontFaceMakeFont(file, face);
+  VKFontFaceReadNames(file, face);
   target->platformObjects[0] = file->url;
   target->platformObjects[1] = const_cast<FontDescriptor *>(face->descriptor);
   target->platformObjects[2] = face->font;

@@ -55,6 +55,53 @@ ItemKey readKey(PhotoshopFileMgr *file) {
   return key;
 }
 
+void skipUnicodeString(PhotoshopFileMgr *file) {
+  const int64_t units = file->readUInt32();
+  file->skip(2 * units);
+}
+
+// A reference ("obj "): a count, then items each of a form code and the
+// form's fields. Nothing in it is kept; the walk goes on after it.
+void skipReference(PhotoshopFileMgr *file, int64_t end) {
+  const uint32_t count = file->readUInt32();
+  for (uint32_t index = 0; index < count; ++index) {
+    if (file->atEnd() || file->position() >= end) return;
+    switch (file->readUInt32()) {
+      case PhotoshopKey("prop"):  // class name, class id, property key
+        skipUnicodeString(file);
+        readKey(file);
+        readKey(file);
+        break;
+      case PhotoshopKey("Clss"):  // class name, class id
+        skipUnicodeString(file);
+        readKey(file);
+        break;
+      case PhotoshopKey("Enmr"):  // class name, class id, type id, value
+        skipUnicodeString(file);
+        readKey(file);
+        readKey(file);
+        readKey(file);
+        break;
+      case PhotoshopKey("rele"):  // class name, class id, offset
+        skipUnicodeString(file);
+        readKey(file);
+        file->skip(4);
+        break;
+      case PhotoshopKey("Idnt"):
+      case PhotoshopKey("indx"):
+        file->skip(4);
+        break;
+      case PhotoshopKey("name"):  // class name, class id, name
+        skipUnicodeString(file);
+        readKey(file);
+        skipUnicodeString(file);
+        break;
+      default:
+        return;  // no form the format has: the bytes are out of step
+    }
+  }
+}
+
 }  // namespace
 
 int32_t PhotoshopReader::parseDescriptor(PhotoshopLayerRec *layer, int64_t length) {
@@ -70,11 +117,13 @@ int32_t PhotoshopReader::readTransformList(PhotoshopLayerRec *layer, int64_t len
 // code and its value, and the loop reads every item's key itself. An
 // enumeration ("enum") is two keys, its type id and its value; a class
 // ("type", "GlbC") is a Unicode name and a class id; a global object
-// ("GlbO") is a descriptor, as "Objc" is. Reading an enumeration as three
+// ("GlbO") is a descriptor, as "Objc" is, and a reference ("obj ") is a list
+// of forms, not a descriptor. Reading an enumeration as three
 // fields, the third being the next item's key, would lose that item's key:
 // a page number after an enumeration would be dropped, or a value after a
 // run of enumerations stored under the first one's key. Reading nothing for
-// a class or a global object would take the next key out of its bytes.
+// a class or a global object, or reading a reference as a descriptor, would
+// take the next key out of its bytes.
 int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t length, int depth) {
   if (layer == nullptr || fileMgr_ == nullptr || depth > kDeepestDescriptor) return 0;
   PhotoshopFileMgr *file = fileMgr_;
@@ -95,7 +144,11 @@ int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t len
       case PhotoshopKey("obj "):
       case PhotoshopKey("GlbO"):
         if (key.text == "generativeDocInfo") layer->generativeDocInfo = 1;
-        parseDescriptorAt(layer, remaining(), depth + 1);
+        if (type == PhotoshopKey("obj ")) {
+          skipReference(file, end);
+        } else {
+          parseDescriptorAt(layer, remaining(), depth + 1);
+        }
         break;
       case PhotoshopKey("ObAr"):
         file->skip(4);
@@ -260,9 +313,10 @@ int32_t PhotoshopReader::readTransformListAt(PhotoshopLayerRec *layer, int64_t l
       const double value = file->readDouble();
       if (index < 8 && keyCode == PhotoshopKey("Trnf")) layer->transform[index] = value;
       if (index < 8 && keyText == "nonAffineTransform") layer->nonAffineTransform[index] = value;
-    } else if (type == PhotoshopKey("Objc") || type == PhotoshopKey("obj ") ||
-               type == PhotoshopKey("GlbO")) {
+    } else if (type == PhotoshopKey("Objc") || type == PhotoshopKey("GlbO")) {
       parseDescriptorAt(layer, end - file->position(), depth + 1);
+    } else if (type == PhotoshopKey("obj ")) {
+      skipReference(file, end);
     } else if (type == PhotoshopKey("long")) {
       file->skip(4);
     } else if (type == PhotoshopKey("comp")) {

@@ -120,13 +120,23 @@ TEST(PhotoshopDescriptorTest, ItemsAfterEnumerationsClassesAndObjectsKeepTheirKe
   EXPECT_EQ(global.generativeVersion, 2);
   EXPECT_EQ(global.pageNumber, 6);
 
+  // A reference is a list of forms, not a descriptor.
+  const Bytes reference = keyText("target") + "obj " + be32(7) + "prop" + unicode("") +
+                          keyCode("Lyr ") + keyCode("Txt ") + "Clss" + unicode("Layer") +
+                          keyCode("Lyr ") + "Enmr" + unicode("") + keyCode("Dcmn") +
+                          keyCode("Ordn") + keyCode("Trgt") + "rele" + unicode("") +
+                          keyCode("Lyr ") + be32(2) + "Idnt" + be32(3) + "indx" + be32(4) + "name" +
+                          unicode("") + keyCode("Lyr ") + unicode("Title");
+  EXPECT_EQ(parse(descriptor("", 2, reference + longItem(keyCode("PgNm"), 3))).pageNumber, 3);
+
   // A list mixing types stays in step up to its doubles.
-  Bytes mixed = keyCode("Trnf") + "VlLs" + be32(5) + "comp" + be64(1) + "type" + unicode("Point") +
-                keyCode("Pnt ") + "enum" + keyCode("Ornt") + keyCode("Hrzn") + "GlbO" +
-                descriptor("", 1, longItem(keyCode("PgNm"), 8)) + "doub" + beDouble(2.5);
+  Bytes mixed = keyCode("Trnf") + "VlLs" + be32(6) + "obj " + be32(1) + "indx" + be32(1) + "comp" +
+                be64(1) + "type" + unicode("Point") + keyCode("Pnt ") + "enum" + keyCode("Ornt") +
+                keyCode("Hrzn") + "GlbO" + descriptor("", 1, longItem(keyCode("PgNm"), 8)) +
+                "doub" + beDouble(2.5);
   const PhotoshopLayerRec list = parse(descriptor("", 1, mixed));
   EXPECT_EQ(list.pageNumber, 8);
-  EXPECT_EQ(list.transform[4], 2.5);
+  EXPECT_EQ(list.transform[5], 2.5);
 
   // No item has type 0: the walk ends there.
   EXPECT_EQ(
@@ -156,6 +166,25 @@ TEST(PhotoshopDescriptorTest, DeepNestingStops) {
   for (int level = 0; level < 10; ++level)
     shallow = descriptor("", 1, keyCode("obj ") + "Objc" + shallow);
   EXPECT_EQ(parse(shallow).pageNumber, 7);
+}
+
+// Huge counts and lengths over a few bytes end the walk at the data's end.
+TEST(PhotoshopDescriptorTest, HugeCountsAndLengthsStopAtTheEnd) {
+  const Bytes huge = be32(0xFFFFFFFF);
+  const Bytes items[] = {
+      keyText("t") + "obj " + huge + "prop" + huge,
+      keyText("t") + "obj " + huge + "Idnt" + be32(1) + "indx",
+      keyText("t") + "type" + huge,
+      keyText("t") + "enum" + huge,
+      keyCode("Trnf") + "VlLs" + huge + "type" + huge,
+      keyCode("Trnf") + "VlLs" + huge + "obj " + huge + "name" + huge,
+      keyText("t") + "GlbO" + huge,
+      huge + "long",
+  };
+  for (const Bytes &item : items) {
+    const Bytes bytes = descriptor("", 0x7FFFFFFF, item + longItem(keyCode("PgNm"), 1));
+    EXPECT_EQ(parse(bytes).pageNumber, 0);
+  }
 }
 
 // One "liFD" entry of version 7 for the layer placed under uniqueID.

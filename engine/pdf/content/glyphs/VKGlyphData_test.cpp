@@ -268,8 +268,9 @@ TEST(VKLookAlikeTable, NinetyFiveGroupsWithTheirMarks) {
 
 // Matching against an installed font: a glyph drawn with the same face
 // matches its twin exactly; a twin of another script (Greek) is taken only
-// as such an exact match, never ranked as a look-alike.
-TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
+// as such an exact match, never ranked as a look-alike; of a Latin and a
+// Greek twin, the script the font has shown most of wins, Latin on a tie.
+TEST(VKMatchGlyph, OtherScriptsOnlyAsExactTwinsAndTheFontsScriptWins) {
   std::unique_ptr<ardix::platform::Font> face =
       ardix::platform::Font::WithPostScriptName("DejaVuSans", 0);
   if (!face) GTEST_SKIP() << "DejaVu Sans is not installed";
@@ -294,6 +295,18 @@ TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
     EXPECT_EQ(record.suggestion.units[0], u'o');
     EXPECT_NE(glyph.flags & kVKGlyphExactMatch, 0);
     EXPECT_EQ(glyph.matchIndex, static_cast<int32_t>(*latin));
+  }
+  {
+    // The font has shown Greek letters: the twin reads as omicron.
+    VKGlyphConversionRec record;
+    prepare(&record);
+    record.installed.glyphs[*latin].chars.units[0] = u'o';
+    record.lettersMatched[0x03] = 2;
+    record.lettersMatched[0x00] = 1;
+    VKGlyphInfo &glyph = record.embedded.glyphs[*latin];
+    EXPECT_EQ(VKMatchGlyph(&record, &glyph, 0, 1), 1);
+    EXPECT_EQ(record.suggestion.units[0], 0x03BF);
+    EXPECT_EQ(glyph.matchIndex, static_cast<int32_t>(*greek));
   }
   {
     // The editor's picture: the glyph in the glyph colour on the
@@ -329,8 +342,8 @@ TEST(VKMatchGlyph, ExactTwinsAndGreekNeverCandidates) {
     EXPECT_EQ(list.entries[0].agreement, 1.0);
   }
   {
-    // The Greek glyph given the characters of another picture is no
-    // candidate at all.
+    // A Greek character given to another picture (a look-alike, not a
+    // twin) is no candidate at all.
     VKGlyphConversionRec record;
     prepare(&record);
     record.installed.glyphs[*greek].chars = VKGlyphChars();

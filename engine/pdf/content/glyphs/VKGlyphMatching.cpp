@@ -485,9 +485,18 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
     const VKShortRect d = {
         static_cast<int16_t>(hb.top - gb.top), static_cast<int16_t>(hb.left - gb.left),
         static_cast<int16_t>(hb.bottom - gb.bottom), static_cast<int16_t>(hb.right - gb.right)};
-    // A glyph of another script (Hebrew, Arabic, CJK ...) is named only by
-    // the very same picture in the very same place: its look-alikes are not
-    // ranked.
+    // A glyph of another script (Greek, Cyrillic, Hebrew, Arabic, CJK ...)
+    // is named only by the very same picture in the very same place: its
+    // look-alikes are not ranked. Leaving such glyphs out altogether would
+    // leave a document in that script unreadable wherever its font has no
+    // character map: its letters would go unnamed or take the nearest
+    // Latin look-alike, even where the installed font holds their very
+    // picture. A Latin letter drawn exactly as another script's (o and
+    // omicron, A and Alpha) is not taken for it in Latin text: of such
+    // twins the script the font has shown most of so far wins, Latin on a
+    // tie (better, above); only twins read before the font has shown a
+    // letter of its own script (both of a Greek text that begins "To")
+    // stay Latin.
     const bool exactOnly = !inMatchRanges(c);
     if (exactOnly && !(d == VKShortRect())) continue;
     const int zeros = (d.top == 0) + (d.left == 0) + (d.bottom == 0) + (d.right == 0);

@@ -80,7 +80,14 @@ void readAppearanceValue(VKPDFContext *context, VKPDFAppearanceSet *set) {
 }
 
 // The matrix that brings the form's box, through its /Matrix, onto the
-// annotation's rectangle (both in PDF user space).
+// annotation's rectangle (both in PDF user space), as a viewer places an
+// appearance: the box's corners through /Matrix give a rectangle, which is
+// scaled and moved onto /Rect. Undoing only the offset of /Matrix would
+// leave the appearance where its own box lies: most writers give the box
+// at the origin ([0 0 w h]), which would put the drawing at the page's
+// lower-left corner, and a turning /Matrix would put it off the page; only
+// a box that is already the rectangle in page space would land right, and
+// this mapping places that one on the same spot.
 VKMatrix appearanceMatrix(const VKPDFXObject &form, const VKRect &rect) {
   VKMatrix matrix;
   VKMatrixSetIdentity(&matrix);
@@ -378,7 +385,8 @@ double widthOf(VKPDFContext *context, const VKPDFTextState &text,
 }
 
 // Runs one appearance state's form onto the annotation's rectangle; content,
-// when not empty, in place of the form's own stream.
+// when not empty, in place of the form's own stream. The form runner
+// applies the form's /Matrix itself, inside the matrix set here.
 void runState(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &annotation,
               const VKPDFAppearanceState &state, const VKMatrix &initial, const VKRect *placement,
               const std::string &content) {
@@ -773,9 +781,13 @@ void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page,
 
   emitMarker(context, page, kVKPDFObjectAppearanceStart);
 
-  // The frame: the annotation's rectangle on the page.
-  // The rectangle in page space: through the page's rotation, then its
-  // base matrix (y growing downwards).
+  // The frame: the annotation's rectangle on the page. The rectangle is
+  // given in PDF user space, where its appearance is placed on it (callers
+  // hand the rectangle as the PDF gives it, not the one mapped for the
+  // page); the frame is a record of the page's object list like those the
+  // appearance draws, so it takes the rectangle into page space as they
+  // are: through the page's rotation, then its base matrix (y growing
+  // downwards).
   VKMatrix toPage;
   VKMatrixConcat(&context->basePageMatrix, &savedInitial, &toPage);
   VKRect rect = annotation->rect;

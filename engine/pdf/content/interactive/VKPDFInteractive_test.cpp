@@ -360,6 +360,57 @@ TEST(VKPDFForms, StateOffLeavesTheFlagClearAndTextWithoutAppearanceStillFrames) 
   EXPECT_EQ(records[before + 1].kind, kVKPDFObjectAnnotationFrame);
 }
 
+// Appearances land on their rectangle however their box is given: at the
+// origin (as most writers give it), already the rectangle in page space, or
+// turned by a /Matrix. The frame is the rectangle in page space (the page
+// is 200 x 100, y growing downwards), and each drawing lies inside it as a
+// viewer shows it.
+TEST(VKPDFForms, AppearancesAreDrawnOnTheirRectangleWhereverTheirBoxLies) {
+  const auto form = [](const std::string &entries, const std::string &content) {
+    return "<< /Type /XObject /Subtype /Form " + entries + " /Length " +
+           std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  };
+  ReadDocument read(
+      onePageFile("", "/Annots [10 0 R 12 0 R 14 0 R]",
+                  {"<< /Subtype /Square /Rect [100 10 160 30] /AP << /N 11 0 R >> >>",
+                   form("/BBox [0 0 60 20]", "1 1 58 18 re S"),
+                   "<< /Subtype /Square /Rect [20 40 80 60] /AP << /N 13 0 R >> >>",
+                   form("/BBox [20 40 80 60]", "21 41 58 18 re S"),
+                   "<< /Subtype /Circle /Rect [120 50 180 70] /AP << /N 15 0 R >> >>",
+                   form("/BBox [0 0 20 60] /Matrix [0 1 -1 0 60 0]", "1 1 18 58 re S")}));
+  ASSERT_EQ(read.annotations().size(), 3u);
+  struct Case {
+    VKRect frame;  // top, left, bottom, right
+  };
+  const Case cases[] = {{{70, 100, 90, 160}}, {{40, 20, 60, 80}}, {{30, 120, 50, 180}}};
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    SCOPED_TRACE(index);
+    const int64_t before = VKPDFPageObjectCount(read.page->objects);
+    VKPDFDrawAnnotationAppearance(read.context, read.page, &read.annotations()[index]);
+    const VKPDFPageObject *records = VKPDFPageObjects(read.page->objects);
+    const int64_t after = VKPDFPageObjectCount(read.page->objects);
+    ASSERT_GE(after - before, 4);
+    const VKRect &frame = records[before + 1].bounds;
+    const VKRect &expected = cases[index].frame;
+    EXPECT_EQ(records[before + 1].kind, kVKPDFObjectAnnotationFrame);
+    EXPECT_NEAR(frame.top, expected.top, 0.01);
+    EXPECT_NEAR(frame.left, expected.left, 0.01);
+    EXPECT_NEAR(frame.bottom, expected.bottom, 0.01);
+    EXPECT_NEAR(frame.right, expected.right, 0.01);
+    int drawings = 0;
+    for (int64_t at = before + 2; at < after - 1; ++at) {
+      const VKPDFPageObject &record = records[at];
+      if ((record.kind & 0x8000) != 0 || record.kind == kVKPDFObjectEmpty) continue;
+      ++drawings;
+      // The drawn rectangle is one point inside the frame.
+      EXPECT_NEAR(record.bounds.top, expected.top + 1, 0.01);
+      EXPECT_NEAR(record.bounds.left, expected.left + 1, 0.01);
+      EXPECT_NEAR(record.bounds.bottom, expected.bottom - 1, 0.01);
+      EXPECT_NEAR(record.bounds.right, expected.right - 1, 0.01);
+    }
+    EXPECT_EQ(drawings, 1);
+  }
+}
 // The drawing records of each widget drawn into the page, in page order:
 // what lies between an appearance start and end record, without what was
 // taken out.
