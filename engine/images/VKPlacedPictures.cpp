@@ -131,6 +131,9 @@ void VKAddPicBoxToFrame(vkReader::VKDocument *reader, VKPageItem *frame, uint8_t
 
   picture.values[0] = -1;
   picture.values[1] = 0;
+  // The picture holds its link, and the writers take the link's class id and
+  // resource location from it: copies of the two in the picture would only
+  // fall out of step when the writer rewrites the link's URI.
   VKCreateLinkFileInfo(rec, &picture);
 
   if (hasPath && !previewKept) {

@@ -1,19 +1,18 @@
 #include "engine/model/VKAttributeTypeTables.h"
 
-#include <mutex>
-
 #include "engine/model/VKAttributeListItem.h"
 
 namespace {
 
 constexpr int64_t kTableGrowStep = 64;
 
-// Never released: the tables live as long as the process.
-VKBinaryDict *textAttributeTypes = nullptr;
-VKBinaryDict *graphicAttributeTypes = nullptr;
-VKBinaryDict *cellAttributeTypes = nullptr;
-
-std::once_flag tablesBuilt;
+// One table made from its rows; never released: the tables live as long as
+// the process.
+VKBinaryDict *tableOf(const VKAttributeTypeRow *rows) {
+  VKBinaryDict *table = nullptr;
+  VKBuildAttributeTypeTable(&table, rows);
+  return table;
+}
 
 }  // namespace
 
@@ -31,24 +30,24 @@ void VKBuildAttributeTypeTable(VKBinaryDict **table, const VKAttributeTypeRow *f
 }
 
 void VKInitAttributeTypeTables() {
-  std::call_once(tablesBuilt, [] {
-    VKBuildAttributeTypeTable(&textAttributeTypes, kVKTextAttributeTypeRows);
-    VKBuildAttributeTypeTable(&graphicAttributeTypes, kVKGraphicAttributeTypeRows);
-    VKBuildAttributeTypeTable(&cellAttributeTypes, kVKCellAttributeTypeRows);
-  });
+  VKTextAttributeTypes();
+  VKGraphicAttributeTypes();
+  VKCellAttributeTypes();
 }
 
+// Each table is made on its first use (a function-local static is made once,
+// whichever thread comes first): most documents read only the text table.
 const VKBinaryDict *VKTextAttributeTypes() {
-  VKInitAttributeTypeTables();
-  return textAttributeTypes;
+  static VKBinaryDict *const table = tableOf(kVKTextAttributeTypeRows);
+  return table;
 }
 
 const VKBinaryDict *VKGraphicAttributeTypes() {
-  VKInitAttributeTypeTables();
-  return graphicAttributeTypes;
+  static VKBinaryDict *const table = tableOf(kVKGraphicAttributeTypeRows);
+  return table;
 }
 
 const VKBinaryDict *VKCellAttributeTypes() {
-  VKInitAttributeTypeTables();
-  return cellAttributeTypes;
+  static VKBinaryDict *const table = tableOf(kVKCellAttributeTypeRows);
+  return table;
 }

@@ -9,14 +9,15 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKAttributeTypeRows.h"
 
-// Builds the three tables once per process; later calls return at once.
+// Builds the three tables once per process (each is otherwise built on its
+// first use); later calls return at once.
 void VKInitAttributeTypeTables();
 
 // Builds one table from rows ended by a row whose id is 0, unless *table is
 // already set.
 void VKBuildAttributeTypeTable(VKBinaryDict **table, const VKAttributeTypeRow *firstRow);
 
-// The tables, built on first use.
+// The tables, each built on its first use.
 const VKBinaryDict *VKTextAttributeTypes();
 const VKBinaryDict *VKGraphicAttributeTypes();
 const VKBinaryDict *VKCellAttributeTypes();

@@ -8,7 +8,6 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
-#include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/model/VKReadingObserver.h"
 #include "platform/MainBundle.h"
@@ -48,7 +47,6 @@ void replaceString(VKString **member, const char *text) {
 namespace vkReader {
 
 VKDocument::VKDocument(VKFilePath *path, VKAppPreferences *preferences, uint32_t documentType) {
-  VKInitAttributeTypeTables();
   documentData = new VKDocumentData();
   dataRec = documentData->record();
   dataRec->nextObjectID = kVKFirstObjectID;

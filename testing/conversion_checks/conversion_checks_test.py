@@ -358,21 +358,71 @@ class FontTypes(unittest.TestCase):
 
 
 
-def table_xml(self_name, style, cell_style):
-    """A one-row, two-column table with the given table and cell styles."""
+def table_xml(self_name, style, cell_style, priorities=("0", "0")):
+    """A one-row, two-column table with the given table and cell styles; a
+    cell whose priority is None has no AppliedCellStylePriority."""
     cells = "".join(
-        '<Cell Self="%si%d" Name="%d:0" RowSpan="1" ColumnSpan="1" AppliedCellStyle="%s" '
-        'AppliedCellStylePriority="0"><ParagraphStyleRange '
+        '<Cell Self="%si%d" Name="%d:0" RowSpan="1" ColumnSpan="1" AppliedCellStyle="%s"%s>'
+        '<ParagraphStyleRange '
         'AppliedParagraphStyle="ParagraphStyle/$ID/NormalParagraphStyle"><CharacterStyleRange '
         'AppliedCharacterStyle="CharacterStyle/$ID/[No character style]"><Content>%s</Content>'
         '</CharacterStyleRange></ParagraphStyleRange></Cell>'
-        % (self_name, index, index, cell_style, "AB"[index]) for index in range(2))
+        % (self_name, index, index, cell_style,
+           "" if priorities[index] is None
+           else ' AppliedCellStylePriority="%s"' % priorities[index], "AB"[index])
+        for index in range(2))
     return ('<Table Self="%s" HeaderRowCount="0" FooterRowCount="0" BodyRowCount="1" '
             'ColumnCount="2" AppliedTableStyle="%s" TableDirection="LeftToRightDirection">'
             '<Row Self="%sRow0" Name="0" SingleRowHeight="20" />'
             '<Column Self="%sColumn0" Name="0" SingleColumnWidth="100" />'
             '<Column Self="%sColumn1" Name="1" SingleColumnWidth="100" />%s</Table>'
             % (self_name, style, self_name, self_name, self_name, cells))
+
+
+def plain_package_parts():
+    """The parts of the plain corpus package, or None without the corpus."""
+    corpus = os.environ.get("ARDIX_CORPUS_DIR", "")
+    source = os.path.join(corpus, "idml", "idmllib-plain.idml")
+    if ARDIX is None or not os.path.exists(source):
+        return None
+    with zipfile.ZipFile(source) as archive:
+        return {name: archive.read(name) for name in archive.namelist()}
+
+
+def with_tables(parts, tables):
+    """Puts the tables' XML after the first text of the plain package's story."""
+    story_name = "Stories/Story_ue1.xml"
+    story = parts[story_name].decode("utf-8")
+    story = story.replace("<Content>Text</Content>", "<Content>Text</Content>" + tables, 1)
+    parts[story_name] = story.encode("utf-8")
+    return "<Table " in story
+
+
+def convert_parts(test, parts, folder):
+    """Writes the parts as a package in the folder and converts it; returns the
+    written package's path."""
+    edited = os.path.join(folder, "tables.idml")
+    with zipfile.ZipFile(edited, "w") as archive:
+        archive.writestr("mimetype", parts.pop("mimetype"), zipfile.ZIP_STORED)
+        for name, data in parts.items():
+            archive.writestr(name, data, zipfile.ZIP_DEFLATED)
+    # Packages are opened by the belvo edition.
+    run = subprocess.run([ARDIX, "--edition", "belvo", "-convertToIDML", edited],
+                         capture_output=True, text=True, check=False, timeout=600)
+    package = os.path.join(folder, "tables_idml", "tables.idml")
+    test.assertTrue(os.path.exists(package), run.stderr)
+    return package
+
+
+def written_stories(archive):
+    return "".join(archive.read(name).decode("utf-8") for name in archive.namelist()
+                   if name.startswith("Stories/"))
+
+
+def package_schemas():
+    corpus = os.environ.get("ARDIX_CORPUS_DIR", "")
+    schemas = os.path.join(corpus, "..", "idml-reference", "schemas", "package")
+    return schemas if shutil.which("jing") is not None and os.path.isdir(schemas) else None
 
 
 class TableStyles(unittest.TestCase):
@@ -396,19 +446,12 @@ class TableStyles(unittest.TestCase):
     ]
 
     def test_table_styles_survive_a_round_trip(self):
-        corpus = os.environ.get("ARDIX_CORPUS_DIR", "")
-        source = os.path.join(corpus, "idml", "idmllib-plain.idml")
-        if ARDIX is None or not os.path.exists(source):
+        parts = plain_package_parts()
+        if parts is None:
             self.skipTest("no ardix program or no shared sample documents")
-        with zipfile.ZipFile(source) as archive:
-            parts = {name: archive.read(name) for name in archive.namelist()}
-        story_name = "Stories/Story_ue1.xml"
-        story = parts[story_name].decode("utf-8")
         tables = "".join(table_xml("uf%d" % index, style, cell)
                          for index, (style, cell) in enumerate(self.STYLES))
-        story = story.replace("<Content>Text</Content>", "<Content>Text</Content>" + tables, 1)
-        self.assertIn("<Table ", story)
-        parts[story_name] = story.encode("utf-8")
+        self.assertTrue(with_tables(parts, tables))
         styles = parts["Resources/Styles.xml"].decode("utf-8")
         self.assertIn('Self="TableStyle/$ID/[Basic Table]"', styles)
         user = ('<TableStyle Self="TableStyle/Mine" Name="Mine" SpaceBefore="7"><Properties>'
@@ -422,20 +465,9 @@ class TableStyles(unittest.TestCase):
         styles = styles.replace("</RootCellStyleGroup>", cells + "</RootCellStyleGroup>", 1)
         parts["Resources/Styles.xml"] = styles.encode("utf-8")
         with tempfile.TemporaryDirectory() as folder:
-            edited = os.path.join(folder, "tables.idml")
-            with zipfile.ZipFile(edited, "w") as archive:
-                archive.writestr("mimetype", parts.pop("mimetype"), zipfile.ZIP_STORED)
-                for name, data in parts.items():
-                    archive.writestr(name, data, zipfile.ZIP_DEFLATED)
-            # Packages are opened by the belvo edition.
-            run = subprocess.run([ARDIX, "--edition", "belvo", "-convertToIDML", edited],
-                                 capture_output=True, text=True, check=False, timeout=600)
-            package = os.path.join(folder, "tables_idml", "tables.idml")
-            self.assertTrue(os.path.exists(package), run.stderr)
+            package = convert_parts(self, parts, folder)
             with zipfile.ZipFile(package) as archive:
-                names = archive.namelist()
-                written = "".join(archive.read(name).decode("utf-8") for name in names
-                                  if name.startswith("Stories/"))
+                written = written_stories(archive)
                 written_styles = archive.read("Resources/Styles.xml").decode("utf-8")
                 self.assertEqual(re.findall(r'AppliedTableStyle="([^"]*)"', written),
                                  [style for style, _ in self.WRITTEN])
@@ -445,11 +477,76 @@ class TableStyles(unittest.TestCase):
                 for style, cell in self.WRITTEN:
                     self.assertIn('Self="%s"' % style, written_styles)
                     self.assertIn('Self="%s"' % cell, written_styles)
-                schemas = os.path.join(corpus, "..", "idml-reference", "schemas", "package")
-                if shutil.which("jing") is not None and os.path.isdir(schemas):
+                schemas = package_schemas()
+                if schemas is not None:
                     self.assertEqual(jing_errors(schemas, archive, os.path.join(folder, "jing")),
                                      {})
 
+    def test_cell_style_priorities_survive_a_round_trip(self):
+        """Each cell keeps its own style priority; a cell that gives none
+        writes 0."""
+        parts = plain_package_parts()
+        if parts is None:
+            self.skipTest("no ardix program or no shared sample documents")
+        tables = (table_xml("uf0", "TableStyle/$ID/[Basic Table]", "CellStyle/$ID/[None]",
+                            ("2", None)) +
+                  table_xml("uf1", "TableStyle/$ID/[Basic Table]", "CellStyle/$ID/[None]",
+                            ("-1", "7")))
+        self.assertTrue(with_tables(parts, tables))
+        with tempfile.TemporaryDirectory() as folder:
+            package = convert_parts(self, parts, folder)
+            with zipfile.ZipFile(package) as archive:
+                written = written_stories(archive)
+                self.assertEqual(re.findall(r'<Cell [^>]*AppliedCellStylePriority="([^"]*)"',
+                                            written), ["2", "0", "-1", "7"])
+                schemas = package_schemas()
+                if schemas is not None:
+                    self.assertEqual(jing_errors(schemas, archive, os.path.join(folder, "jing")),
+                                     {})
+
+    def test_merged_cells_survive_a_round_trip(self):
+        """A package leaves out the cells a merged cell covers; the others
+        keep their places and the merged cells their spans."""
+        parts = plain_package_parts()
+        if parts is None:
+            self.skipTest("no ardix program or no shared sample documents")
+
+        def cell(name, spans, text):
+            return ('<Cell Self="uf0i%s" Name="%s" RowSpan="%d" ColumnSpan="%d" '
+                    'AppliedCellStyle="CellStyle/$ID/[None]" AppliedCellStylePriority="0">'
+                    '<ParagraphStyleRange '
+                    'AppliedParagraphStyle="ParagraphStyle/$ID/NormalParagraphStyle">'
+                    '<CharacterStyleRange '
+                    'AppliedCharacterStyle="CharacterStyle/$ID/[No character style]">'
+                    '<Content>%s</Content></CharacterStyleRange></ParagraphStyleRange></Cell>'
+                    % (name.replace(":", ""), name, spans[0], spans[1], text))
+        # Three columns, three rows: "wide" spans the first row's first two
+        # columns, "tall" the last two rows of the first column.
+        cells = [("0:0", (1, 2), "wide"), ("2:0", (1, 1), "c"), ("0:1", (2, 1), "tall"),
+                 ("1:1", (1, 1), "e"), ("2:1", (1, 1), "f"), ("1:2", (1, 1), "h"),
+                 ("2:2", (1, 1), "i")]
+        table = ('<Table Self="uf0" HeaderRowCount="0" FooterRowCount="0" BodyRowCount="3" '
+                 'ColumnCount="3" AppliedTableStyle="TableStyle/$ID/[Basic Table]" '
+                 'TableDirection="LeftToRightDirection">' +
+                 "".join('<Row Self="uf0Row%d" Name="%d" SingleRowHeight="20" />' % (n, n)
+                         for n in range(3)) +
+                 "".join('<Column Self="uf0Column%d" Name="%d" SingleColumnWidth="60" />'
+                         % (n, n) for n in range(3)) +
+                 "".join(cell(*entry) for entry in cells) + "</Table>")
+        self.assertTrue(with_tables(parts, table))
+        with tempfile.TemporaryDirectory() as folder:
+            package = convert_parts(self, parts, folder)
+            with zipfile.ZipFile(package) as archive:
+                written = written_stories(archive)
+                found = re.findall(r'<Cell [^>]*Name="([^"]*)" RowSpan="(\d+)" '
+                                   r'ColumnSpan="(\d+)"[^>]*>\s*(?:<[^>]*>\s*)*?'
+                                   r'<Content>([^<]*)</Content>', written)
+                self.assertEqual(found, [(name, str(spans[0]), str(spans[1]), text)
+                                         for name, spans, text in cells])
+                schemas = package_schemas()
+                if schemas is not None:
+                    self.assertEqual(jing_errors(schemas, archive, os.path.join(folder, "jing")),
+                                     {})
 
 if __name__ == "__main__":
     if shutil.which("mutool") is None:

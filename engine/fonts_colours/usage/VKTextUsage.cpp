@@ -114,7 +114,10 @@ struct UsageSlot {
   uint8_t index = 0;
 };
 
-// Every attribute the scan reads has an id in this range.
+// Every attribute the scan reads has an id in this range. The ruby and
+// kenten fonts, styles and colours of a run (ids 16947 to 16988) are not
+// read: the scan records neither as a use, no caller takes them from these
+// records, and the working records have no place for them.
 constexpr int32_t kFirstUsageAttribute = 6913;
 constexpr int32_t kLastUsageAttribute = 7164;
 using UsageSlots = std::array<UsageSlot, kLastUsageAttribute - kFirstUsageAttribute + 1>;

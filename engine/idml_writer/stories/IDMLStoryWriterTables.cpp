@@ -234,7 +234,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
                                                  kVKEscapeSet17);
     if (styleName.empty()) styleName = "$ID/[None]";
     writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
-    writeIntAttribute("AppliedCellStylePriority", 0);
+    writeIntAttribute("AppliedCellStylePriority", cell->AppliedCellStylePriority);
     valueWriter.writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(vkIDMLKind::kCell),
                                       false);
     closeTag(false);

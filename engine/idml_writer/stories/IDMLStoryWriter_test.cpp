@@ -418,6 +418,7 @@ TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
       cell->ColumnSpan = index == 0 ? 2 : 1;
       cell->textStart = index == 2 ? 3 : 0;
       cell->textLength = index == 2 ? 1 : (index == 0 ? 2 : 0);
+      cell->AppliedCellStylePriority = index == 2 ? 3 : 0;
     }
     // Rows beyond the row array are not read.
     table->record.rows->setCount(10);
@@ -436,6 +437,12 @@ TEST(StoriesTest, WritesTablesWithMergedCellsOnce) {
     EXPECT_FALSE(contains(part, "u50i60i1\""));
     EXPECT_TRUE(
         contains(part, "AppliedCellStyle=\"CellStyle/$ID/[None]\" AppliedCellStylePriority=\"0\""));
+    // Each cell writes its own priority.
+    EXPECT_EQ(countOf(part, "AppliedCellStylePriority=\"3\""), 1u);
+    const size_t third = part.find("<Cell Self=\"u50i60i2\"");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_TRUE(contains(part.substr(third, part.find('>', third) - third),
+                         "AppliedCellStylePriority=\"3\""));
     EXPECT_EQ(contains(part, "CellType=\"TextTypeCell\""), target >= 2816);
     EXPECT_TRUE(contains(part, "<Content>ab</Content>"));
     EXPECT_TRUE(contains(part, "<Content>c</Content>"));

@@ -23,3 +23,7 @@ constexpr int32_t kVKCellKind = 271;
 // style" in style references named by string. Null as VKSetAttributeByName.
 VKAttributeValue *VKSetNumberByName(VKBinaryDict *dictionary, int32_t kind, const char *name,
                                     double value);
+// The same for the schema entry of the attribute, looked up once by the
+// caller; null for no entry.
+VKAttributeValue *VKSetNumberForEntry(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
+                                      double value);

@@ -108,27 +108,27 @@ void setField(VKDocumentDataRec *rec, const VKTextDefaultRow &row, double value)
 // Stores one row; false when the dictionary could not take it. Rows whose
 // name the TextDefault element does not list store nothing.
 bool storeRow(VKDocumentDataRec *rec, const VKTextDefaultRow &row, VKBinaryDict *dictionary) {
-  const VKIDMLSchemaEntry *element = VKIDMLSchemaElement(kVKTextDefaultKind);
-  if (VKIDMLSchemaEntryByName(element, row.name) == nullptr) return true;
+  const VKIDMLSchemaEntry *entry =
+      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kVKTextDefaultKind), row.name);
+  if (entry == nullptr) return true;
   switch (row.source) {
     case VKTextDefaultSource::string: {
       const VKString *text = recordString(rec, row, true);
       if (text == nullptr) return false;
-      return VKSetAttributeByName(dictionary, element, row.name, &text) != nullptr;
+      return VKSetAttributeForEntry(dictionary, entry, &text) != nullptr;
     }
     case VKTextDefaultSource::point: {
       const double point[2] = {row.number, row.number};
-      return VKSetAttributeByName(dictionary, element, row.name, point) != nullptr;
+      return VKSetAttributeForEntry(dictionary, entry, point) != nullptr;
     }
     case VKTextDefaultSource::tabList: {
       const VKData *noTabs = nullptr;
-      return VKSetAttributeByName(dictionary, element, row.name, &noTabs) != nullptr;
+      return VKSetAttributeForEntry(dictionary, entry, &noTabs) != nullptr;
     }
     case VKTextDefaultSource::present:
-      return VKSetAttributeByName(dictionary, element, row.name, nullptr) != nullptr;
+      return VKSetAttributeForEntry(dictionary, entry, nullptr) != nullptr;
     default:
-      return VKSetNumberByName(dictionary, kVKTextDefaultKind, row.name, fieldValue(rec, row)) !=
-             nullptr;
+      return VKSetNumberForEntry(dictionary, entry, fieldValue(rec, row)) != nullptr;
   }
 }
 

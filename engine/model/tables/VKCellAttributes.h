@@ -63,7 +63,10 @@ struct VKCellAttributes {
   uint8_t clipFlags = 0;  // VKCellClipFlag bits
   int32_t ColumnFillsPriority = 0;
   VKCellFill fill;
-  uint8_t OverprintFill = 0;  // attribute 46649: the cell's fill overprints
+  // Attribute 46649: the cell's fill overprints. Kept beside the fill so
+  // that a cell shading a PDF paints with overprint reaches the package
+  // overprinting; read and written like the cell's other attributes.
+  uint8_t OverprintFill = 0;
   int32_t SkipFirstAlternatingFillRows = 0;
   int32_t SkipLastAlternatingFillRows = 0;
   int16_t StartRowFillCount = 0;

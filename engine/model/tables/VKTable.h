@@ -24,6 +24,7 @@ constexpr int32_t kVKTableKeyTag = 0x544d0000;  // "TM"
 
 // Bits of VKTableCellRec::state.
 enum VKTableCellState : uint8_t {
+  kVKCellCreated = 2,              // the low three bits of a cell a reader made
   kVKCellCoveredBySpan = 1u << 3,  // covered by another cell's span
 };
 
@@ -38,8 +39,9 @@ struct VKTableCellRec {
   int32_t ColumnSpan;
   int32_t row;
   int32_t column;
-  int32_t AppliedCellStyle;      // cell style id
-  VKBinaryDict *cellAttributes;  // the cell's own attributes as read
+  int32_t AppliedCellStyle;          // cell style id
+  int32_t AppliedCellStylePriority;  // as read; 0 when the source gives none
+  VKBinaryDict *cellAttributes;      // the cell's own attributes as read
   VKString *Name;
   VKString *appliedCellStyleName;  // the cell style reference as read
   VKArray *pageItems;              // the VKPageItems of a graphic cell; null for a text cell

@@ -285,7 +285,9 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
     }
   }
   // The geometry counts from the page's left edge; the item's transform
-  // moves it to where the spread puts that edge.
+  // moves it to where the spread puts that edge. No page object carries a
+  // horizontal shift of its own (nothing the interpreter emits has one), so
+  // the page's edge is the whole of the move.
   item.ItemTransform.tx += VKPDFPageLeftEdge(&context_, item);
   if (context_.currentPage != nullptr) {
     const VKRect &trim = context_.currentPage->boxes[kVKPDFTrimBox];

@@ -348,6 +348,11 @@ PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VK
     }
   }
   VKCreateLinkFileInfo(rec, &picture);
+  // The image information takes the pixel size the extraction made the
+  // bytes with, rather than reading it back from their header: the bytes
+  // may not be written yet (their rows are decoded on an encoder's thread,
+  // or wait in the scratch file), and their colour mode, channels and
+  // resolution are the ones set above from the same image.
   picture.imageInfo.pixelWidth = output.width;
   picture.imageInfo.pixelHeight = output.height;
   nameIfUnnamed(rec, picture, frame->record.pageNumber);
@@ -459,6 +464,10 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   picture.imageInfo.channelCount = mode.channels;
   picture.imageInfo.horizontalResolution = output.xResolution;
   picture.imageInfo.verticalResolution = output.yResolution;
+  // A Separation image's colorant name is not kept here: the image
+  // description has no member for it, and the ink is already a swatch of
+  // the document (VKPDFRegisterImageColors above) that the image is
+  // painted in.
   if (mode.mode == 1 && (image->flags & kVKPDFXObjectImageMask) != 0)
     setStencilColor(context, picture, *object);
   picture.flags |= kPictureFromPDF;

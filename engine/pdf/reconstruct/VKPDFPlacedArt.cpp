@@ -253,6 +253,9 @@ int32_t VKPDFMatchPieceInfoImage(VKPDFContext *context, VKPDFPageObject *object)
     placePicture(context, picture, item, object->placement);
   }
 
+  // The Illustrator reader's placed record carries no flag or trailing text
+  // of its own (what it keeps of a placed file is its path, matrix, sizes,
+  // resolution and colour mode), so the image information gets neither.
   VKImageInfo &info = picture.imageInfo;
   info.flags |= kImageInfoFromIllustrator;
   if (entry.pixelWidth != 0 && entry.pixelHeight != 0) {

@@ -76,6 +76,8 @@ class IDMLStoriesReader {
   int32_t readTable(VKStory *story);
   int32_t readRow(VKTableRowRec *row);
   int32_t readColumn(VKTableColumnRec *column);
+  // Reads a Cell's text into the sub-story and its spans, style, priority
+  // and the place its Name gives (column and row) into the cell record.
   int32_t readCell(VKStory *sub, VKTableCellRec *cell);
   int32_t readNote(VKStory *story);
   int32_t readFootnote(VKStory *story);

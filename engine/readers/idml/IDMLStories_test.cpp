@@ -425,7 +425,7 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
   <Column Self="c0" SingleColumnWidth="50" />
   <Cell Name="0:0" RowSpan="1" ColumnSpan="2"><ParagraphStyleRange><CharacterStyleRange><Content>a</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
   <Cell Name="1:0" RowSpan="0"><ParagraphStyleRange><CharacterStyleRange><Content>b</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
-  <Cell Name="0:1" AppliedCellStyle="CellStyle/$ID/[None]"><ParagraphStyleRange><CharacterStyleRange><Content>c</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
+  <Cell Name="0:1" AppliedCellStyle="CellStyle/$ID/[None]" AppliedCellStylePriority="2"><ParagraphStyleRange><CharacterStyleRange><Content>c</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
   <Cell Name="1:1"><ParagraphStyleRange><CharacterStyleRange><Content>d</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
 </Table><Content>u</Content>)"),
           "Self=\"ud3\"")),
@@ -459,11 +459,18 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
     EXPECT_EQ(textOf(story)[static_cast<size_t>(cell->textStart)], cellText[index]) << index;
     EXPECT_EQ(cell->attributes.cellTypeIsText, 0);
     EXPECT_DOUBLE_EQ(cell->attributes.TopInset, 6);
+    EXPECT_EQ(cell->state, kVKCellCreated);
   }
-  EXPECT_EQ(table->cellAt(0)->ColumnSpan, 1);
-  EXPECT_EQ(table->cellAt(0)->RowSpan, 0);
-  EXPECT_EQ(table->cellAt(1)->RowSpan, 0);
+  // Spans are counts of rows and columns, at least 1; the cell named "1:0"
+  // fills the place cell 0's span covers.
+  EXPECT_EQ(table->cellAt(0)->ColumnSpan, 2);
+  EXPECT_EQ(table->cellAt(0)->RowSpan, 1);
+  EXPECT_EQ(table->cellAt(1)->RowSpan, 1);
+  EXPECT_FALSE(table->cellAt(1)->state & kVKCellCoveredBySpan);
   EXPECT_STREQ(table->cellAt(2)->appliedCellStyleName->cString(), "CellStyle/$ID/[None]");
+  // A cell without a priority keeps 0.
+  for (int32_t index = 0; index < 4; ++index)
+    EXPECT_EQ(table->cellAt(index)->AppliedCellStylePriority, index == 2 ? 2 : 0) << index;
   const auto *rows = reinterpret_cast<const VKTableRowRec *>(fields.rows->bytes());
   EXPECT_DOUBLE_EQ(rows[0].SingleRowHeight, 20);
   EXPECT_EQ(rows[0].KeepWithNextRow, 1);
@@ -476,6 +483,63 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
   auto *lastParagraph =
       at<VKAttributesRun>(story->record.paragraphRuns, story->record.paragraphRuns->count() - 1);
   EXPECT_EQ(lastParagraph->record.start, table->cellAt(3)->textStart);
+}
+
+// A package leaves out the cells a merged cell covers: each Cell goes to the
+// place its Name gives, or without a usable Name to the next place no cell
+// fills or covers; the covered places stay empty and marked.
+TEST(IDMLStories, MergedCellsKeepTheirPlaces) {
+  auto cell = [](const std::string &attributes, const std::string &text) {
+    return "<Cell " + attributes + "><ParagraphStyleRange><CharacterStyleRange><Content>" + text +
+           "</Content></CharacterStyleRange></ParagraphStyleRange></Cell>";
+  };
+  struct Case {
+    std::string cells;
+    std::vector<std::string> placed;  // the text at each of the four places, "" for none
+    int32_t covered;                  // the place marked covered
+  };
+  const std::vector<Case> cases = {
+      {cell("Name=\"0:0\" ColumnSpan=\"2\"", "w") + cell("Name=\"0:1\"", "c") +
+           cell("Name=\"1:1\"", "d"),
+       {"w", "", "c", "d"},
+       1},
+      {cell("ColumnSpan=\"2\"", "w") + cell("", "c") + cell("", "d"), {"w", "", "c", "d"}, 1},
+      {cell("Name=\"0:0\" RowSpan=\"2\"", "t") + cell("Name=\"1:0\"", "b") +
+           cell("Name=\"1:1\"", "d"),
+       {"t", "b", "", "d"},
+       2},
+      // Names out of the grid, malformed or taken fall back to the next open place.
+      {cell("Name=\"0:0\" RowSpan=\"2\"", "t") + cell("Name=\"5:0\"", "b") +
+           cell("Name=\"0:0\"", "d"),
+       {"t", "b", "", "d"},
+       2},
+      {cell("Name=\"x:0\" RowSpan=\"2\"", "t") + cell("Name=\"1:\"", "b") +
+           cell("Name=\"-1:1\"", "d"),
+       {"t", "b", "", "d"},
+       2},
+  };
+  for (size_t index = 0; index < cases.size(); ++index) {
+    SCOPED_TRACE(index);
+    Reading reading;
+    ASSERT_EQ(reading.story(wrapStory(range("<Table BodyRowCount=\"2\" ColumnCount=\"2\">" +
+                                            cases[index].cells + "</Table>"))),
+              0);
+    VKStory *story = reading.storyWithID(1);
+    auto *table = at<VKTable>(story->record.tables, 0);
+    ASSERT_NE(table, nullptr);
+    const std::u16string text = textOf(story);
+    for (int32_t place = 0; place < 4; ++place) {
+      const VKTableCellRec *placed = table->cellAt(place);
+      const std::u16string expected(cases[index].placed[static_cast<size_t>(place)].begin(),
+                                    cases[index].placed[static_cast<size_t>(place)].end());
+      EXPECT_EQ(text.substr(static_cast<size_t>(placed->textStart),
+                            static_cast<size_t>(placed->textLength)),
+                expected)
+          << place;
+      EXPECT_EQ((placed->state & kVKCellCoveredBySpan) != 0, place == cases[index].covered)
+          << place;
+    }
+  }
 }
 
 TEST(IDMLStories, TableSizesBeyondTheirCountsOrLimits) {

@@ -5,10 +5,14 @@
 // text frame to its story.
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -74,6 +78,107 @@ void closeSubStory(VKStory *sub) {
   IDMLStoriesReader::appendTextUnit(sub, kVKParagraphReturn);
 }
 
+// A cell's Name, "column:row" in decimal, as its grid place; false when the
+// name is not of that form.
+bool parseCellName(std::string_view name, int32_t *column, int32_t *row) {
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return false;
+  auto number = [](std::string_view digits, int32_t *value) {
+    const char *end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, *value);
+    return !digits.empty() && error == std::errc() && stop == end && *value >= 0;
+  };
+  return number(name.substr(0, colon), column) && number(name.substr(colon + 1), row);
+}
+
+// Where the Cell elements of a table go. A package leaves out the cells a
+// merged cell covers, so the k-th Cell element is not grid place k: a cell
+// goes to the place its Name gives while that place is empty, else to the
+// next place that no cell fills or covers. The places a cell's spans cover
+// are marked covered until a Cell element of their own fills them.
+class CellPlacement {
+ public:
+  explicit CellPlacement(VKTable *table)
+      : table_(table),
+        filled_(static_cast<size_t>(std::max(table->record.cellCount, 0)), false),
+        // A sound table covers each place at most once; overlapping spans of
+        // a damaged one stop marking when that many places are spent.
+        marksLeft_(std::max<int64_t>(table->record.cellCount, 0)) {}
+
+  bool full() const { return placed_ >= static_cast<int64_t>(filled_.size()); }
+
+  // Moves what readCell read into its place; the read record keeps nothing.
+  void place(VKTableCellRec *read) {
+    const VKTableRec &fields = table_->record;
+    const int64_t columns = fields.ColumnCount;
+    const int64_t count = static_cast<int64_t>(filled_.size());
+    int64_t index = -1;
+    if (read->column >= 0 && read->column < columns && read->row >= 0 &&
+        read->row < fields.rowCount) {
+      const int64_t named = read->row * columns + read->column;
+      if (named < count && !filled_[static_cast<size_t>(named)]) index = named;
+    }
+    if (index < 0) {
+      while (nextOpen_ < count && !isOpen(nextOpen_)) ++nextOpen_;
+      index = nextOpen_;
+    }
+    // With every open place taken, a covered one that no cell fills.
+    while (index >= count && nextUnfilled_ < count) {
+      if (!filled_[static_cast<size_t>(nextUnfilled_)]) index = nextUnfilled_;
+      ++nextUnfilled_;
+    }
+    VKTableCellRec *cell = index < count ? table_->cellAt(static_cast<int32_t>(index)) : nullptr;
+    if (cell == nullptr) {
+      VKReleaseAndNull(&read->appliedCellStyleName);
+      return;
+    }
+    filled_[static_cast<size_t>(index)] = true;
+    ++placed_;
+    cell->textStart = read->textStart;
+    cell->textLength = read->textLength;
+    cell->RowSpan = read->RowSpan;
+    cell->ColumnSpan = read->ColumnSpan;
+    cell->AppliedCellStylePriority = read->AppliedCellStylePriority;
+    VKReleaseAndNull(&cell->appliedCellStyleName);
+    cell->appliedCellStyleName = read->appliedCellStyleName;
+    read->appliedCellStyleName = nullptr;
+    cell->state = static_cast<uint8_t>(cell->state & ~kVKCellCoveredBySpan);
+    coverSpans(*cell, index);
+  }
+
+ private:
+  bool isOpen(int64_t index) const {
+    return !filled_[static_cast<size_t>(index)] &&
+           !(table_->cellAt(static_cast<int32_t>(index))->state & kVKCellCoveredBySpan);
+  }
+
+  void coverSpans(const VKTableCellRec &cell, int64_t index) {
+    const int64_t columns = table_->record.ColumnCount;
+    const int64_t lastRow =
+        std::min<int64_t>(int64_t{cell.row} + std::max(cell.RowSpan, 1), table_->record.rowCount);
+    const int64_t lastColumn =
+        std::min<int64_t>(int64_t{cell.column} + std::max(cell.ColumnSpan, 1), columns);
+    for (int64_t row = cell.row; row < lastRow; ++row) {
+      for (int64_t column = cell.column; column < lastColumn; ++column) {
+        const int64_t place = row * columns + column;
+        if (place == index || place >= static_cast<int64_t>(filled_.size()) ||
+            filled_[static_cast<size_t>(place)])
+          continue;
+        if (marksLeft_-- <= 0) return;
+        VKTableCellRec *covered = table_->cellAt(static_cast<int32_t>(place));
+        covered->state = static_cast<uint8_t>(covered->state | kVKCellCoveredBySpan);
+      }
+    }
+  }
+
+  VKTable *table_;
+  std::vector<bool> filled_;
+  int64_t marksLeft_;
+  int64_t placed_ = 0;
+  int64_t nextOpen_ = 0;
+  int64_t nextUnfilled_ = 0;
+};
+
 }  // namespace
 
 void IDMLStoriesReader::warnSkipped(const char *what) {
@@ -108,7 +213,7 @@ int32_t IDMLStoriesReader::readTable(VKStory *story) {
   bool warned = false;
   int32_t rowsRead = 0;
   int32_t columnsRead = 0;
-  int32_t cellsRead = 0;
+  std::optional<CellPlacement> placement;
   auto makeGrid = [&] {
     if (gridTried) return;
     gridTried = true;
@@ -124,10 +229,12 @@ int32_t IDMLStoriesReader::readTable(VKStory *story) {
       return;
     }
     if (VKMakeTableGrid(table.get()) != 0) return;
+    placement.emplace(table.get());
     const VKCellAttributes defaults = fields.defaults;
     for (int32_t index = 0; index < fields.cellCount; ++index) {
       VKTableCellRec *cell = table->cellAt(index);
       cell->Self = index;
+      cell->state = kVKCellCreated;
       cell->column = fields.ColumnCount > 0 ? index % fields.ColumnCount : 0;
       cell->row = fields.ColumnCount > 0 ? index / fields.ColumnCount : 0;
       cell->attributes = defaults;
@@ -167,9 +274,14 @@ int32_t IDMLStoriesReader::readTable(VKStory *story) {
             auto *columns = reinterpret_cast<VKTableColumnRec *>(fields.columns->bytes());
             return in_.readNamedChild([&] { return readColumn(&columns[columnsRead++]); });
           }
-          if (!fields.cells || cellsRead >= fields.cellCount) return skipBeyond();
-          VKTableCellRec *cell = table->cellAt(cellsRead++);
-          return in_.readNamedChild([&] { return readCell(sub, cell); });
+          if (!fields.cells || !placement || placement->full()) return skipBeyond();
+          return in_.readNamedChild([&] {
+            VKTableCellRec read{};
+            read.column = read.row = -1;
+            const int32_t result = readCell(sub, &read);
+            placement->place(&read);
+            return result;
+          });
         }
         const std::string &name = rawName;
         VKCellAttributes &defaults = fields.defaults;
@@ -270,13 +382,23 @@ int32_t IDMLStoriesReader::readCell(VKStory *sub, VKTableCellRec *cell) {
           if (rawName == "ParagraphStyleRange") return readParagraphStyleRange(sub);
           return IDMLElementReader::kItemNotHandled;
         }
+        // The model keeps the spans as counts of rows and columns, at least 1.
         if (rawName == "RowSpan") {
-          cell->RowSpan = std::max(in_.tokenAsInt() - 1, 0);
+          cell->RowSpan = std::max(in_.tokenAsInt(), 1);
         } else if (rawName == "ColumnSpan") {
-          cell->ColumnSpan = std::max(in_.tokenAsInt() - 1, 0);
+          cell->ColumnSpan = std::max(in_.tokenAsInt(), 1);
+        } else if (rawName == "Name") {
+          int32_t column = 0;
+          int32_t row = 0;
+          if (parseCellName(in_.tokenText(), &column, &row)) {
+            cell->column = column;
+            cell->row = row;
+          }
         } else if (rawName == "AppliedCellStyle") {
           VKReleaseAndNull(&cell->appliedCellStyleName);
           cell->appliedCellStyleName = in_.tokenAsString(nullptr);
+        } else if (rawName == "AppliedCellStylePriority") {
+          cell->AppliedCellStylePriority = in_.tokenAsInt();
         }
         return 0;
       });

@@ -59,7 +59,6 @@ struct IDStoryAnchor {
 // What the table reader keeps of a cell beside its model record.
 struct IDTableCellExtras {
   int32_t rawColumnSpan = 0;
-  int32_t stylePriority = 0;
   int32_t blockRows = 0;
   int32_t blockColumns = 0;
   int32_t pairValues[2] = {};

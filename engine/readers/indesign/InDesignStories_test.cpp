@@ -709,8 +709,9 @@ TEST(InDesignTables, SizesSpansAndCellTexts) {
   sizeGroup(f, &columnGroups, 1, 46605, 50, 8);
   sizeGroup(f, &columnGroups, 1, 46605, 0, 8);
   IDBytes run = f.bytes();
-  // Spans: the second entry's 0 is followed 4 bytes later by its real 1.
-  run.u32(2).u32(1).u16(0).u32(0).u32(33).u32(0).u32(0xABCD).u32(1).u16(0).u32(0).u32(34);
+  // Spans: the second entry's 0 is followed 4 bytes later by its real 1;
+  // the first cell's style has priority 2.
+  run.u32(2).u32(1).u16(0).u32(2).u32(33).u32(0).u32(0xABCD).u32(1).u16(0).u32(0).u32(34);
   run.u32(1).u32(2).u32(0).u32(0);  // a block of one row, two words skipped
   run.u32(3);
   run.u16(2);
@@ -739,12 +740,14 @@ TEST(InDesignTables, SizesSpansAndCellTexts) {
   EXPECT_EQ(columns[1].SingleColumnWidth, 40);
 
   const VKTableCellRec *wide = table->cellAt(0);
-  EXPECT_EQ(wide->ColumnSpan, 1);
-  EXPECT_EQ(wide->RowSpan, 0);
+  EXPECT_EQ(wide->ColumnSpan, 2);
+  EXPECT_EQ(wide->RowSpan, 1);
   EXPECT_EQ(wide->bounds.right, 100);
   EXPECT_TRUE(table->cellAt(1)->state & kVKCellCoveredBySpan);
   EXPECT_EQ(table->cellAt(1)->AppliedCellStyle, 34);
   EXPECT_EQ(wide->AppliedCellStyle, 33);
+  EXPECT_EQ(wide->AppliedCellStylePriority, 2);
+  EXPECT_EQ(table->cellAt(1)->AppliedCellStylePriority, 0);
 
   // Text cells in row-major order take the ranges kind 11 to 15.
   const std::vector<std::vector<int32_t>> texts = {
@@ -1051,8 +1054,8 @@ TEST(InDesignTables, DamagedCellStrandsStayInTheGrid) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->record.cellCount, 4);
     for (int32_t cell = 0; cell < 4; ++cell) {
-      EXPECT_LE(table->cellAt(cell)->column + table->cellAt(cell)->ColumnSpan, 1);
-      EXPECT_LE(table->cellAt(cell)->row + table->cellAt(cell)->RowSpan, 1);
+      EXPECT_LE(table->cellAt(cell)->column + table->cellAt(cell)->ColumnSpan, 2);
+      EXPECT_LE(table->cellAt(cell)->row + table->cellAt(cell)->RowSpan, 2);
     }
   }
 }

@@ -43,7 +43,6 @@ constexpr int64_t kMaxTableCells = 1000 * 1000;
 constexpr int64_t kMaxDocumentTableCells = 4 * kMaxTableCells;
 // Sizes closer than this count as equal.
 constexpr double kSizeSlack = 0.1;
-constexpr uint8_t kCellCreated = 2;
 
 using parts::readLong;
 int32_t readCount16(VKData *data) { return static_cast<uint16_t>(data->readUInt16()); }
@@ -247,10 +246,13 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
   extras.cells.resize(static_cast<size_t>(fields.cellCount));
   for (int32_t index = 0; index < fields.cellCount; ++index) {
     VKTableCellRec *cell = table->cellAt(index);
-    cell->state = kCellCreated;
+    cell->state = kVKCellCreated;
     cell->row = columnCount > 0 ? index / columnCount : 0;
     cell->column = columnCount > 0 ? index % columnCount : 0;
     cell->Self = index + 1;
+    // Spans count the rows and columns a cell takes; the sizes widen them below.
+    cell->RowSpan = 1;
+    cell->ColumnSpan = 1;
     cell->attributes = fields.defaults;
   }
   auto cellAt = [&](int32_t row, int32_t column) -> VKTableCellRec * {
@@ -321,8 +323,10 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
             cellExtras.inheritedAttributes = attributes;
           }
           VKReadCellAttributes(attributes.get(), &cell->attributes);
-          cellExtras.stylePriority = priority;
-          if (context_.versionCode >= kVersion5) cell->AppliedCellStyle = style;
+          if (context_.versionCode >= kVersion5) {
+            cell->AppliedCellStylePriority = priority;
+            cell->AppliedCellStyle = style;
+          }
         }
         column += span;
         if (column >= columnCount) column = 0;

@@ -23,6 +23,7 @@
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
+#include "engine/readers/publisher/PubTextBox.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
@@ -336,7 +337,21 @@ void MSPubPageReader::readPage(int32_t index, int32_t kind) {
         } else {
           reader_.objectTable_->setObject(object->objectId, box);
         }
-        if (object->table != nullptr) box->setTable(object->table);
+        if (object->table != nullptr) {
+          box->setTable(object->table);
+          // The table's text is the story its object names by its text key:
+          // a text-box link for it finds the story when the text is read, as
+          // the text-box list's own entries do. A table without a text key
+          // names no story.
+          if (object->textKey != 0) {
+            auto *link = new PubTextBox();
+            link->setStoryKey(object->textKey);
+            link->setComponent(box);
+            if (reader_.textBoxes_ == nullptr) reader_.textBoxes_ = new VKArray();
+            reader_.textBoxes_->addObject(link);
+            link->release();
+          }
+        }
         box->release();
       }
     }

@@ -17,6 +17,7 @@
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/MSPubReader.h"
+#include "engine/readers/publisher/PubTextBox.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
@@ -57,6 +58,14 @@ TEST(MSPubReaderTextCorpus, TableCellsTakeTheirTexts) {
   for (int64_t i = 0; i < parser->shapeList()->count(); ++i) {
     auto *box = dynamic_cast<MSP_VKBox *>(parser->shapeList()->objectAtIndex(i));
     if (box == nullptr || box->table() == nullptr) continue;
+    // The table's page object names its story by its text key: a text-box
+    // link of that key leads to the table's box.
+    int links = 0;
+    for (int64_t l = 0; parser->textBoxes() != nullptr && l < parser->textBoxes()->count(); ++l) {
+      auto *link = dynamic_cast<PubTextBox *>(parser->textBoxes()->objectAtIndex(l));
+      if (link != nullptr && link->component() == box && link->storyKey() != 0) ++links;
+    }
+    EXPECT_EQ(links, 1);
     MSP_VKTable *table = box->table();
     for (int32_t r = 0; r < table->rows(); ++r)
       for (int32_t c = 0; c < table->columns(); ++c)

@@ -124,6 +124,10 @@ void writeSet(std::ostream &out, const VKGlyphConversionRec &record, VKEditedGly
   VKWriteGlyphSetChunk(out, "FTYP", word, 4);
   putUInt32(word, static_cast<uint32_t>(set.entries.size()));
   VKWriteGlyphSetChunk(out, "NUMG", word, 4);
+  // An entry made from a glyph keeps the glyph's picture after it has been
+  // written: the picture is shared, not borrowed, so holding it costs
+  // nothing, and a later rewrite of the set (the user edits the font again)
+  // still writes it instead of an entry without a picture.
   for (VKEditedGlyph &entry : set.entries) {
     const bool hasImage = entry.image && !entry.image->empty() &&
                           entry.imageLength == static_cast<int32_t>(entry.image->size());

@@ -558,4 +558,37 @@ TEST(VKGlyphSetFiles, SavingAddsNewGlyphsAndUpdatesNamedOnes) {
   std::filesystem::remove_all(folder);
 }
 
+// A glyph's picture written into a new entry is still written when the set
+// is saved again after a later edit.
+TEST(VKGlyphSetFiles, ARewrittenSetKeepsTheGlyphsPicture) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("ardix-glyph-pictures-" + std::to_string(reinterpret_cast<uintptr_t>(&folder)));
+  std::filesystem::create_directories(folder);
+  VKGlyphConversionRec record;
+  record.fontName = uniName("Foo");
+  record.fontKind = kVKFontKindType1C;
+  VKGlyphInfo glyph;
+  std::strcpy(glyph.name, "g");
+  glyph.flags = kVKGlyphUsed;
+  glyph.code = 9;
+  glyph.assignment = charsOf(u'a');
+  glyph.inkBounds = {0, 0, 2, 3};
+  glyph.image = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3, 4, 5, 6});
+  record.embedded.glyphs.push_back(glyph);
+  auto *folderPath = new VKFilePath(folder.string(), true, false);
+  ASSERT_EQ(VKSaveEditedGlyphSets({&record}, folderPath), 1);
+  record.embedded.glyphs[0].assignment = charsOf(u'b');
+  ASSERT_EQ(VKSaveEditedGlyphSets({&record}, folderPath), 1);
+  VKEditedGlyphSet saved;
+  ASSERT_EQ(
+      readSet(fileText(folder / VKGlyphSetFileName(record.fontName, record.fontKind)), &saved), 0);
+  ASSERT_EQ(saved.entries.size(), 1u);
+  EXPECT_EQ(saved.entries[0].chars.units[0], u'b');
+  ASSERT_NE(saved.entries[0].image, nullptr);
+  EXPECT_EQ(*saved.entries[0].image, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  folderPath->release();
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace

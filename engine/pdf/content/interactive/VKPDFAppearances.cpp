@@ -32,7 +32,11 @@
 
 namespace {
 
+// Limits on what a damaged or hostile /AP can make: a set's states (a
+// check box has two, a radio button's kid a few), and the sets, of which a
+// sound dictionary holds one each of /N, /R and /D.
 constexpr size_t kMaxStatesPerSet = 64;
+constexpr size_t kMaxAppearanceSets = 16;
 constexpr int32_t kBlendMultiply = 1;
 
 // The states of one /N, /R or /D value: a reference, or a dictionary of
@@ -722,7 +726,7 @@ void VKPDFReadAppearanceDictionary(VKPDFContext *context, VKPDFObjectRef *ref, v
       VKPDFSkipValue(walking);
       return true;
     }
-    if (annotation->appearances.size() >= 16) {
+    if (annotation->appearances.size() >= kMaxAppearanceSets) {
       VKPDFSkipValue(walking);
       return true;
     }

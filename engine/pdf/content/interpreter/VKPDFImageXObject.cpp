@@ -418,6 +418,12 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
   const VKPDFExtGState &parameters = page->reading->graphicsState.parameters;
   copy->flatness = parameters.flatness != kVKPDFUnsetReal ? parameters.flatness : 0;
   if (copy->imageName == nullptr) VKPDFXObjectSetImageName(context, copy, &copy->linkedFile.path);
+  // The copy's output type is left to the image extraction, which writes the
+  // image's file and so knows its type: one taken from the image's name (an
+  // Illustrator source's "photo.jpg") would call the extracted TIFF a JPEG.
+  // Its output size and resolution are completed when the image is
+  // converted, from the image and this placement where the extraction left
+  // them unset.
   copy->opacity =
       parameters.accumulatedOpacity != kVKPDFUnsetReal ? parameters.accumulatedOpacity : 1.0;
   copy->blendMode =
@@ -425,7 +431,9 @@ int32_t VKPDFEmitImageFields(VKPDFContext *context, VKPDFPage *page, VKPDFPageOb
   if (copy->opacity == 1.0 && record->paint.fillAlpha != 1.0)
     copy->opacity = record->paint.fillAlpha;
   if (copy->blendMode == 0 && record->blendMode != 0) copy->blendMode = record->blendMode;
-  // The samples belong to the record's copy from now on.
+  // The samples belong to the record's copy from now on. An inline image
+  // strokes nothing: its width is 0 and its stroke flag stays clear, so that
+  // its frame takes no cap, join or miter limit of a stroke it never had.
   if (image.inlineSamples != nullptr) record->lineWidth = 0;
   image.inlineSamples = nullptr;
   image.decodedSamples = nullptr;

@@ -109,6 +109,10 @@ void walkDictionary(VKPDFContext *context, Handler onKey) {
 }
 
 // Reads the string value after a tagged-content key into the token buffer.
+// These values are text strings, not codes of the current font: a hex
+// string is read as bytes (and decoded by its byte-order mark) whatever the
+// font's code width, so that a two-byte font does not pair the bytes of an
+// /ActualText or /Lang up into codes.
 void readStringValue(VKPDFContext *context) {
   VKPDFNextToken(context);
   if (VKPDFTokenIs(context, "(")) {

@@ -287,7 +287,10 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
     dropCurrentObject(page);
     return context->pageErrorCode;
   }
-  // 2. An outline of single points only is not drawn.
+  // 2. An outline of single points only is not drawn. Markers (page start
+  // and end, group and appearance brackets) are emitted whatever path is
+  // pending: dropped, they would leave a page without its end or a group
+  // without its close, and page reconstruction would read past them.
   if (!isMarkerKind(object.kind) && page->reading->paths != nullptr &&
       VKPDFCountMultiPointPaths(page->reading->paths) == 0) {
     VKReleaseAndNull(&page->reading->paths);

@@ -49,7 +49,10 @@ int64_t VKPDFFlateFilter::decode(uint8_t *buffer, int64_t capacity) {
       markEnded();
     } else if (step != VKInflateStep::progress) {
       // Damaged or truncated data: what was inflated before the damage is
-      // still delivered, then the decoder reports the error.
+      // still delivered, then the decoder reports the error. All of it is
+      // delivered, its first byte included: that byte was inflated from
+      // sound data like the rest, and dropping it would shift every byte
+      // after it (an image's rows, a content stream's first token).
       markFailed();
     }
   }

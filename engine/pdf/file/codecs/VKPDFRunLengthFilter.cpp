@@ -7,6 +7,10 @@
 
 namespace {
 
+// The length byte that marks the end of the data, as the PDF standard
+// defines it. Decoding stops there rather than passing over it: what may
+// follow is no run data (a /Length that counts the line end before
+// "endstream", filler), and decoded it would add bytes the image never had.
 constexpr int kEndOfDataLength = 128;
 
 }  // namespace

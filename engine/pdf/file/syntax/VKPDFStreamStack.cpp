@@ -34,7 +34,10 @@ struct StackEntry {
 
 constexpr char kEndStream[] = "endstream";
 
-// Takes bytes until "endstream" has been taken, or reading stops.
+// Takes bytes until "endstream" has been taken, or reading stops. The byte
+// that breaks a match may itself start the word ("eendstream", or a stream
+// whose data ends in "e"): it counts as the first letter of a new match, so
+// the keyword is not passed over.
 void SkipPastEndStream(VKPDFContext *context) {
   size_t matched = 0;
   while (kEndStream[matched] != 0 && VKPDFReadStopped(context) == 0) {

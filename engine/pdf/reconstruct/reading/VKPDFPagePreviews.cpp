@@ -130,6 +130,9 @@ void attachPicture(VKDocumentDataRec *rec, VKPDFContext *context, VKPageItem *fr
   box.values[3] = pdfPage;
   box.thirdValue = context->reconstruction->reconstructionValue;
   // The picture is moved by half the difference of the media and trim height.
+  // A trim box of no height (none given) or taller than the media box is no
+  // trim of the page: the picture then stays where the page is, rather than
+  // being moved by half the page or out of it.
   const VKRect &trim = source.boxes[kVKPDFTrimBox];
   const double trimHeight = std::fabs(trim.bottom - trim.top);
   const double shift = trimHeight > 0 && trimHeight <= height ? (height - trimHeight) / 2 : 0;
