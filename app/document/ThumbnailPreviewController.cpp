@@ -120,6 +120,10 @@ void ThumbnailPreviewItem::loadPreviewImage() {
   const uint32_t page = static_cast<uint32_t>(*pageNumber_);
   std::weak_ptr<ThumbnailPreviewItem> weak = weak_from_this();
   MainQueue *main = &queue();
+  // The page is drawn at the cell's size (twice it, for dense screens), not
+  // at one pixel per point: a cell shows no more, and a large page drawn
+  // whole for every cell of the strip costs memory and drawing time on the
+  // main thread for nothing.
   const double side = imageSide_;
   runInBackground(services_, [weak, driver, page, main, side] {
     std::optional<BitmapImage> image =

@@ -37,6 +37,10 @@ std::string GlyphPair::substitutedText() { return GlyphText::fromUTF16(substitut
 void GlyphPair::setSubstituted(const std::u16string &text) {
   VKGlyphInfo *glyph = glyphInfoPtr();
   if (glyph == nullptr) return;
+  // Half a surrogate pair is never stored: it is no character, and the
+  // engine copies the substitute into the glyph's Unicode value, so every
+  // text exported from the page would carry an unpaired surrogate (which
+  // neither UTF-8 nor valid UTF-16 can hold).
   char16_t first = 0;
   char16_t second = 0;
   if (!text.empty()) {

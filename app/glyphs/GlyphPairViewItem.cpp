@@ -52,7 +52,10 @@ void GlyphPairViewItem::setText(std::string text) {
 
 void GlyphPairViewItem::showGlyphPair() {
   if (!pair_) return;
-  // The field shows the substitute also when the glyph has no picture.
+  // The field shows the substitute also when the glyph has no picture: a
+  // glyph without ink (a space, an empty outline) can carry a substitute
+  // too, and stopping here would leave the field empty (red, as if missing)
+  // or showing the text of the glyph the cell showed before.
   image_ = pair_->glyphImage(textColour_);
   setText(pair_->substitutedText());
 }

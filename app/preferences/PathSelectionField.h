@@ -41,7 +41,9 @@ class PathSelectionField {
   // its desktop ID.
   std::optional<std::string> applicationContentType;
 
-  // The stored path, else the prompt title, else "".
+  // The stored path, else the prompt title, else "". An empty stored path
+  // shows the prompt too (a reset or cleared setting leaves ""): a field
+  // that shows nothing gives no hint that clicking it chooses a path.
   std::string text() const;
   bool isEnabled() const;
   void setEnabled(bool enabled) { enabled_ = enabled; }

@@ -357,8 +357,10 @@ std::string OnboardingViewController::markupFromHTML(const std::string &html) {
 
 std::string OnboardingViewController::descriptionFromHTML(const std::string &html,
                                                           const std::string &labelColour) {
-  return "<span font_size=\"10pt\" foreground=\"" + escaped(labelColour) + "\">" +
-         markupFromHTML(html) + "</span>";
+  // Helvetica at 10 points in the label colour; fontconfig puts its
+  // metric-compatible sans-serif in where Helvetica itself is not installed.
+  return "<span font_family=\"Helvetica\" font_size=\"10pt\" foreground=\"" + escaped(labelColour) +
+         "\">" + markupFromHTML(html) + "</span>";
 }
 
 namespace SavePathPrefsOnboardingVC {

@@ -44,8 +44,8 @@ class OnboardingViewController : public ui::OnboardingPageDelegate {
     close();
   }
 
-  // The description: the HTML converted, in the label colour (#RRGGBB) at
-  // 10 points; the page centres it.
+  // The description: the HTML converted, in Helvetica at 10 points in the
+  // label colour (#RRGGBB); the page centres it.
   static std::string descriptionFromHTML(const std::string &html,
                                          const std::string &labelColour = "#000000");
   // HTML to Pango markup: paragraphs and line breaks, <b>/<strong>,

@@ -358,7 +358,7 @@ TEST_F(StartTest, OnboardingDescriptionsConvertToMarkup) {
     EXPECT_EQ(OnboardingViewController::markupFromHTML(html), markup) << html;
   }
   EXPECT_EQ(OnboardingViewController::descriptionFromHTML("x", "#FFFFFF"),
-            "<span font_size=\"10pt\" foreground=\"#FFFFFF\">x</span>");
+            "<span font_family=\"Helvetica\" font_size=\"10pt\" foreground=\"#FFFFFF\">x</span>");
 }
 
 TEST_F(StartTest, OnboardingPageLinksBoxAndSavePathSheet) {

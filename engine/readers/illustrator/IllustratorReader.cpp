@@ -45,10 +45,11 @@ int64_t payloadLimit(const VKPDFContext *context, int64_t inputLength) {
   return std::min(setting, ratio);
 }
 
-// Inflates a zlib payload through the PDF reader's Flate decoder, at most
-// limit bytes; what was decoded before an error is kept.
 // The inflated zlib payload (a new VKData, the caller's), at most limit
-// bytes; *limited tells whether more would have come.
+// bytes; *limited tells whether more would have come, and what was decoded
+// before an error is kept. It is inflated in memory by the zlib decoder the
+// PDF Flate filter uses, so the PDF reader's stream, window and error code
+// are left as they were without being saved and restored.
 VKData *inflatePayload(const VKData *payload, int64_t limit, bool *limited) {
   *limited = false;
   auto *body = new VKData(1, 0, kBodyCapacity, kGrowStep, false);

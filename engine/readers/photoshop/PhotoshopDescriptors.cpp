@@ -117,13 +117,14 @@ int32_t PhotoshopReader::readTransformList(PhotoshopLayerRec *layer, int64_t len
 // code and its value, and the loop reads every item's key itself. An
 // enumeration ("enum") is two keys, its type id and its value; a class
 // ("type", "GlbC") is a Unicode name and a class id; a global object
-// ("GlbO") is a descriptor, as "Objc" is, and a reference ("obj ") is a list
-// of forms, not a descriptor. Reading an enumeration as three
-// fields, the third being the next item's key, would lose that item's key:
-// a page number after an enumeration would be dropped, or a value after a
-// run of enumerations stored under the first one's key. Reading nothing for
-// a class or a global object, or reading a reference as a descriptor, would
-// take the next key out of its bytes.
+// ("GlbO") is a descriptor, as "Objc" is; a reference ("obj ") is a list of
+// forms, not a descriptor; an empty string is its count alone. Reading an
+// enumeration as three fields, the third being the next item's key, would
+// lose that item's key: a page number after an enumeration would be dropped,
+// or a value after a run of enumerations stored under the first one's key.
+// Reading nothing for a class or a global object, a reference as a
+// descriptor, or a further field after an empty string would take the next
+// key out of the wrong bytes.
 int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t length, int depth) {
   if (layer == nullptr || fileMgr_ == nullptr || depth > kDeepestDescriptor) return 0;
   PhotoshopFileMgr *file = fileMgr_;
@@ -223,8 +224,9 @@ int32_t PhotoshopReader::parseDescriptorAt(PhotoshopLayerRec *layer, int64_t len
           layer->text = std::move(text);
           break;
         }
+        // A string of no units is its count alone; the next item follows.
         VKUniStr1024 value{};
-        if (readUnicodeString(&value) == 0) file->skip(4);
+        readUnicodeString(&value);
         PhotoshopLinkedFileRec &linked = layer->linkedFile;
         if (key.code == PhotoshopKey("Idnt")) layer->placedID = PhotoshopUTF8(value);
         if (key.text == "placed") layer->placedValue = PhotoshopUTF8(value);

@@ -89,9 +89,9 @@ TEST(PhotoshopDescriptorTest, NumbersBoundsAndGenerativeValues) {
   EXPECT_EQ(parse(descriptor("", 1, nonAffine)).nonAffineTransform[7], 7);
 }
 
-// Each item after an enumeration, a class or a global object is read with its
-// own key: a value is neither dropped nor stored under an enumeration's key.
-TEST(PhotoshopDescriptorTest, ItemsAfterEnumerationsClassesAndObjectsKeepTheirKeys) {
+// Each item after an enumeration, a class, an object, a reference or an empty
+// string is read under its own key, neither dropped nor stored under another.
+TEST(PhotoshopDescriptorTest, EachItemIsReadUnderItsOwnKey) {
   const Bytes orientation = keyCode("Ornt") + "enum" + keyCode("Ornt") + keyCode("Hrzn");
   EXPECT_EQ(parse(descriptor("", 2, orientation + longItem(keyCode("PgNm"), 4))).pageNumber, 4);
 
@@ -119,6 +119,15 @@ TEST(PhotoshopDescriptorTest, ItemsAfterEnumerationsClassesAndObjectsKeepTheirKe
   EXPECT_EQ(global.generativeDocInfo, 1);
   EXPECT_EQ(global.generativeVersion, 2);
   EXPECT_EQ(global.pageNumber, 6);
+
+  // An empty string (as other programs than Photoshop write it, with no
+  // closing zero unit) is its count alone.
+  const PhotoshopLayerRec empty =
+      parse(descriptor("", 3,
+                       keyText("relPath") + "TEXT" + be32(0) + keyCode("PgNm") + "long" + be32(2) +
+                           textItem(keyText("relPath"), "b.png")));
+  EXPECT_EQ(empty.pageNumber, 2);
+  EXPECT_EQ(PhotoshopUTF8(empty.linkedFile.relPath), "b.png");
 
   // A reference is a list of forms, not a descriptor.
   const Bytes reference = keyText("target") + "obj " + be32(7) + "prop" + unicode("") +

@@ -21,6 +21,9 @@ std::string wholePart(double value) {
   return std::to_string(static_cast<int64_t>(whole));
 }
 
+// An RGB channel of a colour's name on the 0 to 255 scale the name shows,
+// rounded: times 256 and cut, full red would be named "R=256", a value no
+// RGB colour has, and 0.5 would still give 128.
 std::string channel(double value) {
   if (!std::isfinite(value)) return "0";
   return wholePart(std::round(value * 255));

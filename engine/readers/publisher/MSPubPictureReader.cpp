@@ -128,7 +128,9 @@ void PubImageLoader::load(MSP_VKImage *picture) {
   if (parser_ == nullptr || picture == nullptr) return;
   MSP_VKImage *stored = parser_->pictureReader().readPicture(picture->storeIndex());
   if (stored == nullptr) return;
-  // The picture keeps the name it was given: the stored one has none.
+  // The picture keeps the name it was given: the stored one has none, and
+  // emptying it would lose the file name the document gave the frame once
+  // its bytes are first asked for.
   picture->setExtension(stored->extension()->cString());
   if (VKData *data = stored->currentData()) picture->setData(data);
   stored->dropData();

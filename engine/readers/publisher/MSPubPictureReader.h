@@ -23,8 +23,9 @@ class MSPubPictureReader {
   static const char *extensionFor(int32_t pictureType, const uint8_t *bytes, int64_t length);
   // Inflated zlib data (owned by the caller). The output is sized by the
   // declared size, but never above 256 MiB nor 1032 times the compressed size
-  // (deflate's best ratio); it keeps the bytes produced, none when nothing
-  // inflates.
+  // (deflate's best ratio), so a hostile size cannot claim the memory; it
+  // keeps the bytes produced, none when nothing inflates, rather than a block
+  // of the declared size whose zero tail would pass for picture data.
   static VKData *inflatedData(const uint8_t *compressed, int64_t compressedSize,
                               int64_t declaredSize);
   static constexpr int64_t kMaximumInflatedBytes = int64_t{256} << 20;

@@ -240,7 +240,9 @@ void PubPageObject::readTableCells(MSPubReader *parser) {
 void PubPageObject::readTableCell(MSPubReader *parser) {
   VKByteCursor *stream = parser->stream();
   const int16_t type = parser->fields().readTag(nullptr);
-  // Entries that are not cell blocks are passed over.
+  // Entries that are not cell blocks are passed over, value and all: taken
+  // as a cell they would give the first cell zero insets and list it a
+  // second time, which hands the table's text out one cell off.
   if (type != MSPubReader::kBlockType) {
     parser->fields().skipField(type, nullptr, nullptr);
     return;
