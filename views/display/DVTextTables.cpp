@@ -171,10 +171,11 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
   const int64_t body = std::max(record.BodyRowCount, 0);
   const int64_t footer = std::max(record.FooterRowCount, 0);
   // Header, body and footer rows are shown in that order: the model keeps
-  // no list of row ranges that would pick some of them, and the cells'
-  // texts come from the table's own cell story, so the parent story keeps
-  // no count of cell text to take them off. No more rows than the stored
-  // cells fill: the counts come from the file.
+  // no list of row ranges that would pick some of them. Nor is a count of
+  // the story's cell text kept down: cell texts that lie in the story are
+  // cut out of its flow by their own ranges (cellRangesInStory), the others
+  // come from the table's cell story. No more rows than the stored cells
+  // fill: the counts come from the file.
   const int64_t filledRows = columns > 0 ? (cellCount + columns - 1) / columns : 0;
   const int64_t shownRows = std::min(
       {header + body + footer, static_cast<int64_t>(std::max(record.rowCount, 0)), filledRows});
