@@ -28,6 +28,8 @@ constexpr int32_t kStatusNoLayer = -3;
 // The document's spread spacing: the gap between two spreads is half of it.
 constexpr double kSpreadSpacing = 72;
 constexpr uint32_t kLowByteMask = ~0xFFu;
+// The page-item flag that marks an item filled with None.
+constexpr uint64_t kFillNoneFlag = 1ull << 0;
 
 VKRect boundsFromFile(const double values[4]) {
   // The file keeps left, top, right, bottom.
@@ -264,7 +266,7 @@ int32_t AFPModelBuilder::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *i
   rec.parentList = itemLayer;
   rec.ItemLayer = layer->record.Self;
   rec.spreadID = spread->record.Self;
-  rec.spreadLayerID = itemLayer->record.ownID;
+  rec.spreadLayerID = pageLayer->record.ownID;
   rec.page = page;
   rec.indexInSpread = page->record.indexInSpread;
   rec.pageNumber = page->record.pageNumber;
@@ -322,6 +324,7 @@ int32_t AFPModelBuilder::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *i
   rec.StrokeType = kVKSolidStrokeType;
 
   rec.FillColor = swatchForColorRecord(&rec, item->fill);
+  if (rec.FillColor == document_.dataRec->noneSwatchID) rec.itemFlags |= kFillNoneFlag;
   const double weight = item->lineStyle.weight * scale;
   if (item->lineStyle.weight > 0 && (item->line.flags & AFPColorRecord::kNone) == 0 && weight > 0 &&
       std::isfinite(weight)) {
