@@ -332,6 +332,9 @@ int32_t QuarkTableStyleReader::applyTableStyleBorders(VKTable *table, const VKTa
     }
   }
   if (style == nullptr) return 0;
+  // The style's two table bits (its flag word at 444) are not copied: the
+  // model's table record keeps no flag word, and no writer or view would
+  // read them; the borders below are what the style gives the table.
   const VKTableRec &t = table->record;
   const int32_t H = t.HeaderRowCount;
   const int32_t B = t.BodyRowCount;
