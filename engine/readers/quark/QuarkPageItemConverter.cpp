@@ -530,6 +530,11 @@ int32_t QuarkPageItemConverter::convertPicture(VKPageItem *item) {
   if (picture.path && picture.path.get()->length() > 0) {
     box.file.location = picture.path;
     VKCreateLinkFileInfo(context_.model(), &box);
+    // The picture's own value is not filled from the link-file info: the
+    // info already holds the file's times, and the value is the stored file
+    // date (seconds since 1904) that the info falls back on.
+    // Only a picture whose file was found (state bit 0) has an image whose
+    // description could be read; the others keep what the project gives.
     if ((picture.state & 1) != 0) VKReadLinkedImageInfo(context_.model(), &box, false);
   }
   // Black-and-white and greyscale pictures show in the colour and shade the
