@@ -1,6 +1,6 @@
 // Draws PDFs made here with the platform's PDF canvas through dsrender at 72
 // dpi and compares each shape's centre with what pdftoppm draws of the same
-// file.
+// file; draws corpus projects and packages made here from corpus files.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/pdf/content/glyphs/testing/VKGlyphTestFixture.h"
+#include "engine/readers/idml/testing/IDMLTestPackages.h"
 #include "platform/canvas/PDFCanvas.h"
 #include "platform/imageio/BitmapImage.h"
 #include "platform/imageio/ImageCodecs.h"
@@ -26,6 +27,7 @@
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 #include "testing/TestShapesPage.h"
+#include "testing/ToolOutput.h"
 
 namespace {
 
@@ -331,6 +333,83 @@ TEST(DSRender, QuarkXPressProjectsDrawTheirFirstPage) {
     EXPECT_TRUE(readPNG(output, &image)) << source;
     EXPECT_GT(image.width, 0) << source;
   }
+}
+
+// A 2 x 2 table in the middle of an IDML paragraph: the reader keeps the
+// cell texts in the story after its own text; the page shows each once, in
+// its cell, and the paragraph's text before and after the table on lines of
+// its own, in order.
+TEST(DSRender, IDMLTableCellsShowOnceInTheirCells) {
+  using ardix::testing::toolOutput;
+  const std::filesystem::path sample = ardix::testing::corpusFile("idml/idmllib-plain.idml");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (toolOutput("command -v unzip").empty() || toolOutput("command -v pdftotext").empty())
+    GTEST_SKIP() << "unzip or pdftotext is not installed";
+  std::vector<ardix::testing::ZipTestEntry> entries;
+  std::istringstream names(toolOutput("unzip -Z1 '" + sample.string() + "'"));
+  bool placed = false;
+  for (std::string name; std::getline(names, name);) {
+    if (name.empty() || name.back() == '/') continue;
+    std::string data = toolOutput("unzip -p '" + sample.string() + "' '" + name + "'");
+    if (name == "Stories/Story_ue1.xml") {
+      std::string cells;
+      const char *texts[] = {"Alpha", "Bravo", "Charlie", "Delta"};
+      for (int index = 0; index < 4; ++index) {
+        cells += "<Cell Name=\"" + std::to_string(index % 2) + ":" + std::to_string(index / 2) +
+                 "\" RowSpan=\"1\" ColumnSpan=\"1\"><ParagraphStyleRange><CharacterStyleRange>"
+                 "<Content>" +
+                 texts[index] + "</Content></CharacterStyleRange></ParagraphStyleRange></Cell>";
+      }
+      const std::string table =
+          "<Content>Before the table </Content><Table Self=\"ue1i2\" BodyRowCount=\"2\" "
+          "ColumnCount=\"2\"><Row Name=\"0\" SingleRowHeight=\"20\"/><Row Name=\"1\" "
+          "SingleRowHeight=\"20\"/><Column Name=\"0\" SingleColumnWidth=\"80\"/><Column "
+          "Name=\"1\" SingleColumnWidth=\"80\"/>" +
+          cells + "</Table><Content> after it.</Content>";
+      const size_t at = data.find("<Content>Text</Content>");
+      ASSERT_NE(at, std::string::npos);
+      data.replace(at, std::string("<Content>Text</Content>").size(), table);
+      placed = true;
+    }
+    entries.emplace_back(name, data, name != "mimetype");
+  }
+  ASSERT_TRUE(placed);
+  const ardix::testing::TemporaryDirectory folder;
+  const std::string source = (folder.path() / "table.idml").string();
+  const std::string drawn = (folder.path() / "page.pdf").string();
+  ardix::testing::WriteZip(source, entries);
+  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' -o '" + drawn +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  std::vector<std::string> lines;
+  std::istringstream shown(toolOutput("pdftotext -layout '" + drawn + "' -"));
+  for (std::string line; std::getline(shown, line);)
+    if (line.find_first_not_of(" \f") != std::string::npos) lines.push_back(line);
+  std::string all;
+  for (const std::string &line : lines) all += line + "\n";
+  // The line of each text, and each shown once.
+  auto lineOf = [&](const std::string &text) {
+    int found = -1;
+    for (size_t index = 0; index < lines.size(); ++index) {
+      for (size_t at = lines[index].find(text); at != std::string::npos;
+           at = lines[index].find(text, at + 1)) {
+        EXPECT_EQ(found, -1) << text << " is shown twice:\n" << all;
+        found = static_cast<int>(index);
+      }
+    }
+    EXPECT_NE(found, -1) << text << " is not shown:\n" << all;
+    return found;
+  };
+  const int before = lineOf("Before the table");
+  const int alpha = lineOf("Alpha");
+  const int charlie = lineOf("Charlie");
+  const int after = lineOf("after it.");
+  EXPECT_EQ(lineOf("Bravo"), alpha) << all;
+  EXPECT_EQ(lineOf("Delta"), charlie) << all;
+  EXPECT_LT(before, alpha) << all;
+  EXPECT_LT(alpha, charlie) << all;
+  EXPECT_LT(charlie, after) << all;
 }
 
 TEST(DSRender, RejectsBadArguments) {

@@ -95,22 +95,28 @@ CanvasColor colorOr(vkReader::VKDocument *document, int32_t colorID, double tint
   return DVColorForSwatch(document, colorID, tint).value_or(fallback);
 }
 
-// The cell texts of a table: its cell story's display text and the display
-// position of each of its story positions.
+// The cell texts of a table: the display text that holds them and the
+// display position of each story position of their story. A separate cell
+// story's display text is built here (owned); cells whose texts lie in the
+// table's own story are read from that story's display text as it stands.
 struct CellTexts {
-  std::shared_ptr<AttributedString> text;
-  std::vector<int32_t> positions;
+  std::shared_ptr<AttributedString> owned;
+  std::vector<int32_t> ownedPositions;
+  const AttributedString *text = nullptr;
+  const std::vector<int32_t> *positions = nullptr;
 };
 
 AttributedString cellText(const CellTexts &texts, const VKTableCellRec &cell) {
   AttributedString out;
-  if (texts.text && !texts.positions.empty() && cell.textLength > 0 && cell.textStart >= 0) {
-    const auto last = static_cast<int64_t>(texts.positions.size()) - 1;
+  if (texts.text != nullptr && texts.positions != nullptr && !texts.positions->empty() &&
+      cell.textLength > 0 && cell.textStart >= 0) {
+    const std::vector<int32_t> &positions = *texts.positions;
+    const auto last = static_cast<int64_t>(positions.size()) - 1;
     const int64_t startIndex = std::min<int64_t>(cell.textStart, last);
     const int64_t endIndex =
         std::min<int64_t>(static_cast<int64_t>(cell.textStart) + cell.textLength, last);
-    const auto from = static_cast<size_t>(texts.positions[static_cast<size_t>(startIndex)]);
-    const auto to = static_cast<size_t>(texts.positions[static_cast<size_t>(endIndex)]);
+    const auto from = static_cast<size_t>(std::max(0, positions[static_cast<size_t>(startIndex)]));
+    const auto to = static_cast<size_t>(std::max(0, positions[static_cast<size_t>(endIndex)]));
     if (to > from && to <= texts.text->length())
       out = texts.text->attributedSubstring({from, to - from});
   }
@@ -120,14 +126,14 @@ AttributedString cellText(const CellTexts &texts, const VKTableCellRec &cell) {
   ardix::platform::TextAttributes attributes;
   if (out.length() > 0)
     attributes = out.attributes(out.length() - 1);
-  else if (texts.text && texts.text->length() > 0)
+  else if (texts.text != nullptr && texts.text->length() > 0)
     attributes = texts.text->attributes(0);
   out.append(AttributedString(u"\n", attributes));
   return out;
 }
 
 AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
-                             const VKTable &table) {
+                             const VKTable &table, const CellTexts &storyTexts) {
   const VKTableRec &record = table.record;
   AttributedString out;
   // The table's settings: its own formatting. The model names a table's
@@ -144,13 +150,19 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
   DVApplyTableBorders(document, *textTable, settings);
   std::shared_ptr<const TextTable> shared = textTable;
 
-  CellTexts texts;
-  if (record.cellStory != nullptr && record.cellStory->record.text) {
-    texts.text = VKBuildStoryRunsText(document, &record.cellStory->record, &texts.positions);
+  CellTexts owned;
+  const CellTexts *found = &storyTexts;
+  if (storyTexts.text == nullptr && record.cellStory != nullptr && record.cellStory->record.text) {
+    owned.owned = VKBuildStoryRunsText(document, &record.cellStory->record, &owned.ownedPositions);
     // Items anchored in cell texts: one attachment character for each marker.
-    if (texts.text)
-      DVInsertAnchoredAttachments(document, frame, &record.cellStory->record, *texts.text);
+    if (owned.owned) {
+      DVInsertAnchoredAttachments(document, frame, &record.cellStory->record, *owned.owned);
+      owned.text = owned.owned.get();
+      owned.positions = &owned.ownedPositions;
+    }
+    found = &owned;
   }
+  const CellTexts &texts = *found;
 
   const int64_t columns = std::max(record.ColumnCount, 0);
   const int64_t cellCount =
@@ -171,7 +183,7 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
       if (cell->pageItems != nullptr && cell->pageItems->count() > 0) {
         // A graphic cell: a paragraph of each item's attachment.
         for (int64_t item = 0; item < cell->pageItems->count(); ++item) {
-          AttributedString text(u"\r\n", texts.text && texts.text->length() > 0
+          AttributedString text(u"\r\n", texts.text != nullptr && texts.text->length() > 0
                                              ? texts.text->attributes(0)
                                              : ardix::platform::TextAttributes());
           DVInsertItemAttachment(document, frame, nullptr, text,
@@ -186,6 +198,59 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
       DVMakeCellBlock(document, table, settings, shared, text, *cell);
       out.append(text);
     }
+  }
+  return out;
+}
+
+bool paragraphEnd(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
+
+// The display ranges holding the cell texts of a table whose cells are
+// ranges of the story itself, in order and apart, each with the paragraph
+// return that closes its cell: the table shows them in its cells, so the
+// flow of the story no longer does. An empty cell's range is its return
+// alone. A range over the table's own anchor is left in place.
+std::vector<TextRange> cellRangesInStory(const VKStoryRec &story, const VKTable &table,
+                                         const std::vector<int32_t> &map) {
+  std::vector<TextRange> out;
+  const VKTableRec &record = table.record;
+  const auto *units = story.text && story.text->bytes() != nullptr
+                          ? reinterpret_cast<const char16_t *>(story.text->bytes())
+                          : nullptr;
+  const int64_t count = units != nullptr ? story.text->length() / 2 : 0;
+  const int64_t mapped = static_cast<int64_t>(map.size()) - 1;
+  if (units == nullptr || mapped < 1) return out;
+  const int64_t limit = std::min(count, mapped);
+  std::vector<std::pair<int64_t, int64_t>> spans;  // story positions [first, second)
+  const int64_t cellCount =
+      std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
+  for (int64_t index = 0; index < cellCount; ++index) {
+    const VKTableCellRec *cell = table.cellAt(static_cast<int32_t>(index));
+    if (cell == nullptr || (cell->state & kVKCellCoveredBySpan) || cell->textLength < 0 ||
+        cell->textStart < 0 || cell->textStart >= limit)
+      continue;
+    const int64_t end =
+        std::min<int64_t>(static_cast<int64_t>(cell->textStart) + cell->textLength, limit);
+    spans.emplace_back(cell->textStart, end);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<int64_t, int64_t>> merged;
+  for (const auto &span : spans) {
+    if (!merged.empty() && span.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, span.second);
+    else
+      merged.push_back(span);
+  }
+  for (size_t index = 0; index < merged.size(); ++index) {
+    auto [first, second] = merged[index];
+    const int64_t next = index + 1 < merged.size() ? merged[index + 1].first : limit;
+    // The return that closes the cell, when no other cell begins with it.
+    if (second < next && second < limit && units[second] == 13 && second != record.anchorPosition)
+      ++second;
+    if (record.anchorPosition >= first && record.anchorPosition < second) continue;
+    const int32_t from = map[static_cast<size_t>(first)];
+    const int32_t to = map[static_cast<size_t>(second)];
+    if (from >= 0 && to > from)
+      out.push_back({static_cast<size_t>(from), static_cast<size_t>(to - from)});
   }
   return out;
 }
@@ -406,6 +471,37 @@ int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStory
         table = candidate;
     }
     if (table == nullptr || text.string()[static_cast<size_t>(at)] != kDVTableMarker) continue;
+    // Cells whose texts are ranges of this story take them from its display
+    // text, and the flow gives them up.
+    const bool cellsInStory =
+        table->record.cellStory != nullptr && &table->record.cellStory->record == story;
+    CellTexts storyTexts;
+    if (cellsInStory) {
+      storyTexts.text = &text;
+      storyTexts.positions = &markers->displayPositions;
+    }
+    AttributedString rendered = tableString(document, item, *table, storyTexts);
+    if (cellsInStory) {
+      const std::vector<TextRange> ranges =
+          cellRangesInStory(*story, *table, markers->displayPositions);
+      for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+        if (range->end() > text.length()) continue;
+        // Markers inside the cell texts travel with them into the table.
+        for (DVSpecialCharacter &other : markers->entries)
+          if (other.displayPosition >= static_cast<int32_t>(range->location) &&
+              other.displayPosition < static_cast<int32_t>(range->end()))
+            other.displayPosition = -1;
+        text.deleteCharacters(*range);
+        DVShiftStoryPositions(document, story, static_cast<int32_t>(range->location),
+                              -static_cast<int32_t>(range->length));
+      }
+      // The marker's place after the cuts.
+      at = DVEntryIndexInText(entry, text.length());
+      if (at < 0 || text.string()[static_cast<size_t>(at)] != kDVTableMarker) {
+        entry.displayPosition = -1;
+        continue;
+      }
+    }
     entry.displayPosition = -1;
     if (at > 0 && (text.string()[static_cast<size_t>(at) - 1] == kDVNoTextMarker ||
                    text.string()[static_cast<size_t>(at) - 1] == u'\uFFFE')) {
@@ -413,7 +509,20 @@ int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStory
       DVShiftStoryPositions(document, story, at - 1, -1);
       --at;
     }
-    const AttributedString rendered = tableString(document, item, *table);
+    if (cellsInStory && rendered.length() > 0) {
+      // The table stands in paragraphs of its own: text before it in its
+      // paragraph ends a line, and the paragraph return after it closes the
+      // table's last cell rather than an empty line below it.
+      const std::u16string &shown = text.string();
+      if (at > 0 && !paragraphEnd(shown[static_cast<size_t>(at) - 1]))
+        rendered.replaceCharacters(
+            {0, 0}, AttributedString(u"\n", text.attributes(static_cast<size_t>(at) - 1)));
+      const auto after = static_cast<size_t>(at) + 1;
+      if (after < shown.size() && shown[after] == u'\r' && after + 1 < shown.size()) {
+        text.deleteCharacters({after, 1});
+        DVShiftStoryPositions(document, story, static_cast<int32_t>(after), -1);
+      }
+    }
     text.replaceCharacters({static_cast<size_t>(at), 1}, rendered);
     DVShiftStoryPositions(document, story, at, static_cast<int32_t>(rendered.length()) - 1);
   }

@@ -10,7 +10,12 @@
 // list of shown rows, so every header, body and footer row shows, each
 // table with its own record. A cell's text lies in the table's one cell
 // story, so a cell's display text is cut from that story's display text by
-// the cell's range (and no per-story count of cell text is kept). A cell
+// the cell's range (and no per-story count of cell text is kept). Where the
+// cell story is the table's own story (IDML, InDesign and QuarkXPress keep
+// cell texts in the story), the cell texts are cut from the story's display
+// text and leave its flow, and the table stands in paragraphs of its own:
+// text before it in its paragraph ends a line, and a paragraph return right
+// after it closes the last cell. A cell
 // has no height value apart from its bounds, so the short-cell rule reads
 // the bounds' height.
 

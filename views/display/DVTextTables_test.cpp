@@ -129,6 +129,56 @@ TEST_F(TextTables, PlaceholdersGoAndShiftLaterPositions) {
   EXPECT_EQ(markers->displayPositions, (std::vector<int32_t>{0, 1, 1, 2, 2, 3, 4}));
 }
 
+// IDML, InDesign and QuarkXPress keep cell texts in the table's own story,
+// after the text of the story: the table shows them once, in its cells, and
+// the text around it keeps its order on lines of its own.
+TEST_F(TextTables, CellTextsOfTheStoryItselfShowOnlyInTheTable) {
+  struct Case {
+    const char16_t *units;
+    int32_t anchor;
+    const char16_t *shown;
+    const char *what;
+  };
+  const Case cases[] = {
+      {u"be\uEF16af", 2, u"be\nA\nB\n\nD\naf\r", "a table in the middle of a paragraph"},
+      {u"be\uEF16\raf", 2, u"be\nA\nB\n\nD\naf\r", "the return after it closes its last cell"},
+      {u"\uEF16af", 0, u"A\nB\n\nD\naf\r", "a table at the start of the story"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // The cells' texts follow the story's own, each closed by a return that
+    // its range leaves out, as the IDML reader keeps them.
+    const std::u16string own = std::u16string(c.units) + u"\r";
+    const std::u16string cells = u"A\rB\r\rD\r";
+    VKStory *story = addStory(own + cells.substr(0, cells.size() - 1), frame_);
+    VKTable *table = addTable(story, c.anchor, 2, 2, {u"A", u"B", u"", u"D"}, 0);
+    const auto start = static_cast<int32_t>(own.size());
+    for (int32_t index = 0; index < 4; ++index) {
+      VKTableCellRec *cell = table->cellAt(index);
+      cell->textStart += start;
+      cell->textLength -= 1;
+    }
+    table->record.cellStory = story;
+    std::vector<int32_t> positions;
+    auto text = VKBuildStoryRunsText(document_, &story->record, &positions);
+    DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, false);
+    ASSERT_NE(markers, nullptr);
+    markers->displayPositions = positions;
+    DVInsertTables(document_, frame_, &story->record, *text);
+    EXPECT_EQ(text->string(), c.shown);
+    const size_t first = text->string().find(u'A');
+    for (size_t index = 0; index < text->length(); ++index) {
+      const bool inTable = index >= first && index < first + 7;
+      EXPECT_EQ(blockAt(*text, index) != nullptr, inTable) << index;
+    }
+    // Every position of the cell texts now lies at the end of the flow.
+    const std::vector<int32_t> &map = markers->displayPositions;
+    ASSERT_EQ(map.size(), static_cast<size_t>(start) + cells.size() + 1);
+    for (size_t position = static_cast<size_t>(start); position < map.size(); ++position)
+      EXPECT_EQ(map[position], static_cast<int32_t>(text->length())) << position;
+  }
+}
+
 TEST_F(TextTables, ShortCellsKeepATopInsetOfOnePoint) {
   VKStory *story = addStory(u"\uEF16", frame_);
   VKTable *table = addTable(story, 0, 1, 2, {u"A", u"B"}, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/geometry/VKTransform.h"
@@ -77,6 +78,7 @@ enum class AttributeWriter : int32_t {
   kEffectivePpi,
   kImageRenderingIntent,
   kEmptyText,
+  kOverriddenProps,
   kLocalDisplaySetting,
   kImageTypeName,
   kAppliedObjectStyle,
@@ -114,7 +116,7 @@ int32_t attributeWriter(std::string_view name) {
       {"ActualPpi", AttributeWriter::kActualPpi},
       {"EffectivePpi", AttributeWriter::kEffectivePpi},
       {"ImageRenderingIntent", AttributeWriter::kImageRenderingIntent},
-      {"OverriddenPageItemProps", AttributeWriter::kEmptyText},
+      {"OverriddenPageItemProps", AttributeWriter::kOverriddenProps},
       {"LocalDisplaySetting", AttributeWriter::kLocalDisplaySetting},
       {"ImageTypeName", AttributeWriter::kImageTypeName},
       {"AppliedObjectStyle", AttributeWriter::kAppliedObjectStyle},
@@ -177,6 +179,21 @@ bool isMetafile(uint32_t type) {
 }
 
 double scaleOrOne(double scale) { return scale != 0 ? std::fabs(scale) : 1.0; }
+
+// The graphic's overridden-property numbers in decimal, separated by one
+// blank; empty when it has none.
+std::string overriddenProps(const VKPicBoxRec &graphic) {
+  std::string codes;
+  const VKData *props = graphic.OverriddenPageItemProps.get();
+  const int64_t count = props ? props->length() / static_cast<int64_t>(sizeof(int32_t)) : 0;
+  for (int64_t index = 0; index < count; ++index) {
+    if (index > 0) codes += ' ';
+    int32_t code = 0;
+    std::memcpy(&code, props->bytes() + index * static_cast<int64_t>(sizeof code), sizeof code);
+    codes += std::to_string(code);
+  }
+  return codes;
+}
 
 }  // namespace
 
@@ -318,6 +335,9 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
       case AttributeWriter::kEmptyText:
         writeAttribute(attribute, "");
         break;
+      case AttributeWriter::kOverriddenProps:
+        writeAttribute(attribute, overriddenProps(graphic));
+        break;
       case AttributeWriter::kLocalDisplaySetting:
         writeAttribute(attribute, "Default");
         break;
@@ -398,12 +418,14 @@ int32_t IDMLGraphicWriter::writeImportedPageAttributes(VKPageItemRec *item) {
   VKMatrixNormalize(&graphic.ItemTransform);
   writeObjectRefAttribute("Self", graphic.Self);
   writeIntAttribute("PageNumber", std::max(graphic.values[kPicBoxPDFPageNumber], 1));
+  // The model keeps no crop kind for an imported page (no reader gives
+  // one), so the first kind, cropping to the page's content, is written.
   writeEnumAttribute("ImportedPageCrop", vkIDMLEnumTable::kImportedPageCropOptions, 0);
   double nonprinting = 0;
   if (VKGetAttribute(graphic.attributes.get(), kNonprintingID, &nonprinting) != nullptr) {
     writeBoolAttribute("Nonprinting", nonprinting != 0);
   }
-  writeAttribute("OverriddenPageItemProps", "");
+  writeAttribute("OverriddenPageItemProps", overriddenProps(graphic));
   writeAttribute("LocalDisplaySetting", "Default");
   if (linkPresent(graphic)) {
     writeAttribute("ImageTypeName", linkFormatName(graphic.link.get(), "FILE"));
@@ -543,6 +565,8 @@ int32_t IDMLGraphicWriter::writeHtmlItemAttributes(VKPageItemRec *item) {
                                                    : hasSecond ? second
                                                                : nullptr,
                                                    kVKEscapeSet11));
+  // The model keeps no fixed-dimensions flag for an HTML item (no reader
+  // gives one), so the item is written without fixed dimensions.
   writeAttribute("FixedDimensions", "false");
   writeAttribute("RelativeSubPath", VKEscapeIDMLString(hasSecond  ? second
                                                        : hasFirst ? first

@@ -356,6 +356,21 @@ TEST(GraphicElementTest, ChoosesTheElementByFileType) {
   EXPECT_EQ(fixture.write(empty), "");
 }
 
+TEST(GraphicElementTest, OverriddenPropertiesAreTheGraphicsOwn) {
+  PictureFixture fixture;
+  const int32_t codes[] = {5, 1920492};
+  for (const uint32_t type : {kTIFF, static_cast<uint32_t>(0x494E4444)}) {  // 'INDD'
+    SCOPED_TRACE(type);
+    VKPageItem *frame = fixture.addPicture(type);
+    const std::string element = type == kTIFF ? "<Image " : "<ImportedPage ";
+    EXPECT_EQ(attributeAfter(fixture.write(frame), element, "OverriddenPageItemProps"), "");
+    frame->record.graphicContent->record.OverriddenPageItemProps =
+        VKRef<VKData>::adopt(new VKData(codes, static_cast<int64_t>(sizeof codes)));
+    EXPECT_EQ(attributeAfter(fixture.write(frame), element, "OverriddenPageItemProps"),
+              "5 1920492");
+  }
+}
+
 TEST(GraphicElementTest, AMoviesFloatingWindowFollowsItsMediaSettings) {
   PictureFixture fixture;
   const uint32_t mov = (uint32_t{'M'} << 24) | (uint32_t{'O'} << 16) | (uint32_t{'V'} << 8);

@@ -22,7 +22,11 @@ bool hasName(const VKColorData *color) {
   return color->record.Name && color->record.Name->length() > 0;
 }
 
-// The escaped name, or "Paper" for a white colour with id 0.
+// The escaped name, or "Paper" for a white colour with id 0. Names are
+// kept whole, however long: they are strings, not fixed-size buffers, and a
+// name cut at a byte count could split a character and would name the
+// swatch differently from its element's Self wherever one of them is cut
+// and the other is not.
 std::string swatchName(const VKColorData *color, uint32_t flags) {
   std::string name = VKEscapeIDMLString(color->record.Name.get(), flags);
   if (color->record.colorID == 0 && VKIsWhiteColorName(name.c_str())) return "Paper";

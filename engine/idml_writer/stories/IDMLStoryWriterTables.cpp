@@ -168,7 +168,9 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
 
   const int64_t cellCount =
       std::min<int64_t>(record.cellCount, recordCount<VKTableCellRec>(record.cells.get()));
-  // Grid places that a merged cell written before covers.
+  // Grid places that a merged cell written before covers. The cells keep
+  // no covered mark (the readers give each cell its place and spans only),
+  // so the spans of the cells written so far decide which are covered.
   const int64_t gridColumns = std::max<int64_t>(record.ColumnCount, 0);
   std::vector<bool> covered(static_cast<size_t>(cellCount), false);
   for (int64_t index = 0; index < cellCount; ++index) {

@@ -175,6 +175,9 @@ struct VKPicBoxRec {
   // The content's own XMP packet as a package gives it (the layout of
   // IDMLElementReader::readMetadataPacket); null when it has none.
   VKRef<VKData> metadataPacket;
+  // The content's own overridden-property numbers (int32 each) as a package
+  // gives them; null when it has none.
+  VKRef<VKData> OverriddenPageItemProps;
   VKRef<VKQRCode> qrCode;
   VKRef<VKString> strings[2];
   int32_t fifthValue = 0;

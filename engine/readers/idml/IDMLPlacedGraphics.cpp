@@ -153,11 +153,13 @@ int32_t IDMLPageItemReader::readGraphic(VKPageItem *item, const std::string &ele
             picture.imageType = VKFileTypeForFormatName(format.get());
           } else if (name == "Name") {
             picture.Name = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
+          } else if (name == "OverriddenPageItemProps") {
+            picture.OverriddenPageItemProps = VKRef<VKData>::adopt(in_.tokenAsIntListIfAny());
           } else if (readPictureAttribute(&picture, name)) {
           } else {
             for (const char *ignored :
-                 {"EffectivePpi", "OverriddenPageItemProps", "LocalDisplaySetting",
-                  "LinkResourceId", "ParentInterfaceChangeCount", "TargetInterfaceChangeCount",
+                 {"EffectivePpi", "LocalDisplaySetting", "LinkResourceId",
+                  "ParentInterfaceChangeCount", "TargetInterfaceChangeCount",
                   "LastUpdatedInterfaceChangeCount", "LinkedSourceTableId", "ItemLayer"}) {
               if (name == ignored) return 0;
             }

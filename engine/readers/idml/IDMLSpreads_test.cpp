@@ -790,7 +790,8 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
       "<Link Self=\"u62\" LinkResourceURI=\"file:/nonexistent/embedded.png\"/></Image></Rectangle>"
       "<Rectangle Self=\"u70\" ItemLayer=\"ua4\">" +
       rectanglePath(10, 10) +
-      "<Image Self=\"u71\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" Right=\"10\" "
+      "<Image Self=\"u71\" OverriddenPageItemProps=\"5 1920492\"><Properties><GraphicBounds "
+      "Left=\"0\" Top=\"0\" Right=\"10\" "
       "Bottom=\"10\"/></Properties>"
       "<MetadataPacketPreference><Properties><Contents><![CDATA[<?xpacket begin?>\n<x:xmpmeta/>\n"
       "<?xpacket end?>]]></Contents></Properties></MetadataPacketPreference>"
@@ -822,6 +823,13 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
   EXPECT_EQ(kept.imageData->bytes()[5], 5);
 
   const VKPicBoxRec &stamped = items[0x70].item->record.graphicContent->record;
+  // The content's own overridden properties are kept; a graphic without
+  // them has none.
+  ASSERT_TRUE(stamped.OverriddenPageItemProps);
+  ASSERT_EQ(stamped.OverriddenPageItemProps->length(), 8);
+  EXPECT_EQ(reinterpret_cast<const int32_t *>(stamped.OverriddenPageItemProps->bytes())[1],
+            1920492);
+  EXPECT_FALSE(missing.OverriddenPageItemProps);
   ASSERT_TRUE(stamped.link->record.LinkImportStamp);
   const std::string stamp = stamped.link->record.LinkImportStamp->cString();
   EXPECT_EQ(stamp.rfind("file ", 0), 0u) << stamp;

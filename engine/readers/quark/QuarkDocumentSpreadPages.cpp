@@ -330,6 +330,9 @@ void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
         break;
       }
     }
+    // QuarkXPress also gives each guide the document's snap-to setting;
+    // the model's guide holds only what a package's Guide element says,
+    // and snapping stays the document's own (its GuideSnapto preference).
     record->GuideZone = dataRec->viewPreference.GuideSnaptoZone;
     record->Self = VKNextObjectID(dataRec);
     record->PageIndex = pageIndex;

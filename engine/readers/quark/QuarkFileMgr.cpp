@@ -227,6 +227,9 @@ void QuarkFileMgr::readBytes(void *destination, int64_t count) {
   } zeroRest{dest, count};
   const int32_t size = blockSize();
   while (count > 0) {
+    // The file's last byte sits at fileLength - 1: a read that reaches
+    // fileLength is already past the end, and is reported there rather
+    // than one byte later with a zero from the cleared block buffer.
     if (filePosition >= fileLength) {
       reportProblem("End of File");
       if (!recovery) readFailed = 1;
@@ -303,6 +306,9 @@ void QuarkFileMgr::startBlockChain(int32_t first) {
 VKString *QuarkFileMgr::readString() {
   if (formatVersion <= 1536) return readCountedString();
   const int32_t count = read32();
+  // A count of more units than the file holds can only be damage: the
+  // string is empty and nothing more is read, so the chain is not walked
+  // to the file's end (and zero-filled) for a string that cannot be there.
   if (count <= 0 || static_cast<int64_t>(count) * 2 > fileLength) return new VKString("");
   const int32_t kept = std::min(count, 1024);
   std::vector<char16_t> units(static_cast<size_t>(kept));

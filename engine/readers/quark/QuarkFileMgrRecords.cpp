@@ -87,6 +87,9 @@ void QuarkFileMgr::readDataRecord(VKData **out) {
   if (out != nullptr) *out = nullptr;
   int64_t size = readRecordLength();
   int64_t cap = recordsEnciphered != 0 ? (size + 7) / 8 * 8 : size;
+  // No record holds more bytes than the file itself: a longer length is
+  // damage, and reading it would allocate that much only to fill it with
+  // zeros past the end. It is refused like one above the 256 MiB bound.
   if (cap < 0 || cap > kMaxRecordSize || cap > fileLength) {
     reportProblem("Data Size");
     cap = 0;

@@ -50,6 +50,8 @@ constexpr int32_t kTagBookmark = 0x514D4202;
 constexpr int32_t kHyperlinkAnchorKeyTag = 0x484C0000;  // "HL"
 constexpr uint64_t kFootnoteTextItem = 1ull << 19;
 constexpr double kUnsetViewCoordinate = 1e256;
+// The zero-width character that marks an inline object in a story's text.
+constexpr char16_t kZeroWidthMarker = 0xEF11;
 
 VKArray *madeList(VKRef<VKArray> *slot) {
   if (!*slot) *slot = VKRef<VKArray>::adopt(new VKArray());
@@ -247,12 +249,14 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
         auto footnote = VKRef<VKFootnote>::adopt(new VKFootnote());
         VKFootnoteRec &fields = footnote.get()->record;
         fields.value = marker.value;
-        fields.key = kVKFootnoteKeyTag + static_cast<int32_t>(footnotes->count());
         fields.anchorPosition = marker.position;
         fields.values[1] = own.textLength;
         fields.story = text;
         footnotes->addObject(footnote.get());
         fields.number = static_cast<int32_t>(footnotes->count());
+        // QuarkXPress counts its footnote keys from 1: the list's count
+        // after adding.
+        fields.key = kVKFootnoteKeyTag + fields.number;
         QuarkStoryMarker &kept = markers()[index];
         kept.kind = 3;
         kept.markerId = marker.footnoteNumber;
@@ -345,6 +349,12 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
         if (found == nullptr) break;
         QuarkStoryMarker &marker = markers()[index];
         marker.kind = 8;
+        // The page reference stands at the mark itself, also when the mark
+        // takes a pending range start over below.
+        auto anchor = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
+        anchor.get()->record.Self = VKNextObjectID(dataRec);
+        anchor.get()->record.topic = topicId;
+        anchor.get()->record.anchorPosition = marker.position;
         if (pendingRange >= 0) {
           // The mark covers the text from the range start on.
           QuarkStoryMarker &start = markers()[static_cast<size_t>(pendingRange)];
@@ -355,11 +365,14 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
           start.position = -1;
           pendingRange = -1;
         }
-        auto anchor = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
-        anchor.get()->record.Self = VKNextObjectID(dataRec);
-        anchor.get()->record.topic = topicId;
-        anchor.get()->record.anchorPosition = marker.position;
-        storyStates_[storyId].indexAnchors.push_back(VKRef<VKObject>::retain(anchor.get()));
+        // The story lists its page references in text order, and the
+        // writers meet each at a zero-width marker in the text.
+        const int32_t at = anchor.get()->record.anchorPosition;
+        VKData *text = story->record.text.get();
+        if (text != nullptr && at >= 0 && at < text->count()) {
+          reinterpret_cast<char16_t *>(text->bytes())[at] = kZeroWidthMarker;
+          madeList(&story->record.pageReferences)->addObject(anchor.get());
+        }
         auto *references = dynamic_cast<VKArray *>(found->record.readerObjects[0].get());
         if (references == nullptr) {
           found->record.readerObjects[0] = VKRef<VKObject>::adopt(new VKArray());

@@ -192,6 +192,21 @@ TEST(QuarkStoryInserts, IndexMarksAtAPositionOrOverARange) {
   EXPECT_EQ(one[0].kind, 8);
   EXPECT_EQ(one[0].position, 3);
   EXPECT_EQ(one[0].rangeStart, -1);
+  // The story lists the mark as a page reference of the topic, at a
+  // zero-width marker where the mark stands.
+  const auto referenceAt = [](const VKStory *story, int64_t index) {
+    return dynamic_cast<VKTextIndexAnchor *>(
+        story->record.pageReferences.get()->objectAtIndex(index));
+  };
+  const auto unitAt = [](const VKStory *story, int32_t position) {
+    return reinterpret_cast<const char16_t *>(story->record.text.get()->bytes())[position];
+  };
+  ASSERT_TRUE(single->record.pageReferences);
+  ASSERT_EQ(single->record.pageReferences.get()->count(), 1);
+  EXPECT_EQ(referenceAt(single, 0)->record.topic, 7);
+  EXPECT_EQ(referenceAt(single, 0)->record.anchorPosition, 3);
+  EXPECT_NE(referenceAt(single, 0)->record.Self, 0);
+  EXPECT_EQ(unitAt(single, 3), 0xEF11);
 
   VKStory *range = document.convert({{u"ab"}, {u"", kRange, 1}, {u"cdef"}, {u"", kMark, 7}});
   ASSERT_NE(range, nullptr);
@@ -203,6 +218,12 @@ TEST(QuarkStoryInserts, IndexMarksAtAPositionOrOverARange) {
   EXPECT_EQ(two[1].position, 3);
   EXPECT_EQ(two[1].rangeStart, 3);
   EXPECT_EQ(two[1].rangeEnd, 10);
+  // The page reference stays at the mark, not at the range start.
+  ASSERT_TRUE(range->record.pageReferences);
+  ASSERT_EQ(range->record.pageReferences.get()->count(), 1);
+  EXPECT_EQ(referenceAt(range, 0)->record.anchorPosition, 10);
+  EXPECT_EQ(unitAt(range, 10), 0xEF11);
+  EXPECT_NE(unitAt(range, 3), 0xEF11);
   // Both marks are page references of the topic string.
   auto *references = dynamic_cast<VKArray *>(text.get()->record.readerObjects[0].get());
   ASSERT_NE(references, nullptr);
@@ -211,6 +232,7 @@ TEST(QuarkStoryInserts, IndexMarksAtAPositionOrOverARange) {
   // A mark naming no topic string stays as it was.
   VKStory *unknown = document.convert({{u"ab"}, {u"", kMark, 8}});
   EXPECT_EQ(document.markers(unknown)[0].kind, 0);
+  EXPECT_FALSE(unknown->record.pageReferences);
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ struct QuarkStoryState {
     int32_t paraStyleSheetId = 0;
   };
   std::vector<GridRange> gridRanges;
-  std::vector<VKRef<VKObject>> indexAnchors;  // VKTextIndexAnchor
 };
 
 }  // namespace vkReader

@@ -464,6 +464,9 @@ TEST(QuarkStoryFootnotes, FootnotesFollowInMarkerOrderWithClassOneLast) {
   EXPECT_EQ(first->record.anchorPosition, 2);
   EXPECT_EQ(storyText(first->record.story.get()), u"\xEF13\tOne\r");
   EXPECT_EQ(first->record.number, 2);
+  // Keys count from 1: "FN" and the list's count after adding.
+  EXPECT_EQ(second->record.key, kVKFootnoteKeyTag + 1);
+  EXPECT_EQ(first->record.key, kVKFootnoteKeyTag + 2);
   // The footnote stories are the footnotes', not the document's.
   EXPECT_EQ(doc->dataRec->stories->count(), 1);
   EXPECT_EQ(project.errorCount(4), 0);

@@ -80,7 +80,11 @@ struct VKPDFPattern {
   VKPDFResourceRecordHeader header;  // resources: the cell's /Resources
   VKPDFColorSpace colorSpace;        // /ColorSpace when the dictionary has one
   VKRect bbox;
-  double xStep;  // the distance between cells, in the pattern's space
+  // The distance between cells, in the pattern's space, kept as given: the
+  // cells are drawn repeated at this step, and a step cut to whole units
+  // (12.75 to 12) would move every later cell further off its place and
+  // overlap cells that abut in the source.
+  double xStep;
   double yStep;
   uint16_t patternFlags;
   VKMatrix matrix;

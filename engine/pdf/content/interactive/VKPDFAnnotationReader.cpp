@@ -236,7 +236,11 @@ void readDictionaryValue(VKPDFContext *context, VKPDFReferenceCallback read, voi
 }
 
 // The stream header after a dictionary that was a stream: where its data
-// starts and how long it is; the data is passed over.
+// starts and how long it is; the data is passed over. Its filters, decode
+// parameters and decryption numbers are not kept (nor read from /Filter,
+// /DecodeParms): no step decodes an annotation's own stream data, as the
+// appearances it draws are stream objects of their own, reached through
+// /AP, and the walk stops here instead of running through the data.
 void readStreamHeader(VKPDFContext *context, VKPDFAnnotation *annotation) {
   VKPDFSkipLine(context);
   annotation->streamPosition = VKPDFTell(context);
@@ -465,7 +469,10 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else {
     // /AAPL:AKAnnotationObject and the other strings, arrays and
     // dictionaries not kept are skipped as whole values (escapes and nested
-    // parentheses included).
+    // parentheses included). So are the values of /Sound, /RI, /IX and /JS:
+    // read as the next key instead, a script's string or a reference's
+    // numbers would be taken for a key, and the key after it would be
+    // skipped as that key's value and lost.
     VKPDFSkipValue(context);
   }
   return true;

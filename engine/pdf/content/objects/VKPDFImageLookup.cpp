@@ -49,7 +49,12 @@ void entryToRGB(const VKPDFSample &sample, int32_t base, uint16_t rgb[3]) {
 }
 
 // The Indexed lookup through entryToRGB; entries above the highest index
-// repeat the last one. False without a lookup.
+// repeat the last one. False without a lookup. A two-entry lookup of a
+// one-bit image that is not of the indexed kind (an image mask given an
+// Indexed space) is mapped like any other, with no white first entry: such
+// an image is written in the palette mode, whose pixels are indexes into
+// the file's colour map, and that map paints a mask white and in its spot
+// colour (VKPDFBuildTIFFColorMap); none of its lookup colours is drawn.
 bool fillFromIndexedLookup(uint16_t *tables, const VKPDFXObject &xobject, int32_t base) {
   const VKData *samples = xobject.colorSpace.function.samples;
   if (samples == nullptr || samples->count() == 0) return false;

@@ -129,6 +129,9 @@ void readEmbeddedDocument(VKPDFContext *context, VKPDFPage *page) {
 }
 
 // Handles one key of the image dictionary; false for ID (the data follows).
+// Any other token is passed over. A number among the keys (the value of a
+// key not known here) is not pushed as an operand: the interpreter clears
+// the operands once BI has run, so it could reach no operator anyway.
 bool readKey(VKPDFContext *context, VKPDFPage *page, InlineDictionary *dictionary) {
   VKPDFXObject *xobject = &page->reading->currentObject.xobject;
   VKPDFExtGState &state = page->reading->graphicsState.parameters;
@@ -174,7 +177,11 @@ bool readKey(VKPDFContext *context, VKPDFPage *page, InlineDictionary *dictionar
 
 // The kind and components of the samples: an image mask is one bit deep;
 // with a colour space they follow it as for an image XObject; without one
-// the /Decode pairs count the components.
+// the /Decode pairs count the components. A one-component image of a gray
+// space is of the gray kind (a bitmap at one bit), as an image XObject of
+// that space is: the sample conversion and the inversion rule then treat
+// inline images and XObjects alike, where a kind of its own for inline gray
+// images would give them other levels than the same image drawn with Do.
 void classifySamples(VKPDFXObject *xobject) {
   if (xobject->decodeCount < 2) {
     if (xobject->decode[0] == 0 && xobject->decode[1] == 0) xobject->decode[1] = 1;
@@ -256,6 +263,10 @@ bool readFiltered(VKPDFContext *context, VKPDFStream *stream, int64_t expected,
 
 // Takes the "EI" that ends the image: the I of an EI whose E closed the
 // data, else the first EI after white space (or at once) that ends there.
+// The bytes are scanned rather than read as tokens: data left over (a
+// longer block than its size, or data of an unread filter) is binary and
+// may hold any token, so stopping at a token "Q" or "I" in it would go on
+// reading the rest of the image as content.
 void skipToEndMarker(VKPDFContext *context, bool afterE) {
   if (afterE && VKPDFPeekChar(context) == 'I') {
     VKPDFNextChar(context);
