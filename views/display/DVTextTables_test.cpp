@@ -179,6 +179,27 @@ TEST_F(TextTables, CellTextsOfTheStoryItselfShowOnlyInTheTable) {
   }
 }
 
+// InDesign keeps each cell's text, its return included, right after the
+// table's anchor, before the text that follows the table.
+TEST_F(TextTables, CellTextsRightAfterTheAnchorLeaveTheFlow) {
+  VKStory *story = addStory(u"x\uEF16A\rB\r\rD\ry", frame_);
+  VKTable *table = addTable(story, 1, 2, 2, {u"A", u"B", u"", u"D"}, 0);
+  const int32_t ranges[4][2] = {{2, 2}, {4, 2}, {6, 1}, {7, 2}};
+  for (int32_t index = 0; index < 4; ++index) {
+    table->cellAt(index)->textStart = ranges[index][0];
+    table->cellAt(index)->textLength = ranges[index][1];
+  }
+  table->record.cellStory = story;
+  std::vector<int32_t> positions;
+  auto text = VKBuildStoryRunsText(document_, &story->record, &positions);
+  DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, false);
+  ASSERT_NE(markers, nullptr);
+  markers->displayPositions = positions;
+  DVInsertTables(document_, frame_, &story->record, *text);
+  EXPECT_EQ(text->string(), u"x\nA\nB\n\nD\ny\r");
+  EXPECT_EQ(markers->displayPositions[9], 9) << "the text after the table follows it";
+}
+
 TEST_F(TextTables, ShortCellsKeepATopInsetOfOnePoint) {
   VKStory *story = addStory(u"\uEF16", frame_);
   VKTable *table = addTable(story, 0, 1, 2, {u"A", u"B"}, 0);

@@ -14,6 +14,8 @@ struct VKCompositeFontRec {
   VKRef<VKString> Name;
   VKRef<VKArray> entries;  // VKCompositeFontEntries
   VKRef<VKObject> members[4];
+  // The three 16-bit values the source stores after the names, kept as read.
+  int32_t values[3] = {};
 };
 
 class VKCompositeFont : public VKModelObject<VKCompositeFontRec> {

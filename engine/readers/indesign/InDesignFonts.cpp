@@ -228,7 +228,7 @@ void IDFontReader::readCompositeFonts() {
     const int further = context_.versionCode <= kVersion3 ? 4 : 3;
     for (int index = 0; index < further; ++index)
       font->record.members[index] = VKRef<VKObject>::adopt(objects_.readString(data));
-    for (int index = 0; index < 3; ++index) data->readUInt16();
+    for (int32_t &value : font->record.values) value = static_cast<int16_t>(data->readUInt16());
     const int64_t entryCount = fittingCount(data, data->readUInt16(), 4);
     font->record.entries = VKRef<VKArray>::adopt(new VKArray(entryCount > 0 ? entryCount : 1, 4));
     for (int64_t index = 0; index < entryCount; ++index) {

@@ -297,9 +297,9 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
                              .string8("a")
                              .string8("b")
                              .string8("c")
-                             .u16(0)
-                             .u16(0)
-                             .u16(0)
+                             .u16(5)
+                             .u16(0xFFFF)
+                             .u16(7)
                              .u16(2)
                              .u32(300)
                              .u32(301)
@@ -338,6 +338,10 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   auto *composite =
       static_cast<VKCompositeFont *>(opened->dataRec->compositeFonts->objectForKey(200));
   ASSERT_EQ(composite->record.entries->count(), 2);
+  // The three values after the names are kept, signed.
+  EXPECT_EQ(composite->record.values[0], 5);
+  EXPECT_EQ(composite->record.values[1], -1);
+  EXPECT_EQ(composite->record.values[2], 7);
   auto *entry = static_cast<VKCompositeFontEntry *>(composite->record.entries->objectAtIndex(0));
   EXPECT_EQ(stringText(entry->record.FontStyle.get()), "L");
   EXPECT_EQ(entry->record.ScaleOption, 1);

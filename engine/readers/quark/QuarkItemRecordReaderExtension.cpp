@@ -272,6 +272,10 @@ int32_t QuarkItemRecordReader::readItemExtensionData(QuarkItemRecord *record, VK
           if (version >= 1280) {
             state->secondFlags |= (1ull << 16) | (1ull << 13);
             e.v16(0);
+            // Word 2 is a field of bits: a file written big-endian has it
+            // turned field by field into the reading order, where swapped as
+            // a plain word its flags, which the table builder reads, would
+            // land in the wrong bits. The words after it are plain.
             e.layout(2, "1b,2b,1b,2b,10b");
             for (int at = 4; at <= 18; at += 2) e.v16(at);
           }

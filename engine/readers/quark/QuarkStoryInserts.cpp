@@ -350,11 +350,16 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
         QuarkStoryMarker &marker = markers()[index];
         marker.kind = 8;
         // The page reference stands at the mark itself, also when the mark
-        // takes a pending range start over below.
+        // takes a pending range start over below. It keeps what a package's
+        // PageReference says: its id, topic, place and type, the current
+        // page (1; the model's 0 would suppress the page number). The key,
+        // class and further constants QuarkXPress's own record carries beside
+        // them name nothing the model or a package holds.
         auto anchor = VKRef<VKTextIndexAnchor>::adopt(new VKTextIndexAnchor());
         anchor.get()->record.Self = VKNextObjectID(dataRec);
         anchor.get()->record.topic = topicId;
         anchor.get()->record.anchorPosition = marker.position;
+        anchor.get()->record.PageReferenceType = 1;
         if (pendingRange >= 0) {
           // The mark covers the text from the range start on.
           QuarkStoryMarker &start = markers()[static_cast<size_t>(pendingRange)];

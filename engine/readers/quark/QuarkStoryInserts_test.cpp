@@ -206,6 +206,8 @@ TEST(QuarkStoryInserts, IndexMarksAtAPositionOrOverARange) {
   EXPECT_EQ(referenceAt(single, 0)->record.topic, 7);
   EXPECT_EQ(referenceAt(single, 0)->record.anchorPosition, 3);
   EXPECT_NE(referenceAt(single, 0)->record.Self, 0);
+  // A reference to the current page (0 would suppress the page number).
+  EXPECT_EQ(referenceAt(single, 0)->record.PageReferenceType, 1);
   EXPECT_EQ(unitAt(single, 3), 0xEF11);
 
   VKStory *range = document.convert({{u"ab"}, {u"", kRange, 1}, {u"cdef"}, {u"", kMark, 7}});

@@ -332,9 +332,9 @@ int32_t QuarkTableStyleReader::applyTableStyleBorders(VKTable *table, const VKTa
     }
   }
   if (style == nullptr) return 0;
-  // The style's flag bits 0-1 (its word at 444) are not carried into the
-  // table: the model's table keeps no flag word, and nothing that writes or
-  // draws a table would read them.
+  // The style's two table bits (its flag word at 444) are not copied: the
+  // model's table record keeps no flag word, and no writer or view would
+  // read them; the borders below are what the style gives the table.
   const VKTableRec &t = table->record;
   const int32_t H = t.HeaderRowCount;
   const int32_t B = t.BodyRowCount;

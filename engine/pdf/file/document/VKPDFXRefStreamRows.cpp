@@ -29,6 +29,9 @@ int64_t readField(const uint8_t *bytes, int32_t width, int64_t fallback) {
 
 }  // namespace
 
+// Every PNG row filter is undone, not only "Up": a writer may pick any of
+// the five per row, and a row taken as raw would give offsets that point
+// nowhere, so the objects of that row could not be found.
 void VKPDFUndoPNGRowFilters(std::vector<uint8_t> *data, int64_t rowWidth) {
   const int64_t stride = rowWidth + 1;
   if (rowWidth <= 0) return;

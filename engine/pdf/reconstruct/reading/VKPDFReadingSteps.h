@@ -11,7 +11,11 @@ struct VKPDFContext;
 // Info, catalog, page tree, output intents, viewer preferences, optional
 // content, mark information and metadata.
 void VKPDFReadDocumentStructure(VKPDFContext *context);
-// The PDF import defaults and the standard swatch references.
+// The PDF import defaults. The standard swatch references are not set
+// here as fixed positions of the PDF colour list: the page set-up takes the
+// ids the document's defaults give its standard swatches (paper, black,
+// registration, the process colours), so that the pages and the package
+// name each of those swatches by one id.
 void VKPDFApplyImportDefaults(VKPDFContext *context);
 // Reads every page into the document model; 0 or a negative status.
 int32_t VKPDFReadDocumentPages(VKPDFContext *context);
