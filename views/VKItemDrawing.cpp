@@ -634,6 +634,10 @@ void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item) {
   look.rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
 
   if (!item->drawCache().appearanceResolved) VKResolveItemAppearance(document, item);
+  // The frame path stays in the item's own coordinates (the identity path
+  // matrix): the box view stands at the item box and lays the rotation
+  // matrix on the path when it draws, so a page matrix with the spread's
+  // view offset laid on here as well would place the item twice.
   VKBuildItemFramePath(item, VKMatrix{});
 
   // Item box: the frame path (else the bounds) in spread coordinates, then in

@@ -496,6 +496,9 @@ bool AppDelegate::openFile(const std::string &path) {
       if (error) handleFileOpenError(file, *error);
     });
   }
+  // A conversion at once that failed answers NO as well: the command line's
+  // "-convertToIDML" takes its exit status from this answer, and a failed
+  // conversion must not be reported as done.
   return !files.empty() && converted;
 }
 

@@ -127,7 +127,10 @@ class AppDelegate : public URLSchemeTarget {
 
   // How converting at once runs (default: here, to the terminal).
   void setConversionStarter(ConversionStarter starter) { conversionStarter_ = std::move(starter); }
-  // Documents in one hand-over above which the user confirms first.
+  // Documents in one hand-over above which the user confirms first: a
+  // folder handed over opens every document below it, and a large one (a
+  // home folder dropped by mistake) would otherwise open hundreds of
+  // windows at once.
   static constexpr size_t kConfirmOpeningAbove = 50;
 
   // Forgets everything (tests).

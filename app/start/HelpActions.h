@@ -28,7 +28,10 @@ std::optional<std::string> releaseNotesURL();
 void checkForUpdate(NotificationManager *manager);
 void checkForUpdate();
 
-// "Linux" and the VERSION_ID of os-release (of `osRelease`'s text).
+// The "platform" item of a support request: "Linux" and the VERSION_ID of
+// os-release (of `osRelease`'s text), since the program runs on Linux and
+// has no operating-system version of its own to report beyond the
+// distribution's.
 std::string platformName(const std::string &osRelease);
 std::string platformName();
 // The support form's address for the site base: the query of product,

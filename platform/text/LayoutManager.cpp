@@ -196,6 +196,7 @@ void LayoutManager::layout() {
   size_t rowFirstFrame = 0;
   size_t tableFirstFrame = 0;
   size_t cellFirstGlyph = 0;
+  size_t cellFirstLine = 0;
   CanvasRect cellRect;
   std::map<int32_t, double> columnWidths;
   auto closeCell = [&]() {
@@ -209,18 +210,49 @@ void LayoutManager::layout() {
     blockFrames_.push_back({openCell,
                             std::min(containerIndex, containers_.size() - 1),
                             cellRect,
-                            {cellFirstGlyph, glyphs_.size() - cellFirstGlyph}});
+                            {cellFirstGlyph, glyphs_.size() - cellFirstGlyph},
+                            {cellFirstLine, lines_.size() - cellFirstLine},
+                            y});
     rowBottom = std::max(rowBottom, bottom);
     openCell = nullptr;
+  };
+  auto alignCellContent = [&](const BlockFrame &frame) {
+    if (!frame.block) return;
+    const int32_t alignment = frame.block->verticalAlignment;
+    if (alignment != TextBlock::middleAlignment && alignment != TextBlock::bottomAlignment) return;
+    const TextBlock cell = finiteBlock(*frame.block);
+    const double contentBottom = frame.rect.y + frame.rect.height - cell.padding[TextBlock::maxY] -
+                                 cell.border[TextBlock::maxY];
+    const double room = contentBottom - frame.contentBottom;
+    if (!(room > 0) || !std::isfinite(room)) return;
+    const double shift = alignment == TextBlock::middleAlignment ? room / 2 : room;
+    for (size_t index = frame.lines.location; index < frame.lines.end() && index < lines_.size();
+         ++index) {
+      LineFragment &line = lines_[index];
+      if (line.container != frame.container) continue;
+      line.rect.y += shift;
+      line.usedRect.y += shift;
+      line.baseline += shift;
+    }
+    for (size_t index = frame.glyphs.location; index < frame.glyphs.end() && index < laid_.size();
+         ++index) {
+      const int64_t line = laid_[index].line;
+      if (line >= 0 && static_cast<size_t>(line) < lines_.size() &&
+          lines_[static_cast<size_t>(line)].container == frame.container)
+        laid_[index].y += shift;
+    }
   };
   auto closeRow = [&]() {
     closeCell();
     if (openRow < 0) return;
-    // Every cell of the row is as tall as the row.
+    // Every cell of the row is as tall as the row; a cell whose content is
+    // set in its middle or at its bottom moves its lines down into the room
+    // left below them.
     for (size_t index = rowFirstFrame; index < blockFrames_.size(); ++index) {
       BlockFrame &frame = blockFrames_[index];
       if (frame.container == std::min(containerIndex, containers_.size() - 1)) {
         frame.rect.height = std::max(frame.rect.height, rowBottom - frame.rect.y);
+        alignCellContent(frame);
       }
     }
     y = std::max(y, rowBottom);
@@ -330,6 +362,7 @@ void LayoutManager::layout() {
         cellRect = {x, rowTop, outer, 0};
         y = rowTop + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
         cellFirstGlyph = glyphs_.size();
+        cellFirstLine = lines_.size();
       }
       frameX = cellRect.x + cell.border[TextBlock::minX] + cell.padding[TextBlock::minX];
       frameWidth = std::max(0.0, cellRect.width - across);

@@ -128,6 +128,8 @@ class LayoutManager {
     size_t container = 0;
     CanvasRect rect;
     TextRange glyphs;
+    TextRange lines;           // the cell's line fragments
+    double contentBottom = 0;  // where its last line ends
   };
   struct TableFrame {
     std::shared_ptr<const TextTable> table;

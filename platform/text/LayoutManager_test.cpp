@@ -831,6 +831,42 @@ TEST(LayoutManager, TableCellsSitSideBySide) {
   EXPECT_TRUE(tableBorder[2] > 200 && tableBorder[0] < 50) << "the table's left border";
 }
 
+TEST(LayoutManager, CellContentSitsAtTheTopMiddleOrBottomOfATallCell) {
+  std::shared_ptr<const Font> font = dejaVu(10);
+  ASSERT_TRUE(font);
+  const double height = 100;
+  const double border = 1;
+  auto baselineOf = [&](int32_t alignment) {
+    auto table = std::make_shared<TextTable>();
+    table->numberOfColumns = 1;
+    auto block = std::make_shared<TextBlock>();
+    block->table = table;
+    block->contentHeight = height;
+    for (double &edge : block->border) edge = border;
+    block->verticalAlignment = alignment;
+    auto style = std::make_shared<ParagraphStyle>();
+    style->textBlocks = {block};
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().append(
+        AttributedString(u"cell\n", {{std::string(NSFontAttributeName), font},
+                                     {std::string(NSParagraphStyleAttributeName),
+                                      std::shared_ptr<const ParagraphStyle>(style)}}));
+    manager->addTextContainer(std::make_unique<TextContainer>(200, 400));
+    const CanvasRect frame = manager->frameOfTextBlock(block.get());
+    EXPECT_NEAR(frame.height, height + 2 * border, 1e-9) << alignment;
+    const LineFragment &line = manager->lineFragments().front();
+    EXPECT_NEAR(manager->positionOfGlyphAtIndex(0).y, line.baseline, 1e-9) << alignment;
+    EXPECT_LE(line.rect.y + line.rect.height, frame.y + frame.height - border + 1e-9) << alignment;
+    return std::make_pair(line.rect.y, line.rect.height);
+  };
+  const auto [top, lineHeight] = baselineOf(TextBlock::topAlignment);
+  EXPECT_NEAR(top, border, 1e-9);
+  EXPECT_NEAR(baselineOf(TextBlock::baselineAlignment).first, top, 1e-9);
+  const double room = height - lineHeight;
+  EXPECT_NEAR(baselineOf(TextBlock::middleAlignment).first, top + room / 2, 1e-9);
+  EXPECT_NEAR(baselineOf(TextBlock::bottomAlignment).first, top + room, 1e-9);
+}
+
 TEST(LayoutManager, NumbersThatAreNotFiniteAreLeftOut) {
   std::shared_ptr<const Font> font = dejaVu(12);
   ASSERT_TRUE(font);

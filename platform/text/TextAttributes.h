@@ -99,9 +99,18 @@ struct TextTable {
 
 // A cell of a table holding the paragraphs whose style names it: its place
 // and spans, the width and least height of its content (0: shared out by
-// the table), padding, border widths and colours, and background.
+// the table), padding, border widths and colours, background, and where the
+// content sits in a cell taller than it.
 struct TextBlock {
   enum Edge { minX = 0, minY = 1, maxX = 2, maxY = 3 };
+  // At the top, in the middle or at the bottom of the cell; baseline
+  // alignment sets the content at the top.
+  enum VerticalAlignment {
+    topAlignment = 0,
+    middleAlignment = 1,
+    bottomAlignment = 2,
+    baselineAlignment = 3
+  };
   std::shared_ptr<const TextTable> table;
   int32_t startingRow = 0;
   int32_t startingColumn = 0;
@@ -115,6 +124,7 @@ struct TextBlock {
   CanvasColor borderColor[4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
   bool hasBackground = false;
   CanvasColor backgroundColor{1, 1, 1, 1};
+  int32_t verticalAlignment = topAlignment;
 };
 
 // A shadow cast by the glyphs of the range.

@@ -169,6 +169,14 @@ DVNestedDelimiter DVParseNestedDelimiter(std::string_view text) {
   return delimiter;
 }
 
+// Each nested style runs through (or up to) its count of delimiters and the
+// next one takes over at that place in the same paragraph, whatever the
+// delimiter: sentences and character classes too hand over when their count
+// is reached, rather than skipping to the next paragraph and counting again
+// with the same style, which would leave every later nested style of the
+// paragraph unused ("first sentence bold, then italic" showed no italic).
+// After the last nested style the rest of the paragraph keeps the paragraph
+// style, and the next paragraph starts the sequence again.
 void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *nestedStyles,
                             AttributedString &text, TextRange range, VKStoryRec *story) {
   if (document == nullptr || nestedStyles == nullptr || nestedStyles->count() == 0) return;

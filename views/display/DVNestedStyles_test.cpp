@@ -113,6 +113,17 @@ TEST_F(NestedStyles, LiteralsWordsAndParagraphEnds) {
   EXPECT_EQ(marks(u"ab\rcd.ef g"), "uu.uussss.") << "the excluded stop starts the next style";
 }
 
+TEST_F(NestedStyles, SentencesAndCharacterClassesHandOverAtTheirCount) {
+  addNested(kUnderlined, "(^S 1");
+  addNested(kStruck, "^w");
+  EXPECT_EQ(marks(u"Hi there. Next one\rX"), "uuuuuuuuuusssss....u")
+      << "the word after the sentence takes the next style";
+  list_ = VKRef<VKArray>::adopt(new VKArray());
+  addNested(kUnderlined, "^9");
+  addNested(kStruck, "^w");
+  EXPECT_EQ(marks(u"ab1cd ef"), "uuusss..") << "through the first digit, then one word";
+}
+
 TEST_F(NestedStyles, DropCapsNeedTwoLines) {
   addNested(kUnderlined, "^c");
   auto run = [&](int64_t lines, VKStoryRec *story) {

@@ -248,6 +248,9 @@ int32_t DVAppendAnchoredGroupMarkers(VKStoryRec *story, DVSpecialCharacter &entr
   } else if (anchored != nullptr) {
     items = 1;
   }
+  // A group without items writes no marker, so its entry takes no display
+  // position: the place would hold the builder's U+FEFF, with nothing there
+  // for the attachment pass to replace.
   if (items > 0) noteDisplayPosition(entry, runText, runDisplayStart);
   runText.append(static_cast<size_t>(items), kDVAnchoredGroupMarker);
   return 1;

@@ -170,7 +170,12 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
   const int64_t header = std::max(record.HeaderRowCount, 0);
   const int64_t body = std::max(record.BodyRowCount, 0);
   const int64_t footer = std::max(record.FooterRowCount, 0);
-  // No more rows than the stored cells fill: the counts come from the file.
+  // Header, body and footer rows are shown in that order: the model keeps
+  // no list of row ranges that would pick some of them. Nor is a count of
+  // the story's cell text kept down: cell texts that lie in the story are
+  // cut out of its flow by their own ranges (cellRangesInStory), the others
+  // come from the table's cell story. No more rows than the stored cells
+  // fill: the counts come from the file.
   const int64_t filledRows = columns > 0 ? (cellCount + columns - 1) / columns : 0;
   const int64_t shownRows = std::min(
       {header + body + footer, static_cast<int64_t>(std::max(record.rowCount, 0)), filledRows});
@@ -425,6 +430,12 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table,
   block->contentHeight =
       std::max(0.0, height - (block->border[TextBlock::minY] + block->border[TextBlock::maxY]) -
                         block->padding[TextBlock::minY] - block->padding[TextBlock::maxY]);
+
+  // The cell's vertical justification (0 top, 1 centre, 2 bottom, 3
+  // justify) names the block's alignment of the same number; justified
+  // content has no spreading of lines in a cell and stands at the top.
+  if (resolved.VerticalJustification != 0)
+    block->verticalAlignment = std::clamp(resolved.VerticalJustification, 0, 3);
 
   // 12. Every paragraph of the cell holds the block.
   if (text.length() == 0) return;

@@ -218,6 +218,21 @@ TEST_F(TextTables, ShortCellsKeepATopInsetOfOnePoint) {
   EXPECT_EQ(first->padding[TextBlock::maxY], 0);
 }
 
+TEST_F(TextTables, CellsCarryTheirVerticalJustification) {
+  VKStory *story = addStory(u"\uEF16", frame_);
+  VKTable *table = addTable(story, 0, 1, 4, {u"A", u"B", u"C", u"D"}, 0);
+  for (int32_t index = 0; index < 4; ++index)
+    table->cellAt(index)->attributes.VerticalJustification = index;
+  auto text = rendered(story);
+  const int32_t expected[] = {TextBlock::topAlignment, TextBlock::middleAlignment,
+                              TextBlock::bottomAlignment, TextBlock::baselineAlignment};
+  for (size_t cell = 0; cell < 4; ++cell) {
+    auto block = blockAt(*text, 2 * cell);
+    ASSERT_TRUE(block) << cell;
+    EXPECT_EQ(block->verticalAlignment, expected[cell]) << cell;
+  }
+}
+
 TEST_F(TextTables, AlternatingRowFillsShowBlackAtTwentyPercent) {
   VKStory *story = addStory(u"\uEF16", frame_);
   VKTable *table = addTable(story, 0, 4, 1, {u"1", u"2", u"3", u"4"}, 0);

@@ -6,6 +6,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
+#include "engine/foundation/geometry/VKTransform.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKModelCodes.h"
@@ -28,6 +29,11 @@ constexpr int32_t kStatusNoLayer = -3;
 // The document's spread spacing: the gap between two spreads is half of it.
 constexpr double kSpreadSpacing = 72;
 constexpr uint32_t kLowByteMask = ~0xFFu;
+// The tolerance within which a text-frame transform's scale snaps to a
+// whole number.
+constexpr double kScaleTolerance = 0.0000625;
+// The page-item flag that marks an item filled with None.
+constexpr uint64_t kFillNoneFlag = 1ull << 0;
 
 VKRect boundsFromFile(const double values[4]) {
   // The file keeps left, top, right, bottom.
@@ -212,7 +218,11 @@ int32_t AFPModelBuilder::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *i
   if (item->tag == VKAFPTag("TxtF") &&
       (record->flags & AFPSpreadRecord::kTextFrameTransform) != 0 &&
       matrixFromFile(record->textFrameTransform, &frameMatrix)) {
-    const double horizontal = std::hypot(frameMatrix.a, frameMatrix.b);
+    // The horizontal scale as the transform's decomposition gives it: a
+    // scale within its tolerance of a whole number is that number.
+    VKTransformedRect corners;
+    VKTransformRectCorners(&bounds, &frameMatrix, kScaleTolerance, &corners, false);
+    const double horizontal = corners.scaleX;
     if (horizontal != 0 && std::isfinite(horizontal)) scale = horizontal;
   }
   if (scale != 1) {
@@ -264,7 +274,7 @@ int32_t AFPModelBuilder::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *i
   rec.parentList = itemLayer;
   rec.ItemLayer = layer->record.Self;
   rec.spreadID = spread->record.Self;
-  rec.spreadLayerID = itemLayer->record.ownID;
+  rec.spreadLayerID = pageLayer->record.ownID;
   rec.page = page;
   rec.indexInSpread = page->record.indexInSpread;
   rec.pageNumber = page->record.pageNumber;
@@ -322,6 +332,7 @@ int32_t AFPModelBuilder::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *i
   rec.StrokeType = kVKSolidStrokeType;
 
   rec.FillColor = swatchForColorRecord(&rec, item->fill);
+  if (rec.FillColor == document_.dataRec->noneSwatchID) rec.itemFlags |= kFillNoneFlag;
   const double weight = item->lineStyle.weight * scale;
   if (item->lineStyle.weight > 0 && (item->line.flags & AFPColorRecord::kNone) == 0 && weight > 0 &&
       std::isfinite(weight)) {

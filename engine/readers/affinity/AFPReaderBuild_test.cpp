@@ -185,6 +185,40 @@ TEST(AffinityBuild, ItemKinds) {
   EXPECT_EQ(built.items[2]->record.shapeCode, 4);
 }
 
+TEST(AffinityBuild, TextFramesTakeTheSpreadsTextFrameScale) {
+  struct Case {
+    double stored;
+    double width;
+  } cases[] = {{2, 2000}, {1.00001, 1000}, {0.5, 500}};
+  for (const Case &c : cases) {
+    Built built = build([&](AFPData &d) {
+      d.int8("Scop", 1).reals("FTxS", {c.stored, 0, 0, c.stored, 0, 0});
+      AFPTextFrame(d, {0, 0, 1000, 1000}, "x");
+    });
+    ASSERT_EQ(built.items.size(), 1u) << c.stored;
+    const VKRect &bounds = built.items[0]->record.geometricBounds;
+    EXPECT_DOUBLE_EQ(bounds.right - bounds.left, c.width) << c.stored;
+  }
+}
+
+TEST(AffinityBuild, NoneFillsAreFlaggedAndItemsNameThePageLayer) {
+  Built built = build([](AFPData &d) {
+    d.empty("ShpN").reals("ShpB", {0, 0, 10, 10});
+    AFPNoFill(d);
+    d.empty("ShpN").reals("ShpB", {0, 0, 10, 10});
+    AFPFill(d, 0x100, 0, 1, 0);
+  });
+  ASSERT_EQ(built.items.size(), 2u);
+  const VKDocumentDataRec *rec = built.opened.reader->dataRec;
+  const VKPageItemRec &unfilled = built.items[0]->record;
+  const VKPageItemRec &filled = built.items[1]->record;
+  EXPECT_EQ(unfilled.FillColor, rec->noneSwatchID);
+  EXPECT_NE(unfilled.itemFlags & 1u, 0u);
+  EXPECT_NE(filled.FillColor, rec->noneSwatchID);
+  EXPECT_EQ(filled.itemFlags & 1u, 0u);
+  EXPECT_EQ(filled.spreadLayerID, built.spread->record.pageLayer->record.ownID);
+}
+
 TEST(AffinityBuild, CurveData) {
   struct Case {
     int32_t count;

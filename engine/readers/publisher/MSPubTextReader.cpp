@@ -1376,6 +1376,9 @@ void MSPubTextReader::readTableText(MSP_VKComponent *component, MSP_VKTextStory 
   const int64_t endBytes = ends != nullptr ? ends->length() : 0;
   if (ends != nullptr) ends->moveTo(12);
   int64_t index = 0;
+  // The cells in the order the page object listed them; a table whose page
+  // object listed none takes its text in grid order, so that the text still
+  // reaches its cells rather than being dropped.
   const bool listed = table->listedCellCount() > 0;
   const int64_t cells = listed ? table->listedCellCount() : table->cellCount();
   for (int64_t c = 0; c < cells; ++c) {

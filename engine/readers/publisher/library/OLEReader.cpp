@@ -264,7 +264,10 @@ void OLEReader::buildTree(const std::vector<OLEDirectoryEntry> &entries) {
 
   work.push_back({catalog_, 0, 0});
   drain();
-  // Entries no link reached: storages, then streams, at the top level.
+  // Entries no link reached: storages, then streams, at the top level. A
+  // name already there keeps its entry, storages as streams: the entry the
+  // tree reached is the one its folder names, and an entry no link names
+  // must not displace it.
   for (int32_t i = 1; i < count; ++i) {
     const OLEDirectoryEntry &entry = entries[static_cast<size_t>(i)];
     if (visited[static_cast<size_t>(i)] || entry.type() != OLEDirectoryEntry::kStorage ||

@@ -11,7 +11,10 @@
 // outside the table or the file: an unterminated or looping chain gives a
 // truncated stream. The directory tree is built without recursion, follows
 // left and right siblings, never visits an entry twice and stops at a depth
-// cap; entries left unreached are put at the top level.
+// cap; entries left unreached are put at the top level. Left links are
+// followed because the siblings of a storage form a tree that branches both
+// ways: an entry reached only by a left link is a child of that storage, and
+// taken to the top level it would go missing from its folder's paths.
 
 #include <cstdint>
 #include <string>

@@ -78,7 +78,10 @@ class MSP_VKColor : public VKObject {
   // CMYK: K is 1; otherwise R, G and B are all 0.
   bool isBlack() const;
   // Makes the colour CMYK from its RGB components on 0-255 (cut toward 0)
-  // by the engine's RGB to CMYK conversion (inverted channels, black 0).
+  // by the engine's RGB to CMYK conversion (inverted channels, black 0),
+  // not with black as the least of C, M and Y: a Publisher colour used as
+  // CMYK then gets the values the engine gives the same RGB colour wherever
+  // else it converts one, so one document's conversions agree.
   void convertToCMYK();
   // A new colour (count 1) with the model, components, opacity and flags;
   // no name, tint 1, no gradient.
