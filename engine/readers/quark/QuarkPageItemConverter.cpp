@@ -13,9 +13,12 @@
 #include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/images/VKLinkedImageInfo.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKCreateLinkFileInfo.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKNormalizeImageScale.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/attributes/VKItemTransparency.h"
@@ -56,6 +59,16 @@ VKRef<VKDashes> makeDashes(std::initializer_list<double> lengths) {
     std::copy(lengths.begin(), lengths.end(), values);
   dashes.get()->record.extra = 3;
   return dashes;
+}
+
+// A fill's or frame's own transparency under the BlendingSetting of its
+// transparency element; full opacity and the normal blend mode are the
+// defaults and take no entry.
+void writeBlending(VKBinaryDict *attributes, int32_t element, double opacity, int32_t blendMode) {
+  const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(element);
+  if (attributes == nullptr || list == nullptr) return;
+  if (opacity != 100) VKSetAttributeByName(attributes, list, "Opacity", &opacity);
+  if (blendMode != 0) VKSetAttributeByName(attributes, list, "BlendMode", &blendMode);
 }
 
 VKPageItem *firstPage(VKSpread *spread) {
@@ -338,7 +351,13 @@ int32_t QuarkPageItemConverter::convertPageItem(VKSpread *spread, VKPageItem *it
   }
   applyBlends(item);
   if ((state->flags & kQuarkItemNonprinting) != 0) rec.itemFlags |= kVKPageItemNonprinting;
-  if (!group) rec.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&rec));
+  if (!group) {
+    rec.attributes = VKRef<VKBinaryDict>::adopt(VKWritePageItemAttributes(&rec));
+    writeBlending(rec.attributes.get(), vkIDMLKind::kBlendingSetting87, state->fillOpacity,
+                  state->fillBlendMode);
+    writeBlending(rec.attributes.get(), vkIDMLKind::kBlendingSetting86, state->strokeOpacity,
+                  state->strokeBlendMode);
+  }
   if ((state->flags & kQuarkItemShadowCarrier) != 0) applyDropShadow(state->dropShadow.get());
   // The document's hyperlinks made for this item's hyperlink have it as
   // their source; an item without one (a hyperlink id of 0) claims none.
@@ -511,7 +530,29 @@ int32_t QuarkPageItemConverter::convertPicture(VKPageItem *item) {
   if (picture.path && picture.path.get()->length() > 0) {
     box.file.location = picture.path;
     VKCreateLinkFileInfo(context_.model(), &box);
+    // The picture's own value is not filled from the link-file info: the
+    // info already holds the file's times, and the value is the stored file
+    // date (seconds since 1904) that the info falls back on.
+    // Only a picture whose file was found (state bit 0) has an image whose
+    // description could be read; the others keep what the project gives.
     if ((picture.state & 1) != 0) VKReadLinkedImageInfo(context_.model(), &box, false);
+  }
+  // Black-and-white and greyscale pictures show in the colour and shade the
+  // box gives them.
+  const int32_t mode = box.imageInfo.colorMode;
+  if ((mode == 1 || mode == 2) && picture.colour != -1 &&
+      picture.colour != context_.model()->noneSwatchID) {
+    if (!box.attributes) box.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    VKBinaryDict *attributes = VKOwnAttributes(&box.attributes);
+    const VKIDMLSchemaEntry *image = VKIDMLSchemaElement(vkIDMLKind::kImage);
+    const int32_t colour = picture.colour;
+    const double tint = picture.shade == -1 ? 100 : picture.shade;
+    VKSetAttributeByName(attributes, image, "FillColor", &colour);
+    VKSetAttributeByName(attributes, image, "FillTint", &tint);
+    if (picture.overprint == 1) {
+      const uint8_t on = 1;
+      VKSetAttributeByName(attributes, image, "OverprintFill", &on);
+    }
   }
   box.opacity = picture.opacity;
   box.blendMode = picture.blendMode;

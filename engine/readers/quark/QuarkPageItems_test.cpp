@@ -10,7 +10,10 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKAttributeDictionary.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKItemTransparency.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKDocLayer.h"
 #include "engine/model/classes/VKGuide.h"
@@ -171,6 +174,30 @@ TEST(QuarkPageItemsTest, ConversionCases) {
   }
 }
 
+TEST(QuarkPageItemsTest, FillAndFrameTransparencyReachTheAttributes) {
+  Fixture f;
+  QuarkPageItem *box = f.item(12, VKRect{10, 10, 110, 60});
+  box->record.StrokeWeight = 1;
+  box->quark.fillOpacity = 50;
+  box->quark.fillBlendMode = 2;
+  box->quark.strokeOpacity = 30;
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(f.spread(), box), 0);
+  VKTransparencySettings settings{};
+  VKReadTransparencyAttributes(box->record.attributes.get(), &settings, 0);
+  EXPECT_EQ(settings.groups[kVKTransparencyFill].blending.opacity, 50);
+  EXPECT_EQ(settings.groups[kVKTransparencyFill].blending.blendMode, 2);
+  EXPECT_EQ(settings.groups[kVKTransparencyStroke].blending.opacity, 30);
+  EXPECT_EQ(settings.groups[kVKTransparencyStroke].blending.blendMode, 0);
+
+  // Opaque fills and frames in the normal mode take no entries.
+  QuarkPageItem *plain = f.item(12, VKRect{10, 10, 110, 60});
+  ASSERT_EQ(f.document->itemConverter.convertPageItem(f.spread(), plain), 0);
+  for (const int32_t id : {67800, 67801, 67729, 67730}) {
+    double value = 0;
+    EXPECT_EQ(VKGetAttribute(plain->record.attributes.get(), id, &value), nullptr) << id;
+  }
+}
+
 TEST(QuarkPageItemsTest, LibraryItemsMoveOntoThePage) {
   Fixture f;
   f.project.manager->headerFields.kind = kVKQuarkKindLB;
@@ -211,6 +238,43 @@ TEST(QuarkPageItemsTest, PictureDescriptions) {
     EXPECT_EQ(picture.imageInfo.bitsPerChannel, c.bits);
     EXPECT_EQ(picture.imageInfo.pixelWidth, c.pixels);
     EXPECT_EQ(picture.imageInfo.verticalResolution, c.resolution != 0 ? c.resolution : 72);
+  }
+
+  // Black-and-white and greyscale pictures take the box's picture colour and
+  // shade; colour pictures and a picture coloured None take none.
+  struct ColourCase {
+    uint32_t tag;
+    int32_t colour;
+    bool coloured;
+  };
+  const ColourCase colourCases[] = {
+      {0x51475259, 7, true}, {0x51524742, 7, false}, {0x51475259, -1, false}};
+  for (const ColourCase &c : colourCases) {
+    Fixture f;
+    QuarkPageItem *box = f.item(12, VKRect{0, 0, 100, 144});
+    box->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+    VKInitPicBoxRecord(f.data, &box->record.graphicContent->record);
+    box->quark.hasPicture = true;
+    box->quark.dataBlock = 5;
+    box->quark.picture.colorSpaceTag = c.tag;
+    box->quark.picture.bitDepth = 8;
+    box->quark.picture.colour = c.colour;
+    box->quark.picture.shade = 40;
+    box->quark.picture.overprint = 1;
+    box->quark.picture.bounds = VKRect{0, 0, 100, 144};
+    ASSERT_EQ(f.document->itemConverter.convertPageItem(f.spread(), box), 0);
+    const VKBinaryDict *attributes = box->record.graphicContent->record.attributes.get();
+    double colour = 0;
+    double tint = 0;
+    double overprint = 0;
+    EXPECT_EQ(VKGetAttribute(attributes, kFillColorID, &colour) != nullptr, c.coloured);
+    EXPECT_EQ(VKGetAttribute(attributes, kFillTintID, &tint) != nullptr, c.coloured);
+    EXPECT_EQ(VKGetAttribute(attributes, kOverprintFillID, &overprint) != nullptr, c.coloured);
+    if (c.coloured) {
+      EXPECT_EQ(colour, 7);
+      EXPECT_EQ(tint, 40);
+      EXPECT_EQ(overprint, 1);
+    }
   }
 
   // A pixel size no int32 holds, from damaged bounds, is left unknown while

@@ -299,12 +299,19 @@ struct TableBuild {
   }
 };
 
+// A box's fill (colour, tint, opacity, overprint, blend mode) as the fill of
+// a cell or of the table's own cell attributes.
+void setCellFill(VKCellAttributes *attributes, const VKPageItemRec &from,
+                 const QuarkItemState *state) {
+  attributes->fill.color = from.FillColor;
+  attributes->fill.tint = from.FillTint;
+  attributes->fill.percent = from.fillPercent;
+  attributes->fill.readerValues[0] = (from.itemFlags & kVKPageItemOverprintFill) != 0 ? 1 : 0;
+  attributes->fill.readerValues[1] = state != nullptr ? state->fillBlendMode : 0;
+}
+
 void setCellFill(VKTableCellRec *cell, const VKPageItemRec &from, const QuarkItemState *state) {
-  cell->attributes.fill.color = from.FillColor;
-  cell->attributes.fill.tint = from.FillTint;
-  cell->attributes.fill.percent = from.fillPercent;
-  cell->attributes.fill.readerValues[0] = (from.itemFlags & kVKPageItemOverprintFill) != 0 ? 1 : 0;
-  cell->attributes.fill.readerValues[1] = state != nullptr ? state->fillBlendMode : 0;
+  setCellFill(&cell->attributes, from, state);
 }
 
 void startTable(const QuarkFileContext *file, TableBuild *build) {
@@ -349,9 +356,7 @@ void takeTableRecord(const QuarkFileContext *file, TableBuild *build, VKPageItem
   } else {
     QuarkTableBuilder::copyTableBorders(&d, state->sides);
   }
-  d.fill.color = m.FillColor;
-  d.fill.tint = m.FillTint;
-  d.fill.percent = m.fillPercent;
+  setCellFill(&d, m, state);
   if (state != nullptr) {
     d.TopInset = state->textInsets.top;
     d.LeftInset = state->textInsets.left;

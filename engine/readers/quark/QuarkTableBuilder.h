@@ -42,6 +42,8 @@ struct QuarkTableScan {
   VKRef<VKData> rowHeights;
   int32_t columnCount = 0;
   int32_t rowCount = 0;
+  // The table's flag bits as stored; the model's table keeps no flag word,
+  // so they go no further than the scan.
   int32_t flags = 0;
 };
 struct QuarkCellPosition {
@@ -53,6 +55,8 @@ struct QuarkCellPosition {
 };
 struct QuarkTableStyleRef {
   int32_t styleId = -1;
+  // The style's extra value: the model's cells keep only the style id, which
+  // decides their borders.
   int32_t extra = -1;
   bool found = false;
 };

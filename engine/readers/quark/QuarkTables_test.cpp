@@ -105,7 +105,11 @@ Bytes olderTableRecord(int16_t columns, int16_t rows, const std::vector<int32_t>
 
 TEST(QuarkTables, OlderTableTakesEdgesFromItsGridLines) {
   TableFixture t(2304);
-  t.add(12, kQuarkItemTableRecord, olderTableRecord(2, 2, {0, 2, 3, 4, 5, 6}));
+  QuarkPageItem *record =
+      t.add(12, kQuarkItemTableRecord, olderTableRecord(2, 2, {0, 2, 3, 4, 5, 6}));
+  record->record.FillColor = 9;
+  record->record.itemFlags |= kVKPageItemOverprintFill;
+  record->quark.fillBlendMode = 3;
   // Text angles: 90 (stored) gives 270, -44 gives 0, -46 gives 90, 44 gives 360.
   const double angles[4] = {90, -44, -46, 44};
   const double rotations[4] = {270, 0, 90, 360};
@@ -117,6 +121,12 @@ TEST(QuarkTables, OlderTableTakesEdgesFromItsGridLines) {
   EXPECT_EQ(t.table()->record.ColumnCount, 2);
   EXPECT_EQ(t.table()->record.BodyRowCount, 2);
   EXPECT_FALSE(t.group->record.childItems);  // every member went into a cell
+  // The table's own cell fill is the table record's, overprint and blend mode
+  // included.
+  const VKCellFill &fill = t.table()->record.defaults.fill;
+  EXPECT_EQ(fill.color, 9);
+  EXPECT_EQ(fill.readerValues[0], 1);
+  EXPECT_EQ(fill.readerValues[1], 3);
   // Horizontal lines 0-2, then vertical lines 3-5.
   const VKTableCellRec *first = t.cell(0);
   EXPECT_EQ(first->attributes.topEdgeStroke.weight, -1);  // width 0
