@@ -158,13 +158,17 @@ class CellPlacement {
         std::min<int64_t>(int64_t{cell.row} + std::max(cell.RowSpan, 1), table_->record.rowCount);
     const int64_t lastColumn =
         std::min<int64_t>(int64_t{cell.column} + std::max(cell.ColumnSpan, 1), columns);
+    // Every place a span walks over is charged, filled ones too: the spans
+    // of a valid table tile it, so the walks of all its cells visit each
+    // place once, while a file whose cells name places backwards with huge
+    // spans would otherwise walk filled rectangles again and again.
     for (int64_t row = cell.row; row < lastRow; ++row) {
       for (int64_t column = cell.column; column < lastColumn; ++column) {
+        if (marksLeft_-- <= 0) return;
         const int64_t place = row * columns + column;
         if (place == index || place >= static_cast<int64_t>(filled_.size()) ||
             filled_[static_cast<size_t>(place)])
           continue;
-        if (marksLeft_-- <= 0) return;
         VKTableCellRec *covered = table_->cellAt(static_cast<int32_t>(place));
         covered->state = static_cast<uint8_t>(covered->state | kVKCellCoveredBySpan);
       }
