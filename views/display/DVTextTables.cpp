@@ -115,10 +115,12 @@ AttributedString cellText(const CellTexts &texts, const VKTableCellRec &cell) {
     const int64_t startIndex = std::min<int64_t>(cell.textStart, last);
     const int64_t endIndex =
         std::min<int64_t>(static_cast<int64_t>(cell.textStart) + cell.textLength, last);
-    const auto from = static_cast<size_t>(std::max(0, positions[static_cast<size_t>(startIndex)]));
-    const auto to = static_cast<size_t>(std::max(0, positions[static_cast<size_t>(endIndex)]));
-    if (to > from && to <= texts.text->length())
-      out = texts.text->attributedSubstring({from, to - from});
+    // A position the display text does not hold gives the cell no text.
+    const int32_t first = positions[static_cast<size_t>(startIndex)];
+    const int32_t second = positions[static_cast<size_t>(endIndex)];
+    if (first >= 0 && second > first && static_cast<size_t>(second) <= texts.text->length())
+      out = texts.text->attributedSubstring(
+          {static_cast<size_t>(first), static_cast<size_t>(second - first)});
   }
   // The cell's last paragraph ends with the cell.
   while (out.length() > 0 && (out.string().back() == u'\r' || out.string().back() == u'\n'))
@@ -130,6 +132,21 @@ AttributedString cellText(const CellTexts &texts, const VKTableCellRec &cell) {
     attributes = texts.text->attributes(0);
   out.append(AttributedString(u"\n", attributes));
   return out;
+}
+
+// The cells the table shows, row by row from the first: header, body and
+// footer rows in that order (the model keeps no list of row ranges that
+// would pick some of them), no more rows than the counts say or than the
+// stored cells fill (the counts come from the file).
+int64_t shownCellCount(const VKTableRec &record) {
+  const int64_t columns = std::max(record.ColumnCount, 0);
+  const int64_t cellCount =
+      std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
+  if (columns == 0 || cellCount <= 0) return 0;
+  const int64_t rows = std::max(record.HeaderRowCount, 0) + std::max(record.BodyRowCount, 0) +
+                       std::max(record.FooterRowCount, 0);
+  const int64_t shownRows = std::min(rows, static_cast<int64_t>(std::max(record.rowCount, 0)));
+  return std::min(cellCount, shownRows * columns);
 }
 
 AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
@@ -165,24 +182,15 @@ AttributedString tableString(vkReader::VKDocument *document, VKPageItem *frame,
   const CellTexts &texts = *found;
 
   const int64_t columns = std::max(record.ColumnCount, 0);
-  const int64_t cellCount =
-      std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
-  const int64_t header = std::max(record.HeaderRowCount, 0);
-  const int64_t body = std::max(record.BodyRowCount, 0);
-  const int64_t footer = std::max(record.FooterRowCount, 0);
-  // Header, body and footer rows are shown in that order: the model keeps
-  // no list of row ranges that would pick some of them. Nor is a count of
-  // the story's cell text kept down: cell texts that lie in the story are
-  // cut out of its flow by their own ranges (cellRangesInStory), the others
-  // come from the table's cell story. No more rows than the stored cells
-  // fill: the counts come from the file.
-  const int64_t filledRows = columns > 0 ? (cellCount + columns - 1) / columns : 0;
-  const int64_t shownRows = std::min(
-      {header + body + footer, static_cast<int64_t>(std::max(record.rowCount, 0)), filledRows});
-  for (int64_t row = 0; columns > 0 && row < shownRows; ++row) {
+  // No count of the story's cell text is kept down: cell texts that lie in
+  // the story are cut out of its flow by their own ranges, for the same
+  // shown cells (cellRangesInStory); the others come from the table's cell
+  // story.
+  const int64_t shown = shownCellCount(record);
+  for (int64_t row = 0; row * columns < shown; ++row) {
     for (int64_t column = 0; column < columns; ++column) {
       const int64_t index = row * columns + column;
-      if (index >= cellCount) break;
+      if (index >= shown) break;
       const VKTableCellRec *cell = table.cellAt(static_cast<int32_t>(index));
       if (cell == nullptr || (cell->state & kVKCellCoveredBySpan)) continue;
       if (cell->pageItems != nullptr && cell->pageItems->count() > 0) {
@@ -213,7 +221,8 @@ bool paragraphEnd(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
 // ranges of the story itself, in order and apart, each with the paragraph
 // return that closes its cell: the table shows them in its cells, so the
 // flow of the story no longer does. An empty cell's range is its return
-// alone. A range over the table's own anchor is left in place.
+// alone. Only the cells the table shows are cut, so no text leaves the
+// flow without reaching a cell; the table's own anchor always stays.
 std::vector<TextRange> cellRangesInStory(const VKStoryRec &story, const VKTable &table,
                                          const std::vector<int32_t> &map) {
   std::vector<TextRange> out;
@@ -226,8 +235,7 @@ std::vector<TextRange> cellRangesInStory(const VKStoryRec &story, const VKTable 
   if (units == nullptr || mapped < 1) return out;
   const int64_t limit = std::min(count, mapped);
   std::vector<std::pair<int64_t, int64_t>> spans;  // story positions [first, second)
-  const int64_t cellCount =
-      std::min<int64_t>(record.cellCount, record.cells ? record.cells->count() : 0);
+  const int64_t cellCount = shownCellCount(record);
   for (int64_t index = 0; index < cellCount; ++index) {
     const VKTableCellRec *cell = table.cellAt(static_cast<int32_t>(index));
     if (cell == nullptr || (cell->state & kVKCellCoveredBySpan) || cell->textLength < 0 ||
@@ -245,17 +253,25 @@ std::vector<TextRange> cellRangesInStory(const VKStoryRec &story, const VKTable 
     else
       merged.push_back(span);
   }
-  for (size_t index = 0; index < merged.size(); ++index) {
-    auto [first, second] = merged[index];
-    const int64_t next = index + 1 < merged.size() ? merged[index + 1].first : limit;
-    // The return that closes the cell, when no other cell begins with it.
-    if (second < next && second < limit && units[second] == 13 && second != record.anchorPosition)
-      ++second;
-    if (record.anchorPosition >= first && record.anchorPosition < second) continue;
+  const auto cut = [&](int64_t first, int64_t second) {
     const int32_t from = map[static_cast<size_t>(first)];
     const int32_t to = map[static_cast<size_t>(second)];
     if (from >= 0 && to > from)
       out.push_back({static_cast<size_t>(from), static_cast<size_t>(to - from)});
+  };
+  const int64_t anchor = record.anchorPosition;
+  for (auto [first, second] : merged) {
+    // The return that closes the cell (merged spans stand apart, so no other
+    // cell begins with it).
+    if (second < limit && units[second] == 13 && second != anchor) ++second;
+    // A span over the anchor, from a damaged file, is cut on either side of
+    // it.
+    if (anchor >= first && anchor < second) {
+      cut(first, anchor);
+      cut(anchor + 1, second);
+    } else {
+      cut(first, second);
+    }
   }
   return out;
 }
