@@ -181,8 +181,14 @@ std::optional<FontNameTable> FontNameTable::Read(const std::string &path, int64_
     return std::nullopt;
   }
 
+  // No more of the table is read than its 16-bit counts and offsets can
+  // reach (the header, 65,535 records, a format 1 table's 65,535 language
+  // tags; strings lie within 3 × 65,535 bytes of its start): a length the
+  // file states beyond that would only make a hostile file allocate.
+  constexpr uint32_t kMostNameTableBytes = 6 + 12 * 0xFFFF + 2 + 4 * 0xFFFF;
   FontNameTable table;
-  if (names->length < 6 || !file.readInto(names->offset, names->length, &table.table_))
+  if (names->length < 6 ||
+      !file.readInto(names->offset, std::min(names->length, kMostNameTableBytes), &table.table_))
     return std::nullopt;
   const std::vector<uint8_t> &bytes = table.table_;
   const uint16_t format = bigEndian16(bytes.data());
