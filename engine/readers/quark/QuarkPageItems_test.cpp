@@ -207,6 +207,14 @@ TEST(QuarkPageItemsTest, LibraryItemsMoveOntoThePage) {
   EXPECT_EQ(item->record.PathBoundingBox.left, 1300 - 1224 - kWidth / 2);
 }
 
+// Gives a picture box an empty picture record and a picture in data block 5.
+void givePicture(Fixture &f, QuarkPageItem *box) {
+  box->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
+  VKInitPicBoxRecord(f.data, &box->record.graphicContent->record);
+  box->quark.hasPicture = true;
+  box->quark.dataBlock = 5;
+}
+
 TEST(QuarkPageItemsTest, PictureDescriptions) {
   struct Case {
     uint32_t tag;
@@ -224,10 +232,7 @@ TEST(QuarkPageItemsTest, PictureDescriptions) {
     Fixture f;
     VKSpread *spread = f.spread();
     QuarkPageItem *box = f.item(12, VKRect{0, 0, 100, 144});
-    box->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-    VKInitPicBoxRecord(f.data, &box->record.graphicContent->record);
-    box->quark.hasPicture = true;
-    box->quark.dataBlock = 5;
+    givePicture(f, box);
     box->quark.picture.colorSpaceTag = c.tag;
     box->quark.picture.bitDepth = c.depth;
     box->quark.picture.fileResolution = c.resolution;
@@ -252,10 +257,7 @@ TEST(QuarkPageItemsTest, PictureDescriptions) {
   for (const ColourCase &c : colourCases) {
     Fixture f;
     QuarkPageItem *box = f.item(12, VKRect{0, 0, 100, 144});
-    box->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-    VKInitPicBoxRecord(f.data, &box->record.graphicContent->record);
-    box->quark.hasPicture = true;
-    box->quark.dataBlock = 5;
+    givePicture(f, box);
     box->quark.picture.colorSpaceTag = c.tag;
     box->quark.picture.bitDepth = 8;
     box->quark.picture.colour = c.colour;
@@ -281,10 +283,7 @@ TEST(QuarkPageItemsTest, PictureDescriptions) {
   // the other side keeps its size.
   Fixture f;
   QuarkPageItem *box = f.item(12, VKRect{0, 0, 100, 144});
-  box->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
-  VKInitPicBoxRecord(f.data, &box->record.graphicContent->record);
-  box->quark.hasPicture = true;
-  box->quark.dataBlock = 5;
+  givePicture(f, box);
   box->quark.picture.bitDepth = 8;
   box->quark.picture.fileResolution = 300;
   box->quark.picture.bounds = VKRect{0, 0, 72, 1e12};

@@ -159,14 +159,17 @@ TEST(VKGlyphRuns, AGlyphWithoutInkIsASpace) {
   EXPECT_EQ(glyph.chars.units[0], 32);
 }
 
+// A small o under an acute, a bar falling to the left.
+const std::vector<std::string> kOWithAcute = {
+    "........##", ".......##.", "......##..", ".....##...", "....##....", "...##.....",
+    "..##......", "..........", "..####....", ".#....#...", ".#....#...", "..####...."};
+
 // An acute (a bar falling to the left) over a small o: the last segment
 // before an empty row is the mark, classified as acute; an o without a
 // mark has no stroke bounds.
 TEST(VKGlyphShapes, TheMarkAboveALetterIsClassified) {
   VKGlyphConversionRec record;
-  paint(&record,
-        {"........##", ".......##.", "......##..", ".....##...", "....##....", "...##.....",
-         "..##......", "..........", "..####....", ".#....#...", ".#....#...", "..####...."});
+  paint(&record, kOWithAcute);
   VKGlyphInfo &glyph = record.embedded.glyphs[0];
   VKFindInkBounds(&record, &record.embedded, &glyph);
   VKAnalyseGlyphShape(&record, &record.embedded, &glyph);
@@ -190,9 +193,7 @@ TEST(VKGlyphShapes, TheMarkAboveALetterIsClassified) {
 TEST(VKGlyphShapes, TheLookAlikeWithTheGlyphsMarkComesFirst) {
   const auto refined = [](char16_t best, bool acuteListed) {
     VKGlyphConversionRec record;
-    paint(&record,
-          {"........##", ".......##.", "......##..", ".....##...", "....##....", "...##.....",
-           "..##......", "..........", "..####....", ".#....#...", ".#....#...", "..####...."});
+    paint(&record, kOWithAcute);
     VKGlyphInfo &glyph = record.embedded.glyphs[0];
     VKFindInkBounds(&record, &record.embedded, &glyph);
     record.installed.glyphs.resize(3);
