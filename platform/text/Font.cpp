@@ -566,8 +566,8 @@ hb_font_funcs_t *addedCharacterFuncs() {
 }  // namespace
 
 hb_font_t *Font::harfBuzzFont() const {
-  const FaceUse use(handles_->hold);
   if (harfBuzzFont_ != nullptr) return harfBuzzFont_;
+  const FaceUse use(handles_->hold);
   FT_Face face = handles_->face;
   const int scale = static_cast<int>(std::lround(std::min(pointSize_, 1.0e5) * 1024));
   if (FT_IS_SFNT(face)) {
