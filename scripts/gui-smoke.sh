@@ -138,8 +138,10 @@ wait "$first" || fail "the application exited with status $?"
 
 if [[ -n "${ARDIX_GUI_SMOKE_LOG:-}" ]]; then cp "$ARDIX_UI_LOG" "$ARDIX_GUI_SMOKE_LOG"; fi
 if ((failures > 0)); then
-  echo "--- UI log"; cat "$ARDIX_UI_LOG"
-  echo "--- first instance"; cat "$work/first.out"
+  # What the process wrote last (a sanitizer's report, a toolkit's fatal
+  # message) says why; shown first so that a log cut short still holds it.
+  echo "--- first instance, last lines"; tail -n 80 "$work/first.out"
+  echo "--- UI log, last lines"; tail -n 40 "$ARDIX_UI_LOG" | cut -c1-400
   exit 1
 fi
 echo "gui smoke: ok"
