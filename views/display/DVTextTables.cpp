@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
@@ -276,6 +277,33 @@ std::vector<TextRange> cellRangesInStory(const VKStoryRec &story, const VKTable 
   return out;
 }
 
+// The ranges of the display text that are cut: those within the text, in
+// order and apart (the positions map grows with the story, so they come in
+// order; a part that overlaps the range before it is left out).
+std::vector<TextRange> cutRanges(const std::vector<TextRange> &ranges, size_t length) {
+  std::vector<TextRange> out;
+  out.reserve(ranges.size());
+  size_t end = 0;
+  for (const TextRange &range : ranges) {
+    if (range.end() > length) continue;
+    const size_t start = std::max(range.location, end);
+    if (start >= range.end()) continue;
+    out.push_back({start, range.end() - start});
+    end = range.end();
+  }
+  return out;
+}
+
+// Whether the display position lies in one of the ranges (in order, apart).
+bool inRanges(const std::vector<TextRange> &ranges, int32_t position) {
+  if (position < 0) return false;
+  const auto place = static_cast<size_t>(position);
+  const auto after =
+      std::upper_bound(ranges.begin(), ranges.end(), place,
+                       [](size_t value, const TextRange &range) { return value < range.end(); });
+  return after != ranges.end() && after->location <= place;
+}
+
 }  // namespace
 
 std::optional<CanvasColor> DVColorForSwatch(vkReader::VKDocument *document, int32_t colorID,
@@ -510,18 +538,14 @@ int32_t DVInsertTables(vkReader::VKDocument *document, VKPageItem *item, VKStory
     AttributedString rendered = tableString(document, item, *table, storyTexts);
     if (cellsInStory) {
       const std::vector<TextRange> ranges =
-          cellRangesInStory(*story, *table, markers->displayPositions);
-      for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-        if (range->end() > text.length()) continue;
-        // Markers inside the cell texts travel with them into the table.
-        for (DVSpecialCharacter &other : markers->entries)
-          if (other.displayPosition >= static_cast<int32_t>(range->location) &&
-              other.displayPosition < static_cast<int32_t>(range->end()))
-            other.displayPosition = -1;
-        text.deleteCharacters(*range);
-        DVShiftStoryPositions(document, story, static_cast<int32_t>(range->location),
-                              -static_cast<int32_t>(range->length));
-      }
+          cutRanges(cellRangesInStory(*story, *table, markers->displayPositions), text.length());
+      // Markers inside the cell texts travel with them into the table.
+      for (DVSpecialCharacter &other : markers->entries)
+        if (inRanges(ranges, other.displayPosition)) other.displayPosition = -1;
+      // All cuts at once: one pass over the text and the positions, however
+      // many cells the table has.
+      text.deleteCharacters(std::span<const TextRange>(ranges));
+      DVCutStoryPositions(document, story, ranges);
       // The marker's place after the cuts.
       at = DVEntryIndexInText(entry, text.length());
       if (at < 0 || text.string()[static_cast<size_t>(at)] != kDVTableMarker) {
