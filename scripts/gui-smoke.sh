@@ -132,14 +132,25 @@ sleep 7
 xdotool search --onlyvisible --name '^Convert - Bad\.pdf$' >/dev/null ||
   fail "the failed conversion's window did not stay"
 
+# Quitting while a conversion runs cancels it, and the application ends
+# cleanly once the conversion has stopped (the status is checked below).
+if [[ -f "$docs/Long.pdf" ]]; then
+  "$build/ardix" "ardix://export/?filepath=$docs/Long.pdf&format=idml&destinationPath=$docs/Quit.idml" \
+    >"$work/quit.out" 2>&1 || fail "the export URL before quitting was refused: $(cat "$work/quit.out")"
+  waitFor 300 bash -c '(($(grep -c "\"status\":\"Reading Page (2 of 14)" "$1") >= 2))' \
+    readCount "$ARDIX_UI_LOG" || fail "the conversion before quitting did not start reading"
+fi
+
 action quit
 waitFor 300 bash -c "! kill -0 $first" || { fail "quit did not end the application"; kill "$first"; }
 wait "$first" || fail "the application exited with status $?"
 
 if [[ -n "${ARDIX_GUI_SMOKE_LOG:-}" ]]; then cp "$ARDIX_UI_LOG" "$ARDIX_GUI_SMOKE_LOG"; fi
 if ((failures > 0)); then
-  echo "--- UI log"; cat "$ARDIX_UI_LOG"
-  echo "--- first instance"; cat "$work/first.out"
+  # What the process wrote last (a sanitizer's report, a toolkit's fatal
+  # message) says why; shown first so that a log cut short still holds it.
+  echo "--- first instance, last lines"; tail -n 80 "$work/first.out"
+  echo "--- UI log, last lines"; tail -n 40 "$ARDIX_UI_LOG" | cut -c1-400
   exit 1
 fi
 echo "gui smoke: ok"

@@ -1,6 +1,7 @@
 #include "app/export/ConversionViewController.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -61,6 +62,31 @@ std::atomic<int64_t> gUnfinishedWindowConversions{0};
 std::mutex gTerminateMutex;
 std::function<void()> gTerminate;
 
+// Work running on workers (conversions, opens of their results), so that
+// the application can wait for it to end before the process goes: statics
+// the engine shares between conversions are gone once exit begins.
+std::mutex gWorkMutex;
+std::condition_variable gWorkEnded;
+int64_t gRunningWork = 0;
+
+// The work, counted from now until the last copy of it is gone, run or not.
+std::function<void()> countedWork(std::function<void()> work) {
+  struct Token {
+    Token() {
+      std::lock_guard lock(gWorkMutex);
+      ++gRunningWork;
+    }
+    Token(const Token &) = delete;
+    Token &operator=(const Token &) = delete;
+    ~Token() {
+      std::lock_guard lock(gWorkMutex);
+      --gRunningWork;
+      gWorkEnded.notify_all();
+    }
+  };
+  return [token = std::make_shared<Token>(), work = std::move(work)] { work(); };
+}
+
 // Names placed into texts keep their words together.
 std::string withNoBreakSpaces(const std::string &name) {
   std::string result;
@@ -111,12 +137,23 @@ void ConversionViewController::closeAllWindows() {
   std::vector<std::shared_ptr<ConversionViewController>> windows;
   windows.swap(gOpenWindows);
   for (const auto &window : windows) {
+    // A conversion still running stops: nobody is left to see its result.
+    if (window->current_) {
+      window->doCancel_.store(true);
+      VKRef<DSConversionController> controller = window->current_;
+      controller->cancelConversion();
+    }
     window->closed_ = true;
     window->view_->close();
     window->countOut();
     // Work still on its way finds a view without a screen.
     window->view_ = std::make_unique<DetachedWindow>(window->view_->id());
   }
+}
+
+bool ConversionViewController::waitForRunningWork(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(gWorkMutex);
+  return gWorkEnded.wait_for(lock, timeout, [] { return gRunningWork == 0; });
 }
 
 void ConversionViewController::setTerminate(std::function<void()> terminate) {
@@ -392,7 +429,7 @@ void ConversionViewController::startConversion(const std::optional<std::string> 
 void ConversionViewController::runCurrent() {
   VKRef<DSConversionController> controller = current_;
   auto self = shared_from_this();
-  std::function<void()> work = [self, controller] { controller->prepareConversion(); };
+  std::function<void()> work = countedWork([self, controller] { controller->prepareConversion(); });
   if (services_.runConversion) {
     services_.runConversion(std::move(work));
   } else {
@@ -709,7 +746,7 @@ void ConversionViewController::openExportedFile(const std::string &path) {
   openInWorker_->suppressDialogs = false;
   auto self = shared_from_this();
   std::shared_ptr<OpenInWorker> worker = openInWorker_;
-  std::function<void()> work = [self, worker, path, versionName] {
+  std::function<void()> work = countedWork([self, worker, path, versionName] {
     const bool opened = worker->open(path);
     self->queue().post([self, path, versionName, opened] {
       if (opened) {
@@ -764,7 +801,7 @@ void ConversionViewController::openExportedFile(const std::string &path) {
         }
       });
     });
-  };
+  });
   if (services_.runConversion) {
     services_.runConversion(std::move(work));
   } else {

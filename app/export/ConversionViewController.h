@@ -21,6 +21,7 @@
 // sibling's row lists is handed to that sibling (VelkConversionController).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -60,6 +61,10 @@ class ConversionViewController : public DSConversionDelegate,
   // Closes every window and detaches it from its screen (the application
   // is ending). Main thread.
   static void closeAllWindows();
+  // Waits up to timeout for the conversions and opens still running on
+  // workers to end; true when none is left. The application waits after
+  // closeAllWindows, so that none outlives what it uses at exit.
+  static bool waitForRunningWork(std::chrono::milliseconds timeout);
   // Windows whose conversions have not all ended.
   static int64_t openConversionWindowCount();
   // Conversions in windows that failed or were cancelled, in this process.

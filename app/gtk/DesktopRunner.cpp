@@ -372,6 +372,8 @@ int runGui(const LaunchOptions &launch) {
     MainQueue::detach();
     // Reads still running were cancelled; none waits for the loop now.
     DocumentController::waitForReads(std::chrono::seconds(30));
+    // So were the conversions of windows still converting.
+    ConversionViewController::waitForRunningWork(std::chrono::seconds(30));
     URLObserver::setMaker(nullptr);
     releaseNoticeWindow();
     prefs::PreferencesWindowController::resetShared();

@@ -309,7 +309,10 @@ VKString *IDMLTokenReader::readCDataText() {
       if (c == '[') ++brackets;
     }
     if (brackets < 2) break;
-    // The text, brackets included, up to "]]>".
+    // The text, brackets included, up to "]]>": a character section holds
+    // its text as it stands, so "[" and "]" inside it are text (an index
+    // entry "a[1]" keeps its brackets) and only "]]>" ends it, as XML reads
+    // it, rather than dropping brackets and counting their depth.
     int closing = 0;
     for (;;) {
       const uint8_t c = nextChar();

@@ -84,7 +84,10 @@ void appendUTF8(std::string *out, uint32_t code) {
 }
 
 // "<?AID hhhh?>", also written with "&lt;" and "&gt;": the code and the
-// length of the form at the start of text; 0 when there is none.
+// length of the form at the start of text; 0 when there is none. Any code
+// in that form is decoded, not only 0003: a story that carries another one
+// (a control a package wrote the same way) would otherwise show the
+// instruction's letters as its text.
 size_t aidCode(std::string_view text, uint32_t *code) {
   for (const auto &[open, close] :
        {std::pair<std::string_view, std::string_view>{"<?AID ", "?>"},

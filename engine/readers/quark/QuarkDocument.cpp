@@ -104,6 +104,9 @@ int32_t QuarkDocument::read() {
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 17, text.c_str());
     return -9;
   }
+  // A key index outside the schedule's range leaves no key to decipher the
+  // records with: read as they stand they would give records of noise, so
+  // the project is refused as damaged instead of read as far as they allow.
   if (manager->keyStatus != 0 && manager->recordsEnciphered != 0) return -3;
 
   prepareFonts();

@@ -48,6 +48,11 @@ struct QuarkStyleLists {
   std::unordered_map<int32_t, int32_t> tocStylesByList;  // TOC style id by list number
   int32_t footnoteStartNumber = 1;
   // The superior style's vertical and horizontal scales (16.16 as doubles).
+  // The header layout the reader knows places no superior scales: its two
+  // unnamed values at 236 and 240 go to the grid settings, and taking them
+  // here as well could scale every superior character by what is a grid
+  // value. So superior characters take QuarkXPress's own default, 50 % each,
+  // which is what the corpus documents' headers hold there.
   double superiorScales[2] = {0.5, 0.5};
   VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
 };

@@ -357,9 +357,10 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page) {
   // 15. Image.
   const int32_t image = VKPDFEmitImageFields(context, page, record);
   record = &VKPDFPageObjects(page->objects)[index];
-  // 16. Scan flag.
+  // 16. Scan flag; an image that could not be kept clears it too.
   const int32_t kind = record->kind;
-  if (kind == kVKPDFObjectPath || kind == kVKPDFObjectRectangle || kind == kVKPDFObjectMerged ||
+  if (image < 0 || kind == kVKPDFObjectPath || kind == kVKPDFObjectRectangle ||
+      kind == kVKPDFObjectMerged ||
       (kind == kVKPDFObjectImage && (image != 1 || page->imageCount > 1))) {
     context->readingOptions &= ~kScanFlag;
   }

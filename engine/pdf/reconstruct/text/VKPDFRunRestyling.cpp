@@ -75,7 +75,12 @@ void VKPDFTabNumberToBlockLeft(VKPDFContext *context, VKPDFPageObject *run, VKPD
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   if (block == nullptr || run == nullptr || line == nullptr) return;
   const double left = block->bounds.left;
-  // Only a line that holds nothing yet gets the tab in front of its number.
+  // The step runs right after the next line was started at the run, before
+  // the run's glyphs are appended, so only a line that holds nothing yet
+  // gets the tab: the tab moves the line's start to the block's edge and
+  // must stand in front of the number. On a line that already holds text
+  // it would follow that text, and the line would no longer start where its
+  // first character stands.
   if (left == kVKPDFUnsetBound || VKPDFLineFilledCount(line) > 0 || !(line->startX > left) ||
       VKDifferenceWithin(line->startX, left, kTabNumberMinimumIndent))
     return;

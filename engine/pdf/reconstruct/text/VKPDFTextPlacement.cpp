@@ -26,8 +26,12 @@ constexpr double kBaselineTolerance = 2;
 constexpr double kSizeTolerance = 0.25;
 constexpr double kNewDocumentScriptSize = 58.3;
 // How far a shifted run's share of the line's size may lie from the
-// document's superscript or subscript size for the run to be written as one;
-// any other shifted run keeps its own size with a baseline shift, as drawn.
+// document's superscript or subscript size for the run to be written as one.
+// A run written as a superscript or subscript takes the line's size and is
+// shown at the document's script size, so a run drawn at another share (a
+// footnote number at two thirds of its line) would come out at a size it
+// was not drawn at: any other shifted run keeps its own size with a
+// baseline shift, as drawn.
 constexpr double kScriptShareTolerance = 0.02;
 constexpr double kBlockReach = 144;
 constexpr double kListLabelReach = 72;
