@@ -194,6 +194,44 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   changed();
 }
 
+void AttributedString::deleteCharacters(std::span<const TextRange> ranges) {
+  std::u16string text;
+  text.reserve(text_.size());
+  std::vector<Run> runs;
+  size_t run = 0;  // the run holding the start of the piece kept next
+  bool deleted = false;
+  // Keeps the characters [from, to) and the runs over them.
+  const auto keep = [&](size_t from, size_t to) {
+    if (from >= to) return;
+    const size_t offset = text.size();
+    text.append(text_, from, to - from);
+    while (runEnd(run) <= from) ++run;
+    for (size_t index = run; index < runs_.size() && runs_[index].start < to; ++index) {
+      const size_t start = std::max(runs_[index].start, from) - from + offset;
+      // A run that ends in this piece is read no more: its attributes move.
+      if (runEnd(index) <= to)
+        runs.push_back({start, std::move(runs_[index].attributes)});
+      else
+        runs.push_back({start, runs_[index].attributes});
+    }
+  };
+  size_t kept = 0;  // the end of what was deleted so far
+  for (TextRange range : ranges) {
+    range = range.clampedTo(text_.size());
+    const size_t from = std::max(range.location, kept);
+    if (range.end() <= from) continue;
+    keep(kept, from);
+    kept = range.end();
+    deleted = true;
+  }
+  if (!deleted) return;
+  keep(kept, text_.size());
+  text_ = std::move(text);
+  runs_ = std::move(runs);
+  mergeRuns();
+  changed();
+}
+
 void AttributedString::append(const AttributedString &text) {
   if (&text == this) {
     const AttributedString copy(text);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,11 @@ class AttributedString {
   void append(const AttributedString &text);
   void insert(const AttributedString &text, size_t index);
   void deleteCharacters(TextRange range) { replaceCharacters(range, std::u16string_view()); }
+  // Deletes the ranges, given in text order, in one pass over the text: the
+  // same text and runs as deleting each of them from the last to the first.
+  // Ranges are clamped to the text; a part of a range that overlaps one
+  // before it is left out.
+  void deleteCharacters(std::span<const TextRange> ranges);
 
   AttributedString attributedSubstring(TextRange range) const;
 

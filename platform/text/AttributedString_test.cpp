@@ -69,6 +69,46 @@ TEST(AttributedString, RunsStayMaximalAfterManyChanges) {
   }
 }
 
+// Deleting many ranges at once gives the text and runs of deleting them one
+// by one from the last, whatever runs they cut or join.
+TEST(AttributedString, ManyRangesDeleteAsOneByOne) {
+  constexpr size_t kLength = 60;
+  uint32_t state = 4321;
+  auto next = [&](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % bound;
+  };
+  for (int trial = 0; trial < 200; ++trial) {
+    std::u16string units;
+    for (size_t index = 0; index < kLength; ++index)
+      units.push_back(static_cast<char16_t>(u'a' + next(26)));
+    AttributedString text(units, number(NSKernAttributeName, 0));
+    for (int change = 0; change < 8; ++change)
+      text.addAttribute(NSKernAttributeName, static_cast<double>(next(3)),
+                        {next(kLength), 1 + next(8)});
+    // Ranges in order, apart or touching, some empty, the last maybe past
+    // the end.
+    std::vector<TextRange> ranges;
+    for (size_t at = next(4); at < kLength + 4; at += 1 + next(6)) {
+      const size_t length = next(5);
+      ranges.push_back({at, length});
+      at += length;
+    }
+    AttributedString expected = text;
+    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range)
+      expected.deleteCharacters(*range);
+    text.deleteCharacters(std::span<const TextRange>(ranges));
+    ASSERT_TRUE(text == expected) << "trial " << trial;
+  }
+  AttributedString text(u"abcdef", number(NSKernAttributeName, 1));
+  const uint64_t before = text.changeCount();
+  text.deleteCharacters(std::vector<TextRange>{{1, 0}, {9, 2}});
+  EXPECT_EQ(text.changeCount(), before) << "nothing deleted, nothing changed";
+  text.deleteCharacters(std::vector<TextRange>{{1, 3}, {2, 3}});  // the second overlaps
+  EXPECT_EQ(text.string(), u"af");
+  EXPECT_GT(text.changeCount(), before);
+}
+
 TEST(AttributedString, RunsCoverTheRangeInOrder) {
   AttributedString text(u"abcdef", number(NSKernAttributeName, 1));
   text.addAttribute(NSKernAttributeName, 2.0, {2, 2});

@@ -455,6 +455,47 @@ void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story,
   }
 }
 
+void DVCutStoryPositions(vkReader::VKDocument *document, VKStoryRec *story,
+                         std::span<const ardix::platform::TextRange> ranges) {
+  if (document == nullptr || story == nullptr || ranges.empty()) return;
+  // The ranges' ends and, for each range, the characters cut before it.
+  std::vector<int64_t> ends;
+  std::vector<int64_t> cutBefore;
+  ends.reserve(ranges.size());
+  cutBefore.reserve(ranges.size() + 1);
+  int64_t cut = 0;
+  for (const ardix::platform::TextRange &range : ranges) {
+    cutBefore.push_back(cut);
+    ends.push_back(static_cast<int64_t>(range.end()));
+    cut += static_cast<int64_t>(range.length);
+  }
+  cutBefore.push_back(cut);
+  // A place after a range moves back by every range up to it; one inside a
+  // range comes to the range's start.
+  auto moved = [&](int32_t value) {
+    const auto after = std::upper_bound(ends.begin(), ends.end(), static_cast<int64_t>(value));
+    const auto index = static_cast<size_t>(after - ends.begin());
+    int64_t place = value;
+    if (index < ranges.size() && static_cast<int64_t>(ranges[index].location) < value)
+      place = static_cast<int64_t>(ranges[index].location);
+    return static_cast<int32_t>(place - cutBefore[index]);
+  };
+  if (DVStoryMarkers *markers = DVMarkersOf(document, story, false)) {
+    for (DVSpecialCharacter &entry : markers->entries)
+      if (entry.displayPosition != -1) entry.displayPosition = moved(entry.displayPosition);
+    for (int32_t &value : markers->displayPositions) value = moved(value);
+  }
+  VKData *pageMarkers = story->pageNumberMarkers.get();
+  if (pageMarkers != nullptr &&
+      pageMarkers->elementSize() == static_cast<int64_t>(sizeof(VKPageNumberMarker))) {
+    auto *list = reinterpret_cast<VKPageNumberMarker *>(pageMarkers->bytes());
+    for (int64_t index = 0; list != nullptr && index < pageMarkers->count(); ++index) {
+      list[index].start = moved(list[index].start);
+      list[index].end = moved(list[index].end);
+    }
+  }
+}
+
 int32_t DVEntryIndexInText(const DVSpecialCharacter &entry, size_t length) {
   if (entry.displayPosition < 0 || length == 0) return -1;
   return static_cast<int32_t>(

@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "platform/text/TextRange.h"
 
 namespace vkReader {
 class VKDocument;
@@ -115,6 +118,12 @@ int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
 // chain was not yet complete.
 void DVShiftStoryPositions(vkReader::VKDocument *document, VKStoryRec *story,
                            int32_t displayPosition, int32_t delta);
+
+// After the ranges of the display text, given in order and apart, were
+// deleted at once: every position moves as DVShiftStoryPositions would move
+// it for each of them, from the last to the first, in one pass.
+void DVCutStoryPositions(vkReader::VKDocument *document, VKStoryRec *story,
+                         std::span<const ardix::platform::TextRange> ranges);
 
 // Index of the entry's display position inside a text of length; -1 when
 // the entry has none or the text is empty (past the end: the last index).

@@ -281,4 +281,70 @@ TEST_F(StoryMarkers, ShiftMovesEntriesMapAndPageNumberMarkers) {
       << "no change for 0 or no document";
 }
 
+// Cutting many ranges at once moves every entry, map position and page
+// number marker where shifting for each range from the last would.
+TEST_F(StoryMarkers, CutMovesPositionsAsShiftsFromTheLastRange) {
+  VKStory *story = addStory(u"x");
+  DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, true);
+  uint32_t state = 99;
+  auto next = [&](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int32_t>((state >> 16) % bound);
+  };
+  struct State {
+    std::vector<int32_t> entries, map, starts, ends;
+    bool operator==(const State &) const = default;
+  };
+  auto set = [&](const State &values) {
+    markers->entries.clear();
+    for (int32_t position : values.entries)
+      markers->entries.push_back(DVSpecialCharacter{0, 1, 0, 0, 0, 0, position});
+    markers->displayPositions = values.map;
+    story->record.pageNumberMarkers = VKRef<VKData>::adopt(new VKData(
+        sizeof(VKPageNumberMarker), static_cast<int64_t>(values.starts.size()), 0, 4, true));
+    auto *list = reinterpret_cast<VKPageNumberMarker *>(story->record.pageNumberMarkers->bytes());
+    for (size_t index = 0; index < values.starts.size(); ++index) {
+      list[index].start = values.starts[index];
+      list[index].end = values.ends[index];
+    }
+  };
+  auto get = [&] {
+    State values;
+    for (const DVSpecialCharacter &entry : markers->entries)
+      values.entries.push_back(entry.displayPosition);
+    values.map = markers->displayPositions;
+    const auto *list =
+        reinterpret_cast<const VKPageNumberMarker *>(story->record.pageNumberMarkers->bytes());
+    for (int64_t index = 0; index < story->record.pageNumberMarkers->count(); ++index) {
+      values.starts.push_back(list[index].start);
+      values.ends.push_back(list[index].end);
+    }
+    return values;
+  };
+  for (int trial = 0; trial < 100; ++trial) {
+    State start;
+    for (int index = 0; index < 12; ++index) start.entries.push_back(next(90) - 2);
+    for (int32_t position = 0; position < 80; position += next(3)) start.map.push_back(position);
+    for (int index = 0; index < 6; ++index) {
+      start.starts.push_back(next(80));
+      start.ends.push_back(start.starts.back() + next(6));
+    }
+    // Ranges in order, apart or touching, from the text's start on.
+    std::vector<ardix::platform::TextRange> ranges;
+    for (size_t at = static_cast<size_t>(next(3)); at < 80; at += static_cast<size_t>(next(5))) {
+      const auto length = static_cast<size_t>(1 + next(6));
+      ranges.push_back({at, length});
+      at += length;
+    }
+    set(start);
+    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range)
+      DVShiftStoryPositions(document_, &story->record, static_cast<int32_t>(range->location),
+                            -static_cast<int32_t>(range->length));
+    const State expected = get();
+    set(start);
+    DVCutStoryPositions(document_, &story->record, ranges);
+    ASSERT_TRUE(get() == expected) << "trial " << trial;
+  }
+}
+
 }  // namespace

@@ -75,6 +75,19 @@ class TextTables : public ::testing::Test {
     DVInsertTables(document_, frame_, &story->record, *text);
     return text;
   }
+  // The display text of the story, with its markers' map kept, once its
+  // table's cells are ranges of the story itself.
+  std::shared_ptr<AttributedString> renderedInStory(VKStory *story, VKTable *table) {
+    table->record.cellStory = story;
+    std::vector<int32_t> positions;
+    auto text = VKBuildStoryRunsText(document_, &story->record, &positions);
+    DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, false);
+    EXPECT_NE(markers, nullptr);
+    if (markers == nullptr) return text;
+    markers->displayPositions = positions;
+    DVInsertTables(document_, frame_, &story->record, *text);
+    return text;
+  }
   static std::shared_ptr<const TextBlock> blockAt(const AttributedString &text, size_t index) {
     auto style = ardix::platform::ParagraphStyleAttribute(text.attributes(index));
     return style && !style->textBlocks.empty() ? style->textBlocks.back() : nullptr;
@@ -218,6 +231,51 @@ TEST_F(TextTables, ShortCellsKeepATopInsetOfOnePoint) {
   EXPECT_EQ(first->padding[TextBlock::maxY], 0);
 }
 
+// IDML cells have no bounds of their own: a cell stands as wide as the
+// columns it spans and as high as its rows, its edges and insets inside;
+// a cell with bounds keeps them.
+TEST_F(TextTables, CellsWithoutBoundsTakeTheirColumnsAndRows) {
+  VKStory *story = addStory(u"\uEF16", frame_);
+  VKTable *table =
+      addTable(story, 0, 3, 3, {u"A", u"", u"B", u"C", u"D", u"", u"E", u"F", u"G"}, 1);
+  const double widths[] = {80, 40, 5};
+  const double heights[] = {20, 40, 30};
+  auto *columns = reinterpret_cast<VKTableColumnRec *>(table->record.columns->bytes());
+  auto *rows = reinterpret_cast<VKTableRowRec *>(table->record.rows->bytes());
+  for (int index = 0; index < 3; ++index) {
+    columns[index].SingleColumnWidth = widths[index];
+    rows[index].SingleRowHeight = heights[index];
+  }
+  rows[2].SingleRowHeight = 0;
+  rows[2].MinimumHeight = 30;
+  table->cellAt(0)->ColumnSpan = 2;
+  table->cellAt(1)->state |= kVKCellCoveredBySpan;
+  table->cellAt(2)->RowSpan = 2;
+  table->cellAt(5)->state |= kVKCellCoveredBySpan;
+  table->cellAt(8)->bounds = {0, 0, 10, 50};
+  auto text = rendered(story);
+  ASSERT_EQ(text->string(), u"A\nB\nC\nD\nE\nF\nG\n\r");
+  struct Case {
+    size_t index;
+    double width, height;
+  };
+  for (const Case &c : {Case{0, 120, 20}, Case{2, 5, 60}, Case{4, 80, 40}, Case{6, 40, 40},
+                        Case{8, 80, 30}, Case{10, 40, 30}}) {
+    auto block = blockAt(*text, c.index);
+    ASSERT_TRUE(block) << c.index;
+    const double across = block->padding[TextBlock::minX] + block->padding[TextBlock::maxX] +
+                          block->border[TextBlock::minX] + block->border[TextBlock::maxX];
+    const double down = block->padding[TextBlock::minY] + block->padding[TextBlock::maxY] +
+                        block->border[TextBlock::minY] + block->border[TextBlock::maxY];
+    EXPECT_GT(block->contentWidth, 0) << c.index;
+    EXPECT_NEAR(block->contentWidth + across, c.width, 1e-9) << c.index;
+    EXPECT_NEAR(block->contentHeight + down, c.height, 1e-9) << c.index;
+  }
+  EXPECT_EQ(blockAt(*text, 12)->contentWidth, 50) << "the cell's own bounds";
+  EXPECT_EQ(blockAt(*text, 0)->padding[TextBlock::minY], 0) << "a 20-point row is a short cell";
+  EXPECT_EQ(blockAt(*text, 4)->padding[TextBlock::minY], 1.5) << "a 40-point row keeps its inset";
+}
+
 TEST_F(TextTables, CellsCarryTheirVerticalJustification) {
   VKStory *story = addStory(u"\uEF16", frame_);
   VKTable *table = addTable(story, 0, 1, 4, {u"A", u"B", u"C", u"D"}, 0);
@@ -269,6 +327,91 @@ TEST_F(TextTables, TablesWithoutCellsLeaveTheirMarkers) {
   auto red = DVColorForSwatch(document_, Document::kRed, 50);
   ASSERT_TRUE(red.has_value());
   EXPECT_NEAR(red->green, 0.5, 0.01) << "red at 50 % is pink";
+}
+
+// A long table whose cell texts follow the story's own: every cell shows its
+// own text once, in its place, and every position of the cell texts comes
+// to the end of the flow.
+TEST_F(TextTables, ManyCellTextsOfTheStoryLeaveTheFlowOnce) {
+  constexpr int32_t kRows = 150;
+  constexpr int32_t kColumns = 4;
+  const std::u16string own = u"intro\uEF16after\r";
+  std::vector<std::u16string> texts;
+  std::u16string cells;
+  std::u16string shown = u"intro\n";
+  for (int32_t index = 0; index < kRows * kColumns; ++index) {
+    std::u16string text;
+    for (char c : std::to_string(index)) text.push_back(static_cast<char16_t>(c));
+    if (index % 7 == 3) text.clear();  // some empty cells
+    texts.push_back(text);
+    cells += text + u"\r";
+    shown += text + u"\n";
+  }
+  shown += u"after\r";
+  VKStory *story = addStory(own + cells.substr(0, cells.size() - 1), frame_);
+  VKTable *table = addTable(story, 5, kRows, kColumns, texts, 0);
+  const auto start = static_cast<int32_t>(own.size());
+  for (int32_t index = 0; index < kRows * kColumns; ++index) {
+    table->cellAt(index)->textStart += start;
+    table->cellAt(index)->textLength -= 1;
+  }
+  auto text = renderedInStory(story, table);
+  ASSERT_EQ(text->string(), shown);
+  size_t at = 6;
+  for (int32_t index = 0; index < kRows * kColumns; ++index) {
+    auto block = blockAt(*text, at);
+    ASSERT_TRUE(block) << index;
+    EXPECT_EQ(block->startingRow, index / kColumns);
+    EXPECT_EQ(block->startingColumn, index % kColumns);
+    at += texts[static_cast<size_t>(index)].size() + 1;
+  }
+  EXPECT_EQ(blockAt(*text, at), nullptr) << "the text after the table";
+  const std::vector<int32_t> &map = DVMarkersOf(document_, &story->record, false)->displayPositions;
+  ASSERT_EQ(map.size(), own.size() + cells.size() + 1);
+  EXPECT_EQ(map[6], static_cast<int32_t>(shown.size()) - 6) << "'after' follows the table";
+  for (size_t position = own.size(); position < map.size(); ++position)
+    ASSERT_EQ(map[position], static_cast<int32_t>(text->length())) << position;
+}
+
+// Cell ranges a file may give wrongly: a cell whose text the display does
+// not hold shows empty and cuts nothing; rows past the counts are not shown
+// and keep their text in the flow; a range over the table's anchor is cut
+// on either side of it, and the table stands in its place.
+TEST_F(TextTables, DamagedCellRangesCutOnlyWhatTheTableShows) {
+  struct Case {
+    const char *what;
+    int32_t bodyRows;      // rows the counts show of the two stored
+    int32_t ranges[4][2];  // each cell's start and length
+    const char16_t *shown;
+  };
+  const Case cases[] = {
+      {"every cell in its range", 2, {{2, 2}, {4, 2}, {6, 1}, {7, 2}}, u"x\nA\nB\n\nD\ny\r"},
+      {"a cell past the story shows empty",
+       2,
+       {{2, 2}, {4, 2}, {6, 1}, {500, 2}},
+       u"x\nA\nB\n\n\nD\ry\r"},
+      // The second row's first cell is empty: its return closes the table.
+      {"the second row is past the counts",
+       1,
+       {{2, 2}, {4, 2}, {6, 1}, {7, 2}},
+       u"x\nA\nB\nD\ry\r"},
+      {"the first cell's range holds the anchor",
+       2,
+       {{0, 4}, {4, 2}, {6, 1}, {7, 2}},
+       u"x\uEF16A\nB\n\nD\ny\r"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VKStory *story = addStory(u"x\uEF16A\rB\r\rD\ry", frame_);
+    VKTable *table = addTable(story, 1, 2, 2, {u"A", u"B", u"", u"D"}, 0);
+    table->record.BodyRowCount = c.bodyRows;
+    for (int32_t index = 0; index < 4; ++index) {
+      table->cellAt(index)->textStart = c.ranges[index][0];
+      table->cellAt(index)->textLength = c.ranges[index][1];
+    }
+    auto text = renderedInStory(story, table);
+    EXPECT_EQ(text->string(), c.shown);
+  }
 }
 
 }  // namespace
