@@ -8,7 +8,8 @@
 # page and a click on one shows its page, and the application action
 # "zoomactual" over D-Bus changes the pages and checks its item. Typing "3"
 # and then "+2" in the page box shows pages 3 and 5; a zoom typed while Fit
-# Page is on holds; detaching the inspector leaves the view as it was. A
+# Page is on holds; detaching the inspector leaves the view as it was, and
+# Ctrl+I in the detached inspector window puts it away. A
 # 32 x 32 point Photoshop file (evrith) is fitted at 400 %, the pasteboard
 # around it. Runs itself under dbus-run-session and xvfb-run with fresh XDG
 # folders (the agreement already accepted, no start window); exits 77
@@ -194,6 +195,14 @@ if [[ -n "$window" ]]; then
       <(convert "$work/after-inspector.png" -crop "560x50+150+$((height - 70))" rgb:-); then
       fail "detaching the inspector moved the view"
     fi
+    # The menu keys work in the inspector window and act on its document
+    # window: Ctrl+I there puts the inspector away.
+    inspector="$(xdotool search --onlyvisible --name '\[Document Inspector\]$' | head -1)"
+    xdotool windowfocus --sync "$inspector" 2>/dev/null || true
+    sleep 1
+    xdotool key --clearmodifiers ctrl+i
+    inspectorGone() { ! xdotool search --onlyvisible --name '\[Document Inspector\]$'; }
+    waitFor 30 inspectorGone || fail "Ctrl+I in the inspector window did not reach its document"
   else
     fail "the inspector's popover did not show"
   fi

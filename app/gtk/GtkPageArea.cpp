@@ -185,10 +185,15 @@ void GtkPageArea::drawCaptions(cairo_t *context) {
       cairo_set_source_rgba(context, c[0], c[1], c[2], c[3]);
       cairo_fill(context);
     }
+    // Centred in the field; a text wider than the field ends in an ellipsis
+    // instead of running past the rounded background.
     auto layout = area_->create_pango_layout(caption.text);
+    layout->set_width(static_cast<int>(std::max(width, 0.0) * PANGO_SCALE));
+    layout->set_ellipsize(Pango::EllipsizeMode::END);
+    layout->set_alignment(Pango::Alignment::CENTER);
     int textWidth = 0, textHeight = 0;
     layout->get_pixel_size(textWidth, textHeight);
-    cairo_translate(context, x + (width - textWidth) / 2, y + (height - textHeight) / 2);
+    cairo_translate(context, x, y + (height - textHeight) / 2);
     const auto color = caption.textColor.value_or(std::array<double, 4>{1, 1, 1, 1});
     cairo_set_source_rgba(context, color[0], color[1], color[2], color[3]);
     pango_cairo_show_layout(context, layout->gobj());

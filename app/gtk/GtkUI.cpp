@@ -90,6 +90,12 @@ ui::WindowId GtkUI::activeWindowId() const {
 
 ui::WindowId GtkUI::frontWindow(const std::function<bool(const ui::WindowId &)> &accept) const {
   Gtk::Window *active = application_ ? application_->get_active_window() : nullptr;
+  // A window that belongs to a document window (its detached inspector)
+  // acts for that document window: its menu keys reach the document.
+  while (active != nullptr && topLevels_.shown(active).empty() &&
+         active->get_transient_for() != nullptr) {
+    active = active->get_transient_for();
+  }
   return topLevels_.front(active, accept);
 }
 

@@ -171,6 +171,11 @@ class GtkInspectorPresenter : public ui::InspectorPresenter {
     detached_->set_title(title);
     detached_->set_resizable(false);
     detached_->set_transient_for(documentWindow_);
+    // Part of the application, so that the menu keys work in it too and act
+    // on the document window it belongs to.
+    if (auto application = documentWindow_.get_application()) {
+      detached_->set_application(application);
+    }
     detached_->set_hide_on_close(true);  // remembered until toggled away
     detached_->set_child(detachedContent_->widget());
     ui::log("inspectorWindowMade", {{"title", title}});

@@ -6,6 +6,9 @@
 // which does nothing unless ARDIX_ANALYTICS_LOG names a file that receives
 // one JSON line per record. A future client that sends records must ask the
 // user first; the registered true of the setting is not consent to send.
+// So there is no application key or analytics server built into the
+// program (a key shipped in the binary is anyone's to use), and no crash
+// reporting: a crash report is only worth capturing when it can be sent.
 
 #include <functional>
 #include <map>

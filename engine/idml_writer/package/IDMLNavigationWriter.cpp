@@ -87,7 +87,7 @@ const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record) {
       return "HyperlinkPageDestination";
     case kTextDestination:
       // A paragraph destination carries a non-zero paragraph flag.
-      return record.value != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
+      return record.values[0] != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
     case kVKDestinationURL:
       return "HyperlinkURLDestination";
     default:

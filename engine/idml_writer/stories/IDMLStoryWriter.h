@@ -112,6 +112,8 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // The start tag of an endnote story's EndnoteRange (start true), or its
   // end tag.
   void writeEndnoteRange(const VKObject *marker, bool start);
+  // The first destination whose DestinationUniqueKey is key; null for key 0
+  // or none.
   VKHyperlinkDestination *findHyperlinkDestinationByKey(int32_t key);
   // The LinkedStoryOption of a story's or the document's option flags;
   // nothing for null.

@@ -318,12 +318,16 @@ int32_t IDMLStoryWriter::writeHyperlinkTextDestination(VKStory *story, int32_t p
   for (int64_t index = 0; index < anchors->count(); ++index) {
     const VKHyperlinkAnchor *anchor = objectAt<VKHyperlinkAnchor>(anchors, index);
     if (anchor == nullptr || anchor->record.anchorPosition != position) continue;
-    const VKHyperlinkDestination *destination = findHyperlinkDestinationByKey(anchor->record.key);
+    // The anchor names its destination by the destination's unique key; its
+    // own key only numbers it among the story's markers.
+    const VKHyperlinkDestination *destination =
+        findHyperlinkDestinationByKey(anchor->record.destinationKey);
     if (destination == nullptr) return 0;
     const VKHyperlinkDestinationRec &record = destination->record;
     // The paragraph flag makes a paragraph destination; the destination's
     // type decides only how its name is escaped.
-    const char *element = record.value != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
+    const char *element =
+        record.values[0] != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
     indent(depth);
     beginElement(element);
     writeAttribute(

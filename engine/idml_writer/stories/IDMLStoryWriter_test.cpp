@@ -343,12 +343,14 @@ TEST(StoriesTest, HyperlinkSourcesAndDestinationsTakeTheirKindsElement) {
         Destination{1, 0, 9, 3, "Plain"}}) {
     auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
     destination->record.kind = made.kind;
-    destination->record.value = made.paragraph;
+    destination->record.values[0] = made.paragraph;
     destination->record.DestinationUniqueKey = made.key;
     destination->record.Name = VKRef<VKString>::adopt(new VKString(made.name));
     record->hyperlinkDestinations->addObject(destination.get());
     auto anchor = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
-    anchor->record.key = made.key;
+    // The anchor's own marker key is not the destination's.
+    anchor->record.key = 0x484C0000 + made.position;
+    anchor->record.destinationKey = made.key;
     anchor->record.anchorPosition = made.position;
     story->record.hyperlinkTextAnchors->addObject(anchor.get());
   }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Where a hyperlink or bookmark leads: a page, a URL or a page of another
-// document. Kept in the document's hyperlinkDestinations list.
+// Where a hyperlink or bookmark leads: a page, a URL, a page of another
+// document or a text anchor in a story. Kept in the document's
+// hyperlinkDestinations list.
 
 #include <cstdint>
 
@@ -25,10 +26,12 @@ struct VKHyperlinkDestinationRec {
   int32_t source = 0;  // the hyperlink's Source for made destinations
   int32_t Hidden = 0;
   int32_t DestinationUniqueKey = 0;  // for PDF bookmarks: the page index + 1
-  int32_t value = 0;
+  int32_t anchorKey = 0;             // a text destination's anchor id
   VKRef<VKString> Name;
   VKRef<VKString> DestinationURL;
-  int32_t values[2] = {};       // the second is the number a made destination gets
+  // The first is a text destination's paragraph flag (non-zero: a
+  // ParagraphDestination), the second the number a made destination gets.
+  int32_t values[2] = {};
   int32_t DestinationPage = 0;  // page id
   double ViewPercentage = 0;    // 1.0 = 100 %
   int32_t viewValue = 0;

@@ -21,14 +21,16 @@ IDMLElementReader::IDMLElementReader(VKDocument *document)
 
 VKDocumentDataRec *IDMLElementReader::documentData() const { return document_->dataRec; }
 
-int32_t IDMLElementReader::readElementItems(const char *elementName, const ItemHandler &handler) {
+int32_t IDMLElementReader::readElementItems(const char *elementName, const ItemHandler &handler,
+                                            const char *schemaName) {
   if (emptyElement()) {
     setEmptyElement(false);
     readToken(kTokenName);  // the ">" of "/>"
     return failureStatus();
   }
   if (!enterElement()) return -3;
-  const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName);
+  const VKIDMLSchemaEntry *entries =
+      designmap::schemaEntriesNamed(schemaName != nullptr ? schemaName : elementName);
   int32_t status = 0;
   bool content = false;
   while (status == 0) {

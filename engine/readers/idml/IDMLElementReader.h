@@ -56,8 +56,11 @@ class IDMLElementReader : public IDMLTokenReader {
   // that the element's schema list holds need their "=" (-3 otherwise);
   // others are read and dropped whatever follows. Children the handler does
   // not take are skipped whole. The element counts against the depth limit.
+  // schemaName names the list that holds the element's attributes where it
+  // is not the element's own (a Footnote's are the FootnoteOption list).
   using ItemHandler = std::function<int32_t(const std::string &name, bool isChild)>;
-  int32_t readElementItems(const char *elementName, const ItemHandler &handler);
+  int32_t readElementItems(const char *elementName, const ItemHandler &handler,
+                           const char *schemaName = nullptr);
   // The loop over a part's top level: the declaration, processing
   // instructions, comments and the root element's start tag are passed over;
   // each child of the root goes to child (which answers -1 when it does not

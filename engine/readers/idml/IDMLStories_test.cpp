@@ -630,6 +630,37 @@ TEST(IDMLStories, NotesFootnotesAndEndnotes) {
   EXPECT_EQ(story->record.textMarkers->count(), 5);
 }
 
+// A footnote's attributes are those of the footnote options: one of them
+// without its "=" ends the story with -3, keeping the footnote and its text;
+// an attribute those options do not hold is passed over.
+TEST(IDMLStories, AFootnoteOptionWithoutItsValueEndsTheStory) {
+  const std::string note =
+      "<ParagraphStyleRange><CharacterStyleRange><Content>n</Content></CharacterStyleRange>"
+      "</ParagraphStyleRange></Footnote><Content>b</Content>";
+  Reading broken;
+  EXPECT_EQ(broken.story(wrapStory(range("<Content>a</Content><Footnote StartAt>" + note))), -3);
+  VKStory *story = broken.storyWithID(1);
+  ASSERT_NE(story, nullptr);
+  auto *footnote = at<VKFootnote>(story->record.footnotes, 0);
+  ASSERT_NE(footnote, nullptr);
+  ASSERT_TRUE(footnote->record.story);
+  EXPECT_EQ(footnote->record.number, 1);
+
+  Reading passed;
+  ASSERT_EQ(passed.story(wrapStory(range("<Content>a</Content><Footnote Unlisted>" + note))), 0);
+  EXPECT_EQ(textOf(passed.storyWithID(1)), u"a\uef13b\rn\r");
+
+  // An endnote element never fails the story: a listed attribute without
+  // its "=" only ends the element.
+  Reading endnote;
+  EXPECT_EQ(
+      endnote.story(wrapStory(range(
+          "<Content>a</Content><EndnoteAnchor Self StoryOffset=\"3\" /><Content>b</Content>"))),
+      0);
+  ASSERT_NE(endnote.storyWithID(1), nullptr);
+  EXPECT_EQ(textOf(endnote.storyWithID(1)), u"a\uef13b\r");
+}
+
 // A table in a footnote's text moves into the story with the footnote's
 // text: its marker, its anchor and its cells' ranges follow the merged text.
 TEST(IDMLStories, AFootnotesTableMovesIntoTheStory) {

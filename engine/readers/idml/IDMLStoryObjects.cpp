@@ -460,15 +460,17 @@ int32_t IDMLStoriesReader::readFootnote(VKStory *story) {
   appendTextUnit(story, kVKFootnoteMarker);
   VKStory *sub = newStory(story->record.Self);
   fields.story = VKRef<VKStory>::adopt(sub);
-  const int32_t status =
-      in_.readElementItems("Footnote", [&](const std::string &name, bool isChild) -> int32_t {
+  const int32_t status = in_.readElementItems(
+      "Footnote",
+      [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild) {
           if (name == "ParagraphStyleRange") return readParagraphStyleRange(sub);
           if (name == "Properties") return in_.readPropertiesBlock("Footnote", nullptr);
           return IDMLElementReader::kItemNotHandled;
         }
         return 0;  // no Footnote attribute is kept
-      });
+      },
+      "FootnoteOption");
   fields.values[0] = 0;
   fields.values[1] = textLength(sub);
   closeSubStory(sub);
@@ -485,8 +487,10 @@ int32_t IDMLStoriesReader::readEndnoteElement(VKStory *story, const char *elemen
   endnotes->addObject(endnote.get());
   addInlineMarker(story, fields.key, IDMLStoriesReader::kInlineEndnote, fields.anchorPosition);
   appendTextUnit(story, kVKFootnoteMarker);
-  const int32_t status =
-      in_.readElementItems(elementName, [&](const std::string &name, bool isChild) -> int32_t {
+  // Both elements' attributes are checked against the Endnote list.
+  const int32_t status = in_.readElementItems(
+      elementName,
+      [&](const std::string &name, bool isChild) -> int32_t {
         if (isChild || !keepValues) return isChild ? IDMLElementReader::kItemNotHandled : 0;
         if (name == "EndnoteAnchor")
           fields.anchorPosition = in_.tokenAsObjectID(nullptr);
@@ -495,7 +499,8 @@ int32_t IDMLStoriesReader::readEndnoteElement(VKStory *story, const char *elemen
         else if (name == "StoryOffset")
           fields.anchorPosition = in_.tokenAsInt();
         return 0;
-      });
+      },
+      "Endnote");
   fields.readValue = 0;
   fields.textLength = textLength(story);
   // A missing "=" ends the element without failing the story.

@@ -222,6 +222,22 @@ EscherShape *MSPubPageReader::findShapeForObject(VKArray *shapes, int32_t chunkN
 
 // --- Pages
 
+void MSPubPageReader::attachTable(const PubPageObject *object, MSP_VKBox *box) {
+  if (object == nullptr || box == nullptr || object->table == nullptr) return;
+  box->setTable(object->table);
+  // The table's text is the story its object names by its text key: a
+  // text-box link for it finds the story when the text is read, as the
+  // text-box list's own entries do. A table without a text key names no
+  // story.
+  if (object->textKey == 0) return;
+  auto *link = new PubTextBox();
+  link->setStoryKey(object->textKey);
+  link->setComponent(box);
+  if (reader_.textBoxes_ == nullptr) reader_.textBoxes_ = new VKArray();
+  reader_.textBoxes_->addObject(link);
+  link->release();
+}
+
 PubPageObject *MSPubPageReader::readPageObject(int32_t chunkNumber, EscherShape **shape) {
   if (shape != nullptr) *shape = nullptr;
   if (chunkNumber <= 0 || reader_.chunkOffset(chunkNumber) <= 0 || reader_.stream() == nullptr)
@@ -337,21 +353,7 @@ void MSPubPageReader::readPage(int32_t index, int32_t kind) {
         } else {
           reader_.objectTable_->setObject(object->objectId, box);
         }
-        if (object->table != nullptr) {
-          box->setTable(object->table);
-          // The table's text is the story its object names by its text key:
-          // a text-box link for it finds the story when the text is read, as
-          // the text-box list's own entries do. A table without a text key
-          // names no story.
-          if (object->textKey != 0) {
-            auto *link = new PubTextBox();
-            link->setStoryKey(object->textKey);
-            link->setComponent(box);
-            if (reader_.textBoxes_ == nullptr) reader_.textBoxes_ = new VKArray();
-            reader_.textBoxes_->addObject(link);
-            link->release();
-          }
-        }
+        attachTable(object, box);
         box->release();
       }
     }

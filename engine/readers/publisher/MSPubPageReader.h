@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class EscherShape;
+class MSP_VKBox;
 class VKArray;
 class PubPageObject;
 struct VKPoint;
@@ -28,6 +29,9 @@ class MSPubPageReader {
   // The page object of a chunk (count 1) and its drawing shape (lent);
   // null for a chunk without an offset. The stream position is kept.
   PubPageObject *readPageObject(int32_t chunkNumber, EscherShape **shape);
+  // Gives the box the object's table, when it has one, and links the box to
+  // the story the object's text key names, which holds the table's text.
+  void attachTable(const PubPageObject *object, MSP_VKBox *box);
   // The shape of the list or of a group below it placed on the chunk.
   EscherShape *findShapeForObject(VKArray *shapes, int32_t chunkNumber, int32_t *position);
   void readMarginGuides(int32_t chunkNumber);

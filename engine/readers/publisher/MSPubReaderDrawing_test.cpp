@@ -27,6 +27,7 @@
 #include "engine/readers/publisher/PubImageLoader.h"
 #include "engine/readers/publisher/PubPageObject.h"
 #include "engine/readers/publisher/PubRecord.h"
+#include "engine/readers/publisher/PubTextBox.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/EscherRecords.h"
@@ -385,6 +386,37 @@ TEST(PublisherPageContent, PageObjectsReadWrapAndTableGrid) {
   EXPECT_EQ(huge->table, nullptr);
   huge->release();
   hugeStream->release();
+}
+
+TEST(PublisherTables, ATableBoxIsLinkedToTheStoryItsObjectNames) {
+  // The same for a table on the page and for a group member with a table.
+  Reader reader;
+  auto *object = new PubPageObject(nullptr, 7);
+  object->table = new MSP_VKTable(1, 2);
+  object->textKey = 0x51;
+  auto *box = new MSP_VKBox(nullptr, 0);
+  reader->pageReader().attachTable(object, box);
+  EXPECT_EQ(box->table(), object->table);
+  ASSERT_NE(reader->textBoxes(), nullptr);
+  ASSERT_EQ(reader->textBoxes()->count(), 1);
+  auto *link = dynamic_cast<PubTextBox *>(reader->textBoxes()->objectAtIndex(0));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->storyKey(), 0x51);
+  EXPECT_EQ(link->component(), box);
+
+  // Without a text key the table names no story; without a table nothing
+  // is given.
+  object->textKey = 0;
+  auto *keyless = new MSP_VKBox(nullptr, 0);
+  reader->pageReader().attachTable(object, keyless);
+  EXPECT_EQ(keyless->table(), object->table);
+  auto *plain = new PubPageObject(nullptr, 8);
+  auto *empty = new MSP_VKBox(nullptr, 0);
+  reader->pageReader().attachTable(plain, empty);
+  EXPECT_EQ(empty->table(), nullptr);
+  EXPECT_EQ(reader->textBoxes()->count(), 1);
+  for (VKObject *release : std::initializer_list<VKObject *>{box, keyless, empty, object, plain})
+    release->release();
 }
 
 TEST(PublisherTables, BorderLinesSpansAndSharedBorders) {

@@ -413,6 +413,8 @@ MSP_VKBox *MSPubShapeReader::readShape(PubPageObject *object, EscherShape *shape
         if (reader_.delegate_ != nullptr) reader_.delegate_->addImage(fillPicture, -1);
       }
     }
+    // Only a shadow that is shown makes its colour: a colour made for a
+    // shadow that stays off would stand in the document's swatches unused.
     if ((props.value(kShadowFlags, 0) & kShadowShownBit) != 0) {
       box->setInt(kShadowTypeSetting, props.value(kShadowType, 1));
       MSP_VKColor *shadow =
@@ -483,7 +485,9 @@ MSP_VKBox *MSPubShapeReader::readShape(PubPageObject *object, EscherShape *shape
         if (member != nullptr) {
           box->addChild(member);
           reader_.shapeList_->addObject(member);
-          if (own != nullptr && own->table != nullptr) member->setTable(own->table);
+          // A member with a table of its own is linked to its text as a
+          // table on the page is.
+          if (own != nullptr) reader_.pageReader().attachTable(own, member);
           member->release();
         }
         VKReleaseAndNull(&own);

@@ -281,7 +281,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
           d.ownID = bookmark->record.destinationID;
           d.Hidden = 1;
           d.DestinationUniqueKey = marker.value;
-          d.value = marker.value;
+          d.anchorKey = marker.value;
           if (bookmark->record.Name)
             d.Name = VKRef<VKString>::adopt(bookmark->record.Name.get()->copy());
           d.ViewPercentage = 1;
@@ -293,7 +293,9 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
         VKArray *anchors = madeList(&story->record.hyperlinkTextAnchors);
         auto anchor = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
         VKHyperlinkAnchorRec &a = anchor.get()->record;
-        a.value = marker.value;
+        // The marker's value names the destination: a bookmark's made
+        // here, or that of the hyperlink whose target the anchor is.
+        a.destinationKey = marker.value;
         a.key = kHyperlinkAnchorKeyTag + static_cast<int32_t>(anchors->count() + 1);
         a.anchorPosition = marker.position;
         a.Self = marker.position;

@@ -1,5 +1,5 @@
-// Hyperlink ranges and index marks of stories made in the test: a tag run
-// and its two-unit data run per object, converted with convertStory.
+// Hyperlink ranges, bookmarks and index marks of stories made in the test: a
+// tag run and its data run per object, converted with convertStory.
 
 #include <gtest/gtest.h>
 
@@ -10,108 +10,29 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/navigation/VKAddHyperlink.h"
+#include "engine/model/navigation/VKBookmark.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/navigation/VKIndex.h"
+#include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
+#include "engine/readers/quark/testing/QuarkInsertDocument.h"
 
 namespace {
 
-using vkReader::QuarkCharacterExtras;
-using vkReader::QuarkPageItem;
-
+using quarktest::InsertDocument;
 using quarktest::tag;
-
-// Formats: 0 plain, then a tag format per object kind, then the data format.
-struct InsertDocument {
-  VKRef<vkReader::QuarkDocument> document;
-  vkReader::QuarkDocument *doc;
-  std::vector<int32_t> tags;
-
-  explicit InsertDocument(const std::vector<int32_t> &objectTags)
-      : document(VKRef<vkReader::QuarkDocument>::adopt(
-            vkReader::QuarkDocument::create(nullptr, nullptr))),
-        doc(document.get()),
-        tags(objectTags) {
-    VKInitDefaultTextAttribs(doc->dataRec);
-    doc->styleLists.characterFormats = VKRef<VKArray>::adopt(new VKArray());
-    doc->styleLists.paragraphFormats = VKRef<VKArray>::adopt(new VKArray());
-    addCharacterFormat(0);
-    for (int32_t kind : tags) addCharacterFormat(kind);
-    addCharacterFormat(128);
-    auto paragraph = VKRef<VKParaAttribsRun>::adopt(new VKParaAttribsRun());
-    doc->styleLists.paragraphFormats.get()->addObject(paragraph.get());
-    doc->styleLists.paragraphFormatExtras.emplace_back();
-  }
-  ~InsertDocument() { document->releaseDocumentData(); }
-
-  void addCharacterFormat(int32_t kind) {
-    auto format = VKRef<VKCharAttribsRun>::adopt(new VKCharAttribsRun());
-    format.get()->record.attributes.pointSize = 12;
-    doc->styleLists.characterFormats.get()->addObject(format.get());
-    QuarkCharacterExtras extras;
-    extras.specialKind = kind;
-    doc->styleLists.characterFormatExtras.push_back(extras);
-  }
-  int32_t formatOf(int32_t kind) const {
-    for (size_t k = 0; k < tags.size(); ++k) {
-      if (tags[k] == kind) return static_cast<int32_t>(k + 1);
-    }
-    return 0;
-  }
-
-  // Pieces of plain text and objects {tag, value}: an object is a tag unit
-  // and two data units holding the value high byte first.
-  struct Piece {
-    std::u16string text;
-    int32_t kind = 0;
-    int32_t value = 0;
-  };
-  VKStory *convert(const std::vector<Piece> &pieces) {
-    std::u16string units;
-    std::vector<int32_t> runs;
-    for (const Piece &piece : pieces) {
-      if (piece.kind == 0) {
-        units += piece.text;
-        runs.insert(runs.end(), {0, static_cast<int32_t>(piece.text.size())});
-      } else {
-        units.push_back(u'*');
-        units.push_back(static_cast<char16_t>(piece.value >> 8));
-        units.push_back(static_cast<char16_t>(piece.value & 0xFF));
-        runs.insert(runs.end(),
-                    {formatOf(piece.kind), 1, static_cast<int32_t>(tags.size() + 1), 2});
-      }
-    }
-    units.push_back(u'\r');
-    auto item = VKRef<QuarkPageItem>::adopt(new QuarkPageItem(doc->dataRec));
-    VKInitPageItemRecord(doc->dataRec, &item.get()->record);
-    item.get()->record.Self = VKNextObjectID(doc->dataRec);
-    item.get()->record.itemKind = 3;
-    item.get()->quark.linkId = item.get()->record.Self;
-    item.get()->quark.textData = VKRef<VKData>::adopt(
-        new VKData(units.data(), static_cast<int64_t>(units.size() * sizeof(char16_t))));
-    item.get()->quark.charRunTable =
-        VKRef<VKData>::adopt(new VKData(runs.data(), static_cast<int64_t>(runs.size() * 4)));
-    std::vector<int32_t> paragraph = {0, static_cast<int32_t>(units.size()), 0};
-    item.get()->quark.paraRunTable = VKRef<VKData>::adopt(new VKData(paragraph.data(), 12));
-    if (doc->storyConverter.convertStory(item.get()) != 0) return nullptr;
-    const VKStoryRec *rec = item.get()->record.storyLink->story;
-    return rec != nullptr ? dynamic_cast<VKStory *>(doc->dataRec->stories->objectForKey(rec->Self))
-                          : nullptr;
-  }
-  const std::vector<vkReader::QuarkStoryMarker> &markers(const VKStory *story) {
-    return doc->storyStates[story->record.Self].markers;
-  }
-};
 
 constexpr int32_t kBegin = tag('H', 'Y', 'P', 'B');
 constexpr int32_t kEnd = tag('H', 'Y', 'P', '"');
@@ -165,6 +86,78 @@ TEST(QuarkStoryInserts, HyperlinkRangesAndTheirCopies) {
   ASSERT_NE(open, nullptr);
   EXPECT_FALSE(open->record.hyperlinkSourceRanges);
   EXPECT_EQ(rec->hyperlinkSources->count(), 2);
+}
+
+// A bookmark as the navigation reader files it: under its marker value, with
+// ids of its own and for its destination.
+VKBookmark *addBookmark(VKDocumentDataRec *rec, int32_t value, const char *name) {
+  if (rec->bookmarks == nullptr) rec->bookmarks = new VKBinaryDict();
+  auto bookmark = VKRef<VKBookmark>::adopt(new VKBookmark());
+  bookmark.get()->record.Self = VKNextObjectID(rec);
+  bookmark.get()->record.destinationID = VKNextObjectID(rec);
+  bookmark.get()->record.Name = VKRef<VKString>::adopt(new VKString(name));
+  bookmark.get()->record.topLevel = 1;
+  rec->bookmarks->setObjectForKey(bookmark.get(), value, 0, 0);
+  return bookmark.get();
+}
+
+VKHyperlinkAnchor *anchorAt(const VKStory *story, int64_t index) {
+  return dynamic_cast<VKHyperlinkAnchor *>(
+      story->record.hyperlinkTextAnchors->objectAtIndex(index));
+}
+
+TEST(QuarkStoryInserts, BookmarksAndAnchorsNameTheirDestinations) {
+  constexpr int32_t kBookmark = tag('Q', 'M', 'B', '\x02');
+  constexpr int32_t kAnchor = tag('H', 'Y', 'P', 'c');
+  InsertDocument document({kBookmark, kAnchor});
+  VKDocumentDataRec *rec = document.doc->dataRec;
+  const VKBookmark *bookmark = addBookmark(rec, 0x0203, "Chapter 1");
+  // A hyperlink to the anchor, made as the hyperlink data makes it.
+  VKUniStr1024 name, text;
+  VKUniStrSetCString(&name, "Hyperlink01");
+  VKUniStrSetCString(&text, ".1");
+  VKAddHyperlink(rec, 0, 0x40, 0, 0x0305, &name, &text, 0, 0);
+
+  // "ab" [bookmark] "cd" [anchor] "ef" [bookmark the navigation data lacks]
+  VKStory *story = document.convert({{u"ab"},
+                                     {u"", kBookmark, 0x0203, 4},
+                                     {u"cd"},
+                                     {u"", kAnchor, 0x0305},
+                                     {u"ef"},
+                                     {u"", kBookmark, 0x0999, 4}});
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.hyperlinkTextAnchors);
+  ASSERT_EQ(story->record.hyperlinkTextAnchors->count(), 2);
+  const auto &markers = document.markers(story);
+  EXPECT_EQ(markers[0].kind, 6);
+  EXPECT_EQ(markers[1].kind, 6);
+  EXPECT_EQ(markers[2].kind, 0);
+
+  // The bookmark's destination is a text destination that its bookmark
+  // names by id and its anchor by unique key; the anchor's own key counts
+  // the story's anchors.
+  ASSERT_EQ(rec->hyperlinkDestinations->count(), 2);
+  const auto *made =
+      dynamic_cast<VKHyperlinkDestination *>(rec->hyperlinkDestinations->objectAtIndex(1));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->record.kind, 1);
+  EXPECT_EQ(made->record.ownID, bookmark->record.destinationID);
+  EXPECT_EQ(made->record.DestinationUniqueKey, 0x0203);
+  EXPECT_EQ(made->record.values[0], 0);  // not a paragraph destination
+  EXPECT_STREQ(made->record.Name->cString(), "Chapter 1");
+  const VKHyperlinkAnchor *marked = anchorAt(story, 0);
+  EXPECT_EQ(marked->record.destinationKey, made->record.DestinationUniqueKey);
+  EXPECT_EQ(marked->record.key, 0x484C0001);
+  EXPECT_EQ(marked->record.anchorPosition, 3);
+  EXPECT_EQ(reinterpret_cast<const char16_t *>(story->record.text->bytes())[3], 0xEF1D);
+
+  // The anchor names the destination its hyperlink was made with.
+  const auto *linked =
+      dynamic_cast<VKHyperlinkDestination *>(rec->hyperlinkDestinations->objectAtIndex(0));
+  const VKHyperlinkAnchor *target = anchorAt(story, 1);
+  EXPECT_EQ(target->record.destinationKey, linked->record.DestinationUniqueKey);
+  EXPECT_EQ(target->record.key, 0x484C0002);
+  EXPECT_EQ(target->record.anchorPosition, 10);
 }
 
 TEST(QuarkStoryInserts, IndexMarksAtAPositionOrOverARange) {
