@@ -199,6 +199,16 @@ void LayoutManager::layout() {
   size_t cellFirstLine = 0;
   CanvasRect cellRect;
   std::map<int32_t, double> columnWidths;
+  // Cells that span rows below their own: each ends with its last row,
+  // which grows to hold what the cell needs; until then its own row does
+  // not stand as high as the cell.
+  struct SpanningCell {
+    size_t frame;
+    int64_t lastRow;
+    double bottom;
+  };
+  std::vector<SpanningCell> spanning;
+  auto spansRows = [](const TextBlock &cell) { return cell.table && cell.rowSpan > 1; };
   auto closeCell = [&]() {
     if (!openCell) return;
     const TextBlock cell = finiteBlock(*openCell);
@@ -213,7 +223,13 @@ void LayoutManager::layout() {
                             {cellFirstGlyph, glyphs_.size() - cellFirstGlyph},
                             {cellFirstLine, lines_.size() - cellFirstLine},
                             y});
-    rowBottom = std::max(rowBottom, bottom);
+    if (spansRows(cell)) {
+      spanning.push_back({blockFrames_.size() - 1,
+                          static_cast<int64_t>(cell.startingRow) + cell.rowSpan - 1, bottom});
+      y = std::min(y, rowBottom);
+    } else {
+      rowBottom = std::max(rowBottom, bottom);
+    }
     openCell = nullptr;
   };
   auto alignCellContent = [&](const BlockFrame &frame) {
@@ -242,24 +258,57 @@ void LayoutManager::layout() {
         laid_[index].y += shift;
     }
   };
+  // The spanning cells whose last row is before row end at bottom (in the
+  // container they were laid out in; elsewhere they keep their own height).
+  auto endSpans = [&](int64_t row, double bottom) {
+    const size_t here = std::min(containerIndex, containers_.size() - 1);
+    std::erase_if(spanning, [&](const SpanningCell &span) {
+      if (span.lastRow >= row) return false;
+      BlockFrame &frame = blockFrames_[span.frame];
+      if (frame.container == here) {
+        frame.rect.height = std::max(frame.rect.height, bottom - frame.rect.y);
+        alignCellContent(frame);
+      }
+      return true;
+    });
+  };
+  // Where the spanning cells whose last row is before row need the rows to
+  // end, at least bottom.
+  auto spansBottom = [&](int64_t row, double bottom) {
+    const size_t here = std::min(containerIndex, containers_.size() - 1);
+    for (const SpanningCell &span : spanning)
+      if (span.lastRow < row && blockFrames_[span.frame].container == here)
+        bottom = std::max(bottom, span.bottom);
+    return bottom;
+  };
   auto closeRow = [&]() {
     closeCell();
     if (openRow < 0) return;
     // Every cell of the row is as tall as the row; a cell whose content is
     // set in its middle or at its bottom moves its lines down into the room
-    // left below them.
+    // left below them. The row holds the cells from above that end in it.
+    rowBottom = spansBottom(int64_t{openRow} + 1, rowBottom);
     for (size_t index = rowFirstFrame; index < blockFrames_.size(); ++index) {
       BlockFrame &frame = blockFrames_[index];
+      if (frame.block && spansRows(*frame.block)) continue;
       if (frame.container == std::min(containerIndex, containers_.size() - 1)) {
         frame.rect.height = std::max(frame.rect.height, rowBottom - frame.rect.y);
         alignCellContent(frame);
       }
     }
+    endSpans(int64_t{openRow} + 1, rowBottom);
     y = std::max(y, rowBottom);
     openRow = -1;
   };
+  // Rows that no cell starts in (every cell of them is spanned from above)
+  // end where the cells spanning them need.
+  auto closeSpannedRows = [&](int64_t nextRow) {
+    y = spansBottom(nextRow, y);
+    endSpans(nextRow, y);
+  };
   auto closeTable = [&]() {
     closeRow();
+    closeSpannedRows(std::numeric_limits<int64_t>::max());
     if (tableOpen && openTable) {
       // The table's border goes around its cells, in each container.
       for (size_t index = tableFirstFrame; index < blockFrames_.size(); ++index) {
@@ -323,6 +372,7 @@ void LayoutManager::layout() {
       }
       if (block->startingRow != openRow || (!block->table && block != openCell)) {
         closeRow();
+        closeSpannedRows(block->startingRow);
         openRow = block->startingRow;
         rowTop = rowBottom = y;
         rowFirstFrame = blockFrames_.size();

@@ -831,6 +831,68 @@ TEST(LayoutManager, TableCellsSitSideBySide) {
   EXPECT_TRUE(tableBorder[2] > 200 && tableBorder[0] < 50) << "the table's left border";
 }
 
+// A cell spanning rows stands as tall as they are together and leaves its
+// first row as high as that row's own cells; when it needs more than its
+// rows, its last row grows. Rows whose cells are all spanned from above end
+// where the spanning cells do.
+TEST(LayoutManager, CellsSpanningRowsStandAsTallAsTheirRows) {
+  std::shared_ptr<const Font> font = dejaVu(10);
+  ASSERT_TRUE(font);
+  struct Cell {
+    int32_t row, column, rowSpan;
+    double height;  // content height
+    double y, frameHeight;
+  };
+  const std::vector<std::vector<Cell>> tables = {
+      // The first column's cell spans rows 0 and 1.
+      {{0, 0, 2, 50, 0, 50},
+       {0, 1, 1, 20, 0, 20},
+       {1, 1, 1, 30, 20, 30},
+       {2, 0, 1, 15, 50, 15},
+       {2, 1, 1, 15, 50, 15}},
+      // It needs 80: row 1 grows to hold it.
+      {{0, 0, 2, 80, 0, 80}, {0, 1, 1, 20, 0, 20}, {1, 1, 1, 30, 20, 60}, {2, 1, 1, 15, 80, 15}},
+      // Both cells of row 0 span row 1, which no cell starts in.
+      {{0, 0, 2, 40, 0, 40}, {0, 1, 2, 30, 0, 40}, {2, 0, 1, 15, 40, 15}},
+  };
+  for (size_t which = 0; which < tables.size(); ++which) {
+    SCOPED_TRACE(which);
+    auto table = std::make_shared<TextTable>();
+    table->numberOfColumns = 2;
+    auto manager = std::make_unique<LayoutManager>();
+    std::vector<std::shared_ptr<const TextBlock>> blocks;
+    for (const Cell &cell : tables[which]) {
+      auto block = std::make_shared<TextBlock>();
+      block->table = table;
+      block->startingRow = cell.row;
+      block->startingColumn = cell.column;
+      block->rowSpan = cell.rowSpan;
+      block->contentWidth = 100;
+      block->contentHeight = cell.height;
+      blocks.push_back(block);
+      auto style = std::make_shared<ParagraphStyle>();
+      style->textBlocks = {block};
+      manager->textStorage().append(
+          AttributedString(u"x\n", {{std::string(NSFontAttributeName), font},
+                                    {std::string(NSParagraphStyleAttributeName),
+                                     std::shared_ptr<const ParagraphStyle>(style)}}));
+    }
+    manager->textStorage().append(
+        AttributedString(u"After", {{std::string(NSFontAttributeName), font}}));
+    manager->addTextContainer(std::make_unique<TextContainer>(300, 400));
+    double bottom = 0;
+    for (size_t index = 0; index < blocks.size(); ++index) {
+      const Cell &cell = tables[which][index];
+      const CanvasRect frame = manager->frameOfTextBlock(blocks[index].get());
+      EXPECT_NEAR(frame.x, 100 * cell.column, 1e-9) << index;
+      EXPECT_NEAR(frame.y, cell.y, 1e-9) << index;
+      EXPECT_NEAR(frame.height, cell.frameHeight, 1e-9) << index;
+      bottom = std::max(bottom, frame.y + frame.height);
+    }
+    EXPECT_NEAR(manager->lineFragments().back().rect.y, bottom, 1e-9) << "the text after it";
+  }
+}
+
 TEST(LayoutManager, CellContentSitsAtTheTopMiddleOrBottomOfATallCell) {
   std::shared_ptr<const Font> font = dejaVu(10);
   ASSERT_TRUE(font);

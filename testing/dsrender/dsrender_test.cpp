@@ -339,12 +339,20 @@ TEST(DSRender, QuarkXPressProjectsDrawTheirFirstPage) {
 // cell texts in the story after its own text; the page shows each once, in
 // its cell, and the paragraph's text before and after the table on lines of
 // its own, in order.
-TEST(DSRender, IDMLTableCellsShowOnceInTheirCells) {
+// An IDML cell's text: one paragraph of one run.
+std::string idmlCell(const std::string &name, const std::string &text, int rowSpan = 1,
+                     int columnSpan = 1) {
+  return "<Cell Name=\"" + name + "\" RowSpan=\"" + std::to_string(rowSpan) + "\" ColumnSpan=\"" +
+         std::to_string(columnSpan) + "\"><ParagraphStyleRange><CharacterStyleRange><Content>" +
+         text + "</Content></CharacterStyleRange></ParagraphStyleRange></Cell>";
+}
+
+// Writes to path the corpus's plain IDML package with its one story's text
+// replaced by content (a table among other things); false when the story's
+// text is not where it was.
+bool writeIDMLStory(const std::filesystem::path &sample, const std::string &content,
+                    const std::string &path) {
   using ardix::testing::toolOutput;
-  const std::filesystem::path sample = ardix::testing::corpusFile("idml/idmllib-plain.idml");
-  ARDIX_REQUIRE_SHARED(sample);
-  if (toolOutput("command -v unzip").empty() || toolOutput("command -v pdftotext").empty())
-    GTEST_SKIP() << "unzip or pdftotext is not installed";
   std::vector<ardix::testing::ZipTestEntry> entries;
   std::istringstream names(toolOutput("unzip -Z1 '" + sample.string() + "'"));
   bool placed = false;
@@ -352,32 +360,37 @@ TEST(DSRender, IDMLTableCellsShowOnceInTheirCells) {
     if (name.empty() || name.back() == '/') continue;
     std::string data = toolOutput("unzip -p '" + sample.string() + "' '" + name + "'");
     if (name == "Stories/Story_ue1.xml") {
-      std::string cells;
-      const char *texts[] = {"Alpha", "Bravo", "Charlie", "Delta"};
-      for (int index = 0; index < 4; ++index) {
-        cells += "<Cell Name=\"" + std::to_string(index % 2) + ":" + std::to_string(index / 2) +
-                 "\" RowSpan=\"1\" ColumnSpan=\"1\"><ParagraphStyleRange><CharacterStyleRange>"
-                 "<Content>" +
-                 texts[index] + "</Content></CharacterStyleRange></ParagraphStyleRange></Cell>";
-      }
-      const std::string table =
-          "<Content>Before the table </Content><Table Self=\"ue1i2\" BodyRowCount=\"2\" "
-          "ColumnCount=\"2\"><Row Name=\"0\" SingleRowHeight=\"20\"/><Row Name=\"1\" "
-          "SingleRowHeight=\"20\"/><Column Name=\"0\" SingleColumnWidth=\"80\"/><Column "
-          "Name=\"1\" SingleColumnWidth=\"80\"/>" +
-          cells + "</Table><Content> after it.</Content>";
       const size_t at = data.find("<Content>Text</Content>");
-      ASSERT_NE(at, std::string::npos);
-      data.replace(at, std::string("<Content>Text</Content>").size(), table);
+      if (at == std::string::npos) return false;
+      data.replace(at, std::string("<Content>Text</Content>").size(), content);
       placed = true;
     }
     entries.emplace_back(name, data, name != "mimetype");
   }
-  ASSERT_TRUE(placed);
+  if (placed) ardix::testing::WriteZip(path, entries);
+  return placed;
+}
+
+TEST(DSRender, IDMLTableCellsShowOnceInTheirCells) {
+  using ardix::testing::toolOutput;
+  const std::filesystem::path sample = ardix::testing::corpusFile("idml/idmllib-plain.idml");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (toolOutput("command -v unzip").empty() || toolOutput("command -v pdftotext").empty())
+    GTEST_SKIP() << "unzip or pdftotext is not installed";
+  std::string cells;
+  const char *texts[] = {"Alpha", "Bravo", "Charlie", "Delta"};
+  for (int index = 0; index < 4; ++index)
+    cells += idmlCell(std::to_string(index % 2) + ":" + std::to_string(index / 2), texts[index]);
+  const std::string table =
+      "<Content>Before the table </Content><Table Self=\"ue1i2\" BodyRowCount=\"2\" "
+      "ColumnCount=\"2\"><Row Name=\"0\" SingleRowHeight=\"20\"/><Row Name=\"1\" "
+      "SingleRowHeight=\"20\"/><Column Name=\"0\" SingleColumnWidth=\"80\"/><Column "
+      "Name=\"1\" SingleColumnWidth=\"80\"/>" +
+      cells + "</Table><Content> after it.</Content>";
   const ardix::testing::TemporaryDirectory folder;
   const std::string source = (folder.path() / "table.idml").string();
   const std::string drawn = (folder.path() / "page.pdf").string();
-  ardix::testing::WriteZip(source, entries);
+  ASSERT_TRUE(writeIDMLStory(sample, table, source));
   ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' -o '" + drawn +
                          "' >/dev/null 2>&1")
                             .c_str()),
@@ -410,6 +423,92 @@ TEST(DSRender, IDMLTableCellsShowOnceInTheirCells) {
   EXPECT_LT(before, alpha) << all;
   EXPECT_LT(alpha, charlie) << all;
   EXPECT_LT(charlie, after) << all;
+}
+
+// An IDML table draws at the column widths and row heights its file
+// states: 80, 40 and 60 points wide, 20, 40 and 30 high; a cell spanning two
+// columns covers both, one spanning two rows covers both.
+TEST(DSRender, IDMLTablesDrawAtTheirColumnWidthsAndRowHeights) {
+  using ardix::testing::readPNG;
+  using ardix::testing::toolOutput;
+  const std::filesystem::path sample = ardix::testing::corpusFile("idml/idmllib-plain.idml");
+  ARDIX_REQUIRE_SHARED(sample);
+  if (toolOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  const std::string table =
+      "<Table Self=\"ue1i2\" BodyRowCount=\"3\" ColumnCount=\"3\"><Row Name=\"0\" "
+      "SingleRowHeight=\"20\"/><Row Name=\"1\" SingleRowHeight=\"40\"/><Row Name=\"2\" "
+      "SingleRowHeight=\"30\"/><Column Name=\"0\" SingleColumnWidth=\"80\"/><Column "
+      "Name=\"1\" SingleColumnWidth=\"40\"/><Column Name=\"2\" SingleColumnWidth=\"60\"/>" +
+      idmlCell("0:0", "A", 1, 2) + idmlCell("2:0", "B", 2, 1) + idmlCell("0:1", "C") +
+      idmlCell("1:1", "D") + idmlCell("0:2", "F") + idmlCell("1:2", "G") + idmlCell("2:2", "H") +
+      "</Table>";
+  const ardix::testing::TemporaryDirectory folder;
+  const std::string source = (folder.path() / "table.idml").string();
+  const std::string png = (folder.path() / "page.png").string();
+  ASSERT_TRUE(writeIDMLStory(sample, table, source));
+  const double scale = 2;  // pixels per point
+  ASSERT_EQ(std::system((std::string(DSRENDER_PATH) + " '" + source + "' --dpi 144 -o '" + png +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  BitmapImage image;
+  ASSERT_TRUE(readPNG(png, &image));
+  auto dark = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
+    const uint8_t *pixel = image.row(y) + 4 * x;
+    return pixel[3] > 128 && pixel[0] < 128;
+  };
+  // The table's box: the page holds nothing else inside its edge's line.
+  const int edge = 8;
+  int left = image.width, top = image.height, right = -1, bottom = -1;
+  for (int y = edge; y < image.height - edge; ++y) {
+    for (int x = edge; x < image.width - edge; ++x) {
+      if (!dark(x, y)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  ASSERT_GE(right, 0) << "nothing drawn";
+  EXPECT_NEAR((right - left) / scale, 180, 1);
+  EXPECT_NEAR((bottom - top) / scale, 90, 1);
+  // The middles of the lines a scan crosses, in points from the table's
+  // corner, the table's own edges left out.
+  auto lines = [&](bool across, double at) {
+    std::vector<double> out;
+    const int fixed = static_cast<int>((across ? top : left) + at * scale);
+    const int from = (across ? left : top) + 3, to = (across ? right : bottom) - 3;
+    for (int run = -1, place = from; place <= to; ++place) {
+      const bool on = place < to && (across ? dark(place, fixed) : dark(fixed, place));
+      if (on && run < 0) run = place;
+      if (!on && run >= 0) {
+        out.push_back(((run + place) / 2.0 - (across ? left : top)) / scale);
+        run = -1;
+      }
+    }
+    return out;
+  };
+  auto near = [](const std::vector<double> &found, const std::vector<double> &expected) {
+    if (found.size() != expected.size()) return false;
+    for (size_t index = 0; index < found.size(); ++index)
+      if (std::abs(found[index] - expected[index]) > 1) return false;
+    return true;
+  };
+  struct Scan {
+    bool across;  // along a row, else down a column
+    double at;
+    std::vector<double> expected;
+  };
+  for (const Scan &scan :
+       {Scan{true, 17, {120}}, Scan{true, 55, {80, 120}}, Scan{true, 86, {80, 120}},
+        Scan{false, 60, {20, 60}}, Scan{false, 150, {60}}}) {
+    const std::vector<double> found = lines(scan.across, scan.at);
+    std::string shown;
+    for (double value : found) shown += std::to_string(value) + " ";
+    EXPECT_TRUE(near(found, scan.expected))
+        << (scan.across ? "across at " : "down at ") << scan.at << ": " << shown;
+  }
 }
 
 TEST(DSRender, RejectsBadArguments) {

@@ -31,6 +31,9 @@ namespace {
 constexpr int32_t kNoStrokeType = 66 * 1000 + 572;
 // Below this height a cell's top inset is held to one point.
 constexpr double kShortCellHeight = 17.0;
+// The least content width of a cell sized by its columns: the layout shares
+// the container's width among cells of no content width.
+constexpr double kLeastContentWidth = 0.01;
 constexpr CanvasColor kClear{0, 0, 0, 0};
 
 bool drawn(const VKCellStroke &stroke) {
@@ -94,6 +97,44 @@ CanvasColor colorOr(vkReader::VKDocument *document, int32_t colorID, double tint
                     CanvasColor fallback) {
   if (colorID < 0) return fallback;
   return DVColorForSwatch(document, colorID, tint).value_or(fallback);
+}
+
+// The stated size of the grid lines a cell spans: the sum of the widths of
+// its columns and of the heights of its rows, 0 when the table states none
+// for one of them. IDML, and InDesign cells without a size entry, give a cell
+// no bounds of its own; their columns and rows give its place instead. The
+// sizes are outer ones, the cell's insets and edges inside them.
+double spannedSize(const VKData *records, int64_t elementSize, int64_t stated, int32_t first,
+                   int32_t span, double (*sizeOf)(const uint8_t *)) {
+  if (records == nullptr || records->bytes() == nullptr || records->elementSize() != elementSize)
+    return 0;
+  const int64_t count = std::min(records->count(), std::max<int64_t>(stated, 0));
+  const int64_t end = static_cast<int64_t>(first) + std::max(span, 1);
+  if (first < 0 || end > count) return 0;
+  const auto *bytes = static_cast<const uint8_t *>(records->bytes());
+  double total = 0;
+  for (int64_t index = first; index < end; ++index) {
+    const double size = sizeOf(bytes + index * elementSize);
+    if (!std::isfinite(size) || size <= 0) return 0;
+    total += size;
+  }
+  return std::isfinite(total) ? total : 0;
+}
+
+double spannedColumnsWidth(const VKTableRec &record, const VKTableCellRec &cell) {
+  return spannedSize(record.columns.get(), sizeof(VKTableColumnRec), record.ColumnCount,
+                     cell.column, cell.ColumnSpan, [](const uint8_t *bytes) {
+                       return reinterpret_cast<const VKTableColumnRec *>(bytes)->SingleColumnWidth;
+                     });
+}
+
+// A row without a height of its own stands at least its minimum height.
+double spannedRowsHeight(const VKTableRec &record, const VKTableCellRec &cell) {
+  return spannedSize(record.rows.get(), sizeof(VKTableRowRec), record.rowCount, cell.row,
+                     cell.RowSpan, [](const uint8_t *bytes) {
+                       const auto *row = reinterpret_cast<const VKTableRowRec *>(bytes);
+                       return row->SingleRowHeight > 0 ? row->SingleRowHeight : row->MinimumHeight;
+                     });
 }
 
 // The cell texts of a table: the display text that holds them and the
@@ -457,8 +498,19 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table,
     block->borderColor[edge] = colorOr(document, edges[edge].color, edges[edge].tint, kClear);
   }
 
-  // 10 and 11. Insets, padding and size.
-  const double height = finiteOr(cell.bounds.bottom - cell.bounds.top);
+  // 10 and 11. Insets, padding and size. A cell without bounds of its own
+  // takes its columns' width and its rows' height, which hold its insets and
+  // edges; the short-cell rule then reads the height inside them, as bounds
+  // would give it.
+  const double outerWidth =
+      finiteOr(cell.bounds.right - cell.bounds.left) > 0 ? 0 : spannedColumnsWidth(record, cell);
+  double height = finiteOr(cell.bounds.bottom - cell.bounds.top);
+  const double outerHeight = height > 0 ? 0 : spannedRowsHeight(record, cell);
+  if (outerHeight > 0) {
+    const auto halfEdge = [&](int edge) { return std::max(0.0, finiteOr(edges[edge].weight)) / 2; };
+    height = outerHeight - std::max(finiteOr(resolved.TopInset), halfEdge(TextBlock::minY)) -
+             std::max(finiteOr(resolved.BottomInset), halfEdge(TextBlock::maxY));
+  }
   double topInset = finiteOr(resolved.TopInset);
   if (height < kShortCellHeight && topInset > 1) topInset = 1;
   const double left = finiteOr(resolved.LeftInset) - 2 * block->border[TextBlock::minX];
@@ -469,11 +521,27 @@ void DVMakeCellBlock(vkReader::VKDocument *document, const VKTable &table,
   block->padding[TextBlock::maxX] = std::max(0.0, right);
   block->padding[TextBlock::maxY] = 0;
   block->contentWidth = std::max(0.0, finiteOr(cell.bounds.right - cell.bounds.left));
+  if (outerWidth > 0) {
+    // The content takes what the edges and padding leave of the columns'
+    // width; in a column narrower than its insets the padding gives way, so
+    // the cell still stands as wide as its columns.
+    const double room =
+        std::max(0.0, outerWidth - block->border[TextBlock::minX] - block->border[TextBlock::maxX]);
+    const double padding = block->padding[TextBlock::minX] + block->padding[TextBlock::maxX];
+    if (padding > 0 && padding > room - kLeastContentWidth) {
+      const double scale = std::max(0.0, room - kLeastContentWidth) / padding;
+      block->padding[TextBlock::minX] *= scale;
+      block->padding[TextBlock::maxX] *= scale;
+    }
+    block->contentWidth = std::max(kLeastContentWidth, room - block->padding[TextBlock::minX] -
+                                                           block->padding[TextBlock::maxX]);
+  }
   // The row stands as high as the cell: its edges and padding come on top
-  // of the content, once each.
-  block->contentHeight =
-      std::max(0.0, height - (block->border[TextBlock::minY] + block->border[TextBlock::maxY]) -
-                        block->padding[TextBlock::minY] - block->padding[TextBlock::maxY]);
+  // of the content, once each. A cell sized by its rows stands as high as
+  // they are.
+  const double down = block->border[TextBlock::minY] + block->border[TextBlock::maxY] +
+                      block->padding[TextBlock::minY] + block->padding[TextBlock::maxY];
+  block->contentHeight = std::max(0.0, (outerHeight > 0 ? outerHeight : height) - down);
 
   // The cell's vertical justification (0 top, 1 centre, 2 bottom, 3
   // justify) names the block's alignment of the same number; justified

@@ -17,7 +17,9 @@
 // text before it in its paragraph ends a line, and a paragraph return right
 // after it closes the last cell. A cell
 // has no height value apart from its bounds, so the short-cell rule reads
-// the bounds' height.
+// the bounds' height. A cell without bounds (IDML cells, InDesign cells
+// without a size entry) stands as wide as the columns it spans and as high
+// as its rows, as their records state.
 
 #include <cstdint>
 #include <optional>

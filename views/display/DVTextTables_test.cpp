@@ -231,6 +231,51 @@ TEST_F(TextTables, ShortCellsKeepATopInsetOfOnePoint) {
   EXPECT_EQ(first->padding[TextBlock::maxY], 0);
 }
 
+// IDML cells have no bounds of their own: a cell stands as wide as the
+// columns it spans and as high as its rows, its edges and insets inside;
+// a cell with bounds keeps them.
+TEST_F(TextTables, CellsWithoutBoundsTakeTheirColumnsAndRows) {
+  VKStory *story = addStory(u"\uEF16", frame_);
+  VKTable *table =
+      addTable(story, 0, 3, 3, {u"A", u"", u"B", u"C", u"D", u"", u"E", u"F", u"G"}, 1);
+  const double widths[] = {80, 40, 5};
+  const double heights[] = {20, 40, 30};
+  auto *columns = reinterpret_cast<VKTableColumnRec *>(table->record.columns->bytes());
+  auto *rows = reinterpret_cast<VKTableRowRec *>(table->record.rows->bytes());
+  for (int index = 0; index < 3; ++index) {
+    columns[index].SingleColumnWidth = widths[index];
+    rows[index].SingleRowHeight = heights[index];
+  }
+  rows[2].SingleRowHeight = 0;
+  rows[2].MinimumHeight = 30;
+  table->cellAt(0)->ColumnSpan = 2;
+  table->cellAt(1)->state |= kVKCellCoveredBySpan;
+  table->cellAt(2)->RowSpan = 2;
+  table->cellAt(5)->state |= kVKCellCoveredBySpan;
+  table->cellAt(8)->bounds = {0, 0, 10, 50};
+  auto text = rendered(story);
+  ASSERT_EQ(text->string(), u"A\nB\nC\nD\nE\nF\nG\n\r");
+  struct Case {
+    size_t index;
+    double width, height;
+  };
+  for (const Case &c : {Case{0, 120, 20}, Case{2, 5, 60}, Case{4, 80, 40}, Case{6, 40, 40},
+                        Case{8, 80, 30}, Case{10, 40, 30}}) {
+    auto block = blockAt(*text, c.index);
+    ASSERT_TRUE(block) << c.index;
+    const double across = block->padding[TextBlock::minX] + block->padding[TextBlock::maxX] +
+                          block->border[TextBlock::minX] + block->border[TextBlock::maxX];
+    const double down = block->padding[TextBlock::minY] + block->padding[TextBlock::maxY] +
+                        block->border[TextBlock::minY] + block->border[TextBlock::maxY];
+    EXPECT_GT(block->contentWidth, 0) << c.index;
+    EXPECT_NEAR(block->contentWidth + across, c.width, 1e-9) << c.index;
+    EXPECT_NEAR(block->contentHeight + down, c.height, 1e-9) << c.index;
+  }
+  EXPECT_EQ(blockAt(*text, 12)->contentWidth, 50) << "the cell's own bounds";
+  EXPECT_EQ(blockAt(*text, 0)->padding[TextBlock::minY], 0) << "a 20-point row is a short cell";
+  EXPECT_EQ(blockAt(*text, 4)->padding[TextBlock::minY], 1.5) << "a 40-point row keeps its inset";
+}
+
 TEST_F(TextTables, CellsCarryTheirVerticalJustification) {
   VKStory *story = addStory(u"\uEF16", frame_);
   VKTable *table = addTable(story, 0, 1, 4, {u"A", u"B", u"C", u"D"}, 0);

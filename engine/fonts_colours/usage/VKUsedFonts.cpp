@@ -121,7 +121,9 @@ void VKAddUsedFont(VKDocumentDataRec *document, VKPageItem *, int32_t familyId,
     VKUsedFonts *used = usedFontsOf(document, family, familyId);
     if (!used->styles) used->styles = VKRef<VKArray>::adopt(new VKArray());
     // A font matched through the shortened name is not found again by the
-    // full name; it is still listed once.
+    // full name; it is still listed once: the document's counts of used and
+    // missing fonts count the entries of this list, and a font appended at
+    // every such use would be counted once per text run that names it.
     if (used->styles->indexOfObject(style) < 0) used->styles->addObject(style);
     if (pointSize <= 0) return;
     VKFontUsage &styleUsage = style->record.usage;
