@@ -83,8 +83,9 @@ void DocumentZoomController::zoomToRect(bool animate, const VKCGRect &rect) {
   int32_t level = shownLevel();
   if (areaWidth > 0 && areaHeight > 0) {
     // Held within the zoom levels' range: a tiny page stops at the top, a
-    // huge one at the bottom. The box shows where the zoom ends, also while
-    // an animated one is under way.
+    // huge one at the bottom, since the box, the slider and the zoom steps
+    // know no level outside it. The box shows where the zoom ends, also
+    // while an animated one is under way.
     const double fitted =
         ui::clampedMagnification(std::min(areaWidth / rect.width, areaHeight / rect.height));
     const VKPoint centre{rect.x + rect.width / 2, rect.y + rect.height / 2};

@@ -111,6 +111,8 @@ int32_t DSConversionController::prepareNonIDMLConversion() {
   setFlag("suppressSubfolder", kVKExportSuppressSubfolder);
   setFlag("transparentBackground", kVKExportTransparentBackground);
   if (auto value = conversionOptions.number("exportImageResolution")) {
+    // A caller's negative or non-finite resolution sizes no bitmap: the
+    // exporter keeps its own starting value then.
     if (std::isfinite(*value) && *value >= 0) exporter->resolution = *value;
   }
   // The spreads' text is made again for each spread: its embedded fonts

@@ -14,7 +14,8 @@
 namespace {
 
 // The tag list is written for a structure beyond its root element, or for
-// the tag maps of the Mapping part, which name their tags.
+// the tag maps of the Mapping part, which name their tags: a tag that a
+// package names but Tags.xml lacks is a reference that resolves nowhere.
 constexpr int64_t kLeastStructureEntries = 2;
 
 bool hasEntries(const VKArray *list) { return list != nullptr && list->count() > 0; }
@@ -79,7 +80,8 @@ int32_t IDMLWriter::writeXMLTagElements() {
     int32_t firstStockID =
         documentData && documentData->uiColorBase > 0 ? documentData->uiColorBase : 24;
     writeXMLTag("Root", "Root", firstStockID);
-    // The tags that XML elements in story text name.
+    // The tags that XML elements in story text name, so that each of those
+    // elements' MarkupTag resolves.
     std::vector<std::string> names;
     const VKBinaryDict *stories = documentData ? documentData->stories : nullptr;
     for (int64_t index = 0; stories != nullptr && index < stories->count(); ++index)
