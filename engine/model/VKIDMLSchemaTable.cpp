@@ -73,15 +73,22 @@ const VKIDMLSchemaEntry *findInOrder(int32_t kind, const uint16_t *order, const 
 }  // namespace
 
 const VKIDMLSchemaEntry *VKIDMLSchemaEntryByKey(const VKIDMLSchemaEntry *list, int32_t key) {
-  if (list == nullptr) return nullptr;
-  if (const int32_t kind = kindOfList(list); kind != 0) {
-    return findInOrder(kind, VKIDMLSchemaKeyOrder, VKIDMLSchemaKeyOrderStarts,
+  return VKIDMLSchemaKeyLookup(list).find(key);
+}
+
+VKIDMLSchemaKeyLookup::VKIDMLSchemaKeyLookup(const VKIDMLSchemaEntry *list)
+    : list_(list), kind_(list != nullptr ? kindOfList(list) : 0) {}
+
+const VKIDMLSchemaEntry *VKIDMLSchemaKeyLookup::find(int32_t key) const {
+  if (list_ == nullptr) return nullptr;
+  if (kind_ != 0) {
+    return findInOrder(kind_, VKIDMLSchemaKeyOrder, VKIDMLSchemaKeyOrderStarts,
                        [key](const VKIDMLSchemaEntry &entry) {
                          return entry.key < key ? -1 : entry.key > key ? 1 : 0;
                        });
   }
   // A list that is not one of the table's: walk it.
-  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+  for (const VKIDMLSchemaEntry *entry = list_; entry->index != -1; ++entry) {
     if (entry->key == key) return entry;
   }
   return nullptr;

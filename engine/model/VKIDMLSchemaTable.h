@@ -144,6 +144,19 @@ int32_t VKIDMLSchemaKindCount(const VKIDMLSchemaTableRow *table);
 const VKIDMLSchemaEntry *VKIDMLSchemaElement(int32_t kind);
 // First entry whose key equals key; null when none (or for a null list).
 const VKIDMLSchemaEntry *VKIDMLSchemaEntryByKey(const VKIDMLSchemaEntry *list, int32_t key);
+// VKIDMLSchemaEntryByKey for many keys of one list: which of the table's
+// lists it is, if any, is found once instead of for every key (the writers
+// look up every attribute of every dictionary they write).
+class VKIDMLSchemaKeyLookup {
+ public:
+  explicit VKIDMLSchemaKeyLookup(const VKIDMLSchemaEntry *list);
+  // As VKIDMLSchemaEntryByKey(list, key).
+  const VKIDMLSchemaEntry *find(int32_t key) const;
+
+ private:
+  const VKIDMLSchemaEntry *list_;
+  int32_t kind_;  // 0 when the list is none of the table's
+};
 // Name of the kind's first entry with that index; "" for a kind or index out
 // of range or an index no entry has.
 const char *VKIDMLSchemaName(int32_t kind, int32_t index);

@@ -185,12 +185,12 @@ const VKAttributeValue *IDMLValueWriter::attributeForID(const VKBinaryDict *attr
 int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
                                                const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
+  const VKIDMLSchemaKeyLookup lookup(schema);
   for (int64_t index = 0; index < attributes->count(); ++index) {
     const VKAttribute *attribute =
         static_cast<const VKAttribute *>(attributes->objectAtIndex(index));
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
-    const VKIDMLSchemaEntry *entry =
-        VKIDMLSchemaEntryByKey(schema, attribute->attributeValue.attributeId);
+    const VKIDMLSchemaEntry *entry = lookup.find(attribute->attributeValue.attributeId);
     if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
     if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
     if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;

@@ -1,6 +1,7 @@
 #include "engine/model/attributes/VKCharAttribs.h"
 
 #include <bit>
+#include <vector>
 
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
@@ -115,6 +116,37 @@ const Conversion *conversionAt(int32_t index, bool forStyle) {
   return VKConversionAt(byIndex[forStyle ? 0 : 1], index);
 }
 
+// One written attribute of a list: its conversion and the entry its name
+// finds in the list, under which the value is stored.
+struct PlannedConversion {
+  const Conversion *conversion;
+  const VKIDMLSchemaEntry *target;
+};
+
+// The conversions of a list's entries in list order. A range list holds
+// some 250 entries of which a quarter have a conversion, and runs are
+// written by the thousand: walking the whole list and finding each name
+// again for every run cost more than the values written.
+std::vector<PlannedConversion> planConversions(int32_t kind) {
+  std::vector<PlannedConversion> plan;
+  const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
+  if (list == nullptr) return plan;
+  const bool forStyle = kind == vkIDMLKind::kCharacterStyle;
+  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+    const Conversion *conversion = conversionAt(entry->index, forStyle);
+    if (conversion != nullptr)
+      plan.push_back({conversion, VKIDMLSchemaEntryByName(list, entry->name)});
+  }
+  return plan;
+}
+
+const std::vector<PlannedConversion> &conversionsOf(int32_t kind) {
+  static const std::vector<PlannedConversion> style = planConversions(vkIDMLKind::kCharacterStyle);
+  static const std::vector<PlannedConversion> range =
+      planConversions(vkIDMLKind::kCharacterStyleRange);
+  return kind == vkIDMLKind::kCharacterStyle ? style : range;
+}
+
 bool fontStyleIsWritten(const VKCharAttribs *base, const VKCharAttribs *record) {
   const VKString *name = record->fontStyleName.get();
   if (name == nullptr) return false;
@@ -122,19 +154,19 @@ bool fontStyleIsWritten(const VKCharAttribs *base, const VKCharAttribs *record) 
   return !name->isEqualToString(base->fontStyleName.get());
 }
 
-void writeConversion(const Conversion &conversion, const VKIDMLSchemaEntry *list, const char *name,
+void writeConversion(const Conversion &conversion, const VKIDMLSchemaEntry *target,
                      const VKCharAttribs *base, const VKCharAttribs *record, bool forStyle,
                      VKBinaryDict *dictionary) {
   if (conversion.rule == Rule::fontStyle) {
     if (!fontStyleIsWritten(base, record)) return;
     VKString *styleName = record->fontStyleName.get();
-    VKSetAttributeByName(dictionary, list, name, &styleName);
+    VKSetAttributeForEntry(dictionary, target, &styleName);
     return;
   }
   if (conversion.real != nullptr) {
     const double &value = record->*conversion.real;
     if (base == nullptr || VKFieldDiffers(value, base->*conversion.real)) {
-      VKSetAttributeByName(dictionary, list, name, &value);
+      VKSetAttributeForEntry(dictionary, target, &value);
     }
     return;
   }
@@ -142,20 +174,16 @@ void writeConversion(const Conversion &conversion, const VKIDMLSchemaEntry *list
   bool written = base == nullptr || VKFieldDiffers(value, base->*conversion.integer);
   if (conversion.rule == Rule::direction && value != 0) written = true;
   if (conversion.rule == Rule::font && forStyle) written = true;
-  if (written) VKSetAttributeByName(dictionary, list, name, &value);
+  if (written) VKSetAttributeForEntry(dictionary, target, &value);
 }
 
 void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
                               VKBinaryDict **dictionary, int32_t kind) {
   if (record == nullptr || !VKPrepareAttributeDictionary(dictionary)) return;
-  const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
-  if (list == nullptr) return;
+  if (VKIDMLSchemaElement(kind) == nullptr) return;
   const bool forStyle = kind == vkIDMLKind::kCharacterStyle;
-  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
-    const Conversion *conversion = conversionAt(entry->index, forStyle);
-    if (conversion == nullptr) continue;
-    writeConversion(*conversion, list, entry->name, base, record, forStyle, *dictionary);
-  }
+  for (const PlannedConversion &planned : conversionsOf(kind))
+    writeConversion(*planned.conversion, planned.target, base, record, forStyle, *dictionary);
 }
 
 }  // namespace
