@@ -10,7 +10,8 @@ The words come from tools/multilingual_strings.tsv (UTF-8, tab-separated: the
 table name, then English, French, German, Italian, Dutch, Swedish, Spanish,
 Danish and Norwegian). The Spanish word of FirstLine is Spanish, not the
 Dutch abbreviation "Inspr. 1e regel" that table has carried in that column,
-which generated paragraph style names would show a Spanish interface. The
+which generated paragraph style names would otherwise show in a Spanish
+interface. The
 Mac OS Roman mapping is Python's codec, generated
 from Apple's published mapping file. Run from the repository root:
 

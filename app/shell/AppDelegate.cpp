@@ -327,6 +327,7 @@ void AppDelegate::reset() {
 void AppDelegate::applicationWillFinishLaunching(const LaunchOptions &options) {
   ui::UI &desktop = ui::current();
   const ui::Modifiers held = desktop.modifiers();
+  // Control and Alt are this desktop's Command and Option.
   if (options.resetPreferences || (held.control && held.alt)) {
     promptResetPreferences(options.fullReset);
   }
@@ -357,6 +358,8 @@ void AppDelegate::applicationDidFinishLaunching() {
                        {"applicationId", AppIdentity::applicationIdentifier()}});
   if (UserDefaults::standard().boolForKey("onLaunchShowGetStarted")) showGetStartedWindow();
   NotificationManager::shared();
+  // No script installer window follows: the applications it installs
+  // scripts for do not exist on Linux.
   for (const LaunchOptions &options : waiting) handleCommandLine(options);
 }
 

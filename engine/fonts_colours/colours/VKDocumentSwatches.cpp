@@ -108,6 +108,8 @@ VKColor *VKMakeGradientColor(const VKDocumentDataRec *document, const VKColorDat
   }
   VKColor *gradient = VKColor::createGradient(stops.get(), 0, 1.0);
   gradient->setFromColorRecord(*record);
+  // The record copy carries no gradient type; without it a radial swatch
+  // would draw as a linear one.
   gradient->setGradientType(record->Type);
   return gradient;
 }

@@ -75,6 +75,7 @@ int32_t VKAFPPlaceImageNode(vkReader::VKDocument *reader, VKPageItem *item, cons
         status = VKPlaceImageFromStream(rec, item, stream.get(), false);
         if (status == 0) {
           const VKRect &placed = picture.contentBounds;
+          // An image of no size would divide by zero; its scales stay 1.
           if (placed.right - placed.left > 0 && placed.bottom - placed.top > 0) {
             picture.horizontalScale = width / (placed.right - placed.left);
             picture.verticalScale = height / (placed.bottom - placed.top);

@@ -424,6 +424,8 @@ int32_t IDMLDesignmapReader::readAssignment() {
           }
           return in_.readPropertiesBlock("Assignment", [&](VKBinaryDict *block) {
             if (VKString *color = designmap::propertyValue(block, "FrameColor")) {
+              // A package may write the colour as a built-in name ("$ID/Gold");
+              // the prefix is no part of the colour's name.
               const std::string colorName(designmap::withoutIDPrefix(color->cString()));
               color->release();
               fields.FrameColor =

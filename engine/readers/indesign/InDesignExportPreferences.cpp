@@ -228,12 +228,12 @@ void IDSettingsReader::readEPubExportPreferences() {
           packetData(InDesignFileMgr::packetOfObject(resources, tag::kPublishExportPreference))) {
     VKPublishExportPreference &publish = context_.dataRec()->publishExportPreference;
     publish.set = 1;
-    data->readUInt32();  // ImageConversion
+    publish.ImageConversion = readLong(data);
     data->readUInt32();
-    VKRef<VKString>::adopt(objects_.readString(data));  // PublishFileName
-    VKRef<VKString>::adopt(objects_.readString(data));  // PublishDescription
-    VKRef<VKString>::adopt(objects_.readString(data));  // PublishPageRange
-    data->readUInt32();                                 // PublishPageRangeFormat
+    replaceString(&publish.PublishFileName, objects_.readString(data));
+    replaceString(&publish.PublishDescription, objects_.readString(data));
+    replaceString(&publish.PublishPageRange, objects_.readString(data));
+    publish.PublishPageRangeFormat = readLong(data);
     publish.PublishFormat = readLong(data);
     publish.ImageExportResolution = readLong(data);
     publish.PublishCover = readLong(data);
@@ -241,6 +241,7 @@ void IDSettingsReader::readEPubExportPreferences() {
     data->readUInt32();
     data->readUInt32();
     publish.JPEGOptionsQuality = readLong(data);
+    publish.GIFOptionsPalette = data->readByte();
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kEPubMetadata))) {
     readEPubMetadata(data, extras.epubAccessibility[0]);

@@ -737,6 +737,28 @@ TEST(InDesignExportPreferences, EPubTocStyleAndAccessibilityOfVersion19) {
   EXPECT_EQ(extras.epubCreatePageNavigation[0], 1);
 }
 
+// The publishing packet keeps its names, range and image choices for the
+// package's PublishExportPreference.
+TEST(InDesignExportPreferences, PublishPacketKeepsNamesRangeAndImageChoices) {
+  SettingsFixture f(16);
+  IDBytes b = f.bytes().u32(2).u32(0).string8("Book").string8("About").string8("1-3");
+  b.u32(1).u32(0).u32(150).u32(1).string8("cover.png").u32(0).u32(0).u32(2).u8(1);
+  auto opened = f.open({{137760, b.u32(0).string8("").bytes()}});
+  opened->settings().readEPubExportPreferences();
+  const VKPublishExportPreference &publish = opened->dataRec->publishExportPreference;
+  EXPECT_EQ(publish.set, 1);
+  EXPECT_EQ(publish.ImageConversion, 2);
+  EXPECT_EQ(stringText(publish.PublishFileName), "Book");
+  EXPECT_EQ(stringText(publish.PublishDescription), "About");
+  EXPECT_EQ(stringText(publish.PublishPageRange), "1-3");
+  EXPECT_EQ(publish.PublishPageRangeFormat, 1);
+  EXPECT_EQ(publish.ImageExportResolution, 150);
+  EXPECT_EQ(publish.PublishCover, 1);
+  EXPECT_EQ(stringText(publish.CoverImageFile), "cover.png");
+  EXPECT_EQ(publish.JPEGOptionsQuality, 2);
+  EXPECT_EQ(publish.GIFOptionsPalette, 1);
+}
+
 // A portal that asks to stop from its nth question on.
 class StopAfter : public VKProgressPortal {
  public:

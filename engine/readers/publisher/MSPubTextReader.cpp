@@ -1155,7 +1155,8 @@ int32_t MSPubTextReader::readTextChunks() {
       }
     }
     // A story no text-box entry names (tables among them) goes to the page
-    // items whose drawing names it by its key.
+    // items whose drawing names it by its key: files that list no text box
+    // for it would otherwise show those frames and tables empty.
     if (findTextBox(key, nullptr) == nullptr) {
       bool first = true;
       for (int64_t i = 0; reader_.shapeList_ != nullptr && i < reader_.shapeList_->count(); ++i) {

@@ -242,7 +242,8 @@ int32_t QuarkDocument::buildSpreads() {
   masterSpreadCount = manager->header8(117);
   spreadCount = manager->header16(64);
   // A stored count of 0 reads as many as may be there; the loops then stop
-  // quietly where the data ends.
+  // quietly where the data ends: the assumed counts are guesses, and reading
+  // past the file's last spread is no damage to report or fail the read on.
   const bool mastersAssumed = masterSpreadCount < 1;
   const bool spreadsAssumed = spreadCount < 1;
   if (mastersAssumed) masterSpreadCount = kDefaultMasterCount;

@@ -270,6 +270,9 @@ int32_t QuarkItemPlacement::assembleGroups() {
     }
     state->members.clear();
     state->hasMembers = false;
+    // The model and its writers find a group's members in both lists, and
+    // the group is prepared as every other reader's groups are (below), so
+    // the IDML writer sees one kind of group whatever the source.
     group.get()->record.groupMembers = group.get()->record.childItems;
     if ((state->secondFlags & kQuarkItemTablePart) != 0) {
       if (manager->formatVersion < 3840) {

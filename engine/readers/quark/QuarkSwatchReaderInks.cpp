@@ -36,6 +36,7 @@ void QuarkSwatchReader::colorPreview(const VKColorDataRec *color, double tint,
   if (color->Space == 1) {
     uint16_t cmyk[4];
     for (int index = 0; index < 4; ++index) {
+      // Percentages from the file outside 0 ... 100 would not fit 16 bits.
       const double value = std::clamp(color->ColorValue[index], 0.0, 100.0);
       cmyk[index] = static_cast<uint16_t>(value / 100 * 65535);
     }

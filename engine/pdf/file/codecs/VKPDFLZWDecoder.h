@@ -15,6 +15,8 @@ class VKPDFLZWDecoder final : public VKPDFDecoder {
  public:
   // earlyChange is the /EarlyChange parameter: 1 (the default) widens the
   // codes one code early, 0 when the table is full at the current width.
+  // It is honoured because a stream written with /EarlyChange 0 decodes to
+  // garbage from its first 10-bit code when widened early.
   VKPDFLZWDecoder(VKPDFByteSource *source, bool detectBitOrder, int32_t earlyChange);
 
  protected:

@@ -233,6 +233,8 @@ int32_t VKPDFReadDocumentPages(VKPDFContext *context) {
   status = VKPDFPageLoop(context);
   // Every page has been read: what was kept for a next reading goes.
   context->keptStreams.reset();
+  // Pages past the conversion limit are missing from the result; a warning
+  // says so rather than a document that looks complete.
   if (status == 0 && context->unconvertedPageCount > 0 && context->owner != nullptr) {
     char text[64];
     snprintf(text, sizeof(text), "%d Pages Not Converted", context->unconvertedPageCount);

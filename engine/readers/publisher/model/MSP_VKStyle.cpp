@@ -326,6 +326,8 @@ PubStylename::PubStylename(VKByteCursor *stream) : name_(new PubText()) {
   const int16_t count = static_cast<int16_t>(stream->next16());
   if (count > 0) {
     for (int16_t i = 0; i < count; ++i) {
+      // A stream that ends early ends the name: the units it would still
+      // deliver are end-of-stream zeros, which would become part of it.
       if (!stream->has(2)) break;
       const auto unit = static_cast<char16_t>(stream->next16());
       name_->appendUnit(unit);
