@@ -23,6 +23,9 @@ bool askPassword(int32_t attempt, char *password, size_t capacity) {
     alert.message = DSPasswordPromptMessage(attempt);
     alert.informative = DSPasswordPromptText();
     alert.buttons = {"Continue", "Cancel"};
+    // 200 points wide; the field keeps the toolkit's own height, since a
+    // GTK entry is never drawn lower than its theme's minimum (taller than
+    // 21 points) and a smaller request would be ignored anyway.
     alert.textFieldWidth = 200;
     alert.secureTextField = true;
     const ui::AlertAnswer answer = ui::current().runAlert(alert);

@@ -2,6 +2,12 @@
 
 // The worker that opens each file with whatever application the desktop
 // opens that file's content type with: one start per file, in page order.
+//
+// Each start goes through the shared launch queue with its wait, as every
+// worker's does (a start can hang on the session bus), and a file that no
+// application opens, or a start that fails, keeps its message in
+// errorMessage, so the open-in sheet can say which file found no
+// application instead of a bare failure.
 
 #include <memory>
 #include <string>

@@ -4,6 +4,12 @@
 // file or its desktop ID): one version, "User Defined", which opens
 // everything, with that application as its only copy. Several files go to
 // the application in one start, in page order.
+//
+// Opening is the same desktop start every worker makes, so it goes through
+// the shared launch queue with its wait: a start can hang on the session
+// bus for an application activated through it, and the post-export road
+// must not hang with it. A failed start keeps its message in errorMessage,
+// which the open-in sheet shows as the reason.
 
 #include <memory>
 #include <string>

@@ -4,7 +4,11 @@
 // clicked while enabled, lets the user choose a new one in a chooser. The
 // chosen path is stored under the field's key; the field reads the key each
 // time it is shown. A field that chooses an application stores the desktop
-// ID of the application picked for its content type instead of a path.
+// ID of the application picked for its content type instead of a path: the
+// desktop starts an application through its desktop entry, and a folder or
+// program file picked in a file chooser names nothing it could launch with
+// the file, so the chooser of installed applications takes the open
+// panel's place.
 
 #include <functional>
 #include <optional>

@@ -471,6 +471,8 @@ double VKPDFSnapAngle(double angle, double tolerance) {
 }
 
 void VKPDFSwapRectForRotation(VKRect *rect, int32_t rotation) {
+  // The rotation as the page shows it: /Rotate may be any multiple of 90, so
+  // 450 or -630 turn the page a quarter as 90 and -270 do.
   const int32_t shown = VKPDFShownRotation(rotation);
   if (shown != 90 && shown != 270) return;
   std::swap(rect->top, rect->left);

@@ -83,7 +83,10 @@ void appendPendingDash(VKPDFInterpreterState &state, double value) {
 }
 
 // The array scan: one parser for TJ arrays and dash arrays,
-// since the operator comes after the array.
+// since the operator comes after the array. The numbers are collected as
+// pending dash entries that only d takes into the graphics state: cleared in
+// the state itself, every TJ array would undo the dash pattern in force and
+// the next stroke would be drawn solid.
 int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
   VKPDFInterpreterState &state = context->content->interpreter;
   state.operandCount = 0;

@@ -380,7 +380,9 @@ void VKPDFClassifyDashPattern(VKPDFContext *, VKPDFPageObject *record) {
   if (count >= 1 && lengths[0] <= 0.001) {
     record->lineStyle = kVKPDFLineDotted;
   } else if (count < 2 || lengths[0] <= 0 || lengths[1] <= 0) {
-    record->lineStyle = kVKPDFLineSolid;
+    // A single length or a non-positive one names no dash kind: the style
+    // the record already has stays.
+    return;
   } else if (count == 2) {
     const double ratio = lengths[0] / lengths[1];
     const bool even = std::fabs(ratio - 1.5) <= 0.1 || std::fabs(ratio - 1.0) <= 0.1;

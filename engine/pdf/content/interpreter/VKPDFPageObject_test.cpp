@@ -19,20 +19,23 @@ TEST(VKPDFPageObject, ClassifiesDashPatterns) {
     std::vector<double> lengths;
     int32_t style;
   };
+  // A style the classification does not give, to see that it stays.
+  constexpr int32_t kEarlier = -1;
   const Case cases[] = {
       {{3, 2}, kVKPDFLineDashed},
       {{4, 4}, kVKPDFLineDashed},
       {{6, 2}, kVKPDFLineLongDashed},
       {{0, 2}, kVKPDFLineDotted},
       {{0.0005}, kVKPDFLineDotted},
-      {{3}, kVKPDFLineSolid},
-      {{3, 0}, kVKPDFLineSolid},
+      {{3}, kEarlier},
+      {{3, 0}, kEarlier},
       {{2, 2, 1, 1}, kVKPDFLineDashed},
       {{3, 1, 2, 2}, kVKPDFLineIrregularDash},
       {{2, 2, 1}, kVKPDFLineIrregularDash},
   };
   for (const Case &test : cases) {
     VKPDFPageObject record = {};
+    record.lineStyle = kEarlier;
     record.paint.flags = kVKPDFPaintStroke;
     record.dashPattern = new VKData(sizeof(VKPDFDashPattern), 1, 0, 1, true);
     auto *dash = reinterpret_cast<VKPDFDashPattern *>(record.dashPattern->bytes());

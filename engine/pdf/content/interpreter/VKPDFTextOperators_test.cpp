@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/defaults/VKLocaleRegion.h"
 #include "engine/pdf/content/VKPDFContentState.h"
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -188,6 +190,27 @@ TEST(VKPDFTextOperators, ActualTextReplacesCharactersInOrder) {
   ASSERT_EQ(characters.size(), 2u);
   EXPECT_EQ(characters[0].actualTextCharacter, u'f');
   EXPECT_EQ(characters[1].actualTextCharacter, u'i');
+}
+
+// A /Lang of a tagged section gives its characters the language of the
+// tag's region until EMC; two placed graphics number their objects apart.
+TEST(VKPDFTextOperators, LanguageAndPlacedGraphicsLastUntilEMC) {
+  TextPage page(
+      "/Span << /Lang (en-GB) >> BDC BT /F1 10 Tf (x) Tj ET EMC BT /F1 10 Tf (y) Tj ET "
+      "/PlacedGraphic BMC BT /F1 10 Tf (a) Tj ET EMC /PlacedGraphic BMC BT /F1 10 Tf (b) Tj ET "
+      "EMC");
+  ASSERT_EQ(page.texts.size(), 4u);
+  const int32_t english = VKLanguageForRegionCode(VKRegionCodeForLocaleTag(nullptr, "en-GB"));
+  ASSERT_NE(english, 0);
+  const auto languageOf = [](const VKPDFPageObject &record) {
+    const std::vector<VKPDFCharacterRecord> characters = TextPage::characters(record);
+    return characters.empty() ? -1 : characters[0].language >> kVKPDFLanguageShift;
+  };
+  EXPECT_EQ(languageOf(page.texts[0]), english);
+  EXPECT_EQ(languageOf(page.texts[1]), 0);
+  EXPECT_EQ(page.texts[0].placedItemNumber, 0);
+  EXPECT_NE(page.texts[2].placedItemNumber, 0);
+  EXPECT_EQ(page.texts[3].placedItemNumber, page.texts[2].placedItemNumber + 1);
 }
 
 TEST(VKPDFTextOperators, AStringUnderABackspaceActualTextIsDropped) {

@@ -612,7 +612,11 @@ class PixelConverter {
     const PixelSettings &space = settings_;
     double lab[3] = {value8(first) / 255.0 * 100, 0, 0};
     for (int32_t axis = 0; axis < 2; ++axis) {
-      // The a and b ranges of the space; [-128 127] when none is given.
+      // The a and b ranges of the space; [-128 127] when none is given. A
+      // sample spans its range as a Lab image's default decoding maps 0 ...
+      // 255 onto [min max]: the byte added to the minimum would leave most of
+      // a narrow range unreached and run past a wide one, and a range that
+      // starts at 0 is that range, not the default.
       double low = -128;
       double high = 127;
       if (space.rangeCount > axis && space.range[axis][0] < space.range[axis][1]) {

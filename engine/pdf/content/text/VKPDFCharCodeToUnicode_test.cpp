@@ -9,6 +9,7 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/fonts/VKPDFFontNames.h"
 #include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 
 namespace {
@@ -348,3 +349,18 @@ TEST(VKPDFCharCodeToUnicode, MarksRightToLeftScripts) {
 }
 
 }  // namespace
+
+// A family whose program names its glyphs its own way is asked first, with
+// or without an encoding of its own; the same name buffer in a font of
+// another family no longer answers with that family's character.
+TEST(VKPDFCharCodeToUnicode, AFamilysOwnGlyphNamesAnswerWithoutAnEncodingOfItsOwn) {
+  TestFont font;
+  VKPDFSetFontName(&font->family, "Arial Unicode MS");
+  font.name(5, "g1");
+  VKPDFUnicodeValue value = {};
+  EXPECT_EQ(VKPDFCodeGlyphNameToUnicode(font.get(), 5, &value), 1);
+  EXPECT_EQ(unitsOf(value), Units({0x20}));
+  VKPDFSetFontName(&font->family, "Arial");
+  value = {};
+  EXPECT_EQ(VKPDFCodeGlyphNameToUnicode(font.get(), 5, &value), 0);
+}

@@ -145,7 +145,7 @@ struct RecentName {
   int32_t builtInEncoding = 0;
   int32_t dingbatsKind = 0;
   char name[kRecentNameSize] = {};
-  char family[kRecentFamilySize] = {};  // only with builtInEncoding
+  char family[kRecentFamilySize] = {};
   bool found = false;
   VKPDFUnicodeValue value = {};
 };
@@ -184,14 +184,14 @@ bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_
   RecentName &entry = recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentSlotBits)];
   if (entry.address == glyphName && entry.builtInEncoding == builtInEncoding &&
       entry.dingbatsKind == dingbatsKind && sameText(glyphName, entry.name) &&
-      (builtInEncoding == 0 || sameText(family, entry.family))) {
+      sameText(family, entry.family)) {
     *value = entry.value;
     return entry.found;
   }
   const bool found = resolveGlyphName(family, builtInEncoding, dingbatsKind, glyphName, value);
-  // Without an encoding of its own the family decides nothing (familyTable).
-  if (copyWhole(glyphName, entry.name) &&
-      (builtInEncoding == 0 ? copyWhole("", entry.family) : copyWhole(family, entry.family))) {
+  // The family's own table answers with or without an encoding of its own
+  // (familyTable), so an entry holds for its family only.
+  if (copyWhole(glyphName, entry.name) && copyWhole(family, entry.family)) {
     entry.address = glyphName;
     entry.builtInEncoding = builtInEncoding;
     entry.dingbatsKind = dingbatsKind;
@@ -206,10 +206,11 @@ bool VKPDFGlyphNameToUnicode(const char *family, int32_t builtInEncoding, int32_
 bool VKPDFFontGlyphNameToUnicode(const VKPDFFont *font, const char *glyphName,
                                  VKPDFUnicodeValue *value) {
   const int32_t builtIn = (font->programFlags & kVKPDFProgramOwnEncoding) != 0 ? 1 : 0;
-  // The family only decides anything for a font with its own encoding.
+  // The family decides as it does for the code table (VKPDFMapCodeTableToUnicode):
+  // a Wingdings or Arial Unicode MS font names glyphs of its own program
+  // whether or not it brings an encoding.
   char family[kVKPDFFontTextSize * 4];
-  family[0] = '\0';
-  if (builtIn != 0) VKPDFFontNameUTF8(&font->family, family, sizeof family);
+  VKPDFFontNameUTF8(&font->family, family, sizeof family);
   return VKPDFGlyphNameToUnicode(family, builtIn, VKPDFDingbatsKind(font), glyphName, value);
 }
 
