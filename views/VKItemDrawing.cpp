@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/swatches/VKSwatchRecords.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/VKItemPainting.h"
 
@@ -385,6 +386,10 @@ VKColor *VKMakeItemColor(vkReader::VKDocument *document, const VKColorData *colo
     if (VKColor *gradient = VKMakeGradientColor(data, &source)) return gradient;
   }
   VKColorDataRec copy = source;
+  // A mixed ink shows the colour its inks mix to, which its record does not
+  // hold as components. Post-processing mixes only the swatches of documents
+  // that list their used swatches, so the mixing is done here as well.
+  if ((copy.flags & kVKColorRecordGradient) == 0) VKResolveMixedInkColor(data, &copy);
   const double recordTint = source.tint < 0 || !std::isfinite(source.tint) ? 100 : source.tint;
   tint = clampPercent(recordTint / 100 * clampPercent(tint));
   if (source.baseColorID != 0 && source.baseColorID != source.colorID) {

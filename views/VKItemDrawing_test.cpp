@@ -12,8 +12,10 @@
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/images/VKImage.h"
+#include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/model/classes/VKSwatchParts.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "views/testing/ViewTestDocument.h"
 
@@ -153,6 +155,39 @@ TEST(ItemAppearance, ResolvesColoursStrokesAndCorners) {
          Document::setColor(item, kStrokeColorID, Document::kRed);
        },
        [](const VKPageItem *item) { EXPECT_DOUBLE_EQ(item->appearance().stroke.weight, 2.5); }},
+      {"a mixed ink shows the colour its inks mix to, whatever its own values",
+       [](Document *document, VKPageItem *item) {
+         VKDocumentDataRec *data = document->dataRec;
+         if (data->inks == nullptr) data->inks = new VKBinaryDict();
+         const struct {
+           int32_t id;
+           double rgb[3];
+         } inks[] = {{700, {1, 0, 0}}, {701, {0, 0, 1}}};
+         VKColorData &mixed = document->addSwatch(600, 100, 100, 0);
+         mixed.record.Model = kVKColorModelMixedInk;
+         mixed.record.Space = kVKColorSpaceMixedInk;
+         mixed.record.mixedInks = VKRef<VKArray>::adopt(new VKArray());
+         for (const auto &ink : inks) {
+           auto record = VKRef<VKInk>::adopt(new VKInk());
+           record->record.Self = ink.id;
+           for (int channel = 0; channel < 3; ++channel)
+             record->record.displayColor[channel] = ink.rgb[channel];
+           data->inks->setObjectForKey(record.get(), ink.id, kVKValueTypeObject, 0);
+           auto info = VKRef<VKMixedInkInfo>::adopt(new VKMixedInkInfo());
+           info->record.inkID = ink.id;
+           info->record.tint = 1.0;
+           mixed.record.mixedInks->addObject(info.get());
+         }
+         Document::setColor(item, kFillColorID, 600);
+       },
+       [](const VKPageItem *item) {
+         const VKColor *fill = colorOf(item->appearance().fill.color);
+         ASSERT_NE(fill, nullptr);
+         EXPECT_EQ(fill->colorData.space, kVKColorSpaceRGB);
+         EXPECT_NEAR(fill->colorData.components[0], 0.5, 1e-9);
+         EXPECT_NEAR(fill->colorData.components[1], 0, 1e-9);
+         EXPECT_NEAR(fill->colorData.components[2], 0.5, 1e-9);
+       }},
   };
   for (const AppearanceCase &testCase : cases) {
     SCOPED_TRACE(testCase.name);

@@ -226,6 +226,10 @@ int32_t IDMLGraphicWriter::writeGraphicAttributes(VKPageItemRec *item, int32_t k
   if (!valueOf(kFillTintID, &fillTint) || fillTint == -1) fillTint = 100;
   double strokeWeight = -1;
   if (!valueOf(kStrokeWeightID, &strokeWeight)) strokeWeight = -1;
+  // The image description as the picture's reader filled it. An EPS is
+  // described by it too: the model keeps no separate description of an EPS
+  // preview (no reader gives one), so no preview colour model, depth or
+  // duotone flag stands in for the description's own.
   const VKImageInfo &info = graphic.imageInfo;
   const int32_t bits = info.bitsPerChannel != 0 ? info.bitsPerChannel : 8;
   const int32_t colorKind = info.colorMode != 0 ? info.colorMode : 4;

@@ -100,8 +100,10 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
   writeIntAttribute("BodyRowCount", record.BodyRowCount);
   writeIntAttribute("ColumnCount", record.ColumnCount);
   // A table style the model knows only by name: the document's style of
-  // that name when there is one, else no table style. The style's settings
-  // are not applied here: the model keeps a table's settings as one record
+  // that name when there is one, else no table style. A name no style of
+  // the package has is not written, since the reference would then name a
+  // style that Styles.xml does not hold. The style's settings are not
+  // applied here: the model keeps a table's settings as one record
   // that the reader filled with the table's own values over the defaults,
   // so the style's values would overwrite the table's own. The record, with
   // its region cell styles, is written as read.

@@ -121,6 +121,13 @@ void drawTiles(ardix::platform::BitmapContext *bitmap, const Combination &combin
   bitmap->drawImageFiles(files);
 }
 
+// The combined image is an RGB file whatever the tiles' colour mode: the
+// surface the tiles are decoded and drawn onto is an RGB one (the platform's
+// bitmaps hold no CMYK), so CMYK tiles are combined as the colours they show.
+// It is written as the system's image files are, with an alpha sample that
+// the white ground leaves opaque. Made on an encoder's thread it is left
+// uncompressed: its pixels are drawn into the file's own pixel area after the
+// file's layout is fixed, which an LZW file's size cannot be beforehand.
 void setCombinedOutput(VKPDFImageOutput *extraction, VKData *data, const Combination &combination) {
   VKReleaseAndNull(&extraction->data);
   extraction->data = data;

@@ -65,7 +65,11 @@ bool nearlyAt(const VKRect &entry, const VKPDFPageObject &object) {
 
 // The entry that describes the object's image, or null: the first whose
 // page and image numbers both match, else the first candidate at the
-// object's place.
+// object's place. That candidate is taken wherever it stands in the list,
+// also when it is the last entry or entries of other pages follow it:
+// whether the list's last entry is a candidate says nothing of the image,
+// and an image matched by its place would otherwise keep the PDF's
+// placement and lose its link.
 const VKAIPlacedRec *matchingEntry(const VKData *list, int32_t pageNumber, int32_t imageNumber,
                                    const VKPDFPageObject &object) {
   const auto *entries = reinterpret_cast<const VKAIPlacedRec *>(list->bytes());

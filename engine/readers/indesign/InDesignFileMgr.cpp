@@ -128,7 +128,11 @@ class IDObjectReader {
       return 0;
     }
     // The payload crosses into later pieces or continuation blocks: the
-    // buffer grows only with the bytes that actually arrive.
+    // buffer grows only with the bytes that actually arrive, instead of
+    // being zero-filled to the head's length first, so a hostile head that
+    // claims 256 MiB costs nothing. A cut packet's data is shorter than its
+    // length; the VKData readers answer 0 past its end, which is what the
+    // zero fill would have given.
     std::vector<uint8_t> bytes;
     const int32_t status = copy(bytes, length);
     packet->data =

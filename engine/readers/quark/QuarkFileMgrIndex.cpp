@@ -137,6 +137,9 @@ int32_t QuarkFileMgr::readIndexTables() {
     cipherKeyed = 0;
     setUpCipher();
   }
+  // Without the cipher tables the header still checks out: the read then
+  // refuses the project as using an encryption it cannot undo, which tells
+  // the user more than a damaged header would.
   if (keyStatus == -9) return 0;
   return keyStatus == 0 && cipherKeyed != 0 ? 0 : -3;
 }

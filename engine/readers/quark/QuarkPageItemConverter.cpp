@@ -190,6 +190,10 @@ void QuarkPageItemConverter::makeLineShape(VKPageItem *item) const {
   } else if (rec.StrokeType == kStrokeCannedDashed3x2) {
     rec.dashes = makeDashes({3 * w, 2 * w});
   }
+  // No line reaches here with the custom stroke type (23106): the item
+  // readers map every line style of a project to a built-in stroke type
+  // (VKQuarkStrokeTypeForLineStyle), so there is no dash list of a custom
+  // stroke style to copy.
 }
 
 VKPageItem *QuarkPageItemConverter::findBlockItemByLinkId(int32_t linkId) const {
@@ -220,6 +224,10 @@ int32_t QuarkPageItemConverter::convertPageItem(VKSpread *spread, VKPageItem *it
   rec.page = page;
   const bool group = rec.itemKind == kVKPageItemGroup;
   rec.classCode = group ? kVKPageItemClassGroup : kVKPageItemClassFrame;
+  // The content type follows the box kind, but projects before format 1024
+  // store no box kind (it stays 0 but for picture boxes): a text box is then
+  // known by its item kind, and a shaped box (kinds 12 to 15) is a graphic
+  // frame even while empty.
   rec.ContentType = state->boxKind == 0 && rec.itemKind != kVKPageItemTextFrame &&
                             !(rec.itemKind >= 12 && rec.itemKind <= 15)
                         ? 0

@@ -124,7 +124,10 @@ void QuarkPreviewMaker::makeRawPreviewTIFF(VKPageItemRec *item, int32_t effectKi
   const int64_t padding = little ? (4 - rowBytes % 4) % 4 : 0;
   // The rows the record holds bound the image that is made: a last row
   // cut short is filled with zero samples, but an image without one whole
-  // row is not made.
+  // row is not made. A damaged header may claim millions of rows over a
+  // few bytes; an image of the claimed height would be that much memory of
+  // nothing but zeros, so it gets the placeholder's height instead of
+  // rows that were never stored.
   const int64_t stride = rowBytes + padding;
   const int64_t wholeRows = (cursor.remaining() + padding) / stride;
   const int64_t rows = std::min<int64_t>(

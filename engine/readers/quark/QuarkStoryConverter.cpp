@@ -688,6 +688,9 @@ int32_t QuarkStoryConverter::convertStory(VKPageItem *item) {
       runRec.end = static_cast<int32_t>(end);
       runRec.native->pointSize = character.pointSize;
 
+      // As for paragraph runs, only a sheet that exists is named; a run
+      // whose sheet is missing takes its paragraph style's characters as
+      // base.
       const VKCharAttribs *base = nullptr;
       if (sheetId > 0) {
         if (VKCharStyle *sheet = styleSheets_.charStyleSheetById(sheetId)) {

@@ -120,6 +120,13 @@ void QuarkStoryFrames::attachAnchoredItems() {
   }
   VKArray *pending = anchoredItems_.get();
   const VKBinaryDict *stories = dataRec->stories;
+  // The stories are walked rather than the text boxes of the spreads just
+  // read: every box of a chain shows the same story and its markers, so
+  // the story's first frame stands for them all, and the pending list holds
+  // only the items of those spreads, so stories of earlier spreads find
+  // nothing in it. An anchored table is never placed on a layer (only items
+  // without an anchor are), so no wrapper frame has to leave one when the
+  // table moves into its story.
   // Moving a table into a story retires its cells' stories: walk a
   // snapshot and pass over stories retired on the way.
   std::vector<VKRef<VKStory>> snapshot;

@@ -19,6 +19,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/attributes/VKCharAttribs.h"
+#include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/navigation/VKAddHyperlink.h"
 #include "engine/model/navigation/VKBookmark.h"
@@ -26,6 +28,7 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/navigation/VKLinkAnnotations.h"
+#include "engine/model/styles/VKStyleSheets.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
@@ -111,6 +114,54 @@ void prependToStory(VKDocumentDataRec *document, VKStory *story, const std::u16s
       note->record.anchorPosition += n;
   }
   VKDiscardStorySegments(document, story);
+}
+
+// The character style sheet of the given id among the project's sheets.
+const VKCharStyle *characterSheet(const QuarkStyleLists &styles, int32_t id) {
+  const VKArray *sheets = styles.characterStyleSheets.get();
+  for (int64_t index = 0; sheets != nullptr && index < sheets->count(); ++index) {
+    const auto *sheet = dynamic_cast<const VKCharStyle *>(sheets->objectAtIndex(index));
+    if (sheet != nullptr && sheet->record.values[0] == id) return sheet;
+  }
+  return nullptr;
+}
+
+// The footnote character and the separator at the head of a footnote's text
+// (the first length units) get a character run of their own, formatted as
+// QuarkXPress shows the footnote's number there: the first run's format at
+// the footnote marker position, or with the characters of the marker style
+// when the footnote options name one. The first run then starts after them.
+void markFootnoteNumber(VKDocumentDataRec *document, const QuarkStyleLists &styles,
+                        VKStory *footnote, int32_t length) {
+  VKArray *runs = footnote->record.characterRuns.get();
+  if (document == nullptr || runs == nullptr || runs->count() == 0 || length <= 0) return;
+  auto *first = dynamic_cast<VKAttributesRun *>(runs->objectAtIndex(0));
+  const VKArray *formats = styles.characterFormats.get();
+  if (first == nullptr || formats == nullptr) return;
+  const int32_t formatIndex = first->record.native.read().value;
+  if (formatIndex < 0 || formatIndex >= formats->count()) return;
+  const auto *format = dynamic_cast<const VKCharAttribsRun *>(formats->objectAtIndex(formatIndex));
+  if (format == nullptr) return;
+  const VKCharStyle *formatSheet = characterSheet(styles, format->record.values[1]);
+  const VKCharAttribs *base =
+      formatSheet != nullptr ? &formatSheet->record.attributes : &document->defaultCharAttribs;
+  VKCharAttribs number;
+  VKCopyCharAttribs(&format->record.attributes, &number);
+  const QuarkFootnoteOptions &options = styles.footnoteOptions;
+  if (options.markerStyleId == -1) {
+    number.position = options.markerPosition;
+  } else if (const VKCharStyle *marker = characterSheet(styles, options.markerStyleId)) {
+    VKCopyCharAttribs(&marker->record.attributes, &number);
+  }
+  VKBinaryDict *dictionary = nullptr;
+  VKWriteCharacterRangeAttributes(base, &number, &dictionary);
+  auto run = VKRef<VKAttributesRun>::adopt(new VKAttributesRun());
+  run.get()->record = first->record;
+  run.get()->record.start = 0;
+  run.get()->record.end = length;
+  run.get()->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
+  first->record.start = length;
+  runs->insertObjectAtIndex(run.get(), 0);
 }
 
 }  // namespace
@@ -243,6 +294,7 @@ int32_t QuarkStoryInserts::spliceStoryInserts(VKPageItem *item, int32_t pass,
         if (styleLists_.footnoteOptions.hasSeparatorText)
           head += styleLists_.footnoteOptions.SeparatorText;
         prependToStory(dataRec, text.get(), head);
+        markFootnoteNumber(dataRec, styleLists_, text.get(), static_cast<int32_t>(head.size()));
         VKFinishStory(dataRec, text.get());
 
         VKArray *footnotes = madeList(&story->record.footnotes);

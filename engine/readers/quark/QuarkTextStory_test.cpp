@@ -16,11 +16,15 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKInputStream.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/styles/VKStyleSheets.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
@@ -470,6 +474,56 @@ TEST(QuarkStoryFootnotes, FootnotesFollowInMarkerOrderWithClassOneLast) {
   // The footnote stories are the footnotes', not the document's.
   EXPECT_EQ(doc->dataRec->stories->count(), 1);
   EXPECT_EQ(project.errorCount(4), 0);
+}
+
+// The footnote character and separator at the head of a footnote's text
+// are a run of their own in the marker's formatting.
+TEST(QuarkStoryFootnotes, FootnoteNumbersTakeTheMarkerFormatting) {
+  const auto rangeKey = [](const char *name) {
+    return VKIDMLSchemaEntryByName(VKIDMLSchemaElement(vkIDMLKind::kCharacterStyleRange), name)
+        ->key;
+  };
+  const auto runAt = [](const VKStory *story, int64_t index) {
+    return dynamic_cast<const VKAttributesRun *>(
+        story->record.characterRuns.get()->objectAtIndex(index));
+  };
+  for (const bool markerStyle : {false, true}) {
+    SCOPED_TRACE(markerStyle);
+    StoryProject project({footnoteSpec(7, {u"A", u"B"}, {3}), footnoteSpec(8, {u"One"}, {})}, false,
+                         footnoteFormats());
+    vkReader::QuarkDocument *doc = project.document.get();
+    addFootnoteRecords(doc, {{3, 8, 0}});
+    vkReader::QuarkFootnoteOptions &options = doc->styleLists.footnoteOptions;
+    options.hasSeparatorText = true;
+    options.SeparatorText = u"\t";
+    options.markerPosition = 1;  // superscript
+    options.markerStyleId = -1;
+    if (markerStyle) {
+      // A marker style of 5 points: its characters, not the position, apply.
+      auto sheet = VKRef<VKCharStyle>::adopt(new VKCharStyle());
+      VKCopyCharAttribs(&doc->dataRec->defaultCharAttribs, &sheet.get()->record.attributes);
+      sheet.get()->record.values[0] = 12;
+      sheet.get()->record.attributes.pointSize = 5;
+      doc->styleLists.characterStyleSheets = VKRef<VKArray>::adopt(new VKArray());
+      doc->styleLists.characterStyleSheets.get()->addObject(sheet.get());
+      options.markerStyleId = 12;
+    }
+    ASSERT_EQ(doc->storyConverter.readTextStory(project.box.get()), 0);
+    const VKStory *story = mainStory(project);
+    ASSERT_TRUE(story->record.footnotes);
+    const auto *note = dynamic_cast<VKFootnote *>(story->record.footnotes.get()->objectAtIndex(0));
+    const VKStory *text = note->record.story.get();
+    EXPECT_EQ(storyText(text), u"\xEF13\tOne\r");
+    ASSERT_GE(text->record.characterRuns.get()->count(), 2);
+    const VKAttributesRun *number = runAt(text, 0);
+    const VKAttributesRun *rest = runAt(text, 1);
+    EXPECT_EQ(number->record.start, 0);
+    EXPECT_EQ(number->record.end, 2);
+    EXPECT_EQ(rest->record.start, 2);
+    const VKBinaryDict *marked = number->record.attributes.get();
+    EXPECT_EQ(VKGetAttribute(marked, rangeKey("Position"), nullptr) != nullptr, !markerStyle);
+    EXPECT_EQ(VKGetAttribute(marked, rangeKey("PointSize"), nullptr) != nullptr, markerStyle);
+  }
 }
 
 TEST(QuarkStoryFootnotes, CyclesAreSkippedWithAWarning) {

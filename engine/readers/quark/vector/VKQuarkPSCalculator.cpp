@@ -40,10 +40,10 @@ bool push(VKQuarkPSStack *stack, double value) {
   return true;
 }
 
-// Runs the tokens strictly between the procedure's braces; false when one of
-// them stopped the evaluation or the positions do not name a procedure.
-// Runs the tokens between the braces at open and close; false when one
-// fails or the evaluation's step budget (*steps left) runs out.
+// Runs the tokens strictly between the procedure's braces at open and
+// close; false when one of them stopped the evaluation, the positions do
+// not name a procedure, or the evaluation's step budget (*steps left) runs
+// out.
 bool runProcedure(const VKQuarkPSProgram &program, VKQuarkPSStack *stack, double open, double close,
                   int64_t *steps) {
   const int32_t first = truncated(open);
