@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "bridge/facade/DSGlyphEditorFonts.h"
 
@@ -23,7 +24,27 @@ std::string lastPart(const std::string &name) {
   return name.substr(space + 1);
 }
 
-bool isTrimmed(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+// The white space trimmed from a font's name, in UTF-8: the tab and the
+// space separators of Unicode (space, no-break space, the en to hair
+// spaces, ideographic space ...), but no line break.
+constexpr std::string_view kTrimmedSpaces[] = {"\t",           " ",
+                                               "\xC2\xA0",     "\xE1\x9A\x80",
+                                               "\xE2\x80\x80", "\xE2\x80\x81",
+                                               "\xE2\x80\x82", "\xE2\x80\x83",
+                                               "\xE2\x80\x84", "\xE2\x80\x85",
+                                               "\xE2\x80\x86", "\xE2\x80\x87",
+                                               "\xE2\x80\x88", "\xE2\x80\x89",
+                                               "\xE2\x80\x8A", "\xE2\x80\xAF",
+                                               "\xE2\x81\x9F", "\xE3\x80\x80"};
+
+// The length of the white space that starts (or, with atEnd, ends) the
+// text; 0 when there is none.
+size_t trimmedSpace(std::string_view text, bool atEnd) {
+  for (std::string_view space : kTrimmedSpaces) {
+    if (atEnd ? text.ends_with(space) : text.starts_with(space)) return space.size();
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -116,11 +137,10 @@ std::shared_ptr<GlyphPair> FontAndGlyphPairs::glyphPair(int32_t index) {
 
 std::string FontAndGlyphPairs::fontName() const {
   std::string name = DSGlyphEditorFonts::fontName(record_);
-  size_t start = 0;
-  while (start < name.size() && isTrimmed(static_cast<unsigned char>(name[start]))) ++start;
-  size_t end = name.size();
-  while (end > start && isTrimmed(static_cast<unsigned char>(name[end - 1]))) --end;
-  return name.substr(start, end - start);
+  std::string_view text = name;
+  while (const size_t length = trimmedSpace(text, false)) text.remove_prefix(length);
+  while (const size_t length = trimmedSpace(text, true)) text.remove_suffix(length);
+  return std::string(text);
 }
 
 int32_t FontAndGlyphPairs::missingCount() { return glyphCount_ - substitutedCount(); }

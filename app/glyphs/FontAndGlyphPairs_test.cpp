@@ -38,6 +38,16 @@ TEST(FontAndGlyphPairs, StyleAndWeightFromTheLastWordOfTheName) {
   EXPECT_EQ(font.fontStyle(), FontStyle::italic);
   EXPECT_EQ(font.fontWeight(), FontWeight::bold);
   EXPECT_EQ(fontWeightName(font.fontWeight()), std::string("bold"));
+  // Other space separators go too (a no-break space, an ideographic
+  // space); a line break is no white space of a name and stays.
+  auto spaced = glyph_test::record("x", {true});
+  const char16_t units[] = {0x00A0, u'A', u' ', u'B', u'o', u'l', u'd', 0x3000, 0x2009};
+  spaced->fontName.count = 0;
+  for (char16_t unit : units) spaced->fontName.units[spaced->fontName.count++] = unit;
+  EXPECT_EQ(FontAndGlyphPairs(spaced.get()).fontName(), "A Bold");
+  EXPECT_EQ(FontAndGlyphPairs(spaced.get()).fontWeight(), FontWeight::bold);
+  auto broken = glyph_test::record("A Bold\n", {true});
+  EXPECT_EQ(FontAndGlyphPairs(broken.get()).fontName(), "A Bold\n");
 }
 
 TEST(FontAndGlyphPairs, PairsAreMadeLazilyAndLocateTheirUsedEntries) {

@@ -32,6 +32,9 @@ ARDIX_CAIRO_FUNCTION(void, cairo_curve_to,
 ARDIX_CAIRO_FUNCTION(void, cairo_destroy, (cairo_t * cr), (cr))
 ARDIX_CAIRO_FUNCTION(void, cairo_fill, (cairo_t * cr), (cr))
 ARDIX_CAIRO_FUNCTION(void, cairo_font_face_destroy, (cairo_font_face_t * font_face), (font_face))
+ARDIX_CAIRO_FUNCTION(void *, cairo_font_face_get_user_data,
+                     (cairo_font_face_t * font_face, const cairo_user_data_key_t *key),
+                     (font_face, key))
 ARDIX_CAIRO_FUNCTION(cairo_status_t, cairo_font_face_set_user_data,
                      (cairo_font_face_t * font_face, const cairo_user_data_key_t *key,
                       void *user_data, cairo_destroy_func_t destroy),

@@ -64,55 +64,10 @@ FT_Face openFace(const std::shared_ptr<const std::vector<uint8_t>> &bytes, const
   return error == 0 ? face : nullptr;
 }
 
-}  // namespace
-
-struct Font::Handles {
-  FT_Face face = nullptr;
-  // The program of a font made from memory, shared by its resized copies.
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
-  hb_face_t *harfBuzzFace = nullptr;
-  FT_Face shapingFace = nullptr;  // programs without OpenType tables
-  // A second face of the program for drawing glyphs at a pixel size, so
-  // that the main face keeps its unscaled state.
-  FT_Face rasterFace = nullptr;
-  std::string path;
-  int64_t faceIndex = 0;
-  // An sfnt program whose only Unicode map FreeType made from its glyph
-  // names, or whose Unicode map HarfBuzz would pass over for its symbol
-  // map: shaped through FreeType's Unicode map.
-  bool glyphNameMapOnly = false;
-  // Characters added to the program's Unicode map (withAddedCharacters),
-  // shared by the font's resized copies; null for none.
-  std::shared_ptr<const std::map<uint32_t, uint32_t>> addedCharacters;
-  // Vertical metrics given in place of the program's (withVerticalMetrics),
-  // in font units; unset for the program's own.
-  struct VerticalMetrics {
-    int32_t ascent = 0;
-    int32_t descent = 0;
-    int32_t lineGap = 0;
-  };
-  std::optional<VerticalMetrics> verticalMetrics;
-  int32_t ascent() const { return verticalMetrics ? verticalMetrics->ascent : face->ascender; }
-  int32_t descent() const { return verticalMetrics ? verticalMetrics->descent : face->descender; }
-  int32_t lineGap() const {
-    return verticalMetrics ? verticalMetrics->lineGap
-                           : std::max(0, face->height - (face->ascender - face->descender));
-  }
-  ~Handles() {
-    // HarfBuzz's face holds a reference to the FreeType face and lets it go
-    // as it is destroyed: under the lock as well.
-    std::lock_guard<std::mutex> lock(sharedLibrary().mutex);
-    if (rasterFace != nullptr) FT_Done_Face(rasterFace);
-    if (harfBuzzFace != nullptr) hb_face_destroy(harfBuzzFace);
-    if (shapingFace != nullptr) FT_Done_Face(shapingFace);
-    if (face != nullptr) FT_Done_Face(face);
-  }
-};
-
-namespace {
-
 constexpr FT_UShort kPlatformUnicode = 0;
 constexpr FT_UShort kPlatformWindows = 3;
+// Past this many faces kept, those no font holds any more are let go.
+constexpr size_t kMostKeptFaces = 256;
 
 // True for an sfnt program without a Unicode or Windows character map of its
 // own (the subsets Quartz and others embed carry only a Macintosh map) for
@@ -154,6 +109,170 @@ uint32_t glyphOfCharacter(FT_Face face, uint32_t character) {
   return FT_Get_Char_Index(face, character);
 }
 
+// One face of a font program, opened once and shared by the fonts of
+// every size made from it: opening a face maps the file again, reads a
+// collection's header again and loads the face's tables, which cost more
+// than the few glyphs a size often draws. A FreeType face is used by one
+// thread at a time, so every use of this one is made under its lock (see
+// FaceUse). cairo draws from a face of its own, whose size it sets as it
+// draws under its own lock, and glyphs drawn at a pixel size come from a
+// third, so that the shared face keeps its unscaled state.
+struct SharedFace {
+  std::recursive_mutex lock;
+  FT_Face face = nullptr;
+  // The character map FreeType chose as it opened the face.
+  FT_CharMap openingCharmap = nullptr;
+  // The program of a face made from memory.
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  std::string path;
+  int64_t faceIndex = 0;
+  // An sfnt program whose only Unicode map FreeType made from its glyph
+  // names, or whose Unicode map HarfBuzz would pass over for its symbol
+  // map: shaped through FreeType's Unicode map.
+  bool glyphNameMapOnly = false;
+  // Made from a memory-mapped or in-memory face, HarfBuzz's face reads the
+  // tables from the program's bytes, not through the FreeType face.
+  hb_face_t *harfBuzzFace = nullptr;
+  FT_Face drawingFace = nullptr;
+  FT_Face rasterFace = nullptr;
+  ~SharedFace() {
+    // HarfBuzz's face holds a reference to the FreeType face and lets it go
+    // as it is destroyed: under the lock as well.
+    std::lock_guard<std::mutex> guard(sharedLibrary().mutex);
+    if (rasterFace != nullptr) FT_Done_Face(rasterFace);
+    if (drawingFace != nullptr) FT_Done_Face(drawingFace);
+    if (harfBuzzFace != nullptr) hb_face_destroy(harfBuzzFace);
+    if (face != nullptr) FT_Done_Face(face);
+  }
+};
+
+// A font's hold on its shared face, with the character map the font last
+// selected: the face keeps one selected map, and some answers read through
+// it, so each font keeps its own as if it had the face to itself.
+struct FaceHold {
+  std::shared_ptr<SharedFace> shared;
+  FT_CharMap charmap = nullptr;
+};
+
+// One use of a shared face by a font: under the face's lock (taken again by
+// a use inside a use), with the font's character map selected.
+class FaceUse {
+ public:
+  explicit FaceUse(FaceHold &hold) : hold_(hold), guard_(hold.shared->lock) {
+    FT_Face face = hold.shared->face;
+    if (face->charmap == hold.charmap) return;
+    if (hold.charmap != nullptr)
+      FT_Set_Charmap(face, hold.charmap);
+    else
+      face->charmap = nullptr;
+  }
+  ~FaceUse() { hold_.charmap = hold_.shared->face->charmap; }
+  FaceUse(const FaceUse &) = delete;
+  FaceUse &operator=(const FaceUse &) = delete;
+
+ private:
+  FaceHold &hold_;
+  std::lock_guard<std::recursive_mutex> guard_;
+};
+
+// Another FreeType face of the shared face's program: from its bytes, or
+// from the file's mapping FreeType made as it opened the shared face (which
+// outlives every face made from it), so that the file is read once; from
+// the file again when FreeType read it without a mapping, or found the
+// face elsewhere than in the file's own bytes.
+FT_Face openAnotherFace(const SharedFace &shared) {
+  const FT_Stream stream = shared.face->stream;
+  if (!shared.bytes && stream != nullptr && stream->read == nullptr && stream->base != nullptr) {
+    SharedLibrary &library = sharedLibrary();
+    if (library.library == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(library.mutex);
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library.library, stream->base, static_cast<FT_Long>(stream->size),
+                           static_cast<FT_Long>(shared.faceIndex), &face) == 0) {
+      if (face->num_glyphs == shared.face->num_glyphs) return face;
+      FT_Done_Face(face);
+    }
+  }
+  return openFace(shared.bytes, shared.path, shared.faceIndex);
+}
+
+}  // namespace
+
+struct Font::Handles {
+  FaceHold hold;
+  FT_Face face = nullptr;  // the shared face's
+  // Programs without OpenType tables shape on a face of their own, sized
+  // to the font.
+  FT_Face shapingFace = nullptr;
+  // Characters added to the program's Unicode map (withAddedCharacters),
+  // shared by the font's resized copies; null for none.
+  std::shared_ptr<const std::map<uint32_t, uint32_t>> addedCharacters;
+  // Vertical metrics given in place of the program's (withVerticalMetrics),
+  // in font units; unset for the program's own.
+  struct VerticalMetrics {
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    int32_t lineGap = 0;
+  };
+  std::optional<VerticalMetrics> verticalMetrics;
+  explicit Handles(std::shared_ptr<SharedFace> shared) {
+    face = shared->face;
+    hold.charmap = shared->openingCharmap;
+    hold.shared = std::move(shared);
+  }
+  int32_t ascent() const { return verticalMetrics ? verticalMetrics->ascent : face->ascender; }
+  int32_t descent() const { return verticalMetrics ? verticalMetrics->descent : face->descender; }
+  int32_t lineGap() const {
+    return verticalMetrics ? verticalMetrics->lineGap
+                           : std::max(0, face->height - (face->ascender - face->descender));
+  }
+  ~Handles() {
+    if (shapingFace == nullptr) return;
+    std::lock_guard<std::mutex> lock(sharedLibrary().mutex);
+    FT_Done_Face(shapingFace);
+  }
+};
+
+namespace {
+
+// Opens face faceIndex of the program in memory (when bytes is given) or of
+// the file at path as a face to share; null when it cannot be opened, or
+// is of no use for drawing: a program without glyphs, or a scalable one
+// without units per em (which would divide by zero in the metrics).
+std::shared_ptr<SharedFace> openSharedFace(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                           const std::string &path, int64_t faceIndex) {
+  FT_Face face = openFace(bytes, path, faceIndex);
+  if (face == nullptr) return nullptr;
+  auto shared = std::make_shared<SharedFace>();
+  shared->face = face;
+  if (face->num_glyphs <= 0 || (FT_IS_SCALABLE(face) && face->units_per_EM == 0)) return nullptr;
+  shared->openingCharmap = face->charmap;
+  shared->bytes = std::move(bytes);
+  shared->path = path;
+  shared->faceIndex = faceIndex;
+  shared->glyphNameMapOnly = hasGlyphNameMapOnly(face) || hasUnicodeBesideSymbol(face);
+  return shared;
+}
+
+// The shared face of a face of the file, opened once while some font holds
+// it; null when it cannot be opened.
+std::shared_ptr<SharedFace> sharedFaceOfFile(const std::string &path, int64_t faceIndex) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, int64_t>, std::weak_ptr<SharedFace>> faces;
+  std::lock_guard<std::mutex> guard(lock);
+  const auto key = std::make_pair(path, faceIndex);
+  if (auto found = faces.find(key); found != faces.end()) {
+    if (std::shared_ptr<SharedFace> shared = found->second.lock()) return shared;
+    faces.erase(found);
+  }
+  std::shared_ptr<SharedFace> shared = openSharedFace(nullptr, path, faceIndex);
+  if (!shared) return nullptr;
+  if (faces.size() >= kMostKeptFaces)
+    std::erase_if(faces, [](const auto &entry) { return entry.second.expired(); });
+  faces.emplace(key, shared);
+  return shared;
+}
+
 }  // namespace
 
 Font::Font(FontDescriptor descriptor, double pointSize, std::shared_ptr<Handles> handles)
@@ -169,19 +288,12 @@ std::unique_ptr<Font> Font::Open(const FontDescriptor &descriptor,
                                  double pointSize) {
   if (!std::isfinite(pointSize) || pointSize < 0) pointSize = 0;
   if (bytes && bytes->empty()) return nullptr;
-  auto handles = std::make_shared<Handles>();
-  handles->bytes = std::move(bytes);
-  handles->face = openFace(handles->bytes, descriptor.path, descriptor.faceIndex);
-  if (handles->face == nullptr) return nullptr;
-  handles->path = descriptor.path;
-  handles->faceIndex = descriptor.faceIndex;
-  handles->glyphNameMapOnly =
-      hasGlyphNameMapOnly(handles->face) || hasUnicodeBesideSymbol(handles->face);
-  // A program without glyphs, or a scalable one without units per em, is
-  // of no use for drawing and would divide by zero in the metrics.
-  if (handles->face->num_glyphs <= 0) return nullptr;
-  if (FT_IS_SCALABLE(handles->face) && handles->face->units_per_EM == 0) return nullptr;
-  return std::unique_ptr<Font>(new Font(descriptor, pointSize, std::move(handles)));
+  std::shared_ptr<SharedFace> shared =
+      bytes ? openSharedFace(std::move(bytes), descriptor.path, descriptor.faceIndex)
+            : sharedFaceOfFile(descriptor.path, descriptor.faceIndex);
+  if (!shared) return nullptr;
+  return std::unique_ptr<Font>(
+      new Font(descriptor, pointSize, std::make_shared<Handles>(std::move(shared))));
 }
 
 std::unique_ptr<Font> Font::FromDescriptor(const FontDescriptor &descriptor, double pointSize) {
@@ -193,6 +305,7 @@ std::unique_ptr<Font> Font::FromData(std::vector<uint8_t> bytes, double pointSiz
   std::unique_ptr<Font> font = Open(
       FontDescriptor{}, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), pointSize);
   if (!font) return nullptr;
+  const FaceUse use(font->handles_->hold);
   FT_Face face = font->handles_->face;
   FontDescriptor &descriptor = font->descriptor_;
   if (const char *postScriptName = FT_Get_Postscript_Name(face)) {
@@ -236,13 +349,12 @@ std::unique_ptr<Font> Font::FallbackFont(double pointSize, bool bold, bool itali
 }
 
 std::unique_ptr<Font> Font::withSize(double pointSize) const {
-  std::unique_ptr<Font> font = Open(descriptor_, handles_->bytes, pointSize);
-  if (font) {
-    font->descriptor_ = descriptor_;
-    font->handles_->addedCharacters = handles_->addedCharacters;
-    font->handles_->verticalMetrics = handles_->verticalMetrics;
-  }
-  return font;
+  if (!std::isfinite(pointSize) || pointSize < 0) pointSize = 0;
+  // The same face: a font of its own answers as one freshly opened would.
+  auto handles = std::make_shared<Handles>(handles_->hold.shared);
+  handles->addedCharacters = handles_->addedCharacters;
+  handles->verticalMetrics = handles_->verticalMetrics;
+  return std::unique_ptr<Font>(new Font(descriptor_, pointSize, std::move(handles)));
 }
 
 std::unique_ptr<Font> Font::withVerticalMetrics(int32_t ascent, int32_t descent,
@@ -268,9 +380,9 @@ std::unique_ptr<Font> Font::withAddedCharacters(
 }
 
 bool Font::isSameFace(const Font &other) const {
-  if (handles_ == other.handles_) return true;
-  if (handles_->bytes || other.handles_->bytes) {
-    return handles_->bytes == other.handles_->bytes &&
+  if (handles_->hold.shared == other.handles_->hold.shared) return true;
+  if (handles_->hold.shared->bytes || other.handles_->hold.shared->bytes) {
+    return handles_->hold.shared->bytes == other.handles_->hold.shared->bytes &&
            descriptor_.faceIndex == other.descriptor_.faceIndex;
   }
   return descriptor_.path == other.descriptor_.path &&
@@ -287,6 +399,7 @@ double Font::descender() const { return toPoints(handles_->descent()); }
 double Font::leading() const { return toPoints(handles_->lineGap()); }
 
 double Font::capHeight() const {
+  const FaceUse use(handles_->hold);
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
   if (os2 != nullptr && os2->version >= 2 && os2->sCapHeight > 0) return toPoints(os2->sCapHeight);
   if (std::optional<uint32_t> glyph = glyphForCharacter('H')) {
@@ -298,6 +411,7 @@ double Font::capHeight() const {
 }
 
 double Font::xHeight() const {
+  const FaceUse use(handles_->hold);
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
   if (os2 != nullptr && os2->version >= 2 && os2->sxHeight > 0) return toPoints(os2->sxHeight);
   if (std::optional<uint32_t> glyph = glyphForCharacter('x')) {
@@ -327,12 +441,14 @@ double Font::underlinePosition() const {
 }
 
 double Font::strikethroughThickness() const {
+  const FaceUse use(handles_->hold);
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
   if (os2 != nullptr && os2->yStrikeoutSize > 0) return toPoints(os2->yStrikeoutSize);
   return underlineThickness();
 }
 
 double Font::strikethroughPosition() const {
+  const FaceUse use(handles_->hold);
   // The table gives the line's top edge; the centre lies half a line lower.
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(handles_->face, FT_SFNT_OS2));
   if (os2 != nullptr && os2->yStrikeoutSize > 0 && os2->yStrikeoutPosition > 0) {
@@ -360,6 +476,7 @@ CanvasPoint outlinePoint(const FT_Vector *vector, const OutlineWalk *walk) {
 }  // namespace
 
 CanvasPath Font::glyphPath(uint32_t glyph) const {
+  const FaceUse use(handles_->hold);
   CanvasPath path;
   const int32_t perEm = unitsPerEm();
   if (perEm <= 0 || glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return path;
@@ -406,7 +523,9 @@ namespace {
 
 hb_bool_t nominalGlyph(hb_font_t *, void *data, hb_codepoint_t character, hb_codepoint_t *glyph,
                        void *) {
-  *glyph = glyphOfCharacter(static_cast<FT_Face>(data), character);
+  FaceHold &hold = *static_cast<FaceHold *>(data);
+  const FaceUse use(hold);
+  *glyph = glyphOfCharacter(hold.shared->face, character);
   return *glyph != 0;
 }
 
@@ -448,33 +567,34 @@ hb_font_funcs_t *addedCharacterFuncs() {
 
 hb_font_t *Font::harfBuzzFont() const {
   if (harfBuzzFont_ != nullptr) return harfBuzzFont_;
+  const FaceUse use(handles_->hold);
   FT_Face face = handles_->face;
   const int scale = static_cast<int>(std::lround(std::min(pointSize_, 1.0e5) * 1024));
   if (FT_IS_SFNT(face)) {
     // The OpenType tables through FreeType, read with HarfBuzz's own
     // functions: unhinted design-unit metrics scaled to the size.
-    if (handles_->harfBuzzFace == nullptr) {
-      handles_->harfBuzzFace = hb_ft_face_create_referenced(face);
-    }
-    harfBuzzFont_ = hb_font_create(handles_->harfBuzzFace);
+    SharedFace &shared = *handles_->hold.shared;
+    if (shared.harfBuzzFace == nullptr) shared.harfBuzzFace = hb_ft_face_create_referenced(face);
+    harfBuzzFont_ = hb_font_create(shared.harfBuzzFace);
     hb_ot_font_set_funcs(harfBuzzFont_);
     hb_font_set_scale(harfBuzzFont_, scale, scale);
     hb_font_set_ptem(harfBuzzFont_, static_cast<float>(pointSize_));
-    if (handles_->glyphNameMapOnly) {
+    if (shared.glyphNameMapOnly) {
       // HarfBuzz reads the program's own maps and prefers a symbol map: it
       // would shape every character as the missing glyph.
       hb_font_t *parent = harfBuzzFont_;
       harfBuzzFont_ = hb_font_create_sub_font(parent);
       hb_font_destroy(parent);
-      hb_font_set_funcs(harfBuzzFont_, characterMapFuncs(), face, nullptr);
+      hb_font_set_funcs(harfBuzzFont_, characterMapFuncs(), &handles_->hold, nullptr);
     }
   } else {
     // Type 1 and other programs without tables: metrics from FreeType, on a
-    // face of its own (cairo sets the size of the shared one as it draws),
+    // face of the font's own (HarfBuzz reads it at its size as it shapes),
     // sized so that HarfBuzz's scale is 1024 units per point.
     FT_Face &shapingFace = handles_->shapingFace;
     if (shapingFace == nullptr) {
-      shapingFace = openFace(handles_->bytes, descriptor_.path, descriptor_.faceIndex);
+      const SharedFace &shared = *handles_->hold.shared;
+      shapingFace = openAnotherFace(shared);
     }
     FT_Face source = shapingFace != nullptr ? shapingFace : face;
     FT_Set_Char_Size(source, 0, static_cast<FT_F26Dot6>(scale), 72, 72);
@@ -496,27 +616,37 @@ hb_font_t *Font::harfBuzzFont() const {
 
 namespace {
 
-const cairo_user_data_key_t kHandlesKey{};
+const cairo_user_data_key_t kSharedFaceKey{};
 
 }  // namespace
 
 cairo_font_face_t *Font::cairoFontFace() const {
   if (cairoFace_ != nullptr) return cairoFace_;
-  cairo_font_face_t *face =
-      cairo_ft_font_face_create_for_ft_face(handles_->face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  SharedFace &shared = *handles_->hold.shared;
+  const std::lock_guard<std::recursive_mutex> guard(shared.lock);
+  if (shared.drawingFace == nullptr) {
+    shared.drawingFace = openAnotherFace(shared);
+    if (shared.drawingFace == nullptr) return nullptr;
+  }
+  // Every font of the face gets the same cairo face (cairo keeps one for a
+  // FreeType face and its load flags).
+  cairo_font_face_t *face = cairo_ft_font_face_create_for_ft_face(
+      shared.drawingFace, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
   if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(face);
     return nullptr;
   }
-  // cairo may keep the face in its caches after the font is gone: the
-  // FreeType face lives as long as the cairo face.
-  auto *keep = new std::shared_ptr<Handles>(handles_);
-  if (cairo_font_face_set_user_data(face, &kHandlesKey, keep, [](void *data) {
-        delete static_cast<std::shared_ptr<Handles> *>(data);
-      }) != CAIRO_STATUS_SUCCESS) {
-    delete keep;
-    cairo_font_face_destroy(face);
-    return nullptr;
+  // cairo may keep the face in its caches after the fonts are gone: the
+  // FreeType faces live as long as the cairo face.
+  if (cairo_font_face_get_user_data(face, &kSharedFaceKey) == nullptr) {
+    auto *keep = new std::shared_ptr<SharedFace>(handles_->hold.shared);
+    if (cairo_font_face_set_user_data(face, &kSharedFaceKey, keep, [](void *data) {
+          delete static_cast<std::shared_ptr<SharedFace> *>(data);
+        }) != CAIRO_STATUS_SUCCESS) {
+      delete keep;
+      cairo_font_face_destroy(face);
+      return nullptr;
+    }
   }
   cairoFace_ = face;
   return cairoFace_;
@@ -525,11 +655,13 @@ cairo_font_face_t *Font::cairoFontFace() const {
 int64_t Font::glyphCount() const { return handles_->face->num_glyphs; }
 
 bool Font::isCIDKeyed() const {
+  const FaceUse use(handles_->hold);
   FT_Bool keyed = 0;
   return FT_Get_CID_Is_Internally_CID_Keyed(handles_->face, &keyed) == 0 && keyed != 0;
 }
 
 std::optional<int32_t> Font::glyphAdvance(uint32_t glyph) const {
+  const FaceUse use(handles_->hold);
   if (glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return std::nullopt;
   FT_Fixed advance = 0;
   if (FT_Get_Advance(handles_->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) {
@@ -539,12 +671,14 @@ std::optional<int32_t> Font::glyphAdvance(uint32_t glyph) const {
 }
 
 std::optional<int32_t> Font::glyphBoundsWidth(uint32_t glyph) const {
+  const FaceUse use(handles_->hold);
   if (glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return std::nullopt;
   if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_NO_SCALE) != 0) return std::nullopt;
   return static_cast<int32_t>(handles_->face->glyph->metrics.width);
 }
 
 std::optional<std::pair<int32_t, int32_t>> Font::glyphBoundsSize(uint32_t glyph) const {
+  const FaceUse use(handles_->hold);
   if (glyph >= static_cast<uint64_t>(handles_->face->num_glyphs)) return std::nullopt;
   if (FT_Load_Glyph(handles_->face, glyph, FT_LOAD_NO_SCALE) != 0) return std::nullopt;
   const FT_Glyph_Metrics &metrics = handles_->face->glyph->metrics;
@@ -552,6 +686,7 @@ std::optional<std::pair<int32_t, int32_t>> Font::glyphBoundsSize(uint32_t glyph)
 }
 
 std::optional<uint32_t> Font::glyphForName(const char *glyphName) const {
+  const FaceUse use(handles_->hold);
   if (glyphName == nullptr || glyphName[0] == '\0' || !FT_HAS_GLYPH_NAMES(handles_->face)) {
     return std::nullopt;
   }
@@ -561,6 +696,7 @@ std::optional<uint32_t> Font::glyphForName(const char *glyphName) const {
 }
 
 std::optional<uint32_t> Font::glyphForCode(uint32_t code) const {
+  const FaceUse use(handles_->hold);
   FT_Face face = handles_->face;
   for (FT_Encoding encoding :
        {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT,
@@ -575,6 +711,7 @@ std::optional<uint32_t> Font::glyphForCode(uint32_t code) const {
 }
 
 std::optional<uint32_t> Font::glyphForCharacter(uint32_t character) const {
+  const FaceUse use(handles_->hold);
   const uint32_t glyph = glyphOfCharacter(handles_->face, character);
   if (glyph != 0) return glyph;
   if (const auto &added = handles_->addedCharacters) {
@@ -584,6 +721,7 @@ std::optional<uint32_t> Font::glyphForCharacter(uint32_t character) const {
 }
 
 std::optional<std::string> Font::name(FontNameID id) const {
+  const FaceUse use(handles_->hold);
   FT_UInt count = FT_Get_Sfnt_Name_Count(handles_->face);
   std::optional<std::string> best;
   int bestRank = -1;
@@ -612,6 +750,7 @@ double Font::ascender() const {
 }
 
 double Font::advanceOfCharacter(char32_t character) const {
+  const FaceUse use(handles_->hold);
   const int32_t units = unitsPerEm();
   if (units <= 0) return 0;
   FT_UInt glyph = FT_Get_Char_Index(handles_->face, character);
@@ -623,6 +762,7 @@ double Font::advanceOfCharacter(char32_t character) const {
 }
 
 FontUnitMetrics Font::unitMetrics() const {
+  const FaceUse use(handles_->hold);
   FT_Face face = handles_->face;
   FontUnitMetrics metrics;
   metrics.unitsPerEm = unitsPerEm();
@@ -644,6 +784,7 @@ FontUnitMetrics Font::unitMetrics() const {
 }
 
 std::string Font::glyphName(uint32_t glyph) const {
+  const FaceUse use(handles_->hold);
   FT_Face face = handles_->face;
   if (!FT_HAS_GLYPH_NAMES(face) || glyph >= static_cast<uint64_t>(face->num_glyphs)) return {};
   char buffer[256] = {};
@@ -653,6 +794,7 @@ std::string Font::glyphName(uint32_t glyph) const {
 }
 
 std::vector<uint16_t> Font::lowestCharacterPerGlyph() const {
+  const FaceUse use(handles_->hold);
   FT_Face face = handles_->face;
   std::vector<uint16_t> lowest(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)), 0);
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return lowest;
@@ -669,6 +811,7 @@ std::vector<uint16_t> Font::lowestCharacterPerGlyph() const {
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> Font::characterGlyphs() const {
+  const FaceUse use(handles_->hold);
   FT_Face face = handles_->face;
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return pairs;
@@ -683,16 +826,17 @@ std::vector<std::pair<uint32_t, uint32_t>> Font::characterGlyphs() const {
 
 bool Font::drawGlyph(uint32_t glyph, double pixelsPerEm, double penX, double penY, bool antialias,
                      bool slant, GreyPixels &target) const {
-  Handles &handles = *handles_;
   if (target.pixels == nullptr || !(pixelsPerEm > 0) || !std::isfinite(penX) ||
       !std::isfinite(penY)) {
     return false;
   }
-  if (handles.rasterFace == nullptr) {
-    handles.rasterFace = openFace(handles.bytes, handles.path, handles.faceIndex);
-    if (handles.rasterFace == nullptr) return false;
+  SharedFace &shared = *handles_->hold.shared;
+  const std::lock_guard<std::recursive_mutex> guard(shared.lock);
+  if (shared.rasterFace == nullptr) {
+    shared.rasterFace = openAnotherFace(shared);
+    if (shared.rasterFace == nullptr) return false;
   }
-  FT_Face face = handles.rasterFace;
+  FT_Face face = shared.rasterFace;
   if (glyph >= static_cast<uint64_t>(face->num_glyphs)) return false;
   if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixelsPerEm * 64)), 72, 72) !=
       0) {

@@ -2,9 +2,11 @@
 
 // An opened font: a face of a font file loaded through FreeType at a point
 // size, answering its names, traits, metrics, glyphs and outlines. Fonts share
-// one FreeType library, whose faces are made and done under a lock, so fonts
-// may be used on different threads; one font is used by one thread at a time.
-// Metrics are in points, y upwards from the baseline, unhinted.
+// one FreeType library, whose faces are made and done under a lock, and the
+// fonts of one face at every size share the face, opened once and used under
+// a lock of its own, so fonts may be used on different threads; one font is
+// used by one thread at a time. Metrics are in points, y upwards from the
+// baseline, unhinted.
 
 #include <cstdint>
 #include <memory>

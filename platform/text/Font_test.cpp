@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -103,6 +104,60 @@ TEST(Font, FontsOnSeveralThreadsAtOnce) {
             font->harfBuzzFont() == nullptr) {
           ++mismatches;
         }
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+// The fonts of one face at every size share the face: each still answers as
+// a font of its own would, with the character map it last chose, while the
+// others work on other threads.
+TEST(Font, FontsOfOneFaceAtManySizesAnswerAsTheirOwn) {
+  std::unique_ptr<Font> reference = Font::WithPostScriptName("LiberationSans", 10);
+  ASSERT_TRUE(reference);
+  const FontDescriptor descriptor = reference->descriptor();
+  // U+00A5 is the yen sign in the Unicode map and code 0xA5 the bullet in
+  // the Macintosh map, which a look-up by code leaves chosen.
+  const double yen = reference->advanceOfCharacter(0xA5);
+  std::unique_ptr<Font> other = reference->withSize(20);
+  ASSERT_TRUE(other && other->glyphForCode(0xA5));
+  const double bullet = other->advanceOfCharacter(0xA5) / 2;
+  ASSERT_NE(yen, bullet) << "the maps differ at 0xA5";
+  EXPECT_EQ(reference->advanceOfCharacter(0xA5), yen) << "the other size chose its map only";
+  EXPECT_TRUE(reference->isSameFace(*other));
+
+  const uint32_t glyph = reference->glyphForCharacter('g').value_or(0);
+  ASSERT_NE(glyph, 0u);
+  const size_t elements = reference->glyphPath(glyph).elements().size();
+  auto drawn = [&](const Font &font) {
+    std::vector<uint8_t> pixels(32 * 32, 255);
+    GreyPixels target{pixels.data(), 32, 32, 32, 0, 0, 32, 32};
+    if (!font.drawGlyph(glyph, 20, 4, 8, true, false, target)) pixels.clear();
+    return pixels;
+  };
+  const std::vector<uint8_t> pixels = drawn(*reference);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < 4; ++thread) {
+    threads.emplace_back([&, thread] {
+      for (int round = 0; round < 20; ++round) {
+        const double size = 6 + (thread * 20 + round) % 17;
+        std::unique_ptr<Font> font =
+            round % 2 == 0 ? Font::FromDescriptor(descriptor, size) : reference->withSize(size);
+        if (!font) {
+          ++mismatches;
+          continue;
+        }
+        const bool byCode = thread % 2 == 1;
+        if (byCode && !font->glyphForCode(0xA5)) ++mismatches;
+        const double expected = (byCode ? bullet : yen) * size / 10;
+        if (std::abs(font->advanceOfCharacter(0xA5) - expected) > 1e-9 ||
+            font->glyphPath(glyph).elements().size() != elements ||
+            font->glyphForCharacter('g') != glyph || drawn(*font) != pixels ||
+            font->harfBuzzFont() == nullptr || font->cairoFontFace() == nullptr)
+          ++mismatches;
       }
     });
   }

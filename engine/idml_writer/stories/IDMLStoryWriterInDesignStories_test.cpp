@@ -9,14 +9,18 @@
 #include <vector>
 
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLNavigationWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/testing/IDMLPackageChecks.h"
+#include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
+#include "engine/readers/indesign/IDHyperlinkReader.h"
 #include "engine/readers/indesign/IDStoryReader.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
@@ -114,12 +118,15 @@ struct StrandDocument {
 };
 
 // The written story part of story 10 of a document read from the writer's
-// bytes.
-std::string writtenStory(StrandDocument &f, VKRef<vkReader::InDesignDocument> *keep) {
-  addRootObjects(f.writer, {{546, f.bytes().u32(1).u32(10).bytes()}}, {});
+// bytes, its hyperlinks read from the further document packets first.
+std::string writtenStory(StrandDocument &f, VKRef<vkReader::InDesignDocument> *keep,
+                         IDPackets documentPackets = {}) {
+  documentPackets.insert(documentPackets.begin(), {546, f.bytes().u32(1).u32(10).bytes()});
+  addRootObjects(f.writer, documentPackets, {});
   OpenedInDesign opened = openInDesign(f.writer.build());
   VKInitDocumentDefaults(opened->dataRec);
   VKCreateDefaultStylesAndSwatches(opened->dataRec, 0);
+  opened->hyperlinks().readHyperlinks();
   opened->stories().readStories();
   auto *story = static_cast<VKStory *>(opened->dataRec->stories->objectForKey(10));
   if (story == nullptr) return {};
@@ -205,6 +212,93 @@ TEST(InDesignStoryIDML, AFootnoteTextIsWrittenInItsFootnote) {
       << part;
   EXPECT_EQ(contentsOutside(part, footnoteStart, footnoteEnd), (std::vector<std::string>{"a", "b"}))
       << part;
+}
+
+// Story 10: "See ", a text anchor, "here", a second anchor and the story's
+// return. The first anchor's object is the text destination 700, whose
+// unique key (55) differs from its id and which the hyperlink names; the
+// second names an object no destination list holds.
+TEST(InDesignStoryIDML, ATextAnchorIsWrittenAsTheDestinationItsHyperlinkNames) {
+  StrandDocument f;
+  // The anchor characters are 16-bit U+FEFF units between 8-bit runs.
+  IDBytes text = f.bytes();
+  text.u16(4).raw({'S', 'e', 'e', ' '}).u16(0x8001).u16(0xFEFF);
+  text.u16(4).raw({'h', 'e', 'r', 'e'}).u16(0x8001).u16(0xFEFF).u16(1).raw({'\r'});
+  f.strand(20, {{11, text.bytes()}});
+  f.strand(26, {{11, f.bytes().u32(0).u16(0).bytes()}});
+  f.strand(28, {{11, f.bytes().u32(0).u16(0).bytes()}});
+  f.object(10, {{547, f.bytes()
+                          .u32(0)
+                          .u16(0)
+                          .u32(28)
+                          .u32(7)
+                          .u32(26)
+                          .u32(20)
+                          .u32(22)
+                          .u32(24)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .u32(0)
+                          .bytes()}});
+  f.strand(22, {{5, f.bytes().u16(1).u32(79112).u32(700).bytes()},
+                {5, f.bytes().u16(1).u32(79164).u32(710).bytes()},
+                {1, f.bytes().u16(0).bytes()}});
+  f.strand(24, {{11, f.bytes().u32(10).u16(0).bytes()}});
+  // Source 800 of hyperlink 820, which leads to unique key 55.
+  f.object(800, {{79108, f.bytes().u16(0).u32(820).string8("source").u32(0).bytes()}});
+  f.object(
+      820,
+      {{79106,
+        f.bytes().u32(800).u32(0).u32(55).u32(0).u32(0).u32(0).string8("To the anchor").bytes()}});
+  f.object(700, {{79112, f.bytes().u16(0).string8("Anchor <1>").u32(55).bytes()}});
+  // Sources, appearances, bookmarks, formats, then destinations (each after
+  // a passed-over word).
+  IDBytes lists = f.bytes();
+  lists.raw({0, 0, 0, 0, 0, 0}).u32(1).u32(800).u32(1).u32(820).u32(0).u32(0);
+  lists.u32(1).u32(0).u32(700);
+  VKRef<vkReader::InDesignDocument> document;
+  const std::string part = writtenStory(f, &document, {{79105, lists.bytes()}});
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+
+  auto *story = static_cast<VKStory *>(document->dataRec->stories->objectForKey(10));
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.hyperlinkTextAnchors);
+  ASSERT_EQ(story->record.hyperlinkTextAnchors->count(), 2);
+  auto anchorAt = [&](int64_t index) {
+    return static_cast<const VKHyperlinkAnchor *>(
+               story->record.hyperlinkTextAnchors->objectAtIndex(index))
+        ->record;
+  };
+  EXPECT_EQ(anchorAt(0).destinationKey, 55);
+  EXPECT_EQ(anchorAt(0).Self, 700);
+  EXPECT_EQ(anchorAt(0).anchorPosition, 4);
+  EXPECT_EQ(anchorAt(1).destinationKey, 0);
+
+  EXPECT_NE(part.find("<HyperlinkTextDestination Self=\"HyperlinkTextDestination/Anchor "
+                      "&lt;1&gt;\" Name=\"Anchor &lt;1&gt;\" Hidden=\"false\" "
+                      "DestinationUniqueKey=\"55\" />"),
+            std::string::npos)
+      << part;
+  // Only the anchor with a destination is written, between the texts it
+  // separates.
+  EXPECT_EQ(ardix::testing::countOf(part, "<HyperlinkTextDestination "), 1u) << part;
+  EXPECT_LT(part.find("See "), part.find("<HyperlinkTextDestination "));
+  EXPECT_LT(part.find("<HyperlinkTextDestination "), part.find("here"));
+  if (ardix::testing::canValidateSchemas()) {
+    EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
+  }
+
+  // The hyperlink names the destination the story holds.
+  auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(document.get(), 0, nullptr));
+  auto *stream = new CapturingOutputStream();
+  writer->output.open(VKRef<VKOutputStream>::adopt(stream));
+  writer->navigationWriter->writeHyperlinks();
+  writer->flush();
+  EXPECT_NE(stream->captured.find("<Destination type=\"object\">HyperlinkTextDestination/"
+                                  "Anchor &lt;1&gt;</Destination>"),
+            std::string::npos)
+      << stream->captured;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ constexpr int32_t kVKHyperlinkAnchorKeyBase = 0x484bffff;
 // A HyperlinkTextDestination, kept in its story's list of text anchors.
 struct VKHyperlinkAnchorRec {
   // The DestinationUniqueKey of the destination anchored here (for
-  // QuarkXPress, the marker's value); 0 when the reader names none.
+  // QuarkXPress, the marker's value; for InDesign, the key of the
+  // destination object the anchor strand names); 0 when the reader names
+  // none.
   int32_t destinationKey = 0;
   int32_t key = 0;             // the anchor's own marker key
   int32_t anchorPosition = 0;  // the story's text length when read

@@ -259,6 +259,11 @@ int32_t IDMLPageItemReader::readMedia(VKPageItem *item, const std::string &eleme
               VKPicBoxRec &poster = item->record.graphicContent->record;
               poster.flags |= kPictureMedia | kPicturePoster;
               item->record.itemFlags |= kItemHasPoster;
+              // A poster without an image marks the graphic unplaced now,
+              // even when the media's own link later gives it a
+              // placeholder.
+              if (!VKPictureHasImageData(poster))
+                item->record.itemFlags |= kVKPageItemPictureUnplaced;
               return in_.failureStatus();
             }
             return readGraphicChild(item, name);

@@ -801,6 +801,11 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
       "<Rectangle Self=\"u80\" ItemLayer=\"ua4\">" +
       rectanglePath(10, 10) +
       "<Movie Self=\"u81\" FloatingWindowSize=\"Full\" PlayMode=\"RepeatPlay\"/></Rectangle>"
+      "<Rectangle Self=\"u90\" ItemLayer=\"ua4\">" +
+      rectanglePath(20, 20) +
+      "<Movie Self=\"u91\"><Image Self=\"u92\"><Properties><GraphicBounds Left=\"0\" Top=\"0\" "
+      "Right=\"20\" Bottom=\"20\"/></Properties></Image>"
+      "<Link Self=\"u93\" LinkResourceURI=\"file:/nonexistent/clip.mov\"/></Movie></Rectangle>"
       "</Spread>");
   ASSERT_EQ(result.status, 0);
   std::map<int32_t, ModelItem> items = modelItems(result.data()->spreads);
@@ -849,6 +854,14 @@ TEST_F(IDMLSpreadPackage, GraphicsLinksAndMedia) {
   ASSERT_TRUE(movie.media);
   EXPECT_EQ(movie.media->record.floatingWindowSize, 12);
   EXPECT_EQ(movie.media->record.playMode, 2);
+
+  // A poster without an image leaves the graphic unplaced, though the
+  // movie's missing file then gives it a placeholder.
+  const VKPageItemRec &posterItem = items[0x90].item->record;
+  const VKPicBoxRec &poster = posterItem.graphicContent->record;
+  ASSERT_TRUE(poster.imageData);
+  EXPECT_NE(posterItem.itemFlags & kVKPageItemPictureUnplaced, 0u);
+  EXPECT_FALSE(movie.imageData);
 }
 
 // A linked file whose file system keeps no creation time (procfs) takes

@@ -13,6 +13,7 @@
 #include "engine/model/classes/VKPDFComment.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
+#include "engine/model/navigation/VKHyperlinkDestination.h"
 #include "engine/model/navigation/VKIndex.h"
 #include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/tables/VKTable.h"
@@ -78,6 +79,21 @@ int32_t readSignedShort(VKData *data) { return static_cast<int16_t>(data->readUI
 uint64_t readWide(VKData *data) {
   const uint64_t high = data->readUInt32();
   return (high << 32) | data->readUInt32();
+}
+
+// The unique key of the destination whose object is id: the strand names a
+// text anchor by its destination's object, while stories and hyperlinks
+// name a destination by its unique key. 0 when no destination was read for
+// the object.
+int32_t destinationKeyOf(const VKArray *destinations, int32_t id) {
+  for (int64_t index = 0; id != 0 && destinations != nullptr && index < destinations->count();
+       ++index) {
+    const auto *destination =
+        dynamic_cast<const VKHyperlinkDestination *>(destinations->objectAtIndex(index));
+    if (destination != nullptr && destination->record.ownID == id)
+      return destination->record.DestinationUniqueKey;
+  }
+  return 0;
 }
 
 // A story of the units first to last of the story's text with the parts of
@@ -367,6 +383,7 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
     } else if (isHyperlinkAnchorClass(classCode)) {
       auto hyperlink = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
       VKHyperlinkAnchorRec &fields = hyperlink->record;
+      fields.destinationKey = destinationKeyOf(context_.dataRec()->hyperlinkDestinations, objectId);
       fields.Self = objectId;
       fields.key = hyperlinks;
       fields.anchorPosition = position;

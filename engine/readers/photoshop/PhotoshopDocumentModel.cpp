@@ -253,6 +253,8 @@ void addSpotChannelSwatches(PhotoshopReader *reader) {
   const auto count = static_cast<size_t>(names->count());
   for (size_t j = 0; j < count; ++j) {
     auto *name = dynamic_cast<VKString *>(names->objectAtIndex(static_cast<int64_t>(j)));
+    // A channel without a name makes no swatch, as an unnamed duotone ink
+    // makes none: the package would hold a colour no one can pick.
     if (name == nullptr || name->length() == 0) continue;
     const std::string text(name->cString(), static_cast<size_t>(name->length()));
     if (VKFindColorByName(rec, text.c_str()) != nullptr) continue;

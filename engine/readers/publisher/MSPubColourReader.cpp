@@ -294,6 +294,10 @@ MSP_VKColor *MSPubColourReader::makeColour(int32_t value, VKObject *name, int32_
   candidate->release();
   MSP_VKColor *base =
       a > 0 && reader_.delegate_ != nullptr ? reader_.delegate_->colourForNumber(a) : nullptr;
+  // A base without components (RGB black, CMYK paper) gives no tint, since
+  // the share of its sum has no value; and a document colour taken by its
+  // number is never made a tint of itself, which would rename it and make
+  // it its own base.
   if (base != nullptr && base != colour && base->componentSum() != 0) {
     colour->setTint(colour->componentSum() / base->componentSum());
     auto *tintName = new VKString(base->name()->cString());

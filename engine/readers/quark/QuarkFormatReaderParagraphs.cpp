@@ -87,8 +87,10 @@ void QuarkFormatReader::convertParagraphFields(VKParaAttribs *attributes,
   const uint16_t byteOrder = context_.byteOrder();
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, format[11]);
   attributes->appliedLanguage = VKLanguageForRegionCode(format[11]);
+  // Every generation marks the document and gives the paragraph both
+  // right-to-left justifications, as the formats of version 7 do.
   VKQuarkApplyRightToLeftParagraph(
-      attributes, layout.newer ? &document.dataRec->documentFlags : nullptr, false);
+      attributes, document.dataRec != nullptr ? &document.dataRec->documentFlags : nullptr, true);
 
   attributes->leftIndent = fixed(format + 12);
   attributes->firstLineIndent = fixed(format + 16);

@@ -8,12 +8,15 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTabStop.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkFormatReader.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
 
 namespace {
@@ -264,6 +267,35 @@ TEST(QuarkFormats1024Test, ParagraphFormatsAlignmentAndRuleIndents) {
     EXPECT_DOUBLE_EQ(attributes.ruleAboveLeftIndent, cases[index].ruleAboveIndent);
     EXPECT_DOUBLE_EQ(attributes.ruleBelowLeftIndent, cases[index].ruleBelowIndent);
     EXPECT_EQ(project.document->styleLists.paragraphFormatExtras[index].hjId, 2);
+  }
+}
+
+// A paragraph in Arabic (region code 16) or Hebrew (13) marks the document
+// and turns both justifications and directions right to left.
+TEST(QuarkFormats1024Test, RightToLeftParagraphsMarkTheDocument) {
+  const struct {
+    uint8_t region;
+    uint32_t flag;
+  } cases[] = {{16, vkReader::kQuarkArabicTextFlag}, {13, vkReader::kQuarkHebrewTextFlag}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.region);
+    std::vector<uint8_t> entry(8, 0);
+    std::vector<uint8_t> format = paragraphFormat(0, 0, 0, 0);
+    format[11] = c.region;
+    append(&entry, format);
+    RecordProject project(record(entry), 1024);
+    project.document->formatReader.readParagraphFormats(
+        vkReader::QuarkFormatTableLayout::kFrom1024);
+    VKArray *formats = project.document->styleLists.paragraphFormats.get();
+    ASSERT_EQ(formats->count(), 1);
+    const VKParaAttribs &attributes =
+        static_cast<VKParaAttribsRun *>(formats->objectAtIndex(0))->record.attributes;
+    EXPECT_EQ(attributes.composer, vkComposer::kWorldReadyComposer);
+    EXPECT_EQ(attributes.characterDirection, 1);
+    EXPECT_EQ(attributes.paragraphDirection, 1);
+    EXPECT_EQ(attributes.justification, 2);
+    EXPECT_EQ(attributes.paragraphJustification, 2);
+    EXPECT_EQ(project.document->dataRec->documentFlags & c.flag, c.flag);
   }
 }
 
