@@ -323,7 +323,10 @@ VKGradientGeometry VKGradientGeometryForRect(const CanvasRect &rect, bool isRadi
   }
   // Across the rectangle along the angle (counter-clockwise from the x
   // axis, as the page shows it): from the corner it meets first to the one
-  // it meets last.
+  // it meets last. The run follows the angle itself rather than the nearest
+  // of four fixed runs (left to right, bottom to top, right to left, corner
+  // to corner), so a gradient at 30 or -90 degrees draws the way its
+  // document shows it.
   if (!std::isfinite(angle)) angle = 0;
   const double radians = angle * std::numbers::pi / 180;
   double cx = std::cos(radians), cy = -std::sin(radians);
@@ -374,6 +377,8 @@ CanvasGradient VKMakeCMYKGradient(const VKArray *stops, double alphaFactor) {
 
 void VKDrawGradientInClip(Canvas &canvas, const CanvasGradient *gradient, bool isRadial,
                           double angle) {
+  // Without a gradient nothing is drawn: a black outline in its place would
+  // show an edge the item does not have.
   if (gradient == nullptr) return;
   VKGradientPaint paint;
   paint.angle = angle;

@@ -31,6 +31,10 @@ constexpr int64_t kDSControllerNothingRecognised = -8;
 constexpr int64_t kDSControllerReadFailed = -22;
 constexpr int64_t kDSControllerNoFilePath = -23;
 constexpr int64_t kDSControllerNoStream = -24;
+// A reader that does not open its file answers -25 ("FILE MANAGER ERROR"),
+// the code the preview road gives for the same failure, rather than -23:
+// "FILE PATH ERROR" would tell the user the path was wrong when the file is
+// there and its reader refused it.
 constexpr int64_t kDSControllerOpenFailed = -25;
 
 // The display-unit index (0 points ... 8 pixels, the offset from the

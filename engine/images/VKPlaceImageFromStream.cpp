@@ -91,5 +91,9 @@ int32_t VKPlaceImageFromStream(VKDocumentDataRec *rec, VKPageItem *item, VKInput
   }
   picture.imageInfo.colorMode = decoded.colorMode;
   VKReadLinkedImageInfo(rec, &picture, false);
+  // Nothing else of the record is released: it keeps no preview of a
+  // picture placed before (pictures draw from their image data), and the
+  // members a reader set already (the path and clipping geometry an IDML
+  // package gives the content) belong to the content that is being placed.
   return 0;
 }

@@ -12,6 +12,7 @@
 enum VKSpreadLayerKind : int32_t {
   kVKSpreadLayerItems = 0,
   kVKSpreadLayerGuides = 1,
+  kVKSpreadLayerPage = 2,  // a spread's own page layer
 };
 
 struct VKSpreadLayerRec {

@@ -206,6 +206,9 @@ int32_t IDMLSpreadsReader::readSpreadElement(bool master) {
           setFlag(&record.flags, kVKSpreadShowMasterItems, in_.tokenIsTrue());
         } else if (name == "PageCount") {
           record.PageCount = in_.tokenAsInt();
+          // Only document pages are counted: the model keeps no total of
+          // master pages (nothing asks for one; each master spread keeps
+          // its own PageCount).
           if (!master) data_->pageCount += record.PageCount;
         } else if (master) {
           if (name == "NamePrefix") {
@@ -252,7 +255,9 @@ void IDMLSpreadsReader::placeTopLevelItem(VKSpread *spread, VKPageItem *item, bo
   record.spreadID = spread->record.Self;
   VKSpreadLayer *layer = findSpreadLayer(spread, record.ItemLayer, 0);
   if (layer == nullptr) {
-    // An item whose layer is unknown goes to the spread's first layer.
+    // An item whose layer is unknown goes to the spread's first layer, with
+    // a warning, rather than being dropped: a package whose layer list
+    // lost an entry keeps its content.
     const VKArray *layers = spread->record.itemLayers.get();
     layer = layers != nullptr && layers->count() > 0
                 ? static_cast<VKSpreadLayer *>(layers->objectAtIndex(0))

@@ -420,6 +420,9 @@ void IllustratorReader::readRaster(VKAIDrawState *state) {
           writer.xResolution = width(record.contentRect) / width(item) * kPointsPerInch;
         if (height(item) != 0)
           writer.yResolution = height(record.contentRect) / height(item) * kPointsPerInch;
+        // A Lab raster's samples are L*, a* and b*: the TIFF says so, where
+        // taking them as RGB samples would draw colours the art never had
+        // (the flag changes nothing for the other modes).
         VKTIFFSetUpDirectory(&writer, colorMode == kVKTIFFModeLab ? 1 : 0);
         if (writer.output) {
           VKTIFFWriteHeader(&writer);

@@ -176,7 +176,7 @@ int32_t QuarkDocument::buildSpread(int32_t spreadNumber, const VKData *pageList)
       pageLayer.spreadID = id;
       pageLayer.ownID = VKNextObjectID(dataRec);
       pageLayer.layerID = layer->record.Self;
-      pageLayer.kind = kVKSpreadLayerItems;
+      pageLayer.kind = kVKSpreadLayerPage;
       const double spine = VKQuarkFixedToDouble(manager->header32(188));
       if (master && spreadNumber >= 2) {
         const int32_t number = list.u8(2);
