@@ -28,6 +28,7 @@
 #include "bridge/VelkErrorType.h"
 #include "bridge/facade/DSDocumentController.h"
 #include "bridge/facade/DSDocumentViewController.h"
+#include "bridge/facade/DSLocalizedString.h"
 #include "bridge/facade/DSPDFInfoObject.h"
 #include "bridge/session/DSDocumentSession.h"
 #include "engine/model/VKDocumentTypes.h"
@@ -127,7 +128,7 @@ std::optional<int32_t> highestLevel(const std::optional<std::vector<DSDocumentEr
 }  // namespace
 
 const std::string &DocumentViewController::openErrorText() {
-  static const std::string text = "Error Attempting to Open the Document!";
+  static const std::string text = DSLocalizedString("Error Attempting to Open the Document!");
   return text;
 }
 

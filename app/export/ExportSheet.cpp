@@ -280,7 +280,10 @@ void OnExportSettingsViewController::bindControls() {
   extension_ = extension;
   openInPathTextField.prefString = *key("post_export_open_in_path_");
   openInPathTextField.enablePrefString = *key("post_export_open_in_");
-  // The application is chosen among those that open the kind's files.
+  // The application is chosen among those that open the kind's files: on
+  // this desktop an application is an entry that declares the content types
+  // it opens, so the chooser lists the entries for the kind's type rather
+  // than every program on disk.
   static const std::map<std::string, std::string> contentTypes = {
       {"idml", "application/vnd.adobe.indesign-idml-package"},
       {"pdf", "application/pdf"},

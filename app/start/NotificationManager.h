@@ -57,7 +57,8 @@ class NotificationManager {
   explicit NotificationManager(Environment environment);
 
   // The server the setting "noticesServer" names, without trailing "/";
-  // none when empty.
+  // none when empty. No host is built into the program, so the maker's
+  // server is named per installation, and one that names none asks no one.
   static std::optional<std::string> noticesServer();
   // "/notifications/" + the product's web folder name + "/" + name.
   static std::string noticesPath(const std::string &name);
@@ -68,7 +69,9 @@ class NotificationManager {
   // queue. Nothing without a server.
   void fetchNotifications();
   // The GET of the feed: https only (plain http only to this machine), a
-  // 2xx answer of at most 1 MiB within 60 s; none otherwise.
+  // 2xx answer of at most 1 MiB within 60 s; none otherwise. The answer is
+  // untrusted: the scheme keeps it from being read or changed on the way,
+  // and the size bound keeps a runaway answer from filling memory.
   static std::optional<std::string> download(const std::string &url);
 
   // Reads the feed (none: the request failed) and chooses.

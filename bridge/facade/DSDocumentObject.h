@@ -63,7 +63,9 @@ class VKDocument;
 }
 
 // What a wrapper keeps of its document facade; the facade clears it when it
-// goes.
+// goes. Wrappers hold this link rather than a strong reference because the
+// facade caches its wrappers, and a strong back-reference would keep both
+// alive for ever.
 struct DSDocumentLink {
   DSDocumentObject *document = nullptr;
 };

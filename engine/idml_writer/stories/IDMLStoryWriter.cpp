@@ -126,13 +126,16 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
   const uint32_t preferenceFlags = record.storyPreference.flags;
   writeBoolAttribute("TrackChanges", (preferenceFlags & kVKStoryTrackChangesGiven) &&
                                          (preferenceFlags & kVKStoryTrackChanges));
+  // The title is escaped like any other text so that a title holding
+  // markup characters cannot break the part's XML.
   VKString *title = record.StoryTitle.get();
   writeAttribute("StoryTitle", title && title->length() > 0
                                    ? VKEscapeIDMLString(title, kVKEscapeSet11)
                                    : std::string("$ID/"));
   writeAttribute("AppliedNamedGrid", "n");
   closeTag(false);
-  // Both import lists share the story's one Properties element.
+  // Both import lists share the story's one Properties element: an element
+  // has a single Properties child, and a second one is not read back.
   if (record.excelImportPreferences || record.wordRTFImportPreferences) {
     indent(2);
     beginProperties();
@@ -165,6 +168,8 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
     spreadWriter.graphicWriter.writeLink(link, nullptr, nullptr, nullptr);
   }
   depth = 2;
+  // No XMLElement wraps the text: the model keeps no XML structure for a
+  // story (see the backing-story writer), so there is no element to open.
   writeStoryContents(story, VKStorySegments(documentData, story));
   indent(1);
   endElement("Story");

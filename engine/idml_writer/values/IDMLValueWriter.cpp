@@ -1,4 +1,8 @@
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+
+#include <string>
+#include <utility>
+
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -38,10 +42,16 @@ std::string IDMLValueWriter::languageName(int32_t language) {
     if (entry == nullptr || entry->record.number != language) continue;
     if (!entry->record.Name || entry->record.Name->length() == 0) return {};
     if (entry->record.Name->isEqualToCString("Neutral")) return "[No Language]";
+    std::u16string text = VKStringToUniStr(entry->record.Name.get());
+    if (const auto found = languageNames_.find(text); found != languageNames_.end())
+      return found->second;
     // Stored names spell the colon of a sub-language as "%3a".
-    std::string name = VKEscapeIDMLString(entry->record.Name.get(), kVKEscapeSet11);
+    std::u16string escaped = text;
+    VKEscapeIDMLText(&escaped, kVKEscapeSet11);
+    std::string name = VKIDMLUniStrToUTF8(escaped);
     size_t colon = name.find("%3a");
     if (colon != std::string::npos) name.replace(colon, 3, ":");
+    languageNames_.emplace(std::move(text), name);
     return name;
   }
   return {};

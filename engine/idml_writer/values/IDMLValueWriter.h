@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
@@ -86,4 +87,10 @@ class IDMLValueWriter : public IDMLPartWriter {
 
   IDMLFontWriter &fontWriter;
   IDMLSwatchWriter &swatchWriter;
+
+ private:
+  // languageName's answers by the text of the stored name: every range of
+  // a book names its language, and escaping the name again each time cost
+  // more than the rest of the range's attributes.
+  std::unordered_map<std::u16string, std::string> languageNames_;
 };

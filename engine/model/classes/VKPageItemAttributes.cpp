@@ -199,6 +199,58 @@ VKBinaryDict *VKWritePageItemAttributes(const VKPageItemRec *item) {
   return dictionary;
 }
 
+bool VKPageItemAttributeInputs::add(uint64_t word) {
+  if (count >= kMostWords) {
+    count = kMostWords + 1;
+    return false;
+  }
+  words[count++] = word;
+  return true;
+}
+
+bool VKPageItemAttributeInputs::addReal(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return add(bits);
+}
+
+bool VKPageItemAttributeInputs::operator==(const VKPageItemAttributeInputs &other) const {
+  return count == other.count && count <= kMostWords &&
+         std::equal(words, words + count, other.words);
+}
+
+uint64_t VKPageItemAttributeInputs::hash() const {
+  uint64_t key = VKHashMix(0, static_cast<uint64_t>(count));
+  for (int32_t index = 0; index < count && index < kMostWords; ++index)
+    key = VKHashMix(key, words[index]);
+  return key;
+}
+
+// What writeEntry reads, field by field: a field it comes to read belongs
+// here too.
+bool VKAddPageItemAttributeInputs(const VKPageItemRec &item, VKPageItemAttributeInputs *inputs) {
+  if (inputs == nullptr || item.dashes) return false;
+  const auto word = [](int32_t value) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(value));
+  };
+  const VKPageItemStrokeExtrasRec &extras = item.strokeExtras.read();
+  const VKPageItemGradientRec &gradient = item.gradient.read();
+  constexpr uint64_t kFlagsRead = kVKPageItemOverprintFill | kVKPageItemOverprintStroke |
+                                  kVKPageItemOverprintGap | kVKPageItemNonprinting;
+  bool added = inputs->add(item.itemKind == kVKPageItemGroup ? 1 : 0);
+  added = inputs->add(item.itemFlags & kFlagsRead) && added;
+  for (const int32_t value :
+       {item.FillColor, item.StrokeColor, item.GapColor, item.StrokeType, item.EndCap, item.EndJoin,
+        extras.CornerOption, extras.StrokeAlignment, extras.StrokeCornerAdjustment,
+        extras.strokeStyleID, extras.LeftLineEnd, extras.RightLineEnd})
+    added = inputs->add(word(value)) && added;
+  for (const double value : {item.FillTint, item.StrokeWeight, item.StrokeTint, item.GapTint,
+                             extras.CornerRadius, gradient.gradientLength, gradient.gradientAngle,
+                             gradient.gradientStart[0], gradient.gradientStart[1]})
+    added = inputs->addReal(value) && added;
+  return added;
+}
+
 namespace {
 
 const VKAttribute *attributeOf(const VKBinaryDictEntry &entry) {
@@ -320,20 +372,42 @@ bool sameDictionary(const VKBinaryDict &first, const VKBinaryDict &second) {
 
 }  // namespace
 
-void VKPageItemAttributeTable::share(VKRef<VKBinaryDict> *held) {
-  if (held == nullptr || !*held) return;
+bool VKPageItemAttributeTable::share(VKRef<VKBinaryDict> *held) {
+  if (held == nullptr || !*held) return false;
   uint64_t hash = 0;
-  if (!hashDictionary(**held, &hash)) return;
+  if (!hashDictionary(**held, &hash)) return false;
   const auto [first, last] = kept_.equal_range(hash);
   for (auto it = first; it != last; ++it) {
-    if (it->second.get() == held->get()) return;
+    if (it->second.get() == held->get()) return true;
     if (sameDictionary(*it->second, **held)) {
       *held = it->second;
-      return;
+      return true;
     }
   }
   // The first of its kind: it stays as long as the table, so its spare room
   // goes back now.
   (*held)->shrinkToFit();
   kept_.emplace(hash, *held);
+  return true;
+}
+
+void VKPageItemAttributeTable::remember(const VKPageItemAttributeInputs &inputs,
+                                        const VKRef<VKBinaryDict> &held) {
+  uint64_t contents = 0;
+  if (!held || inputs.count > VKPageItemAttributeInputs::kMostWords ||
+      !hashDictionary(*held, &contents))
+    return;
+  written_[inputs] = Written{held, contents};
+}
+
+VKBinaryDict *VKPageItemAttributeTable::remembered(const VKPageItemAttributeInputs &inputs) const {
+  if (inputs.count > VKPageItemAttributeInputs::kMostWords) return nullptr;
+  const auto found = written_.find(inputs);
+  if (found == written_.end()) return nullptr;
+  // A kept dictionary is final, but one changed in place since would no
+  // longer be what the inputs write.
+  uint64_t contents = 0;
+  if (!hashDictionary(*found->second.dictionary, &contents) || contents != found->second.contents)
+    return nullptr;
+  return found->second.dictionary.get();
 }

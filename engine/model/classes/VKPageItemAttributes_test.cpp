@@ -307,4 +307,100 @@ TEST(PageItemAttributeTable, OrderAndForeignEntriesKeepDictionariesApart) {
   EXPECT_EQ(ab->retainCount(), 1);
 }
 
+// Every field the writer reads is among the inputs: an item that differs in
+// one of them writes a different dictionary and has different inputs, and
+// items with equal inputs take the dictionary remembered for them.
+TEST(PageItemAttributeInputs, EveryFieldWrittenIsAnInput) {
+  const auto setUp = [](VKPageItemRec &r) {
+    r.itemKind = kVKPageItemFrame;
+    r.FillColor = 14;
+    r.FillTint = 100;
+    r.StrokeWeight = 0.5;
+    r.StrokeColor = 20;
+    r.StrokeTint = 100;
+  };
+  struct Case {
+    const char *what;
+    std::function<void(VKPageItemRec &)> adjust;
+  };
+  const Case cases[] = {
+      {"fill colour", [](VKPageItemRec &r) { r.FillColor = 15; }},
+      {"fill tint", [](VKPageItemRec &r) { r.FillTint = 50; }},
+      {"stroke colour", [](VKPageItemRec &r) { r.StrokeColor = 21; }},
+      {"stroke tint", [](VKPageItemRec &r) { r.StrokeTint = 40; }},
+      {"stroke weight", [](VKPageItemRec &r) { r.StrokeWeight = 2; }},
+      {"stroke type", [](VKPageItemRec &r) { r.StrokeType = 3; }},
+      {"end cap", [](VKPageItemRec &r) { r.EndCap = 1; }},
+      {"end join", [](VKPageItemRec &r) { r.EndJoin = 2; }},
+      {"gap colour", [](VKPageItemRec &r) { r.GapColor = 7; }},
+      {"gap tint", [](VKPageItemRec &r) { r.GapTint = 30; }},
+      {"overprint fill", [](VKPageItemRec &r) { r.itemFlags |= kVKPageItemOverprintFill; }},
+      {"overprint stroke", [](VKPageItemRec &r) { r.itemFlags |= kVKPageItemOverprintStroke; }},
+      {"overprint gap", [](VKPageItemRec &r) { r.itemFlags |= kVKPageItemOverprintGap; }},
+      {"nonprinting", [](VKPageItemRec &r) { r.itemFlags |= kVKPageItemNonprinting; }},
+      {"corner radius", [](VKPageItemRec &r) { r.strokeExtras->CornerRadius = 4; }},
+      {"corner option", [](VKPageItemRec &r) { r.strokeExtras->CornerOption = 2; }},
+      {"stroke alignment", [](VKPageItemRec &r) { r.strokeExtras->StrokeAlignment = 1; }},
+      {"corner adjustment", [](VKPageItemRec &r) { r.strokeExtras->StrokeCornerAdjustment = 1; }},
+      {"stroke style", [](VKPageItemRec &r) { r.strokeExtras->strokeStyleID = 9; }},
+      {"left line end", [](VKPageItemRec &r) { r.strokeExtras->LeftLineEnd = 2; }},
+      {"right line end", [](VKPageItemRec &r) { r.strokeExtras->RightLineEnd = 3; }},
+      {"gradient length", [](VKPageItemRec &r) { r.gradient->gradientLength = 10; }},
+      {"gradient angle", [](VKPageItemRec &r) { r.gradient->gradientAngle = 45; }},
+      {"gradient start", [](VKPageItemRec &r) { r.gradient->gradientStart[1] = 5; }},
+  };
+  const auto written = [&](const std::function<void(VKPageItemRec &)> &adjust,
+                           VKPageItemAttributeInputs *inputs) {
+    auto *item = new VKPageItem(nullptr);
+    setUp(item->record);
+    if (adjust) adjust(item->record);
+    item->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    VKWritePageItemAttributes(&item->record);
+    EXPECT_TRUE(VKAddPageItemAttributeInputs(item->record, inputs));
+    VKRef<VKBinaryDict> dictionary = item->record.attributes;
+    item->release();
+    return dictionary;
+  };
+  VKPageItemAttributeTable table;
+  VKPageItemAttributeInputs baseInputs;
+  VKRef<VKBinaryDict> base = written(nullptr, &baseInputs);
+  ASSERT_TRUE(table.share(&base));
+  table.remember(baseInputs, base);
+  for (const Case &c : cases) {
+    VKPageItemAttributeInputs inputs;
+    VKRef<VKBinaryDict> other = written(c.adjust, &inputs);
+    ASSERT_TRUE(table.share(&other));
+    EXPECT_NE(other.get(), base.get()) << c.what;
+    EXPECT_FALSE(inputs == baseInputs) << c.what;
+    EXPECT_EQ(table.remembered(inputs), nullptr) << c.what;
+  }
+  VKPageItemAttributeInputs again;
+  VKRef<VKBinaryDict> same = written(nullptr, &again);
+  ASSERT_TRUE(again == baseInputs);
+  EXPECT_EQ(table.remembered(again), base.get());
+  table.share(&same);
+  EXPECT_EQ(same.get(), base.get());
+
+  // A remembered dictionary changed in place is no longer given.
+  const int32_t blue = 30;
+  VKSetAttributeByName(base.get(), VKIDMLSchemaElement(kVKPageItemAttributeKind), "FillColor",
+                       &blue);
+  EXPECT_EQ(table.remembered(baseInputs), nullptr);
+  table.clear();
+  EXPECT_EQ(table.remembered(baseInputs), nullptr);
+
+  // Dash patterns are written from their lengths, which the inputs do not
+  // hold; words past the room make the inputs unusable.
+  auto *dashed = new VKPageItem(nullptr);
+  dashed->record.dashes = VKRef<VKDashes>::adopt(dashesOf(4, 2));
+  VKPageItemAttributeInputs none;
+  EXPECT_FALSE(VKAddPageItemAttributeInputs(dashed->record, &none));
+  dashed->release();
+  VKPageItemAttributeInputs full;
+  for (int32_t index = 0; index < VKPageItemAttributeInputs::kMostWords; ++index)
+    ASSERT_TRUE(full.add(1));
+  EXPECT_FALSE(full.add(1));
+  EXPECT_FALSE(full == full);
+}
+
 }  // namespace

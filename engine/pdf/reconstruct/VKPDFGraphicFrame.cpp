@@ -333,6 +333,20 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
   VKPDFMakeDropShadow(&context_, frame, object);
   if (!withAttributes) return frame;
 
+  // Frames painted alike take the dictionary made for the first of them:
+  // the inputs hold all it is written from, transparency included.
+  VKPageItemAttributeTable &table = context_.reconstruction->pageItemAttributes;
+  VKPageItemAttributeInputs inputs;
+  const bool keyed = !item.attributes && VKAddPageItemAttributeInputs(item, &inputs) &&
+                     inputs.addReal(item.fillPercent) && inputs.addReal(item.strokePercent) &&
+                     inputs.add(static_cast<uint32_t>(object->blendMode)) &&
+                     inputs.add(static_cast<uint32_t>(none));
+  if (keyed) {
+    if (VKBinaryDict *written = table.remembered(inputs)) {
+      item.attributes = VKRef<VKBinaryDict>::retain(written);
+      return frame;
+    }
+  }
   if (!item.attributes) {
     VKBinaryDict *made = nullptr;
     VKPrepareAttributeDictionary(&made);
@@ -354,7 +368,7 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
                       object->blendMode);
   }
   // The dictionary is complete: frames with equal attributes share one.
-  context_.reconstruction->pageItemAttributes.share(&item.attributes);
+  if (table.share(&item.attributes) && keyed) table.remember(inputs, item.attributes);
   return frame;
 }
 

@@ -225,6 +225,10 @@ int32_t IDMLReader::readResources() {
   return readPart("Resources/Styles.xml", 772, &IDMLReader::readStylesPart);
 }
 
+// The XML structure and metadata parts carry no layout or text: packages
+// made by other tools often leave them out, and refusing such a package
+// would lose a document that otherwise reads whole. A missing one is kept
+// as a warning in the document's error list and the read goes on.
 int32_t IDMLReader::readXMLParts() {
   const int32_t status = readPart("XML/Tags.xml", 1793, &IDMLReader::readTagsPart, true);
   if (status != 0) return status;

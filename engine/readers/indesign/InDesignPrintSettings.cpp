@@ -268,7 +268,10 @@ void PresetReader::readLaterFields() {
   bit(36);
 }
 
-// The legacy switches of the record from the preset's.
+// The legacy switches of the record from the preset's. The bridge's print
+// information reads the record's own switch word, which the QuarkXPress
+// reader fills; copying the preset's bits there lets it read InDesign
+// settings the same way.
 void copyPresetSwitches(VKPrintPreferenceRec *record) {
   static const struct {
     uint64_t preset;

@@ -105,7 +105,10 @@ void IDDocumentListReader::readPDFComments() {
         auto *replies = static_cast<VKBinaryDict *>(record.replies.get());
         for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
           const auto replyId = static_cast<int32_t>(data->readUInt32());
-          if (replyId == id) continue;  // a reply naming its own comment
+          // A reply naming its own comment is damage: the comment's object
+          // holds no reply packet, and keeping it would list the comment
+          // among its own replies.
+          if (replyId == id) continue;
           auto replyObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(replyId));
           VKData *fields =
               packetData(InDesignFileMgr::packetOfObject(replyObject.get(), tag::kPDFCommentReply));
