@@ -503,7 +503,9 @@ void DocumentOpenInController::openWithWorker(std::shared_ptr<OpenInWorker> work
     return;
   }
   // A chosen application that is gone is named by its path; else the
-  // automation's own message, else the generic text.
+  // automation's own message, else the generic text. "Gone" is a copy that
+  // cannot be started: a desktop entry may outlive the program it names, and
+  // the path is then what the user has to fix, whatever the launch reported.
   std::string failure = worker->errorMessage
                             ? *worker->errorMessage
                             : formatText("No Reply sending %@ to %@!", {path, name});

@@ -41,6 +41,9 @@ std::optional<int64_t> parseBuildNumber(const std::string &text) {
   return number;
 }
 
+// The names are read from the main bundle on every call instead of being
+// kept: start-up fixes the bundle name before anything asks, so each call
+// gives what a kept copy would, and nothing can hold a stale edition.
 std::string productName() {
   return ardix::platform::MainBundleValue("CFBundleName").value_or("Ardix");
 }

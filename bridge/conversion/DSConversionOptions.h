@@ -1,7 +1,9 @@
 #pragma once
 
 // The options of one conversion: text keys to numbers or texts. Every key is
-// optional; the readers of a key say what its absence means.
+// optional; the readers of a key say what its absence means. A Boolean is the
+// number 1 or 0, so every reader takes it with integer() whether the caller
+// gave a flag or a count.
 
 #include <cstdint>
 #include <map>

@@ -236,8 +236,10 @@ bool DSFontObject::fileExists() const {
                       });
 }
 
-// An existing file whose font the font services do not offer. (Being
-// available does not make a font disabled.)
+// An existing file whose record carries the disabled flag. Availability
+// is not asked here: an available font is one the font services offer, so
+// counting it as disabled would show every installed font as
+// "System Fonts <disabled>".
 bool DSFontObject::isDisabled() const {
   if (!fileExists()) return false;
   return eitherRecord(vkFontStylePtr(), vkFontFamilyPtr(),

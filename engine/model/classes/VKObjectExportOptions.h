@@ -20,8 +20,8 @@ struct VKObjectExportOptionsRec {
   int32_t ApplyTagType = 0;
   int32_t preserveAppearance = 0;  // not 0: PreserveAppearanceFromLayout code 3
   int32_t ImageConversionType = 0;
-  int32_t secondValue = 0;
-  int32_t resolution = 0;  // pixels per inch
+  int32_t CustomImageSizeOption = 0;  // kImageSizeOption code
+  int32_t resolution = 0;             // pixels per inch
   int32_t GIFOptionsPalette = 0;
   int32_t GIFOptionsInterlaced = 0;
   int32_t JPEGOptionsQuality = 0;
@@ -31,11 +31,11 @@ struct VKObjectExportOptionsRec {
   double ImageSpaceAfter = 0;
   int32_t UseImagePageBreak = 0;
   int32_t ImagePageBreak = 0;
-  int32_t thirdValue = 0;
+  int32_t CustomImageAlignment = 0;
   int32_t SpaceUnit = 0;
   int32_t CustomLayout = 0;
   int32_t CustomLayoutType = 0;
-  int32_t fourthValue = 0;
+  int32_t UseOriginalImage = 0;
   // Further settings as texts: a size choice, a custom size and two switches.
   VKRef<VKObject> settings;
 };

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int32_t kStatusNoLayer = -3;
 // The document's spread spacing: the gap between two spreads is half of it.
+// No reader sets a spacing of its own, so the model keeps none and every
+// document has these 72 points.
 constexpr double kSpreadSpacing = 72;
 constexpr uint32_t kLowByteMask = ~0xFFu;
 // The tolerance within which a text-frame transform's scale snaps to a

@@ -156,6 +156,8 @@ int32_t IDMLDesignmapReader::readDesignmapElements() {
       }
       continue;
     }
+    // Only the first Document start tag is the root; a later element of that
+    // name cannot overwrite the document's attributes.
     if (!rootSeen && (in_.tokenText() == "Document" || in_.tokenText() == "Document/")) {
       rootSeen = true;
       if (in_.tokenText() == "Document/") break;
@@ -325,7 +327,11 @@ int32_t IDMLDesignmapReader::readDesignmapChild() {
       status = in_.readHTMLExportPreference();
     } else {
       // Every other element is skipped whole, up to its own "/>" or its end
-      // tag.
+      // tag. Skipping to the next end tag of that name instead would pass
+      // over the elements after an empty one (HyphenationException is
+      // commonly written "/>"); and Topic and CrossReference, read inside
+      // Index, are skipped with their children, which would otherwise be
+      // taken for document-level elements.
       if (in_.emptyElement()) in_.setToken(name + "/");
       in_.setEmptyElement(false);
       status = in_.skipElement();

@@ -271,6 +271,10 @@ int32_t IDMLDesignmapReader::readMojikumiTable() {
   return status;
 }
 
+// The table's OverrideMojikumiAkiList is kept entry by entry rather than read
+// and dropped: the package writer writes it back, so a custom table keeps the
+// spacing that sets it apart from its based-on set when the document is
+// written again.
 int32_t IDMLDesignmapReader::readMojikumiOverrides(VKMojikumiRec *table) {
   return in_.readElementItems("Properties", [&](const std::string &name, bool isChild) {
     if (!isChild || name != "OverrideMojikumiAkiList") return IDMLElementReader::kItemNotHandled;

@@ -704,6 +704,9 @@ VKPageItem *IDMLPageItemReader::readFormItem() {
           return 0;
         });
   });
+  // The geometric bounds follow the shape as every other page item's do:
+  // left at their defaults, the views, hit tests and the package writer
+  // would place the form away from its path.
   if (hasShape) {
     record.PathBoundingBox = record.pathShape->record.bounds;
     record.geometricBounds = record.pathShape->record.bounds;

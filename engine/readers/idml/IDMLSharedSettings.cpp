@@ -625,6 +625,8 @@ int32_t IDMLElementReader::readObjectExportOption(VKObjectExportOptions *options
           fields.value = tokenIsTrue() ? 1 : 0;
         } else if (name == "ImageConversionType") {
           fields.ImageConversionType = tokenAsEnum(vkIDMLEnumTable::kImageConversion);
+        } else if (name == "CustomImageSizeOption") {
+          fields.CustomImageSizeOption = tokenAsEnum(vkIDMLEnumTable::kImageSizeOption);
         } else if (name == "ImageExportResolution") {
           // In dots per inch, the unit the model keeps every export
           // resolution in and the writer turns back into "Ppi300" and the
@@ -649,12 +651,16 @@ int32_t IDMLElementReader::readObjectExportOption(VKObjectExportOptions *options
           fields.UseImagePageBreak = tokenIsTrue() ? 1 : 0;
         } else if (name == "ImagePageBreak") {
           fields.ImagePageBreak = tokenAsEnum(vkIDMLEnumTable::kImagePageBreakType);
+        } else if (name == "CustomImageAlignment") {
+          fields.CustomImageAlignment = tokenIsTrue() ? 1 : 0;
         } else if (name == "SpaceUnit") {
           fields.SpaceUnit = tokenAsEnum(vkIDMLEnumTable::kSpaceUnitType);
         } else if (name == "CustomLayout") {
           fields.CustomLayout = tokenIsTrue() ? 1 : 0;
         } else if (name == "CustomLayoutType") {
           fields.CustomLayoutType = tokenAsEnum(vkIDMLEnumTable::kCustomLayoutType);
+        } else if (name == "UseOriginalImage") {
+          fields.UseOriginalImage = tokenIsTrue() ? 1 : 0;
         }
         return 0;
       });

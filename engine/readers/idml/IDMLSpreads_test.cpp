@@ -1028,7 +1028,8 @@ TEST_F(IDMLSpreadPackage, ObjectExportOptionsKeepEveryValueTheWriterGivesBack) {
       "JPEGOptionsFormat=\"ProgressiveEncoding\" ImageAlignment=\"AlignRight\" "
       "ImageSpaceBefore=\"3\" ImageSpaceAfter=\"4\" UseImagePageBreak=\"true\" "
       "ImagePageBreak=\"PageBreakAfter\" SpaceUnit=\"CssEm\" CustomLayout=\"true\" "
-      "CustomLayoutType=\"FloatRight\"/>"
+      "CustomLayoutType=\"FloatRight\" CustomImageSizeOption=\"SizeRelativeToTextFlow\" "
+      "CustomImageAlignment=\"true\" UseOriginalImage=\"true\"/>"
       "</Rectangle>"
       "<Rectangle Self=\"u81\">" +
       rectanglePath(40, 20) +
@@ -1064,6 +1065,9 @@ TEST_F(IDMLSpreadPackage, ObjectExportOptionsKeepEveryValueTheWriterGivesBack) {
   EXPECT_EQ(given.SpaceUnit, 1);
   EXPECT_EQ(given.CustomLayout, 1);
   EXPECT_EQ(given.CustomLayoutType, 1);
+  EXPECT_EQ(given.CustomImageSizeOption, 2);
+  EXPECT_EQ(given.CustomImageAlignment, 1);
+  EXPECT_EQ(given.UseOriginalImage, 1);
 
   // Names no table holds give the table's first value.
   ASSERT_TRUE(items.count(0x81));

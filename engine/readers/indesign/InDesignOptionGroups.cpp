@@ -284,8 +284,7 @@ void IDOptionGroupReader::readObjectExportOptions(VKData *data, VKObjectExportOp
   // CustomImageConversion.
   record->value = readShort(data);
   // The format marker; without it the next field starts where it stood.
-  record->fourthValue = readLong(data);
-  if (record->fourthValue != 1) data->skip(-4);
+  if (readLong(data) != 1) data->skip(-4);
   // Whole pixels per inch; a value no int32 holds keeps none.
   record->resolution = VKNarrow<int32_t>(data->readDouble()).value_or(0);
   record->ImageConversionType = readLong(data);

@@ -314,7 +314,9 @@ void VK_MSPubReader::convertColours() {
         colour->setSwatchId(gradient->record.colorID);
       continue;
     }
-    // Tints refer to their base colour's swatch (see swatchIdOf).
+    // Tints refer to their base colour's swatch, and a colour marked as no
+    // colour to the document's None swatch (see swatchIdOf): a swatch of
+    // its own would paint what Publisher leaves unpainted.
     if (colour->baseColour() != nullptr || colour->isNoColour()) continue;
     MSPubColourSpec spec;
     if (!specFor(colour, &spec)) continue;

@@ -117,6 +117,9 @@ void QuarkStyleSheetConverter::setDocumentTextDefaults() {
   } else {
     base = paraStyleSheetById(1, &paraIndex);
   }
+  // The model's set-up runs either way: it marks the defaults as taken, and
+  // without a base sheet it is all there is. With one, its values are
+  // released and replaced below.
   VKInitDefaultTextAttribs(document.dataRec);
   if (base == nullptr) return;
   styles.styleSheetExtras.resize(static_cast<size_t>(styles.styleSheets.get()->count()));
@@ -231,6 +234,9 @@ void QuarkStyleSheetConverter::convertRuleOffsetShares(VKParaAttribs *record,
   if (record == nullptr || extras == nullptr || (record->ruleAbove == 0 && record->ruleBelow == 0))
     return;
   double leading = record->leading;
+  // A record without an automatic-leading factor takes the usual 120%: a
+  // factor of 0 would make the leading 0 and pull the rule up by a whole
+  // point size.
   if (leading == -1) leading = pointSize * (record->autoLeading != 0 ? record->autoLeading : 1.2);
   const double gap = leading - pointSize;
   if (record->ruleAbove != 0 && (extras->ruleOffsetShares & 1) != 0)

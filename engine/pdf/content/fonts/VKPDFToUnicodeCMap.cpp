@@ -98,6 +98,8 @@ void readCodespaceRanges(VKPDFContext *context, VKPDFFont *font) {
     VKPDFNextToken(context);
     if (VKPDFTokenIs(context, "endcodespacerange")) return;
     if (!VKPDFTokenIs(context, "<")) continue;
+    // Line breaks and blanks inside the hex string are no digits: a code
+    // written across lines keeps its width.
     int32_t digits = 0;
     while (!VKPDFInputExhausted(context) && VKPDFPeekChar(context) != '>') {
       const uint8_t byte = VKPDFNextChar(context);

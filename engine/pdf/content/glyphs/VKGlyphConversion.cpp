@@ -375,6 +375,8 @@ int32_t VKLoadEmbeddedGlyphs(VKGlyphConversionRec *record) {
 int32_t VKLoadInstalledFont(VKGlyphConversionRec *record) {
   if (record == nullptr) return 0;
   if (record->installed.font != nullptr) return record->installed.glyphs.empty() ? 0 : 1;
+  // A name no installed face carries is asked for once per record, not
+  // again for every unknown glyph of the font.
   if (record->installedTried) return 0;
   record->installedTried = true;
   const std::string name = utf8(record->fontName);
@@ -452,6 +454,9 @@ int32_t VKLookupGlyphChars(VKPDFContext *context, VKData **holder, int32_t code,
         VKFindInkBounds(record, &record->embedded, &glyph);
         VKBuildRunTable(record, &record->embedded, &glyph);
       }
+      // The map's answer passes the same test as any other characters: a
+      // control or private-use value would print as nothing, so the glyph
+      // goes on to its name and, failing that, to the comparison.
       if (glyph.chars.empty() && cmapAnswered && cmapValue.units[0] >= 0x20 &&
           !VKPDFIsUnusableUnicode(font, static_cast<uint16_t>(code), &cmapValue)) {
         glyph.chars = charsOf(cmapValue);

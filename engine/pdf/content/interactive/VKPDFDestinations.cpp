@@ -66,6 +66,8 @@ void readDestinationValue(VKPDFContext *context, DestinationRead *read) {
   }
   if (next == '(' || next == '<') {
     VKPDFNextToken(context);
+    // A destination dictionary written in place rather than by reference is
+    // read as the referenced one would be, so that its /D is not lost.
     if (VKPDFTokenIs(context, "<<")) {
       readDestinationObject(context, nullptr, read);
       return;

@@ -125,7 +125,11 @@ std::string generatedImageName(VKPDFContext *context, bool jbig2, bool ocr) {
 }
 
 // A ".tif" name from a name the document gives, or a generated one when
-// nothing usable is left of it.
+// nothing usable is left of it. The file always holds TIFF data, so a given
+// name such as Photo.jpg or pic.eps takes ".tif": programs that go by the
+// extension would misread TIFF bytes under a JPEG or EPS name. Names are
+// made unique because every image of a document goes into one folder, where
+// a second Photo would replace the first.
 std::string nameFromDocument(VKPDFContext *context, const std::string &given, bool jbig2,
                              bool ocr) {
   const std::string stem = sanitisedStem(given);
@@ -395,8 +399,11 @@ std::vector<uint8_t> readMaskOpacity(VKPDFContext *context, VKPDFXObject *mask,
 
 // Merges the soft mask into the alpha samples of the image's pixels: each
 // pixel takes the mask pixel under its centre, the mask scaled to the image
-// in both directions; the mask's opacity multiplies the alpha and
-// premultiplies the colour (the file's alpha is associated).
+// in both directions (rows by the vertical factor, so that a mask whose
+// proportions differ from the image's still covers all of it and no row is
+// read past its end); the mask's opacity multiplies the alpha and
+// premultiplies the colour (the file's alpha is associated), which is how
+// the page composites the mask whatever its colour space.
 void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
   VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
   VKPDFImageOutput &output = xobject->output;

@@ -19,6 +19,9 @@ double VKQuarkSnapToInteger(double value, double tolerance) {
 }
 
 double VKQuarkSnapAngle(double degrees, double tolerance) {
+  // A matrix of a damaged file can give an infinite or undefined angle: it
+  // counts as no turn. The remainder brings any finite angle into one turn
+  // at once, where adding or taking 360 in steps would run for a huge one.
   if (!std::isfinite(degrees)) return 0;
   double angle = std::fmod(degrees, 360.0);
   if (angle < 0) angle += 360;
