@@ -326,6 +326,8 @@ std::string Document::windowTitle() {
       if (DSDocumentController *controller = dsDocumentController()) {
         if (DSDocumentObject *object = controller->document()) {
           if (DSPDFInfoObject *info = object->pdfInfo(); info != nullptr && info->secured()) {
+            // The application speaks English only, so the label is the English text,
+            // upper-cased as in the title.
             typeText = "PDF (" + upperCased("Secured PDF") + ")";
           }
         }

@@ -668,6 +668,9 @@ void ConversionViewController::countOut() {
   countedOut_ = true;
   const int64_t left = --gOpenConversionWindowCount;
   if (!closeOnCompletion_ || left != 0) return;
+  // Another window still on screen (a document the user has open) keeps the
+  // application running.
+  if (ui::current().hasWindowsOnScreen()) return;
   std::function<void()> terminate;
   {
     std::lock_guard lock(gTerminateMutex);

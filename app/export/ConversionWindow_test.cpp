@@ -287,4 +287,38 @@ TEST_F(ConversionWindowTest, AShownWindowEndsTheApplicationWhenItCloses) {
   ConversionViewController::setTerminate(nullptr);
 }
 
+// Closing the last conversion window ends the application only when no
+// other window of it is on screen.
+TEST_F(ConversionWindowTest, ClosingTheLastWindowEndsTheApplicationOnlyWithoutOtherWindows) {
+  struct WindowsUI : ui::HeadlessUI {
+    WindowsUI(std::ostream &errors, bool onScreen) : HeadlessUI(errors, {}), onScreen(onScreen) {}
+    bool hasWindowsOnScreen() override { return onScreen; }
+    bool onScreen;
+  };
+  for (bool otherWindow : {true, false}) {
+    SCOPED_TRACE(otherWindow);
+    ConversionViewController::closeAllWindows();
+    queue_.runDue();
+    ASSERT_EQ(ConversionViewController::openConversionWindowCount(), 0);
+    std::ostringstream requests;
+    ui::setCurrent(std::make_shared<WindowsUI>(requests, otherWindow));
+    int terminated = 0;
+    ConversionViewController::setTerminate([&terminated] { ++terminated; });
+    DSConversionOptions options;
+    options.set("closeOnCompletion", int64_t{1});
+    // An unreadable source fails at once; the window stays until closed.
+    auto window = ConversionViewController::presentConversion(
+        (folder_.path() / "missing.pdf").string(), (folder_.path() / "out.idml").string(),
+        ConversionTypeIDML, options, nullptr, std::nullopt, services());
+    queue_.runDue();
+    EXPECT_EQ(terminated, 0);
+    window->buttonClicked();  // nothing runs: the button closes the window
+    queue_.runDue();
+    EXPECT_EQ(ConversionViewController::openConversionWindowCount(), 0);
+    EXPECT_EQ(terminated, otherWindow ? 0 : 1);
+    ConversionViewController::setTerminate(nullptr);
+    ui::setCurrent(nullptr);
+  }
+}
+
 }  // namespace

@@ -432,6 +432,9 @@ std::optional<DSConversionOptions> ExportViewController::conversionOptions() con
   options.set("separateFiles", flag(pane.seperateFilesCheckbox));
   options.set("suppressSubfolder", flag(pane.suppressSubfolderCheckbox));
   options.set("transparentBackground", flag(pane.transparentBackgroundCheckbox));
+  // The image kinds also pass the resolution their pane shows (the
+  // application's "exportImageResolution" setting): without it the exporter
+  // would use its own value rather than the one the user set.
   if (pane.resolutionField) options.set("exportImageResolution", *pane.resolutionField);
   if (*type == ConversionTypeIDML) {
     const std::optional<int64_t> mode = pane.selectedLoResExtractMode();

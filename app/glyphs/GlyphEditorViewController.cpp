@@ -64,6 +64,9 @@ void GlyphEditorViewController::onMain(std::function<void(GlyphEditorViewControl
   });
 }
 
+// The reader may stop waiting before the sheet is answered (its reading
+// was cancelled or its document closed): the sheet then edits and answers
+// nothing, since no reader would take the substitutes or the flags.
 bool GlyphEditorViewController::isActive() const {
   return !closed_ && (!answer_ || answer_->waiting());
 }

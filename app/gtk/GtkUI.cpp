@@ -268,6 +268,13 @@ bool GtkUI::isApplicationActive() {
   return false;
 }
 
+bool GtkUI::hasWindowsOnScreen() {
+  for (Gtk::Window *window : application_->get_windows()) {
+    if (window != nullptr && window->get_visible()) return true;
+  }
+  return false;
+}
+
 void GtkUI::chooseSaveLocation(const ui::Chooser &chooser, const std::string &proposedName,
                                std::function<void(ui::ChooserAnswer)> done) {
   const std::string title = chooser.title.empty() ? std::string("Export") : chooser.title;

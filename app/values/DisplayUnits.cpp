@@ -56,7 +56,10 @@ std::optional<double> snapped(double value) {
 }
 
 // Picas and ciceros: whole units, the abbreviation, then the rest in points
-// (twelfths); a negative length is the sign and the magnitude.
+// (twelfths); a negative length is the sign and the magnitude. Flooring the
+// negative value itself would write -42 points as "-4p6", which reads as
+// minus four picas six, not minus three picas six. A rest that rounds to 12
+// carries into the whole units, so 3p12 is written 4p0.
 std::string wholeAndTwelfths(int digits, const UnitRow &row, double points) {
   const double units = std::fabs(points) * row.factor;
   const std::string sign = points < 0 ? "-" : "";

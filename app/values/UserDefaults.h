@@ -63,7 +63,8 @@ class UserDefaults {
   bool resetStoredValues();
 
   // Colours are stored as "#RRGGBBAA" texts and read only here: any other
-  // value (or none) gives no colour.
+  // value (or none) gives no colour. The stores are JSON files, which hold
+  // no archived objects; a colour text keeps the value readable and exact.
   std::optional<ShellColor> colorForKey(const std::string &key) const;
   bool setColor(const std::string &key, const ShellColor &color);
 

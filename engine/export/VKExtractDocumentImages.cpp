@@ -160,7 +160,10 @@ VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bo
 }
 
 // The first path in the folder that names nothing yet: the name itself, then
-// the name with "-2", "-3", ... before its extension.
+// the name with "-2", "-3", ... before its extension. An existing file is
+// never overwritten: two pictures of one document often share a name
+// ("Image.tif" placed from two folders), and the second would otherwise
+// replace the file the first one was just relinked to.
 VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name) {
   const size_t dot = extensionDot(name);
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);

@@ -211,7 +211,8 @@ int32_t VKReadTIFFImageInfo(const uint8_t *bytes, int64_t length, VKImageInfo *i
         break;
     }
   }
-  // One bit per pixel is a bitmap, but for a palette of colours.
+  // One bit per pixel is a bitmap, but for a palette of colours: as a bitmap
+  // its two colours would print as black and white.
   const bool colourPalette = info->colorMode == 255 && !colourMapIsGrey(tiff);
   if (info->channelCount == 1 && info->bitsPerChannel == 1 && !colourPalette) {
     info->colorMode = 1;

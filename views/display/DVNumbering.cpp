@@ -239,6 +239,8 @@ int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *it
       const int32_t level = record.numberingLevel;
       if (level >= 0 && level < static_cast<int32_t>(counters.value.size())) {
         const auto slot = static_cast<size_t>(level);
+        // Whether a level has begun is kept apart from its value: a list
+        // that starts at 0 would otherwise read 0, 0, 0 instead of 0, 1, 2.
         if (record.numberingContinue != 0 && counters.started[slot]) {
           // A start value from the file may sit at the top of the range.
           if (counters.value[slot] < INT32_MAX) ++counters.value[slot];

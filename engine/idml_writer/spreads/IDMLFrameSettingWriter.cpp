@@ -259,12 +259,17 @@ int32_t IDMLFrameSettingWriter::writeTextFramePreference(const VKTextFramePrefer
 }
 
 int32_t IDMLFrameSettingWriter::writeStoryPreference(const VKStoryPreferenceRec *preference) {
+  // A record given is written as it is, set flag or not: only the IDML reader
+  // marks the records it read, so callers that may hold a record nothing was
+  // read into pass null instead (a story tests its optical margin size).
   if (preference == nullptr && documentData != nullptr) preference = &documentData->storyPreference;
   const VKStoryPreferenceRec empty;
   if (preference == nullptr) preference = &empty;
   const int32_t optical = preference->OpticalMarginAlignment;
   indent(depth);
   beginElement("StoryPreference");
+  // Besides the two codes for on, the plain switch value 1 that binary option
+  // groups may hold counts as on.
   writeBoolAttribute("OpticalMarginAlignment",
                      optical == kOpticalMarginOn || optical == kOpticalMarginOnToo || optical == 1);
   writeNumberAttribute("OpticalMarginSize", preference->OpticalMarginSize);

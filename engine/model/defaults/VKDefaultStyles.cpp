@@ -156,6 +156,8 @@ class GroupBuilder {
 };
 
 // Runs a creator's common opening: false when the creator has nothing to do.
+// Its once-bit is set only after the group is stored (see commit), so a creator
+// that ran out of memory leaves no group behind yet may run again.
 bool beginCreator(VKDocumentDataRec *rec, int32_t skipNativeSources, uint32_t onceBit) {
   if (rec == nullptr || VKSkipsNativeSource(rec, skipNativeSources)) return false;
   return (rec->documentFlags & onceBit) == 0;

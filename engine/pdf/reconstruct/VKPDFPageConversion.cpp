@@ -95,6 +95,10 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFSetCurrentTextFrame(context, nullptr);
   state.progressStep = progressStep(VKPDFPageObjectCount(page->objects));
   VKPDFPrepareTextRuns(context, page);
+  // Before tables are looked for, runs drawn glyph by glyph are joined, runs
+  // that jump along their line are split and vertical columns gathered:
+  // table detection and text conversion then see the lines a reader sees,
+  // not the order in which the writer happened to draw them.
   VKPDFJoinGlyphByGlyphRuns(context, page);
   VKPDFSplitRunsAtJumps(context, page);
   VKPDFFindVerticalColumns(context, page);

@@ -301,6 +301,8 @@ int32_t IDMLDesignmapReader::readTopic(VKTopicIndex *index, int32_t level) {
   });
 }
 
+// Kept with their topic rather than dropped, as the sort options are too, so
+// that the package written from the document carries them again.
 int32_t IDMLDesignmapReader::readCrossReference(VKTopicStr *topic) {
   auto reference = VKRef<VKIndexXRef>::adopt(new VKIndexXRef());
   VKIndexXRefRec &fields = reference->record;
@@ -331,6 +333,8 @@ int32_t IDMLDesignmapReader::readCrossReference(VKTopicStr *topic) {
   });
 }
 
+// Kept in the document so that the package written from it sorts its index
+// the same way.
 int32_t IDMLDesignmapReader::readIndexingSortOption() {
   // The header types of the groups that have a choice of them start at
   // these codes; the model keeps the choice as an offset from there.

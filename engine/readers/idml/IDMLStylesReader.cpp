@@ -478,6 +478,9 @@ int32_t IDMLStylesReader::readObjectStyle(VKBinaryDict *styles) {
         settings.enableFlags.set(static_cast<size_t>(bit), attributeBits[bit]);
     }
   };
+  // The style's option records start from the document's own settings, not
+  // from zero: an element gives only the attributes the style changes, and
+  // what it leaves out must read as the document's value, not as 0.
   auto textFrameOptions = [&]() -> VKTextFramePreferenceRec * {
     if (!settings.textFrameOptions) {
       auto *options = new VKTextFrameOptions();
@@ -521,7 +524,8 @@ int32_t IDMLStylesReader::readObjectStyle(VKBinaryDict *styles) {
             settings.storyPreference = VKRef<VKObject>::adopt(preference);
             result = in_.readStoryPreference(&preference->record);
           } else if (name == "TextWrapPreference") {
-            // Items of the style without a wrap of their own take this one.
+            // Items of the style without a wrap of their own take this one;
+            // it starts from the document's wrap, as the options above do.
             settings.textWrap = data_->textWrapPreference;
             settings.contour = data_->contourOption;
             result = in_.readTextWrapPreference(&settings.textWrap, &settings.contour);

@@ -137,6 +137,11 @@ void QuarkDocument::clampItemValues(VKPageItem *item) {
   clampShade(&rec.FillTint);
   clampShade(&rec.StrokeTint);
   clampShade(&rec.GapTint);
+  // The opacities as the item record keeps them (the gap's lives only there)
+  // and the reader's copies of the fill and stroke ones.
+  clampShade(&rec.fillPercent);
+  clampShade(&rec.strokePercent);
+  clampShade(&rec.gapPercent);
   QuarkItemState *state = VKQuarkItemState(item);
   if (state != nullptr) {
     clampShade(&state->fillOpacity);

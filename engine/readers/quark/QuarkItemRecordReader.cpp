@@ -439,6 +439,9 @@ int32_t QuarkItemRecordReader::unmaskItemHeader(QuarkItemRecord *record, VKPageI
       else if (shapeCode == 9)
         kind = 14;
       else {
+        // A shape code outside the known ones is kept as a kind-12 item of
+        // shape 5 rather than refused, so that the item and its frame and
+        // fill still reach the page.
         kind = 12;
         shapeCode = 5;
       }

@@ -125,7 +125,15 @@ TEST(QuarkItemBlocks, ClampsValuesOutOfRange) {
   item->record.StrokeTint = 40;
   item->record.GapTint = -1;
   item->record.StrokeType = -4;
+  item->record.gapPercent = 250;
+  item->record.fillPercent = -3;
+  item->record.strokePercent = 60;
+  item->quark.strokeOpacity = 101;
   p.document->clampItemValues(item.get());
+  EXPECT_EQ(item->record.gapPercent, 100);
+  EXPECT_EQ(item->record.fillPercent, 100);
+  EXPECT_EQ(item->record.strokePercent, 60);
+  EXPECT_EQ(item->quark.strokeOpacity, 100);
   EXPECT_EQ(item->record.StrokeWeight, 0);
   EXPECT_EQ(item->record.FillTint, 100);
   EXPECT_EQ(item->record.StrokeTint, 40);

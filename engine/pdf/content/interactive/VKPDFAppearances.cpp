@@ -765,6 +765,8 @@ void VKPDFPrepareAppearanceStates(VKPDFContext *context, VKPDFPage *, VKPDFAnnot
       }
     }
   }
+  // A form stream that runs off the file's end loses only its own state:
+  // the end of input it met is not the page's, whose reading goes on.
   context->errorCode = context->errorCode == kVKPDFStatusEndOfInput ? 0 : context->errorCode;
 }
 

@@ -395,6 +395,9 @@ void VKPDFReadAcroForm(VKPDFContext *context, VKPDFObjectRef *ref) {
       state->signatureFlags = VKPDFReadIntegerValue(walking);
       walking->signatureFlags = state->signatureFlags;
     } else if (VKPDFTokenIs(walking, "/DA")) {
+      // The form's default appearance and resources are kept, not dropped:
+      // a field without an appearance stream draws its value in the font and
+      // size they name, as a viewer shows it.
       VKPDFReadTextString(walking, 0, 0);
       VKPDFSetTextOnce(walking, &state->defaultAppearance);
     } else if (VKPDFTokenIs(walking, "/DR") && state->formResources == nullptr) {
@@ -460,6 +463,7 @@ void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref,
   inherit(&annotation->tooltip, parent->tooltip);
   inherit(&annotation->mappingName, parent->mappingName);
   inherit(&annotation->defaultStyle, parent->defaultStyle);
+  // The field's default appearance too, for the widget that draws its value.
   inherit(&annotation->defaultAppearance, parent->defaultAppearance);
   if ((parent->flags & kVKPDFAnnotHasDefaultValue) != 0)
     annotation->flags |= kVKPDFAnnotHasDefaultValue;

@@ -20,7 +20,8 @@ constexpr char kFormatElement[] = "dc:format";
 constexpr char kPDFFormat[] = "application/pdf";
 constexpr size_t kMaximumFormatValue = 1024;
 // Decoded metadata bytes read for the check; the rest of a larger stream is
-// not looked at.
+// not looked at, so that a stream that inflates without end cannot take all
+// memory (real packets hold dc:format within their first kilobytes).
 constexpr int64_t kMaximumMetadataLength = int64_t{1} << 24;
 constexpr size_t kInitialCapacity = 65536;
 

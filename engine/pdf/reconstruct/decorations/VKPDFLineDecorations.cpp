@@ -275,7 +275,8 @@ void VKPDFRaiseTextFrames(VKPDFContext *context, VKPDFPage *page) {
       const int64_t framePlace = list->indexOfObject(block.frame);
       const int64_t objectPlace =
           list->indexOfObject(static_cast<VKPageItem *>(object.modelObject));
-      // Only a graphic drawn above the frame moves under it.
+      // Only a graphic drawn above the frame moves under it: exchanging one
+      // that already lies behind the frame would bring it back in front.
       if (framePlace < 0 || objectPlace < 0 || framePlace > objectPlace) continue;
       list->exchangeObjectAtIndex(framePlace, objectPlace);
     }

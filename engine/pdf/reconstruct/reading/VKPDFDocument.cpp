@@ -96,6 +96,7 @@ int32_t VKPDFDocument::read() {
   // An encryption the handler cannot open is reported as such, not as a
   // cancellation: the conversion road tells the user why nothing was read.
   if (context_.errorCode == kVKPDFStatusEncryptionError) return kVKPDFStatusEncryptionError;
+  // A file the constructor could not open left its error code: nothing to read.
   if (context_.errorCode != 0 && context_.cancelFlag == 0) return kVKPDFStatusDamaged;
   if (stepProgress()) return kVKPDFStatusCancelled;
   startReading(true);
@@ -119,7 +120,9 @@ int32_t VKPDFDocument::read() {
     finishReading();
   }
   // Every page is read: the images and forms the pages drew are not needed
-  // while the document is written (fonts stay for the glyph editor).
+  // while the document is written (fonts stay for the glyph editor). The
+  // small lists the read leaves behind (colours, annotation records) go with
+  // the context when the document is released.
   VKPDFReleaseResourceCache(&context_, kVKPDFResourceXObject);
   VKPDFRememberPasswords(&context_.encryption);
   context_.pieceInformation = VKPDFPieceInformation();
