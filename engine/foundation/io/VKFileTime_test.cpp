@@ -121,7 +121,9 @@ TEST(VKDate, HoldsThePresentMomentInLocalTime) {
   ScopedTimeZone timeZone("Asia/Kolkata");
   const std::time_t before = std::time(nullptr);
   VKRef<VKDate> date = VKRef<VKDate>::adopt(new VKDate());
-  const std::time_t after = std::time(nullptr);
+  // std::time reads the coarse clock, which can still show the last second
+  // when the calendar's precise clock has passed into the next one.
+  const std::time_t after = std::time(nullptr) + 1;
   bool matched = false;
   for (std::time_t moment = before; moment <= after && !matched; ++moment)
     matched = fieldsMatch(*date, moment);
