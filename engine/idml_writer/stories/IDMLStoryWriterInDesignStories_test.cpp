@@ -96,7 +96,11 @@ struct StrandDocument {
   void story(const std::string &text) {
     std::vector<uint8_t> units = {static_cast<uint8_t>(text.size()), 0};
     units.insert(units.end(), text.begin(), text.end());
-    const auto length = static_cast<uint32_t>(text.size());
+    storyOfUnits(static_cast<uint32_t>(text.size()), units);
+  }
+
+  // Story 10 of length characters whose text strand holds units.
+  void storyOfUnits(uint32_t length, const std::vector<uint8_t> &units) {
     strand(20, {{length, units}});
     strand(26, {{length, bytes().u32(0).u16(0).bytes()}});
     strand(28, {{length, bytes().u32(0).u16(0).bytes()}});
@@ -224,23 +228,7 @@ TEST(InDesignStoryIDML, ATextAnchorIsWrittenAsTheDestinationItsHyperlinkNames) {
   IDBytes text = f.bytes();
   text.u16(4).raw({'S', 'e', 'e', ' '}).u16(0x8001).u16(0xFEFF);
   text.u16(4).raw({'h', 'e', 'r', 'e'}).u16(0x8001).u16(0xFEFF).u16(1).raw({'\r'});
-  f.strand(20, {{11, text.bytes()}});
-  f.strand(26, {{11, f.bytes().u32(0).u16(0).bytes()}});
-  f.strand(28, {{11, f.bytes().u32(0).u16(0).bytes()}});
-  f.object(10, {{547, f.bytes()
-                          .u32(0)
-                          .u16(0)
-                          .u32(28)
-                          .u32(7)
-                          .u32(26)
-                          .u32(20)
-                          .u32(22)
-                          .u32(24)
-                          .u32(0)
-                          .u32(0)
-                          .u32(0)
-                          .u32(0)
-                          .bytes()}});
+  f.storyOfUnits(11, text.bytes());
   f.strand(22, {{5, f.bytes().u16(1).u32(79112).u32(700).bytes()},
                 {5, f.bytes().u16(1).u32(79164).u32(710).bytes()},
                 {1, f.bytes().u16(0).bytes()}});
