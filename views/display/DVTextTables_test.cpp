@@ -171,13 +171,9 @@ TEST_F(TextTables, CellTextsOfTheStoryItselfShowOnlyInTheTable) {
       cell->textStart += start;
       cell->textLength -= 1;
     }
-    table->record.cellStory = story;
-    std::vector<int32_t> positions;
-    auto text = VKBuildStoryRunsText(document_, &story->record, &positions);
+    auto text = renderedInStory(story, table);
     DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, false);
     ASSERT_NE(markers, nullptr);
-    markers->displayPositions = positions;
-    DVInsertTables(document_, frame_, &story->record, *text);
     EXPECT_EQ(text->string(), c.shown);
     const size_t first = text->string().find(u'A');
     for (size_t index = 0; index < text->length(); ++index) {
@@ -202,13 +198,9 @@ TEST_F(TextTables, CellTextsRightAfterTheAnchorLeaveTheFlow) {
     table->cellAt(index)->textStart = ranges[index][0];
     table->cellAt(index)->textLength = ranges[index][1];
   }
-  table->record.cellStory = story;
-  std::vector<int32_t> positions;
-  auto text = VKBuildStoryRunsText(document_, &story->record, &positions);
+  auto text = renderedInStory(story, table);
   DVStoryMarkers *markers = DVMarkersOf(document_, &story->record, false);
   ASSERT_NE(markers, nullptr);
-  markers->displayPositions = positions;
-  DVInsertTables(document_, frame_, &story->record, *text);
   EXPECT_EQ(text->string(), u"x\nA\nB\n\nD\ny\r");
   EXPECT_EQ(markers->displayPositions[9], 9) << "the text after the table follows it";
 }
