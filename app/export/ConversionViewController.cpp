@@ -669,8 +669,9 @@ void ConversionViewController::countOut() {
   const int64_t left = --gOpenConversionWindowCount;
   if (!closeOnCompletion_ || left != 0) return;
   // Another window still on screen (a document the user has open) keeps the
-  // application running.
-  if (ui::current().hasWindowsOnScreen()) return;
+  // application running; this one, still showing a cancelled conversion,
+  // does not.
+  if (ui::current().hasOtherWindowsOnScreen(view_->id())) return;
   std::function<void()> terminate;
   {
     std::lock_guard lock(gTerminateMutex);

@@ -292,7 +292,7 @@ TEST_F(ConversionWindowTest, AShownWindowEndsTheApplicationWhenItCloses) {
 TEST_F(ConversionWindowTest, ClosingTheLastWindowEndsTheApplicationOnlyWithoutOtherWindows) {
   struct WindowsUI : ui::HeadlessUI {
     WindowsUI(std::ostream &errors, bool onScreen) : HeadlessUI(errors, {}), onScreen(onScreen) {}
-    bool hasWindowsOnScreen() override { return onScreen; }
+    bool hasOtherWindowsOnScreen(const ui::WindowId &) override { return onScreen; }
     bool onScreen;
   };
   for (bool otherWindow : {true, false}) {

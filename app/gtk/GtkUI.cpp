@@ -268,9 +268,12 @@ bool GtkUI::isApplicationActive() {
   return false;
 }
 
-bool GtkUI::hasWindowsOnScreen() {
+bool GtkUI::hasOtherWindowsOnScreen(const ui::WindowId &except) {
+  if (!application_) return false;
+  const auto own = windows_.find(except);
+  const Gtk::Window *skipped = own != windows_.end() ? own->second : nullptr;
   for (Gtk::Window *window : application_->get_windows()) {
-    if (window != nullptr && window->get_visible()) return true;
+    if (window != nullptr && window != skipped && window->get_visible()) return true;
   }
   return false;
 }

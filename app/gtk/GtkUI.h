@@ -30,7 +30,7 @@ class GtkUI : public ui::UI {
   void chooseSaveLocation(const ui::Chooser &chooser, const std::string &proposedName,
                           std::function<void(ui::ChooserAnswer)> done) override;
   bool isApplicationActive() override;
-  bool hasWindowsOnScreen() override;
+  bool hasOtherWindowsOnScreen(const ui::WindowId &except) override;
   void chooseApplication(const std::string &contentType,
                          std::function<void(std::optional<std::string>)> done) override;
   void chooseFiles(const ui::Chooser &chooser,

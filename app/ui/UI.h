@@ -160,9 +160,12 @@ class UI {
   // Whether a window of the application has the focus (true without
   // windows).
   virtual bool isApplicationActive() { return true; }
-  // Whether any window of the application is on screen (false without
-  // windows).
-  virtual bool hasWindowsOnScreen() { return false; }
+  // Whether a window of the application other than except is on screen
+  // (false without windows).
+  virtual bool hasOtherWindowsOnScreen(const WindowId &except) {
+    (void)except;
+    return false;
+  }
   // Shows an open chooser and returns; done gets the answer.
   virtual void chooseFiles(const Chooser &chooser, std::function<void(ChooserAnswer)> done) = 0;
   // Asks for an application that opens files of the content type and gives
