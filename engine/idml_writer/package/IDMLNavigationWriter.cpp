@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int32_t kInheritZoom = 5;
-constexpr int32_t kTextDestination = 1;
 // How deep bookmarks nest at most.
 constexpr int32_t kMaxBookmarkDepth = 64;
 
@@ -85,9 +84,9 @@ const char *VKIDMLDestinationKindName(const VKHyperlinkDestinationRec &record) {
   switch (record.kind) {
     case kVKDestinationPage:
       return "HyperlinkPageDestination";
-    case kTextDestination:
+    case kVKDestinationText:
       // A paragraph destination carries a non-zero paragraph flag.
-      return record.values[0] != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
+      return record.paragraphFlag != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
     case kVKDestinationURL:
       return "HyperlinkURLDestination";
     default:

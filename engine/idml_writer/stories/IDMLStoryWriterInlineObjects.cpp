@@ -327,7 +327,7 @@ int32_t IDMLStoryWriter::writeHyperlinkTextDestination(VKStory *story, int32_t p
     // The paragraph flag makes a paragraph destination; the destination's
     // type decides only how its name is escaped.
     const char *element =
-        record.values[0] != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
+        record.paragraphFlag != 0 ? "ParagraphDestination" : "HyperlinkTextDestination";
     indent(depth);
     beginElement(element);
     writeAttribute(

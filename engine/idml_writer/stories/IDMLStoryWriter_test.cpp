@@ -343,7 +343,7 @@ TEST(StoriesTest, HyperlinkSourcesAndDestinationsTakeTheirKindsElement) {
         Destination{1, 0, 9, 3, "Plain"}}) {
     auto destination = VKRef<VKHyperlinkDestination>::adopt(new VKHyperlinkDestination());
     destination->record.kind = made.kind;
-    destination->record.values[0] = made.paragraph;
+    destination->record.paragraphFlag = made.paragraph;
     destination->record.DestinationUniqueKey = made.key;
     destination->record.Name = VKRef<VKString>::adopt(new VKString(made.name));
     record->hyperlinkDestinations->addObject(destination.get());

@@ -13,6 +13,7 @@
 // Destination kinds; other values are kept as given.
 enum VKHyperlinkDestinationKind : int32_t {
   kVKDestinationPage = 0,
+  kVKDestinationText = 1,
   kVKDestinationURL = 2,
   kVKDestinationExternalPage = 3,
 };
@@ -29,8 +30,11 @@ struct VKHyperlinkDestinationRec {
   int32_t anchorKey = 0;             // a text destination's anchor id
   VKRef<VKString> Name;
   VKRef<VKString> DestinationURL;
-  // The first is a text destination's paragraph flag (non-zero: a
-  // ParagraphDestination), the second the number a made destination gets.
+  // A text destination's paragraph flag (non-zero: a ParagraphDestination).
+  // Only readers that know a destination is a paragraph set it.
+  int32_t paragraphFlag = 0;
+  // The first is a value the source file stores with the destination, the
+  // second the number a made destination gets.
   int32_t values[2] = {};
   int32_t DestinationPage = 0;  // page id
   double ViewPercentage = 0;    // 1.0 = 100 %

@@ -192,8 +192,13 @@ void IDHyperlinkReader::readHyperlinkDestinations(VKData *data) {
         case tag::kTextAnchorDestination:
         case tag::kURLDestination:
         case tag::kParagraphDestination:
-          record.kind =
-              field->tag == tag::kParagraphDestination ? 3 : field->tag - tag::kPageDestination;
+          // A paragraph destination is a text destination with its paragraph
+          // flag: the model's kind 3 is an external page, which would write
+          // it as a HyperlinkExternalPageDestination.
+          record.kind = field->tag == tag::kParagraphDestination
+                            ? kVKDestinationText
+                            : field->tag - tag::kPageDestination;
+          record.paragraphFlag = field->tag == tag::kParagraphDestination ? 1 : 0;
           record.Hidden = readShortValue(fieldData);
           record.Name = VKRef<VKString>::adopt(objects_.readString(fieldData));
           record.DestinationUniqueKey = six ? static_cast<int32_t>(fieldData->readUInt32()) : id;

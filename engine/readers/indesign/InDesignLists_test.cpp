@@ -866,6 +866,35 @@ TEST(InDesignHyperlinks, ListsByVersion) {
   }
 }
 
+// Each destination packet gives its kind; a paragraph destination is a
+// text destination with the paragraph flag, and the value stored with a
+// destination is kept apart from that flag.
+TEST(InDesignHyperlinks, DestinationKindsAndParagraphFlag) {
+  ListsFixture f(5);
+  const std::vector<std::pair<int32_t, uint32_t>> packets = {
+      {40, 79111}, {41, 79112}, {42, 79113}, {43, 79232}};
+  for (const auto &[id, tag] : packets) {
+    f.object(id, {{tag, f.bytes().u16(0).string8("d").bytes()}, {79142, f.bytes().u32(5).bytes()}});
+  }
+  IDBytes list = f.bytes();
+  list.u32(0).u32(4).u32(40).u32(41).u32(42).u32(43).u32(0).u32(0);
+  auto opened = f.open({{79105, list.bytes()}}, {});
+  opened->hyperlinks().readHyperlinks();
+  const VKArray *destinations = opened->dataRec->hyperlinkDestinations;
+  ASSERT_NE(destinations, nullptr);
+  ASSERT_EQ(destinations->count(), 4);
+  const int32_t kinds[] = {0, 1, 2, 1};
+  const int32_t flags[] = {0, 0, 0, 1};
+  for (int64_t index = 0; index < 4; ++index) {
+    const auto &record =
+        static_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(index))->record;
+    EXPECT_EQ(record.kind, kinds[index]) << index;
+    EXPECT_EQ(record.paragraphFlag, flags[index]) << index;
+    EXPECT_EQ(record.values[0], 5) << index;
+    EXPECT_EQ(record.DestinationUniqueKey, 40 + index) << index;
+  }
+}
+
 TEST(InDesignHyperlinks, CountsPastThePacket) {
   ListsFixture f(6);
   auto opened =

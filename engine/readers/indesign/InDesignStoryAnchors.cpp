@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -81,19 +83,19 @@ uint64_t readWide(VKData *data) {
   return (high << 32) | data->readUInt32();
 }
 
-// The unique key of the destination whose object is id: the strand names a
-// text anchor by its destination's object, while stories and hyperlinks
-// name a destination by its unique key. 0 when no destination was read for
-// the object.
-int32_t destinationKeyOf(const VKArray *destinations, int32_t id) {
-  for (int64_t index = 0; id != 0 && destinations != nullptr && index < destinations->count();
-       ++index) {
+// The unique keys of the document's destinations by their objects: the
+// strand names a text anchor by its destination's object, while stories and
+// hyperlinks name a destination by its unique key. The first destination of
+// an object wins.
+std::unordered_map<int32_t, int32_t> destinationKeysByObject(const VKArray *destinations) {
+  std::unordered_map<int32_t, int32_t> keys;
+  for (int64_t index = 0; destinations != nullptr && index < destinations->count(); ++index) {
     const auto *destination =
         dynamic_cast<const VKHyperlinkDestination *>(destinations->objectAtIndex(index));
-    if (destination != nullptr && destination->record.ownID == id)
-      return destination->record.DestinationUniqueKey;
+    if (destination != nullptr && destination->record.ownID != 0)
+      keys.emplace(destination->record.ownID, destination->record.DestinationUniqueKey);
   }
-  return 0;
+  return keys;
 }
 
 // A story of the units first to last of the story's text with the parts of
@@ -200,6 +202,9 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
   int32_t indexMarks = kIndexMarkBase;
   int32_t hyperlinks = kHyperlinkBase;
   int64_t total = 0;
+  // Made at the story's first hyperlink anchor, so a story without one
+  // never walks the destinations.
+  std::optional<std::unordered_map<int32_t, int32_t>> destinationKeys;
 
   auto remember = [&](const IDStoryAnchor &anchor) {
     storyExtras_[storyId].anchors.push_back(anchor);
@@ -383,7 +388,11 @@ void IDStoryReader::readStoryAnchors(VKStory *story, int32_t strandId) {
     } else if (isHyperlinkAnchorClass(classCode)) {
       auto hyperlink = VKRef<VKHyperlinkAnchor>::adopt(new VKHyperlinkAnchor());
       VKHyperlinkAnchorRec &fields = hyperlink->record;
-      fields.destinationKey = destinationKeyOf(context_.dataRec()->hyperlinkDestinations, objectId);
+      if (!destinationKeys)
+        destinationKeys = destinationKeysByObject(context_.dataRec()->hyperlinkDestinations);
+      // 0 when no destination was read for the object.
+      const auto key = destinationKeys->find(objectId);
+      fields.destinationKey = key != destinationKeys->end() ? key->second : 0;
       fields.Self = objectId;
       fields.key = hyperlinks;
       fields.anchorPosition = position;

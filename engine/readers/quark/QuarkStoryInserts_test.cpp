@@ -143,7 +143,7 @@ TEST(QuarkStoryInserts, BookmarksAndAnchorsNameTheirDestinations) {
   EXPECT_EQ(made->record.kind, 1);
   EXPECT_EQ(made->record.ownID, bookmark->record.destinationID);
   EXPECT_EQ(made->record.DestinationUniqueKey, 0x0203);
-  EXPECT_EQ(made->record.values[0], 0);  // not a paragraph destination
+  EXPECT_EQ(made->record.paragraphFlag, 0);  // not a paragraph destination
   EXPECT_STREQ(made->record.Name->cString(), "Chapter 1");
   const VKHyperlinkAnchor *marked = anchorAt(story, 0);
   EXPECT_EQ(marked->record.destinationKey, made->record.DestinationUniqueKey);
