@@ -116,16 +116,6 @@ void prependToStory(VKDocumentDataRec *document, VKStory *story, const std::u16s
   VKDiscardStorySegments(document, story);
 }
 
-// The character style sheet of the given id among the project's sheets.
-const VKCharStyle *characterSheet(const QuarkStyleLists &styles, int32_t id) {
-  const VKArray *sheets = styles.characterStyleSheets.get();
-  for (int64_t index = 0; sheets != nullptr && index < sheets->count(); ++index) {
-    const auto *sheet = dynamic_cast<const VKCharStyle *>(sheets->objectAtIndex(index));
-    if (sheet != nullptr && sheet->record.values[0] == id) return sheet;
-  }
-  return nullptr;
-}
-
 // The footnote character and the separator at the head of a footnote's text
 // (the first length units) get a character run of their own, formatted as
 // QuarkXPress shows the footnote's number there: the first run's format at
@@ -142,7 +132,7 @@ void markFootnoteNumber(VKDocumentDataRec *document, const QuarkStyleLists &styl
   if (formatIndex < 0 || formatIndex >= formats->count()) return;
   const auto *format = dynamic_cast<const VKCharAttribsRun *>(formats->objectAtIndex(formatIndex));
   if (format == nullptr) return;
-  const VKCharStyle *formatSheet = characterSheet(styles, format->record.values[1]);
+  const VKCharStyle *formatSheet = styles.characterStyleSheetOfId(format->record.values[1]);
   const VKCharAttribs *base =
       formatSheet != nullptr ? &formatSheet->record.attributes : &document->defaultCharAttribs;
   VKCharAttribs number;
@@ -150,7 +140,7 @@ void markFootnoteNumber(VKDocumentDataRec *document, const QuarkStyleLists &styl
   const QuarkFootnoteOptions &options = styles.footnoteOptions;
   if (options.markerStyleId == -1) {
     number.position = options.markerPosition;
-  } else if (const VKCharStyle *marker = characterSheet(styles, options.markerStyleId)) {
+  } else if (const VKCharStyle *marker = styles.characterStyleSheetOfId(options.markerStyleId)) {
     VKCopyCharAttribs(&marker->record.attributes, &number);
   }
   VKBinaryDict *dictionary = nullptr;

@@ -4,7 +4,7 @@
 // sheets, H&J sets, tab lists and the list, footnote, line and grid styles
 // of newer projects. The document owns one; the format reader, the style
 // record reader and the style-sheet converter fill and read it, the story
-// conversion reads it. It holds data only.
+// conversion reads it. It holds data and one lookup.
 
 #include <cstdint>
 #include <map>
@@ -13,6 +13,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkStyleRecords.h"
 
 namespace vkReader {
@@ -55,6 +56,20 @@ struct QuarkStyleLists {
   // which is what the corpus documents' headers hold there.
   double superiorScales[2] = {0.5, 0.5};
   VKRef<VKBinaryDict> designGrids;  // VKData of design-grid settings by position
+
+  // The character style sheet of the given id and, when asked, its index in
+  // the list; null when none has the id.
+  VKCharStyle *characterStyleSheetOfId(int32_t id, int32_t *index = nullptr) const {
+    const VKArray *list = characterStyleSheets.get();
+    for (int64_t at = 0; list != nullptr && at < list->count(); ++at) {
+      auto *sheet = dynamic_cast<VKCharStyle *>(list->objectAtIndex(at));
+      if (sheet != nullptr && sheet->record.values[0] == id) {
+        if (index != nullptr) *index = static_cast<int32_t>(at);
+        return sheet;
+      }
+    }
+    return nullptr;
+  }
 };
 
 }  // namespace vkReader

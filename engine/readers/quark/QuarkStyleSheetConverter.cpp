@@ -72,17 +72,7 @@ void QuarkStyleSheetConverter::createDefaultStyles() {
 }
 
 VKCharStyle *QuarkStyleSheetConverter::charStyleSheetById(int32_t id, int32_t *index) const {
-  QuarkStyleLists &styles = styleLists_;
-  if (!styles.characterStyleSheets) return nullptr;
-  const VKArray *list = styles.characterStyleSheets.get();
-  for (int64_t at = 0; at < list->count(); ++at) {
-    auto *sheet = dynamic_cast<VKCharStyle *>(list->objectAtIndex(at));
-    if (sheet != nullptr && sheet->record.values[0] == id) {
-      if (index != nullptr) *index = static_cast<int32_t>(at);
-      return sheet;
-    }
-  }
-  return nullptr;
+  return styleLists_.characterStyleSheetOfId(id, index);
 }
 
 int32_t QuarkStyleSheetConverter::paraStyleSheetId(int32_t index) const {
