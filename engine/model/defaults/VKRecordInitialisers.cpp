@@ -72,8 +72,7 @@ const VKSharedPart<VKPicBoxFittingRecord> &initialFitting() {
 
 }  // namespace
 
-VKBaselineFrameGridRec VKDocumentBaselineFrameGrid(const VKDocumentDataRec &rec) {
-  const VKBaselineFrameGridOption &option = rec.baselineFrameGridOption;
+VKBaselineFrameGridRec VKBaselineFrameGridOf(const VKBaselineFrameGridOption &option) {
   VKBaselineFrameGridRec grid;
   grid.UseCustomBaselineFrameGrid = option.UseCustomBaselineFrameGrid;
   grid.StartingOffsetForBaselineFrameGrid = option.StartingOffsetForBaselineFrameGrid;
@@ -81,6 +80,19 @@ VKBaselineFrameGridRec VKDocumentBaselineFrameGrid(const VKDocumentDataRec &rec)
   grid.BaselineFrameGridIncrement = option.BaselineFrameGridIncrement;
   grid.BaselineFrameGridColor = option.BaselineFrameGridColor;
   return grid;
+}
+
+void VKSetBaselineFrameGridOption(VKBaselineFrameGridOption *option,
+                                  const VKBaselineFrameGridRec &grid) {
+  option->UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
+  option->StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
+  option->BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
+  option->BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
+  option->BaselineFrameGridColor = grid.BaselineFrameGridColor;
+}
+
+VKBaselineFrameGridRec VKDocumentBaselineFrameGrid(const VKDocumentDataRec &rec) {
+  return VKBaselineFrameGridOf(rec.baselineFrameGridOption);
 }
 
 void VKInitSpreadRecord(VKDocumentDataRec *rec, VKSpreadRec *spread) {

@@ -5,6 +5,7 @@
 // pasteboard of a spread and the document's frame defaults.
 
 struct VKAnchoredObjectSettingRec;
+struct VKBaselineFrameGridOption;
 struct VKBaselineFrameGridRec;
 struct VKDocumentDataRec;
 struct VKLinkFileInfoRec;
@@ -21,6 +22,11 @@ void VKInitSpreadLayerRecord(VKDocumentDataRec *rec, VKSpreadLayerRec *layer);
 void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item);
 // The document's baseline frame grid of text frames, as an item's grid
 // (value 0: not set on the item).
+// A frame's baseline grid of the given option's five values (not marked
+// present), and the option set from a grid's five values.
+VKBaselineFrameGridRec VKBaselineFrameGridOf(const VKBaselineFrameGridOption &option);
+void VKSetBaselineFrameGridOption(VKBaselineFrameGridOption *option,
+                                  const VKBaselineFrameGridRec &grid);
 VKBaselineFrameGridRec VKDocumentBaselineFrameGrid(const VKDocumentDataRec &rec);
 // Layout constraints 1 (not 2 as for a page item).
 void VKInitPicBoxRecord(VKDocumentDataRec *rec, VKPicBoxRec *box);

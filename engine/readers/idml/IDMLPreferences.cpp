@@ -17,6 +17,7 @@
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/enumerations/VKBuiltInStrokeStyles.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
@@ -144,18 +145,9 @@ int32_t IDMLPreferencesReader::readPreferencesChild() {
   if (name == "BaselineFrameGridOption") {
     return in_.readNamedChild([this] {
       VKBaselineFrameGridOption &kept = data_->baselineFrameGridOption;
-      VKBaselineFrameGridRec option;
-      option.UseCustomBaselineFrameGrid = kept.UseCustomBaselineFrameGrid;
-      option.StartingOffsetForBaselineFrameGrid = kept.StartingOffsetForBaselineFrameGrid;
-      option.BaselineFrameGridRelativeOption = kept.BaselineFrameGridRelativeOption;
-      option.BaselineFrameGridIncrement = kept.BaselineFrameGridIncrement;
-      option.BaselineFrameGridColor = kept.BaselineFrameGridColor;
+      VKBaselineFrameGridRec option = VKBaselineFrameGridOf(kept);
       const int32_t status = in_.readBaselineFrameGridOption(&option);
-      kept.UseCustomBaselineFrameGrid = option.UseCustomBaselineFrameGrid;
-      kept.StartingOffsetForBaselineFrameGrid = option.StartingOffsetForBaselineFrameGrid;
-      kept.BaselineFrameGridRelativeOption = option.BaselineFrameGridRelativeOption;
-      kept.BaselineFrameGridIncrement = option.BaselineFrameGridIncrement;
-      kept.BaselineFrameGridColor = option.BaselineFrameGridColor;
+      VKSetBaselineFrameGridOption(&kept, option);
       return status;
     });
   }

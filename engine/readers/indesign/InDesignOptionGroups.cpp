@@ -14,6 +14,7 @@
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItemSetup.h"
 #include "engine/model/classes/VKShape.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
@@ -211,12 +212,8 @@ void IDOptionGroupReader::readTextFrameOptions(VKData *data, VKTextFramePreferen
   VKBaselineFrameGridOption baselineGrid;
   readBaselineFrameGridOption(data, &baselineGrid);
   if (frameGrid != nullptr) {
+    *frameGrid = VKBaselineFrameGridOf(baselineGrid);
     frameGrid->value = 1;
-    frameGrid->UseCustomBaselineFrameGrid = baselineGrid.UseCustomBaselineFrameGrid;
-    frameGrid->StartingOffsetForBaselineFrameGrid = baselineGrid.StartingOffsetForBaselineFrameGrid;
-    frameGrid->BaselineFrameGridRelativeOption = baselineGrid.BaselineFrameGridRelativeOption;
-    frameGrid->BaselineFrameGridIncrement = baselineGrid.BaselineFrameGridIncrement;
-    frameGrid->BaselineFrameGridColor = baselineGrid.BaselineFrameGridColor;
   }
   readTextFrameOptionsExtension(data, group);
 }

@@ -20,6 +20,7 @@
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKTextFramePreference.h"
 #include "engine/model/defaults/VKDefaultStyles.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -438,13 +439,8 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
       case tag::kBaselineFrameGridOption: {
         VKBaselineFrameGridOption grid;
         options_.readBaselineFrameGridOption(data, &grid);
-        VKBaselineFrameGridRec &target = objectSettings.baselineGrid;
-        target.value = 1;
-        target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
-        target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
-        target.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
-        target.BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
-        target.BaselineFrameGridColor = grid.BaselineFrameGridColor;
+        objectSettings.baselineGrid = VKBaselineFrameGridOf(grid);
+        objectSettings.baselineGrid.value = 1;
         break;
       }
       case tag::kObjectStyleTextWrap:

@@ -13,6 +13,7 @@
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
+#include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/indesign/IDDocumentListReader.h"
@@ -171,13 +172,9 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
       VKBaselineFrameGridOption grid;
       options_.readBaselineFrameGridOption(packet->data.get(), &grid);
       VKBaselineFrameGridRec &target = record.setup->baselineFrameGrid;
+      target = VKBaselineFrameGridOf(grid);
       // Marked present: the writer writes the frame's own grid only then.
       target.value = 1;
-      target.UseCustomBaselineFrameGrid = grid.UseCustomBaselineFrameGrid;
-      target.StartingOffsetForBaselineFrameGrid = grid.StartingOffsetForBaselineFrameGrid;
-      target.BaselineFrameGridRelativeOption = grid.BaselineFrameGridRelativeOption;
-      target.BaselineFrameGridIncrement = grid.BaselineFrameGridIncrement;
-      target.BaselineFrameGridColor = grid.BaselineFrameGridColor;
     }
     {
       IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kIgnoreWrap);
