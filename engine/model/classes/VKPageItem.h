@@ -65,6 +65,7 @@ enum VKPageItemShape : int32_t {
 
 // itemFlags bits.
 enum VKPageItemFlag : uint64_t {
+  kVKPageItemNoFill = 1ull << 0,  // the fill is the None swatch
   kVKPageItemPolygonOrOval = 1ull << 3,
   kVKPageItemPictureContainer = 1ull << 4,
   kVKPageItemPictureUnplaced = 1ull << 5,  // with bit 4: the graphic is not placed

@@ -36,7 +36,6 @@ namespace vkReader {
 
 namespace {
 
-constexpr uint64_t kNoFillFlag = 1ull << 0;
 constexpr int32_t kFrameContentKind = kVKPageItemFrame;
 constexpr double kDefaultMiterLimit = 4;
 
@@ -308,9 +307,9 @@ VKPageItem *VKPDFDocument::createFrameForObject(VKPDFPageObject *object, bool wi
     item.fillPercent = paint.fillAlpha * 100;
     if ((paint.flags & kVKPDFPaintFillOverprint) != 0) item.itemFlags |= kVKPageItemOverprintFill;
   } else {
-    item.itemFlags |= kNoFillFlag;
+    item.itemFlags |= kVKPageItemNoFill;
   }
-  if (item.FillColor == 0 || (item.itemFlags & kNoFillFlag) != 0) item.FillColor = none;
+  if (item.FillColor == 0 || (item.itemFlags & kVKPageItemNoFill) != 0) item.FillColor = none;
   if ((paint.flags & kVKPDFPaintStroke) != 0) {
     item.StrokeWeight = object->lineWidth;
     item.StrokeColor = paint.strokeColorSecondId;

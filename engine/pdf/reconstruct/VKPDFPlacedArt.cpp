@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr uint64_t kNoFillFlag = 1ull << 0;
 constexpr double kMatchTolerance = 4;
 constexpr double kPointsPerInch = 72;
 constexpr uint32_t kFlipHorizontal = 1u << 0;
@@ -180,7 +179,7 @@ VKPageItem *VKPDFPlaceImageFrame(vkReader::VKPDFDocument *document, VKPDFArtSour
   } else {
     item.FillColor = none;
     item.FillTint = -1;
-    item.itemFlags |= kNoFillFlag;
+    item.itemFlags |= kVKPageItemNoFill;
   }
   item.fillPercent = 100;
   const int32_t stroke = source->artSwatch(art, 1);

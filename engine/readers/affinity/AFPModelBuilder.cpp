@@ -35,7 +35,6 @@ constexpr uint32_t kLowByteMask = ~0xFFu;
 // whole number.
 constexpr double kScaleTolerance = 0.0000625;
 // The page-item flag that marks an item filled with None.
-constexpr uint64_t kFillNoneFlag = 1ull << 0;
 
 VKRect boundsFromFile(const double values[4]) {
   // The file keeps left, top, right, bottom.
@@ -334,7 +333,7 @@ int32_t AFPModelBuilder::buildPageItem(AFPSpreadRecord *record, AFPItemRecord *i
   rec.StrokeType = kVKSolidStrokeType;
 
   rec.FillColor = swatchForColorRecord(&rec, item->fill);
-  if (rec.FillColor == document_.dataRec->noneSwatchID) rec.itemFlags |= kFillNoneFlag;
+  if (rec.FillColor == document_.dataRec->noneSwatchID) rec.itemFlags |= kVKPageItemNoFill;
   const double weight = item->lineStyle.weight * scale;
   if (item->lineStyle.weight > 0 && (item->line.flags & AFPColorRecord::kNone) == 0 && weight > 0 &&
       std::isfinite(weight)) {

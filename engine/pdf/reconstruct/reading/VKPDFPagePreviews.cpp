@@ -27,7 +27,6 @@ constexpr double kSpreadMargin = 144;
 constexpr int32_t kPreviewErrorID = 2;
 constexpr int32_t kTintNone = -1;
 constexpr double kFullTint = 100;
-constexpr uint64_t kFrameFlagBit0 = 1ull << 0;
 constexpr uint64_t kFrameFlagBit37 = 1ull << 37;
 // Four-character code of the picture's file type.
 constexpr uint32_t kPDFFileType = 0x50444620;  // 'PDF '
@@ -105,7 +104,7 @@ VKPageItem *addFrame(VKPDFContext *context, VKDocumentDataRec *rec, VKSpread *sp
   item.StrokeTint = kTintNone;
   item.GapTint = kTintNone;
   item.StrokeType = kVKSolidStrokeType;
-  item.itemFlags |= kFrameFlagBit0 | kFrameFlagBit37;
+  item.itemFlags |= kVKPageItemNoFill | kFrameFlagBit37;
   const int32_t ocrLayer = context->content != nullptr ? context->content->ocrLayerId : 0;
   if (ocrLayer != 0 && layer->record.layerID == ocrLayer) item.itemFlags |= kVKPageItemOnOCRLayer;
   item.geometricBounds = VKRect{-height / 2, 0, height / 2, width};
