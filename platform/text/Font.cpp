@@ -13,11 +13,15 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/FontNameTable.h"
 #include "platform/text/InstalledFonts.h"
@@ -130,9 +134,13 @@ struct SharedFace {
   // names, or whose Unicode map HarfBuzz would pass over for its symbol
   // map: shaped through FreeType's Unicode map.
   bool glyphNameMapOnly = false;
-  // Made from a memory-mapped or in-memory face, HarfBuzz's face reads the
-  // tables from the program's bytes, not through the FreeType face.
+  // HarfBuzz's face reads the tables from the program's bytes, never
+  // through the FreeType face, which shaping on another thread would use
+  // outside the face's lock.
   hb_face_t *harfBuzzFace = nullptr;
+  // The program read for HarfBuzz when FreeType reads the file through a
+  // stream of its own rather than from a mapping.
+  std::vector<uint8_t> tableProgram;
   FT_Face drawingFace = nullptr;
   FT_Face rasterFace = nullptr;
   ~SharedFace() {
@@ -565,6 +573,39 @@ hb_font_funcs_t *addedCharacterFuncs() {
 
 }  // namespace
 
+namespace {
+
+// HarfBuzz's face of the shared face's program, from the bytes FreeType
+// reads (a mapping of the file or the program in memory), else from the
+// file read once for it; the empty face when the file cannot be read.
+hb_face_t *harfBuzzFaceOf(SharedFace &shared) {
+  const FT_Stream stream = shared.face->stream;
+  const uint8_t *data = nullptr;
+  size_t size = 0;
+  if (stream != nullptr && stream->read == nullptr && stream->base != nullptr) {
+    data = stream->base;
+    size = stream->size;
+  } else if (shared.bytes) {
+    data = shared.bytes->data();
+    size = shared.bytes->size();
+  } else {
+    std::ifstream file(shared.path, std::ios::binary);
+    shared.tableProgram.assign(std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>());
+    data = shared.tableProgram.data();
+    size = shared.tableProgram.size();
+  }
+  if (data == nullptr || size == 0 || size > UINT_MAX) return hb_face_get_empty();
+  hb_blob_t *blob =
+      hb_blob_create(reinterpret_cast<const char *>(data), static_cast<unsigned int>(size),
+                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t *made = hb_face_create(blob, static_cast<unsigned int>(shared.faceIndex & 0xFFFF));
+  hb_blob_destroy(blob);
+  return made;
+}
+
+}  // namespace
+
 hb_font_t *Font::harfBuzzFont() const {
   if (harfBuzzFont_ != nullptr) return harfBuzzFont_;
   const FaceUse use(handles_->hold);
@@ -574,7 +615,7 @@ hb_font_t *Font::harfBuzzFont() const {
     // The OpenType tables through FreeType, read with HarfBuzz's own
     // functions: unhinted design-unit metrics scaled to the size.
     SharedFace &shared = *handles_->hold.shared;
-    if (shared.harfBuzzFace == nullptr) shared.harfBuzzFace = hb_ft_face_create_referenced(face);
+    if (shared.harfBuzzFace == nullptr) shared.harfBuzzFace = harfBuzzFaceOf(shared);
     harfBuzzFont_ = hb_font_create(shared.harfBuzzFace);
     hb_ot_font_set_funcs(harfBuzzFont_);
     hb_font_set_scale(harfBuzzFont_, scale, scale);
@@ -596,10 +637,17 @@ hb_font_t *Font::harfBuzzFont() const {
       const SharedFace &shared = *handles_->hold.shared;
       shapingFace = openAnotherFace(shared);
     }
-    FT_Face source = shapingFace != nullptr ? shapingFace : face;
-    FT_Set_Char_Size(source, 0, static_cast<FT_F26Dot6>(scale), 72, 72);
-    harfBuzzFont_ = hb_ft_font_create_referenced(source);
-    hb_ft_font_set_load_flags(harfBuzzFont_, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    if (shapingFace != nullptr) {
+      FT_Set_Char_Size(shapingFace, 0, static_cast<FT_F26Dot6>(scale), 72, 72);
+      harfBuzzFont_ = hb_ft_font_create_referenced(shapingFace);
+      hb_ft_font_set_load_flags(harfBuzzFont_, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    } else {
+      // Without a face of its own (the file went away), sizing the shared
+      // face would change it under every other font of the program, and
+      // HarfBuzz would read it outside its lock: the text shapes as
+      // missing glyphs instead.
+      harfBuzzFont_ = hb_font_get_empty();
+    }
   }
   if (handles_->addedCharacters) {
     // The map lives in the handles, which the font keeps past its shaping

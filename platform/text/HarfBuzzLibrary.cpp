@@ -33,9 +33,18 @@ ARDIX_HARFBUZZ_FUNCTION(void, hb_buffer_set_direction,
                         (hb_buffer_t * buffer, hb_direction_t direction), (buffer, direction))
 ARDIX_HARFBUZZ_FUNCTION(void, hb_buffer_set_script, (hb_buffer_t * buffer, hb_script_t script),
                         (buffer, script))
+ARDIX_HARFBUZZ_FUNCTION(hb_blob_t *, hb_blob_create,
+                        (const char *data, unsigned int length, hb_memory_mode_t mode,
+                         void *user_data, hb_destroy_func_t destroy),
+                        (data, length, mode, user_data, destroy))
+ARDIX_HARFBUZZ_FUNCTION(void, hb_blob_destroy, (hb_blob_t * blob), (blob))
+ARDIX_HARFBUZZ_FUNCTION(hb_face_t *, hb_face_create, (hb_blob_t * blob, unsigned int index),
+                        (blob, index))
 ARDIX_HARFBUZZ_FUNCTION(void, hb_face_destroy, (hb_face_t * face), (face))
+ARDIX_HARFBUZZ_FUNCTION(hb_face_t *, hb_face_get_empty, (void), ())
 ARDIX_HARFBUZZ_FUNCTION(hb_font_t *, hb_font_create, (hb_face_t * face), (face))
 ARDIX_HARFBUZZ_FUNCTION(hb_font_t *, hb_font_create_sub_font, (hb_font_t * parent), (parent))
+ARDIX_HARFBUZZ_FUNCTION(hb_font_t *, hb_font_get_empty, (void), ())
 ARDIX_HARFBUZZ_FUNCTION(hb_font_t *, hb_font_get_parent, (hb_font_t * font), (font))
 ARDIX_HARFBUZZ_FUNCTION(hb_bool_t, hb_font_get_nominal_glyph,
                         (hb_font_t * font, hb_codepoint_t unicode, hb_codepoint_t *glyph),
@@ -54,7 +63,6 @@ ARDIX_HARFBUZZ_FUNCTION(void, hb_font_set_funcs,
 ARDIX_HARFBUZZ_FUNCTION(void, hb_font_set_ptem, (hb_font_t * font, float ptem), (font, ptem))
 ARDIX_HARFBUZZ_FUNCTION(void, hb_font_set_scale, (hb_font_t * font, int x_scale, int y_scale),
                         (font, x_scale, y_scale))
-ARDIX_HARFBUZZ_FUNCTION(hb_face_t *, hb_ft_face_create_referenced, (FT_Face ft_face), (ft_face))
 ARDIX_HARFBUZZ_FUNCTION(hb_font_t *, hb_ft_font_create_referenced, (FT_Face ft_face), (ft_face))
 ARDIX_HARFBUZZ_FUNCTION(void, hb_ft_font_set_load_flags, (hb_font_t * font, int load_flags),
                         (font, load_flags))
