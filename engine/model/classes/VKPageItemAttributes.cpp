@@ -397,6 +397,10 @@ void VKPageItemAttributeTable::remember(const VKPageItemAttributeInputs &inputs,
   if (!held || inputs.count > VKPageItemAttributeInputs::kMostWords ||
       !hashDictionary(*held, &contents))
     return;
+  // A page of thousands of distinct paints (hostile or not) stops adding
+  // inputs here: its frames are written as before, and the table of kept
+  // dictionaries still shares them.
+  if (written_.size() >= kMostRemembered && written_.find(inputs) == written_.end()) return;
   written_[inputs] = Written{held, contents};
 }
 

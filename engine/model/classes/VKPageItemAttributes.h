@@ -67,6 +67,8 @@ class VKPageItemAttributeTable {
   // instead of writing an equal one and finding it again. Remembers the
   // kept dictionary *held for inputs.
   void remember(const VKPageItemAttributeInputs &inputs, const VKRef<VKBinaryDict> &held);
+  // How many sets of inputs are remembered at most; later ones are not.
+  static constexpr size_t kMostRemembered = 4096;
   // The dictionary remembered for inputs, while its contents are still the
   // ones it was remembered with; null otherwise.
   VKBinaryDict *remembered(const VKPageItemAttributeInputs &inputs) const;

@@ -389,6 +389,22 @@ TEST(PageItemAttributeInputs, EveryFieldWrittenIsAnInput) {
   table.clear();
   EXPECT_EQ(table.remembered(baseInputs), nullptr);
 
+  // The remembered inputs stop growing at their bound; those remembered stay.
+  VKPageItemAttributeInputs keptInputs;
+  VKRef<VKBinaryDict> kept = written(nullptr, &keptInputs);
+  ASSERT_TRUE(table.share(&kept));
+  for (size_t index = 0; index <= VKPageItemAttributeTable::kMostRemembered; ++index) {
+    VKPageItemAttributeInputs numbered;
+    numbered.add(index);
+    table.remember(numbered, kept);
+  }
+  VKPageItemAttributeInputs first, past;
+  first.add(0);
+  past.add(VKPageItemAttributeTable::kMostRemembered);
+  EXPECT_EQ(table.remembered(first), kept.get());
+  EXPECT_EQ(table.remembered(past), nullptr);
+  table.clear();
+
   // Dash patterns are written from their lengths, which the inputs do not
   // hold; words past the room make the inputs unusable.
   auto *dashed = new VKPageItem(nullptr);
