@@ -757,6 +757,8 @@ void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group) {
     // The members of a group placed inside a frame draw through that frame.
     if (group->drawCache().switches[kContainedSwitch])
       child->drawCache().switches[kContainedSwitch] = true;
+    // A member holding members of its own is a group whatever kind its
+    // reader gave it, as at the top of the layer: it gets no view itself.
     if (child->record.groupMembers && child->record.groupMembers->count() > 0) {
       child->drawCache().parentView = group->drawCache().parentView;
       VKBuildGroupItemViews(document, child);
