@@ -874,9 +874,12 @@ void VKComputeBoxRect(vkReader::VKDocument *document, VKPageItem *item) {
     const VKCGRect &parent = cache.anchorParent->drawCache().boxRect;
     cache.boxRect = {parent.x + cache.anchorOffsets[0], parent.y + cache.anchorOffsets[1],
                      item->appearance().itemBox.width, item->appearance().itemBox.height};
-  } else {
-    cache.boxRect = item->appearance().itemBox;
+    // The frame's rectangle stands in the document view already: the
+    // spread's view position and page origin are in it, and adding them
+    // again would move the item by as much again.
+    return;
   }
+  cache.boxRect = item->appearance().itemBox;
   // The item box holds the item's place on its page already (its page
   // origin), so no page offset is added; it stands in the spread-layer view
   // in both modes, so the spread's view position is added in both.

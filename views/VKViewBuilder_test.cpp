@@ -414,4 +414,29 @@ TEST(PageItemViews, ImageListItemsGetTheirStrokeGrownBoxAndMatrices) {
   EXPECT_NE(spread->viewOffsetX(), 0) << "the offsets tell apart from a zero translation";
 }
 
+// An item anchored in a frame's text sits at its offsets from the frame's
+// box rectangle (already in the document view), with its own size, and on
+// the frame's page.
+TEST(PageItemViews, AnchoredItemsSitInTheirFramesBoxRectangle) {
+  auto document = VKRef<Document>::adopt(new Document());
+  document->addSpread();
+  VKSpread *spread = document->addSpread();  // below the first
+  VKPageItem *frame = document->addRect(spread, 100, 100, 200, 200);
+  frame->record.pageNumber = 7;
+  VKPageItem *anchored = document->addRect(spread, 400, 400, 30, 20);
+  anchored->record.itemFlags |= kVKPageItemAnchored;
+  anchored->drawCache().anchorParent = frame;
+  anchored->drawCache().anchorOffsets[0] = 15;
+  anchored->drawCache().anchorOffsets[1] = 25;
+  auto view = build(document.get());
+  const VKCGRect &outer = frame->drawCache().boxRect;
+  const VKCGRect &inner = anchored->drawCache().boxRect;
+  ASSERT_GT(spread->viewRect.y, 0) << "a spread offset would show";
+  EXPECT_DOUBLE_EQ(inner.x, outer.x + 15);
+  EXPECT_DOUBLE_EQ(inner.y, outer.y + 25);
+  EXPECT_DOUBLE_EQ(inner.width, 30);
+  EXPECT_DOUBLE_EQ(inner.height, 20);
+  EXPECT_EQ(anchored->record.pageNumber, 7);
+}
+
 }  // namespace
