@@ -670,19 +670,6 @@ VKRect outerBounds(const VKPageItemRec &record) {
   return VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
 }
 
-// The items of the applied (active) state of a multi-state object, scanning
-// from the last state; null when no state applies.
-VKArray *appliedStateItems(const VKPageItem *item) {
-  const VKArray *states = item->record.objectStates.get();
-  for (int64_t index = states != nullptr ? states->count() - 1 : -1; index >= 0; --index) {
-    const auto *state =
-        dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
-    if (state == nullptr || state->record.Active == 0) continue;
-    return dynamic_cast<VKArray *>(state->record.member.get());
-  }
-  return nullptr;
-}
-
 void buildChild(vkReader::VKDocument *document, VKPageItem *child) {
   if (child->record.groupMembers && child->record.groupMembers->count() > 0) {
     VKBuildGroupItemViews(document, child);
@@ -702,11 +689,12 @@ void VKBuildLayerItemViews(vkReader::VKDocument *document, DVSpreadLayerView *la
     auto *item = dynamic_cast<VKPageItem *>(items->objectAtIndex(index));
     if (item == nullptr) continue;
     item->drawCache().parentView = layerView;
-    if (item->record.objectStates && item->record.objectStates->count() > 0) {
-      // Only the applied state's items are shown.
+    if (VKHasObjectStates(item->record)) {
+      // Only the applied state's items are shown; post-processing gave
+      // them the host's state matrix.
       if (!enter(item)) continue;
       ++gDepth;
-      if (VKArray *stateItems = appliedStateItems(item)) {
+      if (VKArray *stateItems = VKAppliedStateItems(item->record)) {
         for (int64_t s = 0; s < stateItems->count(); ++s) {
           auto *child = dynamic_cast<VKPageItem *>(stateItems->objectAtIndex(s));
           if (child == nullptr || child == item) continue;
@@ -763,10 +751,14 @@ void VKBuildGroupItemViews(vkReader::VKDocument *document, VKPageItem *group) {
   for (int64_t index = 0; index < members->count(); ++index) {
     auto *child = dynamic_cast<VKPageItem *>(members->objectAtIndex(index));
     if (child == nullptr || child == group) continue;
+    // The member's parent matrix is its group transform, set by
+    // post-processing.
     inheritHost(child, group);
     // The members of a group placed inside a frame draw through that frame.
     if (group->drawCache().switches[kContainedSwitch])
       child->drawCache().switches[kContainedSwitch] = true;
+    // A member holding members of its own is a group whatever kind its
+    // reader gave it, as at the top of the layer: it gets no view itself.
     if (child->record.groupMembers && child->record.groupMembers->count() > 0) {
       child->drawCache().parentView = group->drawCache().parentView;
       VKBuildGroupItemViews(document, child);
@@ -877,12 +869,20 @@ void VKComputeBoxRect(vkReader::VKDocument *document, VKPageItem *item) {
   const VKSpread *spread = item->record.parentSpread;
   cache.boxRect = {};
   if ((item->record.itemFlags & kVKPageItemAnchored) != 0 && cache.anchorParent != nullptr) {
+    // An item anchored in a frame's text lies on that frame's page.
+    item->record.pageNumber = cache.anchorParent->record.pageNumber;
     const VKCGRect &parent = cache.anchorParent->drawCache().boxRect;
     cache.boxRect = {parent.x + cache.anchorOffsets[0], parent.y + cache.anchorOffsets[1],
                      item->appearance().itemBox.width, item->appearance().itemBox.height};
-  } else {
-    cache.boxRect = item->appearance().itemBox;
+    // The frame's rectangle stands in the document view already: the
+    // spread's view position and page origin are in it, and adding them
+    // again would move the item by as much again.
+    return;
   }
+  cache.boxRect = item->appearance().itemBox;
+  // The item box holds the item's place on its page already (its page
+  // origin), so no page offset is added; it stands in the spread-layer view
+  // in both modes, so the spread's view position is added in both.
   cache.boxRect.x += spread->viewRect.x;
   cache.boxRect.y += spread->viewRect.y + cache.pageOriginExtra;
 }
@@ -894,6 +894,8 @@ void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item,
       item->record.parentSpread == nullptr)
     return;
   const VKPageItemRec &record = item->record;
+  // The item's bounds as the model keeps them (path bounds, else its second
+  // bounds, else its first); a contained item not to be drawn has none.
   VKRect bounds = outerBounds(record);
   if (VKRectIsEmpty(&bounds)) return;
   const VKMatrix own = VKEffectiveMatrix(record.ItemTransform);
@@ -925,12 +927,28 @@ void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item,
     return;
   if (bounds.right - bounds.left < 2.0 && bounds.bottom - bounds.top < 2.0) return;
   const VKSpread *spread = record.parentSpread;
-  item->appearance().itemBox = {bounds.left - spread->viewOffsetX(),
-                                bounds.top - spread->viewOffsetY() - spread->viewRect.y,
-                                bounds.right - bounds.left, bounds.bottom - bounds.top};
+  VKItemAppearance &look = item->appearance();
+  // The item box stands in the spread-layer view, as VKPrepareItemDrawing
+  // places it: VKComputeBoxRect adds the spread's view position in both
+  // modes.
+  look.itemBox = {bounds.left - spread->viewOffsetX(),
+                  bounds.top - spread->viewOffsetY() - spread->viewRect.y,
+                  bounds.right - bounds.left, bounds.bottom - bounds.top};
+  // Item matrix: the item's own, lowered by the page origin, after the
+  // transform its groups give it (its parent matrix).
   VKMatrix matrix = own;
   matrix.ty += item->drawCache().pageOriginExtra;
-  item->appearance().itemMatrix = matrix;
-  item->appearance().rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
+  const VKMatrix parent = VKEffectiveMatrix(record.groupTransform.read().matrix);
+  if (!VKMatrixIsIdentity(&parent)) VKMatrixConcat(&parent, &matrix, &matrix);
+  look.itemMatrix = matrix;
+  look.rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
+  // Frame-path matrix: the matrix of the page the item's path is laid on
+  // (the identity without a page), moved by the spread's view offsets.
+  VKMatrix pathMatrix = record.page != nullptr
+                            ? VKEffectiveMatrix(record.page->record.setup.read().pageTransform)
+                            : VKMatrix{};
+  pathMatrix.tx = -spread->viewOffsetX();
+  pathMatrix.ty = -spread->viewOffsetY();
+  look.framePathMatrix = pathMatrix;
   VKComputeBoxRect(document, item);
 }

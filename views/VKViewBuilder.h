@@ -6,12 +6,17 @@
 // drop-shadow views) and a separator after every spread but the last. Also
 // answers where a page, and the spread holding it, lie in that view.
 //
-// The model keeps what the views need in its own terms: a multi-state
-// object marks its applied state Active (as IDML does) instead of keeping a
-// table of state entries, so the last Active state is shown; an item keeps
-// its place on the page in the page-origin values of its drawing cache, so
-// no further page offset is added to its box rectangle; and a contained
-// item that is not to be drawn is one without bounds, which gets no view.
+// The model keeps what the views need in its own terms: the parent matrix
+// of a group's member (its groups' state, inner and own transforms, unless
+// the group's children stand untransformed) and the state matrix a state's
+// items take from their host are worked out once by post-processing, into
+// the item's group transform and inner transforms, where placing the items
+// on their pages needs them too; an item keeps its place on the page in
+// the page-origin values of its drawing cache, so no further page offset is
+// added to its box rectangle; an item's bounds are its path bounds, else its
+// second bounds, else its first, as no reader keeps a geometry-override
+// object; and a contained item that is not to be drawn is one without
+// bounds, which gets no view.
 //
 // Threads: the window draws these views and reads the items' drawing caches
 // on the main thread, so whatever fills them runs there. VKBuildDocumentViews,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/model/classes/VKInteractiveElements.h"
@@ -35,6 +36,29 @@ std::vector<View *> allOf(const DVView *root) {
 VKRef<DVDocumentView> build(Document *document, bool masters = false) {
   VKBinaryDict *spreads = masters ? document->dataRec->masterSpreads : document->dataRec->spreads;
   return VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, spreads, false));
+}
+
+// Gives the item states of the ids 11, 12 and 13, one item each, and the
+// state table and active state index given; answers the states' items.
+std::vector<VKPageItem *> addStates(Document *document, VKPageItem *host,
+                                    const std::vector<VKObjectStateEntry> &table, int32_t active) {
+  host->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
+  std::vector<VKPageItem *> stateItems;
+  for (int32_t id = 11; id <= 13; ++id) {
+    auto node = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
+    auto items = VKRef<VKArray>::adopt(new VKArray());
+    stateItems.push_back(
+        document->addRect(host->record.parentSpread, 300, 300, 20.0 + id, 40, items.get()));
+    node->record.Self = id;
+    node->record.member = VKRef<VKObject>::retain(items.get());
+    host->record.objectStates->addObject(node.get());
+  }
+  auto entries = VKRef<VKData>::adopt(new VKData(sizeof(VKObjectStateEntry), 0, 0, 4, true));
+  for (const VKObjectStateEntry &entry : table)
+    std::memcpy(entries->appendElements(1, false), &entry, sizeof entry);
+  host->record.rare->stateEntries = entries;
+  host->record.rare->activeStateIndex = active;
+  return stateItems;
 }
 
 TEST(PageViewBuilder, SeparatorsLieBetweenSpreadsAcrossTheWholeWidth) {
@@ -243,16 +267,8 @@ TEST(PageItemViews, GroupsAndStatesShowTheirItems) {
   inner->record.groupMembers->addObject(inner);
 
   VKPageItem *multi = document->addRect(spread, 300, 300, 100, 100);
-  multi->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
-  std::vector<VKPageItem *> stateItems;
-  for (int state = 0; state < 2; ++state) {
-    auto node = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
-    auto items = VKRef<VKArray>::adopt(new VKArray());
-    stateItems.push_back(document->addRect(spread, 300, 300, 40, 40, items.get()));
-    node->record.member = VKRef<VKObject>::retain(items.get());
-    node->record.Active = state == 1;
-    multi->record.objectStates->addObject(node.get());
-  }
+  const std::vector<VKPageItem *> stateItems =
+      addStates(document.get(), multi, {{0, 0, 0, 0, 11}, {0, 1, 1, 0, 12}}, 0);
   auto view = build(document.get());
   EXPECT_FALSE(group->drawCache().boxView);
   EXPECT_FALSE(inner->drawCache().boxView);
@@ -261,6 +277,7 @@ TEST(PageItemViews, GroupsAndStatesShowTheirItems) {
   EXPECT_FALSE(multi->drawCache().boxView);
   EXPECT_FALSE(stateItems[0]->drawCache().boxView);
   EXPECT_TRUE(stateItems[1]->drawCache().boxView);
+  EXPECT_FALSE(stateItems[2]->drawCache().boxView);
   inner->record.groupMembers->removeAllObjects();
 }
 
@@ -286,6 +303,140 @@ TEST(PageItemViews, BoxViewRectangleUndoesTheMargins) {
   empty->getSpreadTopBottomBoxes(&boxes);
   EXPECT_EQ(boxes.first, 9223372036854775807ull);
   EXPECT_EQ(boxes.second, 9223372036854775807ull);
+}
+
+// The state shown is the one the state table's entries choose, scanned
+// from the last: an entry flagged applied, or one at the active state
+// index, that names a state of the list (entry: index, applied, state id).
+TEST(PageItemViews, ObjectStatesShowTheStateTheirTableApplies) {
+  struct Case {
+    std::vector<VKObjectStateEntry> table;
+    int32_t active;
+    int shown;  // index of the state shown, -1 for none
+  };
+  const Case cases[] = {
+      {{{0, 0, 0, 0, 11}, {0, 1, 1, 0, 12}, {0, 2, 0, 0, 13}}, 0, 1},  // the flagged one
+      {{{0, 0, 0, 0, 11}, {0, 1, 0, 0, 12}, {0, 2, 0, 0, 13}}, 2, 2},  // the active index
+      {{{0, 0, 1, 0, 11}, {0, 1, 1, 0, 13}}, 0, 2},                    // the last flagged
+      {{{0, 0, 0, 0, 11}, {0, 1, 1, 0, 99}}, 0, 0},   // an entry naming no state is passed
+      {{{0, 0, 0, 0, 11}, {0, 1, 0, 0, 12}}, 5, -1},  // no entry applies
+  };
+  for (size_t at = 0; at < std::size(cases); ++at) {
+    auto document = VKRef<Document>::adopt(new Document());
+    VKSpread *spread = document->addSpread();
+    VKPageItem *host = document->addRect(spread, 300, 300, 100, 100);
+    const std::vector<VKPageItem *> items =
+        addStates(document.get(), host, cases[at].table, cases[at].active);
+    auto view = build(document.get());
+    EXPECT_FALSE(host->drawCache().boxView) << at;
+    for (int state = 0; state < 3; ++state)
+      EXPECT_EQ(static_cast<bool>(items[state]->drawCache().boxView), state == cases[at].shown)
+          << "case " << at << ", state " << state;
+  }
+  // Without a state table the item is drawn as any other.
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  VKPageItem *host = document->addRect(spread, 300, 300, 100, 100);
+  const std::vector<VKPageItem *> items = addStates(document.get(), host, {}, 0);
+  host->record.rare->stateEntries = VKRef<VKData>();
+  auto view = build(document.get());
+  EXPECT_TRUE(host->drawCache().boxView);
+  EXPECT_FALSE(items[0]->drawCache().boxView);
+}
+
+// In image-list mode a model item gets no view, but its rectangle grows by
+// its stroke as the alignment says, and its matrices are laid out as for
+// drawing: its own after its group's, the path matrix at the view offsets.
+TEST(PageItemViews, ImageListItemsGetTheirStrokeGrownBoxAndMatrices) {
+  struct Case {
+    double weight;        // NAN: no weight attribute
+    double alignment;     // NAN: no alignment attribute
+    int32_t strokeColor;  // 0: none set
+    double grow;
+  };
+  const Case cases[] = {
+      {4, NAN, 0, 2},
+      {4, 1, 0, 0},
+      {4, 2, 0, 4},
+      {4, 7, 0, 2},
+      {-1, 0, 0, 0},
+      {NAN, NAN, Document::kRed, 0.5},
+      {NAN, NAN, Document::kNone, 0},
+  };
+  for (size_t at = 0; at < std::size(cases); ++at) {
+    auto document = VKRef<Document>::adopt(new Document());
+    VKSpread *spread = document->addSpread();
+    VKPageItem *item = document->addRect(spread, 10, 20, 50, 30);
+    if (!std::isnan(cases[at].weight)) Document::setNumber(item, kStrokeWeightID, cases[at].weight);
+    if (!std::isnan(cases[at].alignment))
+      Document::setNumber(item, kStrokeAlignmentID, cases[at].alignment);
+    if (cases[at].strokeColor != 0) Document::setColor(item, kStrokeColorID, cases[at].strokeColor);
+    VKPageItem *plain = document->addRect(spread, 10, 20, 50, 30);
+    auto images = VKRef<VKArray>::adopt(new VKArray());
+    auto holder = VKRef<VKArray>::adopt(new VKArray());
+    images->addObject(document->addRect(spread, 0, 0, 612, 792, holder.get()));
+    document->dataRec->imageList = images.get();
+    auto view = build(document.get());
+    document->dataRec->imageList = nullptr;
+    const VKCGRect &box = item->drawCache().boxRect;
+    const VKCGRect &reference = plain->drawCache().boxRect;
+    const double grow = cases[at].grow;
+    EXPECT_FALSE(item->drawCache().boxView) << at;
+    EXPECT_DOUBLE_EQ(reference.width, 50) << at;
+    EXPECT_DOUBLE_EQ(box.width, 50 + 2 * grow) << at;
+    EXPECT_DOUBLE_EQ(box.height, 30 + 2 * grow) << at;
+    EXPECT_DOUBLE_EQ(box.x, reference.x - grow) << at;
+    EXPECT_DOUBLE_EQ(box.y, reference.y - grow) << at;
+  }
+
+  auto document = VKRef<Document>::adopt(new Document());
+  VKSpread *spread = document->addSpread();
+  VKPageItem *item = document->addRect(spread, 10, 20, 50, 30);
+  item->record.ItemTransform = VKMatrix{1, 0, 0, 1, 3, 4};
+  item->record.groupTransform->matrix = VKMatrix{2, 0, 0, 2, 10, 20};
+  auto images = VKRef<VKArray>::adopt(new VKArray());
+  auto holder = VKRef<VKArray>::adopt(new VKArray());
+  images->addObject(document->addRect(spread, 0, 0, 612, 792, holder.get()));
+  document->dataRec->imageList = images.get();
+  auto view = build(document.get());
+  document->dataRec->imageList = nullptr;
+  const VKItemAppearance &look = item->appearance();
+  EXPECT_DOUBLE_EQ(look.itemMatrix.a, 2);
+  EXPECT_DOUBLE_EQ(look.itemMatrix.d, 2);
+  EXPECT_DOUBLE_EQ(look.itemMatrix.tx, 2 * 3 + 10);
+  EXPECT_DOUBLE_EQ(look.itemMatrix.ty, 2 * 4 + 20);
+  EXPECT_DOUBLE_EQ(look.rotationMatrix.a, 2);
+  EXPECT_DOUBLE_EQ(look.rotationMatrix.tx, 0);
+  EXPECT_DOUBLE_EQ(look.rotationMatrix.ty, 0);
+  EXPECT_DOUBLE_EQ(look.framePathMatrix.a, 1);
+  EXPECT_DOUBLE_EQ(look.framePathMatrix.tx, -spread->viewOffsetX());
+  EXPECT_DOUBLE_EQ(look.framePathMatrix.ty, -spread->viewOffsetY());
+  EXPECT_NE(spread->viewOffsetX(), 0) << "the offsets tell apart from a zero translation";
+}
+
+// An item anchored in a frame's text sits at its offsets from the frame's
+// box rectangle (already in the document view), with its own size, and on
+// the frame's page.
+TEST(PageItemViews, AnchoredItemsSitInTheirFramesBoxRectangle) {
+  auto document = VKRef<Document>::adopt(new Document());
+  document->addSpread();
+  VKSpread *spread = document->addSpread();  // below the first
+  VKPageItem *frame = document->addRect(spread, 100, 100, 200, 200);
+  frame->record.pageNumber = 7;
+  VKPageItem *anchored = document->addRect(spread, 400, 400, 30, 20);
+  anchored->record.itemFlags |= kVKPageItemAnchored;
+  anchored->drawCache().anchorParent = frame;
+  anchored->drawCache().anchorOffsets[0] = 15;
+  anchored->drawCache().anchorOffsets[1] = 25;
+  auto view = build(document.get());
+  const VKCGRect &outer = frame->drawCache().boxRect;
+  const VKCGRect &inner = anchored->drawCache().boxRect;
+  ASSERT_GT(spread->viewRect.y, 0) << "a spread offset would show";
+  EXPECT_DOUBLE_EQ(inner.x, outer.x + 15);
+  EXPECT_DOUBLE_EQ(inner.y, outer.y + 25);
+  EXPECT_DOUBLE_EQ(inner.width, 30);
+  EXPECT_DOUBLE_EQ(inner.height, 20);
+  EXPECT_EQ(anchored->record.pageNumber, 7);
 }
 
 }  // namespace

@@ -35,19 +35,6 @@ bool overridden(const VKArray *list, int32_t id) {
   return false;
 }
 
-// The items of the active state of a multi-state object, the last active
-// state winning, as the page views show them; null for other items.
-const VKArray *activeStateItems(const VKPageItem *item) {
-  const VKArray *states = item->record.objectStates.get();
-  for (int64_t index = states != nullptr ? states->count() - 1 : -1; index >= 0; --index) {
-    const auto *state =
-        dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
-    if (state == nullptr || state->record.Active == 0) continue;
-    return dynamic_cast<const VKArray *>(state->record.member.get());
-  }
-  return nullptr;
-}
-
 DVView *rootOf(DVView *view) {
   while (view != nullptr && view->superview() != nullptr) view = view->superview();
   return view;
@@ -133,9 +120,10 @@ void VKExportObj::drawSpreadContent() {
         item = dynamic_cast<VKPageItem *>(items->objectAtIndex(k));
       }
       if (item != nullptr && !overridden(overrideList, item->record.Self)) {
-        if (item->record.objectStates && item->record.objectStates->count() > 0) {
-          // A multi-state object shows the items of its active state.
-          const VKArray *stateItems = activeStateItems(item);
+        if (VKHasObjectStates(item->record)) {
+          // A multi-state object shows the items of its applied state, as
+          // the page views do.
+          const VKArray *stateItems = VKAppliedStateItems(item->record);
           for (int64_t s = 0; stateItems != nullptr && s < stateItems->count(); ++s) {
             auto *member = dynamic_cast<VKPageItem *>(stateItems->objectAtIndex(s));
             if (member == nullptr || member == item) continue;

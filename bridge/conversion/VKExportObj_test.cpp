@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -527,12 +528,20 @@ TEST(PageExport, GroupsStatesAndHiddenItems) {
   VKPageItem *inner = addGroup(document.get(), spread, outer->record.groupMembers.get());
   Document::setColor(document->addRect(spread, 120, 20, 40, 40, inner->record.groupMembers.get()),
                      kFillColorID, Document::kBlue);
-  // A multi-state object whose second state is active.
+  // A multi-state object whose second state is active: its state table's
+  // entry at the active state index names it.
   VKPageItem *states = document->addRect(spread, 300, 300, 100, 100);
   states->record.objectStates = VKRef<VKArray>::adopt(new VKArray());
+  states->record.rare->stateEntries =
+      VKRef<VKData>::adopt(new VKData(sizeof(VKObjectStateEntry), 0, 2, 2, true));
+  states->record.rare->activeStateIndex = 1;
   for (int32_t active : {0, 1}) {
+    VKObjectStateEntry entry;
+    entry.stateIndex = active;
+    entry.stateID = 40 + active;
+    std::memcpy(states->record.rare->stateEntries->appendElements(1, false), &entry, sizeof entry);
     auto state = VKRef<VKAppearanceHierarchyNodeData>::adopt(new VKAppearanceHierarchyNodeData());
-    state->record.Active = active;
+    state->record.Self = entry.stateID;
     auto members = VKRef<VKArray>::adopt(new VKArray());
     Document::setColor(document->addRect(spread, 300, 300 + 50.0 * active, 40, 40, members.get()),
                        kFillColorID, active != 0 ? Document::kBlue : Document::kRed);

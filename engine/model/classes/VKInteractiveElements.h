@@ -158,6 +158,19 @@ class VKAppearanceHierarchyNodeData : public VKModelObject<VKAppearanceHierarchy
   ~VKAppearanceHierarchyNodeData() override = default;
 };
 
+// One entry of the state table of a multi-state object, button or form
+// field (20 bytes, the layout the InDesign file stores). The views look the
+// shown state up through these entries: stateID names a state of the item's
+// state list by that state's Self.
+struct VKObjectStateEntry {
+  int32_t value = 0;
+  int32_t stateIndex = 0;
+  int32_t applied = 0;  // 1: the state is the one shown
+  int32_t enabled = 0;
+  int32_t stateID = 0;
+};
+static_assert(sizeof(VKObjectStateEntry) == 20);
+
 // IDML NavigationPoint.
 struct VKNavigationPointRec {
   int32_t Self = 0;

@@ -1,6 +1,7 @@
 #include "engine/model/classes/VKPageItem.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "engine/foundation/containers/VKArray.h"
 
@@ -54,6 +55,28 @@ void VKPageItem::setScannedStroke(double weight, bool closedKind) {
     keptStrokeWeight_ = weight;
     keptStrokeKind_ = closedKind ? 1 : -1;
   }
+}
+
+VKArray *VKAppliedStateItems(const VKPageItemRec &record) {
+  const VKArray *states = record.objectStates.get();
+  const VKData *entries = record.rare.read().stateEntries.get();
+  if (states == nullptr || states->count() == 0 || entries == nullptr ||
+      entries->elementSize() != static_cast<int64_t>(sizeof(VKObjectStateEntry)) ||
+      entries->bytes() == nullptr)
+    return nullptr;
+  const int32_t active = record.rare.read().activeStateIndex;
+  for (int64_t at = entries->count() - 1; at >= 0; --at) {
+    VKObjectStateEntry entry;
+    std::memcpy(&entry, entries->bytes() + at * sizeof entry, sizeof entry);
+    if (entry.applied == 0 && entry.stateIndex != active) continue;
+    for (int64_t index = 0; index < states->count(); ++index) {
+      const auto *state =
+          dynamic_cast<const VKAppearanceHierarchyNodeData *>(states->objectAtIndex(index));
+      if (state == nullptr || state->record.Self != entry.stateID) continue;
+      return dynamic_cast<VKArray *>(state->record.member.get());
+    }
+  }
+  return nullptr;
 }
 
 VKArray *VKBehaviorsForEvent(VKPageItemRec *record, int32_t event) {

@@ -264,6 +264,12 @@ struct VKPageItemRareRec {
   // the behaviour lists (VKBehaviorList) and the animation, whose timing is
   // the item's dynamic-target block.
   int32_t currentState = -1;
+  // Multi-state objects, buttons and form fields: the state table
+  // (VKObjectStateEntry elements, in the order the states were read) and
+  // the index of the active state, through which VKAppliedStateItems finds
+  // the state shown.
+  VKRef<VKData> stateEntries;
+  int32_t activeStateIndex = 0;
   int32_t thirdID = -1;  // -1 when none
   VKRef<VKArray> behaviorLists;
   VKRef<VKAnimationSetting> animationSetting;
@@ -397,6 +403,18 @@ inline VKTextLinkRec &VKShownTextLink(VKPageItemRec &record) {
       (record.itemFlags & kVKPageItemTextOnPath) != 0)
     return record.secondTextLink.get();
   return record.storyLink.get();
+}
+
+// The items of the state a multi-state object, button or form field shows,
+// or null when it shows none. The state table is scanned from its last
+// entry to its first; the first entry that names a state of the item's
+// state list and is either flagged applied or has the active state index
+// chooses that state.
+VKArray *VKAppliedStateItems(const VKPageItemRec &record);
+// True for an item shown through its states: it has a state list and a
+// state table.
+inline bool VKHasObjectStates(const VKPageItemRec &record) {
+  return record.objectStates && record.objectStates->count() > 0 && record.rare.read().stateEntries;
 }
 
 // The behaviours of the item that the event triggers (a VKArray of

@@ -153,6 +153,18 @@ void forEachStateList(const VKPageItemRec &record, Visit visit) {
   }
 }
 
+// The items of a state take their host's state transform as their own, so
+// that a group among them lays it on its members as its inner transforms.
+void takeStateTransform(const VKPageItemRec &host, const VKArray *items) {
+  const VKMatrix &state = host.setup.read().transforms[0];
+  if (!isTransform(state)) return;
+  for (int64_t index = 0; index < items->count(); ++index) {
+    auto *child = static_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (child != nullptr && &child->record != &host)
+      child->record.setup.get().transforms[0] = state;
+  }
+}
+
 void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item,
                const VKMatrix *parentTransform, VisitedItems *visited, int depth) {
   if (depth > kVKMaxItemNesting || !visited->insert(item).second) return;
@@ -168,6 +180,7 @@ void placeItem(VKDocumentDataRec *rec, const VKArray *pages, VKPageItem *item,
   placeChildren(rec, pages, item, record.childItems.get(), parentTransform, nullptr, visited,
                 depth);
   forEachStateList(record, [&](const VKArray *items) {
+    takeStateTransform(record, items);
     placeChildren(rec, pages, item, items, parentTransform, nullptr, visited, depth);
   });
   if (record.groupMembers) {

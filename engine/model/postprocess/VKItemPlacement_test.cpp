@@ -171,7 +171,8 @@ TEST(ItemPlacement, PlacedGraphicsTakeTheirPageAndAGeneratedName) {
 
 // A multi-state object holds a group per state; a text frame holds an item
 // anchored to it. All of them are placed; the first state's group records
-// the object's class and its state.
+// the object's class and its state, and the object's state transform
+// reaches the members of its states' groups.
 TEST(ItemPlacement, StateMembersAndAnchoredItemsArePlaced) {
   Document document;
   VKSpread *spread = document.addSpread(false, {-612, 0});
@@ -200,6 +201,7 @@ TEST(ItemPlacement, StateMembersAndAnchoredItemsArePlaced) {
   anchored->record.rectangle = VKRect{0, 700, 50, 750};
   frame->record.anchoredItems->addObject(anchored.get());
 
+  object->record.setup->transforms[0] = VKMatrix{1, 0, 0, 1, 5, 6};
   EXPECT_EQ(VKPrepareContainerItem(document.rec(), object), 1);
   EXPECT_EQ(object->record.visibleBounds.left, 700);
   EXPECT_EQ(stateGroups[0]->record.rare.read().containerClass, 83416);
@@ -211,6 +213,9 @@ TEST(ItemPlacement, StateMembersAndAnchoredItemsArePlaced) {
     EXPECT_EQ(group->record.parentItem, object);
     EXPECT_EQ(group->record.parentSpread, spread);
     EXPECT_EQ(group->record.pageNumber, 2);
+    const auto *member = static_cast<VKPageItem *>(group->record.groupMembers->objectAtIndex(0));
+    EXPECT_DOUBLE_EQ(member->record.groupTransform.read().matrix.tx, 5);
+    EXPECT_DOUBLE_EQ(member->record.groupTransform.read().matrix.ty, 6);
   }
   EXPECT_EQ(anchored->record.pageNumber, 2);
 }

@@ -716,10 +716,12 @@ VKPageItem *IDMLPageItemReader::readFormItem() {
 
 // A State becomes one of the model's state objects (its Self, Active,
 // Enabled and the items it holds), the form the package writer writes states
-// from and the views choose the active appearance by; the state count and
-// the active state are the list's length and its Active entry, so no
-// separate numbered records are kept. Every page item the state holds is
-// kept, also one that is not inside a Group: it is part of the appearance.
+// from, and an entry of the item's state table (its Self, index, active and
+// enabled flags), through which the views find the state shown; an active
+// state's index becomes the item's active state index. The state count is
+// the list's length. The entry names its state by the state's Self, the id
+// the state list knows it by. Every page item the state holds is kept, also
+// one that is not inside a Group: it is part of the appearance.
 int32_t IDMLPageItemReader::readState(VKPageItem *item, const std::string &formName) {
   VKPageItemRec &record = item->record;
   if (!record.objectStates) record.objectStates = VKRef<VKArray>::adopt(new VKArray(0, 2));
@@ -752,6 +754,20 @@ int32_t IDMLPageItemReader::readState(VKPageItem *item, const std::string &formN
     return 0;
   });
   if (children) state.member = VKRef<VKObject>::retain(children.get());
+  VKPageItemRareRec &rare = record.rare.get();
+  if (!rare.stateEntries) {
+    rare.stateEntries =
+        VKRef<VKData>::adopt(new VKData(sizeof(VKObjectStateEntry), 0, 0, 64, true));
+  }
+  VKObjectStateEntry entry;
+  entry.value = state.Self;
+  entry.stateIndex = static_cast<int32_t>(record.objectStates->count() - 1);
+  entry.applied = state.Active;
+  entry.enabled = state.Enabled;
+  entry.stateID = state.Self;
+  if (void *slot = rare.stateEntries->appendElements(1, false))
+    std::memcpy(slot, &entry, sizeof entry);
+  if (state.Active != 0) rare.activeStateIndex = entry.stateIndex;
   return in_.failureStatus();
 }
 

@@ -1006,6 +1006,20 @@ TEST_F(IDMLSpreadPackage, ButtonWithTwoStates) {
   // The group of each state records the button's class and its state.
   EXPECT_EQ(stateGroup.rare.read().containerClass, kVKPageItemClassFormField);
   EXPECT_EQ(stateGroup.rare.read().stateID, 0x74);
+  // Each state has its entry in the state table; the active one's index is
+  // the button's active state index, and its items are the ones shown.
+  const VKData *table = button.rare.read().stateEntries.get();
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->count(), 2);
+  const auto *entries = reinterpret_cast<const VKObjectStateEntry *>(table->bytes());
+  EXPECT_EQ(entries[0].stateIndex, 0);
+  EXPECT_EQ(entries[0].applied, 0);
+  EXPECT_EQ(entries[0].stateID, 0x71);
+  EXPECT_EQ(entries[1].stateIndex, 1);
+  EXPECT_EQ(entries[1].applied, 1);
+  EXPECT_EQ(entries[1].stateID, 0x74);
+  EXPECT_EQ(button.rare.read().activeStateIndex, 1);
+  EXPECT_EQ(VKAppliedStateItems(button), children);
   ASSERT_TRUE(button.rare->objectExportOptions);
   EXPECT_STREQ(button.rare->objectExportOptions->record.CustomAltText->cString(), "Press me");
   auto attribute16 = [&](int32_t id) {

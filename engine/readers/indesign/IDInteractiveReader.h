@@ -45,8 +45,9 @@ class IDInteractiveReader {
 
   // Interactive items. Button behaviours (packet 87553) go into the item's
   // lastMembers[0] as a VKArray of IDBehaviorList; the states of a
-  // multi-state object (83233) into thirdBuffer (20-byte entries: 0, id,
-  // 0, enabled, type; the active state in dynamicTarget.values[0]); its
+  // multi-state object (83233) into the state table, rare.stateEntries
+  // (VKObjectStateEntry: id as the state index, enabled, type as the state
+  // id; the active state's id in rare.activeStateIndex); its
   // appearance nodes (83238) into objectStates, each node's items in its
   // member and the last node's first item's bounds in thirdRectangle.
   void readBehaviors(VKData *data, VKPageItemRec *record);

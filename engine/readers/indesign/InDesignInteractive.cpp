@@ -188,18 +188,21 @@ void IDInteractiveReader::readBehaviors(VKData *data, VKPageItemRec *record) {
 }
 
 void IDInteractiveReader::readStates(VKData *data, VKPageItemRec *record) {
-  record->dynamicTarget->values[0] = readLong(data);  // the active state
-  // A state takes its id, enabled word and type: 10 bytes.
+  record->rare->activeStateIndex = readLong(data);  // the active state's id
+  // A state takes its id, enabled word and type: 10 bytes. The file keeps
+  // the id where the table's state index stands and the type where its
+  // state id stands, so the active state's id picks its entry and the type
+  // names the appearance node shown.
   const int64_t count = fittingCount(data, data->readUInt32(), 10);
-  auto states = VKRef<VKData>::adopt(new VKData(20, 0, count, 2, true));
+  auto states = VKRef<VKData>::adopt(new VKData(sizeof(VKObjectStateEntry), 0, count, 2, true));
   for (int64_t index = 0; index < count; ++index) {
-    int32_t entry[5] = {};
-    entry[1] = readLong(data);
-    entry[3] = readShort(data);
-    entry[4] = readLong(data);
-    if (void *slot = states->appendElements(1, false)) std::memcpy(slot, entry, sizeof entry);
+    VKObjectStateEntry entry;
+    entry.stateIndex = readLong(data);
+    entry.enabled = readShort(data);
+    entry.stateID = readLong(data);
+    if (void *slot = states->appendElements(1, false)) std::memcpy(slot, &entry, sizeof entry);
   }
-  record->native->thirdBuffer = states;
+  record->rare->stateEntries = states;
   record->native->bufferValues[0] = static_cast<int32_t>(count);
 }
 

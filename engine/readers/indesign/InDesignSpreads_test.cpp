@@ -799,13 +799,18 @@ TEST(InDesignInteractive, BehavioursAndStates) {
       static_cast<IDBehaviorList *>(lists->objectAtIndex(1))->behaviors->objectAtIndex(0));
   EXPECT_EQ(show->targetItem, 0);
   EXPECT_EQ(show->fieldId, 0);
-  // Two states; a 20-byte appearance packet holds no nodes.
-  ASSERT_TRUE(item->record.native.read().thirdBuffer);
-  EXPECT_EQ(item->record.native.read().thirdBuffer->count(), 2);
-  const auto *entries =
-      reinterpret_cast<const int32_t *>(item->record.native.read().thirdBuffer->bytes());
-  EXPECT_EQ(entries[5 + 1], 82);
-  EXPECT_EQ(entries[5 + 4], 1);
+  // Two states in the state table, the active state's id beside it; a
+  // 20-byte appearance packet holds no nodes.
+  const VKData *table = item->record.rare.read().stateEntries.get();
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->count(), 2);
+  EXPECT_EQ(item->record.rare.read().activeStateIndex, 81);
+  const auto *entries = reinterpret_cast<const VKObjectStateEntry *>(table->bytes());
+  EXPECT_EQ(entries[0].stateIndex, 81);
+  EXPECT_EQ(entries[0].enabled, 1);
+  EXPECT_EQ(entries[1].stateIndex, 82);
+  EXPECT_EQ(entries[1].applied, 0);
+  EXPECT_EQ(entries[1].stateID, 1);
   EXPECT_FALSE(item->record.objectStates);
 }
 
