@@ -2,7 +2,9 @@
 # The document window as a document viewer's on a virtual display, from a
 # fresh configuration (the agreement accepted, tabs on by default): the
 # thumbnail strip shows at once, beside the pages; two documents open as two
-# tabs, each with a close button; after a click on the first tab, Ctrl+I
+# tabs, each with a close button; Ctrl+I in the first document's detached
+# inspector acts on that document while the second tab is shown; after a
+# click on the first tab, Ctrl+I
 # shows the first document's inspector and the export sheet, printing and
 # the open-in commands act on it, not on the document opened last; F9 hides
 # and shows the strip, Ctrl+? lists the keys; Ctrl+plus
@@ -100,15 +102,37 @@ paper="$(convert "$work/strip.png" -crop "100x$((height - 200))+$((width - 110))
 jq -e 'has("thumbnailPositionValue") | not' "$work/config/ardix/com.norvane.ardix.json" >/dev/null ||
   fail "opening a window stored a strip size: $(jq -c .thumbnailPositionValue "$work/config/ardix/com.norvane.ardix.json")"
 
+# A.pdf's inspector, detached, stays A.pdf's once B.pdf opens in front of
+# it (checked below).
+if ! guiPopover >/dev/null; then
+  actions com.norvane.ardix /com/norvane/ardix Activate documentinfo '[]' '{}' >/dev/null || true
+fi
+guiDetachPopover || true
+waitFor 30 xdotool search --onlyvisible --name '\[Document Inspector\]$' ||
+  fail "Detach gave A.pdf no inspector window"
+
 "$build/ardix" --gui "$work/docs/B.pdf" >>"$work/ardix.out" 2>&1 || true
 waitFor 600 grep -q '"event":"documentTab","window":"[^"]*","tabs":2' "$ARDIX_UI_LOG" ||
   fail "B.pdf did not open as a second tab"
 waitFor 600 loaded 2 || fail "B.pdf did not finish loading"
 sleep 2
+
+# The menu keys in A.pdf's detached inspector act on A.pdf, not on the tab
+# its document window shows: Ctrl+I there puts A.pdf's inspector away.
+waitFor 60 xdotool search --onlyvisible --name '^B.pdf - PDF$' || fail "the window does not show B.pdf"
+inspectorWindow="$(xdotool search --onlyvisible --name '\[Document Inspector\]$' | head -1)"
+[[ -n "$inspectorWindow" ]] || fail "A.pdf's inspector window went when B.pdf opened"
+xdotool windowfocus --sync "$inspectorWindow" 2>/dev/null || true
+sleep 1
+xdotool key --clearmodifiers ctrl+i
+inspectorGone() { ! xdotool search --onlyvisible --name '\[Document Inspector\]$'; }
+waitFor 30 inspectorGone || fail "Ctrl+I in A.pdf's inspector window did not put it away"
 [[ "$(grep -c '"event":"popup",' "$ARDIX_UI_LOG")" == 1 ]] || fail "the ignored estimate notice came back for B.pdf"
 a="$(windowOf 'A.pdf - PDF')"
 b="$(windowOf 'B.pdf - PDF')"
 echo "A.pdf in $a, B.pdf in $b"
+[[ "$(commandOn documentinfo)" == "$a" ]] ||
+  fail "Ctrl+I in A.pdf's inspector acted on $(commandOn documentinfo), not $a"
 waitFor 60 xdotool search --onlyvisible --name '^B.pdf - PDF$' || fail "the window does not show B.pdf"
 host="$(xdotool search --onlyvisible --name '^B.pdf - PDF$' | head -1)"
 xdotool windowfocus --sync "$host" 2>/dev/null || true

@@ -632,7 +632,7 @@ class GtkDocumentWindow : public ui::DocumentWindow {
   ui::ThumbnailSplitView *thumbnailSplit() override { return split_.get(); }
   std::unique_ptr<ui::InspectorPresenter> makeInspectorPresenter(
       ui::InspectorPresenterDelegate &delegate) override {
-    return makeGtkInspectorPresenter(delegate, pages_->scrolled(), top());
+    return makeGtkInspectorPresenter(delegate, pages_->scrolled(), top(), id_);
   }
   std::unique_ptr<InfoPopupPanel> makeNoticePanel() override {
     if (closed_) return nullptr;

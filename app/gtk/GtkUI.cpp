@@ -12,6 +12,7 @@
 #include "app/gtk/ExportSheetGtk.h"
 #include "app/gtk/GlyphEditorViewGtk.h"
 #include "app/gtk/GtkDocumentWindow.h"
+#include "app/gtk/InspectorViewGtk.h"
 #include "app/ui/UILog.h"
 #include "platform/launch/DesktopLaunch.h"
 #include "platform/text/Clipboard.h"
@@ -90,8 +91,14 @@ ui::WindowId GtkUI::activeWindowId() const {
 
 ui::WindowId GtkUI::frontWindow(const std::function<bool(const ui::WindowId &)> &accept) const {
   Gtk::Window *active = application_ ? application_->get_active_window() : nullptr;
-  // A window that belongs to a document window (its detached inspector)
-  // acts for that document window: its menu keys reach the document.
+  // A detached inspector acts for the document it shows, which need not be
+  // the tab its window shows.
+  if (active != nullptr) {
+    const ui::WindowId owner = inspectorOwner(*active);
+    if (!owner.empty() && accept(owner)) return owner;
+  }
+  // Any other window that belongs to a document window acts for that
+  // document window: its menu keys reach the document.
   while (active != nullptr && topLevels_.shown(active).empty() &&
          active->get_transient_for() != nullptr) {
     active = active->get_transient_for();

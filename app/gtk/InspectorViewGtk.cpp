@@ -11,6 +11,8 @@ namespace desktop {
 
 namespace {
 
+const char *const kOwnerKey = "ardix-inspector-owner";
+
 // The inspector's fields as a two-column grid, refreshed when the
 // controller's values change.
 class InspectorContent {
@@ -90,8 +92,11 @@ class InspectorContent {
 class GtkInspectorPresenter : public ui::InspectorPresenter {
  public:
   GtkInspectorPresenter(ui::InspectorPresenterDelegate &delegate, Gtk::Widget &anchor,
-                        Gtk::Window &documentWindow)
-      : delegate_(delegate), anchor_(anchor), documentWindow_(documentWindow) {}
+                        Gtk::Window &documentWindow, ui::WindowId owner)
+      : delegate_(delegate),
+        anchor_(anchor),
+        documentWindow_(documentWindow),
+        owner_(std::move(owner)) {}
 
   ~GtkInspectorPresenter() override {
     *alive_ = false;
@@ -176,6 +181,10 @@ class GtkInspectorPresenter : public ui::InspectorPresenter {
     if (auto application = documentWindow_.get_application()) {
       detached_->set_application(application);
     }
+    // The window is transient for the document window, which shows one tab
+    // of several: the owner names the document this inspector shows.
+    detached_->set_data(kOwnerKey, new ui::WindowId(owner_),
+                        [](void *owner) { delete static_cast<ui::WindowId *>(owner); });
     detached_->set_hide_on_close(true);  // remembered until toggled away
     detached_->set_child(detachedContent_->widget());
     ui::log("inspectorWindowMade", {{"title", title}});
@@ -220,6 +229,7 @@ class GtkInspectorPresenter : public ui::InspectorPresenter {
   ui::InspectorPresenterDelegate &delegate_;
   Gtk::Widget &anchor_;
   Gtk::Window &documentWindow_;
+  ui::WindowId owner_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Gtk::Popover *popover_ = nullptr;
   std::unique_ptr<InspectorContent> popoverContent_;
@@ -232,8 +242,15 @@ class GtkInspectorPresenter : public ui::InspectorPresenter {
 }  // namespace
 
 std::unique_ptr<ui::InspectorPresenter> makeGtkInspectorPresenter(
-    ui::InspectorPresenterDelegate &delegate, Gtk::Widget &anchor, Gtk::Window &documentWindow) {
-  return std::make_unique<GtkInspectorPresenter>(delegate, anchor, documentWindow);
+    ui::InspectorPresenterDelegate &delegate, Gtk::Widget &anchor, Gtk::Window &documentWindow,
+    const ui::WindowId &owner) {
+  return std::make_unique<GtkInspectorPresenter>(delegate, anchor, documentWindow, owner);
+}
+
+ui::WindowId inspectorOwner(const Gtk::Window &window) {
+  const auto *owner =
+      static_cast<const ui::WindowId *>(const_cast<Gtk::Window &>(window).get_data(kOwnerKey));
+  return owner != nullptr ? *owner : ui::WindowId();
 }
 
 }  // namespace desktop
