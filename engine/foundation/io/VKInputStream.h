@@ -76,6 +76,11 @@ class VKInputStream final : public VKObject {
   uint32_t readUInt32();
   int64_t readInt64();
   double readDouble();
+  // The reads at an offset seek there first (a failed seek leaves the
+  // position at the end, where the read gives 0). The readers here parse
+  // their files from memory through their own cursors (VKByteCursor), so
+  // only recognition reads a stream this way; readUInt32At and
+  // readInt64WithOrderAt complete the set for any caller.
   uint32_t readUInt32At(int64_t offset);
 
   // Typed reads in a byte order given by the caller (0x4949 little-endian).
