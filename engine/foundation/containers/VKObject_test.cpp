@@ -86,7 +86,7 @@ TEST(VKObject, CountChangesFromTwoThreadsAddUp) {
   int destructions = 0;
   auto *object = new CountingObject(&destructions);
   auto churn = [object] {
-    for (int round = 0; round < 200000; ++round) {
+    for (int round = 0; round < 1000000; ++round) {
       object->retain();
       object->release();
     }
