@@ -161,14 +161,14 @@ void lookupPantone(NameLookup *state) {
   const int32_t variant = state->variant;
   VKSpotColorMatch *match = state->match;
 
-  if (VKHasPrefix(name, "PANTONE S ", true)) {
+  if (VKHasPrefixIgnoringCase(name, "PANTONE S ")) {
     std::string rest = partsAfter(10);
     state->found = lookup(VKFourCharCode("PNPR"), &rest, variant, match, false);
     state->stripLength = 10;
     suffix->clear();
     return;
   }
-  if (VKHasPrefix(name, "PANTONE DS ", true)) {
+  if (VKHasPrefixIgnoringCase(name, "PANTONE DS ")) {
     std::string rest = partsAfter(11);
     bool found = false;
     if (equalIgnoringCase(*suffix, " U") || equalIgnoringCase(*suffix, " CVU")) {
@@ -179,7 +179,7 @@ void lookupPantone(NameLookup *state) {
     state->stripLength = 11;
     return;
   }
-  if (VKHasPrefix(name, "PANTONE DE ", true)) {
+  if (VKHasPrefixIgnoringCase(name, "PANTONE DE ")) {
     std::string rest = partsAfter(11);
     state->found = lookup(VKFourCharCode("PNPE"), &rest, variant, match, false);
     state->stripLength = 11;
@@ -250,7 +250,7 @@ void lookupOtherLibraries(NameLookup *state, int32_t filter) {
   VKSpotColorMatch *match = state->match;
   const int32_t variant = state->variant;
   auto has = [&](const char *prefix, int32_t kind) {
-    return allows(filter, kind) && VKHasPrefix(name, prefix, true);
+    return allows(filter, kind) && VKHasPrefixIgnoringCase(name, prefix);
   };
 
   if (has("TOYO CF ", kVKSpotLibraryTOYO)) {
@@ -302,7 +302,7 @@ void lookupOtherLibraries(NameLookup *state, int32_t filter) {
       rewriteName(state, "ANPA " + parts.rest + " AdPro");
       state->found = true;
     }
-  } else if (VKHasPrefix(name, "HKS ", true)) {
+  } else if (VKHasPrefixIgnoringCase(name, "HKS ")) {
     NameParts parts = splitName(name, 4, true);
     const char *tag = nullptr;
     for (const char *book : {"HKSE", "HKSK", "HKSN", "HKSZ"}) {
@@ -378,7 +378,7 @@ int32_t VKSpotColorLibraryName(char *name, int32_t variant, VKSpotColorMatch *ma
   state.name = name;
   state.variant = variant;
   state.match = match;
-  if (allows(filter, kVKSpotLibraryPantone) && VKHasPrefix(name, "PANTONE ", true)) {
+  if (allows(filter, kVKSpotLibraryPantone) && VKHasPrefixIgnoringCase(name, "PANTONE ")) {
     lookupPantone(&state);
   } else {
     lookupOtherLibraries(&state, filter);

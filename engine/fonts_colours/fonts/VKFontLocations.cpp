@@ -7,6 +7,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -87,10 +89,8 @@ bool locationPathEquals(uint32_t location, const std::string &folder) {
   return path != nullptr && path->isEqualToCString(folder.c_str());
 }
 
-constexpr const char *kDocumentFontFolderNames[] = {
-    "Document fonts", "Fonts",    "Polices", "Schriften",   "Fonts",
-    "Fonts",          "Typsnitt", "Fuentes", "Skrifttyper", "Skrifter",
-};
+// The folder a packaged document keeps its fonts in.
+constexpr const char *kDocumentFontsFolderName = "Document fonts";
 
 }  // namespace
 
@@ -158,7 +158,15 @@ int VKScanDocumentFontFolder(VKDocumentDataRec *rec) {
   VKRef<VKFilePath> folder = VKRef<VKFilePath>::adopt(rec->sourcePath->parentPath(true));
   if (!folder || folder->UTF8String() == nullptr) return 0;
 
-  for (const char *name : kDocumentFontFolderNames) {
+  // "Document fonts", then the word for fonts in each of the nine languages
+  // (a word that two languages share is tried again).
+  for (int column = -1; column < kVKLanguageColumnCount; ++column) {
+    char name[kVKCStringBufferSize];
+    if (column < 0) {
+      VKStrCopyMax(name, kDocumentFontsFolderName);
+    } else {
+      VKMultilingualEntryCString(&kVKLocalizedFonts, column, name);
+    }
     VKRef<VKFilePath> candidate =
         VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(name, true));
     if (!candidate || candidate->UTF8String() == nullptr) continue;

@@ -67,7 +67,10 @@ void VKMarkEffectColorsUsage(VKDocumentDataRec *document, VKPageItem *item, int3
 void VKMarkBlendModesUsage(VKDocumentDataRec *document, VKPageItem *item);
 
 // VKMarkEffectColorsUsage of the item, then of its picture, then
-// VKMarkBlendModesUsage, with each transparency resolved once.
+// VKMarkBlendModesUsage, with each transparency resolved once. The usage
+// scan marks every item through this one call: the two steps would resolve
+// the item's and the picture's settings twice over, and resolving walks the
+// object styles; the marks are the same.
 void VKMarkTransparencyUsage(VKDocumentDataRec *document, VKPageItem *item);
 
 void VKSetItemBlendUsageBits(VKPageItemRec *item, int32_t blendAttributeId, int32_t blendMode,

@@ -12,6 +12,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/classes/VKCompositeFont.h"
 #include "engine/model/classes/VKFontFamily.h"
 #include "platform/text/InstalledFonts.h"
 
@@ -124,8 +125,17 @@ void registerFromName(VKDocumentDataRec *document, VKTextRunFontRec *font,
                       const std::string &postScriptName, double pointSize) {
   VKBinaryDict *families = document->fontFamilies;
   auto name = stringOf(postScriptName);
+  // The family words and the style words of the name.
   VKFontNameParts parts;
-  VKSplitFontName(name.get(), nullptr, &parts);
+  {
+    auto split = VKRef<VKFontStyleName>::adopt(VKFontStyleNameFromFontName(name.get(), nullptr));
+    auto text = [](const VKRef<VKString> &part) {
+      const char *bytes = part ? part->cString() : nullptr;
+      return std::string(bytes != nullptr ? bytes : "");
+    };
+    parts.familyPart = text(split->record.familyName);
+    parts.stylePart = text(split->record.styleName);
+  }
 
   VKRef<VKFontFamily> made;
   VKFontFamily *family = familyNamed(families, parts.familyPart);

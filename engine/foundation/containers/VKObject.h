@@ -13,13 +13,18 @@
 //  6. Borrowed pointers are documented where they are kept; every other
 //     member pointer is owned and released with VKReleaseAndNull.
 //
-// Counts are plain integers: an object and everything reachable from it is
-// used by one thread at a time.
+// An object and everything reachable from it is used by one thread at a
+// time, but the count itself is atomic (relaxed increment, acquire-release
+// decrement): a PDF reading shares remembered attribute dictionaries between
+// the frames it builds on the reading thread, while the writer of a finished
+// spread releases that spread's items, and the dictionaries they hold, on
+// its own thread.
 //
 // The header is three 32-bit words after the virtual table pointer, so that a
 // subclass's first 32-bit member fills the last 8-byte slot: the model holds
 // such objects by the hundred thousand.
 
+#include <atomic>
 #include <cstdint>
 
 // Class codes kept in bits 16-31 of the kind word.
@@ -39,7 +44,7 @@ class VKObject {
   VKObject &operator=(const VKObject &) = delete;
 
   VKObject *retain() {
-    ++referenceCount_;
+    referenceCount_.fetch_add(1, std::memory_order_relaxed);
     return this;
   }
 
@@ -47,10 +52,10 @@ class VKObject {
   // Releasing an object whose count is already 0 or less only lowers the
   // count further.
   void release() {
-    if (--referenceCount_ == 0) delete this;
+    if (referenceCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
-  int32_t retainCount() const { return referenceCount_; }
+  int32_t retainCount() const { return referenceCount_.load(std::memory_order_relaxed); }
 
   uint64_t kindWord() const { return kindWord_; }
   VKObjectKind kind() const { return static_cast<VKObjectKind>((kindWord_ >> 16) & 0xFFFF); }
@@ -79,7 +84,7 @@ class VKObject {
 
  private:
   uint32_t kindWord_ = 0;
-  int32_t referenceCount_ = 1;
+  std::atomic<int32_t> referenceCount_{1};
 };
 
 // Releases *object when the variable holds one and sets the variable to null.

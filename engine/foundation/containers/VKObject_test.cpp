@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 class CountingObject : public VKObject {
@@ -76,6 +78,25 @@ TEST(VKObject, RefHandleReleasesOnce) {
     VKRef<CountingObject> second = owner;
     EXPECT_EQ(owner->retainCount(), 2);
   }
+  EXPECT_EQ(destructions, 1);
+}
+
+// Retains and releases from two threads at once lose no change of the count.
+TEST(VKObject, CountChangesFromTwoThreadsAddUp) {
+  int destructions = 0;
+  auto *object = new CountingObject(&destructions);
+  auto churn = [object] {
+    for (int round = 0; round < 1000000; ++round) {
+      object->retain();
+      object->release();
+    }
+  };
+  std::thread other(churn);
+  churn();
+  other.join();
+  EXPECT_EQ(object->retainCount(), 1);
+  EXPECT_EQ(destructions, 0);
+  object->release();
   EXPECT_EQ(destructions, 1);
 }
 

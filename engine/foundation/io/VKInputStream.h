@@ -16,6 +16,9 @@ class VKString;
 // The status word holds the result of the latest operation that gives one:
 // 0 or -1. A short read is not an error: the count read tells, and the end
 // flag is set.
+//
+// Nothing derives from the stream, so its operations are plain member
+// functions rather than virtual ones.
 class VKInputStream final : public VKObject {
  public:
   // Opens the path's file for reading; status -1 when it does not open. A
@@ -36,7 +39,9 @@ class VKInputStream final : public VKObject {
 
   // Reads up to n bytes; *outCount (when given) receives the number read.
   // Fewer than n (or none) sets the end flag and moves the position to the
-  // end. -1 for a file stream without a file.
+  // end. -1 for a file stream without a file. A read of 0 bytes changes
+  // nothing on either kind of stream. The position advances by what was read
+  // also when no count is asked for, so that it never trails the file's.
   int read(void *destination, int64_t n, int64_t *outCount);
   int getPosition(int64_t *position);
   // The position of the next read; -1 for a file stream without a file.
@@ -71,6 +76,11 @@ class VKInputStream final : public VKObject {
   uint32_t readUInt32();
   int64_t readInt64();
   double readDouble();
+  // The reads at an offset seek there first (a failed seek leaves the
+  // position at the end, where the read gives 0). The readers here parse
+  // their files from memory through their own cursors (VKByteCursor), so
+  // only recognition reads a stream this way; readUInt32At and
+  // readInt64WithOrderAt complete the set for any caller.
   uint32_t readUInt32At(int64_t offset);
 
   // Typed reads in a byte order given by the caller (0x4949 little-endian).

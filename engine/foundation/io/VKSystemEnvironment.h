@@ -20,6 +20,9 @@ void VKRecordOSVersion();
 int64_t VKOSVersion();
 
 // Copies a platform string (UTF-16 units) into a fixed record, cut at the
-// record's capacity (1024 units, or 63 for a VKUniStr64) between characters.
+// record's capacity (1024 units, or 63 for a VKUniStr64) between characters:
+// a surrogate pair that straddles the cut goes with it, so that the record
+// never ends in half a character. The font code fills its name records
+// through it.
 void VKUniStrFromNSString(std::u16string_view text, VKUniStr1024 *destination);
 void VKUniStrFromNSString(std::u16string_view text, VKUniStr64 *destination);

@@ -73,13 +73,18 @@ extern const VKMultilingualTable kVKLocalizedWritingIDML;
 extern const VKMultilingualTable kVKLocalizedReadingIDML;
 // "OCR Images"
 extern const VKMultilingualTable kVKLocalizedOCRImages;
-// "Combined Images"
+// "Combined Images". Kept with the engine's words, but no reading shows it:
+// an image combined from tiles is extracted as a file of its own without a
+// caption.
 extern const VKMultilingualTable kVKLocalizedCombinedImages;
 // "BulletStyle"
 extern const VKMultilingualTable kVKLocalizedBulletStyle;
 // "NumberingStyle"
 extern const VKMultilingualTable kVKLocalizedNumberingStyle;
-// "Can't create the Glyphs file."
+// "Can't create the Glyphs file." Kept with the engine's words, but no
+// reading shows it: a glyph-set file that cannot be saved is not reported
+// (the user's characters still apply to the document being read, and the
+// engine reports problems as codes, not texts).
 extern const VKMultilingualTable kVKLocalizedCantCreateGlyphsFile;
 // "Leading"
 extern const VKMultilingualTable kVKLocalizedLeading;

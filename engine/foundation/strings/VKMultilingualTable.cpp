@@ -62,17 +62,34 @@ void VKLocalizedUniStr(const VKMultilingualTable *table, VKUniStr1024 *out) {
   }
 }
 
-void VKLocalizedCString(const VKMultilingualTable *table, char *buffer) {
-  buffer[0] = 0;
-  if (table == nullptr) return;
+namespace {
+
+// An entry decoded from Mac OS Roman into UTF-8, cut at kVKCStringMaxLength
+// bytes between characters.
+void entryToUTF8(const char *entry, char *buffer) {
   int64_t length = 0;
-  for (const char *byte = currentEntry(table); *byte != 0; ++byte) {
+  for (const char *byte = entry; *byte != 0; ++byte) {
     char character[kVKUTF8MaxCharLength + 1];
     int count = VKEncodeUTF8Char(VKMacRomanToUnicode(static_cast<uint8_t>(*byte)), character);
     if (length + count > kVKCStringMaxLength) break;
     for (int index = 0; index < count; ++index) buffer[length++] = character[index];
   }
   buffer[length] = 0;
+}
+
+}  // namespace
+
+void VKLocalizedCString(const VKMultilingualTable *table, char *buffer) {
+  buffer[0] = 0;
+  if (table == nullptr) return;
+  entryToUTF8(currentEntry(table), buffer);
+}
+
+void VKMultilingualEntryCString(const VKMultilingualTable *table, int column, char *buffer) {
+  buffer[0] = 0;
+  if (table == nullptr || column < 0 || column >= kVKLanguageColumnCount) return;
+  const char *entry = table->entries[column];
+  if (entry != nullptr) entryToUTF8(entry, buffer);
 }
 
 bool VKMatchesLocalizedString(const VKUniStr1024 *text, const VKMultilingualTable *table) {

@@ -28,6 +28,10 @@ void VKLocalizedUniStr(const VKMultilingualTable *table, VKUniStr1024 *out);
 // The same word as UTF-8 into buffer, which holds kVKCStringBufferSize bytes;
 // a null table gives the empty text.
 void VKLocalizedCString(const VKMultilingualTable *table, char *buffer);
+// The entry of one column (0 English ... 8 Norwegian) as UTF-8 into buffer
+// (kVKCStringBufferSize bytes), as it stands, even when empty; a null table
+// or a column outside the nine gives the empty text.
+void VKMultilingualEntryCString(const VKMultilingualTable *table, int column, char *buffer);
 // True when text equals, unit for unit, the word in any of the nine languages;
 // for the "Color" table "Colour" matches too. False for a null table.
 bool VKMatchesLocalizedString(const VKUniStr1024 *text, const VKMultilingualTable *table);

@@ -142,4 +142,21 @@ TEST_F(MultilingualTable, InterfaceLanguageNbSelectsTheNorwegianColumn) {
   EXPECT_EQ(localizedUTF8(&kVKLocalizedFolder), "mappe");
 }
 
+// A chosen column comes out decoded whatever the interface language; a
+// column outside the nine gives the empty text.
+TEST_F(MultilingualTable, EntryOfAChosenColumnIgnoresTheLanguage) {
+  VKSetLanguageType(kVKLanguageGerman);
+  char text[kVKCStringBufferSize] = "left over";
+  VKMultilingualEntryCString(&kVKLocalizedColor, 5, text);
+  EXPECT_STREQ(text, "F\xC3\xA4rg");
+  VKMultilingualEntryCString(&kVKLocalizedFonts, 0, text);
+  EXPECT_STREQ(text, "Fonts");
+  for (int column : {-1, kVKLanguageColumnCount}) {
+    VKMultilingualEntryCString(&kVKLocalizedFonts, column, text);
+    EXPECT_STREQ(text, "");
+  }
+  VKMultilingualEntryCString(nullptr, 0, text);
+  EXPECT_STREQ(text, "");
+}
+
 }  // namespace

@@ -61,7 +61,9 @@ class VKZipArchive : public VKObject {
   // Finishes the open entry and patches its local header; gives its
   // compressed size, 0 when none is open (and for a kept entry, whose
   // size is known once it is written). The first failure among all
-  // entries is kept for close.
+  // entries is kept for close: the entry stream's release, which calls
+  // this, reports nothing, and a package with a broken entry must not be
+  // reported as written.
   uint64_t closeCurrentEntry();
   VKZipEntry *currentEntry() const { return currentEntry_; }
   // After data was added to the open entry: an entry kept past the limit is
@@ -80,7 +82,9 @@ class VKZipArchive : public VKObject {
   // Finishes an open entry, writes the kept entries, the central directory and the end
   // record, and closes the output stream. kVKZipStatusNoEntries (nothing
   // written) when no entry was ever added; otherwise the first failure of
-  // any entry, of this call, or of completing the file.
+  // any entry, of this call, or of completing the file. Closing the stream
+  // here, rather than leaving it to the stream's last release, is what lets
+  // a full disk surface as a status.
   int close();
   int writeEndOfCentralDirectory();
 

@@ -272,7 +272,7 @@ int VKZipEntry::writeHeaderFields(bool central, bool finalValues) {
   if (central) {
     if (status == 0) status = stream.writeUInt16LE(0);  // file comment length
     if (status == 0) status = stream.writeUInt16LE(0);  // disk number start
-    if (status == 0) status = stream.writeUInt16LE(internalAttributes_);
+    if (status == 0) status = stream.writeUInt16LE(internalAttributes());
     if (status == 0) status = stream.writeUInt32LE(kExternalAttributes);
     if (status == 0) status = stream.writeUInt32LE(static_cast<uint32_t>(localHeaderOffset_));
   }

@@ -11,6 +11,9 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/strings/VKBase64.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKPrintableText.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/zip/VKZipArchive.h"
@@ -139,7 +142,11 @@ int32_t IDMLWriter::writePackage() {
 
   if (document != nullptr && document->stepProgress()) status = kIDMLStatusCancelled;
   if (status == 0) {
-    if (document != nullptr) document->reportProgressText("Writing IDML...");
+    if (document != nullptr) {
+      char progressText[kVKCStringBufferSize];
+      VKLocalizedCString(&kVKLocalizedWritingIDML, progressText);
+      document->reportProgressText(progressText);
+    }
     const std::function<int32_t()> parts[] = {
         [this] { return writeMimetype(); },
         [this] { return writeMetaInf(); },

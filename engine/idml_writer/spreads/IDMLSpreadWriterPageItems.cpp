@@ -23,10 +23,12 @@
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKGuide.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
 #include "engine/model/classes/VKPageItem.h"
+#include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStyle.h"
@@ -505,11 +507,13 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         writeBoolAttribute("AllowOverrides", (record.itemFlags & kVKPageItemAllowOverrides) != 0);
         break;
       case kHorizontalLayoutConstraints:
-        writeAttribute("HorizontalLayoutConstraints",
+        // The names of the full page-item list, which every page-item
+        // element shares under the same indices.
+        writeAttribute(VKIDMLSchemaName(kVKPageItemAttributeKind, 28),
                        frameWriter.layoutConstraintsText(record.HorizontalLayoutConstraints));
         break;
       case kVerticalLayoutConstraints:
-        writeAttribute("VerticalLayoutConstraints",
+        writeAttribute(VKIDMLSchemaName(kVKPageItemAttributeKind, 29),
                        frameWriter.layoutConstraintsText(record.VerticalLayoutConstraints));
         break;
       case kFillColor:

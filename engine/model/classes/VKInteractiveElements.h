@@ -107,7 +107,10 @@ class VKAnimationDataPath : public VKModelObject<VKAnimationDataPathRec> {
   ~VKAnimationDataPath() override = default;
 };
 
-// IDML TimingTarget.
+// IDML TimingTarget. The readers keep a timing group's targets as plain
+// entries (VKTimingTargetEntry) in one data buffer of the group, which the
+// IDML writer reads in order, so no reader makes this class; it stays in the
+// catalogue of model classes.
 struct VKTimingTargetRec {
   int32_t Self = 0;
   int32_t DynamicTarget = 0;

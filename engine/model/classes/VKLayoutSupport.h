@@ -8,6 +8,10 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/classes/VKModelObject.h"
 
+// A native reader's layout list. The QuarkXPress reader, the one reader with
+// layouts, keeps its list as plain values in its file manager (QuarkLayout,
+// which also holds the XTension values read for each layout), so no reader
+// makes this class; it stays in the catalogue of model classes.
 struct VKDocLayoutRec {
   VKRef<VKArray> items;
 };

@@ -9,6 +9,9 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
+// No reader makes this class: the document's XMP packet is kept whole in the
+// data record (xmpMetadata) and written back as it came, and the dates it
+// gives go to the record's own times.
 struct VKMetadataRec {
   int32_t values[4] = {};
   uint64_t times[2] = {};

@@ -1,6 +1,9 @@
 #pragma once
 
-// Text-to-image settings and markers of frames, read by the InDesign reader.
+// Text-to-image settings and markers of frames. The InDesign reader keeps
+// what it reads of them in its own objects (IDText2ImageMarker,
+// IDText2ImageEntry), which carry the reader's packet references as well, so
+// no reader makes these classes; they stay in the catalogue of model classes.
 
 #include <cstdint>
 

@@ -22,7 +22,10 @@ VKHyperlinkSource *VKAddHyperlink(VKDocumentDataRec *rec, int32_t kind, int32_t 
                                   const VKUniStr1024 *destinationText, int32_t textSourceID,
                                   int32_t index);
 
-// A new hyperlink made with the values of a template source; null for a
-// null template.
+// A new hyperlink made with the values of a template source, its index
+// included; null for a null template. The QuarkXPress reader's copies of a
+// hyperlink used again in text are numbered by their use instead ("name #2",
+// "#3" ...), so it calls VKAddHyperlink with the use count as the index
+// rather than this.
 VKHyperlinkSource *VKAddHyperlinkFromRecord(VKDocumentDataRec *rec,
                                             const VKHyperlinkSource *templateSource);

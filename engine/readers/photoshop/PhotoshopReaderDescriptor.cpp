@@ -32,8 +32,7 @@ std::optional<std::string> readCountedName(VKInputStream *stream) {
 }  // namespace
 
 int32_t VKRecognizePhotoshop(VKInputStream *stream, int32_t) {
-  if (stream->seek(0) != 0) return -1;
-  if (stream->readUInt32WithOrder(kBigEndian) != kPhotoshopSignature) return -1;
+  if (stream->readUInt32WithOrderAt(0, kBigEndian) != kPhotoshopSignature) return -1;
   return VKPhotoshopFileVersion(stream);
 }
 

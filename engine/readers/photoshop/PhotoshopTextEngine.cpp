@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/bytes/VKByteOrder.h"
+#include "engine/foundation/io/VKSystemEnvironment.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/readers/photoshop/PhotoshopReader.h"
@@ -385,7 +386,7 @@ void readFontSet(EngineParser &parser, std::vector<PhotoshopFontEntry> *fonts) {
         PhotoshopFontEntry &font = fonts->back();
         if (key == "/Name") {
           const std::u16string name = parser.string(kUniLimit);
-          VKUniStrSetChars(&font.postScriptName, name.data(), static_cast<int64_t>(name.size()));
+          VKUniStrFromNSString(name, &font.postScriptName);
         } else if (key == "/Script") {
           font.script = parser.nextInt();
         } else if (key == "/FontType") {

@@ -16,6 +16,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
@@ -50,10 +51,6 @@ constexpr int32_t kMaxOverrideDepth = 32;
 int32_t fixedDifference(int32_t a, int32_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} - b, INT32_MIN, INT32_MAX));
 }
-
-const VKMultilingualTable kDefaultLayerName = {{"Default", "Par d\u00e9faut", "Standard",
-                                                "Standard", "Standaard", "Standard", "Por defecto",
-                                                "Standard", "Standard"}};
 
 // Reads host-order values of a page list, 0 outside it.
 struct PageList {
@@ -123,7 +120,7 @@ void QuarkDocument::addDefaultLayer() {
   rec.layerColor[1] = 43433;
   rec.layerColor[2] = 32639;
   char name[kVKCStringBufferSize] = {};
-  VKLocalizedCString(&kDefaultLayerName, name);
+  VKLocalizedCString(&kVKLocalizedDefault, name);
   rec.Name = VKRef<VKString>::adopt(new VKString(name));
   if (dataRec->ActiveLayer == 0) dataRec->ActiveLayer = rec.Self;
   dataRec->layers->setObjectForKey(layer.get(), rec.Self, 0, 0);

@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKLanguageType.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKItemTransparency.h"
@@ -116,6 +117,19 @@ TEST(QuarkPageItemsTest, DefaultLayerAndPages) {
   EXPECT_EQ(pageAt(spread, 0)->record.setup.read().pageTransform.tx, -kWidth);
   EXPECT_EQ(pageAt(spread, 1)->record.setup.read().pageTransform.tx, 0);
   EXPECT_EQ(pageAt(spread, 1)->record.pageNumber, 2);
+}
+
+// The default layer's name is the word of the interface language, decoded
+// from the shared table's Mac OS Roman text.
+TEST(QuarkPageItemsTest, DefaultLayerNamedInTheInterfaceLanguage) {
+  const int32_t language = VKLanguageType();
+  VKSetLanguageType(kVKLanguageFrench);
+  Fixture f;
+  f.spread();
+  VKSetLanguageType(language);
+  ASSERT_NE(f.data->layers, nullptr);
+  auto *layer = static_cast<VKDocLayer *>(f.data->layers->objectAtIndex(0));
+  EXPECT_STREQ(layer->record.Name.get()->cString(), "Par d\u00e9faut");
 }
 
 TEST(QuarkPageItemsTest, ConversionCases) {

@@ -8,6 +8,7 @@
 
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
+#include "engine/foundation/io/VKSystemEnvironment.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -171,16 +172,6 @@ constexpr StandardWidthName kStandardWidthNames[] = {
 
 std::u16string unitsOf(const VKUniStr64 &name) { return std::u16string(name.units, name.count); }
 
-void setUnits(VKUniStr64 *name, std::u16string_view units) {
-  size_t count = units.size() < kVKUniStr64MaxLength ? units.size() : kVKUniStr64MaxLength;
-  // A high surrogate cut from its pair goes with it.
-  if (count > 0 && count < units.size() && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF)
-    --count;
-  std::memcpy(name->units, units.data(), count * sizeof(char16_t));
-  name->units[count] = 0;
-  name->count = static_cast<uint32_t>(count);
-}
-
 std::string utf8Of(const VKUniStr64 &name) {
   char text[kVKCStringBufferSize];
   VKUniStrToUTF8Chars(name.units, name.count, text);
@@ -276,13 +267,13 @@ double widthFromTable(const std::string &name, const VKPDFFont *font, uint16_t c
 void VKPDFSetFontName(VKUniStr64 *name, const char *text) {
   VKUniStr1024 decoded;
   VKUTF8ToUniStr(text, &decoded);
-  setUnits(name, std::u16string_view(decoded.units, decoded.count));
+  VKUniStrFromNSString(std::u16string_view(decoded.units, decoded.count), name);
 }
 
 void VKPDFReadBaseFontName(VKPDFContext *context, VKPDFFont *font) {
   auto take = [font](VKPDFContext *reading) {
     const VKUniStr1024 &token = reading->token;
-    setUnits(&font->baseFont, std::u16string_view(token.units, token.count));
+    VKUniStrFromNSString(std::u16string_view(token.units, token.count), &font->baseFont);
     VKPDFDeriveFontNames(reading, font);
   };
   VKPDFNextToken(context);
@@ -316,18 +307,18 @@ void VKPDFNormalizeFontName(VKUniStr64 *name) {
       cleaned.compare(0, kVendorPrefix.size(), kVendorPrefix) == 0) {
     cleaned.erase(0, kVendorPrefix.size());
   }
-  setUnits(name, cleaned);
+  VKUniStrFromNSString(cleaned, name);
 }
 
 void VKPDFDeriveFontNames(VKPDFContext *, VKPDFFont *font) {
   if (font->baseFont.count == 0) return;
   std::u16string raw = unitsOf(font->baseFont);
   if (!raw.empty() && raw[0] == u'/') raw.erase(0, 1);
-  setUnits(&font->rawBaseFont, raw);
+  VKUniStrFromNSString(raw, &font->rawBaseFont);
   VKPDFNormalizeFontName(&font->baseFont);
-  setUnits(&font->fullName, u"");
-  setUnits(&font->family, u"");
-  setUnits(&font->style, u"");
+  VKUniStrFromNSString(u"", &font->fullName);
+  VKUniStrFromNSString(u"", &font->family);
+  VKUniStrFromNSString(u"", &font->style);
 
   std::u16string base = unitsOf(font->baseFont);
   for (std::u16string_view ending :
@@ -335,7 +326,7 @@ void VKPDFDeriveFontNames(VKPDFContext *, VKPDFFont *font) {
     if (base.size() >= ending.size() &&
         base.compare(base.size() - ending.size(), ending.size(), ending) == 0) {
       base.erase(base.size() - ending.size());
-      setUnits(&font->baseFont, base);
+      VKUniStrFromNSString(base, &font->baseFont);
       break;
     }
   }
@@ -364,7 +355,7 @@ void VKPDFDeriveFontNames(VKPDFContext *, VKPDFFont *font) {
   font->derivedStyle = font->style;
   std::u16string full = unitsOf(font->family);
   if (font->style.count > 0) full.append(1, u' ').append(unitsOf(font->style));
-  setUnits(&font->fullName, full);
+  VKUniStrFromNSString(full, &font->fullName);
   font->baseFontCopy = font->baseFont;
   font->postScriptName = font->baseFont;
 }
@@ -397,7 +388,7 @@ void VKPDFMarkDescriptorItalic(VKPDFFont *font) {
   font->derivedStyle = font->style;
   std::u16string full = unitsOf(font->family);
   full.append(1, u' ').append(unitsOf(font->style));
-  setUnits(&font->fullName, full);
+  VKUniStrFromNSString(full, &font->fullName);
 }
 
 int32_t VKPDFIsStandardFontName(const char *name) {

@@ -38,7 +38,8 @@ int32_t VKPDFResolveSystemFont(VKPDFContext *context, VKPDFFont *font, int32_t a
 int32_t VKPDFRegisterFontFamily(VKPDFContext *context, VKPDFFont *font,
                                 const ardix::platform::FontDescriptor &installed,
                                 VKSystemFontNames *names, int32_t addAllStyles);
-// Fills the names from an installed font (member style name empty).
+// Fills the names from an installed font (member style name empty); the
+// installed font is the platform's descriptor of it (fontconfig's).
 void VKPDFFontNamesFromFont(const ardix::platform::FontDescriptor &installed,
                             VKSystemFontNames *names);
 // Names a font without a name after its kind and a running number per kind
