@@ -931,6 +931,6 @@ void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item,
   VKMatrix matrix = own;
   matrix.ty += item->drawCache().pageOriginExtra;
   item->appearance().itemMatrix = matrix;
-  item->appearance().rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
+  VKMatrixMake(&item->appearance().rotationMatrix, matrix.a, matrix.b, matrix.c, matrix.d, 0, 0);
   VKComputeBoxRect(document, item);
 }
