@@ -35,7 +35,11 @@ struct VKPathElement {
 // their point as anchor and both control points; cubic curves with their
 // control points; a close with nothing set. Empty for an empty path.
 std::vector<VKPathElement> VKPathToPointData(const ardix::platform::CanvasPath &path);
-// Path building from path point records, with no transform.
+// Path building from path point records, with no transform. Paths and
+// images are values owned by whoever holds them (CanvasPath, the platform
+// image), so there is no release-and-clear helper for either; rectangles
+// and points are copied and made as plain values (VKCGRect, CanvasPoint)
+// rather than through copy and make functions.
 ardix::platform::CanvasPath VKPathCreate();
 void VKPathMoveTo(ardix::platform::CanvasPath &path, const VKPathElement &element);
 void VKPathLineTo(ardix::platform::CanvasPath &path, const VKPathElement &element);

@@ -941,7 +941,7 @@ void VKPlaceImageListItem(vkReader::VKDocument *document, VKPageItem *item,
   const VKMatrix parent = VKEffectiveMatrix(record.groupTransform.read().matrix);
   if (!VKMatrixIsIdentity(&parent)) VKMatrixConcat(&parent, &matrix, &matrix);
   look.itemMatrix = matrix;
-  look.rotationMatrix = VKMatrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
+  VKMatrixMake(&look.rotationMatrix, matrix.a, matrix.b, matrix.c, matrix.d, 0, 0);
   // Frame-path matrix: the matrix of the page the item's path is laid on
   // (the identity without a page), moved by the spread's view offsets.
   VKMatrix pathMatrix = record.page != nullptr

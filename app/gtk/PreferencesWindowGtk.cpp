@@ -36,6 +36,9 @@ Gtk::Label *label(const std::string &text) {
   return widget;
 }
 
+// A pop-up menu of the panes. It is always in the Tab-key focus chain: a
+// drop-down is focusable by default in this toolkit, so it needs no subclass
+// that says so.
 Gtk::DropDown *dropDown(Mirror &mirror, prefs::PopUp &popup, std::function<void()> action) {
   std::vector<Glib::ustring> titles;
   for (const auto &item : popup.items) titles.push_back(item.title);
@@ -239,7 +242,11 @@ class GtkPreferencesView : public prefs::PreferencesWindowView {
         },
         false);
     auto *box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    // Pane changes are immediate, and the window takes the size of the
+    // pane shown (a stack of one size for all would keep the largest).
     stack_.set_transition_type(Gtk::StackTransitionType::NONE);
+    stack_.set_hhomogeneous(false);
+    stack_.set_vhomogeneous(false);
     switcher_.set_stack(stack_);
     switcher_.set_halign(Gtk::Align::CENTER);
     switcher_.set_margin(8);

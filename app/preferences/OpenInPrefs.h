@@ -77,6 +77,9 @@ class OpenInPreferencesViewController : public PreferencesViewController {
   // button. The pane is 20 points taller than its rows.
   void buildOpenInRows(const std::vector<OpenInApp> &targets = editionOpenInApps());
 
+  // The rows in order. The desktop view lays them out from this list, each
+  // with the height its fittingHeight gives, so the pane answers no table
+  // data-source questions (row count, row view, row height) of its own.
   std::vector<std::unique_ptr<OpenInViewController>> openInVCs;
   double height = 0;
 };

@@ -11,6 +11,7 @@
 #include "app/values/AppAnalytics.h"
 #include "app/values/DocumentTypeNames.h"
 #include "bridge/facade/DSFileRecognition.h"
+#include "bridge/facade/DSLocalizedString.h"
 #include "platform/MainBundle.h"
 #include "platform/net/HTTPClient.h"
 
@@ -121,8 +122,8 @@ std::string showDocumentType(const std::optional<VersionEnum> &version, bool mul
       }
     }
   }
-  if (multipleFiles) type += "[Multiple Files Selected]";
-  return "Document Type: " + type;
+  if (multipleFiles) type += "[" + DSLocalizedString("Multiple Files Selected") + "]";
+  return DSLocalizedString("Document Type:") + " " + type;
 }
 
 double versionNumber(int64_t major, int64_t minor) {

@@ -445,6 +445,9 @@ void DSDocumentViewController::preparePreview(bool selectableText, bool reportUs
   }
 }
 
+// The road after the delegate chose a layout. A cancel during the chosen
+// layout's post-processing ends as previewCanceled, as it does on the road
+// itself, rather than as an error of status -2: the user asked for it.
 void DSDocumentViewController::finishRoad(const std::shared_ptr<Run> &run) {
   DSFinishRead(run->request, run->result);
   endRoad(run);
@@ -477,7 +480,6 @@ void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document,
   VKDocumentDataRec *record = document->dataRec;
   auto masterView = VKRef<DVDocumentView>::adopt(
       VKBuildDocumentViews(document, record->masterSpreads, selectableText));
-  setMasterPagesView(masterView);
   // The pages' views are built as the window draws them, a few spreads at a
   // time: a long document shows without the views and text of every page.
   auto spreadView = VKRef<DVDocumentView>::adopt(VKBuildDocumentViewsOnDemand(
@@ -485,6 +487,7 @@ void DSDocumentViewController::finalizePreview(vkReader::VKDocument *document,
   if (spreadView) {
     // Clicks on its pages reach the delegate while the controller lives.
     spreadView->mClickReceiver = relay_;
+    setMasterPagesView(masterView);
     setSpreadPagesView(spreadView);
   } else {
     const uint32_t type = documentType();

@@ -506,6 +506,44 @@ TEST(GraphicElementTest, ClipPathAndPlacementOptionsAreTheGraphicsOwn) {
   xmlFreeDoc(parsed);
 }
 
+// An InDesign source's clipping settings come across whole; the index is
+// the alpha channel's for an alpha-channel clip, else the path's.
+TEST(GraphicElementTest, AnInDesignPicturesClippingSettingsAreWritten) {
+  PictureFixture fixture;
+  fixture.subject.record()->documentType = kVKDocumentTypeInDesign;
+  const struct {
+    int32_t type;
+    const char *name;
+    const char *clippingType;
+    const char *index;
+    const char *pathName;
+  } cases[] = {
+      {3, "Path 1", "PhotoshopPath", "1", "Path 1"},
+      {2, nullptr, "AlphaChannel", "4", ""},
+      {3, nullptr, "PhotoshopPath", "1", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.clippingType);
+    VKPageItem *image = fixture.addPicture(kTIFF);
+    VKPicBoxFittingRecord &clip = image->record.graphicContent->record.fitting.get();
+    clip.values[0] = c.type;
+    clip.values[1] = 1;
+    clip.flags = 0x1 | 0x8;
+    clip.code = 40;
+    clip.factors[0] = 1.5;
+    clip.ids[0] = 1;
+    clip.ids[1] = 4;
+    if (c.name) clip.name = VKRef<VKString>::adopt(new VKString(c.name));
+    const std::string part = fixture.write(image);
+    EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "ClippingType"), c.clippingType);
+    EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "InvertPath"), "true");
+    EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "Threshold"), "40");
+    EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "Tolerance"), "1.5");
+    EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "Index"), c.index);
+    EXPECT_EQ(attributeAfter(part, "<ClippingPathSettings", "AppliedPathName"), c.pathName);
+  }
+}
+
 TEST(GraphicElementTest, LinkColourNamesFollowTheImagesColourMode) {
   const struct {
     int32_t mode;

@@ -164,6 +164,9 @@ int32_t IDMLDesignmapWriter::writeAssignments() {
   if (documentData == nullptr) return 0;
   const VKBinaryDict *assignments = documentData->assignments;
   if (assignments == nullptr) {
+    // Built-in ids are given slot by slot as the writers first use them
+    // (builtInObjectID), so only the assignment's own slot is filled here;
+    // giving every slot a new id now would renumber ids written already.
     if (documentData->builtInAssignmentID == 0)
       documentData->builtInAssignmentID = VKNextObjectID(documentData);
     indent(1);

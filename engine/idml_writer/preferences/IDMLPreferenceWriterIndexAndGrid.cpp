@@ -434,9 +434,12 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
                      static_cast<int32_t>(number(kEndCapID, 0)));
   writeEnumAttribute("EndJoin", vkIDMLEnumTable::kEndJoin,
                      static_cast<int32_t>(number(kEndJoinID, 0)));
-  writeAttribute("StrokeType",
-                 valueWriter.strokeStyleName(
-                     static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)), 0));
+  // The stroke type and, for a custom stroke style, that style's id.
+  const VKAttributeValue *strokeType = VKGetAttribute(defaults, kStrokeTypeID, nullptr);
+  const bool strokePair = strokeType != nullptr && strokeType->type == kVKAttributeTypeIntPair;
+  writeAttribute("StrokeType", valueWriter.strokeStyleName(
+                                   static_cast<int32_t>(number(kStrokeTypeID, kVKSolidStrokeType)),
+                                   strokePair ? strokeType->value.pair[1] : 0));
   writeEnumAttribute("LeftLineEnd", vkIDMLEnumTable::kArrowHead,
                      VKNormalizeArrowHead(static_cast<int32_t>(number(kLeftLineEndID, 0))));
   writeEnumAttribute("RightLineEnd", vkIDMLEnumTable::kArrowHead,

@@ -335,6 +335,8 @@ int32_t IDMLPreferenceWriter::writeFootnoteOption() {
   }
   indent(3);
   writeEnumProperty("MarkerPositioning", vkIDMLEnumTable::kFootnoteMarkerPositioning, marker);
+  // The options keep each rule's stroke type but no custom stroke style id,
+  // so a rule of a custom style is written as the solid style.
   indent(3);
   writeObjectProperty("RuleType", valueWriter.strokeStyleName(footnote.RuleType, 0).c_str());
   indent(3);

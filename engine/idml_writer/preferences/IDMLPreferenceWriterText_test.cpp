@@ -15,6 +15,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
@@ -450,6 +451,32 @@ TEST(PageItemDefaultTest, EmptyDictionaryGivesNewDocumentValues) {
     EXPECT_FALSE(contains(text, "OverprintStroke") || contains(text, "OverprintFill"));
     EXPECT_EQ(contains(text, "LeftArrowHeadScale=\"100\""), test.arrowHeads);
   }
+}
+
+// New frames take a custom stroke style by its own reference: the stored
+// pair holds the custom stroke type and the style's id.
+TEST(PageItemDefaultTest, ACustomStrokeStyleIsReferencedByName) {
+  const std::string text = element(
+      5120,
+      [](VKDocumentDataRec *record) {
+        record->customStrokeStyles = new VKBinaryDict();
+        auto style = VKRef<VKCustomStroke>::adopt(new VKCustomStroke());
+        style->record.Self = 20;
+        style->record.kind = kVKDashedStrokeStyle;
+        style->record.members[0] = VKRef<VKObject>::adopt(new VKString("Dash 3:1"));
+        record->customStrokeStyles->setObjectForKey(style.get(), 20, 0, 0);
+        VKReleaseAndNull(&record->graphicDefaults);
+        record->graphicDefaults = new VKBinaryDict();
+        auto *attribute = new VKAttribute();
+        attribute->attributeValue.attributeId = kStrokeTypeID;
+        attribute->attributeValue.type = kVKAttributeTypeIntPair;
+        attribute->attributeValue.value.pair[0] = kVKCustomStrokeTypeID;
+        attribute->attributeValue.value.pair[1] = 20;
+        record->graphicDefaults->setObjectForKey(attribute, kStrokeTypeID, 0, 0);
+        attribute->release();
+      },
+      &IDMLPreferenceWriter::writePageItemDefault);
+  EXPECT_TRUE(contains(text, "StrokeType=\"DashedStrokeStyle/Dash 3%3a1\"")) << text;
 }
 
 // New frames of each kind take the object style the group names; a style

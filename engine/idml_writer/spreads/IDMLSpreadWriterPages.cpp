@@ -428,6 +428,8 @@ int32_t IDMLSpreadWriter::writeMarginPreference(VKPageItem *page) {
   if (columns != nullptr && columns->positionsValid != 0) {
     const VKData *positions = columns->ColumnsPositions.get();
     const int64_t available = positions->length() / static_cast<int64_t>(2 * sizeof(double));
+    // No more pairs than the stored list holds: a damaged file's count may
+    // exceed it.
     const int64_t pairs = count < available ? count : available;
     const auto *numbers = reinterpret_cast<const double *>(positions->bytes());
     for (int64_t index = 0; index < 2 * pairs; ++index) {

@@ -45,7 +45,9 @@ std::string IDMLValueWriter::languageName(int32_t language) {
     std::u16string text = VKStringToUniStr(entry->record.Name.get());
     if (const auto found = languageNames_.find(text); found != languageNames_.end())
       return found->second;
-    // Stored names spell the colon of a sub-language as "%3a".
+    // Stored names spell the colon of a sub-language as "%3a". The name is
+    // escaped as attribute text so that an imported name holding markup
+    // characters keeps the part well-formed; names are cached per text.
     std::u16string escaped = text;
     VKEscapeIDMLText(&escaped, kVKEscapeSet11);
     std::string name = VKIDMLUniStrToUTF8(escaped);
@@ -100,6 +102,8 @@ std::string IDMLValueWriter::strokeStyleName(int32_t strokeTypeID, int32_t custo
   return "n";
 }
 
+// Builds the reference name and guards the dictionary in one: no caller
+// needs the unguarded builder, so there is no separate one.
 std::string IDMLValueWriter::styleReferenceName(const VKBinaryDict *styles, int32_t styleID,
                                                 uint32_t flags) {
   if (styles == nullptr || styleID <= 0) return {};

@@ -329,6 +329,8 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       } else if (id == kAppliedNumberingList) {
         text.type = "object";
         if (isStringValue(value)) {
+          // Escaped as the list's own Self is (":" as "%3a"), so that the
+          // reference names the list even when its name holds a colon.
           text.value = "NumberingList/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17);
         } else {
           text.value = std::string("NumberingList/") + (code == 0 ? kVKBuiltInNamePrefix : "") +

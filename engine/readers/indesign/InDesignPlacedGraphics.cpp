@@ -105,7 +105,8 @@ bool isMediaType(uint32_t type) {
 }
 
 // Photoshop image resource blocks ("8BIM", always big-endian): resource
-// 1018's value and the clipping path name of resource 2999.
+// 1018's value and the clipping path name of resource 2999 (the applied
+// path name of the clipping settings).
 void readImageResources(const uint8_t *bytes, int64_t length, VKPicBoxRec *picture) {
   int64_t at = 0;
   while (at + 6 <= length && VKLoadBE32(bytes + at) == 0x3842494D) {
@@ -125,7 +126,7 @@ void readImageResources(const uint8_t *bytes, int64_t length, VKPicBoxRec *pictu
       if (textLength + 1 <= size) {
         const std::string name(reinterpret_cast<const char *>(bytes + at + 1),
                                static_cast<size_t>(textLength));
-        picture->strings[0] = VKRef<VKString>::adopt(new VKString(name.c_str()));
+        picture->fitting.get().name = VKRef<VKString>::adopt(new VKString(name.c_str()));
       }
     }
     at += (size + 1) & ~int64_t{1};
@@ -412,14 +413,16 @@ void IDGraphicReader::readFrameContent(VKPageItemRec *record) {
   VKData *clipping = packet(tag::kClippingPath);
   if (clipping == nullptr) clipping = packet(tag::kClippingPathBefore);
   if (clipping != nullptr) {
-    VKPicBoxNativeRecord &clip = picture.native.get();
-    clip.values[2] = 1;
-    clip.moreValues[1] = readLong(clipping);      // clipping type
-    clip.value = clipping->readDouble();          // tolerance
-    picture.thirdValue = clipping->readDouble();  // inset
-    clip.shortValue = clipping->readByte();       // threshold
-    picture.moreValues[2] = readShort(clipping);
-    picture.moreValues[3] = readShort(clipping);
+    // Kept in the picture's clipping settings, where the package writer
+    // reads them, as the IDML reader keeps a ClippingPathSettings.
+    VKPicBoxFittingRecord &clip = picture.fitting.get();
+    clip.values[1] = 1;                                          // present
+    clip.values[0] = readLong(clipping);                         // clipping type
+    clip.factors[0] = clipping->readDouble();                    // tolerance
+    clip.factors[1] = clipping->readDouble();                    // inset frame
+    clip.code = clipping->readByte();                            // threshold
+    clip.ids[0] = static_cast<int16_t>(clipping->readUInt16());  // path index
+    clip.ids[1] = static_cast<int16_t>(clipping->readUInt16());  // alpha channel index
     const uint32_t bits = clipping->readUInt32();
     clip.flags = (bits & 1) | ((bits & 4) >> 1) | ((bits & 8) >> 1) | ((bits & 2) << 2);
     picture.secondMember =

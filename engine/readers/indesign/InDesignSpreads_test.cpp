@@ -562,13 +562,33 @@ TEST(InDesignPlacedGraphics, GraphicPackets) {
        },
        [](const VKPicBoxRec &p) {
          EXPECT_EQ(p.native->moreValues[0], 0x0102);
-         ASSERT_TRUE(p.strings[0]);
-         EXPECT_STREQ(p.strings[0]->cString(), "Clip");
+         ASSERT_TRUE(p.fitting.read().name);
+         EXPECT_STREQ(p.fitting.read().name->cString(), "Clip");
          EXPECT_EQ(std::string(p.fixedText->text), std::string(63, 'n'));
          EXPECT_EQ(p.imageInfo.pixelWidth, 300);
          EXPECT_EQ(p.imageInfo.pixelHeight, 200);
          EXPECT_DOUBLE_EQ(p.imageInfo.horizontalResolution, 300);
          EXPECT_EQ(p.imageInfo.colorMode, 3);
+       }},
+      {"clipping settings", 8,
+       [](const SpreadsFixture &f) -> IDPackets {
+         // Photoshop path, tolerance 1.5, inset 2, threshold 40, path index
+         // 1, no alpha channel (-1); invert path and use high resolution.
+         return {{11290,
+                  f.bytes().u32(3).real(1.5).real(2).u8(40).u16(1).u16(0xFFFF).u32(0x3).bytes()}};
+       },
+       [](const VKPicBoxRec &p) {
+         const VKPicBoxFittingRecord &clip = p.fitting.read();
+         EXPECT_EQ(clip.values[1], 1);
+         EXPECT_EQ(clip.values[0], 3);
+         EXPECT_DOUBLE_EQ(clip.factors[0], 1.5);
+         EXPECT_DOUBLE_EQ(clip.factors[1], 2);
+         EXPECT_EQ(clip.code, 40);
+         EXPECT_EQ(clip.ids[0], 1);
+         EXPECT_EQ(clip.ids[1], -1);
+         EXPECT_EQ(clip.flags, 0x1u | 0x8u);  // InvertPath, UseHighResolutionImage
+         // The image's own kind does not overwrite the clipping type.
+         EXPECT_EQ(p.native.read().moreValues[1], 0);
        }},
       {"unlinked flash video", 8,
        [](const SpreadsFixture &f) -> IDPackets {
