@@ -299,6 +299,8 @@ int32_t QuarkItemRecordReader::readItemExtensionData(QuarkItemRecord *record, VK
     state->xtensionData = VKRef<VKData>();
     return 0;
   }
+  // An entry longer than the bytes left would be read past the record: the
+  // walk stops before it, keeps the entries read, and notes the damage.
   if (walkEnd == QuarkExtensionWalkEnd::overrun) m->reportProblem("Item Extension");
 
   if (version >= 2560) {
