@@ -170,7 +170,9 @@ int hexValue(char c) {
   return -1;
 }
 
-// A storage name that stays one file inside the components folder.
+// A storage name that stays one file inside the components folder. The
+// manifest is outside input: a name with a path separator, "." or ".."
+// would lead out of the library, so such an entry gives no file.
 bool isPlainFileName(const std::string &name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
