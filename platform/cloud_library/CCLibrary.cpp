@@ -1,6 +1,7 @@
 #include "platform/cloud_library/CCLibrary.h"
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -62,8 +63,15 @@ CCTime dateOf(const Json &value, const char *key) {
 }
 
 int64_t integerOf(const Json &value, const char *key) {
+  // The parser keeps non-negative whole numbers unsigned (its integer test
+  // holds for them too): one above the signed range would wrap to a
+  // negative value.
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<uint64_t>();
+    if (number > static_cast<uint64_t>(INT64_MAX)) fail(key, "out of range");
+    return static_cast<int64_t>(number);
+  }
   if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number_unsigned()) fail(key, "out of range");
   if (value.is_number_float()) {
     const double number = value.get<double>();
     // Whole values within the signed 64-bit range only.
@@ -170,7 +178,9 @@ int hexValue(char c) {
   return -1;
 }
 
-// A storage name that stays one file inside the components folder.
+// A storage name that stays one file inside the components folder. The
+// manifest is outside input: a name with a path separator, "." or ".."
+// would lead out of the library, so such an entry gives no file.
 bool isPlainFileName(const std::string &name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;

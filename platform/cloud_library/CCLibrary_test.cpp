@@ -122,6 +122,11 @@ TEST(CCLibraryRecords, DecodingIsStrict) {
       {"without local", [](Json &m) { m.erase("local"); }, false},
       {"without children", [](Json &m) { m.erase("children"); }, false},
       {"library version fractional", [](Json &m) { m["library#version"] = 2.5; }, false},
+      {"version above the signed range",
+       [](Json &m) { m["local"]["version"] = 18446744073709551615ull; }, false},
+      {"version at the top of the signed range",
+       [](Json &m) { m["library#version"] = 9223372036854775807ll; }, true},
+      {"version 2.0", [](Json &m) { m["local"]["version"] = 2.0; }, true},
   };
   for (const Case &test : cases) {
     Json m = manifest();

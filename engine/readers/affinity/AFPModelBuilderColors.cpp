@@ -27,6 +27,7 @@ constexpr uint32_t kLowByteMask = ~0xFFu;
 constexpr int64_t kLongestName = 1024;
 constexpr uint32_t kSpotColorFlag = 1u << 15;
 
+// A stored float; one that is not finite reads as 0.
 float floatAt(const uint8_t *values, int offset) {
   float value = 0;
   std::memcpy(&value, values + offset, sizeof value);
@@ -44,7 +45,9 @@ double hueToChannel(double p, double q, double t) {
   return p;
 }
 
-// The colour of the record's values, by its model.
+// The colour of the record's values, by its model. Components stored
+// outside 0 to 1 (damaged data) are brought into that range, the only one a
+// colour of the document holds.
 VKColorSpec colorOfRecord(const AFPColorRecord &color) {
   VKColorSpec spec;
   const uint8_t *values = color.values;

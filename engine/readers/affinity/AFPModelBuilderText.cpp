@@ -31,6 +31,8 @@ constexpr char16_t kLineSeparator = 0x2028;
 constexpr uint8_t kAllCapsCode = 7;
 constexpr int32_t kAllCaps = 2;
 
+// The group's default style; a group without one gives its "no style"
+// entry, so that runs still name a style of the document.
 int32_t defaultStyleOf(const VKObject *group) {
   const auto *styles = dynamic_cast<const VKStylesGroup *>(group);
   if (styles == nullptr) return 0;
@@ -38,6 +40,8 @@ int32_t defaultStyleOf(const VKObject *group) {
                                             : styles->record.noStyleID;
 }
 
+// Damaged values (not finite) would reach the package as text it cannot
+// parse; they take the fallback.
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
 void convertParagraph(const AFPParagraphAttributes &source, double pointScale,
@@ -121,6 +125,7 @@ int32_t AFPModelBuilder::buildStory(VKPageItem *item, AFPItemRecord *record) {
   if (item == nullptr || record == nullptr || !record->text.text) return -1;
   const AFPTextRecord &source = record->text;
   VKString *text = source.text.get();
+  // Story positions are 32-bit: a longer text is cut where they end.
   const int64_t units = std::min<int64_t>(text->uniLength(), INT32_MAX - 2);
   const char16_t *chars = text->uniChars();
   auto *buffer = new VKData(2, 0, 2 * units + 1, 32, true);

@@ -87,7 +87,7 @@ PhotoshopReader::~PhotoshopReader() { closeFile(); }
 
 int32_t PhotoshopReader::openFile(VKInputStream *stream) {
   closeFile();
-  if (stream == nullptr) return -1;
+  if (stream == nullptr) return -1;  // nothing to read: refused input
   fileMgr_ = new PhotoshopFileMgr(this, stream);
   stream_ = fileMgr_->stream();
   return 0;
@@ -125,6 +125,8 @@ int32_t PhotoshopReader::readSections() {
   if (stepProgress()) return kVKStatusCancelled;
   if ((status = readLayerAndMaskInfo(true)) != 0) return status;
   if (stepProgress()) return kVKStatusCancelled;
+  // The sections were located once above; locating them again would find
+  // the same offsets, so an image-data offset of 0 means there is none.
   // Without image data the layers still get their groups: the layer
   // records are read by now, and ending here without grouping them would
   // leave every layer of a group at the top level of the document.

@@ -17,6 +17,8 @@ std::string wholePart(double value) {
   if (!std::isfinite(value)) return "0";
   const double whole = std::trunc(value);
   if (whole == 0 && value < 0) return "-0";
+  // A damaged component far outside 0 to 1 is written capped, where the
+  // whole number would not fit the integer it is printed from.
   if (std::fabs(whole) > 1e9) return whole < 0 ? "-1000000000" : "1000000000";
   return std::to_string(static_cast<int64_t>(whole));
 }

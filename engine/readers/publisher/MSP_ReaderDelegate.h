@@ -121,6 +121,8 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
     kEmbeddedObjects,
     kListCount
   };
+  // Only the lists a reader fills are kept: three further lists with their
+  // add, count and at operations would never hold anything.
 
   int32_t append(List list, VKObject *object);
   int32_t countOf(List list) const;

@@ -585,7 +585,7 @@ void MSPubTextReader::readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, b
   if (v.colour != nullptr) {
     style->setColour(v.colour);
     style->setSecondColour(v.colour);
-    v.colour->markUsedByStyleSheet();
+    v.colour->markFlag();
   }
   for (int i = 0; i < 6; ++i)
     if (v.flags[i]) style->setFlagAttribute(kSheetFlagAttributes[i], true);

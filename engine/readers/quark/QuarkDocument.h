@@ -176,7 +176,6 @@ class QuarkDocument : public VKDocument, public QuarkSpreadSteps {
   // A converted item into the block's list (and, when anchored, the
   // anchored-box list); drop-shadow carriers into neither.
   void collectBlockItem(VKPageItem *item);
-  void clampItemValues(VKPageItem *item);
   void skipPageExtras() override;
   void nameMasterSpread(int32_t index, const VKData *record) override;
 

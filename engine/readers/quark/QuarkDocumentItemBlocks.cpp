@@ -128,7 +128,7 @@ void QuarkDocument::readItemTrailer(VKPageItem *item) {
   manager->readBytes(nullptr, 12);
 }
 
-void QuarkDocument::clampItemValues(VKPageItem *item) {
+void VKQuarkClampItemValues(VKPageItem *item) {
   if (item == nullptr) return;
   VKPageItemRec &rec = item->record;
   auto clampShade = [](double *value) {
@@ -276,7 +276,7 @@ int32_t QuarkDocument::readPageItemBlocks(int32_t spreadNumber) {
     itemRecords.mapItemRecord(&record, item.get());
     status = itemContent.readItemContent(&record, item.get());
     if (status != 0 || failedOrPastEnd(manager, &status)) break;
-    clampItemValues(item.get());
+    VKQuarkClampItemValues(item.get());
 
     if (itemConverter.convertPageItem(spread, item.get()) != 0) continue;
     collectBlockItem(item.get());

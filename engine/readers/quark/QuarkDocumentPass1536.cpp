@@ -100,6 +100,8 @@ int32_t QuarkDocument::startFirstPass(bool *ranBefore) {
   return 0;
 }
 
+// The pass bit is tested before the layout properties are read (they are
+// read after it), so that a second call reads nothing at all.
 int32_t QuarkDocument::buildDocument1536() {
   QuarkFileMgr *manager = fileManager_;
   bool ranBefore = false;
@@ -128,8 +130,8 @@ int32_t QuarkDocument::buildDocument1536() {
   styleConversion.convertListsToTOCStyles();
   if (at(kQuarkStreamTabLists)) formatReader.readTabLists();
   if (at(kQuarkStreamFormats)) {
-    formatReader.readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
-    formatReader.readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
+    formatReader.readCharacterFormats1024();
+    formatReader.readParagraphFormats1024();
   }
   formatReader.normalizeCharFormats();
   styleConversion.setDocumentTextDefaults();

@@ -137,6 +137,8 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   if (at(kQuarkStreamFontNames)) fonts.readFontNameTable();
   fonts.buildFontFamilies();
   if (at(kQuarkStreamColors)) swatches.readColorTable3();
+  // Column rules whose colour the table does not hold take the file's own
+  // black, which exists only once the table is read.
   swatches.useFileBlackForColumnRules();
   swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);

@@ -100,9 +100,9 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   }
   if (version == 1280) manager->readDataRecord(nullptr);
   printSettings.skipSettingsRecords();
-  formatReader.readCharacterFormats(QuarkFormatTableLayout::kFrom1024);
+  formatReader.readCharacterFormats1024();
   formatReader.readTabLists();
-  formatReader.readParagraphFormats(QuarkFormatTableLayout::kFrom1024);
+  formatReader.readParagraphFormats1024();
   formatReader.normalizeCharFormats();
   styleConversion.setDocumentTextDefaults();
   styleConversion.convertCharStyleSheets();

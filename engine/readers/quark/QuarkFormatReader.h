@@ -129,6 +129,9 @@ class QuarkFormatReader {
   // The format tables of versions below 1792, by the generation's layout.
   void readCharacterFormats(const QuarkFormatTableLayout &layout);
   void readParagraphFormats(const QuarkFormatTableLayout &layout);
+  // The format tables of versions 1024 to 1791.
+  void readCharacterFormats1024() { readCharacterFormats(QuarkFormatTableLayout::kFrom1024); }
+  void readParagraphFormats1024() { readParagraphFormats(QuarkFormatTableLayout::kFrom1024); }
   // An entry's head from 1024: a 32-bit and a 16-bit value, into host order.
   void readFormatHead(uint8_t *entry, int32_t values[2]) const;
   void swapCharacterFormat1024(uint8_t *format) const;
@@ -136,6 +139,10 @@ class QuarkFormatReader {
   // Repairs an invalid format in place before converting it.
   void convertCharacterFormat1024(VKCharAttribs *attributes, QuarkCharacterExtras *extras,
                                   uint8_t *format);
+  void convertParagraphFormat1024(VKParaAttribs *attributes, QuarkParagraphExtras *extras,
+                                  const uint8_t *format) {
+    convertParagraphFields(attributes, extras, format, QuarkParagraphFormatLayout::kFrom1024);
+  }
 
   // Character attributes in the model's terms.
   void normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras);

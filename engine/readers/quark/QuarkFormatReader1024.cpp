@@ -188,8 +188,7 @@ void QuarkFormatReader::readParagraphFormats(const QuarkFormatTableLayout &layou
     if (layout.longHead) {
       readFormatHead(entry, run.get()->record.values);
       swapParagraphFormat1024(format);
-      convertParagraphFields(&run.get()->record.attributes, &extras, format,
-                             QuarkParagraphFormatLayout::kFrom1024);
+      convertParagraphFormat1024(&run.get()->record.attributes, &extras, format);
     } else {
       run.get()->record.values[0] =
           VKLoad16(entry, VKByteOrderLittleIf(manager->byteOrder == kVKQuarkLittleEndian));

@@ -133,6 +133,10 @@ int32_t QuarkItemContentReader::readTextBoxContent(VKPageItem *item) {
     }
   }
   if (version >= 2048) {
+    // The baseline-grid entries: a count, five or six 67-byte grid
+    // settings and 4 bytes, as the grid-settings reader of the style records
+    // reads them. Only the fourth setting's offset and increment are used,
+    // so they are taken from the bytes here rather than converted whole.
     const QuarkFileMgr::Place probe = manager->place();
     if (version < 2560) manager->readBytes(nullptr, 4);
     int32_t count = 0;
@@ -248,6 +252,7 @@ int32_t QuarkItemContentReader::readItemContent(QuarkItemRecord *record, VKPageI
       members = VKRef<VKData>::adopt(raw);
     } else {
       const int32_t n = read32Swapped(manager);
+      // A count the file cannot hold is a buffer that cannot be made.
       if (n < 0 || n > manager->fileLength / 4) return -3;
       members = VKRef<VKData>::adopt(new VKData(4 * static_cast<int64_t>(n), 1, 0, 1, true));
       if (n > 0 && members.get()->bytes() == nullptr) return -3;
@@ -262,6 +267,10 @@ int32_t QuarkItemContentReader::readItemContent(QuarkItemRecord *record, VKPageI
       manager->swaps.swap32(&id);
       state->members.push_back(QuarkGroupMember{id, nullptr});
     }
+    // An anchored group's anchor flag, option flags D, G, H and I and its
+    // anchor parameter and offset are those mapItemRecord set just before
+    // from this same record; nothing since changes them, so they are not
+    // set a second time here.
   } else {
     const int32_t code = rec.shapeCode;
     if (code == 3 || code == 4 || code == 9 || code == 10 || code == 11)

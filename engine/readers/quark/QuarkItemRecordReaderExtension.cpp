@@ -299,6 +299,8 @@ int32_t QuarkItemRecordReader::readItemExtensionData(QuarkItemRecord *record, VK
     state->xtensionData = VKRef<VKData>();
     return 0;
   }
+  // An entry longer than the bytes left would be read past the record: the
+  // walk stops before it, keeps the entries read, and notes the damage.
   if (walkEnd == QuarkExtensionWalkEnd::overrun) m->reportProblem("Item Extension");
 
   if (version >= 2560) {
@@ -446,10 +448,16 @@ void QuarkItemRecordReader::readSpreadsheetLink(uint8_t *data, int64_t length, V
     const uint64_t modified = file->modificationFileTime();
     info.times[kVKLinkCreationTime] = static_cast<int64_t>(file->creationFileTime());
     info.times[kVKLinkModificationTime] = static_cast<int64_t>(modified);
-    char text[64];
-    std::snprintf(text, sizeof text, "file %" PRIu64 " %" PRIu64, modified, size);
-    info.LinkImportStamp = VKRef<VKString>::adopt(new VKString(text));
-  } else if (stamp != 0) {
+    if (size != 0 && modified != 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, "file %" PRIu64 " %" PRIu64, modified, size);
+      info.LinkImportStamp = VKRef<VKString>::adopt(new VKString(text));
+    }
+  }
+  // Without a file's size and modification time the link keeps the date
+  // the document stored for it.
+  const bool stamped = exists && info.LinkImportStamp;
+  if (!stamped && stamp != 0) {
     info.times[kVKLinkCreationTime] = static_cast<int64_t>(VKMacSecondsToFileTime(stamp));
     info.times[kVKLinkModificationTime] = info.times[kVKLinkCreationTime];
   }

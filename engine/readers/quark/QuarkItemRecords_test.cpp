@@ -449,6 +449,18 @@ TEST(QuarkItemExtension, SpreadsheetLinkToAnExistingFileTakesItsTimes) {
   EXPECT_EQ(static_cast<uint64_t>(link.times[kVKLinkCreationTime]), file->creationFileTime());
   EXPECT_STREQ(link.LinkImportStamp.get()->cString(),
                ("file " + std::to_string(modified) + " 10").c_str());
+
+  // An empty file has no size to stamp: the stored date gives both times.
+  std::ofstream(book, std::ios::trunc).close();
+  ASSERT_EQ(::utimes(book.c_str(), times), 0);
+  ExtensionRead empty(e, 2560, false);
+  ASSERT_TRUE(empty.item->record.link);
+  const VKLinkFileInfoRec &emptyLink = empty.item->record.link.get()->record;
+  EXPECT_EQ(emptyLink.flag, 1);
+  EXPECT_FALSE(emptyLink.LinkImportStamp);
+  EXPECT_EQ(emptyLink.times[kVKLinkCreationTime],
+            static_cast<int64_t>(VKMacSecondsToFileTime(3000000000u)));
+  EXPECT_EQ(emptyLink.times[kVKLinkModificationTime], emptyLink.times[kVKLinkCreationTime]);
   std::filesystem::remove_all(folder);
 }
 

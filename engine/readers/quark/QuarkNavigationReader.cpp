@@ -192,6 +192,8 @@ int32_t QuarkNavigationReader::readXTensionData(int32_t source, VKData *data) {
     VKByteCursor entry;
     record.skip(kEntryHead - 4);
     record.takeCursor(dataLength, &entry);
+    // An entry whose own counts run past its data cannot be read on: the
+    // record ends there, what was read stays, and the damage is noted.
     if (!readEntry(source, tag, entry)) {
       VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
                          "XTension Data");
@@ -201,7 +203,7 @@ int32_t QuarkNavigationReader::readXTensionData(int32_t source, VKData *data) {
   }
   temporaryLayers_.clear();
   buildIndexTopics();
-  nestBookmarks();
+  buildBookmarkTree();
   return 0;
 }
 
@@ -231,7 +233,7 @@ bool QuarkNavigationReader::readEntry(int32_t source, uint32_t tag, const VKByte
       return true;
     case kTagHyperlinks: {
       const bool read = readHyperlinks(source, entry);
-      buildHyperlinks();
+      convertHyperlinks();
       return read;
     }
     case kTagGoToPage:
@@ -679,7 +681,7 @@ bool isEmpty(const VKRef<VKString> &text) { return !text || text.get()->length()
 
 }  // namespace
 
-void QuarkNavigationReader::buildHyperlinks() {
+void QuarkNavigationReader::convertHyperlinks() {
   if (context_.model() == nullptr) return;
   if (hyperlinks_.empty() && anchorLists_[0].empty() && anchorLists_[1].empty()) return;
   if (context_.model()->hyperlinkSources == nullptr)
@@ -756,7 +758,7 @@ void QuarkNavigationReader::buildHyperlinks() {
   anchorLists_[1].clear();
 }
 
-void QuarkNavigationReader::nestBookmarks() {
+void QuarkNavigationReader::buildBookmarkTree() {
   VKBinaryDict *bookmarks = context_.model() != nullptr ? context_.model()->bookmarks : nullptr;
   if (bookmarks == nullptr || bookmarkNesting_.empty() || bookmarksNested_) return;
   bookmarksNested_ = true;

@@ -274,4 +274,9 @@ inline QuarkItemState *VKQuarkItemState(VKPageItem *item) {
   return quarkItem != nullptr ? &quarkItem->quark : nullptr;
 }
 
+// Brings an item's values back into range before it is converted: tints
+// and opacities outside 0 to 100 become 100, a stroke weight outside 0 to
+// 86400 becomes 0 and a negative stroke type 0.
+void VKQuarkClampItemValues(VKPageItem *item);
+
 }  // namespace vkReader

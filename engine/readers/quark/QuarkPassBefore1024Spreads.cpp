@@ -238,6 +238,9 @@ int32_t QuarkPassBefore1024::readSpreadBefore1024(int32_t index) {
   }
 
   counters_.pageCounter += pages;
+  // The guide and page-extra steps are those the later spread passes use:
+  // readSpreadGuides reads one page's guides (-1: the spread's), and
+  // skipPageExtras passes over the extra page records of "II" files.
   for (int32_t page = 0; page < pages && manager->readFailed == 0; ++page) {
     steps_.readSpreadGuides(page);
     manager->readRawDataRecord(nullptr);
@@ -796,14 +799,7 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     rec.shapeCode = shapeCode;
     if (shapeCode == kVKPageItemShapeOval) state.flags |= kQuarkItemOval;
 
-    // Values out of range are brought back.
-    auto clampTint = [](double *tint) {
-      if (*tint < 0 || *tint > 100) *tint = 100;
-    };
-    clampTint(&rec.FillTint);
-    clampTint(&rec.StrokeTint);
-    if (rec.StrokeWeight < 0 || rec.StrokeWeight > 86400) rec.StrokeWeight = 0;
-    if (rec.StrokeType < 0) rec.StrokeType = 0;
+    VKQuarkClampItemValues(item.get());
 
     if (parts_.converter.convertPageItem(spread, item.get()) != 0) continue;
     if (state.anchorMark != 0) {
@@ -820,6 +816,8 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     lists_.blockItems.get()->addObject(item.get());
   }
   if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
+  // Finishing the spread: the collected items go onto their layers; the
+  // anchored ones wait in the anchored-item list for attachAnchoredItems.
   if (status == 0) status = parts_.placement.placeItemsOnLayers(spread);
   lists_.blockItems = VKRef<VKArray>();
   if (status != 0 && status != -2) {

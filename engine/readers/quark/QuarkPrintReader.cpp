@@ -224,6 +224,8 @@ void QuarkPrintReader::readPrintPreferences() {
   preference.strings[kQuarkPrintStringPrinter] =
       VKRef<VKString>::adopt(new VKString(settings->printerName.get()));
   if (deviceIndependent || settings->paperIndex < 1) return;
+  // The process-wide printer list, loaded on first use; none when the
+  // printing services give no list.
   const std::vector<VKPrinterInfo> *printers = VKBuildPrinterList();
   if (printers == nullptr) return;
   for (const VKPrinterInfo &info : *printers) {

@@ -105,13 +105,15 @@ int32_t QuarkShapeReader::readShapeRecord2560(VKRef<VKData> *out) {
     manager->readBytes(nullptr, 16);
     return manager->readFailed != 0 ? manager->readFailed : -1;
   }
-  if (paths < 0) return -1;
+  if (paths < 0) return -1;  // a damaged count: no shape
   take(16);
   take(4 * static_cast<int64_t>(paths));
   for (int32_t path = 0; path < paths && manager->readFailed == 0; ++path) {
     const uint16_t flags = static_cast<uint16_t>(host16(take(2)));
     const int32_t pairs = host16(take(2));
     take(16);
+    // A damaged count ends the record here; its path header is kept, from
+    // which the parser makes the substitute rectangle.
     if (pairs < 0 || pairs > kMaxPairs) break;
     const int64_t points = (flags & kCurvePoints) != 0 ? pairs / 3 : pairs;
     take(points * ((flags & kCurvePoints) != 0 ? 24 : 8));
@@ -136,7 +138,9 @@ void QuarkShapeReader::computeShapeBounds(VKShape *shape) {
     const int64_t count = data->count();
     if (count <= 1) continue;
     const auto *points = reinterpret_cast<const VKPathPoint *>(data->bytes());
-    // The anchors' bounds (the handles of a curve may lie outside).
+    // The anchors' bounds rather than the first handles': a curve's handles
+    // may lie far outside its outline, and the frame follows the outline.
+    // For corner points, whose handles are their anchors, both agree.
     VKRect own{points[0].anchor.y, points[0].anchor.x, points[0].anchor.y, points[0].anchor.x};
     for (int64_t k = 1; k < count; ++k) {
       const VKPoint &p = points[k].anchor;

@@ -20,7 +20,8 @@ class QuarkShapeReader {
   QuarkShapeReader(QuarkFileContext context, const double (&positions)[2])
       : context_(context), positions_(positions) {}
 
-  // One VKShape into *slot (left empty on failure).
+  // One VKShape into *slot (left empty on failure). From 10.0 the record is
+  // always read here: no caller reads one beforehand to hand it over.
   void readShapeData(VKRef<VKShape> *slot);
   int32_t readShapeRecord2560(VKRef<VKData> *out);
   void swapShapeData(uint8_t *record, int64_t length) const;

@@ -129,7 +129,7 @@ TEST(QuarkItemBlocks, ClampsValuesOutOfRange) {
   item->record.fillPercent = -3;
   item->record.strokePercent = 60;
   item->quark.strokeOpacity = 101;
-  p.document->clampItemValues(item.get());
+  VKQuarkClampItemValues(item.get());
   EXPECT_EQ(item->record.gapPercent, 100);
   EXPECT_EQ(item->record.fillPercent, 100);
   EXPECT_EQ(item->record.strokePercent, 60);

@@ -50,6 +50,8 @@ int32_t QuarkStoryTextDecoder::decodeStoryText(VKPageItem *item) {
   if (!units || (n > 0 && units.get()->bytes() == nullptr)) return -108;
   auto *out = reinterpret_cast<char16_t *>(units.get()->bytes());
   const uint8_t *in = bytes->bytes();
+  // Units no run covers are 0, except the closing return, which no run
+  // covers either: it stays a return, the paragraph end the story needs.
   if (n > 0) out[last] = in[last];
   const VKData *runs = state->charRunTable.get();
   const int64_t runCount = runs != nullptr ? runs->length() / 8 : 0;

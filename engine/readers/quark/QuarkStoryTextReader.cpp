@@ -91,6 +91,7 @@ int32_t QuarkStoryTextReader::readStoryBefore1024(VKPageItem *item) {
   StoryRecords records;
   int32_t textLength = 0;
   const int64_t start = (static_cast<int64_t>(state->dataBlock) - 1) * kStoryBlockSize;
+  // A data link past the file's end names no text: damaged text.
   if (start >= manager->fileLength) {
     status = -108;
   } else {
@@ -237,6 +238,9 @@ int32_t QuarkStoryTextReader::readStoryText(VKPageItem *item, const VKData *bloc
     if (count > kStoryBlockSize) break;
     // A negative count names no bytes.
     if (count <= 0) continue;
+    // A block before the first, a failed positioning or a short read ends
+    // the text and is reported as damaged text (-108), whatever the stream
+    // answered: it answers 0 for a read cut short by the file's end.
     if (block < 1 || stream->seek((block - 1) * kStoryBlockSize) != 0) {
       status = -108;
       break;

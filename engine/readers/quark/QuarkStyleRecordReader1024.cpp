@@ -160,8 +160,7 @@ void QuarkStyleRecordReader::readParagraphStyleSheets1024() {
     rec.values[0] = extras.number;
     rec.values[1] = static_cast<int16_t>(u16(entry + 84));
     rec.values[2] = static_cast<int16_t>(u16(entry + 80));
-    formats_.convertParagraphFields(&rec.paragraphAttributes, &extras.paragraph, entry + 96,
-                                    QuarkParagraphFormatLayout::kFrom1024);
+    formats_.convertParagraphFormat1024(&rec.paragraphAttributes, &extras.paragraph, entry + 96);
     extras.paragraph.paragraphValue = u16(entry + 88);
     extras.paragraph.hjNextValue = u16(entry + 90);
     if (i32(entry + 92) != 0) {

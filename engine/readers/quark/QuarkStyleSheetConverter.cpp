@@ -326,7 +326,11 @@ void QuarkStyleSheetConverter::convertListStyles() {
 // passes them over), and neither the model's style nor its entry has a place
 // for them: the constant is not the numbered-paragraphs setting (InDesign
 // stores that separately), and the entry has one separator only. They are
-// not kept.
+// not kept. An entry names its paragraph styles by name, as the package
+// refers to them, so the sheets' ids and the page-number and separator
+// character styles (none) have no field of their own; a style's list number
+// is kept in the reader's map from list number to style, which is where
+// generated stories look it up, and its entry count is its entry list's.
 int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
   VKDocument &document = context_.document;
   QuarkStyleLists &styles = styleLists_;

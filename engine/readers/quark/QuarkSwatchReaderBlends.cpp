@@ -221,7 +221,10 @@ void QuarkSwatchReader::applyItemBlend(VKPageItemRec *item, uint64_t quarkItemFl
   int32_t type = 0;
   double angle = 0;
   if (version >= 3072) {
-    // The extension reader converted the entry when it accepted it.
+    // The extension reader converted the entry when it accepted it, which
+    // it does only when the stop count fits the entry's length; an entry
+    // whose count does not fit was left unconverted and is passed over, as
+    // its stops would be read past its end.
     if (length < kBlendHead || load32(found + 42) != (length - kBlendHead) / kStopSize) return;
     record.assign(found, found + length);
     angle = normaliseAngle(quarkHostOrder::real32(record.data() + 8));

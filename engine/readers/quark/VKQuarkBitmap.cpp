@@ -210,6 +210,8 @@ int32_t VKQuarkBitmapToTIFF(VKQuarkPictureConverter *converter, const uint8_t *e
   // 3. The planes.
   Plane planes[kMaxPlanes];
   int filled = 0;
+  // At most six slots are filled; the count is capped so that a damaged
+  // count cannot walk thousands of 'mask' records.
   int records = static_cast<int>(std::clamp<int32_t>(data.i32(firstPlane), 0, 64));
   if (data.i32(firstPlane) <= 0) records = 2;
   const uint8_t *record = firstPlane;
@@ -255,12 +257,14 @@ int32_t VKQuarkBitmapToTIFF(VKQuarkPictureConverter *converter, const uint8_t *e
     record = next;
   }
   filled = std::min(filled, kMaxPlanes);
+  // No plane header lies within the data: there are no samples to write.
   for (int index = filled; index < kMaxPlanes; ++index) planes[index].present = false;
   if (filled == 0) return -1;
 
   // 4. Resolution.
   const VKQuarkPreviewRequest *request = converter->request;
   const double *bounds = request != nullptr ? request->bounds : nullptr;
+  // Bounds of zero width or height would divide by zero: 72 is kept.
   if (bounds != nullptr && (bounds[0] != 0 || bounds[1] != 0 || bounds[2] != 0 || bounds[3] != 0) &&
       bounds[3] != bounds[1] && bounds[2] != bounds[0]) {
     converter->xResolution = converter->width / (bounds[3] - bounds[1]) * 72;
@@ -313,6 +317,8 @@ int32_t VKQuarkBitmapToTIFF(VKQuarkPictureConverter *converter, const uint8_t *e
       break;
     }
     case 3:
+      // RGB from planes 1 to 3, of which plane 3 is never filled here: such
+      // bitmaps come out white, as their content is not known.
       converter->sourceKind = 2;
       mode = kVKTIFFModeRGB;
       alpha = false;
@@ -401,7 +407,9 @@ int32_t VKQuarkBitmapToTIFF(VKQuarkPictureConverter *converter, const uint8_t *e
         break;
       default: {
         // Grey (255, 256) and palette (4): plane 1 holds the grey values or
-        // indexes, plane 0 the alpha.
+        // indexes, plane 0 the alpha. At 1 and 4 bits the alpha plane moves
+        // on with each index byte in the palette layout too, so that every
+        // pixel takes its own alpha rather than the row's first byte.
         const bool palette = converter->sourceKind == 4;
         const bool withAlphaPlane = converter->sourceKind != 255;
         Plane &values = planes[1];

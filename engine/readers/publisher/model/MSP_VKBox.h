@@ -90,6 +90,9 @@ class MSP_VKImageLoader : public VKObject {
 class MSP_VKImage : public VKObject {
  public:
   // The picture's bytes (retained); the extension is set by the reader.
+  // Pictures come from bytes already read from the document (its streams
+  // are read whole), never from a file of their own, so a picture keeps no
+  // source URL and takes no extension from one.
   explicit MSP_VKImage(VKData *data);
   // No data yet: the loader (retained) fills it on demand.
   MSP_VKImage(MSP_VKImageLoader *loader, int32_t storeIndex);
@@ -107,8 +110,6 @@ class MSP_VKImage : public VKObject {
   // Lets this picture's reference to the bytes go.
   void dropData();
   int32_t storeIndex() const { return storeIndex_; }
-  uint8_t flag() const { return flag_; }
-  void setFlag(uint8_t flag) { flag_ = flag; }
 
  protected:
   ~MSP_VKImage() override;
@@ -119,7 +120,7 @@ class MSP_VKImage : public VKObject {
   VKData *data_ = nullptr;
   MSP_VKImageLoader *loader_ = nullptr;
   int32_t storeIndex_ = 0;
-  uint8_t flag_ = 0;
+  // No reader sets or reads a picture's flag byte, so it is not kept.
 };
 
 // A page item: a component with a frame, a box type, a shape kind, the

@@ -46,9 +46,9 @@ class MSP_VKColor : public VKObject {
   void setInkNumber(int32_t number) { inkNumber_ = number; }
   double tint() const { return tint_; }
   void setTint(double tint) { tint_ = tint; }
-  // Set when a style sheet's style takes this colour for its text.
-  bool isUsedByStyleSheet() const { return usedByStyleSheet_ != 0; }
-  void markUsedByStyleSheet() { usedByStyleSheet_ = 1; }
+  // Set when a style sheet's style takes this colour for its text; kept
+  // with the colour, though no later step reads it.
+  void markFlag() { usedByStyleSheet_ = 1; }
   bool isInkColour() const { return inkColour_; }
   void setInkColour(bool flag) { inkColour_ = flag; }
   bool isPantone() const { return pantone_; }

@@ -149,7 +149,9 @@ void VKQuarkReadColorFunctionPair(const VKQuarkPictBytes &bytes, int64_t *positi
     *position = p + std::max(size, 0);
     if (size <= 0 || p + size > end || !bytes.has(p, size)) return;
     // Three-byte (RGB) samples where the size allows them, else four-byte
-    // (CMYK) samples: 12 bytes are RGB, 16 bytes CMYK.
+    // (CMYK) samples: 12 bytes are RGB, 16 bytes CMYK. A size that divides
+    // by both (12, 24) is read as RGB, as 12-byte RGB functions are written;
+    // taking multiples of 4 first would read those as CMYK.
     const int32_t sampleBytes = size % 3 == 0 ? 3 : 4;
     const int32_t samples = size / sampleBytes;
     if (samples < 1) return;
@@ -282,6 +284,8 @@ int VKQuarkReadStitchingFunction(const VKQuarkPictBytes &bytes, int64_t *positio
     *position = p + 12;
     return 1;
   } else if (record->family == kCFNC) {
+    // A negative or huge stored count is cut so that the position stays
+    // ahead and bounded; the entry's end check follows.
     *position = p + 4 * int64_t{std::clamp(bytes.i32(p), 0, 1 << 20)};
     return 1;
   } else {

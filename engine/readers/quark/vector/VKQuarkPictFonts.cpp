@@ -23,6 +23,7 @@ constexpr int32_t kVT42 = VKQuarkPictCode("VT42");
 constexpr int32_t kPRXY = VKQuarkPictCode("PRXY");
 constexpr size_t kMaxNameLength = 63;
 constexpr size_t kMaxCMapToken = 1024;
+// Glyph ids are 16-bit: a font claiming more glyphs is read up to that.
 constexpr int64_t kMaxGlyphs = int64_t{1} << 16;
 
 bool startsWithIgnoringCase(const uint8_t *text, const uint8_t *end, const char *prefix) {
@@ -487,6 +488,8 @@ class FontEntryReader {
   void run(int64_t q) {
     Step step = Step::tag;
     int32_t encodingLength = 0;
+    // A damaged entry could lead from the descendant path back to the tag
+    // and round again; a sound one takes far fewer than 16 steps.
     for (int guard = 0; guard < 16 && step != Step::finish; ++guard) {
       switch (step) {
         case Step::tag: {

@@ -255,6 +255,8 @@ class OpReader {
       group->colourModel = 1;
       if (version_ >= 2592) {
         const double type = f(p);
+        // The count is capped: a damaged value would move the position
+        // backwards or far past the stream before version 3072's lengths.
         const int32_t t =
             std::clamp(VKNarrow<int32_t>(type).value_or(0), 0, kMaxBackdropComponents);
         const int32_t kept = t == 1 ? 1 : t == 3 ? 3 : t == 4 ? 4 : 0;
@@ -392,6 +394,29 @@ const VKData *VKQuarkPictImageAt(const VKQuarkVectorPicture *picture, int32_t in
   return picture->images[static_cast<size_t>(index)].get();
 }
 
+void VKQuarkFreePictOps(std::vector<VKQuarkPictOp> *ops) {
+  if (ops == nullptr) return;
+  ops->clear();
+  ops->shrink_to_fit();
+}
+
+void VKQuarkFreeVectorPicture(VKQuarkVectorPicture *picture) {
+  if (picture == nullptr) return;
+  VKQuarkFreePictOps(&picture->ops);
+  picture->fontNames.clear();
+  picture->fontNamesUnicode.clear();
+  for (VKQuarkPictFont &font : picture->fonts) {
+    VKQuarkReleasePictFontRefs(&font);
+    font.program.clear();
+    font.differences.clear();
+    font.singleCodes.clear();
+    font.codeRanges.clear();
+  }
+  picture->fonts.clear();
+  picture->images.clear();
+  picture->colourSpaces.clear();
+}
+
 void VKQuarkReadPictureResources(VKQuarkVectorPicture *picture, int64_t resourceStart,
                                  int64_t dataEnd) {
   const VKQuarkPictBytes &bytes = picture->bytes;
@@ -473,7 +498,9 @@ int32_t VKQuarkInterpretVectorPicture(VKQuarkPictureConverter *converter, const 
                                           picture.bytes.size());
   VKQuarkReadPictureResources(&picture, end, picture.bytes.size());
   VKQuarkReadPictOps(&picture, start, end);
-  return VKQuarkWritePreviewFile(&picture, 1) == 0 ? 1 : 0;
+  const int32_t result = VKQuarkWritePreviewFile(&picture, 1) == 0 ? 1 : 0;
+  VKQuarkFreeVectorPicture(&picture);
+  return result;
 }
 
 }  // namespace vkReader

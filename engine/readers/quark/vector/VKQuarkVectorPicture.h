@@ -238,6 +238,11 @@ const VKQuarkPictColorSpace *VKQuarkFindPictColorSpace(const VKQuarkVectorPictur
                                                        int32_t code);
 const VKQuarkPictFont *VKQuarkFindPictFont(const VKQuarkVectorPicture *picture, int32_t fontIndex);
 const VKData *VKQuarkPictImageAt(const VKQuarkVectorPicture *picture, int32_t index);
+// Release the op records with their data, and everything the picture holds:
+// font names, fonts with their platform fonts and tables, images and colour
+// spaces. Containers own their elements, so releasing is emptying them.
+void VKQuarkFreePictOps(std::vector<VKQuarkPictOp> *ops);
+void VKQuarkFreeVectorPicture(VKQuarkVectorPicture *picture);
 
 // The preview writer: draws the op records into a one-page PDF in memory
 // and leaves its bytes in the request's result. 0 when written, -3 when no
