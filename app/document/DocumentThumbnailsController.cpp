@@ -31,16 +31,45 @@ void DocumentThumbnailsController::thumbnailBound(size_t item) {
   if (thumbnailPreviewController_) thumbnailPreviewController_->itemForIndex(item);
 }
 
+void DocumentThumbnailsController::thumbnailUnbound(size_t item) {
+  if (!thumbnailPreviewController_) return;
+  if (auto shown = thumbnailPreviewController_->item(item)) shown->viewWillDisappear();
+}
+
 void DocumentThumbnailsController::thumbnailSelected(size_t item) {
   if (thumbnailPreviewController_) thumbnailPreviewController_->didSelectItem(item);
 }
 
 void DocumentThumbnailsController::thumbnailActivated(size_t item) {
+  if (thumbnailPreviewController_) {
+    if (auto shown = thumbnailPreviewController_->item(item)) {
+      shown->activate();
+      return;
+    }
+  }
   owner_.navigation().scrollToPage(static_cast<int64_t>(item) + 1, true, false);
 }
 
+std::vector<std::pair<std::string, std::string>> DocumentThumbnailsController::thumbnailMenu(
+    size_t item) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  if (!thumbnailPreviewController_) return entries;
+  std::shared_ptr<ThumbnailPreviewItem> shown = thumbnailPreviewController_->item(item);
+  if (!shown || !shown->pageNumber()) return entries;
+  for (const auto &entry : shown->contextualMenu()) entries.emplace_back(entry.title, entry.action);
+  return entries;
+}
+
 void DocumentThumbnailsController::thumbnailMenuChosen(size_t item, const std::string &action) {
-  const int64_t page = static_cast<int64_t>(item) + 1;
+  // The page is the entry's tag, the item's page when its menu was built.
+  int64_t page = static_cast<int64_t>(item) + 1;
+  if (thumbnailPreviewController_) {
+    if (auto shown = thumbnailPreviewController_->item(item)) {
+      for (const auto &entry : shown->contextualMenu()) {
+        if (entry.action == action) page = entry.tag;
+      }
+    }
+  }
   if (action == "export") {
     owner_.exports().showExportSheet();
   } else if (action == "copy") {

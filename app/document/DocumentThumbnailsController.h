@@ -30,10 +30,14 @@ class DocumentThumbnailsController {
   void selectPage(int64_t page);
 
   void thumbnailBound(size_t item);
+  void thumbnailUnbound(size_t item);
   void thumbnailStripResized();
   void thumbnailSelected(size_t item);
   void thumbnailActivated(size_t item);
+  // The item's menu entry `action` for the page of the entry's tag.
   void thumbnailMenuChosen(size_t item, const std::string &action);
+  // The item's menu (title, action); none before the item has shown.
+  std::vector<std::pair<std::string, std::string>> thumbnailMenu(size_t item);
   std::optional<std::string> thumbnailDragFile(size_t item);
   double thumbnailDividerMoved(double proposed);
   void thumbnailPositionChosen(const std::string &identifier);

@@ -408,13 +408,13 @@ void DocumentViewController::previewFinished() {
   onMainAfter(0.1, [](DocumentViewController &controller) {
     std::shared_ptr<DocumentViewController> strong = controller.shared_from_this();
     controller.queue().postAfter(1.0, [strong] {
-      strong->markPreviewReady();
+      strong->showPreviewReadyNotice();
       strong->showEventLog(nullptr);
     });
   });
 }
 
-void DocumentViewController::markPreviewReady() {
+void DocumentViewController::showPreviewReadyNotice() {
   if (windowClosed_) return;
   if (auto sheet = progress_->progressSheet(kDocumentProcessing)) {
     sheet->setCanCancel(false);

@@ -126,8 +126,9 @@ class DocumentViewController : public std::enable_shared_from_this<DocumentViewC
   void previewAborted(uint32_t documentType, FileVersion version);
 
   // Steps after the preview.
-  void markPreviewReady();
-  void showPreviewReadyNotice() { markPreviewReady(); }
+  // Tells the reading's sheet that the preview is ready, then sets the
+  // window up after the preview.
+  void showPreviewReadyNotice();
   void documentDidLoad();
   // Runs work once the document has loaded, at once when it has; dropped
   // when the window closes first. Main thread.

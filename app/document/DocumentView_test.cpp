@@ -782,6 +782,17 @@ TEST_F(PageFilesTest, RealPagesGetCaptionsItemsAndThumbnails) {
   EXPECT_EQ(view_->pageItems[4], "5");
   ASSERT_EQ(view_->captions.size(), 14u);
   EXPECT_EQ(view_->captions[0].text, "612 x 792 pts");
+  // An item's menu is its own once it has shown; out of view its status
+  // checks stop.
+  controller->windowEvents().thumbnailBound(3);
+  const auto menu = controller->windowEvents().thumbnailMenu(3);
+  ASSERT_EQ(menu.size(), 3u);
+  EXPECT_EQ(menu[1], (std::pair<std::string, std::string>{"Copy Preview", "copy"}));
+  auto item = controller->thumbnails().thumbnailPreviewController()->item(3);
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(item->timerRunning());
+  controller->windowEvents().thumbnailUnbound(3);
+  EXPECT_FALSE(item->timerRunning());
   // "Copy Preview" on page 4 puts the page's PDF on the clipboard.
   ardix::platform::Clipboard::general().clearContents();
   controller->windowEvents().thumbnailMenuChosen(3, "copy");

@@ -110,6 +110,10 @@ void DocumentWindowEvents::visibleAreaChanged(bool resized) {
 
 void DocumentWindowEvents::thumbnailBound(size_t item) { owner_.thumbnails().thumbnailBound(item); }
 
+void DocumentWindowEvents::thumbnailUnbound(size_t item) {
+  owner_.thumbnails().thumbnailUnbound(item);
+}
+
 void DocumentWindowEvents::thumbnailStripResized() { owner_.thumbnails().thumbnailStripResized(); }
 
 void DocumentWindowEvents::thumbnailSelected(size_t item) {
@@ -122,6 +126,10 @@ void DocumentWindowEvents::thumbnailActivated(size_t item) {
 
 void DocumentWindowEvents::thumbnailMenuChosen(size_t item, const std::string &action) {
   owner_.thumbnails().thumbnailMenuChosen(item, action);
+}
+
+std::vector<std::pair<std::string, std::string>> DocumentWindowEvents::thumbnailMenu(size_t item) {
+  return owner_.thumbnails().thumbnailMenu(item);
 }
 
 std::optional<std::string> DocumentWindowEvents::thumbnailDragFile(size_t item) {

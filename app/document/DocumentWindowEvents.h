@@ -34,10 +34,12 @@ class DocumentWindowEvents : public ui::DocumentWindowDelegate {
   void layoutChosen(const std::string &title) override;
   void visibleAreaChanged(bool resized) override;
   void thumbnailBound(size_t item) override;
+  void thumbnailUnbound(size_t item) override;
   void thumbnailStripResized() override;
   void thumbnailSelected(size_t item) override;
   void thumbnailActivated(size_t item) override;
   void thumbnailMenuChosen(size_t item, const std::string &action) override;
+  std::vector<std::pair<std::string, std::string>> thumbnailMenu(size_t item) override;
   std::optional<std::string> thumbnailDragFile(size_t item) override;
   double thumbnailDividerMoved(double proposed) override;
   void thumbnailPositionChosen(const std::string &identifier) override;

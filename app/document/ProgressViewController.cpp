@@ -115,7 +115,9 @@ void ProgressViewController::apply(Field field) {
       std::string text;
       {
         std::lock_guard lock(mutex_);
-        // Work queued before a press shows the frozen label, not the text.
+        // Work queued before a press shows the frozen label, not the text:
+        // an update that was on its way when the user pressed Cancel would
+        // otherwise put the worker's text back over "Canceling…".
         text = canceling_ ? std::string("Canceling\u2026") : progressText_;
       }
       view_->setText(text);

@@ -142,6 +142,10 @@ void ThumbnailPreviewItem::showImage(const std::optional<BitmapImage> &image) {
                        shown.width, shown.height);
 }
 
+// The check runs on the main thread, where the timer fires and the facade
+// lives, rather than on a serial queue the main thread would wait for: one
+// check at a time either way, and a reload it starts never waits for a
+// blocked main thread.
 void ThumbnailPreviewItem::checkPreviewStatus() {
   ++firedCount_;
   if (firedCount_ >= 2) stopTimer();
@@ -223,6 +227,11 @@ std::shared_ptr<ThumbnailPreviewItem> ThumbnailPreviewController::itemForIndex(s
   item->configure(static_cast<int64_t>(index) + 1, document);
   item->setSelected(selected_ == index);
   return item;
+}
+
+std::shared_ptr<ThumbnailPreviewItem> ThumbnailPreviewController::item(size_t index) const {
+  const auto found = items_.find(index);
+  return found != items_.end() ? found->second : nullptr;
 }
 
 double ThumbnailPreviewController::scrollDuration() const {

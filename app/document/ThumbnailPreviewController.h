@@ -125,6 +125,8 @@ class ThumbnailPreviewController {
   const ItemLayout &layout() const { return layout_; }
   // The item of index, made and configured when it first shows.
   std::shared_ptr<ThumbnailPreviewItem> itemForIndex(size_t index);
+  // The item of index once it has shown; none before.
+  std::shared_ptr<ThumbnailPreviewItem> item(size_t index) const;
   // The user selected an item: the strip scrolls it to the middle.
   void didSelectItem(size_t index);
   // Selects page n's thumbnail unless it is selected already.

@@ -95,7 +95,8 @@ Destination automationDestination(const std::string &fileUrl, ConversionType typ
       subfolder = *made;
     } else {
       // The folder there goes to the trash with its contents, never
-      // deleted outright; without a trash the step fails.
+      // deleted outright, so that a user's earlier results can be got
+      // back; without a trash the step fails.
       if (existsAt(subfolder)) {
         std::string reason;
         if (!ardix::platform::MoveToTrash(subfolder, &reason)) {
@@ -200,6 +201,8 @@ void DocumentAutomationController::performOnOpenExport(
   if (!controller || controller->isWindowClosed()) return;
   const Destination destination = automationDestination(fileUrl, type);
   if (destination.failure) {
+    // A type without a folder name ends quietly; its sheet goes and the
+    // next step runs, as after any step that starts no export.
     if (destination.failure->empty()) {
       controller->progress().removeProgress(progressId);
       controller->automation().runNextAutomationStep(true);
@@ -211,6 +214,7 @@ void DocumentAutomationController::performOnOpenExport(
   std::optional<ExportAndOpenStruct> record =
       controller->exports().makeExportAndOpenStruct(progressId);
   if (!record) {
+    // The builder has told the user why; the steps behind go on.
     controller->progress().removeProgress(progressId);
     controller->automation().runNextAutomationStep(true);
     return;
@@ -252,7 +256,10 @@ void DocumentAutomationController::showAutomationError(const std::string &text,
   std::weak_ptr<DocumentViewController> weak = owner_.weak_from_this();
   showAlert(ui::AlertStyle::warning, "Error Exporting", text, window, std::nullopt, std::nullopt,
             [weak](int64_t) {
-              // The steps behind a failed one go on once it is dismissed.
+              // The steps behind a failed one go on once it is dismissed:
+              // left queued they would wait for an export the user may
+              // never start, and a window without a screen would never
+              // close.
               if (auto controller = weak.lock())
                 controller->automation().runNextAutomationStep(true);
             });

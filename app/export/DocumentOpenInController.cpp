@@ -212,7 +212,8 @@ void DocumentOpenInController::openInApplication(std::shared_ptr<OpenInWorker> w
   }
   if (!worker->version) {
     // Nothing of the target can be reached: refused before anything is
-    // exported.
+    // exported, since an export no application can then open would only
+    // leave files behind and end in the same message later.
     if (!openInCommandEnabled(key)) {
       const std::string name = worker->appName();
       showAlert(

@@ -123,6 +123,10 @@ void ExportItemViewController::setPageCount(std::optional<int32_t> count) {
   if (count) setRangeTo(*count);
 }
 
+// The range is corrected in the setter itself rather than on a later turn
+// of the main loop: the fields show the stored values through refresh, so
+// there is no edit of the field's own to let finish first, and the field
+// never shows an out-of-range value for a moment.
 void ExportItemViewController::setRangeFrom(int32_t value) {
   const int32_t old = rangeFrom_;
   int32_t corrected = std::max<int32_t>(value, 1);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/shell/FileValidator.h"
 #include "app/ui/UILog.h"
 #include "app/values/AppIdentity.h"
 #include "app/values/ConversionTypeNames.h"
@@ -190,7 +191,10 @@ void VelkConversionController::receive(StatusUpdateKind kind, std::optional<int3
       return;
     case StatusUpdateKind::success:
       ended_ = true;
-      if (delegate != nullptr) delegate->conversionFinished(getDestination().c_str(), type);
+      if (delegate != nullptr) {
+        const std::string written = FileValidator::expandTilde(getDestination());
+        delegate->conversionFinished(written.c_str(), type);
+      }
       return;
     case StatusUpdateKind::cancel:
       ended_ = true;

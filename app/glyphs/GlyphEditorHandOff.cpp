@@ -93,6 +93,12 @@ void showGlyphEditor(const std::weak_ptr<DocumentViewController> &controller, VK
     openGlyphEditorSheet(*target, std::move(list), std::move(answer));
   };
   target.reset();
+  // Off the main thread the sheet is posted rather than presented through a
+  // synchronous hop: the answer is a shared state the reader polls, so the
+  // reader need not be held until the sheet is up, and a main thread that
+  // waits for the reader (a window closing during the read) cannot
+  // deadlock. The document's flag is set there too, on the thread whose
+  // menu reads it.
   if (ardix::platform::MainQueue::isMainThread()) {
     present();
   } else {

@@ -96,6 +96,9 @@ class GlyphPairViewItem {
 };
 
 // A field whose font size follows its height: height / 29 x 20 points.
+// A rule rather than a field class of its own: the toolkit's cell lays its
+// field out at a height it knows each time it shows the item, and sets the
+// font from that height there, so no frame-change notice is needed.
 namespace ResizingCharacterField {
 double fontSizeForHeight(double height);
 }

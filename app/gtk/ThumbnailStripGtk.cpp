@@ -171,6 +171,8 @@ void GtkThumbnailStrip::setUpFactory() {
     const size_t index = found->second;
     bound_.erase(index);
     boundIndex_.erase(found);
+    // Out of view: the item's status checks stop.
+    if (!detached_) delegate_.thumbnailUnbound(index);
     // A new binding draws the image again.
     unboundImages_.push_back(index);
     while (unboundImages_.size() > kKeptImages) {
@@ -279,10 +281,8 @@ void GtkThumbnailStrip::showMenu(Gtk::Widget &widget, size_t item, double x, dou
   double stripX = x, stripY = y;
   widget.translate_coordinates(*scrolled_, x, y, stripX, stripY);
   auto *entries = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-  const std::vector<std::pair<std::string, std::string>> actions = {
-      {"Export as\u2026", "export"},
-      {"Copy Preview", "copy"},
-      {"Open Page Image With\u2026", "share"}};
+  const std::vector<std::pair<std::string, std::string>> actions = delegate_.thumbnailMenu(item);
+  if (actions.empty()) return;
   for (const auto &[title, action] : actions) {
     auto *button = Gtk::make_managed<Gtk::Button>(title);
     button->add_css_class("flat");

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/InspectorPresenter.h"
@@ -69,11 +70,15 @@ class DocumentWindowDelegate {
   // ("export", "copy", "share"), or drags it out (the file dragged; none:
   // nothing is dragged).
   virtual void thumbnailBound(size_t) {}
+  // An item went out of view (its widget is reused for another).
+  virtual void thumbnailUnbound(size_t) {}
   // The strip's visible area changed size (its items are laid out again).
   virtual void thumbnailStripResized() {}
   virtual void thumbnailSelected(size_t) {}
   virtual void thumbnailActivated(size_t) {}
   virtual void thumbnailMenuChosen(size_t, const std::string &) {}
+  // The entries of an item's menu: title and action, in order.
+  virtual std::vector<std::pair<std::string, std::string>> thumbnailMenu(size_t) { return {}; }
   virtual std::optional<std::string> thumbnailDragFile(size_t) { return std::nullopt; }
   // The divider of preview and strip was dragged to `proposed`; the
   // position it takes.

@@ -140,6 +140,9 @@ struct VKMotionPresetRec {
   uint32_t flags = 0;  // VKMotionPresetFlag bits
   VKRef<VKObject> Contents;
   VKRef<VKObject> member;
+  // The number an InDesign file keeps after the definition; kept as read,
+  // its meaning unknown.
+  int32_t value = 0;
 };
 
 class VKMotionPreset : public VKModelObject<VKMotionPresetRec> {

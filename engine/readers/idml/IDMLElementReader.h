@@ -55,7 +55,10 @@ class IDMLElementReader : public IDMLTokenReader {
   // (its name in the token buffer) calls handler(name, isChild). Attributes
   // that the element's schema list holds need their "=" (-3 otherwise);
   // others are read and dropped whatever follows. Children the handler does
-  // not take are skipped whole. The element counts against the depth limit.
+  // not take are skipped whole, rather than read through the same flat loop:
+  // so a child's attribute never lands in its parent under a shared name,
+  // and a child's "/>" never ends its parent early. The element counts
+  // against the depth limit.
   // schemaName names the list that holds the element's attributes where it
   // is not the element's own (a Footnote's are the FootnoteOption list).
   using ItemHandler = std::function<int32_t(const std::string &name, bool isChild)>;

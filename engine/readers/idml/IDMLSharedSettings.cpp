@@ -51,6 +51,10 @@ void setBit(Bits *flags, uint32_t mask, bool on) {
 
 }  // namespace
 
+// The ten effect elements (BlendingSetting to GradientFeatherSetting) are
+// read from the attribute tables the package writer writes them by, one
+// table per element, rather than by ten readers of their own: a field added
+// to an effect is then read and written alike.
 int32_t IDMLElementReader::readEffectSettings(VKTransparencyGroup *group) {
   std::string elementName = tokenText();
   if (elementName.size() > 1 && elementName.back() == '/') {

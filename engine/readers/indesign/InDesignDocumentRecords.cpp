@@ -554,7 +554,7 @@ void IDDocumentListReader::readMotionPresets() {
     record.Self = id;
     record.Contents = VKRef<VKObject>::adopt(new VKData(begin, length));
     data->seek(6 + length);
-    data->readUInt32();  // a value of no known use
+    record.value = static_cast<int32_t>(data->readUInt32());
     record.member = VKRef<VKObject>::adopt(objects_.readString(data));
     record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     context_.dataRec()->motionPresets->setObjectForKey(preset.get(), id, 0, 0);

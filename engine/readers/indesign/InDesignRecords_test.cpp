@@ -509,6 +509,7 @@ TEST(InDesignRecords, DataMergeAndMotionPresets) {
   // The fields after the first end tag are read from there: "more..." is
   // taken as the value and strings.
   EXPECT_EQ(stringText(entry<VKMotionPreset>(presets, 0x82)->record.Name.get()), "Fade");
+  EXPECT_EQ(entry<VKMotionPreset>(presets, 0x82)->record.value, 1);
   EXPECT_EQ(ardix::testing::errorsOf(opened.document.get()),
             (std::vector<IDErrorEntry>{{1, 17, ""}}));
 
