@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/model/VKModelCodes.h"
 #include "testing/SharedFiles.h"
 
 namespace {
@@ -261,6 +262,34 @@ TEST(VKIDMLSchemaTable, OneNameHasItsKeyPerContext) {
       VKIDMLSchemaEntryByName(VKIDMLSchemaElement(85), "BlendMode");
   EXPECT_EQ(blendMode->flags, kVKIDMLFlagEnumerated);
   EXPECT_EQ(blendMode->enumerationTable, 25);
+}
+
+// The text insets of the table elements keep one key each, the left one
+// too; the graphic left inset's key never stands for the text inset, and
+// EndJoin is an enumeration wherever it is listed.
+TEST(VKIDMLSchemaTable, TableInsetsAndEndJoinsKeepTheirOwnSpelling) {
+  // The keys of the left text inset and of the left graphic inset.
+  const struct { int32_t text, graphic; } left = {46635, 66672};
+  // CellStyle, TableStyle, Table, Cell, Row, Column.
+  for (const int32_t kind : {143, 146, 270, 271, 272, 273}) {
+    SCOPED_TRACE(kind);
+    const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
+    const VKIDMLSchemaEntry *text = VKIDMLSchemaEntryByName(list, "TextLeftInset");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->key, left.text);
+    EXPECT_EQ(text->valueType, kVKIDMLValueReal);
+    EXPECT_EQ(VKIDMLSchemaEntryByName(list, "TextTopInset")->key, 46636);
+    const VKIDMLSchemaEntry *graphic = VKIDMLSchemaEntryByKey(list, left.graphic);
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_STREQ(graphic->name, "GraphicLeftInset");
+  }
+  forEachEntry([&](int32_t kind, const VKIDMLSchemaEntry &entry) {
+    if (entry.key == left.graphic) EXPECT_STRNE(entry.name, "TextLeftInset") << kind;
+    if (entry.key == kEndJoinID) {
+      EXPECT_EQ(entry.flags, kVKIDMLFlagEnumerated) << kind;
+      EXPECT_NE(entry.enumerationTable, 0) << kind;
+    }
+  });
 }
 
 TEST(VKIDMLSchemaTable, WriterSkipsSelfNameAndExportTagging) {

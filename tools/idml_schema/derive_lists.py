@@ -15,7 +15,8 @@ pinned_indices.tsv moves a few names to the index at which the writer asks for
 them; additional_entries.tsv appends kept attributes that no description names.
 
 Keys: a name with one key in keys.tsv takes it; otherwise the one key of the
-element family's attribute type table; otherwise 0. The export-tagging
+element family's attribute type table; otherwise 0. Spellings that keys.tsv
+keeps without an element (UNPLACED_SPELLINGS) do not count. The export-tagging
 attributes take -1 and the style elements' ExtendedKeyboardShortcut keeps
 value type 3, as in the given lists.
 
@@ -30,6 +31,12 @@ import sys
 
 from schema_data import (EXPORT_TAGGING_NAMES, FULL_PAGE_ITEM_KIND, HERE, read_given_lists, read_keys,
                          read_kinds, read_type_table_members, rows)
+
+# Spellings of keys.tsv that no element list carries (keys.tsv says why); a
+# derived entry of that name takes its other keys only. Counting 66672 made
+# TextLeftInset ambiguous, so the cell and table styles, rows and columns kept
+# no left text inset beside their other three.
+UNPLACED_SPELLINGS = {(66672, 'TextLeftInset')}
 
 TOKEN = re.compile(r'"(?:[^"\\]|\\.)*"|#[^\n]*|[\w:.\-]+|[{}()\[\],&|?*+=~]')
 
@@ -144,6 +151,8 @@ def main():
 
     keys_by_name = collections.defaultdict(list)
     for variant in keys:
+        if (variant.key, variant.name) in UNPLACED_SPELLINGS:
+            continue
         if variant.key not in [v.key for v in keys_by_name[variant.name]]:
             keys_by_name[variant.name].append(variant)
 

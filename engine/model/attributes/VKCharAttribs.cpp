@@ -21,6 +21,10 @@ enum class Rule {
   fontStyle,  // only when the record has a style name
   direction,  // also when equal but not 0
   font,       // the style form writes it always
+  // A manual kern, which only some readers set: with no base it is written
+  // only when not 0, so that the runs of the readers that never kern do not
+  // all carry a kerning value of 0.
+  kerning,
 };
 
 struct Conversion {
@@ -46,6 +50,7 @@ constexpr Conversion kConversions[] = {
     {5, 2, nullptr, nullptr, Rule::fontStyle},
     realField(6, 3, &VKCharAttribs::pointSize),
     integerField(7, 4, &VKCharAttribs::kerningMethod),
+    {59, 1, nullptr, &VKCharAttribs::kerningValue, Rule::kerning},
     realField(8, 5, &VKCharAttribs::tracking),
     integerField(9, 6, &VKCharAttribs::capitalization),
     integerField(10, 7, &VKCharAttribs::position),
@@ -165,6 +170,7 @@ void writeConversion(const Conversion &conversion, const VKIDMLSchemaEntry *targ
   }
   if (conversion.real != nullptr) {
     const double &value = record->*conversion.real;
+    if (base == nullptr && conversion.rule == Rule::kerning && value == 0) return;
     if (base == nullptr || VKFieldDiffers(value, base->*conversion.real)) {
       VKSetAttributeForEntry(dictionary, target, &value);
     }

@@ -33,7 +33,8 @@ struct VKCharAttribs {
   double strokeWeight = 0;
   int32_t overprintStroke = 0;
   int32_t kerningMethod = 0;
-  double tracking = 0;  // ems
+  double kerningValue = 0;  // ems; a manual kern (KerningValue)
+  double tracking = 0;      // ems
   double baselineShift = 0;
   double skew = 0;  // degrees
   int32_t underline = 0;
@@ -97,7 +98,8 @@ struct VKCharAttribs {
 // Store into *dictionary (made empty, capacity and grow step 64, when null)
 // the attributes of record that differ from base, under the names of the
 // CharacterStyle element; with no base every converted attribute. The style
-// form always writes AppliedFont.
+// form always writes AppliedFont. A kerning value is written only when it
+// differs from the base, or with no base when it is not 0.
 void VKWriteCharacterStyleAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
                                      VKBinaryDict **dictionary);
 // The same under the names of the CharacterStyleRange element.

@@ -134,6 +134,38 @@ TEST_F(CharacterConverters, UnderlineTypeIsStoredAsPair) {
   EXPECT_EQ(type->value.pair[1], 3);
 }
 
+// A kerning value is a manual kern: a record without a base writes it only
+// when there is one, against a base whenever the two differ.
+TEST_F(CharacterConverters, KerningValueIsWrittenWhereThereIsAKern) {
+  constexpr int32_t kKerningValue = 6931;
+  struct Case {
+    bool withBase;
+    double baseKern, kern;
+    bool written;
+  };
+  const Case cases[] = {
+      {false, 0, 0, false},    {false, 0, 0.2, true}, {false, 0, -0.05, true},
+      {true, 0.2, 0.2, false}, {true, 0, 0.2, true},  {true, 0.2, 0, true},
+  };
+  for (const Case &item : cases) {
+    for (const bool style : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "base " << item.withBase << " " << item.baseKern
+                                      << ", kern " << item.kern << ", style " << style);
+      VKCharAttribs record = sampleRecord();
+      record.kerningValue = item.kern;
+      VKCharAttribs base = sampleRecord();
+      base.kerningValue = item.baseKern;
+      VKReleaseAndNull(&dictionary_);
+      (style ? VKWriteCharacterStyleAttributes : VKWriteCharacterRangeAttributes)(
+          item.withBase ? &base : nullptr, &record, &dictionary_);
+      double number = 99;
+      const bool found = VKGetAttribute(dictionary_, kKerningValue, &number) != nullptr;
+      EXPECT_EQ(found, item.written);
+      if (item.written) EXPECT_DOUBLE_EQ(number, item.kern);
+    }
+  }
+}
+
 TEST_F(CharacterConverters, CopiedRecordSharesItsStrings) {
   VKCharAttribs record = sampleRecord();
   VKString *name = record.fontStyleName.get();

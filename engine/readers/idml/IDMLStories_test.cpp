@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -13,6 +14,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
@@ -151,7 +153,8 @@ TEST(IDMLStyles, NestedGroupsShareOneNumberingAndNamesResolve) {
 </RootParagraphStyleGroup>
 <RootTableStyleGroup Self="u80">
   <TableStyle Self="TableStyle/$ID/[No table style]" Name="$ID/[No table style]" />
-  <TableStyle Self="TableStyle/Grid" Name="Grid" BasedOn="TableStyle/$ID/[Basic Table]" />
+  <TableStyle Self="TableStyle/Grid" Name="Grid" BasedOn="TableStyle/$ID/[Basic Table]"
+      TextTopInset="3" TextLeftInset="4.5" GraphicLeftInset="1" />
 </RootTableStyleGroup>
 <FutureStyleGroup><ParagraphStyle Name="lost" /></FutureStyleGroup>)"),
             0);
@@ -188,6 +191,13 @@ TEST(IDMLStyles, NestedGroupsShareOneNumberingAndNamesResolve) {
       basedOnAttribute = true;
   }
   EXPECT_TRUE(basedOnAttribute);
+  // The text insets are kept, the left one apart from the graphic one.
+  const std::pair<int32_t, double> insets[] = {{46636, 3}, {46635, 4.5}, {66672, 1}};
+  for (const auto &[key, expected] : insets) {
+    double inset = 0;
+    EXPECT_NE(VKGetAttribute(grid->record.attributes.get(), key, &inset), nullptr) << key;
+    EXPECT_DOUBLE_EQ(inset, expected) << key;
+  }
 
   // Applied style references, "$ID/" and escapes decoded, resolve by name.
   ASSERT_EQ(reading.story(wrapStory(R"(

@@ -47,6 +47,10 @@ constexpr double kSingleSpacing = 1.2;
 
 constexpr double kPercent = 100.0;
 
+// Kerned text keeps pair kerning by the font's metrics beside its kerning
+// value.
+constexpr int32_t kKerningMethodOfKernedText = 1;
+
 // Role flags of the standard swatches.
 constexpr uint32_t kRoleNone = 1u << 1;
 constexpr uint32_t kRolePaper = 1u << 2;
@@ -509,6 +513,10 @@ void VK_MSPubReader::applyCharacterSettings(const MSP_VKStyle *style, VKCharAttr
   if (s.hasAttribute(kSkewAttribute)) character->skew = s.numberAttribute(kSkewAttribute, 0);
   if (s.hasAttribute(kTrackingAttribute))
     character->tracking = s.numberAttribute(kTrackingAttribute, 0) / 1000;
+  if (s.hasAttribute(kKerningAttribute)) {
+    character->kerningValue = s.numberAttribute(kKerningAttribute, 0) / 10;
+    character->kerningMethod = kKerningMethodOfKernedText;
+  }
   if (s.hasAttribute(kHorizontalScaleAttribute))
     character->horizontalScale = s.numberAttribute(kHorizontalScaleAttribute, 1);
   if (s.hasAttribute(kVerticalScaleAttribute))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -179,6 +180,17 @@ TEST(VK_MSPubReaderStyles, CharacterSettings) {
   EXPECT_DOUBLE_EQ(character.tracking, 0.05);
   ASSERT_TRUE(character.fontStyleName);
   EXPECT_STREQ(character.fontStyleName->cString(), "Bold");
+  // Without a kern the record keeps the document's kerning.
+  EXPECT_DOUBLE_EQ(character.kerningValue, 0);
+  EXPECT_EQ(character.kerningMethod, document.reader->dataRec->defaultCharAttribs.kerningMethod);
+  // A kern of 2.5 (key 230) is a kerning value of 0.25 em, kept beside
+  // pair kerning by the font's metrics; a negative kern tightens the text.
+  for (const auto &[kern, value] : {std::pair{2.5, 0.25}, std::pair{-0.4, -0.04}}) {
+    style->setNumberAttribute(230, kern);
+    document.reader->applyCharacterSettings(style, &character);
+    EXPECT_DOUBLE_EQ(character.kerningValue, value);
+    EXPECT_EQ(character.kerningMethod, 1);
+  }
   VKReleaseCharAttribs(&character);
   style->release();
   EXPECT_EQ(VK_MSPubReader::strokeTypeForLineStyle(3), 23097);
