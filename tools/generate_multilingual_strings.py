@@ -64,6 +64,22 @@ def read_rows():
     return rows
 
 
+# Why a table no reading shows is kept, written after its English word.
+NOTES = {
+    "CombinedImages": [
+        "Kept with the engine's words, but no reading shows it:",
+        "an image combined from tiles is extracted as a file of its own without a",
+        "caption.",
+    ],
+    "CantCreateGlyphsFile": [
+        "Kept with the engine's words, but no",
+        "reading shows it: a glyph-set file that cannot be saved is not reported",
+        "(the user's characters still apply to the document being read, and the",
+        "engine reports problems as codes, not texts).",
+    ],
+}
+
+
 def write_tables(rows):
     header = [
         f"{NOTICE} tools/multilingual_strings.tsv;",
@@ -75,7 +91,12 @@ def write_tables(rows):
         "",
     ]
     for row in rows:
-        header.append(f"// \"{row[1]}\"")
+        note = NOTES.get(row[0], [])
+        if note:
+            header.append(f"// \"{row[1]}\". {note[0]}")
+            header.extend(f"// {line}" for line in note[1:])
+        else:
+            header.append(f"// \"{row[1]}\"")
         header.append(f"extern const VKMultilingualTable kVKLocalized{row[0]};")
     HEADER.write_text("\n".join(header) + "\n")
 

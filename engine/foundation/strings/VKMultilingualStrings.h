@@ -81,7 +81,7 @@ extern const VKMultilingualTable kVKLocalizedCombinedImages;
 extern const VKMultilingualTable kVKLocalizedBulletStyle;
 // "NumberingStyle"
 extern const VKMultilingualTable kVKLocalizedNumberingStyle;
-// "Can't create the Glyphs file." Kept with the engine's words, but no
+// "Can't create the Glyphs file.". Kept with the engine's words, but no
 // reading shows it: a glyph-set file that cannot be saved is not reported
 // (the user's characters still apply to the document being read, and the
 // engine reports problems as codes, not texts).
