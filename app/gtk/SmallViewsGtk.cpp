@@ -1,10 +1,39 @@
 #include "app/gtk/SmallViewsGtk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <pango/pangocairo.h>
 
 namespace desktop {
+
+namespace {
+
+// Measured like a plain label, then widened. GTK measures it whenever it
+// lays the tabs out, so the width follows a change of font or theme.
+class ExportTabLabel : public Gtk::Label {
+ public:
+  explicit ExportTabLabel(const std::string &mnemonicText) : Gtk::Label(mnemonicText, true) {}
+
+ protected:
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int &minimum, int &natural,
+                     int &minimumBaseline, int &naturalBaseline) const override {
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+      Gtk::Label::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline,
+                                naturalBaseline);
+      minimum = static_cast<int>(std::ceil(ExportTabViewItem::labelWidth(minimum)));
+      natural = static_cast<int>(std::ceil(ExportTabViewItem::labelWidth(natural)));
+      return;
+    }
+    // The height the text has in the width left to it.
+    const int extra = static_cast<int>(std::ceil(ExportTabViewItem::kExtraLabelWidth));
+    const int textWidth = forSize < 0 ? forSize : std::max(forSize - extra, 0);
+    Gtk::Label::measure_vfunc(orientation, textWidth, minimum, natural, minimumBaseline,
+                              naturalBaseline);
+  }
+};
+
+}  // namespace
 
 RotatedTextField::RotatedTextField(const std::string &text) : text_(text) {
   set_draw_func([this](const Cairo::RefPtr<Cairo::Context> &context, int, int height) {
@@ -47,13 +76,8 @@ HelpButtonWidget::HelpButtonWidget(std::optional<std::string> anchor) : Gtk::But
   signal_clicked().connect([this] { model_.clicked(); });
 }
 
-Gtk::Label *makeExportTabLabel(const std::string &text) {
-  auto *label = Gtk::make_managed<Gtk::Label>(text);
-  auto layout = label->create_pango_layout(text);
-  int width = 0, height = 0;
-  layout->get_pixel_size(width, height);
-  label->set_size_request(static_cast<int>(ExportTabViewItem::labelWidth(width)), -1);
-  return label;
+Gtk::Label *makeExportTabLabel(const std::string &mnemonicText) {
+  return Gtk::make_managed<ExportTabLabel>(mnemonicText);
 }
 
 }  // namespace desktop

@@ -51,7 +51,9 @@ class HelpButtonWidget : public Gtk::Button {
   HelpButton model_;
 };
 
-// A tab label of the export sheet: its text measured, then 50 points wider.
-Gtk::Label *makeExportTabLabel(const std::string &text);
+// A tab label of the export sheet with a mnemonic ("P_DF"): as wide as its
+// text measures in the label's current font, plus 50 points; its height is
+// the text's.
+Gtk::Label *makeExportTabLabel(const std::string &mnemonicText);
 
 }  // namespace desktop
