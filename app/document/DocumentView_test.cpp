@@ -14,6 +14,7 @@
 #include "app/document/SmallViews.h"
 #include "app/document/ThumbnailPreviewController.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/HelpHandler.h"
 #include "app/start/InfoPopup.h"
 #include "app/ui/HeadlessUI.h"
 #include "app/ui/Printer.h"
@@ -687,6 +688,34 @@ TEST_F(DocumentViewTest, CaptionLookIsTakenAtCreation) {
   EXPECT_FALSE(plain.backgroundColor());
   EXPECT_TRUE(plain.textColor());
   EXPECT_EQ(ExportTabViewItem::labelWidth(80), 130);
+}
+
+// A help button opens the manual at its topic; without a topic, or with one
+// the manual does not know, at the manual's start.
+TEST_F(DocumentViewTest, HelpButtonOpensTheManualAtItsTopicOrItsStart) {
+  const auto lines = [this](const std::string &event, const std::string &text) {
+    std::ifstream log(folder_.path() / "ui.log");
+    size_t count = 0;
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(event) != std::string::npos && line.find(text) != std::string::npos) ++count;
+    }
+    return count;
+  };
+  const auto opened = [&](const std::string &text) { return lines("\"openURI\"", text); };
+  HelpButton{std::string("prefsGeneral")}.clicked();
+  EXPECT_EQ(opened("preferences/general"), 1u);
+  const std::optional<std::string> start = DocumentationUtil::documentationURL(std::nullopt);
+  for (const std::optional<std::string> &anchor :
+       {std::optional<std::string>(), std::optional<std::string>("noSuchTopic")}) {
+    ui::setLogPath("");
+    std::filesystem::remove(folder_.path() / "ui.log");
+    ui::setLogPath((folder_.path() / "ui.log").string());
+    HelpButton{anchor}.clicked();
+    EXPECT_EQ(opened("preferences/general"), 0u);
+    // A build without the maker's site has no manual to open, and says so.
+    EXPECT_EQ(opened(start.value_or("\"openURI\"")), start ? 1u : 0u) << anchor.value_or("none");
+    EXPECT_EQ(lines("\"alert\"", "No Web Address"), start ? 0u : 1u) << anchor.value_or("none");
+  }
 }
 
 // Page files.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/export/ExportSheet.h"
+#include "app/gtk/SmallViewsGtk.h"
 #include "app/ui/UILog.h"
 #include "app/values/Settings.h"
 
@@ -256,9 +257,8 @@ class ExportSheet {
       ExportItemViewController &pane = *controller_->tabs[index];
       // Wide tabs, so that the short labels are easy targets; each with a
       // mnemonic of its own.
-      auto *label = Gtk::make_managed<Gtk::Label>(mnemonicTitle(pane.title), true);
-      label->set_size_request(64, -1);
-      notebook_->append_page(*buildPane(pane, panes_[index]), *label);
+      notebook_->append_page(*buildPane(pane, panes_[index]),
+                             *makeExportTabLabel(mnemonicTitle(pane.title)));
     }
     notebook_->set_current_page(static_cast<int>(controller_->selectedTabIndex));
     switchPage_ = notebook_->signal_switch_page().connect([this](Gtk::Widget *, guint page) {
