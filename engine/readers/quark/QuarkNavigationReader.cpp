@@ -875,7 +875,9 @@ void QuarkNavigationReader::buildIndexTopics() {
   const std::string prefix = "u" + std::to_string(topicIndex.get()->record.Self);
 
   // Each topic string is a topic of its own, after its parent and one level
-  // deeper, which is how the index is written out.
+  // deeper, which is how the index is written out: the nesting lies in the
+  // order and the levels, so the model's topic strings keep no has-child
+  // mark.
   auto addString = [&](const QuarkIndexEntry &entry, const std::string &self) {
     auto topic = VKRef<VKTopic>::adopt(new VKTopic());
     const int32_t level = ((entry.flags >> 2) & 3) + 1;
