@@ -214,6 +214,8 @@ void IllustratorReader::readThumbnail() {
   if (privateData != nullptr) privateData->thumbnailBitmap = output;
 }
 
+// Only a conversion writes the file: it alone has an output folder (the
+// document's preview and the application's reading have none to write to).
 bool IllustratorReader::writesThumbnailFile() const {
   return writeAIThumbnail != 0 && conversionObserver != nullptr && !thumbnailFolder.empty() &&
          filePath() != nullptr && filePath()->UTF8String() != nullptr;

@@ -34,7 +34,8 @@ int32_t IllustratorReader::readPalette() {
     }
     tokens.readToken(false);
     if (tokens.tokenBuffer[0] == 0) {
-      // A byte the tokenizer cannot take (a lone parenthesis): step over it.
+      // A byte the tokenizer cannot take (a lone parenthesis): step over it,
+      // or the loop would read the same empty token for ever.
       if (!tokens.currentText->isAtEnd()) tokens.currentText->skip(1);
       continue;
     }
@@ -75,6 +76,7 @@ int32_t IllustratorReader::readGradient() {
     }
     tokens.readToken(false);
     if (tokens.tokenBuffer[0] == 0) {
+      // As in the palette: a byte no token takes is stepped over.
       if (!tokens.currentText->isAtEnd()) tokens.currentText->skip(1);
       continue;
     }

@@ -32,9 +32,9 @@ class EngineParser {
   // which may read as "<<", ">>", a bracket or a key, and taken as tokens
   // they would open or close sections and end the walk in the wrong place
   // (the kinsoku and moji-kumi sets hold such strings).
-  const std::string &next() {
+  const std::string &nextEngineToken() {
     token_.clear();
-    skipSpace();
+    skipEngineWhitespace();
     if (atEnd()) return token_;
     if (bytes_[cursor_] == '(') {
       skipStringBytes();
@@ -52,15 +52,21 @@ class EngineParser {
 
   int32_t nextInt() {
     int32_t value = 0;
-    VKParseInt(next().c_str(), &value);
+    VKParseInt(nextEngineToken().c_str(), &value);
     return value;
   }
-  double nextDouble() { return VKParseDouble(next().c_str()); }
-  int32_t nextBool() { return next() == "true" ? 1 : 0; }
+  double nextDouble() { return VKParseDouble(nextEngineToken().c_str()); }
+  int32_t nextBool() { return nextEngineToken() == "true" ? 1 : 0; }
 
-  // A string value: empty, consuming nothing, unless a '(' follows.
-  std::u16string string(size_t limit) {
-    skipSpace();
+  // A string value: empty, consuming nothing, unless a '(' follows. The
+  // engine text is read whole; names (readEngineUniString) keep at most
+  // 1024 units.
+  std::u16string readEngineString() { return readString(SIZE_MAX); }
+  std::u16string readEngineUniString() { return readString(kUniLimit); }
+
+ private:
+  std::u16string readString(size_t limit) {
+    skipEngineWhitespace();
     std::u16string text;
     if (atEnd() || bytes_[cursor_] != '(') return text;
     const std::vector<uint8_t> raw = stringBytes();
@@ -79,6 +85,7 @@ class EngineParser {
     return text;
   }
 
+ public:
   // Walks the dictionary or array that follows, calling visit for each
   // token inside it that is not a bracket; visit may read the values that
   // follow a key. open is told of each dictionary opened directly inside
@@ -88,7 +95,7 @@ class EngineParser {
     int dictionaries = 0;
     int arrays = 0;
     while (!atEnd()) {
-      const std::string token = next();
+      const std::string token = nextEngineToken();
       if (token.empty()) continue;
       if (token == "<<") {
         ++dictionaries;
@@ -109,18 +116,18 @@ class EngineParser {
 
   // Passes over the value that follows a key.
   void skipValue() {
-    skipSpace();
+    skipEngineWhitespace();
     if (atEnd()) return;
     const uint8_t first = bytes_[cursor_];
     if (first == '<' || first == '[') {
       section([](const std::string &) {});
     } else {
-      next();
+      nextEngineToken();
     }
   }
 
  private:
-  void skipSpace() {
+  void skipEngineWhitespace() {
     while (!atEnd() && isSpace(bytes_[cursor_])) ++cursor_;
   }
 
@@ -385,7 +392,7 @@ void readFontSet(EngineParser &parser, std::vector<PhotoshopFontEntry> *fonts) {
         if (fonts->empty()) return;
         PhotoshopFontEntry &font = fonts->back();
         if (key == "/Name") {
-          const std::u16string name = parser.string(kUniLimit);
+          const std::u16string name = parser.readEngineUniString();
           VKUniStrFromNSString(name, &font.postScriptName);
         } else if (key == "/Script") {
           font.script = parser.nextInt();
@@ -417,7 +424,7 @@ void readEngine(EngineParser &parser, PhotoshopTextRec *text) {
     if (key == "/Editor") {
       parser.section([&](const std::string &inner) {
         if (inner == "/Text")
-          text->engineText = std::make_unique<std::u16string>(parser.string(SIZE_MAX));
+          text->engineText = std::make_unique<std::u16string>(parser.readEngineString());
       });
     } else if (key == "/ParagraphRun") {
       readRuns(parser, "/ParagraphSheet", &text->defaultParagraphRun, &text->paragraphRuns,

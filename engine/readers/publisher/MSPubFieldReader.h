@@ -2,7 +2,9 @@
 
 // The Contents record primitives of the Publisher parser: field tags, field
 // payloads, pairs, strings and lists. "stream" null means the reader's
-// current stream, whose byte order decides.
+// current stream, whose byte order decides. Streams are byte cursors: the
+// byte order a cursor is made with (the compound file's, when the parser
+// opens a stream) is its byte-swap setting, so no separate flag is set.
 
 #include <cstdint>
 

@@ -37,8 +37,8 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   if ((manager->documentSettings.readerFlags & kQuarkMarkerXPRa) != 0)
     manager->readDataRecord(nullptr);
   manager->readDataRecord(nullptr);
-  formatReader.readCharacterFormats(QuarkFormatTableLayout::kBefore1024);
-  formatReader.readParagraphFormats(QuarkFormatTableLayout::kBefore1024);
+  formatReader.readCharacterFormatsBefore1024();
+  formatReader.readParagraphFormatsBefore1024();
   formatReader.normalizeCharFormats();
   styleConversion.setDocumentTextDefaults();
   styleConversion.convertCharStyleSheets();

@@ -132,6 +132,13 @@ class QuarkFormatReader {
   // The format tables of versions 1024 to 1791.
   void readCharacterFormats1024() { readCharacterFormats(QuarkFormatTableLayout::kFrom1024); }
   void readParagraphFormats1024() { readParagraphFormats(QuarkFormatTableLayout::kFrom1024); }
+  // Those of the version-3 files (below 1024).
+  void readCharacterFormatsBefore1024() {
+    readCharacterFormats(QuarkFormatTableLayout::kBefore1024);
+  }
+  void readParagraphFormatsBefore1024() {
+    readParagraphFormats(QuarkFormatTableLayout::kBefore1024);
+  }
   // An entry's head from 1024: a 32-bit and a 16-bit value, into host order.
   void readFormatHead(uint8_t *entry, int32_t values[2]) const;
   void swapCharacterFormat1024(uint8_t *format) const;

@@ -539,9 +539,14 @@ void QuarkNavigationReader::readIndexLevels(const VKByteCursor &entry) {
       indexLevels_[level].value = int16At(second, at + 4);
       const int32_t count = std::clamp(int32At(second, at + 136), 0, 64);
       std::vector<char16_t> text(static_cast<size_t>(count));
-      for (int32_t k = 0; k < count; ++k)
-        text[static_cast<size_t>(k)] = static_cast<char16_t>(int16At(second, at + 8 + 2 * k));
-      indexLevels_[level].text = VKRef<VKString>::adopt(unitString(text.data(), count));
+      // The name ends at its unit count or at a 0 unit, whichever is first.
+      int32_t units = 0;
+      while (units < count) {
+        const auto unit = static_cast<char16_t>(int16At(second, at + 8 + 2 * units));
+        if (unit == 0) break;
+        text[static_cast<size_t>(units++)] = unit;
+      }
+      indexLevels_[level].text = VKRef<VKString>::adopt(unitString(text.data(), units));
     }
     return;
   }
@@ -870,7 +875,9 @@ void QuarkNavigationReader::buildIndexTopics() {
   const std::string prefix = "u" + std::to_string(topicIndex.get()->record.Self);
 
   // Each topic string is a topic of its own, after its parent and one level
-  // deeper, which is how the index is written out.
+  // deeper, which is how the index is written out: the nesting lies in the
+  // order and the levels, so the model's topic strings keep no has-child
+  // mark.
   auto addString = [&](const QuarkIndexEntry &entry, const std::string &self) {
     auto topic = VKRef<VKTopic>::adopt(new VKTopic());
     const int32_t level = ((entry.flags >> 2) & 3) + 1;
@@ -906,6 +913,8 @@ void QuarkNavigationReader::buildIndexTopics() {
         }
       }
       if (child == nullptr) break;
+      // Parent ids that loop back would walk forever: the topic ends at the
+      // repeat, with a warning.
       if (!visited.insert(child->values[0]).second) {
         VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorWarn, 17,
                            "Index");
@@ -923,6 +932,22 @@ void QuarkNavigationReader::buildIndexTopics() {
     options.flags =
         static_cast<uint8_t>((indexSettings_.head[2] & 1) | (indexSettings_.head[1] & 1) << 1 |
                              (indexSettings_.head[3] & 1) << 3);
+    // The section heading and level styles: each style-sheet id names the
+    // first style-name record with that id; no match leaves the style unset.
+    VKString **styles[5] = {&options.SectionHeadingStyle, &options.Level1Style,
+                            &options.Level2Style, &options.Level3Style, &options.Level4Style};
+    for (int k = 0; k < 5; ++k) {
+      const QuarkIndexLevel *named = nullptr;
+      for (const QuarkIndexLevel &level : indexLevels_) {
+        if (level.text && level.value == indexSettings_.values[k]) {
+          named = &level;
+          break;
+        }
+      }
+      if (named == nullptr) continue;
+      VKReleaseAndNull(styles[k]);
+      *styles[k] = named->text.get()->copy();
+    }
   }
 }
 

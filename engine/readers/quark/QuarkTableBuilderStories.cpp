@@ -214,6 +214,8 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
     const VKTextLinkRec &link = box->record.storyLink.read();
     VKStoryRec *q = link.story;
     const int32_t boxLinkId = boxState != nullptr ? boxState->linkId : 0;
+    // A cell box that shows the story the table stands in (a damaged link)
+    // would append the story to itself: it neither moves nor retires.
     const bool moves = q != nullptr && q != &s && q->text && q->text.get()->length() >= 2 &&
                        (boxLinkId == q->firstChainID || link.values[0] == 0);
     if (moves) {
@@ -240,6 +242,8 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
         moveRuns(&q->characterRuns, &s.characterRuns);
         // Further boxes of the cell's story: their cells show the later parts.
         if (q->frameChain) {
+          // Next links that come back round would walk forever: the walk
+          // ends at the repeat, with a warning.
           std::unordered_set<int32_t> visited;
           bool firstEntry = true;
           bool looped = false;
@@ -301,7 +305,9 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
   }
   itemState->hasSpreadsheetImport = false;
   itemState->spreadsheetImport = QuarkSpreadsheetImport();
-  // Build the cells' segments now that their texts are in place.
+  // Finishing the story again builds each cell's text from its range (the
+  // model's cell texts are segment lists); the story's own segments are
+  // rebuilt with it, since its text has grown.
   s.storyFlags &= ~(kVKStoryTableCellsFinished | kVKStoryFinished);
   VKFinishStory(context_.model(), story);
   return 0;

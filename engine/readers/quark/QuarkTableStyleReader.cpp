@@ -374,6 +374,9 @@ int32_t QuarkTableStyleReader::applyTableStyleBorders(VKTable *table, const VKTa
     const auto merge = [&](int into, int from) {
       mergeBorder(&out[into], border(from), mask(from), 0);
     };
+    // Stripe width and period. The row stripes (types 13 and 14) read them
+    // at 4 and 8 as the column stripes do: read one byte later they would mix
+    // the bytes of both counts and of the byte at 12.
     int32_t first = load32(p + 4);
     int32_t second = load32(p + 8);
 

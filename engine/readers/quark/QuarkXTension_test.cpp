@@ -440,6 +440,47 @@ TEST(QuarkXTensionTest, IndexTopicCycleEndsWithAWarning) {
   EXPECT_EQ(project.errorCount(), 1);
 }
 
+// The build settings: format and flags from the option bytes, and each
+// style-sheet id naming the first style-name record with that id.
+TEST(QuarkXTensionTest, IndexOptionsNameTheirStyles) {
+  RecordProject project({}, 1536);
+  RecordBytes index = indexEntry(1, 1, -2, "Topic");
+  index.resize(index.size() + 10, 0);
+  RecordBytes settings(16, 0);
+  settings[1] = 1;
+  settings[2] = 1;
+  settings[3] = 1;
+  const int16_t ids[5] = {7, 3, 99, 3, 5};
+  for (int k = 0; k < 5; ++k) put16(&settings, 6 + 2 * k, static_cast<uint16_t>(ids[k]));
+  RecordBytes levels(5 * 68, 0);
+  const std::tuple<int16_t, std::string> named[5] = {
+      {3, "Level A"}, {7, "Heads"}, {3, "Second"}, {5, "Five"}, {0, "None"}};
+  for (int k = 0; k < 5; ++k) {
+    put16(&levels, 68 * k + 2, static_cast<uint16_t>(std::get<0>(named[k])));
+    const std::string &text = std::get<1>(named[k]);
+    std::copy(text.begin(), text.end(), levels.begin() + 68 * k + 4);
+  }
+  RecordBytes record;
+  addEntry(&record, "IND\x00", index);
+  addEntry(&record, "IND\x01", settings);
+  addEntry(&record, "IND\x02", levels);
+  readRecord(&project, -2, record);
+
+  const VKIndexOptions &options = project.document->dataRec->indexOptions;
+  EXPECT_EQ(options.IndexFormat, 1);
+  EXPECT_EQ(options.flags, VKIndexOptions::kReplaceExistingIndex |
+                               VKIndexOptions::kIncludeBookDocuments |
+                               VKIndexOptions::kIncludeSectionHeadings);
+  const auto name = [](const VKString *text) {
+    return text != nullptr ? std::string(text->cString()) : std::string("<unset>");
+  };
+  EXPECT_EQ(name(options.SectionHeadingStyle), "Heads");
+  EXPECT_EQ(name(options.Level1Style), "Level A");
+  EXPECT_EQ(name(options.Level2Style), "<unset>");
+  EXPECT_EQ(name(options.Level3Style), "Level A");
+  EXPECT_EQ(name(options.Level4Style), "Five");
+}
+
 // Damaged records: every prefix and byte flips of records holding each kind
 // of entry, for each generation and source, are read without a fault.
 TEST(QuarkXTensionTest, DamagedRecordsAreReadWithinTheirBytes) {

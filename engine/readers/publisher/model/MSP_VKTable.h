@@ -93,7 +93,9 @@ class MSP_VKTable : public VKObject {
   void setColumnWidth(int32_t column, double width);
   void setRowHeight(int32_t row, double height);
   // The cell operations of the same name on cellAt(column, row); nothing
-  // outside the grid.
+  // outside the grid. They serve callers that place by grid position: the
+  // reader's table text goes to the cells the page object listed, through
+  // the cells' own setters.
   void setCellText(int32_t column, int32_t row, const char16_t *units, int64_t n);
   void setRowSpan(int32_t column, int32_t row, int32_t value);
   void setColumnSpan(int32_t column, int32_t row, int32_t value);

@@ -10,7 +10,9 @@
 // primitives, the text measure and the font metrics of the base window do
 // nothing (they answer 0), so a layout through a base window measures every
 // text as width 0 and every line as height 0; a port that measures and
-// draws is a subclass that overrides them.
+// draws is a subclass that overrides them. The drawing, layout, pointer and
+// state operations are the classes' interface as a window: the reader
+// itself calls none of them, only the text and run accessors.
 
 #include <cstdint>
 #include <string>
