@@ -38,6 +38,20 @@ VKRef<DVDocumentView> build(Document *document, bool masters = false) {
   return VKRef<DVDocumentView>::adopt(VKBuildDocumentViews(document, spreads, false));
 }
 
+// The views in image-list mode, the list holding one page-sized image item
+// on each of the spreads given.
+VKRef<DVDocumentView> buildImageList(Document *document, const std::vector<VKSpread *> &spreads) {
+  auto images = VKRef<VKArray>::adopt(new VKArray());
+  for (VKSpread *spread : spreads) {
+    auto holder = VKRef<VKArray>::adopt(new VKArray());
+    images->addObject(document->addRect(spread, 0, 0, 612, 792, holder.get()));
+  }
+  document->dataRec->imageList = images.get();
+  auto view = build(document);
+  document->dataRec->imageList = nullptr;
+  return view;
+}
+
 // Gives the item states of the ids 11, 12 and 13, one item each, and the
 // state table and active state index given; answers the states' items.
 std::vector<VKPageItem *> addStates(Document *document, VKPageItem *host,
@@ -372,12 +386,7 @@ TEST(PageItemViews, ImageListItemsGetTheirStrokeGrownBoxAndMatrices) {
       Document::setNumber(item, kStrokeAlignmentID, cases[at].alignment);
     if (cases[at].strokeColor != 0) Document::setColor(item, kStrokeColorID, cases[at].strokeColor);
     VKPageItem *plain = document->addRect(spread, 10, 20, 50, 30);
-    auto images = VKRef<VKArray>::adopt(new VKArray());
-    auto holder = VKRef<VKArray>::adopt(new VKArray());
-    images->addObject(document->addRect(spread, 0, 0, 612, 792, holder.get()));
-    document->dataRec->imageList = images.get();
-    auto view = build(document.get());
-    document->dataRec->imageList = nullptr;
+    auto view = buildImageList(document.get(), {spread});
     const VKCGRect &box = item->drawCache().boxRect;
     const VKCGRect &reference = plain->drawCache().boxRect;
     const double grow = cases[at].grow;
@@ -394,12 +403,7 @@ TEST(PageItemViews, ImageListItemsGetTheirStrokeGrownBoxAndMatrices) {
   VKPageItem *item = document->addRect(spread, 10, 20, 50, 30);
   item->record.ItemTransform = VKMatrix{1, 0, 0, 1, 3, 4};
   item->record.groupTransform->matrix = VKMatrix{2, 0, 0, 2, 10, 20};
-  auto images = VKRef<VKArray>::adopt(new VKArray());
-  auto holder = VKRef<VKArray>::adopt(new VKArray());
-  images->addObject(document->addRect(spread, 0, 0, 612, 792, holder.get()));
-  document->dataRec->imageList = images.get();
-  auto view = build(document.get());
-  document->dataRec->imageList = nullptr;
+  auto view = buildImageList(document.get(), {spread});
   const VKItemAppearance &look = item->appearance();
   EXPECT_DOUBLE_EQ(look.itemMatrix.a, 2);
   EXPECT_DOUBLE_EQ(look.itemMatrix.d, 2);

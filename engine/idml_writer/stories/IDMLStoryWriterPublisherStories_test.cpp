@@ -52,15 +52,11 @@ MSP_VKStyle *addRun(VKArray *runs, int64_t start, int64_t count, double kern) {
 }
 
 TEST(PublisherStoriesTest, KernedRunsWriteTheirKerningValue) {
-  const std::vector<uint8_t> bytes =
-      ardix::testing::compoundFileWith(u"Contents", onePageDocument());
-  auto stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
-  auto reader =
-      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
-  ASSERT_EQ(reader->openFile(stream.get()), 0);
-  reader->prepareToRead();
-  ASSERT_EQ(reader->read(), 0);
+  const ardix::testing::ReadPublisherFile file =
+      ardix::testing::readPublisherContents(onePageDocument());
+  ASSERT_EQ(file.opened, 0);
+  ASSERT_EQ(file.read, 0);
+  vkReader::VK_MSPubReader *reader = file.reader.get();
   ASSERT_GE(reader->spreads()->count(), 1);
   reader->dataRec->currentSpread = reader->spreads()->objectAtIndex(0);
 
@@ -83,7 +79,7 @@ TEST(PublisherStoriesTest, KernedRunsWriteTheirKerningValue) {
       reader->dataRec->stories->objectForKey(item->record.storyLink.get().ParentStory));
   ASSERT_NE(story, nullptr);
 
-  auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(reader.get(), 0, nullptr));
+  auto writer = VKRef<IDMLWriter>::adopt(new IDMLWriter(reader, 0, nullptr));
   auto *output = new CapturingOutputStream();
   writer->output.open(VKRef<VKOutputStream>::adopt(output));
   writer->storyWriter->writeStory(story);

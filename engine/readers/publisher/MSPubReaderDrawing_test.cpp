@@ -847,15 +847,11 @@ TEST(PublisherPages, SheetsAndMasters) {
 }
 
 TEST(PublisherConversion, PagesTakeTheirMasterSpread) {
-  const std::vector<uint8_t> bytes =
-      ardix::testing::compoundFileWith(u"Contents", twoMasterDocument());
-  auto stream = VKRef<VKInputStream>::adopt(
-      new VKInputStream(bytes.data(), static_cast<int64_t>(bytes.size()), 0x4949));
-  auto reader =
-      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
-  ASSERT_EQ(reader->openFile(stream.get()), 0);
-  reader->prepareToRead();
-  ASSERT_EQ(reader->read(), 0);
+  const ardix::testing::ReadPublisherFile file =
+      ardix::testing::readPublisherContents(twoMasterDocument());
+  ASSERT_EQ(file.opened, 0);
+  ASSERT_EQ(file.read, 0);
+  vkReader::VK_MSPubReader *reader = file.reader.get();
   ASSERT_EQ(reader->masterSpreads()->count(), 2);
   const int32_t second =
       static_cast<VKSpread *>(reader->masterSpreads()->objectAtIndex(1))->record.Self;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Builds small Publisher "Contents" streams for the tests: a header, a
-// chunk index and chunks of tagged fields, little-endian; and a compound
-// file holding such a stream.
+// chunk index and chunks of tagged fields, little-endian; a compound file
+// holding such a stream; and a reader that has read one.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +10,8 @@
 
 #include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/io/VKInputStream.h"
+#include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/library/OLETestFile.h"
 
 namespace ardix::testing {
@@ -128,6 +130,30 @@ inline std::vector<uint8_t> compoundFileWith(const std::u16string &name,
   entries[1].type = 2;
   entries[1].data = data;
   return buildOLETestFile(entries).bytes;
+}
+
+// A reader of a compound file with that Contents stream, opened, prepared
+// and read as a conversion does; the bytes and the stream live with it.
+struct ReadPublisherFile {
+  std::vector<uint8_t> bytes;
+  VKRef<VKInputStream> stream;
+  VKRef<vkReader::VK_MSPubReader> reader;
+  int32_t opened = -1;  // the open's status
+  int32_t read = -1;    // the read's status, -1 when the open failed
+};
+
+inline ReadPublisherFile readPublisherContents(const std::vector<uint8_t> &contents) {
+  ReadPublisherFile file;
+  file.bytes = compoundFileWith(u"Contents", contents);
+  file.stream = VKRef<VKInputStream>::adopt(
+      new VKInputStream(file.bytes.data(), static_cast<int64_t>(file.bytes.size()), 0x4949));
+  file.reader =
+      VKRef<vkReader::VK_MSPubReader>::adopt(vkReader::VK_MSPubReader::create(nullptr, nullptr));
+  file.opened = file.reader->openFile(file.stream.get());
+  if (file.opened != 0) return file;
+  file.reader->prepareToRead();
+  file.read = file.reader->read();
+  return file;
 }
 
 }  // namespace ardix::testing
