@@ -227,14 +227,14 @@ void MSPubPageReader::attachTable(const PubPageObject *object, MSP_VKBox *box) {
   box->setTable(object->table);
   // The table's text is the story its object names by its text key: a
   // text-box link for it finds the story when the text is read, as the
-  // text-box list's own entries do. A table without a text key names no
-  // story.
+  // text-box list's own entries do (it is added after them, for a story
+  // none of them names). A table without a text key names no story.
   if (object->textKey == 0) return;
   auto *link = new PubTextBox();
   link->setStoryKey(object->textKey);
   link->setComponent(box);
-  if (reader_.textBoxes_ == nullptr) reader_.textBoxes_ = new VKArray();
-  reader_.textBoxes_->addObject(link);
+  if (reader_.tableTextLinks_ == nullptr) reader_.tableTextLinks_ = new VKArray();
+  reader_.tableTextLinks_->addObject(link);
   link->release();
 }
 

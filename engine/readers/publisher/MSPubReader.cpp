@@ -63,6 +63,7 @@ MSPubReader::~MSPubReader() {
   VKReleaseAndNull(&record_);
   VKReleaseAndNull(&compoundFile_);
   VKReleaseAndNull(&textBoxes_);
+  VKReleaseAndNull(&tableTextLinks_);
   VKReleaseAndNull(&borders_);
   VKReleaseAndNull(&bullets_);
   VKReleaseAndNull(&objectTable_);
@@ -126,6 +127,7 @@ int MSPubReader::parse(void *delegate) {
   pageReader().readEscherStreams();
   pageReader().readPages();
   textReader().readTextBoxSection();
+  textReader().addTableTextLinks();
   textReader().readTextAndStyles();
   readEmbeddedObjects();
   return 0;

@@ -189,6 +189,9 @@ class MSPubReader : public MSP_VKReader {
   PubHeldBytes escherDelay_;
   PubHeldBytes quill_;
   VKArray *textBoxes_ = nullptr;
+  // Links of tables to the stories their objects name, made as pages are
+  // read; they join the text boxes after the file's own entries.
+  VKArray *tableTextLinks_ = nullptr;
   VKArray *borders_ = nullptr;
   VKArray *bullets_ = nullptr;
   PubPropertyTable *objectTable_ = nullptr;

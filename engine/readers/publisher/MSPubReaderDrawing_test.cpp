@@ -397,6 +397,9 @@ TEST(PublisherTables, ATableBoxIsLinkedToTheStoryItsObjectNames) {
   auto *box = new MSP_VKBox(nullptr, 0);
   reader->pageReader().attachTable(object, box);
   EXPECT_EQ(box->table(), object->table);
+  // The link joins the text boxes after the file's own entries.
+  EXPECT_EQ(reader->textBoxes(), nullptr);
+  reader->textReader().addTableTextLinks();
   ASSERT_NE(reader->textBoxes(), nullptr);
   ASSERT_EQ(reader->textBoxes()->count(), 1);
   auto *link = dynamic_cast<PubTextBox *>(reader->textBoxes()->objectAtIndex(0));
@@ -414,8 +417,22 @@ TEST(PublisherTables, ATableBoxIsLinkedToTheStoryItsObjectNames) {
   auto *empty = new MSP_VKBox(nullptr, 0);
   reader->pageReader().attachTable(plain, empty);
   EXPECT_EQ(empty->table(), nullptr);
+  reader->textReader().addTableTextLinks();
   EXPECT_EQ(reader->textBoxes()->count(), 1);
-  for (VKObject *release : std::initializer_list<VKObject *>{box, keyless, empty, object, plain})
+
+  // A story one of the file's own entries names runs through that entry's
+  // frames only: the table's link to it is not added.
+  object->textKey = 0x52;
+  auto *entry = new PubTextBox();
+  entry->setStoryKey(0x52);
+  reader->textBoxes()->addObject(entry);
+  auto *named = new MSP_VKBox(nullptr, 0);
+  reader->pageReader().attachTable(object, named);
+  reader->textReader().addTableTextLinks();
+  ASSERT_EQ(reader->textBoxes()->count(), 2);
+  EXPECT_EQ(reader->textBoxes()->objectAtIndex(1), entry);
+  for (VKObject *release :
+       std::initializer_list<VKObject *>{box, keyless, empty, named, entry, object, plain})
     release->release();
 }
 

@@ -168,6 +168,17 @@ void MSPubTextReader::readTextBoxSection() {
       [this] { readTextBoxEntry(); });
 }
 
+void MSPubTextReader::addTableTextLinks() {
+  VKArray *links = reader_.tableTextLinks_;
+  for (int64_t index = 0; links != nullptr && index < links->count(); ++index) {
+    auto *link = dynamic_cast<PubTextBox *>(links->objectAtIndex(index));
+    if (link == nullptr || findTextBox(link->storyKey(), nullptr) != nullptr) continue;
+    if (reader_.textBoxes_ == nullptr) reader_.textBoxes_ = new VKArray();
+    reader_.textBoxes_->addObject(link);
+  }
+  VKReleaseAndNull(&reader_.tableTextLinks_);
+}
+
 void MSPubTextReader::readTextAndStyles() {
   readFontList();
   if (reader_.quillStream() == nullptr) return;

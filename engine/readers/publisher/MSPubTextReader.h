@@ -29,6 +29,10 @@ class MSPubTextReader {
   VKArray *characterRuns() const { return characterRuns_; }
 
   void readTextBoxSection();
+  // The tables' links to their stories join the text boxes, each only when
+  // none of the file's own entries names its story: the file's entries
+  // decide which frames a story runs through.
+  void addTableTextLinks();
   void readTextAndStyles();
   // "FONT" into the delegate's font list (duplicates kept).
   void readFontChunk();
