@@ -139,4 +139,17 @@ TEST(VKPDFObjectStream, DamagedOffsetTablesFindOnlyListedObjects) {
   }
 }
 
+TEST(VKPDFObjectStream, AnEmptyStreamHoldsNoObject) {
+  // No data at all: the lookup answers nothing, the next one the same, and
+  // the reader is not left inside the stream.
+  for (int64_t budget : {kVKPDFMaxObjectStreamCacheBytes, int64_t{0}}) {
+    OpenedContext opened(fileWithObjectStream("", "", 1, {10}));
+    ASSERT_EQ(opened.status, 0);
+    opened.context.limits.objectStreamCacheBytes = budget;
+    EXPECT_EQ(objectString(&opened.context, 10), "") << "budget " << budget;
+    EXPECT_EQ(objectString(&opened.context, 10), "") << "budget " << budget;
+    EXPECT_EQ(opened.context.errorCode, 0) << "budget " << budget;
+  }
+}
+
 }  // namespace

@@ -245,19 +245,3 @@ void VKPDFStripNameSlash(VKUniStr1024 *text) {
   --text->count;
   text->units[text->count] = 0;
 }
-
-void VKPDFAppendTokenCopy(VKPDFContext *context, VKData **list) {
-  if (*list == nullptr)
-    *list = new VKData(sizeof(VKData *), 0, kReferenceListCapacity, kListGrowStep, true);
-  const int64_t size = static_cast<int64_t>(context->token.count) * 2 + 10;
-  VKData *copy = new VKData(size, 1, 0, 0, true);
-  const int64_t used = static_cast<int64_t>(sizeof(uint32_t)) + context->token.count * 2;
-  memcpy(copy->bytes(), &context->token.count, sizeof(uint32_t));
-  memcpy(copy->bytes() + sizeof(uint32_t), context->token.units, static_cast<size_t>(used - 4));
-  void *entry = (*list)->appendElements(1, true);
-  if (entry == nullptr) {
-    copy->release();
-    return;
-  }
-  memcpy(entry, &copy, sizeof copy);
-}
