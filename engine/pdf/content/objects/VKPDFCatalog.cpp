@@ -11,6 +11,7 @@
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFTextString.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
@@ -147,6 +148,7 @@ bool readCatalogKey(VKPDFContext *context) {
     }
   } else if (VKPDFTokenIs(context, "/Lang")) {
     VKPDFReadTextString(context, 0, 0);
+    VKPDFCleanTextValue(context);
     VKPDFSetDocumentLanguage(context, &context->token);
   } else if (VKPDFTokenIs(context, "/OutputIntents")) {
     VKPDFReadFirstOutputIntent(context);

@@ -154,7 +154,13 @@ bool tokenIsOneOf(const VKPDFContext *context, const char *const (&keys)[Count])
 }
 
 // A text value into the token buffer; line ends and every byte are kept.
-void readText(VKPDFContext *context) { VKPDFReadTextString(context, 0, 1); }
+// Values that producers wrote with their delimiters or escapes still in
+// them (a hex string or a parenthesised string inside the string) are
+// cleaned.
+void readText(VKPDFContext *context) {
+  VKPDFReadTextString(context, 0, 1);
+  VKPDFCleanTextValue(context);
+}
 
 void keepFirst(VKPDFContext *context, VKRef<VKString> *slot) {
   readText(context);
