@@ -91,12 +91,15 @@ char16_t windowsCodePageUnit(char16_t unit) {
 char16_t hexEscapeAt(const VKUniStr1024 *path, uint32_t index) {
   if (index + 6 > path->count || path->units[index] != '<' || path->units[index + 5] != '>')
     return 0;
-  uint32_t value = 0;
-  for (uint32_t digit = 1; digit <= 4; ++digit) {
-    const int32_t nibble = hexDigit(path->units[index + digit]);
-    if (nibble < 0) return 0;
-    value = value * 16 + static_cast<uint32_t>(nibble);
+  VKUniStr1024 digits;
+  digits.count = 4;
+  for (uint32_t digit = 0; digit < 4; ++digit) {
+    if (hexDigit(path->units[index + 1 + digit]) < 0) return 0;
+    digits.units[digit] = path->units[index + 1 + digit];
   }
+  digits.units[4] = 0;
+  uint16_t value = 0;
+  VKPDFHexUnitsValue(&digits, &value);
   return value >= 256 ? static_cast<char16_t>(value) : 0;
 }
 
