@@ -69,7 +69,10 @@ void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t 
 // map's finishing step has run, a later page's font map whose entries were
 // all cached (and whose revisits did nothing) skips that step: it would run
 // on the same fonts again.
-void VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources);
+// With skipIdleFinish a font map whose entries changed nothing skips its
+// finishing step; true when the font map's finishing step ran.
+bool VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources,
+                               bool skipIdleFinish = false);
 void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context);
 
 // The records of a category's cache in storage order.
