@@ -60,6 +60,11 @@ int32_t VKPDFReadIntegerValue(VKPDFContext *context) {
     VKUniStrToInt(&context->token, &value);
     return value;
   }
+  // Inside an object stream too the reference is simply followed: the lookup
+  // reaches the referenced object through streams of its own (a view of the
+  // file, the other object stream), each pushed on the stream stack with the
+  // window saved and closed by the pop, so the object stream being read is
+  // back where it was without a push of its own.
   int32_t value = 0;
   followTokenReference(context,
                        [&](VKPDFContext *visiting) { value = VKPDFReadIntegerValue(visiting); });
