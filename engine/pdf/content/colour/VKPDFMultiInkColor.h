@@ -5,8 +5,9 @@
 // name; the colour for a set of tint operands is then computed by the
 // space's calculator tint transform or, without one, by adding up the
 // colourants' own colours. Also the small 16-bit tint operations of image
-// extraction and sample conversion. No step of the page reconstruction asks whether a colour
-// carries ink (a colour with no ink or solid black), so no ink test is kept.
+// extraction and sample conversion. No step of the page reconstruction asks
+// whether a colour carries ink (a colour with no ink or solid black), so no
+// ink test is kept.
 
 #include <cstdint>
 
