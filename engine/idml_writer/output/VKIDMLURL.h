@@ -1,6 +1,8 @@
 #pragma once
 
-// Percent escapes of link URLs and paths.
+// Percent escapes of link URLs and paths. Link paths reach the writers
+// already decoded (the IDML reader decodes their percent escapes with
+// VKHexPairToByte), so the writers only encode them.
 
 #include <string>
 

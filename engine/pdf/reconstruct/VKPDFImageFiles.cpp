@@ -44,8 +44,6 @@ int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file) {
   return VKLocateLinkedFile(document.get(), &file->path) ? 1 : 0;
 }
 
-int32_t VKPDFImageCacheHook() { return 0; }
-
 VKPDFExtractedFileFate VKPDFExtractedFileFateFor(const VKPDFExtractedFileSettings &settings,
                                                  bool linkedToOwnFile, bool hasImageFilePath,
                                                  bool samePath, bool temporary, bool hasFrame) {

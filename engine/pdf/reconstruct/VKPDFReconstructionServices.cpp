@@ -99,13 +99,7 @@ int32_t VKPDFDiscardPageItem(VKPDFContext *context, VKPageItem *item) {
   return 1;
 }
 
-VKPageItem *VKPDFNoPageItem() { return nullptr; }
-
-int32_t VKPDFIdentity(int32_t value) { return value; }
-
 int32_t VKPDFDocumentHook() { return 0; }
-
-int32_t VKPDFTextFrameHook(VKPDFContext *) { return 0; }
 
 void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type, double value) {
   auto *attribute = new VKAttribute();

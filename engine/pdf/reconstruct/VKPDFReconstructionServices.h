@@ -31,15 +31,13 @@ VKDocLayer *VKPDFCurrentLayer(VKPDFContext *context);
 // in a holder's list but cannot be found there is left alone: 0, nothing
 // changed.
 int32_t VKPDFDiscardPageItem(VKPDFContext *context, VKPageItem *item);
-// Null: the driver's step that could make an extra page item makes none.
-VKPageItem *VKPDFNoPageItem();
-// The value unchanged.
-int32_t VKPDFIdentity(int32_t value);
+// The page driver makes no extra page item, passes no value through an
+// identity step and calls no hook from the multi-path converter: at those
+// points the reconstruction has nothing to do, so no do-nothing function
+// stands there.
 // Asked before a document of more than one page is read without a page
 // range; a status other than 0 ends the read with it. 0.
 int32_t VKPDFDocumentHook();
-// Called by the multi-path converter; no effect. 0.
-int32_t VKPDFTextFrameHook(VKPDFContext *context);
 // Stores a number attribute (kVKAttributeTypeDouble, otherwise as int32)
 // under its id, replacing one of that id.
 void VKPDFSetNumberAttribute(VKBinaryDict *attributes, int32_t id, int32_t type, double value);

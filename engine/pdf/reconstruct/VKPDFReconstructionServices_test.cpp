@@ -68,8 +68,6 @@ TEST(VKPDFReconstructionServices, PageItemTests) {
   EXPECT_EQ(VKPDFIsTextFrame(nullptr, nullptr), 0);
   EXPECT_EQ(VKPDFHasPageItem(document.context(), picture), 1);
   EXPECT_EQ(VKPDFHasPageItem(document.context(), nullptr), 0);
-  EXPECT_EQ(VKPDFNoPageItem(), nullptr);
-  EXPECT_EQ(VKPDFIdentity(-7), -7);
   EXPECT_EQ(VKPDFDocumentHook(), 0);
   VKPDFSetCurrentTextFrame(document.context(), document.frame);
   EXPECT_EQ(document.context()->reconstruction->currentTextFrame, document.frame);

@@ -105,7 +105,8 @@ struct VKPDFReconstructionState {
   int32_t tableCellMode = 0;  // 1 while the table converter builds cell text
   // Tables drawn with ruling lines are looked for (on by default) in files
   // of the producers known to export them; with the gate open, in every
-  // file.
+  // file. A read never opens the gate: the checks of the detection open it
+  // to run it on files of any producer.
   int32_t tableDetection = 1;
   int32_t tableDetectionGateOpen = 0;
   // The ruling lines and tables of the page being converted.

@@ -87,7 +87,7 @@ void VKPDFMakeSwatch(VKPDFContext *context, VKPDFColorEntry *entry) {
   if (VKMatchesLocalizedString(&name, &kVKLocalizedWhite) ||
       VKMatchesLocalizedString(&name, &kVKLocalizedPaper)) {
     entry->swatchId = kVKPDFSwatchPaper;
-    VKLocalizedUniStr(&kVKLocalizedPaper, &name);
+    VKPDFStandardColorName(context, kVKPDFSwatchPaper, &name);
     VKUniStr64Copy(&entry->name, &name);
   }
 

@@ -11,6 +11,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKBase64.h"
+#include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -176,10 +177,8 @@ void VKPercentDecode(VKString *string) {
   out.reserve(text.size());
   for (size_t position = 0; position < text.size(); ++position) {
     if (text[position] == '%' && position + 2 < text.size()) {
-      const int high = hexValue(text[position + 1]);
-      const int low = hexValue(text[position + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
+      if (hexValue(text[position + 1]) >= 0 && hexValue(text[position + 2]) >= 0) {
+        out.push_back(static_cast<char>(VKHexPairToByte(text[position + 1], text[position + 2])));
         position += 2;
         continue;
       }

@@ -31,6 +31,9 @@ VKUniStr1024 longName(const VKUniStr64 &name) {
   return record;
 }
 
+// The standard name in the user's language, from the localized table that
+// the page reconstruction's standard colour names (paper ... registration)
+// also come from.
 void setStandardName(VKPDFColorEntry *entry, const VKMultilingualTable *table) {
   VKUniStr1024 name;
   VKLocalizedUniStr(table, &name);

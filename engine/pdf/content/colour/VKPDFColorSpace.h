@@ -68,7 +68,11 @@ struct VKPDFColorSpace {
 };
 
 // Zero-fills the record and resets it: no ICC data, an unnamed colour with
-// model 0, RGB 0, CMYK 65535 each, tint 1, and the function defaults.
+// model 0, RGB 0, CMYK 65535 each, tint 1, and the function defaults. The
+// Indexed table and the tint transform live in the function record and are
+// reset with it; a base or alternate space is kept as its family and model
+// (innerFamily, the colour's model), so there is no separate lookup block
+// or base colour to reset.
 void VKPDFColorSpaceReset(VKPDFColorSpace *space);
 // Frees the owned lists (colourants with their own lists, the function's
 // lists, the ICC profile), leaving the pointers null.

@@ -656,7 +656,8 @@ void applyComponentCount(VKPDFColorSpace *space, int32_t count) {
 }
 
 // The space keeps its profile when it is signed, embedded profiles are
-// wanted and its tags describe it.
+// wanted and its tags describe it (the ICC tag reader,
+// VKPDFReadICCProfileInfo).
 void acceptProfile(VKPDFContext *context, VKPDFColorSpace *space) {
   const VKData *profile = space->iccProfile;
   const auto *bytes = static_cast<const uint8_t *>(profile->bytes());

@@ -47,7 +47,9 @@ void VKPDFMakeGlyphCacheFolder(VKFileRef *folder) {
   if (support == nullptr) return;
   support->createDirectory();
   support->getUniPath(&gSupportFolder.path);
-  VKFilePath *glyphCache = support->pathByAppendingComponent(kVKPDFGlyphCacheFolderName, true);
+  char folderName[16];
+  VKPDFGlyphCacheFolderName(folderName);
+  VKFilePath *glyphCache = support->pathByAppendingComponent(folderName, true);
   if (glyphCache != nullptr) {
     glyphCache->createDirectory();
     if (folder != nullptr) glyphCache->getUniPath(&folder->path);

@@ -4,8 +4,10 @@
 // colourant first takes the colour the document already knows under its
 // name; the colour for a set of tint operands is then computed by the
 // space's calculator tint transform or, without one, by adding up the
-// colourants' own colours. Also the small 16-bit tint operations and the
-// ink test of image extraction and page reconstruction.
+// colourants' own colours. Also the small 16-bit tint operations of image
+// extraction and sample conversion. No step of the page reconstruction asks
+// whether a colour carries ink (a colour with no ink or solid black), so no
+// ink test is kept.
 
 #include <cstdint>
 
@@ -20,7 +22,8 @@ void VKPDFResolveColorants(VKPDFContext *context, VKPDFColorSpace *space);
 // colourant; missing operands count as full tint when mixing). With store
 // set the colourants' tints and the space's own colour are updated and the
 // result is classified. 1 when the space has colourants, else 0 (the result
-// is then black).
+// is then black). The page reconstruction takes no part in the computation:
+// it has nothing to add to a multi-ink colour, so no hook of its is called.
 int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
                                   VKPDFColorEntry *result, const double *operands,
                                   int64_t operandCount, int32_t store);
@@ -29,6 +32,3 @@ int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
 void VKTintRGB16(uint16_t rgb[3], double tint);
 // Tints a CMYK colour towards no ink; nothing at tint 1.
 void VKTintCMYK16(uint16_t cmyk[4], double tint);
-// False for no ink at all and for solid black (K full, each of C, M, Y none
-// or full); true otherwise.
-bool VKCMYK16HasInk(const uint16_t cmyk[4]);

@@ -417,31 +417,3 @@ double VKPDFStandardGlyphWidth(VKPDFContext *, const VKPDFFont *font, uint16_t c
   if (font->style.count > 0) second.append(1, '-').append(utf8Of(font->style));
   return widthFromTable(second, font, code);
 }
-
-void VKPDFCompactStyleName(char *name) {
-  bool hasLowerCase = false;
-  for (const char *byte = name; *byte != '\0'; ++byte)
-    hasLowerCase = hasLowerCase || (*byte >= 'a' && *byte <= 'z');
-  std::string text(name);
-  size_t index = 0;
-  while (index < text.size()) {
-    const char byte = text[index];
-    if (byte == '-' || byte == ' ' || byte == '_') {
-      text.erase(index, 1);
-      continue;
-    }
-    if (hasLowerCase && index + 1 < text.size() && byte >= 'A' && byte <= 'Z' &&
-        text[index + 1] >= 'A' && text[index + 1] <= 'Z') {
-      text.erase(index, 2);
-      index = index > 0 ? index - 1 : 0;
-      continue;
-    }
-    ++index;
-  }
-  std::memcpy(name, text.c_str(), text.size() + 1);
-}
-
-int32_t VKPDFFontStyleClass(const char *name, int32_t preferredClass) {
-  if (name == nullptr || name[0] == '\0') return 0;
-  return VKFontStyleClassOfWord(name, preferredClass);
-}

@@ -29,12 +29,11 @@ int32_t VKPDFIsStandardFontName(const char *name);
 // The built-in width of a code in a standard font (font units); 0 when none
 // is known.
 double VKPDFStandardGlyphWidth(VKPDFContext *context, const VKPDFFont *font, uint16_t code);
-// Removes "-", " " and "_" and, in a name with lower-case letters, pairs of
-// capitals ("Bold-ItalicMT" becomes "BoldItalic").
-void VKPDFCompactStyleName(char *name);
-// The style class (0 regular, 1 bold, 2 italic, 3 bold italic) of a style
-// name: the preferred class's table first; -1 for a name in no table.
-int32_t VKPDFFontStyleClass(const char *name, int32_t preferredClass);
+// Style words are classified by the font layer (VKFontStyleClassOfWord, with
+// the same four tables of regular, bold, italic and bold italic words); the
+// PDF layer keeps no copy of its own. The glyph data of a PDF font needs no
+// style class either: it matches an installed face by the font's exact
+// PostScript name, never by family and style.
 
 // Sets a name field from UTF-8 text (cut to 63 units).
 void VKPDFSetFontName(VKUniStr64 *name, const char *text);

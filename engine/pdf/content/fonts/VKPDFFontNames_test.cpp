@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/fonts_colours/fonts/VKFontStyleNames.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 
 namespace {
@@ -229,24 +230,16 @@ TEST(VKPDFFontNames, StandardWidthsFollowTheFontsEncoding) {
   }
 }
 
-TEST(VKPDFFontNames, StandardNamesStyleClassesAndCompactStyles) {
+TEST(VKPDFFontNames, StandardNamesAndStyleClasses) {
   EXPECT_EQ(VKPDFIsStandardFontName("Courier-BoldItalic"), 1);
   EXPECT_EQ(VKPDFIsStandardFontName("ZapfDingbats Bold Italic"), 1);
   EXPECT_EQ(VKPDFIsStandardFontName("Courier-BoldItaic"), 0);
   EXPECT_EQ(VKPDFIsStandardFontName("Arial"), 0);
 
-  EXPECT_EQ(VKPDFFontStyleClass("Oblique", 0), 2);
-  EXPECT_EQ(VKPDFFontStyleClass("Bold Italic", 1), 3);
-  EXPECT_EQ(VKPDFFontStyleClass("NoSuchStyleWord", 0), -1);
-  EXPECT_EQ(VKPDFFontStyleClass("", 2), 0);
-
-  char compact[32];
-  std::strcpy(compact, "Bold-ItalicMT");
-  VKPDFCompactStyleName(compact);
-  EXPECT_STREQ(compact, "BoldItalic");
-  std::strcpy(compact, "BOLD_IT");
-  VKPDFCompactStyleName(compact);
-  EXPECT_STREQ(compact, "BOLDIT");
+  // Style words of PDF font names, classified by the font layer's tables.
+  EXPECT_EQ(VKFontStyleClassOfWord("Oblique", 0), 2);
+  EXPECT_EQ(VKFontStyleClassOfWord("Bold Italic", 1), 3);
+  EXPECT_EQ(VKFontStyleClassOfWord("NoSuchStyleWord", 0), -1);
 }
 
 }  // namespace

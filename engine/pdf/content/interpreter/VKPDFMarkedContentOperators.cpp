@@ -1,6 +1,8 @@
 // Marked content and producer keys in content: BMC BDC EMC MP
 // DP and the names met at top level that open tagged-content, layer and
-// producer dictionaries.
+// producer dictionaries. Marked content gives layers, actual text, the
+// language and page marks only: no structure element is made for a tag and
+// no structure tree is built.
 
 #include <cstring>
 

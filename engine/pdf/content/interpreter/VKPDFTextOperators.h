@@ -13,7 +13,9 @@ struct VKPDFContext;
 struct VKPDFPage;
 struct VKPDFPageObject;
 
-// The text state's start values for a page (as after ET; sizes 1.0).
+// The text state's reset, run when a page's graphics state starts: the state
+// zeroed, then the font size, the horizontal scale and their quotient 1.0,
+// the text matrix identity with scales 1.0, and no text position yet.
 void VKPDFInitTextState(VKPDFContext *context, VKPDFPage *page);
 // The reset of BT and ET: matrix, scales, line and positions; the font,
 // spacing, leading, rise and rendering mode stay.

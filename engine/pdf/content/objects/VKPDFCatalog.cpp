@@ -11,6 +11,7 @@
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFTextString.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkDictionary.h"
 
@@ -28,7 +29,8 @@ constexpr ListKey kListKeys[] = {
 };
 
 // Keys whose value is a dictionary when given directly, read at once by
-// its reader, else a reference kept in the list.
+// its reader, else a reference kept in the list. A direct /Dests is a name
+// tree node of named destinations, read by the name-tree reader.
 void readInlineDests(VKPDFContext *context) { VKPDFReadNameTreeNode(context, nullptr, nullptr); }
 void readInlineNames(VKPDFContext *context) { VKPDFReadNameDictionary(context, nullptr, nullptr); }
 void readInlineAcroForm(VKPDFContext *context) { VKPDFReadAcroForm(context, nullptr); }
@@ -79,6 +81,8 @@ bool readListKey(VKPDFContext *context) {
     VKPDFSkipWhiteSpace(context, 1);
     if (VKPDFPeekChar(context) == '<') {
       VKPDFNextToken(context);
+      // The inline readers fill the content state's tables; a context read
+      // without one (the file layer alone) passes the dictionary over.
       if (VKPDFTokenIs(context, "<<") && context->content != nullptr) {
         entry.readInline(context);
       } else if (VKPDFTokenIs(context, "<<")) {
@@ -144,6 +148,7 @@ bool readCatalogKey(VKPDFContext *context) {
     }
   } else if (VKPDFTokenIs(context, "/Lang")) {
     VKPDFReadTextString(context, 0, 0);
+    VKPDFCleanTextValue(context);
     VKPDFSetDocumentLanguage(context, &context->token);
   } else if (VKPDFTokenIs(context, "/OutputIntents")) {
     VKPDFReadFirstOutputIntent(context);
@@ -169,6 +174,9 @@ bool readCatalogKey(VKPDFContext *context) {
   } else if (tokenIsOneOf(context, kSkippedArrays)) {
     VKPDFSkipArray(context, 1);
   } else {
+    // Every other key, the private producer keys among them (/Threads,
+    // /DefaultRGB, /CREO_AlternateDocSize, /Eqx, /Search and the like),
+    // has its value passed over whole, whatever its type.
     VKPDFSkipValue(context);
   }
   return true;

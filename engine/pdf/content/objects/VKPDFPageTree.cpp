@@ -276,6 +276,8 @@ void VKPDFReadPageTreeRoot(VKPDFContext *context, VKPDFObjectRef *ref) {
       VKPDFSkipArray(walking, 1);
     } else if (VKPDFTokenIs(walking, "/ITXT") || VKPDFTokenIs(walking, "/DefaultValue")) {
       VKPDFReadTextString(walking, 0, 0);
+    } else if (VKPDFTokenIs(walking, "/PieceInfo")) {
+      VKPDFReadPieceInfoValue(walking);
     } else {
       VKPDFSkipValue(walking);
     }

@@ -176,8 +176,9 @@ void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources) {
   if (VKPDFTell(context) != position) VKPDFSeek(context, position);
 }
 
-void VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources) {
-  loadFontsAndXObjects(context, resources, false);
+bool VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources,
+                               bool skipIdleFinish) {
+  return loadFontsAndXObjects(context, resources, skipIdleFinish);
 }
 
 void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context) {
@@ -194,7 +195,7 @@ void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context) {
       page.resources = context->rootRecord.resources;
       page.resources->retain();
     }
-    if (loadFontsAndXObjects(context, page.resources, finished)) finished = true;
+    if (VKPDFLoadFontsAndXObjects(context, page.resources, finished)) finished = true;
   }
 }
 

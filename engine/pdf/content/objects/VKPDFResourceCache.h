@@ -60,14 +60,19 @@ const VKPDFResourceRecordKind *VKPDFResourceKindOf(int32_t category);
 // Loads every category of the resources (and the resources of each loaded
 // record); nothing for null.
 void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources);
-// Loads the entries of one category map that are not cached yet.
+// Loads the entries of one category map that are not cached yet. This one
+// loader serves every category; what differs between the categories (record,
+// start state, reader, finishing) comes from the category's record kind.
 void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category);
 // The reduced loading of the glyph pre-pass: fonts and XObjects only. In
 // the range's pass nothing else runs between the pages' maps, so once a font
 // map's finishing step has run, a later page's font map whose entries were
 // all cached (and whose revisits did nothing) skips that step: it would run
 // on the same fonts again.
-void VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources);
+// With skipIdleFinish a font map whose entries changed nothing skips its
+// finishing step; true when the font map's finishing step ran.
+bool VKPDFLoadFontsAndXObjects(VKPDFContext *context, VKPDFResources *resources,
+                               bool skipIdleFinish = false);
 void VKPDFLoadRangeFontsAndXObjects(VKPDFContext *context);
 
 // The records of a category's cache in storage order.
@@ -75,6 +80,9 @@ int64_t VKPDFCachedResourceCount(VKPDFContext *context, int32_t category);
 void *VKPDFCachedResourceAt(VKPDFContext *context, int32_t category, int64_t index);
 // The cached record of an object number, or null.
 void *VKPDFCachedResource(VKPDFContext *context, int32_t category, int32_t objectNumber);
+// One lookup serves the seven categories (font, colour space, XObject,
+// graphics state, properties, shading, pattern): it takes the category
+// where a lookup per category would differ only in it.
 // Looks the name (UTF-8, without "/") up in the category map of each
 // resource record of the stack (a VKData of VKPDFResources *), innermost
 // first; the cached record of the first holder whose object for the name is

@@ -37,7 +37,9 @@ VKRef<VKData> readStreamData(VKPDFContext *context, const VKPDFXObject *xobject)
 }
 
 // The decoded data of the image's /JBIG2Globals stream; null without one or
-// when it holds nothing.
+// when it holds nothing. The global segments are decoded before the page's
+// own: a symbol region that draws global symbols would otherwise come out
+// without them.
 VKRef<VKData> readJBIG2Globals(VKPDFContext *context, const VKPDFXObject *xobject) {
   VKPDFObjectRef ref;
   ref.number = xobject->streamParameters.jbig2GlobalsNumber;

@@ -43,5 +43,6 @@ bool VKPDFTrueTypeCmapToUnicode(const VKPDFFont *font, uint16_t *code, VKPDFUnic
 // code (".sc", ".numerator" ...).
 void VKPDFApplyGlyphNameFeatures(VKPDFPageObject *record, const VKPDFFont *font, uint16_t code);
 
-// The row of the glyph list with exactly this name, or null.
+// The row of the glyph list with exactly this name, or null; the checks of
+// the symbol-font tables against the glyph list look rows up with it.
 const VKPDFGlyphNameRow *VKPDFFindInGlyphList(const char *glyphName);

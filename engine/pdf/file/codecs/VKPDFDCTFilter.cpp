@@ -13,6 +13,9 @@ namespace {
 // The end-of-image marker put in place of missing data.
 constexpr JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};
 
+// The source-manager callbacks find their decoder through the decompression
+// object's client data, which lies in the decoder itself; no list of live
+// decoders is shared between the threads that read documents.
 VKPDFDCTFilter *DecoderOf(j_decompress_ptr decompress) {
   return static_cast<VKPDFDCTFilter *>(decompress->client_data);
 }

@@ -4,6 +4,12 @@
 // reads from, its end and error state, and the output collected when the
 // decoder is drained. Each decoder reads its source in blocks and keeps only
 // bounded state of its own.
+//
+// A decoder is an object: its read is decode() behind read(), its free is
+// its destructor, and its create function (VKPDF...FilterCreate) builds it
+// over the stage below. The chain pulls blocks rather than single bytes;
+// read() answers the decoded bytes, then kVKPDFEndOfData (-1), or
+// kVKPDFDecoderError (-5) after damage, as a byte callback would.
 
 #include <cstdint>
 #include <memory>

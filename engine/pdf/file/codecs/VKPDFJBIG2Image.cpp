@@ -13,6 +13,9 @@
 
 namespace {
 
+// The library's messages are not passed on: an image it cannot decode comes
+// back without pages, and the image reader reports that image as not
+// decodable.
 void IgnoreMessage(void *, const char *, Jbig2Severity, uint32_t) {}
 
 // A decoding context, freed on every path.

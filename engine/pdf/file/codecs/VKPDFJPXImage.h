@@ -1,7 +1,9 @@
 #pragma once
 
 // The JPX adapter: JPEG 2000 data (a JP2 file or a bare codestream) of an
-// image stream decoded by OpenJPEG into interleaved 8-bit samples.
+// image stream decoded by OpenJPEG into interleaved 8-bit samples. OpenJPEG
+// is the JPEG 2000 library of the platform's image stack, so it decodes JPX
+// here in place of JasPer; it reads the same two formats.
 
 #include <cstdint>
 

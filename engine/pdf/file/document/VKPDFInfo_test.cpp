@@ -171,6 +171,26 @@ TEST(VKPDFInfo, CorpusTextsAndDatesEqualPdfinfo) {
   EXPECT_GT(dates, 20);
 }
 
+// Values written with their delimiters still inside the string come out as
+// the text they spell.
+TEST(VKPDFInfo, TextValuesAreCleaned) {
+  PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  builder.addObject(4,
+                    "<< /Title (<4869>) /Author (\\(Quoted\\)) /Subject (\\(Caf\\\\351\\))"
+                    " /Keywords (C:\\\\2019\\\\Report) >>");
+  builder.endRevision(" /Info 4 0 R");
+  OpenedDocument opened(builder.text());
+  const VKPDFDocumentInfo &info = opened.document->context()->info;
+  EXPECT_EQ(Text(info.title), "Hi");
+  EXPECT_EQ(Text(info.author), "Quoted");
+  EXPECT_EQ(Text(info.subject), "Caf\xC3\xA9");
+  // A value without delimiters keeps its backslashes.
+  EXPECT_EQ(Text(info.keywords), "C:\\2019\\Report");
+}
+
 // A creation date too short to read keeps the file's own time.
 TEST(VKPDFInfo, ShortDateKeepsTheFileTime) {
   PDFBuilder builder;

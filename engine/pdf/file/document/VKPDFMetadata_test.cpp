@@ -124,4 +124,24 @@ TEST(VKPDFPieceInfo, CatalogPieceDictionaryNamesTheApplication) {
   EXPECT_EQ(secondContext->pageCount, 1);
 }
 
+TEST(VKPDFPieceInfo, PageTreeRootPieceDictionaryIsRead) {
+  // The piece dictionary of the page-tree root is read as the catalog's, and
+  // the root's other keys after it still count.
+  PDFBuilder builder;
+  builder.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.addObject(2,
+                    "<< /Type /Pages /PieceInfo << /Illustrator 8 0 R >> /Kids [3 0 R] "
+                    "/Count 1 /Rotate 90 >>");
+  builder.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  builder.addObject(8, "<< /LastModified (D:20200101) /Private 15 0 R >>");
+  builder.addObject(15, "<< /AIMetaData 16 0 R >>");
+  builder.endRevision();
+  OpenedDocument opened(builder.text());
+  const VKPDFContext *context = opened.document->context();
+  ASSERT_TRUE(context->pieceInformation.applicationName);
+  EXPECT_STREQ(context->pieceInformation.applicationName->cString(), "Illustrator");
+  EXPECT_EQ(context->pageCount, 1);
+  EXPECT_EQ(context->rootRecord.rotation, 90);
+}
+
 }  // namespace

@@ -74,6 +74,8 @@ int32_t VKPDFReadObjectStream(VKPDFContext *context, VKPDFObjectRef *ref);
 // The cross-reference entry a lookup of the object number uses: the
 // cross-reference streams first, then the classic sections (whose entries
 // come out as rows of type 0 or 1). False when no section holds the number.
+// The checks of the cross-reference data against the corpus ask it; the
+// lookup itself reads the sections directly.
 bool VKPDFFindXRefEntry(const VKPDFContext *context, int32_t number, VKPDFXRefStreamRow *entry);
 
 // Closes and frees the stream the reference holds, leaving the reference

@@ -8,6 +8,7 @@
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
+#include "engine/pdf/file/syntax/VKPDFSkippers.h"
 #include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
 #include "engine/pdf/file/syntax/VKPDFStreamDictionary.h"
@@ -219,7 +220,9 @@ int32_t readStreamed(VKPDFContext *context, VKPDFObjectRef *ref,
   if (stream == nullptr) return 0;
   ref->stream = stream;
   if (VKPDFStreamEnded(stream)) {
+    // Nothing decoded: the reader goes on after the stream's "endstream".
     VKPDFObjectRefClose(context, ref);
+    VKPDFSkipToEndStream(context, length);
     return 0;
   }
 

@@ -8,6 +8,7 @@
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
+#include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 
 namespace {
 
@@ -136,6 +137,39 @@ TEST(VKPDFObjectStream, DamagedOffsetTablesFindOnlyListedObjects) {
       EXPECT_EQ(objectString(&opened.context, testCase.number), testCase.expected)
           << "budget " << budget;
     }
+  }
+}
+
+TEST(VKPDFObjectStream, AnEmptyStreamHoldsNoObject) {
+  // No data at all: the lookup answers nothing, the next one the same, and
+  // the reader is not left inside the stream.
+  for (int64_t budget : {kVKPDFMaxObjectStreamCacheBytes, int64_t{0}}) {
+    OpenedContext opened(fileWithObjectStream("", "", 1, {10}));
+    ASSERT_EQ(opened.status, 0);
+    opened.context.limits.objectStreamCacheBytes = budget;
+    EXPECT_EQ(objectString(&opened.context, 10), "") << "budget " << budget;
+    EXPECT_EQ(objectString(&opened.context, 10), "") << "budget " << budget;
+    EXPECT_EQ(opened.context.errorCode, 0) << "budget " << budget;
+  }
+}
+
+TEST(VKPDFObjectStream, AnIntegerByReferenceInsideAStreamObjectReadsOnAfterIt) {
+  // Object 10 names object 11 of the same stream, then goes on: the value is
+  // followed and the reading continues inside object 10.
+  const std::string objects = "[11 0 R 5] 42";
+  const std::string table = "10 0 11 11 ";
+  for (int64_t budget : {kVKPDFMaxObjectStreamCacheBytes, int64_t{0}}) {
+    OpenedContext opened(fileWithObjectStream(table, objects, 2, {10, 11}));
+    ASSERT_EQ(opened.status, 0);
+    opened.context.limits.objectStreamCacheBytes = budget;
+    VKPDFObjectRef ref;
+    ref.number = 10;
+    ASSERT_EQ(VKPDFPushReference(&opened.context, &ref), 1) << "budget " << budget;
+    VKPDFNextToken(&opened.context);
+    EXPECT_TRUE(VKPDFTokenIs(&opened.context, "[")) << "budget " << budget;
+    EXPECT_EQ(VKPDFReadIntegerValue(&opened.context), 42) << "budget " << budget;
+    EXPECT_EQ(VKPDFReadInteger(&opened.context), 5) << "budget " << budget;
+    VKPDFPopReference(&opened.context, &ref);
   }
 }
 

@@ -23,11 +23,6 @@ bool VKPDFStreamHasByteSource(const VKPDFStream *stream) {
          (stream->flags & (kVKPDFStreamFileView | kVKPDFStreamInlineImage)) == 0;
 }
 
-bool VKPDFStreamIsObjectStream(const VKPDFStream *stream) {
-  return stream != nullptr &&
-         (stream->flags & (kVKPDFStreamObjectStream | kVKPDFStreamFileView)) != 0;
-}
-
 void VKPDFOpenFileView(VKPDFContext *context, VKPDFObjectRef *ref) {
   if (ref == nullptr || ref->stream != nullptr ||
       !VKPDFStreamHasByteSource(context->currentStream)) {

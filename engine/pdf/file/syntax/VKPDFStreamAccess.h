@@ -16,9 +16,6 @@ bool VKPDFStreamHasFilters(const VKPDFStream *stream);
 // True when the window is refilled from the stream's own byte source; false
 // for null.
 bool VKPDFStreamHasByteSource(const VKPDFStream *stream);
-// True when the stream is an object stream or a view of the file opened to
-// reach a compressed or referenced object.
-bool VKPDFStreamIsObjectStream(const VKPDFStream *stream);
 // Makes the file itself readable by the lexer while a stream is current:
 // opens an unfiltered view of the whole file, held by ref and closed by its
 // pop. Nothing while no stream is current.

@@ -88,7 +88,7 @@ int32_t VKPDFPushStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   entry->previousStream = context->currentStream;
   entry->windowSaved = saveWindow != 0;
   if (entry->windowSaved) {
-    entry->filePosition = context->inputPosition;
+    VKPDFGetFilePosition(context, &entry->filePosition);
     VKCopyBytes(context->window, entry->window, kVKPDFWindowSize);
     entry->windowPosition = context->windowPosition;
     entry->windowCount = context->windowCount;

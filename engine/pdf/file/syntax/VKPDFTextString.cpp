@@ -61,6 +61,10 @@ void resolveEscapes(VKUniStr1024 *text) {
     }
     index += 4;
     if (escape[0] == '0' && escape[1] == '0' && escape[2] == '0') continue;
+    // The digits are read as octal: for the escapes 200 ... 377 that is the
+    // code 128 ... 255 a table of their octal spellings would give, and any
+    // other escape is read as octal anyway. Reading stops at a unit that is
+    // no octal digit.
     uint32_t value = 0;
     for (int digit = 0; digit < 3 && escape[digit] >= '0' && escape[digit] <= '7'; ++digit) {
       value = value * 8 + (escape[digit] - '0');
@@ -87,12 +91,15 @@ char16_t windowsCodePageUnit(char16_t unit) {
 char16_t hexEscapeAt(const VKUniStr1024 *path, uint32_t index) {
   if (index + 6 > path->count || path->units[index] != '<' || path->units[index + 5] != '>')
     return 0;
-  uint32_t value = 0;
-  for (uint32_t digit = 1; digit <= 4; ++digit) {
-    const int32_t nibble = hexDigit(path->units[index + digit]);
-    if (nibble < 0) return 0;
-    value = value * 16 + static_cast<uint32_t>(nibble);
+  VKUniStr1024 digits;
+  digits.count = 4;
+  for (uint32_t digit = 0; digit < 4; ++digit) {
+    if (hexDigit(path->units[index + 1 + digit]) < 0) return 0;
+    digits.units[digit] = path->units[index + 1 + digit];
   }
+  digits.units[4] = 0;
+  uint16_t value = 0;
+  VKPDFHexUnitsValue(&digits, &value);
   return value >= 256 ? static_cast<char16_t>(value) : 0;
 }
 
@@ -130,7 +137,8 @@ uint64_t VKPDFParseDate(const char *text) {
   }
   char iso[64];
   if (text[2] == '/') {
-    // MM/DD/YYYY HH:mm:ss
+    // MM/DD/YYYY HH:mm:ss; a shorter text lacks part of the time and would
+    // be read past its end.
     if (length < 19) return 0;
     snprintf(iso, sizeof iso, "%.4s-%.2s-%.2sT%.2s:%.2s:%.2s", text + 6, text, text + 3, text + 11,
              text + 14, text + 17);

@@ -60,6 +60,11 @@ int32_t VKPDFReadIntegerValue(VKPDFContext *context) {
     VKUniStrToInt(&context->token, &value);
     return value;
   }
+  // Inside an object stream too the reference is simply followed: the lookup
+  // reaches the referenced object through streams of its own (a view of the
+  // file, the other object stream), each pushed on the stream stack with the
+  // window saved and closed by the pop, so the object stream being read is
+  // back where it was without a push of its own.
   int32_t value = 0;
   followTokenReference(context,
                        [&](VKPDFContext *visiting) { value = VKPDFReadIntegerValue(visiting); });
@@ -244,20 +249,4 @@ void VKPDFStripNameSlash(VKUniStr1024 *text) {
   memmove(&text->units[0], &text->units[1], (text->count - 1) * sizeof(char16_t));
   --text->count;
   text->units[text->count] = 0;
-}
-
-void VKPDFAppendTokenCopy(VKPDFContext *context, VKData **list) {
-  if (*list == nullptr)
-    *list = new VKData(sizeof(VKData *), 0, kReferenceListCapacity, kListGrowStep, true);
-  const int64_t size = static_cast<int64_t>(context->token.count) * 2 + 10;
-  VKData *copy = new VKData(size, 1, 0, 0, true);
-  const int64_t used = static_cast<int64_t>(sizeof(uint32_t)) + context->token.count * 2;
-  memcpy(copy->bytes(), &context->token.count, sizeof(uint32_t));
-  memcpy(copy->bytes() + sizeof(uint32_t), context->token.units, static_cast<size_t>(used - 4));
-  void *entry = (*list)->appendElements(1, true);
-  if (entry == nullptr) {
-    copy->release();
-    return;
-  }
-  memcpy(entry, &copy, sizeof copy);
 }

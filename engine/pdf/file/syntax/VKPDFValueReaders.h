@@ -46,5 +46,6 @@ void VKPDFReadValueToken(VKPDFContext *context);
 // the token buffer.
 void VKPDFReadReferencedValue(VKPDFContext *context);
 void VKPDFStripNameSlash(VKUniStr1024 *text);
-// Appends a copy of the token (a byte VKData of count and units) to *list.
-void VKPDFAppendTokenCopy(VKPDFContext *context, VKData **list);
+// No reader keeps lists of token copies: the one that would, the reader of
+// calculator programs, collects the program's tokens as text and compiles
+// them at once (VKPDFCompileCalculatorProgram).

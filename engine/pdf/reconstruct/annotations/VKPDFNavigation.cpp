@@ -357,7 +357,7 @@ void VKPDFMakeBookmarks(VKPDFContext *context) {
   });
   for (size_t index : topLevel) {
     if (VKPDFAtEnd(context) != 0) break;
-    makeBookmark(context, &state->outlineItems[index], 0);
+    VKPDFMakeBookmark(context, &state->outlineItems[index]);
   }
 }
 

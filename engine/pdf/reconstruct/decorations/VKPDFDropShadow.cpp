@@ -34,6 +34,12 @@ double clampedOffset(double value) {
 
 }  // namespace
 
+// Shadows are marked in this system only by the /Shadow style of marked
+// content (shadowStyle): the object drawn just before must carry that mark,
+// and an object that carries it is itself a shadow and takes none. The
+// offsets are measured between the two drawn objects on the page, where the
+// page shows the shadow, rather than taken from the style's /Offset, which
+// is given in the space of the content that drew it.
 void VKPDFMakeDropShadow(VKPDFContext *context, VKPageItem *item, VKPDFPageObject *object) {
   if (context == nullptr || object == nullptr || VKPDFHasPageItem(context, item) == 0) return;
   if (object->shadowStyle != 0 || VKRectIsDegenerate(&object->bounds, kVKRectDegenerateBothSides))

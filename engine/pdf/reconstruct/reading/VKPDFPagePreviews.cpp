@@ -162,6 +162,8 @@ bool VKPDFCollectPagePreviews(VKPDFContext *context) {
   for (int64_t index = 0; index < spreads->count(); ++index) {
     auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(index));
     VKPageItem *page = spread != nullptr ? firstPage(spread) : nullptr;
+    // A spread without a page has nothing to show; a page number outside the
+    // PDF's pages ends the previews, as one past the last page does.
     if (page == nullptr) continue;
     const int32_t number = page->record.pageNumber;
     if (number < 1 || number > pdfPageCount) break;

@@ -173,7 +173,8 @@ bool VKPDFCharAttributesAt(VKPDFContext *context, int32_t index, VKPDFCharAttrib
 // and style id fields of what it points at are not the record's.
 const VKPDFCharAttributes *VKPDFCharAttributesValues(VKPDFContext *context, int32_t index);
 int32_t VKPDFCharAttributesCount(VKPDFContext *context);
-// The paragraph records and their count.
+// The paragraph records and their count, for the checks of the registered
+// records (the style maker walks the records through its own list).
 VKPDFParaAttributes *VKPDFParaAttributesList(VKPDFContext *context);
 int32_t VKPDFParaAttributesCount(VKPDFContext *context);
 // Releases both lists and what their records own.
