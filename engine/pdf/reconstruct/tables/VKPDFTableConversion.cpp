@@ -464,6 +464,10 @@ int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *object) {
   item.FillTint = item.StrokeTint = item.GapTint = -1;
   item.StrokeWeight = 0;
 
+  // The story holds the anchor character and the table, placed by its
+  // anchor position: the package writer finds the table there and writes
+  // the table's attribute dictionary itself, so no inline-object entry and
+  // no table dictionary are kept here.
   auto *text = new VKData(2, 0, 2, 8, true);
   const char16_t units[2] = {kVKTableMarker, kVKParagraphReturn};
   if (text->appendElements(2, false) != nullptr)
