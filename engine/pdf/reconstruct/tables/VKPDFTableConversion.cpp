@@ -456,6 +456,11 @@ int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *object) {
   VKReleaseAndNull(&object->paths);
   VKPageItem *frame = createFrameForObject(object, true);
   if (frame == nullptr) return giveBack();
+  // The frame draws nothing of its own. Its attribute dictionary, written
+  // by createFrameForObject from the cleared paint, already names no fill
+  // and no stroke; the opacities keep the record's 100 (the model has no
+  // "not given" opacity), and the one column with a 12 pt gutter comes with
+  // the record, which starts with the document's text frame options.
   VKPageItemRec &item = frame->record;
   item.itemKind = kVKPageItemTextFrame;
   item.shapeCode = kVKPageItemShapeRectangle;
