@@ -363,6 +363,9 @@ int32_t VKPDFDocument::buildTable(VKPageItem *frame, VKPDFPageObject *object, VK
       VKTableCellRec *cell = table->cellAt(number);
       VKPDFTableCell *from = source.cellAt(r, c);
       if (cell == nullptr || from == nullptr) continue;
+      // An object id of its own, as the other readers give their cells,
+      // rather than the running cell number: the package writes it after the
+      // table's reference, unique either way.
       cell->Self = VKNextObjectID(dataRec);
       cell->row = r;
       cell->column = c;
