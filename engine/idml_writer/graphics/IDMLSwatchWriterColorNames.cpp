@@ -86,6 +86,8 @@ std::string IDMLSwatchWriter::computedColorReferenceName(int32_t colorID) {
   }
   if (const VKColorData *color = findColor(colorID)) {
     const VKColorDataRec &record = color->record;
+    // A smooth shade is written as a PastedSmoothShade element, not as a
+    // colour: a reference to it names that element's Self.
     if (isPastedSmoothShade(color)) return "PastedSmoothShade/" + makeObjectRef(colorID, "u");
     if (hasName(color) || record.baseColorID != 0) {
       if (record.baseColorID != 0) {

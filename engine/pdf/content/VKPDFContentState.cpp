@@ -6,6 +6,7 @@
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/pdf/content/objects/VKPDFExtractedImageCache.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/text/VKPDFDocumentFonts.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 
 namespace {
@@ -19,6 +20,9 @@ void releaseContentState(VKPDFContext *context, bool destroy) {
   VKPDFReleaseInteractiveState(context);
   VKReleaseAndNull(&state->colorList);
   state->iccProfiles.clear();
+  // The fonts' platform objects go when the document ends, before the
+  // records that hold them.
+  VKPDFReleasePlatformFonts(context);
   VKPDFReleaseResourceCaches(context);
   VKPDFDeleteExtractedImageFiles(&state->extractedImages);
   state->imageFileNames.clear();

@@ -77,7 +77,7 @@ bool solidPiece(const VKPDFPageObject *object, const VKPDFPageObject *other) {
          !filled(other) && sameStroke(object, other) && other->paths != nullptr;
 }
 
-bool overlapsOrTouches(const VKRect &a, const VKRect &b) {
+bool VKRectOverlapOrTouch(const VKRect &a, const VKRect &b) {
   return a.left <= b.right + kTouchTolerance && b.left <= a.right + kTouchTolerance &&
          a.top <= b.bottom + kTouchTolerance && b.top <= a.bottom + kTouchTolerance;
 }
@@ -222,16 +222,16 @@ void joinDashedPieces(VKPDFContext *context, VKPDFPageObject *object, double rat
     const bool fits =
         r == object || (alike(object, r) && dash->lengths[0] > 0 && dash->lengths[1] > 0 &&
                         std::fabs(dash->lengths[0] / dash->lengths[1] - ratio) <= kRatioTolerance &&
-                        (overlapsOrTouches(r->bounds, previous->bounds) ||
-                         overlapsOrTouches(r->bounds, object->bounds)));
+                        (VKRectOverlapOrTouch(r->bounds, previous->bounds) ||
+                         VKRectOverlapOrTouch(r->bounds, object->bounds)));
     if (fits) previous = r;
     return fits;
   });
   VKPDFPageObject *firstSolid = VKPDFFollowingObject(object, dashed);
   int32_t solids = runLength(firstSolid, [&](VKPDFPageObject *r) {
     const bool fits = solidPiece(object, r) && onePath(r) &&
-                      (overlapsOrTouches(r->bounds, previous->bounds) ||
-                       overlapsOrTouches(r->bounds, object->bounds));
+                      (VKRectOverlapOrTouch(r->bounds, previous->bounds) ||
+                       VKRectOverlapOrTouch(r->bounds, object->bounds));
     if (fits) previous = r;
     return fits;
   });

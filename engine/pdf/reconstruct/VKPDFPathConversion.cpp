@@ -240,6 +240,9 @@ int32_t VKPDFDocument::convertPathObject(VKPDFPageObject *object) {
     return 0;
   }
   VKPDFResolveObjectColors(context, &object->paint);
+  // A plain white shape (Paper or no fill, no visible stroke, no gradient)
+  // that covers no earlier page item is hidden paper: a white box over
+  // empty paper goes, one over other content stays.
   if (VKPDFIsPlainBackgroundRect(context, object) && !VKPDFOverlapsEarlierObject(context, object))
     return 0;
   if (object->paths != nullptr && object->paths->count() > 1) {
@@ -296,6 +299,9 @@ int32_t VKPDFDocument::convertMultiPathObject(VKPDFPageObject *object) {
               !VKPDFRectCoversPage(context, &clip) && !VKRectsNearlyEqual1(&clip, &object->bounds);
   }
 
+  // Stroke segments of one dashed or broken line are merged into this
+  // object here; the merge consumes its companions in place, so the count
+  // of records to skip stays 0 unless it says otherwise.
   consumed = VKPDFJoinDashedStrokes(context, object);
   if (consumed != 0 || object->kind == kVKPDFObjectEmpty) return consumed;
 
@@ -326,6 +332,9 @@ int32_t VKPDFDocument::convertMultiPathObject(VKPDFPageObject *object) {
   VKPageItem *frame = createFrameForObject(object, true);
   if (frame == nullptr) return 0;
   noteClippedFrame(frame, object);
+  // Content kind 0 (a graphic line) and shape kind 1; a filled or closed
+  // outline is classified as rectangle, oval or polygon below, so that it
+  // is written as the shape it draws rather than as a line.
   frame->record.itemKind = kVKPageItemGraphicLine;
   frame->record.shapeCode = kVKPageItemShapeLine;
   VKShape *shape = buildShapeFromPaths(object->paths, -1, object->objectFlags & kShapeBuilderFlag,

@@ -98,6 +98,8 @@ int32_t VKAFPPlaceImageNode(vkReader::VKDocument *reader, VKPageItem *item, cons
   }
   VKReadLinkedImageInfo(rec, &picture, true);
   if (!picture.imageData) {
+    // A placeholder image has whole pixels: its sides are the pixel sizes
+    // plus one half, truncated (VKPlaceholderSide).
     picture.imageData = VKRef<VKData>::adopt(
         VKMakePlaceholderImage(VKPlaceholderSide(picture.imageInfo.pixelWidth),
                                VKPlaceholderSide(picture.imageInfo.pixelHeight), &name));

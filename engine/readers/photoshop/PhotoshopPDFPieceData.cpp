@@ -189,6 +189,10 @@ int32_t PhotoshopReadPDFPieceData(VKPDFContext *context, PhotoshopReader *reader
   VKImageInfo *imageInfo = reader->dataRec != nullptr ? &reader->dataRec->imageInfo : nullptr;
 
   PhotoshopDocInfo &info = reader->docInfo();
+  // The header is described as a big-endian file's. Its flag byte and the
+  // unknown-section markers of a file header have no field here: each
+  // stream below sets the section offsets it needs, and the fields not set
+  // keep their zero defaults.
   info.byteOrder = kBigEndian;
   describeImage(context, &info, imageInfo);
   piece.imageResourcesData = VKPDFReadPieceStream(context, &piece.imageResources);

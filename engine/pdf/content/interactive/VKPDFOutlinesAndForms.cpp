@@ -31,7 +31,7 @@ int32_t readReferenceNumber(VKPDFContext *context) {
   return 0;
 }
 
-void readOutlineRoot(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
+void VKPDFReadOutlineRoot(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
   VKPDFInteractiveState *state = VKPDFInteractive(context);
   VKPDFWalkDictionary(context, ref, [state](VKPDFContext *walking) {
     if (VKPDFTokenIs(walking, "/Type")) {
@@ -56,18 +56,18 @@ void readOutlineRoot(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
   });
 }
 
-void readOutlineRoots(VKPDFContext *context, VKPDFObjectRef *ref) {
+void VKPDFReadOutlineRoots(VKPDFContext *context, VKPDFObjectRef *ref) {
   bool isArray = false;
   VKPDFVisitReference(context, ref, [&](VKPDFContext *visiting) {
     VKPDFNextToken(visiting);
     isArray = VKPDFTokenIs(visiting, "[");
   });
   if (!isArray) {
-    readOutlineRoot(context, ref, nullptr);
+    VKPDFReadOutlineRoot(context, ref, nullptr);
     return;
   }
   VKPDFVisitReference(context, ref, [](VKPDFContext *visiting) {
-    VKPDFForEachReference(visiting, readOutlineRoot, nullptr, 1);
+    VKPDFForEachReference(visiting, VKPDFReadOutlineRoot, nullptr, 1);
   });
 }
 
@@ -259,7 +259,7 @@ void VKPDFReadOutlines(VKPDFContext *context) {
   for (int64_t index = 0; index < refs->count() && VKPDFAtEnd(context) == 0; ++index) {
     VKPDFObjectRef ref = reinterpret_cast<const VKPDFObjectRef *>(refs->bytes())[index];
     ref.stream = nullptr;
-    if (ref.number > 0) readOutlineRoots(context, &ref);
+    if (ref.number > 0) VKPDFReadOutlineRoots(context, &ref);
   }
   const std::vector<VKPDFObjectRef> firsts = state->outlineFirstRefs;
   for (VKPDFObjectRef ref : firsts) {

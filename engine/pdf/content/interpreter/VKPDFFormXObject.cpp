@@ -17,6 +17,7 @@
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 
@@ -182,7 +183,11 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
   }
 
   const int64_t objectsBefore = VKPDFPageObjectCount(page->objects);
-  VKPDFInterpretContent(context, page, 1);
+  if (context->content != nullptr && context->content->glyphAnalysis.analysisPass != 0) {
+    VKPDFScanContentForText(context, page, 1);
+  } else {
+    VKPDFInterpretContent(context, page, 1);
+  }
   if (page->objects != nullptr && VKPDFPageObjectCount(page->objects) == objectsBefore)
     emitPlacementRectangle(context, page, form);
 

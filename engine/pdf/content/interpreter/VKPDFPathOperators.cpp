@@ -211,7 +211,11 @@ bool insideMarkedImageOrArtifact(const VKPDFPage *page) {
 
 double opacityOrOne(double value) { return value == kVKPDFUnsetReal ? 1.0 : value; }
 
-int32_t degenerateModeFor(int32_t) { return kVKRectDegenerateEitherSide; }
+// A filled path is degenerate when either side is thin, whatever its kind
+// (a path's kind alone would ask for both sides): a fill of no area paints
+// nothing, and a zero-height line filled after its stroke then joins the
+// stroked object instead of making a second item that shows nothing.
+constexpr int32_t kFillDegenerateMode = kVKRectDegenerateEitherSide;
 
 // A fill whose path cannot be painted fills the previous object when that is
 // the same outline; true when merged.
@@ -248,7 +252,7 @@ void fill(VKPDFContext *context, VKPDFPage *page, bool evenOdd) {
   if (object.kind == 0) object.kind = kVKPDFObjectPath;
   unitePathBounds(page);
   if (page->reading->paths == nullptr || VKPDFCountMultiPointPaths(page->reading->paths) == 0 ||
-      VKRectIsDegenerate(&object.bounds, degenerateModeFor(object.kind))) {
+      VKRectIsDegenerate(&object.bounds, kFillDegenerateMode)) {
     mergeFill(context, page, evenOdd);
     VKReleaseAndNull(&page->reading->paths);
     VKPDFResetCurrentObject(&object);
@@ -273,7 +277,7 @@ void fillStroke(VKPDFContext *context, VKPDFPage *page, bool evenOdd, bool close
   if (object.kind == 0) object.kind = kVKPDFObjectPath;
   unitePathBounds(page);
   if (page->reading->paths == nullptr || VKPDFCountMultiPointPaths(page->reading->paths) == 0 ||
-      VKRectIsDegenerate(&object.bounds, degenerateModeFor(object.kind))) {
+      VKRectIsDegenerate(&object.bounds, kFillDegenerateMode)) {
     VKReleaseAndNull(&page->reading->paths);
     VKPDFResetCurrentObject(&object);
     return;

@@ -14,6 +14,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/objects/VKPDFResources.h"
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFLimits.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
@@ -86,7 +87,11 @@ void readPageContent(VKPDFContext *context, VKPDFPage *page) {
   context->contentRemaining = static_cast<int32_t>(contents->count());
   if (VKPDFOpenContentStream(context) != 0) {
     ++context->interpretedPageCount;
-    VKPDFInterpretContent(context, page, 0);
+    if (context->content != nullptr && context->content->glyphAnalysis.analysisPass != 0) {
+      VKPDFScanContentForText(context, page, 0);
+    } else {
+      VKPDFInterpretContent(context, page, 0);
+    }
     context->contentActive = 0;
     VKPDFClearCurrentObject(&page->reading->currentObject);
     closeContentStream(context, context->contentCursor);

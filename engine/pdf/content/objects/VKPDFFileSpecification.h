@@ -27,4 +27,9 @@ struct VKPDFFileSpecification {
 // names its file only under a platform key still finds it. A key "/Filespec"
 // followed by "/F" reads the value after it as /F. Embedded file streams
 // (/EF, /RF) are not read.
+//
+// One reader serves the value and a referenced dictionary alike, returning
+// the record instead of filling one: it follows the references a
+// specification nests and stops at a cycle, which separate readers of the
+// value and of the object could not see.
 VKPDFFileSpecification VKPDFReadFileSpecification(VKPDFContext *context);

@@ -170,6 +170,12 @@ bool readNodeKey(VKPDFContext *context, VKPDFPage *node, NodeState *state) {
   } else if (tokenStartsWith(context, "/QITE_")) {
     VKPDFSkipObjectValue(context);
   } else {
+    // Keys read but not used (/Count, /StructParents, /Dur, /PZ, /Name,
+    // /LastModified, /ID, /AA, /Trans, /Measure, /Overset) and producers'
+    // private keys (/HDAG_Tools, /CREO_..., /xb1 ... /yt2, /u2pMat,
+    // /OneVisionPageColorsInfo, ...) need no case of their own: the skipper
+    // passes any value, be it a number, name, string, array, dictionary or
+    // a list of references.
     VKPDFSkipValue(context);
   }
   return true;
@@ -199,7 +205,10 @@ void readNode(VKPDFContext *context, VKPDFObjectRef *ref, const VKPDFPage *paren
   if (ref->number <= 0 || !walk->visited.insert(ref->number).second) return;
   VKPDFReadPageTreeNode(context, ref, parent);
   // VKPDFReadPageTreeNode leaves the node's own record in the context's
-  // scratch node; its kids inherit from it.
+  // scratch node; its kids inherit from it. PDF passes /Resources, the
+  // boxes and /Rotate down through every level of the tree, so a page takes
+  // them from its parent node, not from the root alone: files that put the
+  // resources on an intermediate node then keep their fonts and images.
   VKPDFPage node = std::exchange(context->nodeRecord, VKPDFPage());
   VKData *kids = std::exchange(context->kidsSlot, nullptr);
   if (kids != nullptr && walk->depth < kVKPDFMaxPageTreeDepth) {

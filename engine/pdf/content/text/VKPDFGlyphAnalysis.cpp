@@ -266,6 +266,9 @@ void VKPDFAnalysePageGlyphs(VKPDFContext *context, VKPDFPage *page) {
     if (record.kind == kVKPDFPageEndKind) break;
     if (record.kind != kVKPDFObjectText || record.text.glyphs == nullptr) continue;
     const VKPDFTextState &state = record.text.state;
+    // The cached font is used in place, not copied into a scratch record:
+    // the glyphs found in use are noted in its glyph data (made on first
+    // use), which a copy would take away with it.
     if (state.fontFound != lastMap || std::strcmp(state.fontResourceName, lastName) != 0) {
       font = VKPDFCachedFontOfTextObject(context, &state);
       lastMap = state.fontFound;
@@ -325,14 +328,6 @@ VKPDFFont *VKPDFCachedFontOfTextObject(VKPDFContext *context, const VKPDFTextSta
   if (entry == nullptr) return nullptr;
   return static_cast<VKPDFFont *>(
       VKPDFCachedResource(context, kVKPDFResourceFont, entry->objectRef.number));
-}
-
-int32_t VKPDFCopyCachedFontOfTextObject(VKPDFContext *context, const VKPDFTextState *state,
-                                        VKPDFFont *out) {
-  const VKPDFFont *font = VKPDFCachedFontOfTextObject(context, state);
-  if (font == nullptr) return 0;
-  std::memcpy(static_cast<void *>(out), font, sizeof *out);
-  return 1;
 }
 
 void VKPDFSetCachedFontSpaceWidth(VKPDFContext *context, const VKPDFTextState *state,

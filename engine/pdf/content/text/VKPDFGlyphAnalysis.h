@@ -52,9 +52,6 @@ int32_t VKPDFShowGlyphEditor(VKPDFContext *context, int32_t mode);
 
 // The cached font of the text state's font resource, null when absent.
 VKPDFFont *VKPDFCachedFontOfTextObject(VKPDFContext *context, const VKPDFTextState *state);
-// Copies that font into out: 1, or 0 when there is none.
-int32_t VKPDFCopyCachedFontOfTextObject(VKPDFContext *context, const VKPDFTextState *state,
-                                        VKPDFFont *out);
 // Stores the width (text space) as the space width of the text state's
 // cached font.
 void VKPDFSetCachedFontSpaceWidth(VKPDFContext *context, const VKPDFTextState *state, double width);

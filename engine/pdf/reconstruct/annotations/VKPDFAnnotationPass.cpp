@@ -136,8 +136,12 @@ VKPageItem *VKPDFFindAnnotationTextAnchor(VKPDFContext *context, const VKPDFAnno
   VKPDFSortRect(&target);
   for (VKPDFTextBlock &block : context->reconstruction->textBlocks) {
     if (VKPDFAtEnd(context) != 0) break;
-    const bool tableCell = (block.flags & kVKPDFBlockTableCell) != 0;
-    if (block.frame == nullptr || (!tableCell && VKPDFIsTextFrame(nullptr, block.frame) == 0))
+    // A table cell's block takes no part (the table builder leaves it no
+    // frame): its text lies in the table's cell story, whose positions a
+    // text destination in the table frame's story cannot name, so a markup
+    // over a table is tied to the page item under it instead.
+    if ((block.flags & kVKPDFBlockTableCell) != 0 || block.frame == nullptr ||
+        VKPDFIsTextFrame(nullptr, block.frame) == 0)
       continue;
     const int32_t lineCount = VKPDFClosedLineCount(&block);
     if (lineCount <= 0) continue;

@@ -363,6 +363,9 @@ int32_t VKPDFDocument::buildTable(VKPageItem *frame, VKPDFPageObject *object, VK
       VKTableCellRec *cell = table->cellAt(number);
       VKPDFTableCell *from = source.cellAt(r, c);
       if (cell == nullptr || from == nullptr) continue;
+      // An object id of its own, as the other readers give their cells,
+      // rather than the running cell number: the package writes it after the
+      // table's reference, unique either way.
       cell->Self = VKNextObjectID(dataRec);
       cell->row = r;
       cell->column = c;
@@ -456,6 +459,11 @@ int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *object) {
   VKReleaseAndNull(&object->paths);
   VKPageItem *frame = createFrameForObject(object, true);
   if (frame == nullptr) return giveBack();
+  // The frame draws nothing of its own. Its attribute dictionary, written
+  // by createFrameForObject from the cleared paint, already names no fill
+  // and no stroke; the opacities keep the record's 100 (the model has no
+  // "not given" opacity), and the one column with a 12 pt gutter comes with
+  // the record, which starts with the document's text frame options.
   VKPageItemRec &item = frame->record;
   item.itemKind = kVKPageItemTextFrame;
   item.shapeCode = kVKPageItemShapeRectangle;
@@ -464,6 +472,10 @@ int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *object) {
   item.FillTint = item.StrokeTint = item.GapTint = -1;
   item.StrokeWeight = 0;
 
+  // The story holds the anchor character and the table, placed by its
+  // anchor position: the package writer finds the table there and writes
+  // the table's attribute dictionary itself, so no inline-object entry and
+  // no table dictionary are kept here.
   auto *text = new VKData(2, 0, 2, 8, true);
   const char16_t units[2] = {kVKTableMarker, kVKParagraphReturn};
   if (text->appendElements(2, false) != nullptr)

@@ -256,7 +256,9 @@ void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
     frame->record.itemFlags |= kFrameFinished;
     closeLastLine(context, block);
     // The text ascent is computed with the story (VKPDFComputeBlockAscent),
-    // the only step that reads it.
+    // the only step that reads it. The empty block, paragraph and alignment
+    // steps between these (hooks for further analyses) are left out: they
+    // would do nothing.
     VKPDFBuildParagraphs(context);
     VKPDFComputeLineSpacing(context);
     VKPDFComputeBlockBounds(context);

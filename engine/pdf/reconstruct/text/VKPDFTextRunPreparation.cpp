@@ -444,6 +444,8 @@ void prepareGlyph(Run &run, const VKPDFCharacterRecord &glyph) {
         run.text.spaceWidth = width;
         run.text.fontSpaceWidthPerSize = width;
         run.prepared.spaceWidth = width;
+        // The cached font keeps it too, for its runs on later pages.
+        VKPDFSetCachedFontSpaceWidth(run.context, &run.text.state, width);
       }
     }
     if (unit != kVKPDFTabMarker) unit = checkedUnit(run, unit);

@@ -7,7 +7,9 @@
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextPlacement.h"
@@ -277,3 +279,15 @@ TEST(VKPDFTextRunPreparation, SubstituteFontWidthsAreMeasuredOnceAndCached) {
 }
 
 }  // namespace
+
+// A font that names no space width learns it from its first space: the
+// cached font keeps it for the font's runs on later pages.
+TEST(VKPDFTextRunPreparation, TheFirstSpaceGivesTheCachedFontItsSpaceWidth) {
+  // Helvetica's space is 278 units wide.
+  PreparedPage page("BT /F2 10 Tf ( A) Tj ET");
+  ASSERT_EQ(page.runs.size(), 1u);
+  const VKPDFFont *font = VKPDFCachedFontOfTextObject(page.read.context, &page.runs[0]->text.state);
+  ASSERT_NE(font, nullptr);
+  EXPECT_NEAR(font->spaceWidth, 0.278, 1e-9);
+  EXPECT_NEAR(page.runs[0]->text.spaceWidth, 0.278, 1e-9);
+}
