@@ -126,8 +126,8 @@ int32_t IDMLDesignmapWriter::writeLanguages() {
     } else {
       const bool singles = row != nullptr && row->singleQuotes[0] != '\0';
       const bool doubles = row != nullptr && row->doubleQuotes[0] != '\0';
-      writeAttribute("SingleQuotes", singles ? row->singleQuotes : "&apos;&apos;");
-      writeAttribute("DoubleQuotes", doubles ? row->doubleQuotes : "&quot;&quot;");
+      writeStringAttribute("SingleQuotes", singles ? row->singleQuotes : "&apos;&apos;");
+      writeStringAttribute("DoubleQuotes", doubles ? row->doubleQuotes : "&quot;&quot;");
     }
     if (VKHasText(record.PrimaryLanguageName.get())) {
       writeBuiltinNameAttribute("PrimaryLanguageName",
@@ -136,7 +136,7 @@ int32_t IDMLDesignmapWriter::writeLanguages() {
     if (VKHasText(record.SublanguageName.get())) {
       writeBuiltinNameAttribute("SublanguageName", plainName(record.SublanguageName.get()).c_str());
     }
-    writeIntAttribute("Id", record.Id);
+    writeIntegerAttribute("Id", record.Id);
     writeAttribute("HyphenationVendor", vendorText(record.HyphenationVendor.get(),
                                                    row ? row->hyphenationVendor : nullptr, true));
     writeAttribute("SpellingVendor", vendorText(record.SpellingVendor.get(),
@@ -151,11 +151,12 @@ void IDMLDesignmapWriter::writeLanguageTableRow(const VKLanguageRow *row) {
   beginElement("Language");
   writeAttribute("Self", std::string("Language/$ID/") + row->selfName);
   writeBuiltinNameAttribute("Name", row->name);
-  writeAttribute("SingleQuotes", row->singleQuotes);
-  writeAttribute("DoubleQuotes", row->doubleQuotes);
+  // The table's quote texts are XML-ready: written as they stand.
+  writeStringAttribute("SingleQuotes", row->singleQuotes);
+  writeStringAttribute("DoubleQuotes", row->doubleQuotes);
   writeBuiltinNameAttribute("PrimaryLanguageName", row->primaryName);
   writeBuiltinNameAttribute("SublanguageName", row->subName);
-  writeIntAttribute("Id", static_cast<int32_t>(row->id));
+  writeIntegerAttribute("Id", static_cast<int32_t>(row->id));
   writeAttribute("HyphenationVendor",
                  row->hyphenationVendor[0] != '\0' ? row->hyphenationVendor : "$ID/");
   writeAttribute("SpellingVendor", row->spellingVendor[0] != '\0' ? row->spellingVendor : "$ID/");

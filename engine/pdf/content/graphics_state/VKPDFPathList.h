@@ -69,6 +69,10 @@ void VKPDFCombineClipPath(VKPDFContext *context, VKPDFPage *page);
 
 // Page geometry tests; tolerances are absolute, in points.
 bool VKRectsNearlyEqual1(const VKRect *a, const VKRect *b);
+// A horizontal line (top and bottom within the tolerance) lying inside the
+// rectangle. Kept with the shared geometry tests for the finders that test
+// lines against areas; today's finders test rules by their ends and
+// characters by their origins (VKPDFPointInRectTolerant), so none calls it.
 bool VKPDFLineInsideRect(const VKRect *line, const VKRect *rect, double tolerance);
 bool VKPDFPointInRectTolerant(double x, double y, const VKRect *rect);
 bool VKPDFRectIntersectTolerant(const VKRect *a, const VKRect *b, VKRect *out);

@@ -56,7 +56,11 @@ std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context);
 // string, a reference, or a (name) reference pair of a name tree.
 void VKPDFReadDestination(VKPDFContext *context, VKPDFDestination *destination);
 // Reader callback: an explicit destination array or a destination
-// dictionary into the VKPDFDestination at data.
+// dictionary into the VKPDFDestination at data. The destination readers of
+// this layer walk references with a callback of their own over the same
+// reading, which also notes whether an explicit destination was read (only
+// then is it added to the destination list); this one serves callers that
+// want the record alone.
 void VKPDFReadDestinationObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 // Reader callback: an action dictionary into the action fields of the
 // VKPDFAnnotation at data.

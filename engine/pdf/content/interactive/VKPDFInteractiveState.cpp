@@ -31,6 +31,8 @@ VKPDFInteractiveState *VKPDFInteractive(VKPDFContext *context) {
 
 void VKPDFReleaseInteractiveState(VKPDFContext *context) {
   if (context == nullptr || context->content == nullptr) return;
+  if (context->content->interactive == nullptr) return;
+  VKPDFFreeFieldList(context);
   delete context->content->interactive;
   context->content->interactive = nullptr;
 }
