@@ -311,6 +311,8 @@ bool InDesignFileMgr::readPage(int64_t page, uint8_t *buffer) {
   return true;
 }
 
+// Pages that cannot be read are still skipped as before; the manager also
+// notes them so that a damaged file's report can say which page was missing.
 void InDesignFileMgr::addError(int64_t page, const char *text) { errors_.push_back({page, text}); }
 
 void InDesignFileMgr::clearEntries() {
@@ -414,6 +416,11 @@ void InDesignFileMgr::countClass(int32_t classCode) {
   }
 }
 
+// Pieces are kept in filing order and put in sequence order once, when the
+// object is first read (piecesOf), instead of being linked in on every
+// filing: the result is the same list, and a duplicate sequence number keeps
+// the piece filed first in every case, also where a walk from the last stored
+// piece would meet a smaller number first and keep both.
 void InDesignFileMgr::addDataRecord(const uint8_t *bytes) {
   IDDataRecord record;
   record.sequence = static_cast<int32_t>(VKLoadLE32(bytes));
