@@ -97,7 +97,7 @@ void IDSpreadReader::readLayer(int32_t layerId) {
   setLayerFlag(&record, kVKDocLayerShowGuides, data->readUInt16());
   record.LayerColor = static_cast<int32_t>(data->readUInt32());
   VKGetStockColorRGB(context_.dataRec(), record.LayerColor, record.layerColor);
-  record.nativeValues[0] = static_cast<int16_t>(data->readUInt16());
+  record.nativeValues[0] = data->readUInt16();
   setLayerFlag(&record, kVKDocLayerExpendable, data->readUInt16());
   record.Name = VKRef<VKString>::adopt(objects_.readString(data));
   if (context_.versionCode >= kVersion3)

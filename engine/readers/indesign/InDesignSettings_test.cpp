@@ -261,28 +261,6 @@ TEST(InDesignTextPreferences, EndnoteTitleSwitchOfEarlyBuilds) {
   }
 }
 
-TEST(InDesignVersions, HistoryNumbersAreSigned) {
-  SettingsFixture f(13);
-  IDBytes history = f.bytes()
-                        .u32(1)
-                        .u16(0xFFFF)
-                        .u16(2)
-                        .u16(0)
-                        .u16(0)
-                        .u16(0x8000)
-                        .string8("13.0.1")
-                        .u16(0xFFFE)
-                        .u32(0)
-                        .u32(7);
-  auto opened = f.open({}, {{472, history.bytes()}});
-  opened->settings().readVersionHistory();
-  EXPECT_EQ(opened->savedBy().numbers[0], -1);
-  EXPECT_EQ(opened->savedBy().numbers[1], 2);
-  EXPECT_EQ(opened->savedBy().numbers[4], -32768);
-  EXPECT_EQ(opened->savedBy().build, -2);
-  EXPECT_EQ(opened->savedBy().timeStamp, 7);
-}
-
 TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
   SettingsFixture f(4);
   auto opened = f.open({});

@@ -55,10 +55,10 @@ void IDSettingsReader::readVersionHistory() {
   const int32_t count = parts::readCount(data);
   for (int32_t entry = 0; entry < count && !data->isAtEnd(); ++entry) {
     IDSavedByRecord record;
-    for (int32_t &number : record.numbers) number = static_cast<int16_t>(data->readUInt16());
+    for (int32_t &number : record.numbers) number = data->readUInt16();
     VKRef<VKString> text = VKRef<VKString>::adopt(objects_.readString(data));
     std::snprintf(record.versionText, sizeof record.versionText, "%s", text->cString());
-    record.build = static_cast<int16_t>(data->readUInt16());
+    record.build = data->readUInt16();
     record.timeStamp = data->readInt64();
     if (entry == 0) context_.firstTimeStamp = record.timeStamp;
     context_.lastTimeStamp = record.timeStamp;
