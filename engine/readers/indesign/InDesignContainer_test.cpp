@@ -244,13 +244,16 @@ TEST(InDesignObjects, LookupsAndPackets) {
   bare->release();
 }
 
-TEST(InDesignObjects, BigEndianIdListsComeOutSwapped) {
+TEST(InDesignObjects, BigEndianIdListsNameTheirObjects) {
   IDContainerWriter writer(false);
   writer.addObjectInPages(0x01020304, 21763, objectData(writer, {{1, {1}}}), {});
   auto opened = openInDesign(writer.build());
   auto colours = VKRef<VKData>::adopt(opened.manager()->objectIdsOfClass(7937, nullptr));
   ASSERT_TRUE(colours);
-  EXPECT_EQ(colours->readUInt32(), 0x04030201u);
+  const auto id = static_cast<int32_t>(colours->readUInt32());
+  EXPECT_EQ(id, 0x01020304);
+  auto object = VKRef<IDMarkerPacket>::adopt(opened.manager()->readObject(id, false));
+  EXPECT_TRUE(object);
 }
 
 TEST(InDesignObjects, StatusesOfBrokenData) {

@@ -601,12 +601,13 @@ VKData *InDesignFileMgr::objectIdsOfClass(int32_t classCode, int64_t *count) con
   if (count != nullptr) *count = static_cast<int64_t>(ids.size());
   if (ids.empty()) return nullptr;
   auto *list = new VKData(sizeof(int32_t), static_cast<int64_t>(ids.size()), 0, 32, false);
+  // The ids are stored as they are in every document. Byte-swapping them
+  // for "MM" documents, as the list's little-endian mark would suggest,
+  // gave ids that name no object: each reader that falls back on the
+  // objects of a class (swatches, layers, fonts, styles, spreads) then lost
+  // all of them in a big-endian document without its list packet.
   auto *slots = reinterpret_cast<int32_t *>(list->bytes());
-  for (size_t index = 0; index < ids.size(); ++index) {
-    const auto id = static_cast<uint32_t>(ids[index]);
-    slots[index] =
-        static_cast<int32_t>(byteOrder_ == kVKByteOrderLittleEndian ? id : VKReverseBytes32(id));
-  }
+  std::copy(ids.begin(), ids.end(), slots);
   return list;
 }
 
