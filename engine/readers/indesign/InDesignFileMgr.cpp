@@ -428,7 +428,7 @@ void InDesignFileMgr::addDataRecord(const uint8_t *bytes) {
   record.length = static_cast<int16_t>(VKLoadLE16(bytes + 8));
   record.blockId = static_cast<int16_t>(VKLoadLE16(bytes + 10));
   record.location = static_cast<int32_t>(VKLoadLE32(bytes + 12));
-  DataEntry &entry = data_[record.objectId];
+  IDDataEntry &entry = data_[record.objectId];
   if (!entry.pieces.empty() && entry.pieces.back().sequence >= record.sequence)
     entry.sorted = false;
   entry.pieces.push_back(record);
@@ -452,7 +452,7 @@ void InDesignFileMgr::addTagRecord(const uint8_t *bytes) {
 const std::vector<IDDataRecord> *InDesignFileMgr::piecesOf(int32_t objectId) {
   auto found = data_.find(objectId);
   if (found == data_.end()) return nullptr;
-  DataEntry &entry = found->second;
+  IDDataEntry &entry = found->second;
   if (!entry.sorted) {
     // In sequence order; of pieces with one sequence number the one filed
     // first stays.

@@ -47,7 +47,11 @@ enum IDClassCounter : int {
   kIDClassCounterCount = 6,
 };
 
-// A tag record: the object's id and class.
+// A tag record: the object's id and class. The tag entries are these
+// records themselves, held in a vector in filing order with an index by id,
+// rather than reference-counted IDTagEntry objects in a dictionary: the
+// entries never leave the manager, and findTag by class walks the filing
+// order the dictionary's storage order gave.
 struct IDTagRecord {
   int32_t firstWord = 0;
   int32_t objectId = 0;
@@ -151,7 +155,9 @@ class InDesignFileMgr : public VKObject {
  private:
   friend class IDObjectReader;
 
-  struct DataEntry {
+  // An object's data entry: its pieces, kept as plain records rather than
+  // 24-byte entries linked by next indexes (see addDataRecord).
+  struct IDDataEntry {
     std::vector<IDDataRecord> pieces;
     bool sorted = true;
   };
@@ -183,7 +189,7 @@ class InDesignFileMgr : public VKObject {
   int32_t newerMetadataPage_ = 0;
   int32_t counters_[kIDClassCounterCount] = {};
   std::vector<IDPageSlot> pageMap_;
-  std::unordered_map<int32_t, DataEntry> data_;
+  std::unordered_map<int32_t, IDDataEntry> data_;
   // Tag records in the order their ids were first filed; a later record for
   // an id replaces the earlier one in its place.
   std::vector<IDTagRecord> tags_;
