@@ -481,4 +481,15 @@ TEST(InDesignRead, StructureDescription) {
   }
 }
 
+TEST(InDesignContainer, StarredDocumentKindIsReadAsADocument) {
+  IDContainerWriter writer;
+  writer.setKind("DOCUMEN*");
+  ardix::testing::addRootObjects(writer, {}, {});
+  auto opened = openInDesign(writer.build());
+  EXPECT_TRUE(opened.manager()->starredDocumentKind());
+  EXPECT_EQ(opened.manager()->fileKind(), vkReader::kIDKindDocument);
+  const std::string json = vkReader::InDesignStructureJSON(opened.document.get());
+  EXPECT_NE(json.find("\"starredKind\":true"), std::string::npos) << json;
+}
+
 }  // namespace

@@ -90,8 +90,8 @@ class InDesignFileMgr : public VKObject {
   uint32_t fileKind() const { return fileKind_; }
   // True for the kind "DOCUMEN*", which is read as a document. Nothing in
   // the reader or the writer treats such a file differently, so the mark
-  // stays here for callers that report on the container instead of taking a
-  // bit of the shared document flags.
+  // stays on the manager, where the structure description reports it,
+  // instead of taking a bit of the shared document flags.
   bool starredDocumentKind() const { return starredKind_; }
   int32_t versionCode() const { return versionCode_; }
   int32_t minorCode() const { return minorCode_; }
