@@ -59,6 +59,10 @@ class IDSwatchReader {
  private:
   IDReadContext &context_;
   IDObjectAccess &objects_;
+  // The swatch and ink steps run once per document by their own flags, not
+  // by the document's dictionaries: the new-document defaults that precede
+  // them have already made both dictionaries, which the file's swatches and
+  // inks replace.
   bool swatchesRead_ = false;
   bool inksRead_ = false;
   VKRef<VKData> swatchOrder_;
