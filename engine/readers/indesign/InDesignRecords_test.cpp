@@ -255,7 +255,7 @@ TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
                          .u32(1)
                          .string8("Head")
                          .string8("Title")
-                         .u32(0)
+                         .u32(6)
                          .u32(3)
                          .string8("Em")
                          .string8("Bold")
@@ -293,6 +293,7 @@ TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
   ASSERT_EQ(kinds->count(), 2);
   EXPECT_EQ(stringText(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.mappedStyle.get()),
             "Title");
+  EXPECT_EQ(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.value, 6);
   EXPECT_EQ(at<VKArray>(kinds, 1)->count(), 1);
 
   opened->lists().readTextVariables();
