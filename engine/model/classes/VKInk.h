@@ -26,6 +26,11 @@ struct VKInkRec {
   double value = 0;
   int32_t aliasInkID = 0;
   double displayColor[3] = {};  // red, green, blue in 0 ... 1
+  // Further values of an InDesign ink record, kept as read and not written:
+  // the 16-bit value after TrapOrder, the 32-bit one after ConvertToProcess
+  // and the three doubles that close the record.
+  int32_t fileValues[2] = {};
+  double fileDoubles[3] = {};
   VKRef<VKObject> attachment;
 };
 

@@ -27,6 +27,9 @@ struct VKPreflightRuleInstanceRec {
   VKRef<VKString> Id;
   VKRef<VKString> Description;
   int32_t Flag = 0;
+  // The two further 32-bit values an InDesign rule record holds (before its
+  // description and after its Flag); kept as read, not written.
+  int32_t nativeValues[2] = {};
   VKRef<VKObject> members[2];
   VKRef<VKArray> dataObjects;  // VKPreflightRuleDataObjects
 };

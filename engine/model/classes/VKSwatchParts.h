@@ -50,6 +50,10 @@ class VKMixedInkInfo : public VKModelObject<VKMixedInkInfoRec> {
   ~VKMixedInkInfo() override = default;
 };
 
+// Bits of VKTrapPresetRec::flags. The four named switches take the low bits
+// and the three unnamed bits that the InDesign reader keeps sit at 8-10; the
+// word never reaches a file (the writer emits one attribute per switch), so
+// its bit order is this model's own.
 enum VKTrapPresetFlag : uint32_t {
   kVKTrapPresetObjectsToImages = 1u << 0,
   kVKTrapPresetImagesToImages = 1u << 1,

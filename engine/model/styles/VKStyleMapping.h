@@ -46,6 +46,7 @@ class VKExcelImportPrefs : public VKModelObject<VKExcelImportPrefsRec> {
 struct VKStyleMappingDataRec {
   VKRef<VKString> sourceStyle;
   VKRef<VKString> mappedStyle;
+  int32_t value = 0;  // the further value of an InDesign mapping, kept as read
 };
 
 class VKStyleMappingData : public VKModelObject<VKStyleMappingDataRec> {

@@ -11,7 +11,11 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
-// Bits of VKTOCStyleRec::switches.
+// Bits of VKTOCStyleRec::switches. The IDML and InDesign readers and the
+// writer share this one switch word, so run-in is a bit here rather than a
+// field of its own, and the bit order is this model's own (it never reaches
+// a file). NumberedParagraphs keeps its index in its own field as well; the
+// bit mirrors index 1 for the writer.
 enum VKTOCStyleSwitch : uint32_t {
   kVKTOCRunIn = 0x1,
   kVKTOCIncludeHidden = 0x2,

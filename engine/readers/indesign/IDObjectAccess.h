@@ -24,7 +24,9 @@ class IDObjectAccess {
   IDObjectAccess &operator=(const IDObjectAccess &) = delete;
 
   // The root objects are read on first use and kept; an object without
-  // packets is not kept (the next call tries again).
+  // packets is not kept (the next call tries again). The resources object
+  // (class 8706) is also the preferences object that holds the stock colour
+  // list and the linked-story options.
   IDMarkerPacket *documentObject();
   IDMarkerPacket *resourcesObject();
   // An object by id (the caller's), or null.

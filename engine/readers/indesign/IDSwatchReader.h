@@ -59,6 +59,10 @@ class IDSwatchReader {
  private:
   IDReadContext &context_;
   IDObjectAccess &objects_;
+  // The swatch and ink steps run once per document by their own flags, not
+  // by the document's dictionaries: a swatch or ink dictionary already there
+  // when they run (defaults made for the document) is replaced by the file's
+  // own rather than taken as read.
   bool swatchesRead_ = false;
   bool inksRead_ = false;
   VKRef<VKData> swatchOrder_;

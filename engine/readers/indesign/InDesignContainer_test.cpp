@@ -244,13 +244,16 @@ TEST(InDesignObjects, LookupsAndPackets) {
   bare->release();
 }
 
-TEST(InDesignObjects, BigEndianIdListsComeOutSwapped) {
+TEST(InDesignObjects, BigEndianIdListsNameTheirObjects) {
   IDContainerWriter writer(false);
   writer.addObjectInPages(0x01020304, 21763, objectData(writer, {{1, {1}}}), {});
   auto opened = openInDesign(writer.build());
   auto colours = VKRef<VKData>::adopt(opened.manager()->objectIdsOfClass(7937, nullptr));
   ASSERT_TRUE(colours);
-  EXPECT_EQ(colours->readUInt32(), 0x04030201u);
+  const auto id = static_cast<int32_t>(colours->readUInt32());
+  EXPECT_EQ(id, 0x01020304);
+  auto object = VKRef<IDMarkerPacket>::adopt(opened.manager()->readObject(id, false));
+  EXPECT_TRUE(object);
 }
 
 TEST(InDesignObjects, StatusesOfBrokenData) {
@@ -476,6 +479,17 @@ TEST(InDesignRead, StructureDescription) {
         "{\"id\":7,\"class\":1295,\"status\":null,\"packets\":0}", "\"errors\":[]"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
   }
+}
+
+TEST(InDesignContainer, StarredDocumentKindIsReadAsADocument) {
+  IDContainerWriter writer;
+  writer.setKind("DOCUMEN*");
+  ardix::testing::addRootObjects(writer, {}, {});
+  auto opened = openInDesign(writer.build());
+  EXPECT_TRUE(opened.manager()->starredDocumentKind());
+  EXPECT_EQ(opened.manager()->fileKind(), vkReader::kIDKindDocument);
+  const std::string json = vkReader::InDesignStructureJSON(opened.document.get());
+  EXPECT_NE(json.find("\"starredKind\":true"), std::string::npos) << json;
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ int32_t InDesignDocument::read() {
   if (!rootsFound) {
     VKAddDocumentError(this, kVKDocumentErrorRead, kVKDocumentErrorCritical, 1, nullptr);
     for (int32_t &flag : context_.damagedFlags) flag = 1;
+    // The document data mirrors the flags that the writer reads: a damaged
+    // document embeds neither pictures nor profiles.
     if (dataRec != nullptr) {
       dataRec->suppressPictureEmbedding = 1;
       dataRec->suppressProfileEmbedding = 1;
@@ -138,7 +140,9 @@ int32_t InDesignDocument::read() {
 }
 
 int32_t InDesignDocument::readContents() {
-  // Every step polls the run's cancellation.
+  // Every step polls the run's cancellation, not only the start and end of
+  // read(): a large document otherwise keeps a cancelled preview thread busy
+  // until its last spread.
 #define ID_STEP(call)                             \
   do {                                            \
     if (isCancelled()) return kVKStatusCancelled; \
@@ -147,6 +151,8 @@ int32_t InDesignDocument::readContents() {
   ID_STEP(dataRec->spreadCount = 0; dataRec->masterSpreadCount = 0);
   ID_STEP(swatches_.readStockColors());
   ID_STEP(VKInitDocumentDefaults(dataRec));
+  // The file's own object ids are recorded before any part is read, so the
+  // ids the reader makes for new objects never meet one of them.
   ID_STEP(markFileObjectIDs());
   ID_STEP(settings_.readVersionHistory());
   ID_STEP(if (readDocumentParts() != 0) return kVKStatusCancelled);

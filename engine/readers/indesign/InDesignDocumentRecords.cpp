@@ -178,7 +178,7 @@ void IDDocumentListReader::readStyleMappings() {
       auto mapping = VKRef<VKStyleMappingData>::adopt(new VKStyleMappingData());
       mapping->record.sourceStyle = VKRef<VKString>::adopt(objects_.readString(data));
       mapping->record.mappedStyle = VKRef<VKString>::adopt(objects_.readString(data));
-      data->readUInt32();  // a value of no known use
+      mapping->record.value = static_cast<int32_t>(data->readUInt32());
       mappings->addObject(mapping.get());
     }
   }

@@ -46,6 +46,7 @@ int64_t swapRuns(uint8_t *bytes, int64_t length, int64_t countAt, int64_t runsAt
     const int32_t head = VKLoadLE16(bytes + at);
     reverse(bytes, length, &at, 2);
     const int32_t characters = head & 0x1FFF;
+    // An empty run would never lower the count: damage, so the swap stops.
     if (characters == 0) return -1;
     if ((head >> 12) == 8) {
       for (int32_t index = 0; index < characters; ++index) {

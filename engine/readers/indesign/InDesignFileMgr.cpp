@@ -311,6 +311,8 @@ bool InDesignFileMgr::readPage(int64_t page, uint8_t *buffer) {
   return true;
 }
 
+// Pages that cannot be read are still skipped as before; the manager also
+// notes them so that a damaged file's report can say which page was missing.
 void InDesignFileMgr::addError(int64_t page, const char *text) { errors_.push_back({page, text}); }
 
 void InDesignFileMgr::clearEntries() {
@@ -414,6 +416,11 @@ void InDesignFileMgr::countClass(int32_t classCode) {
   }
 }
 
+// Pieces are kept in filing order and put in sequence order once, when the
+// object is first read (piecesOf), instead of being linked in on every
+// filing: the result is the same list, and a duplicate sequence number keeps
+// the piece filed first in every case, also where a walk from the last stored
+// piece would meet a smaller number first and keep both.
 void InDesignFileMgr::addDataRecord(const uint8_t *bytes) {
   IDDataRecord record;
   record.sequence = static_cast<int32_t>(VKLoadLE32(bytes));
@@ -421,7 +428,7 @@ void InDesignFileMgr::addDataRecord(const uint8_t *bytes) {
   record.length = static_cast<int16_t>(VKLoadLE16(bytes + 8));
   record.blockId = static_cast<int16_t>(VKLoadLE16(bytes + 10));
   record.location = static_cast<int32_t>(VKLoadLE32(bytes + 12));
-  DataEntry &entry = data_[record.objectId];
+  IDDataEntry &entry = data_[record.objectId];
   if (!entry.pieces.empty() && entry.pieces.back().sequence >= record.sequence)
     entry.sorted = false;
   entry.pieces.push_back(record);
@@ -445,7 +452,7 @@ void InDesignFileMgr::addTagRecord(const uint8_t *bytes) {
 const std::vector<IDDataRecord> *InDesignFileMgr::piecesOf(int32_t objectId) {
   auto found = data_.find(objectId);
   if (found == data_.end()) return nullptr;
-  DataEntry &entry = found->second;
+  IDDataEntry &entry = found->second;
   if (!entry.sorted) {
     // In sequence order; of pieces with one sequence number the one filed
     // first stays.
@@ -594,12 +601,13 @@ VKData *InDesignFileMgr::objectIdsOfClass(int32_t classCode, int64_t *count) con
   if (count != nullptr) *count = static_cast<int64_t>(ids.size());
   if (ids.empty()) return nullptr;
   auto *list = new VKData(sizeof(int32_t), static_cast<int64_t>(ids.size()), 0, 32, false);
+  // The ids are stored as they are in every document. Byte-swapping them
+  // for "MM" documents, as the list's little-endian mark would suggest,
+  // gave ids that name no object: each reader that falls back on the
+  // objects of a class (swatches, layers, fonts, styles, spreads) then lost
+  // all of them in a big-endian document without its list packet.
   auto *slots = reinterpret_cast<int32_t *>(list->bytes());
-  for (size_t index = 0; index < ids.size(); ++index) {
-    const auto id = static_cast<uint32_t>(ids[index]);
-    slots[index] =
-        static_cast<int32_t>(byteOrder_ == kVKByteOrderLittleEndian ? id : VKReverseBytes32(id));
-  }
+  std::copy(ids.begin(), ids.end(), slots);
   return list;
 }
 

@@ -47,7 +47,11 @@ enum IDClassCounter : int {
   kIDClassCounterCount = 6,
 };
 
-// A tag record: the object's id and class.
+// A tag record: the object's id and class. The tag entries are these
+// records themselves, held in a vector in filing order with an index by id,
+// rather than reference-counted IDTagEntry objects in a dictionary: the
+// entries never leave the manager, and findTag by class walks the filing
+// order the dictionary's storage order gave.
 struct IDTagRecord {
   int32_t firstWord = 0;
   int32_t objectId = 0;
@@ -84,7 +88,10 @@ class InDesignFileMgr : public VKObject {
 
   bool signatureMatched() const { return signatureMatched_; }
   uint32_t fileKind() const { return fileKind_; }
-  // True for the kind "DOCUMEN*".
+  // True for the kind "DOCUMEN*", which is read as a document. Nothing in
+  // the reader or the writer treats such a file differently, so the mark
+  // stays on the manager, where the structure description reports it,
+  // instead of taking a bit of the shared document flags.
   bool starredDocumentKind() const { return starredKind_; }
   int32_t versionCode() const { return versionCode_; }
   int32_t minorCode() const { return minorCode_; }
@@ -121,8 +128,9 @@ class InDesignFileMgr : public VKObject {
   // The object's packets (count 1, the caller's); null for key 0, an unknown
   // object or one without data.
   IDMarkerPacket *readObject(int32_t key, bool byClass);
-  // The first packet of the tag with its data at position 0; null when
-  // object is null or has none. Not retained.
+  // The first packet of the tag with its data at position 0 (the packet the
+  // readers find by its class id); null when object is null or has none.
+  // Not retained.
   static IDPacket *packetOfObject(IDMarkerPacket *object, int32_t tag);
   // Every byte of an object's data without its packet structure (the
   // caller's), or null for an unknown object, a broken piece chain or a
@@ -135,8 +143,10 @@ class InDesignFileMgr : public VKObject {
   // head, -1 when absent. Block id 0 is found at once at offset 0.
   static int32_t findBlock(int32_t blockId, const uint8_t *page, int32_t *offset);
   // The ids of every object of the class (class 7937 also takes 21763 and
-  // 28171), 4-byte elements marked little-endian, byte-swapped for "MM"
-  // documents; null when there is none. *count (when given) gets the count.
+  // 28171), 4-byte elements in memory order, so that readUInt32 and plain
+  // reads both give the ids (the list the style, spread and story readers
+  // collect when a document has no list packet); null when there is none.
+  // *count (when given) gets the count.
   VKData *objectIdsOfClass(int32_t classCode, int64_t *count) const;
   // The pieces of an object in sequence order, duplicates dropped; null when
   // the object has no data record.
@@ -148,7 +158,9 @@ class InDesignFileMgr : public VKObject {
  private:
   friend class IDObjectReader;
 
-  struct DataEntry {
+  // An object's data entry: its pieces, kept as plain records rather than
+  // 24-byte entries linked by next indexes (see addDataRecord).
+  struct IDDataEntry {
     std::vector<IDDataRecord> pieces;
     bool sorted = true;
   };
@@ -180,7 +192,7 @@ class InDesignFileMgr : public VKObject {
   int32_t newerMetadataPage_ = 0;
   int32_t counters_[kIDClassCounterCount] = {};
   std::vector<IDPageSlot> pageMap_;
-  std::unordered_map<int32_t, DataEntry> data_;
+  std::unordered_map<int32_t, IDDataEntry> data_;
   // Tag records in the order their ids were first filed; a later record for
   // an id replaces the earlier one in its place.
   std::vector<IDTagRecord> tags_;

@@ -1010,11 +1010,15 @@ TEST(InDesignSwatches, AnInkKeepsItsRecordAndItsLabel) {
       .real(0.5)
       .u32(1)
       .u32(2)
-      .u16(0)
+      .u16(4)
       .real(60)
       .real(45)
       .real(0)
-      .u16(1);
+      .u16(1)
+      .u32(11)
+      .real(0.25)
+      .real(0.5)
+      .real(0.75);
   const std::vector<uint8_t> record = fields.bytes();
   const auto objectOf = [](const std::vector<std::pair<int32_t, std::vector<uint8_t>>> &packets) {
     auto object = VKRef<IDMarkerPacket>::adopt(new IDMarkerPacket(7));
@@ -1044,6 +1048,10 @@ TEST(InDesignSwatches, AnInkKeepsItsRecordAndItsLabel) {
   EXPECT_EQ(labelled->record.Frequency, 60);
   EXPECT_EQ(labelled->record.Angle, 45);
   EXPECT_EQ(labelled->record.ConvertToProcess, 1);
+  EXPECT_EQ(labelled->record.fileValues[0], 4);
+  EXPECT_EQ(labelled->record.fileValues[1], 11);
+  EXPECT_EQ(labelled->record.fileDoubles[0], 0.25);
+  EXPECT_EQ(labelled->record.fileDoubles[2], 0.75);
   const auto *label = dynamic_cast<const VKArray *>(labelled->record.attachment.get());
   ASSERT_NE(label, nullptr);
   ASSERT_EQ(label->count(), 1);

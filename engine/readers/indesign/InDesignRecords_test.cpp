@@ -255,7 +255,7 @@ TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
                          .u32(1)
                          .string8("Head")
                          .string8("Title")
-                         .u32(0)
+                         .u32(6)
                          .u32(3)
                          .string8("Em")
                          .string8("Bold")
@@ -293,6 +293,7 @@ TEST(InDesignRecords, StyleMappingsTextVariablesAndSections) {
   ASSERT_EQ(kinds->count(), 2);
   EXPECT_EQ(stringText(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.mappedStyle.get()),
             "Title");
+  EXPECT_EQ(at<VKStyleMappingData>(at<VKArray>(kinds, 0), 0)->record.value, 6);
   EXPECT_EQ(at<VKArray>(kinds, 1)->count(), 1);
 
   opened->lists().readTextVariables();
@@ -797,7 +798,7 @@ TEST(InDesignReview, PreflightProfilesAndRuleData) {
   f.object(
       0xA1,
       {{80408,
-        f.bytes().string8("ADBE_Res").u32(0).string8("Resolution").u32(0).u32(3).u32(0).bytes()},
+        f.bytes().string8("ADBE_Res").u32(7).string8("Resolution").u32(0).u32(3).u32(9).bytes()},
        {80454, rule.bytes()}});
   auto opened = f.open({{80423, idList(f.bytes(), {0xA0, 0xAF})}}, {});
   opened->lists().readPreflightProfiles();
@@ -810,6 +811,8 @@ TEST(InDesignReview, PreflightProfilesAndRuleData) {
   const VKPreflightRuleInstanceRec &instance = entry<VKPreflightRuleInstance>(rules, 0xA1)->record;
   EXPECT_EQ(stringText(instance.Id.get()), "ADBE_Res");
   EXPECT_EQ(instance.Flag, 3);
+  EXPECT_EQ(instance.nativeValues[0], 7);
+  EXPECT_EQ(instance.nativeValues[1], 9);
   ASSERT_EQ(instance.dataObjects->count(), 4);
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 0)->record.realValue, 0);
   EXPECT_EQ(at<VKPreflightRuleDataObject>(instance.dataObjects.get(), 1)->record.integerValue, 2);

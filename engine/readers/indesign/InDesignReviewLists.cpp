@@ -258,10 +258,11 @@ void IDDocumentListReader::readPreflightProfiles() {
           if (field->tag == tag::kPreflightRule) {
             record.Name = VKRef<VKString>::adopt(objects_.readString(fields));
             record.Id = record.Name;
-            readLong(fields);  // a value of no known use
+            record.nativeValues[0] = readLong(fields);
             record.Description = VKRef<VKString>::adopt(objects_.readString(fields));
             record.members[0] = VKRef<VKObject>::adopt(objects_.readString(fields));
             record.Flag = readLong(fields);
+            record.nativeValues[1] = readLong(fields);
           } else if (field->tag == tag::kPreflightRuleData) {
             const int64_t values = fields->readUInt32();
             for (int64_t value = 0; value < values && !fields->isAtEnd(); ++value) {

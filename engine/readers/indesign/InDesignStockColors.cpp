@@ -69,6 +69,8 @@ void IDSwatchReader::readStockColors() {
   replaceList(context_.dataRec());
   const auto firstID = static_cast<int32_t>(data->readUInt32());
   data->skip(-4);
+  // An empty list has no first id (the word read is whatever follows), so
+  // the base id stays.
   if (count > 0 && context_.dataRec()->uiColorBase != firstID)
     context_.dataRec()->uiColorBase = firstID;
 
@@ -94,6 +96,8 @@ void IDSwatchReader::readStockColors() {
       if (object) {
         auto record = VKRef<VKColorData>::adopt(new VKColorData());
         readColorRecord(object.get(), record.get());
+        // Only a record that the colour reader filled for this object (its
+        // id set) gives the RGB; otherwise "Light Blue" stays.
         if (record->record.colorID == object->objectId()) {
           for (int component = 0; component < 3; ++component) {
             color->rgb[component] = componentFrom255(record->record.ColorValue[component]);

@@ -43,7 +43,10 @@ namespace {
 constexpr int32_t kNoStoryList = 4;
 constexpr int32_t kNoTextPieces = 5;
 constexpr int32_t kNoAttributePieces = 6;
-// A story's text never grows past this many units.
+// A story's text never grows past this many units: each run may name up to
+// 104,857,600 characters, so a damaged strand of many runs could otherwise
+// ask for gigabytes. No real story comes near 64 Mi units; a longer one is
+// cut there and reported as truncated.
 constexpr int64_t kMaxStoryUnits = int64_t{64} << 20;
 constexpr int32_t kMaxXMLStories = 64;
 

@@ -38,6 +38,7 @@ std::string InDesignStructureJSON(InDesignDocument *document) {
   json += "\"header\":{\"signatureMatched\":" +
           std::string(manager->signatureMatched() ? "true" : "false") +
           ",\"kind\":" + quoted(kindText(manager->fileKind())) +
+          ",\"starredKind\":" + (manager->starredDocumentKind() ? "true" : "false") +
           ",\"sequence\":" + std::to_string(manager->sequenceNumber()) +
           ",\"metadataPage\":" + std::to_string(manager->filePageCount()) +
           ",\"firstRoot\":" + std::to_string(manager->firstRoot()) +

@@ -455,12 +455,14 @@ void IDSwatchReader::readInkRecord(IDMarkerPacket *object, VKInk *ink) {
   record.NeutralDensity = data->readDouble();
   record.InkType = static_cast<int32_t>(data->readUInt32());
   record.TrapOrder = static_cast<int32_t>(data->readUInt32()) + 1;
-  data->readUInt16();
+  record.fileValues[0] = data->readUInt16();
   record.Frequency = data->readDouble();
   record.Angle = data->readDouble();
   VKSnapPercent(&record.Angle);
   record.value = data->readDouble();
   record.ConvertToProcess = data->readUInt16() & 1;
+  record.fileValues[1] = static_cast<int32_t>(data->readUInt32());
+  for (double &number : record.fileDoubles) number = data->readDouble();
 }
 
 void IDSwatchReader::readInks() {

@@ -35,7 +35,9 @@ using namespace vkInDesignVersion;
 
 namespace {
 
-// Tables larger than this are refused before their cells are made.
+// Tables larger than this are refused before their cells are made: the row
+// and column counts come from the file, and a damaged count would otherwise
+// make billions of cells. No real layout table comes near these sizes.
 constexpr int64_t kMaxTableRowsOrColumns = 10 * 1000;
 constexpr int64_t kMaxTableCells = 1000 * 1000;
 // The cells of all the document's tables: a small file whose markers name

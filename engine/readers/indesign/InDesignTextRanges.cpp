@@ -31,6 +31,8 @@ const IDTextRangeNode *nodeWithID(const std::vector<IDTextRangeNode> &nodes, int
 }  // namespace
 
 void IDTextRangeReader::loadTextRangeChain(int32_t chainId, std::vector<IDTextRangeNode> *nodes) {
+  // A chain that returns to an object already read is damage: it ends there
+  // (with a warning) instead of loading the same nodes for ever.
   std::unordered_set<int32_t> visited;
   for (int32_t id = chainId; id != 0;) {
     if (!visited.insert(id).second) {
@@ -96,7 +98,9 @@ void IDTextRangeReader::resolveTextRange(int32_t ownerKey, std::vector<IDTextRan
     *start = target.w[14];
     return;
   }
-  // Up to the root, leaving on each node the child the path came from.
+  // Up to the root, leaving on each node the child the path came from. A
+  // parent or child path that meets a node again (damaged ids) is handled
+  // as a broken path, so neither walk can loop.
   std::unordered_set<int32_t> visited{target.w[9]};
   int32_t parent = target.w[7];
   int32_t child = target.w[9];

@@ -50,7 +50,7 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
 
   int32_t start = kRecordsStart;
   if (version == 1280) {
-    const int32_t cipher = manager->setUpCipher();
+    const int32_t cipher = VKQuarkSetUpCipher(manager);
     if (!manager->isLibrary()) {
       if (cipher == -3) return -3;
       // Without usable cipher tables the blocks cannot be deciphered, and

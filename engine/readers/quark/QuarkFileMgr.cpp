@@ -395,31 +395,32 @@ const VKQuarkCipherTables *QuarkFileMgr::cipherTables() {
   return cipherTables_.get();
 }
 
-int32_t QuarkFileMgr::setUpCipher() {
-  if (cipherKeyed != 0) return keyStatus;
-  const VKQuarkCipherTables *tables = cipherTables();
+int32_t VKQuarkSetUpCipher(QuarkFileMgr *manager) {
+  QuarkFileMgr &m = *manager;
+  if (m.cipherKeyed != 0) return m.keyStatus;
+  const VKQuarkCipherTables *tables = m.cipherTables();
   if (tables == nullptr) {
-    keyStatus = -9;
-    return keyStatus;
+    m.keyStatus = -9;
+    return m.keyStatus;
   }
-  cipherKeyed = 1;
+  m.cipherKeyed = 1;
   for (int word = 0; word < 4; ++word) {
     uint32_t value = 0;
-    std::memcpy(&value, header + 388 + 4 * word, 4);
-    swaps.swap32(&value);
-    std::memcpy(header + 388 + 4 * word, &value, 4);
-    cipherKeyWords[word] = value;
+    std::memcpy(&value, m.header + 388 + 4 * word, 4);
+    m.swaps.swap32(&value);
+    std::memcpy(m.header + 388 + 4 * word, &value, 4);
+    m.cipherKeyWords[word] = value;
   }
-  VKQuarkMixKeyWords(*tables, cipherKeyWords);
-  VKQuarkKeyText(cipherKeyWords[0], keyText1);
-  VKQuarkKeyText(cipherKeyWords[1], keyText2);
-  const auto index = static_cast<int32_t>(cipherKeyWords[2]);
+  VKQuarkMixKeyWords(*tables, m.cipherKeyWords);
+  VKQuarkKeyText(m.cipherKeyWords[0], m.keyText1);
+  VKQuarkKeyText(m.cipherKeyWords[1], m.keyText2);
+  const auto index = static_cast<int32_t>(m.cipherKeyWords[2]);
   if (index < 0 || index > 24) {
-    keyStatus = -3;
-    return keyStatus;
+    m.keyStatus = -3;
+    return m.keyStatus;
   }
-  VKQuarkCipherKeySchedule(*tables, keyText1, keyText2, index, &cipherState);
-  keyStatus = 0;
+  VKQuarkCipherKeySchedule(*tables, m.keyText1, m.keyText2, index, &m.cipherState);
+  m.keyStatus = 0;
   return 0;
 }
 

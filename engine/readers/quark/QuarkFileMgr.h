@@ -97,8 +97,6 @@ class QuarkFileMgr : public VKObject {
   int32_t readIndexTables();
   void readStreamDirectory();
   void readKeyFromBlocks();
-  // Cipher: 0, -3 for a key index outside 0 .. 24, -9 without usable tables.
-  int32_t setUpCipher();
   const VKQuarkCipherTables *cipherTables();
   const std::string &cipherProblem() const { return cipherProblem_; }
 
@@ -242,5 +240,25 @@ class QuarkFileMgr : public VKObject {
   std::unique_ptr<VKQuarkCipherTables> cipherTables_;
   std::string cipherProblem_;
 };
+
+// Sets the manager's cipher up from the key words of its header: 0, -3 for a
+// key index outside 0 .. 24, -9 without usable tables (they come from the
+// file named by the cipher-table setting, not built in). Once keyed, a call
+// answers the status of that setup rather than 0, so that a file refused for
+// its key stays refused until the caller clears cipherKeyed.
+int32_t VKQuarkSetUpCipher(QuarkFileMgr *manager);
+// The next record length of an enciphered file: an 8-byte block, deciphered
+// unless both halves are 0; its first word as stored (the caller swaps).
+int32_t VKQuarkReadEncipheredLength(QuarkFileMgr *manager);
+
+// The compressed bytes of one record and where their inflated bytes go.
+struct VKQuarkInflateSource {
+  int64_t length = 0;              // compressed length
+  const uint8_t *bytes = nullptr;  // the compressed bytes
+  int64_t expected = 0;            // the uncompressed size the trailer gives
+  VKData *output = nullptr;        // receives the inflated bytes
+  int64_t position = 0;            // bytes inflated so far
+};
+int32_t VKQuarkInflate(VKQuarkInflateSource *source);
 
 }  // namespace vkReader

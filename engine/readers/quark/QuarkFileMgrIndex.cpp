@@ -135,7 +135,7 @@ int32_t QuarkFileMgr::readIndexTables() {
     readBytes(words, 16);
     std::memcpy(header + 388, words, 16);
     cipherKeyed = 0;
-    setUpCipher();
+    VKQuarkSetUpCipher(this);
   }
   // Without the cipher tables the header still checks out: the read then
   // refuses the project as using an encryption it cannot undo, which tells
@@ -214,7 +214,7 @@ void QuarkFileMgr::readKeyFromBlocks() {
     std::memcpy(header + 388 + 4 * j, &keyWord, 4);
   }
   cipherKeyed = 0;
-  setUpCipher();
+  VKQuarkSetUpCipher(this);
 }
 
 void QuarkFileMgr::skipSpecialSlots() {

@@ -133,7 +133,7 @@ VKData *QuarkFileMgr::readSlotRecord(int64_t slot) {
 namespace {
 
 // The link table: 0, or -3 when it cannot be read.
-int32_t readLinkTable(QuarkFileMgr *manager, std::vector<QuarkPictureLink> *links) {
+int32_t readLinkTable(QuarkFileMgr *manager, std::vector<VKQuarkPictureLink> *links) {
   manager->startBlockChain(manager->streamDirectory[31]);
   const int32_t count = manager->read32();
   if (count < 0 || count > 0xFFFFFF) return -3;
@@ -170,7 +170,7 @@ int32_t readLinkTable(QuarkFileMgr *manager, std::vector<QuarkPictureLink> *link
       manager->reportProblem("Image Data Size");
       break;
     }
-    QuarkPictureLink link;
+    VKQuarkPictureLink link;
     QuarkRecordCursor pathCursor(cursor.current(), pathBytes, kVKQuarkLittleEndian);
     readUnits(&pathCursor, pathBytes / 2, true, &link.path);
     VKQuarkCleanLinkPath(&link.path);
@@ -265,13 +265,13 @@ int32_t QuarkFileMgr::readPictureData() {
   documentSettings.readerFlags |= kQuarkPictureDataRead;
   const int32_t version = formatVersion;
 
-  std::vector<QuarkPictureLink> links;
+  std::vector<VKQuarkPictureLink> links;
   if (version >= 2560 && streamDirectory[31] != 0) {
     const int32_t status = readLinkTable(this, &links);
     if (status != 0) return status;
   }
   std::set<int64_t> linkedSlots;
-  for (const QuarkPictureLink &link : links) linkedSlots.insert(link.objectIndex);
+  for (const VKQuarkPictureLink &link : links) linkedSlots.insert(link.objectIndex);
 
   // Image slots.
   const int64_t lastSlot = std::min<int64_t>(slotCount(), static_cast<int64_t>(slotKinds.size()));
@@ -400,7 +400,7 @@ int32_t QuarkFileMgr::readPictureData() {
     }
     VKQuarkCleanLinkPath(&rec.picturePath);
     if (version >= 2560) {
-      for (const QuarkPictureLink &link : links) {
+      for (const VKQuarkPictureLink &link : links) {
         if (samePath(link.path, rec.picturePath)) {
           rec.imageInfo.linkInfo = link.linkValue;
           break;
@@ -431,7 +431,7 @@ int32_t QuarkFileMgr::readPictureData() {
                                             VKByteOrderLittleIf(order == kVKQuarkLittleEndian)))
             : 0;
     if (version >= 2560 && rec.previewObjectID == 0 && rec.picturePath.count > 0) {
-      for (const QuarkPictureLink &link : links) {
+      for (const VKQuarkPictureLink &link : links) {
         if (samePath(link.path, rec.picturePath)) {
           rec.previewObjectID = link.objectIndex;
           break;

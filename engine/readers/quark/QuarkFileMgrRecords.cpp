@@ -27,23 +27,48 @@ VKData *newByteData(int64_t count) { return new VKData(1, count, 0, 64, true); }
 
 }  // namespace
 
-int32_t QuarkFileMgr::readRecordLength() {
+// Inflates the source's raw deflate bytes (no zlib header or checksum) onto
+// its output through the engine's one zlib wrapper, VKInflateAppend, instead
+// of a byte-at-a-time inflater of its own. Unlike the older readers it stops
+// at the expected size (at most 256 MiB), so that a small damaged or hostile
+// record cannot fill the memory. 0 when at least one byte came out (a damaged
+// stream keeps what came out before the damage), -1 when none, -5 when no
+// inflater could be made.
+int32_t VKQuarkInflate(VKQuarkInflateSource *source) {
+  int64_t produced = 0;
+  VKInflateStatus status = VKInflateStatus::truncated;
+  if (source->length > 0)
+    status = VKInflateAppend(source->bytes, source->length, VKInflateFormat::raw, source->expected,
+                             source->output, &produced);
+  source->position += produced;
+  if (produced > 0) return 0;
+  return status == VKInflateStatus::noMemory ? -5 : -1;
+}
+
+int32_t VKQuarkReadEncipheredLength(QuarkFileMgr *manager) {
   uint8_t bytes[8] = {};
-  if (recordsEnciphered != 0) {
-    readBytes(bytes, 8);
-    uint32_t left = 0;
-    uint32_t right = 0;
-    std::memcpy(&left, bytes, 4);
-    std::memcpy(&right, bytes + 4, 4);
-    if (left != 0 && right != 0) {
-      VKQuarkCipherDecryptBlock(&cipherState, &left, &right, byteOrder != kVKQuarkLittleEndian);
-      std::memcpy(bytes, &left, 4);
-    }
-  } else {
-    readBytes(bytes, 4);
-  }
+  manager->readBytes(bytes, 8);
+  uint32_t left = 0;
+  uint32_t right = 0;
+  std::memcpy(&left, bytes, 4);
+  std::memcpy(&right, bytes + 4, 4);
+  if (left != 0 && right != 0)
+    VKQuarkCipherDecryptBlock(&manager->cipherState, &left, &right,
+                              manager->byteOrder != kVKQuarkLittleEndian);
   int32_t length = 0;
-  std::memcpy(&length, bytes, 4);
+  std::memcpy(&length, &left, 4);
+  return length;
+}
+
+int32_t QuarkFileMgr::readRecordLength() {
+  int32_t length = 0;
+  if (recordsEnciphered != 0) {
+    length = VKQuarkReadEncipheredLength(this);
+  } else {
+    uint8_t bytes[4] = {};
+    readBytes(bytes, 4);
+    std::memcpy(&length, bytes, 4);
+  }
   swaps.swap32(&length);
   return length;
 }
@@ -109,7 +134,7 @@ void QuarkFileMgr::readDataRecord(VKData **out) {
     readBytes(bytes, cap);
   }
   if (recordsEnciphered != 0)
-    VKQuarkDecipherBytes(&cipherState, bytes, cap, byteOrder != kVKQuarkLittleEndian);
+    VKQuarkDecipherBuffer(&cipherState, bytes, cap, byteOrder != kVKQuarkLittleEndian);
   const bool compressed = formatVersion >= 1792 && size >= 2 && isZlibMarker(bytes);
   if (size >= 4 && isZlibMarker(bytes + 2)) reportProblem("Zip Marker");
   if (cap != size) record->setCount(size);
@@ -145,15 +170,8 @@ void QuarkFileMgr::readDataRecord(VKData **out) {
     expected = kMaxRecordSize;
   }
   VKData *inflated = new VKData(1, 0, 65536, 65536, false);
-  // Raw deflate data (no zlib header or checksum), inflated up to the size
-  // the trailer gives (at most 256 MiB): a stream is never inflated past
-  // what its record says it holds, so a small damaged or hostile record
-  // cannot fill the memory. A damaged stream keeps what came out before
-  // the damage.
-  int64_t produced = 0;
-  if (size - 18 > 0)
-    VKInflateAppend(bytes + 2, size - 18, VKInflateFormat::raw, expected, inflated, &produced);
-  if (produced > 0) {
+  VKQuarkInflateSource source{size - 18, bytes + 2, expected, inflated, 0};
+  if (VKQuarkInflate(&source) == 0) {
     record->release();
     *out = inflated;
     return;

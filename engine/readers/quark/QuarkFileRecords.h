@@ -91,7 +91,7 @@ struct QuarkImageBlock {
 };
 
 // One entry of the link table of format 2560 and later.
-struct QuarkPictureLink {
+struct VKQuarkPictureLink {
   VKUniStr1024 path = {};
   int32_t objectIndex = 0;
   int32_t linkValue = 0;

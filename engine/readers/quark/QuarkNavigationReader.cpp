@@ -203,7 +203,7 @@ int32_t QuarkNavigationReader::readXTensionData(int32_t source, VKData *data) {
   }
   temporaryLayers_.clear();
   buildIndexTopics();
-  buildBookmarkTree();
+  nestBookmarks();
   return 0;
 }
 
@@ -233,7 +233,7 @@ bool QuarkNavigationReader::readEntry(int32_t source, uint32_t tag, const VKByte
       return true;
     case kTagHyperlinks: {
       const bool read = readHyperlinks(source, entry);
-      convertHyperlinks();
+      buildHyperlinks();
       return read;
     }
     case kTagGoToPage:
@@ -295,8 +295,7 @@ bool QuarkNavigationReader::readEntry(int32_t source, uint32_t tag, const VKByte
       }
       return true;
     case kTagExtensionList:
-      // The extension list carries nothing to read.
-      return true;
+      return ignoreXTensionRecord(entry) == 0;
     case kTagTableStyles:
       if (version >= 3840) tableStyles_.readTableStyles(bytesAt(entry, 0), entry.length());
       return true;
@@ -604,6 +603,10 @@ void QuarkNavigationReader::readBleed(const VKByteCursor &entry) {
   }
 }
 
+// The "XIST" list (met byte-swapped as "TSIX") carries nothing the model
+// keeps.
+int32_t QuarkNavigationReader::ignoreXTensionRecord(const VKByteCursor & /*entry*/) { return 0; }
+
 void QuarkNavigationReader::readExtensions(const VKByteCursor &entry) {
   const bool prefixed = pascalTexts();
   for (int64_t offset = 0; fits(entry, offset, 40); offset += 40) {
@@ -686,7 +689,7 @@ bool isEmpty(const VKRef<VKString> &text) { return !text || text.get()->length()
 
 }  // namespace
 
-void QuarkNavigationReader::convertHyperlinks() {
+void QuarkNavigationReader::buildHyperlinks() {
   if (context_.model() == nullptr) return;
   if (hyperlinks_.empty() && anchorLists_[0].empty() && anchorLists_[1].empty()) return;
   if (context_.model()->hyperlinkSources == nullptr)
@@ -763,7 +766,7 @@ void QuarkNavigationReader::convertHyperlinks() {
   anchorLists_[1].clear();
 }
 
-void QuarkNavigationReader::buildBookmarkTree() {
+void QuarkNavigationReader::nestBookmarks() {
   VKBinaryDict *bookmarks = context_.model() != nullptr ? context_.model()->bookmarks : nullptr;
   if (bookmarks == nullptr || bookmarkNesting_.empty() || bookmarksNested_) return;
   bookmarksNested_ = true;

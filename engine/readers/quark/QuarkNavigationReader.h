@@ -103,12 +103,13 @@ class QuarkNavigationReader {
   void readBookmarks(const VKByteCursor &entry);
   void readBleed(const VKByteCursor &entry);
   void readExtensions(const VKByteCursor &entry);
+  int32_t ignoreXTensionRecord(const VKByteCursor &entry);
   // 8-bit texts of "MM" files are length-prefixed.
   bool pascalTexts() const;
   // The collected hyperlinks and anchors into the model, the bookmark
   // nesting and the index topics (the last two once per document).
-  void convertHyperlinks();
-  void buildBookmarkTree();
+  void buildHyperlinks();
+  void nestBookmarks();
   void buildIndexTopics();
 
   QuarkFileContext context_;

@@ -195,7 +195,7 @@ TEST_F(QuarkProjectTest, EncipheredProjectReadsWithItsTable) {
 
   // A second set-up without clearing the key changes nothing.
   const uint32_t p0 = opened.manager()->cipherState.p[0];
-  EXPECT_EQ(opened.manager()->setUpCipher(), 0);
+  EXPECT_EQ(VKQuarkSetUpCipher(opened.manager()), 0);
   EXPECT_EQ(opened.manager()->cipherState.p[0], p0);
 
   // Damaged copies end with a status.

@@ -294,8 +294,8 @@ void VKQuarkCipherDecryptBlock(const VKQuarkCipherState *state, uint32_t *left, 
   *right = swapWords ? byteSwapped(r) : r;
 }
 
-void VKQuarkDecipherBytes(const VKQuarkCipherState *state, uint8_t *buffer, int64_t length,
-                          bool swapWords) {
+void VKQuarkDecipherBuffer(const VKQuarkCipherState *state, uint8_t *buffer, int64_t length,
+                           bool swapWords) {
   for (int64_t offset = 0; offset + 8 <= length; offset += 8) {
     uint32_t left = loadWord(buffer + offset);
     uint32_t right = loadWord(buffer + offset + 4);

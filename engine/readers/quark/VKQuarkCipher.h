@@ -65,5 +65,5 @@ void VKQuarkCipherDecryptBlock(const VKQuarkCipherState *state, uint32_t *left, 
                                bool swapWords);
 // Deciphers length bytes in place, 8 at a time (a rest below 8 is left alone);
 // the first 4 bytes of a block are its left half as stored.
-void VKQuarkDecipherBytes(const VKQuarkCipherState *state, uint8_t *buffer, int64_t length,
-                          bool swapWords);
+void VKQuarkDecipherBuffer(const VKQuarkCipherState *state, uint8_t *buffer, int64_t length,
+                           bool swapWords);

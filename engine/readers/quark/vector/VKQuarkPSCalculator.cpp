@@ -97,6 +97,10 @@ void VKQuarkPSNextToken(std::string_view text, size_t *position, std::string *to
   *position = at;
 }
 
+void VKQuarkPSAppendToken(VKQuarkPSProgram *list, const std::string &token) {
+  list->push_back(token.size() > kVKQuarkPSMaxToken ? token.substr(0, kVKQuarkPSMaxToken) : token);
+}
+
 VKQuarkPSProgram VKQuarkParsePSProgram(std::string_view text) {
   VKQuarkPSProgram program;
   size_t position = 0;
@@ -110,7 +114,7 @@ VKQuarkPSProgram VKQuarkParsePSProgram(std::string_view text) {
     // there and leave the colour of a half-run transform.
     if (token.empty()) continue;
     if (program.size() >= kVKQuarkPSMaxTokens) break;
-    program.push_back(token);
+    VKQuarkPSAppendToken(&program, token);
     if (token == "{") {
       ++depth;
     } else if (token == "}") {

@@ -40,6 +40,9 @@ constexpr int32_t kVKQuarkPSStackSize = 32;
 // read.
 void VKQuarkPSNextToken(std::string_view text, size_t *position, std::string *token);
 
+// Appends one token to the list, cut to kVKQuarkPSMaxToken characters.
+void VKQuarkPSAppendToken(VKQuarkPSProgram *list, const std::string &token);
+
 // The tokens of the first braced procedure of text, up to the "}" that
 // closes it or the end of the text.
 VKQuarkPSProgram VKQuarkParsePSProgram(std::string_view text);
