@@ -317,8 +317,10 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
           const int32_t count = parts::readCount(data);
           if (count < 1) break;
           // Gradient stops: location (0 to 1), absolute midpoint and opacity,
-          // already in the units of the model's stop record. A count past
-          // the value's end stops there.
+          // already in the units of the model's stop record. A record's
+          // index is its place in the list (0, 1, 2 ... in order), so the
+          // model's stop record, which keeps the stops in that order, holds
+          // no index of its own. A count past the value's end stops there.
           std::vector<VKOpacityGradientStopRec> records;
           for (int32_t index = 0;
                index < count && next - data->position() >= 24 && remainingBytes(data) >= 24;
