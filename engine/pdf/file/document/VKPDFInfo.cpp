@@ -153,25 +153,13 @@ bool tokenIsOneOf(const VKPDFContext *context, const char *const (&keys)[Count])
   return false;
 }
 
-// True when the text still carries string delimiters: a hex string in
-// brackets or a string in parentheses written inside the string.
-bool carriesDelimiters(const VKUniStr1024 &text) {
-  if (text.count < 2) return false;
-  const char16_t first = text.units[0];
-  const char16_t last = text.units[text.count - 1];
-  return (first == u'<' && last == u'>') || (first == u'(' && last == u')');
-}
-
 // A text value into the token buffer; line ends and every byte are kept.
-// A value that producers wrote with its delimiters still inside the string
-// is cleaned (its brackets, parentheses and escapes resolved). Any other
-// value is already the text its string spells: its backslashes are its own
-// (a Windows path in a title), and reading them again as escapes would
-// change the text.
-void readText(VKPDFContext *context) {
-  VKPDFReadTextString(context, 0, 1);
-  if (carriesDelimiters(context->token)) VKPDFCleanTextValue(context);
-}
+// It is not cleaned as the catalog's language is: the value is already the
+// text its string spells, and a title or author that begins and ends with
+// parentheses or angle brackets, or holds backslashes (a Windows path),
+// says so itself. Cleaning it would drop those characters, which every
+// other reader of the file shows.
+void readText(VKPDFContext *context) { VKPDFReadTextString(context, 0, 1); }
 
 void keepFirst(VKPDFContext *context, VKRef<VKString> *slot) {
   readText(context);
