@@ -34,7 +34,9 @@ constexpr double kBoxMargin = 5;
 constexpr double kTextOnPathMargin = 24;
 constexpr uint64_t kContainedItem = 1ull << 22;
 constexpr uint64_t kDrawnByContainer = 1ull << 23;
-// A based-on master chain is followed this far at most.
+// A based-on master chain is followed this far at most: a visited set ends
+// a cycle, and the cap keeps a hostile file's very long chain of distinct
+// masters from drawing a page without bound (real documents nest a few).
 constexpr int kMaxMasterChain = 64;
 
 const VKColor *sharedColor(double red, double green, double blue) {

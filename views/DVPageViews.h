@@ -99,6 +99,8 @@ class DVDocumentView : public DVView {
   // Shapes the request's rectangle by its wrap mode and side and adds it to
   // every column it meets.
   void setTextExclusionRects(DVTextExclusionRequest *request);
+  // Does nothing: the exclusions live on each frame's page item and are
+  // rebuilt by setTextExclusions, so the document view holds none to reset.
   void resetTextExclusions();
 
   vkReader::VKDocument *mVKDocumentPtr = nullptr;

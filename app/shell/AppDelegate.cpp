@@ -462,7 +462,9 @@ bool AppDelegate::openFile(const std::string &path) {
   if (files.empty()) {
     // Nothing to open: the user hears why (no file, a file named as one of
     // the edition's documents whose contents are not one, another
-    // edition's type, ...).
+    // edition's type, ...), since a file dropped on the application or
+    // named on the command line that opens nothing silently looks as if
+    // the hand-over had been lost.
     const std::string file = FileValidator::expandTilde(path);
     std::error_code error;
     if (std::filesystem::is_regular_file(file, error) &&
@@ -556,6 +558,9 @@ void AppDelegate::handleFileOpenError(const std::string &path, const std::string
 void AppDelegate::openDocument() {
   ui::UI &desktop = ui::current();
   const ui::Modifiers held = desktop.modifiers();
+  // Ctrl+Alt stands for Command+Option here, as Ctrl stands for Command in
+  // every shortcut on this desktop: with both held a typed path replaces the
+  // file chooser.
   if (held.control && held.alt) {
     ui::Alert prompt;
     prompt.style = ui::AlertStyle::warning;

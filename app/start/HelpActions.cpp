@@ -128,6 +128,9 @@ void checkForUpdate(NotificationManager *manager) {
 
 void checkForUpdate() { checkForUpdate(sharedManager()); }
 
+// The support form's platform item names the system the program runs on:
+// "Linux" and the distribution's VERSION_ID from os-release, where a macOS
+// build would give "macOS" and its version.
 std::string platformName(const std::string &osRelease) {
   std::istringstream lines(osRelease);
   std::string line;

@@ -171,10 +171,14 @@ int64_t DSConversionController::chooseLayout(const std::vector<std::string> &nam
 
   int64_t index = 0;
   if (auto requested = conversionOptions.integer("layoutIndex")) {
+    // An index outside the project's layouts names none: the conversion
+    // fails with a status instead of reading past the list of names.
     if (*requested < 0 || *requested >= count) return kDSStatusInvalidName;
     index = *requested;
   } else if (conversionOptions.integer("AllLayouts").value_or(0) == 1) {
     index = DSDocumentHelper::currentLayout(documentType_, vkDocument_);
+    // A current layout the project's file gives out of range stands for the
+    // first, so that every layout is still converted once.
     if (index < 0 || index >= count) index = 0;
     conversionOptions.set("layoutName",
                           "[" + layoutFileName(names[static_cast<size_t>(index)]) + "]");

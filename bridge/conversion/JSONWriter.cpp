@@ -494,6 +494,8 @@ void JSONWriter::writeTextElement(VKPageItem *item) {
       family = record->record.Name->cString();
   }
   writeStringMember("fontFamily", escapeText(family).c_str(), true, true);
+  // The model's character attributes keep no preferred style class of their
+  // own, so the face name is classified with the regular class first.
   const int styleClass = character.fontStyleName && character.fontStyleName->cString() != nullptr
                              ? VKFontStyleClassFromName(character.fontStyleName->cString(), 0)
                              : 0;

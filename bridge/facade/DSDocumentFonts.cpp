@@ -166,7 +166,8 @@ std::vector<DSObject *> DSDocumentFonts::updateFonts(const std::vector<std::stri
   VKRef<VKData> relinks = VKRef<VKData>::adopt(new VKData(sizeof(VKFontRelink), 0, 64, 64, true));
   for (const std::string &url : urls) {
     // The whole path, with a "#postscript-name=" choice of a collection's
-    // face left on for the engine to cut off.
+    // face left on for the engine to cut off; it is not cut to a fixed
+    // buffer, since a path cut short would name another file or none.
     std::string path = DSPathFromFileURL(url);
     if (path.empty()) continue;
     VKRelinkFontFile(record, relinks.get(), path.data());

@@ -79,7 +79,8 @@ bool DSFontCache::setFont(std::shared_ptr<ardix::platform::Font> font, const std
 std::shared_ptr<ardix::platform::Font> DSFontCache::font(const std::string &path) {
   if (path.empty()) return nullptr;
   const std::optional<timespec> modified = modificationTime(path);
-  // A file that is gone (or a folder) is a miss, whatever was cached.
+  // A file that is gone (or a folder) is a miss, whatever was cached: a
+  // cached answer would report a font whose file was deleted as still found.
   if (!modified) return nullptr;
   {
     std::lock_guard guard(cacheLock());

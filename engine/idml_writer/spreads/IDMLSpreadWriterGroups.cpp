@@ -108,7 +108,9 @@ int32_t IDMLSpreadWriter::writeGroupAttributes(VKPageItem *group) {
   writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
   writeBoolAttribute("AllowOverrides", (record.itemFlags & kVKPageItemAllowOverrides) != 0);
   // A group that stands for a state of a form field is named after the state
-  // and keeps neither a layer nor a lock of its own.
+  // and keeps neither a layer nor a lock of its own. The model keeps one name
+  // and one transform for a group (Name and ItemTransform): there is no
+  // second name or separate group transform to prefer over them.
   const VKPageItemRareRec &rare = record.rare.read();
   const int32_t stateType = rare.stateID;
   const std::string name = stateType != 0 ? stateGroupName(rare.containerClass, stateType)

@@ -130,8 +130,12 @@ const VKContourRec *IDMLSpreadWriter::inheritedContour(const VKPageItemRec &item
 std::string IDMLSpreadWriter::appliedObjectStyleReference(const VKPageItemRec &item) {
   const VKBinaryDict *styles = frameWriter.objectStyleDictionary();
   if (item.AppliedObjectStyle == 0 || styles == nullptr) return "ObjectStyle/$ID/[None]";
-  return "ObjectStyle/" +
-         valueWriter.styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
+  const std::string name =
+      valueWriter.styleReferenceName(styles, item.AppliedObjectStyle, kVKEscapeSet17);
+  // An id the group lacks names no style: "ObjectStyle/" alone would be a
+  // reference that resolves to nothing in Styles.xml, so such an item takes
+  // the no-style as an item without a style does.
+  return name.empty() ? "ObjectStyle/$ID/[None]" : "ObjectStyle/" + name;
 }
 
 std::string IDMLSpreadWriter::overriddenPropsText(const VKPageItemRec &item) {

@@ -636,6 +636,8 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         if (record.ItemLayer != 0) writeObjectRefAttribute("ItemLayer", record.ItemLayer);
         break;
       case kLocked:
+        // The model keeps one lock switch per item, with no second switch
+        // that would leave the attribute out: Locked is always written.
         writeBoolAttribute("Locked", (record.itemFlags & kVKPageItemLocked) != 0);
         break;
       case kLocalDisplaySetting:

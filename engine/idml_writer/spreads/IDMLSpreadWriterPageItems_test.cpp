@@ -239,6 +239,10 @@ TEST(PageItemsTest, RectangleWithoutPathWritesItsCornersAndTints) {
   EXPECT_EQ(attributeOf(part, "AppliedObjectStyle"), "ObjectStyle/$ID/[None]");
   EXPECT_EQ(attributeOf(part, "HorizontalLayoutConstraints"),
             "FlexibleDimension FixedDimension FlexibleDimension");
+  // A style id that the document's object styles lack must not leave a
+  // reference to no style.
+  item->record.AppliedObjectStyle = 0x7ffe;
+  EXPECT_EQ(attributeOf(fixture.write(item), "AppliedObjectStyle"), "ObjectStyle/$ID/[None]");
 }
 
 TEST(PageItemsTest, WritesSubPathsWithMoreThanOnePoint) {

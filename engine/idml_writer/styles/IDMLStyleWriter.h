@@ -51,6 +51,9 @@ class IDMLStyleWriter : public IDMLPartWriter {
   std::string nextStyleReference(const VKStyle *style, const std::string &self);
   int32_t writeTableStyle(const VKStyle *style);
   int32_t writeCellStyle(const VKStyle *style);
+  // Object styles are found by id alone (IDMLValueWriter::styleEntryForID):
+  // no lookup here stands in the group's first style for an id it lacks, as
+  // that pick would be arbitrary; each caller writes its built-in fallback.
   int32_t writeObjectStyle(const VKStyle *style);
   int32_t writeTOCStyles();
   int32_t writeTrapPresets();
