@@ -230,8 +230,9 @@ int32_t IDMLStylesReader::readStylesPart() {
 }
 
 // BasedOn and NextStyle name other styles of the same kind; once the whole
-// part is read they also become those styles' numbers. The reference texts
-// stay as read.
+// part is read they also become those styles' numbers, which the IDML
+// writer and the other readers' styles carry, so that an IDML document's
+// styles reach the writer as any other's. The reference texts stay as read.
 void IDMLStylesReader::resolveStyleReferences() {
   for (int32_t kind = 0; kind < 5; ++kind) {
     VKStylesGroup *group = styles::styleGroup(data_, kind, false);
@@ -426,6 +427,8 @@ int32_t IDMLStylesReader::readStyle(int32_t kind, VKBinaryDict *styles) {
         const int32_t result = in_.readProperties(elementName, &block);
         if (result != -1 && result != -3) {
           in_.applyPropertyBlock(attributes, entries, block);
+          // The writer writes a style's PreviewColor from the style record;
+          // kept only among the attributes, the colour would be lost.
           if (kind == kVKStyleCharacter || kind == kVKStyleParagraph)
             record.previewColor = previewColorOf(block);
         }
