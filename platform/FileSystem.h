@@ -84,6 +84,9 @@ std::string NumberedPath(const std::string &path, unsigned long number);
 // of NumberedPath's names, exclusively: when another process takes a name
 // first, the next number is tried. The folder made, or none when none can
 // be made.
+// Numbers stop at 100,000: past that the folder is full of such names (or
+// something keeps taking them), and the caller is told instead of trying on
+// for ever.
 std::optional<std::string> CreateUniqueFolder(const std::string &path);
 
 // Gives the item at from the name path, or when an item has that name the

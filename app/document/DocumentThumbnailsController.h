@@ -47,7 +47,9 @@ class DocumentThumbnailsController {
   void copyPreviewToPasteboard(int64_t page);
   void writeThumbnailToPasteboard(int64_t page) { copyPreviewToPasteboard(page); }
   // "Open Page Image With…": the page's PNG file in a chosen application
-  // (page below 1: page 1).
+  // (page below 1: page 1). The desktop has no sharing-service picker; its
+  // way of handing a file on is the application chooser, which takes the
+  // file alone (the document's name travels in the file's name).
   void shareDocumentView(int64_t page);
 
  private:

@@ -269,5 +269,5 @@ std::optional<std::string> ThumbnailPreviewController::pasteboardWriterForItem(s
   AppAnalytics &analytics =
       services_.analytics != nullptr ? *services_.analytics : AppAnalytics::shared();
   analytics.recordEvent("drag_to_filesystem", {});
-  return document->pasteboardFileURL(static_cast<int64_t>(index) + 1, false);
+  return document->pageFileForPasteboard(static_cast<int64_t>(index) + 1, false);
 }

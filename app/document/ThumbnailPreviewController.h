@@ -112,7 +112,11 @@ class ThumbnailPreviewController {
   // The strip's layout for a clip view of width x height points.
   static ItemLayout layoutFor(double width, double height);
 
-  // The strip of the document's window (may be null: nothing shown).
+  // The strip of the document's window (may be null: nothing shown). The
+  // document keeps no reference back: the window's thumbnails controller
+  // owns this one and is where the document view reaches it (selectPage),
+  // so that nothing of a closed window stays reachable from its document.
+  // The strip reports its size changes there too (thumbnailStripResized).
   ThumbnailPreviewController(const std::shared_ptr<Document> &document,
                              ui::ThumbnailStripView *strip, ThumbnailServices services = {});
 

@@ -179,7 +179,9 @@ ConversionViewController::~ConversionViewController() {
   // Handed-off conversions outlive the window in the hand-off list: they
   // must not call a delegate that is gone.
   if (current_) current_->setConversionDelegate(nullptr);
-  for (auto &queued : queue_) queued->setConversionDelegate(nullptr);
+  for (auto node = queue_.list.first(); node; node = node->next) {
+    node->value->setConversionDelegate(nullptr);
+  }
 }
 
 MainQueue &ConversionViewController::queue() const {
@@ -315,15 +317,14 @@ void ConversionViewController::runQueue() {
   // released only here, after its run returned.
   while (current_) {
     current_->prepareConversion();
-    if (leaveLastDocumentToExit_ && !kReleaseEveryDocument && queue_.empty()) {
+    if (leaveLastDocumentToExit_ && !kReleaseEveryDocument && queue_.isEmpty()) {
       leaveToExit(std::move(current_));
       break;
     }
     current_->dispose();
     current_ = VKRef<DSConversionController>();
-    if (queue_.empty()) break;
-    current_ = queue_.front();
-    queue_.pop_front();
+    if (queue_.isEmpty()) break;
+    current_ = *queue_.dequeue();
   }
 }
 
@@ -570,7 +571,7 @@ void ConversionViewController::conversionCanceled(ConversionType type) {
     if (hopToMain([type](ConversionViewController &window) { window.conversionCanceled(type); })) {
       return;
     }
-    queue_.clear();
+    queue_.list.removeAll();
     canceled_ = true;
     ++gUnfinishedWindowConversions;
     setProgress(0);
@@ -585,7 +586,7 @@ void ConversionViewController::conversionCanceled(ConversionType type) {
     countOut();
     return;
   }
-  queue_.clear();
+  queue_.list.removeAll();
   canceled_ = true;
   shownPercent_ = 0;
   setStatus("Conversion Canceled!");
@@ -599,7 +600,7 @@ bool ConversionViewController::shouldCancel() {
 
 bool ConversionViewController::queueAdditionalConversion(DSConversionController *controller) {
   if (controller == nullptr) return false;
-  queue_.push_back(VKRef<DSConversionController>::retain(controller));
+  queue_.enqueue(VKRef<DSConversionController>::retain(controller));
   return true;
 }
 
@@ -626,7 +627,7 @@ void ConversionViewController::removeEmptyDestinationFolder() {
 
 void ConversionViewController::processNextConversion() {
   if (isWindow()) setProgress(100);
-  if (!queue_.empty()) {
+  if (!queue_.isEmpty()) {
     setStatus("Processing\u2026");
   } else if (successCount_ > 0 && failedCount_ > 0) {
     setStatus("Successfully Converted: " + std::to_string(successCount_) +
@@ -639,9 +640,8 @@ void ConversionViewController::processNextConversion() {
   if (!isWindow()) return;
 
   if (current_) current_->dispose();
-  if (!queue_.empty()) {
-    current_ = queue_.front();
-    queue_.pop_front();
+  if (!queue_.isEmpty()) {
+    current_ = *queue_.dequeue();
     runCurrent();
     return;
   }

@@ -33,6 +33,7 @@
 #include "app/export/StatusUpdates.h"
 #include "app/shell/URLUtilities.h"
 #include "app/ui/UI.h"
+#include "app/values/LinkedList.h"
 #include "bridge/conversion/DSConversionDelegate.h"
 #include "bridge/conversion/DSConversionOptions.h"
 #include "bridge/conversion/outputs/ConversionType.h"
@@ -172,7 +173,7 @@ class ConversionViewController : public DSConversionDelegate,
   bool closed_ = false;
   std::optional<LoResPreviewsBefore> loResBefore_;
 
-  std::deque<VKRef<DSConversionController>> queue_;
+  Queue<VKRef<DSConversionController>> queue_;
   VKRef<DSConversionController> current_;
   bool leaveLastDocumentToExit_ = false;
   ConversionType conversionType_ = ConversionTypeIDML;

@@ -1,5 +1,7 @@
 #include "app/gtk/EventLogViewGtk.h"
 
+#include <map>
+
 #include <gtk/gtk.h>
 
 #include "app/glyphs/EventLogViewController.h"
@@ -152,11 +154,15 @@ class EventLogSheet {
     rows_ = Gtk::StringList::create(rowsOf(controller_->numberOfRows()));
     sorted_ = Gtk::SortListModel::create(rows_, table_.get_sorter());
     table_.set_model(Gtk::NoSelection::create(sorted_));
-    addColumn("logLevel", "Level");
-    addColumn("timestamp", "Time");
-    addColumn("logType", "Type");
-    addColumn("logDescription", "Description");
-    addColumn("logParameters", "Parameters");
+    const std::map<std::string, std::string> titles = {{"logLevel", "Level"},
+                                                       {"timestamp", "Time"},
+                                                       {"logType", "Type"},
+                                                       {"logDescription", "Description"},
+                                                       {"logParameters", "Parameters"}};
+    for (const std::string &identifier : EventLogViewController::columnIdentifiers()) {
+      const auto title = titles.find(identifier);
+      addColumn(identifier, title != titles.end() ? title->second.c_str() : identifier.c_str());
+    }
     auto *scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_child(table_);
     scroller->set_vexpand(true);

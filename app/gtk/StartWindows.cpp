@@ -213,6 +213,16 @@ void StartWindows::buildStartWindow(GetStartedViewController &controller) {
   box->append(*overlay);
   box->append(*types);
   box->append(*open);
+  // The start page's news and tips for this build open in the browser, as
+  // its links would (and are recorded as such); without a notices server
+  // there is no page and no button.
+  if (const std::optional<std::string> page = GetStartedViewController::startPageURL()) {
+    auto *news = Gtk::make_managed<Gtk::Button>("News and Tips");
+    news->add_css_class("flat");
+    news->set_halign(Gtk::Align::CENTER);
+    news->signal_clicked().connect([&controller, page] { controller.decidePolicy(true, page); });
+    box->append(*news);
+  }
   window.set_child(*box);
 
   // The documents open after the drop has finished (opening may ask).

@@ -7,8 +7,9 @@
 // GTK 4 has no web view of its own, and WebKitGTK would bring a browser
 // engine with its helper processes into the application for a few server
 // pages whose links open in the browser anyway. So the agreement appears as
-// markup converted from its HTML, and the start window holds only its drop
-// area and button.
+// markup converted from its HTML, and the start window holds its drop
+// area, its open button and a button that opens the start page in the
+// browser.
 
 #include <memory>
 

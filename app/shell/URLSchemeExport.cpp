@@ -253,13 +253,7 @@ bool handleDownloadedFile(const std::string &url, const std::string &downloadURL
 }  // namespace
 
 std::optional<ConversionType> conversionTypeForFormat(const std::string &word) {
-  const std::string lower = ardix::platform::ASCIILowerCase(word);
-  for (const DSWriterDescriptor &writer : DSWriterDescriptors()) {
-    for (const std::string &format : writer.urlFormats) {
-      if (lower == format) return writer.type;
-    }
-  }
-  return std::nullopt;
+  return ConversionTypeNames::fromFileExtension(ardix::platform::ASCIILowerCase(word));
 }
 
 DSConversionOptions conversionOptions(const std::map<std::string, std::string> &parameters,

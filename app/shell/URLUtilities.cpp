@@ -84,6 +84,8 @@ bool emptiedLeftOutputFolder(const std::filesystem::path &folder) {
 
 std::optional<std::string> createOutputFolder(const std::string &path) {
   const std::filesystem::path original(path);
+  // The same bound as createUniqueFolder: beyond it the caller reports that
+  // no folder could be made.
   for (unsigned long number = 0; number < 100000; ++number) {
     const std::filesystem::path candidate = number == 0 ? original : numbered(original, number);
     if (mkdir(candidate.c_str(), 0777) == 0) return candidate.string();
@@ -185,11 +187,10 @@ void scheduleLoResFolderRemoval(const std::string &folder, LoResPreviewsBefore b
   const std::string previews = (std::filesystem::path(folder) / kLoResPreviewsFolderName).string();
   const std::optional<FolderIdentity> made = folderIdentity(previews);
   if (!made) return;
-  queue.postAfter(5.0, [previews, made] {
+  queue.postAfter(5.0, [folder, previews, made] {
     const std::optional<FolderIdentity> current = folderIdentity(previews);
     if (!current || current->device != made->device || current->inode != made->inode) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(previews, ignored);
+    removeLoResPreviewsFolder(folder);
   });
 }
 

@@ -45,8 +45,6 @@ struct DSWriterDescriptor {
   // identifier of its format; null: none.
   const char *paneTitle = nullptr;
   const char *storiesIdentifier = nullptr;
-  // The lower-case words of a URL command's "format" that ask for it.
-  std::vector<std::string> urlFormats;
   // The words of the conversion test tool's --type that ask for it.
   std::vector<std::string> toolNames;
 

@@ -25,7 +25,6 @@ const std::vector<std::string> kPageOptions = {
 
 DSWriterDescriptor pageOutput(ConversionType type, const char *name, const char *extension,
                               int32_t kind, const char *automationSetting, const char *progressId,
-                              std::vector<std::string> urlFormats,
                               std::vector<std::string> toolNames) {
   return {.type = type,
           .name = name,
@@ -36,13 +35,11 @@ DSWriterDescriptor pageOutput(ConversionType type, const char *name, const char 
           .automationSetting = automationSetting,
           .automationProgressId = progressId,
           .paneTitle = name,
-          .urlFormats = std::move(urlFormats),
           .toolNames = std::move(toolNames)};
 }
 
 DSWriterDescriptor storyOutput(ConversionType type, const char *name, const char *extension,
-                               const char *identifier, std::vector<std::string> urlFormats,
-                               std::vector<std::string> toolNames) {
+                               const char *identifier, std::vector<std::string> toolNames) {
   return {.type = type,
           .name = name,
           .extension = extension,
@@ -51,7 +48,6 @@ DSWriterDescriptor storyOutput(ConversionType type, const char *name, const char
           .automationSetting = "onDocumentOpenExportStories",
           .automationProgressId = "exportStories",
           .storiesIdentifier = identifier,
-          .urlFormats = std::move(urlFormats),
           .toolNames = std::move(toolNames)};
 }
 
@@ -66,21 +62,19 @@ const std::vector<DSWriterDescriptor> &rows() {
                        .write = &writePackage,
                        .automationSetting = "onDocumentOpenExportIdml",
                        .automationProgressId = "exportIdml",
-                       .paneTitle = "IDML",
-                       .urlFormats = {"idml"}});
+                       .paneTitle = "IDML"});
     DSWriterDescriptor pdf = pageOutput(ConversionTypePDF, "PDF", "pdf", kVKExportPDF,
-                                        "onDocumentOpenExportPdf", "exportPdf", {"pdf"}, {"pdf"});
+                                        "onDocumentOpenExportPdf", "exportPdf", {"pdf"});
     pdf.reportsFileInFolder = true;
     outputs.push_back(std::move(pdf));
     outputs.push_back(pageOutput(ConversionTypeTIFF, "TIFF", "tiff", kVKExportTIFF,
-                                 "onDocumentOpenExportTiff", "exportTiff", {"tiff"}, {"tiff"}));
+                                 "onDocumentOpenExportTiff", "exportTiff", {"tiff"}));
     outputs.push_back(pageOutput(ConversionTypePNG, "PNG", "png", kVKExportPNG,
-                                 "onDocumentOpenExportPng", "exportPng", {"png"}, {"png"}));
+                                 "onDocumentOpenExportPng", "exportPng", {"png"}));
     outputs.push_back(pageOutput(ConversionTypeJPEG, "JPEG", "jpg", kVKExportJPEG,
-                                 "onDocumentOpenExportJpeg", "exportJpeg", {"jpg", "jpeg"},
-                                 {"jpeg"}));
+                                 "onDocumentOpenExportJpeg", "exportJpeg", {"jpeg"}));
     outputs.push_back(pageOutput(ConversionTypeGIF, "GIF", "gif", kVKExportGIF,
-                                 "onDocumentOpenExportGif", "exportGif", {"gif"}, {"gif"}));
+                                 "onDocumentOpenExportGif", "exportGif", {"gif"}));
     outputs.push_back({.type = ConversionTypeJSON,
                        .name = "JSON",
                        .extension = "json",
@@ -88,25 +82,24 @@ const std::vector<DSWriterDescriptor> &rows() {
                        .automationSetting = "onDocumentOpenExportJson",
                        .automationProgressId = "exportJson",
                        .paneTitle = "JSON",
-                       .urlFormats = {"json"},
                        .toolNames = {"json"}});
-    outputs.push_back(storyOutput(ConversionTypeTextASCII, "Text (ASCII Only)", "txt", "TXT",
-                                  {"txt"}, {"txt-macroman"}));
-    outputs.push_back(storyOutput(ConversionTypeTextUTF8, "Unicode UTF8", "txt", "UTF8", {},
-                                  {"txt-utf8", "txt"}));
     outputs.push_back(
-        storyOutput(ConversionTypeTextUTF16, "Unicode UTF16", "txt", "UTF16", {}, {"txt-utf16"}));
+        storyOutput(ConversionTypeTextASCII, "Text (ASCII Only)", "txt", "TXT", {"txt-macroman"}));
+    outputs.push_back(
+        storyOutput(ConversionTypeTextUTF8, "Unicode UTF8", "txt", "UTF8", {"txt-utf8", "txt"}));
+    outputs.push_back(
+        storyOutput(ConversionTypeTextUTF16, "Unicode UTF16", "txt", "UTF16", {"txt-utf16"}));
     // The stories pane opens on Rich Text Format.
     DSWriterDescriptor rtf =
-        storyOutput(ConversionTypeRTF, "Rich Text Format", "rtf", nullptr, {"rtf"}, {"rtf"});
+        storyOutput(ConversionTypeRTF, "Rich Text Format", "rtf", nullptr, {"rtf"});
     rtf.paneTitle = "Stories";
     outputs.push_back(std::move(rtf));
     // The Word document is an Office Open XML package: the text writers of
     // this platform make Word's current format, not the binary Word 97 one,
     // and the file takes the extension of what it holds.
     outputs.push_back(
-        storyOutput(ConversionTypeWord, "Microsoft Word", "docx", "MSWORD", {"docx"}, {"docx"}));
-    outputs.push_back(storyOutput(ConversionTypeHTML, "HTML", "html", "HTML", {"html"}, {"html"}));
+        storyOutput(ConversionTypeWord, "Microsoft Word", "docx", "MSWORD", {"docx"}));
+    outputs.push_back(storyOutput(ConversionTypeHTML, "HTML", "html", "HTML", {"html"}));
     return outputs;
   }();
   return table;

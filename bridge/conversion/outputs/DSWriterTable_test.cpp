@@ -14,7 +14,7 @@ namespace {
 // exporter's kinds and the extensions the conversion reports.
 TEST(WriterTable, EachWordNamesOneOutput) {
   std::set<int32_t> types;
-  std::set<std::string> urlWords, toolWords, panes, storyIdentifiers;
+  std::set<std::string> toolWords, panes, storyIdentifiers;
   for (const DSWriterDescriptor &writer : DSWriterDescriptors()) {
     SCOPED_TRACE(writer.name);
     EXPECT_TRUE(types.insert(writer.type).second);
@@ -22,7 +22,6 @@ TEST(WriterTable, EachWordNamesOneOutput) {
     ASSERT_NE(writer.write, nullptr);
     EXPECT_EQ(DSConversionController::fileExtensionForConversionType(writer.type),
               writer.extension);
-    for (const std::string &word : writer.urlFormats) EXPECT_TRUE(urlWords.insert(word).second);
     for (const std::string &word : writer.toolNames) EXPECT_TRUE(toolWords.insert(word).second);
     if (writer.paneTitle != nullptr) EXPECT_TRUE(panes.insert(writer.paneTitle).second);
     if (writer.storiesIdentifier != nullptr)

@@ -556,6 +556,8 @@ int32_t IDMLDesignmapReader::readPreflightProfile() {
               dataFields.integerValue = in_.tokenAsInt();
               break;
             case 5: {
+              // Cut to a whole number; a value beyond the 64-bit range (or
+              // not a number) has no such integer and stores 0.
               const double number = std::trunc(in_.tokenAsDouble());
               dataFields.integerValue =
                   number > -9.2e18 && number < 9.2e18 ? static_cast<int64_t>(number) : 0;

@@ -106,13 +106,6 @@ void IDMLFileMgr::closePackage() {
   entries_.clear();
 }
 
-bool IDMLFileMgr::hasEntry(const char *name) const {
-  if (name == nullptr) return false;
-  return std::any_of(entries_.begin(), entries_.end(), [name](const Entry &entry) {
-    return !entry.nameTooLong && entry.name == name;
-  });
-}
-
 int32_t IDMLFileMgr::openPart(const char *name) {
   closePart();
   if (package_ == nullptr || name == nullptr) return -3;

@@ -69,7 +69,6 @@ class IDMLFileMgr : public VKObject {
   // Counts the master spread, spread and story entries.
   void countParts();
 
-  bool hasEntry(const char *name) const;
   IDMLPartFailure failure() const { return failure_; }
   const VKIDMLReadLimits &limits() const { return limits_; }
   void setLimits(const VKIDMLReadLimits &limits) { limits_ = limits; }

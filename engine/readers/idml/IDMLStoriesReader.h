@@ -52,6 +52,9 @@ class IDMLStoriesReader {
   // Text helpers the story element readers share.
   static void decodeContentText(std::string_view bytes, std::u16string *out);
   static int32_t appendTextUnit(VKStory *story, char16_t unit);
+  // Each byte of text as one unit. The story readers themselves do not need
+  // it (Content arrives UTF-8 and is decoded, markers are single units); it
+  // is the helper for fixed ASCII text put into a story.
   static int32_t appendASCIIText(VKStory *story, const char *text);
   static int32_t textLength(const VKStory *story);
   static void mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset);

@@ -966,6 +966,12 @@ int32_t IDMLStoriesReader::readBackingStoryChild() {
   return in_.readNamedChild([&] { return readStory(in_.documentData()->xmlStories, "XmlStory"); });
 }
 
+// An XMLElement is read through: its paragraph ranges and nested elements
+// go into the story, its attributes and Properties are dropped. Inside a
+// character range an element wraps that range's own children (Content, Br,
+// tables, notes), so `content`, the enclosing reader's handler, reads them;
+// dropping them would lose the tagged text. Other unknown children are read
+// through as well, so that text nested in them is kept.
 int32_t IDMLStoriesReader::readXMLElement(VKStory *story, const ChildHandler &content) {
   ChildHandler children;
   children = [&](const std::string &name) -> int32_t {

@@ -230,8 +230,9 @@ int32_t IDMLStylesReader::readStylesPart() {
 }
 
 // BasedOn and NextStyle name other styles of the same kind; once the whole
-// part is read they also become those styles' numbers. The reference texts
-// stay as read.
+// part is read they also become those styles' numbers, which the IDML
+// writer and the other readers' styles carry, so that an IDML document's
+// styles reach the writer as any other's. The reference texts stay as read.
 void IDMLStylesReader::resolveStyleReferences() {
   for (int32_t kind = 0; kind < 5; ++kind) {
     VKStylesGroup *group = styles::styleGroup(data_, kind, false);
@@ -269,10 +270,15 @@ void IDMLStylesReader::resolveStyleReferences() {
 }
 
 int32_t IDMLStylesReader::readStylesChild() {
+  // The root group reader of each kind, in kind order.
+  static constexpr int32_t (IDMLStylesReader::*kRootGroupReaders[])() = {
+      &IDMLStylesReader::readRootCharacterStyleGroup,
+      &IDMLStylesReader::readRootParagraphStyleGroup, &IDMLStylesReader::readRootTableStyleGroup,
+      &IDMLStylesReader::readRootCellStyleGroup, &IDMLStylesReader::readRootObjectStyleGroup};
   const std::string name = in_.tokenText();
   for (int32_t kind = 0; kind < 5; ++kind) {
     if (name == kKindNames[kind].root || name == std::string(kKindNames[kind].root) + "/") {
-      return in_.readNamedChild([&] { return readStyleGroup(kind, kKindNames[kind].root); });
+      return in_.readNamedChild([&] { return (this->*kRootGroupReaders[kind])(); });
     }
   }
   if (name == "TOCStyle" || name == "TOCStyle/")
@@ -283,6 +289,15 @@ int32_t IDMLStylesReader::readStylesChild() {
 }
 
 int32_t IDMLStylesReader::readStyleGroup(int32_t kind, const char *elementName) {
+  // The nested group reader and the style reader of each kind, in kind order.
+  static constexpr int32_t (IDMLStylesReader::*kGroupReaders[])() = {
+      &IDMLStylesReader::readCharacterStyleGroup, &IDMLStylesReader::readParagraphStyleGroup,
+      &IDMLStylesReader::readTableStyleGroup, &IDMLStylesReader::readCellStyleGroup,
+      &IDMLStylesReader::readObjectStyleGroup};
+  static constexpr int32_t (IDMLStylesReader::*kStyleReaders[])(VKBinaryDict *) = {
+      &IDMLStylesReader::readCharacterStyle, &IDMLStylesReader::readParagraphStyle,
+      &IDMLStylesReader::readTableStyle, &IDMLStylesReader::readCellStyle,
+      &IDMLStylesReader::readObjectStyle};
   VKStylesGroup *group = styles::styleGroup(data_, kind, true);
   if (group == nullptr) {
     // The document holds something else there: the element is passed over.
@@ -296,8 +311,8 @@ int32_t IDMLStylesReader::readStyleGroup(int32_t kind, const char *elementName) 
         child.pop_back();
         in_.setEmptyElement(true);
       }
-      if (child == names.style) return readStyle(kind, group->record.styles.get());
-      if (child == names.group) return readStyleGroup(kind, names.group);
+      if (child == names.style) return (this->*kStyleReaders[kind])(group->record.styles.get());
+      if (child == names.group) return (this->*kGroupReaders[kind])();
       in_.setEmptyElement(false);
       return IDMLElementReader::kItemNotHandled;
     }
@@ -412,6 +427,8 @@ int32_t IDMLStylesReader::readStyle(int32_t kind, VKBinaryDict *styles) {
         const int32_t result = in_.readProperties(elementName, &block);
         if (result != -1 && result != -3) {
           in_.applyPropertyBlock(attributes, entries, block);
+          // The writer writes a style's PreviewColor from the style record;
+          // kept only among the attributes, the colour would be lost.
           if (kind == kVKStyleCharacter || kind == kVKStyleParagraph)
             record.previewColor = previewColorOf(block);
         }
