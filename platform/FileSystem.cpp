@@ -294,6 +294,8 @@ std::optional<std::string> RenameItemToFreeName(const std::string &from, const s
                                                 int *error) {
   int ignored = 0;
   if (error == nullptr) error = &ignored;
+  // As for CreateUniqueFolder: past 100,000 numbered names the folder is
+  // full of them (or something keeps taking them), and the caller is told.
   constexpr unsigned long kLastNumber = 100000;
   for (unsigned long number = 0; number <= kLastNumber; ++number) {
     const std::string candidate = number == 0 ? path : NumberedPath(path, number);

@@ -24,8 +24,12 @@ std::string firstWord(const std::string &name) {
 }
 
 std::optional<std::string> productPageURL(const std::string &siteBase, const std::string &name) {
-  if (siteBase.empty()) return std::nullopt;
-  return ardix::platform::ASCIILowerCase(siteBase + "/products/" + firstWord(name) + "/");
+  // A base given with its closing "/" (a setting typed as a folder) gives
+  // the same address as one without.
+  std::string base = siteBase;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (base.empty()) return std::nullopt;
+  return ardix::platform::ASCIILowerCase(base + "/products/" + firstWord(name) + "/");
 }
 
 std::optional<int64_t> parseBuildNumber(const std::string &text) {

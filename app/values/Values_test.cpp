@@ -232,6 +232,8 @@ TEST(AppIdentityTest, NamesAndBuildNumbers) {
   EXPECT_EQ(AppIdentity::productPageURL("", "Ardix"), std::nullopt);
   EXPECT_EQ(AppIdentity::productPageURL("https://Example.test", "Alpha Beta"),
             "https://example.test/products/alpha/");
+  EXPECT_EQ(AppIdentity::productPageURL("https://example.test/", "Alpha"),
+            "https://example.test/products/alpha/");
   const std::pair<const char *, std::optional<int64_t>> builds[] = {
       {"1234", 1234},
       {"+7", 7},

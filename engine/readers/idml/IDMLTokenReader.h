@@ -62,6 +62,11 @@ class IDMLTokenReader {
   int32_t readElementText();
   void readLine();
   void skipLine() { readLine(); }
+  // Reads tokens up to the token "/" + name (or the end of the part). The
+  // part readers pass an element they do not know with skipElement instead:
+  // for an element written empty, this skip would run on to a later end tag
+  // of the same name, or to the end of the part, and lose every element
+  // between.
   void skipToEndTag(const char *name);
   // Skips the element whose name is in the token up to its own "/>" or its
   // matching end tag, whatever it holds.
@@ -98,8 +103,16 @@ class IDMLTokenReader {
     return tokenAsStringWithFlags(nullptr, flags);
   }
   int32_t tokenAsElementKind() const;
+  // 0, whatever the token holds, as the format's readers define it; no
+  // element of the package asks for it (a language's quotes are kept as the
+  // texts the element gives).
   int32_t tokenAsQuotePair() const { return 0; }
   VKData *decodeBase64(const char *text, int64_t length);
+  // The string's UTF-8 and special-character codes appended as UTF-16 units.
+  // A story's content does not come through here: it arrives in pieces as
+  // it is read and is decoded by the story reader's decodeContentText, which
+  // also reads numeric character references, so that no content is held
+  // whole as a string first.
   static void appendUTF16(const VKString *string, VKData *data);
 
   // The token buffer.
