@@ -120,6 +120,10 @@ class VKData : public VKObject {
   bool isLittleEndian() const { return byteOrder_ == kVKByteOrderLittleEndian; }
   uint32_t wordFrom(const uint8_t *bytes) const;
 
+  // Only what cannot be derived is stored: the byte and allocated lengths
+  // come from count and capacity, the extra capacity only sizes the first
+  // block (growth never uses it), and there is no separate cursor into the
+  // block, since currentBytes() gives the read position's address on demand.
   // The grow step sits in the 32-bit slot the object header leaves free:
   // the model keeps these objects by the hundred thousand.
   int32_t growStep_ = 0;
