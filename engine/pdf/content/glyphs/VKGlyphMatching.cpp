@@ -500,9 +500,9 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
     const bool exactOnly = !inMatchRanges(c);
     if (exactOnly && !(d == VKShortRect())) continue;
     const int zeros = (d.top == 0) + (d.left == 0) + (d.bottom == 0) + (d.right == 0);
-    const bool sameSize = (d.right == d.left && d.bottom == d.top) || d == VKShortRect();
-    const bool near = std::abs(d.top) <= 2 && std::abs(d.left) <= 2 && std::abs(d.bottom) <= 2 &&
-                      std::abs(d.right) <= 2;
+    const bool sameSize = VKShortRectIsEmpty(&d);
+    const VKShortRect none;
+    const bool near = VKShortRectNearlyEqual(&d, &none, 2);
     if (!sameSize && !near && zeros < 2) continue;
     if (!drawnNow) VKDrawGlyph(record, &record->installed, &candidateGlyph);
     VKGlyphCandidate candidate;
