@@ -67,7 +67,8 @@ class VKData : public VKObject {
   // Appends one element whose first byte is value and whose other bytes are 0.
   void appendByte(uint8_t value);
   // Pointer to the first of count new elements at index (an index at or past
-  // the end appends); null when the block cannot grow.
+  // the end appends, a negative one inserts at the front rather than before
+  // the block); null when the block cannot grow.
   void *insertElements(int64_t count, int64_t index, bool zeroFill);
   // Removes up to count elements from index; nothing for an index outside
   // 0 ... count - 1.
