@@ -236,6 +236,10 @@ void VKFilePath::appendFileNameTo(VKString *text, bool removeExtension) const {
   VKStrCopyMax(path, UTF8String() != nullptr ? UTF8String() : "");
   char *slash = std::strrchr(path, '/');
   char *name = slash != nullptr ? slash + 1 : path;
+  // The extension is cut from the file name before it is appended, not
+  // from the string's whole text afterwards: a name without an extension
+  // would otherwise lose nothing itself but cut into what the string held
+  // before it ("a.b" followed by the name "cd" would become "a").
   if (removeExtension) VKRemoveExtension(name);
   text->appendCString(name);
 }
