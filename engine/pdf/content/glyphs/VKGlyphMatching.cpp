@@ -44,8 +44,9 @@ uint8_t pixelAt(const VKGlyphBitmap &bitmap, int32_t row, int32_t column) {
 }
 
 VKShortRect moved(const VKShortRect &rect, int32_t dx, int32_t dy) {
-  return {static_cast<int16_t>(rect.top + dy), static_cast<int16_t>(rect.left + dx),
-          static_cast<int16_t>(rect.bottom + dy), static_cast<int16_t>(rect.right + dx)};
+  VKShortRect result = rect;
+  VKShortRectOffset(&result, static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+  return result;
 }
 
 bool inMatchRanges(uint16_t c) {
