@@ -54,5 +54,9 @@ class VKImage : public VKObject {
 // else each component x (255 - g) / 255 / 257, alpha 255.
 void VKColorizeGray(uint8_t gray, const uint16_t *color, uint8_t *rgba);
 
-// Sounds the system alert.
+// Sounds the system alert. The conversion driver reports a failed or
+// cancelled conversion through its delegate (conversionFinishedWithError,
+// conversionCanceled), whose window or command line tells the user, so it
+// does not sound the alert on top of that; this stays for the engine's
+// callers that have no such channel.
 void VKBeep();

@@ -19,7 +19,10 @@ VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attribu
 
 // Copies every attribute of source into *target (made when null), replacing
 // attributes stored under the same ids. Strings and objects are shared, not
-// duplicated.
+// duplicated. The code that splits runs (the PDF text decorations) shares
+// one dictionary between the pieces and copies it only when a piece changes
+// it, through VKOwnAttributes below, which makes the same copy; so it does
+// not call this directly.
 void VKCopyAttributes(const VKBinaryDict *source, VKBinaryDict **target);
 
 // Attribute dictionaries may be shared between holders (runs made from one

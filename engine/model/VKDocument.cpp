@@ -8,6 +8,7 @@
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/model/VKAttributeTypeTables.h"
 #include "engine/model/VKProgressPortal.h"
 #include "engine/model/VKReadingObserver.h"
 #include "platform/MainBundle.h"
@@ -47,6 +48,9 @@ void replaceString(VKString **member, const char *text) {
 namespace vkReader {
 
 VKDocument::VKDocument(VKFilePath *path, VKAppPreferences *preferences, uint32_t documentType) {
+  // The attribute type tables exist before any reader of this document
+  // looks an attribute up.
+  VKInitAttributeTypeTables();
   documentData = new VKDocumentData();
   dataRec = documentData->record();
   dataRec->nextObjectID = kVKFirstObjectID;

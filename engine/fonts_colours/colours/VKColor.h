@@ -34,7 +34,8 @@ class VKColor : public VKObject {
   static VKColor *createFromRecord(const VKColorDataRec &record, int32_t flag);
   // A gradient colour keeping (and retaining) the stop array, an array of
   // VKGradientData. It has no platform colour; the alpha factor scales
-  // the stops' alpha where the gradient is drawn.
+  // the stops' alpha where the gradient is drawn. No drawing gradient is
+  // kept here: the page views build it from the stops when they paint.
   static VKColor *createGradient(VKArray *stops, int32_t flag, double alphaFactor);
 
   // Copies the whole record, with a new string for its name; alpha becomes 0
@@ -54,7 +55,8 @@ class VKColor : public VKObject {
   // The platform colour of the value with its tint applied: CMYK inks scaled
   // toward 0, RGB moved toward white, Lab moved toward L 100, a 0, b 0.
   VKPlatformColor makeNSColor() const;
-  // Drops the platform colour and the gradient stops.
+  // Drops the platform colour and the gradient stops; the destructor's
+  // first step.
   void releaseCachedObjects();
 
   // Null for gradient colours.
@@ -73,9 +75,12 @@ class VKColor : public VKObject {
   VKColorSpec colorData;
 
  protected:
-  ~VKColor() override = default;
+  ~VKColor() override { releaseCachedObjects(); }
 
  private:
+  // A fresh colour is already cleared: VKColorSpec's defaults are the
+  // cleared value (tint and alpha 1, all else 0) and the cached members
+  // start empty, so no separate clearing step runs.
   VKColor() = default;
   // The steps every constructor ends with.
   VKColor *finish(int32_t flag, bool makePlatformColor);

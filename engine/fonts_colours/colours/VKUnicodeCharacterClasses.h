@@ -18,7 +18,10 @@ int32_t VKIsDecimalDigitCharacter(uint16_t unit);
 int32_t VKIsSymbolCharacter(uint16_t unit);
 int32_t VKIsTabCharacter(uint16_t unit);
 int32_t VKIsNoBreakCharacter(uint16_t unit);
-// Only U+07D2.
+// Only U+07D2. No caller at present: the page views' nested-style matcher
+// (DVNestedStyles) tests each delimiter kind against the characters that
+// kind stands for (em spaces, the anchored-object marker, control codes),
+// so none of its kinds maps onto this class or the empty one below.
 int32_t VKMatchesU07D2(uint16_t unit);
 // No member.
 int32_t VKMatchesNothing(uint16_t unit);

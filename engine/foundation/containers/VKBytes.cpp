@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+// std::memmove serves every length: it copies short runs inline, so no
+// separate path for 1 to 4 bytes is kept.
 void VKMoveBytes(const void *source, void *destination, int64_t length) {
   if (source == nullptr || destination == nullptr || length == 0) return;
   if (length > 0) {

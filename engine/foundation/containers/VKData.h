@@ -67,7 +67,8 @@ class VKData : public VKObject {
   // Appends one element whose first byte is value and whose other bytes are 0.
   void appendByte(uint8_t value);
   // Pointer to the first of count new elements at index (an index at or past
-  // the end appends); null when the block cannot grow.
+  // the end appends, a negative one inserts at the front rather than before
+  // the block); null when the block cannot grow.
   void *insertElements(int64_t count, int64_t index, bool zeroFill);
   // Removes up to count elements from index; nothing for an index outside
   // 0 ... count - 1.
@@ -120,6 +121,10 @@ class VKData : public VKObject {
   bool isLittleEndian() const { return byteOrder_ == kVKByteOrderLittleEndian; }
   uint32_t wordFrom(const uint8_t *bytes) const;
 
+  // Only what cannot be derived is stored: the byte and allocated lengths
+  // come from count and capacity, the extra capacity only sizes the first
+  // block (growth never uses it), and there is no separate cursor into the
+  // block, since currentBytes() gives the read position's address on demand.
   // The grow step sits in the 32-bit slot the object header leaves free:
   // the model keeps these objects by the hundred thousand.
   int32_t growStep_ = 0;

@@ -8,6 +8,7 @@
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/io/VKOutputStream.h"
+#include "engine/foundation/io/VKPathNames.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUnicode.h"
@@ -233,13 +234,14 @@ void VKFilePath::appendFileNameTo(VKString *text, bool removeExtension) const {
   if (text == nullptr) return;
   char path[kVKCStringBufferSize];
   VKStrCopyMax(path, UTF8String() != nullptr ? UTF8String() : "");
-  const char *slash = std::strrchr(path, '/');
-  text->appendCString(slash != nullptr ? slash + 1 : path);
-  if (!removeExtension) return;
-  char extension[kVKCStringBufferSize];
-  VKGetLowercaseExtension(text->cString(), extension);
-  const int64_t extensionLength = static_cast<int64_t>(std::strlen(extension));
-  if (extensionLength > 0) text->deleteBytes(text->length() - extensionLength, extensionLength);
+  char *slash = std::strrchr(path, '/');
+  char *name = slash != nullptr ? slash + 1 : path;
+  // The extension is cut from the file name before it is appended, not
+  // from the string's whole text afterwards: a name without an extension
+  // would otherwise lose nothing itself but cut into what the string held
+  // before it ("a.b" followed by the name "cd" would become "a").
+  if (removeExtension) VKRemoveExtension(name);
+  text->appendCString(name);
 }
 
 int VKFilePath::createDirectory() const {

@@ -165,6 +165,11 @@ TEST(VKFilePath, GivesItsTextAsUnitsAndFileName) {
   VKRef<VKString> plain = VKRef<VKString>::adopt(new VKString(""));
   pathOf("no-folder.txt")->appendFileNameTo(plain.get(), false);
   EXPECT_STREQ(plain->cString(), "no-folder.txt");
+  // Removing the extension touches the file name only, never the text the
+  // string held before it.
+  VKRef<VKString> prefixed = VKRef<VKString>::adopt(new VKString("a.b"));
+  pathOf("/x/cd")->appendFileNameTo(prefixed.get(), true);
+  EXPECT_STREQ(prefixed->cString(), "a.bcd");
 }
 
 TEST(VKFilePath, ReadsSizesTimesAndFolderNumbers) {

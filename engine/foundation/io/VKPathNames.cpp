@@ -17,8 +17,9 @@ void VKUniStrFileName(VKUniStr1024 *path, bool removeExtension) {
   if (path == nullptr) return;
   VKRef<VKFilePath> file = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   VKRef<VKString> name = VKRef<VKString>::adopt(new VKString(""));
-  file->appendFileNameTo(name.get(), removeExtension);
+  file->appendFileNameTo(name.get(), false);
   VKUniStrSetCString(path, name->cString());
+  if (removeExtension) VKUniStrRemoveExtension(path);
 }
 
 void VKRemoveExtension(char *text) {

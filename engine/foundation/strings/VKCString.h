@@ -21,7 +21,8 @@ constexpr char VKToUpperASCII(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
 }
 
-// Bytes before the 0; 0 for null.
+// Bytes before the 0; 0 for null. The engine measures with VKStrLength64
+// (texts may pass 2 GB); this 32-bit form is for callers of record sizes.
 int32_t VKStrLen(const char *text);
 int64_t VKStrLength64(const char *text);
 // Copies source and its 0, without a cap.

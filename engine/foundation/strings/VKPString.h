@@ -2,6 +2,10 @@
 
 // Length-prefixed strings: a length byte (0 ... 255) followed by that many
 // bytes, without a terminator.
+//
+// The readers of such fields (QuarkXPress names and index entries) read the
+// text where it stands and leave the record unchanged, so they do not call
+// these in-place forms; they serve a caller that owns a writable buffer.
 
 // Copies the length byte and that many bytes.
 void VKPStrCopy(unsigned char *destination, const unsigned char *source);

@@ -57,6 +57,8 @@ void VKUTF8ToUniStr(const char *text, VKUniStr1024 *record);
 void VKUniStrSetCString(VKUniStr1024 *record, const char *text);
 // Appends the decoded text, or nothing when it would not fit whole.
 void VKUniStrAppendCString(VKUniStr1024 *record, const char *text);
+// VKFormatInt, then VKUniStrSetCString. Numbered names are built as
+// VKString through appendInteger, so no reader calls it yet.
 void VKUniStrSetInt(int32_t value, VKUniStr1024 *record);
 
 // The UTF-8 form of the first min(count, kVKUniStrMaxLength) units, stopping
@@ -66,7 +68,8 @@ void VKUniStrSetInt(int32_t value, VKUniStr1024 *record);
 void VKUniStrToUTF8Chars(const char16_t *units, int64_t count, char *destination);
 void VKUniStrToUTF8(const VKUniStr1024 *record, char *destination);
 void VKCStringFromUniStr(char *destination, const VKUniStr1024 *record);
-// Appends the record's UTF-8 form with VKStrCat.
+// Appends the record's UTF-8 form with VKStrCat (the readers convert to
+// VKString instead, so no reader calls it yet).
 void VKStrCatUniStr(char *text, const VKUniStr1024 *record);
 
 // 1 when a sorts first, -1 when it sorts after, 0 when equal: unit by unit as
@@ -86,4 +89,6 @@ bool VKUniStrHasPrefix(const VKUniStr1024 *record, const char *prefix, bool igno
 // True for a non-empty record of '0' ... '9', '.', ',' and '-'.
 bool VKUniStrIsNumber(const VKUniStr1024 *record);
 // code = code x 256 + unit over the units, low 16 bits: ('e', 'n') gives 0x656E.
+// Kept for readers of two-letter codes; the present readers compare such
+// codes as texts, so none calls it yet.
 void VKUniStrToTwoCharCode(const VKUniStr1024 *record, uint16_t *code);

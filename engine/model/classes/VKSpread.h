@@ -50,6 +50,9 @@ struct VKSpreadRec {
   int32_t Self = 0;
   VKRef<VKString> Name;  // masters
   int32_t value = 0;
+  // The page of the PDF file a PDF-based reader made the spread from; 0 for
+  // spreads of other readers.
+  int32_t pdfPageNumber = 0;
   // Its item list holds the spread's pages (class code 1295).
   VKRef<VKSpreadLayer> pageLayer;
   VKRef<VKArray> itemLayers;   // VKSpreadLayers of kind items, one per layer

@@ -29,6 +29,11 @@ class VKHyperlinkAnchor : public VKModelObject<VKHyperlinkAnchorRec> {
   ~VKHyperlinkAnchor() override = default;
 };
 
+// The link annotations in their own form. The PDF-based readers turn each
+// link straight into the document's hyperlink source and destination
+// (VKPDFLinks, through VKAddHyperlink), which is what the IDML writer and
+// the views read, so they keep no annotation object beside it and none of
+// them makes the three classes below.
 struct VKHyperLinkRec {
   int32_t values[6] = {};
   double bounds[4] = {};

@@ -294,6 +294,8 @@ TEST(VKPDFPageConversionCorpus, PageSizesAreTheTrimBoxesAndSpreadsFollowThePageH
       const VKSpread *spread = documentSpreads(reader->dataRec).back();
       const std::vector<VKPageItem *> pages = spreadPages(spread);
       ASSERT_EQ(pages.size(), 1u) << name;
+      EXPECT_EQ(spread->record.pdfPageNumber, index + 1) << name;
+      EXPECT_EQ(spread->record.index, index) << name;
       const PdfinfoPage &info = expected[static_cast<size_t>(index)];
       const VKRect &trim = info.boxes.at("TrimBox");
       double width = trim.right - trim.left;

@@ -96,6 +96,7 @@ bool VKPDFDocument::addPageSpread(VKPDFPage *page) {
   auto spread = VKRef<VKSpread>::adopt(new VKSpread());
   VKSpreadRec &record = spread->record;
   VKInitSpreadRecord(&document, &record);
+  record.pdfPageNumber = page->number;
   record.index = page->number - 1;
   record.flags &= ~kVKSpreadMaster;
   record.itemLayers = VKRef<VKArray>::adopt(new VKArray(layerCount, kSpreadLayerGrowStep));

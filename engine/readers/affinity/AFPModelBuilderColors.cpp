@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/fonts_colours/colours/VKColorConversions.h"
 #include "engine/fonts_colours/colours/VKDocumentSwatches.h"
 #include "engine/fonts_colours/colours/VKSpotColorNormalization.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
@@ -36,15 +37,6 @@ float floatAt(const uint8_t *values, int offset) {
 
 uint32_t unsigned16At(const uint8_t *values, int offset) { return VKLoadLE16(values + offset); }
 
-double hueToChannel(double p, double q, double t) {
-  if (t < 0) t += 1;
-  if (t > 1) t -= 1;
-  if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-  if (t < 1.0 / 2) return q;
-  if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-  return p;
-}
-
 // The colour of the record's values, by its model. Components stored
 // outside 0 to 1 (damaged data) are brought into that range, the only one a
 // colour of the document holds.
@@ -73,16 +65,8 @@ VKColorSpec colorOfRecord(const AFPColorRecord &color) {
       const double lightness = std::clamp<double>(floatAt(values, 8), 0, 1);
       spec.space = kVKColorSpaceRGB;
       spec.componentCount = 3;
-      if (saturation == 0) {
-        spec.components[0] = spec.components[1] = spec.components[2] = lightness;
-      } else {
-        const double q = lightness < 0.5 ? lightness * (1 + saturation)
-                                         : lightness + saturation - lightness * saturation;
-        const double p = 2 * lightness - q;
-        spec.components[0] = hueToChannel(p, q, hue + 1.0 / 3);
-        spec.components[1] = hueToChannel(p, q, hue);
-        spec.components[2] = hueToChannel(p, q, hue - 1.0 / 3);
-      }
+      const double hsl[3] = {hue, saturation, lightness};
+      VKHSLToRGB(hsl, &spec.components[0], &spec.components[1], &spec.components[2]);
       break;
     }
     case VKAFPTag("LABA"):

@@ -17,18 +17,29 @@ constexpr uint32_t kSkipSpreadsOption = 1u << 3;
 constexpr int64_t kItemBufferCapacity = 2048;
 constexpr int64_t kItemBufferGrowStep = 2048;
 
-// The context's layer (its current layer id, or the document's active layer
-// when it has none) becomes both the context's current layer and the
-// document's active layer, so that every spread's items go on it. A
-// document without an active layer takes its first layer rather than none,
-// or the pages' items would have no layer to stand on.
+// The context's current layer id, or 0.
+int32_t contextLayerID(const VKPDFContext *context) {
+  const VKPDFReconstructionState *state = context->reconstruction;
+  return state != nullptr ? state->currentLayerId : 0;
+}
+
+// The layer stored under the context's layer id, or under the document's
+// active layer when the context has none; null when there is no such layer.
+// A document without an active layer takes its first layer rather than
+// none, or the pages' items would have no layer to stand on.
+VKDocLayer *VKPDFContextLayer(const VKPDFContext *context, const VKDocumentDataRec *rec) {
+  if (rec->layers == nullptr) return nullptr;
+  const int32_t contextLayer = contextLayerID(context);
+  const int32_t id = contextLayer != 0 ? contextLayer : VKActiveLayerID(rec);
+  return dynamic_cast<VKDocLayer *>(rec->layers->objectForKey(id));
+}
+
+// The context's layer becomes both the context's current layer and the
+// document's active layer, so that every spread's items go on it.
 void settleContextLayer(VKPDFContext *context, VKDocumentDataRec *rec) {
   VKPDFReconstructionState *state = context->reconstruction;
-  const int32_t contextLayer = state != nullptr ? state->currentLayerId : 0;
-  if (contextLayer != 0 && rec->ActiveLayer != 0) return;
-  if (rec->layers == nullptr) return;
-  const int32_t id = contextLayer != 0 ? contextLayer : VKActiveLayerID(rec);
-  auto *layer = dynamic_cast<VKDocLayer *>(rec->layers->objectForKey(id));
+  if (contextLayerID(context) != 0 && rec->ActiveLayer != 0) return;
+  VKDocLayer *layer = VKPDFContextLayer(context, rec);
   if (layer == nullptr) return;
   layer->record.secondID = layer->record.Self;
   if (state != nullptr) state->currentLayerId = layer->record.Self;

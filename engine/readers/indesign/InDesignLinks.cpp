@@ -9,6 +9,7 @@
 
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
+#include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocumentError.h"
@@ -31,16 +32,6 @@ namespace {
 // The decoded texts of a link are kept in buffers of this many bytes, the
 // terminating zero included.
 constexpr size_t kLinkTextBuffer = 1024;
-
-bool isHexDigit(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-uint8_t hexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  return static_cast<uint8_t>(c - 'A' + 10);
-}
 
 // Cuts text to at most limit bytes without splitting a UTF-8 character.
 void cutAtCharacter(std::string *text, size_t limit) {
@@ -82,8 +73,8 @@ VKString *IDLinkReader::readPercentEncodedString(VKData *data, int64_t count) {
     // the link would name a file that is nowhere.
     if (c == '%' && consumed + 2 <= count && data->length() - data->position() >= 2) {
       const uint8_t *next = data->currentBytes();
-      if (isHexDigit(next[0]) && isHexDigit(next[1])) {
-        byte = static_cast<uint8_t>(16 * hexValue(next[0]) + hexValue(next[1]));
+      if (VKIsHexDigit(next[0]) && VKIsHexDigit(next[1])) {
+        byte = VKHexPairToByte(static_cast<char>(next[0]), static_cast<char>(next[1]));
         data->skip(2);
         consumed += 2;
         if (byte == 0) {

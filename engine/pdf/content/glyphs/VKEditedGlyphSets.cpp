@@ -388,10 +388,9 @@ int32_t VKSaveEditedGlyphSets(const std::vector<VKGlyphConversionRec *> &records
 }
 
 VKFilePath *VKMakerSupportFolder() {
-  const std::optional<std::string> library = ardix::platform::UserLibraryFolder();
-  if (!library) return nullptr;
-  auto *base = new (std::nothrow) VKFilePath(*library, true, false);
-  return folderBelow(base, kMakerFolderName);
+  // The user's library folder is where this platform keeps application
+  // data, the place of the application-support folder.
+  return folderBelow(VKSpecialFolderPath(2), kMakerFolderName);
 }
 
 VKFilePath *VKEditedGlyphSetFolder() {

@@ -41,7 +41,7 @@ struct VKGlyphChars {
 // Glyph rectangles are VKShortRect values in bitmap pixels, bottom and
 // right exclusive.
 inline bool operator==(const VKShortRect &a, const VKShortRect &b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+  return VKShortRectEqual(&a, &b);
 }
 
 // The rectangle of a glyph without ink.

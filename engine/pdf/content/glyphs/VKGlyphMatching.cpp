@@ -44,8 +44,9 @@ uint8_t pixelAt(const VKGlyphBitmap &bitmap, int32_t row, int32_t column) {
 }
 
 VKShortRect moved(const VKShortRect &rect, int32_t dx, int32_t dy) {
-  return {static_cast<int16_t>(rect.top + dy), static_cast<int16_t>(rect.left + dx),
-          static_cast<int16_t>(rect.bottom + dy), static_cast<int16_t>(rect.right + dx)};
+  VKShortRect result = rect;
+  VKShortRectOffset(&result, static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+  return result;
 }
 
 bool inMatchRanges(uint16_t c) {
@@ -500,9 +501,9 @@ int32_t VKMatchGlyph(VKGlyphConversionRec *record, VKGlyphInfo *glyph, int32_t a
     const bool exactOnly = !inMatchRanges(c);
     if (exactOnly && !(d == VKShortRect())) continue;
     const int zeros = (d.top == 0) + (d.left == 0) + (d.bottom == 0) + (d.right == 0);
-    const bool sameSize = (d.right == d.left && d.bottom == d.top) || d == VKShortRect();
-    const bool near = std::abs(d.top) <= 2 && std::abs(d.left) <= 2 && std::abs(d.bottom) <= 2 &&
-                      std::abs(d.right) <= 2;
+    const bool sameSize = VKShortRectIsEmpty(&d);
+    const VKShortRect none;
+    const bool near = VKShortRectNearlyEqual(&d, &none, 2);
     if (!sameSize && !near && zeros < 2) continue;
     if (!drawnNow) VKDrawGlyph(record, &record->installed, &candidateGlyph);
     VKGlyphCandidate candidate;

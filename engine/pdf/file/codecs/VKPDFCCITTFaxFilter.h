@@ -17,6 +17,13 @@
 // Pixels per line the decoder accepts; wider data cannot be made.
 constexpr int32_t kVKPDFMaxCCITTColumns = 1 << 20;
 
+// The decoder is one VKPDFDecoder of the filter chain: the chain pulls
+// decoded lines in blocks through read() rather than one byte per call, the
+// decoder's end and error states tell a finished decoding from data cut
+// short, and the chain frees the decoder with its object, so there is no
+// separate read or free function.
+// The steps of the decoding are its members: readCode, putRun, findB1B2,
+// finishLine (the end of a line) and decodeLine (one pass over the input).
 class VKPDFCCITTFaxFilter final : public VKPDFDecoder {
  public:
   VKPDFCCITTFaxFilter(VKPDFByteSource *source, const VKPDFDecodeParameters &parameters);

@@ -1,6 +1,11 @@
 #pragma once
 
 // Progress and cancellation checks of the reading loops.
+//
+// The page-progress count is advanced by the page conversion only; the page
+// loop adds no step of its own per page and the interpreter has no progress
+// hook, since nothing reads that count: the document's progress shows
+// through stepProgress and the "Reading Page" texts.
 
 #include <cstdint>
 

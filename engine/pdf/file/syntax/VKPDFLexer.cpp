@@ -157,7 +157,7 @@ int32_t readEscape(VKPDFContext *context, bool continuationSkipsSpaces) {
 }
 
 // With "(" taken: the literal string into the token buffer.
-void scanLiteralString(VKPDFContext *context) {
+void VKPDFScanLiteralString(VKPDFContext *context) {
   clearToken(context);
   int32_t depth = 0;
   while (context->token.count < kTokenLimit && !VKPDFInputExhausted(context)) {
@@ -205,7 +205,7 @@ void VKPDFScanHexString(VKPDFContext *context) {
 namespace {
 
 // A hex string whose groups of four digits make one 16-bit unit.
-void scanHexUnits(VKPDFContext *context) {
+void VKPDFScanHexUnits(VKPDFContext *context) {
   clearToken(context);
   VKPDFSkipWhiteSpace(context, 1);
   if (VKPDFPeekChar(context) == '<') VKPDFNextChar(context);
@@ -267,7 +267,7 @@ void scanTextBody(VKPDFContext *context, bool inside, bool raw) {
 
 // Reads a text string value into the token buffer. True when the bytes still
 // need decryption and conversion (a hex string is finished by its reader).
-bool scanTextString(VKPDFContext *context, bool inside, bool raw) {
+bool VKPDFScanTextString(VKPDFContext *context, bool inside, bool raw) {
   if (inside) {
     clearToken(context);
     scanTextBody(context, inside, raw);
@@ -305,7 +305,7 @@ bool scanTextString(VKPDFContext *context, bool inside, bool raw) {
   clearToken(context);
   bool convert = false;
   VKPDFVisitReference(context, &ref, [&](VKPDFContext *visiting) {
-    convert = scanTextString(visiting, false, raw);
+    convert = VKPDFScanTextString(visiting, false, raw);
   });
   // Decryption takes the referenced object's numbers.
   context->currentObject = followed;
@@ -352,6 +352,18 @@ void scanHexData(VKPDFContext *context, VKData *data) {
       return;
     }
     data->appendByte(static_cast<uint8_t>(hexValueOrCode(first) * 16 + hexValueOrCode(second)));
+  }
+}
+
+// The bytes of a string value into data: a hex string after "<", else a
+// literal string body after its first byte.
+void VKPDFScanStringData(VKPDFContext *context, VKData *data) {
+  VKPDFSkipWhiteSpace(context, 1);
+  if (VKPDFAtEnd(context) != 0) return;
+  if (VKPDFNextChar(context) == '<') {
+    scanHexData(context, data);
+  } else {
+    scanLiteralData(context, data);
   }
 }
 
@@ -655,7 +667,7 @@ void VKPDFSkipObjectValue(VKPDFContext *context) {
 }
 
 void VKPDFReadLiteralString(VKPDFContext *context) {
-  scanLiteralString(context);
+  VKPDFScanLiteralString(context);
   VKPDFDecryptTokenString(context);
 }
 
@@ -666,13 +678,13 @@ void VKPDFReadHexString(VKPDFContext *context) {
 }
 
 void VKPDFReadStringOperand(VKPDFContext *context) {
-  scanHexUnits(context);
+  VKPDFScanHexUnits(context);
   VKPDFDecryptTokenString(context);
 }
 
 void VKPDFReadTextString(VKPDFContext *context, int32_t inside, int32_t raw) {
   const VKPDFObjectRef saved = context->currentObject;
-  if (scanTextString(context, inside != 0, raw != 0)) {
+  if (VKPDFScanTextString(context, inside != 0, raw != 0)) {
     VKPDFDecryptTokenString(context);
     VKPDFConvertTokenText(context);
   }
@@ -684,13 +696,7 @@ void VKPDFReadStringData(VKPDFContext *context, VKData **slot) {
   VKData *data = new VKData(1, 0, 1024, 64, false);
   data->setCount(0);
   *slot = data;
-  VKPDFSkipWhiteSpace(context, 1);
-  if (VKPDFAtEnd(context) != 0) return;
-  if (VKPDFNextChar(context) == '<') {
-    scanHexData(context, data);
-  } else {
-    scanLiteralData(context, data);
-  }
+  VKPDFScanStringData(context, data);
   VKPDFDecryptStringData(context, data);
 }
 
