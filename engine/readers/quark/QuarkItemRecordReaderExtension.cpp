@@ -20,6 +20,7 @@
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/foundation/io/VKLocateLinkedFile.h"
 #include "engine/foundation/numbers/VKNarrow.h"
+#include "engine/foundation/strings/VKPString.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/images/VKImageSettings.h"
@@ -116,8 +117,7 @@ void terminatePascal(const Entry &e, int64_t at) {
   if (!e.has(at, 1)) return;
   const int64_t count = e.data[at];
   if (count >= e.length - at) return;
-  std::memmove(e.data + at, e.data + at + 1, static_cast<size_t>(count));
-  e.data[at + count] = 0;
+  VKPStrToCStr(e.data + at);
 }
 
 std::string entryText(const Entry &e, int64_t at) {

@@ -20,7 +20,11 @@ class QuarkRecordCursor : public VKByteCursor {
 
   // A name field: in "MM" files a length byte N and N bytes, otherwise the
   // bytes up to a NUL (N of them, the NUL consumed). *text points at the N
-  // bytes. False when the field does not fit in the record.
+  // bytes. False when the field does not fit in the record. The record is
+  // read, not changed: where the format turns an "MM" name into a
+  // terminated string in place (VKPStrToCStr), the N bytes are taken as
+  // they stand, which gives the same text and leaves the record whole for
+  // the fields read after it.
   bool readNameField(const uint8_t **text, int64_t *count) {
     if (!isLittleEndian()) {
       uint8_t n = 0;
