@@ -324,6 +324,10 @@ int32_t VKReadJPEGHeaderInfo(const uint8_t *bytes, int64_t length, VKImageInfo *
   int32_t version = 0;
   const bool jpeg = VKWalkJPEGSegments(
       bytes, length, [info, &version](uint32_t marker, const uint8_t *body, int64_t bodyLength) {
+        // Every frame marker gives the size, not only baseline and
+        // progressive ones (FF C0, FF C2): an extended sequential or
+        // lossless JPEG (FF C1, FF C3 ...) would otherwise report no size
+        // and be placed as an empty picture.
         if (VKIsJPEGFrameMarker(marker)) {
           VKJPEGFrame frame;
           if (VKReadJPEGFrame(body, bodyLength, &frame)) {

@@ -56,6 +56,11 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
 // The story's attributed text with the document defaults, the paragraph
 // runs and the character runs applied; null without document. positions,
 // when given, receives the display position of each story position.
+// The format's run list of start, end, text and container entries is, in
+// this model, the story's own paragraph and character runs, walked as they
+// stand: the model keeps no container entries (the readers keep no XML
+// structure of a story), so no text run carries an enclosing container's
+// link.
 std::shared_ptr<ardix::platform::AttributedString> VKBuildStoryRunsText(
     vkReader::VKDocument *document, VKStoryRec *story, std::vector<int32_t> *positions = nullptr);
 

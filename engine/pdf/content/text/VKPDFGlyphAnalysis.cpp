@@ -352,6 +352,9 @@ void VKPDFNoteLetterCase(VKPDFContext *context, VKPDFPage *page, uint16_t code) 
   } else if (letterCase == 1 && (font->stateFlags & kVKPDFFontCaseShiftUp) == 0) {
     font->stateFlags = static_cast<uint16_t>(font->stateFlags | kVKPDFFontCaseShiftDown);
   }
+  // No separate mark on the text state's copy of the font: the text state
+  // refers to this cached record itself, so a bit set "on the copy" would
+  // land in these case marks and spoil them.
 }
 
 namespace {
@@ -413,6 +416,9 @@ const CasePairIndex &casePairIndex() {
 }  // namespace
 
 int32_t VKUnicodeLetterCase(uint16_t *a, uint16_t *b) {
+  // Latin-1's letters, without the multiplication sign (U+00D7) and the
+  // division sign (U+00F7) that sit among them: they are no letters and
+  // have no case partner, so "x" + 32 would pair them with each other.
   const auto upperLatin = [](uint16_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
   };
