@@ -24,6 +24,10 @@ void VKRGB16ToCMYK16(const uint16_t rgb[3], uint16_t cmyk[4]);
 // null.
 void VKLabToRGB16(const double lab[3], const double *whitePoint, uint16_t rgb[3]);
 // 16-bit sRGB to Lab (D65 white), unrounded.
+// This and the next are services of the colour layer that no step of the
+// readers, views or writers calls today: Lab and XYZ colours reach the
+// model from their files' own values, and only the way back to RGB is
+// drawn (VKLabToRGB16).
 void VKRGB16ToLab(const uint16_t rgb[3], double lab[3]);
 // 16-bit XYZ to 16-bit linear RGB (no gamma).
 void VKXYZ16ToRGB16(const uint16_t xyz[3], uint16_t rgb[3]);

@@ -10,6 +10,9 @@ struct VKCGRect {
   double height = 0;
 };
 
+// Sets every field to 0. This and the next are the foundation's services;
+// today's callers clear rectangles by assigning a value-initialised one and
+// test sizes through the rectangles' own comparisons.
 void VKCGRectClear(VKCGRect *rect);
 // True when width and height are both 0.
 bool VKCGRectHasZeroSize(const VKCGRect *rect);

@@ -7,4 +7,6 @@ struct VKPoint {
   double y = 0;
 };
 
+// Sets both coordinates to 0. The foundation's service; today's callers
+// clear points by assigning a value-initialised VKPoint.
 void VKPointClear(VKPoint *point);

@@ -48,6 +48,8 @@ bool VKRectIntersect(const VKRect *a, const VKRect *b, VKRect *out);
 // result is degenerate under the given modes.
 bool VKRectIntersectWithModes(const VKRect *a, int modeA, const VKRect *b, int modeB, VKRect *out);
 
+// Sets every side to 0. The foundation's service; today's callers clear
+// short rectangles by assigning a value-initialised one.
 void VKShortRectClear(VKShortRect *rect);
 // All four 0, or a zero width and a zero height.
 bool VKShortRectIsEmpty(const VKShortRect *rect);

@@ -54,6 +54,9 @@ class VKFontStyleName : public VKModelObject<VKFontStyleNameRec> {
   ~VKFontStyleName() override = default;
 };
 
+// A glyph of the model's class list. No reader makes one: an attribute's
+// custom glyph (a name and a glyph number) is held as a VKCustomGlyph, the
+// value the attribute writers and the page views read.
 struct VKGlyphRec {
   VKRef<VKObject> content;
   int32_t glyphID = 0;

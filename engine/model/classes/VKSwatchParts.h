@@ -83,7 +83,10 @@ class VKTrapPreset : public VKModelObject<VKTrapPresetRec> {
   ~VKTrapPreset() override = default;
 };
 
-// A gradient of a table fill, as the InDesign reader finds it.
+// A gradient of a table fill. No reader makes one: the InDesign attribute
+// reader keeps a table gradient's six stored values as they are
+// (IDTableGradient), in order, which this record's typed fields would not
+// hold; nothing of the package is written from them.
 struct VKTableGradientRec {
   int32_t swatchID = 0;
   int32_t type = 0;

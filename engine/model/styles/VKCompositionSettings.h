@@ -83,6 +83,9 @@ class VKHyphenationException : public VKModelObject<VKHyphenationExceptionRec> {
   ~VKHyphenationException() override = default;
 };
 
+// A rule of a conditional style. No reader makes one: the QuarkXPress
+// reader keeps its conditional styles and their rules in reader-side
+// records (QuarkConditionalStyle), which only its story conversion reads.
 struct VKCSRuleRec {
   int32_t values[4] = {};
   VKRef<VKObject> rule;

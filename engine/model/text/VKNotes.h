@@ -25,7 +25,10 @@ class VKFootnote : public VKModelObject<VKFootnoteRec> {
   ~VKFootnote() override = default;
 };
 
-// The story of the footnotes of a document (plain values only).
+// The story of the footnotes of a document (plain values only). No reader
+// makes one: the QuarkXPress reader keeps its footnote stories in its own
+// reader-side records (QuarkFootnoteStory, by key), which only its story
+// conversion reads.
 struct VKFootnoteStoryRec {
   int32_t values[4] = {};
 };

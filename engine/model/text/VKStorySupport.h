@@ -56,6 +56,9 @@ class VKTextMarker : public VKModelObject<VKTextMarkerRec> {
   ~VKTextMarker() override = default;
 };
 
+// A list of text ranges of the model's class list. No reader makes one:
+// the InDesign text-range reader resolves each range at once into the
+// positions its caller asks for.
 struct VKTextRangesRec {
   int32_t values[2] = {};
   VKRef<VKArray> ranges;
