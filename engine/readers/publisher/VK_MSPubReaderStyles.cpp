@@ -47,6 +47,12 @@ constexpr double kSingleSpacing = 1.2;
 
 constexpr double kPercent = 100.0;
 
+// Publisher colour models beyond RGB (0) and CMYK (1): 2 and 4 are taken as
+// RGB, 3 as Lab.
+constexpr int32_t kFirstOtherModel = 2;
+constexpr int32_t kLabModel = 3;
+constexpr int32_t kLastOtherModel = 4;
+
 // Kerned text keeps pair kerning by the font's metrics beside its kerning
 // value.
 constexpr int32_t kKerningMethodOfKernedText = 1;
@@ -108,12 +114,19 @@ bool specFor(const MSP_VKColor *colour, MSPubColourSpec *spec) {
     spec->components[1] = colour->magenta();
     spec->components[2] = colour->yellow();
     spec->components[3] = colour->black();
-  } else if (colour->model() == MSP_VKColor::kRGB ||
-             (colour->model() >= 2 && colour->model() <= 4)) {
+  } else if (colour->model() == MSP_VKColor::kRGB) {
     spec->space = 3;
     spec->components[0] = colour->red();
     spec->components[1] = colour->green();
     spec->components[2] = colour->blue();
+  } else if (colour->model() >= kFirstOtherModel && colour->model() <= kLastOtherModel) {
+    // A colour of another model keeps its components where every model but
+    // RGB keeps them, in the cyan to yellow slots; its red, green and blue
+    // are 0 and would make it black.
+    spec->space = 3;
+    spec->components[0] = colour->cyan();
+    spec->components[1] = colour->magenta();
+    spec->components[2] = colour->yellow();
   } else {
     return false;
   }
@@ -213,10 +226,28 @@ VKColorData *VK_MSPubReader::createSwatch(const MSPubColourSpec &spec) {
   if (id == 0) id = VKNextObjectID(dataRec);
 
   VKColorSpec colour;
-  colour.space = spec.space == 4 ? kVKColorSpaceCMYK : kVKColorSpaceRGB;
+  // The swatch's space by the Publisher model, else by the specification's
+  // space. Models 2 and 4 become RGB swatches: the model's swatches have no
+  // space or mark for a colour given in another model, so nothing further
+  // records where they came from. Lab keeps its components as they are, the
+  // other spaces are limited to 0 to 1.
+  if (spec.model == MSP_VKColor::kCMYK) {
+    colour.space = kVKColorSpaceCMYK;
+  } else if (spec.model == kLabModel) {
+    colour.space = kVKColorSpaceLab;
+  } else if (spec.model == MSP_VKColor::kRGB ||
+             (spec.model >= kFirstOtherModel && spec.model <= kLastOtherModel)) {
+    colour.space = kVKColorSpaceRGB;
+  } else {
+    colour.space = spec.space == 4 ? kVKColorSpaceCMYK : kVKColorSpaceRGB;
+  }
   colour.model = spec.pantone ? kVKColorModelSpot : kVKColorModelProcess;
-  colour.componentCount = spec.space == 4 ? 4 : 3;
-  for (int i = 0; i < 4; ++i) colour.components[i] = std::clamp(spec.components[i], 0.0, 1.0);
+  colour.componentCount = colour.space == kVKColorSpaceCMYK ? 4 : 3;
+  for (int i = 0; i < colour.componentCount; ++i) {
+    colour.components[i] = colour.space == kVKColorSpaceLab
+                               ? spec.components[i]
+                               : std::clamp(spec.components[i], 0.0, 1.0);
+  }
   colour.colorID = id;
   colour.name = VKRef<VKString>::adopt(new VKString(spec.name));
   auto swatch = VKRef<VKColorData>::adopt(new VKColorData());

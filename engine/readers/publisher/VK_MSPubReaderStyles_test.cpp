@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/swatches/VKColorSpec.h"
 #include "engine/readers/publisher/MSP_ReaderDelegate.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
 #include "engine/readers/publisher/model/MSP_VKColor.h"
@@ -24,6 +26,7 @@
 
 namespace {
 
+using vkReader::MSPubColourSpec;
 using vkReader::VK_MSPubReader;
 
 // A document with the model's default swatches and styles, converting from
@@ -128,6 +131,55 @@ TEST(VK_MSPubReaderStyles, AFixedIdHeldByAnotherColourIsNotTakenOver) {
   EXPECT_NE(red->swatchId(), 22);
   EXPECT_EQ(document.swatchName(22), "Other");
   EXPECT_EQ(document.swatchName(red->swatchId()), "C=15 M=100 Y=100 K=0");
+}
+
+// Colours of the models other than RGB and CMYK keep their components in
+// the CMYK slots; models 2 and 4 become RGB swatches, model 3 a Lab swatch
+// with the components as they are.
+TEST(VK_MSPubReaderStyles, ColourModelsGiveTheirSwatchSpaces) {
+  const struct {
+    int32_t model;
+    double components[4];
+    int32_t space;
+    double values[4];
+  } cases[] = {
+      {0, {0.2, 0.4, 0.6, 0}, kVKColorSpaceRGB, {51, 102, 153, 0}},
+      {1, {0.2, 0.4, 0.6, 0.1}, kVKColorSpaceCMYK, {20, 40, 60, 10}},
+      {2, {0.2, 0.4, 0.6, 0}, kVKColorSpaceRGB, {51, 102, 153, 0}},
+      {3, {0.6, 0.2, 0.4, 0}, kVKColorSpaceLab, {0.6, 0.2, 0.4, 0}},
+      {4, {1, 0.5, 0, 0}, kVKColorSpaceRGB, {255, 127.5, 0, 0}},
+  };
+  for (const auto &row : cases) {
+    Document document;
+    const double *c = row.components;
+    MSP_VKColor *colour =
+        document.add(new MSP_VKColor(row.model, c[0], c[1], c[2], c[3], 1), "Sample");
+    document.reader->convertColours();
+    auto *swatch = dynamic_cast<VKColorData *>(
+        document.reader->dataRec->swatches->objectForKey(colour->swatchId()));
+    ASSERT_NE(swatch, nullptr) << row.model;
+    EXPECT_EQ(swatch->record.Space, row.space) << row.model;
+    EXPECT_EQ(swatch->record.Model, kVKColorModelProcess) << row.model;
+    const int count = row.space == kVKColorSpaceCMYK ? 4 : 3;
+    EXPECT_EQ(swatch->record.colorValueCount, count) << row.model;
+    for (int i = 0; i < count; ++i)
+      EXPECT_NEAR(swatch->record.ColorValue[i], row.values[i], 1e-9) << row.model << " " << i;
+  }
+  // Lab values are not limited to the 0 to 1 of the other spaces.
+  Document document;
+  MSPubColourSpec spec;
+  std::snprintf(spec.name, sizeof spec.name, "Lab sample");
+  spec.model = 3;
+  spec.space = 3;
+  spec.components[0] = 54;
+  spec.components[1] = -20;
+  spec.components[2] = 30;
+  VKColorData *lab = document.reader->createSwatch(spec);
+  ASSERT_NE(lab, nullptr);
+  EXPECT_EQ(lab->record.Space, kVKColorSpaceLab);
+  EXPECT_DOUBLE_EQ(lab->record.ColorValue[0], 54);
+  EXPECT_DOUBLE_EQ(lab->record.ColorValue[1], -20);
+  EXPECT_DOUBLE_EQ(lab->record.ColorValue[2], 30);
 }
 
 TEST(VK_MSPubReaderStyles, GradientsAreNumberedAndTheirStopsSnapAndTint) {
