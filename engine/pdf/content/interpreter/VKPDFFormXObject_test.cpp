@@ -273,6 +273,40 @@ TEST(VKPDFFormXObject, AnImageInsideAnOPIFormTakesTheFormsOPIInPageSpace) {
   EXPECT_EQ(images[1].placement.xResolution, images[0].placement.xResolution);
 }
 
+// A transparency-group OPI form hands its group mark and OPI values to the
+// first image drawn in it; once a nested form has run they are gone, also for
+// an image the outer form draws after it.
+TEST(VKPDFFormXObject, AFormsValuesReachAnImageOnlyBeforeANestedForm) {
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 200 /Height 100 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Length 4 >>\nstream\nabcd\nendstream";
+  const std::string inner = formObject("0 0 1 1 re f");
+  struct Case {
+    const char *content;
+    bool inherits;
+  };
+  const Case cases[] = {
+      {"q 100 0 0 50 10 20 cm /Im0 Do Q", true},
+      {"/Fm1 Do q 100 0 0 50 10 20 cm /Im0 Do Q", false},
+  };
+  for (const Case &entry : cases) {
+    const std::string outer = formObject(
+        entry.content,
+        "/Group << /S /Transparency >> /Resources << /XObject << /Fm1 11 0 R /Im0 12 0 R >> >> "
+        "/OPI << /Type /OPI /Version 1.3 /F (hi.tif) /Position [10 20 10 80 110 80 110 20] >>");
+    InterpretedPage read(onePageFile("/Fm0 Do", kOneForm, {outer, inner, image}));
+    std::vector<VKPDFPageObject> images;
+    for (const VKPDFPageObject &record : read.drawings()) {
+      if (record.kind == kVKPDFObjectImage) images.push_back(record);
+    }
+    ASSERT_EQ(images.size(), 1u) << entry.content;
+    ASSERT_NE(images[0].image, nullptr);
+    const VKPDFXObject &xobject = *images[0].image;
+    EXPECT_EQ((xobject.flags & kVKPDFXObjectGroup) != 0, entry.inherits) << entry.content;
+    EXPECT_EQ((xobject.opi.flags & kVKPDFOPIHasOPI) != 0, entry.inherits) << entry.content;
+  }
+}
+
 TEST(VKPDFFormXObject, ARotatedImageReportsItsQuarterTurn) {
   const std::string image =
       "<< /Subtype /Image /Width 10 /Height 10 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
