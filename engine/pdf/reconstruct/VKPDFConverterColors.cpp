@@ -66,7 +66,8 @@ void VKPDFRegisterImageColors(VKPDFContext *context, VKPDFPageObject *object) {
   // A Separation image's one ink is its space's own colour, not a colourant
   // record.
   if ((space.color.flags & kVKPDFColorSpotColorant) != 0) registerInk(context, space.color);
-  // Flag bit 0 cannot gate the named colour: it is set only later, when an
+  // The named colour of an OPI image is its /Color, taken when the image is
+  // placed. Flag bit 0 cannot gate it: that bit is set only later, when an
   // Illustrator record of the image is matched (VKPDFMatchPieceInfoImage).
   if ((image->opi.flags & kVKPDFOPIKnownColor) != 0) registerInk(context, image->spotColor);
   // A stencil keeps its fill's colour entry itself (see the file head) in

@@ -9,6 +9,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFExtGState.h"
@@ -305,6 +306,30 @@ TEST(VKPDFFormXObject, AFormsValuesReachAnImageOnlyBeforeANestedForm) {
     EXPECT_EQ((xobject.flags & kVKPDFXObjectGroup) != 0, entry.inherits) << entry.content;
     EXPECT_EQ((xobject.opi.flags & kVKPDFOPIHasOPI) != 0, entry.inherits) << entry.content;
   }
+}
+
+// An OPI image's /Color becomes the ink the image is painted in.
+TEST(VKPDFFormXObject, AnOPIImagesColorIsItsInk) {
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 200 /Height 100 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /OPI << /Type /OPI /Version 1.3 /F (hi.tif) "
+      "/Position [10 20 10 80 110 80 110 20] /Color [0 1 0 0 (Rubine)] /Tint 0.5 >> "
+      "/Length 4 >>\nstream\nabcd\nendstream";
+  InterpretedPage read(onePageFile("q 100 0 0 60 10 20 cm /Im0 Do Q",
+                                   "/Resources << /XObject << /Im0 10 0 R >> >>", {image}));
+  std::vector<VKPDFPageObject> images;
+  for (const VKPDFPageObject &record : read.drawings()) {
+    if (record.kind == kVKPDFObjectImage) images.push_back(record);
+  }
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_NE(images[0].image, nullptr);
+  const VKPDFColorEntry &ink = images[0].image->spotColor;
+  EXPECT_EQ(ink.model, kVKPDFModelCMYK);
+  EXPECT_EQ(ink.cmyk[0], 0);
+  EXPECT_EQ(ink.cmyk[1], 65535);
+  EXPECT_EQ(ink.cmyk[3], 0);
+  EXPECT_TRUE(VKPDFColorEntryNameIs(&ink, "Rubine"));
+  EXPECT_DOUBLE_EQ(ink.tint, 0.5);
 }
 
 TEST(VKPDFFormXObject, ARotatedImageReportsItsQuarterTurn) {
