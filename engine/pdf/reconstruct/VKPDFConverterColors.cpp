@@ -63,8 +63,19 @@ void VKPDFRegisterImageColors(VKPDFContext *context, VKPDFPageObject *object) {
   VKPDFXObject *image = object != nullptr ? object->image : nullptr;
   if (context == nullptr || image == nullptr) return;
   const VKPDFColorSpace &space = image->colorSpace;
+  // A Separation image's one ink is its space's own colour, not a colourant
+  // record.
   if ((space.color.flags & kVKPDFColorSpotColorant) != 0) registerInk(context, space.color);
+  // The named colour of an OPI image is its /Color, taken when the image is
+  // placed. Flag bit 0 cannot gate it: that bit is set only later, when an
+  // Illustrator record of the image is matched (VKPDFMatchPieceInfoImage).
   if ((image->opi.flags & kVKPDFOPIKnownColor) != 0) registerInk(context, image->spotColor);
+  // A stencil keeps its fill's colour entry itself (see the file head) in
+  // place of remembered CMYK components: no CMYK entry is rebuilt, the
+  // picture's colour mode comes from the output format chosen for the mask,
+  // kVKPDFXObjectSpotPainted is the flag that marks the painted colour, and
+  // the fill tint applies to every stencil mask, as a stencil is always
+  // drawn in its fill.
   // A stencil painted with a shading carries the shading's colours itself.
   if ((image->flags & kVKPDFXObjectImageMask) != 0 && !image->output.stencilShade.set)
     paintStencilMask(context, object->paint, image);

@@ -55,6 +55,10 @@ bool VKPDFIsObjectOffPage(VKPDFContext *context, VKPDFPageObject *object) {
   return true;
 }
 
+// The image's own file is told by its path alone, not by flag bit 0 as well:
+// that bit is set only when an Illustrator document's record of the image is
+// matched (VKPDFMatchPieceInfoImage), late in the image's conversion and after
+// this test has been asked, so an OPI image's /F path would never count.
 bool VKPDFObjectHasImage(const VKPDFPageObject *object) {
   if (object == nullptr || object->image == nullptr) return false;
   const VKPDFXObject &image = *object->image;

@@ -52,6 +52,9 @@ bool mayRun(VKPDFContext *context, const VKPDFXObject &form) {
   return false;
 }
 
+// The page keeps no open-group field beside the markers: the kind of the
+// emitted record (group start or group end) is what the reconstruction reads,
+// and the object emitter has no use for such a field.
 void emitMarker(VKPDFContext *context, VKPDFPage *page, int32_t kind) {
   VKPDFResetCurrentObject(&page->reading->currentObject);
   page->reading->currentObject.kind = kind;
@@ -139,7 +142,6 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
   VKPDFSaveGraphicsState(context, page);
   state.stateFloor = page->reading->stateStack != nullptr ? page->reading->stateStack->count() : 0;
   state.formObjects[state.formDepth++] = form.header.objectRef.number;
-  const VKPDFXObject *outerForm = state.currentForm;
   state.currentForm = &form;
 
   if (VKPDFXObjectSubtype(&form) == kVKPDFXObjectSubtypeForm &&
@@ -193,7 +195,9 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
 
   VKPDFResetCurrentObject(&page->reading->currentObject);
   VKPDFCloseStream(context, &stream);
-  state.currentForm = outerForm;
+  // The enclosing form's values are not given back: they reach only the
+  // first image drawn inside a form, and a nested form has taken their place.
+  state.currentForm = nullptr;
   VKPDFXObjectSetFlag(&form, kVKPDFXObjectExternalFile, false);
   if (group) {
     VKPDFXObjectSetFlag(&form, kVKPDFXObjectGroupOpen, false);

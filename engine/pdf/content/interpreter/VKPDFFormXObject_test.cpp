@@ -9,6 +9,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/content/objects/VKPDFExtGState.h"
@@ -271,6 +272,64 @@ TEST(VKPDFFormXObject, AnImageInsideAnOPIFormTakesTheFormsOPIInPageSpace) {
   EXPECT_EQ(images[1].image->opi.flags & kVKPDFOPIHasOPI, 0u);
   EXPECT_EQ(images[1].paths, nullptr);
   EXPECT_EQ(images[1].placement.xResolution, images[0].placement.xResolution);
+}
+
+// A transparency-group OPI form hands its group mark and OPI values to the
+// first image drawn in it; once a nested form has run they are gone, also for
+// an image the outer form draws after it.
+TEST(VKPDFFormXObject, AFormsValuesReachAnImageOnlyBeforeANestedForm) {
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 200 /Height 100 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /Length 4 >>\nstream\nabcd\nendstream";
+  const std::string inner = formObject("0 0 1 1 re f");
+  struct Case {
+    const char *content;
+    bool inherits;
+  };
+  const Case cases[] = {
+      {"q 100 0 0 50 10 20 cm /Im0 Do Q", true},
+      {"/Fm1 Do q 100 0 0 50 10 20 cm /Im0 Do Q", false},
+  };
+  for (const Case &entry : cases) {
+    const std::string outer = formObject(
+        entry.content,
+        "/Group << /S /Transparency >> /Resources << /XObject << /Fm1 11 0 R /Im0 12 0 R >> >> "
+        "/OPI << /Type /OPI /Version 1.3 /F (hi.tif) /Position [10 20 10 80 110 80 110 20] >>");
+    InterpretedPage read(onePageFile("/Fm0 Do", kOneForm, {outer, inner, image}));
+    std::vector<VKPDFPageObject> images;
+    for (const VKPDFPageObject &record : read.drawings()) {
+      if (record.kind == kVKPDFObjectImage) images.push_back(record);
+    }
+    ASSERT_EQ(images.size(), 1u) << entry.content;
+    ASSERT_NE(images[0].image, nullptr);
+    const VKPDFXObject &xobject = *images[0].image;
+    EXPECT_EQ((xobject.flags & kVKPDFXObjectGroup) != 0, entry.inherits) << entry.content;
+    EXPECT_EQ((xobject.opi.flags & kVKPDFOPIHasOPI) != 0, entry.inherits) << entry.content;
+  }
+}
+
+// An OPI image's /Color becomes the ink the image is painted in.
+TEST(VKPDFFormXObject, AnOPIImagesColorIsItsInk) {
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 200 /Height 100 /BitsPerComponent 8 "
+      "/ColorSpace /DeviceGray /OPI << /Type /OPI /Version 1.3 /F (hi.tif) "
+      "/Position [10 20 10 80 110 80 110 20] /Color [0 1 0 0 (Rubine)] /Tint 0.5 >> "
+      "/Length 4 >>\nstream\nabcd\nendstream";
+  InterpretedPage read(onePageFile("q 100 0 0 60 10 20 cm /Im0 Do Q",
+                                   "/Resources << /XObject << /Im0 10 0 R >> >>", {image}));
+  std::vector<VKPDFPageObject> images;
+  for (const VKPDFPageObject &record : read.drawings()) {
+    if (record.kind == kVKPDFObjectImage) images.push_back(record);
+  }
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_NE(images[0].image, nullptr);
+  const VKPDFColorEntry &ink = images[0].image->spotColor;
+  EXPECT_EQ(ink.model, kVKPDFModelCMYK);
+  EXPECT_EQ(ink.cmyk[0], 0);
+  EXPECT_EQ(ink.cmyk[1], 65535);
+  EXPECT_EQ(ink.cmyk[3], 0);
+  EXPECT_TRUE(VKPDFColorEntryNameIs(&ink, "Rubine"));
+  EXPECT_DOUBLE_EQ(ink.tint, 0.5);
 }
 
 TEST(VKPDFFormXObject, ARotatedImageReportsItsQuarterTurn) {

@@ -12,6 +12,7 @@
 #include "engine/foundation/geometry/VKTransform.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/colour/VKPDFColorEntry.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFColourOperators.h"
@@ -151,6 +152,23 @@ void setOPIResolution(VKPDFXObject *xobject, VKPDFImagePlacement *placement,
   const double placedHeight = opi.resolution[1] != 0 ? xobject->height / opi.resolution[1] * 72 : 0;
   placement->scaleX = VKPDFSnapImageScale(placedWidth != 0 ? mapped.scaleX / placedWidth : 0);
   placement->scaleY = VKPDFSnapImageScale(placedHeight != 0 ? mapped.scaleY / placedHeight : 0);
+}
+
+// The OPI /Color of an image is the ink it is painted in: it becomes the
+// image's named colour, which the separation set-up of its samples and the
+// registering of its colours read.
+void takeOPIInk(VKPDFXObject *xobject) {
+  const VKPDFOPIInfo &opi = xobject->opi;
+  VKPDFColorEntry &ink = xobject->spotColor;
+  if ((opi.flags & (kVKPDFOPIHasOPI | kVKPDFOPIKnownColor)) !=
+          (kVKPDFOPIHasOPI | kVKPDFOPIKnownColor) ||
+      ink.model != 0)
+    return;
+  VKPDFColorEntryReset(&ink, kVKPDFModelCMYK);
+  std::copy(std::begin(opi.color), std::end(opi.color), std::begin(ink.cmyk));
+  VKPDFColorEntryRGBFromCMYK(&ink);
+  ink.name = opi.colorName;
+  ink.tint = opi.tint;
 }
 
 }  // namespace
@@ -327,6 +345,7 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
   VKPDFImagePlacement &placement = object.placement;
   object.kind = kVKPDFObjectImage;
   useMaskInData(&xobject);
+  takeOPIInk(&xobject);
   const VKPDFXObject *form = context->content->interpreter.currentForm;
   if ((xobject.flags & kVKPDFXObjectGroup) == 0 && form != nullptr &&
       (form->flags & kVKPDFXObjectGroup) != 0) {
