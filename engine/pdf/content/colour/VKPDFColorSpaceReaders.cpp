@@ -775,6 +775,9 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
       size = size << 8 | VKPDFNextChar(reading);
     }
     VKReleaseAndNull(&space->iccProfile);
+    // A size below 4 is refused as well: the profile's first 4 bytes are
+    // its own size, written back into the buffer, which could not hold them
+    // (no profile is that short).
     if (size < 4 || size > kVKPDFMaxICCProfileSize) {
       record.data = VKPDFKnownICCProfile::Data::kRejected;
       return;
