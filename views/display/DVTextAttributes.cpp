@@ -5,6 +5,9 @@
 #include <unordered_map>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKMultilingualTable.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
@@ -286,8 +289,10 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
             resolveColor(document, attributes, kDVFillColor, kDVFillTint, &chars.fillColorID, true);
         if (!chars.fillColor) {
           VKColor *none = VKColor::createRGB(0, 0, 0, 0, 0);
-          const char16_t word[] = u"None";
-          none->setName(word, 4);
+          // Named with the interface language's word for "None".
+          VKUniStr1024 word;
+          VKLocalizedUniStr(&kVKLocalizedNone, &word);
+          none->setName(word.units, static_cast<int32_t>(word.count));
           none->colorData.colorID = noneID;
           none->colorData.flags |= kVKColorFlagNoColor;
           none->colorData.tint = 1.0;

@@ -420,7 +420,7 @@ TEST(MSPubReaderText, ParagraphRulesAboveAndBelow) {
   EXPECT_DOUBLE_EQ(first->numberAttribute(29, 0), 0.5);
   EXPECT_DOUBLE_EQ(first->numberAttribute(26, 0), 2);
   EXPECT_DOUBLE_EQ(first->numberAttribute(30, 0), 3);
-  EXPECT_EQ(first->ruleAboveColour(), parser.reader->colourReader().colours()->objectAtIndex(1));
+  EXPECT_EQ(first->lineGroup1Colour(), parser.reader->colourReader().colours()->objectAtIndex(1));
   EXPECT_FALSE(first->hasAttribute(42));
   const MSP_VKStyle *second = parser.run(paragraphs, 1);
   EXPECT_FALSE(second->hasAttribute(23));
@@ -431,7 +431,7 @@ TEST(MSPubReaderText, ParagraphRulesAboveAndBelow) {
   EXPECT_DOUBLE_EQ(second->numberAttribute(49, 0), 4);
   EXPECT_DOUBLE_EQ(second->numberAttribute(45, 0), 5);
   // Colour number -2 is no colour.
-  EXPECT_EQ(second->ruleBelowColour(), nullptr);
+  EXPECT_EQ(second->lineGroup2Colour(), nullptr);
 }
 
 TEST(MSPubReaderText, StoriesTakeTheirRunsAndTextBoxes) {

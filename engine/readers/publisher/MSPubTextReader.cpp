@@ -449,7 +449,7 @@ char16_t MSPubTextReader::bulletCharacter(int32_t code) {
 MSP_VKStyle *MSPubTextReader::makeSheetStyle(const MSP_VKStyle *style) {
   if (style != nullptr) return new MSP_VKStyle(style);
   auto *base = new MSP_VKStyle();
-  base->markCharacterStyle();
+  base->markFlag();
   base->setNumberAttribute(kFontSizeAttribute, 10);
   if (MSP_VKFont *font = fontAt(reader_.delegate_, 0)) {
     base->setFontName(font->name());
@@ -990,9 +990,9 @@ int32_t MSPubTextReader::readTextChunks() {
         }
       }
       if (applyRule(style, f.ruleAbove, kRuleAboveAttributes) && f.ruleAbove.colour != nullptr)
-        style->setRuleAboveColour(f.ruleAbove.colour);
+        style->setLineGroup1Colour(f.ruleAbove.colour);
       if (applyRule(style, f.ruleBelow, kRuleBelowAttributes) && f.ruleBelow.colour != nullptr)
-        style->setRuleBelowColour(f.ruleBelow.colour);
+        style->setLineGroup2Colour(f.ruleBelow.colour);
       if (f.tabs != nullptr) style->setTabs(f.tabs);
       VKReleaseAndNull(&f.tabs);
       if (f.bulletCode != 0) {
@@ -1023,7 +1023,7 @@ int32_t MSPubTextReader::readTextChunks() {
       previousEnd = end;
 
       auto *style = new MSP_VKStyle();
-      style->markCharacterStyle();
+      style->markFlag();
       if (blockOffset > 0 && blockOffset + 4 <= chunk->length()) {
         chunk->moveTo(blockOffset);
         const auto length = readInt32(chunk);
@@ -1209,7 +1209,7 @@ VKArray *MSPubTextReader::sliceStyleRuns(const VKArray *runs, int64_t start, int
     MSP_Range range = run->range();
     if (first && range.start + range.length <= start) continue;
     auto *copy = new MSP_VKStyle(run);
-    copy->markCharacterStyle();
+    copy->markFlag();
     if (run->isParagraphStyle()) copy->markParagraphStyle();
     if (first) {
       range.length = range.start + range.length - start;
@@ -1278,7 +1278,7 @@ void MSPubTextReader::mergeStoryRuns(MSP_VKTextStory *story) {
   auto *merged = new VKArray();
   for (int64_t current = 0; current < textLength;) {
     auto *style = new MSP_VKStyle(p);
-    style->markCharacterStyle();
+    style->markFlag();
     style->mergeFrom(c, true);
     style->setSheetIndex(p->sheetIndex());
     const int64_t start = cr.start;

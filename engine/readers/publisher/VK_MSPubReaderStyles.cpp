@@ -448,7 +448,7 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
     paragraph->dropCapCharacters = s.integerAttribute(kDropCapCharactersAttribute, 0);
   if (s.flagAttribute(kRuleAboveAttribute, false)) {
     paragraph->ruleAbove = 1;
-    paragraph->ruleAboveColor = swatchIdOf(s.ruleAboveColour());
+    paragraph->ruleAboveColor = swatchIdOf(s.lineGroup1Colour());
     if (s.hasAttribute(kRuleAboveTintAttribute))
       paragraph->ruleAboveTint = s.numberAttribute(kRuleAboveTintAttribute, 100);
     if (s.hasAttribute(kRuleAboveWeightAttribute))
@@ -464,7 +464,7 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
   }
   if (s.flagAttribute(kRuleBelowAttribute, false)) {
     paragraph->ruleBelow = 1;
-    paragraph->ruleBelowColor = swatchIdOf(s.ruleBelowColour());
+    paragraph->ruleBelowColor = swatchIdOf(s.lineGroup2Colour());
     if (s.hasAttribute(kRuleBelowTintAttribute))
       paragraph->ruleBelowTint = s.numberAttribute(kRuleBelowTintAttribute, 100);
     if (s.hasAttribute(kRuleBelowWeightAttribute))

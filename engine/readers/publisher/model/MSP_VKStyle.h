@@ -71,13 +71,14 @@ class MSP_VKStyle : public VKObject {
   MSP_VKColor *colour() const { return colours_[0]; }
   MSP_VKColor *secondColour() const { return colours_[1]; }
   MSP_VKColor *thirdColour() const { return colours_[2]; }
-  MSP_VKColor *ruleAboveColour() const { return colours_[3]; }
-  MSP_VKColor *ruleBelowColour() const { return colours_[4]; }
+  // The colours of the rule above (line group 1) and below (line group 2).
+  MSP_VKColor *lineGroup1Colour() const { return colours_[3]; }
+  MSP_VKColor *lineGroup2Colour() const { return colours_[4]; }
   void setColour(MSP_VKColor *colour) { setSlot(0, colour); }
   void setSecondColour(MSP_VKColor *colour) { setSlot(1, colour); }
   void setThirdColour(MSP_VKColor *colour) { setSlot(2, colour); }
-  void setRuleAboveColour(MSP_VKColor *colour) { setSlot(3, colour); }
-  void setRuleBelowColour(MSP_VKColor *colour) { setSlot(4, colour); }
+  void setLineGroup1Colour(MSP_VKColor *colour) { setSlot(3, colour); }
+  void setLineGroup2Colour(MSP_VKColor *colour) { setSlot(4, colour); }
   VKObject *extraObject() const { return extra_; }
   void setExtraObject(VKObject *object);
 
@@ -85,7 +86,8 @@ class MSP_VKStyle : public VKObject {
   void setSheetIndex(int32_t index) { sheetIndex_ = index; }
   int32_t linkIndex() const { return linkIndex_; }
   void markParagraphStyle() { paragraphMark_ = 1; }
-  void markCharacterStyle() { characterMark_ = 1; }
+  // Marks the style as one of character runs.
+  void markFlag() { characterMark_ = 1; }
   bool isParagraphStyle() const { return paragraphMark_ != 0; }
   bool isCharacterStyle() const { return characterMark_ != 0; }
 
