@@ -227,6 +227,11 @@ struct QuarkItemState {
   double textValueA = 0;
   double textValueB = 0;
   int32_t storyLinkRecordId = 0;
+  // A first text box of a version-3 file: the value, the data record and
+  // the two 16-bit words that follow its box part.
+  int32_t firstBoxValue = 0;
+  VKRef<VKData> firstBoxRecord;
+  int16_t firstBoxWords[2] = {};
   int32_t textValueC = 0;
   int32_t textValueD = 0;
   int32_t chainLink = 0;

@@ -696,6 +696,9 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
       // fixed column width.
       state.chainNext = body.s32(80);
       state.chainPrevious = body.s32(84);
+      // Kept raw, as the newer item records keep the same two values.
+      state.textValueA = body.s32(62);
+      state.textValueB = body.s32(66);
       state.storyLinkRecordId = body.s32(88);
       if (state.chainPrevious != 0 || link == 0) {
         state.chainStory = link;
@@ -710,11 +713,17 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
         if (!rec.pathShape) shapeCode = 5;
       }
       if (state.chainPrevious == 0) {
-        manager->read32();
+        state.firstBoxValue = manager->read32();
         const int32_t value = manager->read32();
         manager->readBytes(nullptr, 4);
-        if (value != 0) manager->readRawDataRecord(nullptr);
-        if (link == 0) manager->readBytes(nullptr, 12);
+        if (value != 0) state.firstBoxRecord = readQuarkRecord(manager, true);
+        if (link == 0) {
+          uint8_t words[12] = {};
+          manager->readBytes(words, sizeof words);
+          const QuarkRecordFields fields{words, sizeof words, little};
+          state.firstBoxWords[0] = fields.s16(0);
+          state.firstBoxWords[1] = fields.s16(6);
+        }
       }
     } else if (kind == 4) {
       if (std::memcmp(part + 34, "XPTA", 4) == 0) {
@@ -797,7 +806,12 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     }
     if (kind >= 12 && kind <= 15 && body.s32(104) != 0) manager->readDataRecord(nullptr);
     rec.shapeCode = shapeCode;
-    if (shapeCode == kVKPageItemShapeOval) state.flags |= kQuarkItemOval;
+    // Lines, ovals and polygon shapes are marked by the final shape: a
+    // polygon box whose outline is missing has become a rectangle above and
+    // must not be written as a polygon.
+    if (shapeCode == 3 || shapeCode == 4 || shapeCode == kVKPageItemShapeOval ||
+        shapeCode == kVKPageItemShapePolygon || shapeCode == 11)
+      state.flags |= kQuarkItemOval;
 
     VKQuarkClampItemValues(item.get());
 

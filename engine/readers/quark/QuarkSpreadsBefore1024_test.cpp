@@ -465,3 +465,54 @@ TEST(QuarkSpreadsBefore1024Test, LinkedTextBoxesThreadOneStory) {
 }
 
 }  // namespace
+
+// A first text box without text keeps its two text values, the value and
+// data record after its part and two words of the 12 bytes that follow;
+// the box's shape decides whether it counts as an oval or polygon.
+TEST(QuarkSpreadsBefore1024Test, FirstTextBoxKeepsWhatFollowsItsPart) {
+  struct Case {
+    int shape;  // the extension's shape byte
+    int32_t shapeCode;
+    bool marked;
+  };
+  for (const Case c : {Case{2, 5, false}, Case{4, 9, true}, Case{6, 11, true}}) {
+    SCOPED_TRACE(c.shape);
+    ItemBytes box;
+    box.kind = 3;
+    box.boxType = 3;
+    box.shape = c.shape;
+    box.part = bounds(92, 50, 50, 100, 250);
+    put32(&box.part, 62, 0x00030000);
+    put32(&box.part, 66, 0x00048000);
+    put32(&box.after, 0, 0x01020304);  // the value kept
+    put32(&box.after, 4, 1);           // a data record follows
+    box.after.resize(12, 0);
+    quarktest::append(&box.after, quarktest::record({9, 8, 7}));
+    const size_t words = box.after.size();
+    box.after.resize(words + 12, 0);
+    put16(&box.after, words, 0x1234);
+    put16(&box.after, words + 6, 0xFFFE);
+    const std::vector<uint8_t> items = spreadItemBytes({&box});
+    SpreadBytes spread{pageList(1), 1, "", 1, items};
+    RecordProject project(spreadRecords({templateSpread(), templateSpread(), spread}), 816,
+                          header(2, 1, kStepKey));
+    ASSERT_EQ(project.document->read(), 0);
+    ASSERT_EQ(project.document->postRead(0), 0);
+    const VKArray *placed = layerItems(project.document.get());
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(placed->count(), 1);
+    auto *item = static_cast<VKPageItem *>(placed->objectAtIndex(0));
+    EXPECT_EQ(item->record.shapeCode, c.shapeCode);
+    const vkReader::QuarkItemState *state = vkReader::VKQuarkItemState(item);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->textValueA, 0x00030000);
+    EXPECT_EQ(state->textValueB, 0x00048000);
+    EXPECT_EQ(state->firstBoxValue, 0x01020304);
+    ASSERT_TRUE(state->firstBoxRecord);
+    ASSERT_EQ(state->firstBoxRecord.get()->length(), 3);
+    EXPECT_EQ(state->firstBoxRecord.get()->bytes()[0], 9);
+    EXPECT_EQ(state->firstBoxWords[0], 0x1234);
+    EXPECT_EQ(state->firstBoxWords[1], -2);
+    EXPECT_EQ((state->flags & vkReader::kQuarkItemOval) != 0, c.marked);
+  }
+}
