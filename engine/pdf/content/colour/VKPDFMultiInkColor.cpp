@@ -232,3 +232,10 @@ void VKTintCMYK16(uint16_t cmyk[4], double tint) {
     cmyk[index] = static_cast<uint16_t>(std::clamp(cmyk[index] * tint, 0.0, 65535.0));
   }
 }
+
+bool VKCMYK16HasInk(const uint16_t cmyk[4]) {
+  const auto noneOrFull = [](uint16_t value) { return value == 0 || value == 65535; };
+  if (cmyk[3] == 65535 && noneOrFull(cmyk[0]) && noneOrFull(cmyk[1]) && noneOrFull(cmyk[2]))
+    return false;
+  return cmyk[0] != 0 || cmyk[1] != 0 || cmyk[2] != 0 || !noneOrFull(cmyk[3]);
+}

@@ -5,9 +5,7 @@
 // name; the colour for a set of tint operands is then computed by the
 // space's calculator tint transform or, without one, by adding up the
 // colourants' own colours. Also the small 16-bit tint operations of image
-// extraction and sample conversion. No step of the page reconstruction asks
-// whether a colour carries ink (a colour with no ink or solid black), so no
-// ink test is kept.
+// extraction and sample conversion, and the 16-bit ink test.
 
 #include <cstdint>
 
@@ -32,3 +30,7 @@ int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
 void VKTintRGB16(uint16_t rgb[3], double tint);
 // Tints a CMYK colour towards no ink; nothing at tint 1.
 void VKTintCMYK16(uint16_t cmyk[4], double tint);
+// False for no ink at all and for solid black (K full, each of C, M, Y none
+// or full); true otherwise. A service of the colour layer: no step of
+// today's page reconstruction asks it.
+bool VKCMYK16HasInk(const uint16_t cmyk[4]);

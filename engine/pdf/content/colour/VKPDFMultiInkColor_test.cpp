@@ -92,7 +92,7 @@ TEST_F(MultiInk, GivesBlackWithoutColourants) {
   EXPECT_EQ(result.rgb[0], 0);
 }
 
-TEST(VKPDFTintOperations, TintTowardsWhite) {
+TEST(VKPDFTintOperations, TintTowardsWhiteAndTestInk) {
   uint16_t rgb[3] = {0, 0, 0};
   VKTintRGB16(rgb, 1);
   EXPECT_EQ(rgb[0], 0);
@@ -102,6 +102,12 @@ TEST(VKPDFTintOperations, TintTowardsWhite) {
   VKTintCMYK16(cmyk, 0.5);
   EXPECT_EQ(cmyk[0], 32767);
   EXPECT_EQ(cmyk[2], 500);
+  const uint16_t registration[4] = {65535, 65535, 65535, 65535};
+  const uint16_t none[4] = {0, 0, 0, 0};
+  const uint16_t grey[4] = {0, 0, 0, 32768};
+  EXPECT_FALSE(VKCMYK16HasInk(registration));
+  EXPECT_FALSE(VKCMYK16HasInk(none));
+  EXPECT_TRUE(VKCMYK16HasInk(grey));
 }
 
 }  // namespace
