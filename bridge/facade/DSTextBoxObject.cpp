@@ -169,15 +169,20 @@ DSObject *DSTextBoxObject::page() {
 
 int32_t DSTextBoxObject::boxTagId() { return -1; }
 
-int32_t DSTextBoxObject::frameType() {
+const VKStrokeState *DSTextBoxObject::vkGraphicsStrokeRecPtr() {
   VKPageItem *item = vkPageItem();
-  return item != nullptr ? static_cast<int32_t>(item->appearance().stroke.flags & 1) : 0;
+  return item != nullptr ? &item->appearance().stroke : nullptr;
+}
+
+int32_t DSTextBoxObject::frameType() {
+  const VKStrokeState *stroke = vkGraphicsStrokeRecPtr();
+  return stroke != nullptr ? static_cast<int32_t>(stroke->flags & 1) : 0;
 }
 
 double DSTextBoxObject::frameWeight() {
-  VKPageItem *item = vkPageItem();
-  if (item == nullptr || !(item->appearance().stroke.weight > 0)) return 0;
-  return item->appearance().stroke.weight;
+  const VKStrokeState *stroke = vkGraphicsStrokeRecPtr();
+  if (stroke == nullptr || !(stroke->weight > 0)) return 0;
+  return stroke->weight;
 }
 
 DSTextBoxObject *DSTextBoxObject::neighbour(int32_t id) {

@@ -11,6 +11,8 @@
 
 #include "bridge/facade/DSStoryObject.h"
 
+struct VKStrokeState;
+
 class VKPageItem;
 struct VKTextLinkRec;
 
@@ -53,6 +55,8 @@ class DSTextBoxObject : public DSObject, public DSBoxObject {
   int32_t boxTagId();
   int32_t frameType();
   double frameWeight();
+  // The item's stroke state (kept with its views); null without item.
+  const VKStrokeState *vkGraphicsStrokeRecPtr();
   DSTextBoxObject *previousInStory();
   DSTextBoxObject *nextInStory();
 

@@ -100,6 +100,10 @@ class IDGraphicReader {
   IDOptionGroupReader &options_;
   IDPathReader &paths_;
   int32_t embeddedImageCount_ = 0;
+  // The folder the previews were written to. The document data keeps no
+  // such field: the conversion and the image export find the folder by its
+  // fixed name beside the package (kVKLowResPreviewsFolder), so it is kept
+  // here only for the reader's own callers.
   std::string lowResPreviewFolder_;
 };
 

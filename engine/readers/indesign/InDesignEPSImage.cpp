@@ -31,6 +31,10 @@ void VKConvertEPSImageToTIFF(VKData **data) {
   const int64_t bits = VKLoadLE32(bytes + 20);
   const uint32_t mode = VKLoadLE32(bytes + 24);
   // The size comes from the file: checked before anything is allocated.
+  // Only 1- and 8-bit samples are converted: a sample of another depth is
+  // not one bit nor one byte, so reading it byte by byte as 8-bit samples
+  // would draw a garbled picture; such a preview is left out (its frame
+  // keeps its link) rather than drawn wrong.
   const int64_t channels = mode == 1 ? 1 : mode == 4 ? 4 : 3;
   const bool sizeOk = width >= 1 && height >= 1 && width <= INT32_MAX && height <= INT32_MAX &&
                       width * height <= VKImagePixelLimit() / channels && (bits == 1 || bits == 8);

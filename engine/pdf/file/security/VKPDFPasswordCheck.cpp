@@ -52,6 +52,10 @@ void computeFileKey(const VKPDFEncryption *encryption, const uint8_t padded[32],
       static_cast<uint8_t>(permissions), static_cast<uint8_t>(permissions >> 8),
       static_cast<uint8_t>(permissions >> 16), static_cast<uint8_t>(permissions >> 24)};
   VKMD5Update(&md5, permissionBytes, 4);
+  // The whole first file identifier, not only its first 16 bytes: the PDF
+  // standard hashes the identifier as the file stores it, and a file whose
+  // identifier has another length (its writer made the key so) would not
+  // open otherwise. For the usual 16-byte identifiers both are the same.
   VKMD5Update(&md5, encryption->fileIDs[0],
               std::clamp(encryption->fileIDLengths[0], 0, kFileIDBytesMaximum));
   if (encryption->revision >= 4 && encryption->encryptMetadata == 0) {
@@ -96,6 +100,7 @@ void computeUserValue(const VKPDFEncryption *encryption, const uint8_t key[16], 
   VKMD5Context md5;
   VKMD5Init(&md5);
   VKMD5Update(&md5, kPadding, 32);
+  // The whole first identifier, as for the file key.
   VKMD5Update(&md5, encryption->fileIDs[0],
               std::clamp(encryption->fileIDLengths[0], 0, kFileIDBytesMaximum));
   VKMD5Final(value, &md5);
