@@ -81,16 +81,9 @@ struct IDDocumentSettingsExtras {
   int32_t endnoteValues[5] = {};
   // From the XML export preference.
   int32_t xmlExportValue = 0;
-  // From the export preferences: the EPUB title, creator, date,
-  // description, rights and subject; the accessibility strings of the
-  // reflowable (0) and fixed-layout (1) EPUB and their page navigation
-  // switch; the fixed-layout strings and values the model has no place for.
-  VKRef<VKString> epubStrings[6];
-  VKRef<VKString> epubAccessibility[2][9];
-  int32_t epubCreatePageNavigation[2] = {};
-  int32_t epubUseSVGAs = 0;
-  VKRef<VKString> fixedLayoutStrings[4];  // cover image, TOC style, publisher, id
-  int32_t fixedLayoutValues[3] = {};      // the 16-bit value, ExportOrder, SpaceUnit
+  // The unnamed 16-bit value after the fixed-layout EPUB cover image,
+  // kept as read; the model has no place for it.
+  int32_t fixedLayoutValue = 0;
 };
 
 // Values of the document lists that the model has no place for, kept as

@@ -70,10 +70,11 @@ class IDSettingsReader {
   // Export preferences.
   void readHTMLExportPreference();
   void readEPubExportPreferences();
-  // The EPUB accessibility strings, in this order: feature, hazard, mode,
-  // mode sufficient, summary, conforms to, certified by, credentials,
-  // report link. Nine owned slots.
-  void readEPubMetadata(VKData *data, VKRef<VKString> *group);
+  // The EPUB accessibility strings, stored in this order: feature, hazard,
+  // mode, mode sufficient, summary, conforms to, certified by, credentials,
+  // report link. Replaces all nine texts of the group and sets its page
+  // navigation switch.
+  void readEPubMetadata(VKData *data, VKEpubAccessibility *group);
 
  private:
   void readNamedGrids(VKData *data);

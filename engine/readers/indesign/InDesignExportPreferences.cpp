@@ -84,9 +84,8 @@ void IDSettingsReader::readHTMLExportPreference() {
     html.UseSVGAs = readShort(data);
   }
   setBit(&html.flags, VKHTMLExportPreference::kIgnoreObjectConversionSettings, readFlag(data));
-  // The server path and the image extension have no place in the model.
-  VKRef<VKString>::adopt(objects_.readString(data));
-  VKRef<VKString>::adopt(objects_.readString(data));
+  replaceString(&html.ServerPath, objects_.readString(data));
+  replaceString(&html.ImageExtension, objects_.readString(data));
   if (v <= kVersion8) html.CSSExportOption = readLong(data);
   if (v < kVersion9) {
     setBit(&html.flags, VKHTMLExportPreference::kPreserveLocalOverride, readFlag(data));
@@ -98,17 +97,23 @@ void IDSettingsReader::readHTMLExportPreference() {
     setBit(&html.flags, VKHTMLExportPreference::kPreserveLocalOverride, readFlag(data));
     html.flags |= VKHTMLExportPreference::kIncludeCSSDefinition;
   }
-  // The two string lists (style sheets and scripts) have no place either.
-  VKRef<VKArray>::adopt(readStringList(&objects_, data));
-  VKRef<VKArray>::adopt(readStringList(&objects_, data));
+  replaceList(&html.ExternalStyleSheets, readStringList(&objects_, data));
+  replaceList(&html.Javascripts, readStringList(&objects_, data));
   if (v >= kVersion13)
     setBit(&html.flags, VKHTMLExportPreference::kIncludeClassesInHTML, readFlag(data));
 }
 
-void IDSettingsReader::readEPubMetadata(VKData *data, VKRef<VKString> *group) {
-  for (int index = 0; index < 9; ++index) group[index] = VKRef<VKString>();
-  for (int index = 0; index < 9; ++index)
-    group[index] = VKRef<VKString>::adopt(objects_.readString(data));
+void IDSettingsReader::readEPubMetadata(VKData *data, VKEpubAccessibility *group) {
+  for (VKString *&text : group->texts) replaceString(&text, nullptr);
+  // The file's order differs from the model's: mode sufficient comes
+  // before the summary.
+  const int32_t order[] = {VKEpubAccessibility::kFeature,     VKEpubAccessibility::kHazard,
+                           VKEpubAccessibility::kMode,        VKEpubAccessibility::kModeSufficient,
+                           VKEpubAccessibility::kSummary,     VKEpubAccessibility::kConformsTo,
+                           VKEpubAccessibility::kCertifiedBy, VKEpubAccessibility::kCredentials,
+                           VKEpubAccessibility::kReportLink};
+  for (int32_t slot : order) replaceString(&group->texts[slot], objects_.readString(data));
+  group->EpubCreatePageNavigation = 1;
 }
 
 void IDSettingsReader::readEPubExportPreferences() {
@@ -160,7 +165,7 @@ void IDSettingsReader::readEPubExportPreferences() {
     epub.Level = readLong(data);
     if (v >= kVersion15) {
       data->skip(2);
-      extras.epubUseSVGAs = readShort(data);
+      epub.UseSVGAs = readShort(data);
     }
     setBit(&epub.flags, VKEPubExportPreference::kIgnoreObjectConversionSettings, readFlag(data));
     setBit(&epub.flags, VKEPubExportPreference::kIncludeCSSDefinition, readFlag(data));
@@ -170,12 +175,11 @@ void IDSettingsReader::readEPubExportPreferences() {
     replaceList(&epub.Javascripts, readStringList(&objects_, data));
     if (v >= kVersion13) setBit(&epub.flags, kEPubIncludeClassesInHTML, readFlag(data));
     if (v >= kVersion10) {
-      for (VKRef<VKString> &text : extras.epubStrings)
-        text = VKRef<VKString>::adopt(objects_.readString(data));
-      if (v >= kVersion19 && !data->isAtEnd()) {
-        readEPubMetadata(data, extras.epubAccessibility[0]);
-        extras.epubCreatePageNavigation[0] = 1;
-      }
+      VKString **texts[] = {&epub.EpubTitle,       &epub.EpubCreator, &epub.EpubDate,
+                            &epub.EpubDescription, &epub.EpubRights,  &epub.EpubSubject};
+      for (VKString **slot : texts) replaceString(slot, objects_.readString(data));
+      // A packet ending here leaves the accessibility group as it was.
+      if (v >= kVersion19 && !data->isAtEnd()) readEPubMetadata(data, &epub.accessibility);
     }
   }
   if (VKData *data =
@@ -188,16 +192,16 @@ void IDSettingsReader::readEPubExportPreferences() {
           InDesignFileMgr::packetOfObject(resources, tag::kEPubFixedLayoutExportPreference))) {
     VKEPubFixedLayoutExportPreference &fixed = context_.dataRec()->ePubFixedLayoutExportPreference;
     fixed.EpubCover = readLong(data);
-    extras.fixedLayoutStrings[0] = VKRef<VKString>::adopt(objects_.readString(data));
-    extras.fixedLayoutValues[0] = readShort(data);
-    extras.fixedLayoutStrings[1] = VKRef<VKString>::adopt(objects_.readString(data));
-    extras.fixedLayoutValues[1] = readShort(data);
-    extras.fixedLayoutStrings[2] = VKRef<VKString>::adopt(objects_.readString(data));
-    extras.fixedLayoutStrings[3] = VKRef<VKString>::adopt(objects_.readString(data));
+    replaceString(&fixed.CoverImageFile, objects_.readString(data));
+    extras.fixedLayoutValue = readShort(data);
+    replaceString(&fixed.TocStyleName, objects_.readString(data));
+    fixed.ExportOrder = readShort(data);
+    replaceString(&fixed.EpubPublisher, objects_.readString(data));
+    replaceString(&fixed.Id, objects_.readString(data));
     fixed.ImageExportResolution = readLong(data);
     fixed.ImageConversion = readLong(data);
     fixed.GIFOptionsPalette = readShort(data);
-    extras.fixedLayoutValues[2] = readShort(data);
+    fixed.SpaceUnit = readShort(data);
     fixed.GIFOptionsInterlaced = data->readByte();
     fixed.JPEGOptionsFormat = readLong(data);
     fixed.JPEGOptionsQuality = readLong(data);
@@ -212,10 +216,7 @@ void IDSettingsReader::readEPubExportPreferences() {
       fixed.EpubPageRangeFormat = readLong(data);
       fixed.EpubSpreadControlOptions = readLong(data);
       fixed.EpubNavigationStyles = readLong(data);
-      if (v >= kVersion19 && !data->isAtEnd()) {
-        readEPubMetadata(data, extras.epubAccessibility[1]);
-        extras.epubCreatePageNavigation[1] = 1;
-      }
+      if (v >= kVersion19 && !data->isAtEnd()) readEPubMetadata(data, &fixed.accessibility);
     }
   }
   if (VKData *data =
@@ -244,13 +245,11 @@ void IDSettingsReader::readEPubExportPreferences() {
     publish.GIFOptionsPalette = data->readByte();
   }
   if (VKData *data = packetData(InDesignFileMgr::packetOfObject(resources, tag::kEPubMetadata))) {
-    readEPubMetadata(data, extras.epubAccessibility[0]);
-    extras.epubCreatePageNavigation[0] = 1;
+    readEPubMetadata(data, &context_.dataRec()->ePubExportPreference.accessibility);
   }
   if (VKData *data =
           packetData(InDesignFileMgr::packetOfObject(resources, tag::kEPubFixedLayoutMetadata))) {
-    readEPubMetadata(data, extras.epubAccessibility[1]);
-    extras.epubCreatePageNavigation[1] = 1;
+    readEPubMetadata(data, &context_.dataRec()->ePubFixedLayoutExportPreference.accessibility);
   }
 }
 

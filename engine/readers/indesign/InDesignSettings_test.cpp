@@ -652,7 +652,15 @@ std::vector<uint8_t> htmlPacket(const SettingsFixture &f, uint32_t selection, bo
   b.u16(0).string8("srv").string8(".jpg");
   if (!version9) b.u32(7).u16(1).u16(0);
   if (version9) b.u16(0).u16(1);
-  return b.u32(1).string8("a.css").u32(0).bytes();
+  return b.u32(2).string8("a.css").string8("b.css").u32(1).string8("s.js").bytes();
+}
+
+std::vector<std::string> listTexts(const VKArray *list) {
+  std::vector<std::string> texts;
+  if (list == nullptr) return texts;
+  for (int64_t index = 0; index < list->count(); ++index)
+    texts.push_back(stringText(static_cast<VKString *>(list->objectAtIndex(index))));
+  return texts;
 }
 
 TEST(InDesignExportPreferences, HTMLSelectionAndStyleSheetByVersion) {
@@ -673,8 +681,39 @@ TEST(InDesignExportPreferences, HTMLSelectionAndStyleSheetByVersion) {
       EXPECT_EQ((html.flags & VKHTMLExportPreference::kIncludeCSSDefinition) != 0, major == 9);
       EXPECT_EQ(html.CSSExportOption, major == 9 ? 1 : 7);
       EXPECT_NE(html.flags & VKHTMLExportPreference::kPreserveLocalOverride, 0);
+      // The paths and lists reach the model for the package.
+      EXPECT_EQ(stringText(html.ServerPath), "srv");
+      EXPECT_EQ(stringText(html.ImageExtension), ".jpg");
+      EXPECT_EQ(listTexts(html.ExternalStyleSheets), (std::vector<std::string>{"a.css", "b.css"}));
+      EXPECT_EQ(listTexts(html.Javascripts), (std::vector<std::string>{"s.js"}));
     }
   }
+}
+
+// The nine accessibility strings as the file orders them.
+const char *const kAccessibilityInFileOrder[] = {"feature",     "hazard",      "mode",
+                                                 "sufficient",  "summary",     "conformsTo",
+                                                 "certifiedBy", "credentials", "report"};
+
+void expectAccessibility(const VKEpubAccessibility &group, const std::string &prefix) {
+  const std::pair<int32_t, const char *> byName[] = {
+      {VKEpubAccessibility::kFeature, "feature"},
+      {VKEpubAccessibility::kHazard, "hazard"},
+      {VKEpubAccessibility::kMode, "mode"},
+      {VKEpubAccessibility::kModeSufficient, "sufficient"},
+      {VKEpubAccessibility::kSummary, "summary"},
+      {VKEpubAccessibility::kConformsTo, "conformsTo"},
+      {VKEpubAccessibility::kCertifiedBy, "certifiedBy"},
+      {VKEpubAccessibility::kCredentials, "credentials"},
+      {VKEpubAccessibility::kReportLink, "report"}};
+  for (const auto &[slot, name] : byName)
+    EXPECT_EQ(stringText(group.texts[slot]), prefix + name) << name;
+  EXPECT_EQ(group.EpubCreatePageNavigation, 1);
+}
+
+IDBytes &appendAccessibility(IDBytes &b, const std::string &prefix) {
+  for (const char *name : kAccessibilityInFileOrder) b.string8(prefix + name);
+  return b;
 }
 
 // The reflowable EPUB packet of a version-19.0 document ending after the
@@ -699,7 +738,8 @@ std::vector<uint8_t> epubPacket(const SettingsFixture &f, const std::string &toc
       .string8("Pub")
       .string8("id1");
   b.u16(1).u32(150).u32(1).u32(2).real(0).real(0).u16(1).u32(3).u16(0).u32(4).u16(5).u16(6).u8(1);
-  b.u32(1).u32(2).u32(3).u16(0).u16(1).u16(1).u16(0).u16(1).u16(1).u32(0).u32(0).u16(0);
+  b.u32(1).u32(2).u32(3).u16(0).u16(2).u16(1).u16(0).u16(1).u16(1).u32(1).string8("e.css");
+  b.u32(1).string8("e.js").u16(0);
   for (const char *name : {"Title", "Creator", "Date", "Description", "Rights", "Subject"})
     b.string8(name);
   return b.bytes();
@@ -720,21 +760,81 @@ TEST(InDesignExportPreferences, EPubTocStyleAndAccessibilityOfVersion19) {
     EXPECT_EQ(epub.SpaceUnit, 6);
     EXPECT_EQ(epub.Level, 3);
     EXPECT_NE(epub.flags & VKEPubExportPreference::kViewDocumentAfterExport, 0u);
-    const IDDocumentSettingsExtras &extras = opened->settingsExtras();
-    EXPECT_EQ(stringText(extras.epubStrings[5].get()), "Subject");
+    EXPECT_EQ(epub.UseSVGAs, 2);
+    EXPECT_EQ(listTexts(epub.ExternalCSSPath), (std::vector<std::string>{"e.css"}));
+    EXPECT_EQ(listTexts(epub.Javascripts), (std::vector<std::string>{"e.js"}));
+    const std::pair<VKString *, const char *> metadata[] = {
+        {epub.EpubTitle, "Title"},   {epub.EpubCreator, "Creator"},
+        {epub.EpubDate, "Date"},     {epub.EpubDescription, "Description"},
+        {epub.EpubRights, "Rights"}, {epub.EpubSubject, "Subject"}};
+    for (const auto &[text, expected] : metadata) EXPECT_EQ(stringText(text), expected);
     // The packet ends after the subject: no accessibility strings.
-    EXPECT_EQ(extras.epubAccessibility[0][0].get(), nullptr);
-    EXPECT_EQ(extras.epubCreatePageNavigation[0], 0);
+    for (VKString *text : epub.accessibility.texts) EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(epub.accessibility.EpubCreatePageNavigation, 0);
+  }
+  {
+    // Accessibility strings inside the packet, then replaced by the
+    // separate metadata packet.
+    SettingsFixture f(19);
+    std::vector<uint8_t> packet = epubPacket(f, "TOC");
+    IDBytes inside = f.bytes();
+    std::vector<uint8_t> tail = appendAccessibility(inside, "in-").bytes();
+    packet.insert(packet.end(), tail.begin(), tail.end());
+    auto opened = f.open({{137754, packet}});
+    opened->settings().readEPubExportPreferences();
+    expectAccessibility(opened->dataRec->ePubExportPreference.accessibility, "in-");
   }
   SettingsFixture f(19);
   IDBytes metadata = f.bytes();
-  for (int index = 0; index < 9; ++index) metadata.string8("m" + std::to_string(index));
-  auto opened = f.open({{137754, epubPacket(f, "TOC")}, {137793, metadata.bytes()}});
+  auto opened =
+      f.open({{137754, epubPacket(f, "TOC")}, {137793, appendAccessibility(metadata, "").bytes()}});
   opened->settings().readEPubExportPreferences();
-  const IDDocumentSettingsExtras &extras = opened->settingsExtras();
-  EXPECT_EQ(stringText(extras.epubAccessibility[0][0].get()), "m0");
-  EXPECT_EQ(stringText(extras.epubAccessibility[0][8].get()), "m8");
-  EXPECT_EQ(extras.epubCreatePageNavigation[0], 1);
+  expectAccessibility(opened->dataRec->ePubExportPreference.accessibility, "");
+  for (VKString *text : opened->dataRec->ePubFixedLayoutExportPreference.accessibility.texts)
+    EXPECT_EQ(text, nullptr);
+}
+
+// The fixed-layout packet of a version-19.0 document: its strings, the
+// 16-bit export order and space unit, and both ways of reading its
+// accessibility strings.
+TEST(InDesignExportPreferences, FixedLayoutStringsValuesAndAccessibility) {
+  for (bool separatePacket : {false, true}) {
+    SettingsFixture f(19);
+    IDBytes b = f.bytes().u32(1).string8("fcover.png").u16(9).string8("FTOC").u16(2);
+    b.string8("FPub").string8("fid").u32(300).u32(1).u16(3).u16(4).u8(1).u32(2).u32(3).u32(1);
+    b.u32(1).string8("f.css").u32(1).string8("f.js");
+    for (const char *name : {"T", "C", "D", "Desc", "R", "S", "1-2"}) b.string8(name);
+    b.u32(1).u32(2).u32(3);
+    IDPackets packets;
+    if (separatePacket) {
+      IDBytes metadata = f.bytes();
+      packets = {{137765, b.bytes()}, {137794, appendAccessibility(metadata, "fx-").bytes()}};
+    } else {
+      packets = {{137765, appendAccessibility(b, "fx-").bytes()}};
+    }
+    auto opened = f.open(packets);
+    opened->settings().readEPubExportPreferences();
+    const VKEPubFixedLayoutExportPreference &fixed =
+        opened->dataRec->ePubFixedLayoutExportPreference;
+    const std::pair<VKString *, const char *> texts[] = {{fixed.CoverImageFile, "fcover.png"},
+                                                         {fixed.TocStyleName, "FTOC"},
+                                                         {fixed.EpubPublisher, "FPub"},
+                                                         {fixed.Id, "fid"},
+                                                         {fixed.EpubSubject, "S"},
+                                                         {fixed.EpubPageRange, "1-2"}};
+    for (const auto &[text, expected] : texts) EXPECT_EQ(stringText(text), expected);
+    EXPECT_EQ(fixed.ExportOrder, 2);
+    EXPECT_EQ(fixed.SpaceUnit, 4);
+    EXPECT_EQ(fixed.GIFOptionsPalette, 3);
+    EXPECT_EQ(fixed.Level, 1);
+    EXPECT_EQ(fixed.EpubNavigationStyles, 3);
+    EXPECT_EQ(listTexts(fixed.ExternalStyleSheets), (std::vector<std::string>{"f.css"}));
+    EXPECT_EQ(listTexts(fixed.Javascripts), (std::vector<std::string>{"f.js"}));
+    EXPECT_EQ(opened->settingsExtras().fixedLayoutValue, 9);
+    expectAccessibility(fixed.accessibility, "fx-");
+    for (VKString *text : opened->dataRec->ePubExportPreference.accessibility.texts)
+      EXPECT_EQ(text, nullptr);
+  }
 }
 
 // The publishing packet keeps its names, range and image choices for the
