@@ -59,8 +59,10 @@ class VKColor : public VKObject {
   // first step.
   void releaseCachedObjects();
 
-  // Null for gradient colours.
+  // The cached platform colour, made with the colour (the accessor every
+  // drawing step calls; cachedNSColor is the same); null for gradient colours.
   const VKPlatformColor *nsColor() const { return nsColor_ ? &*nsColor_ : nullptr; }
+  const VKPlatformColor *cachedNSColor() const { return nsColor(); }
   // The gradient stops, not retained; null for solid colours.
   VKArray *gradient() const { return gradient_.get(); }
   double gradientAlphaFactor() const { return gradientAlphaFactor_; }

@@ -197,7 +197,11 @@ int32_t IDMLPreferenceWriter::writeGridDataInformation(const VKGridDataInformati
   indent(level + 1);
   beginProperties();
   indent(level + 2);
+  // The grid's font name; else the family of its font id (kept beside the
+  // name by readers that give an id); else the document's default family.
   std::string font = VKEscapeIDMLName(grid->AppliedFont.get(), kVKEscapeSet1);
+  if (font.empty() && grid->secondValue != 0)
+    font = fontWriter.fontFamilyName(grid->secondValue, nullptr);
   if (font.empty()) font = fontWriter.defaultFontFamilyName();
   writeStringProperty("AppliedFont", font.c_str(), false);
   indent(level + 1);

@@ -266,13 +266,7 @@ MSP_VKColor *MSPubColourReader::makeColour(int32_t value, VKObject *name, int32_
     if (a != 0 && a != -1) colour->convertToCMYK();
   }
   auto *ink = new MSPubInk(0, nullptr);
-  if (auto *text = dynamic_cast<VKString *>(name)) {
-    ink->setNames(text->cString());
-  } else if (auto *data = dynamic_cast<VKData *>(name)) {
-    auto *bytes = new VKString(reinterpret_cast<const char *>(data->bytes()), data->length());
-    ink->setNames(bytes->cString());
-    bytes->release();
-  }
+  ink->setNamesFromString(name);
   if (colour == nullptr) {
     ink->release();
     return nullptr;

@@ -189,6 +189,17 @@ TEST(MSPubReaderText, InkNamesFromTheirList) {
     }
     ink->release();
   }
+  // The same names from a string object or a data block's bytes.
+  auto *text = new VKString("first,second,third");
+  auto *block = new VKData("single", 6);
+  for (const VKObject *name : std::initializer_list<const VKObject *>{text, block}) {
+    auto *ink = new MSPubInk(0, nullptr);
+    ink->setNamesFromString(name);
+    EXPECT_STREQ(ink->name(), name == text ? "third" : "single");
+    ink->release();
+  }
+  text->release();
+  block->release();
 }
 
 TEST(MSPubReaderText, TintOfANamedColourAndCmykChannels) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
+
 MSPubInk::MSPubInk(int16_t index, const VKString *name) : MSP_VKInk(index) {
   if (name != nullptr) appendString(name);
 }
@@ -14,6 +16,16 @@ void MSPubInk::setSecondName(VKString *name) {
   secondName_ = name;
   if (secondName_ != nullptr) secondName_->retain();
   if (old != nullptr) old->release();
+}
+
+void MSPubInk::setNamesFromString(const VKObject *name) {
+  if (const auto *text = dynamic_cast<const VKString *>(name)) {
+    setNames(text->cString());
+  } else if (const auto *data = dynamic_cast<const VKData *>(name)) {
+    auto *bytes = new VKString(reinterpret_cast<const char *>(data->bytes()), data->length());
+    setNames(bytes->cString());
+    bytes->release();
+  }
 }
 
 void MSPubInk::setNames(const char *text) {

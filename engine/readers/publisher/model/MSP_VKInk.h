@@ -37,6 +37,9 @@ class MSPubInk : public MSP_VKInk {
   // items vanish): of three items the third is the name and the second the
   // second name; one item is the name; any other count leaves it empty.
   void setNames(const char *text);
+  // The same from a name object: a string's text, or the bytes of a data
+  // block; nothing for any other object or none.
+  void setNamesFromString(const VKObject *name);
 
   // Lent; null when there is none.
   const VKString *secondName() const { return secondName_; }
