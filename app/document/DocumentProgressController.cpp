@@ -90,6 +90,11 @@ void DocumentProgressController::releaseViews() {
   for (auto &entry : sheets_) entry.second->releaseView();
 }
 
+// Cancels the work the shown sheet belongs to rather than telling both the
+// preview and the conversion to stop: an export's sheet cancels its
+// conversion (an export starts from a document whose preview has finished),
+// and any other sheet the preview (no conversion runs without an export's
+// sheet).
 void DocumentProgressController::cancelProgress() {
   if (owner_.exports().cancelExportProgress()) return;
   if (auto owner = owner_.document()) {

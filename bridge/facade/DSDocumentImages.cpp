@@ -21,13 +21,13 @@ namespace {
 // the document has no image-box list yet.
 int32_t countImageBoxes(const VKDocumentDataRec *record, bool *keep,
                         bool (*test)(const VKPageItem *)) {
-  if (record == nullptr || record->imageBoxes == nullptr) {
+  if (record == nullptr || record->pictureBoxes == nullptr) {
     *keep = false;
     return 0;
   }
   int32_t count = 0;
-  for (int64_t index = 0; index < record->imageBoxes->count(); ++index) {
-    const auto *item = dynamic_cast<const VKPageItem *>(record->imageBoxes->objectAtIndex(index));
+  for (int64_t index = 0; index < record->pictureBoxes->count(); ++index) {
+    const auto *item = dynamic_cast<const VKPageItem *>(record->pictureBoxes->objectAtIndex(index));
     if (item != nullptr && test(item)) ++count;
   }
   return count;
@@ -39,7 +39,7 @@ DSDocumentImages::DSDocumentImages(DSDocumentObject &document) : document_(docum
 
 int32_t DSDocumentImages::imageBoxCount() {
   const VKDocumentDataRec *record = document_.vkDocumentDataRecPtr();
-  return record != nullptr ? DSCountOf(record->imageBoxes) : 0;
+  return record != nullptr ? DSCountOf(record->pictureBoxes) : 0;
 }
 
 int32_t DSDocumentImages::computeMissingImages(bool *keep) {

@@ -109,9 +109,9 @@ VKRef<DSObject> DSDocumentObject::makeWrapper(DSElementKind kind, int32_t index)
       return VKRef<DSObject>::retain(wrapper.get());
     }
     case DSElementKind::imageBox:
-      if (record->imageBoxes == nullptr || record->imageBoxes->entryAtIndex(index) == nullptr)
+      if (record->pictureBoxes == nullptr || record->pictureBoxes->entryAtIndex(index) == nullptr)
         return {};
-      return DSMakeImageBoxObject(static_cast<uint32_t>(record->imageBoxes->keyAtIndex(index)),
+      return DSMakeImageBoxObject(static_cast<uint32_t>(record->pictureBoxes->keyAtIndex(index)),
                                   this);
     case DSElementKind::color: {
       auto *swatch = record->swatches

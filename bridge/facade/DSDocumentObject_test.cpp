@@ -100,8 +100,8 @@ VKRef<Document> makeRichDocument() {
   addStyle(addStyleGroup(&document->dataRec->paragraphStyleGroup), 31, "Body");
   addStyle(addStyleGroup(&document->dataRec->characterStyleGroup), 31, "Emphasis");
   VKPageItem *box = document->addRect(first, 10, 10, 50, 50);
-  document->dataRec->imageBoxes = new VKBinaryDict();
-  document->dataRec->imageBoxes->setObjectForKey(box, box->record.Self, 0, 0);
+  document->dataRec->pictureBoxes = new VKBinaryDict();
+  document->dataRec->pictureBoxes->setObjectForKey(box, box->record.Self, 0, 0);
   VKPageItem *line = document->addRect(first, 0, 0, 100, 0);
   document->dataRec->lines = new VKBinaryDict();
   document->dataRec->lines->setObjectForKey(line, line->record.Self, 0, 0);

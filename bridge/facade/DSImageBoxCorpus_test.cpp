@@ -121,13 +121,13 @@ TEST(DSImageBoxCorpus, APlacedPDFOpensAsADocumentOnce) {
   if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfinfo is missing";
   auto document = VKRef<view_test::Document>::adopt(new view_test::Document(kVKDocumentTypeIDML));
   VKSpread *spread = document->addSpread();
-  document->dataRec->imageBoxes = new VKBinaryDict();
+  document->dataRec->pictureBoxes = new VKBinaryDict();
   for (const std::string &path : {pdf.string(), std::string("/no/such/file.pdf")}) {
     VKPageItem *item = document->addRect(spread, 0, 0, 10, 10);
     item->record.graphicContent = VKRef<VKPicBox>::adopt(new VKPicBox());
     item->record.graphicContent->record.file.location =
         VKRef<VKString>::adopt(new VKString(("file:" + path).c_str()));
-    document->dataRec->imageBoxes->setObjectForKey(item, item->record.Self, 0, 0);
+    document->dataRec->pictureBoxes->setObjectForKey(item, item->record.Self, 0, 0);
   }
   document->markLoaded();
   VKRef<DSDocumentObject> facade = DSDocumentObject::create(document.get());

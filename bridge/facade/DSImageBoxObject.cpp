@@ -97,9 +97,9 @@ VKPageItem *DSImageBoxObject::vkPageItem() const {
   DSDocumentObject *document = documentObject();
   VKDocumentDataRec *record = document != nullptr ? document->vkDocumentDataRecPtr() : nullptr;
   if (record == nullptr) return nullptr;
-  if (pageItem_ == nullptr && record->imageBoxes != nullptr) {
+  if (pageItem_ == nullptr && record->pictureBoxes != nullptr) {
     pageItem_ = dynamic_cast<VKPageItem *>(
-        record->imageBoxes->objectForKey(static_cast<int32_t>(objectId())));
+        record->pictureBoxes->objectForKey(static_cast<int32_t>(objectId())));
   }
   return pageItem_;
 }

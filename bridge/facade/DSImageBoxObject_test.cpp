@@ -34,7 +34,7 @@ class ImageBoxes {
       spreads_.push_back(spread);
     }
     document_->dataRec->pageCount = 4;
-    document_->dataRec->imageBoxes = new VKBinaryDict();
+    document_->dataRec->pictureBoxes = new VKBinaryDict();
     document_->markLoaded();
   }
 
@@ -46,7 +46,7 @@ class ImageBoxes {
     item->record.graphicContent->record.flags = kDSPictureVisible;
     item->record.graphicContent->record.pageNumber = page;
     item->record.placement[2] = item->record.placement[3] = 1;
-    document_->dataRec->imageBoxes->setObjectForKey(item, item->record.Self, 0, 0);
+    document_->dataRec->pictureBoxes->setObjectForKey(item, item->record.Self, 0, 0);
     return item->record.graphicContent->record;
   }
 
@@ -245,7 +245,7 @@ TEST(DSImageBoxObject, PagesCountThePictureBoxesOnThemAndTheMissingOnes) {
   VKPicBoxRec &anchored = boxes.add(3);
   anchored.pageNumber = 1;
   auto *anchoredItem =
-      dynamic_cast<VKPageItem *>(boxes.document()->dataRec->imageBoxes->objectAtIndex(3));
+      dynamic_cast<VKPageItem *>(boxes.document()->dataRec->pictureBoxes->objectAtIndex(3));
   ASSERT_NE(anchoredItem, nullptr);
   anchoredItem->record.itemFlags |= kVKPageItemAnchored;
   anchoredItem->record.pageNumber = 4;

@@ -329,9 +329,13 @@ struct VKDocumentDataRec {
 
   VKString *aiPromptText = nullptr;
   // What the usage scan finds, by object id; each made on first insertion.
-  VKBinaryDict *usedFonts = nullptr;   // VKUsedFonts by font family id
-  VKBinaryDict *usedColors = nullptr;  // VKColorData by swatch id
-  VKBinaryDict *imageBoxes = nullptr;  // page items holding a picture
+  VKBinaryDict *usedFonts = nullptr;     // VKUsedFonts by font family id
+  VKBinaryDict *usedColors = nullptr;    // VKColorData by swatch id
+  VKBinaryDict *pictureBoxes = nullptr;  // page items holding a picture
+  // The borrowed master-pages and pages views of a page export are not kept
+  // here: the export object that builds and releases them holds them
+  // (VKExportObj), so that the document record never points at views of the
+  // layer above it.
   VKBinaryDict *lines = nullptr;
   VKBinaryDict *textBoxes = nullptr;
   VKBinaryDict *kind5To8Items = nullptr;

@@ -419,8 +419,8 @@ VKFontStyleName *VKFontStyleNameFromFontName(const VKString *fontName, const VKS
   VKSplitFontName(fontName, familyName, &parts);
   auto *styleName = new VKFontStyleName();
   styleName->record.hasHyphen = parts.hasHyphen;
-  styleName->record.familyName = VKRef<VKString>::adopt(new VKString(parts.familyPart.c_str()));
-  styleName->record.styleName = VKRef<VKString>::adopt(new VKString(parts.stylePart.c_str()));
+  styleName->record.familyPart = VKRef<VKString>::adopt(new VKString(parts.familyPart.c_str()));
+  styleName->record.stylePart = VKRef<VKString>::adopt(new VKString(parts.stylePart.c_str()));
   return styleName;
 }
 

@@ -82,15 +82,15 @@ TEST(VKFontStyleNames, StyleNameObject) {
   VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("MinionPro-BoldIt"));
   VKFontStyleName *styleName = VKFontStyleNameFromFontName(name.get(), nullptr);
   EXPECT_EQ(styleName->retainCount(), 1);
-  EXPECT_STREQ(styleName->record.familyName->cString(), "Minion Pro");
-  EXPECT_STREQ(styleName->record.styleName->cString(), "Bold It");
+  EXPECT_STREQ(styleName->record.familyPart->cString(), "Minion Pro");
+  EXPECT_STREQ(styleName->record.stylePart->cString(), "Bold It");
   EXPECT_EQ(styleName->record.hasHyphen, 1);
   styleName->release();
 
   VKRef<VKString> spaced = VKRef<VKString>::adopt(new VKString("Arial Bold Italic"));
   VKFontStyleName *split = VKFontStyleNameFromFontName(spaced.get(), nullptr);
-  EXPECT_STREQ(split->record.familyName->cString(), "Arial");
-  EXPECT_STREQ(split->record.styleName->cString(), "Bold Italic");
+  EXPECT_STREQ(split->record.familyPart->cString(), "Arial");
+  EXPECT_STREQ(split->record.stylePart->cString(), "Bold Italic");
   EXPECT_EQ(split->record.hasHyphen, 0);
   split->release();
 }

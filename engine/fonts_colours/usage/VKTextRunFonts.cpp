@@ -133,8 +133,8 @@ void registerFromName(VKDocumentDataRec *document, VKTextRunFontRec *font,
       const char *bytes = part ? part->cString() : nullptr;
       return std::string(bytes != nullptr ? bytes : "");
     };
-    parts.familyPart = text(split->record.familyName);
-    parts.stylePart = text(split->record.styleName);
+    parts.familyPart = text(split->record.familyPart);
+    parts.stylePart = text(split->record.stylePart);
   }
 
   VKRef<VKFontFamily> made;

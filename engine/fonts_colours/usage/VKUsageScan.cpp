@@ -225,7 +225,7 @@ void VKCollectItemGraphicUsage(VKDocumentDataRec *document, VKPageItem *item) {
 
 void VKCollectImageBox(VKDocumentDataRec *document, VKPageItem *item) {
   if (document == nullptr || item == nullptr) return;
-  if (VKItemHoldsPlacedPicture(&item->record)) addItem(&document->imageBoxes, item);
+  if (VKItemHoldsPlacedPicture(&item->record)) addItem(&document->pictureBoxes, item);
   const VKPicBox *picture = item->record.graphicContent.get();
   if (picture == nullptr || !picture->record.attributes ||
       (picture->record.flags & kPictureFlagOwnFill) != 0) {

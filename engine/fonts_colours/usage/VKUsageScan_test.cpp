@@ -125,9 +125,9 @@ TEST_F(UsageScan, ImageBoxesNeedARealPlacedPicture) {
   standIn->record.graphicContent->record.flags = 1u << 23;
 
   VKCollectUsedFonts(model_.document(), 0);
-  ASSERT_NE(model_.rec->imageBoxes, nullptr);
-  EXPECT_EQ(model_.rec->imageBoxes->count(), 1);
-  EXPECT_EQ(model_.rec->imageBoxes->objectForKey(500), frame);
+  ASSERT_NE(model_.rec->pictureBoxes, nullptr);
+  EXPECT_EQ(model_.rec->pictureBoxes->count(), 1);
+  EXPECT_EQ(model_.rec->pictureBoxes->objectForKey(500), frame);
 }
 
 TEST(UsedFonts, SizeRangesOfFamiliesStylesAndRecords) {

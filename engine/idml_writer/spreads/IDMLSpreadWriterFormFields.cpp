@@ -382,6 +382,11 @@ int32_t IDMLSpreadWriter::writeFormField(VKPageItem *item) {
 
   const VKStyle *style = appliedObjectStyle(record);
   depth = level + 1;
+  // The wrap and contour every page item is written with (its own when set,
+  // else its picture's or its own object style's, else the document's
+  // default contour), rather than a placed graphic's contour when the item
+  // has none: a form field then wraps as the frame it was made from does,
+  // and a contour its object style sets is not lost.
   frameWriter.writeTextWrapPreference(&record, inheritedTextWrap(record, style),
                                       inheritedContour(record, style));
   depth = level + 1;

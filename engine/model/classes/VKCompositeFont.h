@@ -45,8 +45,8 @@ class VKCompositeFontEntry : public VKModelObject<VKCompositeFontEntryRec> {
 
 struct VKFontStyleNameRec {
   int32_t hasHyphen = 0;  // 1 when the font name held a "-"
-  VKRef<VKString> familyName;
-  VKRef<VKString> styleName;
+  VKRef<VKString> familyPart;
+  VKRef<VKString> stylePart;
 };
 
 class VKFontStyleName : public VKModelObject<VKFontStyleNameRec> {

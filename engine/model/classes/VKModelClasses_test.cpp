@@ -537,7 +537,7 @@ TEST(VKModelClasses, FontClassesHaveTheirTypeCodesAndReleaseEachMember) {
   });
   expectOwnsEachOnce<VKFontStyleName>(
       "VKFontStyleName", 2,
-      [](VKFontStyleNameRec &r, MemberFiller &f) { f(r.familyName, r.styleName); });
+      [](VKFontStyleNameRec &r, MemberFiller &f) { f(r.familyPart, r.stylePart); });
   expectOwnsEachOnce<VKCompositeFont>(
       "VKCompositeFont", 6,
       [](VKCompositeFontRec &r, MemberFiller &f) { f(r.Name, r.entries, r.members); });

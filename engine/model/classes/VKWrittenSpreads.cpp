@@ -105,7 +105,7 @@ void VKReleaseWrittenSpreadItems(VKSpread *spread) {
 
 void VKReleaseItemKindLists(VKDocumentDataRec *record) {
   if (record == nullptr) return;
-  VKReleaseAndNull(&record->imageBoxes);
+  VKReleaseAndNull(&record->pictureBoxes);
   VKReleaseAndNull(&record->lines);
   VKReleaseAndNull(&record->textBoxes);
   VKReleaseAndNull(&record->kind5To8Items);

@@ -158,7 +158,9 @@ struct QuarkPictureState {
 struct QuarkItemState {
   int32_t itemIndex = 0;  // position in its block
   int32_t linkId = 0;
-  int32_t layerIndex = 0;  // the Quark layer number until placed
+  // The item's layer number (the format's layerNumber): an index into the
+  // project's layer list until the item is placed on its layer.
+  int32_t layerIndex = 0;
   int32_t storyId = 0;
   int32_t contentCode = 0;
   int32_t boxKind = 0;
@@ -190,8 +192,10 @@ struct QuarkItemState {
   bool hasMembers = false;
   std::vector<QuarkGroupMember> members;
   VKRef<VKShape> frameShapeData;
+  // The item's extension data (named after the XTension records it holds)
+  // and its drop shadow data, one 128-byte entry.
   VKRef<VKData> xtensionData;
-  VKRef<VKData> dropShadow;  // one 128-byte entry
+  VKRef<VKData> dropShadow;
   bool hasPicture = false;
   QuarkPictureState picture;
   // The story being built: its text (bytes, then UTF-16 units) and run
