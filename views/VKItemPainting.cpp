@@ -196,9 +196,9 @@ void drawGradient(Canvas &canvas, const CanvasGradient &gradient, const CanvasRe
 
 // One line of a multi-line stroke: the line transform's scale, then the
 // item matrix with the line transform's translation.
-void strokePathLine(Canvas &canvas, const VKItemAppearance *appearance, const CanvasPath &path,
-                    const CanvasMatrix &lineTransform, const CanvasColor *color,
-                    const CanvasGradient *gradient, bool isRadial, double width) {
+void VKStrokePathLine(Canvas &canvas, const VKItemAppearance *appearance, const CanvasPath &path,
+                      const CanvasMatrix &lineTransform, const CanvasColor *color,
+                      const CanvasGradient *gradient, bool isRadial, double width) {
   if (!(width > 0) || !std::isfinite(width)) return;
   canvas.saveState();
   if (lineTransform.a != 1 || lineTransform.d != 1) canvas.scale(lineTransform.a, lineTransform.d);
@@ -635,12 +635,12 @@ void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, c
   canvas.saveState();
   setBlendMode(canvas, appearance, kVKBlendStroke);
   auto strokeLine = [&](const CanvasMatrix &transform, double width) {
-    strokePathLine(canvas, appearance, path, transform, &strokeColor,
-                   hasStrokeGradient ? &strokeGradient : nullptr, strokeRadial, width);
+    VKStrokePathLine(canvas, appearance, path, transform, &strokeColor,
+                     hasStrokeGradient ? &strokeGradient : nullptr, strokeRadial, width);
   };
   auto gapLine = [&](const CanvasMatrix &transform, double width) {
-    strokePathLine(canvas, appearance, path, transform, &gapColor,
-                   hasGapGradient ? &gapGradient : nullptr, gapRadial, width);
+    VKStrokePathLine(canvas, appearance, path, transform, &gapColor,
+                     hasGapGradient ? &gapGradient : nullptr, gapRadial, width);
   };
   const CanvasMatrix plain{1, 0, 0, 1, dx, dy};
   strokeLine(plain, W);

@@ -33,6 +33,9 @@ void chooseLocation(const std::string &key, const std::vector<std::string> &file
 // an empty path.
 std::optional<std::string> localChosenPath(const std::string &chosen);
 
+// The path selection text field of the preference panes. Named without
+// "TextField": on this platform it is no text field of its own but the
+// model a pane's path button shows (see PreferencesWindowGtk).
 class PathSelectionField {
  public:
   std::optional<std::string> prefString;        // key of the path
@@ -53,6 +56,7 @@ class PathSelectionField {
   void setEnabled(bool enabled) { enabled_ = enabled; }
   // The field is never editable nor selectable.
   bool isEditable() const { return false; }
+  bool isSelectable() const { return false; }
 
   // A click: chooses when enabled, else does nothing.
   void mouseDown();

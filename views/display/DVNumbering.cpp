@@ -10,6 +10,8 @@
 #include "engine/foundation/strings/VKPageNumberFormat.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKNotes.h"
 #include "engine/model/text/VKStory.h"
 #include "views/display/DVDisplayAttributeIDs.h"
@@ -25,6 +27,16 @@ using ardix::platform::TextAttributes;
 using ardix::platform::TextRange;
 
 namespace {
+
+// Whether the character style of the id is its family's style without
+// formatting.
+bool isRootCharacterStyle(vkReader::VKDocument *document, int32_t styleID) {
+  if (document == nullptr || document->dataRec == nullptr) return false;
+  const auto *group = dynamic_cast<const VKStylesGroup *>(document->dataRec->characterStyleGroup);
+  if (group == nullptr || !group->record.styles) return false;
+  const VKStyle *style = VKStyleByID(group->record.styles.get(), styleID);
+  return style != nullptr && style->record.isRoot != 0;
+}
 
 constexpr int32_t kListBullet = 1;
 constexpr int32_t kListNumbered = 2;
@@ -262,8 +274,11 @@ int32_t DVInsertBulletsAndNumbers(vkReader::VKDocument *document, VKPageItem *it
     AttributedString shown(marker, first);
     const int32_t styleID = record.listType == kListBullet ? record.bulletsCharacterStyle
                                                            : record.numberingCharacterStyle;
-    if (DVTextAttributes *style =
-            styleID > 0 ? VKStyleDisplayAttributes(document, styleID, false) : nullptr) {
+    // A missing style, or the family's style without formatting (its root),
+    // leaves the marker with the first character's attributes.
+    if (DVTextAttributes *style = styleID > 0 && !isRootCharacterStyle(document, styleID)
+                                      ? VKStyleDisplayAttributes(document, styleID, false)
+                                      : nullptr) {
       DVTextAttributesRec copy;
       copy.copyFrom(style->record);
       VKApplyDisplayAttributes(document, &copy, &shown, {0, shown.length()}, nullptr);
