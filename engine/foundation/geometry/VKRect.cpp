@@ -121,3 +121,9 @@ bool VKShortRectNearlyEqual(const VKShortRect *a, const VKShortRect *b, int16_t 
   return VKNearlyEqual(a->top, b->top, within) && VKNearlyEqual(a->left, b->left, within) &&
          VKNearlyEqual(a->bottom, b->bottom, within) && VKNearlyEqual(a->right, b->right, within);
 }
+
+bool VKRectFlatWithin(const VKRect *inner, const VKRect *outer, double tolerance) {
+  return VKDifferenceWithin(inner->top, inner->bottom, tolerance) &&
+         inner->left >= outer->left - tolerance && inner->right <= outer->right + tolerance &&
+         inner->top >= outer->top - tolerance && inner->bottom <= outer->bottom + tolerance;
+}

@@ -34,6 +34,9 @@ bool VKRectIsZero(const VKRect *rect);
 bool VKRectIsEmpty(const VKRect *rect);
 bool VKRectEqual(const VKRect *a, const VKRect *b);
 bool VKRectNearlyEqual(const VKRect *a, const VKRect *b, double tolerance);
+// True when inner's top and bottom lie within the tolerance of each other
+// (it is flat) and inner lies inside outer, each side within the tolerance.
+bool VKRectFlatWithin(const VKRect *inner, const VKRect *outer, double tolerance);
 void VKRectOffset(VKRect *rect, double dx, double dy);
 void VKRectUnion(const VKRect *a, const VKRect *b, VKRect *out);
 // The common part (touching rectangles share an edge); true when it is not

@@ -131,3 +131,19 @@ TEST(VKShortRect, Operations) {
 }
 
 }  // namespace
+
+TEST(VKRect, FlatWithinNeedsFlatnessAndContainment) {
+  const VKRect outer{0, 0, 20, 100};
+  struct Case {
+    VKRect inner;
+    bool flat;
+  };
+  const Case cases[] = {
+      {{10, 5, 10.2, 95}, true},      // flat within 0.25, inside
+      {{10, 5, 12, 95}, false},       // inside but 2 high
+      {{10, -0.2, 10, 100.2}, true},  // out by less than the tolerance
+      {{10, -1, 10, 50}, false},      // out by more
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(VKRectFlatWithin(&c.inner, &outer, 0.25), c.flat) << c.inner.bottom;
+}

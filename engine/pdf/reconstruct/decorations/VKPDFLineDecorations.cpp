@@ -216,10 +216,11 @@ void decorateBlock(VKPDFContext *context, VKPDFPage *page, VKPDFTextBlock &block
     const VKRect &itemBounds =
         static_cast<VKPageItem *>(object.modelObject)->record.geometricBounds;
     bool apply = false;
-    if (within(r, block.bounds, kNearTolerance) ||
-        within(itemBounds, frameBounds, kNearTolerance) || within(itemBounds, frameBounds, 0)) {
+    if (VKRectFlatWithin(&r, &block.bounds, kNearTolerance) ||
+        VKRectFlatWithin(&itemBounds, &frameBounds, kNearTolerance) ||
+        within(itemBounds, frameBounds, 0)) {
       apply = true;
-    } else if (!within(r, block.bounds, kLinkTolerance) &&
+    } else if (!VKRectFlatWithin(&r, &block.bounds, kLinkTolerance) &&
                !within(itemBounds, frameBounds, kLinkTolerance)) {
       continue;
     }
