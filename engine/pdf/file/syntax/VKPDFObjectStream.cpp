@@ -215,14 +215,17 @@ int32_t openObject(VKPDFContext *context, VKPDFObjectRef *ref,
 // Without the cache: decodes the stream from its start up to the object.
 int32_t readStreamed(VKPDFContext *context, VKPDFObjectRef *ref,
                      const VKPDFDecodeParameters &parameters,
-                     const ObjectStreamDictionary &dictionary, int64_t length, int64_t dataOffset) {
+                     const ObjectStreamDictionary &dictionary, int64_t length, int64_t dataOffset,
+                     bool inFile) {
   VKPDFStream *stream = openFiltered(context, ref, parameters, length, dataOffset);
   if (stream == nullptr) return 0;
   ref->stream = stream;
   if (VKPDFStreamEnded(stream)) {
-    // Nothing decoded: the reader goes on after the stream's "endstream".
+    // Nothing decoded: a stream read from the file leaves the reader after
+    // its "endstream". One read inside another stream gives the reader back
+    // where that stream's own reading stood, which a skip would eat into.
     VKPDFObjectRefClose(context, ref);
-    VKPDFSkipToEndStream(context, length);
+    if (inFile) VKPDFSkipToEndStream(context, length);
     return 0;
   }
 
@@ -284,5 +287,6 @@ int32_t VKPDFReadObjectStream(VKPDFContext *context, VKPDFObjectRef *ref) {
       return found;
     }
   }
-  return readStreamed(context, ref, dictionaryStream.parameters, dictionary, length, dataOffset);
+  return readStreamed(context, ref, dictionaryStream.parameters, dictionary, length, dataOffset,
+                      inFile);
 }
