@@ -11,6 +11,7 @@
 #include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/text/FontNameTable.h"
@@ -266,9 +268,18 @@ std::shared_ptr<SharedFace> openSharedFace(std::shared_ptr<const std::vector<uin
 // it; null when it cannot be opened.
 std::shared_ptr<SharedFace> sharedFaceOfFile(const std::string &path, int64_t faceIndex) {
   static std::mutex lock;
-  static std::map<std::pair<std::string, int64_t>, std::weak_ptr<SharedFace>> faces;
+  // Keyed by the file's size and modification time as well, so that a file
+  // replaced or rewritten since gets a face of its own instead of the old
+  // one (whose mapping may no longer match the file).
+  using Key = std::tuple<std::string, int64_t, int64_t, int64_t>;
+  static std::map<Key, std::weak_ptr<SharedFace>> faces;
+  struct stat status {};
+  const bool known = ::stat(path.c_str(), &status) == 0;
+  const Key key{
+      path, faceIndex, known ? static_cast<int64_t>(status.st_size) : -1,
+      known ? static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec
+            : -1};
   std::lock_guard<std::mutex> guard(lock);
-  const auto key = std::make_pair(path, faceIndex);
   if (auto found = faces.find(key); found != faces.end()) {
     if (std::shared_ptr<SharedFace> shared = found->second.lock()) return shared;
     faces.erase(found);
