@@ -277,10 +277,11 @@ bool GtkUI::isApplicationActive() {
 
 bool GtkUI::hasOtherWindowsOnScreen(const ui::WindowId &except) {
   if (!application_) return false;
-  const auto own = windows_.find(except);
-  const Gtk::Window *skipped = own != windows_.end() ? own->second : nullptr;
-  for (Gtk::Window *window : application_->get_windows()) {
-    if (window != nullptr && window != skipped && window->get_visible()) return true;
+  // Only the program's own registered windows (documents, conversions,
+  // preferences) keep it running: a start window, a dialog or a detached
+  // inspector going away with the application loses nothing of the user's.
+  for (const auto &[id, window] : windows_) {
+    if (id != except && window != nullptr && window->get_visible()) return true;
   }
   return false;
 }
