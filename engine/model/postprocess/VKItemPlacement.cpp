@@ -159,9 +159,12 @@ void takeStateTransform(const VKPageItemRec &host, const VKArray *items) {
   const VKMatrix &state = host.setup.read().transforms[0];
   if (!isTransform(state)) return;
   for (int64_t index = 0; index < items->count(); ++index) {
-    auto *child = static_cast<VKPageItem *>(items->objectAtIndex(index));
-    if (child != nullptr && &child->record != &host)
-      child->record.setup.get().transforms[0] = state;
+    auto *child = dynamic_cast<VKPageItem *>(items->objectAtIndex(index));
+    if (child == nullptr || &child->record == &host) continue;
+    // A member with a state transform of its own (a multi-state object
+    // inside a state) keeps it.
+    if (isTransform(child->record.setup.read().transforms[0])) continue;
+    child->record.setup.get().transforms[0] = state;
   }
 }
 
