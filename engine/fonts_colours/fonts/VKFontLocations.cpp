@@ -1,6 +1,8 @@
 #include "engine/fonts_colours/fonts/VKFontLocations.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
 #include "engine/fonts_colours/fonts/VKFontInfo.h"
@@ -159,7 +161,8 @@ int VKScanDocumentFontFolder(VKDocumentDataRec *rec) {
   if (!folder || folder->UTF8String() == nullptr) return 0;
 
   // "Document fonts", then the word for fonts in each of the nine languages
-  // (a word that two languages share is tried again).
+  // (a word that two languages share is tried once).
+  std::vector<std::string> tried;
   for (int column = -1; column < kVKLanguageColumnCount; ++column) {
     char name[kVKCStringBufferSize];
     if (column < 0) {
@@ -167,6 +170,8 @@ int VKScanDocumentFontFolder(VKDocumentDataRec *rec) {
     } else {
       VKMultilingualEntryCString(&kVKLocalizedFonts, column, name);
     }
+    if (std::find(tried.begin(), tried.end(), name) != tried.end()) continue;
+    tried.emplace_back(name);
     VKRef<VKFilePath> candidate =
         VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(name, true));
     if (!candidate || candidate->UTF8String() == nullptr) continue;
