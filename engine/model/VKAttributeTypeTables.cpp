@@ -36,7 +36,8 @@ void VKInitAttributeTypeTables() {
 }
 
 // Each table is made on its first use (a function-local static is made once,
-// whichever thread comes first): most documents read only the text table.
+// whichever thread comes first); a document's constructor asks for all three
+// through VKInitAttributeTypeTables, so none is made in the middle of a read.
 const VKBinaryDict *VKTextAttributeTypes() {
   static VKBinaryDict *const table = tableOf(kVKTextAttributeTypeRows);
   return table;

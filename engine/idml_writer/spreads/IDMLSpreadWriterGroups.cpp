@@ -9,6 +9,7 @@
 #include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -18,7 +19,6 @@
 namespace {
 
 // The schema kind of the Group element.
-constexpr int32_t kGroupKind = 211;
 
 // The Properties element of an animation's property track, by the name of
 // the property it animates; null for a property IDML names no track for.
@@ -121,9 +121,9 @@ int32_t IDMLSpreadWriter::writeGroupAttributes(VKPageItem *group) {
   };
   if (moveUp) writeVisibleAndName();
   // The names of the Group list's indices 10 and 11.
-  writeAttribute(VKIDMLSchemaName(kGroupKind, 10),
+  writeAttribute(VKIDMLSchemaName(vkIDMLKind::kGroup, 10),
                  frameWriter.layoutConstraintsText(record.HorizontalLayoutConstraints));
-  writeAttribute(VKIDMLSchemaName(kGroupKind, 11),
+  writeAttribute(VKIDMLSchemaName(vkIDMLKind::kGroup, 11),
                  frameWriter.layoutConstraintsText(record.VerticalLayoutConstraints));
   writePointAttribute("GradientFillStart", 0, 0);
   writeNumberAttribute("GradientFillLength", 0);

@@ -34,7 +34,6 @@ constexpr uint32_t kLowByteMask = ~0xFFu;
 // The tolerance within which a text-frame transform's scale snaps to a
 // whole number.
 constexpr double kScaleTolerance = 0.0000625;
-// The page-item flag that marks an item filled with None.
 
 VKRect boundsFromFile(const double values[4]) {
   // The file keeps left, top, right, bottom.
