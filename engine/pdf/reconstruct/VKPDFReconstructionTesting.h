@@ -8,9 +8,12 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/defaults/VKDefaultAttributeStore.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 
 namespace ardix::testing {
@@ -72,6 +75,29 @@ inline std::vector<VKPageItem *> spreadPages(const VKSpread *spread) {
     pages.push_back(static_cast<VKPageItem *>(items->objectAtIndex(index)));
   }
   return pages;
+}
+
+// The items of every spread's layers, in drawing order.
+inline std::vector<VKPageItem *> spreadItems(const VKDocumentDataRec *document) {
+  std::vector<VKPageItem *> result;
+  for (VKSpread *spread : documentSpreads(document)) {
+    const VKArray *layers = spread->record.itemLayers.get();
+    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
+      const VKArray *items =
+          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
+      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+        result.push_back(static_cast<VKPageItem *>(items->objectAtIndex(index)));
+      }
+    }
+  }
+  return result;
+}
+
+// The id an attribute of the element is stored under.
+inline int32_t attributeId(int32_t kind, const char *name) {
+  auto scratch = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(4, 4));
+  const VKAttributeValue *value = VKSetNumberByName(scratch.get(), kind, name, 0);
+  return value != nullptr ? value->attributeId : -1;
 }
 
 }  // namespace ardix::testing

@@ -147,6 +147,26 @@ std::u16string lowerASCII(std::u16string text) {
   return text;
 }
 
+// The web address written in the line's text characters [first, end), in
+// *url: false when there is none (or links are off).
+bool addressInLine(VKPDFContext *context, const VKPDFTextLine *line, int32_t first, int32_t end,
+                   VKUniStr1024 *url) {
+  if (line == nullptr || line->characters == nullptr || !linksOn(context) || end - first < 3)
+    return false;
+  const int32_t count = VKPDFLineTextCount(line);
+  const VKPDFTextChar *all = VKPDFLineChars(line);
+  if (all == nullptr || line->leadingCharacters < 0 || first < 0 || end > count) return false;
+  const VKPDFTextChar *characters = all + line->leadingCharacters;
+  std::u16string text;
+  for (int32_t index = first; index < end; ++index) {
+    if (characters[index].code >= 32) text.push_back(static_cast<char16_t>(characters[index].code));
+  }
+  const std::u16string address = recogniseAddress(text);
+  if (address.empty()) return false;
+  setText(url, address);
+  return true;
+}
+
 }  // namespace
 
 void VKPDFNextHyperlinkName(VKPDFContext *context, VKUniStr1024 *name, int32_t *number) {
@@ -171,21 +191,18 @@ bool VKPDFIsUnsafeLinkURI(const VKUniStr1024 *uri) {
 
 int32_t VKPDFLinkURLsInRun(VKPDFContext *context, VKPageItem *frame, const VKPDFTextLine *line,
                            int32_t first, int32_t end) {
-  if (line == nullptr || line->characters == nullptr || !linksOn(context) || end - first < 3)
-    return 0;
-  const int32_t count = VKPDFLineCharCount(line);
-  const VKPDFTextChar *characters = VKPDFLineChars(line);
-  if (characters == nullptr || first < 0 || end > count) return 0;
-  std::u16string text;
-  for (int32_t index = first; index < end; ++index) {
-    if (characters[index].code >= 32) text.push_back(static_cast<char16_t>(characters[index].code));
-  }
-  const std::u16string address = recogniseAddress(text);
-  if (address.empty()) return 0;
   VKUniStr1024 url;
-  setText(&url, address);
+  if (!addressInLine(context, line, first, end, &url)) return 0;
   return VKPDFAddTextHyperlink(context, frame, line->textOffset + first, line->textOffset + end,
                                &url);
+}
+
+int32_t VKPDFLinkURLsInStoryRun(VKPDFContext *context, VKStory *story, int32_t offset,
+                                const VKPDFTextLine *line, int32_t first, int32_t end) {
+  VKUniStr1024 url;
+  if (story == nullptr || !addressInLine(context, line, first, end, &url)) return 0;
+  const int32_t at = offset + line->textOffset;
+  return VKPDFAddStoryHyperlink(context, story, at + first, at + end, &url, &url, kTextOrigin);
 }
 
 int32_t VKPDFAddTextHyperlink(VKPDFContext *context, VKPageItem *frame, int32_t first, int32_t end,

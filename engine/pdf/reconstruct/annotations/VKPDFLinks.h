@@ -24,6 +24,12 @@ inline constexpr const char *kVKPDFPlaceholderURL = "about:blank";
 // the result of VKPDFAddTextHyperlink, 0 when nothing was recognised.
 int32_t VKPDFLinkURLsInRun(VKPDFContext *context, VKPageItem *frame, const VKPDFTextLine *line,
                            int32_t first, int32_t end);
+// The same for a line whose text lies in a story from the offset on (a
+// table's cell story): the hyperlink, named by the URL, goes into that story
+// and nothing is finished. The result of VKPDFAddStoryHyperlink, 0 when
+// nothing was recognised.
+int32_t VKPDFLinkURLsInStoryRun(VKPDFContext *context, VKStory *story, int32_t offset,
+                                const VKPDFTextLine *line, int32_t first, int32_t end);
 // A URL hyperlink over the story range [first, end) of the frame's story,
 // named by the URL: 0, or -1 when the frame is no text frame with a story.
 int32_t VKPDFAddTextHyperlink(VKPDFContext *context, VKPageItem *frame, int32_t first, int32_t end,

@@ -18,24 +18,11 @@
 
 namespace {
 
+using ardix::testing::spreadItems;
+
 // A page whose property list /Sh is a drop-shadow style.
 constexpr const char *kShadowStyle =
     "/Resources << /Properties << /Sh << /Style << /Subtype /Shadow >> >> >> >>";
-
-std::vector<VKPageItem *> spreadItems(const VKDocumentDataRec *document) {
-  std::vector<VKPageItem *> result;
-  for (VKSpread *spread : ardix::testing::documentSpreads(document)) {
-    const VKArray *layers = spread->record.itemLayers.get();
-    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
-      const VKArray *items =
-          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
-      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
-        result.push_back(static_cast<VKPageItem *>(items->objectAtIndex(index)));
-      }
-    }
-  }
-  return result;
-}
 
 TEST(VKPDFDropShadow, AShadowStyledBoxUnderAFrameBecomesItsDropShadow) {
   struct Case {

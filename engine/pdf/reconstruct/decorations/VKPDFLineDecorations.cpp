@@ -9,6 +9,8 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/text/VKStory.h"
+#include "engine/model/text/VKStoryFinishing.h"
 #include "engine/pdf/content/graphics_state/VKPDFPathList.h"
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -106,6 +108,15 @@ void consume(VKPDFContext *context, VKPDFPageObject &object) {
   }
 }
 
+// A cell's segments are made when the story holding its table is finished:
+// once that has happened, it is finished again to show the cell's change.
+void refinishCellHost(VKPDFContext *context, const VKPDFTextBlock &block) {
+  VKStory *host = block.cellHostStory;
+  if (host == nullptr || (host->record.storyFlags & kVKStoryFinished) == 0) return;
+  host->record.storyFlags |= kVKStoryNeedsFinishing;
+  VKFinishStory(VKPDFOwnerData(context), host);
+}
+
 enum class LineOutcome { nextLine, stopLines, nextObject };
 
 // Tries the rule R against one closed line of the block.
@@ -182,12 +193,23 @@ LineOutcome decorateLine(VKPDFContext *context, VKPDFTextBlock &block, VKPDFText
 
   if (kind != kVKPDFDecorationStrikeThrough) kind = kVKPDFDecorationUnderline;
   const int64_t linksBefore = hyperlinkCount(context);
-  VKPDFLinkURLsInRun(context, block.frame, &line, start, end);
+  VKStory *cellStory = (block.flags & kVKPDFBlockTableCell) != 0 ? block.cellStory : nullptr;
+  if (cellStory != nullptr) {
+    VKPDFLinkURLsInStoryRun(context, cellStory, block.cellOffset, &line, start, end);
+  } else {
+    VKPDFLinkURLsInRun(context, block.frame, &line, start, end);
+  }
   const bool linked = hyperlinkCount(context) > linksBefore;
   if (!linked && apply) {
-    VKPDFApplyTextDecoration(context, block.frame, line.textOffset + start, line.textOffset + end,
-                             &object, kind);
+    if (cellStory != nullptr) {
+      const int32_t at = block.cellOffset + line.textOffset;
+      VKPDFDecorateStoryRange(context, cellStory, at + start, at + end, &object, kind);
+    } else {
+      VKPDFApplyTextDecoration(context, block.frame, line.textOffset + start, line.textOffset + end,
+                               &object, kind);
+    }
   }
+  if (cellStory != nullptr && (linked || apply)) refinishCellHost(context, block);
   if (linked || apply) consume(context, object);
   return LineOutcome::nextObject;
 }
@@ -195,12 +217,14 @@ LineOutcome decorateLine(VKPDFContext *context, VKPDFTextBlock &block, VKPDFText
 void decorateBlock(VKPDFContext *context, VKPDFPage *page, VKPDFTextBlock &block) {
   const int32_t lineCount = VKPDFClosedLineCount(&block);
   VKPDFTextLine *lines = VKPDFClosedLines(&block);
-  if (lineCount <= 0 || lines == nullptr || block.frame == nullptr) return;
+  const bool cell = (block.flags & kVKPDFBlockTableCell) != 0;
+  if (lineCount <= 0 || lines == nullptr) return;
+  if (cell ? block.cellStory == nullptr : block.frame == nullptr) return;
   const VKPDFTextLine &firstLine = lines[0];
   const bool turned = firstLine.angle != 0 || firstLine.skew != 0 ||
                       (firstLine.flags &
                        (kVKPDFLineNegativeHorizontalScale | kVKPDFLineNegativeVerticalScale)) != 0;
-  const VKRect &frameBounds = block.frame->record.geometricBounds;
+  const VKRect &frameBounds = cell ? block.cellFrameBounds : block.frame->record.geometricBounds;
   VKPDFPageObject *objects = VKPDFPageObjects(page->objects);
   const int64_t objectCount = VKPDFPageObjectCount(page->objects);
   for (int64_t index = 0; index < objectCount; ++index) {

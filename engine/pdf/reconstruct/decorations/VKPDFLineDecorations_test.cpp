@@ -26,7 +26,9 @@
 
 namespace {
 
+using ardix::testing::attributeId;
 using ardix::testing::OpenedDocument;
+using ardix::testing::spreadItems;
 using ardix::testing::testPagesPDF;
 
 constexpr const char *kHelvetica =
@@ -36,28 +38,6 @@ constexpr const char *kHelvetica =
 constexpr const char *kLine = "BT /F1 12 Tf 72 700 Td (Hello world and more) Tj ET ";
 constexpr double kWorldLeft = 102.67;
 constexpr double kWorldRight = 131.34;
-
-int32_t attributeId(int32_t kind, const char *name) {
-  VKRef<VKBinaryDict> scratch = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(4, 4));
-  VKAttributeValue *value = VKSetNumberByName(scratch.get(), kind, name, 0);
-  return value != nullptr ? value->attributeId : -1;
-}
-
-// The items of the first spread's layers, in drawing order.
-std::vector<VKPageItem *> spreadItems(const VKDocumentDataRec *document) {
-  std::vector<VKPageItem *> result;
-  for (VKSpread *spread : ardix::testing::documentSpreads(document)) {
-    const VKArray *layers = spread->record.itemLayers.get();
-    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
-      const VKArray *items =
-          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
-      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
-        result.push_back(static_cast<VKPageItem *>(items->objectAtIndex(index)));
-      }
-    }
-  }
-  return result;
-}
 
 struct Converted {
   explicit Converted(const std::string &content, const std::string &info = "")

@@ -125,9 +125,18 @@ void VKPDFRuleColor(VKPDFContext *context, const VKPDFPageObject *rule, int32_t 
 void VKPDFApplyTextDecoration(VKPDFContext *context, VKPageItem *frame, int32_t first, int32_t end,
                               const VKPDFPageObject *rule, int32_t kind) {
   VKStory *story = readyStory(context, frame);
-  if (story == nullptr || rule == nullptr || first >= end) return;
+  if (story == nullptr) return;
+  if (VKPDFDecorateStoryRange(context, story, first, end, rule, kind)) {
+    story->record.storyFlags |= kVKStoryNeedsFinishing;
+    VKFinishStory(VKPDFOwnerData(context), story);
+  }
+}
+
+bool VKPDFDecorateStoryRange(VKPDFContext *context, VKStory *story, int32_t first, int32_t end,
+                             const VKPDFPageObject *rule, int32_t kind) {
+  if (story == nullptr || rule == nullptr || first >= end) return false;
   VKArray *runs = story->record.characterRuns.get();
-  if (runs == nullptr) return;
+  if (runs == nullptr) return false;
   int32_t color = 0;
   double tint = 100;
   VKPDFRuleColor(context, rule, &color, &tint);
@@ -161,10 +170,7 @@ void VKPDFApplyTextDecoration(VKPDFContext *context, VKPageItem *frame, int32_t 
     position = chosen->record.end;
     if (position >= end) break;
   }
-  if (changed) {
-    story->record.storyFlags |= kVKStoryNeedsFinishing;
-    VKFinishStory(VKPDFOwnerData(context), story);
-  }
+  return changed;
 }
 
 int32_t VKPDFApplyRuleBelow(VKPDFContext *context, VKPageItem *frame, const VKPDFTextLine *line,

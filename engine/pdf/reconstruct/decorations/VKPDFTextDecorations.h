@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class VKPageItem;
+class VKStory;
 struct VKPDFContext;
 struct VKPDFPageObject;
 struct VKPDFTextLine;
@@ -23,6 +24,11 @@ constexpr int32_t kVKPDFDecorationStrikeThrough = 512;
 // finished story with text.
 void VKPDFApplyTextDecoration(VKPDFContext *context, VKPageItem *frame, int32_t first, int32_t end,
                               const VKPDFPageObject *rule, int32_t kind);
+// The same on the range [first, end) of any story with character runs (a
+// table's cell story among them), leaving the finishing to the caller: true
+// when a run changed.
+bool VKPDFDecorateStoryRange(VKPDFContext *context, VKStory *story, int32_t first, int32_t end,
+                             const VKPDFPageObject *rule, int32_t kind);
 
 // Gives the paragraph that holds the line's first character the rule as its
 // rule below: 1, or 0 when the story is not ready or no paragraph run holds

@@ -100,6 +100,8 @@ struct TableBuild {
   VKPDFPageRules &rules;
   VKPDFTable &source;
   VKStory *cellStory;
+  // The story of the frame that holds the table.
+  VKStory *hostStory;
   // The table object as the rule it was, for the cells it is an edge of.
   int64_t tableObject;
   const VKPDFPageObject *tableRule;
@@ -230,6 +232,7 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
     } else {
       inset = block->penY - top - kInsetWithoutLines;
     }
+    block->cellFrameBounds = frame->record.geometricBounds;
     block->frame = nullptr;
     block->flags |= kVKPDFBlockTableCell;
   }
@@ -243,6 +246,12 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   VKStory *story = storyOf(data, frame);
   VKStoryRec &cells = build.cellStory->record;
   const auto start = static_cast<int32_t>(cells.text->count());
+  if (block != nullptr) {
+    // The line decorations find the cell's text there.
+    block->cellStory = build.cellStory;
+    block->cellOffset = start;
+    block->cellHostStory = build.hostStory;
+  }
   int32_t length = 0;
   if (story != nullptr && story->record.text) {
     const auto *units = reinterpret_cast<const char16_t *>(story->record.text->bytes());
@@ -354,8 +363,8 @@ int32_t VKPDFDocument::buildTable(VKPageItem *frame, VKPDFPageObject *object, VK
     tableRule.paint = holder->objectPaint;
     tableRule.bounds = holder->objectBounds;
   }
-  TableBuild build{this,      contextPointer_, *rules, source, cellStory.get(), source.tableObject,
-                   &tableRule};
+  TableBuild build{this,  contextPointer_,    *rules,    source, cellStory.get(),
+                   story, source.tableObject, &tableRule};
 
   int32_t number = 0;
   for (int32_t r = 0; r < rows; ++r) {

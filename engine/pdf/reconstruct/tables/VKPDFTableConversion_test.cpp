@@ -7,13 +7,18 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
+#include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
@@ -21,27 +26,14 @@
 
 namespace {
 
+using ardix::testing::attributeId;
 using ardix::testing::OpenedDocument;
+using ardix::testing::spreadItems;
 using ardix::testing::testPagesPDF;
 
 constexpr const char *kHelvetica =
     "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
 constexpr const char *kWord = "/Creator (Microsoft Word) /Producer (Microsoft Word)";
-
-std::vector<VKPageItem *> spreadItems(const VKDocumentDataRec *document) {
-  std::vector<VKPageItem *> result;
-  for (VKSpread *spread : ardix::testing::documentSpreads(document)) {
-    const VKArray *layers = spread->record.itemLayers.get();
-    for (int64_t layer = 0; layers != nullptr && layer < layers->count(); ++layer) {
-      const VKArray *items =
-          static_cast<VKSpreadLayer *>(layers->objectAtIndex(layer))->record.items.get();
-      for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
-        result.push_back(static_cast<VKPageItem *>(items->objectAtIndex(index)));
-      }
-    }
-  }
-  return result;
-}
 
 // Stroked grid lines of the given width at the xs (from the first y to the
 // last) and the ys, in PDF space.
@@ -176,6 +168,49 @@ TEST(VKPDFTableConversion, SpansShadingsHeavyBordersAndSplitRuns) {
   EXPECT_NE(shaded->attributes.fill.color, converted.opened.document->dataRec->noneSwatchID);
   EXPECT_DOUBLE_EQ(shaded->attributes.fill.tint, 20);  // grey 0.8 is black at 20 %
   EXPECT_NE(table->cellAt(7)->attributes.fill.color, shaded->attributes.fill.color);
+  EXPECT_TRUE(converted.others.empty());
+}
+
+// An underline drawn under a word of a cell underlines that word in the
+// cell story and leaves the page; an underlined web address in another cell
+// becomes a hyperlink of the cell story instead.
+TEST(VKPDFTableConversion, StrokesUnderCellTextDecorateTheCellStory) {
+  // At 10 pt "Alpha" runs from 105 to 130.57, "www.example.com" from 205 to
+  // 288.9.
+  std::string content = grid({100, 200, 300, 400}, {700, 680, 660, 640});
+  content += text(105, 686, "Name") + text(205, 686, "Kind") + text(305, 686, "Size");
+  content += text(105, 666, "Alpha") + text(205, 666, "www.example.com") + text(305, 666, "10");
+  content += text(105, 646, "Beta") + text(205, 646, "two") + text(305, 646, "20");
+  content += "q 0.5 w 0 G 105 665 m 130.5 665 l S 205 665 m 288.5 665 l S Q ";
+  ConvertedTable converted(content, kWord);
+  ASSERT_EQ(converted.status, 0);
+  ASSERT_EQ(converted.tables.size(), 1u);
+  const VKTable *table = converted.tables[0];
+  EXPECT_EQ(converted.cellText(table, 1, 0), u"Alpha");
+  const VKStoryRec &cells = table->record.cellStory->record;
+  const VKTableCellRec *alpha = table->cellAt(3);
+  const int32_t underline = attributeId(vkIDMLKind::kCharacterStyleRange, "Underline");
+  std::vector<std::pair<int32_t, int32_t>> underlined;
+  for (int64_t index = 0; index < cells.characterRuns->count(); ++index) {
+    const auto *run =
+        static_cast<const VKAttributesRun *>(cells.characterRuns->objectAtIndex(index));
+    double value = 0;
+    if (VKGetAttribute(run->record.attributes.get(), underline, &value) != nullptr && value != 0)
+      underlined.emplace_back(run->record.start, run->record.end);
+  }
+  ASSERT_EQ(underlined.size(), 1u);
+  EXPECT_EQ(underlined[0].first, alpha->textStart);
+  EXPECT_EQ(underlined[0].second, alpha->textStart + alpha->textLength);
+  // The address is a hyperlink over the second cell's text.
+  const VKTableCellRec *address = table->cellAt(4);
+  ASSERT_TRUE(cells.hyperlinkSourceRanges);
+  const VKArray *sources = converted.opened.document->dataRec->hyperlinkSources;
+  ASSERT_NE(sources, nullptr);
+  const auto *source = static_cast<const VKHyperlinkSource *>(sources->objectAtIndex(
+      *reinterpret_cast<const int32_t *>(cells.hyperlinkSourceRanges->bytes())));
+  EXPECT_EQ(source->record.start, address->textStart);
+  EXPECT_EQ(source->record.end, address->textStart + address->textLength);
+  // Both strokes became text attributes: nothing is left beside the table.
   EXPECT_TRUE(converted.others.empty());
 }
 

@@ -30,6 +30,7 @@
 namespace {
 
 using ardix::testing::addTestBlock;
+using ardix::testing::attributeId;
 using ardix::testing::TestLine;
 using ardix::testing::testLine;
 
@@ -328,13 +329,6 @@ TEST_F(FrameStoryTest, ParagraphsOfABlockBecomeTheStorysText) {
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
   EXPECT_EQ(storyText(), u"aaaa bbbb cccccc ddd\reeee\r");
   EXPECT_EQ(rangesOf(story()->record.paragraphRuns.get()), (std::vector<Range>{{0, 25}}));
-}
-
-// The id an attribute of the element is stored under.
-int32_t attributeId(int32_t kind, const char *name) {
-  auto scratch = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(4, 4));
-  const VKAttributeValue *value = VKSetNumberByName(scratch.get(), kind, name, 0);
-  return value != nullptr ? value->attributeId : -1;
 }
 
 void appendCharRuns(VKPDFTextBlock *block, std::initializer_list<VKPDFCharStyleRun> runs) {

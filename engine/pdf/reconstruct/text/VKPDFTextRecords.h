@@ -14,6 +14,7 @@
 
 class VKData;
 class VKPageItem;
+class VKStory;
 struct VKPDFContext;
 struct VKPDFPageObject;
 
@@ -244,6 +245,14 @@ struct VKPDFTextBlock {
   // A block written vertically: where its columns' glyphs stand on the page
   // (empty until its first column is appended).
   VKRect columnBounds;
+  // A table cell's block (kVKPDFBlockTableCell) keeps no frame: its text lies
+  // in the table's cell story from the cell's offset on, the bounds its frame
+  // had stand in for the frame's, and the story holding the table is
+  // finished again when the cell's text changes. None is owned.
+  VKStory *cellStory;
+  int32_t cellOffset;
+  VKRect cellFrameBounds;
+  VKStory *cellHostStory;
 };
 
 // The text characters of a line: the records after the leading ones and
