@@ -399,6 +399,29 @@ int32_t VKPDFIsStandardFontName(const char *name) {
   return 0;
 }
 
+void VKPDFCompactStyleName(char *name) {
+  if (name == nullptr) return;
+  bool hasLower = false;
+  for (const char *at = name; *at != 0; ++at) hasLower = hasLower || (*at >= 'a' && *at <= 'z');
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  size_t length = std::strlen(name);
+  size_t index = 0;
+  while (index < length) {
+    const char c = name[index];
+    if (c == '-' || c == ' ' || c == '_') {
+      std::memmove(name + index, name + index + 1, length - index);
+      --length;
+    } else if (hasLower && upper(c) && index + 1 < length && upper(name[index + 1])) {
+      // A run of capitals in a mixed-case name is a vendor mark ("MT", "PS").
+      std::memmove(name + index, name + index + 2, length - index - 1);
+      length -= 2;
+      index = index > 0 ? index - 1 : 0;
+    } else {
+      ++index;
+    }
+  }
+}
+
 double VKPDFStandardGlyphWidth(VKPDFContext *, const VKPDFFont *font, uint16_t code) {
   if (font == nullptr || code >= 256) return 0;
   const std::string name = utf8Of(font->baseFont);

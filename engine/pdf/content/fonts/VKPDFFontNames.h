@@ -29,11 +29,16 @@ int32_t VKPDFIsStandardFontName(const char *name);
 // The built-in width of a code in a standard font (font units); 0 when none
 // is known.
 double VKPDFStandardGlyphWidth(VKPDFContext *context, const VKPDFFont *font, uint16_t code);
+// Compacts a style name in place to the word the style tables hold: every
+// "-", " " and "_" goes, and in a name with lower-case letters so does each
+// pair of capitals ("Bold-ItalicMT" becomes "BoldItalic"); a name in capitals
+// only keeps them.
+void VKPDFCompactStyleName(char *name);
 // Style words are classified by the font layer (VKFontStyleClassOfWord, with
 // the same four tables of regular, bold, italic and bold italic words); the
-// PDF layer keeps no copy of its own. The glyph data of a PDF font needs no
-// style class either: it matches an installed face by the font's exact
-// PostScript name, never by family and style.
+// PDF layer keeps no copy of its own. The glyph data of a PDF font needs
+// neither the compact name nor a style class: it matches an installed face by
+// the font's exact PostScript name, never by family and style.
 
 // Sets a name field from UTF-8 text (cut to 63 units).
 void VKPDFSetFontName(VKUniStr64 *name, const char *text);

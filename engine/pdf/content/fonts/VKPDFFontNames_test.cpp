@@ -240,6 +240,29 @@ TEST(VKPDFFontNames, StandardNamesAndStyleClasses) {
   EXPECT_EQ(VKFontStyleClassOfWord("Oblique", 0), 2);
   EXPECT_EQ(VKFontStyleClassOfWord("Bold Italic", 1), 3);
   EXPECT_EQ(VKFontStyleClassOfWord("NoSuchStyleWord", 0), -1);
+
+  // Compact style names: separators go, capital pairs go from mixed-case
+  // names (the scan steps back after each pair), capitals-only names stay.
+  const std::pair<const char *, const char *> compact[] = {
+      {"Bold-ItalicMT", "BoldItalic"},
+      {"Semi Bold_Italic", "SemiBoldItalic"},
+      {"BOLD-ITALIC", "BOLDITALIC"},
+      {"MTBold", "Bold"},
+      {"BoldABC", "BoldC"},
+      {"", ""},
+  };
+  for (const auto &[name, expected] : compact) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", name);
+    VKPDFCompactStyleName(buffer);
+    EXPECT_STREQ(buffer, expected) << name;
+  }
+  const int styleOfCompact = [] {
+    char buffer[] = "Bold-ItalicMT";
+    VKPDFCompactStyleName(buffer);
+    return VKFontStyleClassOfWord(buffer, 0);
+  }();
+  EXPECT_EQ(styleOfCompact, 3);
 }
 
 }  // namespace
