@@ -236,7 +236,12 @@ struct VKPDFContext {
 // Sets up a context over a file (borrowed, positioned anywhere) or over
 // bytes in memory (borrowed; file then null).
 void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length);
-// Releases every table of the context and leaves its pointers null.
+// Releases every table of the context and leaves its pointers null. The
+// records under the context own their members (references, streams, entry
+// and resource lists, colour spaces, page objects and their group trees)
+// through VKRef, std::vector and std::unique_ptr, which free them when a
+// record goes; so no release routine per record kind exists beside this
+// tear-down, the page release and the text-block release.
 void VKPDFContextRelease(VKPDFContext *context);
 
 // Waits until no other thread reads the owner's model any more (the

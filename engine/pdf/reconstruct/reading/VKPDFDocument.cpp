@@ -33,8 +33,20 @@ void VKPDFInitRunMatchFlags(VKPDFContext *context) {
   context->reconstruction->runMatchFlags = kRunMatchFlagsAll & ~kRunMatchFlagBit4;
 }
 
+void VKPDFReleaseAfterRead(VKPDFContext *context) {
+  if (context == nullptr) return;
+  // Every page is read: the images and forms the pages drew are not needed
+  // while the document is written (fonts stay for the glyph editor). The
+  // small lists the read leaves behind (colours, annotation records) go with
+  // the context when the document is released.
+  VKPDFReleaseResourceCache(context, kVKPDFResourceXObject);
+  context->pieceInformation = VKPDFPieceInformation();
+}
+
 namespace vkReader {
 
+// The context is set up here, in the order of the reading steps; there is no
+// separate initialisation routine to run after construction.
 VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings,
                              VKPDFPasswordProvider passwordProvider)
     : VKDocument(path, settings, kVKDocumentTypePDF), path_(path), stream_(stream) {
@@ -119,13 +131,8 @@ int32_t VKPDFDocument::read() {
     VKPDFFinishDocument(&context_);
     finishReading();
   }
-  // Every page is read: the images and forms the pages drew are not needed
-  // while the document is written (fonts stay for the glyph editor). The
-  // small lists the read leaves behind (colours, annotation records) go with
-  // the context when the document is released.
-  VKPDFReleaseResourceCache(&context_, kVKPDFResourceXObject);
   VKPDFRememberPasswords(&context_.encryption);
-  context_.pieceInformation = VKPDFPieceInformation();
+  VKPDFReleaseAfterRead(&context_);
   if (status == 0 && stepProgress()) return kVKPDFStatusCancelled;
   return status;
 }

@@ -30,6 +30,10 @@ struct VKPDFTable;
 // 'PDF ' as a 32-bit code.
 constexpr uint32_t kVKPDFDocumentTypeCode = 0x50444620;
 
+// Releases what only the read needs (the XObject cache and the
+// piece-information record); run at the end of every read.
+void VKPDFReleaseAfterRead(VKPDFContext *context);
+
 namespace vkReader {
 
 class VKPDFDocument : public VKDocument {
