@@ -13,6 +13,7 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKFormatCodes.h"
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
 #include "engine/model/attributes/VKTabStop.h"
@@ -22,6 +23,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -397,6 +399,23 @@ TEST(QuarkTextFormatsTest, CharacterFormats) {
     EXPECT_EQ(extras.quarkFontIndex, c.font) << c.size;
     EXPECT_DOUBLE_EQ(attributes.horizontalScale, 1);
   }
+}
+
+// A version-3 project whose text defaults to Arabic sets its formats with the
+// world-ready composer and marks the document, as later versions do.
+TEST(QuarkTextFormatsTest, ArabicCharacterFormatsTakeTheWorldReadyComposer) {
+  RecordProject project({});
+  project.document->dataRec->defaultCharAttribs.appliedLanguage = kVKLanguageNumberArabic;
+  std::vector<uint8_t> format(38, 0);
+  put32(&format, 4, 12u << 16);
+  put32(&format, 8, 1u << 16);
+  VKCharAttribs attributes;
+  vkReader::QuarkCharacterExtras extras;
+  project.document->formatReader.convertCharacterFormat(&attributes, &extras, format.data());
+  EXPECT_EQ(attributes.composer, vkComposer::kWorldReadyComposer);
+  EXPECT_EQ(attributes.ligatures, 1);
+  EXPECT_NE(extras.flagWord & (1u << 14), 0u);
+  EXPECT_NE(project.document->dataRec->documentFlags & vkReader::kQuarkArabicTextFlag, 0u);
 }
 
 // Style-sheet entries in the common form (306 bytes and the name) or the

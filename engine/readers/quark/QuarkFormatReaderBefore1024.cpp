@@ -90,6 +90,8 @@ void QuarkFormatReader::convertCharacterFormat(VKCharAttribs *attributes,
   attributes->horizontalScale = VKQuarkFixedToDouble(i32(format + 8));
   attributes->verticalScale = 1;
   extras->textEncoding = textEncoding_;
+  VKQuarkApplyWorldReadyText(attributes, extras, &document.dataRec->documentFlags,
+                             QuarkCharacterFormatLayout::kBefore1024);
 }
 
 void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
