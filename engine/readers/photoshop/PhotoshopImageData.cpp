@@ -138,6 +138,16 @@ int64_t PhotoshopReader::unpackBits(uint8_t *destination, int64_t count, int64_t
   return written;
 }
 
+// Every plane is decoded to 8-bit samples by its depth, so the TIFF's 8 bits
+// per sample hold: raw single-sample planes of 16 or 32 bits are converted
+// too, 32-bit samples are the floats (0 to 1) Photoshop stores, and a depth
+// the planes cannot have (bitmap but not 1 bit, or other than 1, 8, 16 and
+// 32) gives no image. Ink samples are inverted by the TIFF's CMYK code at
+// every depth, so multichannel planes read as the CMYK they are written as.
+// Raw composite planes have no row byte counts, so none are skipped. A
+// layer's channels go to their samples by channel id (-1 the transparency,
+// the last sample), not by their order: writers order them freely, and a
+// user mask (-2) must not take a colour sample.
 VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopLayerRec *layer) {
   if (fileMgr_ == nullptr || fileMgr_->atEnd() || width < 1 || height < 1) return nullptr;
   PhotoshopFileMgr *file = fileMgr_;
