@@ -147,7 +147,9 @@ int64_t PhotoshopReader::unpackBits(uint8_t *destination, int64_t count, int64_t
 // Raw composite planes have no row byte counts, so none are skipped. A
 // layer's channels go to their samples by channel id (-1 the transparency,
 // the last sample), not by their order: writers order them freely, and a
-// user mask (-2) must not take a colour sample.
+// user mask (-2) must not take a colour sample. The composite has an extra
+// (alpha) sample only when it has more channels than colour samples: a file
+// with fewer has no transparency to give it.
 VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopLayerRec *layer) {
   if (fileMgr_ == nullptr || fileMgr_->atEnd() || width < 1 || height < 1) return nullptr;
   PhotoshopFileMgr *file = fileMgr_;
