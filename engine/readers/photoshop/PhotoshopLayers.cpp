@@ -162,6 +162,8 @@ int32_t PhotoshopReader::readLayerRecord() {
 
   while (true) {
     if (fileMgr_->atEnd()) return 0;
+    // Extra data that ends with the name holds no blocks: a signature read
+    // there would be the next record's first bytes.
     if (fileMgr_->position() >= layer->extraDataEnd) {
       fileMgr_->seek(layer->extraDataEnd);
       return 0;
