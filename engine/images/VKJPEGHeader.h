@@ -13,7 +13,9 @@
 // Size of the XMP token buffer, its terminating zero not counted.
 constexpr int kVKXMPTokenLimit = 1024;
 
-// What the XMP parser keeps while it walks a packet, and what it found.
+// What the XMP parser keeps while it walks a packet, and what it found: the
+// packet's metadata record, named VKXMPMetadata because the model already
+// has a VKMetadata class of its own (a document's metadata object).
 struct VKXMPMetadata {
   int64_t length = 0;
   const uint8_t *bytes = nullptr;  // the packet, not owned

@@ -41,7 +41,9 @@ constexpr uint8_t kDocumentSectionMarker = 177;
 constexpr double kDefaultResolution = 300;
 constexpr double kPointsPerInch = 72;
 // Most entries one document may cut its data into (8 bytes of data each at
-// least, in practice far more).
+// least, in practice far more), so that data of tags and nothing else cannot
+// make the list take memory without bound; the rest is left unread with a
+// warning.
 constexpr int64_t kMaxEntries = int64_t{1} << 23;
 constexpr const char *kDefaultProfileName = "U.S. Web Coated (SWOP) v2";
 

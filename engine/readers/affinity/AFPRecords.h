@@ -1,7 +1,10 @@
 #pragma once
 
 // The records the object tree walk of the Affinity reader collects and its
-// model builder turns into spreads, page items, swatches and stories.
+// model builder turns into spreads, page items, swatches and stories. The
+// lists are vectors of records that hold their objects by reference, so a
+// record moved into a list takes what it points to along, and releasing a
+// record is resetting it.
 
 #include <cstdint>
 #include <vector>

@@ -106,6 +106,8 @@ int32_t IllustratorReader::handleHeaderToken() {
   } else if (sameToken(token, "%%AI8_CreatorVersion:")) {
     tokens.readToken(false);
     const double version = VKParseDouble(tokens.tokenBuffer);
+    // A version that is no number, negative, or too large for the version
+    // word (major x 256) sets nothing rather than a wrapped version.
     if (std::isfinite(version) && version >= 0 && version < 8388608.0) {
       const auto major = static_cast<int32_t>(version);
       // A hair above the tenth, so that 17.7 (stored as 17.6999...) reads 7.

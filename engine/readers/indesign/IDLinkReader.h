@@ -44,6 +44,9 @@ class IDLinkReader {
   // escapes decoded; invalid UTF-8 is no link): whether the text is one,
   // and, through the shared cloud-library manager, the file-system path and
   // the display name of its element as new strings (the caller's), or null.
+  // They are the InDesign document's operations of these names, kept on the
+  // link reader the document hands its links to: they read no document
+  // state.
   bool isCCLibraryPath(const VKString *link) const;
   VKString *ccLibraryImagePath(const VKString *link) const;
   VKString *ccLibraryImageName(const VKString *link) const;

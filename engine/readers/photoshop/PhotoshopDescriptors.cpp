@@ -13,6 +13,8 @@ namespace vkReader {
 
 namespace {
 
+// Descriptors nested deeper than this are not walked: each level is one more
+// call, so a hostile file could otherwise run the reader out of stack.
 constexpr int kDeepestDescriptor = 32;
 constexpr int64_t kLongestKey = 1024;
 constexpr uint32_t kNameKey = 0x4E6D2020;  // "Nm  "
@@ -392,6 +394,8 @@ void PhotoshopReader::readLinkedFileEntries(int64_t blockEnd) {
   int64_t previousStart = -1;
   while (!file->atEnd() && file->position() < blockEnd) {
     const int64_t entryStart = file->position();
+    // An entry that starts no further on than the one before would be read
+    // again for ever.
     if (entryStart <= previousStart) return;
     previousStart = entryStart;
     PhotoshopLinkedFileRec entry;
@@ -417,6 +421,10 @@ void PhotoshopReader::readLinkedFileEntries(int64_t blockEnd) {
     PhotoshopLayerRec *layer = findLayerByUniqueID(entry.uniqueID);
     PhotoshopLinkedFileRec scratch;
     PhotoshopLinkedFileRec &target = layer != nullptr ? layer->linkedFile : scratch;
+    // The entry's head replaces the layer's values field by field; the name
+    // and paths the layer's own placed-layer descriptor gave stay until the
+    // entry's descriptor gives others, since an entry without one carries
+    // none and a whole copy of the cleared entry would lose them.
     target.is8B64 = entry.is8B64;
     target.largeValue = entry.largeValue;
     target.kind = entry.kind;

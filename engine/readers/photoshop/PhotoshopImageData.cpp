@@ -71,6 +71,19 @@ uint8_t eightBits(const uint8_t *plane, int64_t index, int32_t depth) {
   return plane[index];
 }
 
+// A sample of a plane as the TIFF holds it. A 16-bit Lab a or b value is made
+// signed at its own depth and then cut to 8 bits, so that the neutral 32768
+// gives 0 and the range -128 to 127 is kept whole; cutting it to 8 bits
+// first would turn every neutral grey one step green and blue.
+uint8_t tiffSample(const uint8_t *plane, int64_t index, int32_t depth, int32_t code,
+                   int32_t sample) {
+  if (depth == 16 && code == kVKTIFFModeLab && (sample == 1 || sample == 2)) {
+    const int32_t value = static_cast<int32_t>(VKLoadBE16(plane + 2 * index)) - 32768;
+    return static_cast<uint8_t>(value >> 8);
+  }
+  return convertSample(eightBits(plane, index, depth), code, sample);
+}
+
 // Undoes the per-row prediction of zip data with prediction.
 void unpredict(uint8_t *plane, int64_t width, int64_t height, int32_t depth) {
   if (depth == 8) {
@@ -138,6 +151,18 @@ int64_t PhotoshopReader::unpackBits(uint8_t *destination, int64_t count, int64_t
   return written;
 }
 
+// Every plane is decoded to 8-bit samples by its depth, so the TIFF's 8 bits
+// per sample hold: raw single-sample planes of 16 or 32 bits are converted
+// too, 32-bit samples are the floats (0 to 1) Photoshop stores, and a depth
+// the planes cannot have (bitmap but not 1 bit, or other than 1, 8, 16 and
+// 32) gives no image. Ink samples are inverted by the TIFF's CMYK code at
+// every depth, so multichannel planes read as the CMYK they are written as.
+// Raw composite planes have no row byte counts, so none are skipped. A
+// layer's channels go to their samples by channel id (-1 the transparency,
+// the last sample), not by their order: writers order them freely, and a
+// user mask (-2) must not take a colour sample. The composite has an extra
+// (alpha) sample only when it has more channels than colour samples: a file
+// with fewer has no transparency to give it.
 VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopLayerRec *layer) {
   if (fileMgr_ == nullptr || fileMgr_->atEnd() || width < 1 || height < 1) return nullptr;
   PhotoshopFileMgr *file = fileMgr_;
@@ -197,7 +222,7 @@ VKData *PhotoshopReader::readImageData(int32_t width, int32_t height, PhotoshopL
     }
     uint8_t *out = destination + sample;
     for (int64_t index = 0; index < pixels; ++index, out += channels) {
-      *out = convertSample(eightBits(source, index, depth), layout.code, sample);
+      *out = tiffSample(source, index, depth, layout.code, sample);
     }
   };
   // Reads one plane at the stream's position; available bounds zip data.

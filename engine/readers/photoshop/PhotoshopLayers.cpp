@@ -42,7 +42,8 @@ bool isAdjustmentKey(uint32_t key) {
 
 int64_t roundUp(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
 
-// The name a group is known by: the Unicode name when there is one.
+// The name a group is known by: the Unicode name when there is one, since the
+// Pascal name is in the writer's code page and cut at 255 bytes.
 std::string layerName(const PhotoshopLayerRec &layer) {
   return layer.unicodeName.count > 0 ? PhotoshopUTF8(layer.unicodeName) : layer.name;
 }
@@ -59,6 +60,7 @@ int32_t PhotoshopReader::readLayerAndMaskInfo(bool readRecords) {
       isLarge() ? fileMgr_->readInt64() : static_cast<int64_t>(fileMgr_->readUInt32());
   if (sectionLength <= 0) return 0;
   const int64_t start = fileMgr_->position();
+  // A section length past the stream's end is cut to what the stream holds.
   const int64_t end = start + std::min(sectionLength, fileMgr_->remaining());
   const int64_t layerInfoLength = roundUp(fileMgr_->readLength(isLarge()), 2);
   const int64_t layerInfoStart = fileMgr_->position();
@@ -149,6 +151,7 @@ int32_t PhotoshopReader::readLayerRecord() {
   layer->flags = fileMgr_->readByte();
   layer->filler = fileMgr_->readByte();
   const int64_t extraLength = fileMgr_->readUInt32();
+  // Extra data past the stream's end is cut to what the stream holds.
   layer->extraDataEnd = fileMgr_->position() + std::min(extraLength, fileMgr_->remaining());
   readLayerMask(layer);
   layer->blendingRangesLength = static_cast<uint32_t>(roundUp(fileMgr_->readUInt32(), 4));
@@ -159,6 +162,8 @@ int32_t PhotoshopReader::readLayerRecord() {
 
   while (true) {
     if (fileMgr_->atEnd()) return 0;
+    // Extra data that ends with the name holds no blocks: a signature read
+    // there would be the next record's first bytes.
     if (fileMgr_->position() >= layer->extraDataEnd) {
       fileMgr_->seek(layer->extraDataEnd);
       return 0;
@@ -182,6 +187,8 @@ int32_t PhotoshopReader::readLayerRecord() {
       layer->layerID = fileMgr_->readUInt32();
     } else if (key == PhotoshopKey("lsct")) {
       layer->hasSectionDivider = blockLength > 4 ? 1 : 0;
+      // The divider's type is kept as well: the groups are told by it (see
+      // assignLayerGroups).
       if (blockLength >= 4) layer->sectionType = fileMgr_->readUInt32();
     } else if (key == PhotoshopKey("knko")) {
       layer->knockout = fileMgr_->readByte();
@@ -227,6 +234,8 @@ int32_t PhotoshopReader::readLayerImages() {
     const int64_t next = fileMgr_->position() + layer->channelDataLength;
     const int64_t width = int64_t{layer->right} - layer->left;
     const int64_t height = int64_t{layer->bottom} - layer->top;
+    // A layer with empty or inverted bounds has no pixels to make an image
+    // of; its channel data are passed over all the same.
     if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX) {
       layer->image = VKRef<VKData>::adopt(
           readImageData(static_cast<int32_t>(width), static_cast<int32_t>(height), layer));
@@ -236,6 +245,11 @@ int32_t PhotoshopReader::readLayerImages() {
   return 0;
 }
 
+// Groups are told by the section divider's type (1 and 2 an open or closed
+// group, 3 its end marker) rather than by the name source and the
+// "</Layer group>" name: writers leave out the name source on plain layers,
+// which would make every such layer close the group around it, and the end
+// marker's name is localised.
 void PhotoshopReader::assignLayerGroups() {
   std::vector<std::string> open;
   for (auto record = info_.layers.rbegin(); record != info_.layers.rend(); ++record) {

@@ -393,6 +393,13 @@ TEST(PhotoshopReaderTest, CompositeLayouts) {
        {0, 255, 240, 15}},
       {"lab", header(9, 3, 8, 1, 1), raw(Bytes("\x80\x80\x00", 3)), 3, 0, {128, 0, 128}},
       {"16-bit", header(1, 1, 16, 2, 1), raw(be16(65535) + be16(257 * 10)), 1, 0, {255, 10}},
+      // Neutral a (32768) stays 0; the lowest b (0) is -128.
+      {"16-bit lab",
+       header(9, 3, 16, 1, 1),
+       raw(be16(65535) + be16(32768) + be16(0)),
+       3,
+       0,
+       {255, 0, 128}},
       {"32-bit float",
        header(1, 1, 32, 3, 1),
        raw(be32(0x3F000000) + be32(0x40000000) + be32(0xBF800000)),

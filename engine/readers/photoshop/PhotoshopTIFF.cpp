@@ -83,6 +83,9 @@ bool readLayerBlock(PhotoshopReader *reader, int64_t start, int64_t end) {
       info.layerCount = std::abs(static_cast<int32_t>(stored));
       for (int32_t index = 0; index < info.layerCount && file->position() < end && !file->atEnd();
            ++index) {
+        // A record with a wrong blend signature means the bytes are out of
+        // step: it and the records after it are dropped rather than read
+        // from the wrong place.
         const size_t before = info.layers.size();
         if (reader->readLayerRecord() != 0) {
           info.layers.resize(before);
@@ -92,6 +95,7 @@ bool readLayerBlock(PhotoshopReader *reader, int64_t start, int64_t end) {
       info.offsets.layerChannelData = file->position();
       reader->readLayerImages();
       reader->readGlobalLayerInfo();
+      // The TIFF's layers get their group paths as a Photoshop file's do.
       reader->assignLayerGroups();
       info.offsets.imageData = dataLength;
       return true;
@@ -126,6 +130,7 @@ bool VKReadTIFFPhotoshopLayers(VKDocumentDataRec *document, const VKData *data) 
     const VKImageInfo &image = document->imageInfo;
     PhotoshopDocInfo &info = reader->docInfo();
     info.version = 1;
+    // A resolution below 1 would make the points per pixel unbounded.
     info.dpi = image.horizontalResolution >= 1 ? image.horizontalResolution : 72.0;
     info.pointsPerPixel = 72.0 / info.dpi;
     info.width = static_cast<uint32_t>(image.pixelWidth > 0 ? image.pixelWidth : 0);
@@ -202,6 +207,8 @@ int32_t VKReadPhotoshopImageInfo(const char *path, VKImageInfo *info) {
         default:
           break;
       }
+      // The channel count is the colour mode's (1, 3 or 4), the field's
+      // meaning for every other reader, not the file's bit depth.
       info->bitsPerChannel = colour.bits;
       info->colorMode = colour.colorMode;
       info->channelCount = colour.channels;

@@ -95,6 +95,9 @@ MSP_VKImage *MSPubPictureReader::readPicture(int32_t index) {
   }
   VKByteCursor *delay = reader_.escherDelayStream();
   const int64_t end = std::min(entry->dataOffset + entry->dataLength, delay->length());
+  // An entry whose bytes lie wholly outside the delay stream gives no picture
+  // rather than one of no bytes, which would reach the package as an empty
+  // picture file.
   if (entry->dataOffset < 0 || entry->dataOffset >= end) return nullptr;
   delay->moveTo(entry->dataOffset);
   VKByteCursor stored;

@@ -637,6 +637,8 @@ void MSPubShapeReader::buildVertexOutline(MSP_VKBox *box, const VKData *vertexBy
                                           const VKData *segmentBytes, double gw, double gh,
                                           const double *parentFrame) {
   if (box == nullptr || vertexBytes == nullptr || vertexBytes->length() < 6) return;
+  // A geometry size of 0 would divide every vertex by zero: it counts as
+  // absent.
   if (gw == 0) gw = kGeometryDefault;
   if (gh == 0) gh = kGeometryDefault;
   const uint8_t *v = vertexBytes->bytes();

@@ -4,6 +4,8 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/strings/VKString.h"
 
+int32_t MSP_SystemColor(int32_t) { return 0xFF0000; }
+
 MSP_VKColor::MSP_VKColor() : name_(new VKString("")) {}
 
 MSP_VKColor::MSP_VKColor(int32_t model, double c1, double c2, double c3, double c4, double opacity)

@@ -12,6 +12,10 @@
 class VKArray;
 class VKString;
 
+// The packed RGB value of a system colour by its index. Publisher files name
+// no platform palette here, so every index answers 0xFF0000.
+int32_t MSP_SystemColor(int32_t index);
+
 class MSP_VKColor : public VKObject {
  public:
   enum Model : int32_t { kRGB = 0, kCMYK = 1 };

@@ -14,6 +14,8 @@ namespace {
 
 // Child searches and owner notices stop this deep, whatever the windows say.
 constexpr int kMostDepth = 1024;
+// The system colour a window's default fill is made from.
+constexpr int32_t kDefaultFillSystemColour = 3;
 // The limit of a line that is not wrapped.
 constexpr double kUnwrappedLimit = 2147483632.0;  // 0x7FFFFFF0
 // A box beside a line narrower than this takes no further line.
@@ -24,6 +26,8 @@ int32_t wholePart(double value) {
   return static_cast<int32_t>(value);
 }
 
+// Whether the frame {x, y, width, height} holds the point: the left and top
+// edges are inside, the right and bottom edges outside.
 bool holds(const double *frame, double x, double y) {
   return x >= frame[0] && y >= frame[1] && x < frame[0] + frame[2] && y < frame[1] + frame[3];
 }
@@ -32,7 +36,7 @@ bool holds(const double *frame, double x, double y) {
 
 MSP_VKBaseWin::MSP_VKBaseWin()
     : children_(new VKArray()),
-      fillColour_(new MSP_VKColor(0xFF0000, 255)),
+      fillColour_(new MSP_VKColor(MSP_SystemColor(kDefaultFillSystemColour), 255)),
       textColour_(new MSP_VKColor()),
       layout_(new MSP_VKLayout()) {}
 

@@ -2,7 +2,12 @@
 
 // A Publisher object's settings: values under 32-bit keys, kept in key order.
 // Each entry holds a 32-bit value (booleans 0 or 1), a double and a retained
-// object (a text value is an VKString).
+// object (a text value is an VKString). This is the object library's settings
+// table (MSP_VKHashTable), the base of components, boxes and the reader
+// delegate. Its entries live in one sorted vector rather than an inline area
+// of 128 that moves to a memory block when it fills: the order, the values
+// and what the getters answer are the same, and the key is found by binary
+// search where a scan from the start would find the same entry.
 
 #include <cstddef>
 #include <cstdint>
