@@ -684,9 +684,8 @@ void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, c
   canvas.restoreState();
 }
 
-void VKDrawColumnRule(Canvas &canvas, const VKItemAppearance &appearance,
-                      const VKColumnRuleRec &rule, CanvasPoint start, CanvasPoint end,
-                      const VKObject *color) {
+void VKDrawRuleLine(Canvas &canvas, const VKItemAppearance &appearance, const VKColumnRuleRec &rule,
+                    CanvasPoint start, CanvasPoint end, const VKObject *color) {
   const double width = rule.ColumnRuleStrokeWidth;
   if (!(width > 0) || !std::isfinite(width)) return;
   VKItemAppearance line = appearance;
