@@ -70,7 +70,10 @@ void VKPDFMakeDropShadow(VKPDFContext *context, VKPageItem *item, VKPDFPageObjec
   setting.size = kShadowSize;
   setting.effectColor = shadow->paint.fillColorSecondId;
   // The shadow's opacity relative to the object's, at most 1; the shadow's
-  // own opacity when the object's gives no measure (fully transparent).
+  // own opacity when the object's gives no measure (fully transparent). As
+  // with the offsets, the drawn fills give it, never the style's /Color,
+  // whose components the producers give in the colour space of the content
+  // that drew it, with no agreed alpha among them.
   double opacity = 1;
   const double shadowAlpha = shadow->paint.fillAlpha;
   const double objectAlpha = object->paint.fillAlpha;
