@@ -75,7 +75,7 @@ VKString *IDObjectAccess::readString(VKData *data) {
   bool singleRun = false;
   bool layoutFound = false;
   if (w0 == 0) {
-    count = static_cast<int16_t>(u16(2));
+    count = static_cast<int32_t>(u16(2));
     position = 4;
     layoutFound = true;
   } else if (w0 < 256) {

@@ -366,6 +366,9 @@ TEST(InDesignStrings, Layouts) {
     int64_t end;
   };
   std::vector<uint8_t> hello = {5, 0, 0, 0, 5, 0x40, 'H', 'e', 'l', 'l', 'o'};
+  // A count of 32784 is unsigned: the run of 16 characters is read.
+  std::vector<uint8_t> largeCount = {0, 0, 0x10, 0x80, 0x10, 0x40};
+  largeCount.insert(largeCount.end(), 16, 'a');
   std::vector<uint8_t> longText = {0, 0, 0xB0, 0x04, 0xB0, 0x44};
   longText.insert(longText.end(), 1200, 'x');
   longText.push_back('!');
@@ -375,6 +378,7 @@ TEST(InDesignStrings, Layouts) {
       {"zero ends the string", {0, 0, 4, 0, 4, 0x40, 'a', 0, 'b', 'c'}, "a", 8},
       {"a 16-bit run", {0, 0, 2, 0, 2, 0x80, 'h', 0, 'i', 0}, "hi", 10},
       {"empty", {0, 0, 0, 0}, "", 4},
+      {"a count with its top bit set", largeCount, std::string(16, 'a'), 22},
   };
   auto document = VKRef<vkReader::InDesignDocument>::adopt(
       vkReader::InDesignDocument::create(nullptr, nullptr));
