@@ -219,6 +219,9 @@ struct VKDocumentDataRec {
   VKParaAttribs defaultParaAttribs;
   VKBinaryDict *textDefaults = nullptr;  // the TextDefault attributes
   uint32_t documentFlags = 0;            // VKDocumentFlag bits
+  // The language the source names for the whole document (a
+  // VKLanguageTable number; 0 when it names none), as a PDF's /Lang.
+  int32_t languageNumber = 0;
   // Set by readers whose stories are only written after reading: finishing
   // a story then keeps its main segment list packed until it is read, so a
   // long document does not hold every list whole at once.

@@ -320,6 +320,11 @@ TEST(VKPDFCatalog, LanguageSetsTheScriptBitsOfArabicAndHebrewDocuments) {
     const uint32_t flags = document.document->dataRec->documentFlags & ((1u << 20) | (1u << 23));
     EXPECT_EQ(flags, bit) << tag;
     EXPECT_GT(document.document->context()->languageText.count, 0u) << tag;
+    // The document data record names the language too.
+    EXPECT_NE(document.document->dataRec->languageNumber, 0) << tag;
+    EXPECT_EQ(document.document->dataRec->languageNumber,
+              document.document->context()->languageNumber)
+        << tag;
   }
 }
 

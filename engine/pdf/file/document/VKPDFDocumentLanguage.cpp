@@ -24,6 +24,7 @@ void VKPDFSetDocumentLanguage(VKPDFContext *context, const VKUniStr1024 *tag) {
   char text[4 * 1024 + 1];
   VKCStringFromUniStr(text, tag);
   context->languageNumber = VKLanguageForRegionCode(VKRegionCodeForLocaleTag(record, text));
+  record->languageNumber = context->languageNumber;
   if (context->languageNumber == kVKLanguageNumberArabic) {
     record->documentFlags |= kArabicDocument;
     VKApplyRightToLeftDefaults(record);
