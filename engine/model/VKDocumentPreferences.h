@@ -504,6 +504,9 @@ struct VKViewPreference {
   int32_t RulerOrigin = 0;
   uint8_t flags = 0;
   int32_t PrintDialogMeasurementUnits = 0;
+  int32_t LineMeasurementUnits = 0;
+  int32_t TypographicMeasurementUnits = 0;
+  int32_t TextSizeMeasurementUnits = 0;
 };
 
 struct VKLinkedPageItemOption {

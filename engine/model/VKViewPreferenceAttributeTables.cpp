@@ -29,14 +29,6 @@ constexpr VKIDMLAttribute units(const char *name) {
   return VKIDMLEnumeration<Member>(name, vkIDMLEnumTable::kMeasurementUnits)
       .converted(kVKIDMLConvertMeasurementUnits);
 }
-// Units the writer writes as points.
-constexpr VKIDMLAttribute pointUnits(const char *name) {
-  VKIDMLAttribute row{name, VKIDMLAttributeKind::kEnumeration, VKIDMLFieldAccess{},
-                      vkIDMLEnumTable::kMeasurementUnits};
-  row.use = kVKIDMLAttributeWrite;
-  row.conversion = kVKIDMLConvertMeasurementUnits;
-  return row;
-}
 
 using View = VKViewPreference;
 constexpr VKIDMLAttribute kView[] = {
@@ -48,9 +40,9 @@ constexpr VKIDMLAttribute kView[] = {
     VKIDMLEnumeration<&View::RulerOrigin>("RulerOrigin", vkIDMLEnumTable::kRulerOrigin),
     VKIDMLBit<&View::flags>("ShowRulers", View::kShowRulers),
     VKIDMLBit<&View::flags>("ShowFrameEdges", View::kShowFrameEdges),
-    pointUnits("LineMeasurementUnits"),
-    pointUnits("TypographicMeasurementUnits"),
-    pointUnits("TextSizeMeasurementUnits"),
+    units<&View::LineMeasurementUnits>("LineMeasurementUnits"),
+    units<&View::TypographicMeasurementUnits>("TypographicMeasurementUnits"),
+    units<&View::TextSizeMeasurementUnits>("TextSizeMeasurementUnits"),
     units<&View::PrintDialogMeasurementUnits>("PrintDialogMeasurementUnits"),
     units<&View::StrokeMeasurementUnits>("StrokeMeasurementUnits"),
     VKIDMLNumber<&View::PointsPerInch>("PointsPerInch"),

@@ -234,11 +234,14 @@ TEST(PreferencesTest, WritesValuesAsTheElementsStateThem) {
   record = idml.subject.record();
   record->pasteboardPreference.MinimumSpaceAboveAndBelow = 9000;
   record->viewPreference.HorizontalMeasurementUnits = 4;
+  record->viewPreference.TypographicMeasurementUnits = 4;
   record->layoutAdjustmentPreference.flags = 1;
   record->layoutAdjustmentPreference.SnapZone = 2;
   part = writePreferences(idml.subject);
   EXPECT_TRUE(contains(part, "MinimumSpaceAboveAndBelow=\"8640\""));
   EXPECT_TRUE(contains(part, "HorizontalMeasurementUnits=\"Millimeters\""));
+  EXPECT_TRUE(contains(part, "TypographicMeasurementUnits=\"Millimeters\""));
+  EXPECT_TRUE(contains(part, "TextSizeMeasurementUnits=\"Points\""));
   EXPECT_TRUE(contains(part, "PrintDialogMeasurementUnits="));
   EXPECT_TRUE(contains(part, "SnapZone=\"2\""));
 }

@@ -710,7 +710,8 @@ TEST(IDMLPreferences, RootLoopAndDefaults) {
           "<FrameFittingOption LeftCrop=\"5\" FittingOnEmptyFrame=\"Proportionally\"/>\n"
           "<GuidePreference RulerGuidesViewThreshold=\"5\" GuidesLocked=\"true\"/>\n"
           "<ViewPreference HorizontalMeasurementUnits=\"Millimeters\" "
-          "VerticalMeasurementUnits=\"Pixels\" "
+          "VerticalMeasurementUnits=\"Pixels\" LineMeasurementUnits=\"Inches\" "
+          "TypographicMeasurementUnits=\"Millimeters\" TextSizeMeasurementUnits=\"Picas\" "
           "ShowRulers=\"true\"/>\n"
           "<GridPreference BaselineStart=\"36\" BaselineDivision=\"12\" "
           "BaselineViewThreshold=\"75\">"
@@ -758,6 +759,9 @@ TEST(IDMLPreferences, RootLoopAndDefaults) {
   EXPECT_NE(data->guidePreference.flags & VKGuidePreference::kGuidesLocked, 0);
   EXPECT_EQ(data->viewPreference.HorizontalMeasurementUnits, 4613);
   EXPECT_EQ(data->viewPreference.VerticalMeasurementUnits, 4609);
+  EXPECT_EQ(data->viewPreference.LineMeasurementUnits, 4611);
+  EXPECT_EQ(data->viewPreference.TypographicMeasurementUnits, 4613);
+  EXPECT_EQ(data->viewPreference.TextSizeMeasurementUnits, 4610);
   EXPECT_NE(data->viewPreference.flags & VKViewPreference::kShowRulers, 0);
   EXPECT_EQ(data->gridPreference.GridColor, gridColor);
   EXPECT_DOUBLE_EQ(data->gridPreference.BaselineStart, 36);

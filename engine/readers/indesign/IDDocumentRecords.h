@@ -61,12 +61,6 @@ struct IDDocumentSettingsExtras {
   uint8_t flagGroup = 0;
   double flagGroupValues[2] = {};
   int32_t documentShortValue = 0;
-  // From the layout preferences: the typographic, text-size and line unit
-  // codes. ViewPreference keeps no field for them because the writer writes
-  // those three units as points whatever a document used.
-  int32_t typographicUnits = 0;
-  int32_t textSizeUnits = 0;
-  int32_t lineUnits = 0;
   double transparencyValue = 0;
   int32_t transparencyLong = 0;
   int32_t pasteboardColor = 0;

@@ -62,7 +62,8 @@ void IDSettingsReader::readDocumentOptions() {
     context_.settingsExtras.zeroPointValue = readShort(data);
   }
   if (v == kVersion7) {
-    if (VKData *data = packet(tag::kLineUnits)) context_.settingsExtras.lineUnits = readLong(data);
+    if (VKData *data = packet(tag::kLineUnits))
+      context_.dataRec()->viewPreference.LineMeasurementUnits = readLong(data);
   }
   if (VKData *data = packet(tag::kLayoutAdjustment)) {
     VKLayoutAdjustmentPreference &layout = context_.dataRec()->layoutAdjustmentPreference;

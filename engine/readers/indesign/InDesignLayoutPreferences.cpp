@@ -136,11 +136,11 @@ void IDSettingsReader::readViewPreference() {
           packetData(InDesignFileMgr::packetOfObject(resources, tag::kMeasurementUnits))) {
     view.HorizontalMeasurementUnits = readLong(data);
     view.VerticalMeasurementUnits = readLong(data);
-    context_.settingsExtras.typographicUnits = readLong(data);
-    context_.settingsExtras.textSizeUnits = readLong(data);
+    view.TypographicMeasurementUnits = readLong(data);
+    view.TextSizeMeasurementUnits = readLong(data);
     view.PrintDialogMeasurementUnits = readLong(data);
     view.StrokeMeasurementUnits = readLong(data);
-    context_.settingsExtras.lineUnits = view.StrokeMeasurementUnits;
+    view.LineMeasurementUnits = view.StrokeMeasurementUnits;
     view.HorizontalCustomPoints = data->readDouble();
     view.VerticalCustomPoints = data->readDouble();
     view.CursorKeyIncrement = data->readDouble();

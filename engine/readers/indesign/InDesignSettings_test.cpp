@@ -882,7 +882,7 @@ TEST(InDesignDocumentParts, StepsPollCancellationInOrder) {
   opened->progressPortal = portal;
   EXPECT_EQ(opened->readDocumentParts(), 0);
   EXPECT_EQ(portal->asked, 46);
-  EXPECT_EQ(opened->settingsExtras().lineUnits, 9);
+  EXPECT_EQ(opened->dataRec->viewPreference.LineMeasurementUnits, 9);
   EXPECT_DOUBLE_EQ(opened->dataRec->documentPreference.PageWidth, 300);
 
   SettingsFixture g(7);
@@ -890,7 +890,7 @@ TEST(InDesignDocumentParts, StepsPollCancellationInOrder) {
   stopped->progressPortal = new StopAfter(1);
   EXPECT_EQ(stopped->readDocumentParts(), kVKStatusCancelled);
   // The first step ran, the second did not.
-  EXPECT_EQ(stopped->settingsExtras().lineUnits, 9);
+  EXPECT_EQ(stopped->dataRec->viewPreference.LineMeasurementUnits, 9);
   EXPECT_DOUBLE_EQ(stopped->dataRec->documentPreference.PageWidth, 0);
 }
 
