@@ -7,6 +7,9 @@
 #include "engine/foundation/geometry/VKMatrix.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKTransform.h"
+#include "engine/foundation/strings/VKCString.h"
+#include "engine/foundation/strings/VKMultilingualStrings.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKModelCodes.h"
@@ -16,6 +19,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemAttributes.h"
 #include "engine/model/classes/VKSpread.h"
+#include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
 #include "engine/readers/affinity/AFPModelBuilder.h"
 #include "engine/readers/affinity/VKAFPImageNode.h"
@@ -30,6 +34,10 @@ constexpr int32_t kStatusNoLayer = -3;
 // No reader sets a spacing of its own, so the model keeps none and every
 // document has these 72 points.
 constexpr double kSpreadSpacing = 72;
+constexpr int64_t kSpreadLayerGrowStep = 64;
+// The kind a spread's page layer has before its pages are added (item
+// layers are 0, guide layers 1).
+constexpr int32_t kPageLayerKind = 2;
 constexpr uint32_t kLowByteMask = ~0xFFu;
 // The tolerance within which a text-frame transform's scale snaps to a
 // whole number.
@@ -124,62 +132,83 @@ int32_t AFPModelBuilder::buildSpreads(std::vector<AFPSpreadRecord> &masters,
 }
 
 int32_t AFPModelBuilder::addSpread(const AFPSpreadRecord *, bool master) {
-  if (document_.dataRec->layers == nullptr) VKAddDefaultLayer(&document_);
-  if (document_.dataRec->layers == nullptr || document_.dataRec->layers->count() == 0)
-    return kStatusNoLayer;
-  const bool facing =
-      (document_.dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
-  VKSpread *spread = nullptr;
+  VKDocumentDataRec *rec = document_.dataRec;
+  if (rec->layers == nullptr) VKAddDefaultLayer(&document_);
+  if (rec->layers == nullptr || rec->layers->count() == 0) return kStatusNoLayer;
+  VKBinaryDict *layers = rec->layers;
+  const bool facing = (rec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0;
+  VKBinaryDict *&target = master ? rec->masterSpreads : rec->spreads;
+  if (target == nullptr) target = new VKBinaryDict();
+
+  // Ids in this order: the spread's, its second one, the page layer's first
+  // one, then those the page and spread-layer builders draw.
+  const int32_t id = VKNextObjectID(rec);
+  auto *spread = new VKSpread();
+  VKSpreadRec &record = spread->record;
+  VKInitSpreadRecord(rec, &record);
+  record.index = static_cast<int32_t>(target->count());
+  record.Self = id;
   if (master) {
+    record.flags |= kVKSpreadMaster;
     // Two pages on the masters of a facing-pages document.
-    spread = VKAddMasterSpread(&document_, facing);
+    record.PageCount = facing ? 2 : 1;
+    record.BindingLocation = facing ? 1 : 0;
+    // The prefix letter and base name the shared master builder gives its
+    // masters, so the written master spreads keep their names.
+    const auto prefix = static_cast<char16_t>((65 + record.index) % 256);
+    record.NamePrefix = VKRef<VKString>::adopt(new VKString(&prefix, 1));
+    char name[kVKCStringBufferSize] = {};
+    VKLocalizedCString(&kVKLocalizedMaster, name);
+    record.BaseName = VKRef<VKString>::adopt(new VKString(name));
   } else {
-    if (document_.dataRec->spreads == nullptr) document_.dataRec->spreads = new VKBinaryDict();
-    const int32_t id = VKNextObjectID(document_.dataRec);
-    auto *made = new VKSpread();
-    VKSpreadRec &record = made->record;
-    VKInitSpreadRecord(document_.dataRec, &record);
-    record.index = static_cast<int32_t>(document_.dataRec->spreads->count());
-    record.Self = id;
     record.flags &= ~kVKSpreadMaster;
     record.PageCount = 1;
-    record.itemLayers = VKRef<VKArray>::adopt(new VKArray());
-    record.guideLayers = VKRef<VKArray>::adopt(new VKArray());
-    record.values[1] = 0;
-    record.values[2] = VKNextObjectID(document_.dataRec);
-    VKMatrixNormalize(&record.ItemTransform);
-    // Below the previous spread by this spread's pasteboard height and half
-    // the spread spacing.
-    if (const VKSpread *previous = lastSpreadOf(document_.dataRec->spreads, nullptr)) {
+  }
+  record.flags |= kVKSpreadAllowPageShuffle;
+  record.itemLayers = VKRef<VKArray>::adopt(new VKArray(layers->count(), kSpreadLayerGrowStep));
+  record.guideLayers = VKRef<VKArray>::adopt(new VKArray(layers->count(), kSpreadLayerGrowStep));
+  record.values[1] = 0;
+  record.values[2] = VKNextObjectID(rec);
+  VKMatrixNormalize(&record.ItemTransform);
+  // Below the previous spread by this spread's pasteboard height and half
+  // the spread spacing.
+  if (!master) {
+    if (const VKSpread *previous = lastSpreadOf(target, nullptr)) {
       const VKRect &board = record.pasteboardBounds;
       record.ItemTransform.ty =
           previous->record.ItemTransform.ty + (board.bottom - board.top) + kSpreadSpacing / 2;
     }
-    document_.dataRec->spreads->setObjectForKey(made, id, 0, 0);
-    made->release();
-    spread = made;
-    // The first layer holds the page; every layer gets its spread layers.
-    VKBinaryDict *layers = document_.dataRec->layers;
-    bool first = true;
-    for (int64_t index = 0; index < layers->count(); ++index) {
-      auto *layer = dynamic_cast<VKDocLayer *>(layers->objectAtIndex(index));
-      if (layer == nullptr) continue;
-      if (first) {
-        VKAddPageToSpread(&document_, spread, layer->record.Self);
-        first = false;
-      } else {
-        VKAddSpreadLayer(&document_, spread, layer->record.Self);
-      }
-    }
   }
-  if (spread == nullptr) return kStatusNoLayer;
-  spread->record.flags |= kVKSpreadAllowPageShuffle;
-  document_.dataRec->currentSpread = spread;
-  if (master) {
-    document_.dataRec->masterSpreadCount =
-        static_cast<int32_t>(document_.dataRec->masterSpreads->count());
-  } else {
-    document_.dataRec->spreadCount = static_cast<int32_t>(document_.dataRec->spreads->count());
+  target->setObjectForKey(spread, id, 0, 0);
+  spread->release();
+  rec->currentSpread = spread;
+  (master ? rec->masterSpreadCount : rec->spreadCount) = static_cast<int32_t>(target->count());
+
+  // The first layer holds the pages; every layer gets its spread layers.
+  bool first = true;
+  for (int64_t index = 0; index < layers->count(); ++index) {
+    auto *layer = dynamic_cast<VKDocLayer *>(layers->objectAtIndex(index));
+    if (layer == nullptr) continue;
+    const int32_t layerID = layer->record.Self;
+    if (!first) {
+      VKAddSpreadLayer(&document_, spread, layerID);
+      continue;
+    }
+    first = false;
+    // The page layer starts as a layer of its own kind; the page builders
+    // set it up again as the item layer that holds the pages.
+    if (!record.pageLayer) record.pageLayer = VKRef<VKSpreadLayer>::adopt(new VKSpreadLayer());
+    VKSpreadLayerRec &pageLayer = record.pageLayer->record;
+    VKInitSpreadLayerRecord(rec, &pageLayer);
+    pageLayer.spreadID = id;
+    pageLayer.ownID = VKNextObjectID(rec);
+    pageLayer.layerID = layerID;
+    pageLayer.kind = kPageLayerKind;
+    if (master) {
+      VKAddInitialPages(&document_, spread, layerID);
+    } else {
+      VKAddPageToSpread(&document_, spread, layerID);
+    }
   }
   return 0;
 }

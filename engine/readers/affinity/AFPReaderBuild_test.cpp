@@ -106,6 +106,33 @@ TEST(AffinityBuild, SpreadsPagesAndTheirPlaces) {
   }
 }
 
+// Every master spread and spread draws its id, its second id and a first id
+// for its page layer before the page builders draw theirs.
+TEST(AffinityBuild, SpreadIdsAreDrawnBeforeTheirPages) {
+  AFPData data = AFPDocumentStart(2, 2, true);
+  for (int i = 0; i < 4; ++i) AFPSection(data);
+  const AFPOpened opened = AFPOpenBytes(AFPContainer(data.bytes()));
+  ASSERT_EQ(opened.status, 0);
+  VKDocumentDataRec *rec = opened.reader->dataRec;
+  for (VKBinaryDict *dictionary : {rec->masterSpreads, rec->spreads}) {
+    ASSERT_NE(dictionary, nullptr);
+    ASSERT_EQ(dictionary->count(), 2);
+    for (int64_t i = 0; i < dictionary->count(); ++i) {
+      const VKSpreadRec &spread = spreadAt(dictionary, i)->record;
+      SCOPED_TRACE(spread.Self);
+      EXPECT_EQ(spread.values[2], spread.Self + 1);
+      // The page builders set the page layer up again with the next id.
+      const VKSpreadLayerRec &pages = spread.pageLayer->record;
+      EXPECT_EQ(pages.ownID, spread.Self + 3);
+      EXPECT_EQ(pages.kind, kVKSpreadLayerItems);
+      EXPECT_EQ(pages.spreadID, spread.Self);
+      EXPECT_EQ(firstPage(spreadAt(dictionary, i))->record.Self, spread.Self + 4);
+    }
+  }
+  // Masters keep their prefix letters.
+  EXPECT_STREQ(spreadAt(rec->masterSpreads, 1)->record.NamePrefix->cString(), "B");
+}
+
 TEST(AffinityBuild, RectangleBoundsFillStrokeAndLineEnds) {
   Built built = build([](AFPData &d) {
     d.empty("ShpN").reals("ShpB", {0, 0, 1000, 500});

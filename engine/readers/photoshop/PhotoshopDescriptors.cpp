@@ -401,22 +401,27 @@ void PhotoshopReader::readLinkedFileEntries(int64_t blockEnd) {
     PhotoshopLinkedFileRec entry;
     file->readInt64();  // the entry length
     entry.kind = file->readUInt32();
+    // A large entry's head: a 32-bit value, its length again, a 64-bit
+    // version and then the entry's own kind.
     if (entry.kind == PhotoshopKey("8B64")) {
       entry.is8B64 = 1;
       entry.largeValue = file->readUInt32();
       file->readInt64();
       entry.version = static_cast<uint32_t>(file->readInt64());
       entry.kind = file->readUInt32();
-    } else {
-      entry.version = file->readUInt32();
     }
+    // Every entry then carries its 32-bit version, which replaces the one a
+    // large entry's head gave.
+    entry.version = file->readUInt32();
     entry.uniqueID = readPascalString();
     readUnicodeString(&entry.fileName);
     entry.fileType = file->readUInt32();
     if (entry.fileType == PhotoshopKey("png ")) entry.fileType = PhotoshopKey("PNGf");
     entry.creator = file->readUInt32();
     entry.dataLength = std::max<int64_t>(file->readInt64(), 0);
-    entry.openDescriptorFlag = entry.is8B64 != 0 ? 1 : file->readByte();
+    entry.openDescriptorFlag = file->readByte();
+    // Large entries always carry their descriptor.
+    if (entry.is8B64 != 0) entry.openDescriptorFlag = 1;
 
     PhotoshopLayerRec *layer = findLayerByUniqueID(entry.uniqueID);
     PhotoshopLinkedFileRec scratch;

@@ -196,11 +196,13 @@ TEST(PhotoshopDescriptorTest, HugeCountsAndLengthsStopAtTheEnd) {
   }
 }
 
-// One "liFD" entry of version 7 for the layer placed under uniqueID.
-Bytes embeddedEntry(const std::string &uniqueID, const Bytes &data) {
+// One "liFD" entry of version 7 for the layer placed under uniqueID; a large
+// entry has the "8B64" head (value 5, a 64-bit version 99) in front.
+Bytes embeddedEntry(const std::string &uniqueID, const Bytes &data, bool large = false) {
   Bytes body = Bytes("liFD") + be32(7) + pascal(uniqueID) + unicode("x.png") + "png " + "8BIM" +
                be64(data.size()) + Bytes(1, '\0') + data + unicode("") + beDouble(0) +
                Bytes(1, '\0');
+  if (large) body = Bytes("8B64") + be32(5) + be64(body.size()) + be64(99) + body;
   while (body.size() % 4 != 0) body.push_back('\0');
   return be64(body.size()) + body;
 }
@@ -229,6 +231,27 @@ TEST(PhotoshopDescriptorTest, LinkedFilesAttachByUniqueID) {
             "first");
   EXPECT_EQ(file.substr(static_cast<size_t>(two.dataPosition), static_cast<size_t>(two.dataLength)),
             "second!");
+}
+
+TEST(PhotoshopDescriptorTest, LargeLinkedFileEntriesReadTheEntrysOwnVersion) {
+  Header h;
+  Layer layer;
+  layer.name = "A";
+  layer.blocks = block("PlLd", Bytes("plcL") + be32(0) + pascal("id-one") + Bytes(3, '\0'));
+  const Bytes global = block("lnk2", embeddedEntry("id-one", "first", true));
+  const Bytes file = photoshopFile(h, "", "", layerSection({layer}, false, 1, global), "");
+  const auto read = readPhotoshopBytes(toVector(file), true);
+  ASSERT_EQ(read.status, 0);
+  ASSERT_EQ(read.info().layers.size(), 1u);
+  const PhotoshopLinkedFileRec &linked = read.info().layers[0]->linkedFile;
+  EXPECT_EQ(linked.is8B64, 1u);
+  EXPECT_EQ(linked.largeValue, 5u);
+  EXPECT_EQ(linked.kind, PhotoshopKey("liFD"));
+  EXPECT_EQ(linked.version, 7u);
+  EXPECT_EQ(linked.openDescriptorFlag, 1);
+  EXPECT_EQ(
+      file.substr(static_cast<size_t>(linked.dataPosition), static_cast<size_t>(linked.dataLength)),
+      "first");
 }
 
 TEST(PhotoshopDescriptorTest, GenerativePromptAfterTheExtension) {

@@ -112,6 +112,8 @@ int32_t MSP_ReaderDelegate::addInlineObject(VKObject *marker) {
 
 void MSP_ReaderDelegate::addEmbeddedObject(VKObject *object) { append(kEmbeddedObjects, object); }
 
+int32_t MSP_ReaderDelegate::addPlainStory(VKObject *text) { return append(kPlainStories, text); }
+
 int32_t MSP_ReaderDelegate::pageCount(bool master) const {
   return countOf(master ? kMasterPages : kPages);
 }
@@ -140,6 +142,8 @@ int32_t MSP_ReaderDelegate::imageCount() const { return countOf(kImages); }
 int32_t MSP_ReaderDelegate::styleCount() const { return countOf(kStyles); }
 int32_t MSP_ReaderDelegate::inlineObjectCount() const { return countOf(kInlineObjects); }
 int32_t MSP_ReaderDelegate::embeddedObjectCount() const { return countOf(kEmbeddedObjects); }
+
+int32_t MSP_ReaderDelegate::plainStoryCount() const { return countOf(kPlainStories); }
 
 MSP_VKComponent *MSP_ReaderDelegate::pageAt(int32_t index, bool master) const {
   return static_cast<MSP_VKComponent *>(at(master ? kMasterPages : kPages, index));
@@ -173,6 +177,8 @@ VKObject *MSP_ReaderDelegate::inlineObjectAt(int32_t index) const {
 VKObject *MSP_ReaderDelegate::embeddedObjectAt(int32_t index) const {
   return at(kEmbeddedObjects, index);
 }
+
+VKObject *MSP_ReaderDelegate::plainStoryAt(int32_t index) const { return at(kPlainStories, index); }
 
 MSP_VKColor *MSP_ReaderDelegate::findColour(const MSP_VKColor *colour) const {
   if (colour == nullptr) return nullptr;

@@ -63,6 +63,11 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
   int32_t addStyle(VKObject *style);
   int32_t addInlineObject(VKObject *marker);
   void addEmbeddedObject(VKObject *object);
+  // Plain story texts (PubText, one a story) are read only for a collector
+  // that asks for them; the conversion takes the stories with their runs.
+  void setCollectsPlainStories(bool collects) { collectsPlainStories_ = collects; }
+  bool collectsPlainStories() const { return collectsPlainStories_; }
+  int32_t addPlainStory(VKObject *text);
 
   int32_t pageCount(bool master) const;
   int32_t pageEntryCount(bool master, int32_t page) const;
@@ -75,6 +80,7 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
   int32_t styleCount() const;
   int32_t inlineObjectCount() const;
   int32_t embeddedObjectCount() const;
+  int32_t plainStoryCount() const;
 
   MSP_VKComponent *pageAt(int32_t index, bool master) const;
   MSP_VKComponent *pageEntryAt(int32_t index, bool master, int32_t page) const;
@@ -86,6 +92,7 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
   VKObject *styleAt(int32_t index) const;
   VKObject *inlineObjectAt(int32_t index) const;
   VKObject *embeddedObjectAt(int32_t index) const;
+  VKObject *plainStoryAt(int32_t index) const;
 
   // The listed colour equal to the given one; null when none.
   MSP_VKColor *findColour(const MSP_VKColor *colour) const;
@@ -119,6 +126,7 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
     kStyles,
     kInlineObjects,
     kEmbeddedObjects,
+    kPlainStories,
     kListCount
   };
   // Only the lists a reader fills are kept: three further lists with their
@@ -130,5 +138,6 @@ class MSP_ReaderDelegate : public MSP_VKComponent {
 
   vkReader::VK_MSPubReader *document_ = nullptr;  // not retained
   VKFilePath *documentPath_ = nullptr;
+  bool collectsPlainStories_ = false;
   VKArray *lists_[kListCount] = {};
 };

@@ -119,6 +119,10 @@ int MSPubReader::parse(void *delegate) {
   escher_.adopt(readSibling(compoundFile_, kEscherStream), kLittle);
   escherDelay_.adopt(readSibling(compoundFile_, kEscherDelayStream), kLittle);
   quill_.adopt(readSibling(compoundFile_, kQuillStream), kLittle);
+  // The engine document's collector takes the stories with their runs from
+  // the text step below and never asks for plain story texts; a collector
+  // that does gets them here, ahead of the sections.
+  if (delegate_ != nullptr && delegate_->collectsPlainStories()) textReader().readStoryTexts();
 
   readPageSizeBlock();
   colourReader().readColourSection();

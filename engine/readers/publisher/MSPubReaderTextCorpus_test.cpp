@@ -9,6 +9,7 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocumentData.h"
@@ -19,6 +20,7 @@
 #include "engine/readers/publisher/MSPubReader.h"
 #include "engine/readers/publisher/PubTextBox.h"
 #include "engine/readers/publisher/VK_MSPubReader.h"
+#include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/publisher/library/PubText.h"
 #include "engine/readers/publisher/model/MSP_VKBox.h"
 #include "engine/readers/publisher/model/MSP_VKStyle.h"
@@ -157,6 +159,48 @@ TEST(MSPubReaderTextCorpus, StoryRunsCarryTheirFormatting) {
     // Runs without a size of their own take the style sheet's 10 points.
     EXPECT_DOUBLE_EQ(found->numberAttribute(202, 10), span.size);
     if (span.flag != 0) EXPECT_TRUE(found->flagAttribute(span.flag, false));
+  }
+}
+
+// A collector that asks for plain story texts gets one a story from the
+// parse, each the text of the story built with its runs.
+TEST(MSPubReaderTextCorpus, PlainStoryTextsMatchTheStories) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("pub"));
+  for (const char *name :
+       {"libmspub-11.0-table-merged.pub", "libmspub-12.0-REG-TST2-pub97-to-pub2007.pub",
+        "libmspub-14.0-REG-TXT1-pub2010.pub"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = ardix::testing::corpusFile("pub") / name;
+    auto file = VKRef<VKFilePath>::adopt(new VKFilePath(path.string(), false, false));
+    auto stream = VKRef<VKInputStream>::adopt(file->openInputStream());
+    ASSERT_TRUE(stream);
+    auto bytes = VKRef<VKData>::adopt(stream->readData(stream->length()));
+    ASSERT_TRUE(bytes);
+    auto compoundFile = VKRef<OLEReader>::adopt(new OLEReader());
+    ASSERT_EQ(compoundFile->openContainer(bytes.get()), 0);
+    auto contents = VKRef<VKData>::adopt(compoundFile->readStream("Contents"));
+    ASSERT_TRUE(contents);
+    for (bool collects : {false, true}) {
+      auto parser = VKRef<MSPubReader>::adopt(new MSPubReader());
+      auto delegate = VKRef<MSP_ReaderDelegate>::adopt(new MSP_ReaderDelegate(nullptr));
+      delegate->setCollectsPlainStories(collects);
+      parser->setCompoundFile(compoundFile.get());
+      ASSERT_NE(parser->open(contents.get(), compoundFile->byteOrder()), 0);
+      ASSERT_EQ(parser->parse(delegate.get()), 0);
+      ASSERT_GT(delegate->textStoryCount(), 0);
+      if (!collects) {
+        EXPECT_EQ(delegate->plainStoryCount(), 0);
+        continue;
+      }
+      ASSERT_EQ(delegate->plainStoryCount(), delegate->textStoryCount());
+      for (int32_t i = 0; i < delegate->textStoryCount(); ++i) {
+        auto *story = dynamic_cast<MSP_VKTextStory *>(delegate->textStoryAt(i));
+        auto *plain = dynamic_cast<PubText *>(delegate->plainStoryAt(i));
+        ASSERT_NE(story, nullptr);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_TRUE(plain->isEqual(story->text16())) << i;
+      }
+    }
   }
 }
 

@@ -445,6 +445,51 @@ TEST(MSPubReaderText, ParagraphRulesAboveAndBelow) {
   EXPECT_EQ(second->lineGroup2Colour(), nullptr);
 }
 
+// Plain story texts: each story's units of "TEXT" (up to its 0 unit), with
+// control units other than tabs and paragraph ends made spaces.
+TEST(MSPubReaderText, PlainStoryTextsFollowOneAnother) {
+  const struct {
+    const char *name;
+    std::vector<uint32_t> lengths;
+    uint32_t declaredCount;  // the count "STRS" claims
+    std::vector<std::string> stories;
+  } cases[] = {
+      {"two stories", {4, 4}, 2, {"ab \r", "c\td "}},
+      // The 0 unit ends the text; a story past it is cut there.
+      {"past the end", {6, 99}, 2, {"ab \rc\t", "d "}},
+      // A count beyond the lengths the chunk holds stops at its end.
+      {"short chunk", {3}, 1000, {"ab "}},
+      // A negative length takes nothing.
+      {"negative", {0xFFFFFFFF, 2}, 2, {"", "ab"}},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    Bytes lengths;
+    lengths.u32(row.declaredCount).u32(0).u32(0);
+    for (uint32_t n : row.lengths) lengths.u32(n);
+    Parser parser(
+        {{"TEXT", 0, utf16(std::u16string(u"ab\x01\rc\td\x02\0zz", 11))}, {"STRS", 0, lengths}});
+    parser.reader->textReader().readStoryTexts();
+    ASSERT_EQ(parser.delegate->plainStoryCount(), static_cast<int32_t>(row.stories.size()));
+    for (size_t i = 0; i < row.stories.size(); ++i) {
+      auto *text = dynamic_cast<PubText *>(parser.delegate->plainStoryAt(static_cast<int32_t>(i)));
+      EXPECT_EQ(narrow(text), row.stories[i]) << i;
+    }
+    EXPECT_EQ(parser.reader->textReader().text()->length(), 8);
+    EXPECT_EQ(parser.delegate->textStoryCount(), 0);
+  }
+
+  // Without "TEXT" nothing is read; without "STRS" only the text.
+  Parser noText({{"STRS", 0, Bytes().u32(1).u32(0).u32(0).u32(2)}});
+  noText.reader->textReader().readStoryTexts();
+  EXPECT_EQ(noText.reader->textReader().text(), nullptr);
+  EXPECT_EQ(noText.delegate->plainStoryCount(), 0);
+  Parser noLengths({{"TEXT", 0, utf16(u"ab")}});
+  noLengths.reader->textReader().readStoryTexts();
+  EXPECT_EQ(narrow(noLengths.reader->textReader().text()), "ab");
+  EXPECT_EQ(noLengths.delegate->plainStoryCount(), 0);
+}
+
 TEST(MSPubReaderText, StoriesTakeTheirRunsAndTextBoxes) {
   TextFixture f;
   f.text = u"ab\rcd\x01\r";

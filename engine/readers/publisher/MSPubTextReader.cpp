@@ -134,6 +134,25 @@ VKByteCursor openChunk(const VKByteCursor *quill, const char *type, int index) {
 
 bool isEmpty(const VKByteCursor *chunk) { return chunk == nullptr || chunk->length() <= 0; }
 
+// The code units of a "TEXT" chunk up to its first 0 unit or its end.
+PubText *readTextUnits(VKByteCursor *chunk) {
+  auto *text = new PubText();
+  chunk->moveTo(0);
+  while (chunk->position() + 2 <= chunk->length()) {
+    const auto unit = static_cast<char16_t>(chunk->next16());
+    if (unit == 0) break;
+    text->appendUnit(unit);
+  }
+  return text;
+}
+
+// Control units other than tabs and paragraph ends show as spaces.
+void blankControlUnits(char16_t *units, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    if (units[i] < 32 && units[i] != kParagraphEnd && units[i] != kTab) units[i] = 32;
+  }
+}
+
 MSP_VKFont *fontAt(MSP_ReaderDelegate *delegate, int32_t number) {
   if (delegate == nullptr || number < 0 || number >= delegate->fontCount()) return nullptr;
   return dynamic_cast<MSP_VKFont *>(delegate->fontAt(number));
@@ -813,19 +832,39 @@ bool nextRun(const VKByteCursor *quill, const char *type, RunTable *table, int64
 
 }  // namespace
 
+void MSPubTextReader::readStoryTexts() {
+  VKByteCursor textBytes = openChunk(reader_.quillStream(), "TEXT", 0);
+  if (isEmpty(&textBytes)) return;
+  VKReleaseAndNull(&text_);
+  text_ = readTextUnits(&textBytes);
+
+  VKByteCursor lengthsBytes = openChunk(reader_.quillStream(), "STRS", 0);
+  VKByteCursor *lengths = &lengthsBytes;
+  if (isEmpty(lengths)) return;
+  lengths->moveTo(0);
+  const int64_t storyCount = readInt32(lengths);
+  lengths->moveTo(lengths->position() + 8);
+  char16_t *units = text_->mutableUnits();
+  const int64_t textLength = text_->length();
+  int64_t position = 0;
+  for (int64_t s = 0; s < storyCount && lengths->position() + 4 <= lengths->length(); ++s) {
+    const int64_t n = clampTo(readInt32(lengths), 0, textLength - position);
+    blankControlUnits(units + position, n);
+    auto *story = new PubText();
+    story->appendCountedUnits(units + position, n);
+    if (reader_.delegate_ != nullptr) reader_.delegate_->addPlainStory(story);
+    story->release();
+    position += n;
+  }
+}
+
 int32_t MSPubTextReader::readTextChunks() {
   QuillChunk textFound = findQuillChunk(reader_.quillStream(), "TEXT", 0, nullptr);
   VKByteCursor *textChunk = &textFound.bytes;
   if (isEmpty(textChunk)) return 0;
   const int64_t textOffset = textFound.start;
   VKReleaseAndNull(&text_);
-  text_ = new PubText();
-  textChunk->moveTo(0);
-  while (textChunk->position() + 2 <= textChunk->length()) {
-    const auto unit = static_cast<char16_t>(textChunk->next16());
-    if (unit == 0) break;
-    text_->appendUnit(unit);
-  }
+  text_ = readTextUnits(textChunk);
   const int64_t textLength = text_->length();
 
   VKArray *inlineMarkers = nullptr;
@@ -1138,9 +1177,7 @@ int32_t MSPubTextReader::readTextChunks() {
     story->setParagraphRuns(runs);
     runs->release();
     char16_t *units = text_->mutableUnits();
-    for (int64_t i = position; i < position + length; ++i) {
-      if (units[i] < 32 && units[i] != kParagraphEnd && units[i] != kTab) units[i] = 32;
-    }
+    blankControlUnits(units + position, length);
     story->appendText16Units(units + position, length);
     position += length;
     mergeStoryRuns(story);

@@ -48,11 +48,12 @@ class MSPubTextReader {
   // One style-sheet block (the stream at its length) into the style.
   void readStyleFields(VKByteCursor *chunk, MSP_VKStyle *style, bool paragraph);
   void readSecondStyleSheet();
-  // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories. There is
-  // no lighter reader of "TEXT" and "STRS" alone for a collector of plain
-  // story texts: the collector takes the stories with their runs from here
-  // and never asks for plain texts.
+  // "TEXT", "STRS", "SYID", "FDPP" and "FDPC", then the stories.
   int32_t readTextChunks();
+  // "TEXT" and "STRS" alone: one plain text a story (control units other
+  // than tabs and paragraph ends made spaces) to the delegate's plain story
+  // list; a story running past the text is cut at its end.
+  void readStoryTexts();
   // Sub-blocks of the text and style fields; each answers the bytes its
   // caller counts.
   int32_t readFontIndexBlock(VKByteCursor *chunk, int32_t *fontNumber, bool *found);
