@@ -255,7 +255,9 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
     item.self = &item;
     item.Self = VKNextObjectID(dataRec);
     item.classCode = kVKPageItemClassPage;
-    item.itemFlags |= kVKPageItemBoundsFromPath | kVKPageItemUseMasterGrid;
+    // The use-master-grid flag stands for "has a master": set below only
+    // when a master spread is applied.
+    item.itemFlags |= kVKPageItemBoundsFromPath;
     item.parentSpread = spread;
     item.parentList = rec.pageLayer.get();
     item.spreadID = rec.Self;
@@ -332,6 +334,7 @@ int32_t QuarkDocument::buildSpreadPages(VKSpread *spread, const VKData *pageList
             static_cast<VKSpread *>(dataRec->masterSpreads->objectAtIndex(masterNumber - 3));
         if (masterSpread != nullptr) {
           item.AppliedMaster = masterSpread->record.Self;
+          item.itemFlags |= kVKPageItemUseMasterGrid;
           item.rare->LayoutRule = kLayoutRuleUseMaster;
           masterSpread->record.flags |= kVKSpreadMasterApplied;
           std::set<VKPageItem *> seen;

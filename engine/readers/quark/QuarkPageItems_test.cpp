@@ -26,6 +26,7 @@
 #include "engine/model/navigation/VKHyperlinkSource.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
 
 namespace {
@@ -117,6 +118,36 @@ TEST(QuarkPageItemsTest, DefaultLayerAndPages) {
   EXPECT_EQ(pageAt(spread, 0)->record.setup.read().pageTransform.tx, -kWidth);
   EXPECT_EQ(pageAt(spread, 1)->record.setup.read().pageTransform.tx, 0);
   EXPECT_EQ(pageAt(spread, 1)->record.pageNumber, 2);
+}
+
+// Only a page with a master spread applied carries the use-master-grid
+// flag: master pages and pages whose master number names no master do not.
+TEST(QuarkPageItemsTest, OnlyPagesWithAMasterUseTheMasterGrid) {
+  Fixture f;
+  f.project.manager->documentSettings.passFlags |= vkReader::kQuarkPassReadingMasters;
+  auto masterList = pageList(2);
+  ASSERT_EQ(f.document->buildSpread(2, masterList.get()), 0);
+  f.project.manager->documentSettings.passFlags &=
+      static_cast<uint16_t>(~vkReader::kQuarkPassReadingMasters);
+  ASSERT_EQ(f.data->masterSpreads->count(), 1);
+  auto *master = static_cast<VKSpread *>(f.data->masterSpreads->objectAtIndex(0));
+  for (int64_t page = 0; page < 2; ++page)
+    EXPECT_EQ(pageAt(master, page)->record.itemFlags & kVKPageItemUseMasterGrid, 0u);
+
+  // Master numbers 3 (the first master spread), 0 (none) and 4 (missing).
+  auto list = pageList(3);
+  const uint16_t masterNumbers[3] = {3, 0, 4};
+  for (int page = 0; page < 3; ++page)
+    std::memcpy(list.get()->bytes() + 8 + 104 * page + 24, &masterNumbers[page], 2);
+  ASSERT_EQ(f.document->buildSpread(0, list.get()), 0);
+  auto *spread = static_cast<VKSpread *>(f.data->spreads->objectAtIndex(0));
+  const VKPageItemRec &withMaster = pageAt(spread, 0)->record;
+  EXPECT_EQ(withMaster.AppliedMaster, master->record.Self);
+  EXPECT_NE(withMaster.itemFlags & kVKPageItemUseMasterGrid, 0u);
+  for (int64_t page = 1; page < 3; ++page) {
+    EXPECT_EQ(pageAt(spread, page)->record.AppliedMaster, 0);
+    EXPECT_EQ(pageAt(spread, page)->record.itemFlags & kVKPageItemUseMasterGrid, 0u);
+  }
 }
 
 // The default layer's name is the word of the interface language, decoded

@@ -697,22 +697,26 @@ void VKQuarkReadPictFonts(VKQuarkVectorPicture *picture, int64_t position, int64
   dataEnd = std::min(dataEnd, bytes.size());
   const int64_t tableStart = position;
   int64_t p = position;
-  auto block = [&](int64_t before, int64_t after) {
+  // One length-prefixed block: `before` bytes, the int32 length, `gap`
+  // bytes, the length's bytes and `after` bytes. False when the block runs
+  // past the data.
+  auto block = [&](int64_t before, int64_t gap, int64_t after) {
     p += before;
+    if (!bytes.has(p, 4 + gap) || p + 4 + gap > dataEnd) return false;
     const int32_t length = bytes.i32(p);
-    if (length < 0 || p + 4 + length > dataEnd) return false;
-    p += 4 + int64_t{length} + after;
+    if (length < 0 || p + 4 + gap + length > dataEnd) return false;
+    p += 4 + gap + int64_t{length} + after;
     return p <= dataEnd;
   };
   const int32_t k = bytes.i32(p);
   p += 4;
   if (k < 0) return;
   for (int32_t i = 0; i < k; ++i)
-    if (!block(16, 0)) return;
+    if (!block(16, 4, 0)) return;
   const int32_t n = bytes.i32(p);
   p += 4 + 32;
-  if (n >= 5 && !block(0, 36)) return;
-  if (!block(0, 36) || !block(0, 36)) return;
+  if (n >= 5 && !block(0, 0, 36)) return;
+  if (!block(0, 0, 36) || !block(0, 0, 36)) return;
   const int32_t y = bytes.i32(p);
   if (y < 0) return;
   const int64_t fontsEnd = std::min(p + 4 + y, dataEnd);

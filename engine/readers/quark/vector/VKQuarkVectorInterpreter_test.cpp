@@ -279,9 +279,11 @@ namespace vkReader {
 namespace {
 
 // A font table of one entry with a TrueType program (or junk bytes), after
-// the body given (by default the program's tag and four bytes).
+// the body given (by default the program's tag and four bytes) and the
+// leading blocks given, each {16 bytes, length, 4 bytes, the text}.
 PictBytes fontTable(const std::vector<uint8_t> &program,
-                    const PictBytes &body = PictBytes().code("T42P").zeros(4)) {
+                    const PictBytes &body = PictBytes().code("T42P").zeros(4),
+                    const std::vector<std::string> &leading = {}) {
   PictBytes entry;
   entry.i32(4).text("Serf").zeros(44);
   entry.zeros(4).i32(77).zeros(20).i32(0).i32(0).zeros(48);
@@ -291,7 +293,10 @@ PictBytes fontTable(const std::vector<uint8_t> &program,
   PictBytes fonts;
   fonts.zeros(16).i32(static_cast<int32_t>(entry.size())).zeros(4).append(entry);
   PictBytes table;
-  table.i32(0).i32(0).zeros(32);
+  table.i32(static_cast<int32_t>(leading.size()));
+  for (const std::string &text : leading)
+    table.text(std::string(16, 'h')).i32(static_cast<int32_t>(text.size())).text("gap!").text(text);
+  table.i32(0).zeros(32);
   for (int i = 0; i < 2; ++i) table.i32(0).zeros(36);
   table.i32(static_cast<int32_t>(fonts.size() + 8)).zeros(4).i32(1).append(fonts);
   return table;
@@ -350,23 +355,58 @@ TEST(VKQuarkPictFontTableTest, ReadsEncodingsAndToUnicodeCMaps) {
   EXPECT_FALSE(font.embeddedFont);  // eight bytes are no font
 }
 
-TEST(VKQuarkPictFontTableTest, SurvivesDamagedTables) {
-  const PictBytes table = fontTable(std::vector<uint8_t>(24, 0x5A));
+// The leading blocks carry four bytes between their length and their data;
+// the fields after them are read only when those are stepped over.
+TEST(VKQuarkPictFontTableTest, StepsOverLeadingBlocks) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"x"}, {"abcdefgh"}, {"", "0123456789"}, {"pq", "rstu"}};
   VKQuarkPreviewRequest request;
-  for (int32_t version : {3072, 3584}) {
-    request.formatVersion = version;
-    for (size_t length = 0; length <= table.bytes.size(); ++length) {
-      for (int flip = -1; flip < 6; ++flip) {
-        std::vector<uint8_t> bytes(table.bytes.begin(), table.bytes.begin() + length);
-        if (flip >= 0 && length > 0) bytes[(static_cast<size_t>(flip) * 29 + 3) % length] ^= 0x96;
-        VKQuarkVectorPicture picture;
-        picture.request = &request;
-        picture.bytes = VKQuarkPictBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
-        VKQuarkReadPictFonts(&picture, 0, picture.bytes.size());
-        EXPECT_LE(picture.fonts.size(), 1u);
+  request.formatVersion = 3584;
+  for (const auto &leading : cases) {
+    SCOPED_TRACE(leading.size());
+    const PictBytes table =
+        fontTable(std::vector<uint8_t>(8, 1), PictBytes().code("T42P").zeros(4), leading);
+    VKQuarkVectorPicture picture;
+    picture.request = &request;
+    picture.bytes = VKQuarkPictBytes(table.bytes.data(), table.size());
+    VKQuarkReadPictFonts(&picture, 0, table.size());
+    ASSERT_EQ(picture.fonts.size(), 1u);
+    EXPECT_EQ(picture.fonts[0].name, "Serf");
+    EXPECT_EQ(picture.fonts[0].code, 77);
+    EXPECT_EQ(picture.fonts[0].program.size(), 8u);
+  }
+  // A leading block whose length runs past the data ends the reading.
+  for (int32_t length : {12, 4096, 0x7FFFFFFF}) {
+    PictBytes table;
+    table.i32(1).zeros(16).i32(length).text("gap!").text("short");
+    VKQuarkVectorPicture picture;
+    picture.request = &request;
+    picture.bytes = VKQuarkPictBytes(table.bytes.data(), table.size());
+    VKQuarkReadPictFonts(&picture, 0, table.size());
+    EXPECT_TRUE(picture.fonts.empty());
+  }
+}
+
+TEST(VKQuarkPictFontTableTest, SurvivesDamagedTables) {
+  for (const std::vector<std::string> &leading :
+       {std::vector<std::string>{}, std::vector<std::string>{"lead"}})
+    for (int32_t version : {3072, 3584}) {
+      const PictBytes table =
+          fontTable(std::vector<uint8_t>(24, 0x5A), PictBytes().code("T42P").zeros(4), leading);
+      VKQuarkPreviewRequest request;
+      request.formatVersion = version;
+      for (size_t length = 0; length <= table.bytes.size(); ++length) {
+        for (int flip = -1; flip < 6; ++flip) {
+          std::vector<uint8_t> bytes(table.bytes.begin(), table.bytes.begin() + length);
+          if (flip >= 0 && length > 0) bytes[(static_cast<size_t>(flip) * 29 + 3) % length] ^= 0x96;
+          VKQuarkVectorPicture picture;
+          picture.request = &request;
+          picture.bytes = VKQuarkPictBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
+          VKQuarkReadPictFonts(&picture, 0, picture.bytes.size());
+          EXPECT_LE(picture.fonts.size(), 1u);
+        }
       }
     }
-  }
 }
 
 }  // namespace
