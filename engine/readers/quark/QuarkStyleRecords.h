@@ -67,8 +67,7 @@ struct QuarkParagraphExtras {
   int32_t hjFlag = 0;
   int32_t hjNextValue = 0;
   int32_t listStyleId = 0;
-  int32_t listKind = 0;  // 11 bullet or numbering style, 12 outline style
-  int32_t numberingLevel = 0;
+  int32_t listKind = 0;               // 11 bullet or numbering style, 12 outline style
   int32_t bulletNumberingStyle = -1;  // indexes into the reader's lists; -1 none
   int32_t outlineStyle = -1;
   int32_t outlineLevel = -1;
