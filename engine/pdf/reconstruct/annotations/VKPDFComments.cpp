@@ -271,6 +271,8 @@ bool takesAppearanceGeometry(int32_t kind) {
 // appearance draws no path.
 VKRef<VKShape> appearanceGeometry(VKPDFContext *context, VKPDFPage *page,
                                   VKPDFAnnotation *annotation, double dx, double dy) {
+  // An annotation the page's pass did not map keeps no user-space
+  // rectangle to place its appearance on: it gives no appearance outline.
   if (annotation->appearances.empty() || !annotation->userRectKept || page->objects == nullptr)
     return {};
   const int64_t first = VKPDFPageObjectCount(page->objects);
