@@ -40,7 +40,6 @@ struct QuarkCharacterExtras {
   uint32_t textFlags = 0;      // 0x200: outlined text keeps no fill
 };
 
-// What a paragraph format carries beside the model's attribute record.
 // A paragraph rule as a paragraph format gives it: weight, stroke type, tint,
 // colour, indents, offset and width (1 column, 2 full width).
 struct QuarkParagraphRule {
@@ -55,6 +54,10 @@ struct QuarkParagraphRule {
   double offset = 0;
 };
 
+// What a paragraph format carries beside the model's attribute record: the
+// values the model's record has no field for (the H&J flag and the word
+// after it, the list bindings as indexes into the reader's lists), which
+// only the reader's own steps read.
 struct QuarkParagraphExtras {
   int32_t paragraphValue = 0;
   uint32_t textEncoding = 0;
