@@ -91,6 +91,9 @@ class QuarkDocument : public VKDocument, public QuarkSpreadSteps {
   static void standardPageSize(int32_t widthFixed, int32_t heightFixed, double *width,
                                double *height);
   double leadingValue(double leading) const;
+  // The document's answers; the record readers, which hold only a file
+  // context, call the VKQuarkStrokeTypeFor... forms with the same (empty)
+  // dash list directly, so these two give the same ids.
   int32_t strokeTypeForLineStyle(int32_t code) const;
   uint16_t strokeTypeForFrameStyle(int32_t code) const;
 

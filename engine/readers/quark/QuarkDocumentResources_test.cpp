@@ -27,6 +27,7 @@
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
+#include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 #include "engine/readers/quark/QuarkPageItem.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
@@ -149,6 +150,42 @@ std::vector<uint8_t> printRecord(uint32_t word0, uint64_t word1, int32_t divisor
   const char name[] = "Office Laser";
   std::memcpy(data.data() + 212, name, sizeof name);
   return data;
+}
+
+// From 8.0 a font's first name is UTF-16 in the file's byte order; a name
+// longer than 64 units ends the list there.
+TEST(QuarkFontsTest, UnicodeFirstNamesInEitherByteOrder) {
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big);
+    quarktest::Bytes list{big};
+    list.u16(3);
+    const std::pair<uint16_t, std::u16string> fonts[] = {
+        {4, u"Gar\u00E7on"}, {5, u"Zapf"}, {6, std::u16string(65, u'x')}};
+    for (const auto &[id, name] : fonts) {
+      list.u16(id).zeros(8).u8(0).u8(0).u32(static_cast<uint32_t>(name.size()));
+      for (char16_t unit : name) list.u16(unit);
+      const std::string second = "Font" + std::to_string(id);
+      if (big) {
+        list.u8(static_cast<uint32_t>(second.size())).text(second);
+      } else {
+        list.text(second).u8(0);
+      }
+    }
+    quarktest::ItemProject p(quarktest::Bytes{big}.record(list.v).v, 2048, big);
+    p.document->fonts.readFontList();
+    const VKBinaryDict *read = p.document->fonts.fontList();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->count(), 2);
+    for (int k = 0; k < 2; ++k) {
+      auto *font = static_cast<vkReader::VKQuarkFontData *>(read->objectForKey(fonts[k].first));
+      ASSERT_NE(font, nullptr);
+      VKString *name = font->displayName.get();
+      EXPECT_EQ(std::u16string(name->uniChars(), static_cast<size_t>(name->uniLength())),
+                fonts[k].second);
+      EXPECT_STREQ(font->fontName.get()->cString(),
+                   ("Font" + std::to_string(fonts[k].first)).c_str());
+    }
+  }
 }
 
 TEST(QuarkPrintTest, SettingsRecordToPrintPreference) {

@@ -15,6 +15,7 @@
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/foundation/strings/VKUniStr.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKGuide.h"
@@ -305,6 +306,8 @@ void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
     // Before 10.0 a marked entry is followed in the stream by a record.
     if (wide && version < 2560 && fields.s32(at + 36) != 0) manager->readRawDataRecord(nullptr);
     const bool isVertical = entry < vertical;
+    // The origins are in points (as the item bounds add them), so they are
+    // added to the 16.16 position as 16.16.
     const double origin = isVertical ? positions[1] : positions[0];
     const auto position =
         static_cast<int64_t>(fields.s32(at)) - kOnePoint + static_cast<int64_t>(origin * 65536.0);
@@ -380,11 +383,14 @@ void QuarkDocument::nameMasterSpread(int32_t index, const VKData *record) {
     }
   };
   if (record != nullptr && record->length() > 0 && fileManager_->formatVersion >= 2048) {
-    // UTF-16 units in file order; a first unit 0 is no name.
+    // UTF-16 units in file order, brought into host order; a first unit 0
+    // is no name. A name keeps at most the 1,024 units the swap converts.
     const bool little = fileManager_->byteOrder == kVKQuarkLittleEndian;
-    std::u16string whole;
-    for (int64_t at = 0; at + 2 <= record->length(); at += 2)
-      whole += static_cast<char16_t>(VKLoad16(record->bytes() + at, VKByteOrderLittleIf(little)));
+    std::vector<uint16_t> units(
+        static_cast<size_t>(std::min<int64_t>(record->length() / 2, kVKUniStrMaxLength)));
+    std::memcpy(units.data(), record->bytes(), units.size() * 2);
+    VKSwap16Array(units.data(), static_cast<int32_t>(units.size()), little ? 0 : 1);
+    std::u16string whole(units.begin(), units.end());
     const size_t end = whole.find(u'\0');
     if (end != std::u16string::npos) whole.resize(end);
     splitName(whole);

@@ -395,6 +395,10 @@ const VKQuarkCipherTables *QuarkFileMgr::cipherTables() {
   return cipherTables_.get();
 }
 
+// Once keyed, a further call changes nothing and answers what the first
+// one did (0, or -3 for an invalid key index) rather than a bare 0, so that
+// a caller that asks again still learns the key is unusable. -9 means the
+// cipher's constant tables (a setting's file, not built in) are missing.
 int32_t VKQuarkSetUpCipher(QuarkFileMgr *manager) {
   QuarkFileMgr &m = *manager;
   if (m.cipherKeyed != 0) return m.keyStatus;

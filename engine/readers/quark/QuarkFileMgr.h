@@ -79,6 +79,10 @@ class QuarkFileMgr : public VKObject {
   // plain bytes, or the record is skipped when out is null.
   void readDataRecord(VKData **out);
   void readRawDataRecord(VKData **out);
+  // A record that may carry a run length in front (format 1792 and later):
+  // a compressed record is then read straight from its block runs. No
+  // reader calls it at present: the picture-box previews read their
+  // record's head through readPreviewRecord.
   void readCompressedRunRecord(VKData **out);
   // A record with a 6- or 8-byte head (format 1792 and later).
   void readPreviewRecord(VKData **out);

@@ -109,10 +109,13 @@ void VKQuarkSwapImageInfo(const QuarkFileMgr *manager, uint8_t *description) {
   for (int64_t at : {38, 44, 46}) manager->swaps.swap16(description + at);
 }
 
+// A slot in range whose slot-table entry names a block: a negative entry
+// (kept by little-endian files) is a run of several blocks and as valid as a
+// positive one; 0 names no block.
 bool QuarkFileMgr::isValidSlot(int64_t slot) const {
   return slot >= firstContentSlot && slot <= slotCount() && slot >= 0 &&
          slot < static_cast<int64_t>(blockTable.size()) &&
-         blockTable[static_cast<size_t>(slot)] > 0;
+         blockTable[static_cast<size_t>(slot)] != 0;
 }
 
 bool QuarkFileMgr::isImageBlock(int32_t block) const {

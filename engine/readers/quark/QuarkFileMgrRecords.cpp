@@ -29,11 +29,13 @@ VKData *newByteData(int64_t count) { return new VKData(1, count, 0, 64, true); }
 
 // Inflates the source's raw deflate bytes (no zlib header or checksum) onto
 // its output through the engine's one zlib wrapper, VKInflateAppend, instead
-// of a byte-at-a-time inflater of its own. Unlike the older readers it stops
-// at the expected size (at most 256 MiB), so that a small damaged or hostile
-// record cannot fill the memory. 0 when at least one byte came out (a damaged
-// stream keeps what came out before the damage), -1 when none, -5 when no
-// inflater could be made.
+// of a byte-at-a-time inflater of its own: the inflate state with its input
+// and output windows (opened, fed with Z_SYNC_FLUSH and ended there) is that
+// wrapper's, so this reader keeps none of its own. Unlike the older readers
+// it stops at the expected size (at most 256 MiB), so that a small damaged or
+// hostile record cannot fill the memory. 0 when at least one byte came out (a
+// damaged stream keeps what came out before the damage), -1 when none, -5
+// when no inflater could be made.
 int32_t VKQuarkInflate(VKQuarkInflateSource *source) {
   int64_t produced = 0;
   VKInflateStatus status = VKInflateStatus::truncated;
@@ -121,6 +123,10 @@ void QuarkFileMgr::readDataRecord(VKData **out) {
     size = 0;
   }
   if (out == nullptr) {
+    // A compressed run is read straight from the stream without moving the
+    // block reader (below), so skipping one leaves the block reader alone
+    // too: walking its bytes through the block chain would follow links the
+    // run does not have.
     if (compressedRunBlocks == 0) readBytes(nullptr, cap);
     return;
   }
@@ -202,6 +208,8 @@ void QuarkFileMgr::readCompressedRunRecord(VKData **out) {
   if (isZlibMarker(head + 6)) {
     // The run length stands in front of the record's length.
     readBytes(nullptr, 2);
+    // A run of no or negative length is damage: the record is then read
+    // through the block chain like any other.
     compressedRunBlocks = width > 0 ? width : 0;
   }
   readRawDataRecord(out);

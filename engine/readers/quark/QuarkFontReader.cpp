@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontStyleNames.h"
 #include "engine/fonts_colours/fonts/VKStyleFonts.h"
@@ -20,6 +21,7 @@
 #include "engine/readers/quark/QuarkPassRules.h"
 #include "engine/readers/quark/QuarkRecordCursor.h"
 #include "engine/readers/quark/QuarkStyleRecords.h"
+#include "engine/readers/quark/VKQuarkRecordLayout.h"
 #include "engine/readers/quark/VKQuarkText.h"
 
 namespace vkReader {
@@ -143,11 +145,10 @@ void QuarkFontReader::readFontList() {
       if (length > kMaxFontNameLength) break;
       const int64_t units = static_cast<int64_t>(length);
       if (!cursor.has(units * 2)) break;
-      std::u16string name;
-      for (int64_t index = 0; index < units; ++index) {
-        name.push_back(static_cast<char16_t>(
-            VKLoad16(cursor.current() + 2 * index, VKByteOrderLittleIf(little))));
-      }
+      std::vector<uint16_t> stored(static_cast<size_t>(units));
+      std::memcpy(stored.data(), cursor.current(), stored.size() * 2);
+      VKSwap16Array(stored.data(), static_cast<int32_t>(units), little ? 0 : 1);
+      const std::u16string name(stored.begin(), stored.end());
       cursor.skip(units * 2);
       font.get()->scriptCode = script;
       font.get()->displayName = VKRef<VKString>::adopt(new VKString(name.data(), units));
@@ -273,6 +274,8 @@ void QuarkFontReader::buildFontFamilies() {
       rec.FullNameNative = text(fullName);
       rec.FontStyleName = text(styleParts.stylePart);
       rec.FontStyleNameNative = text(styleParts.stylePart);
+      // The class alone: the model's families keep no style-flag word of
+      // their own to add to it.
       rec.flags = static_cast<uint32_t>(candidate.styleClass);
       VKFontFamilyAddFont(family, style.get());
     }

@@ -55,6 +55,8 @@ class QuarkFontReader {
   // The model family of a file font id (the id itself when unknown), and the
   // font's script code (the file's default when unknown).
   int32_t mapFontIndex(int32_t fileFontId) const;
+  // No reader asks for it at present: 8-bit story text takes its encoding
+  // from its format's language (QuarkStoryTextDecoder), not from its font.
   int32_t fontScriptCode(int32_t fileFontId) const;
   // The style name of a character record by its font's family and type style.
   void resolveFontStyle(VKCharAttribs *attributes, QuarkCharacterExtras *extras);

@@ -221,7 +221,7 @@ int32_t QuarkFormatReader::bindListStyle(VKParaAttribs *record, QuarkParagraphEx
   const QuarkOutlineStyle &outline =
       styles.outlineStyles[static_cast<size_t>(extras->outlineStyle)];
   if (!outline.levels.empty()) {
-    const int32_t level = std::clamp(extras->numberingLevel, 1, 9);
+    const int32_t level = std::clamp(record->numberingLevel, 1, 9);
     if (level - 1 < static_cast<int32_t>(outline.levels.size())) {
       int32_t slot = level - 1;
       if (outline.levels[static_cast<size_t>(slot)] == 0) slot = 0;

@@ -519,6 +519,8 @@ void QuarkItemRecordReader::swapItemTypeRecord1792(uint8_t *buffer, int32_t boxK
   const bool older = context_.fileManager()->formatVersion < 2560;
   if (boxKind == 3) {
     for (int offset : {0, 8, 12, 16, 20, 24, 28, 32, 40, 44, 48, 52, 56}) s.s32(offset);
+    // The second flag word (74) is not copied into the item record, so
+    // before 10.0 its bit fields are left unconverted.
     if (older) {
       s.layout(6, kTextFlagsLayout1792);
     } else {

@@ -727,9 +727,10 @@ void QuarkNavigationReader::buildHyperlinks() {
                                 &name, &text, 0, 0));
   }
 
-  // The name of the first named URL link of each id: a page link's text.
+  // A page link's text: the name of the first named URL entry (kind 1 or
+  // 2) of the page list itself whose id is the link's target.
   std::unordered_map<int32_t, VKString *> targetNames;
-  for (const QuarkHyperlink &target : hyperlinks_) {
+  for (const QuarkAnchor &target : anchorLists_[0]) {
     if ((target.kind == 1 || target.kind == 2) && !isEmpty(target.name)) {
       targetNames.emplace(target.id, target.name.get());
     }

@@ -5,6 +5,7 @@
 // stream directory filled by hand, in either byte order. Object ids equal
 // their slots.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -69,6 +70,19 @@ class PictureFile {
   int32_t object(const std::vector<std::vector<uint8_t>> &records, uint8_t kind = 0) {
     blockTable_.push_back(chain(records));
     kinds_.push_back(kind);
+    return static_cast<int32_t>(blockTable_.size() - 1);
+  }
+  // An object slot whose records lie in a one-block run, which a
+  // little-endian file's slot table names by the negative block number.
+  int32_t runObject(const std::vector<std::vector<uint8_t>> &records) {
+    std::vector<uint8_t> payload;
+    for (const auto &data : records) FileBuilder::append(&payload, file_.plainRecord(data));
+    const int32_t block = file_.addBlock();
+    file_.put16(file_.offsetOf(block), 1);  // the run's width in blocks
+    std::memcpy(file_.bytes.data() + file_.offsetOf(block) + 2, payload.data(),
+                std::min<size_t>(payload.size(), 1024 - 6));
+    blockTable_.push_back(-block);
+    kinds_.push_back(0);
     return static_cast<int32_t>(blockTable_.size() - 1);
   }
   // A stream of raw bytes (the link table starts with its count).

@@ -197,6 +197,31 @@ TEST(QuarkPictureDataTest, Version2560LinksPathsAndExtraData) {
   }
 }
 
+// Little-endian projects keep a record that fills a run of blocks as a
+// negative slot-table entry: such a picture and its preview are read like
+// any other.
+TEST(QuarkPictureDataTest, RecordsInBlockRuns) {
+  PictureFile file(1792, true);
+  const int32_t image = file.object({{1, 2, 3}}, 16);
+  const int32_t preview = file.runObject({file.previewRecord(image)});
+  const int32_t description = file.runObject({file.description("TIFF", "/a.tif")});
+  const int32_t first = file.runObject({file.pictureRecord(description, preview, 7, 108)});
+  const int32_t second = file.object({file.pictureRecord(description, preview, 8, 108)});
+  file.pictureList({first, second});
+  file.open();
+  ASSERT_EQ(file.manager()->readPictureData(), 0);
+  ASSERT_EQ(pictureCount(file), 2);
+  for (int64_t index = 0; index < 2; ++index) {
+    const vkReader::VKQuarkPicBoxRec &record = pictureAt(file, index)->record;
+    EXPECT_EQ(record.pictureID, 7 + index);
+    EXPECT_EQ(record.imageInfo.imageBounds[0], 10);
+    EXPECT_EQ(utf8(record.picturePath), "/a.tif");
+    EXPECT_EQ(record.previewIndex, preview);
+    EXPECT_EQ(record.previewBlock, file.manager()->blockTable[static_cast<size_t>(image)]);
+  }
+  EXPECT_EQ(file.errorCount(), 0);
+}
+
 TEST(QuarkPictureDataTest, DamagedFilesEndWithAStatus) {
   PictureFile file(2560, false);
   const int32_t image = file.object({{1, 2, 3}}, 1);

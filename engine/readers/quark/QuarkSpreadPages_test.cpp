@@ -327,15 +327,20 @@ TEST(QuarkSpreadPageLists, MasterNames) {
     std::string text;
     std::u16string prefix;
     std::u16string name;
+    int32_t version = 1024;  // from 2048 the name is UTF-16 in file order
+    bool big = false;
   };
   // Without a stored name: the localized word, a space and the prefix.
   const Case cases[] = {{29, "", u"BB", u"Master BB"},
                         {2, "B-Body", u"B", u"Body"},
                         {3, "Body", u"B", u"Body"},
-                        {28, "", u"BA", u"Master BA"}};
+                        {28, "", u"BA", u"Master BA"},
+                        {2, "C-Cover", u"C", u"Cover", 2048, false},
+                        {2, "C-Cover", u"C", u"Cover", 2048, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.index);
-    ItemProject p({}, 1024, false);
+    SCOPED_TRACE(c.version);
+    ItemProject p({}, c.version, c.big);
     VKDocumentDataRec *data = p.document->dataRec;
     VKReleaseAndNull(&data->masterSpreads);
     data->masterSpreads = new VKBinaryDict(32, 8);
@@ -343,9 +348,18 @@ TEST(QuarkSpreadPageLists, MasterNames) {
       auto spread = VKRef<VKSpread>::adopt(new VKSpread());
       data->masterSpreads->setObjectForKey(spread.get(), k + 1, 0, 0);
     }
+    std::vector<uint8_t> stored(c.text.begin(), c.text.end());
+    stored.push_back(0);
+    if (c.version >= 2048) {
+      stored.clear();
+      for (char letter : c.text) {
+        stored.push_back(c.big ? 0 : static_cast<uint8_t>(letter));
+        stored.push_back(c.big ? static_cast<uint8_t>(letter) : 0);
+      }
+    }
     auto record =
-        VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(c.text.size()) + 1, 1, 0, 1, true));
-    std::memcpy(record.get()->bytes(), c.text.c_str(), c.text.size() + 1);
+        VKRef<VKData>::adopt(new VKData(static_cast<int64_t>(stored.size()), 1, 0, 1, true));
+    std::memcpy(record.get()->bytes(), stored.data(), stored.size());
     p.document->nameMasterSpread(c.index, c.text.empty() ? nullptr : record.get());
     auto *spread = static_cast<VKSpread *>(data->masterSpreads->objectAtIndex(c.index - 2));
     ASSERT_TRUE(spread->record.NamePrefix);

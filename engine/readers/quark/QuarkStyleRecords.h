@@ -40,7 +40,6 @@ struct QuarkCharacterExtras {
   uint32_t textFlags = 0;      // 0x200: outlined text keeps no fill
 };
 
-// What a paragraph format carries beside the model's attribute record.
 // A paragraph rule as a paragraph format gives it: weight, stroke type, tint,
 // colour, indents, offset and width (1 column, 2 full width).
 struct QuarkParagraphRule {
@@ -55,6 +54,10 @@ struct QuarkParagraphRule {
   double offset = 0;
 };
 
+// What a paragraph format carries beside the model's attribute record: the
+// values the model's record has no field for (the H&J flag and the word
+// after it, the list bindings as indexes into the reader's lists), which
+// only the reader's own steps read.
 struct QuarkParagraphExtras {
   int32_t paragraphValue = 0;
   uint32_t textEncoding = 0;
@@ -67,8 +70,7 @@ struct QuarkParagraphExtras {
   int32_t hjFlag = 0;
   int32_t hjNextValue = 0;
   int32_t listStyleId = 0;
-  int32_t listKind = 0;  // 11 bullet or numbering style, 12 outline style
-  int32_t numberingLevel = 0;
+  int32_t listKind = 0;               // 11 bullet or numbering style, 12 outline style
   int32_t bulletNumberingStyle = -1;  // indexes into the reader's lists; -1 none
   int32_t outlineStyle = -1;
   int32_t outlineLevel = -1;

@@ -247,7 +247,7 @@ TEST(QuarkTextTest, HJSetsAndListBindings) {
     QuarkParagraphExtras list;
     list.listStyleId = 30;
     list.listKind = 12;
-    list.numberingLevel = level;
+    paragraph.numberingLevel = level;
     EXPECT_EQ(text.doc->formatReader.bindListStyle(&paragraph, &list), 1);
     EXPECT_EQ(list.outlineLevel, slot);
     EXPECT_EQ(list.bulletNumberingStyle, slot);

@@ -192,10 +192,18 @@ TEST(QuarkXTensionTest, HyperlinksAndAnchorsBySource) {
   // and text-anchor links (4), with targets from id 1024 (none: the model
   // numbers the link by its place).
   RecordProject page({}, 1700);
-  readRecord(&page, 3, links1700({{9, 3, {"Intro"}, 0}, {1030, 4, {""}, 5}, {1031, 3, {""}, 6}}));
-  EXPECT_EQ(hyperlinks(page),
-            (std::vector<std::string>{"Intro ->  (0, 9, 1)", "Hyperlink02 ->  (0, 1031, 6)",
-                                      "Hyperlink03 -> .3 (0, 1030, 5)"}));
+  // An unnamed page link is named after the named URL entry of its own list
+  // that its target names; that entry makes no link of its own.
+  readRecord(&page, 3,
+             links1700({{9, 3, {"Intro"}, 0},
+                        {1030, 4, {""}, 5},
+                        {1031, 3, {""}, 6},
+                        {1032, 3, {""}, 7},
+                        {6, 1, {"Chapter"}, 0}}));
+  EXPECT_EQ(
+      hyperlinks(page),
+      (std::vector<std::string>{"Intro ->  (0, 9, 1)", "Chapter -> Chapter (0, 1031, 6)",
+                                "Hyperlink03 ->  (0, 1032, 7)", "Hyperlink04 -> .4 (0, 1030, 5)"}));
 
   // Before 1536: kind byte, id, byte count and text; URL links are named by
   // their number among the links collected.

@@ -10,7 +10,10 @@ struct Field {
   int32_t count;
 };
 
-// The fields of a layout string with its groups expanded.
+// The fields of a layout string with its groups expanded. The layout strings
+// are the reader's own constants; a count beyond 100,000 or more than 4,096
+// repetitions of a group would only come from a mistyped string and is cut
+// there so that it cannot blow up the field list.
 std::vector<Field> parseLayout(const char *layout) {
   std::vector<Field> fields;
   if (layout == nullptr) return fields;

@@ -257,8 +257,6 @@ VKStory *storyOfFrame(const VKDocumentDataRec *data, VKPageItem *frame) {
   return storyID != 0 ? dynamic_cast<VKStory *>(data->stories->objectForKey(storyID)) : nullptr;
 }
 
-// The range of the frame's story under a text-markup annotation: from its
-// first covered word to its last, over all its quadrilaterals.
 bool takesAppearanceGeometry(int32_t kind) {
   return kind == kVKPDFAnnotFreeText || kind == kVKPDFAnnotLine || kind == kVKPDFAnnotSquare ||
          kind == kVKPDFAnnotCircle || kind == kVKPDFAnnotInk || kind == kVKPDFAnnotPolygon ||
@@ -273,6 +271,8 @@ bool takesAppearanceGeometry(int32_t kind) {
 // appearance draws no path.
 VKRef<VKShape> appearanceGeometry(VKPDFContext *context, VKPDFPage *page,
                                   VKPDFAnnotation *annotation, double dx, double dy) {
+  // An annotation the page's pass did not map keeps no user-space
+  // rectangle to place its appearance on: it gives no appearance outline.
   if (annotation->appearances.empty() || !annotation->userRectKept || page->objects == nullptr)
     return {};
   const int64_t first = VKPDFPageObjectCount(page->objects);
@@ -280,6 +280,8 @@ VKRef<VKShape> appearanceGeometry(VKPDFContext *context, VKPDFPage *page,
   // gives it.
   const VKRect mapped = annotation->rect;
   annotation->rect = annotation->userRect;
+  // The content layer's conversion of the appearance into page objects,
+  // appended after the records noted above.
   VKPDFDrawAnnotationAppearance(context, page, annotation);
   annotation->rect = mapped;
   const bool freeText = annotation->kind == kVKPDFAnnotFreeText;
@@ -319,6 +321,10 @@ VKRef<VKShape> appearanceGeometry(VKPDFContext *context, VKPDFPage *page,
   return shape;
 }
 
+// The annotated text: the frame and the range of its story under a
+// text-markup annotation, from its first covered word to its last over all
+// its quadrilaterals (each found by the content layer's text-anchor look-up,
+// VKPDFFindAnnotationTextAnchor); null when no frame's text lies under it.
 VKPageItem *findAnnotatedText(VKPDFContext *context, VKPDFAnnotation *annotation, int32_t *start,
                               int32_t *end) {
   std::vector<VKRect> areas = annotation->quadPaths;
@@ -544,6 +550,9 @@ int32_t VKPDFConvertAnnotationComment(VKPDFContext *context, VKPDFPage *page,
         &data->pdfCommentPageDestinations, record.destinationID);
     VKPDFCommentPageDestinationRec &target = destination->record;
     target.commentID = record.commentID;
+    // The model numbers its pages from the first page read, so the page's
+    // id is looked up by its place among the pages read rather than by its
+    // number in the PDF.
     const int32_t firstRead = context->firstPage > 0 ? context->firstPage : 1;
     target.pageID = VKPDFPageIDAtIndex(context, page->number - firstRead + 1);
     if (kind == kVKPDFAnnotFreeText) {

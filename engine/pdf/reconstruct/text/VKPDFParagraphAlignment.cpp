@@ -110,8 +110,17 @@ void AlignmentDetector::alignOneLine(int32_t index, double left, double right) {
     } else {
       storeAlignment(&line, kLeft, 0, left, right);
     }
-    if (VKIsUnicodeSpace(line.lastCharacter)) line.lastCharacter = kVKPDFReturnChar;
+    if (VKIsUnicodeSpace(line.lastCharacter)) {
+      line.lastCharacter = kVKPDFReturnChar;
+      VKPDFTextChar *characters = VKPDFLineChars(&line);
+      const int32_t closing = VKPDFLineCharCount(&line) - line.freeTail - 1;
+      if (index + 1 < count_ && characters != nullptr && closing >= line.leadingCharacters &&
+          closing < VKPDFLineCharCount(&line))
+        characters[closing].code = kVKPDFReturnChar;
+    }
   } else if (has(line, kVKPDFLineRightIndentSnapped)) {
+    // A line of a column narrower than its block keeps to the column: its
+    // right indent is the column's margin within the block.
     const int32_t code = tabs ? kJustified : hasLeader(line) ? kForced : kLeft;
     storeAlignment(&line, code, left, 0, line.measureMargin);
   } else if (VKDifferenceWithin(right, line.spaceWidth, kSnapTolerance)) {

@@ -23,7 +23,8 @@ struct VKQuarkPictColor {
 };
 
 // The token list of a program: the opening "{" first. Empty means no
-// program.
+// program. The list's own end marks the end of the program, so it carries
+// no closing empty token and no token in it is empty.
 using VKQuarkPSProgram = std::vector<std::string>;
 
 // Longest token kept; longer runs of characters are split.

@@ -192,6 +192,8 @@ class OpPainter {
     } else if (is("CP")) {
       path_.close();
     } else if (is("CL") || is("EC")) {
+      // An empty path clips nothing away, for the even-odd rule too: a clip
+      // to it would hide everything drawn after it.
       if (!path_.isEmpty())
         canvas_.clipToPath(path_, is("CL") ? ardix::platform::CanvasFillRule::nonZero
                                            : ardix::platform::CanvasFillRule::evenOdd);
@@ -241,6 +243,8 @@ class OpPainter {
     } else if (is("LW")) {
       canvas_.setLineWidth(v[0]);
     } else if (is("LC")) {
+      // Caps and joins are 0 .. 2 (butt, round, square; miter, round,
+      // bevel); a value outside that is taken as the nearest one.
       canvas_.setLineCap(
           static_cast<ardix::platform::CanvasLineCap>(std::clamp(op.intValue(), 0, 2)));
     } else if (is("LJ")) {
@@ -254,6 +258,10 @@ class OpPainter {
                             op.numbers[1]);
     } else if (is("FT")) {
       canvas_.setFlatness(v[0]);
+    } else if (is("RI")) {
+      // The rendering intent is not passed on: every colour is turned into
+      // RGB here (above) before it reaches the canvas, which draws in RGB
+      // only, so there is no later colour conversion for an intent to steer.
     } else if (is("BM")) {
       canvas_.setBlendMode(blendModeOf(op.intValue()));
     } else if (is("CA")) {
@@ -273,6 +281,8 @@ class OpPainter {
       state().fill = colour(op, state().fillSpace, state().fillDevice, state().fillAlpha);
       canvas_.setFillColor(state().fill);
     } else if (is("FN")) {
+      // The canvas takes a font with each glyph run: the font (embedded, or
+      // the Arial fallback) is picked by this index when text is shown.
       state().fontIndex = op.count;
     } else if (is("TS")) {
       state().fontSize = v[0];
@@ -481,10 +491,16 @@ int32_t VKQuarkWritePreviewFile(VKQuarkVectorPicture *picture, int32_t form) {
   const double left = request->bounds[1];
   const double bottom = request->bounds[2];
   const double right = request->bounds[3];
+  // The page is the picture's bounds, right - left by bottom - top, so that
+  // bounds with a non-zero top or left do not widen the page past the
+  // picture.
   const double width = right - left;
   const double height = bottom - top;
   std::unique_ptr<ardix::platform::PDFCanvas> canvas =
       ardix::platform::PDFCanvas::CreateInMemory({"QUARK_PDFIMAGE", "Norvane"});
+  // A canvas that cannot be made (or a page of no size) answers -3 rather
+  // than a marked request without data: the caller then falls back as it
+  // does without a preview.
   if (!canvas || !canvas->beginPage(width, height)) return -3;
   canvas->setFillColor(CanvasColor{1, 1, 1, 0});
   canvas->fillRect(CanvasRect{0, 0, width, height});
