@@ -18,6 +18,7 @@
 #include "engine/model/postprocess/VKPostProcess.h"
 #include "platform/dispatch/MainQueue.h"
 #include "views/DVPageViews.h"
+#include "views/DVTextView.h"
 #include "views/VKViewBuilder.h"
 
 namespace {
@@ -270,10 +271,9 @@ void VKExportObj::drawGroupChildren(VKPageItem *item) {
   walk(walk, item);
 }
 
-// The page-number characters of a frame need no refresh here: the master
-// items, drawn once per page, go through VKDrawMasterItems, which sets the
-// number of the page each is drawn on, and a document item's text already
-// shows the number of the page its frame stands on.
+// Master items are drawn through VKDrawMasterItems, which sets the number of
+// the page each is drawn on; a page item's page-number characters are set
+// here to the exported page (in spread mode, the page the item stands on).
 void VKExportObj::drawPageItem(VKPageItem *item) {
   if (document == nullptr || spreadDict == nullptr || context_ == nullptr || item == nullptr)
     return;
@@ -283,6 +283,8 @@ void VKExportObj::drawPageItem(VKPageItem *item) {
                    ? dynamic_cast<DVView *>(static_cast<VKObject *>(cache->boxView.get()))
                    : nullptr;
   if (view == nullptr) return;
+  if (auto *textView = dynamic_cast<DVTextView *>(cache->textView); textView != nullptr)
+    textView->setPageNum(spreadMode() ? item->record.pageNumber : pageNumber);
   flags = static_cast<uint16_t>(flags | kVKExportItemDrawn);
   // Where the view's own origin lies in the tree, moved so that the page's
   // corner is the canvas origin.
