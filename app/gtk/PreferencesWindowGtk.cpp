@@ -274,7 +274,12 @@ class GtkPreferencesView : public prefs::PreferencesWindowView {
       if (page == nullptr) continue;
       pane->refresh = [&mirror] { mirror.sync(); };
       mirror.sync();
-      stack_.add(*page, items[index].identifier, pane->title());
+      auto stackPage = stack_.add(*page, items[index].identifier, pane->title());
+      // A tab shows its image where the icon theme has one; the program
+      // ships none, and the switcher then shows the tab's title.
+      if (auto theme = Gtk::IconTheme::get_for_display(window_.get_display());
+          theme && theme->has_icon(items[index].image))
+        stackPage->set_icon_name(items[index].image);
     }
     stack_.property_visible_child_name().signal_changed().connect([this] {
       if (selecting_) return;

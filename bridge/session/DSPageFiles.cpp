@@ -128,8 +128,11 @@ void DSPageFiles::removePrivateFolders() {
   folders.byBase.clear();
 }
 
+// The placeholder stands for the application image
+// "document-preview_unavailable", which the program does not ship: it draws
+// that image's page, light grey in a darker frame, and writes it as an
+// uncompressed TIFF as the image would be.
 std::vector<uint8_t> DSPageFiles::unavailablePreviewTIFF() {
-  // A light grey page with a darker frame.
   ardix::platform::BitmapImage image;
   constexpr int32_t width = 170;
   constexpr int32_t height = 220;
