@@ -83,6 +83,14 @@ class InspectorContent {
       grid_->attach(*text, 1, row);
       ++row;
     }
+    // The intent's image stands beside its name where the icon theme has
+    // one; the program ships none of the four, so the name alone shows.
+    auto theme = Gtk::IconTheme::get_for_display(grid_->get_display());
+    if (theme && c.intentImage && theme->has_icon(*c.intentImage)) {
+      auto *image = Gtk::make_managed<Gtk::Image>();
+      image->set_from_icon_name(*c.intentImage);
+      grid_->attach(*image, 2, row - 1);
+    }
   }
 
   DocumentInfoViewController *content_;
