@@ -26,8 +26,6 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
 // the folder above it or a folder within it) rewrites the path and gives 1;
 // else 0. Only absolute paths are looked for where they point.
 int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file);
-// The extraction cache lookup (VKPDFFindCachedImageFile) calls no hook of
-// the reconstruction: there is nothing for it to do there.
 
 // The import settings that decide what becomes of an image's extracted file
 // once its picture is linked; a PDF import works with the defaults.

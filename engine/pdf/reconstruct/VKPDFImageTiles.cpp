@@ -98,8 +98,13 @@ void becomePlainImage(VKPDFPageObject *object, const VKRect &bounds) {
   paint.fillAlpha = paint.strokeAlpha = 1.0;
   paint.flags &= static_cast<uint16_t>(~kMergedClearedPaint);
   object->lineWidth = 0;
+  object->lineStyle = kVKPDFLineSolid;
   object->miterLimit = kMergedMiterLimit;
+  // Nor does it keep its first tile's rendering intent, blend mode or
+  // drop-shadow mark: a shadow drawn for that tile is not the whole image's.
+  object->renderingIntent = 0;
   object->blendMode = 0;
+  object->shadowStyle = 0;
   VKReleaseAndNull(&object->dashPattern);
   VKPDFImagePlacement &placement = object->placement;
   placement.rotation = placement.skew = placement.shearOffset = 0;

@@ -46,7 +46,18 @@ TEST(VKPDFImageTiles, StackedStripsBecomeOneImage) {
   addImage(list, VKRect{400.5, 0, 600, 600.8}, 600, 200, 13);
   VKPDFPageObject &after = addImage(list, VKRect{650, 0, 700, 600}, 600, 50, 14);
   list.end();
+  // What the first tile was drawn with is not the merged image's.
+  first.lineWidth = 2;
+  first.lineStyle = kVKPDFLineDashed;
+  first.renderingIntent = 2;
+  first.blendMode = 3;
+  first.shadowStyle = 1;
   EXPECT_EQ(VKPDFMergeImageTiles(&fixture.context(), &first, nullptr), 2);
+  EXPECT_EQ(first.lineWidth, 0);
+  EXPECT_EQ(first.lineStyle, kVKPDFLineSolid);
+  EXPECT_EQ(first.renderingIntent, 0);
+  EXPECT_EQ(first.blendMode, 0);
+  EXPECT_EQ(first.shadowStyle, 0);
   EXPECT_EQ(first.kind, kVKPDFObjectImage);
   EXPECT_EQ(first.bounds.top, 0);
   EXPECT_EQ(first.bounds.left, 0);

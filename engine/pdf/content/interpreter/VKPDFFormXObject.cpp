@@ -228,6 +228,8 @@ void VKPDFRunFormXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested)
   if (xobject.streamOffset == 0 || xobject.streamLength == 0) return;
   VKPDFInheritFormOPI(context->content->interpreter.currentForm, &xobject);
   if (drawnAsImage(xobject)) {
+    // The glyph analysis reads text only: images are not drawn there.
+    if (context->content != nullptr && context->content->glyphAnalysis.analysisPass != 0) return;
     VKPDFPlaceImageXObject(context, page);
   } else {
     runForm(context, page, nested, nullptr);

@@ -19,6 +19,7 @@
 #include "engine/pdf/content/objects/VKPDFInlineImage.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
+#include "engine/pdf/file/syntax/VKPDFLexer.h"
 
 namespace {
 
@@ -78,11 +79,25 @@ int32_t nextInlineImageNumber(VKPDFContext *context) {
   return counter;
 }
 
+// The glyph analysis draws nothing: the image's tokens are passed over up
+// to its EI (an "I" or "Q" token also ends them).
+void skipInlineImage(VKPDFContext *context) {
+  while (VKPDFAtEnd(context) == 0 && context->errorCode == 0) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIsAnyOf(context, {"EI", "I", "Q"})) return;
+  }
+}
+
 void inlineImage(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFXObject &image = object.xobject;
   VKPDFClearOperands(context);
   VKPDFClearLastName(context);
+  if (context->content->glyphAnalysis.analysisPass != 0) {
+    skipInlineImage(context);
+    VKPDFClearOperands(context);
+    return;
+  }
   page->loopFlags |= kVKPDFMarkInlineImage;
   VKPDFReadInlineImage(context, page);
   page->loopFlags &= static_cast<uint8_t>(~kVKPDFMarkInlineImage);

@@ -67,6 +67,13 @@ void setLastName(VKPDFContext *context) {
 }
 
 int32_t handleName(VKPDFContext *context, VKPDFPage *page) {
+  // The glyph analysis takes a name as the last name only: marked content,
+  // inline state keys and rectangles are the page loop's.
+  if (context->content->glyphAnalysis.analysisPass != 0) {
+    setLastName(context);
+    context->content->interpreter.operandCount = 0;
+    return kVKPDFTokenDone;
+  }
   const int32_t marked = VKPDFHandleMarkedContentName(context, page);
   if (marked >= 0) return marked;
   if (VKPDFHandleInlineStateKey(context, page)) return kVKPDFTokenDone;

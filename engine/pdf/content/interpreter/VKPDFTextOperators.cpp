@@ -70,8 +70,14 @@ const VKPDFFont *findFont(VKPDFContext *context, VKPDFPage *page, const char *na
   return nullptr;
 }
 
+// The glyph analysis reads every page before the page loop does: a font it
+// does not find is reported by the page loop only, once.
+bool analysing(const VKPDFContext *context) {
+  return context->content->glyphAnalysis.analysisPass != 0;
+}
+
 void reportMissingFont(VKPDFContext *context, VKPDFTextState &text, const char *name) {
-  if (text.missingFontReported != 0) return;
+  if (text.missingFontReported != 0 || analysing(context)) return;
   text.missingFontReported = 1;
   if ((context->content->interpreter.options & kVKPDFSuppressFontWarnings) != 0 ||
       context->owner == nullptr)
@@ -190,7 +196,9 @@ void setRenderingMode(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKPDFTextState &text = textOf(page);
   text.textFlags = (text.textFlags & ~kVKPDFRenderingModeMask) |
                    ((static_cast<uint32_t>(mode) & 0xFF) << kVKPDFRenderingModeShift);
-  if (mode == 7) page->reading->graphicsState.parameters.textClipMode = 7;
+  // The glyph analysis keeps the mode only: a text clip there would stop the
+  // forms drawn after it from being scanned.
+  if (mode == 7 && !analysing(context)) page->reading->graphicsState.parameters.textClipMode = 7;
 }
 
 void setTextMatrix(VKPDFContext *context, VKPDFPage *page, int32_t) {

@@ -106,8 +106,11 @@ void VKPDFDeleteExtractedImageFiles(VKData **cache) {
   VKReleaseAndNull(cache);
 }
 
+int32_t VKPDFImageCacheHook() { return 0; }
+
 int32_t VKPDFFindCachedImageFile(VKPDFContext *context, int32_t objectNumber,
                                  VKFileRef *destination, double xResolution, double yResolution) {
+  VKPDFImageCacheHook();
   return VKPDFFindExtractedImage(context, objectNumber, destination, xResolution, yResolution);
 }
 

@@ -38,6 +38,10 @@ void VKPDFAddExtractedImage(VKPDFContext *context, int32_t objectNumber, const V
 // Deletes the temporary files, releases the cache and clears the holder.
 void VKPDFDeleteExtractedImageFiles(VKData **cache);
 
+// Called by the cache lookup before it looks. A PDF read has nothing to do
+// at that point: it answers 0 and changes nothing.
+int32_t VKPDFImageCacheHook();
+
 // The same lookup and record under the names page reconstruction uses.
 int32_t VKPDFFindCachedImageFile(VKPDFContext *context, int32_t objectNumber,
                                  VKFileRef *destination, double xResolution, double yResolution);

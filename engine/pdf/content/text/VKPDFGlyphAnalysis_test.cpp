@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
+#include "engine/foundation/containers/VKArray.h"
+#include "engine/model/VKDocumentData.h"
+#include "engine/model/VKDocumentError.h"
 #include "engine/model/VKReadingObserver.h"
+#include "engine/pdf/content/VKPDFContentState.h"
+#include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 
 namespace {
 
+using ardix::testing::onePageFile;
 using ardix::testing::OpenedDocument;
 using ardix::testing::PDFBuilder;
 
@@ -156,6 +162,86 @@ TEST(VKPDFGlyphAnalysis, TextScanOperators) {
   for (const char *name : {"re", "f", "rg", "sh", "BDC", "W", "n"}) {
     EXPECT_FALSE(VKPDFIsTextScanOperator(name)) << name;
   }
+}
+
+const char *const kScanResources =
+    "/Resources << /Font << /F1 10 0 R >> /XObject << /Fm1 11 0 R /Im1 12 0 R >> >>";
+
+std::vector<std::string> scanObjects() {
+  const std::string form = "BT /F1 10 Tf 10 50 Td (b) Tj ET";
+  return {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+          "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Font << /F1 10 "
+          "0 R >> >> /Length " +
+              std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
+          "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace "
+          "/DeviceGray /Length 1 >>\nstream\nx\nendstream"};
+}
+
+// The records the glyph analysis leaves for the first page of a file: text
+// and the records of anything else it drew.
+struct ScannedPage {
+  explicit ScannedPage(const std::string &content)
+      : document(onePageFile(content, kScanResources, scanObjects())) {
+    VKPDFContext *context = document.document->context();
+    VKPDFBuildPageRecords(context);
+    VKPDFMeasurePages(context);
+    VKPDFPage *page = &context->pages[0];
+    context->content->glyphAnalysis.analysisPass = 1;
+    VKPDFReadPage(context, page);
+    context->content->glyphAnalysis.analysisPass = 0;
+    const VKPDFPageObject *list = VKPDFPageObjects(page->objects);
+    for (int64_t index = 0; index < VKPDFPageObjectCount(page->objects); ++index) {
+      const int32_t kind = list[index].kind;
+      if (kind == kVKPDFObjectText) {
+        ++texts;
+      } else if (kind != kVKPDFObjectPageStart && kind != kVKPDFObjectPageEnd) {
+        others.push_back(kind);
+      }
+    }
+  }
+
+  OpenedDocument document;
+  int texts = 0;
+  std::vector<int32_t> others;
+};
+
+// The analysis reads text only: clipping text does not stop the forms after
+// it from being read, and images, inline images and names in content draw
+// nothing.
+TEST(VKPDFGlyphAnalysis, TheTextScanReadsTextOnly) {
+  const struct {
+    const char *content;
+    int texts;
+  } cases[] = {
+      {"BT /F1 10 Tf 7 Tr 10 10 Td (a) Tj ET /Fm1 Do", 2},
+      {"q 10 0 0 10 20 20 cm BI /W 8 /H 1 /BPC 1 /CS /G ID x\nEI Q BT /F1 10 Tf 10 10 Td (a) Tj "
+       "ET",
+       1},
+      {"q 10 0 0 10 20 20 cm /Im1 Do Q BT /F1 10 Tf 10 10 Td (a) Tj ET", 1},
+      {"/Rect [10 10 50 50] /Rect [60 10 90 50] BT /F1 10 Tf 10 10 Td (a) Tj ET", 1},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.content);
+    const ScannedPage scanned(test.content);
+    EXPECT_EQ(scanned.texts, test.texts);
+    if (test.texts == 1) EXPECT_TRUE(scanned.others.empty());
+  }
+}
+
+// The analysis reads the page before the page loop does: a font neither
+// finds is reported once, by the page loop.
+TEST(VKPDFGlyphAnalysis, AMissingFontIsReportedOnce) {
+  OpenedDocument document(
+      onePageFile("BT /Nope 12 Tf 10 10 Td (a) Tj ET", kScanResources, scanObjects()));
+  document.document->prepareToRead();
+  ASSERT_EQ(document.document->read(), 0);
+  int reports = 0;
+  VKArray *list = document.document->dataRec->errors;
+  for (int64_t index = 0; list != nullptr && index < list->count(); ++index) {
+    const auto *error = static_cast<vkReader::VKDocumentError *>(list->objectAtIndex(index));
+    if (std::string(error->parameters) == "Nope") ++reports;
+  }
+  EXPECT_EQ(reports, 1);
 }
 
 }  // namespace
