@@ -266,7 +266,8 @@ struct VKDocumentDataRec {
   VKArray *hyperlinks = nullptr;
   VKArray *crossReferenceFormats = nullptr;
   // Link resources of placed items: int32 groups of a count n and n pairs
-  // (resource id, item id). Filled by the InDesign reader; null otherwise.
+  // (resource id, item id). Filled by the InDesign and IDML readers; null
+  // otherwise.
   VKRef<VKData> linkResources;
   VKBinaryDict *bookmarks = nullptr;
 

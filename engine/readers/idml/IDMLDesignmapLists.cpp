@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
 #include "engine/model/classes/VKAssignments.h"
@@ -407,13 +409,15 @@ int32_t IDMLDesignmapReader::readTextVariable() {
   fields.number = static_cast<int32_t>(variables->count()) + 1;
 
   // The one preference child that says how the variable's text is formed.
-  auto readPreference = [&](const std::string &childName) -> int32_t {
-    const std::string elementName =
-        childName.back() == '/' ? childName.substr(0, childName.size() - 1) : childName;
-    if (childName.back() == '/') in_.setEmptyElement(true);
+  // Each kind takes only the attributes of its own schema list, so that an
+  // attribute another kind owns (a Scope on a chapter number, a Format on a
+  // running header) sets nothing.
+  auto readPreference = [&](const std::string &elementName) -> int32_t {
+    const bool custom = elementName == "CustomTextVariablePreference";
+    const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed(elementName.c_str());
     return in_.readElementItems(elementName.c_str(), [&](const std::string &name, bool isChild) {
       if (isChild) {
-        if (elementName == "CustomTextVariablePreference") {
+        if (custom) {
           return in_.readPropertiesBlock(elementName.c_str(), [&](VKBinaryDict *block) {
             if (VKString *contents = designmap::propertyValue(block, "Contents")) {
               fields.formatOrContents = VKRef<VKString>::adopt(contents);
@@ -422,6 +426,10 @@ int32_t IDMLDesignmapReader::readTextVariable() {
         }
         return IDMLElementReader::kItemNotHandled;
       }
+      // A custom variable's text comes only from its Contents property: its
+      // attributes are read and dropped (the rest of the element is still
+      // read, so a Properties block on the same line is kept).
+      if (custom || VKIDMLSchemaEntryByName(entries, name.c_str()) == nullptr) return 0;
       if (name == "TextBefore") {
         fields.TextBefore = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
       } else if (name == "TextAfter") {
@@ -459,6 +467,11 @@ int32_t IDMLDesignmapReader::readTextVariable() {
       return 0;
     });
   };
+  static const char *const kPreferenceNames[] = {
+      "ChapterNumberVariablePreference", "DateVariablePreference",
+      "FileNameVariablePreference",      "CaptionMetadataVariablePreference",
+      "PageNumberVariablePreference",    "MatchCharacterStylePreference",
+      "MatchParagraphStylePreference",   "CustomTextVariablePreference"};
 
   // Every attribute is read wherever it stands, then the preference child:
   // VariableType is usually the last attribute, but a package that writes
@@ -467,8 +480,16 @@ int32_t IDMLDesignmapReader::readTextVariable() {
   const int32_t status =
       in_.readElementItems("TextVariable", [&](const std::string &name, bool isChild) {
         if (isChild) {
+          const std::string elementName =
+              name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+          // Another child is no preference: it is skipped whole.
+          if (std::none_of(std::begin(kPreferenceNames), std::end(kPreferenceNames),
+                           [&](const char *known) { return elementName == known; })) {
+            return IDMLElementReader::kItemNotHandled;
+          }
+          if (name.back() == '/') in_.setEmptyElement(true);
           // A failed value inside the preference does not stop the read.
-          const int32_t result = readPreference(name);
+          const int32_t result = readPreference(elementName);
           return result == -3 && in_.failureStatus() == 0 ? 0 : result;
         }
         if (name == "Name") {

@@ -449,6 +449,78 @@ TEST(IDMLDesignmap, TextVariables) {
   EXPECT_STREQ(VKTextVariableTypeName(page.VariableType), "LastPageNumberType");
 }
 
+// Each preference kind takes only its own attributes; one another kind owns
+// sets nothing, and a child that is no preference is skipped.
+TEST(IDMLDesignmap, TextVariablePreferenceTakesOnlyItsOwnAttributes) {
+  struct Case {
+    const char *preference;
+    int32_t formatOrProvider;
+    int32_t scope;
+    uint32_t flags;
+    const char *textBefore;
+    const char *contents;
+    const char *characterStyle;
+    const char *paragraphStyle;
+  };
+  const Case cases[] = {
+      {"<ChapterNumberVariablePreference TextBefore=\"c\" Format=\"UpperRoman\" "
+       "Scope=\"SectionScope\" IncludePath=\"true\"/>",
+       2, 0, 0, "c", nullptr, nullptr, nullptr},
+      {"<DateVariablePreference Format=\"MMMM\" Scope=\"SectionScope\" "
+       "DeleteEndPunctuation=\"true\"/>",
+       0, 0, 0, nullptr, "MMMM", nullptr, nullptr},
+      {"<FileNameVariablePreference IncludeExtension=\"true\" Format=\"UpperRoman\" "
+       "AppliedCharacterStyle=\"CharacterStyle/C\"/>",
+       0, 0, kVKTextVariableIncludeExtension, nullptr, nullptr, nullptr, nullptr},
+      {"<PageNumberVariablePreference Scope=\"SectionScope\" ChangeCase=\"Uppercase\" "
+       "AppliedParagraphStyle=\"ParagraphStyle/P\"/>",
+       0, 1, 0, nullptr, nullptr, nullptr, nullptr},
+      {"<MatchCharacterStylePreference Format=\"UpperRoman\" Scope=\"SectionScope\" "
+       "AppliedParagraphStyle=\"ParagraphStyle/P\" AppliedCharacterStyle=\"CharacterStyle/C\"/>",
+       0, 0, 0, nullptr, nullptr, "C", nullptr},
+      {"<MatchParagraphStylePreference AppliedCharacterStyle=\"CharacterStyle/C\" "
+       "IncludePath=\"true\" AppliedParagraphStyle=\"ParagraphStyle/P\"/>",
+       0, 0, 0, nullptr, nullptr, nullptr, "P"},
+      {"<CaptionMetadataVariablePreference Format=\"UpperRoman\" IncludePath=\"true\"/>", 0, 0, 0,
+       nullptr, nullptr, nullptr, nullptr},
+      {"<CustomTextVariablePreference TextBefore=\"[\" Format=\"UpperRoman\"><Properties>"
+       "<Contents type=\"string\">kept</Contents></Properties></CustomTextVariablePreference>",
+       0, 0, 0, nullptr, "kept", nullptr, nullptr},
+      {"<RunningHeaderPreference TextBefore=\"x\" Format=\"UpperRoman\"><Properties>"
+       "<Contents type=\"string\">lost</Contents></Properties></RunningHeaderPreference>",
+       0, 0, 0, nullptr, nullptr, nullptr, nullptr},
+  };
+  const auto absentOr = [](const char *expected) {
+    return std::string(expected != nullptr ? expected : "<null>");
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.preference);
+    Designmap designmap;
+    ASSERT_EQ(designmap.read(std::string("<TextVariable Self=\"v\" Name=\"V\" "
+                                         "VariableType=\"CustomTextType\">") +
+                             test.preference +
+                             "</TextVariable>\n<TextVariable Self=\"w\" Name=\"After\" "
+                             "VariableType=\"FileNameType\"/>"),
+              0);
+    VKBinaryDict *variables = designmap.data()->textVariables;
+    ASSERT_NE(variables, nullptr);
+    ASSERT_EQ(variables->count(), 2);
+    const VKTextVariableRec &variable =
+        dynamic_cast<VKTextVariable *>(variables->objectForKey(1))->record;
+    EXPECT_EQ(variable.formatOrProvider, test.formatOrProvider);
+    EXPECT_EQ(variable.Scope, test.scope);
+    EXPECT_EQ(variable.SearchStrategy, 0);
+    EXPECT_EQ(variable.ChangeCase, 0);
+    EXPECT_EQ(variable.flags, test.flags);
+    EXPECT_EQ(text(variable.TextBefore), absentOr(test.textBefore));
+    EXPECT_EQ(text(variable.formatOrContents), absentOr(test.contents));
+    EXPECT_EQ(text(variable.AppliedCharacterStyle), absentOr(test.characterStyle));
+    EXPECT_EQ(text(variable.AppliedParagraphStyle), absentOr(test.paragraphStyle));
+    EXPECT_EQ(text(dynamic_cast<VKTextVariable *>(variables->objectForKey(2))->record.Name),
+              "After");
+  }
+}
+
 TEST(IDMLDesignmap, LayersSectionsAndUsers) {
   Designmap designmap;
   ASSERT_EQ(designmap.read(

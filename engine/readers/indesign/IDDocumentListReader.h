@@ -86,9 +86,8 @@ class IDDocumentListReader {
   void readKinsokuTables();
   void readNumberingLists();
   void readConditions();
+  // The id of the document's entry in its language list; 0 without one.
   int32_t documentLanguage() const { return documentLanguage_; }
-  // Groups of a count n and n pairs (link resource id, object id).
-  VKData *linkResourceMap() const { return linkResourceMap_.get(); }
   // The LinkedStoryOption bits of the resources object's packet 138514
   // (bit 0 present); 0 without the packet.
   uint8_t linkedStoryOptionBits();
@@ -104,7 +103,6 @@ class IDDocumentListReader {
   bool languagesRead_ = false;
   bool linguisticsRead_ = false;
   int32_t documentLanguage_ = 0;
-  VKRef<VKData> linkResourceMap_;
 };
 
 }  // namespace vkReader

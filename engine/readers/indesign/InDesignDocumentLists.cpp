@@ -66,6 +66,10 @@ void IDDocumentListReader::readLanguages() {
     language->record.Name = VKRef<VKString>::adopt(objects_.readString(data));
     languages->setObjectForKey(language.get(), language->record.number, 0, 0);
   }
+  // The document language names an entry of this list: a language id of
+  // the file's own, not a language table number, so it stays here rather
+  // than in the document's languageNumber (the same language has another id
+  // in another file).
   if (!data->isAtEnd()) documentLanguage_ = static_cast<int32_t>(data->readUInt32());
 }
 
@@ -120,12 +124,14 @@ void IDDocumentListReader::readLinguistics() {
 }
 
 void IDDocumentListReader::readLinkResourceMap() {
-  if (linkResourceMap_) return;
+  // The words are already the groups the IDML writer looks objects up in
+  // (a count n, then n pairs of link resource id and object id).
+  VKRef<VKData> &map = context_.dataRec()->linkResources;
+  if (map) return;
   IDPacket *packet =
       InDesignFileMgr::packetOfObject(objects_.documentObject(), tag::kLinkResourceMap);
   if (!objects_.hasPacketData(packet)) return;
-  linkResourceMap_ =
-      VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->length() / 4));
+  map = VKRef<VKData>::adopt(objects_.readIDList(packet->data.get(), packet->data->length() / 4));
 }
 
 void IDDocumentListReader::readMojikumiTables() {

@@ -596,7 +596,17 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
   ASSERT_NE(linguistic, nullptr);
   EXPECT_EQ(stringText(linguistic->record.SpellingVendor.get()), "Hunspell");
   EXPECT_EQ(linguistic->record.DoubleQuotes[1], 0x201D);
-  EXPECT_EQ(opened->lists().linkResourceMap()->length(), 12);
+  // The link resource map is the document's, where the IDML writer looks an
+  // object's link resource up; a second read keeps it.
+  const VKData *map = opened->dataRec->linkResources.get();
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->length(), 12);
+  const auto *words = reinterpret_cast<const int32_t *>(map->bytes());
+  EXPECT_EQ(std::vector<int32_t>(words, words + 3), (std::vector<int32_t>{1, 9, 300}));
+  opened->lists().readLinkResourceMap();
+  EXPECT_EQ(opened->dataRec->linkResources.get(), map);
+  // The document language is a language id of the file, no language number.
+  EXPECT_EQ(opened->dataRec->languageNumber, 0);
   auto *kinsoku = static_cast<VKKinsoku *>(opened->dataRec->kinsokuTables->objectForKey(300));
   EXPECT_EQ(kinsoku->record.kind, 2);
   EXPECT_EQ(stringText(kinsoku->record.CantBeginLineChars.get()), "ab");

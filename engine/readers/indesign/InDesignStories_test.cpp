@@ -17,6 +17,7 @@
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/styles/VKTOCStyle.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
@@ -1327,4 +1328,48 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
               test.flag ? kVKPageItemColumnOptionFlag : 0xFF & ~kVKPageItemColumnOptionFlag);
   }
 }
+// A story made by an index reaches the first text-story entry of every
+// index instance that names its generator; one made by a table of contents
+// takes the style whose text stories hold its generator.
+TEST(InDesignStories, GeneratedStoriesFindTheirIndexOrTOCStyle) {
+  StoriesFixture f;
+  f.strand(20, {{1, eightBitText({'a'})}});
+  f.story(10, 20, 0, 0, 0, 0, 0, {{35904, f.bytes().u32(0x42).bytes()}});
+  f.strand(40, {{1, eightBitText({'b'})}});
+  f.story(11, 40, 0, 0, 0, 0, 0, {{35904, f.bytes().u32(0x43).bytes()}});
+  f.object(0x700, {{35866, f.bytes().u32(3).u32(0x41).u32(0x42).u32(0x42).bytes()}});
+  f.object(0x701, {{35866, f.bytes().u32(1).u32(0x42).bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(2).u32(10).u32(11).bytes()}},
+                                 {{77897, f.bytes().u16(2).u32(0x700).u32(0x701).bytes()}});
+  auto style = VKRef<VKTOCStyle>::adopt(new VKTOCStyle());
+  style->record.Self = 5;
+  auto generators = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(1, 1));
+  auto generator = VKRef<VKIndexTextStory>::adopt(new VKIndexTextStory());
+  generators->setObjectForKey(generator.get(), 0x43, 0, 0);
+  style->record.readerObjects[1] = VKRef<VKObject>::retain(generators.get());
+  opened->dataRec->tocStyles = new VKBinaryDict(1, 1);
+  opened->dataRec->tocStyles->setObjectForKey(style.get(), 5, 0, 0);
+  opened->index().readIndexInstances();
+  opened->stories().readStories();
+
+  VKArray *instances = opened->listExtras().indexInstances.get();
+  ASSERT_NE(instances, nullptr);
+  ASSERT_EQ(instances->count(), 2);
+  auto storyOfEntry = [&](int64_t instance, int64_t entry) {
+    auto *entries =
+        dynamic_cast<VKArray *>(static_cast<VKIndexInstance *>(instances->objectAtIndex(instance))
+                                    ->record.members[0]
+                                    .get());
+    return static_cast<VKIndexTextStory *>(entries->objectAtIndex(entry))->record.values[1];
+  };
+  EXPECT_EQ(storyOfEntry(0, 0), 0);
+  EXPECT_EQ(storyOfEntry(0, 1), 10);
+  EXPECT_EQ(storyOfEntry(0, 2), 0);  // only the first entry of an instance
+  EXPECT_EQ(storyOfEntry(1, 0), 10);
+  EXPECT_EQ(opened->stories().storyExtras(10)->indexLink, 0x42);
+  EXPECT_EQ(opened->stories().storyExtras(11)->indexLink, 0);
+  EXPECT_EQ(storyOf(opened, 10)->record.appliedTOCStyle, 0);
+  EXPECT_EQ(storyOf(opened, 11)->record.appliedTOCStyle, 5);
+}
+
 }  // namespace

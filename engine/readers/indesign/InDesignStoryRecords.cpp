@@ -68,7 +68,8 @@ void IDStoryReader::readStoryRecords(VKStory *story, IDMarkerPacket *object) {
   if (VKData *generator = data(tag::kGeneratorId);
       generator != nullptr && generator->length() >= 4) {
     extras.generatorId = readLong(generator);
-    linkGeneratedStory(story, extras.generatorId);
+    linkIndexStory(story, extras.generatorId);
+    applyGeneratorTOCStyle(story, extras.generatorId);
   }
   IDPacket *link = InDesignFileMgr::packetOfObject(object, tag::kLinkReference6);
   if (!objects_.hasPacketData(link))
@@ -232,10 +233,10 @@ void IDStoryReader::markHyperlinkBoundaries(VKStory *story, VKData *list) {
   }
 }
 
-void IDStoryReader::linkGeneratedStory(VKStory *story, int32_t generatorId) {
+void IDStoryReader::linkIndexStory(VKStory *story, int32_t generatorId) {
   if (generatorId == 0) return;
-  // An index: the first text-story entry of each instance naming the
-  // generator gets the story.
+  // The first text-story entry of each index instance naming the generator
+  // gets the story.
   if (VKArray *instances = context_.listExtras.indexInstances.get()) {
     for (int64_t index = 0; index < instances->count(); ++index) {
       auto *instance = dynamic_cast<VKIndexInstance *>(instances->objectAtIndex(index));
@@ -251,7 +252,11 @@ void IDStoryReader::linkGeneratedStory(VKStory *story, int32_t generatorId) {
       }
     }
   }
-  // A table of contents: the style whose text stories hold the generator.
+}
+
+void IDStoryReader::applyGeneratorTOCStyle(VKStory *story, int32_t generatorId) {
+  if (generatorId == 0) return;
+  // The table-of-contents style whose text stories hold the generator.
   if (VKBinaryDict *styles = context_.dataRec()->tocStyles) {
     for (int64_t index = 0; index < styles->count() && story->record.appliedTOCStyle == 0;
          ++index) {
