@@ -382,6 +382,11 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   auto *entry = static_cast<VKCompositeFontEntry *>(composite->record.entries->objectAtIndex(0));
   EXPECT_EQ(stringText(entry->record.FontStyle.get()), "L");
   EXPECT_EQ(entry->record.ScaleOption, 1);
+  EXPECT_EQ(entry->record.rangeCount, 1);
+  EXPECT_EQ(entry->record.classValues[1], 1);
+  EXPECT_EQ(
+      entry->record.classValues[0] + entry->record.classValues[2] + entry->record.classValues[3],
+      0);
   EXPECT_FALSE(entry->record.attachment);  // its first range starts at 0
   EXPECT_EQ(opened->fonts().compositeEntryFamily(300), 100);
 }
