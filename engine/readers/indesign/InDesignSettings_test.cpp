@@ -19,6 +19,8 @@
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
@@ -553,6 +555,50 @@ TEST(InDesignDocumentOptions, TextDefaultsAndTheLaterOptionRecord) {
   opened->settings().readResourcesOption();
   EXPECT_EQ(extras.optionRecord[1], 2);
   EXPECT_EQ(extras.optionRecord[2], 20);
+}
+
+// The footnote and endnote options store style ids; once the style groups
+// exist they are named after those styles, and an id no style has leaves
+// the option's name alone.
+TEST(InDesignTextPreferences, NoteStylesAreNamedFromTheirIds) {
+  SettingsFixture f;
+  auto opened = f.open({{10272, f.bytes().u32(7).u32(8).u32(1).u32(1).bytes()},
+                        {140830, f.bytes()
+                                     .string8("Notes")
+                                     .u32(9)
+                                     .u32(0)
+                                     .u32(1)
+                                     .u16(0)
+                                     .u16(0)
+                                     .u16(0)
+                                     .u16(0)
+                                     .u32(7)
+                                     .u32(42)
+                                     .bytes()}});
+  opened->settings().readFootnoteOption();
+  opened->settings().readEndnoteOption();
+  const auto group = [](std::vector<std::pair<int32_t, const char *>> styles) {
+    auto *made = new VKStylesGroup();
+    made->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(4, 4));
+    for (const auto &[id, name] : styles) {
+      auto style = VKRef<VKStyle>::adopt(new VKStyle());
+      style->record.Self = id;
+      style->record.Name = VKRef<VKString>::adopt(new VKString(name));
+      made->record.styles->setObjectForKey(style.get(), id, 0, 0);
+    }
+    return made;
+  };
+  VKDocumentDataRec *data = opened->dataRec;
+  VKReleaseAndNull(&data->characterStyleGroup);
+  VKReleaseAndNull(&data->paragraphStyleGroup);
+  data->characterStyleGroup = group({{7, "Note Number"}});
+  data->paragraphStyleGroup = group({{8, "Note Text"}, {9, "Note Title"}});
+  opened->settings().resolveNoteStyles();
+  EXPECT_EQ(stringText(data->footnoteOption.FootnoteMarkerStyle), "Note Number");
+  EXPECT_EQ(stringText(data->footnoteOption.FootnoteTextStyle), "Note Text");
+  EXPECT_EQ(stringText(data->endnoteOption.EndnoteTitleStyle), "Note Title");
+  EXPECT_EQ(stringText(data->endnoteOption.EndnoteMarkerStyle), "Note Number");
+  EXPECT_EQ(data->endnoteOption.EndnoteTextStyle, nullptr);  // no style 42
 }
 
 std::vector<uint8_t> defaultTags(const SettingsFixture &f) {
