@@ -84,6 +84,9 @@ void IDOptionGroupReader::readGridDataInformation(VKData *data, VKGridDataInform
   }
 }
 
+// The group keeps no present mark of its own: the document's group always
+// exists (the document defaults fill it and the writer always writes it),
+// and a text frame's grid is marked present by readTextFrameOptions.
 void IDOptionGroupReader::readBaselineFrameGridOption(VKData *data,
                                                       VKBaselineFrameGridOption *group) {
   group->UseCustomBaselineFrameGrid = readShort(data);
@@ -281,7 +284,8 @@ void IDOptionGroupReader::readObjectExportOptions(VKData *data, VKObjectExportOp
   // CustomImageConversion.
   record->value = readShort(data);
   // The format marker; without it the next field starts where it stood.
-  if (readLong(data) != 1) data->skip(-4);
+  record->formatMarker = readLong(data);
+  if (record->formatMarker != 1) data->skip(-4);
   // Whole pixels per inch; a value no int32 holds keeps none.
   record->resolution = VKNarrow<int32_t>(data->readDouble()).value_or(0);
   record->ImageConversionType = readLong(data);

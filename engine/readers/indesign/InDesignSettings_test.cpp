@@ -17,6 +17,7 @@
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 #include "engine/model/styles/VKStyle.h"
@@ -345,6 +346,34 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
     EXPECT_EQ(group.FrameType, shifted);
     EXPECT_EQ(group.StoryOrientation, 1);
     EXPECT_EQ(group.StoryDirection, shifted != 0 ? 2 : 0);
+  }
+}
+
+// Object export options with and without the format marker: without it
+// the resolution starts where the marker would have stood, and the marker
+// word read is kept either way.
+TEST(InDesignOptionGroups, ObjectExportOptionsFormatMarker) {
+  SettingsFixture f;
+  auto opened = f.open({});
+  for (bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked" : "unmarked");
+    IDBytes b = f.bytes();
+    b.u32(2).string8("alt").u16(0).u16(0).u16(0).u16(0).u32(1).u16(0).u16(0).u16(0).u16(0);
+    b.u16(0).u16(0).u32(3).u16(1);
+    if (marked) b.u32(1);
+    b.real(150).u32(4).u32(5).u32(6).u32(7).u16(1).u16(1).u32(2).real(3).real(4).u16(1).u32(9);
+    b.u32(8);
+    auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
+    VKObjectExportOptionsRec record;
+    opened->optionGroups().readObjectExportOptions(data.get(), &record);
+    EXPECT_EQ(record.given, 1);
+    EXPECT_EQ(record.AltTextSourceType, 2);
+    EXPECT_EQ(stringText(record.CustomAltText.get()), "alt");
+    EXPECT_EQ(record.ApplyTagType, 3);
+    EXPECT_EQ(record.formatMarker, marked ? 1 : 0);  // else the resolution's low word
+    EXPECT_EQ(record.resolution, 150);
+    EXPECT_EQ(record.JPEGOptionsQuality, 6);
+    EXPECT_EQ(record.CustomLayoutType, 8);
   }
 }
 
