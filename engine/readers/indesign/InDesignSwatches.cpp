@@ -409,6 +409,9 @@ void IDSwatchReader::readColorGroups() {
       const int64_t memberCount = data->readUInt32();
       if (memberCount > 0) {
         auto memberIDs = VKRef<VKData>::adopt(objects_.readIDList(data, memberCount));
+        // The group keeps its member swatches themselves, as the IDML reader
+        // files a ColorGroup's members and the writer writes them: an id
+        // that names no swatch has nothing to write and is left out.
         group->record.swatchItems = VKRef<VKArray>::adopt(new VKArray(4, 8));
         for (int64_t member = 0; member < memberIDs->length() / 4; ++member) {
           const int32_t swatchID = idsOf(memberIDs.get())[member];
