@@ -424,7 +424,7 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   SettingsFixture f;
   auto opened = f.open({});
   IDBytes b =
-      f.bytes().u16(1).u16(1).u32(900).real(2).u32(0).u32(0).u32(1).u16(0).u16(1).u32(3).u16(0).u32(
+      f.bytes().u16(1).u16(1).u32(900).real(2).u32(5).u32(6).u32(1).u16(0).u16(1).u32(3).u16(0).u32(
           2);
   b.real(0).real(0);
   b.u32(1).u32(12).u32(1).real(1).real(2).real(3).real(4).real(5).real(6);  // a curved key frame
@@ -444,7 +444,18 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   EXPECT_DOUBLE_EQ(
       static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.anchor[0], 3);
   EXPECT_EQ(static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.keyFrame, 12);
+  EXPECT_EQ(setting->record.storedValues[0], 5);
+  EXPECT_EQ(setting->record.storedValues[1], 6);
+  const auto pointOf = [](VKObject *list, int64_t index) {
+    return static_cast<VKAnimationDataPath *>(static_cast<VKArray *>(list)->objectAtIndex(index))
+        ->record;
+  };
+  EXPECT_EQ(pointOf(keyFrames, 0).pointType, 1);
+  EXPECT_EQ(pointOf(keyFrames, 0).curved, 1);
   EXPECT_EQ(static_cast<VKArray *>(setting->record.members[1].get())->count(), 2);
+  EXPECT_EQ(pointOf(setting->record.members[1].get(), 0).pointType, 2);
+  EXPECT_EQ(pointOf(setting->record.members[1].get(), 0).curved, 0);  // a corner point
+  EXPECT_EQ(pointOf(setting->record.members[1].get(), 1).curved, 1);  // its handles differ
   EXPECT_EQ(setting->record.PathOpen, 1);
   auto *tracks = static_cast<VKArray *>(setting->record.members[2].get());
   ASSERT_EQ(tracks->count(), 2);
