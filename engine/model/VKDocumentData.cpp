@@ -155,8 +155,10 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->swatches);
   VKReleaseAndNull(&rec->colorGroups);
   VKReleaseAndNull(&rec->usedSwatchIDs);
+  VKReleaseAndNull(&rec->swatchOrder);
   VKReleaseAndNull(&rec->inks);
   VKReleaseAndNull(&rec->trapPresets);
+  VKReleaseAndNull(&rec->colorProfiles);
   VKReleaseAndNull(&rec->stockColors);
 
   VKReleaseAndNull(&rec->fontFamilies);

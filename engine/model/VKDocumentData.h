@@ -187,8 +187,10 @@ struct VKDocumentDataRec {
   VKBinaryDict *swatches = nullptr;
   VKBinaryDict *colorGroups = nullptr;
   VKData *usedSwatchIDs = nullptr;
+  VKData *swatchOrder = nullptr;  // 32-bit swatch ids in the file's swatch order
   VKBinaryDict *inks = nullptr;
   VKBinaryDict *trapPresets = nullptr;
+  VKBinaryDict *colorProfiles = nullptr;  // VKProfile by object id
 
   // Standard swatch and ink ids.
   int32_t noneSwatchID = 0;

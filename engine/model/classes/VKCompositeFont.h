@@ -36,6 +36,11 @@ struct VKCompositeFontEntryRec {
   int32_t Locked = 0;
   int32_t ScaleOption = 0;
   VKRef<VKObject> attachment;
+  // As an InDesign document stores them: the character-range count (the
+  // ranges themselves are the attachment) and the four character-class
+  // values, any of which, when not 0, sets ScaleOption.
+  int32_t rangeCount = 0;
+  int32_t classValues[4] = {};
 };
 
 class VKCompositeFontEntry : public VKModelObject<VKCompositeFontEntryRec> {

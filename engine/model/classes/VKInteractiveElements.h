@@ -62,6 +62,8 @@ struct VKAnimationSettingRec {
   int32_t HasCustomSettings = 0;
   int32_t Preset = 0;
   int32_t PathOpen = 0;  // the motion path's points form an open path
+  // Two values an InDesign document stores after the duration, kept as read.
+  int32_t storedValues[2] = {};
   // The motion path's key frames and its points (VKArray of
   // VKAnimationDataPath each), the property tracks (VKArray of
   // VKAnimationType) and one further member.
@@ -100,6 +102,10 @@ struct VKAnimationDataPathRec {
   double anchor[2] = {};
   double leftDirection[2] = {};
   double rightDirection[2] = {};
+  // As an InDesign document stores the point: its type (which directions
+  // it holds) and whether it is curved (VKPathPointIsCurved).
+  int32_t pointType = 0;
+  int32_t curved = 0;
 };
 
 class VKAnimationDataPath : public VKModelObject<VKAnimationDataPathRec> {

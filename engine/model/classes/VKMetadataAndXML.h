@@ -65,9 +65,16 @@ class VKXMLMap : public VKModelObject<VKXMLMapRec> {
   ~VKXMLMap() override = default;
 };
 
+// A colour-management profile of an InDesign document: its object id, its
+// name (members[0]), and the numbers its object stores.
 struct VKProfileRec {
   int32_t value = 0;
   VKRef<VKObject> members[2];
+  int32_t kind = 0;        // 3 names the document's RGB or CMYK profile
+  int32_t colorSpace = 0;  // with kind 3: 2 RGB, 3 CMYK
+  int32_t values[2] = {};  // the two further numbers stored with kind and space
+  int32_t firstValue = 0;
+  int32_t secondValue = 0;
 };
 
 class VKProfile : public VKModelObject<VKProfileRec> {

@@ -36,6 +36,9 @@ struct VKObjectExportOptionsRec {
   int32_t CustomLayout = 0;
   int32_t CustomLayoutType = 0;
   int32_t UseOriginalImage = 0;
+  // The format marker an InDesign document stores before the image
+  // settings (1 when present; the value read otherwise), kept as read.
+  int32_t formatMarker = 0;
   // Further settings as texts: a size choice, a custom size and two switches.
   VKRef<VKObject> settings;
 };

@@ -39,6 +39,8 @@ struct VKTOCStyleRec {
   int32_t NumberedParagraphs = 0;
   VKRef<VKArray> entries;  // VKTOCStyleEntries
   VKRef<VKObject> readerObjects[2];
+  // A value the InDesign reader keeps with each style it reads (always 2).
+  int32_t readerValue = 0;
 };
 
 class VKTOCStyle : public VKModelObject<VKTOCStyleRec> {
@@ -57,6 +59,10 @@ struct VKTOCStyleEntryRec {
   VKRef<VKString> PageNumberStyle;
   VKRef<VKString> SeparatorStyle;
   VKRef<VKObject> readerObject;
+  // The closing fields of an InDesign entry, kept as read: two 16-bit
+  // values and the text between them.
+  int32_t readerValues[2] = {};
+  VKRef<VKObject> readerText;
 };
 
 class VKTOCStyleEntry : public VKModelObject<VKTOCStyleEntryRec> {

@@ -100,8 +100,12 @@ struct IDDocumentListExtras {
   // The index instances (VKIndexInstance: values[0] its id, members[0] a
   // VKArray of VKIndexTextStory, members[1] its name).
   VKRef<VKArray> indexInstances;
-  // Bit 5 of the linked story option; the hyphenation exceptions' language
-  // ids of old documents are kept in their Self.
+  // Bit 5 of the linked story option, and bit 7 of the linked page item
+  // option (a preserved kind follows). Both stay with the reader rather than
+  // in the model's flag bytes, which the IDML reader fills too and whose
+  // bits are the options' IDML attributes only; neither of these has one.
+  // The hyphenation exceptions' language ids of old documents are kept in
+  // their Self.
   bool linkedStoryFurtherOption = false;
   bool linkedPageItemPreserveKind = false;
   // The bullets' 16-bit value and the numbering defaults.

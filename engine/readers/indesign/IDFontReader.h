@@ -47,8 +47,7 @@ class IDFontReader {
   // the reader: the model's entry names its font by AppliedFont, and only
   // the marking of the families composite fonts use asks for the id.
   // Entries themselves are the model's list in the order the composite font
-  // names them, which the package writer walks; the four character-class
-  // values serve only to set ScaleOption.
+  // names them, which the package writer walks.
   int32_t compositeEntryFamily(int32_t entryId) const {
     const auto found = compositeEntryFamilies_.find(entryId);
     return found != compositeEntryFamilies_.end() ? found->second : 0;

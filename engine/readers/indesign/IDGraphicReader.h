@@ -71,7 +71,10 @@ class IDGraphicReader {
   // data ends before its entries do (the caller's).
   static VKData *copyImageMetadata(VKData *data);
   void readImageInformation(VKData *data, VKPicBoxRec *picture);
-  // How many graphics named an embedded image object.
+  // How many graphics named an embedded image object. The reader keeps the
+  // tally itself: the document data has no field for it, and the document
+  // facts of the bridge count the picture boxes with embedded images from
+  // the model, the same for every reader.
   int32_t embeddedImageCount() const { return embeddedImageCount_; }
   // Writes the preview of every placed graphic into the folder's
   // "Lo-Res Previews" (made when missing; existing files are kept): 0, -7

@@ -32,6 +32,13 @@ struct IDReadContext {
   // The four damaged-document flags: the reader sets the third and fourth,
   // recovery all four.
   int32_t damagedFlags[4] = {};
+  // The saved-by record of the version history with its first and last time
+  // stamps, and the default swatch ids of the document defaults. They stay
+  // with the reader rather than in the shared document data: only later
+  // steps of this reader (text preferences, swatches) and the reader's users
+  // read them, while the document data takes the ids the writer and the
+  // views use (None, Paper, Black, Registration, the standard swatches, the
+  // default fill and stroke, the smooth shades) and the version texts.
   IDSavedByRecord savedBy;
   int64_t firstTimeStamp = 0;
   int64_t lastTimeStamp = 0;

@@ -62,6 +62,9 @@ class IDSettingsReader {
   void readAnchoredObjectSetting();
   void readAnchoredObjectDefault();
   void readFootnoteOption();
+  // Names the footnote and endnote styles by the style ids the two options
+  // store; run once the style groups are read.
+  void resolveNoteStyles();
   // XML preferences and tags.
   void readXMLPreferences();
   void readXMLImportPreference();

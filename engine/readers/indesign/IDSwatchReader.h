@@ -53,8 +53,8 @@ class IDSwatchReader {
   void readColorRecord(IDMarkerPacket *object, VKColorData *record);
   void readInkRecord(IDMarkerPacket *object, VKInk *ink);
   // The swatch order of the swatch list; null when the file gives none.
-  VKData *swatchOrder() const { return swatchOrder_.get(); }
-  VKBinaryDict *colorProfiles() const { return colorProfiles_.get(); }
+  VKData *swatchOrder() const { return context_.dataRec()->swatchOrder; }
+  VKBinaryDict *colorProfiles() const { return context_.dataRec()->colorProfiles; }
 
  private:
   IDReadContext &context_;
@@ -65,8 +65,6 @@ class IDSwatchReader {
   // own rather than taken as read.
   bool swatchesRead_ = false;
   bool inksRead_ = false;
-  VKRef<VKData> swatchOrder_;
-  VKRef<VKBinaryDict> colorProfiles_;
 };
 
 }  // namespace vkReader

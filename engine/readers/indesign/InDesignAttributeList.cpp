@@ -60,6 +60,9 @@ VKBinaryDict *IDObjectAccess::readAttributeList(VKData *data, const VKBinaryDict
                                  ? static_cast<int64_t>(static_cast<int32_t>(data->readUInt32()))
                                  : data->readUInt16();
   if (groupCount < 1 || groupCount > 65535) return nullptr;
+  // The dictionary is sized by the group count, but never beyond the groups
+  // the remaining data can hold, so a damaged count reserves no more than
+  // the packet could fill.
   const int64_t capacity =
       std::max<int64_t>(1, std::min<int64_t>(groupCount, remainingBytes(data) / kSmallestGroup));
   auto *dictionary = new VKBinaryDict(capacity, 64);

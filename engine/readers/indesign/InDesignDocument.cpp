@@ -167,7 +167,8 @@ int32_t InDesignDocument::readContents() {
   ID_STEP(VKCopyDefaultTransparencySettings(dataRec);
           VKReadTransparencyAttributes(dataRec->graphicDefaults, &dataRec->defaultTransparency, 1));
   ID_STEP(styles_.readCharacterStyles(); styles_.readParagraphStyles(); styles_.readTableStyles();
-          styles_.readCellStyles(); styles_.readObjectStyles(); styles_.readTOCStyles());
+          styles_.readCellStyles(); styles_.readObjectStyles(); styles_.readTOCStyles();
+          settings_.resolveNoteStyles());
   ID_STEP(hyperlinks_.readHyperlinks(); lists_.readLinkResourceMap(); lists_.readMojikumiTables();
           lists_.readKinsokuTables(); lists_.readBulletsAndNumbering(); lists_.readNumberingLists();
           lists_.readConditions());

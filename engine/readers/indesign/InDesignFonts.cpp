@@ -139,7 +139,10 @@ void IDFontReader::readFontFamilies() {
     auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
     family->record.Self = id;
     family->record.secondID = id;
-    // Kind-2 packets name the object that holds the family instead.
+    // Kind-2 packets name the object that holds the family instead. A chain
+    // that comes back to an object already read ends the family's reading
+    // with a corrupt-data error naming the font family, so that a damaged
+    // file's report says why the family kept only its id.
     std::unordered_set<int32_t> visited;
     int32_t objectId = id;
     VKRef<IDMarkerPacket> object;
@@ -262,6 +265,7 @@ void IDFontReader::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *en
   record.VerticalScale = data->readDouble();
   record.Locked = data->readUInt16();
   const int64_t rangeCount = static_cast<uint16_t>(data->readUInt16());
+  record.rangeCount = static_cast<int32_t>(rangeCount);
   auto ranges = VKRef<VKData>::adopt(new VKData(4, 0, 4, 16, false));
   bool noRangeList = false;
   for (int64_t index = 0; index < rangeCount && !data->isAtEnd(); ++index) {
@@ -276,11 +280,9 @@ void IDFontReader::readCompositeFontEntry(VKData *data, VKCompositeFontEntry *en
       slot[1] = last;
     }
   }
-  // The four class values only decide ScaleOption; the record keeps that.
-  int32_t classValues[4];
-  for (int32_t &value : classValues) value = data->readUInt16();
-  record.ScaleOption =
-      std::any_of(std::begin(classValues), std::end(classValues), [](int32_t v) { return v != 0; });
+  for (int32_t &value : record.classValues) value = static_cast<uint16_t>(data->readUInt16());
+  record.ScaleOption = std::any_of(std::begin(record.classValues), std::end(record.classValues),
+                                   [](int32_t v) { return v != 0; });
   if (!noRangeList && ranges->count() > 0)
     record.attachment = VKRef<VKObject>::retain(ranges.get());
 }

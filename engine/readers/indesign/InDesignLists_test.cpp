@@ -17,6 +17,7 @@
 #include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/navigation/VKBookmark.h"
 #include "engine/model/navigation/VKCrossReference.h"
@@ -188,6 +189,42 @@ TEST(InDesignSwatches, GradientMidpointsAndSwatchOrder) {
   EXPECT_EQ(opened->swatches().swatchOrder(), nullptr);
 }
 
+TEST(InDesignSwatches, SwatchOrderAndProfilesReachTheDocument) {
+  ListsFixture f;
+  f.object(100, {{7952, swatchName(f, "Red", 0)}});
+  f.object(101, {{7952, swatchName(f, "Blue", 0)}});
+  // An RGB working profile (kind 3, space 2) with its further numbers, and
+  // a profile id without an object, which keeps its bare record.
+  f.object(300, {{316, f.bytes().string8("sRGB").bytes()},
+                 {31771, f.bytes().u32(3).u32(2).u32(7).u32(8).bytes()},
+                 {32006, f.bytes().u32(11).bytes()},
+                 {32007, f.bytes().u32(12).bytes()}});
+  auto opened =
+      f.open({}, {{7938, f.bytes().u32(2).u32(100).u32(101).u32(2).u32(101).u32(100).bytes()},
+                  {31748, f.bytes().u16(0).u32(2).u32(300).u32(301).bytes()}});
+  opened->swatches().readSwatches();
+  opened->swatches().readColorProfiles();
+  const VKData *order = opened->dataRec->swatchOrder;
+  ASSERT_NE(order, nullptr);
+  ASSERT_EQ(order->length(), 8);
+  EXPECT_EQ(reinterpret_cast<const int32_t *>(order->bytes())[0], 101);
+  EXPECT_EQ(reinterpret_cast<const int32_t *>(order->bytes())[1], 100);
+  ASSERT_NE(opened->dataRec->colorProfiles, nullptr);
+  ASSERT_EQ(opened->dataRec->colorProfiles->count(), 2);
+  const auto &profile =
+      static_cast<VKProfile *>(opened->dataRec->colorProfiles->objectForKey(300))->record;
+  EXPECT_EQ(profile.kind, 3);
+  EXPECT_EQ(profile.colorSpace, 2);
+  EXPECT_EQ(profile.values[0], 7);
+  EXPECT_EQ(profile.values[1], 8);
+  EXPECT_EQ(profile.firstValue, 11);
+  EXPECT_EQ(profile.secondValue, 12);
+  ASSERT_NE(opened->dataRec->RGBProfile, nullptr);
+  EXPECT_STREQ(opened->dataRec->RGBProfile->cString(), "sRGB");
+  EXPECT_EQ(
+      static_cast<VKProfile *>(opened->dataRec->colorProfiles->objectForKey(301))->record.kind, 0);
+}
+
 TEST(InDesignSwatches, MissingListsAndTruncatedCounts) {
   {
     ListsFixture f;
@@ -345,6 +382,11 @@ TEST(InDesignFonts, Version4ShortStylesAndCompositeFonts) {
   auto *entry = static_cast<VKCompositeFontEntry *>(composite->record.entries->objectAtIndex(0));
   EXPECT_EQ(stringText(entry->record.FontStyle.get()), "L");
   EXPECT_EQ(entry->record.ScaleOption, 1);
+  EXPECT_EQ(entry->record.rangeCount, 1);
+  EXPECT_EQ(entry->record.classValues[1], 1);
+  EXPECT_EQ(
+      entry->record.classValues[0] + entry->record.classValues[2] + entry->record.classValues[3],
+      0);
   EXPECT_FALSE(entry->record.attachment);  // its first range starts at 0
   EXPECT_EQ(opened->fonts().compositeEntryFamily(300), 100);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
@@ -41,6 +42,17 @@ constexpr uint32_t kStoryDirectionFromDocument = 1u << 1;
 // Wrap flags taken from the wrap object.
 constexpr uint32_t kWrapContourFromObject = 1u << 2;
 constexpr uint32_t kWrapUserModifiedContour = 1u << 3;
+
+// Keeps a motion path point's stored type and whether it is curved.
+void markCurve(VKAnimationDataPathRec *fields, int16_t kind) {
+  fields->pointType = kind;
+  VKPathPoint point;
+  point.kind = kind;
+  point.anchor = {fields->anchor[0], fields->anchor[1]};
+  point.leftDirection = {fields->leftDirection[0], fields->leftDirection[1]};
+  point.rightDirection = {fields->rightDirection[0], fields->rightDirection[1]};
+  fields->curved = VKPathPointIsCurved(&point) ? 1 : 0;
+}
 
 void readPoint(VKData *data, double *point) {
   point[0] = data->readDouble();
@@ -84,6 +96,9 @@ void IDOptionGroupReader::readGridDataInformation(VKData *data, VKGridDataInform
   }
 }
 
+// The group keeps no present mark of its own: the document's group always
+// exists (the document defaults fill it and the writer always writes it),
+// and a text frame's grid is marked present by readTextFrameOptions.
 void IDOptionGroupReader::readBaselineFrameGridOption(VKData *data,
                                                       VKBaselineFrameGridOption *group) {
   group->UseCustomBaselineFrameGrid = readShort(data);
@@ -281,7 +296,8 @@ void IDOptionGroupReader::readObjectExportOptions(VKData *data, VKObjectExportOp
   // CustomImageConversion.
   record->value = readShort(data);
   // The format marker; without it the next field starts where it stood.
-  if (readLong(data) != 1) data->skip(-4);
+  record->formatMarker = readLong(data);
+  if (record->formatMarker != 1) data->skip(-4);
   // Whole pixels per inch; a value no int32 holds keeps none.
   record->resolution = VKNarrow<int32_t>(data->readDouble()).value_or(0);
   record->ImageConversionType = readLong(data);
@@ -321,9 +337,8 @@ VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
   record.HasCustomSettings = readShort(data);
   record.Preset = readLong(data);
   record.Duration = data->readDouble();
-  // Two values no IDML attribute holds and nothing here uses: not kept.
-  data->readUInt32();
-  data->readUInt32();
+  // Two values no IDML attribute holds, kept as read.
+  for (int32_t &value : record.storedValues) value = readLong(data);
   record.DesignOption = readLong(data);
   record.InitiallyHidden = readShort(data);
   record.HiddenAfter = readShort(data);
@@ -333,9 +348,8 @@ VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
   readPoint(data, record.TransformOffsets);
 
   // Key frames: each point at least a key frame, a type and an anchor.
-  // A point's type says only which of its directions are stored; the
-  // writers write a path point from its anchor and two directions, so
-  // neither the type nor a curved flag is kept.
+  // A point's type says which of its directions are stored; the writers
+  // write a path point from its anchor and two directions.
   int64_t count = parts::fittingCount(data, data->readUInt32(), 24);
   auto keyFrames = VKRef<VKArray>::adopt(new VKArray(count > 0 ? count : 1, 8));
   for (int64_t index = 0; index < count && !data->isAtEnd(); ++index) {
@@ -352,6 +366,7 @@ VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
       fields.leftDirection[0] = fields.rightDirection[0] = fields.anchor[0];
       fields.leftDirection[1] = fields.rightDirection[1] = fields.anchor[1];
     }
+    markCurve(&fields, kind);
     keyFrames->addObject(point.get());
   }
   record.members[0] = VKRef<VKObject>::adopt(keyFrames.detach());
@@ -373,6 +388,7 @@ VKAnimationSetting *IDOptionGroupReader::readAnimationSetting(VKData *data) {
       readPoint(data, fields.rightDirection);
       if (kind == 0) record.PathOpen = 1;
     }
+    markCurve(&fields, kind);
     pathPoints->addObject(point.get());
   }
   record.members[1] = VKRef<VKObject>::adopt(pathPoints.detach());

@@ -2,6 +2,21 @@
 // packets (transform, bounds, path, pages' margins, columns and masters,
 // names, labels, flags, graphic attributes, wrap and export options), with
 // the children of groups and frames read recursively.
+//
+// The item record's fields carry the model's names, shared with the IDML
+// reader and the writer; the packets land in them as follows: a page's
+// geometric bounds in PathBoundingBox and its page mark in
+// kVKPageItemBoundsFromPath (bit 24); the frame bounds and the inset
+// spacing (packet 14115) in extras; the page colour in value and the
+// override key of packet 5156 in lastValue; master overrides in
+// OverrideList; the controlled items, the label pair and the label pairs
+// in native's third, fourth and fifth lists; group members in groupMembers
+// and other children in childItems; the guide record in rare's buffer; the
+// two values of packet 48916 (ImageIOPreference) in native's values with
+// their owner in extras' last values; the value of packet 35904 in
+// native's value; the InCopy export mark in native's export value; text
+// on a path in secondTextLink and its brackets in rare's text measures;
+// the timing in dynamicTarget.
 
 #include <algorithm>
 #include <cstdio>
@@ -439,6 +454,9 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
   // Text frames stay empty until stories are read.
   if (record.itemKind == kVKPageItemTextFrame || record.secondTextLink.read().textPathCount > 0)
     stories_.completeTextFrame(item);
+  // A page never holds a placed graphic: an object that carries page
+  // packets is not read for frame content even when its content kind made
+  // it a graphic frame.
   if (record.itemKind == kVKPageItemFrame && (record.itemFlags & kVKPageItemBoundsFromPath) == 0) {
     graphics_.readFrameContent(&record);
     if ((record.itemFlags & kItemHasNestedItems) != 0 &&

@@ -17,8 +17,11 @@
 #include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
+#include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItemParts.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/indesign/testing/InDesignTestDocuments.h"
 
@@ -346,6 +349,34 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
   }
 }
 
+// Object export options with and without the format marker: without it
+// the resolution starts where the marker would have stood, and the marker
+// word read is kept either way.
+TEST(InDesignOptionGroups, ObjectExportOptionsFormatMarker) {
+  SettingsFixture f;
+  auto opened = f.open({});
+  for (bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked" : "unmarked");
+    IDBytes b = f.bytes();
+    b.u32(2).string8("alt").u16(0).u16(0).u16(0).u16(0).u32(1).u16(0).u16(0).u16(0).u16(0);
+    b.u16(0).u16(0).u32(3).u16(1);
+    if (marked) b.u32(1);
+    b.real(150).u32(4).u32(5).u32(6).u32(7).u16(1).u16(1).u32(2).real(3).real(4).u16(1).u32(9);
+    b.u32(8);
+    auto data = VKRef<VKData>::adopt(new VKData(b.bytes().data(), b.size()));
+    VKObjectExportOptionsRec record;
+    opened->optionGroups().readObjectExportOptions(data.get(), &record);
+    EXPECT_EQ(record.given, 1);
+    EXPECT_EQ(record.AltTextSourceType, 2);
+    EXPECT_EQ(stringText(record.CustomAltText.get()), "alt");
+    EXPECT_EQ(record.ApplyTagType, 3);
+    EXPECT_EQ(record.formatMarker, marked ? 1 : 0);  // else the resolution's low word
+    EXPECT_EQ(record.resolution, 150);
+    EXPECT_EQ(record.JPEGOptionsQuality, 6);
+    EXPECT_EQ(record.CustomLayoutType, 8);
+  }
+}
+
 TEST(InDesignOptionGroups, WrapSideAndMasterOnlyByVersion) {
   for (uint32_t major : {4u, 5u}) {
     SettingsFixture f(major);
@@ -393,7 +424,7 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   SettingsFixture f;
   auto opened = f.open({});
   IDBytes b =
-      f.bytes().u16(1).u16(1).u32(900).real(2).u32(0).u32(0).u32(1).u16(0).u16(1).u32(3).u16(0).u32(
+      f.bytes().u16(1).u16(1).u32(900).real(2).u32(5).u32(6).u32(1).u16(0).u16(1).u32(3).u16(0).u32(
           2);
   b.real(0).real(0);
   b.u32(1).u32(12).u32(1).real(1).real(2).real(3).real(4).real(5).real(6);  // a curved key frame
@@ -413,7 +444,18 @@ TEST(InDesignOptionGroups, AnimationWithAnEmptyTrack) {
   EXPECT_DOUBLE_EQ(
       static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.anchor[0], 3);
   EXPECT_EQ(static_cast<VKAnimationDataPath *>(keyFrames->objectAtIndex(0))->record.keyFrame, 12);
+  EXPECT_EQ(setting->record.storedValues[0], 5);
+  EXPECT_EQ(setting->record.storedValues[1], 6);
+  const auto pointOf = [](VKObject *list, int64_t index) {
+    return static_cast<VKAnimationDataPath *>(static_cast<VKArray *>(list)->objectAtIndex(index))
+        ->record;
+  };
+  EXPECT_EQ(pointOf(keyFrames, 0).pointType, 1);
+  EXPECT_EQ(pointOf(keyFrames, 0).curved, 1);
   EXPECT_EQ(static_cast<VKArray *>(setting->record.members[1].get())->count(), 2);
+  EXPECT_EQ(pointOf(setting->record.members[1].get(), 0).pointType, 2);
+  EXPECT_EQ(pointOf(setting->record.members[1].get(), 0).curved, 0);  // a corner point
+  EXPECT_EQ(pointOf(setting->record.members[1].get(), 1).curved, 1);  // its handles differ
   EXPECT_EQ(setting->record.PathOpen, 1);
   auto *tracks = static_cast<VKArray *>(setting->record.members[2].get());
   ASSERT_EQ(tracks->count(), 2);
@@ -553,6 +595,50 @@ TEST(InDesignDocumentOptions, TextDefaultsAndTheLaterOptionRecord) {
   opened->settings().readResourcesOption();
   EXPECT_EQ(extras.optionRecord[1], 2);
   EXPECT_EQ(extras.optionRecord[2], 20);
+}
+
+// The footnote and endnote options store style ids; once the style groups
+// exist they are named after those styles, and an id no style has leaves
+// the option's name alone.
+TEST(InDesignTextPreferences, NoteStylesAreNamedFromTheirIds) {
+  SettingsFixture f;
+  auto opened = f.open({{10272, f.bytes().u32(7).u32(8).u32(1).u32(1).bytes()},
+                        {140830, f.bytes()
+                                     .string8("Notes")
+                                     .u32(9)
+                                     .u32(0)
+                                     .u32(1)
+                                     .u16(0)
+                                     .u16(0)
+                                     .u16(0)
+                                     .u16(0)
+                                     .u32(7)
+                                     .u32(42)
+                                     .bytes()}});
+  opened->settings().readFootnoteOption();
+  opened->settings().readEndnoteOption();
+  const auto group = [](std::vector<std::pair<int32_t, const char *>> styles) {
+    auto *made = new VKStylesGroup();
+    made->record.styles = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(4, 4));
+    for (const auto &[id, name] : styles) {
+      auto style = VKRef<VKStyle>::adopt(new VKStyle());
+      style->record.Self = id;
+      style->record.Name = VKRef<VKString>::adopt(new VKString(name));
+      made->record.styles->setObjectForKey(style.get(), id, 0, 0);
+    }
+    return made;
+  };
+  VKDocumentDataRec *data = opened->dataRec;
+  VKReleaseAndNull(&data->characterStyleGroup);
+  VKReleaseAndNull(&data->paragraphStyleGroup);
+  data->characterStyleGroup = group({{7, "Note Number"}});
+  data->paragraphStyleGroup = group({{8, "Note Text"}, {9, "Note Title"}});
+  opened->settings().resolveNoteStyles();
+  EXPECT_EQ(stringText(data->footnoteOption.FootnoteMarkerStyle), "Note Number");
+  EXPECT_EQ(stringText(data->footnoteOption.FootnoteTextStyle), "Note Text");
+  EXPECT_EQ(stringText(data->endnoteOption.EndnoteTitleStyle), "Note Title");
+  EXPECT_EQ(stringText(data->endnoteOption.EndnoteMarkerStyle), "Note Number");
+  EXPECT_EQ(data->endnoteOption.EndnoteTextStyle, nullptr);  // no style 42
 }
 
 std::vector<uint8_t> defaultTags(const SettingsFixture &f) {

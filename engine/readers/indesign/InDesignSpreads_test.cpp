@@ -957,6 +957,7 @@ TEST(InDesignPlacedGraphics, EmbeddedObjectAndSizeComeFromTheLink) {
   EXPECT_EQ(picture.link->record.StoredState, 3);
   EXPECT_EQ(picture.native.read().values[1], 77);  // the embedded image object
   EXPECT_NE(picture.lastFlags & kPictureEmbeddedObject, 0u);
+  EXPECT_EQ(opened->graphics().embeddedImageCount(), 1);
   EXPECT_EQ(picture.fileSize, 4096);
 }
 

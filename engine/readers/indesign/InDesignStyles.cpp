@@ -3,6 +3,15 @@
 // of the document object; each style object holds a header packet (name,
 // parent, shortcut), attribute lists and, for object styles, the enabled
 // attribute categories. Nested lists name further styles of the same kind.
+//
+// The group's ids carry the model's names, shared with the IDML reader: the
+// id of the style that holds the family's root group (packets 279, 10434
+// and the list packets, or a new id in old documents) is rootGroupID; the
+// root-named style ("[No paragraph style]" ...) is noStyleID; the first
+// basic-named style is normalStyleID; the id after the list, the style new
+// text and frames take, is defaultStyleID, and for object styles the text
+// frame and grid ids after it are defaultTextFrameStyleID and
+// defaultGridStyleID.
 
 #include <algorithm>
 #include <cstring>

@@ -341,9 +341,9 @@ TEST(InDesignStyles, TOCStylesWithEntriesAndTextStories) {
                             .u32(0)
                             .string8("\t")
                             .u32(0)
-                            .u16(0)
-                            .string8("x")
-                            .u16(0)
+                            .u16(3)
+                            .string8("y")
+                            .u16(4)
                             .bytes()}});
   f.object(51, {{35866, f.ids({1, 800})}, {71191, f.ids({900})}});
   IDBytes list = f.bytes();
@@ -378,6 +378,11 @@ TEST(InDesignStyles, TOCStylesWithEntriesAndTextStories) {
   EXPECT_EQ(entry.PageNumberPosition, 1);
   EXPECT_FALSE(entry.PageNumberStyle);
   EXPECT_EQ(std::string(entry.Separator->cString()), "\t");
+  // The entry's closing fields are kept as read.
+  EXPECT_EQ(entry.readerValues[0], 3);
+  EXPECT_EQ(stringText(entry.readerText.get()), "y");
+  EXPECT_EQ(entry.readerValues[1], 4);
+  EXPECT_EQ(record.readerValue, 2);
   const auto *stories = dynamic_cast<const VKBinaryDict *>(record.readerObjects[1].get());
   ASSERT_NE(stories, nullptr);
   EXPECT_EQ(stories->count(), 2);

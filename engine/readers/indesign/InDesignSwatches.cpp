@@ -90,7 +90,6 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
   record.alpha = 100;
   record.SwatchColorGroupReference = -1;
   bool nameRead = false;
-  bool kindRead = false;
 
   for (int64_t position = 0; position < object->count(); ++position) {
     IDPacket *packet = object->packetAt(position);
@@ -206,7 +205,6 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         if (VKIsBuiltInSwatchID(&record)) record.flags |= kVKColorRecordBuiltInLibrary;
         if (VKIsBuiltInSwatchIDAlt(&record)) record.flags |= kVKColorRecordBuiltInLibraryAlt;
         nameRead = true;
-        kindRead = true;
         break;
       }
       case tag::kTint: {
@@ -257,7 +255,6 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
           record.flags |= kGradientKindChanged;
           record.swatchKind = 5;
         }
-        kindRead = true;
         break;
       case tag::kSmoothShade: {
         record.SwatchCreatorID = 0;
@@ -282,8 +279,6 @@ void IDSwatchReader::readColorRecord(IDMarkerPacket *object, VKColorData *swatch
         break;
     }
   }
-  (void)kindRead;
-
   if (nameRead && record.Name) {
     struct NamedSwatch {
       const char *name;
@@ -384,7 +379,8 @@ void IDSwatchReader::readSwatches() {
   data->seek(4 + 4 * count);
   const int64_t orderCount = data->readUInt32();
   if (orderCount > count) return;
-  swatchOrder_ = VKRef<VKData>::adopt(objects_.readIDList(data, orderCount));
+  VKReleaseAndNull(&context_.dataRec()->swatchOrder);
+  context_.dataRec()->swatchOrder = objects_.readIDList(data, orderCount);
 }
 
 void IDSwatchReader::readColorGroups() {
@@ -413,12 +409,19 @@ void IDSwatchReader::readColorGroups() {
       const int64_t memberCount = data->readUInt32();
       if (memberCount > 0) {
         auto memberIDs = VKRef<VKData>::adopt(objects_.readIDList(data, memberCount));
+        // The group keeps its member swatches themselves, as the IDML reader
+        // files a ColorGroup's members and the writer writes them: an id
+        // that names no swatch has nothing to write and is left out.
         group->record.swatchItems = VKRef<VKArray>::adopt(new VKArray(4, 8));
         for (int64_t member = 0; member < memberIDs->length() / 4; ++member) {
           const int32_t swatchID = idsOf(memberIDs.get())[member];
           VKColorData *swatch = VKFindColorByID(context_.dataRec(), swatchID);
           if (swatch == nullptr) continue;
-          // The swatch names its group, and its place there makes its member id.
+          // The swatch names its group by the group's id, as the IDML reader
+          // fills SwatchColorGroupReference, and its place in the group goes
+          // to the second id field: the writer makes the member's Self
+          // ("ColorGroupSwatch") from the two, so the position alone, in the
+          // group-reference field, would lose which group it belongs to.
           swatch->record.SwatchColorGroupReference = id;
           swatch->record.auxID = static_cast<int32_t>(group->record.swatchItems->count());
           group->record.swatchItems->addObject(swatch);
@@ -550,37 +553,49 @@ void IDSwatchReader::readTrapPresets() {
 }
 
 void IDSwatchReader::readColorProfiles() {
-  if (colorProfiles_) return;
+  VKDocumentDataRec *dataRec = context_.dataRec();
+  if (dataRec->colorProfiles != nullptr) return;
   IDPacket *list =
       InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kColorProfileList);
   if (!objects_.hasPacketData(list)) return;
   VKData *data = list->data.get();
   data->skip(2);
   const int64_t count = fittingCount(data, data->readUInt32(), 4);
-  colorProfiles_ = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(count > 0 ? count : 1, 4));
+  dataRec->colorProfiles = new VKBinaryDict(count > 0 ? count : 1, 4);
   for (int64_t index = 0; index < count; ++index) {
     const auto id = static_cast<int32_t>(data->readUInt32());
     auto profile = VKRef<VKProfile>::adopt(new VKProfile());
-    profile->record.value = id;
-    colorProfiles_->setObjectForKey(profile.get(), id, 0, 0);
+    VKProfileRec &record = profile->record;
+    record.value = id;
+    dataRec->colorProfiles->setObjectForKey(profile.get(), id, 0, 0);
     auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(id));
     if (!object) continue;
     IDPacket *name = InDesignFileMgr::packetOfObject(object.get(), tag::kName);
     VKRef<VKString> profileName;
     if (objects_.hasPacketData(name)) {
       profileName = VKRef<VKString>::adopt(objects_.readString(name->data.get()));
-      profile->record.members[0] = VKRef<VKObject>::retain(profileName.get());
+      record.members[0] = VKRef<VKObject>::retain(profileName.get());
     }
     IDPacket *kind = InDesignFileMgr::packetOfObject(object.get(), tag::kProfileValues);
-    if (objects_.hasPacketData(kind) && profileName) {
-      const auto profileKind = static_cast<int32_t>(kind->data->readUInt32());
-      const auto space = static_cast<int32_t>(kind->data->readUInt32());
-      if (profileKind == 3 && space == 2 && context_.dataRec()->RGBProfile == nullptr) {
-        context_.dataRec()->RGBProfile = profileName->copy();
-      } else if (profileKind == 3 && space == 3 && context_.dataRec()->CMYKProfile == nullptr) {
-        context_.dataRec()->CMYKProfile = profileName->copy();
+    if (objects_.hasPacketData(kind)) {
+      VKData *values = kind->data.get();
+      record.kind = static_cast<int32_t>(values->readUInt32());
+      record.colorSpace = static_cast<int32_t>(values->readUInt32());
+      for (int32_t &value : record.values) value = static_cast<int32_t>(values->readUInt32());
+      if (profileName && record.kind == 3 && record.colorSpace == 2 &&
+          dataRec->RGBProfile == nullptr) {
+        dataRec->RGBProfile = profileName->copy();
+      } else if (profileName && record.kind == 3 && record.colorSpace == 3 &&
+                 dataRec->CMYKProfile == nullptr) {
+        dataRec->CMYKProfile = profileName->copy();
       }
     }
+    IDPacket *first = InDesignFileMgr::packetOfObject(object.get(), tag::kProfileValue1);
+    if (objects_.hasPacketData(first))
+      record.firstValue = static_cast<int32_t>(first->data->readUInt32());
+    IDPacket *second = InDesignFileMgr::packetOfObject(object.get(), tag::kProfileValue2);
+    if (objects_.hasPacketData(second))
+      record.secondValue = static_cast<int32_t>(second->data->readUInt32());
   }
 }
 

@@ -110,6 +110,7 @@ void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
   record->TitleStyle = styleName(paragraphs, readLong(data));
   record->Title = VKRef<VKString>::adopt(objects_.readString(data));
   record->readerObjects[0] = VKRef<VKObject>::adopt(objects_.readString(data));
+  record->readerValue = 2;
   if (context_.versionCode >= kVersion4) {
     const int32_t direction = readShort(data) + 1;
     record->StoryDirection = direction >= 0 && direction <= 2 ? direction : 0;
@@ -137,9 +138,9 @@ void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
     fields.PageNumberStyle = styleName(characters, readLong(data));
     fields.Separator = VKRef<VKString>::adopt(objects_.readString(data));
     fields.SeparatorStyle = styleName(characters, readLong(data));
-    data->skip(2);
-    VKRef<VKString>::adopt(objects_.readString(data));  // a text the model has no field for
-    data->skip(2);
+    fields.readerValues[0] = readShort(data);
+    fields.readerText = VKRef<VKObject>::adopt(objects_.readString(data));
+    fields.readerValues[1] = readShort(data);
     record->entries->addObject(entry.get());
   }
 }

@@ -141,6 +141,9 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
         setBit(&options.flags, kVKTextFrameUseFlexibleColumnWidth, false);
         options.TextColumnMaxWidth = 0;
       }
+      // The parcels threaded into the frame: at least one, and no more than
+      // the 40 columns a text frame can have, so that a damaged count does
+      // not walk the whole chain into one frame.
       columnCount = std::clamp(options.TextColumnCount, 1, 40);
     }
     if (IDPacket *packet = InDesignFileMgr::packetOfObject(columns.get(), tag::kTextFrameBaseline);

@@ -5,6 +5,8 @@
 
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/readers/indesign/IDObjectAccess.h"
 #include "engine/readers/indesign/IDOptionGroupReader.h"
 #include "engine/readers/indesign/IDSettingsReader.h"
@@ -178,7 +180,8 @@ void IDSettingsReader::readFootnoteOption() {
       packetData(InDesignFileMgr::packetOfObject(objects_.resourcesObject(), tag::kFootnoteOption));
   if (data == nullptr) return;
   VKFootnoteOption &record = context_.dataRec()->footnoteOption;
-  // The style ids; the model names the styles, which are read later.
+  // The style ids; the model names the styles, which are read later:
+  // resolveNoteStyles turns them into names once the style groups exist.
   context_.settingsExtras.footnoteMarkerStyle = readLong(data);
   context_.settingsExtras.footnoteTextStyle = readLong(data);
   record.FootnoteNumberingStyle = readLong(data);
@@ -270,6 +273,36 @@ void IDSettingsReader::readEndnoteOption() {
   context_.settingsExtras.endnoteValues[4] = readShort(data);
   replaceString(&record.EndnotePrefix, objects_.readString(data));
   replaceString(&record.EndnoteSuffix, objects_.readString(data));
+}
+
+void IDSettingsReader::resolveNoteStyles() {
+  VKDocumentDataRec *dataRec = context_.dataRec();
+  const IDDocumentSettingsExtras &extras = context_.settingsExtras;
+  // The name of the style stored under id in a style group; null for an id
+  // of 0 or one the group lacks, which leaves the option's default.
+  const auto nameOf = [](VKObject *group, int32_t id) -> VKString * {
+    const auto *styles = dynamic_cast<VKStylesGroup *>(group);
+    if (styles == nullptr || id == 0) return nullptr;
+    const VKStyle *style = VKStyleByID(styles->record.styles.get(), id);
+    if (style == nullptr || !style->record.Name) return nullptr;
+    // The style's own string, which also carries its built-in mark.
+    style->record.Name->retain();
+    return style->record.Name.get();
+  };
+  const auto assign = [](VKString **member, VKString *name) {
+    if (name != nullptr) replaceString(member, name);
+  };
+  VKFootnoteOption &footnote = dataRec->footnoteOption;
+  assign(&footnote.FootnoteMarkerStyle,
+         nameOf(dataRec->characterStyleGroup, extras.footnoteMarkerStyle));
+  assign(&footnote.FootnoteTextStyle,
+         nameOf(dataRec->paragraphStyleGroup, extras.footnoteTextStyle));
+  VKEndnoteOption &endnote = dataRec->endnoteOption;
+  assign(&endnote.EndnoteTitleStyle,
+         nameOf(dataRec->paragraphStyleGroup, extras.endnoteTitleStyle));
+  assign(&endnote.EndnoteMarkerStyle,
+         nameOf(dataRec->characterStyleGroup, extras.endnoteMarkerStyle));
+  assign(&endnote.EndnoteTextStyle, nameOf(dataRec->paragraphStyleGroup, extras.endnoteTextStyle));
 }
 
 }  // namespace vkReader
