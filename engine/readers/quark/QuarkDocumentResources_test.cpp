@@ -416,6 +416,33 @@ TEST(QuarkTextFormatsTest, ParagraphFormats) {
   EXPECT_EQ(extras.tabCount, 2);
 }
 
+// Version-3 paragraph formats take the numbering defaults those of later
+// versions take, not the document's own.
+TEST(QuarkTextFormatsTest, ParagraphFormatsOfEveryLayoutTakeTheNumberingDefaults) {
+  RecordProject project({});
+  vkReader::QuarkDocument *document = project.document.get();
+  VKParaAttribs &defaults = document->dataRec->defaultParaAttribs;
+  defaults.numberingLevel = 1;
+  defaults.numberingStartAt = 5;
+  defaults.numberingApplyRestartPolicy = 1;
+  for (bool version3 : {true, false}) {
+    std::vector<uint8_t> format = paragraphFormat();
+    VKParaAttribs attributes;
+    vkReader::QuarkParagraphExtras extras;
+    if (version3) {
+      document->formatReader.convertParagraphFormat(&attributes, &extras, format.data());
+    } else {
+      document->formatReader.convertParagraphFormat1024(&attributes, &extras, format.data());
+    }
+    EXPECT_EQ(attributes.numberingLevel, 3) << version3;
+    EXPECT_EQ(attributes.numberingStartAt, 1) << version3;
+    EXPECT_EQ(attributes.numberingApplyRestartPolicy, 0) << version3;
+    EXPECT_EQ(attributes.listNumber, 0) << version3;
+    EXPECT_EQ(extras.bulletNumberingStyle, -1) << version3;
+    EXPECT_EQ(extras.outlineStyle, -1) << version3;
+  }
+}
+
 TEST(QuarkTextFormatsTest, CharacterFormats) {
   RecordProject project({});
   struct Case {
