@@ -29,6 +29,7 @@
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
@@ -440,6 +441,38 @@ TEST(QuarkTextFormatsTest, ParagraphFormatsOfEveryLayoutTakeTheNumberingDefaults
     EXPECT_EQ(attributes.listNumber, 0) << version3;
     EXPECT_EQ(extras.bulletNumberingStyle, -1) << version3;
     EXPECT_EQ(extras.outlineStyle, -1) << version3;
+  }
+}
+
+// Flag bits 9 and 10 mark the rule offsets as shares of the line, which the
+// style conversion turns into points; bit 1 locks the paragraph to the grid.
+TEST(QuarkTextFormatsTest, ParagraphFormatRuleOptionsAndGridLock) {
+  RecordProject project({});
+  struct Case {
+    uint32_t bits;
+    int32_t shares;
+    double above;  // offsets after the conversion, 12 points on 14 points of leading
+    double below;
+    bool locked;
+  };
+  for (const Case &c :
+       {Case{0, 0, 0.5, 2, false}, Case{1u << 9, 1, 12 * 0.75 + 2 * 0.5, 2, false},
+        Case{1u << 10, 2, 0.5, 12 * 0.25 + 2 * 2, false}, Case{1u << 1, 0, 0.5, 2, true}}) {
+    std::vector<uint8_t> format = paragraphFormat();
+    // Absolute leading, rules above and below.
+    put16(&format, 0, c.bits | 1u << 2 | 1u << 5 | 1u << 6);
+    put32(&format, 24, 14u << 16);
+    put32(&format, 54, 1u << 15);
+    put32(&format, 76, 2u << 16);
+    VKParaAttribs attributes;
+    vkReader::QuarkParagraphExtras extras;
+    project.document->formatReader.convertParagraphFormat(&attributes, &extras, format.data());
+    EXPECT_EQ(extras.ruleOffsetShares, c.shares) << c.bits;
+    EXPECT_EQ((extras.flagWord & 1u << 4) != 0, c.locked) << c.bits;
+    EXPECT_EQ(attributes.gridAlignment, c.locked ? 1 : 0) << c.bits;
+    vkReader::QuarkStyleSheetConverter::convertRuleOffsetShares(&attributes, &extras, 12);
+    EXPECT_DOUBLE_EQ(attributes.ruleAboveOffset, c.above) << c.bits;
+    EXPECT_DOUBLE_EQ(attributes.ruleBelowOffset, c.below) << c.bits;
   }
 }
 
