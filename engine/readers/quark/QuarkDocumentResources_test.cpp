@@ -24,6 +24,7 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
@@ -550,6 +551,36 @@ TEST(QuarkTextFormatsTest, StyleSheetsOfBothForms) {
     EXPECT_EQ(project.document->styleLists.styleSheetExtras[1].number, 2);
     EXPECT_EQ(project.document->styleLists.styleSheetExtras[1].nextStyle, 2);
   }
+}
+
+// A version-3 H&J set keeps its five byte values in the set's field order,
+// the same values its paragraphs take.
+TEST(QuarkTextFormatsTest, HyphenationSetsKeepTheirFiveValues) {
+  std::vector<uint8_t> entry(48, 0);
+  entry[2] = 1;                              // hyphenation on
+  const uint8_t stored[] = {1, 6, 3, 2, 4};  // bytes 3 to 7
+  std::memcpy(entry.data() + 3, stored, sizeof stored);
+  put32(&entry, 8, 18u << 16);
+  putText(&entry, "Standard");
+  if (entry.size() % 2 != 0) entry.push_back(0);
+  RecordProject project(record(entry));
+  project.document->styleRecords.readHyphenationSetsBefore1024();
+  ASSERT_EQ(project.document->styleLists.hyphenationSets.get()->count(), 1);
+  ASSERT_EQ(project.document->styleLists.hjSets.size(), 1u);
+  const auto *set =
+      static_cast<VKHandJ *>(project.document->styleLists.hyphenationSets.get()->objectAtIndex(0));
+  const vkReader::QuarkHJSet &hj = project.document->styleLists.hjSets[0];
+  // Field order: smallest word, capitalised words, minimum before, minimum
+  // after, hyphens in a row.
+  const int32_t expected[] = {6, 1, 3, 2, 4};
+  const int32_t taken[] = {hj.smallestWord, hj.noCapitalizedBreak, hj.minimumBefore,
+                           hj.minimumAfter, hj.hyphensInARow};
+  for (int index = 0; index < 5; ++index) {
+    EXPECT_EQ(set->record.values[2 + index], expected[index]) << index;
+    EXPECT_EQ(taken[index], expected[index]) << index;
+  }
+  EXPECT_EQ(set->record.values[1], 1 << 4);
+  EXPECT_DOUBLE_EQ(set->record.spacing[0], 18);
 }
 
 }  // namespace
