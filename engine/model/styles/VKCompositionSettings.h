@@ -12,9 +12,13 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
+// A set's values: its number, its flag word, then five 32-bit values
+// (smallest word, capitalised words, minimum before, minimum after, hyphens
+// in a row); its doubles: the hyphenation zone, minimum, optimum and maximum
+// word spacing, the same of letter spacing, and further values.
 struct VKHandJRec {
   VKRef<VKString> name;
-  int32_t values[4] = {};
+  int32_t values[7] = {};
   double spacing[9] = {};
 };
 

@@ -24,11 +24,13 @@
 #include "engine/model/classes/VKPrintPreference.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/styles/VKCompositionSettings.h"
 #include "engine/model/styles/VKStyleSheets.h"
 #include "engine/readers/quark/QuarkColorTables.h"
 #include "engine/readers/quark/QuarkDocument.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 #include "engine/readers/quark/QuarkPageItem.h"
+#include "engine/readers/quark/QuarkStyleSheetConverter.h"
 #include "engine/readers/quark/QuarkTestRecords.h"
 #include "engine/readers/quark/VKQuarkHeader.h"
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
@@ -416,6 +418,65 @@ TEST(QuarkTextFormatsTest, ParagraphFormats) {
   EXPECT_EQ(extras.tabCount, 2);
 }
 
+// Version-3 paragraph formats take the numbering defaults those of later
+// versions take, not the document's own.
+TEST(QuarkTextFormatsTest, ParagraphFormatsOfEveryLayoutTakeTheNumberingDefaults) {
+  RecordProject project({});
+  vkReader::QuarkDocument *document = project.document.get();
+  VKParaAttribs &defaults = document->dataRec->defaultParaAttribs;
+  defaults.numberingLevel = 1;
+  defaults.numberingStartAt = 5;
+  defaults.numberingApplyRestartPolicy = 1;
+  for (bool version3 : {true, false}) {
+    std::vector<uint8_t> format = paragraphFormat();
+    VKParaAttribs attributes;
+    vkReader::QuarkParagraphExtras extras;
+    if (version3) {
+      document->formatReader.convertParagraphFormat(&attributes, &extras, format.data());
+    } else {
+      document->formatReader.convertParagraphFormat1024(&attributes, &extras, format.data());
+    }
+    EXPECT_EQ(attributes.numberingLevel, 3) << version3;
+    EXPECT_EQ(attributes.numberingStartAt, 1) << version3;
+    EXPECT_EQ(attributes.numberingApplyRestartPolicy, 0) << version3;
+    EXPECT_EQ(attributes.listNumber, 0) << version3;
+    EXPECT_EQ(extras.bulletNumberingStyle, -1) << version3;
+    EXPECT_EQ(extras.outlineStyle, -1) << version3;
+  }
+}
+
+// Flag bits 9 and 10 mark the rule offsets as shares of the line, which the
+// style conversion turns into points; bit 1 locks the paragraph to the grid.
+TEST(QuarkTextFormatsTest, ParagraphFormatRuleOptionsAndGridLock) {
+  RecordProject project({});
+  struct Case {
+    uint32_t bits;
+    int32_t shares;
+    double above;  // offsets after the conversion, 12 points on 14 points of leading
+    double below;
+    bool locked;
+  };
+  for (const Case &c :
+       {Case{0, 0, 0.5, 2, false}, Case{1u << 9, 1, 12 * 0.75 + 2 * 0.5, 2, false},
+        Case{1u << 10, 2, 0.5, 12 * 0.25 + 2 * 2, false}, Case{1u << 1, 0, 0.5, 2, true}}) {
+    std::vector<uint8_t> format = paragraphFormat();
+    // Absolute leading, rules above and below.
+    put16(&format, 0, c.bits | 1u << 2 | 1u << 5 | 1u << 6);
+    put32(&format, 24, 14u << 16);
+    put32(&format, 54, 1u << 15);
+    put32(&format, 76, 2u << 16);
+    VKParaAttribs attributes;
+    vkReader::QuarkParagraphExtras extras;
+    project.document->formatReader.convertParagraphFormat(&attributes, &extras, format.data());
+    EXPECT_EQ(extras.ruleOffsetShares, c.shares) << c.bits;
+    EXPECT_EQ((extras.flagWord & 1u << 4) != 0, c.locked) << c.bits;
+    EXPECT_EQ(attributes.gridAlignment, c.locked ? 1 : 0) << c.bits;
+    vkReader::QuarkStyleSheetConverter::convertRuleOffsetShares(&attributes, &extras, 12);
+    EXPECT_DOUBLE_EQ(attributes.ruleAboveOffset, c.above) << c.bits;
+    EXPECT_DOUBLE_EQ(attributes.ruleBelowOffset, c.below) << c.bits;
+  }
+}
+
 TEST(QuarkTextFormatsTest, CharacterFormats) {
   RecordProject project({});
   struct Case {
@@ -490,6 +551,36 @@ TEST(QuarkTextFormatsTest, StyleSheetsOfBothForms) {
     EXPECT_EQ(project.document->styleLists.styleSheetExtras[1].number, 2);
     EXPECT_EQ(project.document->styleLists.styleSheetExtras[1].nextStyle, 2);
   }
+}
+
+// A version-3 H&J set keeps its five byte values in the set's field order,
+// the same values its paragraphs take.
+TEST(QuarkTextFormatsTest, HyphenationSetsKeepTheirFiveValues) {
+  std::vector<uint8_t> entry(48, 0);
+  entry[2] = 1;                              // hyphenation on
+  const uint8_t stored[] = {1, 6, 3, 2, 4};  // bytes 3 to 7
+  std::memcpy(entry.data() + 3, stored, sizeof stored);
+  put32(&entry, 8, 18u << 16);
+  putText(&entry, "Standard");
+  if (entry.size() % 2 != 0) entry.push_back(0);
+  RecordProject project(record(entry));
+  project.document->styleRecords.readHyphenationSetsBefore1024();
+  ASSERT_EQ(project.document->styleLists.hyphenationSets.get()->count(), 1);
+  ASSERT_EQ(project.document->styleLists.hjSets.size(), 1u);
+  const auto *set =
+      static_cast<VKHandJ *>(project.document->styleLists.hyphenationSets.get()->objectAtIndex(0));
+  const vkReader::QuarkHJSet &hj = project.document->styleLists.hjSets[0];
+  // Field order: smallest word, capitalised words, minimum before, minimum
+  // after, hyphens in a row.
+  const int32_t expected[] = {6, 1, 3, 2, 4};
+  const int32_t taken[] = {hj.smallestWord, hj.noCapitalizedBreak, hj.minimumBefore,
+                           hj.minimumAfter, hj.hyphensInARow};
+  for (int index = 0; index < 5; ++index) {
+    EXPECT_EQ(set->record.values[2 + index], expected[index]) << index;
+    EXPECT_EQ(taken[index], expected[index]) << index;
+  }
+  EXPECT_EQ(set->record.values[1], 1 << 4);
+  EXPECT_DOUBLE_EQ(set->record.spacing[0], 18);
 }
 
 }  // namespace

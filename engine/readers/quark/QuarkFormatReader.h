@@ -61,7 +61,7 @@ struct QuarkParagraphFormatLayout {
   int32_t ruleAbove;  // offsets of the rule-above and rule-below fields
   int32_t ruleBelow;
   int32_t codeWidth;  // bytes of the rule's line-style code and colour
-  bool newer;         // versions 4 and later: H&J id a word, numbering defaults
+  bool newer;         // versions 4 and later: the H&J id a word
   bool snapLeading;   // version 3: leading just short of 14.4 becomes 14.4
   static const QuarkParagraphFormatLayout kBefore1024;
   static const QuarkParagraphFormatLayout kFrom1024;

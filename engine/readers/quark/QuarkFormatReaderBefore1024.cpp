@@ -99,6 +99,12 @@ void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
                                                const uint8_t *format) {
   QuarkStyleLists &styles = styleLists_;
   convertParagraphFields(attributes, extras, format, QuarkParagraphFormatLayout::kBefore1024);
+  const uint32_t flags = u16(format);
+  if (flag(flags, 1)) extras->flagWord |= 1u << 4;
+  // Bits 9 and 10 mark the rule-above and rule-below offsets as shares of
+  // the line, as bits 11 and 12 do in the formats of version 7: QuarkXPress
+  // keeps its default offset of 0 % with both set.
+  extras->ruleOffsetShares = (flag(flags, 9) ? 1 : 0) | (flag(flags, 10) ? 2 : 0);
 
   int32_t tabs = 0;
   while (tabs < kMaxTabs) {

@@ -138,11 +138,14 @@ void QuarkFormatReader::convertParagraphFields(VKParaAttribs *attributes,
   VKQuarkStoreParagraphRules(attributes, rule(layout.ruleAbove, 5, 7),
                              rule(layout.ruleBelow, 6, 8));
 
-  if (layout.newer) {
-    attributes->numberingLevel = 3;
-    attributes->numberingStartAt = 1;
-    attributes->numberingApplyRestartPolicy = 0;
-  }
+  // Numbering defaults of every generation: level 3, numbered from 1, no
+  // restart. The formats' other list defaults (a list spacing of 7.2 points,
+  // unset list, level and bullet-character references) have no field in the
+  // paragraph record: it stays outside any list (list number 0, no list
+  // definition), and the reader's list references in extras stay -1.
+  attributes->numberingLevel = 3;
+  attributes->numberingStartAt = 1;
+  attributes->numberingApplyRestartPolicy = 0;
 }
 
 void VKQuarkStoreParagraphRules(VKParaAttribs *attributes, const QuarkParagraphRule &above,

@@ -212,10 +212,10 @@ void QuarkStyleRecordReader::readHyphenationSetsBefore1024() {
     if ((entry[2] & 1) != 0) word |= 1u << 4;
     if ((entry[12] & 1) != 0) word |= 1u << 15;
     rec.values[1] = static_cast<int32_t>(word);
-    // The first two of the five byte values (the set keeps no more) and the
-    // eight 16.16 values, in the set's field order.
-    rec.values[2] = entry[4];
-    rec.values[3] = entry[3];
+    // The five byte values and the eight 16.16 values, in the set's field
+    // order.
+    const int byteValues[] = {4, 3, 5, 6, 7};
+    for (int index = 0; index < 5; ++index) rec.values[2 + index] = entry[byteValues[index]];
     const int doubles[] = {8, 16, 24, 32, 20, 28, 36, 40};
     for (int index = 0; index < 8; ++index)
       rec.spacing[index] = VKQuarkFixedToDouble(i32(entry + doubles[index]));

@@ -78,6 +78,7 @@ struct QuarkParagraphExtras {
       0;  // bit 0 rule-above offset, bit 1 rule-below offset as a share of the line
   int32_t gridIds[2] = {};  // baseline grids the paragraph locks to
   uint32_t runFlags = 0;    // the three flag bits the attribute runs carry
+  uint32_t flagWord = 0;    // bit 4: locked to the baseline grid (version 3)
 };
 
 // An H&J set as paragraphs name it.
