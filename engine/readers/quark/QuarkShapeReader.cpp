@@ -158,6 +158,9 @@ void QuarkShapeReader::computeShapeBounds(VKShape *shape) {
   rec.bounds = bounds;
 }
 
+// From 10.0 the shape record is always read here: every caller (the item
+// contents and picture clipping) lets this read it, none reads it first and
+// hands the buffer over, so the slot only ever receives the shape.
 void QuarkShapeReader::readShapeData(VKRef<VKShape> *slot) {
   QuarkFileMgr *manager = context_.fileManager();
   VKRef<VKData> record;
