@@ -144,7 +144,9 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
   state.formObjects[state.formDepth++] = form.header.objectRef.number;
   state.currentForm = &form;
 
-  if (VKPDFXObjectSubtype(&form) == kVKPDFXObjectSubtypeForm &&
+  const uint32_t type = VKPDFXObjectType(&form);
+  if ((type == 0 || type == kVKPDFXObjectTypeXObject) &&
+      VKPDFXObjectSubtype(&form) == kVKPDFXObjectSubtypeForm &&
       VKPDFXObjectFormType(&form) != kVKPDFXObjectFormTypeForm &&
       (form.opi.flags & kVKPDFOPIHasOPI) != 0 && (form.width == 0 || form.height == 0)) {
     VKPDFXObjectSetFlag(&form, kVKPDFXObjectExternalFile, true);
