@@ -211,6 +211,9 @@ void IDSettingsReader::readDocumentDefaults() {
   context_.dataRec()->furtherSwatchIDs[2] = ids.defaultStroke;
   context_.dataRec()->furtherSwatchIDs[3] = ids.colorStroke;
   context_.dataRec()->swatchReferenceValues[0] = ids.pastedSmoothShade;
+  // A document without the second id (no packet 28166, or one of 3.0 and
+  // before) gives its one smooth shade both places, so the smooth-shade data
+  // is taken for it whichever of the two a later step looks at.
   context_.dataRec()->swatchReferenceValues[1] =
       ids.secondPastedSmoothShade != 0 ? ids.secondPastedSmoothShade : ids.pastedSmoothShade;
   context_.dataRec()->paperSwatchID = 15;
