@@ -18,6 +18,8 @@ Every table comes from the data files of Debian packages:
                      the metrics of its core fonts
   poppler-data     the CMaps and CID-to-Unicode tables of the collections
   unicode-data     UnicodeData.txt
+and tools/glyphs/japan1_ruby.txt, the ruby forms of Adobe-Japan1 (from the
+collection's published GSUB features), for the kana pairs of identity fonts.
 
 Usage: generate_glyph_tables.py OUTPUT_FOLDER
        generate_glyph_tables.py --check   (only checks that the data is there)
@@ -41,6 +43,8 @@ PDFMINER_LATIN = "/usr/lib/python3/dist-packages/pdfminer/latin_enc.py"
 CORE_FONTS = "/usr/share/perl5/PDF/API2/Resource/Font/CoreFont"
 WINGDINGS_METRICS = CORE_FONTS + "/wingdings.pm"
 WEBDINGS_METRICS = CORE_FONTS + "/webdings.pm"
+
+JAPAN1_RUBY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "glyphs", "japan1_ruby.txt")
 
 PACKAGES = {
     GLYPH_LIST: "texlive-base",
@@ -612,10 +616,13 @@ def write_cid_tables(folder):
         lines.append("};")
         collections.append(
             f"    {{k{short}Unicode, {len(unicode_values)}, k{short}Columns, {len(column_rows)}}},")
+    lines += kana_pair_lines()
     lines.append("static const VKPDFCIDCollectionTable kCollections[] = {")
     lines.extend(collections)
     lines.append("};")
     lines += [
+        "",
+        "const VKPDFKanaPair *VKPDFIdentityKanaPairs() { return kKanaPairs; }",
         "",
         "const VKPDFCIDCollectionTable *VKPDFCIDTable(int32_t collection) {",
         f"  if (collection < 1 || collection > {len(collections)}) return nullptr;",
@@ -623,6 +630,42 @@ def write_cid_tables(folder):
         "}",
     ]
     write(folder, "VKPDFCIDTablesData.cpp", lines)
+
+
+# The ruby (furigana) kana of Adobe-Japan1 have no Unicode value of their
+# own: no CMap maps a code to them and the CID-to-Unicode table gives them 0.
+# An identity font that shows them is read as the kana of their base glyphs.
+KANA_CID_RANGES = [(0x3161, 0x3244), (0x402C, 0x403F)]
+KANA_RANGES = [(0x3041, 0x30FE), (0x31F1, 0x31FF)]
+KANA_PAIR_COUNT = 222
+
+
+def kana_pair_lines():
+    """The (ruby CID, kana) pairs, sorted by kana and then CID; a 0 pair ends
+    them."""
+    with open(os.path.join(POPPLER_DATA, "cidToUnicode", "Adobe-Japan1")) as text:
+        unicode_values = [int(line, 16) for line in text if line.strip()]
+    pairs = {}
+    with open(JAPAN1_RUBY) as text:
+        for line in text:
+            if not line.strip() or line.startswith("#"):
+                continue
+            base, ruby = (int(field) for field in line.split())
+            if not any(first <= ruby <= last for first, last in KANA_CID_RANGES):
+                continue
+            value = unicode_values[base] if base < len(unicode_values) else 0
+            if any(first <= value <= last for first, last in KANA_RANGES):
+                pairs.setdefault(ruby, value)
+    rows = sorted((value, ruby) for ruby, value in pairs.items())
+    if len(rows) != KANA_PAIR_COUNT:
+        fail(f"{JAPAN1_RUBY} gives {len(rows)} kana pairs, not {KANA_PAIR_COUNT}")
+    lines = ["static const VKPDFKanaPair kKanaPairs[] = {"]
+    for start in range(0, len(rows), 6):
+        lines.append("    " + " ".join(
+            f"{{0x{ruby:X}, 0x{value:X}}}," for value, ruby in rows[start:start + 6]))
+    lines.append("    {0, 0},")
+    lines.append("};")
+    return lines
 
 
 def write(folder, name, lines):

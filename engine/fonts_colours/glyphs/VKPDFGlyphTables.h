@@ -64,6 +64,13 @@ struct VKPDFCIDCollectionTable {
   int32_t columnCount;
 };
 
+// One CID of an identity-ordered Japanese font and the kana it shows; a
+// pair of zeroes ends the list.
+struct VKPDFKanaPair {
+  uint16_t code;
+  uint16_t unicode;
+};
+
 enum class VKPDFStandardEncoding { standard, macRoman, winAnsi, pdfDoc, macExpert };
 
 // The glyph list: ".notdef", ".null", "NULL", the Adobe Glyph List in its
@@ -95,3 +102,7 @@ const VKPDFCasePair *VKPDFCasePairTable();
 // The table of a character collection (1 Japan1, 2 Korea1, 3 GB1, 4 CNS1);
 // null for any other value.
 const VKPDFCIDCollectionTable *VKPDFCIDTable(int32_t collection);
+// The ruby kana of Adobe-Japan1 (CIDs 0x3161-0x3244 and 0x402C-0x403F),
+// which have no Unicode value of their own, each with the kana of its base
+// glyph; sorted by kana, then CID.
+const VKPDFKanaPair *VKPDFIdentityKanaPairs();

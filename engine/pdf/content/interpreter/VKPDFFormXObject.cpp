@@ -74,7 +74,9 @@ bool liftGroupTransparency(VKPDFContext *context, VKPDFPage *page, const VKPDFXO
   const double fill = isSetReal(parameters.fillOpacity) ? parameters.fillOpacity : 1.0;
   const double stroke = isSetReal(parameters.strokeOpacity) ? parameters.strokeOpacity : 1.0;
   const int32_t blend = parameters.blendMode != kVKPDFUnsetInteger ? parameters.blendMode : 0;
-  const bool softMask = parameters.softMask != kVKPDFUnsetInteger && parameters.softMask != 0;
+  // An inline soft-mask dictionary sets only the group flag.
+  auto on = [](int32_t value) { return value != kVKPDFUnsetInteger && value != 0; };
+  const bool softMask = on(parameters.softMask) || on(parameters.softMaskGroup);
   if (softMask || (fill >= 1.0 && stroke >= 1.0 && blend == 0)) return false;
   const int64_t count = VKPDFPageObjectCount(page->objects);
   VKPDFPageObject *marker = count > 0 ? VKPDFPageObjects(page->objects) + count - 1 : nullptr;

@@ -278,4 +278,22 @@ TEST(VKPDFInterpreter, OperatorLookupFindsWhatAWalkThroughTheFamiliesFinds) {
   EXPECT_EQ(VKPDFFindOperator(&nul), operatorByWalk("q"));
 }
 
+TEST(VKPDFInterpreter, EMCClosesTheLastMarkedContentRecordWithTheObjectsSoFar) {
+  InterpretedPage read(onePageFile("0 0 m 10 10 l S 0 0 m 20 20 l S"));
+  const int64_t emitted = VKPDFPageObjectCount(read.page->objects);
+  ASSERT_GT(emitted, 2);
+  const VKPDFOperator *emc = operatorByWalk("EMC");
+  ASSERT_NE(emc, nullptr);
+  // Without a record list EMC keeps none.
+  emc->handler(read.context, read.page, 0);
+  EXPECT_EQ(read.page->markedContentRecords, nullptr);
+  read.page->markedContentRecords = new VKData(sizeof(VKPDFMarkedContentRecord), 2, 0, 2, true);
+  auto *records =
+      reinterpret_cast<VKPDFMarkedContentRecord *>(read.page->markedContentRecords->bytes());
+  records[0].objectCount = 1;
+  emc->handler(read.context, read.page, 0);
+  EXPECT_EQ(records[0].objectCount, 1);
+  EXPECT_EQ(records[1].objectCount, emitted);
+}
+
 }  // namespace

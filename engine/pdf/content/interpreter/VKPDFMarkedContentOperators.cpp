@@ -2,7 +2,10 @@
 // DP and the names met at top level that open tagged-content, layer and
 // producer dictionaries. Marked content gives layers, actual text, the
 // language and page marks only: no structure element is made for a tag and
-// no structure tree is built.
+// no structure tree is built. Page reconstruction keeps no structure
+// elements (tags, MCIDs and alternate texts have nowhere to go in the
+// model), so BMC and BDC ask it for none rather than calling a service that
+// would always answer nothing.
 
 #include <cstring>
 
@@ -14,6 +17,7 @@
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterInternal.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
+#include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/content/objects/VKPDFLayers.h"
 #include "engine/pdf/content/objects/VKPDFPropertyList.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
@@ -73,6 +77,13 @@ void beginMarkedContentWithProperties(VKPDFContext *context, VKPDFPage *page, in
 // EMC closes the innermost BMC or BDC: the layer in force before it is in
 // force again, so content after a hidden group is visible.
 void endMarkedContent(VKPDFContext *context, VKPDFPage *page, int32_t) {
+  // The last marked-content record of the page ends with the objects so far.
+  VKData *records = page->markedContentRecords;
+  const int64_t emitted = VKPDFPageObjectCount(page->objects);
+  if (records != nullptr && records->count() > 0 && emitted > 0) {
+    reinterpret_cast<VKPDFMarkedContentRecord *>(records->bytes())[records->count() - 1]
+        .objectCount = emitted;
+  }
   VKPDFInterpreterState &state = context->content->interpreter;
   if (state.layerDepth > 0) {
     --state.layerDepth;

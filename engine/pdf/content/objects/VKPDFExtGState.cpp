@@ -60,8 +60,10 @@ void readSoftMask(VKPDFContext *context, const Reading *reading) {
     reading->state->softMask = 0;
   } else if (VKPDFTokenIsNumber(context) || VKPDFTokenIs(context, "<<")) {
     // A soft-mask dictionary, referenced or inline, is read into this same
-    // record: its /S, /G, /BC and /TR land in the record's fields.
-    reading->state->softMask = 1;
+    // record: its /S, /G, /BC and /TR land in the record's fields. Only a
+    // reference marks the soft mask; an inline dictionary shows through its
+    // group (/G), which the image and form handling take as a soft mask too.
+    if (VKPDFTokenIsNumber(context)) reading->state->softMask = 1;
     if (reading->nesting >= kMaxSoftMaskNesting) {
       if (VKPDFTokenIs(context, "<<")) VKPDFSkipDictionary(context, 0);
       return;

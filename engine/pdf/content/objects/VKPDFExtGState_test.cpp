@@ -110,8 +110,10 @@ TEST(VKPDFExtGState, ReadsSoftMasksIntoTheSameRecord) {
   EXPECT_EQ(referenced.fillOpacity, 1);
 
   const VKPDFExtGState inlineMask = readState("/SMask << /S /Luminosity /G 14 0 R >> /CA 0.5");
-  EXPECT_EQ(inlineMask.softMask, 1);
+  // Only a reference marks the soft mask; an inline one marks its group.
+  EXPECT_EQ(inlineMask.softMask, kVKPDFUnsetInteger);
   EXPECT_EQ(inlineMask.softMaskSubtype, kVKPDFSoftMaskLuminosity);
+  EXPECT_EQ(inlineMask.softMaskGroup, 1);
   EXPECT_EQ(inlineMask.softMaskGroupRef.number, 14);
   EXPECT_EQ(inlineMask.strokeOpacity, 0.5);
 
@@ -173,7 +175,7 @@ TEST(VKPDFExtGState, SurvivesHostileSoftMasks) {
   for (int level = 0; level < 5000; ++level) nested += "/SMask << ";
   for (int level = 0; level < 5000; ++level) nested += ">> ";
   const VKPDFExtGState deep = readState(nested + "/LW 6");
-  EXPECT_EQ(deep.softMask, 1);
+  EXPECT_EQ(deep.softMask, kVKPDFUnsetInteger);
   // A soft mask that names its own dictionary stops at the reference limit.
   const VKPDFExtGState cycle = readState("/SMask 10 0 R /LW 5");
   EXPECT_EQ(cycle.softMask, 1);

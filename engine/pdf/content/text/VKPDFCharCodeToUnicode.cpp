@@ -166,8 +166,15 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
         value->units[0] = code;
         return true;
       }
-      // The kana pairs of identity-ordered Japanese fonts have no published
-      // source here; such codes stay unresolved.
+      // The ruby kana of Adobe-Japan1 have no value in the CID table. (The
+      // other collections' tables give every CID of the pairs a value.)
+      for (const VKPDFKanaPair *pair = VKPDFIdentityKanaPairs(); pair->code != 0; ++pair) {
+        if (pair->code == code) {
+          *value = {};
+          value->units[0] = pair->unicode;
+          return true;
+        }
+      }
       return false;
     }
   }
@@ -333,6 +340,14 @@ bool VKPDFSymbolGlyphToUnicode(const VKPDFFont *font, uint16_t code, VKPDFUnicod
   return false;
 }
 
+// The code's CID is read through the key column, and its character from the
+// collection's per-CID Unicode table (each glyph's own character), not from
+// a column inverted from the collection's UTF32-V CMap. That CMap maps
+// vertical-writing substitutes: Japan1 draws a vertical U+2191 with the
+// glyph of U+2192 (CID 736), so the inverted column would read a horizontal
+// arrow as the other one, and it gives nothing for the glyph variants
+// (proportional, italic, ruby ...) that the per-CID table gives their
+// character.
 uint32_t VKPDFCIDToUnicode(const VKPDFFont *font, uint16_t code) {
   if (font == nullptr) return 0;
   const VKPDFCIDCollectionTable *table = VKPDFCIDTable(font->characterCollection);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/fonts/VKPDFFontNames.h"
@@ -253,6 +254,47 @@ TEST(VKPDFCharCodeToUnicode, CJKCollections) {
   EXPECT_EQ(VKPDFCIDToUnicode(unknown.get(), 0x41), 0u);
   unknown->characterCollection = 9;
   EXPECT_EQ(VKPDFCIDToUnicode(unknown.get(), 0x41), 0u);
+}
+
+TEST(VKPDFCharCodeToUnicode, RubyKanaOfIdentityJapaneseFonts) {
+  // The pairs: 222, sorted by kana, all in the two CID ranges.
+  std::vector<VKPDFKanaPair> pairs;
+  for (const VKPDFKanaPair *pair = VKPDFIdentityKanaPairs(); pair->code != 0; ++pair)
+    pairs.push_back(*pair);
+  ASSERT_EQ(pairs.size(), 222u);
+  EXPECT_EQ(pairs[0].unicode, 0x3041);
+  EXPECT_EQ(pairs[1].unicode, 0x3041);
+  for (const VKPDFKanaPair &pair : pairs) {
+    const bool second = pair.code >= 0x402C && pair.code <= 0x403F;
+    EXPECT_TRUE(second || (pair.code >= 0x3161 && pair.code <= 0x3244)) << pair.code;
+    if (second) {
+      EXPECT_TRUE((pair.unicode >= 0x30F7 && pair.unicode <= 0x30FA) ||
+                  (pair.unicode >= 0x31F1 && pair.unicode <= 0x31FF))
+          << pair.code;
+    }
+  }
+
+  TestFont identity("Identity-H");
+  identity->characterCollection = kVKPDFCollectionJapan1;
+  identity->encodingBits |= kVKPDFEncodingIdentity;
+  const struct {
+    uint16_t code;
+    bool found;
+    uint16_t unicode;
+  } cases[] = {
+      {0x317F, true, 0x3041},  // ruby of small hiragana a
+      {0x31D5, true, 0x3041},  // ruby of its vertical form
+      {0x3180, true, 0x3042},  // ruby of hiragana a
+      {0x402C, true, 0x31F1},  // ruby of small katakana si
+      {0x403C, true, 0x30F7},  // ruby of katakana va
+      {0x3161, true, 0x30FB},  // ruby of the katakana middle dot
+      {0x3162, false, 0},      // ruby of a symbol: no kana
+      {0x4040, false, 0},      // past the second range
+  };
+  for (const auto &entry : cases) {
+    const Units expected = entry.unicode != 0 ? Units{entry.unicode} : Units{};
+    EXPECT_EQ(mapped(identity, entry.code, entry.found), expected) << entry.code;
+  }
 }
 
 TEST(VKPDFCharCodeToUnicode, AdjustmentsOfSingleByteValues) {

@@ -16,6 +16,12 @@
 struct VKPDFContext;
 class VKPDFResources;
 
+// One marked-content sequence of a page: at its EMC it takes the number of
+// page objects emitted so far.
+struct VKPDFMarkedContentRecord {
+  int64_t objectCount = 0;
+};
+
 // Page object kinds that mark the start and the end of a page.
 constexpr int32_t kVKPDFPageStartKind = 32767;
 constexpr int32_t kVKPDFPageEndKind = 32766;
@@ -70,5 +76,8 @@ struct VKPDFPage {
   int32_t loopValue = 0;
   uint8_t pageFlags = 0;  // kVKPDFPageHasText ...
   int32_t imageCount = 0;
-  VKData *markedContentRecords = nullptr;  // owned; no producer of records yet
+  // Owned: VKPDFMarkedContentRecord. Page conversion has no record to give
+  // when a marked-content sequence begins, so the list stays null; EMC still
+  // closes the last record of a list that is kept.
+  VKData *markedContentRecords = nullptr;
 };
