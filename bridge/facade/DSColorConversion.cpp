@@ -22,7 +22,12 @@ double alphaFraction(const VKColorDataRec &record) {
   return record.alpha < 0 ? 1.0 : record.alpha / 100;
 }
 
-// An RGB component (0 ... 1) faded toward white by the tint.
+// An RGB component (0 ... 1) faded toward white by the tint. A tint is ink on
+// paper, so a 50 % tint of red shows as pink, not dark red: scaling the
+// components toward black would make RGB swatches the one kind that darkens,
+// unlike the CMYK and Lab forms here, the engine colours and the page views,
+// which all fade toward paper white. These colours only feed display (the
+// swatch facade, inspectors), so the RGB swatch follows the same rule.
 double faded(double component, double tint) { return 1 - tint * (1 - component); }
 
 uint16_t to16(double fraction) {
@@ -144,6 +149,9 @@ std::optional<VKPlatformColor> DSColorObject::colorAsCMYK() {
   return nsColorAsCMYK_;
 }
 
+// A pattern colour has no components, so the toolkit answers -1 for one; the
+// platform colours here are never patterns (VKPlatformColorSpace has only
+// RGB, CMYK, white and Lab), so a missing CMYK form is the only -1.
 int64_t DSColorObject::cmykComponent(int index) {
   const std::optional<VKPlatformColor> cmyk = colorAsCMYK();
   if (!cmyk) return -1;
@@ -197,6 +205,8 @@ std::optional<std::string> DSColorObject::gradientHexStr() const {
         for (int channel = 0; channel < 3; ++channel)
           bytes[channel] = std::clamp(values[channel], 0.0, 255.0);
       }
+      // Faded toward white by the stop's tint, for every colour space, so the
+      // CSS gradient matches the stop colours drawn on the page (see faded()).
       char hex[8];
       int shown[3];
       for (int channel = 0; channel < 3; ++channel)

@@ -10,9 +10,25 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/classes/VKColorData.h"
 
+// A colour count kept in *counter (negative: not yet), whatever the query
+// answers. Without a record the count is 0 and is kept as 0: a facade is made
+// only for a read document, so a record missing at the first call never
+// appears later. Once the document data is released every count answers 0,
+// as the facade's other counts do.
+template <typename Compute>
+int32_t DSDocumentColors::kept(int32_t *counter, Compute compute) {
+  if (document_.vkDocumentDataRecPtr() == nullptr) {
+    if (*counter < 0) *counter = 0;
+    return 0;
+  }
+  if (*counter < 0) *counter = compute();
+  return *counter;
+}
+
 int32_t DSDocumentColors::colorCountOnlyUsed(bool onlyUsed, bool onlyValidColors,
                                              const int32_t *colorType) {
   const VKDocumentDataRec *record = document_.vkDocumentDataRecPtr();
+  // Released document data answers 0 before any kept answer (see kept()).
   if (record == nullptr) return 0;
   const std::string key = std::to_string(onlyUsed ? 1 : 0) + "_" +
                           std::to_string(onlyValidColors ? 1 : 0) + "_" +
@@ -49,45 +65,35 @@ int32_t DSDocumentColors::usedColorCount(const int32_t *colorType) {
 }
 
 int32_t DSDocumentColors::colorCount() {
-  if (document_.vkDocumentDataRecPtr() == nullptr) return 0;
-  if (colorCount_ < 0) colorCount_ = colorCountOnlyUsed(false, false);
-  return colorCount_;
+  return kept(&colorCount_, [this] { return colorCountOnlyUsed(false, false); });
 }
 
 int32_t DSDocumentColors::validColorCount() {
-  if (document_.vkDocumentDataRecPtr() == nullptr) return 0;
-  if (validColorCount_ < 0) validColorCount_ = colorCountOnlyUsed(false, true);
-  return validColorCount_;
+  return kept(&validColorCount_, [this] { return colorCountOnlyUsed(false, true); });
 }
 
 int32_t DSDocumentColors::usedColorCount() {
-  if (document_.vkDocumentDataRecPtr() == nullptr) return 0;
-  if (usedColorCount_ < 0) usedColorCount_ = colorCountOnlyUsed(true, true);
-  return usedColorCount_;
+  return kept(&usedColorCount_, [this] { return colorCountOnlyUsed(true, true); });
 }
 
 int32_t DSDocumentColors::unusedColorCount() {
-  if (document_.vkDocumentDataRecPtr() == nullptr) return 0;
-  if (unusedColorCount_ < 0) unusedColorCount_ = validColorCount() - usedColorCount();
-  return unusedColorCount_;
+  return kept(&unusedColorCount_, [this] { return validColorCount() - usedColorCount(); });
 }
 
 int32_t DSDocumentColors::spotColorCount() {
-  const int32_t spot = 0;
-  if (document_.vkDocumentDataRecPtr() == nullptr) return 0;
-  if (spotColorCount_ < 0) spotColorCount_ = colorCountOnlyUsed(false, true, &spot);
-  return spotColorCount_;
+  return kept(&spotColorCount_, [this] {
+    const int32_t spot = 0;
+    return colorCountOnlyUsed(false, true, &spot);
+  });
 }
 
 int32_t DSDocumentColors::usedSpotColorCount() {
-  const int32_t spot = 0;
-  if (document_.vkDocumentDataRecPtr() == nullptr) return 0;
-  if (usedSpotColorCount_ < 0) usedSpotColorCount_ = colorCountOnlyUsed(true, true, &spot);
-  return usedSpotColorCount_;
+  return kept(&usedSpotColorCount_, [this] {
+    const int32_t spot = 0;
+    return colorCountOnlyUsed(true, true, &spot);
+  });
 }
 
 int32_t DSDocumentColors::unusedSpotColorCount() {
-  if (document_.vkDocumentDataRecPtr() == nullptr) return 0;
-  if (unusedSpotColorCount_ < 0) unusedSpotColorCount_ = spotColorCount() - usedSpotColorCount();
-  return unusedSpotColorCount_;
+  return kept(&unusedSpotColorCount_, [this] { return spotColorCount() - usedSpotColorCount(); });
 }

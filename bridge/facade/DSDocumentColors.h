@@ -34,6 +34,9 @@ class DSDocumentColors {
   int64_t swatchWalks() const { return swatchWalks_; }
 
  private:
+  template <typename Compute>
+  int32_t kept(int32_t *counter, Compute compute);
+
   DSDocumentObject &document_;
   std::map<std::string, int32_t> colorCounts_;
   int64_t swatchWalks_ = 0;

@@ -291,7 +291,12 @@ int32_t DSDocumentObject::lineCount() {
 
 int32_t DSDocumentObject::startPage() {
   const VKDocumentDataRec *record = vkDocumentDataRecPtr();
-  if (record == nullptr) return 1;
+  // Without a record the first page is 1, and that is kept, as the colour
+  // counts keep their 0; released document data answers 1 whatever was kept.
+  if (record == nullptr) {
+    if (startingPageNum_ < 0) startingPageNum_ = 1;
+    return 1;
+  }
   if (startingPageNum_ >= 0) return startingPageNum_;
   const auto *section = record->sections != nullptr && record->sections->count() > 0
                             ? dynamic_cast<const VKSection *>(record->sections->objectAtIndex(0))

@@ -235,6 +235,26 @@ TEST(DSDocumentObject, ARepeatedColourQueryDoesNotWalkTheSwatchesAgain) {
   EXPECT_EQ(facade->colors().swatchWalks(), walks + 3);
 }
 
+TEST(DSDocumentObject, ColourCountsAndStartPageTakenWithoutTheRecordAreKept) {
+  VKRef<Document> document = makeDocument();
+  auto *section = new VKSection();
+  section->record.PageNumberStart = 5;
+  put(&document->dataRec->sections, section, 1);
+  VKDocumentDataRec *record = document->dataRec;
+  document->dataRec = nullptr;
+  VKRef<DSDocumentObject> facade = DSDocumentObject::create(document.get());
+  EXPECT_EQ(facade->colors().validColorCount(), 0);
+  EXPECT_EQ(facade->startPage(), 1);
+
+  document->dataRec = record;
+  EXPECT_EQ(facade->colors().colorCount(), 0);
+  EXPECT_EQ(facade->colors().validColorCount(), 0);
+  EXPECT_EQ(facade->startPage(), 1);
+  // The query itself kept nothing without the record.
+  EXPECT_EQ(facade->colors().colorCountOnlyUsed(false, false), 4);
+  EXPECT_EQ(VKRef<DSDocumentObject>(DSDocumentObject::create(document.get()))->startPage(), 5);
+}
+
 TEST(DSDocumentObject, PropertiesFollowTheRecord) {
   VKRef<Document> document = makeDocument();
   VKDocumentDataRec *record = document->dataRec;

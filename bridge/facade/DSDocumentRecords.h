@@ -32,7 +32,10 @@ int32_t DSCountOf(const VKBinaryDict *dictionary);
 int32_t DSCountOf(const VKArray *array);
 
 // A count kept in *counter (negative: not yet): computed when not yet and
-// kept when compute leaves its keep flag set; 0 without a record.
+// kept when compute leaves its keep flag set. Without a record it is 0 and
+// nothing is kept, so the count is taken once the record is there; the record
+// is asked before the kept value because released document data answers 0,
+// not the counts of the document that was.
 template <typename Compute>
 int32_t DSCachedCount(const VKDocumentDataRec *record, int32_t *counter, Compute compute) {
   if (record == nullptr) return 0;
