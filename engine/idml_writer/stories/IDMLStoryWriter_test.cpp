@@ -518,17 +518,14 @@ void putCellValue(VKBinaryDict *dictionary, int32_t id, double value, bool whole
 // with the styles and reach only the resolved insets. A cell marked covered
 // is not written.
 TEST(StoriesTest, CellsWriteTheirOwnAttributesOnly) {
-  constexpr int32_t kTopInset = 46636;
-  constexpr int32_t kLeftEdgeStrokeWeight = 46661;
-  constexpr int32_t kVerticalJustification = 46711;
   StoryFixture fixture(5120);
   VKDocumentDataRec *record = fixture.subject.record();
   VKObject *family = record->cellStyleGroup;
   const int32_t root = static_cast<VKStylesGroup *>(family)->record.rootGroupID;
   VKStyle *body = ardix::testing::addStyle(family, 0x600, "Body", root);
   body->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-  putCellValue(body->record.attributes.get(), kTopInset, 5);
-  putCellValue(body->record.attributes.get(), kLeftEdgeStrokeWeight, 3);
+  putCellValue(body->record.attributes.get(), 46636, 5);  // TopInset
+  putCellValue(body->record.attributes.get(), 46661, 3);  // LeftEdgeStrokeWeight
   std::u16string text = u"a";
   text += char16_t{0xEF16};
   VKStory *story = fixture.add(makeStory(0x50, text));
@@ -546,12 +543,12 @@ TEST(StoriesTest, CellsWriteTheirOwnAttributesOnly) {
     cell->attributes = table->record.defaults;
   }
   table->cellAt(0)->cellAttributes = new VKBinaryDict();
-  putCellValue(table->cellAt(0)->cellAttributes, kVerticalJustification, 1, true);
+  putCellValue(table->cellAt(0)->cellAttributes, 46711, 1, true);  // VerticalJustification
   table->cellAt(1)->inheritedAttributes = new VKBinaryDict();
-  putCellValue(table->cellAt(1)->inheritedAttributes, kVerticalJustification, 2, true);
+  putCellValue(table->cellAt(1)->inheritedAttributes, 46711, 2, true);
   table->cellAt(2)->state |= kVKCellCoveredBySpan;
   table->cellAt(3)->cellAttributes = new VKBinaryDict();
-  putCellValue(table->cellAt(3)->cellAttributes, kTopInset, 7);
+  putCellValue(table->cellAt(3)->cellAttributes, 46636, 7);
 
   const std::string part = fixture.write(story);
   ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
