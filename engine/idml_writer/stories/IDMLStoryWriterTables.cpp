@@ -170,14 +170,14 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
 
   const int64_t cellCount =
       std::min<int64_t>(record.cellCount, recordCount<VKTableCellRec>(record.cells.get()));
-  // Grid places that a merged cell written before covers. The cells keep
-  // no covered mark (the readers give each cell its place and spans only),
-  // so the spans of the cells written so far decide which are covered.
+  // A cell marked covered is not written. Not every reader marks the cells
+  // a merged cell covers, so the grid places that the spans of the cells
+  // written so far reach count as covered too.
   const int64_t gridColumns = std::max<int64_t>(record.ColumnCount, 0);
   std::vector<bool> covered(static_cast<size_t>(cellCount), false);
   for (int64_t index = 0; index < cellCount; ++index) {
     VKTableCellRec *cell = table->cellAt(static_cast<int32_t>(index));
-    if (cell == nullptr) continue;
+    if (cell == nullptr || (cell->state & kVKCellCoveredBySpan) != 0) continue;
     const int64_t place = static_cast<int64_t>(cell->row) * gridColumns + cell->column;
     const bool onGrid =
         cell->row >= 0 && cell->column >= 0 && cell->column < gridColumns && place < cellCount;
@@ -215,9 +215,11 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     if (ownStyle > 0 && VKApplyCellStyle(cellStyles, ownStyle, &resolvedCell.attributes)) {
       cellStyle = ownStyle;
     }
-    VKReadCellAttributes(cell->cellAttributes, &resolvedCell.attributes);
-    VKRef<VKBinaryDict> cellAttributes =
-        VKRef<VKBinaryDict>::adopt(VKWriteCellAttributes(documentData, &resolvedCell));
+    // The cell's own dictionary carries its local values only: what the
+    // region and cell styles give stays with the styles.
+    const VKBinaryDict *cellAttributes =
+        cell->cellAttributes != nullptr ? cell->cellAttributes : cell->inheritedAttributes;
+    VKReadCellAttributes(cellAttributes, &resolvedCell.attributes);
 
     // A graphic cell holds page items where a text cell holds text.
     const VKArray *cellItems = cell->pageItems;
@@ -230,7 +232,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     writeIntAttribute("ColumnSpan", columnSpan);
     if (withInsets) {
       writeAttribute("CellType", graphicCell ? "GraphicTypeCell" : "TextTypeCell");
-      writeInsets(this, resolvedCell.attributes, cellAttributes.get());
+      writeInsets(this, resolvedCell.attributes, cellAttributes);
     }
     std::string styleName;
     if (cellStyle > 0)
@@ -239,7 +241,7 @@ int32_t IDMLStoryWriter::writeTable(VKStory *story, int32_t position) {
     if (styleName.empty()) styleName = "$ID/[None]";
     writeAttribute("AppliedCellStyle", "CellStyle/" + styleName);
     writeIntAttribute("AppliedCellStylePriority", cell->AppliedCellStylePriority);
-    valueWriter.writeSchemaAttributes(cellAttributes.get(), VKIDMLSchemaElement(vkIDMLKind::kCell),
+    valueWriter.writeSchemaAttributes(cellAttributes, VKIDMLSchemaElement(vkIDMLKind::kCell),
                                       false);
     closeTag(false);
     depth = level + 2;

@@ -19,6 +19,7 @@
 #include "engine/idml_writer/testing/SchemaValidation.h"
 #include "engine/idml_writer/testing/StyleTestSupport.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -40,6 +41,7 @@
 #include "engine/model/navigation/VKLinkAnnotations.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
 #include "engine/model/text/VKNotes.h"
@@ -497,6 +499,83 @@ TEST(StoriesTest, GraphicCellsHoldTheirPageItems) {
   if (ardix::testing::canValidateSchemas()) {
     EXPECT_EQ(ardix::testing::schemaErrors({part}, "Stories/Story.rnc"), "");
   }
+}
+
+// Sets one number (a double, or an int32 when whole is set) under the id.
+void putCellValue(VKBinaryDict *dictionary, int32_t id, double value, bool whole = false) {
+  auto attribute = VKRef<VKAttribute>::adopt(new VKAttribute());
+  attribute->attributeValue.attributeId = id;
+  attribute->attributeValue.type = whole ? kVKAttributeTypeInt32 : kVKAttributeTypeDouble;
+  if (whole)
+    attribute->attributeValue.value.int32 = static_cast<int32_t>(value);
+  else
+    attribute->attributeValue.value.real = value;
+  dictionary->setObjectForKey(attribute.get(), id, 0, 0);
+}
+
+// A cell writes its own dictionary (or the one it repeats from another
+// cell) as its attributes; the values of its region and cell styles stay
+// with the styles and reach only the resolved insets. A cell marked covered
+// is not written.
+TEST(StoriesTest, CellsWriteTheirOwnAttributesOnly) {
+  StoryFixture fixture(5120);
+  VKDocumentDataRec *record = fixture.subject.record();
+  VKObject *family = record->cellStyleGroup;
+  const int32_t root = static_cast<VKStylesGroup *>(family)->record.rootGroupID;
+  VKStyle *body = ardix::testing::addStyle(family, 0x600, "Body", root);
+  body->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  putCellValue(body->record.attributes.get(), 46636, 5);  // TopInset
+  putCellValue(body->record.attributes.get(), 46661, 3);  // LeftEdgeStrokeWeight
+  std::u16string text = u"a";
+  text += char16_t{0xEF16};
+  VKStory *story = fixture.add(makeStory(0x50, text));
+  VKRef<VKStory> cells = makeStory(0x51, u"x");
+  VKTable *table = addTable(story, cells.get(), 1, 2, 2);
+  ASSERT_EQ(table->record.cellCount, 4);
+  VKInitCellAttribs(record, &table->record.defaults);
+  table->record.defaults.BodyRegionCellStyle = 0x600;
+  for (int32_t index = 0; index < 4; ++index) {
+    VKTableCellRec *cell = table->cellAt(index);
+    cell->Self = index;
+    cell->row = index / 2;
+    cell->column = index % 2;
+    cell->RowSpan = cell->ColumnSpan = 1;
+    cell->attributes = table->record.defaults;
+  }
+  table->cellAt(0)->cellAttributes = new VKBinaryDict();
+  putCellValue(table->cellAt(0)->cellAttributes, 46711, 1, true);  // VerticalJustification
+  table->cellAt(1)->inheritedAttributes = new VKBinaryDict();
+  putCellValue(table->cellAt(1)->inheritedAttributes, 46711, 2, true);
+  table->cellAt(2)->state |= kVKCellCoveredBySpan;
+  table->cellAt(3)->cellAttributes = new VKBinaryDict();
+  putCellValue(table->cellAt(3)->cellAttributes, 46636, 7);
+
+  const std::string part = fixture.write(story);
+  ASSERT_TRUE(ardix::testing::isWellFormed(part)) << part;
+  struct Case {
+    const char *self;
+    const char *present;
+    const char *absent;
+  } cases[] = {
+      {"u50i60i0\"", "VerticalJustification=\"CenterAlign\"", "CellStyle/Body"},
+      {"u50i60i1\"", "VerticalJustification=\"BottomAlign\"", "CenterAlign"},
+      {"u50i60i3\"", "TopInset=\"7\"", "VerticalJustification"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.self);
+    const std::string tag = ardix::testing::startTag(part, std::string("Self=\"") + test.self);
+    ASSERT_FALSE(tag.empty()) << part;
+    EXPECT_TRUE(contains(tag, test.present)) << tag;
+    EXPECT_FALSE(contains(tag, test.absent)) << tag;
+    EXPECT_FALSE(contains(tag, "LeftEdgeStroke")) << tag;
+    // The resolved insets take the region style's top inset, unless the
+    // cell's dictionary holds its own, which is written from there alone.
+    const bool ownInset = std::string(test.self) == "u50i60i3\"";
+    EXPECT_EQ(contains(tag, "TextTopInset=\"5\""), !ownInset) << tag;
+    EXPECT_EQ(contains(tag, "TextTopInset="), !ownInset) << tag;
+  }
+  EXPECT_FALSE(contains(part, "u50i60i2\"")) << part;
+  EXPECT_EQ(countOf(part, "<Cell "), 3u);
 }
 
 // A linked story's Excel and Word/RTF import options as Properties lists,

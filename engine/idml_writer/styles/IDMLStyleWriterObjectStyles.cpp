@@ -17,6 +17,7 @@
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKTextFramePreference.h"
@@ -28,6 +29,7 @@
 // Object styles: the attributes in the order of the target version, the
 // category switches, and the settings children that items of the style
 // inherit.
+// No objectStyleForID: page item defaults find styles by id only (IDMLPreferenceWriterIndexAndGrid)
 
 namespace {
 
@@ -260,11 +262,21 @@ class ObjectStyleAttributes {
     return "n";
   }
 
+  // The style's named grid by its id among the document's grids, else the
+  // grid name the style's attributes carry.
   std::string appliedNamedGrid() const {
-    const VKAttributeValue *found = value(kNamedGridID);
-    auto *name = found && found->type == kVKAttributeTypeString
-                     ? static_cast<VKString *>(found->value.object)
-                     : nullptr;
+    VKString *name = nullptr;
+    const int32_t gridID = style_->record.objectStyle.namedGrid;
+    const VKBinaryDict *grids = w_->documentData ? w_->documentData->namedGrids : nullptr;
+    if (gridID != 0 && grids != nullptr) {
+      if (const auto *grid = dynamic_cast<const VKNamedGrid *>(grids->objectForKey(gridID)))
+        name = grid->record.Name.get();
+    }
+    if (name == nullptr) {
+      const VKAttributeValue *found = value(kNamedGridID);
+      if (found && found->type == kVKAttributeTypeString)
+        name = static_cast<VKString *>(found->value.object);
+    }
     if (name == nullptr || name->length() == 0 || std::string(name->cString()) == "n") return "n";
     return "NamedGrid/" + VKEscapeIDMLName(name, kVKEscapeSet11);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
@@ -15,6 +16,7 @@
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKGridDataInformation.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
 
@@ -151,6 +153,48 @@ TEST(ObjectStylesTest, ValuesAndDefaultsOfTheSettings) {
        {"ObjectStyleObjectEffectsCategorySettings", "ObjectStyleStrokeEffectsCategorySettings",
         "ObjectStyleFillEffectsCategorySettings", "ObjectStyleContentEffectsCategorySettings"}) {
     EXPECT_EQ(attributeNames(startTag(block, std::string("<") + category)).size(), 10u) << category;
+  }
+}
+
+// AppliedNamedGrid names the style's grid by its id among the document's
+// grids, then the grid name among its attributes, else "n".
+TEST(ObjectStylesTest, AppliedNamedGridPrefersTheGridOfTheStylesId) {
+  struct Case {
+    int32_t gridID;
+    const char *attribute;  // the grid name among the attributes, or none
+    const char *written;
+  } cases[] = {
+      {7, "Other", "NamedGrid/Mine:Grid"},
+      {8, "Other", "NamedGrid/Other"},  // no grid of that id
+      {0, "Other", "NamedGrid/Other"},
+      {0, "n", "n"},
+      {0, nullptr, "n"},
+      {9, nullptr, "n"},  // a grid with an empty name
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.gridID);
+    Fixture fixture(3344);
+    VKDocumentDataRec *record = fixture.record();
+    record->namedGrids = new VKBinaryDict();
+    for (const auto &[id, name] : {std::pair<int32_t, const char *>{7, "Mine:Grid"}, {9, ""}}) {
+      auto grid = VKRef<VKNamedGrid>::adopt(new VKNamedGrid());
+      grid->record.Self = id;
+      grid->record.Name = VKRef<VKString>::adopt(new VKString(name));
+      record->namedGrids->setObjectForKey(grid.get(), id, 0, 0);
+    }
+    VKStyle *frame = fixture.objectStyle("[Normal Text Frame]");
+    ASSERT_NE(frame, nullptr);
+    frame->record.objectStyle.namedGrid = test.gridID;
+    if (test.attribute != nullptr) {
+      auto attribute = VKRef<VKAttribute>::adopt(new VKAttribute());
+      attribute->attributeValue.attributeId = kAppliedNamedGrid;
+      attribute->attributeValue.type = kVKAttributeTypeString;
+      attribute->attributeValue.value.object = new VKString(test.attribute);
+      frame->record.objectStyle.graphicAttributes->setObjectForKey(attribute.get(),
+                                                                   kAppliedNamedGrid, 0, 0);
+    }
+    const std::string start = startTag(fixture.write(), kTextFrame);
+    EXPECT_TRUE(contains(start, std::string("AppliedNamedGrid=\"") + test.written + "\"")) << start;
   }
 }
 

@@ -73,6 +73,7 @@ struct VKTransformAttributeOption {
 struct VKObjectStyleSettings {
   int32_t value = 0;
   int32_t appliedParagraphStyle = 0;  // paragraph style id
+  int32_t namedGrid = 0;              // named grid id; 0 for none
   std::bitset<kVKObjectStyleEnableFlagCount> enableFlags;
   VKRef<VKBinaryDict> graphicAttributes;
   VKRef<VKBinaryDict> secondAttributes;

@@ -6,6 +6,7 @@ constexpr int32_t kStatusBadCounts = -1;
 
 void releaseCellMembers(VKTableCellRec *cell) {
   VKReleaseAndNull(&cell->cellAttributes);
+  VKReleaseAndNull(&cell->inheritedAttributes);
   VKReleaseAndNull(&cell->Name);
   VKReleaseAndNull(&cell->appliedCellStyleName);
   VKReleaseAndNull(&cell->pageItems);

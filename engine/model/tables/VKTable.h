@@ -28,7 +28,7 @@ enum VKTableCellState : uint8_t {
   kVKCellCoveredBySpan = 1u << 3,  // covered by another cell's span
 };
 
-// One cell. Cell records live in the table's cell buffer; their four object
+// One cell. Cell records live in the table's cell buffer; their object
 // members are owned and released by the table.
 struct VKTableCellRec {
   int32_t Self;
@@ -42,6 +42,10 @@ struct VKTableCellRec {
   int32_t AppliedCellStyle;          // cell style id
   int32_t AppliedCellStylePriority;  // as read; 0 when the source gives none
   VKBinaryDict *cellAttributes;      // the cell's own attributes as read
+  // The attributes of the cell whose values this one repeats (a reader that
+  // stores runs of alike cells keeps the run's dictionary here); they stand
+  // for the cell's own when it has none.
+  VKBinaryDict *inheritedAttributes;
   VKString *Name;
   VKString *appliedCellStyleName;  // the cell style reference as read
   VKArray *pageItems;              // the VKPageItems of a graphic cell; null for a text cell

@@ -64,7 +64,6 @@ struct IDTableCellExtras {
   int32_t pairValues[2] = {};
   double outerWidth = 0;
   double outerHeight = 0;
-  VKRef<VKBinaryDict> inheritedAttributes;
 };
 
 // One table continuation entry.

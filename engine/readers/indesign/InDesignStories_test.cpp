@@ -800,6 +800,40 @@ TEST(InDesignTables, ShortSizeEntries) {
   EXPECT_EQ(rows[1].SingleRowHeight, 20);
 }
 
+// A run of alike cells: the first cell keeps the run's dictionary as its
+// own, the others as the one they repeat; a cell of a run without a
+// dictionary repeats none.
+TEST(InDesignTables, CellsOfARunRepeatItsAttributes) {
+  StoriesFixture f;
+  IDBytes rowGroups = f.bytes();
+  rowGroups.u32(0);
+  IDBytes columnGroups = f.bytes();
+  columnGroups.u32(0);
+  IDBytes run = f.bytes();
+  // Two span entries: two cells with one attribute group (vertical
+  // justification 1), then one cell without attributes.
+  run.u32(2).u32(2).u16(1);
+  run.u16(1).u32(46711).u16(12).u16(1).u32(0).u16(4).u32(1);
+  run.u32(0).u32(0);
+  run.u32(1).u16(0).u32(0).u32(0);
+  run.u32(0).u32(0);  // no block
+  run.u32(1).u16(3);
+  for (int cell = 0; cell < 3; ++cell) sizedCell(f, &run, 30, 12);
+  addTable(f, 1, 3, rowGroups, columnGroups, run);
+  OpenedInDesign opened = openTableStory(f, {1, 1, 1});
+  const VKTable *table = onlyTable(opened);
+  ASSERT_NE(table, nullptr);
+  const VKTableCellRec *first = table->cellAt(0);
+  ASSERT_NE(first->cellAttributes, nullptr);
+  EXPECT_NE(first->cellAttributes->objectForKey(46711), nullptr);
+  EXPECT_EQ(first->inheritedAttributes, nullptr);
+  EXPECT_EQ(table->cellAt(1)->cellAttributes, nullptr);
+  EXPECT_EQ(table->cellAt(1)->inheritedAttributes, first->cellAttributes);
+  EXPECT_EQ(table->cellAt(1)->attributes.VerticalJustification, 1);
+  EXPECT_EQ(table->cellAt(2)->cellAttributes, nullptr);
+  EXPECT_EQ(table->cellAt(2)->inheritedAttributes, nullptr);
+}
+
 // The table style of packet 46844 reaches the model by its name; an id of
 // no style leaves the table without one.
 TEST(InDesignTables, TablesNameTheirTableStyle) {

@@ -83,6 +83,13 @@ VKTableColumnRec *columnAt(const VKTableRec &table, int32_t column) {
              : nullptr;
 }
 
+// The dictionary a cell repeats from the cell that leads its run or block.
+void setInheritedAttributes(VKTableCellRec *cell, VKBinaryDict *attributes) {
+  if (attributes != nullptr) attributes->retain();
+  VKReleaseAndNull(&cell->inheritedAttributes);
+  cell->inheritedAttributes = attributes;
+}
+
 bool isCovered(const VKTableCellRec *cell) { return (cell->state & kVKCellCoveredBySpan) != 0; }
 void setCovered(VKTableCellRec *cell, bool covered) {
   cell->state = covered ? static_cast<uint8_t>(cell->state | kVKCellCoveredBySpan)
@@ -322,7 +329,7 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
             cell->cellAttributes = attributes.get();
             if (attributes) attributes->retain();
           } else {
-            cellExtras.inheritedAttributes = attributes;
+            setInheritedAttributes(cell, attributes.get());
           }
           VKReadCellAttributes(attributes.get(), &cell->attributes);
           if (context_.versionCode >= kVersion5) {
@@ -356,9 +363,9 @@ int32_t IDStoryReader::readTable(VKStory *story, int32_t anchorObjectId, int32_t
             IDTableCellExtras &from = extrasOf(source);
             IDTableCellExtras &to = extrasOf(target);
             to.rawColumnSpan = from.rawColumnSpan;
-            to.inheritedAttributes = source->cellAttributes != nullptr
-                                         ? VKRef<VKBinaryDict>::retain(source->cellAttributes)
-                                         : from.inheritedAttributes;
+            setInheritedAttributes(target, source->cellAttributes != nullptr
+                                               ? source->cellAttributes
+                                               : source->inheritedAttributes);
             target->attributes = source->attributes;
           }
         }

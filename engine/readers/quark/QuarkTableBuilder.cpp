@@ -724,6 +724,14 @@ int32_t QuarkTableBuilder::buildTable(VKPageItem *group) {
     cell->bounds.bottom -= top + bottom;
     finishCellSize(&build, cell, context_.model());
   }
+  // A cell no box was placed in keeps the fill and edges its grid gave it;
+  // its dictionary says so as a placed cell's does.
+  for (int64_t index = 0; build.table && gridMade && index < build.table.get()->record.cellCount;
+       ++index) {
+    VKTableCellRec *cell = build.cell(index);
+    if (cell != nullptr && cell->cellAttributes == nullptr && (cell->state & kCellInvalid) == 0)
+      cell->cellAttributes = VKWriteCellAttributes(context_.model(), cell);
+  }
   if (build.table && !gridMade) build.table = VKRef<VKTable>();
   finishTable(&build);
   return 0;
