@@ -22,6 +22,7 @@ class IDMLStoryWriter;
 
 class VKArray;
 struct VKLanguageRow;
+class VKTopicStr;
 struct VKLayoutAdjustmentPreference;
 struct VKTextFramePreferenceRec;
 
@@ -87,6 +88,13 @@ class IDMLDesignmapWriter : public IDMLPartWriter {
   int32_t writeHTMLFXLExportPreference();
   int32_t writePublishExportPreference();
   int32_t writeIndexes();
+  // The topic at `position` of an index's topic list at nesting level
+  // `level` (1 = top), with its cross-references and the topics below it;
+  // `position` is left on the last topic written.
+  void writeTopic(const VKArray *topics, int64_t &position, int32_t level);
+  // The topic's CrossReference children, one level below it; nothing without
+  // a cross-reference list.
+  void writeCrossReferences(const VKTopicStr *text, int32_t level);
   int32_t writeStyleMappings();
   int32_t writeIndexingSortOptions();
   // Top-level bookmarks, hyphenation exceptions, bullets (five built-in ones

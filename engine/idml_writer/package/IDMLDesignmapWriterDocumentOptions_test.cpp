@@ -375,6 +375,32 @@ TEST(IndexesTest, TopicTreeAndCrossReferences) {
   EXPECT_EQ(s.writer()->valueWriter->topicSelfForKey(0x77), "");
 }
 
+// A topic with both cross-references and subtopics writes its
+// cross-references first; a topic two levels below the one before it hangs
+// from that one; an entry without a text is passed over.
+TEST(IndexesTest, CrossReferencesBeforeSubtopicsAndLevelJumps) {
+  Subject s(5120);
+  VKTopicIndex *index = addTo<VKTopicIndex>(&s.data()->indexTopics, 2);
+  index->record.Self = 0x20;
+  index->record.topics = VKRef<VKArray>::adopt(new VKArray());
+  addTopic(index, 0x31, "tA", "A", 1, {{{0x41, 0x33, 1}}});
+  index->record.topics->addObject(VKRef<VKTopic>::adopt(new VKTopic()).get());
+  addTopic(index, 0x32, "tB", "B", 3);
+  addTopic(index, 0x33, "tC", "C", 2);
+  addTopic(index, 0x34, "tD", "D", 1);
+  s.writer()->designmapWriter->writeIndexes();
+  EXPECT_EQ(s.output(),
+            "\t<Index Self=\"u20\">\n"
+            "\t\t<Topic Self=\"tA\" SortOrder=\"\" Name=\"A\">\n"
+            "\t\t\t<CrossReference Self=\"u41\" ReferencedTopic=\"tC\" "
+            "CrossReferenceType=\"See\" CustomTypeString=\"\" />\n"
+            "\t\t\t<Topic Self=\"tB\" SortOrder=\"\" Name=\"B\" />\n"
+            "\t\t\t<Topic Self=\"tC\" SortOrder=\"\" Name=\"C\" />\n"
+            "\t\t</Topic>\n"
+            "\t\t<Topic Self=\"tD\" SortOrder=\"\" Name=\"D\" />\n"
+            "\t</Index>\n");
+}
+
 // Names and attribute names of the depth-1 elements of a designmap that
 // this file's writers make, in order.
 std::vector<std::string> optionElements(const std::string &designmap) {

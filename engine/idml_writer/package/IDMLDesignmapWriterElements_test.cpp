@@ -172,39 +172,58 @@ TEST(LanguagesTest, FixedLanguageCustomQuotesAndColons) {
   EXPECT_EQ(countOf(fixed.output(), "<Language "), 1u);
   EXPECT_NE(fixed.output().find("Self=\"Language/$ID/English%3a USA\""), std::string::npos);
 
-  WriterWithStream subject;
-  VKDocumentDataRec *data = subject.record();
-  const struct {
+  // Custom-quote mode is on when any linguistic has a quote text or a quote
+  // character; it then keeps only languages with both.
+  const struct Entry {
     int32_t number;
     const char *name;
     int32_t id;
+    const char *quoteText;
     char16_t quotes[4];
-  } linguistics[] = {
-      {1, "Plain", 300, {}},
-      {2, "Own: Quotes: Here", 301, {u'\'', u'\'', u'\u2039', u'\u203A'}},
-      {3, "[No Language]", 0, {}},
+  } plain = {1, "Plain", 300, nullptr, {}},
+    own = {2, "Own: Quotes: Here", 301, "q", {u'\'', u'\'', u'\u2039', u'\u203A'}},
+    charsOnly = {4, "Chars Only", 302, nullptr, {u'a', u'b', u'c', u'd'}},
+    textOnly = {5, "Text Only", 303, "q", {}}, noLanguage = {3, "[No Language]", 0, nullptr, {}};
+  const struct {
+    std::vector<Entry> entries;
+    std::vector<std::string> written;  // Self of each Language element
+  } cases[] = {
+      {{plain, own, noLanguage}, {"Language/$ID/Own%3a Quotes%3a Here"}},
+      {{plain, charsOnly, own}, {"Language/$ID/Own%3a Quotes%3a Here"}},
+      {{plain, textOnly}, {}},
+      {{plain, noLanguage}, {"Language/$ID/Plain", "Language/$ID/[No Language]"}},
   };
-  for (const auto &entry : linguistics) {
-    VKLinguistic *linguistic = addTo<VKLinguistic>(&data->linguistics, entry.number);
-    linguistic->record.number = entry.number;
-    linguistic->record.Name = text(entry.name);
-    linguistic->record.Id = entry.id;
-    linguistic->record.SingleQuotes[0] = entry.quotes[0];
-    linguistic->record.SingleQuotes[1] = entry.quotes[1];
-    linguistic->record.DoubleQuotes[0] = entry.quotes[2];
-    linguistic->record.DoubleQuotes[1] = entry.quotes[3];
-    addTo<VKLanguage>(&data->languages, entry.number)->record.number = entry.number;
+  for (const auto &probe : cases) {
+    WriterWithStream subject;
+    VKDocumentDataRec *data = subject.record();
+    for (const Entry &entry : probe.entries) {
+      VKLinguistic *linguistic = addTo<VKLinguistic>(&data->linguistics, entry.number);
+      linguistic->record.number = entry.number;
+      linguistic->record.Name = text(entry.name);
+      linguistic->record.Id = entry.id;
+      if (entry.quoteText != nullptr) linguistic->record.quoteText = text(entry.quoteText);
+      linguistic->record.SingleQuotes[0] = entry.quotes[0];
+      linguistic->record.SingleQuotes[1] = entry.quotes[1];
+      linguistic->record.DoubleQuotes[0] = entry.quotes[2];
+      linguistic->record.DoubleQuotes[1] = entry.quotes[3];
+      addTo<VKLanguage>(&data->languages, entry.number)->record.number = entry.number;
+    }
+    subject.writer->designmapWriter->writeLanguages();
+    const std::string output = subject.output();
+    std::vector<std::string> written;
+    for (size_t at = output.find("<Language "); at != std::string::npos;
+         at = output.find("<Language ", at + 1)) {
+      written.push_back(attributeAfter(output.substr(at), "", "Self"));
+    }
+    EXPECT_EQ(written, probe.written)
+        << probe.entries.size() << " entries, second " << probe.entries[1].name;
+    if (written.size() == 1 && probe.written[0].find("Own") != std::string::npos) {
+      EXPECT_EQ(attributeAfter(output, "", "Name"), "$ID/Own: Quotes: Here");
+      EXPECT_EQ(attributeAfter(output, "", "SingleQuotes"), "&apos;&apos;");
+      EXPECT_EQ(attributeAfter(output, "", "DoubleQuotes"), "\u2039\u203A");
+      EXPECT_EQ(attributeAfter(output, "", "HyphenationVendor"), "$ID/");
+    }
   }
-  subject.writer->designmapWriter->writeLanguages();
-  const std::string output = subject.output();
-  // With custom quotes, languages without them and the "[No Language]" row
-  // are left out.
-  EXPECT_EQ(countOf(output, "<Language "), 1u);
-  EXPECT_EQ(attributeAfter(output, "", "Self"), "Language/$ID/Own%3a Quotes%3a Here");
-  EXPECT_EQ(attributeAfter(output, "", "Name"), "$ID/Own: Quotes: Here");
-  EXPECT_EQ(attributeAfter(output, "", "SingleQuotes"), "&apos;&apos;");
-  EXPECT_EQ(attributeAfter(output, "", "DoubleQuotes"), "\u2039\u203A");
-  EXPECT_EQ(attributeAfter(output, "", "HyphenationVendor"), "$ID/");
 }
 
 TEST(CompositionTablesTest, NumberingListsAndGrids) {

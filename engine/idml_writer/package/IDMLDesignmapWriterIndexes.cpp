@@ -2,7 +2,6 @@
 // and the cross-references of its topics.
 
 #include <string>
-#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -26,6 +25,17 @@ int32_t levelOf(const VKTopicStr *text) {
   return level < 1 || level > kDeepestLevel ? 1 : level;
 }
 
+// The topic's text at a position of the list, or null for an entry that
+// has none.
+const VKTopicStr *topicTextAt(const VKArray *topics, int64_t position) {
+  return VKIDMLTopicText(dynamic_cast<const VKTopic *>(topics->objectAtIndex(position)));
+}
+
+const VKArray *crossReferencesOf(const VKTopicStr *text) {
+  const auto *references = dynamic_cast<const VKArray *>(text->record.readerObjects[1].get());
+  return references != nullptr && references->count() > 0 ? references : nullptr;
+}
+
 }  // namespace
 
 int32_t IDMLDesignmapWriter::writeIndexes() {
@@ -42,74 +52,76 @@ int32_t IDMLDesignmapWriter::writeIndexes() {
     beginElement("Index");
     writeAttribute("Self", makeObjectRef(topicIndex->record.Self, "u"));
     closeTag(false);
-
-    // Topics are stored in document order, each after its parent, one
-    // level deeper; open topics wait for their end tags here.
-    struct Open {
-      int32_t level;
-      bool startTagOpen;  // the start tag still lacks its ">"
-    };
-    std::vector<Open> open;
-    auto closeThrough = [&](int32_t level) {
-      while (!open.empty() && open.back().level >= level) {
-        const Open last = open.back();
-        open.pop_back();
-        if (last.startTagOpen) {
-          closeTag(true);
-        } else {
-          indent(1 + static_cast<int32_t>(open.size()) + 1);
-          endElement("Topic");
-        }
-      }
-    };
-    auto openContent = [&] {
-      if (!open.empty() && open.back().startTagOpen) {
-        closeTag(false);
-        open.back().startTagOpen = false;
-      }
-    };
-    for (int64_t at = 0; at < topics->count(); ++at) {
-      const auto *topic = dynamic_cast<const VKTopic *>(topics->objectAtIndex(at));
-      const VKTopicStr *text = VKIDMLTopicText(topic);
-      if (text == nullptr) continue;
-      int32_t level = levelOf(text);
-      closeThrough(level);
-      // A topic deeper than one below its parent hangs from that parent.
-      level = static_cast<int32_t>(open.size()) + 1;
-      openContent();
-      indent(1 + level);
-      beginElement("Topic");
-      writeAttribute("Self", VKEscapeIDMLString(text->record.Self.get(), kVKEscapeSet33));
-      writeAttribute("SortOrder", VKEscapeIDMLString(text->record.SortOrder.get(), kVKEscapeSet11));
-      writeAttribute("Name", VKEscapeIDMLString(text->record.Name.get(), kVKEscapeSet11));
-      open.push_back({level, true});
-      const auto *references = dynamic_cast<const VKArray *>(text->record.readerObjects[1].get());
-      if (references == nullptr || references->count() == 0) continue;
-      openContent();
-      for (int64_t entry = 0; entry < references->count(); ++entry) {
-        const auto *reference = dynamic_cast<const VKIndexXRef *>(references->objectAtIndex(entry));
-        if (reference == nullptr) continue;
-        indent(2 + level);
-        beginElement("CrossReference");
-        writeAttribute("Self", makeObjectRef(reference->record.Self, "u"));
-        writeAttribute("ReferencedTopic",
-                       valueWriter.topicSelfForKey(reference->record.ReferencedTopic));
-        const int32_t type = reference->record.CrossReferenceType == kCustomCrossReference
-                                 ? kCustomCrossReferenceBefore
-                                 : reference->record.CrossReferenceType;
-        // A type without a name writes no type at all.
-        if (*VKEnumValueName(vkIDMLEnumTable::kCrossReferenceType, type) != 0) {
-          writeEnumAttribute("CrossReferenceType", vkIDMLEnumTable::kCrossReferenceType, type);
-        }
-        writeAttribute(
-            "CustomTypeString",
-            VKEscapeIDMLString(reference->record.CustomTypeString.get(), kVKEscapeSet11));
-        closeTag(true);
-      }
+    for (int64_t position = 0; position < topics->count(); ++position) {
+      writeTopic(topics, position, 1);
     }
-    closeThrough(1);
     indent(1);
     endElement("Index");
   }
   return 0;
+}
+
+// Topics are stored in document order, each followed by the topics below
+// it, which carry a deeper stored level; the model keeps levels rather than
+// child counts. A topic more than one level deeper than the topic before it
+// hangs from that topic. Stored levels stop at four, so the nesting does too.
+void IDMLDesignmapWriter::writeTopic(const VKArray *topics, int64_t &position, int32_t level) {
+  if (position >= topics->count()) return;
+  const VKTopicStr *text = topicTextAt(topics, position);
+  if (text == nullptr) return;
+  indent(1 + level);
+  beginElement("Topic");
+  writeAttribute("Self", VKEscapeIDMLString(text->record.Self.get(), kVKEscapeSet33));
+  writeAttribute("SortOrder", VKEscapeIDMLString(text->record.SortOrder.get(), kVKEscapeSet11));
+  writeAttribute("Name", VKEscapeIDMLString(text->record.Name.get(), kVKEscapeSet11));
+  // The cross-references come before the child topics (the schema lets the
+  // two interleave); this is the order packages written so far have.
+  const bool hasReferences = crossReferencesOf(text) != nullptr;
+  if (hasReferences) writeCrossReferences(text, level);
+  bool hasChildren = false;
+  for (int64_t next = position + 1; next < topics->count(); ++next) {
+    const VKTopicStr *following = topicTextAt(topics, next);
+    if (following == nullptr) {
+      position = next;  // entries without a topic are passed over
+      continue;
+    }
+    if (levelOf(following) <= level) break;
+    if (!hasChildren && !hasReferences) closeTag(false);
+    hasChildren = true;
+    position = next;
+    writeTopic(topics, position, level + 1);
+    next = position;
+  }
+  if (hasChildren || hasReferences) {
+    indent(1 + level);
+    endElement("Topic");
+  } else {
+    closeTag(true);
+  }
+}
+
+void IDMLDesignmapWriter::writeCrossReferences(const VKTopicStr *text, int32_t level) {
+  const VKArray *references = crossReferencesOf(text);
+  if (references == nullptr) return;
+  // The start tag of the topic is still open.
+  closeTag(false);
+  for (int64_t entry = 0; entry < references->count(); ++entry) {
+    const auto *reference = dynamic_cast<const VKIndexXRef *>(references->objectAtIndex(entry));
+    if (reference == nullptr) continue;
+    indent(2 + level);
+    beginElement("CrossReference");
+    writeAttribute("Self", makeObjectRef(reference->record.Self, "u"));
+    writeAttribute("ReferencedTopic",
+                   valueWriter.topicSelfForKey(reference->record.ReferencedTopic));
+    const int32_t type = reference->record.CrossReferenceType == kCustomCrossReference
+                             ? kCustomCrossReferenceBefore
+                             : reference->record.CrossReferenceType;
+    // A type without a name writes no type at all.
+    if (*VKEnumValueName(vkIDMLEnumTable::kCrossReferenceType, type) != 0) {
+      writeEnumAttribute("CrossReferenceType", vkIDMLEnumTable::kCrossReferenceType, type);
+    }
+    writeAttribute("CustomTypeString",
+                   VKEscapeIDMLString(reference->record.CustomTypeString.get(), kVKEscapeSet11));
+    closeTag(true);
+  }
 }

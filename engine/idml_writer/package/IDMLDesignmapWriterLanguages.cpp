@@ -22,9 +22,10 @@ bool hasAllQuotes(const VKLinguisticRec &record) {
          record.DoubleQuotes[0] != 0 && record.DoubleQuotes[1] != 0;
 }
 
+// An empty quote text counts as none.
 bool hasAnyQuote(const VKLinguisticRec &record) {
-  return record.SingleQuotes[0] != 0 || record.SingleQuotes[1] != 0 ||
-         record.DoubleQuotes[0] != 0 || record.DoubleQuotes[1] != 0;
+  return VKHasText(record.quoteText) || record.SingleQuotes[0] != 0 ||
+         record.SingleQuotes[1] != 0 || record.DoubleQuotes[0] != 0 || record.DoubleQuotes[1] != 0;
 }
 
 // The name as markup-safe text; ":" and "%" stay as they are.
@@ -110,8 +111,8 @@ int32_t IDMLDesignmapWriter::writeLanguages() {
     }
     const std::string name = plainName(record.Name.get());
     const VKLanguageRow *row = languageRowNamed(name);
-    if (customQuotes &&
-        (!hasAllQuotes(record) || nameStoredEarlier(linguistics, linguistic, storageIndex))) {
+    if (customQuotes && (!VKHasText(record.quoteText) || !hasAllQuotes(record) ||
+                         nameStoredEarlier(linguistics, linguistic, storageIndex))) {
       continue;
     }
     indent(1);

@@ -22,7 +22,10 @@ struct VKLinguisticRec {
   int32_t hyphenationVendorCode = 0;
   VKRef<VKString> SpellingVendor;
   int32_t spellingVendorCode = 0;
-  VKRef<VKObject> readerObjects[4];
+  // The language's quote text as an InDesign document stores it beside the
+  // four quote characters; IDML has no such text.
+  VKRef<VKString> quoteText;
+  VKRef<VKObject> readerObjects[3];
 };
 
 class VKLinguistic : public VKModelObject<VKLinguisticRec> {

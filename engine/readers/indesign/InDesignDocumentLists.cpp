@@ -112,7 +112,7 @@ void IDDocumentListReader::readLinguistics() {
           record.readerObjects[0] = VKRef<VKObject>::adopt(objects_.readString(data));
         }
       } else if (packet->tag == tag::kLinguisticQuotes) {
-        record.readerObjects[1] = VKRef<VKObject>::adopt(objects_.readString(data));
+        record.quoteText = VKRef<VKString>::adopt(objects_.readString(data));
         record.SingleQuotes[0] = static_cast<char16_t>(data->readUInt16());
         record.SingleQuotes[1] = static_cast<char16_t>(data->readUInt16());
         record.DoubleQuotes[0] = static_cast<char16_t>(data->readUInt16());

@@ -638,6 +638,7 @@ TEST(InDesignDocumentLists, LanguagesTablesNumberingAndConditions) {
   ASSERT_NE(linguistic, nullptr);
   EXPECT_EQ(stringText(linguistic->record.SpellingVendor.get()), "Hunspell");
   EXPECT_EQ(linguistic->record.DoubleQuotes[1], 0x201D);
+  EXPECT_EQ(stringText(linguistic->record.quoteText.get()), "q");
   // The link resource map is the document's, where the IDML writer looks an
   // object's link resource up; a second read keeps it.
   const VKData *map = opened->dataRec->linkResources.get();
