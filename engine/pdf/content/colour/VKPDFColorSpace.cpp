@@ -9,7 +9,7 @@ void VKPDFColorSpaceReset(VKPDFColorSpace *space) {
   space->header.objectRef = VKPDFObjectRef();
   VKPDFColorEntryReset(&space->color, 0);
   for (uint16_t &ink : space->color.cmyk) ink = 65535;
-  VKPDFFunctionReset(&space->function);
+  VKPDFColorLookupReset(&space->function);
 }
 
 int64_t VKPDFColorSpaceColorantRecords(const VKPDFColorSpace *space) {
