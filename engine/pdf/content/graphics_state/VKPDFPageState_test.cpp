@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
+#include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 
@@ -97,6 +101,55 @@ TEST(VKPDFInitPageState, GivesParametersAndColoursTheirStartValues) {
   }
   EXPECT_EQ(prepared.page.reading->graphicsState.colour.fillSpace.color.cmyk[0], 65535);
   EXPECT_EQ(prepared.page.reading->graphicsState.text.fontSize, 1.0);
+}
+
+TEST(VKPDFColorSpaceReset, KeepsOnlyTheICCMarkOfItsColour) {
+  VKPDFColorSpace space = {};
+  space.family = kVKPDFFamilyICCBased;
+  space.iccBased = 1;
+  space.iccRedTag = space.iccGreenTag = space.iccBlueTag = 1;
+  space.iccDescription.count = 3;
+  VKPDFColorEntrySetName(&space.color, "Spot");
+  space.color.flags = kVKPDFColorFromICC | kVKPDFColorPattern | kVKPDFColorSpotColorant;
+  space.color.model = kVKPDFModelRGB;
+  space.color.swatchId = kVKPDFSwatchRed;
+  space.color.rgb[0] = 40000;
+  space.color.cmyk[1] = 7;
+  space.color.tint = 0.25;
+  space.function.bitsPerSample = 1;
+  space.function.c1.tint = 0.5;
+  VKPDFColorSpaceReset(&space);
+
+  EXPECT_EQ(space.color.flags, kVKPDFColorFromICC);
+  EXPECT_EQ(space.iccBased, 0);
+  EXPECT_EQ(space.iccDescription.count, 0);
+  EXPECT_EQ(space.iccRedTag + space.iccGreenTag + space.iccBlueTag, 0);
+  EXPECT_EQ(space.color.name.count, 0);
+  EXPECT_EQ(space.color.listIndex, -1);
+  EXPECT_EQ(space.color.swatchId, -1);
+  EXPECT_EQ(space.color.model, 0);
+  EXPECT_EQ(space.color.rgb[0], 0);
+  for (uint16_t ink : space.color.cmyk) EXPECT_EQ(ink, 65535);
+  EXPECT_EQ(space.color.tint, 1.0);
+  // The lookup block: 8 bits, no-ink base colour copied into the copy slot.
+  const VKPDFFunction &lookup = space.function;
+  EXPECT_EQ(lookup.bitsPerSample, 8);
+  for (const VKPDFColorEntry *entry : {&lookup.c0, &lookup.c1}) {
+    EXPECT_EQ(entry->model, kVKPDFModelCMYK);
+    EXPECT_EQ(entry->listIndex, -1);
+    EXPECT_EQ(entry->rgb[2], 65535);
+    EXPECT_EQ(entry->cmyk[3], 0);
+    EXPECT_EQ(entry->tint, 1.0);
+  }
+  expectMatrix(lookup.matrix, {1, 0, 0, 1, 0, 0});
+
+  // A record declared over memory that held a mark starts without one.
+  alignas(VKPDFColorSpace) unsigned char storage[sizeof(VKPDFColorSpace)];
+  memset(storage, 0xFF, sizeof storage);
+  auto *declared = new (storage) VKPDFColorSpace;
+  VKPDFColorSpaceReset(declared);
+  EXPECT_EQ(declared->color.flags, 0);
+  declared->~VKPDFColorSpace();
 }
 
 TEST(VKPDFColorEntryInitBlack, KeepsOnlyTheICCFlag) {
