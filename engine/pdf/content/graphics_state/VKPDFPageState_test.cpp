@@ -9,6 +9,8 @@
 #include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
+#include "engine/pdf/file/document/VKPDFUnsetValues.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ struct PreparedPage {
     parameters.dash.lengths[0] = 4;
     page.reading->graphicsState.colour.fillColor.flags = kVKPDFColorFromICC | kVKPDFColorPattern;
     page.reading->graphicsState.colour.strokeColor.cmyk[0] = 100;
+    page.reading->graphicsState.text.lineStart = {5, 6};
+    page.reading->graphicsState.text.textFlags = kVKPDFRenderingModeMask;
     VKPDFInitPageState(nullptr, &page);
   }
   ~PreparedPage() { VKPDFPageReleaseObjects(&page); }
@@ -100,7 +104,47 @@ TEST(VKPDFInitPageState, GivesParametersAndColoursTheirStartValues) {
     EXPECT_EQ(colour->flags & kVKPDFColorPattern, 0);
   }
   EXPECT_EQ(prepared.page.reading->graphicsState.colour.fillSpace.color.cmyk[0], 65535);
-  EXPECT_EQ(prepared.page.reading->graphicsState.text.fontSize, 1.0);
+  const VKPDFTextState &text = prepared.page.reading->graphicsState.text;
+  EXPECT_EQ(text.fontSize, 1.0);
+  EXPECT_EQ(text.lineStart.x, kVKPDFNoCoordinate);
+  EXPECT_EQ(text.textFlags, 0u);
+}
+
+TEST(VKPDFTextStateReset, GivesEveryFieldItsStartValue) {
+  VKPDFTextState text = {};
+  text.wordSpacing = 3;
+  text.fontSize = 12;
+  text.tfSize = 6;
+  text.textScale = 2;
+  text.horizontalScaling = 0.5;
+  text.rotation = 30;
+  text.scaleX = text.scaleY = 4;
+  text.textMatrix = {2, 0, 0, 2, 7, 8};
+  text.lineState = kVKPDFTextLineStarted;
+  text.lineStart = text.textPoint = {5, 6};
+  text.pendingDisplacement = {1, 1};
+  // Flips, the rendering mode (bits 15 to 22) and the bit above it.
+  text.textFlags = kVKPDFTextFlipX | kVKPDFRenderingModeMask | (1u << 23);
+  text.positionSerial = 9;
+  VKPDFTextStateReset(&text);
+
+  EXPECT_EQ(text.wordSpacing, 0);
+  EXPECT_EQ(text.fontSize, 1.0);
+  EXPECT_EQ(text.tfSize, 1.0);
+  EXPECT_EQ(text.textScale, 1.0);
+  EXPECT_EQ(text.horizontalScaling, 1.0);
+  EXPECT_EQ(text.rotation, 0);
+  EXPECT_EQ(text.scaleX, 1.0);
+  EXPECT_EQ(text.scaleY, 1.0);
+  expectMatrix(text.textMatrix, {1, 0, 0, 1, 0, 0});
+  EXPECT_EQ(text.lineState, kVKPDFNoTextLine);
+  for (const VKPoint &point : {text.lineStart, text.textPoint}) {
+    EXPECT_EQ(point.x, kVKPDFNoCoordinate);
+    EXPECT_EQ(point.y, kVKPDFNoCoordinate);
+  }
+  EXPECT_EQ(text.pendingDisplacement.x, 0);
+  EXPECT_EQ(text.textFlags, 0u);
+  EXPECT_EQ(text.positionSerial, 0u);
 }
 
 TEST(VKPDFColorSpaceReset, KeepsOnlyTheICCMarkOfItsColour) {
