@@ -5,11 +5,17 @@
 #include "engine/foundation/containers/VKData.h"
 
 void VKPDFColorSpaceReset(VKPDFColorSpace *space) {
+  const uint16_t fromICC = space->color.flags & kVKPDFColorFromICC;
+  // Besides the ICC group, the colour and the lookup block, which get their
+  // start values, the rest of the record is zeroed rather than left: records
+  // are copied by value and reset as scratch copies, and a list pointer or
+  // family kept from a cached record would outlive the reset.
   memset(static_cast<void *>(space), 0, sizeof *space);
   space->header.objectRef = VKPDFObjectRef();
   VKPDFColorEntryReset(&space->color, 0);
+  space->color.flags = fromICC;
   for (uint16_t &ink : space->color.cmyk) ink = 65535;
-  VKPDFFunctionReset(&space->function);
+  VKPDFColorLookupReset(&space->function);
 }
 
 int64_t VKPDFColorSpaceColorantRecords(const VKPDFColorSpace *space) {

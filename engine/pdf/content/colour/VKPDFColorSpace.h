@@ -43,7 +43,9 @@ struct VKPDFColorSpace {
   VKPDFResourceRecordHeader header;
   int32_t family;       // as first classified; 0 when none
   int32_t innerFamily;  // of the alternate, base, calibrated or ICC part
-  VKPDFColorEntry color;
+  // Value-initialised: the reset keeps its ICC mark, so a record declared
+  // and then reset must not start with a stray one.
+  VKPDFColorEntry color = {};
   int32_t colorantCount;
   // VKPDFColorSpace records, one per DeviceN colourant in array order, each
   // named in its color.name; owned.
@@ -68,11 +70,11 @@ struct VKPDFColorSpace {
 };
 
 // Zero-fills the record and resets it: no ICC data, an unnamed colour with
-// model 0, RGB 0, CMYK 65535 each, tint 1, and the function defaults. The
-// Indexed table and the tint transform live in the function record and are
-// reset with it; a base or alternate space is kept as its family and model
-// (innerFamily, the colour's model), so there is no separate lookup block
-// or base colour to reset.
+// model 0, unlisted, RGB 0, CMYK 65535 each, tint 1, of its flags only the
+// ICC mark kept, and the lookup block reset (VKPDFColorLookupReset). The
+// Indexed table and the tint transform live in the lookup block; a base or
+// alternate space is kept as its family and model (innerFamily, the
+// colour's model).
 void VKPDFColorSpaceReset(VKPDFColorSpace *space);
 // Frees the owned lists (colourants with their own lists, the function's
 // lists, the ICC profile), leaving the pointers null.

@@ -14,12 +14,12 @@ void resetNoInk(VKPDFColorEntry *entry) {
 
 }  // namespace
 
-void VKPDFFunctionReset(VKPDFFunction *function) {
+void VKPDFColorLookupReset(VKPDFFunction *function) {
   memset(static_cast<void *>(function), 0, sizeof *function);
   function->bitsPerSample = 8;
   VKMatrixSetIdentity(&function->matrix);
   resetNoInk(&function->c0);
-  resetNoInk(&function->c1);
+  function->c1 = function->c0;
 }
 
 void VKPDFFunctionFree(VKPDFFunction *function) {

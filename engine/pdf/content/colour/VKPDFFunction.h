@@ -18,6 +18,8 @@ struct VKPDFSample {
   uint16_t slots[4];
 };
 
+// A colour space's lookup block; named for the function parameters it holds,
+// which shadings and /Functions entries use without a colour space too.
 struct VKPDFFunction {
   int32_t outputCount;  // /Range pairs read (at most 4)
   double range[4][2];
@@ -52,7 +54,7 @@ struct VKPDFFunction {
 
 // Every field 0 but bitsPerSample 8, the identity matrix, and c0 and c1 the
 // CMYK colour without ink (RGB white) at tint 1.
-void VKPDFFunctionReset(VKPDFFunction *function);
+void VKPDFColorLookupReset(VKPDFFunction *function);
 // Releases the samples, the program and the sub-function list, leaving the
 // pointers null.
 void VKPDFFunctionFree(VKPDFFunction *function);

@@ -53,7 +53,7 @@ void VKPDFInitPageState(VKPDFContext *context, VKPDFPage *page) {
   state->pattern = VKPDFPattern();
   VKPDFPatternReset(&state->pattern);
   state->shadingSource = kVKPDFShadingFromSh;
-  VKPDFInitTextState(context, page);
+  VKPDFTextStateReset(&state->text);
 }
 
 VKPDFPageReading *VKPDFPageStartReading(VKPDFPage *page) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 #include "engine/pdf/content/colour/VKPDFColorEntry.h"
+#include "engine/pdf/content/colour/VKPDFColorSpace.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
+#include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
+#include "engine/pdf/file/document/VKPDFUnsetValues.h"
 
 namespace {
 
@@ -25,6 +31,8 @@ struct PreparedPage {
     parameters.dash.lengths[0] = 4;
     page.reading->graphicsState.colour.fillColor.flags = kVKPDFColorFromICC | kVKPDFColorPattern;
     page.reading->graphicsState.colour.strokeColor.cmyk[0] = 100;
+    page.reading->graphicsState.text.lineStart = {5, 6};
+    page.reading->graphicsState.text.textFlags = kVKPDFRenderingModeMask;
     VKPDFInitPageState(nullptr, &page);
   }
   ~PreparedPage() { VKPDFPageReleaseObjects(&page); }
@@ -96,7 +104,96 @@ TEST(VKPDFInitPageState, GivesParametersAndColoursTheirStartValues) {
     EXPECT_EQ(colour->flags & kVKPDFColorPattern, 0);
   }
   EXPECT_EQ(prepared.page.reading->graphicsState.colour.fillSpace.color.cmyk[0], 65535);
-  EXPECT_EQ(prepared.page.reading->graphicsState.text.fontSize, 1.0);
+  const VKPDFTextState &text = prepared.page.reading->graphicsState.text;
+  EXPECT_EQ(text.fontSize, 1.0);
+  EXPECT_EQ(text.lineStart.x, kVKPDFNoCoordinate);
+  EXPECT_EQ(text.textFlags, 0u);
+}
+
+TEST(VKPDFTextStateReset, GivesEveryFieldItsStartValue) {
+  VKPDFTextState text = {};
+  text.wordSpacing = 3;
+  text.fontSize = 12;
+  text.tfSize = 6;
+  text.textScale = 2;
+  text.horizontalScaling = 0.5;
+  text.rotation = 30;
+  text.scaleX = text.scaleY = 4;
+  text.textMatrix = {2, 0, 0, 2, 7, 8};
+  text.lineState = kVKPDFTextLineStarted;
+  text.lineStart = text.textPoint = {5, 6};
+  text.pendingDisplacement = {1, 1};
+  // Flips, the rendering mode (bits 15 to 22) and the bit above it.
+  text.textFlags = kVKPDFTextFlipX | kVKPDFRenderingModeMask | (1u << 23);
+  text.positionSerial = 9;
+  VKPDFTextStateReset(&text);
+
+  EXPECT_EQ(text.wordSpacing, 0);
+  EXPECT_EQ(text.fontSize, 1.0);
+  EXPECT_EQ(text.tfSize, 1.0);
+  EXPECT_EQ(text.textScale, 1.0);
+  EXPECT_EQ(text.horizontalScaling, 1.0);
+  EXPECT_EQ(text.rotation, 0);
+  EXPECT_EQ(text.scaleX, 1.0);
+  EXPECT_EQ(text.scaleY, 1.0);
+  expectMatrix(text.textMatrix, {1, 0, 0, 1, 0, 0});
+  EXPECT_EQ(text.lineState, kVKPDFNoTextLine);
+  for (const VKPoint &point : {text.lineStart, text.textPoint}) {
+    EXPECT_EQ(point.x, kVKPDFNoCoordinate);
+    EXPECT_EQ(point.y, kVKPDFNoCoordinate);
+  }
+  EXPECT_EQ(text.pendingDisplacement.x, 0);
+  EXPECT_EQ(text.textFlags, 0u);
+  EXPECT_EQ(text.positionSerial, 0u);
+}
+
+TEST(VKPDFColorSpaceReset, KeepsOnlyTheICCMarkOfItsColour) {
+  VKPDFColorSpace space = {};
+  space.family = kVKPDFFamilyICCBased;
+  space.iccBased = 1;
+  space.iccRedTag = space.iccGreenTag = space.iccBlueTag = 1;
+  space.iccDescription.count = 3;
+  VKPDFColorEntrySetName(&space.color, "Spot");
+  space.color.flags = kVKPDFColorFromICC | kVKPDFColorPattern | kVKPDFColorSpotColorant;
+  space.color.model = kVKPDFModelRGB;
+  space.color.swatchId = kVKPDFSwatchRed;
+  space.color.rgb[0] = 40000;
+  space.color.cmyk[1] = 7;
+  space.color.tint = 0.25;
+  space.function.bitsPerSample = 1;
+  space.function.c1.tint = 0.5;
+  VKPDFColorSpaceReset(&space);
+
+  EXPECT_EQ(space.color.flags, kVKPDFColorFromICC);
+  EXPECT_EQ(space.iccBased, 0);
+  EXPECT_EQ(space.iccDescription.count, 0);
+  EXPECT_EQ(space.iccRedTag + space.iccGreenTag + space.iccBlueTag, 0);
+  EXPECT_EQ(space.color.name.count, 0);
+  EXPECT_EQ(space.color.listIndex, -1);
+  EXPECT_EQ(space.color.swatchId, -1);
+  EXPECT_EQ(space.color.model, 0);
+  EXPECT_EQ(space.color.rgb[0], 0);
+  for (uint16_t ink : space.color.cmyk) EXPECT_EQ(ink, 65535);
+  EXPECT_EQ(space.color.tint, 1.0);
+  // The lookup block: 8 bits, no-ink base colour copied into the copy slot.
+  const VKPDFFunction &lookup = space.function;
+  EXPECT_EQ(lookup.bitsPerSample, 8);
+  for (const VKPDFColorEntry *entry : {&lookup.c0, &lookup.c1}) {
+    EXPECT_EQ(entry->model, kVKPDFModelCMYK);
+    EXPECT_EQ(entry->listIndex, -1);
+    EXPECT_EQ(entry->rgb[2], 65535);
+    EXPECT_EQ(entry->cmyk[3], 0);
+    EXPECT_EQ(entry->tint, 1.0);
+  }
+  expectMatrix(lookup.matrix, {1, 0, 0, 1, 0, 0});
+
+  // A record declared over memory that held a mark starts without one.
+  alignas(VKPDFColorSpace) unsigned char storage[sizeof(VKPDFColorSpace)];
+  memset(storage, 0xFF, sizeof storage);
+  auto *declared = new (storage) VKPDFColorSpace;
+  VKPDFColorSpaceReset(declared);
+  EXPECT_EQ(declared->color.flags, 0);
+  declared->~VKPDFColorSpace();
 }
 
 TEST(VKPDFColorEntryInitBlack, KeepsOnlyTheICCFlag) {

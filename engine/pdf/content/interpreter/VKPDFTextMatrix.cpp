@@ -141,8 +141,9 @@ void VKPDFEnsureTextLineStart(VKPDFContext *, VKPDFPage *page) {
   text.pendingDisplacement = {0, 0};
 }
 
-void VKPDFResetTextPosition(VKPDFPage *page) {
-  VKPDFTextState &text = page->reading->graphicsState.text;
+namespace {
+
+void resetTextPosition(VKPDFTextState &text) {
   VKMatrixSetIdentity(&text.textMatrix);
   text.rotation = 0;
   text.skew = 0;
@@ -153,4 +154,19 @@ void VKPDFResetTextPosition(VKPDFPage *page) {
   text.lineStart = {kVKPDFNoCoordinate, kVKPDFNoCoordinate};
   text.textPoint = text.lineStart;
   text.pendingDisplacement = {0, 0};
+}
+
+}  // namespace
+
+void VKPDFResetTextPosition(VKPDFPage *page) {
+  resetTextPosition(page->reading->graphicsState.text);
+}
+
+void VKPDFTextStateReset(VKPDFTextState *text) {
+  *text = VKPDFTextState();
+  text->fontSize = 1.0;
+  text->tfSize = 1.0;
+  text->textScale = 1.0;
+  text->horizontalScaling = 1.0;
+  resetTextPosition(*text);
 }

@@ -393,13 +393,3 @@ constexpr VKPDFOperator kOperators[] = {
 VKPDFOperatorFamily VKPDFTextOperators() {
   return {kOperators, static_cast<int32_t>(sizeof(kOperators) / sizeof(kOperators[0]))};
 }
-
-void VKPDFInitTextState(VKPDFContext *, VKPDFPage *page) {
-  VKPDFTextState &text = textOf(page);
-  text = VKPDFTextState();
-  text.fontSize = 1.0;
-  text.tfSize = 1.0;
-  text.textScale = 1.0;
-  text.horizontalScaling = 1.0;
-  VKPDFResetTextPosition(page);
-}

@@ -12,11 +12,13 @@
 struct VKPDFContext;
 struct VKPDFPage;
 struct VKPDFPageObject;
+struct VKPDFTextState;
 
 // The text state's reset, run when a page's graphics state starts: the state
-// zeroed, then the font size, the horizontal scale and their quotient 1.0,
-// the text matrix identity with scales 1.0, and no text position yet.
-void VKPDFInitTextState(VKPDFContext *context, VKPDFPage *page);
+// zeroed (flags and rendering mode included), then the font size, the Tf
+// size, the horizontal scale and the size quotient 1.0, the text matrix
+// identity with scales 1.0, and no text position yet.
+void VKPDFTextStateReset(VKPDFTextState *text);
 // The reset of BT and ET: matrix, scales, line and positions; the font,
 // spacing, leading, rise and rendering mode stay.
 void VKPDFResetTextPosition(VKPDFPage *page);

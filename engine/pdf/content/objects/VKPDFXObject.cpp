@@ -455,6 +455,12 @@ VKPDFXObject *VKPDFXObjectSoftMask(const VKPDFXObject *xobject) {
   return reinterpret_cast<VKPDFXObject *>(xobject->softMask->bytes());
 }
 
+void VKPDFXObjectColorReset(VKPDFXObject *xobject) {
+  VKPDFColorSpaceReset(&xobject->colorSpace);
+  xobject->paletteGrays[0] = 0;
+  xobject->paletteGrays[1] = 0;
+}
+
 void VKPDFReadXObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFXObject *xobject) {
   const int32_t number = ref != nullptr ? ref->number : 0;
   const int32_t generation = ref != nullptr ? ref->generation : 0;
@@ -463,7 +469,7 @@ void VKPDFReadXObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFXObject *
     VKPDFPopReference(context, ref);
     return;
   }
-  VKPDFColorSpaceReset(&xobject->colorSpace);
+  VKPDFXObjectColorReset(xobject);
   VKPDFStream stream;
   VKPDFStreamInit(&stream);
   Reading reading{xobject, &stream, false};

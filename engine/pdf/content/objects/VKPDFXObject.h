@@ -106,6 +106,8 @@ struct VKPDFXObject {
   // Bits 0 ... 2 the spot-colour kind; bits 3 and 4 /SMaskInData + 1.
   uint8_t groupFlags = 0;
   VKPDFColorSpace colorSpace = {};
+  // The two grey levels of a palette mask (kVKPDFXObjectPaletteMask), set
+  // after the record is read; reset with the colour space.
   uint16_t paletteGrays[2] = {};
   VKPDFObjectRef metadataRef;  // the /Metadata stream
   int32_t renderingIntent = 0;
@@ -169,6 +171,9 @@ VKPDFXObject *VKPDFXObjectSoftMask(const VKPDFXObject *xobject);
 void VKPDFClassifyImageColorSpace(VKPDFXObject *xobject);
 // A /Decode array: at most kVKPDFMaxDecodeValues values, truncated.
 void VKPDFReadXObjectDecode(VKPDFContext *context, VKPDFXObject *xobject);
+// Resets the record's colour space (VKPDFColorSpaceReset) and its two palette
+// grey levels to 0.
+void VKPDFXObjectColorReset(VKPDFXObject *xobject);
 // Reads the XObject stream dictionary that ref names into the zeroed record.
 void VKPDFReadXObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFXObject *xobject);
 // Frees what the record owns (its resources, mask and buffers) and zeroes it.
