@@ -17,6 +17,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -528,7 +529,12 @@ TEST(IDMLStories, CellsKeepTheirOwnFormatting) {
   struct Value {
     int32_t id;
     double expected;
-  } values[] = {{46653, static_cast<double>(red)}, {46654, 40}, {46636, 9}, {46663, 2.5}};
+  } values[] = {
+      {kVKUseCellFillColor, static_cast<double>(red)},
+      {46654, 40},   // FillTint
+      {46636, 9},    // TopInset
+      {46663, 2.5},  // TopEdgeStrokeWeight
+  };
   for (const Value &value : values) {
     SCOPED_TRACE(value.id);
     auto *attribute = dynamic_cast<VKAttribute *>(own->cellAttributes->objectForKey(value.id));
