@@ -17,6 +17,8 @@
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKColorData.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
@@ -493,6 +495,63 @@ TEST(IDMLStories, TablesFillTheirCellsInto) {
   auto *lastParagraph =
       at<VKAttributesRun>(story->record.paragraphRuns, story->record.paragraphRuns->count() - 1);
   EXPECT_EQ(lastParagraph->record.start, table->cellAt(3)->textStart);
+}
+
+// A cell keeps the formatting its Cell element gives, over the table's
+// defaults, and only that in its own dictionary: a cell that gives none has
+// no dictionary, so a package written from it gains no local values.
+TEST(IDMLStories, CellsKeepTheirOwnFormatting) {
+  Reading reading;
+  ASSERT_EQ(reading.part("Resources/Graphic.xml", "idPkg:Graphic",
+                         "<Color Self=\"Color/Red\" Model=\"Process\" Space=\"RGB\" "
+                         "ColorValue=\"255 0 0\" Name=\"Red\"/>"),
+            0);
+  int32_t red = 0;
+  VKBinaryDict *swatches = reading.data()->swatches;
+  for (int64_t index = 0; swatches != nullptr && index < swatches->count(); ++index) {
+    auto *swatch = dynamic_cast<VKColorData *>(swatches->objectAtIndex(index));
+    if (swatch != nullptr && swatch->record.Name && swatch->record.Name->isEqualToCString("Red"))
+      red = swatch->record.colorID;
+  }
+  ASSERT_GT(red, 0);
+  ASSERT_EQ(
+      reading.story(wrapStory(range(
+          R"(<Table BodyRowCount="1" ColumnCount="2" TextTopInset="6" ClipContentToTextCell="true">
+  <Cell Name="0:0" FillColor="Color/Red" FillTint="40" TopInset="9" TopEdgeStrokeWeight="2.5" ClipContentToTextCell="false"><ParagraphStyleRange><CharacterStyleRange><Content>a</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
+  <Cell Name="1:0"><ParagraphStyleRange><CharacterStyleRange><Content>b</Content></CharacterStyleRange></ParagraphStyleRange></Cell>
+</Table>)"))),
+      0);
+  auto *table = at<VKTable>(reading.storyWithID(1)->record.tables, 0);
+  ASSERT_NE(table, nullptr);
+  const VKTableCellRec *own = table->cellAt(0);
+  const VKTableCellRec *plain = table->cellAt(1);
+  ASSERT_NE(own->cellAttributes, nullptr);
+  struct Value {
+    int32_t id;
+    double expected;
+  } values[] = {
+      {kVKUseCellFillColor, static_cast<double>(red)},
+      {46654, 40},   // FillTint
+      {46636, 9},    // TopInset
+      {46663, 2.5},  // TopEdgeStrokeWeight
+  };
+  for (const Value &value : values) {
+    SCOPED_TRACE(value.id);
+    auto *attribute = dynamic_cast<VKAttribute *>(own->cellAttributes->objectForKey(value.id));
+    ASSERT_NE(attribute, nullptr);
+    const VKAttributeValue &stored = attribute->attributeValue;
+    EXPECT_DOUBLE_EQ(stored.type == kVKAttributeTypeInt32 ? stored.value.int32 : stored.value.real,
+                     value.expected);
+  }
+  EXPECT_EQ(own->cellAttributes->count(), 4);
+  EXPECT_EQ(own->attributes.fill.color, red);
+  EXPECT_DOUBLE_EQ(own->attributes.fill.tint, 40);
+  EXPECT_DOUBLE_EQ(own->attributes.TopInset, 9);
+  EXPECT_DOUBLE_EQ(own->attributes.topEdgeStroke.weight, 2.5);
+  EXPECT_EQ(own->attributes.clipFlags & kVKClipContentToCell, 0);
+  EXPECT_EQ(plain->cellAttributes, nullptr);
+  EXPECT_DOUBLE_EQ(plain->attributes.TopInset, 6);
+  EXPECT_EQ(plain->attributes.clipFlags, kVKClipContentToCell);
 }
 
 // A package leaves out the cells a merged cell covers: each Cell goes to the

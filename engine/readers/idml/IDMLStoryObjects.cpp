@@ -21,6 +21,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKDocumentError.h"
+#include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPageItemParts.h"
@@ -59,6 +60,9 @@ VKArray *madeList(VKRef<VKArray> *slot, int64_t capacity, int64_t growStep) {
 // elements in story text.
 constexpr char16_t kZeroWidthMarker = 0xEF11;
 constexpr int32_t kCurrentPageReference = 1;
+// Marks, in the clip flags of a cell being read, that the Cell element gave
+// ClipContentToTextCell; the bit never reaches a placed cell.
+constexpr uint8_t kOwnClipToTextCell = 0x80;
 
 // An element name without the "/" of an empty element.
 std::string elementNameOf(const std::string &name) {
@@ -130,6 +134,7 @@ class CellPlacement {
     VKTableCellRec *cell = index < count ? table_->cellAt(static_cast<int32_t>(index)) : nullptr;
     if (cell == nullptr) {
       VKReleaseAndNull(&read->appliedCellStyleName);
+      VKReleaseAndNull(&read->cellAttributes);
       return;
     }
     filled_[static_cast<size_t>(index)] = true;
@@ -142,6 +147,17 @@ class CellPlacement {
     VKReleaseAndNull(&cell->appliedCellStyleName);
     cell->appliedCellStyleName = read->appliedCellStyleName;
     read->appliedCellStyleName = nullptr;
+    // The record holds the table's defaults; the cell's own values go over
+    // them, and its dictionary stays as read for the package writer.
+    if ((read->attributes.clipFlags & kOwnClipToTextCell) != 0) {
+      cell->attributes.clipFlags =
+          static_cast<uint8_t>((cell->attributes.clipFlags & ~kVKClipContentToCell) |
+                               (read->attributes.clipFlags & kVKClipContentToCell));
+    }
+    VKReadCellAttributes(read->cellAttributes, &cell->attributes);
+    VKReleaseAndNull(&cell->cellAttributes);
+    cell->cellAttributes = read->cellAttributes;
+    read->cellAttributes = nullptr;
     cell->state = static_cast<uint8_t>(cell->state & ~kVKCellCoveredBySpan);
     coverSpans(*cell, index);
   }
@@ -378,6 +394,7 @@ int32_t IDMLStoriesReader::readColumn(VKTableColumnRec *column) {
 
 int32_t IDMLStoriesReader::readCell(VKStory *sub, VKTableCellRec *cell) {
   if (sub == nullptr || cell == nullptr) return -1;
+  const VKIDMLSchemaEntry *entries = designmap::schemaEntriesNamed("Cell");
   cell->textStart = textLength(sub);
   const int32_t status =
       in_.readElementItems("Cell", [&](const std::string &rawName, bool isChild) -> int32_t {
@@ -403,6 +420,21 @@ int32_t IDMLStoriesReader::readCell(VKStory *sub, VKTableCellRec *cell) {
           cell->appliedCellStyleName = in_.tokenAsString(nullptr);
         } else if (rawName == "AppliedCellStylePriority") {
           cell->AppliedCellStylePriority = in_.tokenAsInt();
+        } else if (rawName == "ClipContentToTextCell") {
+          // Its schema row has no attribute of its own: the flag goes to the
+          // record, marked as given so that an unset one keeps the table's.
+          const uint8_t own = in_.tokenIsTrue() ? kVKClipContentToCell : 0;
+          cell->attributes.clipFlags = static_cast<uint8_t>(kOwnClipToTextCell | own);
+        } else if (const VKIDMLSchemaEntry *entry =
+                       VKIDMLSchemaEntryByName(entries, rawName.c_str());
+                   entry != nullptr && entry->key > 0 &&
+                   (entry->flags & kVKIDMLFlagNotWrittenGenerically) == 0) {
+          // The cell keeps its own insets, fills, strokes and text placement,
+          // only those the source gives, so that the page draws them and a
+          // package written from the cell keeps them without gaining local
+          // values the source left to its styles.
+          if (cell->cellAttributes == nullptr) cell->cellAttributes = new VKBinaryDict();
+          in_.setAttributeFromToken(cell->cellAttributes, entry, nullptr);
         }
         return 0;
       });
