@@ -92,9 +92,9 @@ class IDMLDesignmapWriter : public IDMLPartWriter {
   // `level` (1 = top), with its cross-references and the topics below it;
   // `position` is left on the last topic written.
   void writeTopic(const VKArray *topics, int64_t &position, int32_t level);
-  // The topic's CrossReference children, one level below it; nothing without
-  // a cross-reference list.
-  void writeCrossReferences(const VKTopicStr *text, int32_t level);
+  // The topic's CrossReference children, one level below it; false when it has none. The topic's
+  // start tag is closed first when it is still open.
+  bool writeCrossReferences(const VKTopicStr *text, int32_t level, bool startTagOpen);
   int32_t writeStyleMappings();
   int32_t writeIndexingSortOptions();
   // Top-level bookmarks, hyphenation exceptions, bullets (five built-in ones

@@ -378,7 +378,7 @@ TEST(IndexesTest, TopicTreeAndCrossReferences) {
 // A topic with both cross-references and subtopics writes its
 // cross-references first; a topic two levels below the one before it hangs
 // from that one; an entry without a text is passed over.
-TEST(IndexesTest, CrossReferencesBeforeSubtopicsAndLevelJumps) {
+TEST(IndexesTest, SubtopicsBeforeCrossReferencesAndLevelJumps) {
   Subject s(5120);
   VKTopicIndex *index = addTo<VKTopicIndex>(&s.data()->indexTopics, 2);
   index->record.Self = 0x20;
@@ -386,16 +386,20 @@ TEST(IndexesTest, CrossReferencesBeforeSubtopicsAndLevelJumps) {
   addTopic(index, 0x31, "tA", "A", 1, {{{0x41, 0x33, 1}}});
   index->record.topics->addObject(VKRef<VKTopic>::adopt(new VKTopic()).get());
   addTopic(index, 0x32, "tB", "B", 3);
+  // B and B2 are siblings by their stored level, though B sits two deeper
+  // than A.
+  addTopic(index, 0x35, "tB2", "B2", 3);
   addTopic(index, 0x33, "tC", "C", 2);
   addTopic(index, 0x34, "tD", "D", 1);
   s.writer()->designmapWriter->writeIndexes();
   EXPECT_EQ(s.output(),
             "\t<Index Self=\"u20\">\n"
             "\t\t<Topic Self=\"tA\" SortOrder=\"\" Name=\"A\">\n"
+            "\t\t\t<Topic Self=\"tB\" SortOrder=\"\" Name=\"B\" />\n"
+            "\t\t\t<Topic Self=\"tB2\" SortOrder=\"\" Name=\"B2\" />\n"
+            "\t\t\t<Topic Self=\"tC\" SortOrder=\"\" Name=\"C\" />\n"
             "\t\t\t<CrossReference Self=\"u41\" ReferencedTopic=\"tC\" "
             "CrossReferenceType=\"See\" CustomTypeString=\"\" />\n"
-            "\t\t\t<Topic Self=\"tB\" SortOrder=\"\" Name=\"B\" />\n"
-            "\t\t\t<Topic Self=\"tC\" SortOrder=\"\" Name=\"C\" />\n"
             "\t\t</Topic>\n"
             "\t\t<Topic Self=\"tD\" SortOrder=\"\" Name=\"D\" />\n"
             "\t</Index>\n");

@@ -63,8 +63,9 @@ int32_t IDMLDesignmapWriter::writeIndexes() {
 
 // Topics are stored in document order, each followed by the topics below
 // it, which carry a deeper stored level; the model keeps levels rather than
-// child counts. A topic more than one level deeper than the topic before it
-// hangs from that topic. Stored levels stop at four, so the nesting does too.
+// child counts. A topic is a child of the nearest topic before it with a
+// lower stored level. Stored levels stop at four, so the nesting does too.
+// The child topics come first, then the cross-references.
 void IDMLDesignmapWriter::writeTopic(const VKArray *topics, int64_t &position, int32_t level) {
   if (position >= topics->count()) return;
   const VKTopicStr *text = topicTextAt(topics, position);
@@ -74,10 +75,6 @@ void IDMLDesignmapWriter::writeTopic(const VKArray *topics, int64_t &position, i
   writeAttribute("Self", VKEscapeIDMLString(text->record.Self.get(), kVKEscapeSet33));
   writeAttribute("SortOrder", VKEscapeIDMLString(text->record.SortOrder.get(), kVKEscapeSet11));
   writeAttribute("Name", VKEscapeIDMLString(text->record.Name.get(), kVKEscapeSet11));
-  // The cross-references come before the child topics (the schema lets the
-  // two interleave); this is the order packages written so far have.
-  const bool hasReferences = crossReferencesOf(text) != nullptr;
-  if (hasReferences) writeCrossReferences(text, level);
   bool hasChildren = false;
   for (int64_t next = position + 1; next < topics->count(); ++next) {
     const VKTopicStr *following = topicTextAt(topics, next);
@@ -85,13 +82,14 @@ void IDMLDesignmapWriter::writeTopic(const VKArray *topics, int64_t &position, i
       position = next;  // entries without a topic are passed over
       continue;
     }
-    if (levelOf(following) <= level) break;
-    if (!hasChildren && !hasReferences) closeTag(false);
+    if (levelOf(following) <= levelOf(text)) break;
+    if (!hasChildren) closeTag(false);
     hasChildren = true;
     position = next;
     writeTopic(topics, position, level + 1);
     next = position;
   }
+  const bool hasReferences = writeCrossReferences(text, level, !hasChildren);
   if (hasChildren || hasReferences) {
     indent(1 + level);
     endElement("Topic");
@@ -100,11 +98,11 @@ void IDMLDesignmapWriter::writeTopic(const VKArray *topics, int64_t &position, i
   }
 }
 
-void IDMLDesignmapWriter::writeCrossReferences(const VKTopicStr *text, int32_t level) {
+bool IDMLDesignmapWriter::writeCrossReferences(const VKTopicStr *text, int32_t level,
+                                               bool startTagOpen) {
   const VKArray *references = crossReferencesOf(text);
-  if (references == nullptr) return;
-  // The start tag of the topic is still open.
-  closeTag(false);
+  if (references == nullptr) return false;
+  if (startTagOpen) closeTag(false);
   for (int64_t entry = 0; entry < references->count(); ++entry) {
     const auto *reference = dynamic_cast<const VKIndexXRef *>(references->objectAtIndex(entry));
     if (reference == nullptr) continue;
@@ -124,4 +122,5 @@ void IDMLDesignmapWriter::writeCrossReferences(const VKTopicStr *text, int32_t l
                    VKEscapeIDMLString(reference->record.CustomTypeString.get(), kVKEscapeSet11));
     closeTag(true);
   }
+  return true;
 }

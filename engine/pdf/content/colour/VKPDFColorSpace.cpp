@@ -6,10 +6,12 @@
 
 void VKPDFColorSpaceReset(VKPDFColorSpace *space) {
   const uint16_t fromICC = space->color.flags & kVKPDFColorFromICC;
-  // Besides the ICC group, the colour and the lookup block, which get their
-  // start values, the rest of the record is zeroed rather than left: records
-  // are copied by value and reset as scratch copies, and a list pointer or
-  // family kept from a cached record would outlive the reset.
+  // Only the colour's ICC mark survives, as it does when the colour itself
+  // starts again (VKPDFColorEntryInitBlack); the colour and the lookup block
+  // get their start values and everything else, the ICC fields too, is
+  // zeroed rather than left: records are copied by value and reset as
+  // scratch copies, and a list pointer or family kept from a cached record
+  // would outlive the reset.
   memset(static_cast<void *>(space), 0, sizeof *space);
   space->header.objectRef = VKPDFObjectRef();
   VKPDFColorEntryReset(&space->color, 0);

@@ -79,22 +79,14 @@ int32_t nextInlineImageNumber(VKPDFContext *context) {
   return counter;
 }
 
-// The glyph analysis draws nothing: the image's tokens are passed over up
-// to its EI (an "I" or "Q" token also ends them).
-void skipInlineImage(VKPDFContext *context) {
-  while (VKPDFAtEnd(context) == 0 && context->errorCode == 0) {
-    VKPDFNextToken(context);
-    if (VKPDFTokenIsAnyOf(context, {"EI", "I", "Q"})) return;
-  }
-}
-
 void inlineImage(VKPDFContext *context, VKPDFPage *page, int32_t) {
   VKPDFCurrentObject &object = page->reading->currentObject;
   VKPDFXObject &image = object.xobject;
   VKPDFClearOperands(context);
   VKPDFClearLastName(context);
   if (context->content->glyphAnalysis.analysisPass != 0) {
-    skipInlineImage(context);
+    // The glyph analysis draws nothing: the image is passed over.
+    VKPDFSkipInlineImage(context);
     VKPDFClearOperands(context);
     return;
   }

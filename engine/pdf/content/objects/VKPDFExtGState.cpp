@@ -54,10 +54,18 @@ struct Reading {
 
 void readDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 
+// /SMask /None ends any soft mask, its group too: the forms and images take
+// a group mark as a soft mask, and one left from an earlier state would keep
+// them masked.
+void clearSoftMask(VKPDFExtGState *state) {
+  state->softMask = 0;
+  state->softMaskGroup = 0;
+}
+
 void readSoftMask(VKPDFContext *context, const Reading *reading) {
   VKPDFNextToken(context);
   if (VKPDFTokenIs(context, "/None")) {
-    reading->state->softMask = 0;
+    clearSoftMask(reading->state);
   } else if (VKPDFTokenIsNumber(context) || VKPDFTokenIs(context, "<<")) {
     // A soft-mask dictionary, referenced or inline, is read into this same
     // record: its /S, /G, /BC and /TR land in the record's fields. Only a
@@ -144,7 +152,7 @@ void dropReference(VKPDFContext *context, const Reading *) {
 void readAlphaIsShape(VKPDFContext *context, const Reading *reading) {
   reading->state->alphaIsShape = VKPDFReadBoolean(context);
 }
-void readNoSoftMask(VKPDFContext *, const Reading *reading) { reading->state->softMask = 0; }
+void readNoSoftMask(VKPDFContext *, const Reading *reading) { clearSoftMask(reading->state); }
 
 void readBackdropColor(VKPDFContext *context, const Reading *) {
   VKPDFNextToken(context);

@@ -126,7 +126,9 @@ TEST(VKPDFExtGState, ReadsSoftMasksIntoTheSameRecord) {
   EXPECT_EQ(graphics.softMaskGroupRef.number, 13);
   VKPDFApplyExtGState(&graphics, &none);
   EXPECT_EQ(graphics.softMask, 0);
-  EXPECT_EQ(graphics.softMaskGroupRef.number, 13);
+  // Its group goes too, so a form drawn after it is no longer masked.
+  EXPECT_EQ(graphics.softMaskGroup, 0);
+  EXPECT_EQ(graphics.softMaskGroupRef.number, 0);
 }
 
 TEST(VKPDFExtGState, ReadsTransferFunctions) {

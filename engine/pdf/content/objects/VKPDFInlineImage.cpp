@@ -285,6 +285,23 @@ void skipToEndMarker(VKPDFContext *context, bool afterE) {
   }
 }
 
+}  // namespace
+
+void VKPDFSkipInlineImage(VKPDFContext *context) {
+  // The dictionary is tokens up to ID; the data after it is scanned as bytes
+  // up to its EI, as the reading does.
+  while (!stopped(context)) {
+    VKPDFNextToken(context);
+    if (VKPDFTokenIs(context, "ID")) {
+      skipToEndMarker(context, false);
+      return;
+    }
+    if (VKPDFTokenIsAnyOf(context, {"EI", "Q"})) return;
+  }
+}
+
+namespace {
+
 // The data after ID into the record's inline samples.
 void readImageData(VKPDFContext *context, VKPDFXObject *xobject, InlineDictionary *dictionary) {
   const VKPDFDecodeParameters &parameters = dictionary->stream.parameters;

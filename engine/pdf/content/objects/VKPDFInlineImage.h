@@ -19,6 +19,9 @@ struct VKPDFXObject;
 // (kVKPDFXObjectOwnsColorSpace) and borrowed from the resource cache when
 // the dictionary names a resource.
 void VKPDFReadInlineImage(VKPDFContext *context, VKPDFPage *page);
+// Passes over an inline image after its BI, reading nothing: the dictionary
+// up to ID, then the data's bytes up to the EI that ends it.
+void VKPDFSkipInlineImage(VKPDFContext *context);
 
 // Bytes of the samples of an image of the record's width, height,
 // components and bits per component, rows padded to whole bytes; -1 when a

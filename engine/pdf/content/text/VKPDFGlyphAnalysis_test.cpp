@@ -217,6 +217,10 @@ TEST(VKPDFGlyphAnalysis, TheTextScanReadsTextOnly) {
       {"q 10 0 0 10 20 20 cm BI /W 8 /H 1 /BPC 1 /CS /G ID x\nEI Q BT /F1 10 Tf 10 10 Td (a) Tj "
        "ET",
        1},
+      // Data bytes that read as a string, a Q or an I do not end the image.
+      {"q 10 0 0 10 20 20 cm BI /W 32 /H 1 /BPC 1 /CS /G ID ( Q I\nEI Q BT /F1 10 Tf 10 10 Td "
+       "(a) Tj ET",
+       1},
       {"q 10 0 0 10 20 20 cm /Im1 Do Q BT /F1 10 Tf 10 10 Td (a) Tj ET", 1},
       {"/Rect [10 10 50 50] /Rect [60 10 90 50] BT /F1 10 Tf 10 10 Td (a) Tj ET", 1},
   };

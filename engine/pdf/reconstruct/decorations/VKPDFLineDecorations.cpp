@@ -200,16 +200,18 @@ LineOutcome decorateLine(VKPDFContext *context, VKPDFTextBlock &block, VKPDFText
     VKPDFLinkURLsInRun(context, block.frame, &line, start, end);
   }
   const bool linked = hyperlinkCount(context) > linksBefore;
+  bool cellChanged = cellStory != nullptr && linked;
   if (!linked && apply) {
     if (cellStory != nullptr) {
       const int32_t at = block.cellOffset + line.textOffset;
-      VKPDFDecorateStoryRange(context, cellStory, at + start, at + end, &object, kind);
+      cellChanged =
+          VKPDFDecorateStoryRange(context, cellStory, at + start, at + end, &object, kind);
     } else {
       VKPDFApplyTextDecoration(context, block.frame, line.textOffset + start, line.textOffset + end,
                                &object, kind);
     }
   }
-  if (cellStory != nullptr && (linked || apply)) refinishCellHost(context, block);
+  if (cellChanged) refinishCellHost(context, block);
   if (linked || apply) consume(context, object);
   return LineOutcome::nextObject;
 }

@@ -114,8 +114,9 @@ void AlignmentDetector::alignOneLine(int32_t index, double left, double right) {
       line.lastCharacter = kVKPDFReturnChar;
       VKPDFTextChar *characters = VKPDFLineChars(&line);
       const int32_t closing = VKPDFLineCharCount(&line) - line.freeTail - 1;
+      // Only the space that closes the line becomes its return, never a glyph.
       if (index + 1 < count_ && characters != nullptr && closing >= line.leadingCharacters &&
-          closing < VKPDFLineCharCount(&line))
+          closing < VKPDFLineCharCount(&line) && VKIsUnicodeSpace(characters[closing].code))
         characters[closing].code = kVKPDFReturnChar;
     }
   } else if (has(line, kVKPDFLineRightIndentSnapped)) {
