@@ -108,6 +108,11 @@ VKMatrix *VKMatrixMake(VKMatrix *matrix, double a, double b, double c, double d,
   return matrix;
 }
 
+// The page's bounds are taken through its spread's matrix, which holds the
+// spread's own shift, rather than as the page record states them plus the
+// spread view's y: the page then lands on its spread's view whatever the
+// spread's tx and ty, where the record's bounds alone would leave it off its
+// spread when a spread is shifted across or the first one is shifted down.
 VKCGRect VKPageRectOfPage(const VKPageItem *page) {
   if (page == nullptr || page->record.parentSpread == nullptr) return {};
   const VKSpread *spread = page->record.parentSpread;
@@ -507,7 +512,8 @@ void VKMakeSpreadLayerView(vkReader::VKDocument *document, VKSpread *spread, VKD
     if (!state->masterPass && state->currentSpreadID != spread->record.Self)
       state->currentSpreadID = spread->record.Self;
 
-    double firstPageX = 2 * defaultPageRect().width;
+    const double documentPageWidth = data->documentPreference.PageWidth;
+    double firstPageX = 2 * (documentPageWidth > 0 ? documentPageWidth : defaultPageRect().width);
     const VKArray *items = spreadLayer->record.items.get();
     const bool canvasHidesBeyond = data->documentType == kVKDocumentTypePhotoshop ||
                                    data->documentType == kVKDocumentTypePhotoshopLarge;

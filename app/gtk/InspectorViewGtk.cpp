@@ -81,15 +81,17 @@ class InspectorContent {
       text->set_tooltip_text(value);
       grid_->attach(*key, 0, row);
       grid_->attach(*text, 1, row);
+      // The intent's image stands beside its name where the icon theme has
+      // one; the program ships none of the four, so the name alone shows.
+      if (name == std::string("Intent") && c.intentImage) {
+        auto theme = Gtk::IconTheme::get_for_display(grid_->get_display());
+        if (theme && theme->has_icon(*c.intentImage)) {
+          auto *image = Gtk::make_managed<Gtk::Image>();
+          image->set_from_icon_name(*c.intentImage);
+          grid_->attach(*image, 2, row);
+        }
+      }
       ++row;
-    }
-    // The intent's image stands beside its name where the icon theme has
-    // one; the program ships none of the four, so the name alone shows.
-    auto theme = Gtk::IconTheme::get_for_display(grid_->get_display());
-    if (theme && c.intentImage && theme->has_icon(*c.intentImage)) {
-      auto *image = Gtk::make_managed<Gtk::Image>();
-      image->set_from_icon_name(*c.intentImage);
-      grid_->attach(*image, 2, row - 1);
     }
   }
 

@@ -283,8 +283,11 @@ void VKExportObj::drawPageItem(VKPageItem *item) {
                    ? dynamic_cast<DVView *>(static_cast<VKObject *>(cache->boxView.get()))
                    : nullptr;
   if (view == nullptr) return;
-  if (auto *textView = dynamic_cast<DVTextView *>(cache->textView); textView != nullptr)
-    textView->setPageNum(spreadMode() ? item->record.pageNumber : pageNumber);
+  // An item on the pasteboard (page number 0) keeps its text as it is.
+  const int32_t shownPage = spreadMode() ? item->record.pageNumber : pageNumber;
+  if (auto *textView = dynamic_cast<DVTextView *>(cache->textView);
+      textView != nullptr && shownPage > 0)
+    textView->setPageNum(shownPage);
   flags = static_cast<uint16_t>(flags | kVKExportItemDrawn);
   // Where the view's own origin lies in the tree, moved so that the page's
   // corner is the canvas origin.

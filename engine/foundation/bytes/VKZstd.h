@@ -42,9 +42,8 @@ class VKZstdDecoder {
 // caller's), at most limit bytes; *limited tells whether the limit cut it
 // (may be null). A damaged or cut frame ends the output with what was
 // decoded before it. Null without input or when the decoder cannot be made.
-// This is the one Zstandard decompression of the engine (the readers' "decompress
-// Zstandard data" step): it takes a byte range and a limit rather than a
-// whole VKData, so that a hostile payload cannot expand without bound.
+// It takes a byte range and a limit rather than a whole VKData, so that a
+// hostile payload cannot expand without bound.
 VKData *VKZstdDecompress(const uint8_t *bytes, int64_t length, int64_t limit, bool *limited);
 
 // Bytes an encoding of length bytes may take at most.

@@ -28,8 +28,9 @@
 
 // Object styles: the attributes in the order of the target version, the
 // category switches, and the settings children that items of the style
-// inherit.
-// No objectStyleForID: page item defaults find styles by id only (IDMLPreferenceWriterIndexAndGrid)
+// inherit. The writer has no look-up of an object style by id that falls
+// back to a group's first style: the page-item defaults, its one user, take
+// a style by its id alone and write the built-in one when the id is unknown.
 
 namespace {
 

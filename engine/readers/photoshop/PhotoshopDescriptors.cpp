@@ -407,7 +407,7 @@ void PhotoshopReader::readLinkedFileEntries(int64_t blockEnd) {
       entry.is8B64 = 1;
       entry.largeValue = file->readUInt32();
       file->readInt64();
-      entry.version = static_cast<uint32_t>(file->readInt64());
+      file->readInt64();  // the head's version, replaced by the entry's own below
       entry.kind = file->readUInt32();
     }
     // Every entry then carries its 32-bit version, which replaces the one a

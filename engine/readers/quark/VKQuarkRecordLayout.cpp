@@ -1,5 +1,6 @@
 #include "engine/readers/quark/VKQuarkRecordLayout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,7 +25,7 @@ std::vector<Field> parseLayout(const char *layout) {
   for (const char *cursor = layout; *cursor != '\0'; ++cursor) {
     const char c = *cursor;
     if (c >= '0' && c <= '9') {
-      if (count < 100000) count = count * 10 + (c - '0');
+      count = std::min(count * 10 + (c - '0'), 100000);
       continue;
     }
     switch (c) {
