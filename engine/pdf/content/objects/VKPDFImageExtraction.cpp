@@ -118,6 +118,30 @@ std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
   }
 }
 
+// Gives back a name uniqueImageName gave, so that it may be given again:
+// when stem-N.tif was the last number of its stem, the stem's numbering
+// takes N again.
+void releaseImageName(VKPDFContext *context, const std::string &name) {
+  const std::string folded = ardix::platform::ASCIILowerCase(name);
+  if (context->content->imageFileNames.erase(folded) == 0) return;
+  const std::string extension = kTIFFExtension;
+  if (folded.size() <= extension.size() ||
+      folded.compare(folded.size() - extension.size(), extension.size(), extension) != 0) {
+    return;
+  }
+  const std::string base = folded.substr(0, folded.size() - extension.size());
+  const size_t dash = base.find_last_of('-');
+  if (dash == std::string::npos || base.size() - dash - 1 < 1 || base.size() - dash - 1 > 9 ||
+      base.find_first_not_of("0123456789", dash + 1) != std::string::npos) {
+    return;
+  }
+  auto &numbers = context->content->imageNameNumbers;
+  const auto found = numbers.find(base.substr(0, dash) + extension);
+  if (found != numbers.end() && found->second == std::stoi(base.substr(dash + 1))) {
+    --found->second;
+  }
+}
+
 std::string generatedImageName(VKPDFContext *context, bool jbig2, bool ocr) {
   char buffer[kVKPDFImageFileNameBytes];
   VKPDFMakeImageFileName(context, buffer, nullptr, jbig2, ocr);
@@ -634,8 +658,12 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
   output.dataOffset = 0;
 
   int32_t result = 0;
+  bool undecodable = false;
   {
     ImageSource source(context, xobject);
+    // A JPEG 2000 or JBIG2 image that cannot be decoded is renamed as a
+    // placeholder (a JBIG2 one under a JBIG name) below.
+    undecodable = !source.ready() && imageCodec(xobject) != kVKPDFFilterNone;
     if (source.ready()) {
       VKPDFImageRowsDeferral deferral;
       deferral.stream = source.openStream();
@@ -649,9 +677,16 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
     source.close();
     if (source.wholeImageDecoded()) releaseDecodedSamples(xobject);
   }
-  // An image that could not be read or written gets a placeholder under the
-  // name already given.
-  if (result != kVKPDFStatusCancelled && (result != 0 || output.data == nullptr)) {
+  if (undecodable) {
+    // The placeholder names the image itself; the name given above is
+    // given back so that a linked file's name is not taken twice.
+    releaseImageName(context, utf8Of(output.file.path));
+    VKReleaseAndNull(&output.data);
+    VKPDFMakeImagePlaceholder(context, object);
+    result = 0;
+  } else if (result != kVKPDFStatusCancelled && (result != 0 || output.data == nullptr)) {
+    // An image that could not be read or written gets a placeholder under
+    // the name already given.
     replaceWithPlaceholder(xobject, utf8Of(output.file.path));
     result = 0;
   }

@@ -207,7 +207,8 @@ TEST(VKPDFImageExtraction, PlaceholdersKeepThePlacedSize) {
   ASSERT_EQ(file.extract(broken), 0);
   const VKPDFImageOutput &output = broken.image->output;
   ASSERT_NE(output.data, nullptr);
-  EXPECT_EQ(utf8(output.file.path), "Image01-p01.tif");
+  // The placeholder renames the image, so the counter has run on.
+  EXPECT_EQ(utf8(output.file.path), "Image02-p01.tif");
   auto image = decoded(output);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 36);
@@ -222,6 +223,43 @@ TEST(VKPDFImageExtraction, PlaceholdersKeepThePlacedSize) {
   image = decoded(external.image->output);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 100);
+}
+
+TEST(VKPDFImageExtraction, UndecodableImagesAreNamedAsPlaceholders) {
+  const std::string rgb =
+      std::string(kImage) + " /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  Extraction file({
+      {10, stream(rgb + " /Filter /JBIG2Decode", "not JBIG2 data")},
+      {11, stream(rgb + " /Filter [/ASCIIHexDecode /JPXDecode]", "00>")},
+  });
+  struct Case {
+    int number;
+    const char *linkedFile;
+    const char *name;
+  };
+  // Each extraction names the image first, so every generated placeholder
+  // name takes the next number but one.
+  const Case cases[] = {
+      {10, nullptr, "JBIG02-p01.tif"},
+      {11, nullptr, "Image04-p01.tif"},
+      // The linked file's name, not a second one after the name first given.
+      {10, "/Volumes/Art/pic.eps", "pic.tif"},
+      {11, "/Volumes/Art/pic.eps", "pic-2.tif"},
+  };
+  for (const Case &test : cases) {
+    VKPDFPageObject &object = file.read(test.number);
+    if (test.linkedFile != nullptr) {
+      file.context().content->importSettings.useOriginalImageNames = 1;
+      file.context().content->importSettings.generateImageNames = 0;
+      VKUniStrSetCString(&object.image->linkedFile.path, test.linkedFile);
+    }
+    ASSERT_EQ(file.extract(object), 0) << test.name;
+    EXPECT_EQ(utf8(object.image->output.file.path), test.name);
+    ASSERT_NE(object.image->output.data, nullptr) << test.name;
+    auto image = decoded(object.image->output);
+    ASSERT_TRUE(image.has_value()) << test.name;
+    EXPECT_EQ(image->width, 4) << test.name;
+  }
 }
 
 TEST(VKPDFImageExtraction, SoftMasksBecomePremultipliedAlpha) {
