@@ -118,6 +118,30 @@ std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
   }
 }
 
+// Gives back a name uniqueImageName gave, so that it may be given again:
+// when stem-N.tif was the last number of its stem, the stem's numbering
+// takes N again.
+void releaseImageName(VKPDFContext *context, const std::string &name) {
+  const std::string folded = ardix::platform::ASCIILowerCase(name);
+  if (context->content->imageFileNames.erase(folded) == 0) return;
+  const std::string extension = kTIFFExtension;
+  if (folded.size() <= extension.size() ||
+      folded.compare(folded.size() - extension.size(), extension.size(), extension) != 0) {
+    return;
+  }
+  const std::string base = folded.substr(0, folded.size() - extension.size());
+  const size_t dash = base.find_last_of('-');
+  if (dash == std::string::npos || base.size() - dash - 1 < 1 || base.size() - dash - 1 > 9 ||
+      base.find_first_not_of("0123456789", dash + 1) != std::string::npos) {
+    return;
+  }
+  auto &numbers = context->content->imageNameNumbers;
+  const auto found = numbers.find(base.substr(0, dash) + extension);
+  if (found != numbers.end() && found->second == std::stoi(base.substr(dash + 1))) {
+    --found->second;
+  }
+}
+
 std::string generatedImageName(VKPDFContext *context, bool jbig2, bool ocr) {
   char buffer[kVKPDFImageFileNameBytes];
   VKPDFMakeImageFileName(context, buffer, nullptr, jbig2, ocr);
@@ -365,36 +389,96 @@ void appendToRows(void *target, const uint8_t *bytes, int64_t count) {
       static_cast<std::vector<uint8_t> *>(target)->end(), bytes, bytes + count);
 }
 
-// The soft mask's opacity, one byte per mask pixel (255 opaque), converted
-// as gray; empty when the mask cannot be read.
-std::vector<uint8_t> readMaskOpacity(VKPDFContext *context, VKPDFXObject *mask,
-                                     const VKPDFImageOutput &imageOutput) {
-  std::vector<uint8_t> opacity;
-  if (int64_t{mask->width} * mask->height > context->limits.imageSamples) return opacity;
+// The soft mask's samples converted into a colour mode (gray, RGB or CMYK),
+// one byte per component; for gray its opacity (255 opaque). Empty when the
+// mask cannot be read.
+std::vector<uint8_t> readMaskSamples(VKPDFContext *context, VKPDFXObject *mask,
+                                     const VKPDFImageOutput &imageOutput, int32_t mode) {
+  std::vector<uint8_t> samples;
+  const int64_t components = mode == kVKTIFFModeCMYK ? 4 : (mode == kVKTIFFModeRGB ? 3 : 1);
+  if (int64_t{mask->width} * mask->height > context->limits.imageSamples) return samples;
   VKPDFImageOutput &output = mask->output;
   VKPDFResetImageWindow(context, mask);
   output.flags = kVKPDFImageOutputSoftMask;
   output.xResolution = imageOutput.xResolution;
   output.yResolution = imageOutput.yResolution;
-  output.colorMode = kVKTIFFModeGray;
+  output.colorMode = mode;
   output.bitsPerSample = 8;
   VKPDFResolveImageInversion(mask);
   VKPDFBuildImageLookup(mask);
   ImageSource source(context, mask);
   if (source.ready()) {
-    opacity.reserve(static_cast<size_t>(int64_t{mask->width} * mask->height));
-    const VKPDFImageSink sink = {&opacity, appendToRows};
-    if (VKPDFWriteImageSamples(context, mask, &sink) != 0) opacity.clear();
+    samples.reserve(static_cast<size_t>(int64_t{mask->width} * mask->height * components));
+    const VKPDFImageSink sink = {&samples, appendToRows};
+    if (VKPDFWriteImageSamples(context, mask, &sink) != 0) samples.clear();
   }
   source.close();
   releaseDecodedSamples(mask);
   VKReleaseAndNull(&output.lookup);
   // A stencil mask converts to gray 0 where it lets the image show.
-  if ((mask->flags & kVKPDFXObjectImageMask) != 0) {
-    for (uint8_t &value : opacity) value = static_cast<uint8_t>(255 - value);
+  if ((mask->flags & kVKPDFXObjectImageMask) != 0 && mode == kVKTIFFModeGray) {
+    for (uint8_t &value : samples) value = static_cast<uint8_t>(255 - value);
   }
-  if (opacity.size() != static_cast<size_t>(int64_t{mask->width} * mask->height)) opacity.clear();
-  return opacity;
+  if (samples.size() != static_cast<size_t>(int64_t{mask->width} * mask->height * components)) {
+    samples.clear();
+  }
+  return samples;
+}
+
+// The mask pixel under the centre of an image pixel: the mask scaled to
+// the image in both directions.
+struct MaskSampling {
+  double xScale;
+  double yScale;
+  int64_t maskWidth;
+  int64_t maskHeight;
+  int64_t row(int64_t imageRow) const {
+    return std::min<int64_t>(static_cast<int64_t>((imageRow + 0.5) * yScale), maskHeight - 1);
+  }
+  int64_t column(int64_t imageColumn) const {
+    return std::min<int64_t>(static_cast<int64_t>((imageColumn + 0.5) * xScale), maskWidth - 1);
+  }
+};
+
+// A colour mask over an image of its own colour mode (an RGB or Lab mask
+// over RGB pixels, a CMYK mask over CMYK pixels) is merged into the colours,
+// not the alpha: each RGB component becomes c AND (255 - the mask's
+// component), each ink c AND the mask's ink. The mask's samples are read as
+// an image of that mode is (Lab converted to RGB, 16-bit samples rounded to
+// 8 bits), and an alpha sample the pixels carry stays as it is. False when
+// the mask is not such a mask.
+bool mergeColourMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFXObject *mask) {
+  VKPDFImageOutput &output = xobject->output;
+  const bool rgb = output.colorMode == kVKTIFFModeRGB &&
+                   (mask->imageKind == kVKPDFImageRGB || mask->imageKind == kVKPDFImageLab);
+  const bool cmyk = output.colorMode == kVKTIFFModeCMYK && mask->imageKind == kVKPDFImageCMYK;
+  if (!rgb && !cmyk) return false;
+  if (output.bitsPerSample != 8) return true;
+  const int64_t colours = rgb ? 3 : 4;
+  const int64_t pixelBytes = colours + ((output.flags & kVKPDFImageOutputAlpha) != 0 ? 1 : 0);
+  const int64_t width = output.width;
+  const int64_t height = output.height;
+  if (width <= 0 || height <= 0 || output.dataOffset < 0 ||
+      output.dataOffset + width * height * pixelBytes > output.data->length()) {
+    return true;
+  }
+  const std::vector<uint8_t> samples = readMaskSamples(context, mask, output, output.colorMode);
+  if (samples.empty()) return true;
+  const MaskSampling sampling = {static_cast<double>(mask->width) / static_cast<double>(width),
+                                 static_cast<double>(mask->height) / static_cast<double>(height),
+                                 mask->width, mask->height};
+  uint8_t *pixel = output.data->bytes() + output.dataOffset;
+  for (int64_t row = 0; row < height; ++row) {
+    const uint8_t *maskRow = samples.data() + sampling.row(row) * mask->width * colours;
+    for (int64_t column = 0; column < width; ++column, pixel += pixelBytes) {
+      const uint8_t *maskPixel = maskRow + sampling.column(column) * colours;
+      for (int64_t index = 0; index < colours; ++index) {
+        const uint8_t value = rgb ? static_cast<uint8_t>(255 - maskPixel[index]) : maskPixel[index];
+        pixel[index] = static_cast<uint8_t>(pixel[index] & value);
+      }
+    }
+  }
+  return true;
 }
 
 // Merges the soft mask into the alpha samples of the image's pixels: each
@@ -403,7 +487,8 @@ std::vector<uint8_t> readMaskOpacity(VKPDFContext *context, VKPDFXObject *mask,
 // proportions differ from the image's still covers all of it and no row is
 // read past its end); the mask's opacity multiplies the alpha and
 // premultiplies the colour (the file's alpha is associated), which is how
-// the page composites the mask whatever its colour space.
+// the page composites the mask whatever its colour space. A colour mask
+// over an image of its colour mode goes into the colours instead.
 void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
   VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
   VKPDFImageOutput &output = xobject->output;
@@ -419,8 +504,9 @@ void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
     }
     return;
   }
+  if (mergeColourMask(context, xobject, mask)) return;
   if ((output.flags & kVKPDFImageOutputAlpha) == 0 || output.bitsPerSample != 8) return;
-  const std::vector<uint8_t> opacity = readMaskOpacity(context, mask, output);
+  const std::vector<uint8_t> opacity = readMaskSamples(context, mask, output, kVKTIFFModeGray);
   if (opacity.empty()) return;
   int32_t colours = 0;
   switch (output.colorMode) {
@@ -446,17 +532,14 @@ void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
       output.dataOffset + width * height * pixelBytes > output.data->length()) {
     return;
   }
-  const double xScale = static_cast<double>(mask->width) / static_cast<double>(width);
-  const double yScale = static_cast<double>(mask->height) / static_cast<double>(height);
+  const MaskSampling sampling = {static_cast<double>(mask->width) / static_cast<double>(width),
+                                 static_cast<double>(mask->height) / static_cast<double>(height),
+                                 mask->width, mask->height};
   uint8_t *pixel = output.data->bytes() + output.dataOffset;
   for (int64_t row = 0; row < height; ++row) {
-    const int64_t maskRow =
-        std::min<int64_t>(static_cast<int64_t>((row + 0.5) * yScale), mask->height - 1);
-    const uint8_t *maskBytes = opacity.data() + maskRow * mask->width;
+    const uint8_t *maskBytes = opacity.data() + sampling.row(row) * mask->width;
     for (int64_t column = 0; column < width; ++column, pixel += pixelBytes) {
-      const int64_t maskColumn =
-          std::min<int64_t>(static_cast<int64_t>((column + 0.5) * xScale), mask->width - 1);
-      const uint32_t alpha = maskBytes[maskColumn];
+      const uint32_t alpha = maskBytes[sampling.column(column)];
       if (output.colorMode != kVKTIFFModeIndexed) {
         for (int32_t index = 0; index < colours; ++index) {
           pixel[index] = static_cast<uint8_t>(pixel[index] * alpha / 255);
@@ -634,8 +717,12 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
   output.dataOffset = 0;
 
   int32_t result = 0;
+  bool undecodable = false;
   {
     ImageSource source(context, xobject);
+    // A JPEG 2000 or JBIG2 image that cannot be decoded is renamed as a
+    // placeholder (a JBIG2 one under a JBIG name) below.
+    undecodable = !source.ready() && imageCodec(xobject) != kVKPDFFilterNone;
     if (source.ready()) {
       VKPDFImageRowsDeferral deferral;
       deferral.stream = source.openStream();
@@ -649,9 +736,16 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
     source.close();
     if (source.wholeImageDecoded()) releaseDecodedSamples(xobject);
   }
-  // An image that could not be read or written gets a placeholder under the
-  // name already given.
-  if (result != kVKPDFStatusCancelled && (result != 0 || output.data == nullptr)) {
+  if (undecodable) {
+    // The placeholder names the image itself; the name given above is
+    // given back so that a linked file's name is not taken twice.
+    releaseImageName(context, utf8Of(output.file.path));
+    VKReleaseAndNull(&output.data);
+    VKPDFMakeImagePlaceholder(context, object);
+    result = 0;
+  } else if (result != kVKPDFStatusCancelled && (result != 0 || output.data == nullptr)) {
+    // An image that could not be read or written gets a placeholder under
+    // the name already given.
     replaceWithPlaceholder(xobject, utf8Of(output.file.path));
     result = 0;
   }

@@ -207,7 +207,8 @@ TEST(VKPDFImageExtraction, PlaceholdersKeepThePlacedSize) {
   ASSERT_EQ(file.extract(broken), 0);
   const VKPDFImageOutput &output = broken.image->output;
   ASSERT_NE(output.data, nullptr);
-  EXPECT_EQ(utf8(output.file.path), "Image01-p01.tif");
+  // The placeholder renames the image, so the counter has run on.
+  EXPECT_EQ(utf8(output.file.path), "Image02-p01.tif");
   auto image = decoded(output);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 36);
@@ -222,6 +223,43 @@ TEST(VKPDFImageExtraction, PlaceholdersKeepThePlacedSize) {
   image = decoded(external.image->output);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 100);
+}
+
+TEST(VKPDFImageExtraction, UndecodableImagesAreNamedAsPlaceholders) {
+  const std::string rgb =
+      std::string(kImage) + " /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  Extraction file({
+      {10, stream(rgb + " /Filter /JBIG2Decode", "not JBIG2 data")},
+      {11, stream(rgb + " /Filter [/ASCIIHexDecode /JPXDecode]", "00>")},
+  });
+  struct Case {
+    int number;
+    const char *linkedFile;
+    const char *name;
+  };
+  // Each extraction names the image first, so every generated placeholder
+  // name takes the next number but one.
+  const Case cases[] = {
+      {10, nullptr, "JBIG02-p01.tif"},
+      {11, nullptr, "Image04-p01.tif"},
+      // The linked file's name, not a second one after the name first given.
+      {10, "/Volumes/Art/pic.eps", "pic.tif"},
+      {11, "/Volumes/Art/pic.eps", "pic-2.tif"},
+  };
+  for (const Case &test : cases) {
+    VKPDFPageObject &object = file.read(test.number);
+    if (test.linkedFile != nullptr) {
+      file.context().content->importSettings.useOriginalImageNames = 1;
+      file.context().content->importSettings.generateImageNames = 0;
+      VKUniStrSetCString(&object.image->linkedFile.path, test.linkedFile);
+    }
+    ASSERT_EQ(file.extract(object), 0) << test.name;
+    EXPECT_EQ(utf8(object.image->output.file.path), test.name);
+    ASSERT_NE(object.image->output.data, nullptr) << test.name;
+    auto image = decoded(object.image->output);
+    ASSERT_TRUE(image.has_value()) << test.name;
+    EXPECT_EQ(image->width, 4) << test.name;
+  }
 }
 
 TEST(VKPDFImageExtraction, SoftMasksBecomePremultipliedAlpha) {
@@ -248,6 +286,75 @@ TEST(VKPDFImageExtraction, SoftMasksBecomePremultipliedAlpha) {
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->pixels[3], 255);
   EXPECT_EQ(image->pixels[7], 0);
+}
+
+TEST(VKPDFImageExtraction, ColourMasksAreMergedIntoTheColours) {
+  // RGB components become c AND (255 - mask), inks c AND mask; an alpha
+  // sample stays opaque.
+  auto image = [](int width, int height, const std::string &space, const std::string &samples) {
+    return stream(std::string(kImage) + " /Width " + std::to_string(width) + " /Height " +
+                      std::to_string(height) + " /BitsPerComponent 8 /ColorSpace " + space +
+                      " /SMask 99 0 R",
+                  samples);
+  };
+  auto mask = [](int width, const std::string &space, const std::string &samples) {
+    return stream(std::string(kImage) + " /Width " + std::to_string(width) +
+                      " /Height 1 /BitsPerComponent 8 /ColorSpace " + space,
+                  samples);
+  };
+  const std::string lab = "[/Lab << /WhitePoint [0.9505 1 1.089] >>]";
+  struct Case {
+    const char *name;
+    std::string image;
+    std::string mask;
+    int32_t mode;
+    bool alpha;
+    std::vector<uint8_t> pixels;
+  };
+  const Case cases[] = {
+      {"rgb",
+       image(2, 1, "/DeviceRGB", "\xC8\x64\x32\xC8\x64\x32"),
+       mask(2, "/DeviceRGB", std::string("\0\0\0\x0F\xF0\xFF", 6)),
+       kVKTIFFModeRGB,
+       false,
+       {0xC8, 0x64, 0x32, 0xC0, 0x04, 0x00}},
+      // One mask pixel serves the whole image.
+      {"scaled",
+       image(2, 2, "/DeviceRGB", std::string("\x20\x20\x20\x20\x20\x20\xC8\x64\x32\0\xFF\x0F", 12)),
+       mask(1, "/DeviceRGB", std::string("\x0F\xF0\0", 3)),
+       kVKTIFFModeRGB,
+       false,
+       {0x20, 0x00, 0x20, 0x20, 0x00, 0x20, 0xC0, 0x04, 0x32, 0x00, 0x0F, 0x0F}},
+      {"cmyk",
+       image(2, 1, "/DeviceCMYK", "\xC8\x64\x32\x10\xC8\x64\x32\x10"),
+       mask(2, "/DeviceCMYK", std::string("\xFF\xFF\xFF\xFF\x0F\xF0\x00\xFF", 8)),
+       kVKTIFFModeCMYK,
+       false,
+       {0xC8, 0x64, 0x32, 0x10, 0x08, 0x60, 0x00, 0x10}},
+      // A gray image with a mask is written as RGB with alpha.
+      {"gray",
+       image(2, 1, "/DeviceGray", "\x80\x80"),
+       mask(2, "/DeviceRGB", std::string("\0\0\0\xFF\x7F\0", 6)),
+       kVKTIFFModeRGB,
+       true,
+       {0x80, 0x80, 0x80, 0xFF, 0x00, 0x80, 0x80, 0xFF}},
+      // Lab black lets the colour through, Lab white takes it away.
+      {"lab",
+       image(2, 1, "/DeviceRGB", "\xC8\x64\x32\xC8\x64\x32"),
+       mask(2, lab, std::string("\0\x80\x80\xFF\x80\x80", 6)),
+       kVKTIFFModeRGB,
+       false,
+       {0xC8, 0x64, 0x32, 0x00, 0x00, 0x00}},
+  };
+  for (const Case &test : cases) {
+    Extraction file({{10, test.image}, {99, test.mask}});
+    VKPDFPageObject &object = file.read(10);
+    ASSERT_EQ(file.extract(object), 0) << test.name;
+    const VKPDFImageOutput &output = object.image->output;
+    EXPECT_EQ(output.colorMode, test.mode) << test.name;
+    EXPECT_EQ((output.flags & kVKPDFImageOutputAlpha) != 0, test.alpha) << test.name;
+    EXPECT_EQ(pixels(output), test.pixels) << test.name;
+  }
 }
 
 TEST(VKPDFImageExtraction, SmallerMasksScaleInBothDirections) {
