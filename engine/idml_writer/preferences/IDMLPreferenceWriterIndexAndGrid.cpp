@@ -163,6 +163,9 @@ int32_t IDMLPreferenceWriter::writeIndexHeaderSetting() {
   if (stored) {
     const VKIndexHeaderSettingRec &record = setting->record;
     writeAttribute("HeaderSetName", builtIn(record.HeaderSetName.get()));
+    // The readers keep the header set's language as the text their source
+    // gives (IDML writes it as a number in text), so it is written back as
+    // that text; without one, the default language number.
     const std::string language = VKEscapeIDMLString(record.HeaderSetLanguage.get(), kVKEscapeSet11);
     writeAttribute("HeaderSetLanguage",
                    language.empty() ? std::to_string(kHeaderLanguage) : language);
@@ -287,6 +290,9 @@ static void writeGridEnd(IDMLPreferenceWriter *writer, const char *name,
   writer->indent(2);
   writer->beginProperties();
   writer->indent(3);
+  // The grid record keeps its font's family name, not a family id (the
+  // readers give the name their source names), so the name is written as it
+  // is rather than looked up by id; without one, the default family.
   std::string font = VKEscapeIDMLName(grid.AppliedFont.get(), kVKEscapeSet1);
   if (font.empty()) font = writer->fontWriter.defaultFontFamilyName();
   writer->writeStringProperty("AppliedFont", font.c_str(), false);
