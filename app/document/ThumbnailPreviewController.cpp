@@ -195,6 +195,9 @@ ThumbnailPreviewController::ItemLayout ThumbnailPreviewController::layoutFor(dou
   return layout;
 }
 
+// The strip's controller belongs to the window's thumbnails controller
+// (DocumentThumbnailsController), through which page selection reaches it,
+// so the document keeps no pointer back to it.
 ThumbnailPreviewController::ThumbnailPreviewController(const std::shared_ptr<Document> &document,
                                                        ui::ThumbnailStripView *strip,
                                                        ThumbnailServices services)

@@ -78,6 +78,10 @@ std::shared_ptr<const ardix::platform::BitmapImage> GlyphPair::glyphImage(
 
 GlyphBounds GlyphPair::glyphBoundingBox() const { return GlyphRecordBoundingBox(record_); }
 
+ardix::platform::Font *GlyphPair::cgFontRef() const {
+  return DSGlyphEditorFonts::platformFont(record_);
+}
+
 GlyphBounds GlyphRecordBoundingBox(const VKGlyphConversionRec *record) {
   if (record == nullptr) return {};
   const DSGlyphEditorFonts::FontBox box = DSGlyphEditorFonts::fontBox(record);

@@ -15,6 +15,10 @@
 
 #include "platform/imageio/BitmapImage.h"
 
+namespace ardix::platform {
+class Font;
+}
+
 struct VKGlyphConversionRec;
 struct VKGlyphInfo;
 
@@ -66,6 +70,9 @@ class GlyphPair {
   // The font's box in font units: origin (left, top), size (right - left,
   // bottom - top).
   GlyphBounds glyphBoundingBox() const;
+  // The platform font of the record's font (its activated program); null
+  // without a record, a font or a program.
+  ardix::platform::Font *cgFontRef() const;
 
  private:
   int32_t glyphIndex_;

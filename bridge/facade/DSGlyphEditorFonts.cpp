@@ -1,5 +1,6 @@
 #include "bridge/facade/DSGlyphEditorFonts.h"
 
+#include "engine/pdf/content/fonts/VKPDFFont.h"
 #include "engine/pdf/content/glyphs/VKGlyphConversion.h"
 #include "engine/pdf/content/glyphs/VKGlyphEditor.h"
 
@@ -51,6 +52,10 @@ void assign(VKGlyphInfo *glyph, char16_t first, char16_t second) {
 bool drawGlyph(VKGlyphConversionRec *record, const VKGlyphInfo *glyph, const uint8_t ink[4],
                const uint8_t background[4], ardix::platform::BitmapImage *image) {
   return VKGlyphEditorImage(record, glyph, ink, background, image);
+}
+
+ardix::platform::Font *platformFont(const VKGlyphConversionRec *record) {
+  return record != nullptr && record->font != nullptr ? record->font->cgFont : nullptr;
 }
 
 FontBox fontBox(const VKGlyphConversionRec *record) {

@@ -17,7 +17,8 @@ struct VKGlyphConversionRec;
 struct VKGlyphInfo;
 namespace ardix::platform {
 struct BitmapImage;
-}
+class Font;
+}  // namespace ardix::platform
 
 namespace DSGlyphEditorFonts {
 
@@ -54,5 +55,9 @@ struct FontBox {
   double left = 0, top = 0, right = 0, bottom = 0;
 };
 FontBox fontBox(const VKGlyphConversionRec *record);
+
+// The platform font the record's font draws its embedded glyphs with; null
+// without a record, a font or an activated program.
+ardix::platform::Font *platformFont(const VKGlyphConversionRec *record);
 
 }  // namespace DSGlyphEditorFonts

@@ -896,6 +896,8 @@ void IDMLStoriesReader::mergeInlineStories(VKStory *story) {
       continue;
     }
     if (marker->record.kind == IDMLStoriesReader::kInlineNote) {
+      // The note's text joins the story, and the note keeps its own story
+      // too: the package writer writes the Note element from it.
       for (int64_t index = 0; record.notes && index < record.notes->count(); ++index) {
         auto *note = objectAt<VKNote>(record.notes.get(), index);
         if (note == nullptr || note->record.anchorPosition != position) continue;
