@@ -191,15 +191,19 @@ VKSpread *VKAddMasterSpread(vkReader::VKDocument *reader, bool facing) {
   if (rec == nullptr) return nullptr;
   if (rec->layers == nullptr) VKAddDefaultLayer(reader);
   VKSpread *spread = newSpread(rec, &rec->masterSpreads, &rec->masterSpreadCount);
-  VKSpreadRec &record = spread->record;
-  record.flags |= kVKSpreadMaster;
-  record.PageCount = facing ? 2 : 1;
-  record.BindingLocation = facing ? 1 : 0;
-  const char16_t prefix = static_cast<char16_t>((65 + record.index) % 256);
-  record.NamePrefix = VKRef<VKString>::adopt(new VKString(&prefix, 1));
-  record.BaseName = localizedString(&kVKLocalizedMaster);
+  VKMakeMasterSpreadRecord(&spread->record, facing);
   addLayersToNewSpread(reader, spread);
   return spread;
+}
+
+void VKMakeMasterSpreadRecord(VKSpreadRec *record, bool facing) {
+  if (record == nullptr) return;
+  record->flags |= kVKSpreadMaster;
+  record->PageCount = facing ? 2 : 1;
+  record->BindingLocation = facing ? 1 : 0;
+  const char16_t prefix = static_cast<char16_t>((65 + record->index) % 256);
+  record->NamePrefix = VKRef<VKString>::adopt(new VKString(&prefix, 1));
+  record->BaseName = localizedString(&kVKLocalizedMaster);
 }
 
 VKSpread *VKAddSpread(vkReader::VKDocument *reader) {

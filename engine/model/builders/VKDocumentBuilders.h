@@ -12,6 +12,7 @@ class VKDocLayer;
 class VKPageItem;
 class VKSpread;
 class VKSpreadLayer;
+struct VKSpreadRec;
 struct VKDocumentDataRec;
 
 namespace vkReader {
@@ -23,6 +24,10 @@ VKDocLayer *VKAddDefaultLayer(vkReader::VKDocument *reader);
 // One master spread with its prefix letter, base name, pages and spread
 // layers; two pages when facing.
 VKSpread *VKAddMasterSpread(vkReader::VKDocument *reader, bool facing);
+// Marks the spread record as a master of one page, or two in a facing-pages
+// document, with its binding, the prefix letter of its place among the
+// masters ("A", "B" …) and the localized base name.
+void VKMakeMasterSpreadRecord(VKSpreadRec *record, bool facing);
 // One document spread below the previous ones with one centred page.
 VKSpread *VKAddSpread(vkReader::VKDocument *reader);
 // A new layer with its spread layers on every master spread and spread;

@@ -149,17 +149,10 @@ int32_t AFPModelBuilder::addSpread(const AFPSpreadRecord *, bool master) {
   record.index = static_cast<int32_t>(target->count());
   record.Self = id;
   if (master) {
-    record.flags |= kVKSpreadMaster;
-    // Two pages on the masters of a facing-pages document.
-    record.PageCount = facing ? 2 : 1;
-    record.BindingLocation = facing ? 1 : 0;
-    // The prefix letter and base name the shared master builder gives its
-    // masters, so the written master spreads keep their names.
-    const auto prefix = static_cast<char16_t>((65 + record.index) % 256);
-    record.NamePrefix = VKRef<VKString>::adopt(new VKString(&prefix, 1));
-    char name[kVKCStringBufferSize] = {};
-    VKLocalizedCString(&kVKLocalizedMaster, name);
-    record.BaseName = VKRef<VKString>::adopt(new VKString(name));
+    // The page count, binding, prefix letter and base name the shared master
+    // builder gives its masters, so the written master spreads keep their
+    // names.
+    VKMakeMasterSpreadRecord(&record, facing);
   } else {
     record.flags &= ~kVKSpreadMaster;
     record.PageCount = 1;

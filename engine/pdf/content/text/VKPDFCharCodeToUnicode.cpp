@@ -1,7 +1,9 @@
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
 #include "engine/foundation/containers/VKData.h"
@@ -11,6 +13,26 @@
 #include "engine/pdf/content/text/VKPDFGlyphNames.h"
 
 namespace {
+
+// The kana pair of a code, found by halving a copy of the table sorted by
+// code (made once; the table itself is in kana order and its codes are
+// unique, so the pair found is the one a walk in order would find): the
+// look-up runs for every code of an identity font its CID table leaves
+// without a value.
+const VKPDFKanaPair *kanaPairOf(uint32_t code) {
+  static const std::vector<VKPDFKanaPair> byCode = [] {
+    std::vector<VKPDFKanaPair> pairs;
+    for (const VKPDFKanaPair *pair = VKPDFIdentityKanaPairs(); pair->code != 0; ++pair)
+      pairs.push_back(*pair);
+    std::sort(pairs.begin(), pairs.end(),
+              [](const VKPDFKanaPair &a, const VKPDFKanaPair &b) { return a.code < b.code; });
+    return pairs;
+  }();
+  const auto found = std::lower_bound(
+      byCode.begin(), byCode.end(), code,
+      [](const VKPDFKanaPair &pair, uint32_t wanted) { return pair.code < wanted; });
+  return found != byCode.end() && found->code == code ? &*found : nullptr;
+}
 
 constexpr uint16_t kQuestionMark = 0x3F;
 constexpr uint16_t kSpace = 0x20;
@@ -168,12 +190,10 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
       }
       // The ruby kana of Adobe-Japan1 have no value in the CID table. (The
       // other collections' tables give every CID of the pairs a value.)
-      for (const VKPDFKanaPair *pair = VKPDFIdentityKanaPairs(); pair->code != 0; ++pair) {
-        if (pair->code == code) {
-          *value = {};
-          value->units[0] = pair->unicode;
-          return true;
-        }
+      if (const VKPDFKanaPair *pair = kanaPairOf(code)) {
+        *value = {};
+        value->units[0] = pair->unicode;
+        return true;
       }
       return false;
     }
