@@ -77,6 +77,10 @@ VKStory *storyOf(VKDocumentDataRec *document, const VKPageItem *frame) {
 // a filled shape is as thick as its narrow side, unless that side is at
 // least as thick as the cell: then the shape is a shading that borders the
 // cell, not a line, and has no thickness.
+// How far a cell's text may reach past the cell's sides and still be
+// measured against the cell.
+constexpr double kCellSideTolerance = 0.5;
+
 double thicknessOf(const VKPDFPageObject *rule, double across) {
   if (rule == nullptr) return 0;
   if ((rule->paint.flags & kVKPDFPaintStroke) == 0) {
@@ -206,9 +210,16 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   }
   if (build.document->newCellTextFrame(first) == 0) return false;
   auto *frame = static_cast<VKPageItem *>(first->modelObject);
-  const double top =
-      cell.bounds.top +
-      thicknessOf(build.objectAt(cell.topEdge), cell.bounds.bottom - cell.bounds.top) / 2;
+  // The cell, with the cells it spans, inside half the thickness of its
+  // rules: the rectangle its lines are measured against.
+  const VKRect &spanned = record.bounds;
+  const double height = cell.bounds.bottom - cell.bounds.top;
+  const double width = cell.bounds.right - cell.bounds.left;
+  const VKRect inner{spanned.top + thicknessOf(build.objectAt(cell.topEdge), height) / 2,
+                     spanned.left + thicknessOf(build.objectAt(cell.leftEdge), width) / 2,
+                     spanned.bottom - thicknessOf(build.objectAt(cell.bottomEdge), height) / 2,
+                     spanned.right - thicknessOf(build.objectAt(cell.rightEdge), width) / 2};
+  const double top = inner.top;
 
   // The text steps walk the page's object list: for the cell, its pieces.
   VKData *pageObjects = page->objects;
@@ -222,10 +233,22 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
     VKPDFConvertTextObjects(context, first);
     state.currentTextBlock = block;
     VKPDFSetCurrentTextFrame(context, frame);
-    const VKPDFTextLine *lines = VKPDFClosedLines(block);
+    // The closed block takes the cell's rectangle before its lines are
+    // measured, so indents and alignment are the cell's: a word set 5 points
+    // from the cell's left edge keeps that indent instead of reading as a
+    // line centred in its own bounds. Text that runs past the cell's sides
+    // (a heading set across cells whose rules are drawn in the paper's
+    // colour) keeps its own bounds: measured against the cell it would wrap
+    // at every word.
+    VKPDFCloseBlockLastLine(context, block);
+    if (block->bounds.left >= inner.left - kCellSideTolerance &&
+        block->bounds.right <= inner.right + kCellSideTolerance) {
+      block->bounds = inner;
+      block->cellRuleSlack = (inner.left - spanned.left) + (spanned.right - inner.right);
+    }
     VKPDFFinishTextBlock(context, frame);
     made = true;
-    lines = VKPDFClosedLines(block);
+    const VKPDFTextLine *lines = VKPDFClosedLines(block);
     if (VKPDFClosedLineCount(block) > 0 && lines != nullptr) {
       const double size = lines[0].paragraph.largestSize;
       inset = lines[0].startY - top - kAscentShare * size;

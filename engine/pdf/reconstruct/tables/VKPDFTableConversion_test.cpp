@@ -16,6 +16,8 @@
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
+#include "engine/model/styles/VKStyle.h"
+#include "engine/model/styles/VKStylesGroup.h"
 #include "engine/model/tables/VKCellAttributes.h"
 #include "engine/model/tables/VKTable.h"
 #include "engine/model/text/VKAttributeRuns.h"
@@ -212,6 +214,55 @@ TEST(VKPDFTableConversion, StrokesUnderCellTextDecorateTheCellStory) {
   EXPECT_EQ(source->record.end, address->textStart + address->textLength);
   // Both strokes became text attributes: nothing is left beside the table.
   EXPECT_TRUE(converted.others.empty());
+}
+
+// A cell's lines are measured against the cell: a word set 5 points from the
+// cell's left edge keeps that indent, and a word centred in its cell is
+// centred; neither reads as a line alone in its own bounds.
+TEST(VKPDFTableConversion, CellLinesKeepTheirPlaceInTheCell) {
+  std::string content = grid({100, 200, 300, 400}, {700, 680, 660, 640});
+  content += text(105, 686, "Name") + text(205, 686, "Kind") + text(305, 686, "Size");
+  content += text(105, 666, "Alpha") + text(205, 666, "one") + text(305, 666, "10");
+  // "Mid" is 17.78 points wide at 10 pt: centred in the cell from 300 to 400.
+  content += text(105, 646, "Beta") + text(205, 646, "two") + text(341.11, 646, "Mid");
+  ConvertedTable converted(content, kWord);
+  ASSERT_EQ(converted.status, 0);
+  ASSERT_EQ(converted.tables.size(), 1u);
+  const VKTable *table = converted.tables[0];
+  const VKStoryRec &cells = table->record.cellStory->record;
+  const int32_t indent = attributeId(vkIDMLKind::kParagraphStyleRange, "LeftIndent");
+  const int32_t justification = attributeId(vkIDMLKind::kParagraphStyleRange, "Justification");
+  // The left indent and justification of the paragraph run over a cell's text.
+  auto paragraphOf = [&](int32_t cellIndex, double *left, double *justified) {
+    const VKTableCellRec *cell = table->cellAt(cellIndex);
+    *left = 0;
+    *justified = 0;
+    for (int64_t index = 0; index < cells.paragraphRuns->count(); ++index) {
+      const auto *run =
+          static_cast<const VKAttributesRun *>(cells.paragraphRuns->objectAtIndex(index));
+      if (run->record.start > cell->textStart || run->record.end <= cell->textStart) continue;
+      const auto *styles =
+          dynamic_cast<VKStylesGroup *>(converted.opened.document->dataRec->paragraphStyleGroup);
+      const VKStyle *style =
+          styles != nullptr ? VKStyleByID(styles->record.styles.get(), run->record.appliedStyle)
+                            : nullptr;
+      for (const VKBinaryDict *attributes :
+           {style != nullptr ? style->record.attributes.get() : nullptr,
+            run->record.attributes.get()}) {
+        if (attributes == nullptr) continue;
+        VKGetAttribute(attributes, indent, left);
+        VKGetAttribute(attributes, justification, justified);
+      }
+    }
+  };
+  double left = 0;
+  double justified = 0;
+  paragraphOf(0, &left, &justified);  // "Name": 5 points in (the rule's half at most less)
+  EXPECT_NEAR(left, 5, 0.3);
+  EXPECT_EQ(justified, 0);
+  paragraphOf(8, &left, &justified);  // "Mid"
+  EXPECT_NE(justified, 0);
+  EXPECT_EQ(left, 0);
 }
 
 // A shading drawn before the rules, as wide as two columns and as high as

@@ -52,7 +52,9 @@ void storeAlignment(VKPDFTextLine *line, int32_t code, double firstLine, double 
 class AlignmentDetector {
  public:
   AlignmentDetector(VKPDFTextBlock *block)
-      : lines_(VKPDFClosedLines(block)), count_(VKPDFClosedLineCount(block)) {}
+      : lines_(VKPDFClosedLines(block)),
+        count_(VKPDFClosedLineCount(block)),
+        centredTolerance_(kSnapTolerance + block->cellRuleSlack) {}
 
   void run();
 
@@ -67,6 +69,7 @@ class AlignmentDetector {
 
   VKPDFTextLine *lines_;
   int32_t count_;
+  double centredTolerance_;
 };
 
 void AlignmentDetector::run() {
@@ -100,7 +103,7 @@ void AlignmentDetector::alignOneLine(int32_t index, double left, double right) {
       }
     }
     storeAlignment(&line, code, 0, 0, 0);
-  } else if (VKDifferenceWithin(left, right, kSnapTolerance)) {
+  } else if (VKDifferenceWithin(left, right, centredTolerance_)) {
     const int32_t neighbour = index == 0 && count_ >= 2 ? index + 1 : index - 1;
     const bool listed =
         isOneLineParagraph(neighbour) &&

@@ -208,22 +208,22 @@ void standUpright(const VKPDFContext *context, const VKPDFTextBlock &block, VKPa
   if (!item.pathShape) item.PathBoundingBox = placed;
 }
 
-// Closes the block's open line, ended by its return like every line before
-// it, and lets the bounds grow by it.
-void closeLastLine(VKPDFContext *context, VKPDFTextBlock *block) {
-  if ((block->line.flags & kVKPDFLineClosed) != 0) return;
-  VKPDFEndLineWithReturn(context, &block->line);
-  VKPDFCloseTextLine(context, &block->line);
-  const int32_t closed = VKPDFClosedLineCount(block);
-  if (closed > 0) VKPDFExtendBlockBounds(context, &VKPDFClosedLines(block)[closed - 1]);
-}
-
 void forgetBlock(VKPDFContext *context) {
   context->reconstruction->currentTextBlock = nullptr;
   VKPDFSetCurrentTextFrame(context, nullptr);
 }
 
 }  // namespace
+
+// Closes the block's open line, ended by its return like every line before
+// it, and lets the bounds grow by it.
+void VKPDFCloseBlockLastLine(VKPDFContext *context, VKPDFTextBlock *block) {
+  if ((block->line.flags & kVKPDFLineClosed) != 0) return;
+  VKPDFEndLineWithReturn(context, &block->line);
+  VKPDFCloseTextLine(context, &block->line);
+  const int32_t closed = VKPDFClosedLineCount(block);
+  if (closed > 0) VKPDFExtendBlockBounds(context, &VKPDFClosedLines(block)[closed - 1]);
+}
 
 // The frame takes nothing more from the block's first object here: the
 // object's layer and annotation reach the frame when it is made
@@ -242,7 +242,7 @@ void VKPDFFinishTextBlocks(VKPDFContext *context, VKPDFPage *) {
     }
     state.currentTextBlock = &*block;
     VKPDFSetCurrentTextFrame(context, frame);
-    closeLastLine(context, &*block);
+    VKPDFCloseBlockLastLine(context, &*block);
     VKPDFFinishTextBlock(context, frame);
     forgetBlock(context);
   }
@@ -254,7 +254,7 @@ void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
     return;
   if (VKPDFIsTextFrame(nullptr, frame) != 0) {
     frame->record.itemFlags |= kFrameFinished;
-    closeLastLine(context, block);
+    VKPDFCloseBlockLastLine(context, block);
     // The text ascent is computed with the story (VKPDFComputeBlockAscent),
     // the only step that reads it. The empty block, paragraph and alignment
     // steps between these (hooks for further analyses) are left out: they

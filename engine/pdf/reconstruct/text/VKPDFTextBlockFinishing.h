@@ -15,6 +15,8 @@ struct VKPDFPage;
 
 void VKPDFFinishTextBlocks(VKPDFContext *context, VKPDFPage *page);
 void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame);
+// Closes the block's open line (a no-op once it is closed).
+void VKPDFCloseBlockLastLine(VKPDFContext *context, VKPDFTextBlock *block);
 void VKPDFExtendBlockBounds(VKPDFContext *context, const VKPDFTextLine *line);
 void VKPDFComputeLineSpacing(VKPDFContext *context);
 void VKPDFComputeBlockBounds(VKPDFContext *context);

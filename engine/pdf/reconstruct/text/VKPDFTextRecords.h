@@ -253,6 +253,11 @@ struct VKPDFTextBlock {
   int32_t cellOffset;
   VKRect cellFrameBounds;
   VKStory *cellHostStory;
+  // A table cell's block: half the thickness of the cell's left and right
+  // rules together. Producers centre a cell's text between the rules'
+  // centres or between their inner sides, so a centred line's indents may
+  // differ by that much.
+  double cellRuleSlack;
 };
 
 // The text characters of a line: the records after the leading ones and
