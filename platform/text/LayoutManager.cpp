@@ -334,6 +334,11 @@ void LayoutManager::layout() {
     openTable = nullptr;
     columnWidths.clear();
   };
+  // The line fragment padding of the container the text goes on in.
+  auto tablePadding = [&]() {
+    return containerIndex < containers_.size() ? containers_[containerIndex]->lineFragmentPadding()
+                                               : 0.0;
+  };
   for (size_t paragraphStart = 0; paragraphStart < text.size();) {
     // The paragraph, shaped whole: its advances decide where lines break.
     Paragraph paragraph;
@@ -383,13 +388,14 @@ void LayoutManager::layout() {
       if (block != openCell) {
         closeCell();
         openCell = block;
-        // Columns share the width of the container the text goes on in.
+        // Columns share the width of the container the text goes on in,
+        // inside its line fragment padding as a line's room is.
         double width = 0;
         for (size_t index = containerIndex; index < containers_.size() && width <= 0; ++index) {
           const TextContainer &container = *containers_[index];
           if (container.width() > 0 && container.height() > 0 && std::isfinite(container.width()) &&
               std::isfinite(container.height())) {
-            width = container.width();
+            width = std::max(0.0, container.width() - 2 * container.lineFragmentPadding());
           }
         }
         const int32_t columns = cell.table ? std::max(1, cell.table->numberOfColumns) : 1;
@@ -409,13 +415,19 @@ void LayoutManager::layout() {
           auto known = columnWidths.find(column);
           x += known != columnWidths.end() ? known->second : share;
         }
-        cellRect = {x, rowTop, outer, 0};
+        // The table stands where the container's lines start, inside the
+        // line fragment padding, as a line of text does.
+        cellRect = {x + tablePadding(), rowTop, outer, 0};
         y = rowTop + cell.border[TextBlock::minY] + cell.padding[TextBlock::minY];
         cellFirstGlyph = glyphs_.size();
         cellFirstLine = lines_.size();
       }
-      frameX = cellRect.x + cell.border[TextBlock::minX] + cell.padding[TextBlock::minX];
-      frameWidth = std::max(0.0, cellRect.width - across);
+      // A cell's lines start at its padding: the container's line fragment
+      // padding, which every line takes on each side, is given back here so
+      // the cell's insets alone set its text's place.
+      frameX = cellRect.x + cell.border[TextBlock::minX] + cell.padding[TextBlock::minX] -
+               tablePadding();
+      frameWidth = std::max(0.0, cellRect.width - across) + 2 * tablePadding();
     }
 
     ShapedParagraph shaped =

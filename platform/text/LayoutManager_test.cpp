@@ -792,23 +792,27 @@ TEST(LayoutManager, TableCellsSitSideBySide) {
   for (int index = 0; index < 4; ++index)
     frames[index] = manager->frameOfTextBlock(cells[index].get());
   const double top = manager->lineFragments()[0].rect.height;
-  EXPECT_NEAR(frames[0].x, 0, 1e-9);
-  EXPECT_NEAR(frames[0].width, 150, 1e-9);
-  EXPECT_NEAR(frames[1].x, 150, 1e-9);
+  // The table stands inside the line fragment padding, as lines do; its
+  // columns share the room between.
+  const double padding = container->lineFragmentPadding();
+  const double share = (300 - 2 * padding) / 2;
+  EXPECT_NEAR(frames[0].x, padding, 1e-9);
+  EXPECT_NEAR(frames[0].width, share, 1e-9);
+  EXPECT_NEAR(frames[1].x, padding + share, 1e-9);
   EXPECT_NEAR(frames[0].y, top, 1e-9);
   EXPECT_NEAR(frames[1].y, top, 1e-9);
   EXPECT_NEAR(frames[0].height, frames[1].height, 1e-9) << "cells of a row are as tall as the row";
   EXPECT_GT(frames[1].height, 2 * font->defaultLineHeight()) << "the long cell wraps";
   EXPECT_NEAR(frames[2].y, frames[0].y + frames[0].height, 1e-9);
-  EXPECT_NEAR(frames[3].x, 150, 1e-9);
-  // The second cell's text starts inside its border, padding and line padding.
+  EXPECT_NEAR(frames[3].x, padding + share, 1e-9);
+  // The second cell's text starts inside its border and padding: the line
+  // fragment padding is the table's, not the cell's again.
   const size_t second = manager->glyphIndexForCharacterAtIndex(7 + 11);
-  EXPECT_NEAR(manager->positionOfGlyphAtIndex(second).x,
-              150 + 1 + 4 + container->lineFragmentPadding(), 1e-9);
+  EXPECT_NEAR(manager->positionOfGlyphAtIndex(second).x, padding + share + 1 + 4, 1e-9);
   for (size_t index = 0; index < manager->numberOfGlyphs(); ++index) {
     if (manager->characterIndexForGlyphAtIndex(index) >= 18 &&
         manager->characterIndexForGlyphAtIndex(index) < 18 + 51) {
-      EXPECT_LE(manager->positionOfGlyphAtIndex(index).x, 300 - 1 - 4) << index;
+      EXPECT_LE(manager->positionOfGlyphAtIndex(index).x, 300 - padding - 1 - 4) << index;
     }
   }
   // "After" comes below the table, at the left.
@@ -827,7 +831,7 @@ TEST(LayoutManager, TableCellsSitSideBySide) {
   EXPECT_TRUE(fill[0] > 200 && fill[1] < 50) << "the cell's background";
   const uint8_t *border = pixel(frames[3].x + frames[3].width - 0.5, frames[3].y + 5);
   EXPECT_TRUE(border[0] < 50 && border[2] < 50) << "the cell's border";
-  const uint8_t *tableBorder = pixel(0.5, frames[2].y + 3);
+  const uint8_t *tableBorder = pixel(padding + 0.5, frames[2].y + 3);
   EXPECT_TRUE(tableBorder[2] > 200 && tableBorder[0] < 50) << "the table's left border";
 }
 
@@ -884,7 +888,8 @@ TEST(LayoutManager, CellsSpanningRowsStandAsTallAsTheirRows) {
     for (size_t index = 0; index < blocks.size(); ++index) {
       const Cell &cell = tables[which][index];
       const CanvasRect frame = manager->frameOfTextBlock(blocks[index].get());
-      EXPECT_NEAR(frame.x, 100 * cell.column, 1e-9) << index;
+      // Inside the container's line fragment padding.
+      EXPECT_NEAR(frame.x, 5 + 100 * cell.column, 1e-9) << index;
       EXPECT_NEAR(frame.y, cell.y, 1e-9) << index;
       EXPECT_NEAR(frame.height, cell.frameHeight, 1e-9) << index;
       bottom = std::max(bottom, frame.y + frame.height);
