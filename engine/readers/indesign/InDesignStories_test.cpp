@@ -361,8 +361,8 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   // The second frame is met first: it learns its neighbour later.
   VKRef<VKPageItem> second = frame(61, 51);
   VKRef<VKPageItem> first = frame(60, 50);
-  opened->stories().completeTextFrame(second.get());
-  opened->stories().completeTextFrame(first.get());
+  opened->stories().readTextFrameOptions(second.get());
+  opened->stories().readTextFrameOptions(first.get());
 
   const VKTextLinkRec &one = first->record.storyLink.read();
   EXPECT_EQ(one.story, &story->record);
@@ -380,7 +380,7 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   EXPECT_EQ(story->record.firstFrame, first.get());
   // Reading the first frame again takes no parcel of another frame.
   VKRef<VKPageItem> stray = frame(62, 51);
-  opened->stories().completeTextFrame(stray.get());
+  opened->stories().readTextFrameOptions(stray.get());
   EXPECT_EQ(stray->record.storyLink->story, nullptr);
 }
 
@@ -413,7 +413,7 @@ TEST(InDesignTextChains, TextOnAPathTakesTheNextParcels) {
   item->record.native->nativeValues[kItemChildCount] = 1;
   item->record.native->nativeValues[kItemFirstChild] = 50;
   item->record.secondTextLink->textPathCount = 70;
-  opened->stories().completeTextFrame(item.get());
+  opened->stories().readTextFrameOptions(item.get());
 
   const VKTextLinkRec &frame = item->record.storyLink.read();
   EXPECT_EQ(frame.story, &story->record);
@@ -433,11 +433,19 @@ TEST(InDesignTextChains, TextOnAPathTakesTheNextParcels) {
 
   const IDStoryExtras *extras = opened->stories().storyExtras(10);
   ASSERT_NE(extras, nullptr);
-  ASSERT_EQ(extras->parcels.size(), 2u);
-  EXPECT_EQ(extras->parcels[0].word, (1u << 16) | 3);
-  EXPECT_EQ(extras->parcels[0].values[1], 2.5);
-  EXPECT_EQ(extras->parcels[1].frame, 70);
-  EXPECT_EQ(extras->parcels[1].column, 0);
+  const VKBinaryDict *parcels = story->record.parcelChain.get();
+  ASSERT_NE(parcels, nullptr);
+  ASSERT_EQ(parcels->count(), 2);
+  const auto &p1 = static_cast<const VKTextChain *>(parcels->objectForKey(41))->record;
+  const auto &p2 = static_cast<const VKTextChain *>(parcels->objectForKey(42))->record;
+  EXPECT_EQ(p1.word, (1u << 16) | 3);
+  EXPECT_EQ(p1.parcelValues[1], 2.5);
+  EXPECT_EQ(p1.textPathId, 0);
+  EXPECT_EQ(p2.Self, 60);
+  EXPECT_EQ(p2.pageItem.get(), item.get());
+  EXPECT_EQ(p2.textPathId, 70);
+  EXPECT_EQ(p2.column, 0);
+  EXPECT_EQ(path.values[1], 42);  // the path's first parcel
   // Nine units with the closing return: 9 - 1 - 3 after the first parcel.
   EXPECT_EQ(extras->trailingTextCount, story->record.textLengthWithEnd - 1 - 3);
 
@@ -445,7 +453,7 @@ TEST(InDesignTextChains, TextOnAPathTakesTheNextParcels) {
   auto bare = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
   bare->record.Self = 61;
   bare->record.secondTextLink->textPathCount = 71;
-  opened->stories().completeTextFrame(bare.get());
+  opened->stories().readTextFrameOptions(bare.get());
   EXPECT_EQ(bare->record.secondTextLink.read().story, nullptr);
 }
 
@@ -953,7 +961,7 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->stories().completeTextFrame(item.get());
+    opened->stories().readTextFrameOptions(item.get());
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.value, 1);
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement, 12);
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridColor, 77);
@@ -1318,7 +1326,7 @@ TEST(InDesignTextChains, VerticalOptionsByVersion) {
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->stories().completeTextFrame(item.get());
+    opened->stories().readTextFrameOptions(item.get());
     const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
     EXPECT_EQ(options.VerticalJustification, 2);
     EXPECT_EQ(options.MinimumFirstBaselineOffset, 4);
@@ -1355,7 +1363,7 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
     item->record.rare->flagByte = test.flag ? 0 : 0xFF;
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->stories().completeTextFrame(item.get());
+    opened->stories().readTextFrameOptions(item.get());
     EXPECT_EQ((item->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0,
               test.ignoreWrap);
     EXPECT_EQ(item->record.rare->flagByte,
