@@ -126,8 +126,8 @@ struct VKStoryRec {
   VKRef<VKBinaryDict> frameChain;
   // The parcels of an InDesign story's text chain (VKTextChains keyed by
   // parcel id, in thread order but for one a frame had to make, which comes
-  // last); null for other sources. frameChain is
-  // derived from them frame by frame, since writers and views walk frames.
+  // last); null for other sources. frameChain is derived from them frame by
+  // frame, since writers and views walk frames.
   VKRef<VKBinaryDict> parcelChain;
   // Of the frame that holds the story, set by post-processing.
   int32_t anchoringDepth = 0;

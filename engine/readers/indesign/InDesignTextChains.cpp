@@ -176,6 +176,8 @@ void IDStoryReader::readTextFrameOptions(VKPageItem *item) {
       options.MinimumFirstBaselineOffset = data->readDouble();
       const bool balance = context_.versionCode >= kVersion7 && data->length() >= 22;
       setBit(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && readFlag(data));
+      // The model's given flag covers the column balance as well as the
+      // auto-sizing set.
       if (balance) options.flags |= kVKTextFrameAutoSizingGiven;
       if (!balance) options.AutoSizingReferencePoint = 4;
       if (context_.versionCode >= kVersion8 && data->length() >= 48) {
