@@ -124,6 +124,11 @@ struct VKStoryRec {
   VKObject *firstFrame = nullptr;
   int32_t firstChainID = 0;
   VKRef<VKBinaryDict> frameChain;
+  // The parcels of an InDesign story's text chain (VKTextChains keyed by
+  // parcel id, in thread order but for one a frame had to make, which comes
+  // last); null for other sources. frameChain is derived from them frame by
+  // frame, since writers and views walk frames.
+  VKRef<VKBinaryDict> parcelChain;
   // Of the frame that holds the story, set by post-processing.
   int32_t anchoringDepth = 0;
   int32_t groupDepth = 0;

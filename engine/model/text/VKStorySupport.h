@@ -11,7 +11,10 @@
 #include "engine/model/classes/VKModelObject.h"
 #include "engine/model/classes/VKPageItem.h"
 
-// One frame of a text thread, built after reading a text frame.
+// One frame of a text thread, built after reading a text frame. The
+// InDesign reader also makes one per parcel of a story's text chain (a frame
+// column or a text path), kept in the story's parcelChain; those fill the
+// parcel fields at the end as well.
 struct VKTextChainRec {
   int32_t ParentStory = 0;
   int32_t Self = 0;  // the frame's id
@@ -24,6 +27,18 @@ struct VKTextChainRec {
   VKRef<VKObject> readerObject;
   int32_t textStart = 0;  // the part of the story's text the frame shows
   int32_t textLength = 0;
+  // A parcel's place in its chain (0-based), its id and its neighbours' ids
+  // (0 at either end), the TextPath showing it (0 for a frame's own text),
+  // its column within the frame, and its length word and two values as the
+  // file stores them.
+  int32_t position = 0;
+  int32_t parcelId = 0;
+  int32_t previousParcel = 0;
+  int32_t nextParcel = 0;
+  int32_t textPathId = 0;
+  int32_t column = 0;
+  uint32_t word = 0;
+  double parcelValues[2] = {};
 };
 
 class VKTextChain : public VKModelObject<VKTextChainRec> {

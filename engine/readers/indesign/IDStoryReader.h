@@ -92,15 +92,23 @@ class IDStoryReader {
   // What the story reader keeps beside a story (by story id); null for a
   // story not read.
   const IDStoryExtras *storyExtras(int32_t storyId) const;
-  // The parcels of a story's text chain object (packets 517 and 733).
+  // The parcels of a story's text chain object (packets 517 and 733) into
+  // the story's parcelChain; the story keeps the chain object.
   void readTextChain(VKStory *story, int32_t chainId);
-  // The text options of a frame's column object and its thread: the story
-  // it shows, its text range and its neighbours in the thread.
-  void completeTextFrame(VKPageItem *item);
+  // For a text frame or an item with text on a path, after the item is
+  // built: the text options of its column object and its thread (the story
+  // it shows, its text range, its parcels and its neighbours), then the
+  // thread of the text on its path.
+  void readTextFrameOptions(VKPageItem *item);
 
  private:
   // The first story of the story list whose text chain is chainId, or null.
   VKStory *storyOfTextChain(int32_t chainId);
+  // Ties the item to the parcels its column object's packet 347 starts,
+  // at most columnCount of them: its own text, or with a TextPath id the
+  // text on its path.
+  void threadTextFrame(VKPageItem *item, IDMarkerPacket *columnObject, int32_t columnCount,
+                       int32_t textPathId);
   // The story packets beside its text, the hyperlink boundaries among its
   // markers and the table of contents or index that generated it.
   void readStoryRecords(VKStory *story, IDMarkerPacket *object);

@@ -12,6 +12,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/readers/indesign/IDPacket.h"
 
 // One text-range node: w7 parent id, w9 node id, w13 the child whose offset
 // counts forward, w14 offset (absolute for a root), w15 length, w16 end,
@@ -110,21 +111,10 @@ struct IDStoryExtras {
   // read from them.
   int32_t trackedChangeStrands[2] = {};
   int32_t textChain = 0;
-  // The parcels of the text chain in thread order: id, text start and
-  // length, and the frame showing it (0 until a frame names it).
-  // One parcel of the chain (a frame column or a text path): its id, text
-  // range, owning frame or TextPath, its length word and two values as
-  // stored, and its column within the frame.
-  struct Parcel {
-    int32_t id = 0;
-    int32_t start = 0;
-    int32_t length = 0;
-    int32_t frame = 0;
-    uint32_t word = 0;
-    double values[2] = {};
-    int32_t column = 0;
-  };
-  std::vector<Parcel> parcels;
+  // The text chain object, kept once its parcel list and lengths were read
+  // (the frames read its parcel list again); null for a story without a
+  // chain. The parcels themselves are the story's parcelChain.
+  VKRef<IDMarkerPacket> chainObject;
   // The chain's trailing text count (the text after the last parcel but
   // one), at least 0.
   int32_t trailingTextCount = 0;

@@ -453,7 +453,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
   }
   // Text frames stay empty until stories are read.
   if (record.itemKind == kVKPageItemTextFrame || record.secondTextLink.read().textPathCount > 0)
-    stories_.completeTextFrame(item);
+    stories_.readTextFrameOptions(item);
   // A page never holds a placed graphic: an object that carries page
   // packets is not read for frame content even when its content kind made
   // it a graphic frame.

@@ -361,8 +361,8 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   // The second frame is met first: it learns its neighbour later.
   VKRef<VKPageItem> second = frame(61, 51);
   VKRef<VKPageItem> first = frame(60, 50);
-  opened->stories().completeTextFrame(second.get());
-  opened->stories().completeTextFrame(first.get());
+  opened->stories().readTextFrameOptions(second.get());
+  opened->stories().readTextFrameOptions(first.get());
 
   const VKTextLinkRec &one = first->record.storyLink.read();
   EXPECT_EQ(one.story, &story->record);
@@ -378,9 +378,41 @@ TEST(InDesignTextChains, ColumnsTakeConsecutiveParcelsAndFramesThread) {
   EXPECT_EQ(two.PreviousTextFrame, 60);
   EXPECT_EQ(two.NextTextFrame, 0);
   EXPECT_EQ(story->record.firstFrame, first.get());
+  EXPECT_EQ(story->record.firstChainID, 60);
+  EXPECT_EQ(one.values[1], 41);
+  EXPECT_EQ(two.values[1], 44);
+
+  // The parcels: P1 to P3 are the first frame's columns 0, 1 and 2, P4 the
+  // second frame's only one; each knows its place and neighbours.
+  struct Expected {
+    int32_t id, position, frame, column, start, length, previous, next;
+  };
+  const VKBinaryDict *parcels = story->record.parcelChain.get();
+  ASSERT_NE(parcels, nullptr);
+  ASSERT_EQ(parcels->count(), 4);
+  for (const Expected &want :
+       {Expected{41, 0, 60, 0, 0, 3, 0, 42}, Expected{42, 1, 60, 1, 3, 3, 41, 43},
+        Expected{43, 2, 60, 2, 6, 3, 42, 44}, Expected{44, 3, 61, 0, 9, 3, 43, 0}}) {
+    SCOPED_TRACE(want.id);
+    const auto *parcel = dynamic_cast<const VKTextChain *>(parcels->objectForKey(want.id));
+    ASSERT_NE(parcel, nullptr);
+    const VKTextChainRec &got = parcel->record;
+    EXPECT_EQ(got.ParentStory, 10);
+    EXPECT_EQ(got.parcelId, want.id);
+    EXPECT_EQ(got.position, want.position);
+    EXPECT_EQ(got.Self, want.frame);
+    EXPECT_EQ(got.pageItem.get(), want.frame == 60 ? first.get() : second.get());
+    EXPECT_EQ(got.column, want.column);
+    EXPECT_EQ(got.textStart, want.start);
+    EXPECT_EQ(got.textLength, want.length);
+    EXPECT_EQ(got.previousParcel, want.previous);
+    EXPECT_EQ(got.nextParcel, want.next);
+  }
+  EXPECT_EQ(static_cast<const VKTextChain *>(parcels->objectForKey(42))->record.word,
+            (1u << 16) | 0xFFFF);
   // Reading the first frame again takes no parcel of another frame.
   VKRef<VKPageItem> stray = frame(62, 51);
-  opened->stories().completeTextFrame(stray.get());
+  opened->stories().readTextFrameOptions(stray.get());
   EXPECT_EQ(stray->record.storyLink->story, nullptr);
 }
 
@@ -413,7 +445,7 @@ TEST(InDesignTextChains, TextOnAPathTakesTheNextParcels) {
   item->record.native->nativeValues[kItemChildCount] = 1;
   item->record.native->nativeValues[kItemFirstChild] = 50;
   item->record.secondTextLink->textPathCount = 70;
-  opened->stories().completeTextFrame(item.get());
+  opened->stories().readTextFrameOptions(item.get());
 
   const VKTextLinkRec &frame = item->record.storyLink.read();
   EXPECT_EQ(frame.story, &story->record);
@@ -433,11 +465,19 @@ TEST(InDesignTextChains, TextOnAPathTakesTheNextParcels) {
 
   const IDStoryExtras *extras = opened->stories().storyExtras(10);
   ASSERT_NE(extras, nullptr);
-  ASSERT_EQ(extras->parcels.size(), 2u);
-  EXPECT_EQ(extras->parcels[0].word, (1u << 16) | 3);
-  EXPECT_EQ(extras->parcels[0].values[1], 2.5);
-  EXPECT_EQ(extras->parcels[1].frame, 70);
-  EXPECT_EQ(extras->parcels[1].column, 0);
+  const VKBinaryDict *parcels = story->record.parcelChain.get();
+  ASSERT_NE(parcels, nullptr);
+  ASSERT_EQ(parcels->count(), 2);
+  const auto &p1 = static_cast<const VKTextChain *>(parcels->objectForKey(41))->record;
+  const auto &p2 = static_cast<const VKTextChain *>(parcels->objectForKey(42))->record;
+  EXPECT_EQ(p1.word, (1u << 16) | 3);
+  EXPECT_EQ(p1.parcelValues[1], 2.5);
+  EXPECT_EQ(p1.textPathId, 0);
+  EXPECT_EQ(p2.Self, 60);
+  EXPECT_EQ(p2.pageItem.get(), item.get());
+  EXPECT_EQ(p2.textPathId, 70);
+  EXPECT_EQ(p2.column, 0);
+  EXPECT_EQ(path.values[1], 42);  // the path's first parcel
   // Nine units with the closing return: 9 - 1 - 3 after the first parcel.
   EXPECT_EQ(extras->trailingTextCount, story->record.textLengthWithEnd - 1 - 3);
 
@@ -445,8 +485,136 @@ TEST(InDesignTextChains, TextOnAPathTakesTheNextParcels) {
   auto bare = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
   bare->record.Self = 61;
   bare->record.secondTextLink->textPathCount = 71;
-  opened->stories().completeTextFrame(bare.get());
+  opened->stories().readTextFrameOptions(bare.get());
   EXPECT_EQ(bare->record.secondTextLink.read().story, nullptr);
+}
+
+// A chain read from a file before version 4 has no skipped word after a
+// parcel id; the frames thread from it all the same.
+TEST(InDesignTextChains, ParcelLengthsBeforeVersionFour) {
+  StoriesFixture f(3);
+  f.letterStrand(20, 6);
+  f.story(10, 20, 0, 0, 0, 30);
+  IDBytes lengths = f.bytes();
+  lengths.u32(0).u32(0);
+  lengths.u32((1u << 16) | 2).u32(41).real(0).real(0);
+  lengths.u32((1u << 16) | 4).u32(42).real(0).real(0);
+  f.object(30, {{517, f.bytes().u32(0).u32(2).u32(41).u32(42).bytes()}, {733, lengths.bytes()}});
+  OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+  opened->stories().readStories();
+  VKStory *story = storyOf(opened, 10);
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(story->record.parcelChain);
+  const auto &second =
+      static_cast<const VKTextChain *>(story->record.parcelChain->objectForKey(42))->record;
+  EXPECT_EQ(second.textStart, 2);
+  EXPECT_EQ(second.textLength, 4);
+}
+
+// Threads that break: a first parcel the chain's dictionary lacks is made
+// (and then takes no further columns, having no neighbour); a parcel id the
+// list does not hold leaves the frame without a story; a repeated id keeps
+// its later place, so a frame starting at its first place takes it alone.
+TEST(InDesignTextChains, BrokenThreads) {
+  enum Damage { kDroppedParcel, kUnlistedParcel, kRepeatedParcel };
+  for (const Damage damage : {kDroppedParcel, kUnlistedParcel, kRepeatedParcel}) {
+    SCOPED_TRACE(damage);
+    StoriesFixture f;
+    f.letterStrand(20, 9);
+    f.story(10, 20, 0, 0, 0, 30);
+    IDBytes lengths = f.bytes();
+    lengths.u32(0).u32(0);
+    lengths.u32((1u << 16) | 3).u32(41).u32(0).real(0).real(0);
+    lengths.u32((1u << 16) | 3).u32(42).u32(0).real(0).real(0);
+    const std::vector<uint32_t> list = damage == kRepeatedParcel
+                                           ? std::vector<uint32_t>{41, 42, 41}
+                                           : std::vector<uint32_t>{41, 42, 43};
+    IDBytes listBytes = f.bytes();
+    listBytes.u32(0).u32(3);
+    for (const uint32_t id : list) listBytes.u32(id);
+    f.object(30, {{517, listBytes.bytes()}, {733, lengths.bytes()}});
+    const int32_t firstParcel = damage == kUnlistedParcel ? 45 : 41;
+    f.object(firstParcel, {{544, f.bytes().u32(30).bytes()}});
+    f.object(
+        50,
+        {{721, f.bytes().u32(3).real(0).u16(0).real(0).u32(0).u32(0).u16(0).real(0).bytes()},
+         {347, f.bytes().u32(0).u32(0).u32(1).u32(static_cast<uint32_t>(firstParcel)).bytes()}});
+    OpenedInDesign opened = f.open({{546, f.bytes().u32(1).u32(10).bytes()}});
+    opened->stories().readStories();
+    VKStory *story = storyOf(opened, 10);
+    ASSERT_NE(story, nullptr);
+    ASSERT_TRUE(story->record.parcelChain);
+    if (damage == kDroppedParcel) {
+      // Removing hands the dictionary's reference over.
+      VKObject *dropped = story->record.parcelChain->objectForKey(41);
+      story->record.parcelChain->removeObjectForKey(41);
+      dropped->release();
+    }
+
+    auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+    item->record.Self = 60;
+    item->record.native->nativeValues[kItemChildCount] = 1;
+    item->record.native->nativeValues[kItemFirstChild] = 50;
+    opened->stories().readTextFrameOptions(item.get());
+    const VKTextLinkRec &link = item->record.storyLink.read();
+    if (damage == kUnlistedParcel) {
+      EXPECT_EQ(link.story, nullptr);
+      EXPECT_EQ(story->record.firstFrame, nullptr);
+      EXPECT_FALSE(story->record.frameChain);
+      continue;
+    }
+    EXPECT_EQ(link.story, &story->record);
+    EXPECT_EQ(story->record.firstFrame, item.get());
+    const auto *first =
+        dynamic_cast<const VKTextChain *>(story->record.parcelChain->objectForKey(41));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->record.Self, 60);
+    EXPECT_EQ(first->record.position, damage == kRepeatedParcel ? 2 : 0);
+    EXPECT_EQ(link.textStart, 0);
+    // The made parcel has no text; the repeated one the lengths' first
+    // entry, which names its id.
+    EXPECT_EQ(link.textLength, damage == kRepeatedParcel ? 3 : 0);
+    const auto *second =
+        dynamic_cast<const VKTextChain *>(story->record.parcelChain->objectForKey(42));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->record.Self, 0);
+  }
+}
+
+// Column widths before and from version 8, and the footnote options: the
+// column object's own, else the document's default.
+TEST(InDesignTextChains, ColumnWidthsAndFootnoteOptions) {
+  for (const uint32_t major : {7u, 8u}) {
+    for (const bool footnotes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << major << " " << footnotes);
+      StoriesFixture f(major);
+      IDPackets packets = {
+          {721, f.bytes().u32(2).real(12).u16(1).real(90).u32(0).u32(0).u16(1).real(300).bytes()}};
+      if (footnotes) packets.push_back({140808, f.bytes().u16(1).u16(1).real(4).real(5).bytes()});
+      f.object(50, packets);
+      OpenedInDesign opened = f.open({});
+      VKTextFramePreferenceRec &defaults = opened->dataRec->textFramePreference;
+      defaults.EnableOverrides = 0;
+      defaults.SpanFootnotesAcross = 0;
+      defaults.MinimumSpacingOption = 7;
+      defaults.SpaceBetweenFootnotes = 8;
+      auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
+      item->record.native->nativeValues[kItemChildCount] = 1;
+      item->record.native->nativeValues[kItemFirstChild] = 50;
+      opened->stories().readTextFrameOptions(item.get());
+      const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
+      EXPECT_EQ(options.TextColumnCount, 2);
+      EXPECT_EQ(options.TextColumnGutter, 12);
+      EXPECT_NE(options.flags & kVKTextFrameUseFixedColumnWidth, 0u);
+      EXPECT_EQ(options.TextColumnFixedWidth, 90);
+      EXPECT_EQ((options.flags & kVKTextFrameUseFlexibleColumnWidth) != 0, major >= 8);
+      EXPECT_EQ(options.TextColumnMaxWidth, major >= 8 ? 300 : 0);
+      EXPECT_EQ(options.EnableOverrides, footnotes ? 1 : 0);
+      EXPECT_EQ(options.SpanFootnotesAcross, footnotes ? 1 : 0);
+      EXPECT_EQ(options.MinimumSpacingOption, footnotes ? 4 : 7);
+      EXPECT_EQ(options.SpaceBetweenFootnotes, footnotes ? 5 : 8);
+    }
+  }
 }
 
 // An anchored-object strand run: n characters, then the object at its last
@@ -953,7 +1121,7 @@ TEST(InDesignTextChains, BaselineGridColumnRuleAndRectangle) {
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->stories().completeTextFrame(item.get());
+    opened->stories().readTextFrameOptions(item.get());
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.value, 1);
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridIncrement, 12);
     EXPECT_EQ(item->record.setup.read().baselineFrameGrid.BaselineFrameGridColor, 77);
@@ -1318,7 +1486,7 @@ TEST(InDesignTextChains, VerticalOptionsByVersion) {
     auto item = VKRef<VKPageItem>::adopt(new VKPageItem(opened->dataRec));
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->stories().completeTextFrame(item.get());
+    opened->stories().readTextFrameOptions(item.get());
     const VKTextFramePreferenceRec &options = item->record.textFramePreferences.read();
     EXPECT_EQ(options.VerticalJustification, 2);
     EXPECT_EQ(options.MinimumFirstBaselineOffset, 4);
@@ -1355,7 +1523,7 @@ TEST(InDesignTextChains, IgnoreWrapAndTheColumnFlag) {
     item->record.rare->flagByte = test.flag ? 0 : 0xFF;
     item->record.native->nativeValues[kItemChildCount] = 1;
     item->record.native->nativeValues[kItemFirstChild] = 50;
-    opened->stories().completeTextFrame(item.get());
+    opened->stories().readTextFrameOptions(item.get());
     EXPECT_EQ((item->record.textFramePreferences.read().flags & kVKTextFrameIgnoreWrap) != 0,
               test.ignoreWrap);
     EXPECT_EQ(item->record.rare->flagByte,

@@ -38,34 +38,52 @@ using strands::remaining;
 
 void IDStoryReader::readTextChain(VKStory *story, int32_t chainId) {
   IDStoryExtras &extras = storyExtras_[story->record.Self];
-  extras.parcels.clear();
+  extras.chainObject = VKRef<IDMarkerPacket>();
+  extras.trailingTextCount = 0;
+  story->record.parcelChain = VKRef<VKBinaryDict>();
   if (chainId == 0) return;
   auto object = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(chainId));
   IDPacket *list = InDesignFileMgr::packetOfObject(object.get(), tag::kParcelList);
   IDPacket *lengths = InDesignFileMgr::packetOfObject(object.get(), tag::kParcelLengths);
   if (!objects_.hasPacketData(list) || !objects_.hasPacketData(lengths)) return;
+  extras.chainObject = object;
+
+  // The parcels in thread order, each knowing its neighbours. An id given
+  // twice keeps its later place; the frames check places when they take
+  // consecutive parcels, so a repeated id cannot close the thread into a
+  // loop.
   VKData *data = list->data.get();
-  data->skip(4);
+  data->seek(4);
   const int64_t count = std::min<int64_t>(data->readUInt32(), remaining(data) / 4);
-  std::unordered_map<int32_t, size_t> positions;
+  auto parcels = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(count, 1), 64));
+  VKRef<VKTextChain> previous;
   for (int64_t index = 0; index < count; ++index) {
     const auto id = static_cast<int32_t>(data->readUInt32());
-    // A parcel met before would close the thread into a loop.
-    if (id == 0 || positions.count(id) != 0) continue;
-    positions[id] = extras.parcels.size();
-    extras.parcels.push_back({id, 0, 0, 0, 0, {}, 0});
+    if (id == 0) continue;  // no object has id 0
+    auto parcel = VKRef<VKTextChain>::adopt(new VKTextChain());
+    VKTextChainRec &fields = parcel->record;
+    fields.ParentStory = story->record.Self;
+    fields.position = static_cast<int32_t>(index);
+    fields.parcelId = id;
+    if (previous) {
+      fields.previousParcel = previous->record.parcelId;
+      previous->record.nextParcel = id;
+    }
+    parcels->setObjectForKey(parcel.get(), id, 0, 0);
+    previous = parcel;
   }
+  story->record.parcelChain = parcels;
+
   data = lengths->data.get();
-  data->skip(8);
+  data->seek(8);
   int32_t start = 0;
-  size_t matched = 0;
-  extras.trailingTextCount = 0;
+  int64_t matched = 0;
   while (remaining(data) >= 8) {
     const uint32_t word = data->readUInt32();
     if ((word >> 16) == 0) continue;  // a filler word
     const auto id = static_cast<int32_t>(data->readUInt32());
-    auto found = positions.find(id);
-    if (id == 0 || found == positions.end()) {
+    auto *parcel = id != 0 ? dynamic_cast<VKTextChain *>(parcels->objectForKey(id)) : nullptr;
+    if (parcel == nullptr) {
       // Not a parcel: its id is read again as the next word.
       data->skip(-4);
       continue;
@@ -73,19 +91,21 @@ void IDStoryReader::readTextChain(VKStory *story, int32_t chainId) {
     if (context_.versionCode >= kVersion4) data->skip(4);
     int64_t length = word & 0xFFFF;
     if (length == 0xFFFF) length = data->readUInt32();
-    IDStoryExtras::Parcel &parcel = extras.parcels[found->second];
-    parcel.word = word;
+    VKTextChainRec &fields = parcel->record;
+    fields.word = word;
     if (length != 0) {
-      parcel.values[0] = data->readDouble();
-      parcel.values[1] = data->readDouble();
+      fields.parcelValues[0] = data->readDouble();
+      fields.parcelValues[1] = data->readDouble();
     }
+    // A damaged length is kept within the story's text, so that no frame
+    // shows a range past its end.
     length = std::clamp<int64_t>(length, 0, std::max(0, story->record.textLengthWithEnd - start));
-    parcel.start = start;
-    parcel.length = static_cast<int32_t>(length);
+    fields.textStart = start;
+    fields.textLength = static_cast<int32_t>(length);
     // The text after the last parcel but one: what no frame of the chain shows.
-    if (++matched + 1 == extras.parcels.size()) {
+    if (++matched == count - 1) {
       extras.trailingTextCount =
-          std::max(0, story->record.textLengthWithEnd - 1 - (start + parcel.length));
+          std::max(0, story->record.textLengthWithEnd - 1 - (start + fields.textLength));
     }
     start += static_cast<int32_t>(length);
   }
@@ -111,7 +131,7 @@ VKStory *IDStoryReader::storyOfTextChain(int32_t chainId) {
   return found != chainIndex_.storyByChain.end() ? found->second : nullptr;
 }
 
-void IDStoryReader::completeTextFrame(VKPageItem *item) {
+void IDStoryReader::readTextFrameOptions(VKPageItem *item) {
   VKPageItemRec &record = item->record;
   VKTextFramePreferenceRec &options = record.textFramePreferences.get();
   const VKRect insets = options.InsetSpacing;
@@ -156,6 +176,8 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
       options.MinimumFirstBaselineOffset = data->readDouble();
       const bool balance = context_.versionCode >= kVersion7 && data->length() >= 22;
       setBit(&options.flags, kVKTextFrameVerticalBalanceColumns, balance && readFlag(data));
+      // The model's given flag covers the column balance as well as the
+      // auto-sizing set.
       if (balance) options.flags |= kVKTextFrameAutoSizingGiven;
       if (!balance) options.AutoSizingReferencePoint = 4;
       if (context_.versionCode >= kVersion8 && data->length() >= 48) {
@@ -214,115 +236,177 @@ void IDStoryReader::completeTextFrame(VKPageItem *item) {
     }
   }
 
-  // Threads the parcels of a column object into the story: its packet 347
-  // names the first parcel, whose object names the story's chain. The frame's
-  // own text fills storyLink; the text on its path fills secondTextLink, and
-  // its parcels and chain entry then carry the TextPath's id.
-  const auto thread = [&](IDMarkerPacket *columnObject, int32_t columnCount, bool textPath) {
-    IDPacket *thread = InDesignFileMgr::packetOfObject(columnObject, tag::kChildren);
-    if (context_.dataRec()->stories == nullptr || !objects_.hasPacketData(thread) ||
-        thread->data->length() < 16)
-      return;
-    thread->data->seek(12);
-    const auto firstParcel = static_cast<int32_t>(thread->data->readUInt32());
-    auto parcelObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(firstParcel));
-    IDPacket *chainPacket = InDesignFileMgr::packetOfObject(parcelObject.get(), tag::kParcelChain);
-    if (!objects_.hasPacketData(chainPacket)) return;
-    chainPacket->data->seek(0);
-    const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
-    VKStory *story = storyOfTextChain(chainId);
-    if (story == nullptr) return;
-    const int32_t owner = textPath ? record.secondTextLink.read().textPathCount : record.Self;
-    auto &parcels = storyExtras_[story->record.Self].parcels;
-    auto first = std::find_if(
-        parcels.begin(), parcels.end(),
-        [firstParcel](const IDStoryExtras::Parcel &parcel) { return parcel.id == firstParcel; });
-    if (first == parcels.end()) return;
-    // A parcel shown by another frame already is not taken again.
-    if (first->frame != 0 && first->frame != owner) return;
-    const auto firstIndex = static_cast<size_t>(first - parcels.begin());
-    size_t end = firstIndex;
-    int32_t length = 0;
-    while (end < parcels.size() && end - firstIndex < static_cast<size_t>(columnCount) &&
-           (parcels[end].frame == 0 || parcels[end].frame == owner)) {
-      parcels[end].frame = owner;
-      parcels[end].column = static_cast<int32_t>(end - firstIndex);
-      length += parcels[end].length;
-      ++end;
-    }
-    VKTextLinkRec &link = textPath ? static_cast<VKTextLinkRec &>(record.secondTextLink.get())
-                                   : record.storyLink.get();
-    link.story = &story->record;
-    link.ParentStory = story->record.Self;
-    link.textStart = first->start;
-    link.textLength = length;
-    // The first value of the chain's parcel list, kept with the thread.
-    auto chainObject = VKRef<IDMarkerPacket>::adopt(
-        objects_.loadObject(storyExtras_[story->record.Self].textChain));
-    if (IDPacket *list = InDesignFileMgr::packetOfObject(chainObject.get(), tag::kParcelList);
-        objects_.hasPacketData(list)) {
-      list->data->seek(0);
-      link.values[0] = static_cast<int32_t>(list->data->readUInt32());
-      VKMarkObjectIDUsed(context_.dataRec(), link.values[0]);
-    }
-    if (firstIndex == 0) {
-      story->record.firstFrame = item;
-      story->record.firstChainID = owner;
-    }
-    // Neighbours in the thread: the frames of the parcels either side.
-    if (firstIndex > 0) link.PreviousTextFrame = parcels[firstIndex - 1].frame;
-    if (end < parcels.size()) link.NextTextFrame = parcels[end].frame;
-    if (!story->record.frameChain)
-      story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
-    VKBinaryDict *chain = story->record.frameChain.get();
-    auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
-    entry->record.ParentStory = story->record.Self;
-    entry->record.Self = owner;
-    entry->record.pageItem = VKRef<VKPageItem>::retain(item);
-    entry->record.PreviousTextFrame = link.PreviousTextFrame;
-    entry->record.NextTextFrame = link.NextTextFrame;
-    entry->record.textStart = link.textStart;
-    entry->record.textLength = length;
-    chain->setObjectForKey(entry.get(), owner, 0, 0);
-    // Frames read before this one learn it as their neighbour.
-    for (int64_t index = 0; index < chain->count(); ++index) {
-      auto *other = static_cast<VKTextChain *>(chain->objectAtIndex(index));
-      VKPageItem *otherItem = other->record.pageItem.get();
-      if (otherItem == nullptr || other->record.Self == owner) continue;
-      VKTextLinkRec &otherLink =
-          other->record.Self == otherItem->record.Self
-              ? otherItem->record.storyLink.get()
-              : static_cast<VKTextLinkRec &>(otherItem->record.secondTextLink.get());
-      if (link.PreviousTextFrame == other->record.Self) {
-        other->record.NextTextFrame = owner;
-        otherLink.NextTextFrame = owner;
-      }
-      if (link.NextTextFrame == other->record.Self) {
-        other->record.PreviousTextFrame = owner;
-        otherLink.PreviousTextFrame = owner;
-      }
-    }
-  };
-  if (columns) thread(columns.get(), columnCount, false);
+  if (columns) threadTextFrame(item, columns.get(), columnCount, 0);
 
   // Text on the item's path: packet 45876 of its text-path object stands for
-  // the frame's packet 347, its fourth value naming the path's column object.
+  // the frame's packet 347, its fourth value naming the path's column object
+  // (used only when the third is not 0, as for the frame). The values are
+  // taken for this pass only: the item keeps its own for its frame content.
   const int32_t textPathId = record.secondTextLink.read().textPathCount;
   if (textPathId <= 0) return;
   auto pathObject = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(textPathId));
   IDPacket *words = InDesignFileMgr::packetOfObject(pathObject.get(), tag::kTextPathChildren);
   if (!objects_.hasPacketData(words) || words->data->length() < 16) return;
-  words->data->seek(12);
-  auto pathColumns = VKRef<IDMarkerPacket>::adopt(
-      objects_.loadObject(static_cast<int32_t>(words->data->readUInt32())));
-  if (!pathColumns) return;
+  words->data->seek(8);
+  const auto third = static_cast<int32_t>(words->data->readUInt32());
+  const auto fourth = static_cast<int32_t>(words->data->readUInt32());
+  if (third == 0 || fourth == 0) return;
+  auto pathColumns = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(fourth));
+  if (!pathColumns || pathColumns->count() == 0) return;
   int32_t pathColumnCount = 1;
   if (IDPacket *packet = InDesignFileMgr::packetOfObject(pathColumns.get(), tag::kTextColumns);
       objects_.hasPacketData(packet)) {
     packet->data->seek(0);
     pathColumnCount = std::clamp(static_cast<int32_t>(packet->data->readUInt32()), 1, 40);
   }
-  thread(pathColumns.get(), pathColumnCount, true);
+  threadTextFrame(item, pathColumns.get(), pathColumnCount, textPathId);
+}
+
+namespace {
+
+// Who shows a parcel: its TextPath, else its frame; 0 while no frame took it.
+int32_t parcelOwner(const VKTextChainRec &parcel) {
+  return parcel.textPathId != 0 ? parcel.textPathId : parcel.Self;
+}
+
+VKTextChain *parcelOf(const VKBinaryDict *parcels, int32_t id) {
+  return parcels != nullptr && id != 0 ? dynamic_cast<VKTextChain *>(parcels->objectForKey(id))
+                                       : nullptr;
+}
+
+}  // namespace
+
+void IDStoryReader::threadTextFrame(VKPageItem *item, IDMarkerPacket *columnObject,
+                                    int32_t columnCount, int32_t textPathId) {
+  VKPageItemRec &record = item->record;
+  const VKBinaryDict *stories = context_.dataRec()->stories;
+  IDPacket *children = InDesignFileMgr::packetOfObject(columnObject, tag::kChildren);
+  if (stories == nullptr || !objects_.hasPacketData(children) || children->data->length() < 16)
+    return;
+  children->data->seek(12);
+  // The frame's first parcel, whose object names the story's text chain.
+  const auto firstParcel = static_cast<int32_t>(children->data->readUInt32());
+  auto frameList = VKRef<IDMarkerPacket>::adopt(objects_.loadObject(firstParcel));
+  IDPacket *chainPacket = InDesignFileMgr::packetOfObject(frameList.get(), tag::kParcelChain);
+  if (!objects_.hasPacketData(chainPacket)) return;
+  chainPacket->data->seek(0);
+  const auto chainId = static_cast<int32_t>(chainPacket->data->readUInt32());
+
+  // The frame's own text fills storyLink; the text on its path fills
+  // secondTextLink, and its parcels and chain entry then carry the TextPath.
+  VKTextLinkRec &link = textPathId != 0 ? static_cast<VKTextLinkRec &>(record.secondTextLink.get())
+                                        : record.storyLink.get();
+  VKStory *story = link.story != nullptr
+                       ? dynamic_cast<VKStory *>(stories->objectForKey(link.story->Self))
+                       : storyOfTextChain(chainId);
+  if (story == nullptr) return;
+  IDStoryExtras &extras = storyExtras_[story->record.Self];
+  IDPacket *list = InDesignFileMgr::packetOfObject(extras.chainObject.get(), tag::kParcelList);
+  if (!objects_.hasPacketData(list)) return;
+  VKData *ids = list->data.get();
+  ids->seek(0);
+  // The parcel list's first value and the first parcel, kept with the thread.
+  link.values[0] = static_cast<int32_t>(ids->readUInt32());
+  VKMarkObjectIDUsed(context_.dataRec(), link.values[0]);
+  link.values[1] = firstParcel;
+  const int64_t count = std::min<int64_t>(ids->readUInt32(), remaining(ids) / 4);
+  int64_t index = 0;
+  int32_t listFirst = 0;
+  for (; index < count; ++index) {
+    const auto id = static_cast<int32_t>(ids->readUInt32());
+    if (index == 0) listFirst = id;
+    if (id == firstParcel) break;
+  }
+  if (index == count) return;  // the frame stays without a story
+
+  if (!story->record.parcelChain)
+    story->record.parcelChain =
+        VKRef<VKBinaryDict>::adopt(new VKBinaryDict(std::max<int64_t>(count, 1), 64));
+  VKBinaryDict *parcels = story->record.parcelChain.get();
+  VKTextChain *first = parcelOf(parcels, firstParcel);
+  if (first == nullptr) {
+    auto made = VKRef<VKTextChain>::adopt(new VKTextChain());
+    made->record.ParentStory = story->record.Self;
+    made->record.position = static_cast<int32_t>(index);
+    made->record.parcelId = firstParcel;
+    parcels->setObjectForKey(made.get(), firstParcel, 0, 0);
+    first = made.get();
+  }
+  const int32_t owner = textPathId != 0 ? textPathId : record.Self;
+  // A parcel shown by another frame already is not taken again: a damaged
+  // file naming it from two frames would show its text twice and break the
+  // thread the writers walk.
+  const auto takes = [owner](const VKTextChainRec &parcel) {
+    return parcelOwner(parcel) == 0 || parcelOwner(parcel) == owner;
+  };
+  if (!takes(first->record)) return;
+  const auto claim = [&](VKTextChainRec &parcel) {
+    parcel.Self = record.Self;
+    parcel.pageItem = VKRef<VKPageItem>::retain(item);
+    parcel.textPathId = textPathId;
+  };
+  claim(first->record);
+  link.story = &story->record;
+  link.ParentStory = story->record.Self;
+  link.textStart = first->record.textStart;
+  link.textLength = first->record.textLength;
+  // The story's first frame: its entry of frameChain is keyed by the
+  // TextPath when the text starts on a path.
+  if (firstParcel == listFirst) {
+    story->record.firstFrame = item;
+    story->record.firstChainID = owner;
+  }
+  // The frame's further columns: consecutive parcels of the thread. The
+  // first keeps its column (0).
+  VKTextChain *last = first;
+  for (int32_t taken = 1; taken < columnCount && index + taken < count; ++taken) {
+    const auto id = static_cast<int32_t>(ids->readUInt32());
+    VKTextChain *parcel = parcelOf(parcels, id);
+    if (id != last->record.nextParcel || parcel == nullptr ||
+        parcel->record.position != last->record.position + 1 || !takes(parcel->record))
+      break;
+    claim(parcel->record);
+    parcel->record.column = taken;
+    link.textLength += parcel->record.textLength;
+    last = parcel;
+  }
+
+  // The frame's entry of frameChain, which the writers and views walk:
+  // its neighbours are the frames of the parcels either side.
+  if (const VKTextChain *before = parcelOf(parcels, first->record.previousParcel))
+    link.PreviousTextFrame = parcelOwner(before->record);
+  if (const VKTextChain *after = parcelOf(parcels, last->record.nextParcel))
+    link.NextTextFrame = parcelOwner(after->record);
+  if (!story->record.frameChain)
+    story->record.frameChain = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  VKBinaryDict *chain = story->record.frameChain.get();
+  auto entry = VKRef<VKTextChain>::adopt(new VKTextChain());
+  entry->record.ParentStory = story->record.Self;
+  entry->record.Self = owner;
+  entry->record.pageItem = VKRef<VKPageItem>::retain(item);
+  entry->record.PreviousTextFrame = link.PreviousTextFrame;
+  entry->record.NextTextFrame = link.NextTextFrame;
+  entry->record.textStart = link.textStart;
+  entry->record.textLength = link.textLength;
+  chain->setObjectForKey(entry.get(), owner, 0, 0);
+  // Frames read before this one learn it as their neighbour.
+  for (int64_t at = 0; at < chain->count(); ++at) {
+    auto *other = static_cast<VKTextChain *>(chain->objectAtIndex(at));
+    VKPageItem *otherItem = other->record.pageItem.get();
+    if (otherItem == nullptr || other->record.Self == owner) continue;
+    VKTextLinkRec &otherLink =
+        other->record.Self == otherItem->record.Self
+            ? otherItem->record.storyLink.get()
+            : static_cast<VKTextLinkRec &>(otherItem->record.secondTextLink.get());
+    if (link.PreviousTextFrame == other->record.Self) {
+      other->record.NextTextFrame = owner;
+      otherLink.NextTextFrame = owner;
+    }
+    if (link.NextTextFrame == other->record.Self) {
+      other->record.PreviousTextFrame = owner;
+      otherLink.PreviousTextFrame = owner;
+    }
+  }
 }
 
 }  // namespace vkReader
