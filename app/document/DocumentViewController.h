@@ -127,8 +127,12 @@ class DocumentViewController : public std::enable_shared_from_this<DocumentViewC
 
   // Steps after the preview.
   // Tells the reading's sheet that the preview is ready, then sets the
-  // window up after the preview.
+  // window up after the preview (the one step also known as
+  // markPreviewReady).
   void showPreviewReadyNotice();
+  // The set-up after the preview (completePreviewSetUp): inspector, first
+  // page, zoom mode, then a second later the on-open automation and the
+  // reading sheet's removal.
   void documentDidLoad();
   // Runs work once the document has loaded, at once when it has; dropped
   // when the window closes first. Main thread.
