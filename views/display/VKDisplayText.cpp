@@ -608,6 +608,8 @@ DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *it
     object->displayPositions = {0, 1};
     slot->platformText.reset(object);
   }
+  // The layout manager has no non-contiguous mode to switch on: it lays the
+  // text out once, on the first query after a change, and keeps it.
   auto layout = VKRef<DVLayoutManager>::adopt(new DVLayoutManager());
   layout->mVKDocumentPtr = document;
   boxView->mDVLayoutMgr = VKRef<VKObject>::retain(layout.get());
