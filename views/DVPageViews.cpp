@@ -306,6 +306,8 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
     drawStroke();
     strokeDrawn = true;
   }
+  // The gradient fill of the frame path (VKGradientFillItemPath) is the
+  // painting services' VKDrawItemGradient without the stroke flag.
   if (look.fill.gradient.color != nullptr) {
     VKDrawItemGradient(canvas, &look, false, dx, dy);
   } else if (look.fill.color != nullptr) {

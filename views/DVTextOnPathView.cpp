@@ -253,7 +253,8 @@ void DVTextOnPathView::drawTextOnPath(ardix::platform::Canvas &canvas, const VKC
   if (!record.hasPathData || record.recalcCGPath || look.shapeChanged) {
     record.recalcCGPath = false;
     disposeCGPathData();
-    // The path as the box view draws it: turned by the item's matrix.
+    // The path as the box view draws it: turned by the item's matrix, then
+    // flattened into path elements (VKPathElementsFromCGPath's work).
     const VKMatrix &m = look.rotationMatrix;
     record.cgPathData = VKPathToPointData(look.framePath->transformed({m.a, m.b, m.c, m.d, 0, 0}));
     record.hasPathData = true;

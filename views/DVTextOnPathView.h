@@ -28,6 +28,10 @@ inline constexpr int32_t kDVAscenderTextAlignment = 0;
 inline constexpr int32_t kDVDescenderTextAlignment = 1;
 inline constexpr int32_t kDVCenterTextAlignment = 2;
 
+// The copy of the item's text path record (textOnPathRec) is kept as its
+// two parts, the id and the options; the flattened path (cgPathDataPtr) is a
+// value owned by the record, with hasPathData standing for a non-null
+// pointer.
 struct DVTextOnPathRec {
   ardix::platform::AttributedString dvTextOnPathStr;
   int32_t textOnPathID = 0;

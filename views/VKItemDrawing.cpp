@@ -605,6 +605,8 @@ void VKBuildItemFramePath(VKPageItem *item, const VKMatrix &pathMatrix) {
     if (VKRectIsEmpty(&bounds))
       bounds = VKRectIsEmpty(&record.rectangle) ? record.geometricBounds : record.rectangle;
     if (!isFiniteRect(bounds)) return;
+    // The rectangle with the stroke state's corners (VKRectPathWithCorners)
+    // is the geometry services' VKCornerPath.
     look.framePath = VKCornerPath(VKRectToNSRect(bounds), look.stroke);
   }
   // The path is in item coordinates; a non-identity path matrix moves it.

@@ -684,8 +684,9 @@ void VKStrokeItemMultiLine(Canvas &canvas, const VKItemAppearance *appearance, c
   canvas.restoreState();
 }
 
-void VKDrawRuleLine(Canvas &canvas, const VKItemAppearance &appearance, const VKColumnRuleRec &rule,
-                    CanvasPoint start, CanvasPoint end, const VKObject *color) {
+void VKDrawColumnRule(Canvas &canvas, const VKItemAppearance &appearance,
+                      const VKColumnRuleRec &rule, CanvasPoint start, CanvasPoint end,
+                      const VKObject *color) {
   const double width = rule.ColumnRuleStrokeWidth;
   if (!(width > 0) || !std::isfinite(width)) return;
   VKItemAppearance line = appearance;

@@ -127,9 +127,9 @@ void VKStrokeItemMultiLine(ardix::platform::Canvas &canvas, const VKItemAppearan
                            const VKColor *color, double dx, double dy, double weight);
 // One column rule from start to end in the colour (a VKColor, gradient or
 // solid) with the rule's weight and stroke type.
-void VKDrawRuleLine(ardix::platform::Canvas &canvas, const VKItemAppearance &appearance,
-                    const VKColumnRuleRec &rule, ardix::platform::CanvasPoint start,
-                    ardix::platform::CanvasPoint end, const VKObject *color);
+void VKDrawColumnRule(ardix::platform::Canvas &canvas, const VKItemAppearance &appearance,
+                      const VKColumnRuleRec &rule, ardix::platform::CanvasPoint start,
+                      ardix::platform::CanvasPoint end, const VKObject *color);
 
 // A coordinate at the centre of its pixel: the integer part plus 0.5, or
 // minus 0.5 when negative.

@@ -474,7 +474,7 @@ TEST(ItemPaintingStroke, ColumnRuleTakesTheRulesWeightAndColour) {
   rule.ColumnRuleStrokeWidth = 4;
   auto red = rgb(1, 0, 0);
   auto canvas = blankCanvas();
-  VKDrawRuleLine(*canvas, look, rule, {50, 10}, {50, 90}, red.get());
+  VKDrawColumnRule(*canvas, look, rule, {50, 10}, {50, 90}, red.get());
   const BitmapImage image = canvas->image();
   EXPECT_EQ(pixelAt(image, 48, 50), (Pixel{255, 0, 0, 255}));
   EXPECT_EQ(pixelAt(image, 51, 50), (Pixel{255, 0, 0, 255}));
@@ -482,7 +482,7 @@ TEST(ItemPaintingStroke, ColumnRuleTakesTheRulesWeightAndColour) {
   EXPECT_EQ(pixelAt(image, 100 - 1, 99)[3], 0);
   rule.ColumnRuleStrokeWidth = 0;
   auto empty = blankCanvas();
-  VKDrawRuleLine(*empty, look, rule, {50, 10}, {50, 90}, red.get());
+  VKDrawColumnRule(*empty, look, rule, {50, 10}, {50, 90}, red.get());
   EXPECT_EQ(pixelAt(empty->image(), 50, 50)[3], 0);
 }
 

@@ -502,5 +502,5 @@ void DVTextView::drawColumnRule(ardix::platform::Canvas &canvas) {
   const VKItemDrawCache &cache = mPageItem->drawCache();
   const VKObject *color = cache.columnRuleGradientColor ? cache.columnRuleGradientColor.get()
                                                         : cache.columnRuleColor.get();
-  VKDrawRuleLine(canvas, mPageItem->appearance(), rule, start, end, color);
+  VKDrawColumnRule(canvas, mPageItem->appearance(), rule, start, end, color);
 }

@@ -66,6 +66,10 @@ struct DocumentServices {
   std::function<std::optional<DocumentInfoFacts>()> infoFacts;
 };
 
+// A document is never read from data nor written (nothing saves it), so it
+// has no read-from-data or data-of-type entry that would only fail, and no
+// autosave. The window and its controller are one object here: the
+// document holds the controller, which holds the window.
 class Document : public std::enable_shared_from_this<Document> {
  public:
   enum class ReadError { unreadable };
@@ -173,7 +177,10 @@ class Document : public std::enable_shared_from_this<Document> {
   mutable std::mutex conversionMutex_;
   VKRef<DSConversionController> dsConversionController_;
 
-  mutable std::mutex watchMutex_;  // the watchers and lastModified
+  // The watchers and lastModified. There is no rename watcher: nothing
+  // would ever be stored in one, as the file is watched for deletion and
+  // writes only.
+  mutable std::mutex watchMutex_;
   std::unique_ptr<URLObserver> deleteUrlObserver_;
   std::unique_ptr<URLObserver> writeUrlObserver_;
   std::optional<double> lastModified_;

@@ -67,6 +67,12 @@ struct DocumentWindowServices {
   std::function<bool()> applicationIsActive;
 };
 
+// The fields a document window declares but never reads or writes (the
+// inventory window and view controllers, the preflight and packaging
+// controllers, the tab view controller, the highlight view and box, the
+// detail view controller and the inventory-preflight split view) are not
+// kept: they would hold nothing for the life of the window.
+//
 // The window's parts each hold one responsibility: the progress sheets,
 // zoom, page navigation, the thumbnail strip, the inspector, the exports,
 // the on-open automation, the open-in commands, the source file's watch and
@@ -74,7 +80,10 @@ struct DocumentWindowServices {
 // the preview's road, and gives the parts the window's services.
 class DocumentViewController : public std::enable_shared_from_this<DocumentViewController> {
  public:
-  // The progress ids of the window's own sheets.
+  // The progress ids of the window's own sheets. The ids are texts, not an
+  // enumeration (ProgressId): the export ids ("exportIdml" ...
+  // "exportStories") come with each writer's descriptor, so a new output
+  // brings its own.
   static constexpr const char *kDocumentProcessing = "documentProcessing";
   // The text of open failures of the export and open-in sides.
   static const std::string &openErrorText();
@@ -127,8 +136,12 @@ class DocumentViewController : public std::enable_shared_from_this<DocumentViewC
 
   // Steps after the preview.
   // Tells the reading's sheet that the preview is ready, then sets the
-  // window up after the preview.
+  // window up after the preview (the one step also known as
+  // markPreviewReady).
   void showPreviewReadyNotice();
+  // The set-up after the preview (completePreviewSetUp): inspector, first
+  // page, zoom mode, then a second later the on-open automation and the
+  // reading sheet's removal.
   void documentDidLoad();
   // Runs work once the document has loaded, at once when it has; dropped
   // when the window closes first. Main thread.

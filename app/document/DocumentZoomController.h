@@ -25,6 +25,7 @@ class DocumentZoomController : public DocumentScrollViewDelegate {
   // Levels in percent; the level shown is the window's magnification times
   // 100, truncated.
   static const std::vector<int32_t> &zoomLevels();
+  // The margin of fit spread (fitSpreadMargin), in points on every side.
   static constexpr double kFitSpreadMargin = 10.0;
   // Clamps to 10...400 (95 to 105 snap to 100), shows the level and, when it
   // differs from the one shown, sets the slider and the magnification

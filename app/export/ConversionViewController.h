@@ -166,6 +166,8 @@ class ConversionViewController : public DSConversionDelegate,
   std::unique_ptr<ui::ConversionWindow> view_;
   Services services_;
   std::shared_ptr<OpenInWorker> openInWorker_;
+  // Reports to the caller's status URL (statusUpdatesScheme); none without
+  // one.
   std::unique_ptr<StatusReporter> reporter_;
   std::atomic<bool> doCancel_{false};
   bool closeOnCompletion_ = false;
@@ -173,14 +175,15 @@ class ConversionViewController : public DSConversionDelegate,
   bool closed_ = false;
   std::optional<LoResPreviewsBefore> loResBefore_;
 
-  Queue<VKRef<DSConversionController>> queue_;
-  VKRef<DSConversionController> current_;
+  Queue<VKRef<DSConversionController>> queue_;  // dsConversionControllerQueue
+  VKRef<DSConversionController> current_;       // currentDsConversionController
   bool leaveLastDocumentToExit_ = false;
   ConversionType conversionType_ = ConversionTypeIDML;
   uint32_t handOffType_ = 0;
   int64_t successCount_ = 0;
   int64_t failedCount_ = 0;
   bool canceled_ = false;
+  // sourceURL and exportedURL, as paths (file URLs are paths here).
   std::string sourcePath_;
   std::string exportedPath_;
   std::string createdFolder_;  // made for this conversion's output

@@ -6,8 +6,9 @@
 // digits become the character of that code), its border tells whether it
 // holds one character (green, 2 px) or not (red, 5 px), a change is stored
 // into the glyph's pair and reported to the editor, and the field's editing
-// keys move through the grid. The toolkit's cell shows what this holds and
-// reports typing and keys here. Main thread.
+// keys move through the grid. The toolkit's cell shows what this holds (its
+// picture stands for the glyph view, its entry for the substitute text
+// field) and reports typing and keys here. Main thread.
 
 #include <cstdint>
 #include <functional>
@@ -84,7 +85,7 @@ class GlyphPairViewItem {
 
   std::shared_ptr<GlyphPair> pair_;
   std::optional<int32_t> index_;
-  GlyphPairUpdatable *updater_ = nullptr;
+  GlyphPairUpdatable *updater_ = nullptr;  // the editor (glyphUpdater)
   std::optional<FontStyle> fontStyle_;
   std::optional<FontWeight> fontWeight_;
   std::string text_;

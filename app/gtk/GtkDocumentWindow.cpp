@@ -673,7 +673,9 @@ class GtkDocumentWindow : public ui::DocumentWindow {
     removeProgressSheet(id);
     ui::log("progressBegin", {{"id", id}, {"window", id_}});
     // The sheet covers the content: an opaque backdrop with the panel in
-    // its middle.
+    // its middle. The backdrop takes the theme's view background ("view"),
+    // which follows a light or dark theme by itself, so the sheet needs no
+    // view class of its own that repaints its background on every draw.
     auto *backdrop = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     backdrop->add_css_class("view");
     backdrop->set_hexpand(true);

@@ -36,6 +36,7 @@ class NoticeWindow : public start::NoticeWindowView {
   NoticeWindow(const Glib::RefPtr<Gtk::Application> &application,
                NotificationViewController &controller) {
     window_.set_title("Notice");
+    window_.set_name("notificationWindow");
     // Borderless; where it opens is the display server's choice (GTK 4
     // cannot move a window 50 points from where it was placed).
     window_.set_decorated(false);

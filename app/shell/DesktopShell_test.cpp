@@ -164,6 +164,21 @@ TEST_F(ShellTest, OpenTakesTheLastFilePathAndKeepsOrRemovesTheLayout) {
   EXPECT_EQ(target.layouts["/second one.qxp"], std::nullopt);
 }
 
+TEST_F(ShellTest, CommandHostsAreLowerCasedBeforeTheLookUp) {
+  using URLSchemeManager::URLSchemeCommand;
+  EXPECT_EQ(URLSchemeManager::commandFromHost("OPEN"), URLSchemeCommand::open);
+  EXPECT_EQ(URLSchemeManager::commandFromHost("DownloadAndExport"),
+            URLSchemeCommand::downloadAndExport);
+  EXPECT_EQ(URLSchemeManager::commandFromHost("scriptinstaller"),
+            URLSchemeCommand::scriptInstaller);
+  EXPECT_EQ(URLSchemeManager::commandFromHost("opens"), std::nullopt);
+  EXPECT_EQ(URLSchemeManager::commandFromHost(""), std::nullopt);
+  // Known, but with no installer here the command is not accepted.
+  RecordingTarget target;
+  EXPECT_FALSE(URLSchemeManager::processURL("ardix://scriptinstaller/",
+                                            URLSchemeManager::Origin::external, target));
+}
+
 TEST_F(ShellTest, QueriesAndProgressValues) {
   const auto raw =
       URLSchemeManager::parseQueryString("a=1&&statusUpdatesUrl=http://h/?x=1&b=&c&a=2");

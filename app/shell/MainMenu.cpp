@@ -51,6 +51,14 @@ MenuItem *findItem(std::vector<MenuItem> &items, int64_t tag) {
   return nullptr;
 }
 
+// Each item's action is the application delegate's menu action of that
+// role: "open" openDocument:, "convert" openAndConvert:, "getstarted"
+// showGetStartedWindow:, "preferences" showPreferencesWindow:, "about"
+// about:, "manual" showManual:, "tutorials" showTutorials:, "support"
+// showSupport:, "featurerequest" showSupportFeatureRequest:, "evrith"
+// showEvrith:, "checkforupdate" checkForUpdate:, "resetonboarding"
+// resetOnboarding:. No item opens a script installer window: the
+// applications it installs scripts for do not exist on Linux.
 MenuModel defaultMenu() {
   MenuItem convert = item(0, "Convert to IDML\u2026", "convert", "<Control><Shift>o");
   convert.identifier = "convert2IDML";

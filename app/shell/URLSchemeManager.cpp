@@ -22,7 +22,7 @@ std::optional<std::string> decodedParameter(const std::map<std::string, std::str
   return percentDecoded(found->second);
 }
 
-bool handleOpen(const URLComponents &url, URLSchemeTarget &target) {
+bool handleOpenCommand(const URLComponents &url, URLSchemeTarget &target) {
   if (!url.query) return false;
   const auto parameters = parseQueryString(*url.query);
   const std::optional<std::string> filePath = decodedParameter(parameters, "filepath");
@@ -32,7 +32,7 @@ bool handleOpen(const URLComponents &url, URLSchemeTarget &target) {
   return target.openFile(path);
 }
 
-bool handlePreferences(const URLComponents &url, URLSchemeTarget &target) {
+bool handlePreferencesCommand(const URLComponents &url, URLSchemeTarget &target) {
   std::string first;
   size_t start = 0;
   while (start <= url.path.size()) {
@@ -50,7 +50,7 @@ bool handlePreferences(const URLComponents &url, URLSchemeTarget &target) {
   return true;
 }
 
-bool handleStatusUpdate(const URLComponents &url) {
+bool handleStatusUpdateCommand(const URLComponents &url) {
   if (!url.query) return false;
   const auto parameters = parseQueryString(*url.query);
   const std::optional<std::string> destination = decodedParameter(parameters, "destinationPath");
@@ -77,28 +77,70 @@ bool run(const std::string &text, const URLComponents &url, Origin origin,
   if (!url.scheme || ardix::platform::ASCIILowerCase(*url.scheme) != AppIdentity::urlScheme())
     return false;
   if (!url.authority || url.authority->empty()) return false;
-  const std::string command = ardix::platform::ASCIILowerCase(*url.authority);
-  if (origin == Origin::webContent && command != "preferences" && command != "getstarted") {
+  const std::optional<URLSchemeCommand> command = commandFromHost(*url.authority);
+  if (!command) return false;
+  if (origin == Origin::webContent && *command != URLSchemeCommand::preferences &&
+      *command != URLSchemeCommand::getStarted) {
     return false;
   }
-  if (command == "open") return handleOpen(url, target);
-  if (command == "preferences") return handlePreferences(url, target);
-  if (command == "getstarted") {
-    target.showGetStartedWindow();
-    return true;
+  switch (*command) {
+    case URLSchemeCommand::open:
+      return handleOpenCommand(url, target);
+    case URLSchemeCommand::preferences:
+      return handlePreferencesCommand(url, target);
+    case URLSchemeCommand::getStarted:
+      target.showGetStartedWindow();
+      return true;
+    case URLSchemeCommand::statusUpdate:
+      return handleStatusUpdateCommand(url);
+    case URLSchemeCommand::exportCommand:
+    case URLSchemeCommand::openAndExport:
+      return URLSchemeExport::handleExportCommand(text, url, rawValue(*command), target);
+    case URLSchemeCommand::downloadAndExport:
+      return URLSchemeExport::handleDownloadAndExportCommand(text, url, target);
+    case URLSchemeCommand::scriptInstaller:
+      // Not accepted: there is no script installer on this platform (the
+      // applications it installs scripts for do not exist on Linux).
+      return false;
   }
-  if (command == "statusupdate") return handleStatusUpdate(url);
-  if (command == "export" || command == "openandexport") {
-    return URLSchemeExport::handleExportCommand(text, url, command, target);
-  }
-  if (command == "downloadandexport") {
-    return URLSchemeExport::handleDownloadAndExportCommand(text, url, target);
-  }
-  // "scriptinstaller" has no installer on this platform.
   return false;
 }
 
 }  // namespace
+
+const char *rawValue(URLSchemeCommand command) {
+  switch (command) {
+    case URLSchemeCommand::open:
+      return "open";
+    case URLSchemeCommand::openAndExport:
+      return "openandexport";
+    case URLSchemeCommand::exportCommand:
+      return "export";
+    case URLSchemeCommand::downloadAndExport:
+      return "downloadandexport";
+    case URLSchemeCommand::preferences:
+      return "preferences";
+    case URLSchemeCommand::getStarted:
+      return "getstarted";
+    case URLSchemeCommand::scriptInstaller:
+      return "scriptinstaller";
+    case URLSchemeCommand::statusUpdate:
+      return "statusupdate";
+  }
+  return "";
+}
+
+std::optional<URLSchemeCommand> commandFromHost(const std::string &host) {
+  const std::string lower = ardix::platform::ASCIILowerCase(host);
+  for (URLSchemeCommand command :
+       {URLSchemeCommand::open, URLSchemeCommand::openAndExport, URLSchemeCommand::exportCommand,
+        URLSchemeCommand::downloadAndExport, URLSchemeCommand::preferences,
+        URLSchemeCommand::getStarted, URLSchemeCommand::scriptInstaller,
+        URLSchemeCommand::statusUpdate}) {
+    if (lower == rawValue(command)) return command;
+  }
+  return std::nullopt;
+}
 
 const std::vector<std::string> &preferenceTabs() {
   static const std::vector<std::string> tabs = {"general",   "generalEV", "automation",

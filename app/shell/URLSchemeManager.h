@@ -46,6 +46,23 @@ enum class Origin {
   application,  // the application's own help links
 };
 
+// The commands; each one's text is the URL host that names it.
+enum class URLSchemeCommand {
+  open,
+  openAndExport,
+  exportCommand,
+  downloadAndExport,
+  preferences,
+  getStarted,
+  scriptInstaller,
+  statusUpdate,
+};
+// "open", "openandexport", "export", "downloadandexport", "preferences",
+// "getstarted", "scriptinstaller", "statusupdate".
+const char *rawValue(URLSchemeCommand command);
+// The command a host names, compared after lower-casing; none for others.
+std::optional<URLSchemeCommand> commandFromHost(const std::string &host);
+
 // The preferences window's tabs, in order.
 const std::vector<std::string> &preferenceTabs();
 

@@ -15,6 +15,7 @@
 
 class MainQueue;
 
+// The free file name (uniqueFileURL of a file URL, a path here): the
 // path itself when nothing exists there, else the first free
 // "name_1.ext", "name_2.ext", ... in the same folder. Only a check: callers
 // that create the file or folder use createUniqueFolder.

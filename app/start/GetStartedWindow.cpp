@@ -23,8 +23,9 @@ GetStartedViewController &GetStartedViewController::shared() {
 std::string GetStartedViewController::fileTypesLabel() {
   std::string names;
   for (const uint32_t type : openableDocumentTypes()) {
-    // PDF is named as the start window has always named it; the other
-    // editions' types by their display names.
+    // The line names every type this edition opens, not PDF alone: the
+    // editions that open more than PDF would otherwise tell the user that
+    // their files cannot be dropped here. PDF keeps its own wording.
     const std::optional<std::string> name =
         type == 7 ? std::optional<std::string>("PDF (Portable Document Format)")
                   : DocumentType::displayName(type);

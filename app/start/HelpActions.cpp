@@ -211,6 +211,14 @@ void contactSupport(const std::optional<std::string> &problemDescription,
 
 }  // namespace HelpActions
 
+namespace HelpActions {
+
+void showSupport() { AppSupport::contactSupport(std::nullopt); }
+
+void showSupportFeatureRequest() { openSupportRequest(std::nullopt, true); }
+
+}  // namespace HelpActions
+
 namespace AppSupport {
 
 void contactSupport(const std::optional<std::string> &problemDescription) {

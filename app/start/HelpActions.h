@@ -45,6 +45,11 @@ void openSupportRequest(const std::optional<std::string> &problemDescription, bo
 void contactSupport(const std::optional<std::string> &problemDescription,
                     NotificationManager *manager);
 
+// The menu's support items: the support request with the update offer, and
+// the feature request without it.
+void showSupport();
+void showSupportFeatureRequest();
+
 }  // namespace HelpActions
 
 namespace AppSupport {

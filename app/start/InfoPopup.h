@@ -107,6 +107,9 @@ class InfoPopupController {
   static InfoPopupController &controllerForURL(const std::string &fileURL, PanelFactory factory,
                                                MainQueue &queue);
   // Posts a notice for the file: content when given, else the message.
+  // A direct call stands for the posted notification and its observer's
+  // handler (handleUserNotification:): content is tried first, then the
+  // message; a file without a registered controller shows nothing.
   static void post(const std::string &fileURL, const std::optional<InfoPopupContent> &content,
                    const std::optional<std::string> &message);
   // Forgets every controller (tests).

@@ -512,6 +512,8 @@ void VKAssignFrameText(vkReader::VKDocument *document, VKPageItem *item, VKTextL
         std::clamp<int64_t>(position, 0, static_cast<int64_t>(map.size()) - 1))];
   };
   auto *object = new DVDisplayTextObject();
+  // The model's slots keep no part flag: a slot shows a part of its story
+  // exactly when the story flows through more than one frame.
   if (chainCount(slot->story) > 1) {
     if (slot->textLength < 1 || slot->textStart < 0) {
       delete object;
@@ -608,6 +610,8 @@ DVTextView *VKMakeItemTextStorage(vkReader::VKDocument *document, VKPageItem *it
     object->displayPositions = {0, 1};
     slot->platformText.reset(object);
   }
+  // The layout manager has no non-contiguous mode to switch on: it lays the
+  // text out once, on the first query after a change, and keeps it.
   auto layout = VKRef<DVLayoutManager>::adopt(new DVLayoutManager());
   layout->mVKDocumentPtr = document;
   boxView->mDVLayoutMgr = VKRef<VKObject>::retain(layout.get());

@@ -325,9 +325,8 @@ void addActions(const Glib::RefPtr<Gio::Application> &application, const WindowH
   application->add_action("manual", [] { HelpActions::showManual(); });
   application->add_action("tutorials", [] { HelpActions::showTutorials(); });
   application->add_action("checkforupdate", [] { HelpActions::checkForUpdate(); });
-  application->add_action("support", [] { AppSupport::contactSupport(std::nullopt); });
-  application->add_action("featurerequest",
-                          [] { HelpActions::openSupportRequest(std::nullopt, true); });
+  application->add_action("support", [] { HelpActions::showSupport(); });
+  application->add_action("featurerequest", [] { HelpActions::showSupportFeatureRequest(); });
   application->add_action("evrith", [] { HelpActions::showEvrith(); });
   application->add_action("resetonboarding", [] { HelpActions::resetOnboarding(); });
 }
