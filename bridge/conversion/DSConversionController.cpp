@@ -16,6 +16,7 @@
 #include "engine/foundation/settings/VKAppPreferences.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/images/VKImage.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
@@ -136,6 +137,9 @@ std::string DSConversionController::baseName() const {
 void DSConversionController::finishWithError(int64_t status) {
   if (DSConversionDelegate *delegate = conversionDelegate()) {
     delegate->conversionFinishedWithError(status, conversionType_);
+  } else {
+    // Nobody to tell: the system alert is then the only sign of the failure.
+    VKBeep();
   }
 }
 
@@ -168,7 +172,10 @@ void DSConversionController::noteFullDisk() {
 void DSConversionController::finishRoad(int32_t status) {
   if (status != 0 && status != kVKStatusCancelled) noteFullDisk();
   DSConversionDelegate *delegate = conversionDelegate();
-  if (delegate == nullptr) return;
+  if (delegate == nullptr) {
+    if (status != 0 && status != kVKStatusCancelled) VKBeep();
+    return;
+  }
   if (status == 0) {
     delegate->conversionFinished(destinationPath().c_str(), conversionType_);
   } else if (status == kVKStatusCancelled) {

@@ -22,6 +22,7 @@
 #include "engine/model/classes/VKSpreadLayer.h"
 #include "engine/model/defaults/VKDefaultStylesAndSwatches.h"
 #include "engine/model/defaults/VKNewDocumentDefaults.h"
+#include "platform/Beep.h"
 #include "platform/imageio/BitmapImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "testing/ScopedEnvironment.h"
@@ -309,6 +310,22 @@ TEST(DSConversionControllerTest, TypesWithoutOutputEndWithUnsupportedExportType)
     controller->prepareConversion();
     expectOneError(delegate, kDSStatusUnsupportedExportType);
   }
+}
+
+TEST(DSConversionControllerTest, AFailureWithNobodyToTellSoundsTheAlert) {
+  TemporaryDirectory folder;
+  ReadDocument source(folder.path() / "Brochure.pdf");
+  RecordingConversionDelegate delegate;
+  const int64_t before = ardix::platform::BeepCount();
+  auto told = VKRef<DSConversionController>::adopt(
+      new DSConversionController(source.document.get(), folder.path().string(),
+                                 static_cast<ConversionType>(2), {}, &delegate));
+  told->prepareConversion();
+  EXPECT_EQ(ardix::platform::BeepCount(), before) << "the delegate reports it";
+  auto untold = VKRef<DSConversionController>::adopt(new DSConversionController(
+      source.document.get(), folder.path().string(), static_cast<ConversionType>(2), {}, nullptr));
+  untold->prepareConversion();
+  EXPECT_EQ(ardix::platform::BeepCount(), before + 1);
 }
 
 // An export that wrote one file reports that file.

@@ -54,9 +54,8 @@ class VKImage : public VKObject {
 // else each component x (255 - g) / 255 / 257, alpha 255.
 void VKColorizeGray(uint8_t gray, const uint16_t *color, uint8_t *rgba);
 
-// Sounds the system alert. The conversion driver reports a failed or
-// cancelled conversion through its delegate (conversionFinishedWithError,
-// conversionCanceled), whose window or command line tells the user, so it
-// does not sound the alert on top of that; this stays for the engine's
-// callers that have no such channel.
+// Sounds the system alert. The conversion driver sounds it for a failed
+// conversion that has no delegate to report to; with a delegate the failure
+// goes to conversionFinishedWithError, whose window or command line tells
+// the user, and no alert sounds on top of that.
 void VKBeep();

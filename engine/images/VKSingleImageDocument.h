@@ -11,9 +11,9 @@ namespace vkReader {
 class VKDocument;
 }
 
-// Builds the whole model of a TIFF document from the layers its data
-// carries (the Photoshop reader's VKReadTIFFPhotoshopLayers); true when it
-// did, false with the document untouched.
+// Builds the whole model of a TIFF document from the Photoshop layers its
+// data carries (the Photoshop reader's VKReadTIFFPhotoshopLayers); true when
+// it did, false with the document untouched.
 using VKTIFFLayerReader = bool (*)(VKDocumentDataRec *document, const VKData *bytes);
 
 // The file type code of a one-image document type ("8BPS", "TIFF", "JPEG",

@@ -136,6 +136,8 @@ class VKDocument : public VKObject {
   VKDocumentOption options[kOptionCount];
   // Set by the page export and read by the page views while they draw text.
   bool viewFlags[2] = {};
+  // A reader keeps no members for the pointer, the word (31) and the second
+  // pointer that only its constructor would set: nothing reads them.
   // True while pages are drawn for export.
   bool exportDrawing = false;
   // While set, the page views draw nothing.

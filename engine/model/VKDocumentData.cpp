@@ -10,12 +10,16 @@
 
 VKDocumentData::~VKDocumentData() { VKReleaseAndNull(&record_.attachedObject); }
 
+void VKReleaseStringSet(VKEpubAccessibility *set) {
+  if (set == nullptr) return;
+  for (VKString *&text : set->texts) VKReleaseAndNull(&text);
+}
+
 namespace {
 
-// The texts of the export blocks (the EPub metadata among them) are fields
-// named after their IDML attributes, so they are released by name here
-// rather than as one run of nine consecutive strings; a reader that reads a
-// block anew replaces each text, releasing the one it held.
+// The texts of the export blocks are fields named after their IDML
+// attributes and are released by name; the nine accessibility texts of each
+// EPub block are one run, released with VKReleaseStringSet.
 void releasePreferenceObjects(VKDocumentDataRec *rec) {
   rec->defaultTransparency = VKTransparencySettings();
   VKEPubExportPreference &ePub = rec->ePubExportPreference;
@@ -31,7 +35,7 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
                           &ePub.EpubRights, &ePub.EpubSubject}) {
     VKReleaseAndNull(text);
   }
-  for (VKString *&text : ePub.accessibility.texts) VKReleaseAndNull(&text);
+  VKReleaseStringSet(&ePub.accessibility);
 
   VKEPubFixedLayoutExportPreference &fixedLayout = rec->ePubFixedLayoutExportPreference;
   VKReleaseAndNull(&fixedLayout.ExternalStyleSheets);
@@ -48,7 +52,7 @@ void releasePreferenceObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&fixedLayout.Id);
   VKReleaseAndNull(&fixedLayout.CoverImageFile);
   VKReleaseAndNull(&fixedLayout.TocStyleName);
-  for (VKString *&text : fixedLayout.accessibility.texts) VKReleaseAndNull(&text);
+  VKReleaseStringSet(&fixedLayout.accessibility);
 
   VKHTMLExportPreference &html = rec->htmlExportPreference;
   VKReleaseAndNull(&html.ServerPath);

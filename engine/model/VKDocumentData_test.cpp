@@ -31,4 +31,25 @@ TEST(VKDocumentData, TheDefaultTextRecordsAreReleasedOnlyOnceTheyWereSet) {
   data->release();
 }
 
+TEST(VKDocumentData, BothAccessibilityBlocksReleaseTheirTextsOnce) {
+  auto *data = new VKDocumentData();
+  VKDocumentDataRec *rec = data->record();
+  auto *kept = new VKString("alternative text");
+  for (VKEpubAccessibility *block : {&rec->ePubExportPreference.accessibility,
+                                     &rec->ePubFixedLayoutExportPreference.accessibility}) {
+    kept->retain();
+    block->texts[VKEpubAccessibility::kReportLink] = kept;
+  }
+  EXPECT_EQ(kept->retainCount(), 3);
+  VKReleaseDocumentDataObjects(rec);
+  EXPECT_EQ(kept->retainCount(), 1);
+  EXPECT_EQ(rec->ePubExportPreference.accessibility.texts[VKEpubAccessibility::kReportLink],
+            nullptr);
+  EXPECT_EQ(
+      rec->ePubFixedLayoutExportPreference.accessibility.texts[VKEpubAccessibility::kReportLink],
+      nullptr);
+  kept->release();
+  data->release();
+}
+
 }  // namespace

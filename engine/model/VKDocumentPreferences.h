@@ -66,6 +66,11 @@ struct VKEpubAccessibility {
   int32_t EpubCreatePageNavigation = 0;  // written for reflowable exports only
 };
 
+// Releases the nine texts of an accessibility block, first to last, and
+// leaves each null: when the document's data goes, and before a reader reads
+// the block anew.
+void VKReleaseStringSet(VKEpubAccessibility *set);
+
 struct VKEPubExportPreference {
   enum : uint32_t {
     kViewDocumentAfterExport = 1u << 0,

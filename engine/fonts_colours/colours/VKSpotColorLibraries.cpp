@@ -238,7 +238,7 @@ void lookupColorFinder(NameLookup *state, size_t prefixLength) {
 int32_t mappedVariant(std::string *rest, const VKNamePair *pairs, int32_t variant) {
   char buffer[kVKCStringBufferSize];
   VKStrCopyMax(buffer, rest->c_str());
-  const int answer = VKSwapPairedName(buffer, pairs, variant);
+  const int answer = VKMapNamePair(buffer, pairs, variant);
   *rest = buffer;
   return answer != 0 ? answer : variant;
 }

@@ -15,8 +15,8 @@ void VKReadCFFProgram(VKFontProgram *program);
 void VKReadType1Encoding(VKFontProgram *program);
 // The Unicode value of a code in the Type 1 encoding: the first entry with
 // the code; 32 for code 32 without one; 0 otherwise or without the list.
-// The PDF text decoder gives the same answer through
-// VKPDFBuiltInEncodingUnicode, which finds the entry in a per-font index
-// instead of scanning the list for every character of a page; this scan
-// serves a program read outside a PDF font.
+// The PDF text decoder asks this for a font whose encoding is not indexed
+// yet; once the font is loaded it finds the entry in a per-font index
+// instead (VKPDFBuiltInEncodingUnicode), so that the list is not scanned for
+// every character of a page.
 int32_t VKType1EncodingUnicode(const VKFontProgramTables *tables, uint16_t flags, uint16_t code);

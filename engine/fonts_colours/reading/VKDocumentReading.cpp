@@ -10,6 +10,9 @@
 
 namespace vkReader {
 
+// The font set-up in its order: the font folder locations, the "Document
+// fonts" folders beside the source, the shared font vault, the application
+// font folders, then the document's search list.
 void VKDocument::prepareFonts() {
   VKInitFontLocations(dataRec);
   VKScanDocumentFontFolder(dataRec);

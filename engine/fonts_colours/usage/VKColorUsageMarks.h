@@ -59,7 +59,9 @@ void VKSetColorUsageBits(VKColorUsage *usage, int32_t attributeId, int32_t overp
                          int32_t blendMode, double tint);
 
 // Marks the effect colours of the item's own transparency (ofPicture 0) or of
-// its picture's (ofPicture 1).
+// its picture's (ofPicture 1). This and VKMarkBlendModesUsage are the single
+// steps; the usage scan takes all three at once through
+// VKMarkTransparencyUsage below, which gives the same marks.
 void VKMarkEffectColorsUsage(VKDocumentDataRec *document, VKPageItem *item, int32_t ofPicture);
 
 // Records on the item which transparency targets of it and its picture use a

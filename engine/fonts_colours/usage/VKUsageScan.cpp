@@ -84,6 +84,8 @@ struct NestingLevel {
 
 // Walks one of the item's two lists: scans every entry that is not a group
 // (which walks the entry's own lists), and walks both lists of every group.
+// A scanned entry's lists are not walked a second time after its scan: every
+// mark is only ever set, so a second walk would mark nothing new.
 void collectListUsage(VKDocumentDataRec *document, VKPageItem *item, VKArray *list, uint32_t mask) {
   if (item == nullptr || list == nullptr || isImageListEntry(item)) return;
   if (nesting >= kMaximumNesting) return;

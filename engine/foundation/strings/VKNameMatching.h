@@ -29,3 +29,10 @@ void VKLastWord(const char *text, char *out);
 // A name already in the wanted form is left as it is and also gives the
 // direction. No match, or any other direction, gives 0 and leaves the name.
 int VKSwapPairedName(char *name, const VKNamePair *pairs, int direction);
+
+// The same mapping as the spot-colour libraries name it, between a colour's
+// two library forms: variant 1 wants a pair's second text, variant 2 its
+// first.
+inline int VKMapNamePair(char *name, const VKNamePair *pairs, int variant) {
+  return VKSwapPairedName(name, pairs, variant);
+}

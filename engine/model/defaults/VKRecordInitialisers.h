@@ -20,13 +20,13 @@ struct VKSpreadRec;
 void VKInitSpreadRecord(VKDocumentDataRec *rec, VKSpreadRec *spread);
 void VKInitSpreadLayerRecord(VKDocumentDataRec *rec, VKSpreadLayerRec *layer);
 void VKInitPageItemRecord(VKDocumentDataRec *rec, VKPageItemRec *item);
-// The document's baseline frame grid of text frames, as an item's grid
-// (value 0: not set on the item).
 // A frame's baseline grid of the given option's five values (not marked
 // present), and the option set from a grid's five values.
 VKBaselineFrameGridRec VKBaselineFrameGridOf(const VKBaselineFrameGridOption &option);
 void VKSetBaselineFrameGridOption(VKBaselineFrameGridOption *option,
                                   const VKBaselineFrameGridRec &grid);
+// The document's baseline frame grid of text frames, as an item's grid
+// (value 0: not set on the item).
 VKBaselineFrameGridRec VKDocumentBaselineFrameGrid(const VKDocumentDataRec &rec);
 // Layout constraints 1 (not 2 as for a page item).
 void VKInitPicBoxRecord(VKDocumentDataRec *rec, VKPicBoxRec *box);

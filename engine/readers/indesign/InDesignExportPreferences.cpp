@@ -104,7 +104,7 @@ void IDSettingsReader::readHTMLExportPreference() {
 }
 
 void IDSettingsReader::readEPubMetadata(VKData *data, VKEpubAccessibility *group) {
-  for (VKString *&text : group->texts) replaceString(&text, nullptr);
+  VKReleaseStringSet(group);
   // The file's order differs from the model's: mode sufficient comes
   // before the summary.
   const int32_t order[] = {VKEpubAccessibility::kFeature,     VKEpubAccessibility::kHazard,

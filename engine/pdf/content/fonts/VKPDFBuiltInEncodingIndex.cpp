@@ -68,13 +68,21 @@ void VKPDFReleaseBuiltInEncodingIndex(VKPDFFont *font) {
   font->builtInEncodingIndex = nullptr;
 }
 
+bool VKPDFBuiltInEncodingIsIndexed(const VKPDFFont *font) {
+  if (font == nullptr) return false;
+  const VKData *list = font->programTables.type1Encoding;
+  const VKPDFBuiltInEncodingIndex *index = font->builtInEncodingIndex;
+  return list != nullptr && index != nullptr && index->list == list &&
+         index->count == list->count();
+}
+
 const VKType1EncodingEntry *VKPDFBuiltInEncodingEntry(const VKPDFFont *font, uint16_t code) {
   if (font == nullptr) return nullptr;
   const VKData *list = font->programTables.type1Encoding;
   if (list == nullptr) return nullptr;
   const VKType1EncodingEntry *entries = entriesOf(list);
   const VKPDFBuiltInEncodingIndex *index = font->builtInEncodingIndex;
-  if (index != nullptr && index->list == list && index->count == list->count()) {
+  if (VKPDFBuiltInEncodingIsIndexed(font)) {
     int64_t entry = -1;
     if (code < index->byteCodes.size()) {
       entry = index->byteCodes[code];

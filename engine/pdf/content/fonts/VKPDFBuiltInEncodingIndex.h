@@ -16,6 +16,8 @@ struct VKType1EncodingEntry;
 void VKPDFIndexBuiltInEncoding(VKPDFFont *font);
 // Lets go of the font's index.
 void VKPDFReleaseBuiltInEncodingIndex(VKPDFFont *font);
+// True when the font's index covers its built-in encoding list as it stands.
+bool VKPDFBuiltInEncodingIsIndexed(const VKPDFFont *font);
 // The first entry of the font's built-in encoding with the code; null when
 // none. Uses the index while it covers the list as it stands, else scans
 // the list. Allocates nothing.

@@ -9,6 +9,7 @@
 #include "engine/fonts_colours/programs/VKFontProgramTables.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
+#include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
 
 namespace {
 
@@ -65,6 +66,26 @@ TEST(VKPDFBuiltInEncodingIndex, FindsTheFirstEntryOfACodeAsAScanDoes) {
   font.add(67, 0x43);
   EXPECT_EQ(VKPDFBuiltInEncodingEntry(font.font.get(), 67)->unicode, 0x43);
   EXPECT_EQ(VKPDFBuiltInEncodingEntry(font.font.get(), 65)->unicode, 0x41);
+}
+
+TEST(VKPDFBuiltInEncodingIndex, ATypeOneEncodingAnswersTheSameWithOrWithoutTheIndex) {
+  TestFont font;
+  font.font->programFlags |= kVKProgramType1EncodingRead;
+  font.add(65, 0x41);
+  font.add(65, 0x61);
+  font.add(66, 0x42);
+  const struct {
+    uint16_t code;
+    uint16_t unicode;
+  } kCases[] = {{65, 0x41}, {66, 0x42}, {32, 32}, {67, 0}};
+  for (bool indexed : {false, true}) {
+    if (indexed) VKPDFIndexBuiltInEncoding(font.font.get());
+    EXPECT_EQ(VKPDFBuiltInEncodingIsIndexed(font.font.get()), indexed);
+    for (const auto &each : kCases) {
+      SCOPED_TRACE(each.code);
+      EXPECT_EQ(VKPDFBuiltInEncodingUnicode(font.font.get(), each.code), each.unicode);
+    }
+  }
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ int32_t VKPDFRegisterFontFamily(VKPDFContext *context, VKPDFFont *font,
                                 const ardix::platform::FontDescriptor &installed,
                                 VKSystemFontNames *names, int32_t addAllStyles);
 // Fills the names from an installed font (member style name empty); the
-// installed font is the platform's descriptor of it (fontconfig's).
+// installed font is the platform's descriptor of it (fontconfig's), so the
+// function is named after the font rather than after AppKit's NSFont.
 void VKPDFFontNamesFromFont(const ardix::platform::FontDescriptor &installed,
                             VKSystemFontNames *names);
 // Names a font without a name after its kind and a running number per kind

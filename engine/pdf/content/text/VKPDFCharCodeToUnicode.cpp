@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
+#include "engine/fonts_colours/programs/VKCFFProgram.h"
+#include "engine/fonts_colours/programs/VKFontProgramTables.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/content/fonts/VKPDFBuiltInEncodingIndex.h"
 #include "engine/pdf/content/fonts/VKPDFFont.h"
@@ -422,6 +424,14 @@ uint16_t VKPDFAdjustUnicode(const VKPDFFont *font, uint16_t value) {
 
 uint16_t VKPDFBuiltInEncodingUnicode(const VKPDFFont *font, uint16_t code) {
   if (font == nullptr) return 0;
+  // A Type 1 encoding that no index covers yet is answered by the program
+  // reader's own scan; an indexed one (any built-in encoding once its font
+  // is loaded) through the index, with the same answers.
+  if ((font->programFlags & kVKProgramType1EncodingRead) != 0 &&
+      font->programTables.type1Encoding != nullptr && !VKPDFBuiltInEncodingIsIndexed(font)) {
+    return static_cast<uint16_t>(
+        VKType1EncodingUnicode(&font->programTables, font->programFlags, code));
+  }
   if (const VKType1EncodingEntry *entry = VKPDFBuiltInEncodingEntry(font, code))
     return entry->unicode;
   return code == 32 ? kSpace : 0;
