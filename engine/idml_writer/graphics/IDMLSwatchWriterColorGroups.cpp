@@ -9,6 +9,7 @@
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 
@@ -103,4 +104,8 @@ int32_t IDMLSwatchWriter::writeColorGroups() {
     endElement("ColorGroup");
   }
   return 0;
+}
+
+VKData *IDMLSwatchWriter::embeddedProfileData(const VKPicBoxProfileRecord &profile) const {
+  return profile.profileData.get();
 }
