@@ -380,8 +380,9 @@ void VKPDFResolveLinkPages(VKPDFContext *context) {
     if (source == nullptr || source->record.kindValue != kVKDestinationPage ||
         source->record.sourceStory == 0)
       continue;
-    // Pages count from the first one read. Only the sources made from link
-    // annotations (a text source in a story) carry a PDF page number.
+    // Pages count from the first one read. Only a source placed in a story's
+    // text carries the PDF page number of its destination; one left unplaced
+    // (no story) has no page to resolve.
     const int32_t page = std::max(source->record.origin, 1) - firstPageRead(context) + 1;
     // The page is found by counting the pages read rather than by
     // VKPageIDForNumber, which answers the number itself for a page beyond
