@@ -259,6 +259,9 @@ int32_t IDMLDesignmapWriter::writeMasterSpreadReferences() {
   if (masters == nullptr) return 0;
   // A QuarkXPress document lists its masters by their sequence numbers.
   const bool bySequence = documentData->documentType == kVKDocumentTypeQuarkXPress;
+  // The masters already referenced, kept here rather than as a mark in each
+  // master's flag word, so that writing the designmap leaves the model as it
+  // was and nothing needs clearing afterwards.
   std::vector<bool> referenced(static_cast<size_t>(masters->count()), false);
   int32_t sequence = 1;
   for (int64_t position = 0; position < masters->count(); ++position) {
