@@ -106,6 +106,9 @@ int32_t IDMLDesignmapWriter::writeAidInstruction() {
   writeAttribute("featureSet", "257");
   if (targetVersion > kIDMLVersionLowest && documentData &&
       VKHasText(documentData->productVersion)) {
+    // Escaped, so that a version text read from a source holding a quotation
+    // mark or "<" cannot break the instruction; real version texts pass as
+    // they are.
     writeEscapedAttribute("product", documentData->productVersion, kVKEscapeSet11);
   } else {
     writeAttribute("product", kLowestProductVersion);
