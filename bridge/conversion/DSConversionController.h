@@ -138,6 +138,11 @@ class DSConversionController : public VKObject {
   DSConversionDelegate *getDelegate() const { return conversionDelegate(); }
   ConversionType getConversionType() const { return conversionType_; }
 
+  // The fields a run sets for itself (the cancel flag, the output kind, the
+  // page count, the document and the prepared stories) are read here but
+  // have no public setters: the constructors and the run are their only
+  // writers, and a caller changing one while a run works on it would race
+  // that run. cancelConversion is the one way in for the cancel flag.
   std::string documentPath() const;
   void setDocumentPath(std::string path);
   std::string destinationPath() const;

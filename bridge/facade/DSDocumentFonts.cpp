@@ -170,6 +170,9 @@ std::vector<DSObject *> DSDocumentFonts::updateFonts(const std::vector<std::stri
     // buffer, since a path cut short would name another file or none.
     std::string path = DSPathFromFileURL(url);
     if (path.empty()) continue;
+    // The engine's font update of one file: resolves the file's fonts
+    // against the document's families and styles and appends an entry for
+    // each font it resolved.
     VKRelinkFontFile(record, relinks.get(), path.data());
   }
   const auto *entries = reinterpret_cast<const VKFontRelink *>(relinks->bytes());

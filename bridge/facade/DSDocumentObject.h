@@ -111,7 +111,13 @@ class DSDocumentObject : public DSObject {
 
   // Element access: counts (below and in the parts), the wrapper by storage
   // index (null outside 0 ... count - 1), the kind's whole array, and the
-  // first wrapper with an id.
+  // first wrapper with an id. The by-id look-ups and whole arrays of the ten
+  // kinds (spreadWithID, pageWithID, ... and spreads, pages, ...) are
+  // elementWithID and elements with the kind as argument: one walk for all
+  // kinds instead of ten copies of it. The wrapper arrays and the count
+  // caches have no setters: they are filled on first request and reset only
+  // by the parts' clearFontDataCache and clearImageDataCache, so a caller
+  // cannot leave a count that disagrees with the document.
   DSSpreadObject *spread(int32_t index);
   DSPageObject *page(int32_t index);
   DSObject *imageBox(int32_t index);

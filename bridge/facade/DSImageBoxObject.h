@@ -132,7 +132,10 @@ class DSImageBoxObject : public DSObject, public DSBoxObject, public DSFileObjec
 
   // The image boxes of the document that show the same file (self
   // included), one shared list; a box without a path is its own only
-  // sibling.
+  // sibling. The list and the placed file's document facade below are made
+  // once and read only through these two calls: they have no plain setters,
+  // since every sibling shares the one list, and a list set on one box from
+  // outside would leave the others answering a different one.
   std::vector<DSImageBoxObject *> siblings();
   // The placed file read as a document, kept with this facade; null when
   // it does not read. It is read through a document controller, the road of

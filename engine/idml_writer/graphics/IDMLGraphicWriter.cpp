@@ -212,12 +212,11 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
     VKString *profileName = graphic.profile.read().profileName.get();
     if (VKHasText(profileName)) {
       writeStringProperty("Profile", VKEscapeIDMLName(profileName, kVKEscapeSet1).c_str(), false);
-      // No reader keeps a profile's bytes, so the profile is normally written
-      // by name alone; a record that does hold the bytes gets them written
-      // too, since dropping bytes the model carries would lose them.
-      if (graphic.profile.read().profileData) {
+      // The profile's embedded bytes follow its name; without bytes (every
+      // document read) the profile is written by name alone.
+      if (VKData *profileBytes = swatchWriter.embeddedProfileData(graphic.profile.read())) {
         indent(level + 2);
-        writeGraphicContents(graphic.profile.read().profileData.get(), true, false);
+        writeGraphicContents(profileBytes, true, false);
       }
     } else {
       writeStringProperty("Profile", VKEnumValueName(vkIDMLEnumTable::kLinkResourceStoreState, 0),

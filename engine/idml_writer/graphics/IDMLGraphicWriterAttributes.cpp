@@ -20,7 +20,6 @@
 #include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
@@ -30,6 +29,7 @@
 #include "engine/model/classes/VKMedia.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
@@ -41,7 +41,9 @@ constexpr int32_t kWindowSizeFirstCode = 9;
 constexpr int32_t kDefaultWindowSizeCode = 12;
 constexpr double kMatrixScaleTolerance = 6.25e-5;
 
-// The gradient attributes: written only for a gradient fill or stroke.
+// The gradient attributes: the fill ones unless the graphic is marked as
+// without gradient fill or is a metafile, the stroke ones when a stroke
+// weight is set; "0 0" or 0 when the graphic does not hold the value.
 struct GradientAttribute {
   const char *name;
   int32_t id;

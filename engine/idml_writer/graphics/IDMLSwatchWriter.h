@@ -13,6 +13,8 @@
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
 class VKArray;
+class VKData;
+struct VKPicBoxProfileRecord;
 class VKColorData;
 class VKInk;
 
@@ -71,6 +73,12 @@ class IDMLSwatchWriter : public IDMLPartWriter {
   // Colour settings of the Document element and the colour groups.
   int32_t writeColorSettingsAttributes();
   int32_t writeColorGroups();
+  // The bytes of a placed graphic's embedded colour profile: those the
+  // profile record holds, null when it holds none. No reader keeps a
+  // profile's bytes, so this is null for every document read; a record that
+  // does carry them gets them back, since dropping bytes the model holds
+  // would lose them.
+  VKData *embeddedProfileData(const VKPicBoxProfileRecord &profile) const;
   // @@MEMBERS@@
 
  private:

@@ -5,11 +5,12 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKColorData.h"
+#include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKSwatchParts.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {
@@ -103,4 +104,8 @@ int32_t IDMLSwatchWriter::writeColorGroups() {
     endElement("ColorGroup");
   }
   return 0;
+}
+
+VKData *IDMLSwatchWriter::embeddedProfileData(const VKPicBoxProfileRecord &profile) const {
+  return profile.profileData.get();
 }

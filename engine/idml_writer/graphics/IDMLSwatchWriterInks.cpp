@@ -121,6 +121,10 @@ int32_t IDMLSwatchWriter::writeMixedInk(const VKColorData *color, const VKArray 
 
   indent(1);
   beginElement(element);
+  // A mixed ink's Self is its colour reference rather than its name alone:
+  // swatches, tints and page items refer to it by that reference, which the
+  // reference table keeps unique, so that a mixed ink sharing its name with
+  // another colour is still the one they reach.
   writeAttribute("Self", group ? std::string(element) + "/" +
                                      VKEscapeIDMLString(record.Name.get(), kVKEscapeSet17)
                                : colorReferenceName(record.colorID));

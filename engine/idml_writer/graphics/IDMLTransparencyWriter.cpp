@@ -5,11 +5,11 @@
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/graphics/IDMLTransparencyWriter.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLAttributeTable.h"
 #include "engine/model/attributes/VKTransparencyAttributeTables.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {

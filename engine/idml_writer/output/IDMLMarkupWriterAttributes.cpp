@@ -7,10 +7,10 @@
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/idml_writer/output/IDMLMarkupWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKObjectID.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 

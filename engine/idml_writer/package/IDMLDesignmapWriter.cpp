@@ -106,6 +106,9 @@ int32_t IDMLDesignmapWriter::writeAidInstruction() {
   writeAttribute("featureSet", "257");
   if (targetVersion > kIDMLVersionLowest && documentData &&
       VKHasText(documentData->productVersion)) {
+    // Escaped, so that a version text read from a source holding a quotation
+    // mark or "<" cannot break the instruction; real version texts pass as
+    // they are.
     writeEscapedAttribute("product", documentData->productVersion, kVKEscapeSet11);
   } else {
     writeAttribute("product", kLowestProductVersion);
@@ -259,6 +262,9 @@ int32_t IDMLDesignmapWriter::writeMasterSpreadReferences() {
   if (masters == nullptr) return 0;
   // A QuarkXPress document lists its masters by their sequence numbers.
   const bool bySequence = documentData->documentType == kVKDocumentTypeQuarkXPress;
+  // The masters already referenced, kept here rather than as a mark in each
+  // master's flag word, so that writing the designmap leaves the model as it
+  // was and nothing needs clearing afterwards.
   std::vector<bool> referenced(static_cast<size_t>(masters->count()), false);
   int32_t sequence = 1;
   for (int64_t position = 0; position < masters->count(); ++position) {

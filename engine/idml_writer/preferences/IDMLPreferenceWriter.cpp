@@ -11,7 +11,6 @@
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
@@ -19,6 +18,7 @@
 #include "engine/model/VKViewPreferenceAttributeTables.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/defaults/VKAppRegion.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 
 namespace {

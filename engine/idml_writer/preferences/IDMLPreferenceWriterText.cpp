@@ -8,11 +8,11 @@
 #include "engine/idml_writer/preferences/IDMLPreferenceWriter.h"
 #include "engine/idml_writer/preferences/IDMLWriterAttributeRows.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKTextPreferenceAttributeTables.h"
 #include "engine/model/defaults/VKDefaultFlags.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKStylesGroup.h"
 

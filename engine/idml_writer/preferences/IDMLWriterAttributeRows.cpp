@@ -9,7 +9,7 @@
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 
 IDMLWriterTableRows::IDMLWriterTableRows(const VKIDMLAttributeTable &table, int32_t version) {
   for (const VKIDMLAttribute &row : table) {

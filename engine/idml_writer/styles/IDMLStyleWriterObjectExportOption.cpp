@@ -3,9 +3,9 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKObjectExportOptions.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 
 // The export options of object styles and page items: alternative and

@@ -19,7 +19,7 @@ struct NumberingFormatName {
   int32_t formatID;
 };
 
-constexpr NumberingFormatName kNumberingFormatNames[] = {
+constexpr NumberingFormatName VKNumberingFormatNames[] = {
     {"1, 2, 3, 4...", 107639},  {"I, II, III, IV...", 107640}, {"i, ii, iii, iv...", 107641},
     {"A, B, C, D...", 107642},  {"a, b, c, d...", 107643},     {"01,02,03...", 107671},
     {"001,002,003...", 107635}, {"0001,0002,0003...", 107636},
@@ -60,10 +60,10 @@ std::string IDMLValueWriter::languageName(int32_t language) {
 }
 
 std::string IDMLValueWriter::numberingFormatName(int32_t formatID) {
-  for (const NumberingFormatName &row : kNumberingFormatNames) {
+  for (const NumberingFormatName &row : VKNumberingFormatNames) {
     if (row.formatID == formatID) return row.text;
   }
-  return kNumberingFormatNames[0].text;
+  return VKNumberingFormatNames[0].text;
 }
 
 const char *VKCustomStrokeStyleElement(int32_t kind) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "testing/GeneratedLocales.h"
 #include "testing/ScopedEnvironment.h"
 
@@ -210,11 +210,11 @@ TEST(VKEnumNormalizers, ReverseFunctionsAndConverters) {
 }
 
 TEST(VKEnumNormalizers, ReaderIndicesGiveModelCodes) {
-  EXPECT_EQ(VKColorPolicyCodeFromIndex(0), 0x6F666620u);  // 'off '
-  EXPECT_EQ(VKColorPolicyCodeFromIndex(1), 0x70726573u);  // 'pres'
-  EXPECT_EQ(VKColorPolicyCodeFromIndex(2), 0x636F6E76u);  // 'conv'
-  EXPECT_EQ(VKColorPolicyCodeFromIndex(3), 0x7064696Cu);  // 'pdil'
-  EXPECT_EQ(VKColorPolicyCodeFromIndex(9), 0x70726573u);
+  EXPECT_EQ(VKColorPolicyCode(0), 0x6F666620u);  // 'off '
+  EXPECT_EQ(VKColorPolicyCode(1), 0x70726573u);  // 'pres'
+  EXPECT_EQ(VKColorPolicyCode(2), 0x636F6E76u);  // 'conv'
+  EXPECT_EQ(VKColorPolicyCode(3), 0x7064696Cu);  // 'pdil'
+  EXPECT_EQ(VKColorPolicyCode(9), 0x70726573u);
 
   ardix::testing::ScopedEnvironmentVariable language("LANGUAGE", nullptr);
   ardix::testing::ScopedEnvironmentVariable all("LC_ALL", nullptr);

@@ -1,8 +1,7 @@
 #include "engine/model/enumerations/VKEnumIndexCodes.h"
 
-#include <iterator>
-
 #include "engine/foundation/io/VKSystemEnvironment.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 
 int32_t VKImageResolutionFromIndex(int32_t index) {
   switch (index) {
@@ -21,11 +20,14 @@ int32_t VKImageResolutionFromIndex(int32_t index) {
 
 int32_t VKMeasurementUnitsFromIndex(int32_t index) {
   // Points, Picas, Inches, InchesDecimal, Millimeters, Centimeters, Ciceros,
-  // Custom, Agates; then U, Bai, Mils, Pixels, Q, Ha, AmericanPoints.
-  constexpr int32_t kCodes[] = {4609, 4610, 4611, 4612, 4613, 4614, 4615, 4620,
-                                4618, 0,    0,    0,    4609, 0,    0,    0};
-  if (index >= 0 && index < static_cast<int32_t>(std::size(kCodes)) && kCodes[index] != 0) {
-    return kCodes[index];
+  // Custom, Agates; then U, Bai, Mils, Pixels, Q, Ha, AmericanPoints. The
+  // first nine and Pixels (which the model counts in points) have a units
+  // code; the region argument matters only for the others, which the
+  // user's language decides here instead.
+  constexpr int32_t kLastCodedIndex = 8;
+  constexpr int32_t kPixelsIndex = 12;
+  if ((index >= 0 && index <= kLastCodedIndex) || index == kPixelsIndex) {
+    return VKMeasurementUnitsEnumID(index, 0);
   }
   return VKSystemLanguageType() != 0 ? 4613 : 4609;
 }

@@ -12,6 +12,7 @@
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLElementReader.h"
@@ -78,21 +79,13 @@ constexpr int32_t kVersionCompanion = 100;
 int32_t renderingIntent(std::string_view text) {
   const int32_t index = designmap::indexIn(text, {"UseColorSettings", "Perceptual", "Saturation",
                                                   "RelativeColorimetric", "AbsoluteColorimetric"});
-  return index >= 1 ? index - 1 : -1;
+  return VKRenderingIntentFromIndex(index);
 }
 
 uint32_t colorPolicy(std::string_view text) {
-  switch (designmap::indexIn(text, {"ColorPolicyOff", "PreserveEmbeddedProfiles",
-                                    "ConvertToWorkingSpace", "CombinationOfPreserveAndSafeCmyk"})) {
-    case 0:
-      return VKFileTypeCode("off ");
-    case 2:
-      return VKFileTypeCode("conv");
-    case 3:
-      return VKFileTypeCode("pdil");
-    default:
-      return VKFileTypeCode("pres");
-  }
+  return VKColorPolicyCode(
+      designmap::indexIn(text, {"ColorPolicyOff", "PreserveEmbeddedProfiles",
+                                "ConvertToWorkingSpace", "CombinationOfPreserveAndSafeCmyk"}));
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {

@@ -18,6 +18,7 @@
 #include "engine/model/classes/VKSection.h"
 #include "engine/model/classes/VKSwatchParts.h"
 #include "engine/model/defaults/VKLanguageTable.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/styles/VKBulletsNumbering.h"
 #include "engine/model/styles/VKCompositionSettings.h"
@@ -71,52 +72,30 @@ void setBit(uint32_t *flags, uint32_t bit, bool on) {
   }
 }
 
-// The model's type id of a VariableType name.
+// The model's type id (an InDesign enumeration id) of a VariableType name,
+// by the name's position in the VariableType enumeration.
 int32_t textVariableType(std::string_view text) {
-  static constexpr int32_t kTypes[] = {
-      kVKVariableCustomText,          kVKVariableFileName,
-      kVKVariableLastPageNumber,      kVKVariableChapterNumber,
-      kVKVariableOutputDate,          kVKVariableCreationDate,
-      kVKVariableModificationDate,    kVKVariableMatchCharacterStyle,
-      kVKVariableMatchParagraphStyle, kVKVariableXrefPageNumber,
-      kVKVariableXrefChapterNumber,   kVKVariableLiveCaption,
-  };
-  return kTypes[indexIn(
-      text, {"CustomTextType", "FileNameType", "LastPageNumberType", "ChapterNumberType",
-             "OutputDateType", "CreationDateType", "ModificationDateType",
-             "MatchCharacterStyleType", "MatchParagraphStyleType", "XrefPageNumberType",
-             "XrefChapterNumberType", "LiveCaptionType"})];
+  return VKTextVariableTypeEnumID(
+      indexIn(text, {"CustomTextType", "FileNameType", "LastPageNumberType", "ChapterNumberType",
+                     "OutputDateType", "CreationDateType", "ModificationDateType",
+                     "MatchCharacterStyleType", "MatchParagraphStyleType", "XrefPageNumberType",
+                     "XrefChapterNumberType", "LiveCaptionType"}));
 }
 
-struct PageNumberStyleRow {
-  const char *name;
-  int32_t id;
+// The page number style names, in the order of their enumeration.
+constexpr const char *kPageNumberStyleNames[] = {
+    "UpperRoman",     "LowerRoman",         "UpperLetters",       "LowerLetters",    "Arabic",
+    "Kanji",          "DoubleLeadingZeros", "TripleLeadingZeros", "ArabicAlifBaTah", "ArabicAbjad",
+    "HebrewBiblical", "HebrewNonStandard",  "SingleLeadingZeros", "FullWidthArabic", "Hindi",
+    "Farsi",
 };
 
-// Page number styles by name, with the model's ids.
-constexpr PageNumberStyleRow kPageNumberStyles[] = {
-    {"UpperRoman", 19478},
-    {"LowerRoman", 19479},
-    {"UpperLetters", 19480},
-    {"LowerLetters", 19481},
-    {"Arabic", 19477},
-    {"Kanji", 19474},
-    {"DoubleLeadingZeros", 19475},
-    {"TripleLeadingZeros", 19476},
-    {"ArabicAlifBaTah", 331601},
-    {"ArabicAbjad", 331602},
-    {"HebrewBiblical", 331603},
-    {"HebrewNonStandard", 331604},
-    {"SingleLeadingZeros", 19482},
-    {"FullWidthArabic", 19483},
-    {"Hindi", 19484},
-    {"Farsi", 19485},
-};
-
+// The model's id of a page number style name; an unknown name gives upper
+// roman numerals.
 int32_t pageNumberStyle(std::string_view text) {
   text = designmap::withoutIDPrefix(text);
-  for (const PageNumberStyleRow &row : kPageNumberStyles) {
-    if (text == row.name) return row.id;
+  for (int32_t index = 0; index < static_cast<int32_t>(std::size(kPageNumberStyleNames)); ++index) {
+    if (text == kPageNumberStyleNames[index]) return VKPageNumberStyleEnumID(index);
   }
   return kVKPageNumberUpperRoman;
 }

@@ -7,6 +7,7 @@
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPropertyTree.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/text/VKStorySupport.h"
 #include "engine/readers/idml/IDMLDesignmapReader.h"
@@ -35,23 +36,6 @@ void replaceString(VKString **slot, VKString *value) {
   *slot = value;
 }
 
-// Numbering style ids by their index in the numbering-style names; other
-// indexes give Arabic.
-int32_t numberingStyleID(int32_t index) {
-  struct Row {
-    int32_t index;
-    int32_t id;
-  };
-  static constexpr Row kRows[] = {
-      {0, 51720}, {1, 51721}, {2, 51725},  {3, 51726},   {5, 51722},   {6, 51796},   {7, 51799},
-      {8, 51798}, {9, 51797}, {10, 51800}, {11, 331590}, {12, 331591}, {13, 331592}, {14, 331593},
-  };
-  for (const Row &row : kRows) {
-    if (row.index == index) return row.id;
-  }
-  return 51719;
-}
-
 }  // namespace
 
 int32_t IDMLDesignmapReader::readEndnoteOption() {
@@ -72,7 +56,7 @@ int32_t IDMLDesignmapReader::readEndnoteOption() {
           in_.setToken(style->cString());
           style->release();
           options.EndnoteNumberingStyle =
-              numberingStyleID(in_.tokenAsEnum(vkIDMLEnumTable::kFootnoteNumberingStyle));
+              VKNumberingStyleEnumID(in_.tokenAsEnum(vkIDMLEnumTable::kFootnoteNumberingStyle));
         }
         enumOf("RestartEndnoteNumbering", {"Continuous", "StoryRestart"},
                [&](int32_t v) { options.RestartEndnoteNumbering = static_cast<int16_t>(v); });

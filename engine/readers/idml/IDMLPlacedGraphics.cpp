@@ -35,6 +35,7 @@
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKPropertyTree.h"
 #include "engine/model/defaults/VKRecordInitialisers.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 #include "engine/readers/idml/IDMLDesignmapSupport.h"
 #include "engine/readers/idml/IDMLElementReader.h"
 #include "engine/readers/idml/IDMLPageItemReader.h"
@@ -70,12 +71,6 @@ void setFlag(uint32_t *flags, uint32_t bit, bool on) {
 bool isNamed(const VKProperty *property, const char *name) {
   return property != nullptr && property->record.Name &&
          std::strcmp(property->record.Name->cString(), name) == 0;
-}
-
-// Rendering intents by their IDML index: "UseColorSettings" is -1, the four
-// intents follow from 0.
-int32_t renderingIntentFromIndex(int32_t index) {
-  return index >= 1 && index <= 4 ? index - 1 : -1;
 }
 
 // A placeholder side from a length in points: rounded, at least 1 and at
@@ -145,7 +140,7 @@ int32_t IDMLPageItemReader::readGraphic(VKPageItem *item, const std::string &ele
                   std::isfinite(values[1]) ? std::trunc(values[1]) : 72;
             }
           } else if (name == "ImageRenderingIntent") {
-            picture.ImageRenderingIntent = renderingIntentFromIndex(
+            picture.ImageRenderingIntent = VKRenderingIntentFromIndex(
                 indexIn(in_.tokenText(), {"UseColorSettings", "Perceptual", "Saturation",
                                           "RelativeColorimetric", "AbsoluteColorimetric"}));
           } else if (name == "ImageTypeName") {

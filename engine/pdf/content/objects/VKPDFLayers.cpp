@@ -80,6 +80,8 @@ void VKPDFMatchLayer(VKPDFContext *context, VKPDFLayerRecord *record) {
   bool defaultSeen = false;
   for (int64_t index = 0; index < layers->count(); ++index) {
     VKDocLayer *layer = layerAt(layers, index);
+    // The OCR layer holds the page scans only: no PDF layer takes it over or
+    // shares it, whatever its name.
     if (layer == nullptr || layer->record.Self == state.ocrLayerId) continue;
     if (state.firstLayerTaken == 0 && !defaultSeen) {
       // The first shown group takes over the default layer.

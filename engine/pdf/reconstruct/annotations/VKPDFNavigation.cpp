@@ -39,7 +39,8 @@ constexpr int64_t kGrowStep = 64;
 constexpr int32_t kFirstOfficeCreator = 18;
 constexpr int32_t kLastOfficeCreator = 21;
 constexpr int32_t kUnrecognisedStyle = 6;
-// How deep bookmarks nest at most.
+// How deep bookmarks nest at most: each level is one more call, and a
+// hostile outline could otherwise nest deep enough to exhaust the stack.
 constexpr int32_t kMaxBookmarkDepth = 64;
 
 int32_t firstPageRead(const VKPDFContext *context) {
@@ -195,6 +196,7 @@ void VKPDFMakeSections(VKPDFContext *context) {
   VKUniStrClear(&previousText);
   for (int64_t index = 0; index < count; ++index) {
     VKPDFPageLabel &label = labels[static_cast<size_t>(index)];
+    // A label record never claims more units than its text holds.
     if (label.prefix.count > 1024) label.prefix.count = 1024;
     if (label.style == kVKPDFLabelNone) analyseLabel(context, &label);
     if (label.firstPage < 1) label.firstPage = 1;
@@ -347,7 +349,10 @@ void VKPDFMakeBookmarks(VKPDFContext *context) {
   VKPDFInteractiveState *state = VKPDFInteractive(context);
   if (state == nullptr || state->outlineItems.empty()) return;
   madeDictionary(&data->bookmarks, static_cast<int64_t>(state->outlineItems.size()));
-  // Top-level items in outline order.
+  // Top-level items in outline order. The items are kept in a list, not in
+  // a dictionary keyed by object number, so the storage order is not the
+  // outline order: sorting by position gives the bookmarks in the order the
+  // outline shows them, whatever numbers the writer gave the items.
   std::vector<size_t> topLevel;
   for (size_t index = 0; index < state->outlineItems.size(); ++index) {
     if ((state->outlineItems[index].flags & kVKPDFOutlineTopLevel) != 0) topLevel.push_back(index);
@@ -356,6 +361,7 @@ void VKPDFMakeBookmarks(VKPDFContext *context) {
     return state->outlineItems[a].order < state->outlineItems[b].order;
   });
   for (size_t index : topLevel) {
+    // A read that was cancelled stops making bookmarks.
     if (VKPDFAtEnd(context) != 0) break;
     VKPDFMakeBookmark(context, &state->outlineItems[index]);
   }
@@ -374,9 +380,14 @@ void VKPDFResolveLinkPages(VKPDFContext *context) {
     if (source == nullptr || source->record.kindValue != kVKDestinationPage ||
         source->record.sourceStory == 0)
       continue;
-    // Pages count from the first one read.
+    // Pages count from the first one read. Only a source placed in a story's
+    // text carries the PDF page number of its destination; one left unplaced
+    // (no story) has no page to resolve.
     const int32_t page = std::max(source->record.origin, 1) - firstPageRead(context) + 1;
-    // A page that was not read leaves the destination without a page.
+    // The page is found by counting the pages read rather than by
+    // VKPageIDForNumber, which answers the number itself for a page beyond
+    // the document: a page that was not read leaves the destination without
+    // a page instead of pointing it at an id that belongs to another object.
     const int32_t pageID = VKPDFPageIDAtIndex(context, page);
     for (int64_t at = 0; at < destinations->count(); ++at) {
       auto *destination = dynamic_cast<VKHyperlinkDestination *>(destinations->objectAtIndex(at));

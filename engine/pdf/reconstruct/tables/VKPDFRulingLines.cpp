@@ -235,6 +235,9 @@ void VKPDFCollectTableGrid(VKPDFPageRules &rules, VKPDFTable &table,
     }
     if (contacts < 2) continue;
     if (!firstFound) {
+      // last moves with first, so that first never lies after last even
+      // when no grid follows; the walk below moves last on to the last rule
+      // it takes.
       table.first = r;
       table.last = r;
       firstFound = true;

@@ -82,6 +82,10 @@ struct VKPDFTableCell {
 };
 
 // A table candidate, and once accepted the table its table object holds.
+// first and last are indices into the page's object list rather than
+// pointers into it, and the cells a vector rather than a data block: an
+// index stays valid and can be checked against the list's count, and the
+// table owns its cells without a separate release.
 struct VKPDFTable {
   VKRect bounds;
   int32_t columnCount = 0;
@@ -100,6 +104,11 @@ struct VKPDFTable {
 };
 
 // What page reconstruction knows of one page object as a ruling line.
+// Kept beside the page's object list (one record per object, see
+// VKPDFPageRules) instead of inside the page-object record: the interpreter's
+// record stays the interpreter's alone, and the table detection can drop all
+// its rule records of a page at once. The classified mark and the rule class
+// are fields here rather than bits of the object's flags word.
 struct VKPDFRuleGeometry {
   bool classified = false;
   int32_t ruleClass = kVKPDFNoRule;

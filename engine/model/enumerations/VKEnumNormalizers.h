@@ -4,7 +4,9 @@
 // values of the IDML enumeration tables. Readers store either the table's
 // own value or the InDesign enumeration id of their source; each normaliser
 // accepts both and gives the table's value, or its default for anything else.
-// The reverse functions give the InDesign id of a value, for the IDML reader.
+// The reverse functions give the InDesign id of a value, for the IDML reader,
+// which stores the ids of the names it reads; they live with the model so
+// that the reader and the writer share one table for each setting.
 //
 // The functions whose default depends on the application's locale take its
 // Mac OS region code (-1 when not known yet, 0 United States, 14 Japan).
@@ -39,10 +41,9 @@ int32_t VKNumberingStyleEnumID(int32_t code);
 int32_t VKPageNumberStyleEnumID(int32_t code);
 int32_t VKTextVariableTypeEnumID(int32_t code);
 int32_t VKMeasurementUnitsEnumID(int32_t code, int32_t regionCode);
+// The four-character code of a colour-policy value: 0 'off ', 2 'conv',
+// 3 'pdil', anything else 'pres'.
 uint32_t VKColorPolicyCode(int32_t code);
-// The four-character code of a colour-policy index of the IDML reader:
-// 0 'off ', 2 'conv', 3 'pdil', anything else 'pres'.
-uint32_t VKColorPolicyCodeFromIndex(int32_t index);
 
 // The element and display names of a button behaviour kind; both empty for
 // an unknown kind. The outputs are static texts.

@@ -1,4 +1,4 @@
-#include "engine/idml_writer/values/VKEnumNormalizers.h"
+#include "engine/model/enumerations/VKEnumNormalizers.h"
 
 #include <cstring>
 #include <iterator>
@@ -226,19 +226,6 @@ int32_t VKMeasurementUnitsEnumID(int32_t code, int32_t regionCode) {
 uint32_t VKColorPolicyCode(int32_t code) {
   return static_cast<uint32_t>(
       enumID(code, kColorPolicies, static_cast<int32_t>(fourCharCode("pres"))));
-}
-
-uint32_t VKColorPolicyCodeFromIndex(int32_t index) {
-  switch (index) {
-    case 0:
-      return fourCharCode("off ");
-    case 2:
-      return fourCharCode("conv");
-    case 3:
-      return fourCharCode("pdil");
-    default:
-      return fourCharCode("pres");
-  }
 }
 
 void VKBehaviorNames(int32_t kind, const char **elementName, const char **displayName) {
