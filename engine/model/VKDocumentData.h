@@ -307,6 +307,7 @@ struct VKDocumentDataRec {
   int32_t masterSpreadCount = 0;
   int32_t spreadCount = 0;
   int32_t pageCount = 0;
+  int32_t masterPageCount = 0;  // pages of the master spreads
   // Links, widgets, media and other interactive annotations of a PDF.
   int32_t interactiveElementCount = 0;
   int32_t imageNameCounter = 0;  // generated image names so far
