@@ -44,6 +44,8 @@ enum VKDocumentFlag : uint32_t {
   kVKDocumentFlagDefaultGraphicAttributesSet = 0x200,
   kVKDocumentFlagDocumentFontsScanned = 0x2000000,
   kVKDocumentFlagDefaultTextFontsResolved = 0x8000000,
+  // An InDesign file whose kind field reads "DOCUMEN*", read as a document.
+  kVKDocumentFlagStarredDocumentKind = 0x10000000,
 };
 
 // viewFlags bits.
