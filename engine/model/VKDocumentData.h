@@ -44,6 +44,8 @@ enum VKDocumentFlag : uint32_t {
   kVKDocumentFlagDefaultGraphicAttributesSet = 0x200,
   kVKDocumentFlagDocumentFontsScanned = 0x2000000,
   kVKDocumentFlagDefaultTextFontsResolved = 0x8000000,
+  // An InDesign file whose kind field reads "DOCUMEN*", read as a document.
+  kVKDocumentFlagStarredDocumentKind = 0x10000000,
 };
 
 // viewFlags bits.
@@ -307,6 +309,7 @@ struct VKDocumentDataRec {
   int32_t masterSpreadCount = 0;
   int32_t spreadCount = 0;
   int32_t pageCount = 0;
+  int32_t masterPageCount = 0;  // pages of the master spreads
   // Links, widgets, media and other interactive annotations of a PDF.
   int32_t interactiveElementCount = 0;
   int32_t imageNameCounter = 0;  // generated image names so far

@@ -21,6 +21,10 @@ struct VKAnchoredObjectSettingRec {
   double AnchorYoffset = 0;
   double AnchorSpaceAbove = 0;
   int32_t value = 0;
+  // The two anchor values of an InDesign document from which AnchorPoint
+  // is computed (b * 3 - a + 2), as read.
+  int32_t anchorValueA = 0;
+  int32_t anchorValueB = 0;
 };
 
 class VKAnchoredObjectSetting : public VKModelObject<VKAnchoredObjectSettingRec> {

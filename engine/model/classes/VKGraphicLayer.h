@@ -39,7 +39,8 @@ struct VKGraphicLayerOptionRec {
   int32_t value = 0;
   int32_t UpdateLinkOption = 0;
   int32_t secondValue = 0;
-  VKRef<VKArray> graphicLayers;  // VKGraphicLayers
+  // VKGraphicLayers; the layer count is the array's, kept in no separate field.
+  VKRef<VKArray> graphicLayers;
 };
 
 class VKGraphicLayerOption : public VKModelObject<VKGraphicLayerOptionRec> {

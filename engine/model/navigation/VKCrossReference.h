@@ -14,8 +14,9 @@ struct VKCrossReferenceRec {
   int32_t Self = 0;
   VKRef<VKString> Name;
   VKRef<VKString> AppliedCharacterStyle;  // as read
-  VKRef<VKArray> buildingBlocks;          // VKBuildingBlocks
-  int32_t values[2] = {};                 // two values of an InDesign format
+  // VKBuildingBlocks; their count is the array's, kept in no separate field.
+  VKRef<VKArray> buildingBlocks;
+  int32_t values[2] = {};  // two values of an InDesign format
 };
 
 class VKCrossReference : public VKModelObject<VKCrossReferenceRec> {

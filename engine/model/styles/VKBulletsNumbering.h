@@ -27,7 +27,9 @@ class VKABullet : public VKModelObject<VKABulletRec> {
 struct VKBulletsNumberingRec {
   int32_t present = 0;          // 1 once an ABullet was read
   int32_t bulletsWithFont = 0;  // bullets that carried a BulletsFont
-  VKRef<VKBinaryDict> bullets;  // VKABullets by reading position (0, 1, 2, ...)
+  // VKABullets by reading position (0, 1, 2, ...); the bullet count of an
+  // InDesign document is this dictionary's, kept in no separate field.
+  VKRef<VKBinaryDict> bullets;
 };
 
 class VKBulletsNumbering : public VKModelObject<VKBulletsNumberingRec> {

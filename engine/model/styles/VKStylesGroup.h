@@ -3,6 +3,14 @@
 // One family of styles (character, paragraph, table, cell or object) with
 // all of its styles and style-group objects, kept by the document data
 // record.
+//
+// The fields carry the names the model and its writers use for every
+// format. An InDesign style list fills them as: rootGroupID the style that
+// carries the group's default packet (279, 10434 or a nested list), noStyleID
+// the root style ("[No paragraph style]", "[None]" ...), normalStyleID the
+// first basic style (a style's isNormal marks the basic names), defaultStyleID
+// the applied style that follows the list, and the object styles' two
+// further applied ids defaultTextFrameStyleID and defaultGridStyleID.
 
 #include <cstdint>
 

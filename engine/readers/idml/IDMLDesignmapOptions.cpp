@@ -88,6 +88,9 @@ int32_t IDMLDesignmapReader::readEndnoteOption() {
     } else if (name == "EmptyPageDeletion") {
       options.EmptyPageDeletion = in_.tokenIsTrue() ? 1 : 0;
     }
+    // EndnoteTitleStyle, EndnoteTextStyle and EndnoteMarkerStyle have no field
+    // in the endnote options, so their style references are left unread; so
+    // are EndnoteTextFrame and property names written as attributes.
     return 0;
   });
 }

@@ -547,6 +547,8 @@ int32_t IDMLPageItemReader::readImageIOPreference(VKPicBoxRec *picture) {
 }
 
 int32_t IDMLPageItemReader::readPDFAttribute(VKPageItem *item) {
+  // Without a picture box the element is still consumed whole (nothing is
+  // kept), so that its attributes are not taken for the enclosing element's.
   if (!item->record.graphicContent) return in_.skipElement();
   VKPicBoxRec &picture = item->record.graphicContent->record;
   return in_.readElementItems(

@@ -206,17 +206,16 @@ int32_t IDMLSpreadsReader::readSpreadElement(bool master) {
           setFlag(&record.flags, kVKSpreadShowMasterItems, in_.tokenIsTrue());
         } else if (name == "PageCount") {
           record.PageCount = in_.tokenAsInt();
-          // Only document pages are counted: the model keeps no total of
-          // master pages (nothing asks for one; each master spread keeps
-          // its own PageCount).
-          if (!master) data_->pageCount += record.PageCount;
+          (master ? data_->masterPageCount : data_->pageCount) += record.PageCount;
         } else if (master) {
           if (name == "NamePrefix") {
             record.NamePrefix = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "BaseName") {
             record.BaseName = VKRef<VKString>::adopt(in_.tokenAsString(nullptr));
           } else if (name == "PrimaryTextFrame") {
-            setFlag(&record.flags, 1u << 6, (in_.tokenAsObjectID(nullptr) & 1) != 0);
+            // The attribute names the master's primary text frame, or "n"
+            // for none: the flag tells whether there is one.
+            setFlag(&record.flags, 1u << 6, in_.tokenAsObjectID(nullptr) != 0);
           }
         } else if (name == "FlattenerOverride") {
           record.flattener.FlattenerOverride =

@@ -458,6 +458,14 @@ class IDMLSpreadPackage : public ::testing::Test {
     for (ZipTestEntry &entry : entries) {
       if (entry.name == "designmap.xml") entry.data = designmap(withMaster, withSpread);
       if (entry.name == "Spreads/Spread_ub.xml") entry.data = spreadPart(spreadBody);
+      if (entry.name == "MasterSpreads/MasterSpread_ua.xml" && !masterBody.empty()) {
+        entry.data =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<idPkg:MasterSpread "
+            "xmlns:idPkg=\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\" "
+            "DOMVersion=\"16.0\">" +
+            masterBody + "</idPkg:MasterSpread>\n";
+      }
       if (entry.name == "Resources/Fonts.xml" && !fontsBody.empty()) {
         entry.data =
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -478,7 +486,8 @@ class IDMLSpreadPackage : public ::testing::Test {
     return readPackage(path);
   }
   ardix::testing::TemporaryDirectory folder;
-  std::string fontsBody;  // the Fonts part's elements, when not empty
+  std::string fontsBody;   // the Fonts part's elements, when not empty
+  std::string masterBody;  // the master spread part's elements, when not empty
 };
 
 TEST_F(IDMLSpreadPackage, SpreadsWithoutPartsAndWithoutMasters) {
@@ -489,6 +498,24 @@ TEST_F(IDMLSpreadPackage, SpreadsWithoutPartsAndWithoutMasters) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.data()->spreads->count(), 1);
   EXPECT_EQ(result.data()->masterSpreads->count(), 0);
+}
+
+TEST_F(IDMLSpreadPackage, MasterPagesCountApartAndPrimaryTextFrameFlag) {
+  struct Case {
+    const char *primary;
+    bool flagged;
+  } cases[] = {{"u1f4", true}, {"u1f5", true}, {"n", false}};
+  for (const Case &c : cases) {
+    masterBody = std::string("<MasterSpread Self=\"ua\" PageCount=\"3\" PrimaryTextFrame=\"") +
+                 c.primary + "\"><Page Self=\"ud\"/></MasterSpread>";
+    ReadResult result = read("<Spread Self=\"ub\" PageCount=\"1\"><Page Self=\"uc\"/></Spread>");
+    ASSERT_EQ(result.status, 0) << c.primary;
+    EXPECT_EQ(result.data()->pageCount, 1);
+    EXPECT_EQ(result.data()->masterPageCount, 3);
+    VKSpread *master = spreadWithID(result.data()->masterSpreads, 0xa);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ((master->record.flags & (1u << 6)) != 0, c.flagged) << c.primary;
+  }
 }
 
 TEST_F(IDMLSpreadPackage, SpreadPagesAndGuides) {

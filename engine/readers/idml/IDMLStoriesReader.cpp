@@ -3,6 +3,7 @@
 // wrapper elements inside a story or a range are read through, so the text
 // they hold is kept.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -407,12 +408,19 @@ int32_t IDMLStoriesReader::readContent(VKStory *story) {
   std::string bytes;
   std::u16string units;
   auto flush = [&] {
-    decodeContentText(bytes, &units);
-    bytes.clear();
+    // Units of processing instructions come first: they were read before
+    // the bytes collected since.
+    const bool plainASCII = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+      return static_cast<uint8_t>(c) >= 0x80 || c == '&';
+    });
+    if (!plainASCII) decodeContentText(bytes, &units);
     if (!units.empty() && story != nullptr) {
       VKAppendStoryText(story, units.data(), static_cast<int32_t>(units.size()));
     }
     units.clear();
+    // Text without references or multi-byte characters needs no decoding.
+    if (plainASCII && !bytes.empty()) appendASCIIText(story, bytes.c_str());
+    bytes.clear();
   };
   for (;;) {
     const uint8_t c = in_.nextChar();
@@ -435,7 +443,9 @@ int32_t IDMLStoriesReader::readContent(VKStory *story) {
     const uint8_t next = in_.peekChar();
     if (next == '?') {
       // A processing instruction: "ACE" with a hexadecimal number is one
-      // code unit; any other is passed over to its "?>".
+      // code unit of that value (numbers of 0x80 and above too, as the text
+      // is decoded to UTF-16 before they join it; beyond 0xFFFF nothing);
+      // any other is passed over to its "?>".
       in_.nextChar();
       std::string target;
       while (in_.peekChar() != 0 && in_.peekChar() != ' ' && in_.peekChar() != '?' &&

@@ -52,9 +52,8 @@ class IDMLStoriesReader {
   // Text helpers the story element readers share.
   static void decodeContentText(std::string_view bytes, std::u16string *out);
   static int32_t appendTextUnit(VKStory *story, char16_t unit);
-  // Each byte of text as one unit. The story readers themselves do not need
-  // it (Content arrives UTF-8 and is decoded, markers are single units); it
-  // is the helper for fixed ASCII text put into a story.
+  // Each byte of text as one unit: Content text without references or
+  // multi-byte characters goes in this way, undecoded.
   static int32_t appendASCIIText(VKStory *story, const char *text);
   static int32_t textLength(const VKStory *story);
   static void mergeStoryRuns(VKStory *story, VKStory *sub, int32_t offset);
@@ -102,7 +101,11 @@ class IDMLStoriesReader {
   int32_t readInlineXMLElement(VKStory *story, const ChildHandler &children);
   // Reads the whole element; its children go to children (the reader of
   // the range that holds it), and the hyperlink source whose Source is its
-  // Self gets the range of the text they added.
+  // Self gets the range of the text they added. Reading the element here,
+  // rather than leaving an open source for the range to close at the end
+  // tag, gives the same range for well-formed XML, where the end tag always
+  // comes inside the enclosing range; a source still open when the part
+  // ends covers the text read up to there.
   int32_t readHyperlinkTextSource(VKStory *story, const ChildHandler &children);
   int32_t readHyperlinkTextDestination(VKStory *story);
   int32_t readTextVariableInstance(VKStory *story);

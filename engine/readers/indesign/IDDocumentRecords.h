@@ -108,11 +108,16 @@ struct IDDocumentListExtras {
   // their Self.
   bool linkedStoryFurtherOption = false;
   bool linkedPageItemPreserveKind = false;
-  // The bullets' 16-bit value and the numbering defaults.
+  // The bullets' 16-bit value and the numbering defaults, as read. Kept with
+  // the reader rather than in the document data record: IDML has no
+  // attribute for either, so nothing past the reader uses them.
   int32_t bulletsValue = 0;
   int32_t numberingDefaults[4] = {};
   // The data-merge source file (VKLinkFileInfo) and import options: the
-  // tab-delimited switch, PreserveSpaces, Encoding, Platform.
+  // tab-delimited switch, PreserveSpaces, Encoding, Platform. They stay with
+  // the reader; what the package writer writes of them reaches the document
+  // data record as the data-merge option's DataSourceFile (the source's
+  // path) and DataSourceFileType (the tab-delimited switch).
   VKRef<VKObject> dataMergeSource;
   int32_t dataMergeImport[4] = {};
   // The print settings: the stored print and booklet packets as read

@@ -38,7 +38,8 @@ class IDObjectAccess {
   // n ids at the data's position, as many as its bytes hold.
   static VKData *readIDList(VKData *data, int64_t count);
 
-  // 1 with the data at position 0 when the packet has data, else 0.
+  // 1 with the data at position 0 when the packet has data, else 0 (the
+  // packetHasData test of the list readers).
   static int32_t hasPacketData(IDPacket *packet);
   // A string field at the data's position (never null); the data is left
   // after the last character read. At most 1024 characters are kept.

@@ -492,6 +492,7 @@ TEST(InDesignContainer, StarredDocumentKindIsReadAsADocument) {
   auto opened = openInDesign(writer.build());
   EXPECT_TRUE(opened.manager()->starredDocumentKind());
   EXPECT_EQ(opened.manager()->fileKind(), vkReader::kIDKindDocument);
+  EXPECT_NE(opened.document->dataRec->documentFlags & kVKDocumentFlagStarredDocumentKind, 0u);
   const std::string json = vkReader::InDesignStructureJSON(opened.document.get());
   EXPECT_NE(json.find("\"starredKind\":true"), std::string::npos) << json;
 }

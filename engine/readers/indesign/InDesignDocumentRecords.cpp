@@ -48,7 +48,8 @@ using parts::setBit;
 
 namespace {
 
-// The largest XMP packet read from a metadata block.
+// The largest XMP packet read from a metadata block: a length word beyond
+// it is taken for damage rather than allocated, like one past the file's end.
 constexpr int64_t kMaxMetadataLength = 64 * 1024 * 1024;
 // Labels with longer values are dropped.
 constexpr int64_t kMaxLabelValueLength = 256;

@@ -10,6 +10,7 @@
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/io/VKInputStream.h"
 #include "engine/model/VKDocument.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/readers/indesign/InDesignEPSImage.h"
 
 namespace vkReader {
@@ -287,6 +288,8 @@ void InDesignFileMgr::readHeader() {
       fileKind_ = kIDKindBook;
     } else if (std::memcmp(kind, "DOCUMEN*", 8) == 0) {
       starredKind_ = true;
+      if (document_ != nullptr && document_->dataRec != nullptr)
+        document_->dataRec->documentFlags |= kVKDocumentFlagStarredDocumentKind;
     }
   }
   firstSequence_ = sequence_ = VKLoadLE64(header + 264);

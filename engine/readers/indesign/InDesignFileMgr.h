@@ -129,8 +129,8 @@ class InDesignFileMgr : public VKObject {
   // object or one without data.
   IDMarkerPacket *readObject(int32_t key, bool byClass);
   // The first packet of the tag with its data at position 0 (the packet the
-  // readers find by its class id); null when object is null or has none.
-  // Not retained.
+  // readers find by its class id: the findPacket lookup of the style and
+  // preflight readers); null when object is null or has none. Not retained.
   static IDPacket *packetOfObject(IDMarkerPacket *object, int32_t tag);
   // Every byte of an object's data without its packet structure (the
   // caller's), or null for an unknown object, a broken piece chain or a
@@ -145,7 +145,8 @@ class InDesignFileMgr : public VKObject {
   // The ids of every object of the class (class 7937 also takes 21763 and
   // 28171), 4-byte elements in memory order, so that readUInt32 and plain
   // reads both give the ids (the list the style, spread and story readers
-  // collect when a document has no list packet); null when there is none.
+  // collect when a document has no list packet, their collectObjectIDs);
+  // null when there is none.
   // *count (when given) gets the count.
   VKData *objectIdsOfClass(int32_t classCode, int64_t *count) const;
   // The pieces of an object in sequence order, duplicates dropped; null when

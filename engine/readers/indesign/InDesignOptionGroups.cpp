@@ -199,6 +199,8 @@ void IDOptionGroupReader::readAnchoredObjectOptions(VKData *data,
   setBit(&group->flags, VKAnchoredObjectSettingRec::kSpineRelative, readFlag(data));
   setBit(&group->flags, VKAnchoredObjectSettingRec::kPinPosition, readFlag(data));
   setBit(&group->flags, VKAnchoredObjectSettingRec::kLockPosition, readFlag(data));
+  group->anchorValueA = a;
+  group->anchorValueB = b;
   group->AnchorPoint = b * 3 - a + 2;
 }
 

@@ -330,6 +330,8 @@ TEST(InDesignOptionGroups, LabelsGridDataWrapAnchorsAndStories) {
     VKAnchoredObjectSettingRec group;
     reader->optionGroups().readAnchoredObjectOptions(data.get(), &group);
     EXPECT_EQ(group.AnchorPoint, anchor.point);
+    EXPECT_EQ(group.anchorValueA, anchor.a);
+    EXPECT_EQ(group.anchorValueB, anchor.b);
     EXPECT_DOUBLE_EQ(group.AnchorXoffset, 3);
     EXPECT_EQ(group.VerticalAlignment, 5);
     EXPECT_EQ(group.flags, VKAnchoredObjectSettingRec::kSpineRelative |

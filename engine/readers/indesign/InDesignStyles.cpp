@@ -456,6 +456,8 @@ void IDStyleReader::readStyle(VKStylesGroup *group, IDMarkerPacket *object, VKSt
         options_.readTextWrapOptions(data, &objectSettings.textWrap, false);
         break;
       case tag::kObjectStyleContour:
+        // The text wrap contour: the contour option group, whose one reader
+        // serves page items and styles alike.
         options_.readContourOptions(data, &objectSettings.contour);
         break;
       case tag::kObjectExportOptions: {

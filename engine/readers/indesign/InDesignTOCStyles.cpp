@@ -116,6 +116,7 @@ void IDStyleReader::readTOCStyleOptions(VKData *data, VKTOCStyleRec *record,
     record->StoryDirection = direction >= 0 && direction <= 2 ? direction : 0;
   }
   if (context_.versionCode >= kVersion5) {
+    // A value outside the three kinds names none: the full paragraph.
     const int32_t numbered = readShort(data);
     record->NumberedParagraphs = numbered >= 0 && numbered <= 2 ? numbered : 0;
     set(kVKTOCNumberedParagraphs, record->NumberedParagraphs == 1);

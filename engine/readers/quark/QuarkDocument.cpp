@@ -67,11 +67,15 @@ int32_t QuarkDocument::openFile(VKInputStream *stream) {
   setFileRevision(fileManager_->revision());
   byteOrder = static_cast<uint16_t>(fileManager_->byteOrder);
   if (fileManager_->formatVersion <= 1280) {
-    fileManager_->documentCounts[0] = fileManager_->header8(117);
-    fileManager_->documentCounts[1] = fileManager_->header16(64);
+    copyHeaderCounts();
     prepareToRead();
   }
   return 0;
+}
+
+void QuarkDocument::copyHeaderCounts() {
+  fileManager_->documentCounts[0] = fileManager_->header8(117);
+  fileManager_->documentCounts[1] = fileManager_->header16(64);
 }
 
 void QuarkDocument::closeFile() { VKReleaseAndNull(&fileManager_); }

@@ -320,7 +320,16 @@ class QuarkDocument : public VKDocument, public QuarkSpreadSteps {
   ~QuarkDocument() override;
 
  private:
-  QuarkFileMgr *fileManager_ = nullptr;  // owned
+  // Files up to format 1280: the header's counts become the document counts
+  // (byte 117 and the 16-bit value at 64).
+  void copyHeaderCounts();
+
+  // Owned. The file record (format version, header, layout list, reader
+  // flags) and its document-settings block are this manager's own members,
+  // so the document keeps no separate pointers to them; the ids of the
+  // "Helvetica" and "Times" fonts are kept by the font reader that finds
+  // them (QuarkFontReader).
+  QuarkFileMgr *fileManager_ = nullptr;
 };
 
 // The model's measurement-unit code of a QuarkXPress unit code.

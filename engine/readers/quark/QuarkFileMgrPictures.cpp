@@ -285,6 +285,8 @@ int32_t QuarkFileMgr::readPictureData() {
       reportProblem("Block Header Index");
       continue;
     }
+    // The list grows or the allocation throws, so the "Image Block Ptr"
+    // problem of an element that cannot be appended has no case here.
     if (!imageBlockList) imageBlockList.emplace();
     imageBlockList->push_back({static_cast<int32_t>(slot), blockTable[static_cast<size_t>(slot)]});
     ++documentCounts[5];

@@ -285,7 +285,10 @@ inline QuarkItemState *VKQuarkItemState(VKPageItem *item) {
 
 // Brings an item's values back into range before it is converted: tints
 // and opacities outside 0 to 100 become 100, a stroke weight outside 0 to
-// 86400 becomes 0 and a negative stroke type 0.
+// 86400 becomes 0 and a negative stroke type 0. This is the document's
+// clampItemValues step, a free function rather than a QuarkDocument member
+// because the pass of files before version 1024 runs it too and it needs
+// nothing of the document.
 void VKQuarkClampItemValues(VKPageItem *item);
 
 }  // namespace vkReader

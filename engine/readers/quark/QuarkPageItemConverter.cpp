@@ -565,6 +565,20 @@ int32_t QuarkPageItemConverter::convertPicture(VKPageItem *item) {
   box.opacity = picture.opacity;
   box.blendMode = picture.blendMode;
   if ((picture.flags & (1u << 5)) != 0) box.flags |= kVKPicBoxNonprinting;
+  // The picture's own transparency and its non-printing switch go into its
+  // attributes too, which is where the writers and views take a picture's
+  // settings from (the blend mode is read only from format 3328 on).
+  const bool nonprinting = (picture.flags & (1u << 5)) != 0;
+  const double opacity = picture.opacity == -1 ? 100 : picture.opacity;
+  if (opacity != 100 || picture.blendMode != 0 || nonprinting) {
+    if (!box.attributes) box.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    VKBinaryDict *attributes = VKOwnAttributes(&box.attributes);
+    writeBlending(attributes, vkIDMLKind::kBlendingSetting, opacity, picture.blendMode);
+    if (nonprinting) {
+      const uint8_t on = 1;
+      VKSetAttributeByName(attributes, VKIDMLSchemaElement(vkIDMLKind::kImage), "Nonprinting", &on);
+    }
+  }
   static const int32_t kClipping[10] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 4};
   box.clip->value =
       picture.clippingType >= 0 && picture.clippingType <= 9 ? kClipping[picture.clippingType] : 0;

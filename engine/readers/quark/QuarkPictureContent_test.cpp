@@ -12,6 +12,8 @@
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/model/VKAttribute.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/readers/quark/QuarkItemRecordsTestBytes.h"
 #include "engine/readers/quark/QuarkPageItem.h"
@@ -147,8 +149,17 @@ TEST(QuarkPictureContent, ReferencePreviewAndTheNextItem) {
       EXPECT_NE(box.imageData.get()->length(), 54);
       EXPECT_EQ(picture.state & (1u << 10), 0u);
     }
-    // The model's picture links the file.
+    // The model's picture links the file; its own opacity and non-printing
+    // switch become picture attributes.
+    item->quark.picture.opacity = 40;
+    item->quark.picture.flags |= 1u << 5;
     ASSERT_EQ(p.document->itemConverter.convertPicture(item.get()), 0);
+    ASSERT_TRUE(box.attributes);
+    auto *opacity = dynamic_cast<VKAttribute *>(box.attributes.get()->objectForKey(kObjectOpacity));
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(opacity->attributeValue.value.real, 40);
+    EXPECT_NE(box.attributes.get()->objectForKey(28280), nullptr);  // Nonprinting
+    EXPECT_EQ(box.attributes.get()->objectForKey(kObjectBlendMode), nullptr);
     ASSERT_TRUE(box.link);
     ASSERT_TRUE(box.file.location);
     EXPECT_STREQ(box.file.location.get()->cString(), picture.path.get()->cString());

@@ -169,7 +169,7 @@ bool QuarkStoryInserts::attachHyperlinkSource(VKStory *story, int32_t begin, int
   for (int64_t index = 0; index < sources->count(); ++index) {
     auto *source = dynamic_cast<VKHyperlinkSource *>(sources->objectAtIndex(index));
     if (source == nullptr || source->record.targetNumber != id) continue;
-    int32_t &uses = hyperlinkUses_[source];
+    int32_t &uses = source->record.useCount;
     if (uses != 0) {
       // A link used again gets a copy named after it: "name #2", "#3" ...
       const VKHyperlinkSourceRec &link = source->record;
@@ -203,9 +203,11 @@ bool QuarkStoryInserts::attachHyperlinkSource(VKStory *story, int32_t begin, int
   link.sourceStory = rec.Self;
   link.storyValue = storyStates_[rec.Self].tocStyleId;
   link.start = first.rangeStart;
+  // A begin marker right before its end marker leaves an empty range, not
+  // one that ends before it starts.
   link.end = std::max(first.rangeEnd, first.rangeStart);
   link.length = link.end - link.start;
-  ++hyperlinkUses_[source];
+  ++link.useCount;
   return true;
 }
 

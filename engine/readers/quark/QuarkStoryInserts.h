@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -51,7 +50,6 @@ class QuarkStoryInserts {
   std::unordered_map<int32_t, QuarkStoryState> &storyStates_;
   // The content ids of the stories whose inserts are being spliced.
   std::vector<int32_t> openFootnoteStories_;
-  std::map<const VKObject *, int32_t> hyperlinkUses_;
 };
 
 }  // namespace vkReader

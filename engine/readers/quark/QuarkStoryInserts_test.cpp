@@ -78,6 +78,10 @@ TEST(QuarkStoryInserts, HyperlinkRangesAndTheirCopies) {
   // The second is a copy named after it.
   EXPECT_EQ(nameOf(copy), "Site #2");
   EXPECT_EQ(copy->record.start, 17);
+  // Each use counts on the source: the first twice (its own use and the
+  // copy made of it), the copy once.
+  EXPECT_EQ(first->record.useCount, 2);
+  EXPECT_EQ(copy->record.useCount, 1);
   ASSERT_TRUE(story->record.hyperlinkSourceRanges);
   EXPECT_EQ(story->record.hyperlinkSourceRanges.get()->count(), 2);
 

@@ -347,6 +347,9 @@ int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
     rec.Title = copyOf(contents);
     rec.switches = kVKTOCCreateBookmarks | kVKTOCSetStoryDirection;
     rec.StoryDirection = 1;  // horizontal
+    rec.readerValue = 2;
+    // The style record has no list-number field: the number goes into this
+    // map, by which the story conversion finds the style of a generated list.
     styles.tocStylesByList[list != nullptr ? list->listIndex + 1 : -1] = rec.Self;
     if (list != nullptr) {
       rec.Name = stringOf(list->name);
@@ -367,6 +370,10 @@ int32_t QuarkStyleSheetConverter::convertListsToTOCStyles() {
                                ? copyOf(format->record.name)
                                : VKRef<VKString>::adopt(new VKString(kNoParagraphStyle));
         item.Separator = VKRef<VKString>::adopt(new VKString("\t"));
+        // The entry's closing fields: the second separator text and the flag.
+        // Its sheets are named, not numbered: the entry record keeps no ids.
+        item.readerText = VKRef<VKObject>::adopt(new VKString("; "));
+        item.readerValues[1] = 1;
         rec.entries.get()->addObject(entry.get());
       }
     }

@@ -380,6 +380,11 @@ TEST(QuarkTextTest, ListStylesBecomeTOCStyles) {
   EXPECT_EQ(entry->record.Level, 2);
   EXPECT_EQ(entry->record.PageNumberPosition, 1);
   EXPECT_EQ(entry->record.SortAlphabet, 1);
+  EXPECT_EQ(style->record.readerValue, 2);
+  auto *second = dynamic_cast<VKString *>(entry->record.readerText.get());
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(second->cString(), "; ");
+  EXPECT_EQ(entry->record.readerValues[1], 1);
 }
 
 TEST(QuarkTextTest, FootnoteOptionsTakeTheirDefaults) {
