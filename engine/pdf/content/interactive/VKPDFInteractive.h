@@ -46,7 +46,7 @@ VKPDFAnnotation *VKPDFFindAnnotation(VKPDFContext *context, int32_t objectNumber
 void VKPDFReadBorderStyle(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 void VKPDFReadAppearanceCharacteristics(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 void VKPDFReadBorderArray(VKPDFContext *context, VKPDFAnnotation *annotation);
-// A file specification's file name (VKPDFReadFileSpecification); the value
+// A file specification's file name (VKPDFReadFileSpec); the value
 // follows the key just read.
 std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context);
 

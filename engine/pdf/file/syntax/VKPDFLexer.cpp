@@ -204,7 +204,9 @@ void VKPDFScanHexString(VKPDFContext *context) {
 
 namespace {
 
-// A hex string whose groups of four digits make one 16-bit unit.
+// A hex string whose groups of four digits make one 16-bit unit. A non-digit
+// in any place after the first drops the whole group, not only one in the
+// third place: a unit with a stray byte in it is no character code.
 void VKPDFScanHexUnits(VKPDFContext *context) {
   clearToken(context);
   VKPDFSkipWhiteSpace(context, 1);
