@@ -59,7 +59,7 @@ void paintStencilMask(VKPDFContext *context, const VKPDFPaint &paint, VKPDFXObje
 
 }  // namespace
 
-void VKPDFResolveImageColor(VKPDFContext *context, VKPDFPageObject *object) {
+void VKPDFRegisterImageColors(VKPDFContext *context, VKPDFPageObject *object) {
   VKPDFXObject *image = object != nullptr ? object->image : nullptr;
   if (context == nullptr || image == nullptr) return;
   const VKPDFColorSpace &space = image->colorSpace;

@@ -16,7 +16,7 @@ int32_t VKPDFColorIdAt(VKPDFContext *context, int32_t colorIndex);
 // named colourants of its colour space; a stencil mask filled with a colour
 // other than the default takes that colour (tinted by the fill tint) as the
 // ink its extracted image is painted in.
-void VKPDFResolveImageColor(VKPDFContext *context, VKPDFPageObject *object);
+void VKPDFRegisterImageColors(VKPDFContext *context, VKPDFPageObject *object);
 // Gives the paint a gradient list (replacing any) from its own fill colour
 // to the second paint's fill colour, shaped by the paint's blend kind
 // (27672: there and back in three stops). Nothing when memory runs out.

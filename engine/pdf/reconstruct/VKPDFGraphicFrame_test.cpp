@@ -228,7 +228,7 @@ TEST(VKPDFGraphicFrame, NoSpreadNoFrame) {
 
 TEST(VKPDFGraphicFrame, FramesOnTheScanLayerAreMarked) {
   ConverterDocument fixture;
-  VKPDFCreateOCRLayer(&fixture.context(), false);
+  VKPDFMakeOCRLayer(&fixture.context(), false);
   const int32_t ocrLayer = fixture.context().content->ocrLayerId;
   ASSERT_NE(ocrLayer, 0);
   ObjectList list;

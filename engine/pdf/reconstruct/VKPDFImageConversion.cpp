@@ -411,10 +411,11 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     return 0;
   }
   VKPDFResolveObjectColors(context, &object->paint);
-  VKPDFResolveImageColor(context, object);
+  // The image colour resolution: the image's own colours become swatches.
+  VKPDFRegisterImageColors(context, object);
 
   if (isPageScan(context, object)) {
-    VKPDFCreateOCRLayer(context, false);
+    VKPDFMakeOCRLayer(context, false);
     if (context->content->ocrLayerId != 0) {
       context->content->ocrLayerFirst = 1;
       object->layerId = context->content->ocrLayerId;
@@ -466,7 +467,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   picture.imageInfo.verticalResolution = output.yResolution;
   // A Separation image's colorant name is not kept here: the image
   // description has no member for it, and the ink is already a swatch of
-  // the document (VKPDFResolveImageColor above) that the image is
+  // the document (VKPDFRegisterImageColors above) that the image is
   // painted in.
   if (mode.mode == 1 && (image->flags & kVKPDFXObjectImageMask) != 0)
     setStencilColor(context, picture, *object);
@@ -491,7 +492,8 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   // opened.
   const VKPDFExtractedFileSettings settings;
   const bool linkedImage = (image->flags & kVKPDFXObjectLinked) != 0;
-  bool ownFile = VKPDFImageFileAvailable(context, &image->linkedFile) != 0;
+  // Whether the image file is available: there, or found beside the document.
+  bool ownFile = VKPDFLocateImageFile(context, &image->linkedFile) != 0;
   if (!ownFile && !settings.extractLinkedImages && linkedImage &&
       (picture.flags & kPictureEmbedded) == 0)
     ownFile = true;

@@ -34,7 +34,7 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
   if (status != 0 && status != kVKPDFStatusCancelled) VKPDFMakeImagePlaceholder(context, object);
 }
 
-int32_t VKPDFImageFileAvailable(VKPDFContext *context, VKFileRef *file) {
+int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file) {
   if (file == nullptr || file->path.count == 0) return 0;
   // A relative path is not tried against the working directory, which has
   // nothing to do with the document: it is searched for from the PDF's folder.

@@ -25,7 +25,7 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
 // 1 when the file exists; a missing file found beside the document (or in
 // the folder above it or a folder within it) rewrites the path and gives 1;
 // else 0. Only absolute paths are looked for where they point.
-int32_t VKPDFImageFileAvailable(VKPDFContext *context, VKFileRef *file);
+int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file);
 
 // The import settings that decide what becomes of an image's extracted file
 // once its picture is linked; a PDF import works with the defaults.

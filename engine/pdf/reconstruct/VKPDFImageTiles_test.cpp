@@ -428,7 +428,7 @@ TEST(VKPDFCombineImageTiles, ExtractedTileFilesReadStraightAsLibtiffReadsThem) {
   }
 }
 
-TEST(VKPDFImageFileAvailable, FindsAMovedFileBesideTheDocument) {
+TEST(VKPDFLocateImageFile, FindsAMovedFileBesideTheDocument) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("ardix-locate-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -438,16 +438,16 @@ TEST(VKPDFImageFileAvailable, FindsAMovedFileBesideTheDocument) {
   VKUniStrSetCString(&context.filePathText, (folder / "document.pdf").c_str());
   VKFileRef file = {};
   VKUniStrSetCString(&file.path, "/nowhere/else/photo.tif");
-  EXPECT_EQ(VKPDFImageFileAvailable(&context, &file), 1);
+  EXPECT_EQ(VKPDFLocateImageFile(&context, &file), 1);
   char found[kVKCStringBufferSize];
   VKUniStrToUTF8(&file.path, found);
   EXPECT_EQ(std::filesystem::path(found), folder / "photo.tif");
 
   VKFileRef missing = {};
   VKUniStrSetCString(&missing.path, "/nowhere/else/other.tif");
-  EXPECT_EQ(VKPDFImageFileAvailable(&context, &missing), 0);
+  EXPECT_EQ(VKPDFLocateImageFile(&context, &missing), 0);
   VKFileRef empty = {};
-  EXPECT_EQ(VKPDFImageFileAvailable(&context, &empty), 0);
+  EXPECT_EQ(VKPDFLocateImageFile(&context, &empty), 0);
   std::filesystem::remove_all(folder);
 }
 

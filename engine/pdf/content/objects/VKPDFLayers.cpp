@@ -121,7 +121,7 @@ void VKPDFLayerForProperties(VKPDFContext *context, VKPDFProperties *properties)
   properties->layerId = record.layerId;
 }
 
-void VKPDFCreateOCRLayer(VKPDFContext *context, bool onTop) {
+void VKPDFMakeOCRLayer(VKPDFContext *context, bool onTop) {
   if (VKPDFOwnerData(context) == nullptr) return;
   VKPDFContentState &state = *context->content;
   if (state.ocrLayerId != 0) return;

@@ -33,7 +33,7 @@ void VKPDFLayerForProperties(VKPDFContext *context, VKPDFProperties *properties)
 // Makes the "OCR Images" layer (in the interface language) once per
 // document and keeps its id in the context: a plain new layer when onTop is
 // set, else a layer with a spread layer on every spread made so far.
-void VKPDFCreateOCRLayer(VKPDFContext *context, bool onTop);
+void VKPDFMakeOCRLayer(VKPDFContext *context, bool onTop);
 // Puts the layers in the order the PDF named them, the OCR layer first,
 // each with a fresh layer colour; layers without a name and layers never
 // named are dropped. Nothing with fewer than two layers.

@@ -96,10 +96,10 @@ TEST(VKPDFLayers, ADocumentWithoutLayersKeepsItsGroupsApart) {
 TEST(VKPDFLayers, TheOCRLayerIsMadeOnceAndComesFirst) {
   ConverterDocument fixture;
   VKPDFContext &context = fixture.context();
-  VKPDFCreateOCRLayer(&context, false);
+  VKPDFMakeOCRLayer(&context, false);
   const int32_t ocr = context.content->ocrLayerId;
   ASSERT_NE(ocr, 0);
-  VKPDFCreateOCRLayer(&context, false);
+  VKPDFMakeOCRLayer(&context, false);
   EXPECT_EQ(context.content->ocrLayerId, ocr);
   EXPECT_EQ(fixture.data()->layers->count(), 2);
   // The scan was put on the layer.

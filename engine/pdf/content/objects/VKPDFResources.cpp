@@ -126,7 +126,7 @@ void readProcSetArray(VKPDFContext *context, uint8_t *flags) {
   }
 }
 
-void readProcSetObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
+void VKPDFReadProcSetObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
   auto *flags = static_cast<uint8_t *>(data);
   VKPDFVisitReference(context, ref, [flags](VKPDFContext *visiting) {
     while (VKPDFAtEnd(visiting) == 0) {
@@ -251,7 +251,7 @@ void VKPDFReadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t 
 void VKPDFReadProcSet(VKPDFContext *context, uint8_t *flags) {
   VKPDFNextToken(context);
   if (VKPDFTokenIsNumber(context)) {
-    VKPDFForEachReference(context, readProcSetObject, flags, 0);
+    VKPDFForEachReference(context, VKPDFReadProcSetObject, flags, 0);
   } else if (VKPDFTokenIs(context, "[")) {
     readProcSetArray(context, flags);
   }

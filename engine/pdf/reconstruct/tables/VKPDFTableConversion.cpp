@@ -118,7 +118,9 @@ void setEdge(TableBuild &build, VKCellStroke &stroke, int64_t edge, double acros
   VKDocumentDataRec *data = build.document->dataRec;
   VKPDFPaint paint = rule->paint;
   paint.gradientList = nullptr;
-  VKPDFBorderStrokePaint(rule, &paint);
+  // The border's stroke paint: a border drawn as a filled shape gives its
+  // fill as the stroke.
+  VKPDFEdgePaint(rule, &paint);
   stroke.type = kVKSolidStrokeType;
   if (paint.strokeColorId >= 0) {
     paint.flags |= kVKPDFPaintStroke;

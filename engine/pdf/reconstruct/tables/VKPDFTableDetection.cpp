@@ -575,7 +575,7 @@ int32_t VKPDFUndoTable(VKPDFContext *context, int64_t object, VKPDFTable *table)
   return static_cast<int32_t>(std::max<int64_t>(earliest - object - 1, INT32_MIN));
 }
 
-void VKPDFBorderStrokePaint(const VKPDFPageObject *rule, VKPDFPaint *paint) {
+void VKPDFEdgePaint(const VKPDFPageObject *rule, VKPDFPaint *paint) {
   if (rule == nullptr || paint == nullptr) return;
   const VKPDFPaint &from = rule->paint;
   if (!isFilled(from) || isStroked(from)) {

@@ -38,4 +38,4 @@ int32_t VKPDFUndoTable(VKPDFContext *context, int64_t object, VKPDFTable *table)
 // The paint of a cell edge drawn by the rule: the rule's own paint, or for a
 // filled, unstroked rule its fill given as the stroke. Nothing for a null
 // rule or paint.
-void VKPDFBorderStrokePaint(const VKPDFPageObject *rule, VKPDFPaint *paint);
+void VKPDFEdgePaint(const VKPDFPageObject *rule, VKPDFPaint *paint);

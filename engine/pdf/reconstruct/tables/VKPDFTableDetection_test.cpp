@@ -289,17 +289,17 @@ TEST(VKPDFTableDetection, EdgePaintOfFilledRulesIsTheirFillAsStroke) {
   rule.paint.strokeColorSecondId = 9;
   VKPDFPaint paint{};
   paint.flags = kVKPDFPaintShading;
-  VKPDFBorderStrokePaint(&rule, &paint);
+  VKPDFEdgePaint(&rule, &paint);
   EXPECT_EQ(paint.strokeColorSecondId, 7);
   EXPECT_DOUBLE_EQ(paint.strokeTint, 0.5);
   EXPECT_EQ(paint.fillColorSecondId, 9);
   EXPECT_EQ(paint.flags, kVKPDFPaintStroke | kVKPDFPaintStrokeOverprint | kVKPDFPaintShading);
 
   rule.paint.flags = kVKPDFPaintStroke;
-  VKPDFBorderStrokePaint(&rule, &paint);
+  VKPDFEdgePaint(&rule, &paint);
   EXPECT_EQ(paint.flags, kVKPDFPaintStroke);
   EXPECT_EQ(paint.strokeColorSecondId, 9);
-  VKPDFBorderStrokePaint(nullptr, &paint);
+  VKPDFEdgePaint(nullptr, &paint);
   EXPECT_EQ(VKPDFUndoTable(nullptr, 0, nullptr), 0);
 }
 
