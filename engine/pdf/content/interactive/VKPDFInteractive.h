@@ -55,13 +55,6 @@ std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context);
 // The destination value after the key just read: an array, a name or
 // string, a reference, or a (name) reference pair of a name tree.
 void VKPDFReadDestination(VKPDFContext *context, VKPDFDestination *destination);
-// Reader callback: an explicit destination array or a destination
-// dictionary into the VKPDFDestination at data. The destination readers of
-// this layer walk references with a callback of their own over the same
-// reading, which also notes whether an explicit destination was read (only
-// then is it added to the destination list); this one serves callers that
-// want the record alone.
-void VKPDFReadDestinationObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 // Reader callback: an action dictionary into the action fields of the
 // VKPDFAnnotation at data.
 void VKPDFReadAction(VKPDFContext *context, VKPDFObjectRef *ref, void *data);

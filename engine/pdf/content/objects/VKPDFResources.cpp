@@ -88,6 +88,9 @@ void readNamedResource(VKPDFContext *context, VKPDFResourceMap *map, int32_t cat
   } else if (!inlineValue) {
     keep = false;
   }
+  // A "<" right after the value's first token drops the entry, unless that
+  // token opened an inline object: a "<" there is the object's own (a hex
+  // string or a nested dictionary written without a space).
   if (VKPDFPeekChar(context) == '<' && !inlineValue) keep = false;
   if (!keep) return;
   registerEntry(context, map, name, ref);

@@ -702,10 +702,9 @@ void VKPDFReadStringData(VKPDFContext *context, VKData **slot) {
   VKPDFDecryptStringData(context, data);
 }
 
-void VKPDFTakeTokenString(VKPDFContext *context, VKString **slot) {
+void VKPDFTakeTokenString(VKPDFContext *context, VKRef<VKString> *slot) {
   if (context->token.count == 0) return;
-  VKReleaseAndNull(slot);
-  *slot = new VKString(&context->token);
+  *slot = VKRef<VKString>::adopt(new VKString(&context->token));
 }
 
 void VKPDFTokenToCodes(VKPDFContext *context, uint16_t *codes, int32_t count) {
