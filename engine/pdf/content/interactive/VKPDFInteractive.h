@@ -110,6 +110,8 @@ void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref,
                              VKPDFAnnotation *annotation);
 const VKPDFAnnotation *VKPDFFindParentField(VKPDFContext *context,
                                             const VKPDFAnnotation *annotation);
+// The form fields read, in reading order, for the checks of the form
+// reader (the conversion finds a widget's field through its parent).
 const std::vector<VKPDFAnnotation> *VKPDFFormFields(VKPDFContext *context);
 void VKPDFFreeFieldList(VKPDFContext *context);
 
