@@ -443,7 +443,6 @@ void VKPDFReadNameTreeNode(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
       VKPDFDestination destination;
       VKPDFStripNameSlash(&walking->token);
       destination.name = VKPDFTokenText(walking);
-      DestinationRead read{&destination};
       VKPDFSkipWhiteSpace(walking, 1);
       const int32_t next = VKPDFPeekChar(walking);
       if (next == '/') {
@@ -451,7 +450,6 @@ void VKPDFReadNameTreeNode(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
       } else {
         VKPDFReadDestination(walking, &destination);
       }
-      (void)read;
     } else if (VKPDFTokenIs(walking, "[")) {
       VKPDFSkipArray(walking, 0);
     }
