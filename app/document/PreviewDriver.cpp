@@ -12,7 +12,7 @@ namespace {
 
 // The password alert: asked on the main thread while the reading thread
 // waits; "Cancel" (or a main loop that has gone) ends the read.
-bool askPassword(int32_t attempt, char *password, size_t capacity) {
+bool VKPDFRunPasswordAlert(int32_t attempt, char *password, size_t capacity) {
   if (password == nullptr || capacity == 0) return false;
   password[0] = '\0';
   bool accepted = false;
@@ -43,7 +43,7 @@ class DSPreviewDriver : public PreviewDriver {
  public:
   explicit DSPreviewDriver(VKRef<DSDocumentViewController> controller)
       : controller_(std::move(controller)) {
-    controller_->setPasswordProvider(askPassword);
+    controller_->setPasswordProvider(VKPDFRunPasswordAlert);
   }
   void preparePreview(bool selectableText, bool reportUsage, bool checkUnknownGlyphs) override {
     controller_->preparePreview(selectableText, reportUsage, checkUnknownGlyphs);

@@ -411,6 +411,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     return 0;
   }
   VKPDFResolveObjectColors(context, &object->paint);
+  // The image colour resolution: the image's own colours become swatches.
   VKPDFRegisterImageColors(context, object);
 
   if (isPageScan(context, object)) {
@@ -491,6 +492,7 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   // opened.
   const VKPDFExtractedFileSettings settings;
   const bool linkedImage = (image->flags & kVKPDFXObjectLinked) != 0;
+  // Whether the image file is available: there, or found beside the document.
   bool ownFile = VKPDFLocateImageFile(context, &image->linkedFile) != 0;
   if (!ownFile && !settings.extractLinkedImages && linkedImage &&
       (picture.flags & kPictureEmbedded) == 0)

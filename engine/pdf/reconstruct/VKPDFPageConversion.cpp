@@ -95,6 +95,8 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFSetCurrentTextFrame(context, nullptr);
   state.progressStep = progressStep(VKPDFPageObjectCount(page->objects));
   VKPDFPrepareTextRuns(context, page);
+  // No empty hook follows here, nor at the start of a marked-content
+  // sequence or after the last page: such steps would do nothing.
   // Before tables are looked for, runs drawn glyph by glyph are joined, runs
   // that jump along their line are split and vertical columns gathered:
   // table detection and text conversion then see the lines a reader sees,

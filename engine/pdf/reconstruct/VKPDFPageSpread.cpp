@@ -55,7 +55,9 @@ void copyPageBoxes(const VKSpread *spread, const VKPDFPage &page) {
 }
 
 // True when the interpreter emitted drawing objects between the page's
-// start and end records.
+// start and end records. A list that holds only those two records counts as
+// no object list: it has nothing to convert, so its page is numbered here
+// like that of a page without a list.
 bool hasPageObjects(const VKPDFPage &page) {
   const VKPDFPageObject *objects = VKPDFPageObjects(page.objects);
   const int64_t count = VKPDFPageObjectCount(page.objects);
@@ -118,6 +120,9 @@ bool VKPDFDocument::addPageSpread(VKPDFPage *page) {
     const auto *layer = dynamic_cast<const VKDocLayer *>(document.layers->objectAtIndex(index));
     if (layer == nullptr) continue;
     if (!pageMade) {
+      // VKAddPageToSpread first sets up the spread's page layer
+      // (VKInitSpreadLayerRecord, naming the spread and this layer), then
+      // appends the page to it.
       VKAddPageToSpread(this, spread.get(), layer->record.Self);
       copyPageBoxes(spread.get(), *page);
       pageMade = true;

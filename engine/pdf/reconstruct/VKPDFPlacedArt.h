@@ -85,7 +85,10 @@ class VKPDFArtSource {
   virtual VKShape *buildArtShape(VKArray *paths, double dx, double dy) = 0;
   // The swatch id of the fill (0) or stroke (1) colour, 0 for none.
   virtual int32_t artSwatch(VKPDFArtRecord *art, int32_t which) = 0;
-  // Gives the frame the picture of a placed file or raster.
+  // Gives the frame the picture of a placed file or raster: the placing of
+  // a linked image, done by the reader that owns the placed-image record
+  // (the Illustrator reader fills it through VKAddPicBoxToFrame, link
+  // colour-space name by colour mode included).
   virtual void placeArtPicture(VKPageItem *frame, const VKAIPlacedRec *placed) = 0;
 };
 

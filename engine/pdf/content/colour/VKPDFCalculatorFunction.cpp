@@ -234,7 +234,7 @@ class Machine {
         if (!condition) index += op.jump;
       } else if (op.code == kJump) {
         index += op.jump;
-      } else if (!execute(op)) {
+      } else if (!VKPDFCalcExecuteOperator(op)) {
         return false;
       }
     }
@@ -251,7 +251,9 @@ class Machine {
   const Value &at(int32_t index) const { return stack_[index]; }
 
  private:
-  bool execute(const VKPDFCalculatorOp &op) {
+  // Executes one operator: false ends the program (a bad operand, too few
+  // values, or a full stack).
+  bool VKPDFCalcExecuteOperator(const VKPDFCalculatorOp &op) {
     switch (op.code) {
       case kPush:
         return push(op.value, op.isInteger != 0 ? kInteger : kReal);

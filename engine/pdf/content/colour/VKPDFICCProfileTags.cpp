@@ -51,6 +51,7 @@ void readTextDescription(const ProfileBytes &profile, uint64_t offset, uint64_t 
   uint32_t count = 0;
   while (count < length && 12 + count < size) {
     bytes[count] = static_cast<char>(profile.byte(offset + 12 + count));
+    // The declared length counts the text's terminating NUL.
     if (bytes[count] == 0) break;
     ++count;
   }
@@ -59,7 +60,9 @@ void readTextDescription(const ProfileBytes &profile, uint64_t offset, uint64_t 
 }
 
 // The text of the first record of a multiLocalizedUnicodeType tag (the form
-// version 4 profiles give their description in).
+// version 4 profiles give their description in). Read as a text description
+// only, every version 4 profile would leave its space without a name and so
+// count as not valid, though its description is there.
 void readLocalizedDescription(const ProfileBytes &profile, uint64_t offset, uint64_t size,
                               VKUniStr1024 *text) {
   if (profile.u32(offset + 8) == 0) return;

@@ -144,6 +144,8 @@ void VKPDFResolveColorants(VKPDFContext *context, VKPDFColorSpace *space) {
 int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
                                   VKPDFColorEntry *result, const double *operands,
                                   int64_t operandCount, int32_t store) {
+  // The reconstruction's multi-ink hook is not called here: it has no
+  // effect, so the computation goes without it.
   const int64_t count = VKPDFColorSpaceColorantRecords(space);
   if (count == 0) {
     memset(result->cmyk, 0, sizeof result->cmyk);

@@ -280,7 +280,7 @@ bool readAnnotationKey(VKPDFContext *context, VKPDFAnnotation *annotation) {
   } else if (VKPDFTokenIs(context, "/Ff")) {
     annotation->fieldFlags = VKPDFReadIntegerValue(context);
   } else if (VKPDFTokenIs(context, "/FS")) {
-    VKPDFFileSpecification specification = VKPDFReadFileSpecification(context);
+    VKPDFFileSpecification specification = VKPDFReadFileSpec(context);
     if (annotation->fileSpecs.size() < 64)
       annotation->fileSpecs.push_back(std::move(specification));
   } else if (VKPDFTokenIs(context, "/T")) {
@@ -821,5 +821,5 @@ void VKPDFReadBorderArray(VKPDFContext *context, VKPDFAnnotation *annotation) {
 }
 
 std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context) {
-  return VKPDFReadFileSpecification(context).name;
+  return VKPDFReadFileSpec(context).name;
 }

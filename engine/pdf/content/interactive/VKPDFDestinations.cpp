@@ -35,7 +35,12 @@ double tokenReal(const VKPDFContext *context) {
 
 void readDestinationObject(VKPDFContext *context, VKPDFObjectRef *ref, DestinationRead *read);
 
-void readDestinationObjectCallback(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
+// The reader callback of an explicit destination array or a destination
+// dictionary. Its record is the read in progress (the destination and
+// whether an explicit destination was read) rather than the bare
+// destination, so that a destination reached through references is added to
+// the destination list once, by the read that began it.
+void VKPDFReadDestinationObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
   readDestinationObject(context, ref, static_cast<DestinationRead *>(data));
 }
 
@@ -61,7 +66,7 @@ void readDestinationValue(VKPDFContext *context, DestinationRead *read) {
   VKPDFSkipWhiteSpace(context, 1);
   int32_t next = VKPDFPeekChar(context);
   if (next >= '0' && next <= '9') {
-    VKPDFForEachReference(context, readDestinationObjectCallback, read, 1);
+    VKPDFForEachReference(context, VKPDFReadDestinationObject, read, 1);
     return;
   }
   if (next == '(' || next == '<') {
@@ -81,7 +86,7 @@ void readDestinationValue(VKPDFContext *context, DestinationRead *read) {
     VKPDFSkipWhiteSpace(context, 1);
     next = VKPDFPeekChar(context);
     if (next >= '0' && next <= '9') {
-      VKPDFForEachReference(context, readDestinationObjectCallback, read, 1);
+      VKPDFForEachReference(context, VKPDFReadDestinationObject, read, 1);
       return;
     }
     if (next == '<') {
@@ -361,11 +366,6 @@ void VKPDFReadDestination(VKPDFContext *context, VKPDFDestination *destination) 
   if (read.explicitRead) VKPDFAddDestination(context, *destination);
 }
 
-void VKPDFReadDestinationObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
-  DestinationRead read{static_cast<VKPDFDestination *>(data)};
-  readDestinationObject(context, ref, &read);
-}
-
 void VKPDFReadAction(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
   auto *annotation = static_cast<VKPDFAnnotation *>(data);
   const int32_t number = ref != nullptr ? ref->number : 0;
@@ -443,7 +443,6 @@ void VKPDFReadNameTreeNode(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
       VKPDFDestination destination;
       VKPDFStripNameSlash(&walking->token);
       destination.name = VKPDFTokenText(walking);
-      DestinationRead read{&destination};
       VKPDFSkipWhiteSpace(walking, 1);
       const int32_t next = VKPDFPeekChar(walking);
       if (next == '/') {
@@ -451,7 +450,6 @@ void VKPDFReadNameTreeNode(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
       } else {
         VKPDFReadDestination(walking, &destination);
       }
-      (void)read;
     } else if (VKPDFTokenIs(walking, "[")) {
       VKPDFSkipArray(walking, 0);
     }

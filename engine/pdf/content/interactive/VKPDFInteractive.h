@@ -46,7 +46,7 @@ VKPDFAnnotation *VKPDFFindAnnotation(VKPDFContext *context, int32_t objectNumber
 void VKPDFReadBorderStyle(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 void VKPDFReadAppearanceCharacteristics(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 void VKPDFReadBorderArray(VKPDFContext *context, VKPDFAnnotation *annotation);
-// A file specification's file name (VKPDFReadFileSpecification); the value
+// A file specification's file name (VKPDFReadFileSpec); the value
 // follows the key just read.
 std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context);
 
@@ -55,13 +55,6 @@ std::u16string VKPDFReadFileSpecificationName(VKPDFContext *context);
 // The destination value after the key just read: an array, a name or
 // string, a reference, or a (name) reference pair of a name tree.
 void VKPDFReadDestination(VKPDFContext *context, VKPDFDestination *destination);
-// Reader callback: an explicit destination array or a destination
-// dictionary into the VKPDFDestination at data. The destination readers of
-// this layer walk references with a callback of their own over the same
-// reading, which also notes whether an explicit destination was read (only
-// then is it added to the destination list); this one serves callers that
-// want the record alone.
-void VKPDFReadDestinationObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 // Reader callback: an action dictionary into the action fields of the
 // VKPDFAnnotation at data.
 void VKPDFReadAction(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
@@ -117,6 +110,8 @@ void VKPDFInheritFieldValues(VKPDFContext *context, const VKPDFObjectRef *ref,
                              VKPDFAnnotation *annotation);
 const VKPDFAnnotation *VKPDFFindParentField(VKPDFContext *context,
                                             const VKPDFAnnotation *annotation);
+// The form fields read, in reading order, for the checks of the form
+// reader (the conversion finds a widget's field through its parent).
 const std::vector<VKPDFAnnotation> *VKPDFFormFields(VKPDFContext *context);
 void VKPDFFreeFieldList(VKPDFContext *context);
 

@@ -138,6 +138,9 @@ struct VKPDFPoint2 {
 };
 
 // One annotation or form field. Move-only: the lists own what it holds.
+// Its destructor is the annotation's release: the members free their texts,
+// lists, appearance sets and file specifications themselves, and the
+// destructor releases the resources.
 struct VKPDFAnnotation {
   VKPDFAnnotation() = default;
   VKPDFAnnotation(VKPDFAnnotation &&) noexcept = default;
@@ -260,7 +263,9 @@ struct VKPDFOutlineItem {
 // actions) before they stop with a warning.
 constexpr int32_t kVKPDFMaxInteractiveNesting = 32;
 // The most annotations one page keeps, and the most destinations, outline
-// items and form fields of a document.
+// items and form fields of a document: bounds against hostile files whose
+// lists would otherwise grow without end (a real document stays far below
+// them); reaching one is reported as a document error.
 constexpr size_t kVKPDFMaxPageAnnotations = size_t{1} << 16;
 constexpr size_t kVKPDFMaxInteractiveEntries = 1u << 20;
 

@@ -18,6 +18,11 @@
 
 namespace {
 
+// First-item references of the outline roots kept at most: a document has
+// one root with one /First; a longer list is damage or hostile, and every
+// kept reference starts a walk of its own.
+constexpr size_t kMostOutlineFirstRefs = 64;
+
 // The object number of the reference value after the key just read.
 int32_t readReferenceNumber(VKPDFContext *context) {
   VKPDFNextToken(context);
@@ -45,7 +50,8 @@ void VKPDFReadOutlineRoot(VKPDFContext *context, VKPDFObjectRef *ref, void *) {
         for (int64_t index = 0; index < refs->count(); ++index) {
           VKPDFObjectRef first = reinterpret_cast<const VKPDFObjectRef *>(refs->bytes())[index];
           first.stream = nullptr;
-          if (state->outlineFirstRefs.size() < 64) state->outlineFirstRefs.push_back(first);
+          if (state->outlineFirstRefs.size() < kMostOutlineFirstRefs)
+            state->outlineFirstRefs.push_back(first);
         }
       }
       VKReleaseAndNull(&refs);
@@ -101,6 +107,7 @@ bool readOutlineKey(VKPDFContext *context, VKPDFOutlineItem *item) {
     VKPDFReadTextString(context, 0, 0);
     VKPDFSetTextOnce(context, &item->title);
   } else if (VKPDFTokenIs(context, "/Count")) {
+    // Only the item's open state: the tree comes from the links alone.
     if (VKPDFReadIntegerValue(context) > 0) item->flags |= kVKPDFOutlineOpen;
   } else if (VKPDFTokenIs(context, "/First")) {
     item->first = readReferenceNumber(context);
@@ -247,6 +254,8 @@ void VKPDFNumberOutlineItems(VKPDFContext *context, VKPDFOutlineItem *, VKPDFOut
       current.flags &= static_cast<uint8_t>(~kVKPDFOutlineTopLevel);
     }
     if (current.next != 0) pending.emplace_back(current.next, level);
+    // Every item is numbered once, so the depth cannot exceed the item
+    // count; the cap only keeps the depth far from the int32 limit.
     if (current.first != 0 && level < 1000000) pending.emplace_back(current.first, level + 1);
   }
 }

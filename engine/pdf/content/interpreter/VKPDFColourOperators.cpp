@@ -62,8 +62,8 @@ void colourSpace(VKPDFContext *context, VKPDFPage *page, bool fill) {
     to.color->flags |= kVKPDFColorPattern;
     page->reading->graphicsState.paintFlags &= static_cast<uint16_t>(~kVKPDFStateShading);
   } else {
-    if (VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourceColorSpace, name,
-                          to.space) == nullptr) {
+    if (VKPDFFindColorSpaceResource(context, page->reading->resourceStack, name, to.space) ==
+        nullptr) {
       VKPDFColorSpace device;
       VKPDFColorSpaceReset(&device);
       if (VKPDFColorSpaceFromName(name, &device)) *to.space = device;

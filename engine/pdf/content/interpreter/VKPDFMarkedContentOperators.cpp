@@ -60,8 +60,8 @@ void beginMarkedContentWithProperties(VKPDFContext *context, VKPDFPage *page, in
   char name[kVKCStringBufferSize];
   VKPDFLastNameUTF8(context, name);
   VKPDFProperties *properties = &page->reading->graphicsState.properties;
-  if (name[0] == 0 || VKPDFCopyResource(context, page->reading->resourceStack,
-                                        kVKPDFResourceProperties, name, properties) == nullptr) {
+  if (name[0] == 0 || VKPDFFindPropertiesResource(context, page->reading->resourceStack, name,
+                                                  properties) == nullptr) {
     return;
   }
   const int32_t number = properties->header.objectRef.number;

@@ -377,8 +377,8 @@ int32_t VKPDFSelectShading(VKPDFContext *context, VKPDFPage *page) {
   VKPDFLastNameUTF8(context, name);
   VKPDFGraphicsState &state = page->reading->graphicsState;
   VKPDFPaintChanged(page->reading);
-  if (name[0] == 0 || VKPDFCopyResource(context, page->reading->resourceStack,
-                                        kVKPDFResourceShading, name, &state.shading) == nullptr)
+  if (name[0] == 0 || VKPDFFindShadingResource(context, page->reading->resourceStack, name,
+                                               &state.shading) == nullptr)
     return 0;
   state.shadingSource = kVKPDFShadingFromSh;
   state.colour.fillColor = state.shading.colorSpace.color;
@@ -392,8 +392,8 @@ int32_t VKPDFSelectPattern(VKPDFContext *context, VKPDFPage *page, const char *n
   VKPDFColorSpace &space = fill ? state.colour.fillSpace : state.colour.strokeSpace;
   VKPDFColorEntry &color = fill ? state.colour.fillColor : state.colour.strokeColor;
   const bool found = name != nullptr && name[0] != 0 &&
-                     VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourcePattern,
-                                       name, &state.pattern) != nullptr;
+                     VKPDFFindPatternResource(context, page->reading->resourceStack, name,
+                                              &state.pattern) != nullptr;
   if (!found && (color.flags & kVKPDFColorPattern) == 0) return 0;
   space.color.flags |= kVKPDFColorPattern;
   color.flags |= kVKPDFColorPattern;

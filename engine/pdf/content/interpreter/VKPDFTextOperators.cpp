@@ -50,8 +50,10 @@ void lastNameText(const VKPDFContext *context, char *destination, size_t size) {
 
 // The cached font of a resource name, innermost content holder first, and
 // the Font map that named it.
-const VKPDFFont *findFont(VKPDFContext *context, VKPDFPage *page, const char *name,
-                          VKPDFResourceMap **map) {
+// The font lookup borrows the cached record rather than copying it: the
+// current font is only read while content runs, so no copy is needed.
+const VKPDFFont *VKPDFFindFontResource(VKPDFContext *context, VKPDFPage *page, const char *name,
+                                       VKPDFResourceMap **map) {
   VKData *stack = page->reading->resourceStack;
   if (stack == nullptr || name[0] == 0) return nullptr;
   auto *holders = reinterpret_cast<VKPDFResources **>(stack->bytes());
@@ -140,7 +142,7 @@ void selectFont(VKPDFContext *context, VKPDFPage *page, int32_t) {
   char resourceName[kVKPDFResourceNameSize];
   lastNameText(context, resourceName, sizeof(resourceName));
   VKPDFResourceMap *map = nullptr;
-  const VKPDFFont *font = findFont(context, page, resourceName, &map);
+  const VKPDFFont *font = VKPDFFindFontResource(context, page, resourceName, &map);
   if (font != nullptr) {
     text.currentFont = font;
     text.missingFontReported = 0;

@@ -26,8 +26,8 @@ void setExtGState(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (name[0] == 0) return;
   VKPDFExtGState found;
   VKPDFExtGStateInit(&found);
-  const bool inStack = VKPDFCopyResource(context, page->reading->resourceStack,
-                                         kVKPDFResourceExtGState, name, &found) != nullptr;
+  const bool inStack =
+      VKPDFFindExtGStateResource(context, page->reading->resourceStack, name, &found) != nullptr;
   VKPDFExtGState &parameters = page->reading->graphicsState.parameters;
   if (nested == 0) {
     if (inStack) VKPDFApplyExtGState(&parameters, &found);
@@ -57,8 +57,7 @@ void drawXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
     return;
   if (name[0] == 0) return;
   VKPDFXObject &xobject = page->reading->currentObject.xobject;
-  if (VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourceXObject, name,
-                        &xobject) == nullptr)
+  if (VKPDFFindXObjectResource(context, page->reading->resourceStack, name, &xobject) == nullptr)
     return;
   VKPDFRunFormXObject(context, page, nested);
   VKPDFClearLastName(context);

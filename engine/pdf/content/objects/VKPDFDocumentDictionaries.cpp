@@ -22,8 +22,7 @@ bool tokenIsOneOf(const VKPDFContext *context, const char *const (&keys)[Count])
 
 void replaceWithText(VKPDFContext *context, VKRef<VKString> *slot) {
   VKPDFReadTextString(context, 0, 1);
-  if (context->token.count == 0) return;
-  *slot = VKRef<VKString>::adopt(new VKString(&context->token));
+  VKPDFTakeTokenString(context, slot);
 }
 
 bool readOutputIntentKey(VKPDFContext *context, VKPDFObjectRef *next) {

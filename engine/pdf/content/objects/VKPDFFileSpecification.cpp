@@ -49,7 +49,7 @@ class SpecificationReader {
       VKPDFReadHexString(context_);
       return decoded();
     }
-    if (VKPDFTokenIsNumber(context_)) return readReference(depth, ref);
+    if (VKPDFTokenIsNumber(context_)) return readFileSpecObject(depth, ref);
     if (VKPDFTokenIs(context_, "[")) VKPDFSkipArray(context_, 0);
     return {};
   }
@@ -84,7 +84,7 @@ class SpecificationReader {
 
   // A reference: the object it names is read as a value (a string or a
   // dictionary), and the reader goes back to just after the "R".
-  std::u16string readReference(int32_t depth, VKPDFObjectRef *kept) {
+  std::u16string readFileSpecObject(int32_t depth, VKPDFObjectRef *kept) {
     VKPDFObjectRef ref;
     VKPDFReadObjectRef(context_, &ref);
     ref.stream = nullptr;
@@ -160,7 +160,7 @@ class SpecificationReader {
 
 }  // namespace
 
-VKPDFFileSpecification VKPDFReadFileSpecification(VKPDFContext *context) {
+VKPDFFileSpecification VKPDFReadFileSpec(VKPDFContext *context) {
   VKPDFFileSpecification specification;
   if (context == nullptr) return specification;
   specification.name = SpecificationReader(context).readValue(0, &specification.objectRef);

@@ -31,5 +31,6 @@ struct VKPDFFileSpecification {
 // One reader serves the value and a referenced dictionary alike, returning
 // the record instead of filling one: it follows the references a
 // specification nests and stops at a cycle, which separate readers of the
-// value and of the object could not see.
-VKPDFFileSpecification VKPDFReadFileSpecification(VKPDFContext *context);
+// value and of the object could not see. The referenced object is read by
+// the reader's readFileSpecObject, the same walk as an inline dictionary.
+VKPDFFileSpecification VKPDFReadFileSpec(VKPDFContext *context);

@@ -80,7 +80,7 @@ TEST(VKPDFFileSpecification, StringsDictionariesAndReferences) {
     int32_t after = 0;
     VKPDFWalkDictionary(&opened.context, &ref, [&](VKPDFContext *walking) {
       if (VKPDFTokenIs(walking, "/FS")) {
-        specification = VKPDFReadFileSpecification(walking);
+        specification = VKPDFReadFileSpec(walking);
       } else if (VKPDFTokenIs(walking, "/N")) {
         after = VKPDFReadIntegerValue(walking);
       } else {
@@ -109,7 +109,7 @@ TEST(VKPDFFileSpecification, TruncatedValuesEnd) {
     ref.number = 20;
     VKPDFWalkDictionary(&opened.context, &ref, [&](VKPDFContext *walking) {
       if (VKPDFTokenIs(walking, "/FS")) {
-        VKPDFReadFileSpecification(walking);
+        VKPDFReadFileSpec(walking);
       } else {
         VKPDFSkipValue(walking);
       }

@@ -277,6 +277,24 @@ int64_t VKPDFImageRowsSourceBytes(const VKPDFImageRowLayout &layout, int64_t row
   return perRow * rows;
 }
 
+namespace {
+
+// Starts a PNG predictor row: its filter-type byte, an unknown type counting
+// as none (the row is left as read).
+int32_t VKPDFStartPredictorRow(VKPDFImageByteReader read, void *source) {
+  uint8_t type = 0;
+  read(source, &type, 1);
+  return type > kFilterPaeth ? kFilterNone : type;
+}
+
+}  // namespace
+
+// Every PNG predictor value (10 to 15) reads its rows as PDF writers make
+// them: each row begins with its own filter-type byte and is unfiltered by
+// it, the value only naming the filter the writer preferred. Reading 11 to
+// 14 without that byte, or 10 without unfiltering, would shift or garble
+// every row of such an image. Values 3 to 9 name no predictor, so their rows
+// are read as they stand rather than left unread.
 void VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_t *previous,
                          VKPDFImageByteReader read, void *source) {
   if (row == nullptr) return;
@@ -284,10 +302,7 @@ void VKPDFReadLaidOutRow(const VKPDFImageRowLayout &layout, uint8_t *row, uint8_
     memcpy(previous, row, static_cast<size_t>(VKPDFImageRowBufferBytes(layout)));
   }
   if (layout.predictor >= kFirstPNGPredictor) {
-    uint8_t type = 0;
-    read(source, &type, 1);
-    // An unknown filter type leaves the row as it is.
-    const int32_t filterType = type > kFilterPaeth ? kFilterNone : type;
+    const int32_t filterType = VKPDFStartPredictorRow(read, source);
     read(source, row, layout.predictorRowBytes);
     if (filterType != kFilterNone && previous != nullptr) {
       undoPNGFilter(row, previous, layout.bytesPerPixel, layout.predictorRowBytes, filterType);

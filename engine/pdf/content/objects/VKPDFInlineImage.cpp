@@ -100,7 +100,7 @@ void readColorSpace(VKPDFContext *context, VKPDFPage *page, VKPDFXObject *xobjec
   VKPDFColorSpaceFree(&space);
   VKPDFColorSpaceReset(&space);
   dictionary->ownsColorSpace = false;
-  VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourceColorSpace, name, &space);
+  VKPDFFindColorSpaceResource(context, page->reading->resourceStack, name, &space);
 }
 
 // /TR and /TR2: a name (/Identity or /Default), or an array of functions.
@@ -122,8 +122,8 @@ void readEmbeddedDocument(VKPDFContext *context, VKPDFPage *page) {
   char name[kVKPDFResourceNameSize];
   VKPDFTokenToResourceName(context, name);
   if (name[0] != 0) {
-    VKPDFCopyResource(context, page->reading->resourceStack, kVKPDFResourceProperties, name,
-                      &page->reading->graphicsState.properties);
+    VKPDFFindPropertiesResource(context, page->reading->resourceStack, name,
+                                &page->reading->graphicsState.properties);
   }
   VKPDFNextToken(context);
 }

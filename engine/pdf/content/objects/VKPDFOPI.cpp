@@ -48,12 +48,12 @@ void readStringToken(VKPDFContext *context) {
   }
 }
 
-// The file the file specification names (VKPDFReadFileSpecification)
+// The file the file specification names (VKPDFReadFileSpec)
 // becomes the XObject's linked file. The specification's own reference is
 // not kept: the record's reference is the XObject's, which the image
 // reading needs.
 void readFileSpec(VKPDFContext *context, VKPDFXObject *xobject) {
-  const VKPDFFileSpecification specification = VKPDFReadFileSpecification(context);
+  const VKPDFFileSpecification specification = VKPDFReadFileSpec(context);
   if (specification.name.empty()) return;
   VKUniStrSetChars(&xobject->linkedFile.path, specification.name.data(),
                    static_cast<int64_t>(specification.name.size()));

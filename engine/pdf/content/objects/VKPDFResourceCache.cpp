@@ -162,16 +162,16 @@ void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t 
 
 void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources) {
   if (resources == nullptr) return;
-  // Loading order: Font, ColorSpace, XObject, Properties, ExtGState,
-  // Shading, Pattern.
-  static const int32_t order[] = {kVKPDFResourceFont,      kVKPDFResourceColorSpace,
-                                  kVKPDFResourceXObject,   kVKPDFResourceProperties,
-                                  kVKPDFResourceExtGState, kVKPDFResourceShading,
-                                  kVKPDFResourcePattern};
   if (VKPDFAtEnd(context) != 0) return;
   const int64_t position = VKPDFTell(context);
   resources->retain();
-  for (int32_t category : order) VKPDFLoadResourceMap(context, resources->map(category), category);
+  VKPDFLoadFonts(context, resources->map(kVKPDFResourceFont));
+  VKPDFLoadColorSpaces(context, resources->map(kVKPDFResourceColorSpace));
+  VKPDFLoadXObjects(context, resources->map(kVKPDFResourceXObject));
+  VKPDFLoadProperties(context, resources->map(kVKPDFResourceProperties));
+  VKPDFLoadExtGStates(context, resources->map(kVKPDFResourceExtGState));
+  VKPDFLoadShadings(context, resources->map(kVKPDFResourceShading));
+  VKPDFLoadPatterns(context, resources->map(kVKPDFResourcePattern));
   resources->release();
   if (VKPDFTell(context) != position) VKPDFSeek(context, position);
 }

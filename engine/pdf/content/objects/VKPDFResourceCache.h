@@ -64,6 +64,28 @@ void VKPDFLoadResources(VKPDFContext *context, VKPDFResources *resources);
 // loader serves every category; what differs between the categories (record,
 // start state, reader, finishing) comes from the category's record kind.
 void VKPDFLoadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t category);
+// The loader of each category, in the order VKPDFLoadResources runs them.
+inline void VKPDFLoadFonts(VKPDFContext *context, VKPDFResourceMap *map) {
+  VKPDFLoadResourceMap(context, map, kVKPDFResourceFont);
+}
+inline void VKPDFLoadColorSpaces(VKPDFContext *context, VKPDFResourceMap *map) {
+  VKPDFLoadResourceMap(context, map, kVKPDFResourceColorSpace);
+}
+inline void VKPDFLoadXObjects(VKPDFContext *context, VKPDFResourceMap *map) {
+  VKPDFLoadResourceMap(context, map, kVKPDFResourceXObject);
+}
+inline void VKPDFLoadProperties(VKPDFContext *context, VKPDFResourceMap *map) {
+  VKPDFLoadResourceMap(context, map, kVKPDFResourceProperties);
+}
+inline void VKPDFLoadExtGStates(VKPDFContext *context, VKPDFResourceMap *map) {
+  VKPDFLoadResourceMap(context, map, kVKPDFResourceExtGState);
+}
+inline void VKPDFLoadShadings(VKPDFContext *context, VKPDFResourceMap *map) {
+  VKPDFLoadResourceMap(context, map, kVKPDFResourceShading);
+}
+inline void VKPDFLoadPatterns(VKPDFContext *context, VKPDFResourceMap *map) {
+  VKPDFLoadResourceMap(context, map, kVKPDFResourcePattern);
+}
 // The reduced loading of the glyph pre-pass: fonts and XObjects only. In
 // the range's pass nothing else runs between the pages' maps, so once a font
 // map's finishing step has run, a later page's font map whose entries were
@@ -93,6 +115,31 @@ void *VKPDFFindResource(VKPDFContext *context, VKData *resourceStack, int32_t ca
 // category's kind); null (destination unchanged) when not found.
 void *VKPDFCopyResource(VKPDFContext *context, VKData *resourceStack, int32_t category,
                         const char *name, void *destination);
+// The lookup of each category, copying the record into destination.
+inline void *VKPDFFindColorSpaceResource(VKPDFContext *context, VKData *resourceStack,
+                                         const char *name, void *destination) {
+  return VKPDFCopyResource(context, resourceStack, kVKPDFResourceColorSpace, name, destination);
+}
+inline void *VKPDFFindXObjectResource(VKPDFContext *context, VKData *resourceStack,
+                                      const char *name, void *destination) {
+  return VKPDFCopyResource(context, resourceStack, kVKPDFResourceXObject, name, destination);
+}
+inline void *VKPDFFindExtGStateResource(VKPDFContext *context, VKData *resourceStack,
+                                        const char *name, void *destination) {
+  return VKPDFCopyResource(context, resourceStack, kVKPDFResourceExtGState, name, destination);
+}
+inline void *VKPDFFindPatternResource(VKPDFContext *context, VKData *resourceStack,
+                                      const char *name, void *destination) {
+  return VKPDFCopyResource(context, resourceStack, kVKPDFResourcePattern, name, destination);
+}
+inline void *VKPDFFindPropertiesResource(VKPDFContext *context, VKData *resourceStack,
+                                         const char *name, void *destination) {
+  return VKPDFCopyResource(context, resourceStack, kVKPDFResourceProperties, name, destination);
+}
+inline void *VKPDFFindShadingResource(VKPDFContext *context, VKData *resourceStack,
+                                      const char *name, void *destination) {
+  return VKPDFCopyResource(context, resourceStack, kVKPDFResourceShading, name, destination);
+}
 // The same in one resource record (a form's own resources).
 void *VKPDFFindResourceIn(VKPDFContext *context, VKPDFResources *resources, int32_t category,
                           const char *name);

@@ -88,6 +88,9 @@ void readNamedResource(VKPDFContext *context, VKPDFResourceMap *map, int32_t cat
   } else if (!inlineValue) {
     keep = false;
   }
+  // A "<" right after the value's first token drops the entry, unless that
+  // token opened an inline object: a "<" there is the object's own (a hex
+  // string or a nested dictionary written without a space).
   if (VKPDFPeekChar(context) == '<' && !inlineValue) keep = false;
   if (!keep) return;
   registerEntry(context, map, name, ref);
@@ -126,7 +129,7 @@ void readProcSetArray(VKPDFContext *context, uint8_t *flags) {
   }
 }
 
-void readProcSetObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
+void VKPDFReadProcSetObject(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
   auto *flags = static_cast<uint8_t *>(data);
   VKPDFVisitReference(context, ref, [flags](VKPDFContext *visiting) {
     while (VKPDFAtEnd(visiting) == 0) {
@@ -251,7 +254,7 @@ void VKPDFReadResourceMap(VKPDFContext *context, VKPDFResourceMap *map, int32_t 
 void VKPDFReadProcSet(VKPDFContext *context, uint8_t *flags) {
   VKPDFNextToken(context);
   if (VKPDFTokenIsNumber(context)) {
-    VKPDFForEachReference(context, readProcSetObject, flags, 0);
+    VKPDFForEachReference(context, VKPDFReadProcSetObject, flags, 0);
   } else if (VKPDFTokenIs(context, "[")) {
     readProcSetArray(context, flags);
   }

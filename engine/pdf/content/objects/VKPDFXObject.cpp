@@ -346,7 +346,11 @@ constexpr VKPDFKeyHandler<Reading> kKeyHandlers[] = {
 
 // Handles one key. Everything else, the keys dropped with their values
 // among it (/PieceInfo, /OC, /PTEX.InfoDict, /Alternates, /Matte ...), is
-// passed over unless it is a decode parameter.
+// passed over unless it is a decode parameter. A form's /PieceInfo is not
+// handed to the document's piece reader: it is the private data of the file
+// the form was placed from, and read as the document's own it would replace
+// the document's application name and piece data (a placed Illustrator
+// drawing would make the whole document read as an Illustrator file).
 void readKey(VKPDFContext *context, Reading *reading) {
   if (VKPDFReadTableKey(kKeyHandlers, context, reading)) return;
   if (VKPDFReadDecodeParm(context, reading->stream) == 0) VKPDFSkipValue(context);

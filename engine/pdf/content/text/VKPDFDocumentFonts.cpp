@@ -203,7 +203,7 @@ int32_t entryFontKind(const VKPDFFont *font) {
 }
 
 // The names of the embedded sfnt program's 'name' table, into a name block.
-void readNameTable(const VKPDFFont *font, VKFontInformation *information) {
+void VKReadSfntNameTable(const VKPDFFont *font, VKFontInformation *information) {
   if ((font->programFlags & kVKPDFProgramSfntRead) == 0 || font->programData == nullptr) return;
   VKSfntInfo info;
   VKFontInfoFromFontData(&info, font->programData->bytes(), font->programData->length(),
@@ -269,7 +269,8 @@ void addStyle(VKPDFContext *context, const VKPDFFont *font, VKFontFamily *family
   record.values[kObjectNumberSlot] = familyRecord.values[kObjectNumberSlot];
   record.fontInformation.value = font->programSize;
   record.fontInformation.platformObjects[0] = font->cgFont;
-  if (!isStandardName(record.PostScriptName.get())) readNameTable(font, &record.fontInformation);
+  if (!isStandardName(record.PostScriptName.get()))
+    VKReadSfntNameTable(font, &record.fontInformation);
   VKFontFamilyAddFont(family, style.get());
 }
 
@@ -533,7 +534,7 @@ int32_t VKPDFAddDocumentFont(VKPDFContext *context, VKPDFFont *font) {
   if (font->style.count > 0) {
     addStyle(context, font, family.get());
   } else if (!isStandardName(family->record.Name.get())) {
-    readNameTable(font, &family->record.fontInformation);
+    VKReadSfntNameTable(font, &family->record.fontInformation);
   }
   return 0;
 }

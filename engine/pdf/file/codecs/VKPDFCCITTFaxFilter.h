@@ -22,8 +22,11 @@ constexpr int32_t kVKPDFMaxCCITTColumns = 1 << 20;
 // decoder's end and error states tell a finished decoding from data cut
 // short, and the chain frees the decoder with its object, so there is no
 // separate read or free function.
-// The steps of the decoding are its members: readCode, putRun, findB1B2,
-// finishLine (the end of a line) and decodeLine (one pass over the input).
+// The steps of the decoding are its members: decode (the decoding of the
+// input bytes), readCode, putRun, findB1B2 (which walks the reference line's
+// colour changes, so runs of one colour need no scan of their own),
+// finishLine (the end of a line and its appending to the output) and
+// decodeLine (one pass over the input).
 class VKPDFCCITTFaxFilter final : public VKPDFDecoder {
  public:
   VKPDFCCITTFaxFilter(VKPDFByteSource *source, const VKPDFDecodeParameters &parameters);

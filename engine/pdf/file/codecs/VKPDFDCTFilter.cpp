@@ -77,7 +77,9 @@ void VKPDFDCTFilter::errorExit(j_common_ptr common) {
 }
 
 void VKPDFDCTFilter::outputMessage(j_common_ptr) {
-  // libjpeg's messages are not shown; the image is abandoned or ends short.
+  // libjpeg's messages are not shown: its default output writes to stderr,
+  // which a document engine must not fill with one line per damaged image;
+  // the image is abandoned or ends short either way.
 }
 
 bool VKPDFDCTFilter::open() {

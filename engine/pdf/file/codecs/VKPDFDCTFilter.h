@@ -45,6 +45,11 @@ class VKPDFDCTFilter final : public VKPDFDecoder {
     std::jmp_buf jump;
   };
 
+  // The source manager's callbacks (init, fill, skip, term) and the error
+  // exit are static members: libjpeg hands them only the decompression
+  // object, whose client data leads back to the decoder. Reading is decode()
+  // behind the chain's read(), freeing is the destructor, and the Adobe
+  // transform is adobeTransform().
   static void initSource(j_decompress_ptr decompress);
   static boolean fillInputBuffer(j_decompress_ptr decompress);
   static void skipInputData(j_decompress_ptr decompress, long count);

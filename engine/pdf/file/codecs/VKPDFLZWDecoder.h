@@ -5,6 +5,10 @@
 // bit-order detection a first byte of 0 selects least significant bit first
 // (data that starts with a clear code in that order), which never switches
 // code width early.
+//
+// As every decoder of the chain (VKPDFDecoder), its read is decode() behind
+// the chain's read(), its free is its destructor, and the table and stack
+// are members, so making it cannot half fail.
 
 #include <cstdint>
 #include <memory>

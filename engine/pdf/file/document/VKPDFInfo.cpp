@@ -169,8 +169,7 @@ void keepFirst(VKPDFContext *context, VKRef<VKString> *slot) {
 
 void replaceWithText(VKPDFContext *context, VKRef<VKString> *slot) {
   readText(context);
-  if (context->token.count == 0) return;
-  *slot = VKRef<VKString>::adopt(new VKString(&context->token));
+  VKPDFTakeTokenString(context, slot);
 }
 
 VKDocumentDataRec *documentData(VKPDFContext *context) {

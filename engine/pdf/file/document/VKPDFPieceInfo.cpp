@@ -27,8 +27,7 @@ bool isAdobeApplication(const VKPDFContext *context) {
 
 void readText(VKPDFContext *context, VKRef<VKString> *slot) {
   VKPDFReadTextString(context, 0, 1);
-  if (slot == nullptr || context->token.count == 0) return;
-  *slot = VKRef<VKString>::adopt(new VKString(&context->token));
+  if (slot != nullptr) VKPDFTakeTokenString(context, slot);
 }
 
 void readPrivateReference(VKPDFContext *context, VKPDFObjectRef *ref, void *) {

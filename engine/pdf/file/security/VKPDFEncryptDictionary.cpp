@@ -129,6 +129,8 @@ bool readKey(VKPDFContext *context) {
   } else if (VKPDFTokenIs(context, "/EFF")) {
     readName(context, &encryption.embeddedFileFilterName);
   } else {
+    // Every other key has its value skipped: /Perms, /SVID, /DUID, /INFO and
+    // /Recipients among them, whose strings and arrays nothing here uses.
     VKPDFSkipValue(context);
   }
   return true;

@@ -12,6 +12,10 @@ struct VKPDFEncryption;
 // revisions 5 and 6; for revisions 3 and 4 /Length when it is a multiple of 8
 // from 40 to 128, else 128 with /AESV2, else 40. 0, or -9 for a /Length
 // outside 40 ... 128.
+// An absent /Length takes the length its method implies, as PDF defines it
+// (40 bits for RC4); a /Length outside 40 ... 128 names no RC4 or AES-128
+// key that could be made, so the file is refused with the encryption error
+// rather than read with a key that decrypts nothing.
 int32_t VKPDFResolveKeyLength(VKPDFEncryption *encryption);
 // kVKPDFUserPassword when password (zero-terminated) is the user password,
 // deriving the key when none is stored yet; else 0. Revision 6 and above:

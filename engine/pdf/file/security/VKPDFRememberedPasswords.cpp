@@ -10,8 +10,8 @@
 namespace {
 
 std::mutex gPasswordsMutex;
-char gRememberedPassword[kVKPDFPasswordSize] = {};
-char gRememberedOwnerPassword[kVKPDFPasswordSize] = {};
+char VKPDFRememberedPassword[kVKPDFPasswordSize] = {};
+char VKPDFRememberedOwnerPassword[kVKPDFPasswordSize] = {};
 
 void copyWhenSet(char *destination, const char *source) {
   if (source[0] == 0) return;
@@ -23,18 +23,18 @@ void copyWhenSet(char *destination, const char *source) {
 
 void VKPDFRecallPasswords(VKPDFEncryption *encryption) {
   std::lock_guard<std::mutex> lock(gPasswordsMutex);
-  copyWhenSet(encryption->rememberedPassword, gRememberedPassword);
-  copyWhenSet(encryption->rememberedOwnerPassword, gRememberedOwnerPassword);
+  copyWhenSet(encryption->rememberedPassword, VKPDFRememberedPassword);
+  copyWhenSet(encryption->rememberedOwnerPassword, VKPDFRememberedOwnerPassword);
 }
 
 void VKPDFRememberPasswords(const VKPDFEncryption *encryption) {
   std::lock_guard<std::mutex> lock(gPasswordsMutex);
-  copyWhenSet(gRememberedPassword, encryption->rememberedPassword);
-  copyWhenSet(gRememberedOwnerPassword, encryption->rememberedOwnerPassword);
+  copyWhenSet(VKPDFRememberedPassword, encryption->rememberedPassword);
+  copyWhenSet(VKPDFRememberedOwnerPassword, encryption->rememberedOwnerPassword);
 }
 
 void VKPDFForgetPasswords() {
   std::lock_guard<std::mutex> lock(gPasswordsMutex);
-  mbedtls_platform_zeroize(gRememberedPassword, sizeof gRememberedPassword);
-  mbedtls_platform_zeroize(gRememberedOwnerPassword, sizeof gRememberedOwnerPassword);
+  mbedtls_platform_zeroize(VKPDFRememberedPassword, sizeof VKPDFRememberedPassword);
+  mbedtls_platform_zeroize(VKPDFRememberedOwnerPassword, sizeof VKPDFRememberedOwnerPassword);
 }

@@ -204,7 +204,9 @@ void VKPDFScanHexString(VKPDFContext *context) {
 
 namespace {
 
-// A hex string whose groups of four digits make one 16-bit unit.
+// A hex string whose groups of four digits make one 16-bit unit. A non-digit
+// in any place after the first drops the whole group, not only one in the
+// third place: a unit with a stray byte in it is no character code.
 void VKPDFScanHexUnits(VKPDFContext *context) {
   clearToken(context);
   VKPDFSkipWhiteSpace(context, 1);
@@ -700,10 +702,9 @@ void VKPDFReadStringData(VKPDFContext *context, VKData **slot) {
   VKPDFDecryptStringData(context, data);
 }
 
-void VKPDFTakeTokenString(VKPDFContext *context, VKString **slot) {
+void VKPDFTakeTokenString(VKPDFContext *context, VKRef<VKString> *slot) {
   if (context->token.count == 0) return;
-  VKReleaseAndNull(slot);
-  *slot = new VKString(&context->token);
+  *slot = VKRef<VKString>::adopt(new VKString(&context->token));
 }
 
 void VKPDFTokenToCodes(VKPDFContext *context, uint16_t *codes, int32_t count) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/foundation/containers/VKObject.h"
+
 class VKData;
 class VKString;
 struct VKPDFContext;
@@ -63,7 +65,7 @@ void VKPDFReadTextString(VKPDFContext *context, int32_t inside, int32_t raw);
 // in *slot (the buffer held there before is released).
 void VKPDFReadStringData(VKPDFContext *context, VKData **slot);
 // Replaces the string in *slot with the token, unless the token is empty.
-void VKPDFTakeTokenString(VKPDFContext *context, VKString **slot);
+void VKPDFTakeTokenString(VKPDFContext *context, VKRef<VKString> *slot);
 // The first (up to) count units of the token into codes[0, count); the
 // rest 0.
 void VKPDFTokenToCodes(VKPDFContext *context, uint16_t *codes, int32_t count);

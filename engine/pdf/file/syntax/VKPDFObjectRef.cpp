@@ -10,6 +10,7 @@
 #include "engine/pdf/file/syntax/VKPDFObjectScan.h"
 #include "engine/pdf/file/syntax/VKPDFReadPosition.h"
 #include "engine/pdf/file/syntax/VKPDFStreamAccess.h"
+#include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 
 namespace {
@@ -219,10 +220,14 @@ bool VKPDFFindXRefEntry(const VKPDFContext *context, int32_t number, VKPDFXRefSt
   return true;
 }
 
-void VKPDFObjectRefClose(VKPDFContext *context, VKPDFObjectRef *ref) {
-  VKPDFStream *stream = ref->stream;
+void VKPDFObjectRefFree(VKPDFObjectRef *ref) {
+  delete ref->stream;
   ref->stream = nullptr;
-  if (stream) VKPDFCloseAndFreeStream(context, stream);
+}
+
+void VKPDFObjectRefClose(VKPDFContext *context, VKPDFObjectRef *ref) {
+  if (ref->stream) VKPDFCloseStream(context, ref->stream);
+  VKPDFObjectRefFree(ref);
 }
 
 int32_t VKPDFReadIndirectObject(VKPDFContext *context, VKPDFObjectRef *ref) {

@@ -78,6 +78,9 @@ int32_t VKPDFReadObjectStream(VKPDFContext *context, VKPDFObjectRef *ref);
 // lookup itself reads the sections directly.
 bool VKPDFFindXRefEntry(const VKPDFContext *context, int32_t number, VKPDFXRefStreamRow *entry);
 
-// Closes and frees the stream the reference holds, leaving the reference
-// stack alone.
+// Frees the stream record the reference holds, without closing it, and
+// clears the pointer.
+void VKPDFObjectRefFree(VKPDFObjectRef *ref);
+// Closes the stream the reference holds and frees it (VKPDFObjectRefFree),
+// leaving the reference stack alone.
 void VKPDFObjectRefClose(VKPDFContext *context, VKPDFObjectRef *ref);

@@ -75,7 +75,9 @@ int32_t VKPDFFillWindow(VKPDFContext *context) {
   }
   int64_t length = kVKPDFWindowSize;
   VKPDFReadBytes(context, &length, context->window);
-  // Only the bytes read are served: the rest of the window is never read.
+  // Only the bytes read are served: after a short last read the rest of the
+  // window still holds the previous block, which would be read as input
+  // (and looped over at the end of the file) if the full window were served.
   context->windowCount = length;
   context->windowPosition = 0;
   if (length == 0) context->errorCode = kVKPDFStatusEndOfInput;

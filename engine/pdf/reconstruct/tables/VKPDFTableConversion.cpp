@@ -122,6 +122,8 @@ void setEdge(TableBuild &build, VKCellStroke &stroke, int64_t edge, double acros
   VKDocumentDataRec *data = build.document->dataRec;
   VKPDFPaint paint = rule->paint;
   paint.gradientList = nullptr;
+  // The border's stroke paint: a border drawn as a filled shape gives its
+  // fill as the stroke.
   VKPDFEdgePaint(rule, &paint);
   stroke.type = kVKSolidStrokeType;
   if (paint.strokeColorId >= 0) {
@@ -225,6 +227,8 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   VKData *pageObjects = page->objects;
   page->objects = cell.textPieces.list();
   state.tableCellMode = 1;
+  // The cell's text block, started by the text steps' own block maker; it
+  // is made the current block once the cell's text objects are in it.
   VKPDFTextBlock *block = VKPDFNewTextBlock(context, frame, first);
   bool made = false;
   std::u16string text;
@@ -299,6 +303,7 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   }
   const char16_t paragraphEnd = kVKParagraphReturn;
   VKAppendStoryText(build.cellStory, &paragraphEnd, 1);
+  // The cell frame is detached from its story, which the cell story took.
   if (frame != nullptr) {
     frame->record.storyLink->story = nullptr;
     frame->record.storyLink->ParentStory = 0;
@@ -512,6 +517,8 @@ int32_t VKPDFDocument::convertTableObject(VKPDFPageObject *object) {
   const char16_t units[2] = {kVKTableMarker, kVKParagraphReturn};
   if (text->appendElements(2, false) != nullptr)
     std::copy(units, units + 2, reinterpret_cast<char16_t *>(text->bytes()));
+  // The frame's story with that text, made by the model's builder, which
+  // every reader shares, rather than by a story maker of the reconstruction.
   VKStory *story = VKAddFrameStory(dataRec, frame, text);
   VKStoryRec &storyRecord = story->record;
   storyRecord.paragraphRuns = VKRef<VKArray>::adopt(new VKArray());

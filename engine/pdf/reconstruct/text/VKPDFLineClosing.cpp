@@ -125,6 +125,12 @@ void VKPDFCloseTextLine(VKPDFContext *context, VKPDFTextLine *line) {
   VKPDFTextBlock *block = VKPDFCurrentTextBlock(context);
   if (block == nullptr || line == nullptr || (line->flags & kVKPDFLineClosed) != 0) return;
   line->flags |= kVKPDFLineClosed;
+  // Closing is the last moment the line's characters are still one list
+  // with their drawing positions: accents drawn as spacing characters over
+  // a letter are joined to it here, so that the leader search, the
+  // paragraph steps and the story read the letter, not a letter and a loose
+  // accent; and a line drawn leftwards takes its span from where its glyphs
+  // stand, which the paragraph steps' indents are measured from.
   VKPDFAttachSpacingAccents(line);
   VKPDFComposeAccents(context, line);
   collapseLeader(context, line);
