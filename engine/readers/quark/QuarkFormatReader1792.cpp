@@ -371,6 +371,9 @@ void QuarkFormatReader::convertCharacterFormat1792(VKCharAttribs *attributes,
   extras->strokeShade = 100;
 
   if (version >= 3328) {
+    // The character shading and border blocks (132 to 428) are put in host
+    // order with the rest but not kept: the model's character attributes,
+    // like IDML's character styles, have neither shading nor borders.
     // The text outline.
     const double weight = fixed(format + 464);
     if (weight > 0) {

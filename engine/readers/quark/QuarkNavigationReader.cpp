@@ -187,6 +187,9 @@ int32_t QuarkNavigationReader::readXTensionData(int32_t source, VKData *data) {
     int32_t dataLength = 0;
     record.readInt32(&dataLength);
     if (dataLength < 0 || dataLength > record.remaining() - (kEntryHead - 4)) break;
+    // Later files store the tag in the second mark's order; every known tag
+    // is also recognised byte-reversed, so reading it big-endian and trying
+    // the reversal finds it in either order without consulting the mark.
     uint32_t tag = VKLoadBE32(record.current());
     if (!isKnownTag(tag) && isKnownTag(VKReverseBytes32(tag))) tag = VKReverseBytes32(tag);
     VKByteCursor entry;
