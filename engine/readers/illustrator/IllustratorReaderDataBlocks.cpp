@@ -81,6 +81,9 @@ VKData *IllustratorReader::readDataBlock(const char *endLiteral) {
     appendByte(encoded.get(), byte);
   }
 
+  // The decoder runs on its own over the collected bytes instead of being
+  // pushed as a stream of the PDF context: the context's position, window
+  // and error code are never touched, so nothing needs saving and restoring.
   auto *decoded = new VKData(1, 0, kBlockCapacity, kBlockGrowStep, false);
   VKIllustratorMemorySource source(encoded->bytes(), encoded->length());
   std::unique_ptr<VKPDFDecoder> decoder = VKPDFASCII85FilterCreate(&source, false);
