@@ -206,7 +206,7 @@ int32_t QuarkNavigationReader::readXTensionData(int32_t source, VKData *data) {
   }
   temporaryLayers_.clear();
   buildIndexTopics();
-  nestBookmarks();
+  buildBookmarkTree();
   return 0;
 }
 
@@ -236,7 +236,7 @@ bool QuarkNavigationReader::readEntry(int32_t source, uint32_t tag, const VKByte
       return true;
     case kTagHyperlinks: {
       const bool read = readHyperlinks(source, entry);
-      buildHyperlinks();
+      convertHyperlinks();
       return read;
     }
     case kTagGoToPage:
@@ -692,7 +692,7 @@ bool isEmpty(const VKRef<VKString> &text) { return !text || text.get()->length()
 
 }  // namespace
 
-void QuarkNavigationReader::buildHyperlinks() {
+void QuarkNavigationReader::convertHyperlinks() {
   if (context_.model() == nullptr) return;
   if (hyperlinks_.empty() && anchorLists_[0].empty() && anchorLists_[1].empty()) return;
   if (context_.model()->hyperlinkSources == nullptr)
@@ -770,7 +770,7 @@ void QuarkNavigationReader::buildHyperlinks() {
   anchorLists_[1].clear();
 }
 
-void QuarkNavigationReader::nestBookmarks() {
+void QuarkNavigationReader::buildBookmarkTree() {
   VKBinaryDict *bookmarks = context_.model() != nullptr ? context_.model()->bookmarks : nullptr;
   if (bookmarks == nullptr || bookmarkNesting_.empty() || bookmarksNested_) return;
   bookmarksNested_ = true;

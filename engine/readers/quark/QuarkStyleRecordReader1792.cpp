@@ -172,6 +172,9 @@ void QuarkStyleRecordReader::readOutlineStyles() {
     convertLayout(flags, 2, "1b,1b,1b,13b");
     style.flags = u16(flags);
     style.id = manager->read32();
+    // Paragraphs look levels up by their numbering level, 1 to 9: the
+    // bullet styles of later levels are never asked for (the level entries
+    // themselves stay whole).
     if (style.levels.size() > 9) style.levels.resize(9);
     styles.outlineStyles.push_back(style);
   }
@@ -326,8 +329,13 @@ void QuarkStyleRecordReader::readFootnoteStyles() {
     manager->startBlockChain(block);
     const int64_t containers = chainCount(manager->read32(), 212);
     for (int64_t index = 0; index < containers && manager->readFailed == 0; ++index) {
-      readChainString();
-      manager->readBytes(nullptr, 8);
+      QuarkFootnoteSeparator separator;
+      separator.name = readChainString();
+      uint8_t flags[2] = {};
+      manager->readBytes(flags, 2);
+      if (!little) convertLayout(flags, 2, "1b,1b,1b,3b,10b");
+      separator.flags = u16(flags);
+      manager->readBytes(nullptr, 6);
       uint8_t body[204] = {};
       manager->readBytes(body, sizeof body);
       if (!little) {
@@ -335,7 +343,6 @@ void QuarkStyleRecordReader::readFootnoteStyles() {
           reverse32(body + at);
         for (int32_t at : {4, 16, 18, 40, 42, 84, 96, 98, 120, 122}) reverse16(body + at);
       }
-      QuarkFootnoteSeparator separator;
       separator.ruleWeight = fixed(body);
       separator.ruleType = VKQuarkStrokeTypeForLineStyle(u16(body + 4), nullptr, 0);
       separator.ruleTint =
@@ -348,6 +355,10 @@ void QuarkStyleRecordReader::readFootnoteStyles() {
           VKQuarkFixedToPercent(i32(body + 88)) * VKQuarkFixedToPercent(i32(body + 92)) / 100;
       separator.continuingRuleColor = static_cast<int16_t>(u16(body + 96));
       separator.continuingRuleLeftIndent = fixed(body + 140);
+      separator.ruleGapStyle = VKQuarkMapRuleCode(u16(body + 18));
+      separator.continuingRuleGapStyle = VKQuarkMapRuleCode(u16(body + 98));
+      const int32_t lengthsAt[7] = {60, 64, 80, 140, 144, 160, 164};
+      for (int k = 0; k < 7; ++k) separator.lengths[k] = fixed(body + lengthsAt[k]);
       styles.footnoteSeparators.push_back(separator);
     }
   }
