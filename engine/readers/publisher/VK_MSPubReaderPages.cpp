@@ -678,6 +678,14 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   const double fullWidth = width / (1 - left - right);
   const double fullHeight = height / (1 - top - bottom);
   picture.contentBounds = VKRect{0, 0, fullHeight, fullWidth};
+  // The picture's size is the frame's in points at 72 pixels per inch (the
+  // whole picture's, crops included), with 8-bit RGB samples: the embedded
+  // data is not probed for its own.
+  picture.imageInfo.pixelWidth = static_cast<int32_t>(std::clamp(std::round(fullWidth), 0.0, 1e9));
+  picture.imageInfo.pixelHeight =
+      static_cast<int32_t>(std::clamp(std::round(fullHeight), 0.0, 1e9));
+  picture.imageInfo.bitsPerChannel = 8;
+  picture.imageInfo.channelCount = 3;
   picture.ItemTransform.tx = bounds.left - left * fullWidth;
   picture.ItemTransform.ty = bounds.top - top * fullHeight;
 
