@@ -83,11 +83,10 @@ void QuarkStyleRecordReader::readBulletStyles() {
     QuarkBulletNumberingStyle style;
     style.index = static_cast<int32_t>(index);
     style.name = readChainString();
-    manager->read32();
-    manager->readBytes(nullptr, 8);
-    manager->read32();
-    readChainString();
-    readChainString();
+    style.values[0] = manager->read32();
+    for (double &length : style.lengths) length = VKQuarkFixedToDouble(manager->read32());
+    style.values[1] = manager->read32();
+    for (std::u16string &text : style.texts) text = readChainString();
     style.styleClass = manager->read32();
     if (style.styleClass == 0) style.textAfter = u"^t";
     if (style.styleClass == 1) {
@@ -114,7 +113,7 @@ void QuarkStyleRecordReader::readBulletStyles() {
       style.bulletText = readChainString();
       style.bulletCharacter = style.bulletText.empty() ? u'\u2022' : style.bulletText.front();
     }
-    manager->readBytes(nullptr, 1);
+    manager->readBytes(&style.byteValue, 1);
     uint8_t flags[2] = {};
     manager->readBytes(flags, 2);
     convertLayout(flags, 2, "1b,1b,1b,13b");

@@ -110,6 +110,13 @@ struct QuarkBulletNumberingStyle {
   char16_t bulletCharacter = 0;
   std::u16string textAfter;  // "^t" after a bullet, "^#^t" after a number
   uint16_t flags = 0;
+  // The record's further values, kept as read: the two numbers around its
+  // two 16.16 lengths, the two texts after them and the byte before the
+  // flags.
+  int32_t values[2] = {};
+  double lengths[2] = {};
+  std::u16string texts[2];
+  uint8_t byteValue = 0;
 };
 struct QuarkOutlineLevel {
   int32_t value = 0;
