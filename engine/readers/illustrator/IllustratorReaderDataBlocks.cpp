@@ -231,7 +231,9 @@ void IllustratorReader::writeThumbnailFile(const VKData *bitmap) {
   const std::filesystem::path name = std::filesystem::path(filePath()->UTF8String()).stem();
   if (name.empty()) return;
   const std::filesystem::path target = folder / (name.string() + ".bmp");
-  // "x": never over a file that is there.
+  // "x": never over a file that is there. A file of that name in the
+  // output folder may be the user's own picture, and a thumbnail is not
+  // worth replacing it.
   std::FILE *file = std::fopen(target.c_str(), "wbx");
   if (file == nullptr) return;
   std::fwrite(bitmap->bytes(), 1, static_cast<size_t>(bitmap->length()), file);
