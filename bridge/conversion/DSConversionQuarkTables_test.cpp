@@ -75,7 +75,7 @@ TEST(DSConversionQuarkTables, TableGroupBecomesATableInItsFramesStory) {
   VKDocumentDataRec *data = document->dataRec;
   VKInitDocumentDefaults(data);
   VKCreateDefaultStylesAndSwatches(data, 0);
-  document->styleConversion.createDefaultStyles();
+  document->styleConversion.createDefaultStyleGroups();
   data->documentPreference.PageWidth = kWidth;
   data->documentPreference.PageHeight = kHeight;
   data->masterSpreads = new VKBinaryDict();

@@ -47,17 +47,24 @@ int parseNumbers(const std::string &text, double *numbers, int count) {
   return found;
 }
 
-// The values after a box comment: a value glued to the colon counts too.
-void readBox(VKEPSReader *reader, const char *token, size_t prefixLength, VKRect *box) {
-  std::string values = token + prefixLength;
-  values += ' ';
-  values += restOfLine(reader);
+// The four box numbers of a text into left, top, right and bottom.
+void boxFromText(const std::string &values, VKRect *box) {
   double numbers[4] = {};
   parseNumbers(values, numbers, 4);
   box->left = numbers[0];
   box->top = numbers[1];
   box->right = numbers[2];
   box->bottom = numbers[3];
+}
+
+// The values after a box comment. A value glued to the colon counts too:
+// the comment's token then holds it, and the rest of the line the others.
+void readBox(VKEPSReader *reader, const char *token, size_t prefixLength, VKRect *box) {
+  if (token[prefixLength] == 0) {
+    VKEPSReadBoundingBox(reader, box);
+    return;
+  }
+  boxFromText(std::string(token + prefixLength) + ' ' + restOfLine(reader), box);
 }
 
 void readImageData(VKEPSReader *reader, const char *token, size_t prefixLength, const VKRect &box,
@@ -201,7 +208,9 @@ void VKEPSReadToken(VKEPSReader *reader, char *buffer, bool restOfLineMode) {
   buffer[count] = 0;
 }
 
-void VKEPSReadBoundingBox(VKEPSReader *reader, VKRect *rect) { readBox(reader, "", 0, rect); }
+void VKEPSReadBoundingBox(VKEPSReader *reader, VKRect *rect) {
+  boxFromText(restOfLine(reader), rect);
+}
 
 double VKEPSReadNumber(VKEPSReader *reader) {
   char buffer[kVKEPSTokenSize];

@@ -500,6 +500,8 @@ TEST(VKLinkPathToFileURL, StoredPathsBecomeVolumeURLs) {
       {"C:\\Images\\a.tif", "file:/Volumes/C//Images/a.tif"},
       {"\\\\server\\share\\a.tif", "file:/Volumes///server/share/a.tif"},
       {"file:Disk/a.tif", "file:/Volumes/Disk/a.tif"},
+      // A volume path without the scheme keeps its slashes.
+      {"/Volumes/Disk/Folder/a.tif", "file:/Volumes/Disk/Folder/a.tif"},
   };
   for (const Case &test : cases) {
     auto path = VKRef<VKString>::adopt(new VKString(test.stored));

@@ -143,10 +143,10 @@ void VKLinkPathToFileURL(VKString *path) {
   if (startsWithIgnoringCase(text, "file:")) {
     text.erase(0, 5);
     file = true;
-    if (startsWithIgnoringCase(text, "/Volumes/")) {
-      text.erase(0, 9);
-      volume = true;
-    }
+  }
+  if (startsWithIgnoringCase(text, "/Volumes/")) {
+    text.erase(0, 9);
+    volume = true;
   }
   const bool windows = (text.size() >= 4 && std::isalpha(static_cast<unsigned char>(text[0])) &&
                         text[1] == ':' && text[2] == '\\') ||

@@ -10,6 +10,9 @@
 //
 // The text is read through a small tokenizer (IllustratorTokenizer) over the
 // header text, then the body text, byte by byte with no look-ahead buffer.
+// Its operations and buffers (token, string, operand slots) are the
+// reader's own in use, held in the tokens member rather than declared on
+// the reader so that the reader class stays a readable size.
 
 #include <cstdint>
 #include <cstring>

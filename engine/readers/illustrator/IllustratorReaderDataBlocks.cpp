@@ -81,6 +81,9 @@ VKData *IllustratorReader::readDataBlock(const char *endLiteral) {
     appendByte(encoded.get(), byte);
   }
 
+  // The decoder runs on its own over the collected bytes instead of being
+  // pushed as a stream of the PDF context: the context's position, window
+  // and error code are never touched, so nothing needs saving and restoring.
   auto *decoded = new VKData(1, 0, kBlockCapacity, kBlockGrowStep, false);
   VKIllustratorMemorySource source(encoded->bytes(), encoded->length());
   std::unique_ptr<VKPDFDecoder> decoder = VKPDFASCII85FilterCreate(&source, false);
@@ -228,7 +231,9 @@ void IllustratorReader::writeThumbnailFile(const VKData *bitmap) {
   const std::filesystem::path name = std::filesystem::path(filePath()->UTF8String()).stem();
   if (name.empty()) return;
   const std::filesystem::path target = folder / (name.string() + ".bmp");
-  // "x": never over a file that is there.
+  // "x": never over a file that is there. A file of that name in the
+  // output folder may be the user's own picture, and a thumbnail is not
+  // worth replacing it.
   std::FILE *file = std::fopen(target.c_str(), "wbx");
   if (file == nullptr) return;
   std::fwrite(bitmap->bytes(), 1, static_cast<size_t>(bitmap->length()), file);

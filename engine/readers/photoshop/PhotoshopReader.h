@@ -151,9 +151,6 @@ class PhotoshopReader : public VKDocument {
                               const std::string &keyText, int depth);
   void readLayerMask(PhotoshopLayerRec *layer);
   void readLinkedFileEntries(int64_t blockEnd);
-  void readLayerChannelPixels(uint8_t *destination, int64_t dataSize, int32_t width, int32_t height,
-                              PhotoshopLayerRec *layer, int32_t code, int32_t channels,
-                              int32_t extra);
 
   PhotoshopDocInfo info_;
   VKFilePath *sourcePath_ = nullptr;     // not retained; the base keeps the path

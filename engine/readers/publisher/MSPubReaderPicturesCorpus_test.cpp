@@ -61,6 +61,7 @@ struct Picture {
   std::string bytes;
   VKRect frame{};   // the item's geometric bounds
   VKRect placed{};  // the picture's bounds, moved by its transform
+  VKImageInfo info{};
 };
 
 std::vector<Picture> placedPictures(const fs::path &file) {
@@ -87,6 +88,7 @@ std::vector<Picture> placedPictures(const fs::path &file) {
         entry.name = picture.Name ? picture.Name->cString() : "";
         entry.frame = item->record.geometricBounds;
         entry.placed = picture.contentBounds;
+        entry.info = picture.imageInfo;
         entry.placed.left += picture.ItemTransform.tx;
         entry.placed.right += picture.ItemTransform.tx;
         entry.placed.top += picture.ItemTransform.ty;
@@ -193,6 +195,11 @@ TEST(MSPubReaderPicturesCorpus, CropsPlaceThePictureAroundItsFrame) {
     SCOPED_TRACE(picture.name);
     const double frameHeight = picture.frame.bottom - picture.frame.top;
     const double placedHeight = picture.placed.bottom - picture.placed.top;
+    // The picture's size is the whole picture's, at 72 pixels per inch.
+    EXPECT_EQ(picture.info.bitsPerChannel, 8);
+    EXPECT_EQ(picture.info.channelCount, 3);
+    EXPECT_NEAR(picture.info.pixelHeight, placedHeight, 0.5);
+    EXPECT_NEAR(picture.info.pixelWidth, picture.placed.right - picture.placed.left, 0.5);
     EXPECT_NEAR(picture.placed.left, picture.frame.left, 1e-6);
     EXPECT_NEAR(picture.placed.right, picture.frame.right, 1e-6);
     if (std::fabs(placedHeight - frameHeight) < 1e-6) {

@@ -509,7 +509,7 @@ void MSPubShapeReader::buildPresetOutline(MSP_VKBox *box, int32_t type, const do
   MSP_VKShape *outline = box->newShape();
   auto path = [outline](std::initializer_list<VKPoint> points, bool closed) {
     auto *p = new MSP_VKBezierPath();
-    for (const VKPoint &point : points) p->lineTo(point, false);
+    for (const VKPoint &point : points) p->lineToXY(false, point.x, point.y);
     p->computeBounds();
     p->setClosed(closed);
     outline->addPath(p);

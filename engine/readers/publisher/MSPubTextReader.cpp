@@ -1185,7 +1185,7 @@ int32_t MSPubTextReader::readTextChunks() {
     int64_t place = 0;
     if (PubTextBox *box = findTextBox(key, &place)) {
       if (MSP_VKComponent *component = box->component()) {
-        component->setTextRangeValues(0, 2 * length);
+        component->setTextRange(MSP_Range{0, 2 * length});
         if (component->table() != nullptr) {
           readTableText(component, story, static_cast<int32_t>(s));
         } else {
@@ -1211,7 +1211,7 @@ int32_t MSPubTextReader::readTextChunks() {
         auto *box = dynamic_cast<MSP_VKBox *>(reader_.shapeList_->objectAtIndex(i));
         if (box == nullptr || box->textId() != key || key == 0) continue;
         if (first) {
-          box->setTextRangeValues(0, 2 * length);
+          box->setTextRange(MSP_Range{0, 2 * length});
           if (box->table() != nullptr) {
             readTableText(box, story, static_cast<int32_t>(s));
           } else {

@@ -22,7 +22,8 @@ class PubBorder;
 
 class PubPageObject : public VKObject {
  public:
-  // Tables of more cells are refused.
+  // Tables of more cells are refused: a cell record is made for every grid
+  // place up front, and the counts of a damaged file could ask for millions.
   static constexpr int64_t kMaximumCells = 100 * 100;
 
   // Reads the object's block at the position of the parser's stream, then

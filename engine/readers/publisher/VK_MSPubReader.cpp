@@ -188,6 +188,9 @@ int32_t VK_MSPubReader::read() {
         this, (dataRec->documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
   }
   convertPages();
+  // A story shown in several boxes is made once with its first box; the
+  // later boxes are threaded to it here, once every page exists, so that
+  // the text flows through them rather than standing in one box alone.
   threadStoryFrames();
   if (spreads() == nullptr || spreads()->count() == 0) VKAddSpread(this);
   postProcess();

@@ -55,7 +55,6 @@ namespace {
 constexpr double kPointsPerInch = 72.0;
 // A table's frame is this much larger at the right and bottom.
 constexpr double kTableFrameGrowth = 2.0;
-constexpr int32_t kTableAnchorValue = 2;
 constexpr uint8_t kEmptyCellFlag = 8;
 
 // Crops leave at least this share of a picture.
@@ -534,6 +533,9 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
   auto *table = new VKTable();
   VKTableRec &record = table->record;
   record.Self = VKNextObjectID(dataRec);
+  // The model keeps a table's anchor in the table record itself (its key,
+  // the anchor's position and that position + 1), not in an anchor list of
+  // the story: the story's one table stands at the anchor unit 0.
   record.tableKey = kVKTableKeyTag;
   record.anchorPosition = 0;
   record.anchorValue = 1;
@@ -600,7 +602,9 @@ void VK_MSPubReader::convertTable(MSP_VKBox *box, VKPageItem *frame, VKStory *st
   }
 
   // Cell texts, each closed by a paragraph end, in a story of the table's
-  // own: the frame's story holds the table's anchor only.
+  // own (the table's cell story, as the IDML reader keeps them too) rather
+  // than after the anchor in the frame's story: the frame's story stays the
+  // anchor and its return, and the cells' runs need no offset past it.
   auto cellStory = VKRef<VKStory>::adopt(new VKStory());
   VKStoryRec &cells = cellStory->record;
   cells.Self = VKNextObjectID(dataRec);
@@ -678,6 +682,14 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
   const double fullWidth = width / (1 - left - right);
   const double fullHeight = height / (1 - top - bottom);
   picture.contentBounds = VKRect{0, 0, fullHeight, fullWidth};
+  // The picture's size is the frame's in points at 72 pixels per inch (the
+  // whole picture's, crops included), with 8-bit RGB samples: the embedded
+  // data is not probed for its own.
+  picture.imageInfo.pixelWidth = static_cast<int32_t>(std::clamp(std::round(fullWidth), 0.0, 1e9));
+  picture.imageInfo.pixelHeight =
+      static_cast<int32_t>(std::clamp(std::round(fullHeight), 0.0, 1e9));
+  picture.imageInfo.bitsPerChannel = 8;
+  picture.imageInfo.channelCount = 3;
   picture.ItemTransform.tx = bounds.left - left * fullWidth;
   picture.ItemTransform.ty = bounds.top - top * fullHeight;
 

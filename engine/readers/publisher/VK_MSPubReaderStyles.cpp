@@ -56,6 +56,9 @@ constexpr int32_t kLastOtherModel = 4;
 // Kerned text keeps pair kerning by the font's metrics beside its kerning
 // value.
 constexpr int32_t kKerningMethodOfKernedText = 1;
+// Bits 5-6 of a character's flag word, 01 for new text.
+constexpr uint32_t kNewTextBitsMask = 0x60;
+constexpr uint32_t kNewTextBits = 0x20;
 
 // Role flags of the standard swatches.
 constexpr uint32_t kRoleNone = 1u << 1;
@@ -261,6 +264,9 @@ VKColorData *VK_MSPubReader::createSwatch(const MSPubColourSpec &spec) {
   record.AlternateSpace = kVKReaderSwatchAlternateSpace;
   record.flags |=
       role | kVKColorRecordColorEditable | kVKColorRecordColorRemovable | kVKColorRecordVisible;
+  // The library lookup runs for PANTONE colours only: it would bring the
+  // swatch into the library's space and values, and a process colour keeps
+  // the values the file gives it even when it is named like a library one.
   if (spec.pantone) {
     record.flags |= kVKColorRecordSpotInkAlias;
     VKNormalizeSpotColorName(&record);
@@ -478,6 +484,10 @@ void VK_MSPubReader::applyParagraphSettings(const MSP_VKStyle *style, VKParaAttr
     if (s.hasAttribute(kRuleBelowOffsetAttribute))
       paragraph->ruleBelowOffset = s.numberAttribute(kRuleBelowOffsetAttribute, 0);
   }
+  // The bullet character (key 70) is not set: the model's paragraph
+  // attributes keep a list through its list definition, and the reader
+  // makes none from Publisher lists, so the character has no field to go
+  // to.
   paragraph->minimumWordSpacing = 0.8;
   paragraph->desiredWordSpacing = 1;
   paragraph->maximumWordSpacing = 1.33;
@@ -564,13 +574,20 @@ void VK_MSPubReader::applyCharacterSettings(const MSP_VKStyle *style, VKCharAttr
   } else if (s.flagAttribute(kAllCapsAttribute, false)) {
     character->capitalization = 2;
   }
-  // Bold and italic pick the face of the family.
+  // Bold and italic pick the face of the family. The font name the style
+  // carries is the family's, so without this step bold and italic text
+  // would show in the regular face.
   const bool bold = s.flagAttribute(kBoldAttribute, false);
   const bool italic = s.flagAttribute(kItalicAttribute, false);
   if (s.hasAttribute(kBoldAttribute) || s.hasAttribute(kItalicAttribute)) {
     const char *face = bold ? (italic ? "Bold Italic" : "Bold") : (italic ? "Italic" : "Regular");
     character->fontStyleName = VKRef<VKString>::adopt(new VKString(face));
   }
+  // New text of every reader: bits 5-6 of the flag word are 01. The model's
+  // character record has no feature word nor the three words after it (the
+  // package writes OpenType features from their own fields), so those are
+  // not set.
+  character->composerOptions = (character->composerOptions & ~kNewTextBitsMask) | kNewTextBits;
 }
 
 namespace {

@@ -161,7 +161,7 @@ class QuarkDocument : public VKDocument, public QuarkSpreadSteps {
   void readDocumentTextEncoding();
   // Guide list of a page (pageIndex >= 0) or of the spread (-1) from the
   // next data record.
-  void readSpreadGuides(int32_t pageIndex) override;
+  void readGuides(int32_t pageIndex) override;
   // Places the guides of one guide list (format order as stored).
   void readSpreadGuideList(const VKData *list, int32_t pageIndex);
   // The spread page list of format 1024 and later in the shared page
@@ -179,7 +179,7 @@ class QuarkDocument : public VKDocument, public QuarkSpreadSteps {
   // A converted item into the block's list (and, when anchored, the
   // anchored-box list); drop-shadow carriers into neither.
   void collectBlockItem(VKPageItem *item);
-  void skipPageExtras() override;
+  void skipExtraPageRecords() override;
   void nameMasterSpread(int32_t index, const VKData *record) override;
 
   // Spreads, pages, layers and sections.

@@ -109,7 +109,7 @@ int32_t QuarkDocument::buildDocument1536() {
 
   readDocumentTextEncoding();
   adjustDefaults();
-  styleConversion.createDefaultStyles();
+  styleConversion.createDefaultStyleGroups();
 
   // A record kind the directory does not name has nothing to read.
   const auto at = [manager](int32_t stream) { return manager->startStream(stream); };
@@ -119,6 +119,8 @@ int32_t QuarkDocument::buildDocument1536() {
   if (at(kQuarkStreamFontNames)) fonts.readFontNameTable();
   fonts.buildFontFamilies();
   if (at(kQuarkStreamColors)) swatches.readColorTable2();
+  // The new-document column rules name the stock black, which the file's
+  // table has just replaced: they take the file's black instead.
   swatches.useFileBlackForColumnRules();
   swatches.addSpotInks();
   VKCopyDefaultTransparencySettings(dataRec);
@@ -133,10 +135,10 @@ int32_t QuarkDocument::buildDocument1536() {
     formatReader.readCharacterFormats1024();
     formatReader.readParagraphFormats1024();
   }
-  formatReader.normalizeCharFormats();
-  styleConversion.setDocumentTextDefaults();
-  styleConversion.convertCharStyleSheets();
-  styleConversion.convertParaStyleSheets();
+  formatReader.finishCharacterRuns();
+  styleConversion.applyNormalStyles();
+  styleConversion.convertCharacterStyleSheets();
+  styleConversion.convertParagraphStyleSheets();
 
   if ((manager->documentSettings.readerFlags & kQuarkLibrary) != 0) return 0;
   if (manager->activeLayout >= 0 &&

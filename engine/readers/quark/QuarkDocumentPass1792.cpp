@@ -126,7 +126,7 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
   if (const int32_t start = startFirstPass(&ranBefore); start != 0 || ranBefore) return start;
 
   adjustDefaults();
-  styleConversion.createDefaultStyles();
+  styleConversion.createDefaultStyleGroups();
 
   // A record kind the directory does not name has nothing to read.
   const auto at = [manager](int32_t stream) { return manager->startStream(stream); };
@@ -159,10 +159,10 @@ int32_t QuarkDocument::buildDocumentFrom1792() {
     formatReader.readCharacterFormatRuns();
     formatReader.readParagraphFormatRuns();
   }
-  formatReader.normalizeCharFormats();
-  styleConversion.setDocumentTextDefaults();
-  styleConversion.convertCharStyleSheets();
-  styleConversion.convertParaStyleSheets();
+  formatReader.finishCharacterRuns();
+  styleConversion.applyNormalStyles();
+  styleConversion.convertCharacterStyleSheets();
+  styleConversion.convertParagraphStyleSheets();
   if (version >= 2816 && at(kQuarkStreamFootnoteStyles)) {
     styleRecords.readFootnoteStyles();
     styleConversion.readFootnoteOptions();

@@ -15,7 +15,7 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   status |= kQuarkPassBefore1024Ran;
 
   adjustDefaults();
-  styleConversion.createDefaultStyles();
+  styleConversion.createDefaultStyleGroups();
   manager->linkWidth = (manager->header16(26) & 1) != 0 ? 4 : 2;
   readDocumentTextEncoding();
 
@@ -39,10 +39,10 @@ int32_t QuarkDocument::buildDocumentBefore1024() {
   manager->readDataRecord(nullptr);
   formatReader.readCharacterFormatsBefore1024();
   formatReader.readParagraphFormatsBefore1024();
-  formatReader.normalizeCharFormats();
-  styleConversion.setDocumentTextDefaults();
-  styleConversion.convertCharStyleSheets();
-  styleConversion.convertParaStyleSheets();
+  formatReader.finishCharacterRuns();
+  styleConversion.applyNormalStyles();
+  styleConversion.convertCharacterStyleSheets();
+  styleConversion.convertParagraphStyleSheets();
   passBefore1024.skipRawRecord();
 
   return runSpreadStep(kSpreadStepBefore1024,

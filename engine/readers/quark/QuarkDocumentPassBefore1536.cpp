@@ -32,7 +32,7 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
 
   readDocumentTextEncoding();
   adjustDefaults();
-  styleConversion.createDefaultStyles();
+  styleConversion.createDefaultStyleGroups();
 
   // The first two words of the records tell the generation apart.
   manager->recordsEnciphered = 0;
@@ -103,10 +103,10 @@ int32_t QuarkDocument::buildDocumentBefore1536() {
   formatReader.readCharacterFormats1024();
   formatReader.readTabLists();
   formatReader.readParagraphFormats1024();
-  formatReader.normalizeCharFormats();
-  styleConversion.setDocumentTextDefaults();
-  styleConversion.convertCharStyleSheets();
-  styleConversion.convertParaStyleSheets();
+  formatReader.finishCharacterRuns();
+  styleConversion.applyNormalStyles();
+  styleConversion.convertCharacterStyleSheets();
+  styleConversion.convertParagraphStyleSheets();
   navigation.readXTensionData(-1, nullptr);
 
   return buildSpreadsBefore1536();

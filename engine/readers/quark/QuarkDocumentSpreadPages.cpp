@@ -256,7 +256,7 @@ int32_t QuarkDocument::readSpreadPages(int32_t index) {
   for (int32_t page = 0; page < pages && manager->readFailed == 0; ++page) {
     const auto number = static_cast<int16_t>(counters.pageCounter - pages + 1 + page);
     if (version < 2560) {
-      readSpreadGuides(page);
+      readGuides(page);
       navigation.readXTensionData(number, nullptr);
     } else {
       const auto at = static_cast<size_t>(page);
@@ -266,19 +266,19 @@ int32_t QuarkDocument::readSpreadPages(int32_t index) {
     }
   }
   if (version < 2560) {
-    readSpreadGuides(-1);
+    readGuides(-1);
   } else {
     if (spreadGuides) readSpreadGuideList(spreadGuides.get(), -1);
     manager->readDataRecord(nullptr);
   }
-  if (version < 2560 && little) skipPageExtras();
+  if (version < 2560 && little) skipExtraPageRecords();
   navigation.readXTensionData(0, nullptr);
   VKRef<VKData> name = readQuarkRecord(manager);
   if (name && master && index >= 2) nameMasterSpread(index, name.get());
   return readPageItemBlocks(index);
 }
 
-void QuarkDocument::readSpreadGuides(int32_t pageIndex) {
+void QuarkDocument::readGuides(int32_t pageIndex) {
   VKRef<VKData> list = readQuarkRecord(fileManager_);
   if (list) readSpreadGuideList(list.get(), pageIndex);
 }
@@ -348,7 +348,7 @@ void QuarkDocument::readSpreadGuideList(const VKData *list, int32_t pageIndex) {
   }
 }
 
-void QuarkDocument::skipPageExtras() {
+void QuarkDocument::skipExtraPageRecords() {
   QuarkFileMgr *manager = fileManager_;
   VKRef<VKData> record = readQuarkRecord(manager);
   if (record && manager->isLibrary()) {

@@ -154,7 +154,7 @@ class QuarkFormatReader {
   // Character attributes in the model's terms.
   void normalizeCharAttribs(VKCharAttribs *record, QuarkCharacterExtras *extras);
   void applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharacterExtras *extras);
-  void normalizeCharFormats();
+  void finishCharacterRuns();
   // H&J sets and list styles into a paragraph record; bindListStyle gives 1
   // when the list style was resolved.
   void applyHJSet(VKParaAttribs *record, QuarkParagraphExtras *extras);

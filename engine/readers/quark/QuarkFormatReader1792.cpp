@@ -132,6 +132,13 @@ void QuarkFormatReader::convertParagraphFormat(VKParaAttribs *attributes,
   convertParagraphHead(attributes, extras, format);
   const int32_t version = versionOf(context_.fileManager());
   const int64_t size = paragraphFormatSize1792(version);
+  // Values of the format that neither the model's paragraph attributes nor
+  // any later conversion reads are put in host order but not kept: the
+  // length at 36, the values at 128 to 144 (the list kind at 132 among
+  // them: lists are bound through the list style id and type at 148 and
+  // 152), 156, 165 to 168, 204 to 212, and
+  // from 3328 the values at 220 to 296 and the gap blocks of the rules,
+  // shading and border sides.
   // A field of the newest layout, read where the version keeps it (0 when
   // the version has none).
   const auto at = [&](int32_t offset, int32_t width) -> const uint8_t * {
@@ -358,6 +365,12 @@ void QuarkFormatReader::convertCharacterFormat1792(VKCharAttribs *attributes,
   if (language == 0) language = VKLanguageCodeForTextEncoding(byteOrder, format[39]);
   attributes->appliedLanguage = VKLanguageForRegionCode(language);
   extras->textEncoding = VKTextEncodingForLanguageCode(byteOrder, language);
+  // The four feature words at 56 exist only in the 112-byte and larger
+  // formats (from 2048): the 88-byte format keeps its fill values there, so
+  // below 2048 the one word at 52 is read. Of the four, the first two carry
+  // the features the runs use; the other two are not kept, nor are the
+  // values at 32, 36, 38, 42 to 50, 72, 76 and 90 and, from 2048, 104,
+  // which no conversion reads.
   if (version < 2048) {
     extras->openTypeFeatures[0] = static_cast<uint32_t>(i32(format + 52));
   } else {
@@ -371,6 +384,9 @@ void QuarkFormatReader::convertCharacterFormat1792(VKCharAttribs *attributes,
   extras->strokeShade = 100;
 
   if (version >= 3328) {
+    // The character shading and border blocks (132 to 428) are put in host
+    // order with the rest but not kept: the model's character attributes,
+    // like IDML's character styles, have neither shading nor borders.
     // The text outline.
     const double weight = fixed(format + 464);
     if (weight > 0) {

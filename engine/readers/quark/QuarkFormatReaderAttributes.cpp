@@ -135,7 +135,7 @@ void QuarkFormatReader::applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharac
   }
 }
 
-void QuarkFormatReader::normalizeCharFormats() {
+void QuarkFormatReader::finishCharacterRuns() {
   QuarkStyleLists &styles = styleLists_;
   if (!styles.characterFormats) return;
   VKArray *formats = styles.characterFormats.get();

@@ -187,6 +187,9 @@ int32_t QuarkNavigationReader::readXTensionData(int32_t source, VKData *data) {
     int32_t dataLength = 0;
     record.readInt32(&dataLength);
     if (dataLength < 0 || dataLength > record.remaining() - (kEntryHead - 4)) break;
+    // Later files store the tag in the second mark's order; every known tag
+    // is also recognised byte-reversed, so reading it big-endian and trying
+    // the reversal finds it in either order without consulting the mark.
     uint32_t tag = VKLoadBE32(record.current());
     if (!isKnownTag(tag) && isKnownTag(VKReverseBytes32(tag))) tag = VKReverseBytes32(tag);
     VKByteCursor entry;
@@ -203,7 +206,7 @@ int32_t QuarkNavigationReader::readXTensionData(int32_t source, VKData *data) {
   }
   temporaryLayers_.clear();
   buildIndexTopics();
-  nestBookmarks();
+  buildBookmarkTree();
   return 0;
 }
 
@@ -233,7 +236,7 @@ bool QuarkNavigationReader::readEntry(int32_t source, uint32_t tag, const VKByte
       return true;
     case kTagHyperlinks: {
       const bool read = readHyperlinks(source, entry);
-      buildHyperlinks();
+      convertHyperlinks();
       return read;
     }
     case kTagGoToPage:
@@ -689,7 +692,7 @@ bool isEmpty(const VKRef<VKString> &text) { return !text || text.get()->length()
 
 }  // namespace
 
-void QuarkNavigationReader::buildHyperlinks() {
+void QuarkNavigationReader::convertHyperlinks() {
   if (context_.model() == nullptr) return;
   if (hyperlinks_.empty() && anchorLists_[0].empty() && anchorLists_[1].empty()) return;
   if (context_.model()->hyperlinkSources == nullptr)
@@ -767,7 +770,7 @@ void QuarkNavigationReader::buildHyperlinks() {
   anchorLists_[1].clear();
 }
 
-void QuarkNavigationReader::nestBookmarks() {
+void QuarkNavigationReader::buildBookmarkTree() {
   VKBinaryDict *bookmarks = context_.model() != nullptr ? context_.model()->bookmarks : nullptr;
   if (bookmarks == nullptr || bookmarkNesting_.empty() || bookmarksNested_) return;
   bookmarksNested_ = true;

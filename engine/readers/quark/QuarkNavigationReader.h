@@ -108,8 +108,8 @@ class QuarkNavigationReader {
   bool pascalTexts() const;
   // The collected hyperlinks and anchors into the model, the bookmark
   // nesting and the index topics (the last two once per document).
-  void buildHyperlinks();
-  void nestBookmarks();
+  void convertHyperlinks();
+  void buildBookmarkTree();
   void buildIndexTopics();
 
   QuarkFileContext context_;

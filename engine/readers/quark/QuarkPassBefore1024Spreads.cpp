@@ -239,15 +239,15 @@ int32_t QuarkPassBefore1024::readSpreadBefore1024(int32_t index) {
 
   counters_.pageCounter += pages;
   // The guide and page-extra steps are those the later spread passes use:
-  // readSpreadGuides reads one page's guides (-1: the spread's), and
-  // skipPageExtras passes over the extra page records of "II" files.
+  // readGuides reads one page's guides (-1: the spread's), and
+  // skipExtraPageRecords passes over the extra page records of "II" files.
   for (int32_t page = 0; page < pages && manager->readFailed == 0; ++page) {
-    steps_.readSpreadGuides(page);
+    steps_.readGuides(page);
     manager->readRawDataRecord(nullptr);
   }
-  steps_.readSpreadGuides(-1);
+  steps_.readGuides(-1);
   manager->readDataRecord(nullptr);
-  if (little) steps_.skipPageExtras();
+  if (little) steps_.skipExtraPageRecords();
   VKRef<VKData> name = readQuarkRecord(manager);
   if (name && master && index >= 2) steps_.nameMasterSpread(index, name.get());
   return readPageItemsBefore1024(index);
@@ -830,7 +830,8 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     lists_.blockItems.get()->addObject(item.get());
   }
   if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
-  // Finishing the spread: the collected items go onto their layers; the
+  // Finishing the spread (the spread passes' one finishing step,
+  // placeItemsOnLayers): the collected items go onto their layers; the
   // anchored ones wait in the anchored-item list for attachAnchoredItems.
   if (status == 0) status = parts_.placement.placeItemsOnLayers(spread);
   lists_.blockItems = VKRef<VKArray>();

@@ -18,9 +18,9 @@ class QuarkSpreadSteps {
   virtual int32_t buildSpread(int32_t spreadNumber, const VKData *pageList) = 0;
   // The guide list of a page (pageIndex >= 0) or of the spread (-1) from
   // the next data record.
-  virtual void readSpreadGuides(int32_t pageIndex) = 0;
+  virtual void readGuides(int32_t pageIndex) = 0;
   // The record after a spread's pages, and in a library the two after it.
-  virtual void skipPageExtras() = 0;
+  virtual void skipExtraPageRecords() = 0;
   // Master spread index's prefix and name from its name record.
   virtual void nameMasterSpread(int32_t index, const VKData *record) = 0;
 

@@ -83,11 +83,10 @@ void QuarkStyleRecordReader::readBulletStyles() {
     QuarkBulletNumberingStyle style;
     style.index = static_cast<int32_t>(index);
     style.name = readChainString();
-    manager->read32();
-    manager->readBytes(nullptr, 8);
-    manager->read32();
-    readChainString();
-    readChainString();
+    style.values[0] = manager->read32();
+    for (double &length : style.lengths) length = VKQuarkFixedToDouble(manager->read32());
+    style.values[1] = manager->read32();
+    for (std::u16string &text : style.texts) text = readChainString();
     style.styleClass = manager->read32();
     if (style.styleClass == 0) style.textAfter = u"^t";
     if (style.styleClass == 1) {
@@ -114,7 +113,7 @@ void QuarkStyleRecordReader::readBulletStyles() {
       style.bulletText = readChainString();
       style.bulletCharacter = style.bulletText.empty() ? u'\u2022' : style.bulletText.front();
     }
-    manager->readBytes(nullptr, 1);
+    manager->readBytes(&style.byteValue, 1);
     uint8_t flags[2] = {};
     manager->readBytes(flags, 2);
     convertLayout(flags, 2, "1b,1b,1b,13b");
@@ -172,6 +171,9 @@ void QuarkStyleRecordReader::readOutlineStyles() {
     convertLayout(flags, 2, "1b,1b,1b,13b");
     style.flags = u16(flags);
     style.id = manager->read32();
+    // Paragraphs look levels up by their numbering level, 1 to 9: the
+    // bullet styles of later levels are never asked for (the level entries
+    // themselves stay whole).
     if (style.levels.size() > 9) style.levels.resize(9);
     styles.outlineStyles.push_back(style);
   }
@@ -326,8 +328,13 @@ void QuarkStyleRecordReader::readFootnoteStyles() {
     manager->startBlockChain(block);
     const int64_t containers = chainCount(manager->read32(), 212);
     for (int64_t index = 0; index < containers && manager->readFailed == 0; ++index) {
-      readChainString();
-      manager->readBytes(nullptr, 8);
+      QuarkFootnoteSeparator separator;
+      separator.name = readChainString();
+      uint8_t flags[2] = {};
+      manager->readBytes(flags, 2);
+      if (!little) convertLayout(flags, 2, "1b,1b,1b,3b,10b");
+      separator.flags = u16(flags);
+      manager->readBytes(nullptr, 6);
       uint8_t body[204] = {};
       manager->readBytes(body, sizeof body);
       if (!little) {
@@ -335,7 +342,6 @@ void QuarkStyleRecordReader::readFootnoteStyles() {
           reverse32(body + at);
         for (int32_t at : {4, 16, 18, 40, 42, 84, 96, 98, 120, 122}) reverse16(body + at);
       }
-      QuarkFootnoteSeparator separator;
       separator.ruleWeight = fixed(body);
       separator.ruleType = VKQuarkStrokeTypeForLineStyle(u16(body + 4), nullptr, 0);
       separator.ruleTint =
@@ -348,6 +354,10 @@ void QuarkStyleRecordReader::readFootnoteStyles() {
           VKQuarkFixedToPercent(i32(body + 88)) * VKQuarkFixedToPercent(i32(body + 92)) / 100;
       separator.continuingRuleColor = static_cast<int16_t>(u16(body + 96));
       separator.continuingRuleLeftIndent = fixed(body + 140);
+      separator.ruleGapStyle = VKQuarkMapRuleCode(u16(body + 18));
+      separator.continuingRuleGapStyle = VKQuarkMapRuleCode(u16(body + 98));
+      const int32_t lengthsAt[7] = {60, 64, 80, 140, 144, 160, 164};
+      for (int k = 0; k < 7; ++k) separator.lengths[k] = fixed(body + lengthsAt[k]);
       styles.footnoteSeparators.push_back(separator);
     }
   }

@@ -101,6 +101,8 @@ void QuarkStyleRecordReader::readParagraphStyleSheets() {
     manager->readBytes(nullptr, 4);
     rec.values[2] = manager->read16();
     extras.number = static_cast<int32_t>(index + 1);
+    extras.headerValue = u16(header + 18);
+    extras.tabByteOrder = u16(header + 22);
     VKData *tabs = nullptr;
     formats_.readTabList(&tabs, u16(header + 22) != kVKQuarkLittleEndian);
     auto tabList = VKRef<VKData>::adopt(tabs);

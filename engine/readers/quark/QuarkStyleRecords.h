@@ -110,6 +110,13 @@ struct QuarkBulletNumberingStyle {
   char16_t bulletCharacter = 0;
   std::u16string textAfter;  // "^t" after a bullet, "^#^t" after a number
   uint16_t flags = 0;
+  // The record's further values, kept as read: the two numbers around its
+  // two 16.16 lengths, the two texts after them and the byte before the
+  // flags.
+  int32_t values[2] = {};
+  double lengths[2] = {};
+  std::u16string texts[2];
+  uint8_t byteValue = 0;
 };
 struct QuarkOutlineLevel {
   int32_t value = 0;
@@ -178,6 +185,13 @@ struct QuarkFootnoteStyle {
   std::u16string prefix, suffix, separator;
 };
 struct QuarkFootnoteSeparator {
+  std::u16string name;
+  uint16_t flags = 0;
+  // The rules' gap styles (mapped rule codes) and the container's lengths
+  // at 60, 64, 80, 140, 144, 160 and 164, kept as read.
+  int32_t ruleGapStyle = 0;
+  int32_t continuingRuleGapStyle = 0;
+  double lengths[7] = {};
   double ruleWeight = 0;
   int32_t ruleType = 0;
   int32_t ruleColor = 0;
@@ -236,6 +250,10 @@ struct QuarkTOCList {
 struct QuarkStyleSheetExtras {
   int32_t number = 0;
   uint32_t styleFlags = 0;
+  // A paragraph sheet's header value at 18 and its tab list's byte-order
+  // word ("II" when the tabs are little-endian), kept as read.
+  int32_t headerValue = 0;
+  int32_t tabByteOrder = 0;
   int32_t nextStyle = 0;
   int32_t basedOn = 0;
   QuarkCharacterExtras character;

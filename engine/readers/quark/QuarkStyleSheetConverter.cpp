@@ -55,7 +55,7 @@ VKStylesGroup *styleGroup(VKObject **field, int32_t kind) {
 
 }  // namespace
 
-void QuarkStyleSheetConverter::createDefaultStyles() {
+void QuarkStyleSheetConverter::createDefaultStyleGroups() {
   VKDocument &document = context_.document;
   // The built-in style groups every package names; the file's own style
   // sheets are converted into them later.
@@ -96,7 +96,7 @@ VKParaStyle *QuarkStyleSheetConverter::paraStyleSheetById(int32_t id, int32_t *i
   return nullptr;
 }
 
-void QuarkStyleSheetConverter::setDocumentTextDefaults() {
+void QuarkStyleSheetConverter::applyNormalStyles() {
   VKDocument &document = context_.document;
   QuarkStyleLists &styles = styleLists_;
   if (document.dataRec == nullptr) return;
@@ -143,7 +143,7 @@ void QuarkStyleSheetConverter::setDocumentTextDefaults() {
   document.dataRec->textDefaults = VKCreateDefaultTextAttributes(document.dataRec);
 }
 
-int32_t QuarkStyleSheetConverter::convertCharStyleSheets() {
+int32_t QuarkStyleSheetConverter::convertCharacterStyleSheets() {
   VKDocument &document = context_.document;
   QuarkStyleLists &styles = styleLists_;
   VKCreateDefaultCharacterStyles(document.dataRec, 0);
@@ -201,7 +201,7 @@ int32_t QuarkStyleSheetConverter::convertCharStyleSheet(int32_t index) {
   return 0;
 }
 
-int32_t QuarkStyleSheetConverter::convertParaStyleSheets() {
+int32_t QuarkStyleSheetConverter::convertParagraphStyleSheets() {
   VKDocument &document = context_.document;
   QuarkStyleLists &styles = styleLists_;
   VKCreateDefaultParagraphStyles(document.dataRec, 0, 1);

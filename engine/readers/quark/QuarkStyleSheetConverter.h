@@ -29,10 +29,10 @@ class QuarkStyleSheetConverter {
       : context_(context), formats_(formats), styleLists_(styleLists) {}
 
   // Style sheets and the document's text defaults.
-  void createDefaultStyles();
-  void setDocumentTextDefaults();
-  int32_t convertCharStyleSheets();
-  int32_t convertParaStyleSheets();
+  void createDefaultStyleGroups();
+  void applyNormalStyles();
+  int32_t convertCharacterStyleSheets();
+  int32_t convertParagraphStyleSheets();
   int32_t convertCharStyleSheet(int32_t index);
   int32_t convertParaStyleSheet(int32_t index);
   // The first sheet of the list with id, or null; index receives its place.
@@ -43,7 +43,9 @@ class QuarkStyleSheetConverter {
   // Rule offsets given as a share of the line into points.
   static void convertRuleOffsetShares(VKParaAttribs *record, const QuarkParagraphExtras *extras,
                                       double pointSize);
-  // The lists read from the file (list styles) as table-of-contents lists.
+  // The lists read from the file (list styles) as table-of-contents lists;
+  // convertListsToTOCStyles then makes the model's styles of them. The two
+  // run one after the other: together they build the document's list styles.
   void convertListStyles();
   int32_t convertListsToTOCStyles();
   int32_t readFootnoteOptions();

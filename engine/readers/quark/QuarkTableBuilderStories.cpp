@@ -193,6 +193,9 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
   itemState->table = VKRef<VKTable>();
   if (!t.cells) return 0;
 
+  // The story's first frame takes the table's text wrap. The model's table
+  // keeps none of its own: the table item holds the one the table's record
+  // gave it.
   if (auto *first = dynamic_cast<VKPageItem *>(s.firstFrame))
     first->record.textWrap = tableItem->record.textWrap;
 

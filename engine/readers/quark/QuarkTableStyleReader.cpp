@@ -26,7 +26,6 @@ namespace vkReader {
 namespace {
 
 constexpr int64_t kFileStrokeSize = 56;
-constexpr int64_t kStrokeSize = 36;
 constexpr size_t kCellStyleSize = 270;
 constexpr size_t kTableStyleSize = 578;
 constexpr size_t kRuleSize = 888;

@@ -271,7 +271,7 @@ VKRef<VKParaStyle> paragraphSheet(const char *name, int32_t id, double pointSize
 TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
   TextDocument text;
   vkReader::QuarkDocument *doc = text.doc;
-  doc->styleConversion.createDefaultStyles();
+  doc->styleConversion.createDefaultStyleGroups();
   doc->styleLists.styleSheets = VKRef<VKArray>::adopt(new VKArray());
   doc->styleLists.styleSheets.get()->addObject(paragraphSheet("Body", 1, 10, 5).get());
   doc->styleLists.styleSheets.get()->addObject(paragraphSheet("Head", 2, 20).get());
@@ -291,10 +291,10 @@ TEST(QuarkTextTest, StyleSheetsAndTextDefaults) {
   EXPECT_EQ(doc->styleConversion.paraStyleSheetById(2)->record.characterAttributes.pointSize, 20);
   EXPECT_EQ(doc->styleConversion.paraStyleSheetById(3), nullptr);
 
-  doc->styleConversion.setDocumentTextDefaults();
+  doc->styleConversion.applyNormalStyles();
   EXPECT_EQ(doc->dataRec->defaultCharAttribs.pointSize, 17);
-  doc->styleConversion.convertCharStyleSheets();
-  doc->styleConversion.convertParaStyleSheets();
+  doc->styleConversion.convertCharacterStyleSheets();
+  doc->styleConversion.convertParagraphStyleSheets();
   auto *group = dynamic_cast<VKStylesGroup *>(doc->dataRec->paragraphStyleGroup);
   ASSERT_NE(group, nullptr);
   const VKStyle *body = VKStyleByID(group->record.styles.get(), 1);

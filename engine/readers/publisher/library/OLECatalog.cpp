@@ -19,11 +19,14 @@ void OLEDirectoryEntry::nameBytes(char out[33]) const {
   out[length] = 0;
 }
 
-OLECatalog::OLECatalog(const OLEDirectoryEntry &entry) : entry_(entry), children_(new VKArray()) {
+VKString *OLECatalog::entryName(const OLEDirectoryEntry &entry) {
   char name[33];
-  entry_.nameBytes(name);
-  name_ = new VKString(name, entry_.nameLength());
+  entry.nameBytes(name);
+  return new VKString(name, entry.nameLength());
 }
+
+OLECatalog::OLECatalog(const OLEDirectoryEntry &entry)
+    : name_(entryName(entry)), entry_(entry), children_(new VKArray()) {}
 
 OLECatalog::~OLECatalog() {
   VKReleaseAndNull(&name_);

@@ -42,6 +42,9 @@ struct OLEDirectoryEntry {
 class OLECatalog : public VKObject {
  public:
   explicit OLECatalog(const OLEDirectoryEntry &entry);
+  // The entry's name as 8-bit text (new, owned by the caller): its units up
+  // to the first 0 or 32 units, each reduced to its low byte.
+  static VKString *entryName(const OLEDirectoryEntry &entry);
 
   const VKString *name() const { return name_; }
   const OLEDirectoryEntry &entry() const { return entry_; }

@@ -3,6 +3,9 @@
 // Reader of compound files (the structured-storage container of Publisher
 // documents) held whole in memory: the header, the allocation tables, the
 // directory as a tree of OLECatalog entries, and streams read whole into data.
+// As no stream object stands between the reader and its callers, opening a
+// stream is reading it: readStream and readMainStream answer the stream's
+// bytes, and hasSignature is the container's signature test.
 //
 // Sectors of 512 and 4096 bytes are read, mini sectors of 64 bytes; any other
 // size refuses the file. Every chain (FAT, DIFAT, mini FAT, directory, mini
@@ -62,7 +65,7 @@ class OLEReader : public VKObject {
   // The root entry; null before a container was opened or when it failed.
   OLECatalog *catalog() const { return catalog_; }
   // The path of every stream below the root, folders joined by "/", as
-  // openStream takes them; empty without a container.
+  // readStream takes them; empty without a container.
   std::vector<std::string> streamPaths() const;
   int32_t sectorSize() const { return sectorSize_; }
   int32_t miniSectorSize() const { return miniSectorSize_; }

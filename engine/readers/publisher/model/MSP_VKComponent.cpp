@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/readers/publisher/model/MSP_VKStyle.h"
 #include "engine/readers/publisher/model/MSP_VKTable.h"
 
 MSP_VKComponent::MSP_VKComponent() : children_(new VKArray()) {}
@@ -56,6 +57,10 @@ void MSP_VKComponent::sortChildren(bool descending, bool recursive) {
   for (MSP_VKComponent *child : placed) child->release();
   if (!recursive) return;
   for (MSP_VKComponent *child : placed) child->sortChildren(descending, true);
+}
+
+void MSP_VKComponent::setTextRange(const MSP_Range &range) {
+  setTextRangeValues(range.start, range.length);
 }
 
 void MSP_VKComponent::setStory(VKObject *story, bool resetRange, int64_t textLength) {

@@ -9,6 +9,8 @@
 
 #include "engine/readers/publisher/model/PubPropertyTable.h"
 
+struct MSP_Range;
+
 class VKArray;
 class MSP_VKTable;
 
@@ -39,6 +41,8 @@ class MSP_VKComponent : public PubPropertyTable {
   VKObject *picture() const { return picture_; }
   MSP_VKTable *table() const { return table_; }
 
+  // The text range the component shows, as a range or as its two values.
+  void setTextRange(const MSP_Range &range);
   void setTextRangeValues(int64_t start, int64_t length) {
     rangeStart_ = start;
     rangeLength_ = length;
