@@ -144,7 +144,6 @@ SHARED_ALLOWED = {
 # number that are no table index, or that wait for their folder's rework.
 TABLE_ALLOWED = {
     ('kMarkerTable', 2): 'InDesign anchored-object marker kind',
-    ('kTableAnchorValue', 2): 'Publisher anchor value',
     ('kInlineTable', 2): 'IDML reader marker kind of inline tables',
 }
 
