@@ -29,6 +29,28 @@ const VKPDFGlyphNameRow *findInGlyphList(const char *name) {
   return found != index.end() ? found->second : nullptr;
 }
 
+// The first name table: the naming conventions' names and the "g" numbers
+// of the glyph order Quark's fonts share. That order is a proprietary
+// font's, carried by no installed package, so the table holds the rows
+// known of it; every other name goes on to the glyph list, which holds the
+// conventions' common names with the same values.
+const VKPDFGlyphNameRow kFirstGlyphNames[] = {{".notdef", {0, 0, 0, 0}},
+                                              {"space", {0x0020, 0, 0, 0}},
+                                              {"exclam", {0x0021, 0, 0, 0}},
+                                              {"twentyhangzhou", {0x5344, 0, 0, 0}},
+                                              {"g1", {0x0020, 0, 0, 0}},
+                                              {"g2", {0x0020, 0, 0, 0}},
+                                              {"g6942", {0x0905, 0, 0, 0}},
+                                              {"g38324", {0x9F9D, 0, 0, 0}},
+                                              {"", {0, 0, 0, 0}}};
+
+const VKPDFGlyphNameRow *findInFirstNames(const char *name) {
+  for (const VKPDFGlyphNameRow *row = kFirstGlyphNames; row->name[0] != 0; ++row) {
+    if (std::strcmp(row->name, name) == 0) return row;
+  }
+  return nullptr;
+}
+
 bool copyRow(const VKPDFGlyphNameRow *row, uint16_t units[4]) {
   if (row == nullptr) return false;
   for (int index = 0; index < 4; ++index) units[index] = row->units[index];
@@ -92,6 +114,7 @@ std::array<uint8_t, 128> buildWindowsToMac() {
 int VKQuarkGlyphNameToUnicode(const char *name, uint16_t units[4]) {
   for (int index = 0; index < 4; ++index) units[index] = 0;
   if (name == nullptr || *name == 0) return 0;
+  if (copyRow(findInFirstNames(name), units)) return 1;
   if (copyRow(findInGlyphList(name), units)) return 1;
 
   if (name[0] == 'u' || name[0] == 'U') {

@@ -18,9 +18,23 @@ TEST(VKQuarkTextTest, GlyphNames) {
     uint16_t unit;
   };
   const Case cases[] = {
-      {"uni0041", 1, 0x41}, {"u1F600", 1, 0xD83D}, {"uniXYZ", 0, 0},   {"A.sc", 1, 0x41},
-      {"MT12", 1, 12},      {"space", 1, 0x20},    {"f_i", 1, 0xFB01}, {"", 0, 0},
-      {"a_.alt", 1, 0x61},  {"zzz", 0, 0},         {"uD800", 0, 0},    {"u110000", 0, 0},
+      {"uni0041", 1, 0x41},
+      {"u1F600", 1, 0xD83D},
+      {"uniXYZ", 0, 0},
+      {"A.sc", 1, 0x41},
+      {"MT12", 1, 12},
+      {"space", 1, 0x20},
+      {"f_i", 1, 0xFB01},
+      {"", 0, 0},
+      {"a_.alt", 1, 0x61},
+      {"zzz", 0, 0},
+      {"uD800", 0, 0},
+      {"u110000", 0, 0},
+      // The first table before the glyph list: ".notdef" is no space there.
+      {".notdef", 1, 0},
+      {"g1", 1, 0x20},
+      {"g6942", 1, 0x0905},
+      {"g38324", 1, 0x9F9D},
   };
   for (const Case &c : cases) {
     uint16_t units[4] = {9, 9, 9, 9};
