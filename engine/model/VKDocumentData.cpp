@@ -171,6 +171,7 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->fontLocations);
   VKReleaseAndNull(&rec->documentFontFiles);
   VKReleaseAndNull(&rec->documentFontsFolder);
+  VKReleaseAndNull(&rec->lowResPreviewFolder);
   if ((rec->documentFlags & kVKDocumentFlagDefaultTextAttributesSet) != 0) {
     rec->defaultCharAttribs = VKCharAttribs();
     rec->defaultParaAttribs = VKParaAttribs();

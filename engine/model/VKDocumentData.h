@@ -216,6 +216,9 @@ struct VKDocumentDataRec {
   VKArray *fontLocations = nullptr;      // the font search list
   VKArray *documentFontFiles = nullptr;  // font files found beside the document
   VKString *documentFontsFolder = nullptr;
+  // The "Lo-Res Previews" folder a reader wrote the previews of its placed
+  // pictures into; null until one was written.
+  VKString *lowResPreviewFolder = nullptr;
 
   // The document's default text formatting; released with the data only
   // once set (kVKDocumentFlagDefaultTextAttributesSet).

@@ -235,6 +235,10 @@ int32_t IDMLStoryWriter::writeStoryContents(VKStory *story, const VKData *segmen
         ++depth;
         writeTextContent(story, segment);
         break;
+      case kVKSegmentTextAtDepth:
+      case kVKSegmentTextAtDepthOther:
+        writeTextContent(story, segment);
+        break;
       case kVKSegmentHyperlinkOpen:
         writeHyperlinkTextSource(segment->hyperlinkSource, true);
         if (!(segment->flags & kVKSegmentHyperlinkSecond)) ++depth;

@@ -22,6 +22,11 @@ enum VKStorySegmentType : int32_t {
   kVKSegmentHyperlinkClose = 7,
   kVKSegmentEndnoteOpen = 8,
   kVKSegmentEndnoteClose = 9,
+  // Text written at the depth already open, without a level of its own.
+  // The story finishing cuts every text run as kind 5; these two stand for
+  // lists made elsewhere.
+  kVKSegmentTextAtDepth = 10,
+  kVKSegmentTextAtDepthOther = 11,
 };
 
 enum VKStorySegmentFlag : uint16_t {

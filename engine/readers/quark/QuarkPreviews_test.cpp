@@ -531,6 +531,10 @@ TEST(QuarkPreviewTest, ExtractLowResPreviews) {
   EXPECT_EQ(names[2], "x.tif");
   EXPECT_EQ(fs::path(document->previews.lowResPreviewFolder()).lexically_normal(),
             previews.lexically_normal());
+  // The document data record keeps the folder too.
+  ASSERT_NE(document->dataRec->lowResPreviewFolder, nullptr);
+  EXPECT_EQ(fs::path(document->dataRec->lowResPreviewFolder->cString()).lexically_normal(),
+            previews.lexically_normal());
 
   // Format 2303 is not extracted; nor is a missing folder.
   PictureFile old(2303, false);

@@ -91,7 +91,11 @@ class MSP_VKStyle : public VKObject {
   bool isParagraphStyle() const { return paragraphMark_ != 0; }
   bool isCharacterStyle() const { return characterMark_ != 0; }
 
-  // The engine ids the conversion gave this style (0: none).
+  // The engine ids the conversion gave this style (0: none). This is the
+  // style's whole link to the engine: its paragraph and character attribute
+  // records are built from its settings where a run or a style needs them,
+  // instead of being kept here filled once by the conversion; the settings
+  // give the same records each time.
   int32_t paragraphStyleId = 0;
   int32_t characterStyleId = 0;
 
