@@ -184,6 +184,7 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
       xmlItem = nullptr;
     }
   }
+  xmlItemsWritten.clear();
   if (xmlItem != nullptr) {
     xmlPlacement = XMLPlacement::story;
     writeXMLStructure(xmlItem, true);
@@ -195,6 +196,7 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
     indent(2);
     endElement("XMLElement");
   }
+  xmlItemsWritten.clear();
   indent(1);
   endElement("Story");
   endPackageElement("Story");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
@@ -168,6 +169,11 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // Whether the start tag of the element writeXMLStructure wrote last was
   // closed (">") for its children or attributes.
   bool xmlStartTagClosed = false;
+  // The items written since the part began: an item stands once in the
+  // structure, so one that a child list names again (or that names itself
+  // or an ancestor) is not written twice.
+  std::unordered_set<const VKXMLItem *> xmlItemsWritten;
+  int32_t xmlNesting = 0;  // elements open in writeXMLStructure
   // While a footnote's own text is written: that text, the story it is
   // anchored in and where its text starts there. A table of the footnote's
   // text belongs to that story's table list at the shifted position.

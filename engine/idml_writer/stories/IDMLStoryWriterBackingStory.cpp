@@ -57,6 +57,7 @@ int32_t IDMLStoryWriter::writeBackingStoryAndMapping() {
 int32_t IDMLStoryWriter::writeBackingStory() {
   writeXMLDeclaration();
   beginPackageElement("BackingStory");
+  xmlItemsWritten.clear();
   const VKBinaryDict *xmlStories = documentData ? documentData->xmlStories : nullptr;
   if (xmlStories == nullptr || xmlStories->count() == 0 || documentData->xmlStructure == nullptr) {
     writeDefaultXmlStory();
@@ -65,6 +66,7 @@ int32_t IDMLStoryWriter::writeBackingStory() {
       if (writeXmlStory(dynamic_cast<VKStory *>(xmlStories->objectAtIndex(index))) != 0) break;
     }
   }
+  xmlItemsWritten.clear();
   endPackageElement("BackingStory");
   return 0;
 }

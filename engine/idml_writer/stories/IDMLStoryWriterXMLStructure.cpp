@@ -26,6 +26,9 @@
 namespace {
 
 constexpr int32_t kRootIndex = 1;
+// Elements nested deeper are left out, so that a hostile structure cannot
+// exhaust the stack.
+constexpr int32_t kMostXMLNesting = 256;
 
 const VKXMLElementDetail *elementDetail(const VKXMLItem *item) {
   return item ? dynamic_cast<const VKXMLElementDetail *>(item->record.detail.get()) : nullptr;
@@ -122,8 +125,12 @@ int32_t IDMLStoryWriter::writeXMLElementStart(const VKXMLItem *item) {
 }
 
 int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel) {
-  if (item == nullptr || !hasText(item->record.Self)) return 0;
+  if (item == nullptr || !hasText(item->record.Self) || xmlItemsWritten.contains(item)) return 0;
   const VKXMLItemRec &record = item->record;
+  if (record.kind == kVKXMLItemComment || record.kind == kVKXMLItemInstruction ||
+      record.kind == kVKXMLItemElement) {
+    xmlItemsWritten.insert(item);
+  }
   if (record.kind == kVKXMLItemComment || record.kind == kVKXMLItemInstruction) {
     const bool comment = record.kind == kVKXMLItemComment;
     indent(depth + 1);
@@ -159,12 +166,13 @@ int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel)
   // positions there.
   int64_t childCount = 0;
   const VKXMLItemReference *children = childReferences(detail, &childCount);
-  if (placement != XMLPlacement::text && (topLevel || contentID == 0)) {
+  if (placement != XMLPlacement::text && (topLevel || contentID == 0) &&
+      xmlNesting < kMostXMLNesting) {
     for (int64_t index = 0; index < childCount; ++index) {
       const VKXMLItem *child = findXMLItem(children[index]);
       if (child == nullptr || child->record.kind == kVKXMLItemStoryRoot ||
           child->record.index <= kRootIndex || !child->record.detail ||
-          !hasText(child->record.Self)) {
+          !hasText(child->record.Self) || xmlItemsWritten.contains(child)) {
         continue;
       }
       const int32_t kind = child->record.kind;
@@ -178,7 +186,9 @@ int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel)
       }
       closeStart();
       xmlPlacement = XMLPlacement::backingStory;
+      ++xmlNesting;
       writeXMLStructure(child, false);
+      --xmlNesting;
       xmlPlacement = placement;
     }
   }

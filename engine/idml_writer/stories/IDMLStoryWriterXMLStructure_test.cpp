@@ -322,6 +322,20 @@ TEST(XMLStructureTest, AnElementLeftOpenForItsContentIsClosedInTheBackingStory) 
   EXPECT_EQ(countOf(part, "</XMLElement>"), 2u);
 }
 
+TEST(XMLStructureTest, ChildListsThatLoopOrRepeatWriteEachItemOnce) {
+  StructureFixture fixture;
+  auto &f = fixture;
+  f.addRoot({2, 2});
+  f.add(kVKXMLItemElement, 2, "di2i2",
+        f.element(kVKXMLItemElement, kParaTag, 0, {}, {{kXMLStory, 2}, {kXMLStory, 3}}));
+  f.add(kVKXMLItemElement, 3, "di2i3",
+        f.element(kVKXMLItemElement, kParaTag, 0, {}, {{kXMLStory, 2}, {kXMLStory, 3}}));
+  const std::string part = f.backingStory();
+  ASSERT_TRUE(isWellFormed(part)) << part;
+  EXPECT_EQ(countOf(part, "Self=\"di2i2\""), 1u);
+  EXPECT_EQ(countOf(part, "Self=\"di2i3\""), 1u);
+}
+
 TEST(XMLStructureTest, FindsItemsByStoryAndIndex) {
   StructureFixture fixture;
   IDMLStoryWriter &writer = *fixture.subject.writer->storyWriter;
