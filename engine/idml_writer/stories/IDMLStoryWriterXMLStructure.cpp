@@ -245,7 +245,9 @@ int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel)
 }
 
 int32_t IDMLStoryWriter::writeXmlStory(VKStory *story) {
-  if (story == nullptr) return 0;
+  // A story without an id could be named by nothing, the story list
+  // included.
+  if (story == nullptr || story->record.Self == 0) return 0;
   const VKStoryRec &record = story->record;
   indent(1);
   beginElement("XmlStory");

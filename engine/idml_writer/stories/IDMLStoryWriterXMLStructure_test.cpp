@@ -10,6 +10,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/IDMLWriter.h"
+#include "engine/idml_writer/package/IDMLDesignmapWriter.h"
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/testing/WriterTestSupport.h"
 #include "engine/model/VKDocumentData.h"
@@ -320,6 +321,29 @@ TEST(XMLStructureTest, AnElementLeftOpenForItsContentIsClosedInTheBackingStory) 
   ASSERT_TRUE(isWellFormed(part)) << part;
   EXPECT_EQ(countOf(part, "XMLContent=\"u500\">"), 2u) << part;
   EXPECT_EQ(countOf(part, "</XMLElement>"), 2u);
+}
+
+TEST(XMLStructureTest, EveryXMLStoryIsWrittenAndListedOnceTheStructureExists) {
+  StructureFixture fixture;
+  auto &f = fixture;
+  VKDocumentDataRec *data = f.subject.record();
+  for (int32_t id : {0x201, 0}) {
+    auto story = VKRef<VKStory>::adopt(new VKStory());
+    story->record.Self = id;
+    story->record.storyFlags = kVKStoryNotUserText;
+    data->xmlStories->setObjectForKey(story.get(), id == 0 ? 0x7fff : id, 0, 0);
+  }
+  f.subject.writer->designmapWriter->writeStoryList();
+  EXPECT_EQ(f.subject.output(), " StoryList=\"u200 u201\"");
+  f.subject.stream->captured.clear();
+  const std::string part = f.backingStory();
+  ASSERT_TRUE(isWellFormed(part)) << part;
+  EXPECT_EQ(countOf(part, "<XmlStory "), 2u);
+  EXPECT_TRUE(contains(part, "<XmlStory Self=\"u201\" UserText=\"false\""));
+
+  VKReleaseAndNull(&data->xmlStructure);
+  f.subject.writer->designmapWriter->writeStoryList();
+  EXPECT_EQ(f.subject.output(), " StoryList=\"u200\"");
 }
 
 TEST(XMLStructureTest, ChildListsThatLoopOrRepeatWriteEachItemOnce) {
