@@ -175,6 +175,7 @@ int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel)
           !hasText(child->record.Self) || xmlItemsWritten.contains(child)) {
         continue;
       }
+      // Only a child that writes something closes the start tag.
       const int32_t kind = child->record.kind;
       if (kind != kVKXMLItemElement && kind != kVKXMLItemComment && kind != kVKXMLItemInstruction)
         continue;
@@ -234,9 +235,9 @@ int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel)
       closeTag(true);
     }
   } else {
-    // An element with a content id would be left open for the writer that
-    // places its content; in the backing story none does, so it is closed
-    // here.
+    // The end tag. An element with a content id would be left open for the
+    // writer that places its content; in the backing story none does, so it
+    // is closed here too.
     indent(level);
     endElement("XMLElement");
   }
