@@ -200,7 +200,8 @@ int32_t IDMLStoryWriter::writeInlineXMLElement(VKStory *story, int32_t position)
           --depth;
           return 1;
         }
-        if (!element) return 0;
+        // One the story's element already holds is not written again.
+        if (!element || xmlItemsWritten.contains(item)) return 0;
         xmlPlacement = XMLPlacement::text;
         writeXMLStructure(item, true);
         xmlPlacement = XMLPlacement::backingStory;
