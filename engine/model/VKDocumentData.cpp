@@ -151,6 +151,7 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->spreadSourcePaths);
   VKReleaseAndNull(&rec->stories);
   VKReleaseAndNull(&rec->xmlStories);
+  VKReleaseAndNull(&rec->xmlStructure);
   VKReleaseAndNull(&rec->layers);
   VKReleaseAndNull(&rec->masterSpreads);
   VKReleaseAndNull(&rec->spreads);
@@ -201,7 +202,6 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
   VKReleaseAndNull(&rec->crossReferenceFormats);
   VKReleaseAndNull(&rec->bookmarks);
 
-  VKReleaseAndNull(&rec->xmlElements);
   VKReleaseAndNull(&rec->xmlRoot);
   VKReleaseAndNull(&rec->xmlTags);
   VKReleaseAndNull(&rec->exportMaps);

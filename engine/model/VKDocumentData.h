@@ -181,6 +181,9 @@ struct VKDocumentDataRec {
   VKArray *spreadSourcePaths = nullptr;
   VKBinaryDict *stories = nullptr;
   VKBinaryDict *xmlStories = nullptr;
+  // The XML structure: a VKXMLStoryStructure under each story id; null when
+  // the document keeps none (no reader fills it yet).
+  VKBinaryDict *xmlStructure = nullptr;
   VKBinaryDict *layers = nullptr;
   VKBinaryDict *masterSpreads = nullptr;
   VKBinaryDict *spreads = nullptr;
@@ -278,7 +281,6 @@ struct VKDocumentDataRec {
   VKRef<VKData> linkResources;
   VKBinaryDict *bookmarks = nullptr;
 
-  VKBinaryDict *xmlElements = nullptr;
   VKObject *xmlRoot = nullptr;
   VKArray *xmlTags = nullptr;
   // The XML export and import maps (VKXMLMap: tagID and the mapped style id)

@@ -319,3 +319,12 @@ enum VKBehaviorKind : int32_t {
   // Target role and action of the timing that plays an animation behaviour.
   kVKBehaviorTimingCode = 132353,
 };
+
+// Kinds of the items of a story's XML structure (VKXMLItem).
+enum VKXMLItemKind : int32_t {
+  kVKXMLItemComment = 48926,  // an XMLComment
+  kVKXMLItemStoryRoot = 48943,  // the root of a story's structure (index 1)
+  kVKXMLItemElement = 48948,  // an XMLElement
+  kVKXMLItemInstruction = 49007,  // an XMLInstruction (processing instruction)
+  kVKXMLItemOther = 49027,  // any other item, not written
+};

@@ -152,10 +152,10 @@ TEST(IDMLWriterTags, TagListWithStructure) {
   VKDocumentDataRec *record = fixture.record();
   record->uiColorBase = 24;
   record->xmlTags = new VKArray();
-  record->xmlElements = new VKBinaryDict();
+  record->xmlStructure = new VKBinaryDict();
   for (int32_t key = 1; key <= 2; ++key) {
     VKObject *element = new VKObject();
-    record->xmlElements->setObjectForKey(element, key, 0, 0);
+    record->xmlStructure->setObjectForKey(element, key, 0, 0);
     element->release();
   }
   const char *names[] = {"A:B & C", "Story", nullptr, "Never"};

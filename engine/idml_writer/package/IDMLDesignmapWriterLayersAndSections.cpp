@@ -56,8 +56,18 @@ int32_t IDMLDesignmapWriter::writeStoryList() {
     }
     writeReference(story->record.Self);
   }
-  // The backing story writes one XmlStory: the story list names the same.
-  if (documentData != nullptr) writeReference(storyWriter.backingStoryID());
+  // The story list names the XmlStories the backing story writes: each XML
+  // story when the document keeps an XML structure, else the one default
+  // story.
+  const VKBinaryDict *xmlStories = documentData ? documentData->xmlStories : nullptr;
+  if (xmlStories != nullptr && xmlStories->count() > 0 && documentData->xmlStructure != nullptr) {
+    for (int64_t index = 0; index < xmlStories->count(); ++index) {
+      const auto *story = dynamic_cast<const VKStory *>(xmlStories->objectAtIndex(index));
+      if (story != nullptr && story->record.Self != 0) writeReference(story->record.Self);
+    }
+  } else if (documentData != nullptr) {
+    writeReference(storyWriter.backingStoryID());
+  }
   writeChar('"');
   return 0;
 }

@@ -72,7 +72,7 @@ void IDMLWriter::writeXMLTag(const std::string &self, const std::string &name, i
 
 int32_t IDMLWriter::writeXMLTagElements() {
   const VKArray *tags = documentData ? documentData->xmlTags : nullptr;
-  const VKBinaryDict *structure = documentData ? documentData->xmlElements : nullptr;
+  const VKBinaryDict *structure = documentData ? documentData->xmlStructure : nullptr;
   const bool structured = structure != nullptr && structure->count() >= kLeastStructureEntries;
   const bool mapped = documentData && (hasEntries(documentData->exportMaps) ||
                                        hasEntries(documentData->importMaps));

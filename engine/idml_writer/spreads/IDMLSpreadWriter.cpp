@@ -146,7 +146,12 @@ int32_t IDMLSpreadWriter::writeSpreadParts(const VKBinaryDict *spreads, const ch
     });
     partSpread = nullptr;
     if (status != 0) return status;
-    if (!master && context.releaseWrittenSpreads) VKReleaseWrittenSpreadItems(spread);
+    // The story parts that follow resolve the XML structure's content ids
+    // through the spreads' items, so a document with a structure keeps them.
+    if (!master && context.releaseWrittenSpreads &&
+        !(documentData != nullptr && documentData->xmlStructure != nullptr)) {
+      VKReleaseWrittenSpreadItems(spread);
+    }
   }
   return status;
 }

@@ -15,7 +15,9 @@
 #include "engine/idml_writer/styles/IDMLStyleWriter.h"
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/styles/VKStyleMapping.h"
 #include "engine/model/text/VKStory.h"
 #include "engine/model/text/VKStoryFinishing.h"
@@ -168,9 +170,33 @@ int32_t IDMLStoryWriter::writeStory(VKStory *story) {
     spreadWriter.graphicWriter.writeLink(link, nullptr, nullptr, nullptr);
   }
   depth = 2;
-  // No XMLElement wraps the text: the model keeps no XML structure for a
-  // story (see the backing-story writer), so there is no element to open.
+  // The element of the document's XML structure that tags the story wraps
+  // its text; it needs its element detail and its tag.
+  const VKXMLItem *xmlItem = nullptr;
+  if (documentData != nullptr && documentData->xmlStructure != nullptr &&
+      record.xmlReference.structureKey != 0 && record.xmlReference.mark != 0) {
+    xmlItem = findXMLItem({record.xmlReference.structureKey, record.xmlReference.itemIndex});
+    const auto *detail =
+        xmlItem ? dynamic_cast<const VKXMLElementDetail *>(xmlItem->record.detail.get()) : nullptr;
+    if (detail == nullptr || detail->record.tagID == 0 ||
+        xmlItem->record.kind != kVKXMLItemElement || !xmlItem->record.Self ||
+        xmlItem->record.Self->length() == 0) {
+      xmlItem = nullptr;
+    }
+  }
+  xmlItemsWritten.clear();
+  if (xmlItem != nullptr) {
+    xmlPlacement = XMLPlacement::story;
+    writeXMLStructure(xmlItem, true);
+    xmlPlacement = XMLPlacement::backingStory;
+    depth = 3;
+  }
   writeStoryContents(story, VKStorySegments(documentData, story));
+  if (xmlItem != nullptr) {
+    indent(2);
+    endElement("XMLElement");
+  }
+  xmlItemsWritten.clear();
   indent(1);
   endElement("Story");
   endPackageElement("Story");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
@@ -23,10 +24,13 @@ class IDMLSpreadWriter;
 class VKBinaryDict;
 class VKHyperlinkDestination;
 class VKHyperlinkSource;
+class VKSpread;
 class VKStory;
 class VKTextVariable;
+class VKXMLItem;
 struct VKIDMLSchemaEntry;
 struct VKStorySegment;
+struct VKXMLItemReference;
 
 class IDMLStoryWriter : public IDMLPartWriter {
  public:
@@ -52,6 +56,23 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // The id of the backing story's XmlStory, which the story list names too:
   // the first XML story's id, else the built-in backing-story id.
   int32_t backingStoryID();
+  // One XmlStory of the backing story (a story of xmlStories): its root's
+  // children when the document's XML structure gives them, else the root
+  // element alone.
+  int32_t writeXmlStory(VKStory *story);
+  // One item of the XML structure; an element with its children and
+  // attributes (topLevel: a child of a story's root, or the element that
+  // tags a story).
+  int32_t writeXMLStructure(const VKXMLItem *item, bool topLevel);
+  // The start tag of an element item at the current depth, left open.
+  int32_t writeXMLElementStart(const VKXMLItem *item);
+  // The item of the XML structure the reference names; null when there is
+  // no structure, either number is 0, or the story or index is not there.
+  const VKXMLItem *findXMLItem(const VKXMLItemReference &reference) const;
+  // The object id an element's content id stands for (a story, a page item
+  // or the frame of a graphic); 0 when nothing has it.
+  int32_t resolveXMLContent(int32_t contentID) const;
+  int32_t findXMLContentInSpread(const VKSpread *spread, int32_t contentID) const;
   int32_t writeMapping();
   // "ParagraphStyle/", "CharacterStyle/", "TableStyle/" or "CellStyle/" and
   // the style's reference name; empty when no style group names the id.
@@ -138,6 +159,21 @@ class IDMLStoryWriter : public IDMLPartWriter {
 
  private:
   VKStory *storyInWriting = nullptr;  // borrowed while its part is written
+  // How writeXMLStructure places an element: in the backing story it is
+  // written whole; the element that tags a story, and one placed in a
+  // story's text, are left open for the story writer, which writes their
+  // text and end tag, and their children placed in the text come at their
+  // own positions.
+  enum class XMLPlacement { backingStory, story, text };
+  XMLPlacement xmlPlacement = XMLPlacement::backingStory;
+  // Whether the start tag of the element writeXMLStructure wrote last was
+  // closed (">") for its children or attributes.
+  bool xmlStartTagClosed = false;
+  // The items written since the part began: an item stands once in the
+  // structure, so one that a child list names again (or that names itself
+  // or an ancestor) is not written twice.
+  std::unordered_set<const VKXMLItem *> xmlItemsWritten;
+  int32_t xmlNesting = 0;  // elements open in writeXMLStructure
   // While a footnote's own text is written: that text, the story it is
   // anchored in and where its text starts there. A table of the footnote's
   // text belongs to that story's table list at the shifted position.

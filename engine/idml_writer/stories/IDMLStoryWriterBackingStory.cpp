@@ -1,16 +1,15 @@
 // XML/BackingStory.xml and XML/Mapping.xml.
 //
-// The backing story is always the document's root element alone, in the XML
-// story the story list names. The model keeps no XML structure to write
-// there: the readers read through the XMLElement wrappers of stories, and
-// of a source package's own backing story they keep only the elements that
-// sit in its text, without their XMLContent references. Those references
-// are what ties a backing-story element to the story or frame it stands
-// for, and the element's other half, the wrapper of that story's text, is
-// not kept either: written back, the elements would be empty ones, cut off
-// from the stories and frames they tag. Writing them needs the structure
-// read first: every element with its content id and its children, in the
-// stories and the backing story alike.
+// The backing story holds one XmlStory per XML story of the document. When
+// the document keeps an XML structure (xmlStructure), each is written with
+// the elements, comments and processing instructions under its root (see
+// IDMLStoryWriterXMLStructure.cpp); a story whose root has no children, or a
+// document without XML stories or structure, gets the root element alone.
+// No reader of this code base fills the structure yet: they read through
+// the XMLElement wrappers of stories and keep, of a source package's own
+// backing story, only the elements that sit in its text, without the
+// XMLContent references that tie them to stories and frames. Packages
+// written from what they read therefore carry the root element alone.
 
 #include <string>
 
@@ -27,6 +26,7 @@
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/classes/VKMetadataAndXML.h"
 #include "engine/model/styles/VKStylesGroup.h"
+#include "engine/model/text/VKStory.h"
 
 namespace {
 
@@ -57,7 +57,16 @@ int32_t IDMLStoryWriter::writeBackingStoryAndMapping() {
 int32_t IDMLStoryWriter::writeBackingStory() {
   writeXMLDeclaration();
   beginPackageElement("BackingStory");
-  writeDefaultXmlStory();
+  xmlItemsWritten.clear();
+  const VKBinaryDict *xmlStories = documentData ? documentData->xmlStories : nullptr;
+  if (xmlStories == nullptr || xmlStories->count() == 0 || documentData->xmlStructure == nullptr) {
+    writeDefaultXmlStory();
+  } else {
+    for (int64_t index = 0; index < xmlStories->count(); ++index) {
+      if (writeXmlStory(dynamic_cast<VKStory *>(xmlStories->objectAtIndex(index))) != 0) break;
+    }
+  }
+  xmlItemsWritten.clear();
   endPackageElement("BackingStory");
   return 0;
 }

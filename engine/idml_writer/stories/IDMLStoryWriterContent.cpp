@@ -175,7 +175,7 @@ bool IDMLStoryWriter::storyStandsAlone(const VKStory *story) const {
       listed(record.pageReferences.get()) || listed(record.xmlElements.get()) ||
       (record.hyperlinkSourceRanges && record.hyperlinkSourceRanges->length() > 0) ||
       (record.pageNumberMarkers && record.pageNumberMarkers->length() > 0) || record.link ||
-      record.metadata) {
+      record.metadata || record.xmlReference.mark != 0) {
     return false;
   }
   // Characters whose text comes from elsewhere (variables, page numbers)

@@ -23,6 +23,7 @@
 #include "engine/foundation/io/VKFileTime.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKString.h"
+#include "engine/idml_writer/output/IDMLPackageEntries.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/package/IDMLDesignmapWriter.h"
@@ -175,6 +176,65 @@ int32_t IDMLStoryWriter::writePageReference(VKStory *story, int32_t position) {
 }
 
 int32_t IDMLStoryWriter::writeInlineXMLElement(VKStory *story, int32_t position) {
+  // A story tagged in the document's XML structure takes its elements from
+  // there; the elements a reader kept with the story's text come otherwise.
+  const VKStoryXMLReference &reference = story->record.xmlReference;
+  if (documentData != nullptr && documentData->xmlStructure != nullptr &&
+      reference.structureKey != 0 && reference.itemIndex != 0) {
+    const auto *structure = dynamic_cast<const VKXMLStoryStructure *>(
+        documentData->xmlStructure->objectForKey(reference.structureKey));
+    const VKArray *items = structure ? structure->record.items.get() : nullptr;
+    for (int64_t index = 0; items != nullptr && index < items->count(); ++index) {
+      const auto *item = objectAt<VKXMLItem>(items, index);
+      // The element that tags the story itself is written around its text.
+      if (item == nullptr || item->record.index == reference.itemIndex) continue;
+      const VKXMLItemRec &record = item->record;
+      const bool element = record.kind == kVKXMLItemElement &&
+                           dynamic_cast<const VKXMLElementDetail *>(record.detail.get()) &&
+                           record.Self && record.Self->length() > 0;
+      // An element of one text unit (its start marker alone) is empty and
+      // never opened, so its end position is not its end.
+      const bool spansText = record.textEnd - record.textStart > 1;
+      if (record.textStart == position) {
+        if (record.kind == kVKXMLItemStoryRoot) {
+          --depth;
+          return 1;
+        }
+        // One the story's element already holds is not written again.
+        if (!element || xmlItemsWritten.contains(item)) return 0;
+        xmlPlacement = XMLPlacement::text;
+        writeXMLStructure(item, true);
+        xmlPlacement = XMLPlacement::backingStory;
+        if (!xmlStartTagClosed) {
+          closeTag(!spansText);
+          if (spansText) ++depth;
+        } else if (spansText) {
+          ++depth;
+        } else {
+          indent(depth);
+          endElement("XMLElement");
+        }
+        return 1;
+      }
+      if (record.textEnd == position && (spansText || record.kind == kVKXMLItemStoryRoot)) {
+        if (record.kind == kVKXMLItemStoryRoot) {
+          char marker[8];
+          packageEntries.xmpBeginMarker(marker);
+          indent(depth + 1);
+          writeString("<Content>");
+          writeString(marker);
+          writeString("</Content>\n");
+          return 1;
+        }
+        if (!element) return 0;
+        --depth;
+        indent(depth);
+        endElement("XMLElement");
+        return 1;
+      }
+    }
+    return 0;
+  }
   const VKArray *elements = story->record.xmlElements.get();
   for (int64_t index = 0; elements != nullptr && index < elements->count(); ++index) {
     const auto *element = objectAt<VKInlineXMLElement>(elements, index);

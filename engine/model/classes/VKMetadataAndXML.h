@@ -1,11 +1,13 @@
 #pragma once
 
 // Document metadata from an XMP packet, XML tags (IDML XMLTag), map
-// entries, XML elements in story text, and the profile records read with InDesign swatches.
+// entries, XML elements in story text, the document's XML structure, and the
+// profile records read with InDesign swatches.
 
 #include <cstdint>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKModelObject.h"
 
@@ -51,6 +53,93 @@ struct VKInlineXMLElementRec {
 class VKInlineXMLElement : public VKModelObject<VKInlineXMLElementRec> {
  protected:
   ~VKInlineXMLElement() override = default;
+};
+
+// The document's XML structure (VKDocumentDataRec::xmlStructure) holds,
+// under each story id, a VKXMLStoryStructure with that story's items. An
+// item names another by {story id, item index}; the story's root item has
+// index 1.
+struct VKXMLItemReference {
+  int32_t storyID = 0;
+  int32_t itemIndex = 0;
+};
+
+// One item of a story's XML structure: where it stands in the story's text
+// (-1 for an item not placed in text), its kind (a VKXMLItemKind), its index
+// within the story, the detail its kind gives (VKXMLElementDetail,
+// VKXMLCommentDetail or VKXMLInstructionDetail; null allowed) and its Self.
+struct VKXMLItemRec {
+  int32_t textStart = 0;
+  int32_t textEnd = 0;
+  int32_t kind = 0;
+  int32_t index = 0;
+  VKRef<VKObject> detail;
+  VKRef<VKString> Self;
+};
+
+class VKXMLItem : public VKModelObject<VKXMLItemRec> {
+ protected:
+  ~VKXMLItem() override = default;
+};
+
+// The items of one story's XML structure (VKXMLItems, in story order).
+struct VKXMLStoryStructureRec {
+  VKRef<VKArray> items;
+};
+
+class VKXMLStoryStructure : public VKModelObject<VKXMLStoryStructureRec> {
+ protected:
+  ~VKXMLStoryStructure() override = default;
+};
+
+// One attribute of an XML element, as name and value.
+struct VKXMLAttributeRec {
+  VKRef<VKString> name;
+  VKRef<VKString> value;
+};
+
+class VKXMLAttribute : public VKModelObject<VKXMLAttributeRec> {
+ protected:
+  ~VKXMLAttribute() override = default;
+};
+
+// The detail of an element item: its kind (kVKXMLItemStoryRoot for a
+// story's root), the id of its VKXMLTag (0 none), the id of what it tags (a
+// story id or a page item's or graphic's XML content id; 0 none), its
+// attributes (VKXMLAttributes, in order) and its children
+// (VKXMLItemReference elements, in order).
+struct VKXMLElementDetailRec {
+  int32_t kind = 0;
+  int32_t tagID = 0;
+  int32_t contentID = 0;
+  VKRef<VKArray> attributes;
+  VKRef<VKData> children;
+};
+
+class VKXMLElementDetail : public VKModelObject<VKXMLElementDetailRec> {
+ protected:
+  ~VKXMLElementDetail() override = default;
+};
+
+// The detail of a comment item: its text.
+struct VKXMLCommentDetailRec {
+  VKRef<VKString> text;
+};
+
+class VKXMLCommentDetail : public VKModelObject<VKXMLCommentDetailRec> {
+ protected:
+  ~VKXMLCommentDetail() override = default;
+};
+
+// The detail of a processing-instruction item: its target and its data.
+struct VKXMLInstructionDetailRec {
+  VKRef<VKString> target;
+  VKRef<VKString> data;
+};
+
+class VKXMLInstructionDetail : public VKModelObject<VKXMLInstructionDetailRec> {
+ protected:
+  ~VKXMLInstructionDetail() override = default;
 };
 
 struct VKXMLMapRec {

@@ -70,6 +70,9 @@ enum VKPageItemFlag : uint64_t {
   kVKPageItemPictureContainer = 1ull << 4,
   kVKPageItemPictureUnplaced = 1ull << 5,  // with bit 4: the graphic is not placed
   kVKPageItemTextOnPath = 1ull << 20,
+  // The frame answers for its placed graphic's XML content: an element that
+  // tags the graphic names the frame.
+  kVKPageItemXMLContentIsFrame = 1ull << 21,
   kVKPageItemVisible = 1ull << 9,
   kVKPageItemNonprinting = 1ull << 11,
   kVKPageItemOverprintFill = 1ull << 14,

@@ -161,6 +161,9 @@ struct VKPicBoxRec {
   VKRef<VKObject> thirdMember;
   VKRef<VKArray> list;
   VKRef<VKString> appliedObjectStyleName;
+  // The id by which an element of the document's XML structure names the
+  // graphic as its content; 0 when none does.
+  int32_t xmlContentID = 0;
   int32_t fourthValue = 0;
   VKRef<VKData> secondBuffer;
   int32_t HorizontalLayoutConstraints = 0;

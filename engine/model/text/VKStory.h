@@ -67,6 +67,15 @@ struct VKPageNumberMarker {
 inline constexpr int32_t kVKCurrentPageNumberMarker = 11;
 inline constexpr int32_t kVKSectionMarkerKind = 12;
 
+// The XML element of the document's XML structure that tags a story: the
+// key of its structure (a story id), the item's index there, and a mark that
+// is non-zero once the reference is set. All 0 for a story nothing tags.
+struct VKStoryXMLReference {
+  int32_t structureKey = 0;
+  int32_t itemIndex = 0;
+  int32_t mark = 0;
+};
+
 struct VKStoryRec {
   int32_t Self = 0;
   int32_t value = 0;
@@ -99,12 +108,13 @@ struct VKStoryRec {
   // int32 indices into the document's hyperlink source list of the sources
   // in this story.
   VKRef<VKData> hyperlinkSourceRanges;
-  VKRef<VKArray> footnotes;         // VKFootnotes
-  VKRef<VKArray> endnotes;          // VKEndnotes
-  VKRef<VKArray> notes;             // VKNotes
-  VKRef<VKArray> textMarkers;       // VKTextMarkers
-  VKRef<VKArray> pageReferences;    // VKTextIndexAnchors, in text order
-  VKRef<VKArray> xmlElements;       // VKInlineXMLElements, by start position
+  VKRef<VKArray> footnotes;       // VKFootnotes
+  VKRef<VKArray> endnotes;        // VKEndnotes
+  VKRef<VKArray> notes;           // VKNotes
+  VKRef<VKArray> textMarkers;     // VKTextMarkers
+  VKRef<VKArray> pageReferences;  // VKTextIndexAnchors, in text order
+  VKRef<VKArray> xmlElements;     // VKInlineXMLElements, by start position
+  VKStoryXMLReference xmlReference;
   VKRef<VKData> pageNumberMarkers;  // VKPageNumberMarker entries; null without any
   int32_t values3[2] = {};
   VKRef<VKObject> link;  // the VKLinkFileInfo of a linked story
