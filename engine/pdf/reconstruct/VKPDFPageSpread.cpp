@@ -54,9 +54,9 @@ void copyPageBoxes(const VKSpread *spread, const VKPDFPage &page) {
   }
 }
 
-// True when the interpreter emitted drawing objects between the page's
-// start and end records.
-bool hasPageObjects(const VKPDFPage &page) {
+}  // namespace
+
+bool VKPDFPageHasObjects(const VKPDFPage &page) {
   const VKPDFPageObject *objects = VKPDFPageObjects(page.objects);
   const int64_t count = VKPDFPageObjectCount(page.objects);
   for (int64_t index = 0; index < count; ++index) {
@@ -65,8 +65,6 @@ bool hasPageObjects(const VKPDFPage &page) {
   }
   return false;
 }
-
-}  // namespace
 
 int32_t VKPDFNumberSpreadPages(VKDocumentDataRec *document, VKSpread *spread) {
   if (document == nullptr || spread == nullptr) return 0;
@@ -125,7 +123,7 @@ bool VKPDFDocument::addPageSpread(VKPDFPage *page) {
       VKAddSpreadLayer(this, spread.get(), layer->record.Self);
     }
   }
-  if (hasPageObjects(*page)) return true;
+  if (VKPDFPageHasObjects(*page)) return true;
   VKPDFNumberSpreadPages(&document, spread.get());
   return false;
 }
