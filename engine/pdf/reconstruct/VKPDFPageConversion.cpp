@@ -6,6 +6,7 @@
 // and numbers the spread's pages.
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
@@ -70,30 +71,21 @@ void leavePageConversion(VKPDFContext *context) {
 
 namespace vkReader {
 
-int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
+bool VKPDFDocument::beginPageConversion(VKPDFPage *page) {
   VKPDFContext *context = contextPointer_;
-  if (page == nullptr || dataRec == nullptr) return 0;
   VKDocumentDataRec &document = *dataRec;
-  VKPDFReconstructionState &state = *context->reconstruction;
-  context->currentPage = page;
   if (document.layers == nullptr) VKAddDefaultLayer(this);
   settleCurrentLayer(context, document);
   if (document.masterSpreads == nullptr) {
     VKAddMasterSpread(
         this, (document.documentPreference.flags & VKDocumentPreference::kFacingPages) != 0);
   }
-  if (!addPageSpread(page)) {
-    // A page without objects keeps its comments and links all the same.
-    if (document.layers != nullptr && document.layers->count() > 0 && context->errorCode == 0) {
-      enterPageConversion(context, *page);
-      VKPDFConvertPageAnnotations(context, page);
-      leavePageConversion(context);
-    }
-    return 0;
-  }
-  auto *spread = static_cast<VKSpread *>(document.currentSpread);
-  VKPDFSetCurrentTextFrame(context, nullptr);
-  state.progressStep = progressStep(VKPDFPageObjectCount(page->objects));
+  return addPageSpread(page);
+}
+
+void VKPDFDocument::prepareText(VKPDFPage *page) {
+  VKPDFContext *context = contextPointer_;
+  context->reconstruction->progressStep = progressStep(VKPDFPageObjectCount(page->objects));
   VKPDFPrepareTextRuns(context, page);
   // No empty hook follows here, nor at the start of a marked-content
   // sequence or after the last page: such steps would do nothing.
@@ -105,6 +97,87 @@ int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
   VKPDFSplitRunsAtJumps(context, page);
   VKPDFFindVerticalColumns(context, page);
   VKPDFDetectTables(context, page);
+}
+
+bool VKPDFDocument::prepareTextAhead(VKPDFPage *page) {
+  pageAhead_ = PageAhead();
+  // Only worth it while a spread is being written: otherwise the page is
+  // converted at once, in the plain order. A page without objects gets no
+  // text steps.
+  if (page == nullptr || dataRec == nullptr || !context_.modelInUse ||
+      !VKPDFPageHasObjects(*page)) {
+    return false;
+  }
+  pageAhead_.page = page;
+  contextPointer_->currentPage = page;
+  contextPointer_->modelChangeAwaits = true;
+  prepareText(page);
+  contextPointer_->modelChangeAwaits = false;
+  pageAhead_.prepared = true;
+  return true;
+}
+
+void VKPDFDocument::beginPageAhead() {
+  if (pageAhead_.page == nullptr || pageAhead_.prepared || pageAhead_.begun) return;
+  pageAhead_.begun = true;
+  contextPointer_->currentPage = pageAhead_.page;
+  takePageSize(pageAhead_.page);
+  pageAhead_.hasSpread = beginPageConversion(pageAhead_.page);
+}
+
+void VKPDFDocument::dropTextAhead() {
+  // The rules found on the page belong to its conversion. First steps made
+  // ahead stay: only a read cancelled there drops a page it prepared, and
+  // keeps that page's spread without items.
+  if (pageAhead_.prepared) contextPointer_->reconstruction->pageRules.clear();
+  pageAhead_ = PageAhead();
+  restorePageSize();
+}
+
+void VKPDFDocument::takePageSize(const VKPDFPage *page) {
+  if (pageSizeTaken_ || dataRec == nullptr) return;
+  VKDocumentPreference &preference = dataRec->documentPreference;
+  savedPageWidth_ = std::exchange(preference.PageWidth, page->width);
+  savedPageHeight_ = std::exchange(preference.PageHeight, page->height);
+  pageSizeTaken_ = true;
+}
+
+void VKPDFDocument::restorePageSize() {
+  if (!pageSizeTaken_ || dataRec == nullptr) return;
+  dataRec->documentPreference.PageWidth = savedPageWidth_;
+  dataRec->documentPreference.PageHeight = savedPageHeight_;
+  pageSizeTaken_ = false;
+}
+
+int32_t VKPDFDocument::convertReadPage(VKPDFPage *page) {
+  if (page == nullptr || dataRec == nullptr) return 0;
+  takePageSize(page);
+  const int32_t status = convertPage(page);
+  restorePageSize();
+  return status;
+}
+
+int32_t VKPDFDocument::convertPage(VKPDFPage *page) {
+  VKPDFContext *context = contextPointer_;
+  const PageAhead ahead = pageAhead_.page == page ? pageAhead_ : PageAhead();
+  pageAhead_ = PageAhead();
+  if (page == nullptr || dataRec == nullptr) return 0;
+  VKDocumentDataRec &document = *dataRec;
+  VKPDFReconstructionState &state = *context->reconstruction;
+  context->currentPage = page;
+  if (!(ahead.begun ? ahead.hasSpread : beginPageConversion(page))) {
+    if (ahead.prepared) state.pageRules.clear();
+    // A page without objects keeps its comments and links all the same.
+    if (document.layers != nullptr && document.layers->count() > 0 && context->errorCode == 0) {
+      enterPageConversion(context, *page);
+      VKPDFConvertPageAnnotations(context, page);
+      leavePageConversion(context);
+    }
+    return 0;
+  }
+  auto *spread = static_cast<VKSpread *>(document.currentSpread);
+  VKPDFSetCurrentTextFrame(context, nullptr);
+  if (!ahead.prepared) prepareText(page);
 
   enterPageConversion(context, *page);
   // Converters may consume the objects after the one they are given; the

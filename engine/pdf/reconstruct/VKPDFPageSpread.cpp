@@ -54,11 +54,13 @@ void copyPageBoxes(const VKSpread *spread, const VKPDFPage &page) {
   }
 }
 
+}  // namespace
+
 // True when the interpreter emitted drawing objects between the page's
 // start and end records. A list that holds only those two records counts as
 // no object list: it has nothing to convert, so its page is numbered here
 // like that of a page without a list.
-bool hasPageObjects(const VKPDFPage &page) {
+bool VKPDFPageHasObjects(const VKPDFPage &page) {
   const VKPDFPageObject *objects = VKPDFPageObjects(page.objects);
   const int64_t count = VKPDFPageObjectCount(page.objects);
   for (int64_t index = 0; index < count; ++index) {
@@ -67,8 +69,6 @@ bool hasPageObjects(const VKPDFPage &page) {
   }
   return false;
 }
-
-}  // namespace
 
 int32_t VKPDFNumberSpreadPages(VKDocumentDataRec *document, VKSpread *spread) {
   if (document == nullptr || spread == nullptr) return 0;
@@ -130,7 +130,7 @@ bool VKPDFDocument::addPageSpread(VKPDFPage *page) {
       VKAddSpreadLayer(this, spread.get(), layer->record.Self);
     }
   }
-  if (hasPageObjects(*page)) return true;
+  if (VKPDFPageHasObjects(*page)) return true;
   VKPDFNumberSpreadPages(&document, spread.get());
   return false;
 }

@@ -8,6 +8,11 @@
 
 class VKSpread;
 struct VKDocumentDataRec;
+struct VKPDFPage;
+
+// True when the interpreter emitted drawing objects between the page's
+// start and end records: only such a page's objects are converted.
+bool VKPDFPageHasObjects(const VKPDFPage &page);
 
 // Numbers the pages of the spread, whose running page number follows from
 // its place among the document's spreads. 0.

@@ -80,8 +80,15 @@ void VKPDFMakeSwatch(VKPDFContext *context, VKPDFColorEntry *entry) {
     return;
   }
   VKDocumentDataRec &document = *context->owner->dataRec;
+  // A swatch made already is only looked up. Making one changes the model:
+  // that waits until nothing else reads it (a spread written beside the
+  // reading of a page whose text is prepared ahead of its conversion).
+  if (entry->swatchId > 0 && document.swatches != nullptr &&
+      swatchExists(document, entry->swatchId)) {
+    return;
+  }
+  VKPDFAwaitModel(context);
   if (document.swatches == nullptr) document.swatches = new VKBinaryDict();
-  if (entry->swatchId > 0 && swatchExists(document, entry->swatchId)) return;
 
   VKUniStr1024 name = longName(entry->name);
   if (VKMatchesLocalizedString(&name, &kVKLocalizedWhite) ||

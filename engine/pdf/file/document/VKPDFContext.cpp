@@ -56,10 +56,11 @@ void VKPDFAwaitModel(const VKPDFContext *context) {
 }
 
 void VKPDFChangeModel(VKPDFContext *context, std::function<void()> change) {
-  if (context->modelInUse) {
+  if (context->modelInUse && !context->modelChangeAwaits) {
     context->modelChangesOwed.push_back(std::move(change));
     return;
   }
+  VKPDFAwaitModel(context);
   change();
 }
 

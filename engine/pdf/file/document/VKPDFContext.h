@@ -82,6 +82,11 @@ struct VKPDFContext {
   // and awaitModel makes them, in order, once the writing is done.
   bool modelInUse = false;
   std::vector<std::function<void()>> modelChangesOwed;
+  // Set while the owner prepares a page ahead of the model changes its
+  // conversion begins with: a change of the model then waits for the model
+  // (awaitModel, which makes those first) and is made at once instead of
+  // being owed.
+  bool modelChangeAwaits = false;
 
   // Input source: a file, or bytes in memory (memoryBytes not null).
   FILE *file = nullptr;  // borrowed

@@ -64,6 +64,20 @@ class VKPDFDocument : public VKDocument {
   // page has objects to convert.
   int32_t convertPage(VKPDFPage *page);
   bool addPageSpread(VKPDFPage *page);
+  // The page loop's turn of a page just read. While the spread handed over
+  // last is still being written, prepareTextAhead gives the page's text the
+  // steps that only look at its objects (characters and widths, runs joined
+  // and split, vertical columns, tables), which converting it would
+  // otherwise begin with once the writing is done. Should one of them need
+  // the model, the conversion's first steps (layer, master spread, the
+  // page's spread) are made at that moment, after the writing, so that the
+  // model changes, and its ids are handed out, in the order converting the
+  // page at once gives; true when the steps ran. convertReadPage converts
+  // the page at the document's page size; dropTextAhead forgets a
+  // preparation whose page is not converted.
+  bool prepareTextAhead(VKPDFPage *page);
+  int32_t convertReadPage(VKPDFPage *page);
+  void dropTextAhead();
   // The converters of the object loop; each returns how many of the
   // records after the object it consumed.
   int32_t convertMultiPathObject(VKPDFPageObject *object);
@@ -108,7 +122,8 @@ class VKPDFDocument : public VKDocument {
   // the spreads are written from the model as they would be in turn.
   void handOverFinishedSpreads();
   // Waits until the spread handed over last is written; at once when none
-  // is being written or on the thread that writes it.
+  // is being written or on the thread that writes it. A page whose text is
+  // being prepared ahead then makes its first steps (beginPageAhead).
   void awaitSpreadWriting();
   // Waits as awaitSpreadWriting does, then ends the writing thread.
   void endSpreadWriting();
@@ -132,6 +147,28 @@ class VKPDFDocument : public VKDocument {
   // layout program holds artwork pasted into a frame.
   void noteClippedFrame(VKPageItem *frame, const VKPDFPageObject *object);
   void wrapClippedFrames();
+
+  // The first steps of converting a page: the layer, the master spread and
+  // the page's spread (addPageSpread's answer).
+  bool beginPageConversion(VKPDFPage *page);
+  // The text steps that look only at the page's objects.
+  void prepareText(VKPDFPage *page);
+  // Run where reading waits for the model: makes the first steps of the
+  // page whose text is being prepared ahead, once.
+  void beginPageAhead();
+  // The document's page size is the page's while the page is converted.
+  void takePageSize(const VKPDFPage *page);
+  void restorePageSize();
+  struct PageAhead {
+    VKPDFPage *page = nullptr;
+    bool prepared = false;   // its text steps are done
+    bool begun = false;      // its first steps were made ahead
+    bool hasSpread = false;  // what they answered
+  };
+  PageAhead pageAhead_;
+  bool pageSizeTaken_ = false;
+  double savedPageWidth_ = 0;
+  double savedPageHeight_ = 0;
 
   struct ClippedFrame {
     int32_t self;  // the frame's Self

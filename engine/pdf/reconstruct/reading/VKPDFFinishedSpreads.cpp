@@ -192,12 +192,17 @@ void VKPDFDocument::endSpreadWriting() {
 }
 
 void VKPDFDocument::awaitSpreadWriting() {
-  if (writingSpreadBeside || spreadWriter_ == nullptr || !spreadWriter_->busy()) return;
-  if (!spreadWriter_->take()) handOverStopped_ = true;
-  context_.modelInUse = false;
-  std::vector<std::function<void()>> owed;
-  owed.swap(context_.modelChangesOwed);
-  for (const std::function<void()> &change : owed) change();
+  if (writingSpreadBeside) return;
+  if (spreadWriter_ != nullptr && spreadWriter_->busy()) {
+    if (!spreadWriter_->take()) handOverStopped_ = true;
+    context_.modelInUse = false;
+    std::vector<std::function<void()>> owed;
+    owed.swap(context_.modelChangesOwed);
+    for (const std::function<void()> &change : owed) change();
+  }
+  // A page whose text is prepared ahead of its conversion makes its first
+  // model changes before any other change its text steps make.
+  beginPageAhead();
 }
 
 void VKPDFDocument::handOverFinishedSpreads() {

@@ -38,14 +38,8 @@ bool lockedDocument(const VKPDFContext *context) {
          (context->documentFlags & kVKPDFDocumentUnlocked) == 0;
 }
 
-void convertPage(VKPDFContext *context, VKPDFPage *page) {
-  if (context->owner == nullptr || context->owner->dataRec == nullptr) return;
-  VKDocumentPreference &preference = context->owner->dataRec->documentPreference;
-  const double savedWidth = std::exchange(preference.PageWidth, page->width);
-  const double savedHeight = std::exchange(preference.PageHeight, page->height);
-  VKPDFReaderOf(context)->convertPage(page);
-  preference.PageWidth = savedWidth;
-  preference.PageHeight = savedHeight;
+bool convertsPages(const VKPDFContext *context) {
+  return context->owner != nullptr && context->owner->dataRec != nullptr;
 }
 
 }  // namespace
@@ -78,11 +72,23 @@ int32_t VKPDFPageLoop(VKPDFContext *context) {
       // The spread handed over after the last page may be written while
       // this page is read; converting the page waits for it.
       VKPDFReadPage(context, page);
+      // The text steps that look only at the page's objects may run while
+      // that spread is still written.
+      const bool ahead = convertsPages(context) && context->cancelFlag == 0 &&
+                         context->errorCode == 0 && inRange < kVKPDFMaxConvertedPages &&
+                         VKPDFReaderOf(context)->prepareTextAhead(page);
       VKPDFAwaitModel(context);
       if (context->owner != nullptr && context->owner->stepProgress()) context->cancelFlag = 1;
-      if (VKPDFAtEnd(context) == 0 && inRange < kVKPDFMaxConvertedPages) {
-        convertPage(context, page);
+      // An error those steps met does not keep the page from its conversion,
+      // as it would not have, had they run in it.
+      const int32_t errorAhead = ahead ? std::exchange(context->errorCode, 0) : 0;
+      const bool converting = VKPDFAtEnd(context) == 0 && inRange < kVKPDFMaxConvertedPages;
+      if (errorAhead != 0) context->errorCode = errorAhead;
+      if (converting) {
+        if (convertsPages(context)) VKPDFReaderOf(context)->convertReadPage(page);
         ++context->convertedPageCount;
+      } else if (ahead) {
+        VKPDFReaderOf(context)->dropTextAhead();
       }
       ++inRange;
     }

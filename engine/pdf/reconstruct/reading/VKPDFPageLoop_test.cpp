@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "engine/model/VKReadingObserver.h"
+#include "engine/model/classes/VKColorData.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
 #include "engine/pdf/content/interpreter/VKPDFTextOperators.h"
@@ -13,6 +15,8 @@
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
+#include "engine/pdf/reconstruct/VKPDFReconstructionTesting.h"
+#include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFReadingSteps.h"
 
@@ -191,6 +195,62 @@ TEST(VKPDFPageLoop, ConvertsAtMostTheLimitAndWarnsAboutTheRest) {
   EXPECT_NE(std::find(errors.begin(), errors.end(),
                       std::pair<int32_t, int32_t>(1, kVKPDFWarningPagesNotConverted)),
             errors.end());
+}
+
+// The ids of a read document's spreads and their items, and of its
+// swatches with their names, in order.
+std::vector<std::string> modelIds(const VKDocumentDataRec *document) {
+  std::vector<std::string> ids;
+  for (VKSpread *spread : ardix::testing::documentSpreads(document))
+    ids.push_back("spread " + std::to_string(spread->record.Self));
+  for (VKPageItem *item : ardix::testing::spreadItems(document))
+    ids.push_back("item " + std::to_string(item->record.Self));
+  const VKBinaryDict *swatches = document->swatches;
+  for (int64_t index = 0; swatches != nullptr && index < swatches->count(); ++index) {
+    const auto *color = static_cast<const VKColorData *>(swatches->objectAtIndex(index));
+    ids.push_back("swatch " + std::to_string(color->record.colorID) + " " +
+                  (color->record.Name ? color->record.Name->cString() : ""));
+  }
+  ids.push_back("next " + std::to_string(document->nextObjectID));
+  return ids;
+}
+
+TEST(VKPDFPageLoop, TextPreparedWhileASpreadIsWrittenGivesTheSameIds) {
+  // Each page's text is in a colour of its own, whose swatch preparing the
+  // text makes, and a rectangle in another colour follows it: the swatches
+  // and the page's spread must get their ids in the order converting each
+  // page at once gives them.
+  std::vector<ardix::testing::TestPage> pages;
+  for (int page = 1; page <= 9; ++page) {
+    const std::string shade = "0." + std::to_string(page);
+    pages.push_back({"[0 0 300 300]",
+                     "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                     "/BaseFont /Helvetica >> >> >>",
+                     "BT /F1 12 Tf " + shade + " 0 0 rg 20 250 Td (Page " + std::to_string(page) +
+                         ") Tj ET 0 0 " + shade + " rg 20 20 80 80 re f"});
+  }
+  const std::string file = ardix::testing::testPagesPDF(pages);
+  OpenedDocument plain(file);
+  plain.document->prepareToRead();
+  ASSERT_EQ(plain.document->read(), 0);
+  const std::vector<std::string> expected = modelIds(plain.document->dataRec);
+  ASSERT_GT(expected.size(), 30u);
+
+  // Spreads handed to a writer beside the reading: every page read while
+  // one is given has its text prepared before the model is free.
+  OpenedDocument beside(file);
+  std::atomic<int> written = 0;
+  beside.document->spreadFinished = [&written](VKSpread *) {
+    ++written;
+    return true;
+  };
+  beside.document->writeSpreadsBeside = true;
+  beside.document->prepareToRead();
+  ASSERT_EQ(beside.document->read(), 0);
+  EXPECT_GE(written.load(), 4);
+  EXPECT_EQ(modelIds(beside.document->dataRec), expected);
+  EXPECT_EQ(beside.document->dataRec->documentPreference.PageWidth,
+            plain.document->dataRec->documentPreference.PageWidth);
 }
 
 }  // namespace
