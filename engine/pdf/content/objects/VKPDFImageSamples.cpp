@@ -261,13 +261,21 @@ class PixelConverter {
             static_cast<uint8_t>(std::lround(settings_.separationColor[index] * tint));
       }
     } else if (kind == kVKPDFImageBitmap) {
+      // A one-bit image of one component: its ink is black alone. Split
+      // into four-bit groups of C, M, Y and K, as four-ink bitmaps are, its
+      // eight pixels a byte would become two pixels of mixed inks.
       if (inked(x)) pixel.components[3] = 255;
       if (mask_) pixel.alpha = inked(x) ? kOpaque : kTransparent;
     } else if (kind == kVKPDFImageGray) {
+      // A grey is black ink alone: four equal inks would print each grey as
+      // a four-colour black, and white at full ink wherever the samples are
+      // not inverted.
       pixel.components[3] = static_cast<uint8_t>(255 - value8(first));
     } else if (kind == kVKPDFImageIndexed) {
       pixel = indexedInks(first);
     } else if (kind == kVKPDFImageRGB || kind == kVKPDFImageLab) {
+      // Three components, not four raw bytes: read as four a pixel, the row
+      // would run out of step. Each colour's ink is its complement.
       const Pixel color = rgb(x);
       for (int32_t index = 0; index < 3; ++index) {
         pixel.components[index] = static_cast<uint8_t>(255 - color.components[index]);
@@ -726,7 +734,16 @@ class PixelConverter {
 
 // The colour a one-ink image is painted in at full ink, set up when the
 // output is RGB or CMYK and the image's colour (or its OPI colour) is a
-// spot colour. Only one-component images are painted this way.
+// spot colour. Only one-component images are painted this way: an image of
+// several components in such a space (a DeviceN image) keeps its own
+// samples, since read as one component per pixel its rows would be read
+// out of step.
+//
+// In RGB the colour is kept as the ink itself, painted as white less the
+// ink's share (255 - (255 - ink) x tint); with end colours the ink is what
+// white less the space's difference c0 - c1 gives, so a tint transform
+// whose no-ink colour is not white paints its difference as its text says.
+// In CMYK the ink is c1 - c0.
 void setUpSeparationColor(VKPDFXObject *xobject) {
   VKPDFImageOutput &output = xobject->output;
   output.flags &= static_cast<uint16_t>(~kVKPDFImageOutputSeparation);
@@ -745,7 +762,28 @@ void setUpSeparationColor(VKPDFXObject *xobject) {
   if (fromOPI) {
     ink = xobject->spotColor;
   } else if (space.function.hasEndpoints != 0 && xobject->bitsPerComponent != 1) {
-    ink = space.function.c1;
+    const VKPDFColorEntry &none = space.function.c0;
+    const VKPDFColorEntry &full = space.function.c1;
+    if (output.colorMode == kRGBMode) {
+      uint16_t from[3] = {none.rgb[0], none.rgb[1], none.rgb[2]};
+      uint16_t to[3] = {full.rgb[0], full.rgb[1], full.rgb[2]};
+      VKTintRGB16(from, none.tint);
+      VKTintRGB16(to, full.tint);
+      for (int32_t index = 0; index < 3; ++index) {
+        const int32_t difference = std::max(0, from[index] - to[index]);
+        output.separationColor[index] = to8(static_cast<uint16_t>(65535 - difference));
+      }
+      output.separationColor[3] = 0;
+    } else {
+      uint16_t from[4] = {none.cmyk[0], none.cmyk[1], none.cmyk[2], none.cmyk[3]};
+      uint16_t to[4] = {full.cmyk[0], full.cmyk[1], full.cmyk[2], full.cmyk[3]};
+      VKTintCMYK16(from, none.tint);
+      VKTintCMYK16(to, full.tint);
+      for (int32_t index = 0; index < 4; ++index)
+        output.separationColor[index] =
+            to8(static_cast<uint16_t>(std::max(0, to[index] - from[index])));
+    }
+    return;
   }
   if (output.colorMode == kRGBMode) {
     uint16_t rgb[3] = {ink.rgb[0], ink.rgb[1], ink.rgb[2]};

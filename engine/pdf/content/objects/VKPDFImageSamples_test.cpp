@@ -220,6 +220,25 @@ TEST(VKPDFImageSamples, OneInkImagesPaintTheirInk) {
   const uint16_t rgb[3] = {65535, 0, 65535};
   std::copy(rgb, rgb + 3, space.color.rgb);
   EXPECT_EQ(spot.convert(3), (Bytes{255, 255, 255, 255, 127, 255, 255, 0, 255}));
+  // With end colours the ink is their difference: here a tint transform
+  // from a light grey (no ink) to cyan and full black.
+  space.function.hasEndpoints = 1;
+  VKPDFColorEntry &none = space.function.c0;
+  VKPDFColorEntry &full = space.function.c1;
+  none.tint = full.tint = 1;
+  const uint16_t noneCMYK[4] = {0, 0, 0, 13107};
+  const uint16_t fullCMYK[4] = {65535, 0, 0, 65535};
+  std::copy(noneCMYK, noneCMYK + 4, none.cmyk);
+  std::copy(fullCMYK, fullCMYK + 4, full.cmyk);
+  EXPECT_EQ(spot.convert(4), (Bytes{0, 0, 0, 0, 128, 0, 0, 102, 255, 0, 0, 204}));
+  const uint16_t noneRGB[3] = {52428, 52428, 52428};
+  const uint16_t fullRGB[3] = {0, 65535, 65535};
+  std::copy(noneRGB, noneRGB + 3, none.rgb);
+  std::copy(fullRGB, fullRGB + 3, full.rgb);
+  // In RGB white less c0 - c1: only red loses light going from the grey
+  // to cyan, so full ink is 255 - 204 in red and white elsewhere.
+  EXPECT_EQ(spot.convert(3), (Bytes{255, 255, 255, 153, 255, 255, 51, 255, 255}));
+  space.function.hasEndpoints = 0;
   // Without the spot mark the tints become gray levels.
   space.color.flags = 0;
   EXPECT_EQ(spot.convert(2), (Bytes{255, 127, 0}));
