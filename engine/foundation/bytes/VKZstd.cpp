@@ -75,6 +75,12 @@ VKZstdStep VKZstdDecoder::decode(const uint8_t *input, int64_t inputSize, int64_
   return answer == 0 ? VKZstdStep::frameEnded : VKZstdStep::progress;
 }
 
+VKData *VKDecompressZstd(const VKData *payload, int64_t limit, bool *limited) {
+  if (limited != nullptr) *limited = false;
+  if (payload == nullptr) return nullptr;
+  return VKZstdDecompress(payload->bytes(), payload->length(), limit, limited);
+}
+
 VKData *VKZstdDecompress(const uint8_t *bytes, int64_t length, int64_t limit, bool *limited) {
   if (limited != nullptr) *limited = false;
   if (bytes == nullptr) return nullptr;

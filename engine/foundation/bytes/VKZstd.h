@@ -45,6 +45,10 @@ class VKZstdDecoder {
 // It takes a byte range and a limit rather than a whole VKData, so that a
 // hostile payload cannot expand without bound.
 VKData *VKZstdDecompress(const uint8_t *bytes, int64_t length, int64_t limit, bool *limited);
+// The same over a whole payload: the decoded bytes of its frames as a new
+// VKData, or null. The limit (and *limited) are those above: a payload of a
+// few bytes may claim gigabytes.
+VKData *VKDecompressZstd(const VKData *payload, int64_t limit, bool *limited);
 
 // Bytes an encoding of length bytes may take at most.
 int64_t VKZstdCompressBound(int64_t length);

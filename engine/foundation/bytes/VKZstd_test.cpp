@@ -59,6 +59,15 @@ TEST(VKZstd, TruncatedOrGarbageDataKeepsWhatCameBefore) {
   EXPECT_EQ(decompressed("not zstd at all", INT64_MAX, &limited), "");
   EXPECT_EQ(decompressed(packed + "trailing garbage", INT64_MAX, &limited), text);
   EXPECT_EQ(VKZstdDecompress(nullptr, 10, 100, &limited), nullptr);
+  // The whole-payload form answers as the range form does.
+  auto payload =
+      VKRef<VKData>::adopt(new VKData(packed.data(), static_cast<int64_t>(packed.size())));
+  auto whole = VKRef<VKData>::adopt(VKDecompressZstd(payload.get(), INT64_MAX, &limited));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(whole->bytes()),
+                        static_cast<size_t>(whole->length())),
+            text);
+  EXPECT_EQ(VKDecompressZstd(nullptr, INT64_MAX, &limited), nullptr);
 }
 
 TEST(VKZstdDecoder, StepsReportFrameEnds) {

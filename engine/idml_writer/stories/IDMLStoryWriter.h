@@ -53,6 +53,10 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // The backing story and the XML mapping.
   int32_t writeBackingStory();
   int32_t writeDefaultXmlStory();
+  // The paragraph and character ranges every XmlStory holds its content in,
+  // opened at depths 2 and 3 and closed with the XmlStory itself.
+  void openXmlStoryRanges();
+  void closeXmlStoryRanges();
   // The id of the backing story's XmlStory, which the story list names too:
   // the first XML story's id, else the built-in backing-story id.
   int32_t backingStoryID();

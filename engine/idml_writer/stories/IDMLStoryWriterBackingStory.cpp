@@ -79,6 +79,26 @@ int32_t IDMLStoryWriter::backingStoryID() {
   return builtInObjectID(kBackingStorySlot);
 }
 
+void IDMLStoryWriter::openXmlStoryRanges() {
+  indent(2);
+  beginElement("ParagraphStyleRange");
+  writeAttribute("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle");
+  closeTag(false);
+  indent(3);
+  beginElement("CharacterStyleRange");
+  writeAttribute("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]");
+  closeTag(false);
+}
+
+void IDMLStoryWriter::closeXmlStoryRanges() {
+  indent(3);
+  endElement("CharacterStyleRange");
+  indent(2);
+  endElement("ParagraphStyleRange");
+  indent(1);
+  endElement("XmlStory");
+}
+
 int32_t IDMLStoryWriter::writeDefaultXmlStory() {
   const bool earlyVersion = targetVersion <= vkInDesignVersion::kVersion10;
   indent(1);
@@ -94,14 +114,7 @@ int32_t IDMLStoryWriter::writeDefaultXmlStory() {
   writeAttribute("StoryTitle", "$ID/");
   writeAttribute("AppliedNamedGrid", "n");
   closeTag(false);
-  indent(2);
-  beginElement("ParagraphStyleRange");
-  writeAttribute("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle");
-  closeTag(false);
-  indent(3);
-  beginElement("CharacterStyleRange");
-  writeAttribute("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]");
-  closeTag(false);
+  openXmlStoryRanges();
 
   char marker[8];
   packageEntries.xmpBeginMarker(marker);
@@ -122,12 +135,7 @@ int32_t IDMLStoryWriter::writeDefaultXmlStory() {
   if (earlyVersion) writeString(marker);
   writeString("</Content>\n");
 
-  indent(3);
-  endElement("CharacterStyleRange");
-  indent(2);
-  endElement("ParagraphStyleRange");
-  indent(1);
-  endElement("XmlStory");
+  closeXmlStoryRanges();
   return 0;
 }
 

@@ -279,14 +279,7 @@ int32_t IDMLStoryWriter::writeXmlStory(VKStory *story) {
   const bool structured =
       rootDetail != nullptr && rootDetail->record.kind == kVKXMLItemStoryRoot && childCount > 0;
 
-  indent(2);
-  beginElement("ParagraphStyleRange");
-  writeAttribute("AppliedParagraphStyle", "ParagraphStyle/$ID/NormalParagraphStyle");
-  closeTag(false);
-  indent(3);
-  beginElement("CharacterStyleRange");
-  writeAttribute("AppliedCharacterStyle", "CharacterStyle/$ID/[No character style]");
-  closeTag(false);
+  openXmlStoryRanges();
   if (structured) {
     depth = 4;
     xmlPlacement = XMLPlacement::backingStory;
@@ -305,11 +298,6 @@ int32_t IDMLStoryWriter::writeXmlStory(VKStory *story) {
   writeString("<Content>");
   writeString(marker);
   writeString("</Content>\n");
-  indent(3);
-  endElement("CharacterStyleRange");
-  indent(2);
-  endElement("ParagraphStyleRange");
-  indent(1);
-  endElement("XmlStory");
+  closeXmlStoryRanges();
   return 0;
 }

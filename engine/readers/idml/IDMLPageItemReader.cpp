@@ -399,8 +399,10 @@ int32_t IDMLPageItemReader::readItemChild(VKPageItem *item, const std::string &n
     return 1;
   }
   if (isGraphicName(name) || name == "Movie" || name == "Sound") {
-    if (name == "Movie" || name == "Sound") {
-      readMedia(item, name);
+    if (name == "Movie") {
+      readMovie(item);
+    } else if (name == "Sound") {
+      readSound(item);
     } else {
       readGraphic(item, name);
     }

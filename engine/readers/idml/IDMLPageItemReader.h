@@ -100,6 +100,10 @@ class IDMLPageItemReader {
   bool readPictureAttribute(VKPicBoxRec *picture, const std::string &name);
   int32_t readGraphic(VKPageItem *item, const std::string &elementName);
   int32_t readGraphicChild(VKPageItem *item, const std::string &name);
+  // A Movie and a Sound element: the same reading, each with its own
+  // attribute table and media kind, in one body the two share.
+  int32_t readMovie(VKPageItem *item) { return readMedia(item, "Movie"); }
+  int32_t readSound(VKPageItem *item) { return readMedia(item, "Sound"); }
   int32_t readMedia(VKPageItem *item, const std::string &elementName);
   // Places the linked file, or a placeholder of the graphic's size when the
   // picture has no image data; full also fills the link from the file.

@@ -316,7 +316,7 @@ void IllustratorReader::decodePayload(int32_t compressionKind) {
   if (compressionKind == kVKPDFPrivateDataZlib) {
     bodyText = inflatePayload(payload, limit, &limited);
   } else if (compressionKind == kVKPDFPrivateDataZstd) {
-    bodyText = VKZstdDecompress(payload->bytes(), payload->length(), limit, &limited);
+    bodyText = VKDecompressZstd(payload, limit, &limited);
   }
   if (limited) VKPDFReportLimitReached(pdf, "decodedStreamBytes");
 }
