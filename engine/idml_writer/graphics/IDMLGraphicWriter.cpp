@@ -209,6 +209,8 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
       (flags & (kGraphicWithoutProfile | kGraphicMedia | kGraphicHtmlItem)) == 0;
   if (noProfileFlags && !withoutProfile(graphic.imageType)) {
     indent(level + 2);
+    // The picture's profile record keeps one name: no reader gives a
+    // profile a second one, so there is no other name to fall back to.
     VKString *profileName = graphic.profile.read().profileName.get();
     if (VKHasText(profileName)) {
       writeStringProperty("Profile", VKEscapeIDMLName(profileName, kVKEscapeSet1).c_str(), false);

@@ -73,8 +73,10 @@ class IDPageItemReader {
   // Packet 26129 into the item's EPS text: its texts, and a copy of the
   // packet in big-endian order.
   void readEPSText(VKPageItemRec *record, VKData *data);
-  // A critical read error: text with the label of the spread being read.
-  void addPageItemError(const char *text);
+  // A critical read error: text with the label of the spread being read,
+  // a master spread's when spreadKind is 5121 (or, without a kind, when a
+  // master spread is being read).
+  void addPageItemError(const char *text, int32_t spreadKind = -1);
 
  private:
   void readItemChildren(VKPageItem *item, VKData *data, int32_t spreadKind);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -90,11 +91,17 @@ void setItemFlag(uint64_t *flags, uint64_t bit, bool on) {
 
 }  // namespace
 
-void IDPageItemReader::addPageItemError(const char *text) {
+namespace {
+// The list kind of master spreads' page items.
+constexpr int32_t kMasterSpreadListKind = 5121;
+}  // namespace
+
+void IDPageItemReader::addPageItemError(const char *text, int32_t spreadKind) {
   char message[kVKCStringBufferSize] = {};
   std::snprintf(message, sizeof message, "%s", text);
-  VKAppendSpreadLabel(context_.currentSpreadNumber - 1, context_.currentSpreadMaster ? 1 : 0,
-                      message);
+  const bool master =
+      spreadKind >= 0 ? spreadKind == kMasterSpreadListKind : context_.currentSpreadMaster;
+  VKAppendSpreadLabel(context_.currentSpreadNumber - 1, master ? 1 : 0, message);
   VKAddDocumentError(&context_.document, kVKDocumentErrorRead, kVKDocumentErrorCritical,
                      kCorruptData, message);
 }
@@ -122,7 +129,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
                     ? VKRef<IDMarkerPacket>()
                     : VKRef<IDMarkerPacket>::adopt(objects_.loadObject(objectId));
   if (!object || object->count() == 0) {
-    addPageItemError("Page Item");
+    addPageItemError("Page Item", spreadKind);
     return nullptr;
   }
   context_.itemPath.push_back(objectId);
@@ -132,6 +139,9 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
   VKInitPageItemRecord(context_.dataRec(), &record);
   record.self = item;
   record.Self = objectId;
+  // A text frame's own inset spacing (packet 14115), which its text frame
+  // options take over once the item is built.
+  std::optional<VKRect> insetSpacing;
   record.value = -1;  // page colour: none
   record.native->nativeValues[kItemContentKind] = -1;
   VKMarkObjectIDUsed(context_.dataRec(), objectId);
@@ -284,6 +294,7 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
       case tag::kThirdRectangle:
         data->skip(12);
         objects_.readBounds(data, &record.extras->thirdRectangle);
+        insetSpacing = record.extras->thirdRectangle;
         break;
       case tag::kContour:
         options_.readContourOptions(data, &record.contour.get());
@@ -452,6 +463,8 @@ VKPageItem *IDPageItemReader::readPageItem(int32_t spreadKind, int32_t objectId)
     }
   }
   // Text frames stay empty until stories are read.
+  if (record.itemKind == kVKPageItemTextFrame && insetSpacing)
+    record.textFramePreferences.get().InsetSpacing = *insetSpacing;
   if (record.itemKind == kVKPageItemTextFrame || record.secondTextLink.read().textPathCount > 0)
     stories_.readTextFrameOptions(item);
   // A page never holds a placed graphic: an object that carries page

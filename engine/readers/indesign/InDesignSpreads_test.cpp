@@ -245,6 +245,28 @@ TEST(InDesignPageItems, ItemNamingItsAncestor) {
   EXPECT_EQ(errorsOf(opened.document.get()).size(), 1u);
 }
 
+// A text frame's own inset spacing (packet 14115) reaches its text frame
+// options, over the document's default ones.
+TEST(InDesignPageItems, TextFrameInsetSpacing) {
+  SpreadsFixture f;
+  f.object(40,
+           {{347, f.bytes().u32(0).u32(0).u32(1).u32(41).bytes()},
+            {14115, f.bytes().u32(0).u32(0).u32(0).real(1).real(2).real(3).real(4).bytes()}},
+           kFrameClass);
+  f.object(41, {{1, {0, 0, 0, 0}}}, 611);
+  auto opened = f.open();
+  auto item = VKRef<VKPageItem>::adopt(opened->pageItems().readPageItem(1281, 40));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->record.itemKind, kVKPageItemTextFrame);
+  const VKRect &insets = item->record.textFramePreferences.read().InsetSpacing;
+  const VKRect &packet = item->record.extras->thirdRectangle;
+  EXPECT_FALSE(VKRectIsEmpty(&packet));
+  EXPECT_DOUBLE_EQ(insets.top, packet.top);
+  EXPECT_DOUBLE_EQ(insets.left, packet.left);
+  EXPECT_DOUBLE_EQ(insets.bottom, packet.bottom);
+  EXPECT_DOUBLE_EQ(insets.right, packet.right);
+}
+
 // Packets read by version and by length.
 TEST(InDesignPageItems, PacketEdgeCases) {
   struct Case {

@@ -381,6 +381,9 @@ int32_t VK_MSPubReader::convertFont(MSP_VKFont *font) {
   if (font == nullptr) return 0;
   if (font->familyId != 0) return 1;
   if (font->name()[0] == 0) return 0;
+  // A font table may list one name more than once: its entries share the
+  // family made for the first, since two families of one name would write
+  // two font families of that name into the package.
   if (VKFontFamily *held = fontFamilyNamed(font->name())) {
     font->familyId = held->record.Self;
     return 1;
@@ -632,6 +635,8 @@ void VK_MSPubReader::convertCharacterStyle(MSP_VKStyle *source) {
   source->characterStyleId = style->record.Self;
   VKCharAttribs character;
   VKResetCharAttribs(dataRec, &character);
+  // A size of 0 or less is 12 points; an absent size reads as 0 here and
+  // takes the same 12, which the document's default size is too.
   if (!(source->numberAttribute(kFontSizeAttribute, 0) > 0)) character.pointSize = 12;
   applyCharacterSettings(source, &character);
   VKBinaryDict *dictionary = nullptr;
