@@ -12,8 +12,9 @@ class VKDocument;
 }
 
 // Builds the whole model of a TIFF document from the Photoshop layers its
-// data carries (the Photoshop reader's VKReadTIFFPhotoshopLayers); true when
-// it did, false with the document untouched.
+// data carries (the Photoshop reader's VKReadTIFFPhotoshopLayers, also known
+// as VKBuildPhotoshopLayersFromTIFF); true when it did, false with the
+// document untouched.
 using VKTIFFLayerReader = bool (*)(VKDocumentDataRec *document, const VKData *bytes);
 
 // The file type code of a one-image document type ("8BPS", "TIFF", "JPEG",
@@ -23,6 +24,8 @@ using VKTIFFLayerReader = bool (*)(VKDocumentDataRec *document, const VKData *by
 // the other image files, their headers read by the JPEG 2000 header reader.
 uint32_t VKSingleImageFileType(uint32_t documentType);
 
+// The reader base's one-image build (buildFromImage), kept outside the base
+// so the model does not depend on the image readers.
 // A one-page document showing the image of the bytes: a page the size of
 // the image with one graphic frame holding it, or for a TIFF whose layers
 // tiffLayers (null for none) builds, those layers; then the steps that end

@@ -82,7 +82,7 @@ class VKColor : public VKObject {
  private:
   // A fresh colour is already cleared: VKColorSpec's defaults are the
   // cleared value (tint and alpha 1, all else 0) and the cached members
-  // start empty, so no separate clearing step runs.
+  // start empty, so no separate clearing step (clearColorData) runs.
   VKColor() = default;
   // The steps every constructor ends with.
   VKColor *finish(int32_t flag, bool makePlatformColor);

@@ -40,6 +40,8 @@ void VKResolveFontAttributes(VKDocumentDataRec *rec, VKBinaryDict *attributes) {
 
 void VKResolveStyleFonts(VKDocumentDataRec *rec) {
   if (rec == nullptr) return;
+  // Resolving the document's font families (VKResolveDocumentFontFamilies)
+  // is VKResolveDocumentFonts.
   VKResolveDocumentFonts(rec);
   if (!(rec->documentFlags & kVKDocumentFlagDefaultTextFontsResolved)) {
     rec->documentFlags |= kVKDocumentFlagDefaultTextFontsResolved;

@@ -12,7 +12,10 @@ namespace vkReader {
 
 // The font set-up in its order: the font folder locations, the "Document
 // fonts" folders beside the source, the shared font vault, the application
-// font folders, then the document's search list.
+// font folders, then the document's search list. The first three are also
+// known as VKSetUpFontFolderLocations (VKInitFontLocations),
+// VKSetUpDocumentFontsFolder (VKScanDocumentFontFolder) and
+// VKScanSharedFontsFolder (VKScanFontVault).
 void VKDocument::prepareFonts() {
   VKInitFontLocations(dataRec);
   VKScanDocumentFontFolder(dataRec);

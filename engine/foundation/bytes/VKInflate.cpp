@@ -18,8 +18,9 @@ struct VKInflater::State {
 
 namespace {
 
-// zlib's allocation callbacks: zeroed memory, so that no byte of a window
-// is ever read before zlib wrote it.
+// zlib's allocation callbacks (the Flate filter's VKPDFFlateZAlloc and
+// VKPDFFlateZFree): zeroed memory, so that no byte of a window is ever read
+// before zlib wrote it.
 voidpf zeroedAlloc(voidpf, uInt items, uInt size) { return std::calloc(items, size); }
 void zeroedFree(voidpf, voidpf address) { std::free(address); }
 

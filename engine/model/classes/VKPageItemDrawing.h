@@ -9,7 +9,7 @@
 // of the view library, kept as VKObjects so that the model stays below both;
 // paths are canvas paths (plain values) and the image a held engine object,
 // both freed with the item, so no release calls for platform paths or images
-// are needed.
+// (VKReleaseCGPath, VKReleaseCGImage) are needed.
 
 #include <cstdint>
 #include <optional>

@@ -46,6 +46,9 @@ enum VKCellClipFlag : uint8_t {
   kVKClipContentToGraphicCell = 0x2,
 };
 
+// A table cell's attribute record (the cell attribute record, VKCellAttribs):
+// insets, clipping, fills, strokes and the region cell styles; the cell's
+// applied cell style is kept in its cell record (VKTableCellRec).
 struct VKCellAttributes {
   int32_t readerValue = 0;
   int32_t cellTypeIsText = 0;  // attribute 46641 equals 46693

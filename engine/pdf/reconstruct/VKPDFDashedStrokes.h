@@ -8,6 +8,7 @@
 struct VKPDFContext;
 struct VKPDFPageObject;
 
-// Sets the dash kind of a dashed or dotted stroked object and joins the
-// pieces after it into its path, marking them consumed (kind 0). Always 0.
+// The stroke-segment merge (VKPDFMergeStrokeSegments): sets the dash kind of
+// a dashed or dotted stroked object and joins the pieces after it into its
+// path, marking them consumed (kind 0). Always 0.
 int32_t VKPDFJoinDashedStrokes(VKPDFContext *context, VKPDFPageObject *object);

@@ -411,7 +411,8 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     return 0;
   }
   VKPDFResolveObjectColors(context, &object->paint);
-  // The image colour resolution: the image's own colours become swatches.
+  // The image colour resolution (VKPDFResolveImageColor): the image's own
+  // colours become swatches.
   VKPDFRegisterImageColors(context, object);
 
   if (isPageScan(context, object)) {

@@ -22,9 +22,10 @@ struct VKPDFPageObject;
 void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
                              VKPDFImageOutput *extraction,
                              std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr);
-// 1 when the file exists; a missing file found beside the document (or in
-// the folder above it or a folder within it) rewrites the path and gives 1;
-// else 0. Only absolute paths are looked for where they point.
+// The image file test (VKPDFImageFileAvailable): 1 when the file exists; a
+// missing file found beside the document (or in the folder above it or a
+// folder within it) rewrites the path and gives 1; else 0. Only absolute
+// paths are looked for where they point.
 int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file);
 
 // The import settings that decide what becomes of an image's extracted file

@@ -16,11 +16,13 @@ bool VKPDFIsObjectOffPage(VKPDFContext *context, VKPDFPageObject *object);
 // True when the object carries an image with a file and more than 2 x 2
 // samples.
 bool VKPDFObjectHasImage(const VKPDFPageObject *object);
-// True for an unstroked rectangle or single outline filled with Paper (or
-// not filled) that does not come from an annotation and has no blend.
+// The plain white shape test (VKPDFIsPlainWhiteShape): true for an
+// unstroked rectangle or single outline filled with Paper (or not filled)
+// that does not come from an annotation and has no blend.
 bool VKPDFIsPlainBackgroundRect(VKPDFContext *context, const VKPDFPageObject *object);
-// True when an earlier object of the page that became a page item
-// intersects this one; objects from annotations always count as covering.
+// The covering test (VKPDFCoversEarlierObject): true when an earlier object
+// of the page that became a page item intersects this one; objects from
+// annotations always count as covering.
 bool VKPDFOverlapsEarlierObject(VKPDFContext *context, const VKPDFPageObject *object);
 // True when the rectangle reaches every page edge, or lies within 12 points
 // of each.

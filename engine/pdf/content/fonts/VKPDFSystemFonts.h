@@ -40,7 +40,8 @@ int32_t VKPDFRegisterFontFamily(VKPDFContext *context, VKPDFFont *font,
                                 VKSystemFontNames *names, int32_t addAllStyles);
 // Fills the names from an installed font (member style name empty); the
 // installed font is the platform's descriptor of it (fontconfig's), so the
-// function is named after the font rather than after AppKit's NSFont.
+// function is named after the font rather than after AppKit's NSFont
+// (VKPDFFontNamesFromNSFont).
 void VKPDFFontNamesFromFont(const ardix::platform::FontDescriptor &installed,
                             VKSystemFontNames *names);
 // Names a font without a name after its kind and a running number per kind

@@ -184,7 +184,8 @@ struct VKPDFPageReading {
 };
 
 // Kind 0, bounds empty, rotation, skew and shear offset 0, payload slots
-// released, flag bits 0 ... 2 cleared.
+// released (the payload release of the page loop and of form drawing,
+// VKPDFReleasePayload), flag bits 0 ... 2 cleared.
 void VKPDFResetCurrentObject(VKPDFCurrentObject *object);
 // Releases the current object's payload, characters and XObject record and
 // zeroes it.

@@ -25,5 +25,6 @@ void VKPDFPageCopy(VKPDFPage *destination, const VKPDFPage *source);
 // Releases the page's references to its resources, annotations, contents and
 // thumbnails.
 void VKPDFPageReleaseReferences(VKPDFPage *page);
-// Releases every list the page holds; the record keeps its boxes.
+// Releases every list the page holds; the record keeps its boxes (the page
+// release, VKPDFPageRelease).
 void VKPDFPageReleaseObjects(VKPDFPage *page);

@@ -61,6 +61,7 @@ void VKPDFReadAction(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 
 // ---- Name trees and named destinations
 
+// Reads a name tree node; it is also the /Dests reader (VKPDFReadDests).
 void VKPDFReadNameTreeNode(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 // Appends a destination that has a name, a page object or a page number.
 void VKPDFAddDestination(VKPDFContext *context, const VKPDFDestination &destination);

@@ -11,7 +11,8 @@
 struct VKPDFContext;
 struct VKPDFPage;
 
-// Interprets the current content stream for the page. nested: 0 for page
+// Interprets the current content stream for the page (the content-stream
+// interpreter, VKPDFInterpretContentStream). nested: 0 for page
 // content, 1 for forms and pattern cells. Returns at "endobj" or
 // "endstream", at the end of data or when the context's error code is set.
 void VKPDFInterpretContent(VKPDFContext *context, VKPDFPage *page, int32_t nested);

@@ -125,9 +125,11 @@ int32_t VKPDFEmitPageObject(VKPDFContext *context, VKPDFPage *page);
 void VKPDFEndPageObjects(VKPDFContext *context, VKPDFPage *page);
 // Sets a stroked record's line style from its dash pattern.
 void VKPDFClassifyDashPattern(VKPDFContext *context, VKPDFPageObject *record);
-// Releases the record's owned lists and clears their slots.
+// Releases the record's owned lists and clears their slots (the page-object
+// release, VKPDFPageObjectRelease).
 void VKPDFReleasePageObject(VKPDFPageObject *record);
-// Releases each record's owned lists, then the list; clears the slot.
+// Releases each record's owned lists, then the list; clears the slot
+// (VKPDFPageObjectListRelease).
 void VKPDFReleasePageObjectList(VKData **slot);
 // The records of a list, and their count (0 for null).
 VKPDFPageObject *VKPDFPageObjects(VKData *list);

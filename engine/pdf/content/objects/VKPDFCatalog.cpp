@@ -30,7 +30,8 @@ constexpr ListKey kListKeys[] = {
 
 // Keys whose value is a dictionary when given directly, read at once by
 // its reader, else a reference kept in the list. A direct /Dests is a name
-// tree node of named destinations, read by the name-tree reader.
+// tree node of named destinations, read by the name-tree reader (the /Dests
+// reader, VKPDFReadDests).
 void readInlineDests(VKPDFContext *context) { VKPDFReadNameTreeNode(context, nullptr, nullptr); }
 void readInlineNames(VKPDFContext *context) { VKPDFReadNameDictionary(context, nullptr, nullptr); }
 void readInlineAcroForm(VKPDFContext *context) { VKPDFReadAcroForm(context, nullptr); }

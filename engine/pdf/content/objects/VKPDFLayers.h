@@ -30,6 +30,7 @@ void VKPDFMatchLayer(VKPDFContext *context, VKPDFLayerRecord *record);
 // group's name, into the list's layer id (0, the current layer, without a
 // name).
 void VKPDFLayerForProperties(VKPDFContext *context, VKPDFProperties *properties);
+// The OCR layer's making (VKPDFCreateOCRLayer).
 // Makes the "OCR Images" layer (in the interface language) once per
 // document and keeps its id in the context: a plain new layer when onTop is
 // set, else a layer with a spread layer on every spread made so far.

@@ -6,7 +6,8 @@
 // the page's resource stack (innermost holder first) and gets a copy of the
 // cached record. A font object named under several names or on several
 // pages is thus resolved once, in its one record, and no record ever needs
-// to borrow the resolved font of another.
+// to borrow the resolved font of another: the copy of an equal loaded
+// font's resolved block (VKPDFReuseLoadedFont) is not needed.
 //
 // A category's record layout, start state and reader come from its
 // VKPDFResourceRecordKind, which the code owning the category provides by

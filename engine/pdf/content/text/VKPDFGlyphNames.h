@@ -34,9 +34,9 @@ bool VKPDFFontGlyphNameToUnicode(const VKPDFFont *font, const char *glyphName,
 int32_t VKPDFFindGlyphNameInEncodings(const VKPDFFont *font, const char *glyphName,
                                       const char *encodingName, const VKPDFGlyphNameRow **table);
 
-// Maps a code through the cmap subtables of the font's embedded program.
-// True when a subtable answered; a format 6 subtable replaces the code by
-// its glyph index.
+// Maps a code through the cmap subtables of the font's embedded program
+// (the character-map lookup, VKPDFFontCodeFromCmap). True when a subtable
+// answered; a format 6 subtable replaces the code by its glyph index.
 bool VKPDFTrueTypeCmapToUnicode(const VKPDFFont *font, uint16_t *code, VKPDFUnicodeValue *value);
 
 // Sets the record's feature bits from the suffix of the glyph name at the

@@ -23,9 +23,11 @@ constexpr int32_t kVKPDFMaxCCITTColumns = 1 << 20;
 // short, and the chain frees the decoder with its object, so there is no
 // separate read or free function.
 // The steps of the decoding are its members: decode (the decoding of the
-// input bytes), readCode, putRun, findB1B2 (which walks the reference line's
-// colour changes, so runs of one colour need no scan of their own),
-// finishLine (the end of a line and its appending to the output) and
+// input bytes, VKPDFCCITTDecodeBytes), readCode (VKPDFCCITTReadCode), putRun
+// (VKPDFCCITTPutRun), findB1B2 (VKPDFCCITTFindB1B2, which walks the
+// reference line's colour changes, so runs of one colour need no scan of
+// their own, VKPDFCCITTSameColorRun), finishLine (the end of a line and its
+// appending to the output, VKPDFCCITTEndLine and VKPDFCCITTAppendLine) and
 // decodeLine (one pass over the input).
 class VKPDFCCITTFaxFilter final : public VKPDFDecoder {
  public:

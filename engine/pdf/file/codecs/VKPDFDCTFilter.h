@@ -45,11 +45,14 @@ class VKPDFDCTFilter final : public VKPDFDecoder {
     std::jmp_buf jump;
   };
 
-  // The source manager's callbacks (init, fill, skip, term) and the error
-  // exit are static members: libjpeg hands them only the decompression
-  // object, whose client data leads back to the decoder. Reading is decode()
-  // behind the chain's read(), freeing is the destructor, and the Adobe
-  // transform is adobeTransform().
+  // The source manager's callbacks (init, fill, skip, term: VKPDFDCTInitSource,
+  // VKPDFDCTFillInputBuffer, VKPDFDCTSkipInputData, VKPDFDCTTermSource) and
+  // the error exit (VKPDFDCTErrorExit) are static members: libjpeg hands them
+  // only the decompression object, whose client data leads back to the
+  // decoder (DecoderOf, in place of a search of the live decoders,
+  // VKPDFDCTFindDecoder). Reading is decode() behind the chain's read()
+  // (VKPDFDCTFilterRead), freeing is the destructor (VKPDFDCTFilterFree),
+  // and the Adobe transform is adobeTransform() (VKPDFDCTAdobeTransform).
   static void initSource(j_decompress_ptr decompress);
   static boolean fillInputBuffer(j_decompress_ptr decompress);
   static void skipInputData(j_decompress_ptr decompress, long count);

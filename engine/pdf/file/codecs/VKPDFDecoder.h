@@ -7,7 +7,14 @@
 //
 // A decoder is an object: its read is decode() behind read(), its free is
 // its destructor, and its create function (VKPDF...FilterCreate) builds it
-// over the stage below. The chain pulls blocks rather than single bytes;
+// over the stage below. So the read and free routines of the decoders
+// (VKPDFFlateFilterRead and VKPDFFlateFilterFree, VKPDFASCII85FilterRead and
+// VKPDFASCII85FilterFree, VKPDFASCIIHexFilterRead and
+// VKPDFASCIIHexFilterFree, VKPDFRunLengthFilterRead and
+// VKPDFRunLengthFilterFree, VKPDFCCITTFaxFilterRead and
+// VKPDFCCITTFaxFilterFree, VKPDFDCTFilterRead and VKPDFDCTFilterFree) are
+// each decoder's decode() and destructor. The chain pulls blocks rather than
+// single bytes;
 // read() answers the decoded bytes, then kVKPDFEndOfData (-1), or
 // kVKPDFDecoderError (-5) after damage, as a byte callback would.
 

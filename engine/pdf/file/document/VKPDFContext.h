@@ -243,10 +243,14 @@ struct VKPDFContext {
 void VKPDFContextInit(VKPDFContext *context, FILE *file, const uint8_t *bytes, int64_t length);
 // Releases every table of the context and leaves its pointers null. The
 // records under the context own their members (references, streams, entry
-// and resource lists, colour spaces, page objects and their group trees)
-// through VKRef, std::vector and std::unique_ptr, which free them when a
-// record goes; so no release routine per record kind exists beside this
-// tear-down, the page release and the text-block release.
+// and resource lists, colour spaces, page objects) through VKRef,
+// std::vector and std::unique_ptr, which free them when a record goes; so no release routine per
+// record kind exists beside this tear-down, the page release and the text-block release. Releasing
+// a resource list or an entry list (VKPDFResourceListRelease, VKPDFReleaseEntryList) is the release
+// of their objects; a colour space's release (VKPDFColorSpaceRelease) is VKPDFColorSpaceFree;
+// releasing and clearing one slot (VKPDFReleaseIfSet, VKPDFReleasePayload) is VKReleaseAndNull.
+// Transparency groups are start and end records in the page's one object list, so there is no group
+// tree to release (VKPDFGroupTreeRelease).
 void VKPDFContextRelease(VKPDFContext *context);
 
 // Waits until no other thread reads the owner's model any more (the

@@ -34,6 +34,8 @@ struct VKPDFPrivateBlockRef {
   VKPDFObjectRef ref;
 };
 
+// The private-data reader of Illustrator and Photoshop files
+// (VKPDFReadAIPrivateData).
 // Reads the /Private dictionary that ref names into the piece information:
 // the block table (/AIMetaData, /AIPrivateDataN, /AIPDFPrivateDataN, kept
 // only under the Illustrator or Photoshop piece entry), /NumBlock and

@@ -3,9 +3,10 @@
 // Progress and cancellation checks of the reading loops.
 //
 // The page-progress count is advanced by the page conversion only; the page
-// loop adds no step of its own per page and the interpreter has no progress
-// hook, since nothing reads that count: the document's progress shows
-// through stepProgress and the "Reading Page" texts.
+// loop adds no step of its own per page (VKPDFProgressStep) and the
+// interpreter has no progress hook (VKPDFProgressHook), since nothing reads
+// that count: the document's progress shows through stepProgress and the
+// "Reading Page" texts.
 
 #include <cstdint>
 

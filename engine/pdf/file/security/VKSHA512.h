@@ -6,6 +6,7 @@
 // The work is mbed TLS's, the library that already gives the handler
 // SHA-256 and the decryption of strings and streams: a home-grown copy of
 // the same published algorithm would add only room for mistakes.
+// mbed TLS processes each 128-byte block (VKSHA512Transform).
 
 #include <cstdint>
 

@@ -46,7 +46,8 @@ void VKPDFReleaseAfterRead(VKPDFContext *context) {
 namespace vkReader {
 
 // The context is set up here, in the order of the reading steps; there is no
-// separate initialisation routine to run after construction.
+// separate initialisation routine (initPDFDocument) to run after
+// construction.
 VKPDFDocument::VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings,
                              VKPDFPasswordProvider passwordProvider)
     : VKDocument(path, settings, kVKDocumentTypePDF), path_(path), stream_(stream) {

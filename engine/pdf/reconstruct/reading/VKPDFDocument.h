@@ -57,7 +57,8 @@ class VKPDFDocument : public VKDocument {
   // The Illustrator data of a file that carries it; -3 here (none).
   virtual int32_t readNativeContent();
 
-  // Page reconstruction. convertPage turns one interpreted page into page
+  // Page reconstruction. convertPage (the per-page driver,
+  // VKPDFConvertPage) turns one interpreted page into page
   // items on its spread: the status of numbering the spread's pages, or 0
   // when the page has no objects. addPageSpread makes the page's spread
   // (and the first layer and master spread when missing): true when the
