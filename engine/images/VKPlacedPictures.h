@@ -43,8 +43,9 @@ constexpr uint32_t kVKPlacedPictureMarked = 1u << 20;
 // cut to a whole number; 0 (no placeholder) below 1 or beyond int32.
 int32_t VKPlaceholderSide(double points);
 
-// The placing of a linked image (VKPlaceLinkedImage).
-// Gives the frame a new picture that describes the image: placement, colour
+// The placing of a linked image (VKPlaceLinkedImage), the placed-picture
+// box maker (VKMakePlacedPictureBox): gives the frame a new picture that
+// describes the image: placement, colour
 // space name, resolution, link and preview (the linked file's bytes when an
 // image reader recognises them, else a placeholder labelled with the path).
 // pageStateFlags is the page state's flag byte (bit 4: visible). Nothing

@@ -19,7 +19,7 @@
 //
 // A one-image document is built by VKBuildSingleImageDocument
 // (engine/images/VKSingleImageDocument.h) rather than by a member of this
-// class, since the image decoding it needs lies in a layer above the model.
+// class (buildFromImage), since the image decoding it needs lies in a layer above the model.
 // The document controller's delegate is not kept here either: the engine
 // never sends it anything, and the controller that reads a document, or is
 // handed one, keeps its delegate beside it (DSDocumentController).
@@ -108,7 +108,8 @@ class VKDocument : public VKObject {
   VKBinaryDict *spreads() const { return dataRec->spreads; }
   void markLoaded() { loaded = true; }
   void setFileVersion(int32_t version) { fileVersion = version; }
-  // The second version number a reader finds beside the file version.
+  // The second version number a reader finds beside the file version (the
+  // sub-version word, setFileSubVersion).
   void setFileRevision(int32_t revision) { fileMinorVersion = revision; }
   // Replace the record's application name or version with the UTF-8 text.
   void setApplicationName(const char *name);

@@ -81,6 +81,7 @@ struct VKFontProgramTables {
   // Bit 7 of the OS/2 table's fsSelection word (the "use typographic
   // metrics" bit) was set.
   int32_t os2TypoMetrics;
+  // The decoded character map (VKCmapRecord) is these four fields.
   VKData *cmapTable;  // the whole 'cmap' table as stored
   int32_t cmapVersion;
   int32_t cmapSubtableCount;

@@ -4,8 +4,9 @@
 
 #include "engine/foundation/geometry/VKPoint.h"
 
-// One point of a path: an anchor with its two direction points. Kind 1 or a
-// non-zero flag marks a curve point.
+// One point of a path (the path point record, VKPathPointRec): an anchor
+// with its two direction points. Kind 1 or a non-zero flag marks a curve
+// point.
 struct VKPathPoint {
   int16_t kind = 0;
   int16_t flag = 0;

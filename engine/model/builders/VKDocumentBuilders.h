@@ -36,7 +36,8 @@ VKDocLayer *VKAddLayerToAllSpreads(vkReader::VKDocument *reader);
 // Appends the item layer and the guide layer of a document layer to the
 // spread; nothing for a null spread.
 void VKAddSpreadLayer(vkReader::VKDocument *reader, VKSpread *spread, int32_t layerID);
-// The first pages of a new spread (a null spread means master spread 0).
+// The first pages of a new spread (a null spread means master spread 0);
+// on a master this is the master-page step (VKAddMasterPages).
 void VKAddInitialPages(vkReader::VKDocument *reader, VKSpread *spread, int32_t layerID);
 // One more page on the spread, placed by its side on facing-pages
 // documents; null for a null spread.

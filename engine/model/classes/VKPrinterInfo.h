@@ -40,7 +40,8 @@ constexpr uint32_t kVKPrinterColorSpaceGray = 0x59415247;  // "GRAY"
 constexpr uint32_t kVKPrinterColorSpaceRGB = 0x43424752;   // "RGBC"
 constexpr uint32_t kVKPrinterColorSpaceCMYK = 0x4B594D43;  // "CMYK"
 
-// Builds the list on first use (once, whichever thread asks first) and
+// The printer-list loader (VKLoadPrinterList): builds the list on first use
+// (once, whichever thread asks first) and
 // returns it; null when the printing services gave no list. Later calls
 // return the same list even when printers were added since.
 const std::vector<VKPrinterInfo> *VKBuildPrinterList();

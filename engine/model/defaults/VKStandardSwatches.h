@@ -5,7 +5,8 @@
 
 struct VKDocumentDataRec;
 
-// Makes the swatches dictionary with the four standard swatches under the
+// The standard-swatch step (VKAddDefaultSwatches): makes the swatches
+// dictionary with the four standard swatches under the
 // document's standard swatch ids, named in the user's language. A document
 // that has a swatches dictionary keeps it unchanged.
 void VKCreateStandardSwatches(VKDocumentDataRec *rec);

@@ -13,7 +13,8 @@ class VKPDFDocument;
 // Makes the spread of one page; false when it refused to.
 using VKPDFPageSpreadBuilder = std::function<bool(VKPDFPage *page)>;
 
-// One spread per page of the reader's context, in page order: the first
+// The page-spread build (VKPDFBuildPageSpreads): one spread per page of the
+// reader's context, in page order: the first
 // layer and a master spread are made when missing, each page gets its item
 // buffer, and the loop stops at the first page whose spread the builder
 // refuses. Nothing when the context's reading options have bit 3 set. The

@@ -25,7 +25,7 @@ class IDObjectAccess {
 
   // The root objects are read on first use and kept; an object without
   // packets is not kept (the next call tries again). The resources object
-  // (class 8706) is also the preferences object that holds the stock colour
+  // (class 8706) is also the preferences object (preferencesObject) that holds the stock colour
   // list and the linked-story options.
   IDMarkerPacket *documentObject();
   IDMarkerPacket *resourcesObject();

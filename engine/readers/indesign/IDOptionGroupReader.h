@@ -68,6 +68,7 @@ class IDOptionGroupReader {
   void readTextFrameOptions(VKData *data, VKTextFramePreferenceRec *group,
                             VKBaselineFrameGridRec *frameGrid = nullptr);
   void readTextFrameOptionsExtension(VKData *data, VKTextFramePreferenceRec *group);
+  // The column rule reader (readColumnRule) of packet 140870.
   void readColumnRuleOptions(VKData *data, VKColumnRuleRec *group);
   void readObjectExportOptions(VKData *data, VKObjectExportOptionsRec *record);
   void readObjectExportTagMap(VKData *data, VKObjectStyleExportTagMapRec *record);

@@ -25,10 +25,14 @@ VKString *newString(const std::string &text) {
 
 }  // namespace
 
+// The cloud-path test (VKCloudLibraryIsCloudPath): true when the link names
+// a cloud-library asset.
 bool IDLinkReader::isCCLibraryPath(const VKString *link) const {
   return ardix::platform::CCLibraryManager::isCCPath(linkText(link));
 }
 
+// The asset's local image path (VKCloudLibraryImagePath); null when the
+// asset is not resolved.
 VKString *IDLinkReader::ccLibraryImagePath(const VKString *link) const {
   const std::string_view text = linkText(link);
   if (text.empty()) return nullptr;
@@ -37,6 +41,7 @@ VKString *IDLinkReader::ccLibraryImagePath(const VKString *link) const {
   return newString(path->string());
 }
 
+// The asset's image name (VKCloudLibraryImageName); null when there is none.
 VKString *IDLinkReader::ccLibraryImageName(const VKString *link) const {
   const std::string_view text = linkText(link);
   if (text.empty()) return nullptr;

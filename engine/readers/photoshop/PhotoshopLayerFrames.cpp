@@ -106,6 +106,7 @@ void VKRegisterTextLayerFontsAndColors(PhotoshopReader *reader) {
       VKColorData *swatch = VKSwatchForTextColor(reader, &fill);
       if (swatch == nullptr) continue;
       fill.swatchID = swatch->record.colorID;
+      // The swatch is marked used as a text fill (VKMarkSwatchUsed).
       VKMarkColorUsage(rec, nullptr, kVKUseTextFillColor, fill.swatchID, 0, 0, 100);
     }
   }

@@ -4,7 +4,20 @@
 // payloads, pairs, strings and lists. "stream" null means the reader's
 // current stream, whose byte order decides. Streams are byte cursors: the
 // byte order a cursor is made with (the compound file's, when the parser
-// opens a stream) is its byte-swap setting, so no separate flag is set.
+// opens a stream) is its byte-swap setting, so no separate flag is set
+// (setByteSwap).
+//
+// The cursor also does the rest of the library stream's work: moveTo is
+// setPosition, order() and setOrder() are byteSwap and setByteSwap (a read
+// in a given order, readInt16InOrder, sets it for the read and back),
+// load16At reads at an offset without moving (peekInt16), every load takes
+// the cursor's order, so no value is put in order afterwards (orderInt16,
+// orderInt32) and no reader needs a float (readFloat); a cursor over held bytes is
+// attachData, takeCursor gives a window (its start moved on is
+// advanceWindow), and reading at a position (readAt) is the cursor's reads
+// over bytes already in memory, so no source or container is set
+// (setContainer). Bytes inserted into a stream's memory (insertBytes) are
+// VKData::insertElements.
 
 #include <cstdint>
 
@@ -21,7 +34,8 @@ class MSPubFieldReader {
 
   // Reads a field tag; stores the field id when asked and returns the type.
   int16_t readTag(int32_t *fieldId);
-  // The same from the given stream; the current stream's byte order decides.
+  // The same from the given stream; the current stream's byte order decides
+  // (reading the tag in that order is the tag swap, swapTag).
   int16_t readTagFrom(VKByteCursor *stream, int32_t *fieldId);
   // Consumes the payload of a field whose tag was read and answers the bytes
   // consumed (a block's length, at least its 4 length bytes). The value

@@ -104,17 +104,21 @@ MSP_VKImage *MSPubPictureReader::readPicture(int32_t index) {
   delay->takeCursor(end - entry->dataOffset, &stored);
   VKData *bytes = nullptr;
   if (entry->uncompressedSize != 0) {
+    // The zip stream of the picture (MSP_VKZipStream): the stored bytes
+    // inflated whole, in zlib format.
     bytes = inflatedData(stored.current(), stored.length(), entry->uncompressedSize);
     if (entry->pictureType == kWMFPicture) {
       auto *header =
           new EscherWMFHeader(entry->boundsLeft, entry->boundsTop, entry->sizeX, entry->sizeY);
+      // The header goes in before the inflated bytes (insertBytes at 0).
       void *gap =
           header->length() > 0 ? bytes->insertElements(header->length(), 0, false) : nullptr;
       if (gap != nullptr) std::memcpy(gap, header->bytes(), static_cast<size_t>(header->length()));
       header->release();
     }
   } else {
-    // These pictures start after a 25-byte header of their own.
+    // These pictures start after a 25-byte header of their own (the window
+    // advance, advanceWindow).
     if (entry->pictureType == kHeadedPicture) stored.moveTo(25);
     bytes = new VKData(stored.current(), stored.remaining());
   }
@@ -155,6 +159,8 @@ void MSPubPictureReader::namePicture(MSP_VKImage *picture, const PubText *fileNa
     const std::string tail = name->cString() + backslash + 1;
     const size_t dot = tail.rfind('.');
     if (dot != std::string::npos) picture->setExtension(tail.c_str() + dot);
+    // The name after the last "/" (the URL name, deriveName), a trailing "/"
+    // left off, without its extension.
     std::string file = tail;
     if (file.size() > 1 && file.back() == '/') file.pop_back();
     file = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);

@@ -4,7 +4,7 @@
 // border, object id, text key and, for a table, its grid, cells and the
 // cell fills and border lines drawn by the shapes anchored to it. The
 // object-information chunk that field 58 may name (a flag and a byte
-// string) is not read: nothing uses its values, and the field's own bytes
+// string, readObjectInfo) is not read: nothing uses its values, and the field's own bytes
 // are passed over as any other field's. Field 45, which carries its value
 // in its type, is passed over by its type too: a boolean has no bytes, and
 // a field of any other type would otherwise have its bytes read as the

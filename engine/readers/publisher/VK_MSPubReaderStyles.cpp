@@ -78,6 +78,8 @@ constexpr int32_t kBlueSwatchID = 21;
 constexpr int32_t kRedSwatchID = 22;
 constexpr int32_t kGreenSwatchID = 23;
 
+// The white-name test (VKIsWhiteColourName): one of the nine localized
+// words for white.
 bool isWhiteName(const char *name) {
   VKUniStr1024 text;
   VKUniStrSetCString(&text, name);

@@ -143,7 +143,9 @@ class QuarkFileMgr : public VKObject {
   VKInputStream *inputStream() const { return stream_.get(); }
   VKDocument *document() const { return document_; }
 
-  // The file record.
+  // The file record: these members, from formatVersion on, are what the
+  // document's file record (fileRecord) means; the document reaches them
+  // through quarkFileManager().
   int32_t formatVersion = 0;
   int32_t firstVersionWord = 0;
   int32_t minVersionWord = 0;

@@ -30,8 +30,8 @@ VKData *newByteData(int64_t count) { return new VKData(1, count, 0, 64, true); }
 // Inflates the source's raw deflate bytes (no zlib header or checksum) onto
 // its output through the engine's one zlib wrapper, VKInflateAppend, instead
 // of a byte-at-a-time inflater of its own: the inflate state with its input
-// and output windows (opened, fed with Z_SYNC_FLUSH and ended there) is that
-// wrapper's, so this reader keeps none of its own. Unlike the older readers
+// and output windows (VKQuarkInflateOpen; opened, fed with Z_SYNC_FLUSH and
+// ended there) is that wrapper's, so this reader keeps none of its own. Unlike the older readers
 // it stops at the expected size (at most 256 MiB), so that a small damaged or
 // hostile record cannot fill the memory. 0 when at least one byte came out (a
 // damaged stream keeps what came out before the damage), -1 when none, -5

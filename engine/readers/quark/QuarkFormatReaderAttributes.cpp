@@ -135,6 +135,7 @@ void QuarkFormatReader::applyOpenTypeFeatures(VKCharAttribs *record, QuarkCharac
   }
 }
 
+// Normalizes every entry of the character-format table (normalizeCharFormats).
 void QuarkFormatReader::finishCharacterRuns() {
   QuarkStyleLists &styles = styleLists_;
   if (!styles.characterFormats) return;

@@ -133,7 +133,7 @@ int32_t QuarkItemContentReader::readTextBoxContent(VKPageItem *item) {
     }
   }
   if (version >= 2048) {
-    // The baseline-grid entries: a count, five or six 67-byte grid
+    // The baseline-grid entries (readBaselineGridEntries): a count, five or six 67-byte grid
     // settings and 4 bytes, as the grid-settings reader of the style records
     // reads them. Only the fourth setting's offset and increment are used,
     // so they are taken from the bytes here rather than converted whole.

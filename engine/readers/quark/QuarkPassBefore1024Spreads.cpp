@@ -830,9 +830,10 @@ int32_t QuarkPassBefore1024::readPageItemsBefore1024(int32_t index) {
     lists_.blockItems.get()->addObject(item.get());
   }
   if (status == 0 && manager->readFailed != 0) status = manager->readFailed;
-  // Finishing the spread (the spread passes' one finishing step,
-  // placeItemsOnLayers): the collected items go onto their layers; the
-  // anchored ones wait in the anchored-item list for attachAnchoredItems.
+  // Finishing the spread (finishSpreadItems; the spread passes' one
+  // finishing step, placeItemsOnLayers): the collected items go onto their
+  // layers; the anchored ones wait in the anchored-item list for
+  // attachAnchoredItems (placeAnchoredItems).
   if (status == 0) status = parts_.placement.placeItemsOnLayers(spread);
   lists_.blockItems = VKRef<VKArray>();
   if (status != 0 && status != -2) {

@@ -26,6 +26,8 @@ class QuarkPrintReader {
   void readPrintSettingsBefore1024();
   // The print preference from the model's defaults and the settings read.
   void readPrintPreferences();
+  // Passes over the auxiliary records that follow the print settings
+  // (skipAuxiliaryRecords); the read-failure flag is put back afterwards.
   void skipSettingsRecords();
 
   // Null until read.

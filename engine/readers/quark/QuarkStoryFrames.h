@@ -42,6 +42,10 @@ class QuarkStoryFrames {
         frameBaselineGrids_(frameBaselineGrids),
         baselineGridIncrement_(baselineGridIncrement) {}
 
+  // The passes' three story-frame steps, run in this order: linking each
+  // story's box chain (linkStoryBoxes), placing the pending anchored items
+  // (placeAnchoredItems) and finishing the story frames when a paragraph
+  // locks to the design grid (finishStoryFrames).
   void linkStoryFrames();
   // Empties the anchored items whether or not their stories were found.
   void attachAnchoredItems();

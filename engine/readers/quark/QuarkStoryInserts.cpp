@@ -172,6 +172,8 @@ bool QuarkStoryInserts::attachHyperlinkSource(VKStory *story, int32_t begin, int
     int32_t &uses = source->record.useCount;
     if (uses != 0) {
       // A link used again gets a copy named after it: "name #2", "#3" ...
+      // (the hyperlink copy, VKAddHyperlinkCopy, is VKAddHyperlink with the
+      // use count).
       const VKHyperlinkSourceRec &link = source->record;
       VKHyperlinkSource *copy = VKAddHyperlink(
           dataRec, link.kindValue, link.targetNumber, link.destinationKind, link.value,

@@ -27,7 +27,8 @@ class QuarkStoryTextReader {
       : context_(context), styleLists_(styleLists), decoder_(decoder), stories_(stories) {}
 
   // Stories of versions below 1024 (and of 1024 to 1535): 0, -108 for bad
-  // text data, or the status of a failed read.
+  // text data, or the status of a failed read. readStory1024 is the story
+  // reader of a text box before 1536 (readStoryBefore1536).
   int32_t readStoryBefore1024(VKPageItem *item);
   int32_t readStory1024(VKPageItem *item);
   // The text bytes the block map names into the item, decoded and converted.

@@ -48,6 +48,8 @@ class QuarkStyleSheetConverter {
   // run one after the other: together they build the document's list styles.
   void convertListStyles();
   int32_t convertListsToTOCStyles();
+  // The document's footnote options from the first footnote style
+  // (applyFootnoteOptions).
   int32_t readFootnoteOptions();
 
  private:

@@ -309,7 +309,8 @@ int32_t QuarkTableBuilder::insertTableIntoStory(VKObject *storyObject, VKPageIte
   itemState->hasSpreadsheetImport = false;
   itemState->spreadsheetImport = QuarkSpreadsheetImport();
   // Finishing the story again builds each cell's text from its range (the
-  // model's cell texts are segment lists); the story's own segments are
+  // cell-text build, VKBuildTableCellTexts; the model's cell texts are
+  // segment lists); the story's own segments are
   // rebuilt with it, since its text has grown.
   s.storyFlags &= ~(kVKStoryTableCellsFinished | kVKStoryFinished);
   VKFinishStory(context_.model(), story);

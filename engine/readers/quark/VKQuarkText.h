@@ -44,7 +44,9 @@ uint16_t VKQuarkPictByteToUnicode(uint16_t code, uint16_t byteOrder);
 // A new string (count 1, never null) of 8-bit text from the file. Encoding 0
 // means none is given ("XPRa" files then take Mac Japanese); with one, the
 // platform converts the bytes; without one, or when that gives nothing, each
-// byte maps through Mac OS Roman (Windows-1252 first in "II" files).
+// byte maps through Mac OS Roman (Windows-1252 first in "II" files). With
+// the document's script code this is the script-text decoder
+// (decodeScriptText).
 VKString *VKQuarkTextToString(const vkReader::QuarkDocument *document, const uint8_t *bytes,
                               int64_t length, uint32_t encoding);
 // The same for the file manager (null before the file is open) and the

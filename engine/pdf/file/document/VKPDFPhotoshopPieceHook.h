@@ -13,5 +13,6 @@ using VKPDFPhotoshopPieceReader = void (*)(VKPDFContext *context);
 // and gives the one it replaces.
 VKPDFPhotoshopPieceReader VKPDFSetPhotoshopPieceReader(VKPDFPhotoshopPieceReader reader);
 
-// Runs the installed reader on the context; nothing when none is installed.
+// Runs the installed reader on the context (the Photoshop private-data
+// reader, VKPDFReadPhotoshopPrivateData); nothing when none is installed.
 void VKPDFRunPhotoshopPieceReader(VKPDFContext *context);

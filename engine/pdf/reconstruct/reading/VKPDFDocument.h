@@ -40,7 +40,9 @@ class VKPDFDocument : public VKDocument {
  public:
   // path and settings may be null; stream is required (it is rewound) and
   // stays the caller's. passwordProvider is asked when an encrypted file
-  // needs a password; without one the question counts as cancelled.
+  // needs a password; without one the question counts as cancelled. The
+  // constructor does the PDF reader's set-up (initPDFDocument) that the
+  // Illustrator reader runs before its own.
   VKPDFDocument(VKFilePath *path, VKInputStream *stream, VKAppPreferences *settings,
                 VKPDFPasswordProvider passwordProvider = nullptr);
 

@@ -65,6 +65,8 @@ class OLECatalog : public VKObject {
 
  private:
   // The child of that name (its first length bytes), lent; null when absent.
+  // The catalog's children by name stand in for its dictionary, and this is
+  // its lookup by string (objectForString).
   OLECatalog *childNamed(const char *name, int64_t length) const;
 
   VKString *name_ = nullptr;

@@ -190,7 +190,8 @@ int OLEReader::readDirectory() {
   if (entries.empty()) return -1;
 
   catalog_ = new OLECatalog(entries[0]);
-  // The mini stream: the root's chain, cut at what the file holds.
+  // The mini stream (readChainData): the root's chain, cut at what the file
+  // holds; a negative start gives none.
   const int32_t start = entries[0].startSector();
   if (start >= 0) {
     const std::vector<int32_t> miniChain =

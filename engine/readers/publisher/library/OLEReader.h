@@ -44,10 +44,12 @@ class OLEReader : public VKObject {
   int openContainer(VKData *file);
   // The first of "PageMaker", "WordDocument", "PowerPoint Document" and
   // "Contents" that the root holds, as readStream gives it; null when none
-  // is there.
+  // is there (openMainStream).
   VKData *readMainStream();
   // The bytes of the stream at the path (new data owned by the caller): the
-  // entry's size, cut to what its unit chain holds; null when absent.
+  // entry's size, cut to what its unit chain holds; null when absent. The
+  // stream is read whole here, so a stream's reads at a position (readAt)
+  // are reads of these bytes.
   VKData *readStream(const char *path);
   // The order of the file's numbers, from the header's byte-order mark.
   VKByteOrder byteOrder() const {
@@ -84,6 +86,7 @@ class OLEReader : public VKObject {
  private:
   int readHeader();
   int readDirectory();
+  // The catalogs of the root and of every storage below it (buildCatalog).
   void buildTree(const std::vector<OLEDirectoryEntry> &entries);
   bool readSectorInto(int32_t sector, uint8_t *buffer);
   // Follows a table from start: at most limit units, each below unitCount.

@@ -1,7 +1,10 @@
 #pragma once
 
 // Bytes a Publisher reader holds (retained) and the cursor it reads them
-// with; without bytes there is no cursor.
+// with; without bytes there is no cursor. Holders like this one release
+// their single reference in their destructors (VKReleaseAndNull), which
+// takes the place of the object root's releaseAndClear and
+// releaseUntilDestroyed.
 
 #include "engine/foundation/bytes/VKByteCursor.h"
 #include "engine/foundation/containers/VKData.h"

@@ -3,6 +3,13 @@
 // UTF-16 text of a Publisher document (stories, cells, style names, file
 // names), always followed by a 0 unit. 8-bit Publisher text comes in through
 // the Windows character table.
+//
+// The reader keeps no array base of its own: element copies, gaps and range
+// removals (ArrayBase::copyIn, insertGap, removeRange) are those of the
+// standard containers here and in VKData; an array's removeObjectAt is
+// VKArray::removeObjectAtIndex; 8-bit names are VKStrings, compared with
+// strcmp on cString() (equalsCString) and shortened with setLength
+// (removeRange, removeLast).
 
 #include <cstdint>
 #include <string>

@@ -20,6 +20,11 @@ struct QuillChunk {
   int64_t start = 0;
 };
 
+// A chunk stands in for a Quill chunk stream (QuillStream) and the list of
+// every chunk of a type for a stream array (QuillStreamArray, whose streamAt
+// is the list's index; a Quill stream that fails the length test gives an
+// empty chunk and an empty list).
+//
 // With lastIndex: the first chunk of the type whose index is above
 // *lastIndex, which then receives that index. Without: the first chunk of the
 // type with exactly that index. The stream (null: none) is not moved.

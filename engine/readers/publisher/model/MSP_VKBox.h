@@ -107,7 +107,9 @@ class MSP_VKImage : public VKObject {
   VKData *data();
   // The data as it stands, without loading.
   VKData *currentData() const { return data_; }
-  // Lets this picture's reference to the bytes go.
+  // Lets this picture's reference to the bytes go. The slot is always
+  // emptied, not only when the release destroyed the data (releaseAndClear
+  // left it pointing at data others still held, without a reference).
   void dropData();
   int32_t storeIndex() const { return storeIndex_; }
 

@@ -68,6 +68,8 @@ class MSP_VKColor : public VKObject {
 
   int32_t gradientKind() const { return gradientKind_; }
   void setGradientKind(int32_t kind) { gradientKind_ = kind; }
+  // The four gradient numbers by index: gradientNumber(0) is gradientNumber1,
+  // gradientNumber(3) gradientNumber4.
   double gradientNumber(int index) const { return index >= 0 && index < 4 ? gradient_[index] : 0; }
   void setGradientNumber(int index, double value) {
     if (index >= 0 && index < 4) gradient_[index] = value;

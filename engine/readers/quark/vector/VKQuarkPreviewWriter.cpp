@@ -33,6 +33,8 @@ constexpr double kTextTolerance = 0.0000625;
 
 enum class DeviceSpace { gray, rgb, cmyk, lab };
 
+// The drawing state of one save level (VKQuarkPictDrawState); a stack of
+// them is kept while drawing.
 struct DrawState {
   int32_t fillSpace = 0;
   double fillAlpha = 1;
