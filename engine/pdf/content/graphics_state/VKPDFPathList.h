@@ -76,6 +76,8 @@ bool VKRectsNearlyEqual1(const VKRect *a, const VKRect *b);
 // lines against areas; today's finders test rules by their ends and
 // characters by their origins (VKPDFPointInRectTolerant), so none calls it.
 bool VKPDFLineInsideRect(const VKRect *line, const VKRect *rect, double tolerance);
+// True when the point lies in the rectangle, each side allowing 1.25 beyond
+// it (VKRectContainsPoint).
 bool VKPDFPointInRectTolerant(double x, double y, const VKRect *rect);
 bool VKPDFRectIntersectTolerant(const VKRect *a, const VKRect *b, VKRect *out);
 double VKPDFSnapAngle(double angle, double tolerance);
