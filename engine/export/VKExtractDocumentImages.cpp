@@ -34,9 +34,10 @@ constexpr size_t kExtensionReach = 9;
 constexpr int kMaxNameAttempts = 10000;
 constexpr const char *kCloudAssetPrefix = "cclibraries:cloud-asset:";
 
-// The running number of unnamed images, one count for each thread: a
-// conversion names its images on its own thread, and conversions running
-// side by side each count their own from 1, as they would one at a time.
+// The running number of unnamed images (VKExtractedImageCounter), one count
+// for each thread: a conversion names its images on its own thread, and
+// conversions running side by side each count their own from 1, as they
+// would one at a time.
 thread_local int32_t extractedImageCounter = 0;
 
 bool hasPrefixIgnoringCase(const std::string &text, const char *prefix) {

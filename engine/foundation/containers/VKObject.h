@@ -88,6 +88,8 @@ class VKObject {
 };
 
 // Releases *object when the variable holds one and sets the variable to null.
+// The PDF reader's slot releases (VKPDFReleasePayload, VKPDFReleaseIfSet)
+// are this one.
 template <typename T>
 void VKReleaseAndNull(T **object) {
   if (object == nullptr || *object == nullptr) return;

@@ -29,5 +29,6 @@ bool VKMatrixApplyInverseToPoint(const VKMatrix *matrix, VKPoint *point);
 // Maps (left, top) and (right, bottom) back onto the same sides; with reorder
 // the sides are then swapped where top > bottom or left > right.
 void VKMatrixApplyToRect(const VKMatrix *matrix, VKRect *rect, bool reorder);
-// Maps the anchor and both direction points.
+// Maps the anchor and both direction points (the PDF reader's curve-point
+// mapping, VKMatrixApplyToCurvePoint).
 void VKMatrixApplyToPathPoint(const VKMatrix *matrix, VKPathPoint *pathPoint);

@@ -55,6 +55,7 @@ class IDMLTransparencyWriter : public IDMLPartWriter {
   IDMLSwatchWriter &swatchWriter;
 
  private:
-  // The setting element opened with the first effect written; null once open.
+  // The setting element opened with the first effect written; null once open
+  // (the writer's transparencyElementName).
   const char *pendingSettingName = nullptr;
 };

@@ -152,7 +152,8 @@ class VKStory : public VKModelObject<VKStoryRec> {
 // A new story of the document holding text (taken over: UTF-16 units, the
 // last one its final paragraph end), shown from its start by frame: its id,
 // lengths and first frame set, the frame's story link pointing at it, and
-// filed in the document's stories, which hold it. No runs yet.
+// filed in the document's stories, which hold it. No runs yet. The PDF
+// reconstruction makes a frame's story with it (VKPDFMakeFrameStory).
 VKStory *VKAddFrameStory(VKDocumentDataRec *document, VKPageItem *frame, VKData *text);
 
 // Appends count UTF-16 code units to the story's text, making the text

@@ -17,7 +17,8 @@ struct VKPDFPageObject;
 // object's output record), whose data becomes an LZW TIFF of the tiles'
 // union in RGB at 72 pixels per inch; 0, and extraction unchanged, with fewer than
 // two tiles or when the image cannot be made. Tiles of one image drawn
-// several times fill the image with the first drawing alone.
+// several times fill the image with the first drawing alone. The tile
+// composition step of the image converter (VKPDFComposeImageTiles).
 int32_t VKPDFCombineImageTiles(VKPDFContext *context, VKPDFPageObject *first,
                                VKPDFImageOutput *extraction);
 

@@ -72,7 +72,8 @@ void VKPDFRegisterImageColors(VKPDFContext *context, VKPDFPageObject *object) {
   if ((image->opi.flags & kVKPDFOPIKnownColor) != 0) registerInk(context, image->spotColor);
   // A stencil keeps its fill's colour entry itself (see the file head) in
   // place of remembered CMYK components: no CMYK entry is rebuilt, the
-  // picture's colour mode comes from the output format chosen for the mask,
+  // picture's colour mode comes from the output format chosen for the mask
+  // (so no remembered components are tested, no VKPDFCMYK16IsSet),
   // kVKPDFXObjectSpotPainted is the flag that marks the painted colour, and
   // the fill tint applies to every stencil mask, as a stencil is always
   // drawn in its fill.

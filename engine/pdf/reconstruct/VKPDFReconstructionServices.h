@@ -31,10 +31,10 @@ VKDocLayer *VKPDFCurrentLayer(VKPDFContext *context);
 // in a holder's list but cannot be found there is left alone: 0, nothing
 // changed.
 int32_t VKPDFDiscardPageItem(VKPDFContext *context, VKPageItem *item);
-// The page driver makes no extra page item, passes no value through an
-// identity step and calls no hook from the multi-path converter: at those
-// points the reconstruction has nothing to do, so no do-nothing function
-// stands there.
+// The page driver makes no extra page item (no VKPDFNoPageItem), passes no
+// value through an identity step (no VKPDFIdentity) and calls no hook from
+// the multi-path converter (no VKPDFTextFrameHook): at those points the
+// reconstruction has nothing to do, so no do-nothing function stands there.
 // Asked before a document of more than one page is read without a page
 // range; a status other than 0 ends the read with it. 0.
 int32_t VKPDFDocumentHook();

@@ -13,7 +13,8 @@ struct VKPDFColorEntry;
 struct VKPDFContext;
 
 // Makes the entry's swatch unless it exists; the entry's swatch id becomes
-// the swatch's id (-1 for a colour named None).
+// the swatch's id (-1 for a colour named None). This is the step that makes a
+// colour-list entry a document colour (VKPDFEntryDocumentColor).
 void VKPDFMakeSwatch(VKPDFContext *context, VKPDFColorEntry *entry);
 // The name of a standard colour code (0 paper ... 8 registration) in the
 // user's language: 0. Another code leaves the name empty and returns

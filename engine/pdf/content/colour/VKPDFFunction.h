@@ -18,8 +18,8 @@ struct VKPDFSample {
   uint16_t slots[4];
 };
 
-// A colour space's lookup block; named for the function parameters it holds,
-// which shadings and /Functions entries use without a colour space too.
+// A colour space's lookup block (VKPDFColorLookup); named for the function
+// parameters it holds, which shadings and /Functions entries use without a colour space too.
 struct VKPDFFunction {
   int32_t outputCount;  // /Range pairs read (at most 4)
   double range[4][2];
@@ -53,7 +53,8 @@ struct VKPDFFunction {
 };
 
 // Every field 0 but bitsPerSample 8, the identity matrix, and c0 and c1 the
-// CMYK colour without ink (RGB white) at tint 1.
+// CMYK colour without ink (RGB white) at tint 1. The function record's reset
+// (VKPDFFunctionReset) is this one, as the record is the lookup block.
 void VKPDFColorLookupReset(VKPDFFunction *function);
 // Releases the samples, the program and the sub-function list, leaving the
 // pointers null.

@@ -278,7 +278,9 @@ void reportUnusableProgram(VKPDFContext *context) {
 
 // The program of a calculator tint transform, from its "{", and the
 // space's colour at full tint. A program that does not compile leaves the
-// colour of the alternate space.
+// colour of the alternate space. Each token is kept as a copy of its text
+// (the token-copy step, VKPDFAppendTokenCopy) and the program is compiled
+// from those copies rather than stored as them.
 void readCalculatorProgram(VKPDFContext *context, VKPDFColorSpace *space) {
   std::vector<std::string> tokens;
   int32_t depth = 0;

@@ -21,6 +21,7 @@ constexpr uint32_t kVKPDFMaxICCDescriptionLength = 64;
 // gXYZ and bXYZ set their tag mark and make the colour's matching RGB
 // component full and its CMYK component and K empty; B2A0 ... B2A2 make the
 // colour RGB 0 and full CMYK. 1 (and iccDescribed set) when the space then
-// has a description, else 0.
+// has a description, else 0. The profile's tag reader
+// (VKPDFReadICCProfileTags).
 int32_t VKPDFReadICCProfileInfo(VKPDFContext *context, const VKData *profile,
                                 VKPDFColorSpace *space);

@@ -49,7 +49,8 @@ struct VKPDFImportSettings {
 constexpr const char *kVKPDFGlyphCacheFolderName = "GlyphCache";
 
 // The process-wide defaults, built on first use (safe when several threads
-// ask at once).
+// ask at once): the once-only build of the defaults (VKPDFInitImportDefaults)
+// is the std::call_once here in place of a once flag.
 const VKPDFImportSettings &VKPDFImportDefaults();
 // The path of the application's support folder recorded with the defaults
 // (empty when there is none).

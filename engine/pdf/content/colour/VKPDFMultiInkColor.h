@@ -21,7 +21,8 @@ void VKPDFResolveColorants(VKPDFContext *context, VKPDFColorSpace *space);
 // set the colourants' tints and the space's own colour are updated and the
 // result is classified. 1 when the space has colourants, else 0 (the result
 // is then black). The page reconstruction takes no part in the computation:
-// it has nothing to add to a multi-ink colour, so no hook of its is called.
+// it has nothing to add to a multi-ink colour, so no hook of its is called
+// (no VKPDFMultiInkHook).
 int32_t VKPDFComputeMultiInkColor(VKPDFContext *context, VKPDFColorSpace *space,
                                   VKPDFColorEntry *result, const double *operands,
                                   int64_t operandCount, int32_t store);

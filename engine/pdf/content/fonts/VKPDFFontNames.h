@@ -36,7 +36,7 @@ double VKPDFStandardGlyphWidth(VKPDFContext *context, const VKPDFFont *font, uin
 void VKPDFCompactStyleName(char *name);
 // Style words are classified by the font layer (VKFontStyleClassOfWord, with
 // the same four tables of regular, bold, italic and bold italic words); the
-// PDF layer keeps no copy of its own. The glyph data of a PDF font needs
+// PDF layer keeps no copy of its own (no VKPDFFontStyleClass). The glyph data of a PDF font needs
 // neither the compact name nor a style class: it matches an installed face by
 // the font's exact PostScript name, never by family and style.
 

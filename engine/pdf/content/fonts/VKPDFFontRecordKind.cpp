@@ -22,6 +22,9 @@ void finishFont(VKPDFContext *context, void *record) {
 }
 
 // A font whose resolution failed before is tried again when named again.
+// The cache holds one record per object number, so there is no second,
+// already resolved record of the same object to copy the identity from (no
+// VKPDFFindLoadedFont step): the record itself is resolved again.
 bool revisitFont(VKPDFContext *context, void *record) {
   auto *font = static_cast<VKPDFFont *>(record);
   if (font->fontID != 0) return false;

@@ -31,7 +31,8 @@ struct VKSystemFontNames {
 // 1 when the font now has a document font family (fontID set), 0 when no
 // installed font has its PostScript name. addAllStyles: 0 from the font
 // loader, 1 from the default-font choice (every member of the installed
-// family becomes a style).
+// family becomes a style). This is the installed-font resolution of the font
+// loader (VKPDFResolveInstalledFont).
 int32_t VKPDFResolveSystemFont(VKPDFContext *context, VKPDFFont *font, int32_t addAllStyles);
 // Finds or makes the document font family and styles for an installed font;
 // 1 (0 only without a document).

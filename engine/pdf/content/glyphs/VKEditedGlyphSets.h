@@ -51,4 +51,6 @@ int32_t VKSaveEditedGlyphSets(const std::vector<VKGlyphConversionRec *> &records
 // (~/.local/share when unset).
 VKFilePath *VKMakerSupportFolder();
 VKFilePath *VKEditedGlyphSetFolder();
+// The maker folder with the application's own folder inside
+// (VKAppSupportFolderPath).
 VKFilePath *VKApplicationSupportFolder();

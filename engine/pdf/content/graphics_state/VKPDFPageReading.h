@@ -164,7 +164,8 @@ struct VKPDFPageReading {
   VKPDFPageReading() = default;
   VKPDFPageReading(const VKPDFPageReading &) = delete;
   VKPDFPageReading &operator=(const VKPDFPageReading &) = delete;
-  // Releases every list the reading holds.
+  // Releases every list the reading holds; it takes the place of the page's
+  // list-by-list releases (VKPDFReleaseEntryList and the like).
   ~VKPDFPageReading();
 
   VKData *resourceStack = nullptr;          // owned: VKPDFResources * (borrowed), innermost last

@@ -25,6 +25,7 @@ void VKPDFPageCopy(VKPDFPage *destination, const VKPDFPage *source);
 // Releases the page's references to its resources, annotations, contents and
 // thumbnails.
 void VKPDFPageReleaseReferences(VKPDFPage *page);
-// Releases every list the page holds; the record keeps its boxes (the page
-// release, VKPDFPageRelease).
+// Releases every list the page holds; the record keeps its boxes. This is
+// the page record's release (VKPDFPageRelease); the annotation list of the
+// reconstruction is freed with the reconstruction.
 void VKPDFPageReleaseObjects(VKPDFPage *page);

@@ -64,17 +64,24 @@ void VKPDFUpdatePathListBounds(VKArray *list);
 // is not released (a saved graphics state still holds it).
 void VKPDFCopyPathList(VKArray **slot);
 int32_t VKPDFCountMultiPointPaths(VKArray *list);
-// Folds the page's current path list into its clip path list.
+// Folds the page's current path list into its clip path list: the clip
+// step of W and W* (VKPDFApplyClipPath).
 void VKPDFCombineClipPath(VKPDFContext *context, VKPDFPage *page);
 
 // Page geometry tests; tolerances are absolute, in points.
+// True when all four sides differ by at most 1.0 (VKRectSidesWithin1).
 bool VKRectsNearlyEqual1(const VKRect *a, const VKRect *b);
 // A horizontal line (top and bottom within the tolerance) lying inside the
 // rectangle. Kept with the shared geometry tests for the finders that test
 // lines against areas; today's finders test rules by their ends and
 // characters by their origins (VKPDFPointInRectTolerant), so none calls it.
 bool VKPDFLineInsideRect(const VKRect *line, const VKRect *rect, double tolerance);
+// True when the point lies in the rectangle, each side allowing 1.25 beyond
+// it (VKRectContainsPoint).
 bool VKPDFPointInRectTolerant(double x, double y, const VKRect *rect);
 bool VKPDFRectIntersectTolerant(const VKRect *a, const VKRect *b, VKRect *out);
 double VKPDFSnapAngle(double angle, double tolerance);
+// For a page turned a quarter (90 or 270 as shown) exchanges top with left
+// and bottom with right: the box transposition for a rotated page
+// (VKPDFTransposeBoxForRotation).
 void VKPDFSwapRectForRotation(VKRect *rect, int32_t rotation);

@@ -68,7 +68,9 @@ void VKPDFAddDestination(VKPDFContext *context, const VKPDFDestination &destinat
 void VKPDFReadNameDictionary(VKPDFContext *context, VKPDFObjectRef *ref, void *data);
 // Reads the catalog's /Names given by reference.
 void VKPDFReadPendingNames(VKPDFContext *context);
-// 1 when the annotation's destination has a page after the call.
+// 1 when the annotation's destination has a page after the call: a named
+// destination of the same name or page object is copied in
+// (VKPDFResolveNamedDestination).
 int32_t VKPDFResolveAnnotationDestination(VKPDFContext *context, VKPDFAnnotation *annotation);
 // The destination list (null when none was made).
 const std::vector<VKPDFDestination> *VKPDFDestinationList(VKPDFContext *context);
@@ -126,7 +128,7 @@ void VKPDFPrepareAppearanceStates(VKPDFContext *context, VKPDFPage *page,
 // Draws the annotation's appearance states into the page's object list
 // between a record of kind 32787 and one of kind 32788, around a frame of
 // kind 8192. The page's content must have been read (its reading record
-// kept).
+// kept). The appearance conversion (VKPDFConvertAnnotationAppearance).
 void VKPDFDrawAnnotationAppearance(VKPDFContext *context, VKPDFPage *page,
                                    VKPDFAnnotation *annotation);
 // Draws what the page's form fields, links, polygons and polylines show

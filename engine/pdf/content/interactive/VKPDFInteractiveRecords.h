@@ -138,9 +138,9 @@ struct VKPDFPoint2 {
 };
 
 // One annotation or form field. Move-only: the lists own what it holds.
-// Its destructor is the annotation's release: the members free their texts,
-// lists, appearance sets and file specifications themselves, and the
-// destructor releases the resources.
+// Its destructor is the annotation's release (VKPDFAnnotationRelease): the members free their
+// texts, lists, appearance sets and file specifications themselves, and the destructor releases the
+// resources.
 struct VKPDFAnnotation {
   VKPDFAnnotation() = default;
   VKPDFAnnotation(VKPDFAnnotation &&) noexcept = default;

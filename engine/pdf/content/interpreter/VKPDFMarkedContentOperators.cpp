@@ -5,7 +5,7 @@
 // no structure tree is built. Page reconstruction keeps no structure
 // elements (tags, MCIDs and alternate texts have nowhere to go in the
 // model), so BMC and BDC ask it for none rather than calling a service that
-// would always answer nothing.
+// would always answer nothing (no VKPDFNewStructureElement).
 
 #include <cstring>
 

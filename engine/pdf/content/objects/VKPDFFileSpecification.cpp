@@ -83,7 +83,8 @@ class SpecificationReader {
   }
 
   // A reference: the object it names is read as a value (a string or a
-  // dictionary), and the reader goes back to just after the "R".
+  // dictionary), and the reader goes back to just after the "R"
+  // (VKPDFReadFileSpecObject).
   std::u16string readFileSpecObject(int32_t depth, VKPDFObjectRef *kept) {
     VKPDFObjectRef ref;
     VKPDFReadObjectRef(context_, &ref);

@@ -29,7 +29,8 @@ constexpr int32_t kVKPDFImageFileNameBytes = 1024;
 // cancelled. With deferredRows, the rows of an image whose stream can be
 // decoded away from the context are left to a job given there: the file's
 // image area holds them only once that job has run, which must happen
-// before anything reads the file's bytes.
+// before anything reads the file's bytes. This is the image-file
+// extraction step of the converters (VKPDFExtractImageFile).
 int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
                           std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr);
 // The decoding and TIFF assembly step of VKPDFExtractImage; the image's
@@ -38,7 +39,8 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
 int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object,
                                 VKPDFImageRowsDeferral *deferral = nullptr);
 // Names the image and replaces its file data by a placeholder picture of its
-// size in points. Always 1.
+// size in points. Always 1. The placeholder picture step
+// (VKPDFImagePlaceholder).
 int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object);
 // Writes a generated image name ("Image03-p02.tif") into buffer
 // (kVKPDFImageFileNameBytes bytes); counts the context's image names.

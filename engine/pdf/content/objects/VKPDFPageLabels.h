@@ -19,6 +19,7 @@ enum VKPDFPageLabelStyle : int32_t {
   kVKPDFLabelLowerLetters = 5
 };
 
+// One page-label range (VKPDFPageLabelRange).
 struct VKPDFPageLabel {
   int32_t firstPage;  // 1-based
   int32_t style;

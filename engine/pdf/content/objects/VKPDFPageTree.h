@@ -50,7 +50,8 @@ bool VKPDFReadViewingKey(VKPDFContext *context, uint32_t *flags);
 void VKPDFNormalisePageBoxes(VKPDFContext *context, VKPDFPage *page);
 // Exchanges top and bottom, and left and right, where they are reversed.
 void VKPDFSortRect(VKRect *rect);
-// The 1-based index of the first page of that object; 0 when none.
+// The 1-based index of the first page of that object; 0 when none
+// (VKPDFPageNumberOfObject).
 int32_t VKPDFPageIndexForObject(VKPDFContext *context, int32_t objectNumber);
 // The object number of page index (1-based; the first page's outside the
 // range; 0 without pages).

@@ -46,5 +46,6 @@ int32_t VKPDFDingbatsKind(const VKPDFFont *font);
 constexpr uint16_t kVKPDFCharArabicScript = 1u << 14;
 constexpr uint16_t kVKPDFCharHebrewScript = 1u << 15;
 // Sets the script mark of a character from its first unit in the record's
-// mark field; other bits stay.
+// mark field; other bits stay (the script-direction mark,
+// VKPDFMarkScriptDirection).
 void VKPDFMarkRightToLeftChar(uint16_t character, uint16_t *marks);

@@ -497,6 +497,8 @@ void addFontFile(VKPDFContext *context, const VKPDFFont *font, const Font &platf
   file->fileSize = font->programSize;
   file->kind = font->programKind;
   file->descriptors.push_back(platformFont.descriptor());
+  // Loading the faces builds the file's font information from its
+  // descriptors (the font file's collectFontInfo step).
   VKFontFileLoadFaces(file.get(), false);
   // The face keeps a font of its own over the same program bytes, so the
   // program outlives the page reading for the font facades' glyphs.

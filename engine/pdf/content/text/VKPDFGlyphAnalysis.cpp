@@ -266,7 +266,8 @@ void VKPDFAnalysePageGlyphs(VKPDFContext *context, VKPDFPage *page) {
     if (record.kind == kVKPDFPageEndKind) break;
     if (record.kind != kVKPDFObjectText || record.text.glyphs == nullptr) continue;
     const VKPDFTextState &state = record.text.state;
-    // The cached font is used in place, not copied into a scratch record:
+    // The cached font is used in place, not copied into a scratch record
+    // (no VKPDFCopyCachedFontOfTextObject):
     // the glyphs found in use are noted in its glyph data (made on first
     // use), which a copy would take away with it.
     if (state.fontFound != lastMap || std::strcmp(state.fontResourceName, lastName) != 0) {

@@ -53,7 +53,7 @@ int32_t VKPDFShowGlyphEditor(VKPDFContext *context, int32_t mode);
 // The cached font of the text state's font resource, null when absent.
 VKPDFFont *VKPDFCachedFontOfTextObject(VKPDFContext *context, const VKPDFTextState *state);
 // Stores the width (text space) as the space width of the text state's
-// cached font.
+// cached font (VKPDFSetFontSpaceWidth).
 void VKPDFSetCachedFontSpaceWidth(VKPDFContext *context, const VKPDFTextState *state, double width);
 // Records the letter case of the character the code maps to in the current
 // font's case marks.

@@ -40,7 +40,8 @@ int32_t VKPDFFindGlyphNameInEncodings(const VKPDFFont *font, const char *glyphNa
 bool VKPDFTrueTypeCmapToUnicode(const VKPDFFont *font, uint16_t *code, VKPDFUnicodeValue *value);
 
 // Sets the record's feature bits from the suffix of the glyph name at the
-// code (".sc", ".numerator" ...).
+// code (".sc", ".numerator" ...): the glyph-name suffix step of the text
+// runs (VKPDFApplyGlyphNameSuffix).
 void VKPDFApplyGlyphNameFeatures(VKPDFPageObject *record, const VKPDFFont *font, uint16_t code);
 
 // The row of the glyph list with exactly this name, or null; the checks of

@@ -7,7 +7,8 @@
 // code width early.
 //
 // As every decoder of the chain (VKPDFDecoder), its read is decode() behind
-// the chain's read(), its free is its destructor, and the table and stack
+// the chain's read() (VKPDFLZWFilterRead), its free is its destructor
+// (VKPDFLZWFilterFree), and the table and stack
 // are members, so making it cannot half fail.
 
 #include <cstdint>
@@ -37,7 +38,7 @@ class VKPDFLZWDecoder final : public VKPDFDecoder {
   };
 
   // The next count bits (at most 12); -1 when the source ends first (the
-  // decoder has then failed).
+  // decoder has then failed). The decoder's bit reader (VKPDFLZWReadBits).
   int32_t readBits(int32_t count);
   // Reads codes until a string is on the stack, the data ends or fails.
   void decodeNextString();

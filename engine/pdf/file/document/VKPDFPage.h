@@ -77,7 +77,8 @@ struct VKPDFPage {
   uint8_t pageFlags = 0;  // kVKPDFPageHasText ...
   int32_t imageCount = 0;
   // Owned: VKPDFMarkedContentRecord. Page conversion has no record to give
-  // when a marked-content sequence begins, so the list stays null; EMC still
+  // when a marked-content sequence begins (no VKPDFMarkedContentRecordHook
+  // is called), so the list stays null; EMC still
   // closes the last record of a list that is kept.
   VKData *markedContentRecords = nullptr;
 };

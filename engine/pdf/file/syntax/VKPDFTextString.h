@@ -10,7 +10,8 @@
 struct VKPDFContext;
 
 // Decodes a UTF-8 (EF BB BF) or UTF-16 (FE FF, FF FE) string with its mark;
-// any other string stays as byte codes 0 ... 255.
+// any other string stays as byte codes 0 ... 255. This is the token's
+// byte-order decoding (VKPDFDecodeTokenByteOrder).
 void VKPDFConvertTokenText(VKPDFContext *context);
 // Cleans a text value that may still carry its "<...>" or "(...)" and
 // backslash escapes, then converts it.

@@ -36,6 +36,7 @@ bool VKPDFIsCommentKind(int32_t kind);
 
 // The page item of the text frame whose text the annotation's (mapped)
 // rectangle covers, with the covered word's character range in
-// [*start, *end); null when none.
+// [*start, *end); null when none. The annotated-text lookup of the comment
+// maker (VKPDFFindAnnotatedText).
 VKPageItem *VKPDFFindAnnotationTextAnchor(VKPDFContext *context, const VKPDFAnnotation *annotation,
                                           int32_t *start, int32_t *end);

@@ -64,7 +64,9 @@ class VKPDFDocument : public VKDocument {
   // items on its spread: the status of numbering the spread's pages, or 0
   // when the page has no objects. addPageSpread makes the page's spread
   // (and the first layer and master spread when missing): true when the
-  // page has objects to convert.
+  // page has objects to convert. The conversion has no empty hook steps
+  // (VKPDFPageConversionHook after the run preparation, VKPDFAfterPagesHook
+  // after the last page): they would do nothing.
   int32_t convertPage(VKPDFPage *page);
   bool addPageSpread(VKPDFPage *page);
   // The page loop's turn of a page just read. While the spread handed over
@@ -102,6 +104,7 @@ class VKPDFDocument : public VKDocument {
   // A new graphic frame for the object on its layer's spread layer of the
   // current spread, with its geometry, paint and (withAttributes) its
   // transparency attributes; null for a null object or without a spread.
+  // This is the page item maker of the converters (makePageItem).
   VKPageItem *createFrameForObject(VKPDFPageObject *object, bool withAttributes);
   // Gives a gradient-filled object's frame its gradient swatch (shared with
   // an equal one the document has) and geometry.

@@ -8,6 +8,7 @@
 
 struct VKPDFContext;
 
+// The page loop of a read (VKPDFReadPages).
 // 0 when the loop ran (also when it stopped through cancellation or a
 // memory error), -2 when the document is encrypted and locked.
 int32_t VKPDFPageLoop(VKPDFContext *context);

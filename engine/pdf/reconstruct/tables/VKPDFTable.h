@@ -85,7 +85,8 @@ struct VKPDFTableCell {
 // first and last are indices into the page's object list rather than
 // pointers into it, and the cells a vector rather than a data block: an
 // index stays valid and can be checked against the list's count, and the
-// table owns its cells without a separate release.
+// table owns its cells without a separate release: its destructor, with the
+// cells' text pieces', takes the place of VKPDFFreeTable.
 struct VKPDFTable {
   VKRect bounds;
   int32_t columnCount = 0;

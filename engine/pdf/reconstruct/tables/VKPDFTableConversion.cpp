@@ -303,7 +303,8 @@ bool buildCellText(TableBuild &build, VKPDFTableCell &cell, VKTableCellRec &reco
   }
   const char16_t paragraphEnd = kVKParagraphReturn;
   VKAppendStoryText(build.cellStory, &paragraphEnd, 1);
-  // The cell frame is detached from its story, which the cell story took.
+  // The cell frame is detached from its story, which the cell story took
+  // (the frame-story detach step, VKPDFDetachFrameStory).
   if (frame != nullptr) {
     frame->record.storyLink->story = nullptr;
     frame->record.storyLink->ParentStory = 0;

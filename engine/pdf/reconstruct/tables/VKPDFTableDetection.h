@@ -37,5 +37,6 @@ int32_t VKPDFUndoTable(VKPDFContext *context, int64_t object, VKPDFTable *table)
 
 // The paint of a cell edge drawn by the rule: the rule's own paint, or for a
 // filled, unstroked rule its fill given as the stroke. Nothing for a null
-// rule or paint.
+// rule or paint. This is the border's stroke paint step
+// (VKPDFBorderStrokePaint).
 void VKPDFEdgePaint(const VKPDFPageObject *rule, VKPDFPaint *paint);

@@ -257,8 +257,9 @@ void VKPDFFinishTextBlock(VKPDFContext *context, VKPageItem *frame) {
     VKPDFCloseBlockLastLine(context, block);
     // The text ascent is computed with the story (VKPDFComputeBlockAscent),
     // the only step that reads it. The empty block, paragraph and alignment
-    // steps between these (hooks for further analyses) are left out: they
-    // would do nothing.
+    // steps between these (hooks for further analyses: VKPDFTextBlockHook,
+    // VKPDFParagraphHook, VKPDFAlignmentHook) are left out: they would do
+    // nothing.
     VKPDFBuildParagraphs(context);
     VKPDFComputeLineSpacing(context);
     VKPDFComputeBlockBounds(context);

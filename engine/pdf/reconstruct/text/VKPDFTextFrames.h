@@ -17,6 +17,7 @@ int32_t VKPDFConvertTextObjects(VKPDFContext *context, VKPDFPageObject *object);
 int32_t VKPDFConvertTextOnPath(VKPDFContext *context, VKPDFPageObject *object);
 // Makes the text frame for the object and makes it the current frame.
 VKPageItem *VKPDFNewTextFrame(VKPDFContext *context, VKPDFPageObject *object);
-// Appends and opens a new text block.
+// Appends and opens a new text block and makes it the current block: the
+// start of a frame's text block (VKPDFStartTextBlock).
 VKPDFTextBlock *VKPDFNewTextBlock(VKPDFContext *context, VKPageItem *frame,
                                   VKPDFPageObject *object);
