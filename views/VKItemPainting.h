@@ -126,7 +126,8 @@ void VKStrokeItemPath(ardix::platform::Canvas &canvas, const VKItemAppearance *a
 void VKStrokeItemMultiLine(ardix::platform::Canvas &canvas, const VKItemAppearance *appearance,
                            const VKColor *color, double dx, double dy, double weight);
 // One column rule from start to end in the colour (a VKColor, gradient or
-// solid) with the rule's weight and stroke type.
+// solid) with the rule's weight and stroke type (the rule line,
+// VKDrawRuleLine).
 void VKDrawColumnRule(ardix::platform::Canvas &canvas, const VKItemAppearance &appearance,
                       const VKColumnRuleRec &rule, ardix::platform::CanvasPoint start,
                       ardix::platform::CanvasPoint end, const VKObject *color);
@@ -136,16 +137,21 @@ void VKDrawColumnRule(ardix::platform::Canvas &canvas, const VKItemAppearance &a
 ardix::platform::CanvasPoint VKSnapPoint(ardix::platform::CanvasPoint point);
 // x and y snapped, width and height truncated toward zero.
 VKCGRect VKSnapRect(const VKCGRect &rect);
-// Fills the snapped rectangle (white for null).
+// Fills the snapped rectangle (white for null); the rectangle fill
+// (VKFillRect).
 void VKFillRectColor(ardix::platform::Canvas &canvas, const VKCGRect &rect, const VKColor *color);
 // Strokes the snapped rectangle (black for null; butt caps, miter joins,
-// miter limit 4).
+// miter limit 4); the rectangle stroke (VKStrokeRect).
 void VKStrokeRectFrame(ardix::platform::Canvas &canvas, const VKCGRect &rect, const VKColor *color,
                        double lineWidth);
 // A two-segment line along the bottom and right edges of the rectangle (a
-// page's edge shadow).
+// page's edge shadow, VKStrokeShadowLine).
 void VKDrawPageEdgeLine(ardix::platform::Canvas &canvas, const VKCGRect &rect, const VKColor *color,
                         bool flipped, double lineWidth);
+// Rectangles and points are plain values here: assignment and braced
+// initialisers stand in for VKCGRectCopy and VKPointMake, and the platform
+// image and path objects free themselves on destruction in place of
+// VKReleaseCGImage and VKReleaseCGPath.
 // Moves x and y by dx and dy and shrinks width and height by twice as much.
 VKCGRect VKCGRectInset(const VKCGRect &rect, double dx, double dy);
 // Origin and size of a top, left, bottom, right rectangle.

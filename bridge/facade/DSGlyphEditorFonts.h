@@ -44,6 +44,7 @@ std::u16string assignment(const VKGlyphInfo *glyph);
 // glyph as decided, also when both are 0.
 void assign(VKGlyphInfo *glyph, char16_t first, char16_t second);
 
+// The glyph image maker (VKMakeGlyphImage).
 // The glyph's picture in the ink colour on the background (RGBA bytes each),
 // as premultiplied RGBA; false without a record, a glyph or a picture.
 bool drawGlyph(VKGlyphConversionRec *record, const VKGlyphInfo *glyph, const uint8_t ink[4],

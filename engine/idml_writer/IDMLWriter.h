@@ -125,7 +125,7 @@ class IDMLWriter : public VKObject,
   int32_t writeMetadataXML();
   // The content of "metadata.xml" for a document XMP packet (null for none):
   // the packet up to the line after "</x:xmpmeta>", with a read-only end.
-  // Reads the begin marker and packet id into contentMarker and xmpPacketId.
+  // Reads the begin marker and packet id into xmpMarker and xmpPacketID.
   int32_t writeMetadataContent(const VKData *packet);
   // A stored packet: 10 header bytes, then the packet text.
   int32_t writeMetadataPacketPreference(const VKData *storedPacket) override;
@@ -165,8 +165,8 @@ class IDMLWriter : public VKObject,
   // turn; 0, or the status that fails the package.
   int32_t addHeldPart(IDMLWriterContext::HeldPart *part) override;
   // Written as the text of Content markers and as the XMP begin value.
-  uint32_t contentMarker = kIDMLDefaultContentMarker;
-  char xmpPacketId[kIDMLPacketIdSize] = {};
+  uint32_t xmpMarker = kIDMLDefaultContentMarker;
+  char xmpPacketID[kIDMLPacketIdSize] = {};
 
   // Opens the entry folder/fileName (no folder for null), runs content and
   // flushes; the entry's status.

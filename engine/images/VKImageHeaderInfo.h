@@ -45,6 +45,7 @@ void VKDeriveColourFromChannels(VKImageInfo *info);
 // "desc" or "mluc"), or is empty without one. 0 otherwise, empty.
 int32_t VKICCProfileDescription(const uint8_t *bytes, int64_t length, std::string *description);
 
+// The packed image information reader (VKReadPackedImageInfo).
 // Clears the description and fills it from a placed image's stored
 // property list: an int32 count, then entries {uint32 tag, int32 length,
 // uint8 value type, value}. A negative length, the count or the end of the

@@ -60,7 +60,9 @@ DVNestedDelimiter DVParseNestedDelimiter(std::string_view text);
 void DVApplyNestedStyleList(vkReader::VKDocument *document, const VKArray *nestedStyles,
                             ardix::platform::AttributedString &text,
                             ardix::platform::TextRange range, VKStoryRec *story);
-// The same with the list the range's "DVNestedStyleData" names.
+// The same with the list the range's "DVNestedStyleData" names: the
+// paragraph's nested styles and drop caps over the range
+// (VKApplyNestedStylesAndDropCaps).
 void DVApplyNestedStyles(vkReader::VKDocument *document, ardix::platform::AttributedString &text,
                          ardix::platform::TextRange range, VKStoryRec *story);
 

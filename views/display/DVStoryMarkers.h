@@ -73,6 +73,7 @@ DVStoryMarkers *DVMarkersOf(vkReader::VKDocument *document, const VKStoryRec *st
 // page-number markers.
 void DVResetStoryMarkers(vkReader::VKDocument *document, VKStoryRec *story);
 
+// The marker text of a story position (VKAppendMarkerText).
 // Story characters 3, 4, 5, 7, U+EF11-U+EF17, U+EF1D, U+EF24, U+EF25: the
 // marker of the first entry at the story position is appended to runText,
 // whose first character takes display index runDisplayStart. 1 when the
@@ -93,6 +94,7 @@ int32_t DVAppendTablePlaceholder(VKStoryRec *story, DVSpecialCharacter &entry,
 int32_t DVNotePageReferencePosition(VKStoryRec *story, DVSpecialCharacter &entry,
                                     std::u16string &runText, size_t runDisplayStart);
 
+// The text variable's text (VKAppendTextVariable).
 // Story character U+0018: a text variable's text, else the automatic page
 // number of the frame holding the position. runAttributes and runFlags are
 // the character run's attributes and its last value. 1 when text was
@@ -101,6 +103,7 @@ int32_t DVAppendPageNumberOrVariable(vkReader::VKDocument *document, VKStoryRec 
                                      int32_t storyPosition, std::u16string &runText,
                                      size_t runDisplayStart, const VKBinaryDict *runAttributes,
                                      int32_t runFlags);
+// The section marker text (VKAppendSectionMarker).
 // Story character U+0019: the section marker of the frame's page. In a
 // story without a frame, the text of the index topic of the page reference
 // whose entry's display position is the story position. 1 when text was
@@ -109,6 +112,7 @@ int32_t DVAppendSectionMarker(vkReader::VKDocument *document, VKStoryRec *story,
                               int32_t storyPosition, std::u16string &runText,
                               size_t runDisplayStart);
 
+// The marker shift of a story (VKShiftStoryMarkers).
 // After delta characters were inserted (delta > 0) or deleted (delta < 0)
 // at displayPosition: entries at or after it move, the page-number markers
 // after it move, and the story-to-display map follows. The text frames'

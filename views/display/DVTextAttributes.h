@@ -139,6 +139,9 @@ struct DVCharacterBlock {
   int32_t paragraphBreakType = 0;  // 0x8000000
 };
 
+// The members' own constructors, copies and destructors stand in for the
+// record's initMembers, copyMembers and destroyMembers: the shared tab array
+// and nested-style data are reference-counted members.
 struct DVTextAttributesRec {
   DVParagraphBlock paragraph;
   VKBulletsRecord bullets;

@@ -5,7 +5,11 @@
 // Character classes over single UTF-16 code units, used to find the ends of
 // nested-style runs and to skip white space. Characters outside the Basic
 // Multilingual Plane are never members. Each predicate gives 1 for a member,
-// 0 otherwise.
+// 0 otherwise. The nested-style delimiter tests take them under these names
+// for VKIsFullStop, VKIsQuestionMark, VKIsExclamationMark, VKIsDigit,
+// VKIsSymbol, VKIsTab and VKIsNonBreakingSpace; em spaces (VKIsEmSpace,
+// U+2003-U+2006) and the en space (VKIsEnSpace, U+2002) are tested inline by
+// the nested-style matcher.
 
 int32_t VKIsUnicodeWhiteSpace(uint16_t unit);
 int32_t VKIsFullStopCharacter(uint16_t unit);

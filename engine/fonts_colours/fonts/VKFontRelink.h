@@ -22,6 +22,7 @@ struct VKFontRelink {
   VKFontStyle *style;  // null for a family without fonts
 };
 
+// The font update of a file (VKUpdateFontsFromFile).
 // Links the file at the UTF-8 path (1024 bytes; a "#postscript-name="
 // fragment naming one face of a collection is cut off) to the document font
 // with its face's PostScript name; 1 when a document font was tied to it.

@@ -20,7 +20,8 @@ class VKPageItem;
 // Bit of VKStyleRec::usageFlags set on styles applied to text.
 constexpr uint32_t kVKStyleUsed = 1u << 0;
 
-// Copies the font, size, text colour, rule, shading and border attributes of
+// Applies attributes to the text records (VKApplyAttributesToTextRecords):
+// copies the font, size, text colour, rule, shading and border attributes of
 // dictionary into either record (a null record is skipped). A null
 // dictionary only gives the character record the Black swatch as its fill.
 void VKReadUsageTextAttributes(const VKDocumentDataRec *document, const VKBinaryDict *dictionary,

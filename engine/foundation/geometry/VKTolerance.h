@@ -25,7 +25,8 @@ double VKRoundTo3Decimals(double value);
 double VKRoundTo1Decimal(double value);
 // The whole number next further from zero (the value itself when whole).
 double VKRoundAwayFromZero(double value);
-// True when both round away from zero to the same whole number.
+// True when both round away from zero to the same whole number
+// (VKSameWholeValue).
 bool VKSameWholeNumber(double a, double b);
 
 double VKDegreesToRadians(double degrees);

@@ -104,7 +104,8 @@ void VKTIFFAppendBytes(VKTIFFWriterState *state, const void *bytes, int64_t coun
 // Appends the entry's 12 bytes in the state's byte order, its value field
 // written as typeOverride says (or as its own type when 0). Each field is put
 // in that order as it is appended, so no entry is byte-swapped in place
-// first and the caller's entry stays as it was.
+// first (no separate VKTIFFSwapEntry step) and the caller's entry stays as
+// it was.
 void VKTIFFWriteEntry(VKTIFFWriterState *state, const VKTIFFDirectoryEntry &entry,
                       uint16_t typeOverride);
 

@@ -41,7 +41,8 @@ class VKPreferences : public VKObject {
 
   // Stores the UTF-8 value as text under key.
   void setString(const char *key, const char *value) const;
-  // Stores the decimal text of value ("-" first when negative).
+  // Stores the decimal text of value ("-" first when negative); the
+  // store's integer setter (setIntValue).
   void setInt(const char *key, int32_t value) const;
 
   // When key is stored, puts its text into scratch and answers true: at most

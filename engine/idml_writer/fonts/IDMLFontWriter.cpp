@@ -277,7 +277,8 @@ struct FontNames {
 };
 
 // The fonts of the family "StoneSerif" (written "ITC Stone Serif") take the
-// names page-layout documents know them by, from their PostScript names.
+// names page-layout documents know them by, from their PostScript names
+// (the Stone Serif correction, VKFixStoneSerifFontNames).
 void applyStoneSerifNames(const std::string &family, const std::string &postScriptName,
                           FontNames *names) {
   VKFontNameFields fields{};

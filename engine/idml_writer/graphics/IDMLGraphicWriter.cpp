@@ -442,8 +442,9 @@ int32_t IDMLGraphicWriter::writeClippingPathSettings(const VKPicBoxRec *graphic)
     index = clippingType == 2 ? settings.ids[1] : settings.ids[0];
     // The picture record keeps the applied path name alone, not the names
     // of the image's own paths, so without an applied name there is no path
-    // name to take by index (nor any percent-encoded one to decode): the
-    // name is "$ID/" for no path and empty otherwise.
+    // name to take by index (nor any percent-encoded one to decode, so no
+    // VKDecodePercentUTF8 step): the name is "$ID/" for no path and empty
+    // otherwise.
     if (VKHasText(settings.name.get())) {
       pathName = VKEscapeIDMLName(settings.name.get(), kVKEscapeSet17);
     } else if (index == -1) {

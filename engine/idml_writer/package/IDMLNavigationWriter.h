@@ -46,7 +46,8 @@ class IDMLNavigationWriter : public IDMLPartWriter {
   int32_t writePDFCommentPageItemDestinations();
   int32_t writePDFCommentTextDestinations();
   int32_t writePDFComments();
-  // The hyperlink destination with the id; null for 0 or none.
+  // The hyperlink destination with the id (also known as
+  // findHyperlinkDestination); null for 0 or none.
   VKHyperlinkDestination *findHyperlinkDestinationByID(int32_t destinationID);
   // @@MEMBERS@@
 

@@ -37,16 +37,16 @@ bool holdsControlBytes(const uint8_t *bytes, int64_t count) {
 
 // Reads the begin marker and the packet id of a packet's begin instruction.
 void readPacketBegin(IDMLWriter *writer, std::string_view text) {
-  writer->xmpPacketId[0] = 0;
+  writer->xmpPacketID[0] = 0;
   if (text.size() <= kPacketBegin.size() || text.substr(0, kPacketBegin.size()) != kPacketBegin)
     return;
   char quote = text[kPacketBegin.size()];
   if (quote != '"' && quote != '\'') return;
 
   size_t position = kPacketBegin.size() + 1;
-  writer->contentMarker = 0;
+  writer->xmpMarker = 0;
   for (; position < text.size() && text[position] != quote; ++position) {
-    writer->contentMarker = writer->contentMarker * 256 + static_cast<uint8_t>(text[position]);
+    writer->xmpMarker = writer->xmpMarker * 256 + static_cast<uint8_t>(text[position]);
   }
   // Past the closing quote of the begin value to the opening one of the id.
   position = text.find(quote, position + 1);
@@ -55,9 +55,9 @@ void readPacketBegin(IDMLWriter *writer, std::string_view text) {
   for (++position;
        position < text.size() && text[position] != quote && length < kIDMLPacketIdSize - 1;
        ++position) {
-    writer->xmpPacketId[length++] = text[position];
+    writer->xmpPacketID[length++] = text[position];
   }
-  writer->xmpPacketId[length] = 0;
+  writer->xmpPacketID[length] = 0;
 }
 
 // CDATA content with every "]]>" split across two sections.
@@ -81,10 +81,10 @@ const VKData *documentXMPPacket(const VKDocumentDataRec *record) {
 }  // namespace
 
 void IDMLWriter::xmpBeginMarker(char *text) {
-  if (contentMarker == 0) contentMarker = kIDMLDefaultContentMarker;
+  if (xmpMarker == 0) xmpMarker = kIDMLDefaultContentMarker;
   int length = 0;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    uint8_t byte = static_cast<uint8_t>(contentMarker >> shift);
+    uint8_t byte = static_cast<uint8_t>(xmpMarker >> shift);
     if (byte == 0 && length == 0) continue;
     text[length++] = static_cast<char>(byte);
     if (byte == 0) return;
@@ -158,7 +158,7 @@ int32_t IDMLWriter::writeMetadataPacketPreference(const VKData *storedPacket) {
   writeString("<Contents><![CDATA[<?xpacket begin=\"");
   char marker[8];
   xmpBeginMarker(marker);
-  std::string begin = std::string(marker) + "\" id=\"" + xmpPacketId + "\"?>\n";
+  std::string begin = std::string(marker) + "\" id=\"" + xmpPacketID + "\"?>\n";
   writeCDATAContent(this, reinterpret_cast<const uint8_t *>(begin.data()),
                     static_cast<int64_t>(begin.size()));
   writeCDATAContent(this, body, bodyLength);

@@ -154,12 +154,12 @@ TEST(IDMLWriterMetadata, PacketEndsWithAReadOnlyEnd) {
   std::string packet =
       kPacketStart + kPacketBody + "</x:xmpmeta>\n" + kFiller + "\n<?xpacket end=\"w\"?>";
   VKRef<VKData> data = makePacket(packet);
-  fixture.writer->contentMarker = 0x11;
+  fixture.writer->xmpMarker = 0x11;
   EXPECT_EQ(fixture.writer->writeMetadataContent(data.get()), 0);
   EXPECT_EQ(fixture.output(),
             kDeclaration + kPacketStart + kPacketBody + "</x:xmpmeta>\n<?xpacket end=\"r\"?>");
-  EXPECT_EQ(fixture.writer->contentMarker, 0xEFBBBFu);
-  EXPECT_STREQ(fixture.writer->xmpPacketId, "W5M0MpCehiHzreSzNTczkc9d");
+  EXPECT_EQ(fixture.writer->xmpMarker, 0xEFBBBFu);
+  EXPECT_STREQ(fixture.writer->xmpPacketID, "W5M0MpCehiHzreSzNTczkc9d");
   // The document's own packet is left as it was.
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(data->bytes()), data->length()), packet);
 }
@@ -193,8 +193,8 @@ TEST(IDMLWriterMetadata, PacketIdIsKeptToThirtyOneCharacters) {
   VKRef<VKData> data =
       makePacket("<?xpacket begin='ab' id='" + id + "'?>" + kPacketBody + "</x:xmpmeta>" + kFiller);
   fixture.writer->writeMetadataContent(data.get());
-  EXPECT_EQ(fixture.writer->xmpPacketId, std::string(31, 'i'));
-  EXPECT_EQ(fixture.writer->contentMarker, 0x6162u);
+  EXPECT_EQ(fixture.writer->xmpPacketID, std::string(31, 'i'));
+  EXPECT_EQ(fixture.writer->xmpMarker, 0x6162u);
   // No line feed after the end tag: the packet text goes out as it stands.
   EXPECT_EQ(fixture.output(),
             kDeclaration +
@@ -280,10 +280,10 @@ TEST(IDMLWriterPageNumbers, PagesCountOverAllSpreads) {
 TEST(IDMLWriterMetadata, BeginMarkerText) {
   WriterWithStream fixture;
   char marker[8];
-  fixture.writer->contentMarker = 0;
+  fixture.writer->xmpMarker = 0;
   fixture.writer->xmpBeginMarker(marker);
   EXPECT_STREQ(marker, "\xEF\xBB\xBF");
-  fixture.writer->contentMarker = 0x00410042;
+  fixture.writer->xmpMarker = 0x00410042;
   fixture.writer->xmpBeginMarker(marker);
   EXPECT_STREQ(marker, "A");
 }

@@ -400,8 +400,9 @@ int32_t IDMLPreferenceWriter::writePageItemDefault() {
     return has(id) && static_cast<int32_t>(number(id, -1)) != documentData->noneSwatchID;
   };
   // The object styles that new frames of each kind take, looked up by id
-  // alone: an id the group lacks gives the built-in style of that kind
-  // rather than the group's first style, which would be an arbitrary pick.
+  // alone (this is the object-style look-up, objectStyleForID): an id the group lacks gives the
+  // built-in style of that kind rather than the group's first style, which would be an arbitrary
+  // pick.
   const auto *objectStyles = dynamic_cast<const VKStylesGroup *>(documentData->objectStyleGroup);
   auto objectStyle = [&](int32_t styleID, const char *fallback) {
     const std::string name = objectStyles != nullptr

@@ -61,8 +61,8 @@ class IDMLSpreadWriter : public IDMLPartWriter {
         styleWriter(styles),
         preferenceWriter(preferences) {}
 
-  // The object id of the page at a 1-based position over all spreads; 0
-  // when there are fewer pages.
+  // The page look-up by position (pageIdAt): the object id of the page at a
+  // 1-based position over all spreads; 0 when there are fewer pages.
   int32_t pageIDForNumber(int32_t number);
   int32_t writeMasterSpreads();
   int32_t writeSpreads();
@@ -97,13 +97,18 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   // guide first.
   int32_t writePageGuides(VKSpread *spread, int32_t ownerID);
   int32_t writeGuide(VKPageItem *guide);
+  // The story look-up (findStory): the record of the story with that id in
+  // the document's stories; null for 0 or when absent.
   VKStoryRec *storyRecordForID(int32_t storyID);
-  // One page item of any kind, or what it hands on to; 0 for null.
+  // The page-item writer of the spreads (writeEPSText): one page item of any
+  // kind, or what it hands on to (form fields, graphics, groups); 0 for null.
   int32_t writePageItem(VKPageItem *item);
   int32_t writePageItemAttributes(VKPageItem *item);
   int32_t writeGroup(VKPageItem *group);
   int32_t writeGroupAttributes(VKPageItem *group);
   int32_t writeAnimationSetting(const VKAnimationSetting *animation);
+  // The link resource id under which the document's linked list holds the
+  // item; 0 for none or id 0. Stories use it too (linkResourceIdForStory).
   int32_t linkResourceIdForItem(int32_t itemID);
   int32_t writeAnchoredPageItems(VKStoryRec *story, int32_t position);
   int32_t writeFormField(VKPageItem *item);

@@ -74,7 +74,8 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // no structure, either number is 0, or the story or index is not there.
   const VKXMLItem *findXMLItem(const VKXMLItemReference &reference) const;
   // The object id an element's content id stands for (a story, a page item
-  // or the frame of a graphic); 0 when nothing has it.
+  // or the frame of a graphic); 0 when nothing has it. The story check is
+  // the story look-up (findStory) over the document's stories.
   int32_t resolveXMLContent(int32_t contentID) const;
   int32_t findXMLContentInSpread(const VKSpread *spread, int32_t contentID) const;
   int32_t writeMapping();

@@ -102,8 +102,9 @@ std::string IDMLValueWriter::strokeStyleName(int32_t strokeTypeID, int32_t custo
   return "n";
 }
 
-// Builds the reference name and guards the dictionary in one: no caller
-// needs the unguarded builder, so there is no separate one.
+// Builds the reference name (buildStyleReferenceName) and guards the
+// dictionary in one: no caller needs the unguarded builder, so there is no
+// separate one.
 std::string IDMLValueWriter::styleReferenceName(const VKBinaryDict *styles, int32_t styleID,
                                                 uint32_t flags) {
   if (styles == nullptr || styleID <= 0) return {};

@@ -72,7 +72,9 @@ class IDMLValueWriter : public IDMLPartWriter {
   std::string mojikumiTableReference(int32_t code);
   std::string numberingListName(int32_t listID);
   // The escaped Self of the first topic of any index whose id is key;
-  // empty when none has it.
+  // empty when none has it. This is a page reference's topic name
+  // (pageReferenceTopicName): the model keeps no page-reference list per
+  // topic text, so the topic's first text names it.
   std::string topicSelfForKey(int32_t key);
   // The tag with the id in the document's tag list; null for 0 or none.
   const VKXMLTag *findXMLTag(int32_t tagID);

@@ -48,6 +48,7 @@ struct VKColorUsage {
   uint32_t blendModes = 0;
 };
 
+// The record of a colour swatch (VKColorDataRecord).
 struct VKColorDataRec {
   VKRef<VKString> Self;  // the swatch's IDML Self text
   VKRef<VKString> Name;

@@ -18,7 +18,9 @@ constexpr int32_t kVKFontTypeUnknown = 27;
 constexpr int32_t kVKFontSourceTypekit = 4;
 
 // The platform part of a family or font, filled by the font services: the
-// system font found for it and its name variants.
+// system font found for it and its name variants. This is the font file
+// block (VKFontFileBlock): the resolved path, the platform fonts, the ten
+// texts read from the file, its size, nine file flags and the user's path.
 struct VKFontInformation {
   const VKString *nameReference = nullptr;  // borrowed
   VKRef<VKString> systemName;
@@ -44,6 +46,7 @@ enum VKFontFamilyFlag : uint32_t {
   kVKFontFamilyHasTypekitFont = 1u << 3,
 };
 
+// The family record (VKFontFamilyRecord).
 struct VKFontFamilyRec {
   int32_t Self = 0;
   int32_t secondID = 0;  // the id as read
@@ -74,6 +77,7 @@ class VKFontFamily : public VKModelObject<VKFontFamilyRec> {
   ~VKFontFamily() override = default;
 };
 
+// The record of one font of a family (VKFontStyleRecord).
 struct VKFontStyleRec {
   VKRef<VKString> FontFamily;
   VKRef<VKString> Name;

@@ -101,8 +101,9 @@ struct VKGroupTransformRec {
   VKMatrix matrix = kVKZeroMatrix;
 };
 
-// The link of a text frame to its story and its neighbouring frames. Frame
-// ids of 0 mean none and are written as "n".
+// The link of a text frame to its story and its neighbouring frames: one
+// of an item's two text slots (VKItemTextSlot), its frame text or its text
+// on a path. Frame ids of 0 mean none and are written as "n".
 struct VKTextLinkRec {
   VKStoryRec *story = nullptr;  // borrowed; its first field is the story's Self
   VKPlatformRef platformText;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The stroke styles every document has, by stroke-type id.
+// The stroke styles every document has, by stroke-type id: the stroke-style
+// table (VKStrokeStyleTable).
 
 #include <cstdint>
 

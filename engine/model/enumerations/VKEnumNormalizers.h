@@ -41,8 +41,9 @@ int32_t VKNumberingStyleEnumID(int32_t code);
 int32_t VKPageNumberStyleEnumID(int32_t code);
 int32_t VKTextVariableTypeEnumID(int32_t code);
 int32_t VKMeasurementUnitsEnumID(int32_t code, int32_t regionCode);
-// The four-character code of a colour-policy value: 0 'off ', 2 'conv',
-// 3 'pdil', anything else 'pres'.
+// The four-character code of a colour-policy index
+// (VKColorPolicyCodeFromIndex): 0 'off ', 2 'conv', 3 'pdil', anything else
+// 'pres'.
 uint32_t VKColorPolicyCode(int32_t code);
 
 // The element and display names of a button behaviour kind; both empty for

@@ -26,7 +26,7 @@ void VKFormatPageNumber(int32_t n, const VKPageItem *page, char *out, int32_t fo
 // the " on " when text is empty.
 void VKAppendSpreadLabel(int32_t spreadIndex, int32_t isMaster, char *text);
 
-// The section marker of page n, or a single blank.
+// The section marker of page n, or a single blank (VKSectionMarkerText).
 void VKSectionPageLabel(const VKDocumentDataRec *rec, int32_t n, const VKPageItem *page, char *out);
 
 // The frame of the story whose text range holds the position, else the

@@ -89,6 +89,7 @@ int32_t VKAFPReadFileTable(AFPFileMgr *manager);
 
 }  // namespace vkReader
 
+// The file entry reader (VKAFPReadFileEntry).
 // The data of the "#Fil" block at position: after "#Fil", a Zstandard frame
 // (first byte 0x28) decoded from the stream's bytes, or the data mark and
 // sizeHint bytes stored plain (512 with firstPartOnly); null for anything

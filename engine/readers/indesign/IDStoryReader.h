@@ -95,6 +95,7 @@ class IDStoryReader {
   // The parcels of a story's text chain object (packets 517 and 733) into
   // the story's parcelChain; the story keeps the chain object.
   void readTextChain(VKStory *story, int32_t chainId);
+  // The text-frame completion (completeTextFrame).
   // For a text frame or an item with text on a path, after the item is
   // built: the text options of its column object and its thread (the story
   // it shows, its text range, its parcels and its neighbours), then the

@@ -72,7 +72,8 @@ struct VKGlyphRunRow {
   int16_t runs[kVKStoredRuns][2] = {};
 };
 
-// One glyph of a font's glyph list.
+// One glyph of a font's glyph list: the engine's glyph entry
+// (VKGlyphConversionEntry).
 struct VKGlyphInfo {
   int32_t glyphID = 0;
   int32_t code = 0;
