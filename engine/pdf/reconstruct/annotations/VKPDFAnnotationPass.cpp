@@ -140,8 +140,10 @@ VKPageItem *VKPDFFindAnnotationTextAnchor(VKPDFContext *context, const VKPDFAnno
     // frame): its text lies in the table's cell story, whose positions a
     // text destination in the table frame's story cannot name, so a markup
     // over a table is tied to the page item under it instead.
+    // The block's frame must be a text frame with its id (its record's first
+    // field) given.
     if ((block.flags & kVKPDFBlockTableCell) != 0 || block.frame == nullptr ||
-        VKPDFIsTextFrame(nullptr, block.frame) == 0)
+        VKPDFIsTextFrame(nullptr, block.frame) == 0 || block.frame->record.Self == 0)
       continue;
     const int32_t lineCount = VKPDFClosedLineCount(&block);
     if (lineCount <= 0) continue;
@@ -174,8 +176,13 @@ VKPageItem *VKPDFFindAnnotationTextAnchor(VKPDFContext *context, const VKPDFAnno
         x += glyphs[m].advance;
         ++m;
       }
+      // The line's end with its trailing width: the records after its text
+      // (a space kept out of the text at a line break) still stand on it.
       double lineEnd = line.startX;
       for (int32_t index = 0; index < n; ++index) lineEnd += glyphs[index].advance;
+      const int32_t records = VKPDFLineCharCount(&line) - line.leadingCharacters;
+      for (int32_t index = n; index < records && index < n + line.freeTail; ++index)
+        lineEnd += glyphs[index].advance;
       if (target.right > kLineEndMargin + lineEnd) continue;
       while (l < n - 1 && VKIsUnicodeSpace(glyphs[l].code)) {
         ++l;

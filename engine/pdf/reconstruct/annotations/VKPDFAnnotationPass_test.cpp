@@ -137,6 +137,21 @@ TEST(VKPDFAnnotationPass, AMarkupAnchorsToTheWordItCoversOnUprightLinesOnly) {
       EXPECT_EQ(anchor, frame.get());
       EXPECT_EQ(start, 0);
       EXPECT_EQ(end, 5);
+      // A rectangle over the whole line and 5 points past its text ends
+      // within its trailing width: two spaces kept after the text.
+      VKPDFAnnotation wide;
+      wide.rect = VKRect{195, 100, 205, 159};
+      EXPECT_EQ(VKPDFFindAnnotationTextAnchor(context, &wide, &start, &end), nullptr);
+      for (int tail = 0; tail < 2; ++tail) {
+        auto *space = static_cast<VKPDFTextChar *>(line->characters->appendElements(1, true));
+        space->code = u' ';
+        space->advance = 3;
+      }
+      line->freeTail = 2;
+      EXPECT_EQ(VKPDFFindAnnotationTextAnchor(context, &wide, &start, &end), frame.get());
+      // A frame without its id takes no markup.
+      frame->record.Self = 0;
+      EXPECT_EQ(VKPDFFindAnnotationTextAnchor(context, &highlight, &start, &end), nullptr);
     } else {
       EXPECT_EQ(anchor, nullptr);
     }
