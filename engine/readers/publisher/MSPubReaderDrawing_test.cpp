@@ -891,6 +891,14 @@ TEST(PublisherConversion, PagesTakeTheirMasterSpread) {
   EXPECT_EQ(item->record.geometricBounds.bottom, 36);
   EXPECT_EQ(item->record.geometricBounds.right, 288);
   EXPECT_EQ(item->record.textWrap.read().TextWrapMode, 0);
+  // The box's line style becomes the stroke type it stands for: 3 dashed,
+  // 7 the thick-thin lines.
+  for (const auto [style, type] : {std::pair{3, 23097}, std::pair{7, 45061}}) {
+    box->setInt(290, style);
+    item = reader->convertBox(box, 0, false);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->record.StrokeType, type) << style;
+  }
   // A box with a story is a text frame whatever its kind.
   box->setShapeKind(7);
   auto *story = new VKData(1, 0, 0, 0, true);

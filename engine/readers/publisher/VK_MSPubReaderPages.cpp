@@ -343,7 +343,10 @@ void VK_MSPubReader::applyFillStrokeAndTransform(MSP_VKBox *box, VKPageItemRec *
       item->StrokeTint = std::min(line->tint() * 100, 100.0);
     }
   }
-  if (box->has(kStrokeTypeSetting)) item->StrokeType = box->intValue(kStrokeTypeSetting, 0);
+  // The box keeps a Publisher line style; the item takes the stroke type
+  // that style stands for.
+  if (box->has(kStrokeTypeSetting))
+    item->StrokeType = strokeTypeForLineStyle(box->intValue(kStrokeTypeSetting, 0));
   const int32_t shape = item->shapeCode;
   if (item->itemKind == 13 || item->itemKind == 6 || (shape >= 6 && shape <= 8)) {
     item->strokeExtras->CornerOption = kVKCornerOptionFirst;
