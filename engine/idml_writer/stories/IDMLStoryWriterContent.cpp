@@ -449,6 +449,9 @@ const std::string &IDMLStoryWriter::appliedRangeStyle(const VKBinaryDict *styles
   return found->second;
 }
 
+// The model keeps comment destinations in the document's own list, by
+// story and range, not among a story's inline entries: that list stands in
+// for the inline comment-destination entries, matched at their start or end.
 bool IDMLStoryWriter::isCommentDestinationAt(const VKStory *story, int32_t position) const {
   if (story == nullptr || targetVersion < vkInDesignVersion::kVersion14) return false;
   const VKBinaryDict *destinations =
