@@ -234,3 +234,9 @@ void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec) {
 
   VKReleaseAndNull(&rec->errors);
 }
+
+void VKSetLowResPreviewFolder(VKDocumentDataRec *rec, const char *path) {
+  if (rec == nullptr) return;
+  VKReleaseAndNull(&rec->lowResPreviewFolder);
+  rec->lowResPreviewFolder = new VKString(path != nullptr ? path : "");
+}

@@ -381,3 +381,6 @@ class VKDocumentData : public VKObject {
 // Releases every owned object member of the record in record order and
 // leaves each null; attachedObject and the borrowed members stay.
 void VKReleaseDocumentDataObjects(VKDocumentDataRec *rec);
+// Records the folder a reader wrote its low-resolution previews into (a
+// copy of path; nothing for a null record).
+void VKSetLowResPreviewFolder(VKDocumentDataRec *rec, const char *path);

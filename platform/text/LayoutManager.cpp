@@ -334,10 +334,21 @@ void LayoutManager::layout() {
     openTable = nullptr;
     columnWidths.clear();
   };
-  // The line fragment padding of the container the text goes on in.
+  // The first container from the current one that can hold text (a size of
+  // its own), where a table's columns share the width and its lines go.
+  auto usableContainer = [&]() -> const TextContainer * {
+    for (size_t index = containerIndex; index < containers_.size(); ++index) {
+      const TextContainer &container = *containers_[index];
+      if (container.width() > 0 && container.height() > 0 && std::isfinite(container.width()) &&
+          std::isfinite(container.height()))
+        return &container;
+    }
+    return nullptr;
+  };
+  // That container's line fragment padding.
   auto tablePadding = [&]() {
-    return containerIndex < containers_.size() ? containers_[containerIndex]->lineFragmentPadding()
-                                               : 0.0;
+    const TextContainer *container = usableContainer();
+    return container != nullptr ? container->lineFragmentPadding() : 0.0;
   };
   for (size_t paragraphStart = 0; paragraphStart < text.size();) {
     // The paragraph, shaped whole: its advances decide where lines break.
@@ -390,14 +401,9 @@ void LayoutManager::layout() {
         openCell = block;
         // Columns share the width of the container the text goes on in,
         // inside its line fragment padding as a line's room is.
-        double width = 0;
-        for (size_t index = containerIndex; index < containers_.size() && width <= 0; ++index) {
-          const TextContainer &container = *containers_[index];
-          if (container.width() > 0 && container.height() > 0 && std::isfinite(container.width()) &&
-              std::isfinite(container.height())) {
-            width = std::max(0.0, container.width() - 2 * container.lineFragmentPadding());
-          }
-        }
+        const TextContainer *room = usableContainer();
+        const double width =
+            room != nullptr ? std::max(0.0, room->width() - 2 * room->lineFragmentPadding()) : 0;
         const int32_t columns = cell.table ? std::max(1, cell.table->numberOfColumns) : 1;
         const double share = width / columns;
         const int32_t span = std::max(1, cell.columnSpan);

@@ -34,8 +34,6 @@ const VKXMLElementDetail *elementDetail(const VKXMLItem *item) {
   return item ? dynamic_cast<const VKXMLElementDetail *>(item->record.detail.get()) : nullptr;
 }
 
-bool hasText(const VKRef<VKString> &text) { return text && text->length() > 0; }
-
 // The references of an element's child list, in order.
 const VKXMLItemReference *childReferences(const VKXMLElementDetail *detail, int64_t *count) {
   const VKData *children = detail ? detail->record.children.get() : nullptr;
@@ -106,11 +104,11 @@ int32_t IDMLStoryWriter::resolveXMLContent(int32_t contentID) const {
 int32_t IDMLStoryWriter::writeXMLElementStart(const VKXMLItem *item) {
   indent(depth);
   beginElement("XMLElement");
-  if (hasText(item->record.Self)) writeAttribute("Self", selfText(item));
+  if (VKHasText(item->record.Self)) writeAttribute("Self", selfText(item));
   const VKXMLElementDetail *detail = elementDetail(item);
   const VKXMLTag *tag =
       detail && detail->record.tagID != 0 ? valueWriter.findXMLTag(detail->record.tagID) : nullptr;
-  if (tag != nullptr && hasText(tag->record.Name)) {
+  if (tag != nullptr && VKHasText(tag->record.Name)) {
     writeAttribute("MarkupTag",
                    "XMLTag/" + VKEscapeIDMLString(tag->record.Name.get(), kVKEscapeSet17));
   } else {
@@ -125,7 +123,7 @@ int32_t IDMLStoryWriter::writeXMLElementStart(const VKXMLItem *item) {
 }
 
 int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel) {
-  if (item == nullptr || !hasText(item->record.Self) || xmlItemsWritten.contains(item)) return 0;
+  if (item == nullptr || !VKHasText(item->record.Self) || xmlItemsWritten.contains(item)) return 0;
   const VKXMLItemRec &record = item->record;
   if (record.kind == kVKXMLItemComment || record.kind == kVKXMLItemInstruction ||
       record.kind == kVKXMLItemElement) {
@@ -172,7 +170,7 @@ int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel)
       const VKXMLItem *child = findXMLItem(children[index]);
       if (child == nullptr || child->record.kind == kVKXMLItemStoryRoot ||
           child->record.index <= kRootIndex || !child->record.detail ||
-          !hasText(child->record.Self) || xmlItemsWritten.contains(child)) {
+          !VKHasText(child->record.Self) || xmlItemsWritten.contains(child)) {
         continue;
       }
       // Only a child that writes something closes the start tag.
@@ -197,7 +195,7 @@ int32_t IDMLStoryWriter::writeXMLStructure(const VKXMLItem *item, bool topLevel)
   const VKArray *attributes = detail ? detail->record.attributes.get() : nullptr;
   for (int64_t index = 0; attributes != nullptr && index < attributes->count(); ++index) {
     const auto *attribute = dynamic_cast<const VKXMLAttribute *>(attributes->objectAtIndex(index));
-    if (attribute == nullptr || !hasText(attribute->record.name)) continue;
+    if (attribute == nullptr || !VKHasText(attribute->record.name)) continue;
     VKString *name = attribute->record.name.get();
     closeStart();
     indent(level + 1);

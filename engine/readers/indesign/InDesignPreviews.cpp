@@ -128,11 +128,7 @@ int32_t IDGraphicReader::extractLowResPreviews(VKFilePath *folder) {
         VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(kVKLowResPreviewsFolder, true));
     lowResPreviewFolder_ =
         previews && previews->UTF8String() != nullptr ? previews->UTF8String() : "";
-    // The document data record keeps the folder for the document's users.
-    if (VKDocumentDataRec *data = context_.document.dataRec; data != nullptr) {
-      VKReleaseAndNull(&data->lowResPreviewFolder);
-      data->lowResPreviewFolder = new VKString(lowResPreviewFolder_.c_str());
-    }
+    VKSetLowResPreviewFolder(context_.document.dataRec, lowResPreviewFolder_.c_str());
   }
   return 0;
 }

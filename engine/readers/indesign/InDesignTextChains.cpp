@@ -103,7 +103,9 @@ void IDStoryReader::readTextChain(VKStory *story, int32_t chainId) {
     fields.textStart = start;
     fields.textLength = static_cast<int32_t>(length);
     // The text after the last parcel but one: what no frame of the chain shows.
-    if (++matched == count - 1) {
+    // Counted over the parcels the chain holds, so that a list with a 0 or a
+    // repeated id still finds its last parcel but one.
+    if (++matched == parcels->count() - 1) {
       extras.trailingTextCount =
           std::max(0, story->record.textLengthWithEnd - 1 - (start + fields.textLength));
     }

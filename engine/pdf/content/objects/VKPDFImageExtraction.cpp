@@ -105,8 +105,9 @@ std::string uniqueImageName(VKPDFContext *context, const std::string &stem,
   std::string name = stem + extension;
   const std::string folded = ardix::platform::ASCIILowerCase(name);
   if (used.insert(folded).second) return name;
-  // Names are never given back, so the numbers up to the one this stem (in
-  // any case, as names are compared) was last given are still taken: the
+  // Only the name given last is ever given back (an image that could not be
+  // decoded), and its number with it, so the numbers up to the one this stem
+  // (in any case, as names are compared) was last given are still taken: the
   // search goes on from there.
   int32_t &last = context->content->imageNameNumbers[folded];
   for (int32_t number = std::max(last + 1, 2);; ++number) {

@@ -72,15 +72,15 @@ VKStory *storyOf(VKDocumentDataRec *document, const VKPageItem *frame) {
   return id != 0 ? dynamic_cast<VKStory *>(document->stories->objectForKey(id)) : nullptr;
 }
 
+// How far a cell's text may reach past the cell's sides and still be
+// measured against the cell.
+constexpr double kCellSideTolerance = 0.5;
+
 // The thickness of a cell's border rule; `across` is the cell's extent
 // across that edge (its height for a top or bottom edge). A rule drawn as
 // a filled shape is as thick as its narrow side, unless that side is at
 // least as thick as the cell: then the shape is a shading that borders the
 // cell, not a line, and has no thickness.
-// How far a cell's text may reach past the cell's sides and still be
-// measured against the cell.
-constexpr double kCellSideTolerance = 0.5;
-
 double thicknessOf(const VKPDFPageObject *rule, double across) {
   if (rule == nullptr) return 0;
   if ((rule->paint.flags & kVKPDFPaintStroke) == 0) {
