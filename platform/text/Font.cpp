@@ -7,6 +7,7 @@
 #include FT_SFNT_NAMES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_FONT_FORMATS_H
 #include <cairo-ft.h>
 #include <hb-ft.h>
 #include <hb-ot.h>
@@ -16,13 +17,16 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/FontNameTable.h"
@@ -145,6 +149,13 @@ struct SharedFace {
   std::vector<uint8_t> tableProgram;
   FT_Face drawingFace = nullptr;
   FT_Face rasterFace = nullptr;
+  // Glyph names to glyphs, made once a face has been asked for several
+  // names: FreeType finds a name by comparing it with every glyph's in turn,
+  // which text with many named codes pays for each of them. Each name keeps
+  // the first glyph that bears it, as FreeType's search gives.
+  int32_t nameLookups = 0;
+  bool glyphNamesIndexed = false;
+  std::unordered_map<std::string, uint32_t> glyphNames;
   ~SharedFace() {
     // HarfBuzz's face holds a reference to the FreeType face and lets it go
     // as it is destroyed: under the lock as well.
@@ -204,6 +215,35 @@ FT_Face openAnotherFace(const SharedFace &shared) {
     }
   }
   return openFace(shared.bytes, shared.path, shared.faceIndex);
+}
+
+// The shared face's glyph-name index (see SharedFace), under the face's
+// lock; null while too few names were asked for to pay for it, and for
+// programs whose names FreeType does not search as their glyphs' own (a
+// Type 42 program's names lead to the glyphs its CharStrings give) or that
+// hold a name too long to read whole.
+const std::unordered_map<std::string, uint32_t> *glyphNameIndex(SharedFace &shared) {
+  constexpr int32_t kLookupsBeforeIndex = 8;
+  if (shared.glyphNamesIndexed) return &shared.glyphNames;
+  if (shared.nameLookups < 0 || ++shared.nameLookups < kLookupsBeforeIndex) return nullptr;
+  shared.nameLookups = -1;
+  FT_Face face = shared.face;
+  const char *format = FT_Get_Font_Format(face);
+  const std::string_view kind = format != nullptr ? format : "";
+  if (kind != "Type 1" && kind != "CFF" && kind != "TrueType") return nullptr;
+  std::unordered_map<std::string, uint32_t> names;
+  names.reserve(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)));
+  char name[256];
+  for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+    name[0] = '\0';
+    if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(glyph), name, sizeof name) != 0) continue;
+    const size_t length = std::strlen(name);
+    if (length + 1 >= sizeof name) return nullptr;
+    if (length > 0) names.emplace(std::string(name, length), static_cast<uint32_t>(glyph));
+  }
+  shared.glyphNames = std::move(names);
+  shared.glyphNamesIndexed = true;
+  return &shared.glyphNames;
 }
 
 }  // namespace
@@ -749,7 +789,14 @@ std::optional<uint32_t> Font::glyphForName(const char *glyphName) const {
   if (glyphName == nullptr || glyphName[0] == '\0' || !FT_HAS_GLYPH_NAMES(handles_->face)) {
     return std::nullopt;
   }
-  const FT_UInt glyph = FT_Get_Name_Index(handles_->face, glyphName);
+  FT_UInt glyph = 0;
+  if (const std::unordered_map<std::string, uint32_t> *names =
+          glyphNameIndex(*handles_->hold.shared)) {
+    const auto found = names->find(glyphName);
+    glyph = found != names->end() ? found->second : 0;
+  } else {
+    glyph = FT_Get_Name_Index(handles_->face, glyphName);
+  }
   if (glyph == 0 && std::string_view(glyphName) != ".notdef") return std::nullopt;
   return glyph;
 }

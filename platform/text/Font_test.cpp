@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "platform/text/FontFallback.h"
@@ -255,6 +256,39 @@ TEST(Font, AccentedLettersAFontLacksAreDrawnFromItsLetterAndAccent) {
   ASSERT_EQ(parts.glyphs.size(), 6u);
   EXPECT_EQ(parts.glyphs[2].glyph, *font->glyphForCharacter(0x0131));
   EXPECT_EQ(parts.glyphs[3].glyph, *font->glyphForCharacter(0x00A8));
+}
+
+// A glyph name leads to the first glyph that bears it, whether the face
+// searches its names or has made its index of them (after a few names), in
+// each kind of program that has names; a name no glyph bears leads nowhere.
+TEST(Font, GlyphNamesLeadToTheFirstGlyphThatBearsThem) {
+  const char *paths[] = {
+      "/usr/share/fonts/type1/urw-base35/P052-Roman.t1",
+      "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+  };
+  int checked = 0;
+  for (const char *path : paths) {
+    SCOPED_TRACE(path);
+    std::vector<uint8_t> program = readFile(path);
+    if (program.empty()) continue;
+    std::shared_ptr<const Font> font(Font::FromData(program, 10));
+    ASSERT_TRUE(font);
+    std::map<std::string, uint32_t> first;
+    for (uint32_t glyph = 0; glyph < static_cast<uint32_t>(font->glyphCount()); ++glyph) {
+      const std::string name = font->glyphName(glyph);
+      if (!name.empty()) first.emplace(name, glyph);
+    }
+    ASSERT_GT(first.size(), 100u);
+    EXPECT_FALSE(font->glyphForName("no-such-glyph-name"));
+    for (const auto &[name, glyph] : first) {
+      EXPECT_EQ(font->glyphForName(name.c_str()), std::optional<uint32_t>(glyph)) << name;
+    }
+    EXPECT_FALSE(font->glyphForName("no-such-glyph-name"));
+    EXPECT_FALSE(font->glyphForName(""));
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
 }
 
 // Hebrew, Arabic with its vowel marks and Japanese set in a font without
