@@ -133,6 +133,8 @@ bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t lengt
   }
   Block block;
   block.length = length;
+  block.headLength = std::min(length, Block::kHeadBytes);
+  std::memcpy(block.head, bytes, static_cast<size_t>(block.headLength));
   block.compressed = packedSize > 0 && packedSize <= length - length / kCompressionGain;
   block.stored = block.compressed ? packedSize : length;
   block.hash = hash;
@@ -268,6 +270,10 @@ bool VKSpillFile::sharesStoredBytes(int64_t first, int64_t second, int64_t lengt
 bool VKSpillFile::readBlock(const Block &block, int64_t from, uint8_t *destination,
                             int64_t count) const {
   if (from < 0 || count < 0 || from + count > block.length) return false;
+  if (from + count <= block.headLength) {
+    std::memcpy(destination, block.head + from, static_cast<size_t>(count));
+    return true;
+  }
   if (!block.compressed) return read(block.position + from, destination, count);
   FrameReader frame(*this, block, from + count);
   if (!frame.isReady()) return false;

@@ -68,6 +68,12 @@ class VKSpillFile : public VKObject {
     // hashBytes of the block's bytes, where hashed is set.
     uint64_t hash = 0;
     bool hashed = false;
+    // The block's first bytes, kept in memory: readers that only name a
+    // picture's format by them would otherwise start decoding a compressed
+    // frame for a few bytes.
+    static constexpr int64_t kHeadBytes = 32;
+    uint8_t head[kHeadBytes] = {};
+    int64_t headLength = 0;
   };
 
   class FrameReader;

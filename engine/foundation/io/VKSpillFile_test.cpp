@@ -115,6 +115,13 @@ TEST(VKSpillFile, CompressedAndPlainBlocksReadWholeAndInParts) {
     const auto head = std::min<size_t>(16, bytes.size());
     EXPECT_TRUE(holds(VKRef<VKData>::adopt(file->load(offset, static_cast<int64_t>(head))),
                       std::vector<uint8_t>(bytes.begin(), bytes.begin() + head)));
+    // Inside the first bytes, and from them on past them.
+    for (const auto &[from, count] : {std::pair<size_t, size_t>{5, 20}, {3, 60}, {0, 33}}) {
+      if (from + count > bytes.size()) continue;
+      EXPECT_TRUE(holds(VKRef<VKData>::adopt(file->load(offset + static_cast<int64_t>(from),
+                                                        static_cast<int64_t>(count))),
+                        std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + from + count)));
+    }
     // The middle third, and from the middle on into the next block.
     const size_t third = bytes.size() / 3;
     if (third > 0) {
