@@ -369,6 +369,9 @@ void DSConversionController::prepareSpreadsAhead(vkReader::VKDocument *reader) {
   if (writer->preparePackagePath(pdf->filePath(), destination.get(), suffix.get()) != 0) return;
   aheadWriter_ = writer;
   pdf->spreadFinished = [writer](VKSpread *spread) { return writer->writeSpreadAhead(spread); };
+  pdf->spreadStoriesFinished = [writer](VKSpread *spread) {
+    return writer->writeStoriesAhead(spread);
+  };
   // Each spread is written while the next page is read, where a second core
   // can take it.
   pdf->writeSpreadsBeside = std::thread::hardware_concurrency() > 1;

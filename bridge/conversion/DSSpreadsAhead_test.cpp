@@ -112,13 +112,18 @@ bool convert(const fs::path &source, const fs::path &folder, Ahead ahead, bool f
     EXPECT_EQ(writer->preparePackagePath(reader->filePath(), destination.get(), nullptr), 0);
     IDMLWriter *target = writer.get();
     pdf->spreadFinished = [target](VKSpread *spread) { return target->writeSpreadAhead(spread); };
+    pdf->spreadStoriesFinished = [target](VKSpread *spread) {
+      return target->writeStoriesAhead(spread);
+    };
     pdf->writeSpreadsBeside = ahead == Ahead::kBeside;
   };
   const DSReadResult result = DSReadDocument(request);
   EXPECT_EQ(result.stage, DSReadStage::done) << source;
   if (result.stage != DSReadStage::done || !writer) return false;
-  if (auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(result.reader.get()))
+  if (auto *pdf = dynamic_cast<vkReader::VKPDFDocument *>(result.reader.get())) {
     pdf->spreadFinished = nullptr;
+    pdf->spreadStoriesFinished = nullptr;
+  }
   const bool wroteAhead = writer->wroteSpreadsAhead();
   if (letGo != nullptr) *letGo = storiesLetGo(result.reader->dataRec);
   if (!finish) {
@@ -140,15 +145,17 @@ TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
   // Text, figures and pictures on 14 pages, the stories of the first ten
   // written with their spreads; pictures and captions on several pages
   // (their files named in page order); pages whose labels make sections,
-  // which are not written ahead, nor are their stories.
+  // whose spreads are written with the package, their stories ahead (the
+  // stories' frames stay with their spreads).
   const struct {
     const char *file;
     bool writtenAhead;
     bool storiesAhead;
+    bool framesKept;
   } kCases[] = {
-      {"pdfjs-tracemonkey.pdf", true, true},
-      {"sample-files-imagemagick-images.pdf", true, true},
-      {"qpdf-V4.pdf", false, false},
+      {"pdfjs-tracemonkey.pdf", true, true, false},
+      {"sample-files-imagemagick-images.pdf", true, true, false},
+      {"qpdf-V4.pdf", true, true, true},
   };
   for (const auto &test : kCases) {
     SCOPED_TRACE(test.file);
@@ -168,7 +175,8 @@ TEST(DSSpreadsAheadTest, SpreadsWrittenWhilePagesAreReadGiveTheSamePackage) {
                 test.writtenAhead);
       EXPECT_EQ(letGo.count > 0, test.storiesAhead);
       EXPECT_EQ(letGo.withHyperlinks, 0);
-      EXPECT_EQ(letGo.withFrames, 0);
+      EXPECT_EQ(letGo.withFrames > 0, test.framesKept);
+      if (test.framesKept) EXPECT_EQ(letGo.withFrames, letGo.count);
       const std::map<std::string, std::string> written = folderContents(output);
       EXPECT_EQ(written.size(), expected.size());
       for (const auto &[name, bytes] : expected) {

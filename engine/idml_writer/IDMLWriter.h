@@ -97,6 +97,10 @@ class IDMLWriter : public VKObject,
   // caller hands over no later spread, which the package then writes as
   // usual. Needs preparePackagePath.
   bool writeSpreadAhead(VKSpread *spread);
+  // As writeSpreadAhead, for a spread whose own part must wait for the
+  // package (its pages' sections are made once the document is read): makes
+  // the parts of its stories alone and keeps its items.
+  bool writeStoriesAhead(VKSpread *spread);
   // Whether writeSpreadAhead made a part (the package then goes on from the
   // image files, Self values and session those parts began).
   bool wroteSpreadsAhead() const { return spreadsAheadBegun; }
@@ -193,6 +197,12 @@ class IDMLWriter : public VKObject,
   // it compressed; false when it failed (the package then fails with it).
   bool holdPartAhead(const std::string &name, const std::function<int32_t()> &content,
                      IDMLWriterContext::HeldPart *part);
+  // Whether parts may still be made ahead for the spread.
+  bool canWriteAhead(const VKSpread *spread) const;
+  // What making the first part ahead needs (the output folder, the image
+  // file session); false, stopping the parts ahead, where the parts before
+  // the spreads would rename a colour the parts made so far name.
+  bool beginWritingAhead();
   // Writes ahead the parts of the stories whose only frame stands on the
   // spread (not in a group) and lets their text and runs go.
   void writeSpreadStoriesAhead(VKSpread *spread);

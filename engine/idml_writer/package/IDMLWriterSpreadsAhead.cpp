@@ -47,12 +47,46 @@ void releaseStoryContent(VKStory *story) {
 }  // namespace
 
 bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
-  if (spreadsAheadStopped || !context.releaseWrittenSpreads || !context.outputFolder ||
-      context.output.isOpen() || spread == nullptr) {
-    return false;
-  }
+  if (!canWriteAhead(spread)) return false;
   // A spread without a part has nothing to make.
   if (!IDMLSpreadWriter::spreadHasPart(spread)) return true;
+  if (!beginWritingAhead()) return false;
+
+  const std::string name =
+      std::string("Spreads/") + spreadWriter->partFileName("Spread", spread->record.Self);
+  IDMLWriterContext::HeldPart part;
+  const bool held = holdPartAhead(
+      name, [this, spread] { return spreadWriter->writeSpread(spread); }, &part);
+  context.heldSpreadParts[spread] = std::move(part);
+  if (held) {
+    writeSpreadStoriesAhead(spread);
+  } else {
+    // A part that failed fails the package in its turn, as writing it there
+    // would have; nothing after it is made ahead.
+    spreadsAheadStopped = true;
+  }
+  // The lists of items by kind would keep the items: the package drops them
+  // before its parts anyway.
+  VKReleaseItemKindLists(documentData);
+  VKReleaseWrittenSpreadItems(spread);
+  return !spreadsAheadStopped;
+}
+
+bool IDMLWriter::writeStoriesAhead(VKSpread *spread) {
+  if (!canWriteAhead(spread)) return false;
+  if (!IDMLSpreadWriter::spreadHasPart(spread)) return true;
+  if (!beginWritingAhead()) return false;
+  // The spread keeps its items for its own part, which the package writes.
+  writeSpreadStoriesAhead(spread);
+  return !spreadsAheadStopped;
+}
+
+bool IDMLWriter::canWriteAhead(const VKSpread *spread) const {
+  return !spreadsAheadStopped && context.releaseWrittenSpreads && context.outputFolder &&
+         !context.output.isOpen() && spread != nullptr;
+}
+
+bool IDMLWriter::beginWritingAhead() {
   // The colours made since the last spread: Graphic.xml would rename some
   // that the part may name, and the colour references the package gives
   // the earlier ones stay as they are.
@@ -82,25 +116,7 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
     swatchWriter->prepareColorReferenceNames();
     aheadSwatchCount = swatchCount;
   }
-
-  const std::string name =
-      std::string("Spreads/") + spreadWriter->partFileName("Spread", spread->record.Self);
-  IDMLWriterContext::HeldPart part;
-  const bool held = holdPartAhead(
-      name, [this, spread] { return spreadWriter->writeSpread(spread); }, &part);
-  context.heldSpreadParts[spread] = std::move(part);
-  if (held) {
-    writeSpreadStoriesAhead(spread);
-  } else {
-    // A part that failed fails the package in its turn, as writing it there
-    // would have; nothing after it is made ahead.
-    spreadsAheadStopped = true;
-  }
-  // The lists of items by kind would keep the items: the package drops them
-  // before its parts anyway.
-  VKReleaseItemKindLists(documentData);
-  VKReleaseWrittenSpreadItems(spread);
-  return !spreadsAheadStopped;
+  return true;
 }
 
 bool IDMLWriter::holdPartAhead(const std::string &name, const std::function<int32_t()> &content,

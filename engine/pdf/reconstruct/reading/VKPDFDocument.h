@@ -121,6 +121,12 @@ class VKPDFDocument : public VKDocument {
   // no mixed inks, empty master spreads, stories of one frame each). The
   // caller may let the spread's items go; false stops the calls.
   std::function<bool(VKSpread *)> spreadFinished;
+  // Where the pages' sections are made once every page is read (from page
+  // labels), which name each page and give it a layout: the spreads are
+  // handed over here instead, for their stories alone, in the same way and
+  // on the same thread; the spreads themselves are written with the package.
+  // Null hands over nothing then.
+  std::function<bool(VKSpread *)> spreadStoriesFinished;
   // Hands the spreads of the pages converted so far, but for the latest few,
   // to spreadFinished. With writeSpreadsBeside, spreadFinished runs on a
   // thread of its own while the next page is read, and reading waits for it
@@ -202,8 +208,10 @@ class VKPDFDocument : public VKDocument {
   std::vector<int64_t> openGroups_;
   // Whether the document's state lets a spread be finished as its page is
   // converted; the spreads and stories already handed over or checked.
+  // Sets storiesOnly_ where only the spread's stories can be.
   bool spreadsFinishedEarly();
   bool handOverStopped_ = false;
+  bool storiesOnly_ = false;
   // The thread that writes handed-over spreads beside the reading, made with
   // the first of them.
   class SpreadWriter;

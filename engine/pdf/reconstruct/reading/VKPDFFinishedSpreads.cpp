@@ -84,7 +84,9 @@ bool VKPDFDocument::spreadsFinishedEarly() {
   const bool sections = context_.pageLabels != nullptr && context_.pageLabels->count() > 0 &&
                         context_.content != nullptr &&
                         context_.content->importSettings.importPageLabels != 0;
-  if (sections || anyMasterHasItems(document)) return false;
+  if ((sections && !spreadStoriesFinished) || anyMasterHasItems(document)) return false;
+  // The stories do not name the pages' sections: they may still go early.
+  storiesOnly_ = sections;
   // Swatches are only added while pages are read: the list is looked
   // through again only when it has grown.
   const int64_t swatchCount = document.swatches != nullptr ? document.swatches->count() : 0;
@@ -220,11 +222,12 @@ void VKPDFDocument::handOverFinishedSpreads() {
     auto *spread = static_cast<VKSpread *>(spreads->objectAtIndex(spreadsHandedOver_));
     ++spreadsHandedOver_;
     if (spread == nullptr) continue;
-    // What finishing the read does to the spread, then its writing.
-    auto finishAndWrite = [this, spread] {
+    // What finishing the read does to the spread, then its writing (or its
+    // stories').
+    auto finishAndWrite = [this, spread, storiesOnly = storiesOnly_] {
       VKLinkSpreadStories(dataRec, spread);
       markSpreadUsage(dataRec, spread);
-      return spreadFinished(spread);
+      return storiesOnly ? spreadStoriesFinished(spread) : spreadFinished(spread);
     };
     if (writeSpreadsBeside && spreadWriter_ == nullptr) {
       try {
