@@ -1,6 +1,7 @@
 #include "engine/pdf/content/objects/VKPDFPageLabels.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -20,9 +21,12 @@ constexpr const char *kStyles[] = {"", "/D", "/R", "/r", "/A", "/a"};
 // The labels of a number tree's /Kids are read as well as the root's /Nums:
 // a long document's labels often lie in the kids only, and reading the root
 // alone would number its pages without them. How deep the tree is read is
-// bounded.
+// bounded, and each node object is read once: kids naming one node several
+// times at every level would otherwise have it read a number of times that
+// doubles with each level.
 struct LabelWalk {
   int32_t depth = 0;
+  std::unordered_set<int32_t> visited;
 };
 
 // The label of a range, appended; a key met again replaces the label it had
@@ -74,6 +78,7 @@ void readNode(VKPDFContext *context, VKPDFObjectRef *ref, LabelWalk *walk);
 void readKid(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
   auto *walk = static_cast<LabelWalk *>(data);
   if (ref == nullptr || walk->depth >= kVKPDFMaxNumberTreeDepth) return;
+  if (ref->number > 0 && !walk->visited.insert(ref->number).second) return;
   ++walk->depth;
   readNode(context, ref, walk);
   --walk->depth;
@@ -81,8 +86,10 @@ void readKid(VKPDFContext *context, VKPDFObjectRef *ref, void *data) {
 
 void readNode(VKPDFContext *context, VKPDFObjectRef *ref, LabelWalk *walk) {
   VKPDFWalkDictionary(context, ref, [walk](VKPDFContext *walking) {
+    // A node given as a reference or a list of them: read as kids of this
+    // walk, so that its bounds hold.
     if (VKPDFTokenIs(walking, "[") || VKPDFTokenIsNumber(walking)) {
-      VKPDFForEachReference(walking, VKPDFReadPageLabels, nullptr, 0);
+      VKPDFForEachReference(walking, readKid, walk, 0);
       return false;
     }
     if (VKPDFTokenIs(walking, "/Type") || VKPDFTokenIs(walking, "/Subtype")) {

@@ -143,6 +143,33 @@ TEST(VKPDFPageTree, ReadsCatalogFlagsLabelsAndOptionalContent) {
   EXPECT_EQ(read.context->optionalContentOn->count(), 1);
 }
 
+// A label tree whose kids name one node twice at each of 24 levels (and a
+// node given as a reference to another) reads each node once: its labels,
+// not 2^24 readings of them.
+TEST(VKPDFPageTree, LabelTreeNodesNamedSeveralTimesAreReadOnce) {
+  PDFBuilder pdf;
+  pdf.addObject(1, "<< /Type /Catalog /Pages 2 0 R /PageLabels 4 0 R >>");
+  pdf.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  constexpr int kLevels = 24;
+  for (int level = 0; level < kLevels; ++level) {
+    const int number = 4 + level;
+    const std::string next = std::to_string(number + 1) + " 0 R";
+    pdf.addObject(number, level + 1 < kLevels ? "<< /Kids [" + next + " " + next + "] >>"
+                                              : "<< /Kids [" + next + "] >>");
+  }
+  pdf.addObject(4 + kLevels, std::to_string(5 + kLevels) + " 0 R");
+  pdf.addObject(5 + kLevels, "<< /Nums [0 << /S /r >> 1 << /S /A /St 2 >>] >>");
+  pdf.endRevision();
+  ReadPages read(pdf.text());
+  ASSERT_NE(read.context->pageLabels, nullptr);
+  ASSERT_EQ(read.context->pageLabels->count(), 2);
+  const auto *labels = reinterpret_cast<VKPDFPageLabel *>(read.context->pageLabels->bytes());
+  EXPECT_EQ(labels[0].style, kVKPDFLabelLowerRoman);
+  EXPECT_EQ(labels[1].firstPage, 2);
+  EXPECT_EQ(labels[1].start, 2);
+}
+
 TEST(VKPDFPageTree, PageModesFollowTheCatalogNumbering) {
   const std::pair<const char *, uint32_t> cases[] = {{"/UseNone", 0},
                                                      {"/UseThumbs", 2},
