@@ -103,7 +103,7 @@ class IDMLStoryWriter : public IDMLPartWriter {
   int32_t writeStoryContents(VKStory *story, const VKData *segments);
   int32_t writeParagraphStyleRange(VKStorySegment *segment);
   int32_t writeCharacterStyleRange(VKStorySegment *segment);
-  // writeSchemaAttributes for a story range's run attributes; while the
+  // writeSchemaAttributes for a paragraph range's run attributes; while the
   // stories are written, the bytes of each dictionary are made once per
   // schema, side and depth and written again for every range sharing it.
   int32_t writeRangeAttributes(const VKBinaryDict *attributes, const VKIDMLSchemaEntry *schema,

@@ -358,8 +358,11 @@ int32_t IDMLStoryWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) 
   writeAttribute("AppliedCharacterStyle",
                  appliedRangeStyle(styles, segment->run.appliedStyle, "CharacterStyle/",
                                    "$ID/[No character style]"));
+  // Not through writeRangeAttributes: a character range's start is kept
+  // whole, and most of a PDF's ranges hold a dictionary of their own, whose
+  // bytes would be kept twice for the few ranges that share one.
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyleRange);
-  writeRangeAttributes(segment->run.attributes, schema, false);
+  valueWriter.writeSchemaAttributes(segment->run.attributes, schema, false);
   if (segment->flags & kVKSegmentEmpty) {
     closeTag(true);
   } else if (!(segment->flags & kVKSegmentHasProperties)) {
@@ -379,7 +382,7 @@ int32_t IDMLStoryWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) 
         writeEnumProperty("Leading", vkIDMLEnumTable::kLeading, 0);
       }
     }
-    writeRangeAttributes(segment->run.attributes, schema, true);
+    valueWriter.writeSchemaAttributes(segment->run.attributes, schema, true);
     indent(level + 1);
     endProperties();
   }
