@@ -239,6 +239,9 @@ class IDMLStoryWriter : public IDMLPartWriter {
       rangeAttributeBytes;
   std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
   std::string rangeStyleScratch;
+  // writeKeptRangeBytes's recording room, while a recording uses it.
+  std::string recordingRoom;
+  bool recordingRoomInUse = false;
   // Writes the bytes kept under key, else what write() writes, kept under
   // key (with attributes held, so their address names no other dictionary).
   template <typename Key, typename Hash, typename Write>

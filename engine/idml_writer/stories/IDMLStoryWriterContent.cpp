@@ -334,12 +334,21 @@ int32_t IDMLStoryWriter::writeKeptRangeBytes(
   if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
   RangeAttributesBytes bytes;
   int32_t status = 0;
+  // Recorded into room that keeps its size from range to range and copied
+  // once: a string grown by each write is made again several times. A write
+  // within a write, should one come, records into its own string.
+  const bool roomFree = !recordingRoomInUse;
+  std::string &recorded = roomFree ? recordingRoom : bytes.bytes;
+  recorded.clear();
+  recordingRoomInUse = true;
   {
-    IDMLOutput::Recording recording(output, bytes.bytes);
+    IDMLOutput::Recording recording(output, recorded);
     status = write();
   }
+  if (roomFree) recordingRoomInUse = false;
   // The bytes of a write that failed are not given again.
   if (status != 0) return status;
+  if (roomFree) bytes.bytes = recordingRoom;
   bytes.depthAfter = depth;
   if (attributes != nullptr) {
     bytes.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));

@@ -229,7 +229,8 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
                                                const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
   const VKIDMLSchemaKeyLookup lookup(schema);
-  for (int64_t index = 0; index < attributes->count(); ++index) {
+  const int64_t count = attributes->count();
+  for (int64_t index = 0; index < count; ++index) {
     const VKAttribute *attribute =
         static_cast<const VKAttribute *>(attributes->objectAtIndex(index));
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
@@ -411,7 +412,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
                  code == 0) {
         text.set("Swatch/None");
       } else {
-        text.set(swatchWriter.colorReferenceName(code));
+        text.setKept(swatchWriter.keptColorReferenceName(code));
       }
       break;
 
