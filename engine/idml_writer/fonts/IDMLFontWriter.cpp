@@ -245,12 +245,20 @@ std::string IDMLFontWriter::defaultFontFamilyName() {
 }
 
 std::string IDMLFontWriter::fontFamilyName(int32_t familyID, int32_t *familyKind) {
+  return keptFontFamilyName(familyID, familyKind);
+}
+
+const std::string &IDMLFontWriter::keptFontFamilyName(int32_t familyID, int32_t *familyKind) {
   if (familyKind) *familyKind = 0;
   VKBinaryDict *families = documentData ? documentData->fontFamilies : nullptr;
   auto *family = families ? static_cast<VKFontFamily *>(families->objectForKey(familyID)) : nullptr;
-  if (family == nullptr || isEmpty(family->record.Name.get())) return defaultFontFamilyName();
+  if (family == nullptr || isEmpty(family->record.Name.get())) {
+    defaultFamilyName_ = defaultFontFamilyName();
+    return defaultFamilyName_;
+  }
   if (familyKind) *familyKind = family->record.fontType;
-  return VKEscapeIDMLName(family->record.Name.get(), 1);
+  return familyNames_.name(family->record.Name.get(),
+                           [](VKString *name) { return VKEscapeIDMLName(name, 1); });
 }
 
 std::string IDMLFontWriter::compositeFontReference(const std::string &familyName) {

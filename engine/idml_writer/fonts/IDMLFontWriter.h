@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 
 class IDMLFontWriter : public IDMLPartWriter {
  public:
@@ -27,8 +28,15 @@ class IDMLFontWriter : public IDMLPartWriter {
   // when the document has no such family; familyKind (may be null) receives
   // the family's font type, 0 for the default.
   std::string fontFamilyName(int32_t familyID, int32_t *familyKind);
+  // The same text, kept by the writer until its next call.
+  const std::string &keptFontFamilyName(int32_t familyID, int32_t *familyKind);
   // The Self of the document's composite font whose escaped name is the
   // given family name (as fontFamilyName gives it); empty when none is.
   std::string compositeFontReference(const std::string &familyName);
   // @@MEMBERS@@
+
+ private:
+  // Escaped family names by name: every range of a book names its font.
+  VKIDMLKeptNames familyNames_;
+  std::string defaultFamilyName_;
 };

@@ -31,6 +31,8 @@ class IDMLSwatchWriter : public IDMLPartWriter {
   std::string colorName(int32_t colorID, uint32_t flags);
   std::string tintReferenceName(const VKColorData *tint);
   std::string colorReferenceName(int32_t colorID);
+  // The same text, kept by the writer until its next call.
+  const std::string &keptColorReferenceName(int32_t colorID);
   VKInk *findInk(int32_t inkID);
   std::string inkName(int32_t inkID, uint32_t flags);
   int32_t writeGraphicXML();
@@ -86,4 +88,5 @@ class IDMLSwatchWriter : public IDMLPartWriter {
   // made by prepareColorReferenceNames.
   std::unordered_map<int32_t, std::string> colorReferenceNames;
   bool colorReferenceNamesReady = false;
+  std::string computedReferenceName_;
 };

@@ -71,11 +71,16 @@ std::string IDMLSwatchWriter::tintReferenceName(const VKColorData *tint) {
 }
 
 std::string IDMLSwatchWriter::colorReferenceName(int32_t colorID) {
+  return keptColorReferenceName(colorID);
+}
+
+const std::string &IDMLSwatchWriter::keptColorReferenceName(int32_t colorID) {
   if (colorReferenceNamesReady) {
     auto found = colorReferenceNames.find(colorID);
     if (found != colorReferenceNames.end()) return found->second;
   }
-  return computedColorReferenceName(colorID);
+  computedReferenceName_ = computedColorReferenceName(colorID);
+  return computedReferenceName_;
 }
 
 std::string IDMLSwatchWriter::computedColorReferenceName(int32_t colorID) {

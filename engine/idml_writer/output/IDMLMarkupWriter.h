@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/idml_writer/IDMLWriterContext.h"
@@ -57,6 +58,8 @@ class IDMLMarkupWriter {
   // A null name writes the bare value; a null value an empty one.
   int32_t writeAttribute(const char *name, const char *value);
   int32_t writeAttribute(const char *name, const std::string &value);
+  // A value of known length, with no 0 byte in it.
+  int32_t writeAttribute(const char *name, std::string_view value);
   int32_t writeNameAttribute(const char *name, const char *value);
   int32_t writeStringAttribute(const char *name, const char *value);
   // "$ID/" in front of a non-null value.

@@ -49,6 +49,15 @@ int32_t IDMLMarkupWriter::writeAttribute(const char *name, const std::string &va
   return writeAttribute(name, value.c_str());
 }
 
+int32_t IDMLMarkupWriter::writeAttribute(const char *name, std::string_view value) {
+  // A bare value and a Self (which may be made unique) take the general way.
+  if (name == nullptr || (name[0] == 'S' && std::strcmp(name, "Self") == 0)) {
+    return writeAttribute(name, std::string(value));
+  }
+  output.writeAttributeText(name, value);
+  return 0;
+}
+
 int32_t IDMLMarkupWriter::writeNameAttribute(const char *name, const char *value) {
   return writeAttribute(name, value);
 }

@@ -164,14 +164,14 @@ int32_t IDMLOutput::writeClean(const uint8_t *bytes, size_t count) {
 
 int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean) {
   // Most writes are short and fit the buffer: copied at once.
-  if (buffer != nullptr && recordingTarget == nullptr &&
-      count < static_cast<size_t>(bufferSize - bufferFill)) {
+  if (buffer != nullptr && count < static_cast<size_t>(bufferSize - bufferFill)) {
     uint8_t *target = buffer + bufferFill;
     if (clean) {
       copyCleaned(target, bytes, count);
     } else {
       std::memcpy(target, bytes, count);
     }
+    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(target), count);
     bufferFill += static_cast<int32_t>(count);
     return 0;
   }

@@ -181,3 +181,14 @@ std::string VKEscapeIDMLName(VKString *string, uint32_t flags) {
   }
   return escaped;
 }
+
+const std::string &VKIDMLKeptNames::name(VKString *string, std::string (*make)(VKString *)) {
+  auto [found, added] = kept_.try_emplace(string);
+  Kept &kept = found->second;
+  if (!added && kept.tag == string->tag() && kept.text == string->cString()) return kept.name;
+  kept.string = VKRef<VKString>::retain(string);
+  kept.text = string->cString();
+  kept.tag = string->tag();
+  kept.name = make(string);
+  return kept.name;
+}

@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+
+#include "engine/foundation/containers/VKObject.h"
 
 class VKString;
 
@@ -56,5 +59,26 @@ std::string VKIDMLUniStrToUTF8(const std::u16string &text);
 std::string VKEscapeIDMLString(VKString *string, uint32_t flags);
 // As VKEscapeIDMLString, with "$ID/" in front of a built-in name.
 std::string VKEscapeIDMLName(VKString *string, uint32_t flags);
+// Names made from a document's strings, kept by string: a writer that
+// names the same font or language in every range makes each name once.
+// Each string is held while its name is kept, so that its address names no
+// other string; one whose text or tag has changed since gets its name made
+// again.
+class VKIDMLKeptNames {
+ public:
+  // make(string)'s answer for a non-null string, valid until the next call
+  // with the same string.
+  const std::string &name(VKString *string, std::string (*make)(VKString *));
+
+ private:
+  struct Kept {
+    VKRef<VKString> string;
+    std::string text;  // the string's text and tag when its name was made
+    int16_t tag = 0;
+    std::string name;
+  };
+  std::unordered_map<const VKString *, Kept> kept_;
+};
+
 // True, with the code point, for a high and a low surrogate.
 bool VKCombineSurrogates(char16_t high, char16_t low, uint32_t *codePoint);

@@ -406,13 +406,19 @@ int32_t IDMLFrameSettingWriter::writeFrameFittingOption(const VKBinaryDict *attr
   return 0;
 }
 
-std::string IDMLFrameSettingWriter::layoutConstraintsText(int32_t flags) {
-  std::string text;
-  for (int bit = 2; bit >= 0; --bit) {
-    if (!text.empty()) text += ' ';
-    text += (flags & (1 << bit)) != 0 ? "FixedDimension" : "FlexibleDimension";
-  }
-  return text;
+const char *IDMLFrameSettingWriter::layoutConstraintsText(int32_t flags) {
+  // The dimensions of bits 2, 1 and 0, for each setting of the three bits.
+  static constexpr const char *kTexts[8] = {
+      "FlexibleDimension FlexibleDimension FlexibleDimension",
+      "FlexibleDimension FlexibleDimension FixedDimension",
+      "FlexibleDimension FixedDimension FlexibleDimension",
+      "FlexibleDimension FixedDimension FixedDimension",
+      "FixedDimension FlexibleDimension FlexibleDimension",
+      "FixedDimension FlexibleDimension FixedDimension",
+      "FixedDimension FixedDimension FlexibleDimension",
+      "FixedDimension FixedDimension FixedDimension",
+  };
+  return kTexts[flags & 7];
 }
 
 const VKBinaryDict *IDMLFrameSettingWriter::objectStyleDictionary() {

@@ -56,7 +56,7 @@ class IDMLFrameSettingWriter : public IDMLPartWriter {
   int32_t openPendingElement(char *elementName);
   // The names of bits 2, 1 and 0: FixedDimension for a set bit,
   // FlexibleDimension for a clear one.
-  std::string layoutConstraintsText(int32_t flags);
+  const char *layoutConstraintsText(int32_t flags);
   // The document's object styles; null without them.
   const VKBinaryDict *objectStyleDictionary();
 

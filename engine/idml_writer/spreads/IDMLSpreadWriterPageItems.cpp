@@ -446,7 +446,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
     const bool hasColor = valueOf(colorID, &color);
     const auto swatch = static_cast<int32_t>(color);
     if (part == 0) {
-      if (hasColor) writeAttribute(names.color, swatchWriter.colorReferenceName(swatch));
+      if (hasColor) writeAttribute(names.color, swatchWriter.keptColorReferenceName(swatch));
     } else if (part == 1) {
       double tint = -1;
       if (!hasColor || !valueOf(tintID, &tint)) tint = -1;

@@ -103,7 +103,7 @@ class IDMLStoryWriter : public IDMLPartWriter {
   int32_t writeStoryContents(VKStory *story, const VKData *segments);
   int32_t writeParagraphStyleRange(VKStorySegment *segment);
   int32_t writeCharacterStyleRange(VKStorySegment *segment);
-  // writeSchemaAttributes for a story range's run attributes; while the
+  // writeSchemaAttributes for a paragraph range's run attributes; while the
   // stories are written, the bytes of each dictionary are made once per
   // schema, side and depth and written again for every range sharing it.
   int32_t writeRangeAttributes(const VKBinaryDict *attributes, const VKIDMLSchemaEntry *schema,
@@ -239,6 +239,9 @@ class IDMLStoryWriter : public IDMLPartWriter {
       rangeAttributeBytes;
   std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
   std::string rangeStyleScratch;
+  // writeKeptRangeBytes's recording room, while a recording uses it.
+  std::string recordingRoom;
+  bool recordingRoomInUse = false;
   // Writes the bytes kept under key, else what write() writes, kept under
   // key (with attributes held, so their address names no other dictionary).
   template <typename Key, typename Hash, typename Write>

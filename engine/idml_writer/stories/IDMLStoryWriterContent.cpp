@@ -334,12 +334,21 @@ int32_t IDMLStoryWriter::writeKeptRangeBytes(
   if (rangeBytesSize > kMostKeptRangeBytes) keepRangeBytes(true);
   RangeAttributesBytes bytes;
   int32_t status = 0;
+  // Recorded into room that keeps its size from range to range and copied
+  // once: a string grown by each write is made again several times. A write
+  // within a write, should one come, records into its own string.
+  const bool roomFree = !recordingRoomInUse;
+  std::string &recorded = roomFree ? recordingRoom : bytes.bytes;
+  recorded.clear();
+  recordingRoomInUse = true;
   {
-    IDMLOutput::Recording recording(output, bytes.bytes);
+    IDMLOutput::Recording recording(output, recorded);
     status = write();
   }
+  if (roomFree) recordingRoomInUse = false;
   // The bytes of a write that failed are not given again.
   if (status != 0) return status;
+  if (roomFree) bytes.bytes = recordingRoom;
   bytes.depthAfter = depth;
   if (attributes != nullptr) {
     bytes.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
@@ -358,8 +367,11 @@ int32_t IDMLStoryWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) 
   writeAttribute("AppliedCharacterStyle",
                  appliedRangeStyle(styles, segment->run.appliedStyle, "CharacterStyle/",
                                    "$ID/[No character style]"));
+  // Not through writeRangeAttributes: a character range's start is kept
+  // whole, and most of a PDF's ranges hold a dictionary of their own, whose
+  // bytes would be kept twice for the few ranges that share one.
   const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyleRange);
-  writeRangeAttributes(segment->run.attributes, schema, false);
+  valueWriter.writeSchemaAttributes(segment->run.attributes, schema, false);
   if (segment->flags & kVKSegmentEmpty) {
     closeTag(true);
   } else if (!(segment->flags & kVKSegmentHasProperties)) {
@@ -379,7 +391,7 @@ int32_t IDMLStoryWriter::writeCharacterStyleRangeStart(VKStorySegment *segment) 
         writeEnumProperty("Leading", vkIDMLEnumTable::kLeading, 0);
       }
     }
-    writeRangeAttributes(segment->run.attributes, schema, true);
+    valueWriter.writeSchemaAttributes(segment->run.attributes, schema, true);
     indent(level + 1);
     endProperties();
   }

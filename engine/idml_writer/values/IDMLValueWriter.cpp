@@ -35,26 +35,29 @@ int32_t containingGroupID(const VKStyle *style) { return style->record.parentLin
 }  // namespace
 
 std::string IDMLValueWriter::languageName(int32_t language) {
+  return std::string(keptLanguageName(language));
+}
+
+std::string_view IDMLValueWriter::keptLanguageName(int32_t language) {
   const VKBinaryDict *languages = documentData ? documentData->languages : nullptr;
   if (languages == nullptr) return {};
   for (int64_t index = 0; index < languages->count(); ++index) {
     const VKLanguage *entry = static_cast<const VKLanguage *>(languages->objectAtIndex(index));
     if (entry == nullptr || entry->record.number != language) continue;
-    if (!entry->record.Name || entry->record.Name->length() == 0) return {};
-    if (entry->record.Name->isEqualToCString("Neutral")) return "[No Language]";
-    std::u16string text = VKStringToUniStr(entry->record.Name.get());
-    if (const auto found = languageNames_.find(text); found != languageNames_.end())
-      return found->second;
-    // Stored names spell the colon of a sub-language as "%3a". The name is
-    // escaped as attribute text so that an imported name holding markup
-    // characters keeps the part well-formed; names are cached per text.
-    std::u16string escaped = text;
-    VKEscapeIDMLText(&escaped, kVKEscapeSet11);
-    std::string name = VKIDMLUniStrToUTF8(escaped);
-    size_t colon = name.find("%3a");
-    if (colon != std::string::npos) name.replace(colon, 3, ":");
-    languageNames_.emplace(std::move(text), name);
-    return name;
+    VKString *stored = entry->record.Name.get();
+    if (stored == nullptr || stored->length() == 0) return {};
+    if (stored->isEqualToCString("Neutral")) return "[No Language]";
+    return languageNames_.name(stored, [](VKString *name) {
+      // Stored names spell the colon of a sub-language as "%3a". The name
+      // is escaped as attribute text so that an imported name holding
+      // markup characters keeps the part well-formed.
+      std::u16string escaped = VKStringToUniStr(name);
+      VKEscapeIDMLText(&escaped, kVKEscapeSet11);
+      std::string text = VKIDMLUniStrToUTF8(escaped);
+      size_t colon = text.find("%3a");
+      if (colon != std::string::npos) text.replace(colon, 3, ":");
+      return text;
+    });
   }
   return {};
 }

@@ -7,9 +7,10 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
+#include "engine/idml_writer/output/VKIDMLEscaping.h"
 
 class IDMLFontWriter;
 class IDMLSwatchWriter;
@@ -91,8 +92,10 @@ class IDMLValueWriter : public IDMLPartWriter {
   IDMLSwatchWriter &swatchWriter;
 
  private:
-  // languageName's answers by the text of the stored name: every range of
-  // a book names its language, and escaping the name again each time cost
-  // more than the rest of the range's attributes.
-  std::unordered_map<std::u16string, std::string> languageNames_;
+  // languageName's text, kept until the writer goes.
+  std::string_view keptLanguageName(int32_t language);
+  // languageName's answers by the stored name: every range of a book names
+  // its language, and escaping the name again each time cost more than the
+  // rest of the range's attributes.
+  VKIDMLKeptNames languageNames_;
 };

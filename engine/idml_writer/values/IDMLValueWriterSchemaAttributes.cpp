@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
@@ -160,16 +162,57 @@ constexpr FontStyleAlias kStoneSerifStyles[] = {
     {"Stone Serif Semibold Italic", "Semibold Italic"},
 };
 
-// The value text and type of one attribute, built by the rules.
-struct ValueText {
-  std::string value;
+// The value text and type of one attribute, built by the rules. Most
+// values are a name with static storage, a number or a short joined text:
+// the text is a view of the name, of the characters formed on the stack,
+// or of an owned string only when a heap text is given or a join is long.
+class ValueText {
+ public:
   const char *type = "";
   bool writeEmpty = false;
 
+  ValueText() = default;
+  ValueText(const ValueText &) = delete;
+  ValueText &operator=(const ValueText &) = delete;
+
+  std::string_view value() const { return text; }
+  void set(const char *name) { text = name != nullptr ? name : ""; }
+  void set(std::string made) {
+    owned = std::move(made);
+    text = owned;
+  }
+  // A text that outlives the value.
+  void setKept(std::string_view kept) { text = kept; }
   void setEnumeration(int32_t table, int32_t code) {
     type = "enumeration";
-    value = VKEnumValueName(table, code);
+    set(VKEnumValueName(table, code));
   }
+  void setNumber(double number) {
+    text = std::string_view(formed, VKFormatIDMLNumberInto(kVKIDMLNumberDigits, number, formed));
+  }
+  void setInteger(int32_t number) {
+    const auto end = std::to_chars(formed, formed + sizeof formed, number).ptr;
+    text = std::string_view(formed, static_cast<size_t>(end - formed));
+  }
+  // The two texts one after the other.
+  void setJoined(std::string_view first, std::string_view second) {
+    if (first.size() + second.size() <= sizeof formed) {
+      // An empty view may hold no pointer at all.
+      if (!first.empty()) std::memcpy(formed, first.data(), first.size());
+      if (!second.empty()) std::memcpy(formed + first.size(), second.data(), second.size());
+      text = std::string_view(formed, first.size() + second.size());
+      return;
+    }
+    owned.assign(first);
+    owned.append(second);
+    text = owned;
+  }
+
+ private:
+  std::string_view text;
+  // Room for two numbers with a space (a point) and for most joined names.
+  char formed[2 * kVKIDMLNumberTextSize];
+  std::string owned;
 };
 
 }  // namespace
@@ -186,7 +229,8 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
                                                const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
   const VKIDMLSchemaKeyLookup lookup(schema);
-  for (int64_t index = 0; index < attributes->count(); ++index) {
+  const int64_t count = attributes->count();
+  for (int64_t index = 0; index < count; ++index) {
     const VKAttribute *attribute =
         static_cast<const VKAttribute *>(attributes->objectAtIndex(index));
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
@@ -214,20 +258,20 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       if (table != 0) {
         text.setEnumeration(table, code);
       } else {
-        text.value = (static_cast<int64_t>(number) & 0xFF) != 0 ? "true" : "false";
+        text.set((static_cast<int64_t>(number) & 0xFF) != 0 ? "true" : "false");
       }
       break;
 
     case kVKIDMLValueShortInteger:
       if (table == 0) {
         if (id == kRubyFlag && code == 0 && applicationRegionCode() != kJapanRegionCode) return 0;
-        text.value = std::to_string(code);
+        text.setInteger(code);
       } else if (id == kRubyOverprintFill || id == kRubyOverprintStroke ||
                  id == kKentenOverprintFill || id == kKentenOverprintStroke) {
         if (code == 65535 || code == -1) {
           text.setEnumeration(vkIDMLEnumTable::kAdornmentOverprint, 0);
         } else {
-          text.value = VKEnumValueName(vkIDMLEnumTable::kAdornmentOverprint, code);
+          text.set(VKEnumValueName(vkIDMLEnumTable::kAdornmentOverprint, code));
         }
       } else if (id == kKentenCustomCharacter && code == 0) {
         text.writeEmpty = true;
@@ -237,10 +281,10 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
           text.setEnumeration(vkIDMLEnumTable::kSpanColumnCountOptions, 1);
         } else {
           text.type = "short";
-          text.value = std::to_string(code);
+          text.setInteger(code);
         }
       } else {
-        text.value = VKEnumValueName(table, static_cast<int16_t>(code));
+        text.set(VKEnumValueName(table, static_cast<int16_t>(code)));
       }
       break;
 
@@ -249,7 +293,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       if (table != 0) {
         text.setEnumeration(table, code);
       } else {
-        text.value = std::to_string(code);
+        text.setInteger(code);
       }
       break;
 
@@ -263,7 +307,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
         }
       } else if (entry->flags & (kVKIDMLFlagTracking | kVKIDMLFlagKerning)) {
         if (number == kTrackingUnlimited) {
-          text.value = "1e+11";
+          text.set("1e+11");
           break;
         }
         written = 1000 * number;
@@ -278,27 +322,31 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
         if (targetVersion < kVersionParagraphSpacing) return 0;
         if (number < 0) {
           text.type = "enumeration";
-          text.value = "SetIgnore";
+          text.set("SetIgnore");
           break;
         }
         text.type = "unit";
       }
-      text.value = VKFormatIDMLNumber(kVKIDMLNumberDigits, written);
+      text.setNumber(written);
       break;
     }
 
-    case kVKIDMLValuePoint:
-      text.value = VKFormatIDMLNumber(kVKIDMLNumberDigits, value->value.real) + " " +
-                   VKFormatIDMLNumber(kVKIDMLNumberDigits, value->second.real);
-      break;
+    case kVKIDMLValuePoint: {
+      char first[kVKIDMLNumberTextSize + 1];
+      const int32_t length = VKFormatIDMLNumberInto(kVKIDMLNumberDigits, value->value.real, first);
+      first[length] = ' ';
+      char second[kVKIDMLNumberTextSize];
+      text.setJoined(std::string_view(first, length + 1),
+                     std::string_view(second, VKFormatIDMLNumberInto(kVKIDMLNumberDigits,
+                                                                     value->second.real, second)));
+    } break;
 
     case kVKIDMLValueNamedObject:
       if (id == kKerningMethodID) {
-        text.value =
-            kVKBuiltInNamePrefix + std::string(VKEnumValueName(vkIDMLEnumTable::kKerningMethod,
-                                                               kerningMethodCode(code, extraWord)));
+        text.setJoined(kVKBuiltInNamePrefix, VKEnumValueName(vkIDMLEnumTable::kKerningMethod,
+                                                             kerningMethodCode(code, extraWord)));
       } else if (id == kComposerID) {
-        text.value = composerName(code);
+        text.set(composerName(code));
       } else {
         return 0;
       }
@@ -315,7 +363,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
             const std::string reference = mojikumiTableReference(code);
             if (!reference.empty()) {
               text.type = "object";
-              text.value = reference;
+              text.set(reference);
               break;
             }
             setCode = 0;
@@ -325,16 +373,16 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
         }
         text.setEnumeration(table, setCode);
       } else if (id == kAppliedLanguageID) {
-        text.value = kVKBuiltInNamePrefix + languageName(code);
+        text.setJoined(kVKBuiltInNamePrefix, keptLanguageName(code));
       } else if (id == kAppliedNumberingList) {
         text.type = "object";
         if (isStringValue(value)) {
           // Escaped as the list's own Self is (":" as "%3a"), so that the
           // reference names the list even when its name holds a colon.
-          text.value = "NumberingList/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17);
+          text.set("NumberingList/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17));
         } else {
-          text.value = std::string("NumberingList/") + (code == 0 ? kVKBuiltInNamePrefix : "") +
-                       numberingListName(code);
+          text.set(std::string("NumberingList/") + (code == 0 ? kVKBuiltInNamePrefix : "") +
+                   numberingListName(code));
         }
       } else if (id == kBulletsCharacterStyle || id == kNumberingCharacterStyle) {
         text.type = "object";
@@ -343,12 +391,12 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
                          : nullptr;
         if (isStringValue(value)) {
           // Escaped as the style's own Self is, so that a name holding ":" names it.
-          text.value = "CharacterStyle/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17);
+          text.set("CharacterStyle/" + VKEscapeIDMLName(stringOf(value), kVKEscapeSet17));
         } else if (code != 0 && group) {
-          text.value = "CharacterStyle/" +
-                       styleReferenceName(group->record.styles.get(), code, kVKEscapeSet17);
+          text.set("CharacterStyle/" +
+                   styleReferenceName(group->record.styles.get(), code, kVKEscapeSet17));
         } else {
-          text.value = "CharacterStyle/$ID/[No character style]";
+          text.set("CharacterStyle/$ID/[No character style]");
         }
       } else {
         return 0;
@@ -359,12 +407,12 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       text.type = "object";
       if (isTextColorAttribute(id) && code == 0) {
         text.type = "string";
-        text.value = "Text Color";
+        text.set("Text Color");
       } else if ((id == kVKUseParagraphBorderColor || id == kVKUseParagraphBorderGapColor) &&
                  code == 0) {
-        text.value = "Swatch/None";
+        text.set("Swatch/None");
       } else {
-        text.value = swatchWriter.colorReferenceName(code);
+        text.setKept(swatchWriter.keptColorReferenceName(code));
       }
       break;
 
@@ -382,23 +430,22 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       }
       if (table != 0 && stringOf(value)->length() == 0) break;
       if (id == kAppliedNamedGrid) {
-        text.value = "n";
+        text.set("n");
       } else if (id == kVKIDMLKeyAppliedCharacterStyle || id == kVKIDMLKeyAppliedParagraphStyle) {
-        text.value =
-            (id == kVKIDMLKeyAppliedCharacterStyle ? "CharacterStyle/" : "ParagraphStyle/") +
-            VKEscapeIDMLName(stringOf(value), kVKEscapeSet1);
+        text.set((id == kVKIDMLKeyAppliedCharacterStyle ? "CharacterStyle/" : "ParagraphStyle/") +
+                 VKEscapeIDMLName(stringOf(value), kVKEscapeSet1));
       } else {
         text.type = "string";
-        text.value = VKEscapeIDMLString(stringOf(value), kVKEscapeSet1);
+        text.set(VKEscapeIDMLString(stringOf(value), kVKEscapeSet1));
         if (valueType == kVKIDMLValueFontStyle) {
           for (const FontStyleAlias &alias : kStoneSerifStyles) {
-            if (text.value == alias.name) text.value = alias.style;
+            if (text.value() == alias.name) text.set(alias.style);
           }
-          if (text.value.empty()) {
+          if (text.value().empty()) {
             if (extraWord == 3) {
               text.writeEmpty = true;
             } else {
-              text.value = extraWord == 2 || extraWord == 8 ? "R" : "$ID/Regular";
+              text.set(extraWord == 2 || extraWord == 8 ? "R" : "$ID/Regular");
             }
           }
         }
@@ -408,20 +455,20 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
     case kVKIDMLValueFont: {
       text.type = "string";
       if (code == 0) {
-        text.value = kVKBuiltInNamePrefix;
+        text.set(kVKBuiltInNamePrefix);
         break;
       }
       int32_t familyKind = 0;
-      text.value = fontWriter.fontFamilyName(code, &familyKind);
-      if (text.value == "StoneSerif") text.value = "ITC Stone Serif";
+      text.setKept(fontWriter.keptFontFamilyName(code, &familyKind));
+      if (text.value() == "StoneSerif") text.set("ITC Stone Serif");
       // A composite font is applied as a family of kind 3 (or a value so
       // marked) named like the composite font: it is referenced as the
       // composite font.
       if (extraWord == kCompositeFontKind || familyKind == kCompositeFontKind) {
-        std::string composite = fontWriter.compositeFontReference(text.value);
+        std::string composite = fontWriter.compositeFontReference(std::string(text.value()));
         if (!composite.empty()) {
           text.type = "object";
-          text.value = std::move(composite);
+          text.set(std::move(composite));
         }
       }
       break;
@@ -432,7 +479,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       int32_t strokeTypeID = typeFirst ? value->value.pair[0] : value->value.pair[1];
       int32_t customID = typeFirst ? value->value.pair[1] : value->value.pair[0];
       text.type = "object";
-      text.value = strokeStyleName(strokeTypeID, customID);
+      text.set(strokeStyleName(strokeTypeID, customID));
       break;
     }
 
@@ -451,7 +498,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
 
     case kVKIDMLValueNumberingFormat:
       text.type = "string";
-      text.value = numberingFormatName(value->value.pair[0]);
+      text.set(numberingFormatName(value->value.pair[0]));
       break;
 
     case kVKIDMLValueRestartPolicies:
@@ -488,7 +535,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       text.type = "string";
       // Escaped so that a name holding markup characters keeps the part
       // well-formed; glyph names otherwise come out as they are.
-      text.value = "$ID/" + VKEscapeIDMLString(glyph->name.get(), kVKEscapeSet11);
+      text.set("$ID/" + VKEscapeIDMLString(glyph->name.get(), kVKEscapeSet11));
       break;
     }
 
@@ -498,9 +545,10 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       break;
   }
 
-  if (text.value.empty() && !text.writeEmpty) return 0;
+  const std::string_view written = text.value();
+  if (written.empty() && !text.writeEmpty) return 0;
   if (!(entry->flags & kVKIDMLFlagProperty)) {
-    writeAttribute(entry->name, text.value);
+    writeAttribute(entry->name, written);
     return 0;
   }
   if (*text.type == 0) return 0;
@@ -508,7 +556,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
   beginElement(entry->name);
   writeAttribute("type", text.type);
   writeChar('>');
-  writeString(text.value);
+  output.writeText(written.data(), written.size());
   endElement(entry->name);
   return 0;
 }

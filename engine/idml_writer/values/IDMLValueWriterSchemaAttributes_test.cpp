@@ -473,6 +473,71 @@ TEST(IDMLWriterTextDefaults, DocumentDefaultsFollowTheSchemaOrder) {
 // Range bytes kept for a dictionary give what writing it afresh gives, for
 // each side and depth (property children are indented by it), also when the
 // kept bytes straddle a buffer flush; the depth left behind is the same.
+// Values made from pieces: a point, and joined names whether they fit the
+// writer's room for short texts or not.
+TEST(IDMLWriterSchemaAttributes, PointsAndLongJoinedNames) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  record->languages = new VKBinaryDict();
+  const std::string longName = "Lang " + std::string(300, 'x') + "%3aSub";
+  auto language = VKRef<VKLanguage>::adopt(new VKLanguage());
+  language->record.number = 7;
+  language->record.Name = VKRef<VKString>::adopt(new VKString(longName.c_str()));
+  record->languages->setObjectForKey(language.get(), 7, 0, 0);
+
+  auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  const double point[2] = {-12.25, 1e-7};
+  ASSERT_NE(VKSetAttributeByName(attributes.get(), textDefaultSchema(), "GradientFillStart", point),
+            nullptr);
+  EXPECT_EQ(written(fixture, attributes.get(), false), " GradientFillStart=\"-12.25 1e-07\"");
+
+  attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  storeNumber(attributes.get(), "AppliedLanguage", 7);
+  EXPECT_EQ(written(fixture, attributes.get(), false),
+            " AppliedLanguage=\"$ID/Lang " + std::string(300, 'x') + ":Sub\"");
+  // A short name is joined in the writer's own room.
+  language->record.Name = VKRef<VKString>::adopt(new VKString("Short%3aName"));
+  EXPECT_EQ(written(fixture, attributes.get(), false), " AppliedLanguage=\"$ID/Short:Name\"");
+}
+
+// Font and language names are made once per name string; a string whose
+// text or built-in tag changes afterwards is named afresh.
+TEST(IDMLWriterSchemaAttributes, KeptNamesFollowTheirStrings) {
+  WriterWithStream fixture;
+  VKDocumentDataRec *record = fixture.record();
+  record->fontFamilies = new VKBinaryDict();
+  auto family = VKRef<VKFontFamily>::adopt(new VKFontFamily());
+  family->record.Name = VKRef<VKString>::adopt(new VKString("Minion"));
+  record->fontFamilies->setObjectForKey(family.get(), 51, 0, 0);
+  record->languages = new VKBinaryDict();
+  auto language = VKRef<VKLanguage>::adopt(new VKLanguage());
+  language->record.number = 7;
+  language->record.Name = VKRef<VKString>::adopt(new VKString("Welsh"));
+  record->languages->setObjectForKey(language.get(), 7, 0, 0);
+
+  auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  const int32_t familyID = 51;
+  ASSERT_NE(VKSetAttributeByName(attributes.get(), textDefaultSchema(), "AppliedFont", &familyID),
+            nullptr);
+  storeNumber(attributes.get(), "AppliedLanguage", 7);
+  auto both = [&] {
+    const std::string text =
+        written(fixture, attributes.get(), false) + "|" + written(fixture, attributes.get(), true);
+    return text.substr(0, text.find("\n"));
+  };
+  EXPECT_EQ(both(),
+            " AppliedLanguage=\"$ID/Welsh\"|<AppliedFont type=\"string\">Minion</AppliedFont>");
+  family->record.Name->appendCString(" Pro & Co");
+  language->record.Name->appendCString("%3aUK");
+  EXPECT_EQ(both(),
+            " AppliedLanguage=\"$ID/Welsh:UK\"|<AppliedFont "
+            "type=\"string\">Minion Pro &amp; Co</AppliedFont>");
+  family->record.Name->setTag(kVKStringTagBuiltInName);
+  EXPECT_EQ(both(),
+            " AppliedLanguage=\"$ID/Welsh:UK\"|<AppliedFont "
+            "type=\"string\">$ID/Minion Pro &amp; Co</AppliedFont>");
+}
+
 TEST(IDMLWriterSchemaAttributes, KeptRangeBytesMatchFreshWriting) {
   auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
   storeNumber(attributes.get(), "Tracking", 0.05);
