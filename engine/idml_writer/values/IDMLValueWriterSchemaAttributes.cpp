@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,20 @@
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
+
+// A stored number as an integer code: truncated toward zero as a cast is,
+// NaN as 0, and numbers past the type's range at its ends, so that a
+// damaged document's value (a real of 3e13 read as an enumeration code)
+// converts without undefined behaviour.
+template <typename Integer>
+Integer saturatedInteger(double number) {
+  if (number != number) return 0;
+  if (number >= static_cast<double>(std::numeric_limits<Integer>::max()))
+    return std::numeric_limits<Integer>::max();
+  if (number <= static_cast<double>(std::numeric_limits<Integer>::min()))
+    return std::numeric_limits<Integer>::min();
+  return static_cast<Integer>(number);
+}
 
 // The application's region code for Japan.
 constexpr int32_t kJapanRegionCode = 14;
@@ -248,7 +263,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
   const int32_t id = value->attributeId;
   const int32_t table = entry->enumerationTable;
   const double number = idmlStyleRows::numericValue(value);
-  const int32_t code = static_cast<int32_t>(number);
+  const int32_t code = saturatedInteger<int32_t>(number);
   const int32_t extraWord = value->fontType;
   ValueText text;
 
@@ -258,7 +273,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       if (table != 0) {
         text.setEnumeration(table, code);
       } else {
-        text.set((static_cast<int64_t>(number) & 0xFF) != 0 ? "true" : "false");
+        text.set((saturatedInteger<int64_t>(number) & 0xFF) != 0 ? "true" : "false");
       }
       break;
 

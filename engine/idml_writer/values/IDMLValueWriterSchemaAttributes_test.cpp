@@ -99,6 +99,10 @@ TEST(IDMLWriterSchemaAttributes, ValueRules) {
       {"UnderlineColor", 0, "", "\t<UnderlineColor type=\"string\">Text Color</UnderlineColor>\n"},
       {"FillColor", -2, " FillColor=\"Color/Black\"", ""},
       {"FillColor", 1234, " FillColor=\"Swatch/None\"", ""},
+      // Reals far past the integer range (a damaged document's) are written
+      // as they are; their integer code is never taken from them unbounded.
+      {"PointSize", 3.1e13, " PointSize=\"31000000000000\"", ""},
+      {"Tracking", -3.1e13, " Tracking=\"-3.1e+16\"", ""},
   };
   for (const SchemaCase &test : cases) {
     SCOPED_TRACE(std::string(test.name) + " " + std::to_string(test.number));
