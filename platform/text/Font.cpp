@@ -153,9 +153,15 @@ struct SharedFace {
   // names: FreeType finds a name by comparing it with every glyph's in turn,
   // which text with many named codes pays for each of them. Each name keeps
   // the first glyph that bears it, as FreeType's search gives.
+  // Looked up by the name as it stands, without making a string per call.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
+  using GlyphNames = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
   int32_t nameLookups = 0;
   bool glyphNamesIndexed = false;
-  std::unordered_map<std::string, uint32_t> glyphNames;
+  GlyphNames glyphNames;
   ~SharedFace() {
     // HarfBuzz's face holds a reference to the FreeType face and lets it go
     // as it is destroyed: under the lock as well.
@@ -222,7 +228,7 @@ FT_Face openAnotherFace(const SharedFace &shared) {
 // programs whose names FreeType does not search as their glyphs' own (a
 // Type 42 program's names lead to the glyphs its CharStrings give) or that
 // hold a name too long to read whole.
-const std::unordered_map<std::string, uint32_t> *glyphNameIndex(SharedFace &shared) {
+const SharedFace::GlyphNames *glyphNameIndex(SharedFace &shared) {
   constexpr int32_t kLookupsBeforeIndex = 8;
   if (shared.glyphNamesIndexed) return &shared.glyphNames;
   if (shared.nameLookups < 0 || ++shared.nameLookups < kLookupsBeforeIndex) return nullptr;
@@ -231,7 +237,7 @@ const std::unordered_map<std::string, uint32_t> *glyphNameIndex(SharedFace &shar
   const char *format = FT_Get_Font_Format(face);
   const std::string_view kind = format != nullptr ? format : "";
   if (kind != "Type 1" && kind != "CFF" && kind != "TrueType") return nullptr;
-  std::unordered_map<std::string, uint32_t> names;
+  SharedFace::GlyphNames names;
   names.reserve(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)));
   char name[256];
   for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
@@ -790,9 +796,8 @@ std::optional<uint32_t> Font::glyphForName(const char *glyphName) const {
     return std::nullopt;
   }
   FT_UInt glyph = 0;
-  if (const std::unordered_map<std::string, uint32_t> *names =
-          glyphNameIndex(*handles_->hold.shared)) {
-    const auto found = names->find(glyphName);
+  if (const SharedFace::GlyphNames *names = glyphNameIndex(*handles_->hold.shared)) {
+    const auto found = names->find(std::string_view(glyphName));
     glyph = found != names->end() ? found->second : 0;
   } else {
     glyph = FT_Get_Name_Index(handles_->face, glyphName);

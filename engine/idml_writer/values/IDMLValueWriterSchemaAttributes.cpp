@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKSpecialCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/fonts/IDMLFontWriter.h"
@@ -29,20 +29,6 @@
 #include "engine/model/styles/VKStylesGroup.h"
 
 namespace {
-
-// A stored number as an integer code: truncated toward zero as a cast is,
-// NaN as 0, and numbers past the type's range at its ends, so that a
-// damaged document's value (a real of 3e13 read as an enumeration code)
-// converts without undefined behaviour.
-template <typename Integer>
-Integer saturatedInteger(double number) {
-  if (number != number) return 0;
-  if (number >= static_cast<double>(std::numeric_limits<Integer>::max()))
-    return std::numeric_limits<Integer>::max();
-  if (number <= static_cast<double>(std::numeric_limits<Integer>::min()))
-    return std::numeric_limits<Integer>::min();
-  return static_cast<Integer>(number);
-}
 
 // The application's region code for Japan.
 constexpr int32_t kJapanRegionCode = 14;
@@ -263,7 +249,9 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
   const int32_t id = value->attributeId;
   const int32_t table = entry->enumerationTable;
   const double number = idmlStyleRows::numericValue(value);
-  const int32_t code = saturatedInteger<int32_t>(number);
+  // A number no integer code holds (a damaged document's 3e13) codes as 0
+  // rather than converting undefined.
+  const int32_t code = VKNarrow<int32_t>(number).value_or(0);
   const int32_t extraWord = value->fontType;
   ValueText text;
 
@@ -273,7 +261,7 @@ int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
       if (table != 0) {
         text.setEnumeration(table, code);
       } else {
-        text.set((saturatedInteger<int64_t>(number) & 0xFF) != 0 ? "true" : "false");
+        text.set((VKNarrow<int64_t>(number).value_or(0) & 0xFF) != 0 ? "true" : "false");
       }
       break;
 

@@ -46,12 +46,6 @@ struct VKPDFProgramGlyphCache {
     int32_t units = 0;
   };
   std::unordered_map<uint32_t, Advance> advances;  // by glyph: only the glyphs asked for
-  // Looked up by the name as it stands, without making a string per call.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-  };
-  std::unordered_map<std::string, std::optional<uint32_t>, NameHash, std::equal_to<>> glyphsByName;
   // The private-use character of each glyph that nothing gives a character,
   // as the activated program maps it.
   std::unordered_map<uint32_t, char16_t> pictures;
@@ -618,13 +612,8 @@ std::optional<uint32_t> VKPDFGlyphOfCID(const VKPDFFont *font, uint32_t code) {
 
 std::optional<uint32_t> VKPDFProgramGlyphForName(VKPDFFont *font, const char *glyphName) {
   if (font == nullptr || font->cgFont == nullptr || glyphName == nullptr) return std::nullopt;
-  VKPDFProgramGlyphCache *cache = programGlyphsOf(font);
-  if (cache == nullptr) return font->cgFont->glyphForName(glyphName);
-  const auto found = cache->glyphsByName.find(std::string_view(glyphName));
-  if (found != cache->glyphsByName.end()) return found->second;
-  const std::optional<uint32_t> glyph = font->cgFont->glyphForName(glyphName);
-  cache->glyphsByName.emplace(glyphName, glyph);
-  return glyph;
+  // The platform font keeps its own index of glyph names.
+  return font->cgFont->glyphForName(glyphName);
 }
 
 void VKPDFFontReleasePlatformFont(VKPDFFont *font) {

@@ -208,10 +208,11 @@ class VKPDFDocument : public VKDocument {
   std::vector<int64_t> openGroups_;
   // Whether the document's state lets a spread be finished as its page is
   // converted; the spreads and stories already handed over or checked.
-  // Sets storiesOnly_ where only the spread's stories can be.
   bool spreadsFinishedEarly();
+  // Whether the pages' sections are made from page labels once every page
+  // is read: only the spreads' stories can then be handed over.
+  bool sectionsFromPageLabels() const;
   bool handOverStopped_ = false;
-  bool storiesOnly_ = false;
   // The thread that writes handed-over spreads beside the reading, made with
   // the first of them.
   class SpreadWriter;

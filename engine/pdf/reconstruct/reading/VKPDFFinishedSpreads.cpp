@@ -76,17 +76,19 @@ void markSpreadUsage(VKDocumentDataRec *document, VKSpread *spread) {
 
 namespace vkReader {
 
+bool VKPDFDocument::sectionsFromPageLabels() const {
+  return context_.pageLabels != nullptr && context_.pageLabels->count() > 0 &&
+         context_.content != nullptr && context_.content->importSettings.importPageLabels != 0;
+}
+
 bool VKPDFDocument::spreadsFinishedEarly() {
   if (dataRec == nullptr) return false;
   const VKDocumentDataRec &document = *dataRec;
   // Sections made from page labels once every page is read number pages
-  // and give them a layout of their own.
-  const bool sections = context_.pageLabels != nullptr && context_.pageLabels->count() > 0 &&
-                        context_.content != nullptr &&
-                        context_.content->importSettings.importPageLabels != 0;
-  if ((sections && !spreadStoriesFinished) || anyMasterHasItems(document)) return false;
-  // The stories do not name the pages' sections: they may still go early.
-  storiesOnly_ = sections;
+  // and give them a layout of their own; the stories do not name them, so
+  // they may still go early.
+  if ((sectionsFromPageLabels() && !spreadStoriesFinished) || anyMasterHasItems(document))
+    return false;
   // Swatches are only added while pages are read: the list is looked
   // through again only when it has grown.
   const int64_t swatchCount = document.swatches != nullptr ? document.swatches->count() : 0;
@@ -224,7 +226,7 @@ void VKPDFDocument::handOverFinishedSpreads() {
     if (spread == nullptr) continue;
     // What finishing the read does to the spread, then its writing (or its
     // stories').
-    auto finishAndWrite = [this, spread, storiesOnly = storiesOnly_] {
+    auto finishAndWrite = [this, spread, storiesOnly = sectionsFromPageLabels()] {
       VKLinkSpreadStories(dataRec, spread);
       markSpreadUsage(dataRec, spread);
       return storiesOnly ? spreadStoriesFinished(spread) : spreadFinished(spread);
