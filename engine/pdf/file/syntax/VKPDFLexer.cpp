@@ -57,7 +57,7 @@ bool isBoundary(uint8_t byte) {
 
 bool isOctalDigit(int32_t byte) { return byte >= '0' && byte <= '7'; }
 
-int32_t hexValue(int32_t byte) {
+constexpr int32_t hexValue(int32_t byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
   if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
   if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
@@ -181,8 +181,55 @@ void VKPDFScanLiteralString(VKPDFContext *context) {
 
 }  // namespace
 
+namespace {
+
+// The value of each byte as a hex digit, -1 for no digit.
+struct HexDigits {
+  int8_t value[256] = {};
+  constexpr HexDigits() {
+    for (int byte = 0; byte < 256; ++byte) value[byte] = static_cast<int8_t>(hexValue(byte));
+  }
+};
+constexpr HexDigits kHexDigits;
+
+// The common hex string whole in the window: hex digits only, then ">", all
+// short of the window's last byte, so that no refill can come between.
+// Takes it as the byte loop below would; false, taking nothing, for any
+// other string (white space or other bytes inside, "<", or an end beyond
+// the window). Text strings are mostly written this way, and the byte loop
+// costs several calls for every digit.
+bool takeWholeHexString(VKPDFContext *context) {
+  if (currentStreamEnded(context)) return false;
+  const uint8_t *window = context->window;
+  const int64_t start = context->windowPosition;
+  const int64_t last = context->windowCount - 1;
+  int64_t stop = start;
+  while (stop < last && kHexDigits.value[window[stop]] >= 0) ++stop;
+  if (stop >= last || window[stop] != '>') return false;
+  const int64_t digits = stop - start;
+  // The loop takes the closing ">" only within its step limit.
+  if ((digits + 1) / 2 >= static_cast<int64_t>(kTokenLimit)) return false;
+  // The token was cleared, and the string fits it.
+  char16_t *units = context->token.units;
+  uint32_t count = 0;
+  for (int64_t at = start; at + 1 < stop; at += 2) {
+    units[count++] =
+        static_cast<char16_t>(kHexDigits.value[window[at]] * 16 + kHexDigits.value[window[at + 1]]);
+  }
+  // An odd last digit stands for its high half.
+  if (digits % 2 != 0)
+    units[count++] = static_cast<char16_t>(kHexDigits.value[window[stop - 1]] * 16);
+  units[count] = 0;
+  context->token.count = count;
+  context->windowPosition = stop + 1;
+  return true;
+}
+
+}  // namespace
+
 void VKPDFScanHexString(VKPDFContext *context) {
   clearToken(context);
+  if (takeWholeHexString(context)) return;
   for (uint32_t step = 0; step < kTokenLimit; ++step) {
     VKPDFSkipWhiteSpace(context, 1);
     if (VKPDFInputExhausted(context) || VKPDFPeekChar(context) == '<') return;

@@ -152,6 +152,53 @@ TEST(VKPDFLexer, ReadsHexStrings) {
   EXPECT_EQ(input.token(), "@");
 }
 
+// Hex strings come the same wherever the window's end falls among them
+// (whole in the window or cut by a refill), with the same bytes left after
+// them, in every form: even and odd digit counts, empty, with white space
+// or stray bytes inside, and at the token's length limit.
+TEST(VKPDFLexer, HexStringsDoNotDependOnTheWindowEnd) {
+  const std::string longEven(2046, 'a');
+  const std::string atLimit(2048, 'b');
+  const std::string tail =
+      "<4142> <414> <> <41 42\n43> <4x2> <0041<42> <" + longEven + "> <" + atLimit + "> end";
+  struct Seen {
+    std::u16string token;
+    int32_t next;
+    bool operator==(const Seen &) const = default;
+  };
+  std::vector<Seen> first;
+  for (size_t lead = 4080; lead <= 4110; ++lead) {
+    MemoryContext input(std::string(lead, ' ') + tail);
+    std::vector<Seen> seen;
+    for (int index = 0; index < 9; ++index) {
+      ASSERT_EQ(input.nextToken(), "<") << lead << " " << index;
+      VKPDFReadHexString(&input.context);
+      seen.push_back({units(input.context.token), VKPDFPeekChar(&input.context)});
+    }
+    if (first.empty()) {
+      first = seen;
+    } else {
+      EXPECT_TRUE(seen == first) << lead;
+    }
+  }
+  ASSERT_EQ(first.size(), 9u);
+  EXPECT_EQ(first[0].token, u"AB");
+  EXPECT_EQ(first[1].token, u"A@");
+  EXPECT_EQ(first[2].token, u"");
+  EXPECT_EQ(first[3].token, u"ABC");
+  // A stray byte stands in for the low digit.
+  EXPECT_EQ(first[4].token, u"\xB8 ");
+  // A "<" inside ends the string before it.
+  EXPECT_EQ(first[5].token, std::u16string(u"\0A", 2));
+  EXPECT_EQ(first[5].next, '<');
+  EXPECT_EQ(first[6].token, u"B");
+  EXPECT_EQ(first[7].token, std::u16string(1023, u'\xAA'));
+  EXPECT_EQ(first[7].next, ' ');
+  // At the limit the string stops short of its ">".
+  EXPECT_EQ(first[8].token, std::u16string(1024, u'\xBB'));
+  EXPECT_EQ(first[8].next, '>');
+}
+
 TEST(VKPDFLexer, SkipsValues) {
   MemoryContext input(
       "12 0 R /Next 12 /Key (a)b)c) /K2 <</A (>>) /B <<>> >> /K3 [1 [2] 3] /K4 <41> /K5 /Name "
