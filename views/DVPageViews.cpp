@@ -369,7 +369,7 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
     // what lies under it) is drawn from its bits as a mask of its ink.
     const ardix::platform::BilevelImage *bilevel =
         image != nullptr && (image->colorized() || plusDarker) ? image->bilevel() : nullptr;
-    if (image != nullptr && (bilevel != nullptr || image->image() != nullptr)) {
+    if (image != nullptr && (bilevel != nullptr || image->hasImage())) {
       canvas.saveState();
       canvas.concat({look.rotationMatrix.a, look.rotationMatrix.b, look.rotationMatrix.c,
                      look.rotationMatrix.d, dx, dy});
@@ -391,7 +391,14 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
       } else {
         canvas.setBlendMode(plusDarker ? CanvasBlendMode::plusDarker
                                        : CanvasBlendModeFromCode(info.blendMode));
-        canvas.drawImage(*image->image(), rect, opacity);
+        // Drawn into pixels, the picture is read at the size it covers
+        // there, never below it; other targets take it whole.
+        int32_t deviceWidth = 0, deviceHeight = 0;
+        const ardix::platform::BitmapImage *pixels =
+            canvas.devicePixelsSpanned(rect, &deviceWidth, &deviceHeight)
+                ? image->imageAtLeast(deviceWidth, deviceHeight)
+                : image->image();
+        if (pixels != nullptr) canvas.drawImage(*pixels, rect, opacity);
       }
       canvas.restoreState();
     }

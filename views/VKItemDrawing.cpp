@@ -735,7 +735,8 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
       color->release();
     }
   }
-  if (image == nullptr) image = new VKImage(raw, bytes->length());
+  // A plain picture keeps its bytes, to be read at the size it is drawn at.
+  if (image == nullptr) image = new VKImage(held);
   cache.image = VKRef<VKObject>::adopt(image);
 
   VKImageDrawInfo drawInfo;

@@ -7,6 +7,7 @@
 #include "engine/images/VKImageDecoding.h"
 #include "engine/images/VKImageKind.h"
 #include "engine/images/VKImageSettings.h"
+#include "engine/images/VKJPEG2000Header.h"
 #include "engine/images/VKTIFFRendition.h"
 #include "platform/Beep.h"
 #include "platform/imageio/BitmapContext.h"
@@ -30,20 +31,8 @@ VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
   ardix::platform::BilevelImage bilevel;
   if (kind == kVKImageKindTIFF && bytes != nullptr && length > 0 &&
       ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
-      bilevel.horizontalResolution > 0 && bilevel.verticalResolution > 0 &&
-      VKImagePixelsFit(bilevel.width, bilevel.height)) {
-    width_ = bilevel.width * 72.0 / bilevel.horizontalResolution;
-    height_ = bilevel.height * 72.0 / bilevel.verticalResolution;
-    if (color != nullptr) {
-      colorized_ = true;
-      for (int index = 0; index < 3; ++index) {
-        color_[index] = color[index];
-        ink_[index] = color[index] / 65535.0;
-      }
-    }
-    bilevel_ = std::move(bilevel);
+      takeBilevel(std::move(bilevel), color))
     return;
-  }
   VKDecodedImage decoded;
   // Metafiles are drawn into pixels for the views; the other kinds decode.
   if (!VKDecodeImageBytes(bytes, length, kind, &decoded) &&
@@ -53,7 +42,78 @@ VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
   if (color != nullptr) colorize(color, decoded.width, decoded.height);
 }
 
+bool VKImage::takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t *color) {
+  if (!(bilevel.horizontalResolution > 0) || !(bilevel.verticalResolution > 0) ||
+      !VKImagePixelsFit(bilevel.width, bilevel.height))
+    return false;
+  width_ = bilevel.width * 72.0 / bilevel.horizontalResolution;
+  height_ = bilevel.height * 72.0 / bilevel.verticalResolution;
+  if (color != nullptr) {
+    colorized_ = true;
+    for (int index = 0; index < 3; ++index) {
+      color_[index] = color[index];
+      ink_[index] = color[index] / 65535.0;
+    }
+  }
+  bilevel_ = std::move(bilevel);
+  return true;
+}
+
+VKImage::VKImage(VKRef<VKData> data) {
+  setStatus(-2);
+  const uint8_t *bytes = data ? data->bytes() : nullptr;
+  const int64_t length = data ? data->length() : 0;
+  const uint32_t kind = VKImageKindFromSignature(bytes, length);
+  ardix::platform::BilevelImage bilevel;
+  if (kind == kVKImageKindTIFF && bytes != nullptr && length > 0 &&
+      ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
+      takeBilevel(std::move(bilevel), nullptr))
+    return;
+  VKImageHeader header;
+  // Only the kinds a smaller decode reads wait; what their decoding would
+  // refuse at once (a size past the pixel limit) is refused here alike.
+  if ((kind == kVKImageKindJPEG || kind == kVKImageKindTIFF) && bytes != nullptr &&
+      !VKIsJPEG2000Data(bytes, length) && VKProbeImageHeader(bytes, length, kind, &header) &&
+      VKImagePixelsFit(header.pixelWidth, header.pixelHeight)) {
+    data_ = std::move(data);
+    return;
+  }
+  VKDecodedImage decoded;
+  if (!VKDecodeImageBytes(bytes, length, kind, &decoded) &&
+      !VKDecodeMetafile(bytes, length, &decoded))
+    return;
+  image_ = std::move(decoded.bitmap);
+}
+
+const ardix::platform::BitmapImage *VKImage::imageAtLeast(int32_t width, int32_t height) const {
+  if (!data_ || image_ || failed_ || width < 1 || height < 1) return image();
+  // A kept smaller image serves drawings that need at most its size and at
+  // least half of it.
+  if (reduced_ && reduced_->width >= width && reduced_->height >= height &&
+      reduced_->width <= 2 * int64_t{width} && reduced_->height <= 2 * int64_t{height})
+    return &*reduced_;
+  reduced_ = ardix::platform::DecodeImageAtLeast(
+      data_->bytes(), static_cast<size_t>(data_->length()), width, height);
+  if (!reduced_ || !VKImagePixelsFit(reduced_->width, reduced_->height)) {
+    reduced_.reset();
+    failed_ = true;
+    return nullptr;
+  }
+  return &*reduced_;
+}
+
 const ardix::platform::BitmapImage *VKImage::image() const {
+  if (!image_ && data_ && !failed_) {
+    VKDecodedImage decoded;
+    const uint32_t kind = VKImageKindFromSignature(data_->bytes(), data_->length());
+    if (VKDecodeImageBytes(data_->bytes(), data_->length(), kind, &decoded)) {
+      image_ = std::move(decoded.bitmap);
+      data_ = VKRef<VKData>();
+      reduced_.reset();
+    } else {
+      failed_ = true;
+    }
+  }
   if (!image_ && bilevel_) {
     // The pixels DecodeImage gives for the TIFF, colourised as any image
     // with a colour is.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
 #include "platform/imageio/BilevelImage.h"
 #include "platform/imageio/BitmapImage.h"
@@ -21,10 +22,22 @@ class VKImage : public VKObject {
   // between take the colour darkened toward black, opaque. A null colour
   // gives the plain image.
   VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color);
+  // The plain image of the bytes, kept: a JPEG or plain TIFF is decoded
+  // only when its pixels are first asked for, so that a picture drawn at
+  // fewer pixels than it holds is read at that size (imageAtLeast) and never
+  // whole. Other kinds decode at once, as above.
+  explicit VKImage(VKRef<VKData> data);
 
   // Null when the bytes did not decode. A 1-bit image makes its RGBA pixels
   // (colourised when a colour was given) on the first call only.
   const ardix::platform::BitmapImage *image() const;
+  // The image for drawing at width x height device pixels: image() where
+  // that is decoded already or cannot be read smaller, else a decode of at
+  // least that many pixels a side (DecodeImageAtLeast), kept for the next
+  // drawing of about that size. Null when the bytes do not decode.
+  const ardix::platform::BitmapImage *imageAtLeast(int32_t width, int32_t height) const;
+  // True when the bytes gave an image, or are kept to give one when asked.
+  bool hasImage() const { return image_ || bilevel_ || (data_ && !failed_); }
 
   // A 1-bit TIFF's image at its own depth, null for other images: the page
   // views draw it as a mask in inkColor, its light pixels clear, instead of
@@ -39,8 +52,16 @@ class VKImage : public VKObject {
 
  private:
   void colorize(const uint16_t *color, double width, double height);
+  // Keeps a 1-bit image (colourised with a colour); false, nothing kept,
+  // for one without a resolution or past the pixel limit.
+  bool takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t *color);
 
   mutable std::optional<ardix::platform::BitmapImage> image_;
+  // The bytes of a JPEG or plain TIFF not yet decoded whole, let go once it
+  // is; failed_ once a decode of them failed.
+  mutable VKRef<VKData> data_;
+  mutable bool failed_ = false;
+  mutable std::optional<ardix::platform::BitmapImage> reduced_;
   std::optional<ardix::platform::BilevelImage> bilevel_;
   double ink_[3] = {0, 0, 0};
   bool colorized_ = false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/images/VKImageSettings.h"
 #include "platform/Beep.h"
@@ -147,6 +148,70 @@ TEST(Image, DeclaredSizesPastThePixelLimitAreNotDecoded) {
   auto image = VKRef<VKImage>::adopt(new VKImage(png.data(), static_cast<int64_t>(png.size())));
   VKSetImagePixelLimit(saved);
   EXPECT_EQ(image->image(), nullptr);
+}
+
+VKRef<VKData> dataOf(const std::vector<uint8_t> &bytes) {
+  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+}
+
+// Kept bytes of a JPEG or plain TIFF are read at the size a drawing asks
+// for, that smaller image serving drawings of about its size; the whole
+// image, once asked for, is the one the bytes give and serves every size.
+TEST(Image, KeptPicturesAreReadAtTheSizeDrawn) {
+  ardix::platform::BitmapImage source;
+  ASSERT_TRUE(ardix::platform::AllocateImage(&source, 64, 40));
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t *pixel = source.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x * 4);
+      pixel[1] = static_cast<uint8_t>(y * 6);
+      pixel[3] = 255;
+    }
+  std::vector<uint8_t> tiff, jpeg;
+  ASSERT_TRUE(ardix::platform::EncodeTIFF(source, false, std::nullopt, &tiff));
+  ASSERT_TRUE(ardix::platform::EncodeJPEG(source, 90, std::nullopt, &jpeg));
+
+  auto image = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
+  ASSERT_TRUE(image->hasImage());
+  const ardix::platform::BitmapImage *small = image->imageAtLeast(16, 10);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->width, 16);
+  EXPECT_EQ(small->height, 10);
+  EXPECT_EQ(image->imageAtLeast(12, 8), small);
+  const ardix::platform::BitmapImage *smaller = image->imageAtLeast(5, 5);
+  ASSERT_NE(smaller, nullptr);
+  EXPECT_EQ(smaller->width, 6);  // blocks of 12 columns, 8 rows
+  EXPECT_EQ(smaller->height, 5);
+  const ardix::platform::BitmapImage *whole = image->image();
+  ASSERT_NE(whole, nullptr);
+  auto eager = VKRef<VKImage>::adopt(new VKImage(tiff.data(), static_cast<int64_t>(tiff.size())));
+  ASSERT_NE(eager->image(), nullptr);
+  EXPECT_EQ(whole->pixels, eager->image()->pixels);
+  EXPECT_EQ(image->imageAtLeast(16, 10), whole);
+
+  auto fromJPEG = VKRef<VKImage>::adopt(new VKImage(dataOf(jpeg)));
+  const ardix::platform::BitmapImage *quarter = fromJPEG->imageAtLeast(16, 10);
+  ASSERT_NE(quarter, nullptr);
+  EXPECT_EQ(quarter->width, 16);
+  EXPECT_EQ(quarter->height, 10);
+
+  // What does not decode gives no image, kept or not.
+  std::vector<uint8_t> junk(tiff.begin(), tiff.begin() + 8);
+  auto damaged = VKRef<VKImage>::adopt(new VKImage(dataOf(junk)));
+  EXPECT_FALSE(damaged->hasImage());
+  EXPECT_EQ(damaged->imageAtLeast(4, 4), nullptr);
+  auto none = VKRef<VKImage>::adopt(new VKImage(VKRef<VKData>()));
+  EXPECT_FALSE(none->hasImage());
+  // Nor does a size past the pixel limit, however small the drawing.
+  const int64_t saved = VKImagePixelLimit();
+  VKSetImagePixelLimit(64 * 40 - 1);
+  auto huge = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
+  VKSetImagePixelLimit(saved);
+  EXPECT_FALSE(huge->hasImage());
+  EXPECT_EQ(huge->imageAtLeast(4, 4), nullptr);
+  // A 1-bit TIFF stays at one bit a pixel.
+  auto bilevel = VKRef<VKImage>::adopt(new VKImage(dataOf(bilevelTIFF(30, 20))));
+  EXPECT_NE(bilevel->bilevel(), nullptr);
 }
 
 TEST(Beep, TheEngineAlertReachesThePlatform) {

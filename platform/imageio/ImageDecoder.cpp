@@ -35,4 +35,20 @@ std::optional<BitmapImage> DecodeImage(const uint8_t *bytes, size_t length) {
   return image;
 }
 
+std::optional<BitmapImage> DecodeImageAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth,
+                                              int32_t minHeight) {
+  if (bytes == nullptr) return std::nullopt;
+  bool (*decode)(const uint8_t *, size_t, int32_t, int32_t, BitmapImage *) = nullptr;
+  if (StartsWith(bytes, length, "\xFF\xD8\xFF", 3)) {
+    decode = DecodeJPEGAtLeast;
+  } else if (StartsWith(bytes, length, "MM\0*", 4) || StartsWith(bytes, length, "II*\0", 4)) {
+    decode = DecodeTIFFAtLeast;
+  } else {
+    return DecodeImage(bytes, length);
+  }
+  BitmapImage image;
+  if (!decode(bytes, length, minWidth, minHeight, &image)) return std::nullopt;
+  return image;
+}
+
 }  // namespace ardix::platform

@@ -16,4 +16,10 @@ namespace ardix::platform {
 // image is larger than kMaxImageBytes.
 std::optional<BitmapImage> DecodeImage(const uint8_t *bytes, size_t length);
 
+// DecodeImage of an image drawn at minWidth x minHeight pixels: JPEG and
+// plain TIFF data are made smaller as they are read, never below those
+// sizes (DecodeJPEGAtLeast, DecodeTIFFAtLeast); other data decodes whole.
+std::optional<BitmapImage> DecodeImageAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth,
+                                              int32_t minHeight);
+
 }  // namespace ardix::platform

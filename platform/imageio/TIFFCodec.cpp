@@ -18,6 +18,7 @@
 #include "platform/imageio/BilevelImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/PlainTIFF.h"
+#include "platform/imageio/ReducedImage.h"
 #include "platform/imageio/TIFFLZWEncoder.h"
 
 namespace ardix::platform {
@@ -358,6 +359,32 @@ bool DecodeTIFFCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image) {
 
 bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   return DecodeTIFFFile(bytes, length, image, true);
+}
+
+bool DecodeTIFFAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, int32_t minHeight,
+                       BitmapImage *image) {
+  PlainTIFF plain;
+  if (minWidth < 1 || minHeight < 1 || !ReadPlainTIFF(bytes, length, &plain) ||
+      (minWidth >= plain.width && minHeight >= plain.height))
+    return DecodeTIFF(bytes, length, image);
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto tiff = OpenMemoryFile(&file, "rm");
+  if (!tiff || !SizedAsPlain(tiff.get(), plain)) return DecodeTIFF(bytes, length, image);
+  const int32_t width = ReducedSide(plain.width, minWidth);
+  const int32_t height = ReducedSide(plain.height, minHeight);
+  // The file's own rows, one at a time, averaged as they come: no image of
+  // the file's size is made.
+  const auto row = [&plain](int32_t y, uint8_t *destination) {
+    PlainTIFFRowRGBA(plain, y, destination);
+  };
+  if (!ReduceRGBARows(plain.width, plain.height, row, plain.alpha == PlainTIFF::Alpha::None, width,
+                      height, image))
+    return false;
+  image->horizontalResolution =
+      ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION) * width / plain.width;
+  image->verticalResolution =
+      ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION) * height / plain.height;
+  return true;
 }
 
 bool ReadOpenedPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
