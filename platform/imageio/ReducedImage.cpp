@@ -15,6 +15,39 @@ std::vector<int32_t> BlockStarts(int32_t size, int32_t count) {
   return starts;
 }
 
+// Adds one source row into the sums of its blocks: per block the colour
+// sums (weighted by alpha with weighted) and the alpha sum.
+template <int Channels, bool Weighted>
+void AddRow(const uint8_t *pixels, const std::vector<int32_t> &columns, uint64_t *sums) {
+  const size_t blocks = columns.size() - 1;
+  for (size_t block = 0; block < blocks; ++block, sums += 4) {
+    // A block's part of one row fits 32 bits: at most 2^31 pixels of
+    // 255 x 255.
+    uint64_t red = 0, green = 0, blue = 0, alpha = 0;
+    const uint8_t *pixel = pixels + static_cast<size_t>(columns[block]) * Channels;
+    const uint8_t *end = pixels + static_cast<size_t>(columns[block + 1]) * Channels;
+    for (; pixel < end; pixel += Channels) {
+      if constexpr (Channels == 1) {
+        red += pixel[0];
+      } else if constexpr (!Weighted) {
+        red += pixel[0];
+        green += pixel[1];
+        blue += pixel[2];
+      } else {
+        const uint32_t a = pixel[3];
+        red += uint32_t{pixel[0]} * a;
+        green += uint32_t{pixel[1]} * a;
+        blue += uint32_t{pixel[2]} * a;
+        alpha += a;
+      }
+    }
+    sums[0] += red;
+    sums[1] += Channels == 1 ? red : green;
+    sums[2] += Channels == 1 ? red : blue;
+    sums[3] += alpha;
+  }
+}
+
 }  // namespace
 
 int32_t ReducedSide(int32_t size, int32_t want) {
@@ -25,43 +58,32 @@ int32_t ReducedSide(int32_t size, int32_t want) {
   return (size + block - 1) / block;
 }
 
-bool ReduceRGBARows(int32_t width, int32_t height,
-                    const std::function<void(int32_t, uint8_t *)> &row, bool opaque,
-                    int32_t targetWidth, int32_t targetHeight, BitmapImage *image) {
+bool ReduceImageRows(int32_t width, int32_t height, int32_t channels, const ReducedImageRow &row,
+                     bool opaque, int32_t targetWidth, int32_t targetHeight, BitmapImage *image) {
   if (width < 1 || height < 1 || targetWidth < 1 || targetHeight < 1 || targetWidth > width ||
-      targetHeight > height || !row)
+      targetHeight > height || !row || (channels != 1 && channels != 3 && channels != 4))
     return false;
+  const bool weighted = channels == 4 && !opaque;
   BitmapImage made;
   if (!AllocateImage(&made, targetWidth, targetHeight)) return false;
   const std::vector<int32_t> columns = BlockStarts(width, targetWidth);
   const std::vector<int32_t> rows = BlockStarts(height, targetHeight);
-  // The column's block of each source pixel, so that a row adds up in one
-  // pass.
-  std::vector<int32_t> blockOf(static_cast<size_t>(width));
-  for (int32_t block = 0; block < targetWidth; ++block)
-    std::fill(blockOf.begin() + columns[block], blockOf.begin() + columns[block + 1], block);
-  std::vector<uint8_t> source(static_cast<size_t>(width) * 4);
-  // Per target pixel of the row being made: alpha-weighted red, green and
-  // blue, then alpha (straight sums when opaque).
+  std::vector<uint8_t> scratch(static_cast<size_t>(width) * channels);
+  // Per target pixel of the row being made: red, green, blue and alpha
+  // sums.
   std::vector<uint64_t> sums(static_cast<size_t>(targetWidth) * 4);
   for (int32_t target = 0; target < targetHeight; ++target) {
     std::fill(sums.begin(), sums.end(), 0);
     for (int32_t y = rows[target]; y < rows[target + 1]; ++y) {
-      row(y, source.data());
-      const uint8_t *pixel = source.data();
-      for (int32_t x = 0; x < width; ++x, pixel += 4) {
-        uint64_t *sum = sums.data() + static_cast<size_t>(blockOf[x]) * 4;
-        if (opaque) {
-          sum[0] += pixel[0];
-          sum[1] += pixel[1];
-          sum[2] += pixel[2];
-        } else {
-          const uint32_t alpha = pixel[3];
-          sum[0] += uint32_t{pixel[0]} * alpha;
-          sum[1] += uint32_t{pixel[1]} * alpha;
-          sum[2] += uint32_t{pixel[2]} * alpha;
-          sum[3] += alpha;
-        }
+      const uint8_t *pixels = row(y, scratch.data());
+      if (channels == 1) {
+        AddRow<1, false>(pixels, columns, sums.data());
+      } else if (channels == 3) {
+        AddRow<3, false>(pixels, columns, sums.data());
+      } else if (weighted) {
+        AddRow<4, true>(pixels, columns, sums.data());
+      } else {
+        AddRow<4, false>(pixels, columns, sums.data());
       }
     }
     uint8_t *out = made.row(target);
@@ -69,7 +91,7 @@ bool ReduceRGBARows(int32_t width, int32_t height,
     for (int32_t block = 0; block < targetWidth; ++block, out += 4) {
       const uint64_t *sum = sums.data() + static_cast<size_t>(block) * 4;
       const uint64_t count = blockRows * static_cast<uint64_t>(columns[block + 1] - columns[block]);
-      if (opaque) {
+      if (!weighted) {
         for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
         out[3] = 255;
         continue;

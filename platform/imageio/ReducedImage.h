@@ -16,15 +16,19 @@ namespace ardix::platform {
 // not below it.
 int32_t ReducedSide(int32_t size, int32_t want);
 
-// The image of width x height whose straight RGBA rows row(y, destination)
-// writes (width x 4 bytes, asked for once each from the top), averaged into
-// targetWidth x targetHeight pixels: each pixel the mean of a block of whole
-// source pixels, blocks along a side differing by at most one pixel, colours
-// weighted by their alpha. With opaque, every alpha is 255 and the weighting
-// is left out. The resolution is left for the caller. False when the sizes
-// are not from 1 to the source's own or the image cannot be allocated.
-bool ReduceRGBARows(int32_t width, int32_t height,
-                    const std::function<void(int32_t, uint8_t *)> &row, bool opaque,
-                    int32_t targetWidth, int32_t targetHeight, BitmapImage *image);
+// Row y of an image being reduced, asked for once each from the top: in
+// scratch (room for a row) or wherever the row already lies.
+using ReducedImageRow = std::function<const uint8_t *(int32_t y, uint8_t *scratch)>;
+
+// The image of width x height whose rows row gives, of channels samples a
+// pixel (1 grey, 3 RGB, 4 straight RGBA), averaged into targetWidth x
+// targetHeight RGBA pixels: each the mean of a block of whole source
+// pixels, blocks along a side differing by at most one pixel. Colours of
+// RGBA rows are weighted by their alpha unless opaque says every alpha is
+// 255. The resolution is left for the caller. False when the sizes are not
+// from 1 to the source's own, channels is none of those, or the image
+// cannot be allocated.
+bool ReduceImageRows(int32_t width, int32_t height, int32_t channels, const ReducedImageRow &row,
+                     bool opaque, int32_t targetWidth, int32_t targetHeight, BitmapImage *image);
 
 }  // namespace ardix::platform

@@ -67,23 +67,31 @@ TEST(ReducedImage, BlocksAverageAndTransparentPixelsGiveNoColour) {
   for (int32_t y = 0; y < 2; ++y)
     for (int32_t x = 0; x < 5; ++x)
       for (int c = 0; c < 4; ++c) source.row(y)[x * 4 + c] = pixels[y][x][c];
-  const auto row = [&source](int32_t y, uint8_t *destination) {
-    std::copy(source.row(y), source.row(y) + source.width * 4, destination);
-  };
+  const auto row = [&source](int32_t y, uint8_t *) -> const uint8_t * { return source.row(y); };
   BitmapImage reduced;
-  ASSERT_TRUE(ReduceRGBARows(5, 2, row, false, 2, 1, &reduced));
+  ASSERT_TRUE(ReduceImageRows(5, 2, 4, row, false, 2, 1, &reduced));
   ASSERT_EQ(reduced.width, 2);
   ASSERT_EQ(reduced.height, 1);
   const std::vector<uint8_t> expected = {25, 0, 0, 255, 255, 0, 0, 170};
   EXPECT_EQ(reduced.pixels, expected);
   // Opaque sums leave alpha out and give the same colours where it is 255.
-  ASSERT_TRUE(ReduceRGBARows(5, 2, row, true, 1, 2, &reduced));
+  ASSERT_TRUE(ReduceImageRows(5, 2, 4, row, true, 1, 2, &reduced));
   EXPECT_EQ((std::vector<uint8_t>(reduced.pixels.begin(), reduced.pixels.begin() + 4)),
             (std::vector<uint8_t>{110, 51, 0, 255}));
+  // Grey and RGB rows, given where they lie, are opaque.
+  const uint8_t gray[2][3] = {{0, 10, 20}, {30, 40, 51}};
+  const auto grayRow = [&gray](int32_t y, uint8_t *) -> const uint8_t * { return gray[y]; };
+  ASSERT_TRUE(ReduceImageRows(3, 2, 1, grayRow, false, 1, 1, &reduced));
+  EXPECT_EQ(reduced.pixels, (std::vector<uint8_t>{25, 25, 25, 255}));
+  const uint8_t rgb[1][6] = {{0, 100, 201, 10, 0, 0}};
+  const auto rgbRow = [&rgb](int32_t y, uint8_t *) -> const uint8_t * { return rgb[y]; };
+  ASSERT_TRUE(ReduceImageRows(2, 1, 3, rgbRow, false, 1, 1, &reduced));
+  EXPECT_EQ(reduced.pixels, (std::vector<uint8_t>{5, 50, 101, 255}));
 
-  EXPECT_FALSE(ReduceRGBARows(5, 2, row, false, 6, 1, &reduced));
-  EXPECT_FALSE(ReduceRGBARows(5, 2, row, false, 0, 1, &reduced));
-  EXPECT_FALSE(ReduceRGBARows(5, 2, nullptr, false, 1, 1, &reduced));
+  EXPECT_FALSE(ReduceImageRows(5, 2, 4, row, false, 6, 1, &reduced));
+  EXPECT_FALSE(ReduceImageRows(5, 2, 4, row, false, 0, 1, &reduced));
+  EXPECT_FALSE(ReduceImageRows(5, 2, 2, row, false, 1, 1, &reduced));
+  EXPECT_FALSE(ReduceImageRows(5, 2, 4, nullptr, false, 1, 1, &reduced));
 }
 
 TEST(ReducedImage, JPEGTakesTheSmallestDCTScaleAtLeastTheSizeAsked) {
@@ -147,6 +155,15 @@ TEST(ReducedImage, PlainTIFFAveragesItsOwnRowsAndOtherDataDecodesWhole) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixels, DecodeImage(whole->data(), whole->size())->pixels);
   }
+  // Opaque RGB samples, averaged where they lie, give what their RGBA rows
+  // give.
+  const BitmapImage opaque = Ramps(90, 61);
+  std::vector<uint8_t> rgba, rgb;
+  ASSERT_TRUE(EncodeTIFF(opaque, false, std::nullopt, &rgba));
+  ASSERT_TRUE(EncodeTIFFWithoutOpaqueAlpha(opaque, false, std::nullopt, &rgb));
+  ASSERT_NE(rgba.size(), rgb.size());
+  EXPECT_EQ(DecodeImageAtLeast(rgb.data(), rgb.size(), 20, 20)->pixels,
+            DecodeImageAtLeast(rgba.data(), rgba.size(), 20, 20)->pixels);
   // Asked for its own size or more, the plain file is DecodeImage's.
   EXPECT_EQ(DecodeImageAtLeast(plain.data(), plain.size(), 90, 61)->pixels,
             DecodeImage(plain.data(), plain.size())->pixels);

@@ -373,12 +373,19 @@ bool DecodeTIFFAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, in
   const int32_t width = ReducedSide(plain.width, minWidth);
   const int32_t height = ReducedSide(plain.height, minHeight);
   // The file's own rows, one at a time, averaged as they come: no image of
-  // the file's size is made.
-  const auto row = [&plain](int32_t y, uint8_t *destination) {
-    PlainTIFFRowRGBA(plain, y, destination);
+  // the file's size is made. Opaque 8-bit grey and RGB samples are averaged
+  // where they lie; other layouts go through their RGBA rows.
+  const bool opaque = plain.alpha == PlainTIFF::Alpha::None;
+  const bool direct = opaque && plain.bitsPerSample == 8 &&
+                      ((plain.kind == PlainTIFF::Kind::Gray && plain.samplesPerPixel == 1) ||
+                       (plain.kind == PlainTIFF::Kind::RGB && plain.samplesPerPixel == 3));
+  const auto row = [&plain, direct](int32_t y, uint8_t *scratch) -> const uint8_t * {
+    if (direct) return plain.samples + static_cast<size_t>(y) * plain.rowBytes;
+    PlainTIFFRowRGBA(plain, y, scratch);
+    return scratch;
   };
-  if (!ReduceRGBARows(plain.width, plain.height, row, plain.alpha == PlainTIFF::Alpha::None, width,
-                      height, image))
+  if (!ReduceImageRows(plain.width, plain.height, direct ? plain.samplesPerPixel : 4, row, opaque,
+                       width, height, image))
     return false;
   image->horizontalResolution =
       ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION) * width / plain.width;
