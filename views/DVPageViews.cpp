@@ -403,11 +403,15 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
           return static_cast<int32_t>(
               std::min(std::ceil(pixels * kReadBeyondDevice), 2147483647.0));
         };
-        const ardix::platform::BitmapImage *pixels =
+        cairo_surface_t *surface =
             canvas.devicePixelsSpanned(rect, &deviceWidth, &deviceHeight)
-                ? image->imageAtLeast(read(deviceWidth), read(deviceHeight))
-                : image->image();
-        if (pixels != nullptr) canvas.drawImage(*pixels, rect, opacity);
+                ? image->surfaceAtLeast(read(deviceWidth), read(deviceHeight))
+                : nullptr;
+        if (surface != nullptr) {
+          canvas.drawSurface(surface, rect, opacity);
+        } else if (const ardix::platform::BitmapImage *pixels = image->image()) {
+          canvas.drawImage(*pixels, rect, opacity);
+        }
       }
       canvas.restoreState();
     }

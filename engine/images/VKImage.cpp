@@ -11,6 +11,7 @@
 #include "engine/images/VKTIFFRendition.h"
 #include "platform/Beep.h"
 #include "platform/imageio/BitmapContext.h"
+#include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageDecoder.h"
 
 namespace {
@@ -59,7 +60,7 @@ bool VKImage::takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t 
   return true;
 }
 
-VKImage::VKImage(VKRef<VKData> data) {
+VKImage::VKImage(VKRef<VKData> data, std::function<VKRef<VKData>()> reload) {
   setStatus(-2);
   const uint8_t *bytes = data ? data->bytes() : nullptr;
   const int64_t length = data ? data->length() : 0;
@@ -69,13 +70,15 @@ VKImage::VKImage(VKRef<VKData> data) {
       ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
       takeBilevel(std::move(bilevel), nullptr))
     return;
-  VKImageHeader header;
+  VKImageHeader &header = header_;
   // Only the kinds a smaller decode reads wait; what their decoding would
   // refuse at once (a size past the pixel limit) is refused here alike.
   if ((kind == kVKImageKindJPEG || kind == kVKImageKindTIFF) && bytes != nullptr &&
       !VKIsJPEG2000Data(bytes, length) && VKProbeImageHeader(bytes, length, kind, &header) &&
       VKImagePixelsFit(header.pixelWidth, header.pixelHeight)) {
     data_ = std::move(data);
+    reload_ = std::move(reload);
+    kept_ = true;
     return;
   }
   VKDecodedImage decoded;
@@ -85,31 +88,51 @@ VKImage::VKImage(VKRef<VKData> data) {
   image_ = std::move(decoded.bitmap);
 }
 
-const ardix::platform::BitmapImage *VKImage::imageAtLeast(int32_t width, int32_t height) const {
-  if (!data_ || image_ || failed_ || width < 1 || height < 1) return image();
-  // A kept smaller image serves drawings that need at most its size and at
-  // least half of it.
-  if (reduced_ && reduced_->width >= width && reduced_->height >= height &&
-      reduced_->width <= 2 * int64_t{width} && reduced_->height <= 2 * int64_t{height})
-    return &*reduced_;
-  reduced_ = ardix::platform::DecodeImageAtLeast(
-      data_->bytes(), static_cast<size_t>(data_->length()), width, height);
-  if (!reduced_ || !VKImagePixelsFit(reduced_->width, reduced_->height)) {
-    reduced_.reset();
+VKImage::~VKImage() = default;
+
+const VKData *VKImage::keptBytes() const {
+  if (!data_ && reload_) data_ = reload_();
+  return data_ && data_->length() > 0 ? data_.get() : nullptr;
+}
+
+cairo_surface_t *VKImage::surfaceAtLeast(int32_t width, int32_t height) const {
+  if (!kept_ || image_ || failed_ || width < 1 || height < 1) return nullptr;
+  // A kept surface serves drawings that need at most its size and at least
+  // half of it, or any size once it is the whole image.
+  if (surface_) {
+    cairo_surface_t *kept = surface_->surface();
+    const int32_t keptWidth = cairo_image_surface_get_width(kept);
+    const int32_t keptHeight = cairo_image_surface_get_height(kept);
+    const bool whole = keptWidth == header_.pixelWidth && keptHeight == header_.pixelHeight;
+    if ((keptWidth >= width || whole) && (keptHeight >= height || whole) &&
+        ((keptWidth <= 2 * int64_t{width} && keptHeight <= 2 * int64_t{height}) || whole))
+      return kept;
+  }
+  surface_.reset();
+  const VKData *bytes = keptBytes();
+  if (bytes != nullptr)
+    surface_ = ardix::platform::DecodeImageSurfaceAtLeast(
+        bytes->bytes(), static_cast<size_t>(bytes->length()), width, height);
+  if (!surface_) {
     failed_ = true;
     return nullptr;
   }
-  return &*reduced_;
+  // Bytes read from the document again when needed are not held beside
+  // their pixels.
+  if (reload_) data_ = VKRef<VKData>();
+  return surface_->surface();
 }
 
 const ardix::platform::BitmapImage *VKImage::image() const {
-  if (!image_ && data_ && !failed_) {
+  if (!image_ && kept_ && !failed_) {
     VKDecodedImage decoded;
-    const uint32_t kind = VKImageKindFromSignature(data_->bytes(), data_->length());
-    if (VKDecodeImageBytes(data_->bytes(), data_->length(), kind, &decoded)) {
+    const VKData *bytes = keptBytes();
+    if (bytes != nullptr &&
+        VKDecodeImageBytes(bytes->bytes(), bytes->length(),
+                           VKImageKindFromSignature(bytes->bytes(), bytes->length()), &decoded)) {
       image_ = std::move(decoded.bitmap);
       data_ = VKRef<VKData>();
-      reduced_.reset();
+      surface_.reset();
     } else {
       failed_ = true;
     }

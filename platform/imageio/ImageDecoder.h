@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/imageio/BitmapImage.h"
+#include "platform/imageio/CairoImageSurface.h"
 
 namespace ardix::platform {
 
@@ -21,5 +23,12 @@ std::optional<BitmapImage> DecodeImage(const uint8_t *bytes, size_t length);
 // sizes (DecodeJPEGAtLeast, DecodeTIFFAtLeast); other data decodes whole.
 std::optional<BitmapImage> DecodeImageAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth,
                                               int32_t minHeight);
+
+// The image DecodeImageAtLeast gives, as the cairo surface drawing makes of
+// it (CairoImageSurface); a plain TIFF kept at its size goes from its
+// samples straight into the surface, with no RGBA image between. Null when
+// the bytes do not decode.
+std::unique_ptr<CairoImageSurface> DecodeImageSurfaceAtLeast(const uint8_t *bytes, size_t length,
+                                                             int32_t minWidth, int32_t minHeight);
 
 }  // namespace ardix::platform

@@ -16,8 +16,9 @@ std::vector<int32_t> BlockStarts(int32_t size, int32_t count) {
 }
 
 // Adds one source row into the sums of its blocks: per block the colour
-// sums (weighted by alpha with weighted) and the alpha sum.
-template <int Channels, bool Weighted>
+// sums (weighted by alpha with Weighted) and the alpha sum; OpaqueWeighs
+// adds an opaque row to weighted sums, without the multiplications.
+template <int Channels, bool Weighted, bool OpaqueWeighs = false>
 void AddRow(const uint8_t *pixels, const std::vector<int32_t> &columns, uint64_t *sums) {
   const size_t blocks = columns.size() - 1;
   for (size_t block = 0; block < blocks; ++block, sums += 4) {
@@ -41,11 +42,26 @@ void AddRow(const uint8_t *pixels, const std::vector<int32_t> &columns, uint64_t
         alpha += a;
       }
     }
+    if constexpr (Channels == 4 && !Weighted && OpaqueWeighs) {
+      // An opaque row among weighted ones: each alpha is 255.
+      const uint64_t count = static_cast<uint64_t>(columns[block + 1] - columns[block]);
+      red *= 255;
+      green *= 255;
+      blue *= 255;
+      alpha = 255 * count;
+    }
     sums[0] += red;
     sums[1] += Channels == 1 ? red : green;
     sums[2] += Channels == 1 ? red : blue;
     sums[3] += alpha;
   }
+}
+
+// True when every alpha of a row of RGBA pixels is 255.
+bool RowIsOpaque(const uint8_t *pixels, int32_t width) {
+  uint8_t all = 255;
+  for (int32_t x = 0; x < width; ++x) all &= pixels[x * 4 + 3];
+  return all == 255;
 }
 
 }  // namespace
@@ -81,7 +97,11 @@ bool ReduceImageRows(int32_t width, int32_t height, int32_t channels, const Redu
       } else if (channels == 3) {
         AddRow<3, false>(pixels, columns, sums.data());
       } else if (weighted) {
-        AddRow<4, true>(pixels, columns, sums.data());
+        if (RowIsOpaque(pixels, width)) {
+          AddRow<4, false, true>(pixels, columns, sums.data());
+        } else {
+          AddRow<4, true>(pixels, columns, sums.data());
+        }
       } else {
         AddRow<4, false>(pixels, columns, sums.data());
       }

@@ -78,6 +78,11 @@ TEST(ReducedImage, BlocksAverageAndTransparentPixelsGiveNoColour) {
   ASSERT_TRUE(ReduceImageRows(5, 2, 4, row, true, 1, 2, &reduced));
   EXPECT_EQ((std::vector<uint8_t>(reduced.pixels.begin(), reduced.pixels.begin() + 4)),
             (std::vector<uint8_t>{110, 51, 0, 255}));
+  // An opaque row among rows with clear pixels weighs as they do.
+  const uint8_t mixed[2][8] = {{200, 0, 0, 255, 100, 0, 0, 255}, {0, 0, 0, 0, 50, 0, 0, 255}};
+  const auto mixedRow = [&mixed](int32_t y, uint8_t *) -> const uint8_t * { return mixed[y]; };
+  ASSERT_TRUE(ReduceImageRows(2, 2, 4, mixedRow, false, 1, 1, &reduced));
+  EXPECT_EQ(reduced.pixels, (std::vector<uint8_t>{117, 0, 0, 191}));
   // Grey and RGB rows, given where they lie, are opaque.
   const uint8_t gray[2][3] = {{0, 10, 20}, {30, 40, 51}};
   const auto grayRow = [&gray](int32_t y, uint8_t *) -> const uint8_t * { return gray[y]; };

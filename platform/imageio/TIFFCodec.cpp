@@ -364,8 +364,10 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
 bool DecodeTIFFAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, int32_t minHeight,
                        BitmapImage *image) {
   PlainTIFF plain;
+  // Blocks of one pixel a side would only copy the file's pixels.
   if (minWidth < 1 || minHeight < 1 || !ReadPlainTIFF(bytes, length, &plain) ||
-      (minWidth >= plain.width && minHeight >= plain.height))
+      (ReducedSide(plain.width, minWidth) == plain.width &&
+       ReducedSide(plain.height, minHeight) == plain.height))
     return DecodeTIFF(bytes, length, image);
   MemoryFile file{bytes, nullptr, length, 0};
   auto tiff = OpenMemoryFile(&file, "rm");
