@@ -1,6 +1,7 @@
 #include "platform/imageio/ReducedImage.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace ardix::platform {
@@ -15,53 +16,85 @@ std::vector<int32_t> BlockStarts(int32_t size, int32_t count) {
   return starts;
 }
 
-// Adds one source row into the sums of its blocks: per block the colour
-// sums (weighted by alpha with Weighted) and the alpha sum; OpaqueWeighs
-// adds an opaque row to weighted sums, without the multiplications.
-template <int Channels, bool Weighted, bool OpaqueWeighs = false>
-void AddRow(const uint8_t *pixels, const std::vector<int32_t> &columns, uint64_t *sums) {
-  const size_t blocks = columns.size() - 1;
-  for (size_t block = 0; block < blocks; ++block, sums += 4) {
-    // A block's part of one row fits 32 bits: at most 2^31 pixels of
-    // 255 x 255.
-    uint64_t red = 0, green = 0, blue = 0, alpha = 0;
-    const uint8_t *pixel = pixels + static_cast<size_t>(columns[block]) * Channels;
-    const uint8_t *end = pixels + static_cast<size_t>(columns[block + 1]) * Channels;
-    for (; pixel < end; pixel += Channels) {
-      if constexpr (Channels == 1) {
-        red += pixel[0];
-      } else if constexpr (!Weighted) {
-        red += pixel[0];
-        green += pixel[1];
-        blue += pixel[2];
-      } else {
-        const uint32_t a = pixel[3];
-        red += uint32_t{pixel[0]} * a;
-        green += uint32_t{pixel[1]} * a;
-        blue += uint32_t{pixel[2]} * a;
-        alpha += a;
+// The rounded quotient (value + divisor / 2) / divisor of a mean from 0 to
+// 255, through the divisor's reciprocal: a division for every sample of
+// every pixel made would cost more than the sums. The guess is corrected to
+// the exact quotient.
+struct MeanDivider {
+  explicit MeanDivider(uint64_t divisor) : divisor(divisor), inverse(1.0 / divisor) {}
+  uint8_t operator()(uint64_t value) const {
+    const uint64_t dividend = value + divisor / 2;
+    auto quotient = static_cast<uint64_t>(static_cast<double>(dividend) * inverse);
+    if (quotient * divisor > dividend) --quotient;
+    if ((quotient + 1) * divisor <= dividend) ++quotient;
+    return static_cast<uint8_t>(std::min<uint64_t>(quotient, 255));
+  }
+  uint64_t divisor;
+  double inverse;
+};
+
+// Reduces with column sums of type Sum, which must hold a block's rows of
+// one column: first each source column of a band of rows is summed down
+// (one add a sample, over contiguous samples), then the columns of each
+// block across. Weighted sums hold colour x alpha and alpha.
+template <typename Sum>
+void Reduce(int32_t width, int32_t channels, const ReducedImageRow &row, bool weighted,
+            const std::vector<int32_t> &columns, const std::vector<int32_t> &rows,
+            BitmapImage *made) {
+  const int32_t targetWidth = made->width;
+  const int32_t targetHeight = made->height;
+  const size_t samples = static_cast<size_t>(width) * channels;
+  std::vector<uint8_t> scratch(samples);
+  // Per source column: its channels' sums (grey, RGB, or weighted RGB and
+  // alpha).
+  std::vector<Sum> down(samples);
+  MeanDivider mean(1);
+  for (int32_t target = 0; target < targetHeight; ++target) {
+    std::fill(down.begin(), down.end(), 0);
+    for (int32_t y = rows[target]; y < rows[target + 1]; ++y) {
+      const uint8_t *pixels = row(y, scratch.data());
+      if (!weighted) {
+        for (size_t i = 0; i < samples; ++i) down[i] += pixels[i];
+        continue;
+      }
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t *pixel = pixels + static_cast<size_t>(x) * 4;
+        Sum *sum = down.data() + static_cast<size_t>(x) * 4;
+        const Sum alpha = pixel[3];
+        sum[0] += pixel[0] * alpha;
+        sum[1] += pixel[1] * alpha;
+        sum[2] += pixel[2] * alpha;
+        sum[3] += alpha;
       }
     }
-    if constexpr (Channels == 4 && !Weighted && OpaqueWeighs) {
-      // An opaque row among weighted ones: each alpha is 255.
-      const uint64_t count = static_cast<uint64_t>(columns[block + 1] - columns[block]);
-      red *= 255;
-      green *= 255;
-      blue *= 255;
-      alpha = 255 * count;
+    uint8_t *out = made->row(target);
+    const uint64_t blockRows = static_cast<uint64_t>(rows[target + 1] - rows[target]);
+    for (int32_t block = 0; block < targetWidth; ++block, out += 4) {
+      uint64_t sum[4] = {0, 0, 0, 0};
+      for (int32_t x = columns[block]; x < columns[block + 1]; ++x) {
+        const Sum *column = down.data() + static_cast<size_t>(x) * channels;
+        for (int32_t c = 0; c < channels; ++c) sum[c] += column[c];
+      }
+      const uint64_t count = blockRows * static_cast<uint64_t>(columns[block + 1] - columns[block]);
+      if (channels == 1) sum[1] = sum[2] = sum[0];
+      if (count != mean.divisor) mean = MeanDivider(count);
+      if (!weighted) {
+        for (int c = 0; c < 3; ++c) out[c] = mean(sum[c]);
+        out[3] = 255;
+        continue;
+      }
+      // The mean of the premultiplied colours made straight again: the
+      // colour sums divided by the alpha sum.
+      const uint64_t alpha = sum[3];
+      out[3] = mean(alpha);
+      if (alpha == 0 || out[3] == 0) {
+        out[0] = out[1] = out[2] = 0;
+        continue;
+      }
+      const MeanDivider straight(alpha);
+      for (int c = 0; c < 3; ++c) out[c] = straight(sum[c]);
     }
-    sums[0] += red;
-    sums[1] += Channels == 1 ? red : green;
-    sums[2] += Channels == 1 ? red : blue;
-    sums[3] += alpha;
   }
-}
-
-// True when every alpha of a row of RGBA pixels is 255.
-bool RowIsOpaque(const uint8_t *pixels, int32_t width) {
-  uint8_t all = 255;
-  for (int32_t x = 0; x < width; ++x) all &= pixels[x * 4 + 3];
-  return all == 255;
 }
 
 }  // namespace
@@ -84,47 +117,12 @@ bool ReduceImageRows(int32_t width, int32_t height, int32_t channels, const Redu
   if (!AllocateImage(&made, targetWidth, targetHeight)) return false;
   const std::vector<int32_t> columns = BlockStarts(width, targetWidth);
   const std::vector<int32_t> rows = BlockStarts(height, targetHeight);
-  std::vector<uint8_t> scratch(static_cast<size_t>(width) * channels);
-  // Per target pixel of the row being made: red, green, blue and alpha
-  // sums.
-  std::vector<uint64_t> sums(static_cast<size_t>(targetWidth) * 4);
-  for (int32_t target = 0; target < targetHeight; ++target) {
-    std::fill(sums.begin(), sums.end(), 0);
-    for (int32_t y = rows[target]; y < rows[target + 1]; ++y) {
-      const uint8_t *pixels = row(y, scratch.data());
-      if (channels == 1) {
-        AddRow<1, false>(pixels, columns, sums.data());
-      } else if (channels == 3) {
-        AddRow<3, false>(pixels, columns, sums.data());
-      } else if (weighted) {
-        if (RowIsOpaque(pixels, width)) {
-          AddRow<4, false, true>(pixels, columns, sums.data());
-        } else {
-          AddRow<4, true>(pixels, columns, sums.data());
-        }
-      } else {
-        AddRow<4, false>(pixels, columns, sums.data());
-      }
-    }
-    uint8_t *out = made.row(target);
-    const uint64_t blockRows = static_cast<uint64_t>(rows[target + 1] - rows[target]);
-    for (int32_t block = 0; block < targetWidth; ++block, out += 4) {
-      const uint64_t *sum = sums.data() + static_cast<size_t>(block) * 4;
-      const uint64_t count = blockRows * static_cast<uint64_t>(columns[block + 1] - columns[block]);
-      if (!weighted) {
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
-        out[3] = 255;
-        continue;
-      }
-      // The mean of the premultiplied colours made straight again: the
-      // colour sums divided by the alpha sum.
-      const uint64_t alpha = sum[3];
-      out[3] = static_cast<uint8_t>((alpha + count / 2) / count);
-      for (int c = 0; c < 3; ++c)
-        out[c] = alpha == 0 || out[3] == 0
-                     ? 0
-                     : static_cast<uint8_t>(std::min<uint64_t>(255, (sum[c] + alpha / 2) / alpha));
-    }
+  // Column sums of 32 bits where a block's rows cannot overflow them.
+  const uint64_t blockRows = static_cast<uint64_t>((height + targetHeight - 1) / targetHeight);
+  if (blockRows * (weighted ? 255 * 255 : 255) <= std::numeric_limits<uint32_t>::max()) {
+    Reduce<uint32_t>(width, channels, row, weighted, columns, rows, &made);
+  } else {
+    Reduce<uint64_t>(width, channels, row, weighted, columns, rows, &made);
   }
   *image = std::move(made);
   return true;
