@@ -54,7 +54,7 @@ void Reduce(int32_t width, int32_t channels, const ReducedImageRow &row, bool we
     for (int32_t y = rows[target]; y < rows[target + 1]; ++y) {
       const uint8_t *pixels = row(y, scratch.data());
       if (!weighted) {
-        for (size_t i = 0; i < samples; ++i) down[i] += pixels[i];
+        for (size_t i = 0; i < samples; ++i) down[i] = static_cast<Sum>(down[i] + pixels[i]);
         continue;
       }
       for (int32_t x = 0; x < width; ++x) {
@@ -117,9 +117,12 @@ bool ReduceImageRows(int32_t width, int32_t height, int32_t channels, const Redu
   if (!AllocateImage(&made, targetWidth, targetHeight)) return false;
   const std::vector<int32_t> columns = BlockStarts(width, targetWidth);
   const std::vector<int32_t> rows = BlockStarts(height, targetHeight);
-  // Column sums of 32 bits where a block's rows cannot overflow them.
+  // Column sums of 16 or 32 bits where a block's rows cannot overflow them
+  // (the narrower, the more samples an add takes at once).
   const uint64_t blockRows = static_cast<uint64_t>((height + targetHeight - 1) / targetHeight);
-  if (blockRows * (weighted ? 255 * 255 : 255) <= std::numeric_limits<uint32_t>::max()) {
+  if (!weighted && blockRows * 255 <= std::numeric_limits<uint16_t>::max()) {
+    Reduce<uint16_t>(width, channels, row, weighted, columns, rows, &made);
+  } else if (blockRows * (weighted ? 255 * 255 : 255) <= std::numeric_limits<uint32_t>::max()) {
     Reduce<uint32_t>(width, channels, row, weighted, columns, rows, &made);
   } else {
     Reduce<uint64_t>(width, channels, row, weighted, columns, rows, &made);

@@ -93,6 +93,17 @@ TEST(ReducedImage, BlocksAverageAndTransparentPixelsGiveNoColour) {
   ASSERT_TRUE(ReduceImageRows(2, 1, 3, rgbRow, false, 1, 1, &reduced));
   EXPECT_EQ(reduced.pixels, (std::vector<uint8_t>{5, 50, 101, 255}));
 
+  // Blocks of more rows than narrower sums hold (grey, and weighted RGBA
+  // half clear) still average exactly.
+  const uint8_t tallGray[1] = {255};
+  const auto tallGrayRow = [&tallGray](int32_t, uint8_t *) -> const uint8_t * { return tallGray; };
+  ASSERT_TRUE(ReduceImageRows(1, 70000, 1, tallGrayRow, false, 1, 1, &reduced));
+  EXPECT_EQ(reduced.pixels, (std::vector<uint8_t>{255, 255, 255, 255}));
+  const uint8_t halves[2][4] = {{200, 100, 0, 255}, {0, 0, 0, 0}};
+  const auto halfRow = [&halves](int32_t y, uint8_t *) -> const uint8_t * { return halves[y % 2]; };
+  ASSERT_TRUE(ReduceImageRows(1, 70000, 4, halfRow, false, 1, 1, &reduced));
+  EXPECT_EQ(reduced.pixels, (std::vector<uint8_t>{200, 100, 0, 128}));
+
   EXPECT_FALSE(ReduceImageRows(5, 2, 4, row, false, 6, 1, &reduced));
   EXPECT_FALSE(ReduceImageRows(5, 2, 4, row, false, 0, 1, &reduced));
   EXPECT_FALSE(ReduceImageRows(5, 2, 2, row, false, 1, 1, &reduced));
