@@ -44,6 +44,7 @@ ARDIX_JPEG_FUNCTION(void, jpeg_finish_compress, (j_compress_ptr cinfo), (cinfo))
 ARDIX_JPEG_FUNCTION(int, jpeg_read_header, (j_decompress_ptr cinfo, boolean require_image),
                     (cinfo, require_image))
 ARDIX_JPEG_FUNCTION(boolean, jpeg_start_decompress, (j_decompress_ptr cinfo), (cinfo))
+ARDIX_JPEG_FUNCTION(void, jpeg_calc_output_dimensions, (j_decompress_ptr cinfo), (cinfo))
 ARDIX_JPEG_FUNCTION(JDIMENSION, jpeg_read_scanlines,
                     (j_decompress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION max_lines),
                     (cinfo, scanlines, max_lines))

@@ -684,6 +684,7 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
       !record.graphicContent)
     return nullptr;
   const VKPicBoxRec *picture = &record.graphicContent->record;
+  VKRef<VKPicBox> pictureBox = record.graphicContent;
   // A picture whose present flag is clear is still drawn when it holds image
   // data: only some readers (IDML, InDesign, PDF) set the flag, and the
   // QuarkXPress, Publisher, Illustrator and Photoshop readers keep the
@@ -706,6 +707,7 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
     held = VKPictureImageData(*inner);
     if (!held) return nullptr;
     picture = inner;
+    pictureBox = child->record.graphicContent;
     bytes = held.get();
     const VKMatrix innerMatrix = VKEffectiveMatrix(inner->ItemTransform);
     const VKMatrix childMatrix = VKEffectiveMatrix(child->record.ItemTransform);
@@ -735,7 +737,12 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
       color->release();
     }
   }
-  if (image == nullptr) image = new VKImage(raw, bytes->length());
+  // A plain picture keeps its bytes, to be read at the size it is drawn at;
+  // bytes a picture keeps in the scratch file are read from there again
+  // when needed rather than held beside the pixels drawn.
+  if (image == nullptr) {
+    image = new VKImage(held, [pictureBox] { return VKPictureImageData(pictureBox->record); });
+  }
   cache.image = VKRef<VKObject>::adopt(image);
 
   VKImageDrawInfo drawInfo;

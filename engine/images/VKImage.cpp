@@ -7,9 +7,11 @@
 #include "engine/images/VKImageDecoding.h"
 #include "engine/images/VKImageKind.h"
 #include "engine/images/VKImageSettings.h"
+#include "engine/images/VKJPEG2000Header.h"
 #include "engine/images/VKTIFFRendition.h"
 #include "platform/Beep.h"
 #include "platform/imageio/BitmapContext.h"
+#include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageDecoder.h"
 
 namespace {
@@ -30,20 +32,8 @@ VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
   ardix::platform::BilevelImage bilevel;
   if (kind == kVKImageKindTIFF && bytes != nullptr && length > 0 &&
       ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
-      bilevel.horizontalResolution > 0 && bilevel.verticalResolution > 0 &&
-      VKImagePixelsFit(bilevel.width, bilevel.height)) {
-    width_ = bilevel.width * 72.0 / bilevel.horizontalResolution;
-    height_ = bilevel.height * 72.0 / bilevel.verticalResolution;
-    if (color != nullptr) {
-      colorized_ = true;
-      for (int index = 0; index < 3; ++index) {
-        color_[index] = color[index];
-        ink_[index] = color[index] / 65535.0;
-      }
-    }
-    bilevel_ = std::move(bilevel);
+      takeBilevel(std::move(bilevel), color))
     return;
-  }
   VKDecodedImage decoded;
   // Metafiles are drawn into pixels for the views; the other kinds decode.
   if (!VKDecodeImageBytes(bytes, length, kind, &decoded) &&
@@ -53,7 +43,100 @@ VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
   if (color != nullptr) colorize(color, decoded.width, decoded.height);
 }
 
+bool VKImage::takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t *color) {
+  if (!(bilevel.horizontalResolution > 0) || !(bilevel.verticalResolution > 0) ||
+      !VKImagePixelsFit(bilevel.width, bilevel.height))
+    return false;
+  width_ = bilevel.width * 72.0 / bilevel.horizontalResolution;
+  height_ = bilevel.height * 72.0 / bilevel.verticalResolution;
+  if (color != nullptr) {
+    colorized_ = true;
+    for (int index = 0; index < 3; ++index) {
+      color_[index] = color[index];
+      ink_[index] = color[index] / 65535.0;
+    }
+  }
+  bilevel_ = std::move(bilevel);
+  return true;
+}
+
+VKImage::VKImage(VKRef<VKData> data, std::function<VKRef<VKData>()> reload) {
+  setStatus(-2);
+  const uint8_t *bytes = data ? data->bytes() : nullptr;
+  const int64_t length = data ? data->length() : 0;
+  const uint32_t kind = VKImageKindFromSignature(bytes, length);
+  ardix::platform::BilevelImage bilevel;
+  if (kind == kVKImageKindTIFF && bytes != nullptr && length > 0 &&
+      ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
+      takeBilevel(std::move(bilevel), nullptr))
+    return;
+  VKImageHeader &header = header_;
+  // Only the kinds a smaller decode reads wait; what their decoding would
+  // refuse at once (a size past the pixel limit) is refused here alike.
+  if ((kind == kVKImageKindJPEG || kind == kVKImageKindTIFF) && bytes != nullptr &&
+      !VKIsJPEG2000Data(bytes, length) && VKProbeImageHeader(bytes, length, kind, &header) &&
+      VKImagePixelsFit(header.pixelWidth, header.pixelHeight)) {
+    data_ = std::move(data);
+    reload_ = std::move(reload);
+    kept_ = true;
+    return;
+  }
+  VKDecodedImage decoded;
+  if (!VKDecodeImageBytes(bytes, length, kind, &decoded) &&
+      !VKDecodeMetafile(bytes, length, &decoded))
+    return;
+  image_ = std::move(decoded.bitmap);
+}
+
+VKImage::~VKImage() = default;
+
+const VKData *VKImage::keptBytes() const {
+  if (!data_ && reload_) data_ = reload_();
+  return data_ && data_->length() > 0 ? data_.get() : nullptr;
+}
+
+cairo_surface_t *VKImage::surfaceAtLeast(int32_t width, int32_t height) const {
+  if (!kept_ || image_ || failed_ || width < 1 || height < 1) return nullptr;
+  // A kept surface serves drawings that need at most its size and at least
+  // half of it, or any size once it is the whole image.
+  if (surface_) {
+    cairo_surface_t *kept = surface_->surface();
+    const int32_t keptWidth = cairo_image_surface_get_width(kept);
+    const int32_t keptHeight = cairo_image_surface_get_height(kept);
+    const bool whole = keptWidth == header_.pixelWidth && keptHeight == header_.pixelHeight;
+    if ((keptWidth >= width || whole) && (keptHeight >= height || whole) &&
+        ((keptWidth <= 2 * int64_t{width} && keptHeight <= 2 * int64_t{height}) || whole))
+      return kept;
+  }
+  surface_.reset();
+  const VKData *bytes = keptBytes();
+  if (bytes != nullptr)
+    surface_ = ardix::platform::DecodeImageSurfaceAtLeast(
+        bytes->bytes(), static_cast<size_t>(bytes->length()), width, height);
+  if (!surface_) {
+    failed_ = true;
+    return nullptr;
+  }
+  // Bytes read from the document again when needed are not held beside
+  // their pixels.
+  if (reload_) data_ = VKRef<VKData>();
+  return surface_->surface();
+}
+
 const ardix::platform::BitmapImage *VKImage::image() const {
+  if (!image_ && kept_ && !failed_) {
+    VKDecodedImage decoded;
+    const VKData *bytes = keptBytes();
+    if (bytes != nullptr &&
+        VKDecodeImageBytes(bytes->bytes(), bytes->length(),
+                           VKImageKindFromSignature(bytes->bytes(), bytes->length()), &decoded)) {
+      image_ = std::move(decoded.bitmap);
+      data_ = VKRef<VKData>();
+      surface_.reset();
+    } else {
+      failed_ = true;
+    }
+  }
   if (!image_ && bilevel_) {
     // The pixels DecodeImage gives for the TIFF, colourised as any image
     // with a colour is.

@@ -4,11 +4,20 @@
 // frame's colour, for the page views; and the system alert.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/images/VKImageDecoding.h"
 #include "platform/imageio/BilevelImage.h"
 #include "platform/imageio/BitmapImage.h"
+
+namespace ardix::platform {
+class CairoImageSurface;
+}
+typedef struct _cairo_surface cairo_surface_t;
 
 class VKImage : public VKObject {
  public:
@@ -21,10 +30,25 @@ class VKImage : public VKObject {
   // between take the colour darkened toward black, opaque. A null colour
   // gives the plain image.
   VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color);
+  // The plain image of the bytes, kept: a JPEG or plain TIFF is decoded
+  // only when its pixels are first asked for, so that a picture drawn at
+  // fewer pixels than it holds is read at that size (surfaceAtLeast) and
+  // never whole. Other kinds decode at once, as above. With reload, which
+  // gives the same bytes again, the bytes are let go once drawn and read
+  // again only when another size or the whole image is asked for.
+  explicit VKImage(VKRef<VKData> data, std::function<VKRef<VKData>()> reload = {});
 
   // Null when the bytes did not decode. A 1-bit image makes its RGBA pixels
   // (colourised when a colour was given) on the first call only.
   const ardix::platform::BitmapImage *image() const;
+  // For drawing into pixels at width x height: while the bytes are kept
+  // (image() not yet asked for), the cairo surface of a decode of at least
+  // that many pixels a side (DecodeImageSurfaceAtLeast), kept for the next
+  // drawing of about that size. Null otherwise, image() then being what is
+  // drawn, and when the bytes do not decode.
+  cairo_surface_t *surfaceAtLeast(int32_t width, int32_t height) const;
+  // True when the bytes gave an image, or are kept to give one when asked.
+  bool hasImage() const { return image_ || bilevel_ || (kept_ && !failed_); }
 
   // A 1-bit TIFF's image at its own depth, null for other images: the page
   // views draw it as a mask in inkColor, its light pixels clear, instead of
@@ -35,12 +59,29 @@ class VKImage : public VKObject {
   bool colorized() const { return colorized_; }
 
  protected:
-  ~VKImage() override = default;
+  ~VKImage() override;
 
  private:
   void colorize(const uint16_t *color, double width, double height);
+  // Keeps a 1-bit image (colourised with a colour); false, nothing kept,
+  // for one without a resolution or past the pixel limit.
+  bool takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t *color);
 
   mutable std::optional<ardix::platform::BitmapImage> image_;
+  // The kept bytes, read again where they were let go; null when they
+  // cannot be.
+  const VKData *keptBytes() const;
+
+  // kept_ while a JPEG or plain TIFF is not yet decoded whole; its bytes
+  // (let go once drawn where reload_ reads them again); failed_ once a
+  // decode of them failed; the surface last drawn.
+  bool kept_ = false;
+  mutable VKRef<VKData> data_;
+  std::function<VKRef<VKData>()> reload_;
+  mutable bool failed_ = false;
+  mutable std::unique_ptr<ardix::platform::CairoImageSurface> surface_;
+  // The kept bytes' header: their pixel size.
+  VKImageHeader header_;
   std::optional<ardix::platform::BilevelImage> bilevel_;
   double ink_[3] = {0, 0, 0};
   bool colorized_ = false;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/images/VKImageSettings.h"
 #include "platform/Beep.h"
+#include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 
@@ -147,6 +150,80 @@ TEST(Image, DeclaredSizesPastThePixelLimitAreNotDecoded) {
   auto image = VKRef<VKImage>::adopt(new VKImage(png.data(), static_cast<int64_t>(png.size())));
   VKSetImagePixelLimit(saved);
   EXPECT_EQ(image->image(), nullptr);
+}
+
+VKRef<VKData> dataOf(const std::vector<uint8_t> &bytes) {
+  return VKRef<VKData>::adopt(new VKData(bytes.data(), static_cast<int64_t>(bytes.size())));
+}
+
+// Kept bytes of a JPEG or plain TIFF are read at the size a drawing asks
+// for, that smaller surface serving drawings of about its size, the whole
+// one any size; once the whole image is asked for, it is the one the bytes
+// give and is what is drawn.
+TEST(Image, KeptPicturesAreReadAtTheSizeDrawn) {
+  ardix::platform::BitmapImage source;
+  ASSERT_TRUE(ardix::platform::AllocateImage(&source, 64, 40));
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t *pixel = source.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x * 4);
+      pixel[1] = static_cast<uint8_t>(y * 6);
+      pixel[3] = x == 0 ? 100 : 255;
+    }
+  std::vector<uint8_t> tiff, jpeg;
+  ASSERT_TRUE(ardix::platform::EncodeTIFF(source, false, std::nullopt, &tiff));
+  ASSERT_TRUE(ardix::platform::EncodeJPEG(source, 90, std::nullopt, &jpeg));
+  const auto size = [](cairo_surface_t *surface) {
+    return std::pair(cairo_image_surface_get_width(surface),
+                     cairo_image_surface_get_height(surface));
+  };
+
+  auto image = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
+  ASSERT_TRUE(image->hasImage());
+  cairo_surface_t *small = image->surfaceAtLeast(16, 10);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(size(small), std::pair(16, 10));
+  EXPECT_EQ(image->surfaceAtLeast(12, 8), small);
+  cairo_surface_t *smaller = image->surfaceAtLeast(5, 5);
+  ASSERT_NE(smaller, nullptr);
+  EXPECT_EQ(size(smaller), std::pair(6, 5));  // blocks of 12 columns, 8 rows
+  // At its own size the file's samples go straight into the surface, the
+  // pixels an RGBA decode of it makes.
+  cairo_surface_t *whole = image->surfaceAtLeast(64, 40);
+  ASSERT_NE(whole, nullptr);
+  auto eager = VKRef<VKImage>::adopt(new VKImage(tiff.data(), static_cast<int64_t>(tiff.size())));
+  ASSERT_NE(eager->image(), nullptr);
+  const ardix::platform::CairoImageSurface drawn(*eager->image());
+  EXPECT_EQ(ardix::platform::CairoImageSurface::ToImage(whole).pixels,
+            ardix::platform::CairoImageSurface::ToImage(drawn.surface()).pixels);
+  EXPECT_EQ(image->surfaceAtLeast(5, 5), whole);
+  ASSERT_NE(image->image(), nullptr);
+  EXPECT_EQ(image->image()->pixels, eager->image()->pixels);
+  EXPECT_EQ(image->surfaceAtLeast(16, 10), nullptr);
+  EXPECT_EQ(eager->surfaceAtLeast(16, 10), nullptr);
+
+  auto fromJPEG = VKRef<VKImage>::adopt(new VKImage(dataOf(jpeg)));
+  cairo_surface_t *quarter = fromJPEG->surfaceAtLeast(16, 10);
+  ASSERT_NE(quarter, nullptr);
+  EXPECT_EQ(size(quarter), std::pair(16, 10));
+
+  // What does not decode gives no image, kept or not.
+  std::vector<uint8_t> junk(tiff.begin(), tiff.begin() + 8);
+  auto damaged = VKRef<VKImage>::adopt(new VKImage(dataOf(junk)));
+  EXPECT_FALSE(damaged->hasImage());
+  EXPECT_EQ(damaged->surfaceAtLeast(4, 4), nullptr);
+  auto none = VKRef<VKImage>::adopt(new VKImage(VKRef<VKData>()));
+  EXPECT_FALSE(none->hasImage());
+  // Nor does a size past the pixel limit, however small the drawing.
+  const int64_t saved = VKImagePixelLimit();
+  VKSetImagePixelLimit(64 * 40 - 1);
+  auto huge = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
+  VKSetImagePixelLimit(saved);
+  EXPECT_FALSE(huge->hasImage());
+  EXPECT_EQ(huge->surfaceAtLeast(4, 4), nullptr);
+  // A 1-bit TIFF stays at one bit a pixel.
+  auto bilevel = VKRef<VKImage>::adopt(new VKImage(dataOf(bilevelTIFF(30, 20))));
+  EXPECT_NE(bilevel->bilevel(), nullptr);
 }
 
 TEST(Beep, TheEngineAlertReachesThePlatform) {

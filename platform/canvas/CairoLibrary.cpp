@@ -218,6 +218,9 @@ ARDIX_CAIRO_FUNCTION(void, cairo_surface_flush, (cairo_surface_t * surface), (su
 ARDIX_CAIRO_FUNCTION(void, cairo_surface_get_device_offset,
                      (cairo_surface_t * surface, double *x_offset, double *y_offset),
                      (surface, x_offset, y_offset))
+ARDIX_CAIRO_FUNCTION(void, cairo_surface_get_device_scale,
+                     (cairo_surface_t * surface, double *x_scale, double *y_scale),
+                     (surface, x_scale, y_scale))
 ARDIX_CAIRO_FUNCTION(cairo_surface_type_t, cairo_surface_get_type, (cairo_surface_t * surface),
                      (surface))
 ARDIX_CAIRO_FUNCTION(void, cairo_surface_mark_dirty, (cairo_surface_t * surface), (surface))
@@ -235,5 +238,7 @@ ARDIX_CAIRO_FUNCTION(void, cairo_transform, (cairo_t * cr, const cairo_matrix_t 
                      (cr, matrix))
 ARDIX_CAIRO_FUNCTION(void, cairo_translate, (cairo_t * cr, double tx, double ty), (cr, tx, ty))
 ARDIX_CAIRO_FUNCTION(void, cairo_user_to_device, (cairo_t * cr, double *x, double *y), (cr, x, y))
+ARDIX_CAIRO_FUNCTION(void, cairo_user_to_device_distance, (cairo_t * cr, double *dx, double *dy),
+                     (cr, dx, dy))
 
 #undef ARDIX_CAIRO_FUNCTION

@@ -478,6 +478,26 @@ void Canvas::drawSurface(cairo_surface_t *surface, const CanvasRect &rect, doubl
   });
 }
 
+bool Canvas::devicePixelsSpanned(const CanvasRect &rect, int32_t *width, int32_t *height) const {
+  if (!ready() || !rect.isFinite() ||
+      cairo_surface_get_type(cairo_get_group_target(context_)) != CAIRO_SURFACE_TYPE_IMAGE)
+    return false;
+  double xScale = 1, yScale = 1;
+  cairo_surface_get_device_scale(cairo_get_group_target(context_), &xScale, &yScale);
+  const double deviceScale = std::max(std::abs(xScale), std::abs(yScale));
+  double wx = rect.width, wy = 0, hx = 0, hy = rect.height;
+  cairo_user_to_device_distance(context_, &wx, &wy);
+  cairo_user_to_device_distance(context_, &hx, &hy);
+  const double spans[2] = {std::hypot(wx, wy) * deviceScale, std::hypot(hx, hy) * deviceScale};
+  int32_t *results[2] = {width, height};
+  for (int side = 0; side < 2; ++side) {
+    // Beyond the largest image there is no smaller decode to be had.
+    if (!std::isfinite(spans[side])) return false;
+    *results[side] = static_cast<int32_t>(std::clamp(std::ceil(spans[side]), 1.0, 2147483647.0));
+  }
+  return true;
+}
+
 void Canvas::drawBilevelImage(const BilevelImage &image, const CanvasRect &rect,
                               const CanvasColor &ink) {
   if (!ready() || image.width < 1 || image.height < 1 || !rect.isFinite() || rect.width == 0 ||

@@ -88,6 +88,11 @@ class Canvas {
   // The image scaled into the rectangle, upright, at an opacity from 0 to 1.
   void drawImage(const BitmapImage &image, const CanvasRect &rect, double opacity = 1);
   void drawSurface(cairo_surface_t *surface, const CanvasRect &rect, double opacity = 1);
+  // How many device pixels the rectangle's width and its height each span
+  // under the current transform, rounded up, when the canvas draws into
+  // pixels: what an image drawn into it needs of its own. False for other
+  // targets (PDF), which take an image at its own size.
+  bool devicePixelsSpanned(const CanvasRect &rect, int32_t *width, int32_t *height) const;
   // A 1-bit image scaled into the rectangle, upright, as a mask: its ink
   // painted in the colour (at the colour's alpha), its other pixels leaving
   // what lies under them. The image is drawn from its own bits, with no

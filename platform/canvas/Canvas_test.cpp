@@ -142,6 +142,35 @@ TEST(Canvas, HostileNumbersAreDroppedAndDrawingGoesOn) {
   EXPECT_FALSE(PDFCanvas::CreateFile("/nonexistent-folder/x/y.pdf"));
 }
 
+// What an image needs of its own pixels: the device pixels its rectangle
+// spans, through scales, rotations and groups; a PDF takes it whole.
+TEST(Canvas, DevicePixelsSpannedByAnImage) {
+  auto canvas = ImageCanvas::Create(100, 100, std::nullopt, 2);
+  ASSERT_TRUE(canvas);
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(canvas->devicePixelsSpanned({3, 4, 10.2, 5}, &width, &height));
+  EXPECT_EQ(width, 21);
+  EXPECT_EQ(height, 10);
+  canvas->saveState();
+  canvas->rotate(M_PI / 2);
+  canvas->scale(0.5, 3);
+  canvas->beginTransparencyGroup();
+  ASSERT_TRUE(canvas->devicePixelsSpanned({0, 0, -10, 5}, &width, &height));
+  EXPECT_EQ(width, 10);
+  EXPECT_EQ(height, 30);
+  canvas->endTransparencyGroup();
+  canvas->restoreState();
+  ASSERT_TRUE(canvas->devicePixelsSpanned({0, 0, 0.01, 0}, &width, &height));
+  EXPECT_EQ(width, 1);
+  EXPECT_EQ(height, 1);
+  EXPECT_FALSE(canvas->devicePixelsSpanned({0, 0, INFINITY, 1}, &width, &height));
+
+  auto pdf = PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf);
+  ASSERT_TRUE(pdf->beginPage(100, 100));
+  EXPECT_FALSE(pdf->devicePixelsSpanned({0, 0, 10, 10}, &width, &height));
+}
+
 TEST(Canvas, SaveRestoreAndGroupsNest) {
   auto canvas = WhiteCanvas(40, 20);
   canvas->saveState();

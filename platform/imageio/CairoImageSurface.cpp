@@ -35,6 +35,23 @@ CairoImageSurface::CairoImageSurface(const BitmapImage &image) {
   cairo_surface_mark_dirty(surface_);
 }
 
+CairoImageSurface::CairoImageSurface(int32_t width, int32_t height,
+                                     const std::function<void(int32_t, uint32_t *)> &fill) {
+  if (!ImageSizeFits(width, height, 4) || !fill) return;
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    return;
+  }
+  cairo_surface_flush(surface_);
+  uint8_t *data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  for (int32_t y = 0; y < height; ++y)
+    fill(y, reinterpret_cast<uint32_t *>(data + static_cast<int64_t>(y) * stride));
+  cairo_surface_mark_dirty(surface_);
+}
+
 CairoImageSurface::~CairoImageSurface() {
   if (surface_) cairo_surface_destroy(surface_);
 }

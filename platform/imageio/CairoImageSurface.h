@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+
 #include "platform/imageio/BitmapImage.h"
 
 namespace ardix::platform {
@@ -13,6 +15,11 @@ namespace ardix::platform {
 class CairoImageSurface {
  public:
   explicit CairoImageSurface(const BitmapImage &image);
+  // A surface of width x height whose rows fill writes: row y as width
+  // premultiplied native-endian ARGB32 words. No surface when the size does
+  // not fit kMaxImageBytes.
+  CairoImageSurface(int32_t width, int32_t height,
+                    const std::function<void(int32_t y, uint32_t *row)> &fill);
   ~CairoImageSurface();
   CairoImageSurface(const CairoImageSurface &) = delete;
   CairoImageSurface &operator=(const CairoImageSurface &) = delete;

@@ -28,6 +28,17 @@ bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image);
 // reference for the plain uncompressed files DecodeTIFF reads itself.
 bool DecodeTIFFThroughLibtiff(const uint8_t *bytes, size_t length, BitmapImage *image);
 bool DecodeBMP(const uint8_t *bytes, size_t length, BitmapImage *image);
+// DecodeJPEG and DecodeTIFF of an image made smaller as it is read, for
+// drawing at fewer pixels: each side at least its minimum (or the image's
+// own size where that is smaller), the resolution scaled with it so that the
+// image keeps its size in inches. A JPEG takes the smallest of libjpeg's
+// DCT scalings (M/8 of each side) that gives that; a plain TIFF (PlainTIFF.h)
+// averages blocks of whole pixels (ReducedImage.h); other TIFF files, and
+// minimums of 0, decode whole.
+bool DecodeJPEGAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, int32_t minHeight,
+                       BitmapImage *image);
+bool DecodeTIFFAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, int32_t minHeight,
+                       BitmapImage *image);
 
 // The samples of an 8-bit CMYK image, 4 a pixel, rows from the top, inks as
 // a separated TIFF stores them: 0 no ink, 255 full ink.

@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo. Library errors jump back to the call that
 // started the work; only C frames lie between.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -64,9 +65,28 @@ void StoreRow(const jpeg_decompress_struct &info, const uint8_t *source, uint8_t
   }
 }
 
+// The scale of M/8 libjpeg's DCT scaling gives: the smallest M whose output
+// is at least minWidth x minHeight (each at most the image's own size).
+void ChooseDCTScale(jpeg_decompress_struct *info, int32_t minWidth, int32_t minHeight) {
+  const JDIMENSION wantWidth = std::clamp<JDIMENSION>(minWidth, 1, info->image_width);
+  const JDIMENSION wantHeight = std::clamp<JDIMENSION>(minHeight, 1, info->image_height);
+  constexpr unsigned kEighths = 8;
+  for (unsigned eighths = 1; eighths <= kEighths; ++eighths) {
+    info->scale_num = eighths;
+    info->scale_denom = kEighths;
+    jpeg_calc_output_dimensions(info);
+    if (info->output_width >= wantWidth && info->output_height >= wantHeight) return;
+  }
+}
+
 }  // namespace
 
 bool DecodeJPEG(const uint8_t *bytes, size_t length, BitmapImage *image) {
+  return DecodeJPEGAtLeast(bytes, length, 0, 0, image);
+}
+
+bool DecodeJPEGAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, int32_t minHeight,
+                       BitmapImage *image) {
   jpeg_decompress_struct info;
   ErrorManager error;
   info.err = &error.manager;
@@ -88,6 +108,11 @@ bool DecodeJPEG(const uint8_t *bytes, size_t length, BitmapImage *image) {
     jpeg_destroy_decompress(&info);
     return false;
   }
+  // Reduced only when asked for a size below the image's own.
+  const bool reduced = minWidth > 0 && minHeight > 0 &&
+                       (static_cast<JDIMENSION>(minWidth) < info.image_width ||
+                        static_cast<JDIMENSION>(minHeight) < info.image_height);
+  if (reduced) ChooseDCTScale(&info, minWidth, minHeight);
   jpeg_start_decompress(&info);
   if (!AllocateImage(image, info.output_width, info.output_height)) {
     jpeg_destroy_decompress(&info);
@@ -101,6 +126,9 @@ bool DecodeJPEG(const uint8_t *bytes, size_t length, BitmapImage *image) {
     StoreRow(info, row.data(), image->row(y));
   }
   ReadDensity(info, image);
+  // A reduced image covers the same inches with fewer pixels.
+  image->horizontalResolution *= static_cast<double>(info.output_width) / info.image_width;
+  image->verticalResolution *= static_cast<double>(info.output_height) / info.image_height;
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;

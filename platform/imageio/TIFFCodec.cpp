@@ -18,6 +18,7 @@
 #include "platform/imageio/BilevelImage.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/PlainTIFF.h"
+#include "platform/imageio/ReducedImage.h"
 #include "platform/imageio/TIFFLZWEncoder.h"
 
 namespace ardix::platform {
@@ -358,6 +359,41 @@ bool DecodeTIFFCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image) {
 
 bool DecodeTIFF(const uint8_t *bytes, size_t length, BitmapImage *image) {
   return DecodeTIFFFile(bytes, length, image, true);
+}
+
+bool DecodeTIFFAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, int32_t minHeight,
+                       BitmapImage *image) {
+  PlainTIFF plain;
+  // Blocks of one pixel a side would only copy the file's pixels.
+  if (minWidth < 1 || minHeight < 1 || !ReadPlainTIFF(bytes, length, &plain) ||
+      (ReducedSide(plain.width, minWidth) == plain.width &&
+       ReducedSide(plain.height, minHeight) == plain.height))
+    return DecodeTIFF(bytes, length, image);
+  MemoryFile file{bytes, nullptr, length, 0};
+  auto tiff = OpenMemoryFile(&file, "rm");
+  if (!tiff || !SizedAsPlain(tiff.get(), plain)) return DecodeTIFF(bytes, length, image);
+  const int32_t width = ReducedSide(plain.width, minWidth);
+  const int32_t height = ReducedSide(plain.height, minHeight);
+  // The file's own rows, one at a time, averaged as they come: no image of
+  // the file's size is made. Opaque 8-bit grey and RGB samples are averaged
+  // where they lie; other layouts go through their RGBA rows.
+  const bool opaque = plain.alpha == PlainTIFF::Alpha::None;
+  const bool direct = opaque && plain.bitsPerSample == 8 &&
+                      ((plain.kind == PlainTIFF::Kind::Gray && plain.samplesPerPixel == 1) ||
+                       (plain.kind == PlainTIFF::Kind::RGB && plain.samplesPerPixel == 3));
+  const auto row = [&plain, direct](int32_t y, uint8_t *scratch) -> const uint8_t * {
+    if (direct) return plain.samples + static_cast<size_t>(y) * plain.rowBytes;
+    PlainTIFFRowRGBA(plain, y, scratch);
+    return scratch;
+  };
+  if (!ReduceImageRows(plain.width, plain.height, direct ? plain.samplesPerPixel : 4, row, opaque,
+                       width, height, image))
+    return false;
+  image->horizontalResolution =
+      ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION) * width / plain.width;
+  image->verticalResolution =
+      ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION) * height / plain.height;
+  return true;
 }
 
 bool ReadOpenedPlainTIFF(const uint8_t *bytes, size_t length, PlainTIFF *tiff) {
