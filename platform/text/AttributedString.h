@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,10 +72,17 @@ class AttributedString {
   bool operator==(const AttributedString &other) const;
 
  private:
+  // A run's dictionary is shared and never changed in place: splitting a
+  // run, copying or cutting the string shares it, and a change makes a new
+  // one. Never null.
+  using SharedAttributes = std::shared_ptr<const TextAttributes>;
   struct Run {
     size_t start = 0;
-    TextAttributes attributes;
+    SharedAttributes attributes;
   };
+
+  static SharedAttributes Share(TextAttributes attributes);
+  static bool SameAttributes(const SharedAttributes &a, const SharedAttributes &b);
 
   // Index of the run holding the position (position < length).
   size_t runIndexAt(size_t position) const;
@@ -85,7 +93,14 @@ class AttributedString {
   // between two run indexes (both included).
   void mergeRuns();
   void mergeRuns(size_t from, size_t to);
-  void changeRuns(TextRange range, const std::function<void(TextAttributes &)> &change);
+  // Applies the change to the dictionary of each run of the range that it
+  // changes (as the first function answers), copying those other runs or
+  // strings share.
+  void changeRuns(TextRange range, const std::function<bool(const TextAttributes &)> &changes,
+                  const std::function<void(TextAttributes &)> &change);
+  // Replaces the characters of the (clamped) range with the text, whose
+  // runs start from 0.
+  void replaceRuns(TextRange range, std::u16string_view text, std::vector<Run> runs);
   void changed() { ++changes_; }
 
   std::u16string text_;
