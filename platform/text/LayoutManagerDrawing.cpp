@@ -76,11 +76,15 @@ void LayoutManager::drawBackgroundForGlyphRange(TextRange glyphRange, CanvasPoin
   drawBlockFrames(glyphRange, origin, canvas);
   canvas.saveState();
   canvas.translate(origin.x, origin.y);
+  // The colour is read once per attribute run, not for every glyph.
+  TextRange run;
+  std::optional<CanvasColor> color;
   for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {
     const LaidGlyph &laid = laid_[index];
     if (laid.line < 0 || laid.advance <= 0) continue;
-    std::optional<CanvasColor> color = ColorAttribute(storage_.attributes(glyphs_[index].character),
-                                                      NSBackgroundColorAttributeName);
+    const size_t character = glyphs_[index].character;
+    if (run.length == 0 || !run.contains(character))
+      color = ColorAttribute(storage_.attributes(character, &run), NSBackgroundColorAttributeName);
     if (!color) continue;
     const LineFragment &line = lines_[static_cast<size_t>(laid.line)];
     canvas.setFillColor(*color);
