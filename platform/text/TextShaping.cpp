@@ -8,6 +8,8 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "platform/text/FontFallback.h"
 #include "platform/text/UnicodeClasses.h"
@@ -184,6 +186,55 @@ bool accentedFromParts(const std::shared_ptr<const Font> &font, UChar32 characte
   return true;
 }
 
+// The attributes shaping reads from a run, found in one pass over the
+// dictionary's stretch that holds their keys rather than by a search each.
+struct ShapingAttributes {
+  std::shared_ptr<const Font> font;
+  std::optional<double> kern;
+  std::optional<double> superscript;
+  std::optional<double> baselineOffset;
+  std::shared_ptr<const TextAttachment> attachment;
+  const GlyphInfo *glyphInfo = nullptr;
+};
+
+ShapingAttributes readShapingAttributes(const TextAttributes &attributes) {
+  // As NumberAttribute reads a number.
+  const auto finiteNumber = [](const TextAttributeValue &value) -> std::optional<double> {
+    std::optional<double> number = TextAttributeNumber(value);
+    if (number && !std::isfinite(*number)) return std::nullopt;
+    return number;
+  };
+  ShapingAttributes read;
+  // The keys in their dictionary order: the first and the last bound the
+  // stretch.
+  static_assert(NSAttachmentAttributeName < NSBaselineOffsetAttributeName &&
+                NSBaselineOffsetAttributeName < NSFontAttributeName &&
+                NSFontAttributeName < NSGlyphInfoAttributeName &&
+                NSGlyphInfoAttributeName < NSKernAttributeName &&
+                NSKernAttributeName < NSSuperscriptAttributeName);
+  for (auto entry = attributes.lower_bound(NSAttachmentAttributeName);
+       entry != attributes.end() && std::string_view(entry->first) <= NSSuperscriptAttributeName;
+       ++entry) {
+    const std::string_view key = entry->first;
+    const TextAttributeValue &value = entry->second;
+    if (key == NSFontAttributeName) {
+      if (const auto *font = std::get_if<std::shared_ptr<const Font>>(&value)) read.font = *font;
+    } else if (key == NSKernAttributeName) {
+      read.kern = finiteNumber(value);
+    } else if (key == NSSuperscriptAttributeName) {
+      read.superscript = finiteNumber(value);
+    } else if (key == NSBaselineOffsetAttributeName) {
+      read.baselineOffset = finiteNumber(value);
+    } else if (key == NSAttachmentAttributeName) {
+      if (const auto *held = std::get_if<std::shared_ptr<const TextAttachment>>(&value))
+        read.attachment = *held;
+    } else if (key == NSGlyphInfoAttributeName) {
+      read.glyphInfo = std::get_if<GlyphInfo>(&value);
+    }
+  }
+  return read;
+}
+
 }  // namespace
 
 std::shared_ptr<const Font> DefaultTextFont() {
@@ -220,18 +271,17 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
 
   hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
   text.enumerateRuns(range, [&](const TextAttributes &attributes, TextRange run) {
-    std::shared_ptr<const Font> base = FontAttribute(attributes);
+    ShapingAttributes read = readShapingAttributes(attributes);
+    std::shared_ptr<const Font> base = std::move(read.font);
     if (!base || base->pointSize() <= 0) base = DefaultTextFont();
-    const double kern = NumberAttribute(attributes, NSKernAttributeName).value_or(0);
-    const double superscript = NumberAttribute(attributes, NSSuperscriptAttributeName).value_or(0);
-    double shift = NumberAttribute(attributes, NSBaselineOffsetAttributeName).value_or(0);
+    const double kern = read.kern.value_or(0);
+    const double superscript = read.superscript.value_or(0);
+    double shift = read.baselineOffset.value_or(0);
     if (base) shift += superscript * kSuperscriptStep * base->pointSize();
-    std::shared_ptr<const TextAttachment> attachment = AttachmentAttribute(attributes);
-    auto glyphInfo = attributes.find(NSGlyphInfoAttributeName);
-    if (glyphInfo != attributes.end() && std::holds_alternative<GlyphInfo>(glyphInfo->second) &&
-        base) {
+    const std::shared_ptr<const TextAttachment> attachment = std::move(read.attachment);
+    if (read.glyphInfo != nullptr && base) {
       // One chosen glyph stands for the run's characters.
-      const GlyphInfo &info = std::get<GlyphInfo>(glyphInfo->second);
+      const GlyphInfo &info = *read.glyphInfo;
       std::optional<uint32_t> named;
       if (!info.glyphName.empty()) named = base->glyphForName(info.glyphName.c_str());
       ShapedGlyph glyph;
