@@ -103,13 +103,25 @@ void AttributedString::mergeRuns() {
   if (!runs_.empty()) mergeRuns(0, runs_.size() - 1);
 }
 
-void AttributedString::mergeRuns(size_t from, size_t to) {
+void AttributedString::mergeRuns(size_t from, size_t to, std::string_view changedKey) {
   if (runs_.empty()) return;
   to = std::min(to, runs_.size() - 1);
   if (from >= to) return;
+  // Runs that differ in the changed key's value differ: that is checked
+  // before the whole dictionaries are compared.
+  const auto differInKey = [&](const TextAttributes &a, const TextAttributes &b) {
+    if (changedKey.empty()) return false;
+    const auto left = a.find(changedKey);
+    const auto right = b.find(changedKey);
+    if ((left == a.end()) != (right == b.end())) return true;
+    return left != a.end() && !TextAttributeValuesEqual(left->second, right->second);
+  };
   size_t kept = from;
   for (size_t index = from + 1; index <= to; ++index) {
-    if (SameAttributes(runs_[kept].attributes, runs_[index].attributes)) continue;
+    const SharedAttributes &left = runs_[kept].attributes;
+    const SharedAttributes &right = runs_[index].attributes;
+    if (left == right || (!differInKey(*left, *right) && TextAttributesEqual(*left, *right)))
+      continue;
     ++kept;
     if (kept != index) runs_[kept] = std::move(runs_[index]);
   }
@@ -158,7 +170,8 @@ const TextAttributeValue *AttributedString::attribute(std::string_view key, size
 
 void AttributedString::changeRuns(TextRange range,
                                   const std::function<bool(const TextAttributes &)> &changes,
-                                  const std::function<void(TextAttributes &)> &change) {
+                                  const std::function<void(TextAttributes &)> &change,
+                                  std::string_view changedKey) {
   range = range.clampedTo(text_.size());
   if (range.length == 0) return;
   const size_t first = splitAt(range.location);
@@ -192,7 +205,7 @@ void AttributedString::changeRuns(TextRange range,
   }
   // Runs outside the change were already apart; only the changed runs and
   // their two neighbours can have become equal.
-  mergeRuns(first > 0 ? first - 1 : 0, last);
+  mergeRuns(first > 0 ? first - 1 : 0, last, changedKey);
   changed();
 }
 
@@ -211,7 +224,7 @@ void AttributedString::addAttribute(std::string_view key, TextAttributeValue val
                                     TextRange range) {
   changeRuns(
       range, [&](const TextAttributes &run) { return !holdsIdentical(run, key, value); },
-      [&](TextAttributes &run) { run.insert_or_assign(std::string(key), value); });
+      [&](TextAttributes &run) { run.insert_or_assign(std::string(key), value); }, key);
 }
 
 void AttributedString::addAttributes(const TextAttributes &attributes, TextRange range) {
@@ -230,7 +243,7 @@ void AttributedString::addAttributes(const TextAttributes &attributes, TextRange
 void AttributedString::removeAttribute(std::string_view key, TextRange range) {
   changeRuns(
       range, [&](const TextAttributes &run) { return run.find(key) != run.end(); },
-      [&](TextAttributes &run) { run.erase(run.find(key)); });
+      [&](TextAttributes &run) { run.erase(run.find(key)); }, key);
 }
 
 void AttributedString::enumerateRuns(

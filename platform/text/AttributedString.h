@@ -90,14 +90,16 @@ class AttributedString {
   // Makes a run start at the position (inside the text); returns its index.
   size_t splitAt(size_t position);
   // Joins neighbouring runs of equal attributes: all of them, or those
-  // between two run indexes (both included).
+  // between two run indexes (both included), those last changed in the
+  // named key when one is given.
   void mergeRuns();
-  void mergeRuns(size_t from, size_t to);
+  void mergeRuns(size_t from, size_t to, std::string_view changedKey = {});
   // Applies the change to the dictionary of each run of the range that it
   // changes (as the first function answers), copying those other runs or
-  // strings share.
+  // strings share. The change is in the named key alone when one is given.
   void changeRuns(TextRange range, const std::function<bool(const TextAttributes &)> &changes,
-                  const std::function<void(TextAttributes &)> &change);
+                  const std::function<void(TextAttributes &)> &change,
+                  std::string_view changedKey = {});
   // Replaces the characters of the (clamped) range with the text, whose
   // runs start from 0.
   void replaceRuns(TextRange range, std::u16string_view text, std::vector<Run> runs);

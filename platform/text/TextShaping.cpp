@@ -212,9 +212,8 @@ ShapingAttributes readShapingAttributes(const TextAttributes &attributes) {
                 NSFontAttributeName < NSGlyphInfoAttributeName &&
                 NSGlyphInfoAttributeName < NSKernAttributeName &&
                 NSKernAttributeName < NSSuperscriptAttributeName);
-  for (auto entry = attributes.lower_bound(NSAttachmentAttributeName);
-       entry != attributes.end() && std::string_view(entry->first) <= NSSuperscriptAttributeName;
-       ++entry) {
+  const auto last = attributes.upper_bound(NSSuperscriptAttributeName);
+  for (auto entry = attributes.lower_bound(NSAttachmentAttributeName); entry != last; ++entry) {
     const std::string_view key = entry->first;
     const TextAttributeValue &value = entry->second;
     if (key == NSFontAttributeName) {
