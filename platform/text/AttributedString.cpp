@@ -224,7 +224,14 @@ void AttributedString::addAttribute(std::string_view key, TextAttributeValue val
                                     TextRange range) {
   changeRuns(
       range, [&](const TextAttributes &run) { return !holdsIdentical(run, key, value); },
-      [&](TextAttributes &run) { run.insert_or_assign(std::string(key), value); }, key);
+      [&](TextAttributes &run) {
+        // The key is made a string only where the run lacks it.
+        if (auto found = run.find(key); found != run.end())
+          found->second = value;
+        else
+          run.emplace(std::string(key), value);
+      },
+      key);
 }
 
 void AttributedString::addAttributes(const TextAttributes &attributes, TextRange range) {

@@ -344,8 +344,16 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
         position = next;
         continue;
       }
+      // Whether the run's font has the character, asked once for the
+      // checks below.
+      std::optional<bool> baseHasIt;
+      const auto baseHas = [&] {
+        if (!baseHasIt)
+          baseHasIt = base->glyphForCharacter(static_cast<uint32_t>(character)).has_value();
+        return *baseHasIt;
+      };
       std::shared_ptr<const Font> font;
-      if (!vertical && !base->glyphForCharacter(static_cast<uint32_t>(character))) {
+      if (!vertical && !baseHas()) {
         std::vector<ShapedGlyph> parts;
         if (accentedFromParts(base, character, position, level, kern, shift, &parts)) {
           flush();
@@ -354,10 +362,13 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
           continue;
         }
       }
-      if (open && followsNeighbours(character) && segment.font->glyphForCharacter(character)) {
+      if (open && followsNeighbours(character) &&
+          (segment.font == base ? baseHas()
+                                : segment.font->glyphForCharacter(character).has_value())) {
         font = segment.font;
       } else {
-        font = FontForCharacter(base, static_cast<char32_t>(character));
+        // The run's font where it has the character, as the fallback answers.
+        font = baseHas() ? base : FontForCharacter(base, static_cast<char32_t>(character));
         if (!font) font = base;  // nothing has it: the run's font shows its missing glyph
       }
       hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(character));
