@@ -352,7 +352,6 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
           baseHasIt = base->glyphForCharacter(static_cast<uint32_t>(character)).has_value();
         return *baseHasIt;
       };
-      std::shared_ptr<const Font> font;
       if (!vertical && !baseHas()) {
         std::vector<ShapedGlyph> parts;
         if (accentedFromParts(base, character, position, level, kern, shift, &parts)) {
@@ -362,14 +361,18 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
           continue;
         }
       }
+      // The character's font, pointed at rather than copied for every
+      // character.
+      std::shared_ptr<const Font> fallback;
+      const std::shared_ptr<const Font> *font = &base;
       if (open && followsNeighbours(character) &&
           (segment.font == base ? baseHas()
                                 : segment.font->glyphForCharacter(character).has_value())) {
-        font = segment.font;
-      } else {
-        // The run's font where it has the character, as the fallback answers.
-        font = baseHas() ? base : FontForCharacter(base, static_cast<char32_t>(character));
-        if (!font) font = base;  // nothing has it: the run's font shows its missing glyph
+        font = &segment.font;
+      } else if (!baseHas()) {
+        // Nothing has it: the run's font shows its missing glyph.
+        fallback = FontForCharacter(base, static_cast<char32_t>(character));
+        if (fallback) font = &fallback;
       }
       hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(character));
       if (open && isCommonScript(script)) script = segment.script;
@@ -380,10 +383,10 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
           vertical && (open && followsNeighbours(character)
                            ? segment.upright
                            : IsUprightInVerticalText(static_cast<char32_t>(character)));
-      if (!open || font != segment.font || level != segment.level || scriptChanges ||
+      if (!open || *font != segment.font || level != segment.level || scriptChanges ||
           upright != segment.upright) {
         flush();
-        segment = Segment{position, position, font, script, level, kern, shift, upright};
+        segment = Segment{position, position, *font, script, level, kern, shift, upright};
         open = true;
       } else if (isCommonScript(segment.script)) {
         segment.script = script;

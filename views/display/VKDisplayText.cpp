@@ -116,8 +116,13 @@ void VKMeasureSpacesInTextFont(AttributedString &text) {
   bool lastIsTextSpace = false;
   text.enumerateRuns(
       {0, text.length()}, [&](const ardix::platform::TextAttributes &attributes, TextRange run) {
-        const std::shared_ptr<const Font> font = ardix::platform::FontAttribute(attributes);
-        if (!font) return;
+        // The run's font, read without copying it.
+        const auto found = attributes.find(ardix::platform::NSFontAttributeName);
+        const auto *held = found != attributes.end()
+                               ? std::get_if<std::shared_ptr<const Font>>(&found->second)
+                               : nullptr;
+        if (held == nullptr || !*held) return;
+        const std::shared_ptr<const Font> &font = *held;
         if (font.get() != lastFont) {
           lastFont = font.get();
           lastSpaceFont = ardix::platform::FontForCharacter(font, ' ');
