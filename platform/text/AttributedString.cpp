@@ -107,20 +107,36 @@ void AttributedString::mergeRuns(size_t from, size_t to, std::string_view change
   if (runs_.empty()) return;
   to = std::min(to, runs_.size() - 1);
   if (from >= to) return;
-  // Runs that differ in the changed key's value differ: that is checked
-  // before the whole dictionaries are compared.
-  const auto differInKey = [&](const TextAttributes &a, const TextAttributes &b) {
-    if (changedKey.empty()) return false;
-    const auto left = a.find(changedKey);
-    const auto right = b.find(changedKey);
+  // Neighbouring runs mostly differ in the key they differed in last (a
+  // document's runs in one key, such as their tracking): that key and the
+  // changed one are compared before the whole dictionaries. Only a hint:
+  // it never decides that runs are equal.
+  thread_local std::string lastDifference;
+  const auto differInKey = [](const TextAttributes &a, const TextAttributes &b,
+                              std::string_view key) {
+    if (key.empty()) return false;
+    const auto left = a.find(key);
+    const auto right = b.find(key);
     if ((left == a.end()) != (right == b.end())) return true;
     return left != a.end() && !TextAttributeValuesEqual(left->second, right->second);
   };
+  // As TextAttributesEqual, noting the first key the two differ in.
+  const auto equal = [](const TextAttributes &a, const TextAttributes &b) {
+    if (a.size() != b.size()) return false;
+    for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+      if (left->first != right->first || !TextAttributeValuesEqual(left->second, right->second)) {
+        lastDifference = left->first;
+        return false;
+      }
+    }
+    return true;
+  };
   size_t kept = from;
   for (size_t index = from + 1; index <= to; ++index) {
-    const SharedAttributes &left = runs_[kept].attributes;
-    const SharedAttributes &right = runs_[index].attributes;
-    if (left == right || (!differInKey(*left, *right) && TextAttributesEqual(*left, *right)))
+    const TextAttributes &left = *runs_[kept].attributes;
+    const TextAttributes &right = *runs_[index].attributes;
+    if (&left == &right || (!differInKey(left, right, changedKey) &&
+                            !differInKey(left, right, lastDifference) && equal(left, right)))
       continue;
     ++kept;
     if (kept != index) runs_[kept] = std::move(runs_[index]);
