@@ -139,6 +139,11 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
             if (meets(request.wrapRect, frameRect)) send(request);
           }
         }
+        const VKPicBox *picture = item->record.graphicContent.get();
+        const bool pictureWraps = picture != nullptr && picture->record.textWrap.TextWrapMode != 0;
+        // An item that wraps no text is passed over before its frame is
+        // asked for (from the main thread).
+        if (!pictureWraps && item->record.textWrap.read().TextWrapMode == 0) continue;
         DVTextExclusionRequest request;
         request.textBox = textBox;
         request.wrapItem = item;
@@ -146,8 +151,7 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
         request.textBoxRect = frameRect;
         request.wrappingBox = box;
         request.wrapRect = box->getDVBoxViewRect();
-        const VKPicBox *picture = item->record.graphicContent.get();
-        if (picture != nullptr && picture->record.textWrap.TextWrapMode != 0) {
+        if (pictureWraps) {
           const VKPicBoxRec &pic = picture->record;
           fillWrap(&request, pic.textWrap);
           request.wrapRect = {request.wrapRect.x + pic.horizontalOffset,

@@ -3,6 +3,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace ardix::platform {
 
@@ -13,11 +15,55 @@ const TextAttributes &emptyAttributes() {
   return empty;
 }
 
+// Whether two values are the same in every respect, not merely equal as
+// TextAttributeValuesEqual counts it (a font of the same face and size may
+// be another font object): storing the one in place of the other changes
+// nothing. Kinds not compared here count as different.
+bool identicalValues(const TextAttributeValue &a, const TextAttributeValue &b) {
+  if (a.index() != b.index()) return false;
+  return std::visit(
+      [&b](const auto &left) -> bool {
+        using Value = std::decay_t<decltype(left)>;
+        const Value &right = std::get<Value>(b);
+        if constexpr (std::is_same_v<Value, int64_t> || std::is_same_v<Value, std::string> ||
+                      std::is_same_v<Value, GlyphInfo>) {
+          return left == right;
+        } else if constexpr (std::is_same_v<Value, double> || std::is_same_v<Value, CanvasColor> ||
+                             std::is_same_v<Value, DeviceCMYKColor>) {
+          static_assert(std::is_trivially_copyable_v<Value>);
+          return std::memcmp(&left, &right, sizeof(Value)) == 0;
+        } else if constexpr (std::is_same_v<Value, TextShadow>) {
+          return false;
+        } else {
+          return left == right;  // shared objects: the same one
+        }
+      },
+      a);
+}
+
+bool holdsIdentical(const TextAttributes &attributes, std::string_view key,
+                    const TextAttributeValue &value) {
+  auto found = attributes.find(key);
+  return found != attributes.end() && identicalValues(found->second, value);
+}
+
 }  // namespace
+
+AttributedString::SharedAttributes AttributedString::Share(TextAttributes attributes) {
+  // Made mutable, so that a dictionary no other run holds may change in
+  // place; the shared empty one is always held here as well.
+  static const SharedAttributes empty = std::make_shared<TextAttributes>();
+  if (attributes.empty()) return empty;
+  return std::make_shared<TextAttributes>(std::move(attributes));
+}
+
+bool AttributedString::SameAttributes(const SharedAttributes &a, const SharedAttributes &b) {
+  return a == b || TextAttributesEqual(*a, *b);
+}
 
 AttributedString::AttributedString(std::u16string text, TextAttributes attributes)
     : text_(std::move(text)) {
-  if (!text_.empty()) runs_.push_back({0, std::move(attributes)});
+  if (!text_.empty()) runs_.push_back({0, Share(std::move(attributes))});
 }
 
 AttributedString AttributedString::FromUTF8(std::string_view text, TextAttributes attributes) {
@@ -57,13 +103,41 @@ void AttributedString::mergeRuns() {
   if (!runs_.empty()) mergeRuns(0, runs_.size() - 1);
 }
 
-void AttributedString::mergeRuns(size_t from, size_t to) {
+void AttributedString::mergeRuns(size_t from, size_t to, std::string_view changedKey) {
   if (runs_.empty()) return;
   to = std::min(to, runs_.size() - 1);
   if (from >= to) return;
+  // Neighbouring runs mostly differ in the key they differed in last (a
+  // document's runs in one key, such as their tracking): that key and the
+  // changed one are compared before the whole dictionaries. Only a hint:
+  // it never decides that runs are equal.
+  thread_local std::string lastDifference;
+  const auto differInKey = [](const TextAttributes &a, const TextAttributes &b,
+                              std::string_view key) {
+    if (key.empty()) return false;
+    const auto left = a.find(key);
+    const auto right = b.find(key);
+    if ((left == a.end()) != (right == b.end())) return true;
+    return left != a.end() && !TextAttributeValuesEqual(left->second, right->second);
+  };
+  // As TextAttributesEqual, noting the first key the two differ in.
+  const auto equal = [](const TextAttributes &a, const TextAttributes &b) {
+    if (a.size() != b.size()) return false;
+    for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+      if (left->first != right->first || !TextAttributeValuesEqual(left->second, right->second)) {
+        lastDifference = left->first;
+        return false;
+      }
+    }
+    return true;
+  };
   size_t kept = from;
   for (size_t index = from + 1; index <= to; ++index) {
-    if (TextAttributesEqual(runs_[kept].attributes, runs_[index].attributes)) continue;
+    const TextAttributes &left = *runs_[kept].attributes;
+    const TextAttributes &right = *runs_[index].attributes;
+    if (&left == &right || (!differInKey(left, right, changedKey) &&
+                            !differInKey(left, right, lastDifference) && equal(left, right)))
+      continue;
     ++kept;
     if (kept != index) runs_[kept] = std::move(runs_[index]);
   }
@@ -80,7 +154,7 @@ const TextAttributes &AttributedString::attributes(size_t index, TextRange *effe
   if (effectiveRange != nullptr) {
     *effectiveRange = {runs_[run].start, runEnd(run) - runs_[run].start};
   }
-  return runs_[run].attributes;
+  return *runs_[run].attributes;
 }
 
 const TextAttributeValue *AttributedString::attribute(std::string_view key, size_t index,
@@ -90,8 +164,9 @@ const TextAttributeValue *AttributedString::attribute(std::string_view key, size
     return nullptr;
   }
   auto valueIn = [&](size_t run) -> const TextAttributeValue * {
-    auto found = runs_[run].attributes.find(key);
-    return found == runs_[run].attributes.end() ? nullptr : &found->second;
+    const TextAttributes &attributes = *runs_[run].attributes;
+    auto found = attributes.find(key);
+    return found == attributes.end() ? nullptr : &found->second;
   };
   auto same = [](const TextAttributeValue *a, const TextAttributeValue *b) {
     if (a == nullptr || b == nullptr) return a == b;
@@ -110,38 +185,88 @@ const TextAttributeValue *AttributedString::attribute(std::string_view key, size
 }
 
 void AttributedString::changeRuns(TextRange range,
-                                  const std::function<void(TextAttributes &)> &change) {
+                                  const std::function<bool(const TextAttributes &)> &changes,
+                                  const std::function<void(TextAttributes &)> &change,
+                                  std::string_view changedKey) {
   range = range.clampedTo(text_.size());
   if (range.length == 0) return;
   const size_t first = splitAt(range.location);
   const size_t last = splitAt(range.end());
-  for (size_t index = first; index < last; ++index) change(runs_[index].attributes);
+  // Runs that shared a dictionary share the changed one too, so that they
+  // compare by identity and a dictionary is copied once per change.
+  constexpr size_t kRemembered = 8;
+  std::pair<const TextAttributes *, SharedAttributes> made[kRemembered];
+  size_t madeCount = 0;
+  for (size_t index = first; index < last; ++index) {
+    SharedAttributes &attributes = runs_[index].attributes;
+    const TextAttributes *before = attributes.get();
+    const size_t remembered = std::min(madeCount, kRemembered);
+    const auto known = std::find_if(made, made + remembered,
+                                    [&](const auto &pair) { return pair.first == before; });
+    if (known != made + remembered) {
+      attributes = known->second;
+      continue;
+    }
+    if (!changes(*before)) continue;
+    if (attributes.use_count() == 1) {
+      // No other run or string holds it: it changes in place (it was made
+      // mutable by Share).
+      change(const_cast<TextAttributes &>(*before));
+      continue;
+    }
+    auto copy = std::make_shared<TextAttributes>(*before);
+    change(*copy);
+    attributes = std::move(copy);
+    made[madeCount++ % kRemembered] = {before, attributes};
+  }
   // Runs outside the change were already apart; only the changed runs and
   // their two neighbours can have become equal.
-  mergeRuns(first > 0 ? first - 1 : 0, last);
+  mergeRuns(first > 0 ? first - 1 : 0, last, changedKey);
   changed();
 }
 
 void AttributedString::setAttributes(const TextAttributes &attributes, TextRange range) {
-  changeRuns(range, [&](TextAttributes &run) { run = attributes; });
+  range = range.clampedTo(text_.size());
+  if (range.length == 0) return;
+  const size_t first = splitAt(range.location);
+  const size_t last = splitAt(range.end());
+  const SharedAttributes shared = Share(attributes);
+  for (size_t index = first; index < last; ++index) runs_[index].attributes = shared;
+  mergeRuns(first > 0 ? first - 1 : 0, last);
+  changed();
 }
 
 void AttributedString::addAttribute(std::string_view key, TextAttributeValue value,
                                     TextRange range) {
-  changeRuns(range, [&](TextAttributes &run) { run.insert_or_assign(std::string(key), value); });
+  changeRuns(
+      range, [&](const TextAttributes &run) { return !holdsIdentical(run, key, value); },
+      [&](TextAttributes &run) {
+        // The key is made a string only where the run lacks it.
+        if (auto found = run.find(key); found != run.end())
+          found->second = value;
+        else
+          run.emplace(std::string(key), value);
+      },
+      key);
 }
 
 void AttributedString::addAttributes(const TextAttributes &attributes, TextRange range) {
-  changeRuns(range, [&](TextAttributes &run) {
-    for (const auto &[key, value] : attributes) run.insert_or_assign(key, value);
-  });
+  changeRuns(
+      range,
+      [&](const TextAttributes &run) {
+        return !std::all_of(attributes.begin(), attributes.end(), [&](const auto &entry) {
+          return holdsIdentical(run, entry.first, entry.second);
+        });
+      },
+      [&](TextAttributes &run) {
+        for (const auto &[key, value] : attributes) run.insert_or_assign(key, value);
+      });
 }
 
 void AttributedString::removeAttribute(std::string_view key, TextRange range) {
-  changeRuns(range, [&](TextAttributes &run) {
-    auto found = run.find(key);
-    if (found != run.end()) run.erase(found);
-  });
+  changeRuns(
+      range, [&](const TextAttributes &run) { return run.find(key) != run.end(); },
+      [&](TextAttributes &run) { run.erase(run.find(key)); }, key);
 }
 
 void AttributedString::enumerateRuns(
@@ -152,45 +277,50 @@ void AttributedString::enumerateRuns(
     const size_t start = std::max(runs_[run].start, range.location);
     const size_t end = std::min(runEnd(run), range.end());
     if (start >= range.end()) break;
-    visit(runs_[run].attributes, {start, end - start});
+    visit(*runs_[run].attributes, {start, end - start});
   }
 }
 
 void AttributedString::replaceCharacters(TextRange range, std::u16string_view text) {
   range = range.clampedTo(text_.size());
-  TextAttributes attributes;
-  if (range.length > 0) {
-    attributes = this->attributes(range.location);
-  } else if (range.location > 0) {
-    attributes = this->attributes(range.location - 1);
-  } else if (!text_.empty()) {
-    attributes = this->attributes(0);
+  std::vector<Run> runs;
+  if (!text.empty()) {
+    size_t from = range.location;
+    if (range.length == 0 && range.location > 0) from = range.location - 1;
+    runs.push_back(
+        {0, from < text_.size() ? runs_[runIndexAt(from)].attributes : Share(TextAttributes())});
   }
-  replaceCharacters(range, AttributedString(std::u16string(text), std::move(attributes)));
+  // The text may be a part of this very string.
+  const std::u16string replacement(text);
+  replaceRuns(range, replacement, std::move(runs));
 }
 
 void AttributedString::replaceCharacters(TextRange range, const AttributedString &text) {
   range = range.clampedTo(text_.size());
-  // Cut the runs at both ends, drop those inside, shift the rest.
-  std::vector<Run> before;
-  std::vector<Run> after;
-  for (size_t run = 0; run < runs_.size(); ++run) {
-    const size_t start = runs_[run].start;
-    const size_t end = runEnd(run);
-    if (start < range.location) before.push_back({start, runs_[run].attributes});
-    if (end > range.end()) {
-      after.push_back(
-          {std::max(start, range.end()) - range.length + text.length(), runs_[run].attributes});
-    }
+  if (&text == this) {
+    const AttributedString copy(text);
+    replaceRuns(range, copy.text_, copy.runs_);
+    return;
   }
-  std::vector<Run> runs = std::move(before);
-  for (const Run &run : text.runs_) runs.push_back({run.start + range.location, run.attributes});
-  for (Run &run : after) runs.push_back(std::move(run));
-  const AttributedString &source = text;
-  std::u16string replacement = source.text_;  // the text may be this very string
-  text_.replace(range.location, range.length, replacement);
-  runs_ = std::move(runs);
-  mergeRuns();
+  replaceRuns(range, text.text_, text.runs_);
+}
+
+void AttributedString::replaceRuns(TextRange range, std::u16string_view text,
+                                   std::vector<Run> runs) {
+  // Cut the runs at both ends, drop those inside, shift the rest.
+  const size_t first = splitAt(range.location);
+  const size_t last = splitAt(range.end());
+  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(first),
+              runs_.begin() + static_cast<std::ptrdiff_t>(last));
+  for (size_t index = first; index < runs_.size(); ++index)
+    runs_[index].start = runs_[index].start - range.length + text.size();
+  for (Run &run : runs) run.start += range.location;
+  const size_t inserted = runs.size();
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(first),
+               std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+  text_.replace(range.location, range.length, text);
+  // Only the inserted runs and their two neighbours can have become equal.
+  mergeRuns(first > 0 ? first - 1 : 0, first + inserted);
   changed();
 }
 
@@ -244,7 +374,7 @@ void AttributedString::append(const AttributedString &text) {
   if (offset == 0) runs_.clear();
   text_ += text.text_;
   for (const Run &run : text.runs_) {
-    if (!runs_.empty() && TextAttributesEqual(runs_.back().attributes, run.attributes)) continue;
+    if (!runs_.empty() && SameAttributes(runs_.back().attributes, run.attributes)) continue;
     runs_.push_back({run.start + offset, run.attributes});
   }
   changed();
@@ -258,9 +388,12 @@ AttributedString AttributedString::attributedSubstring(TextRange range) const {
   range = range.clampedTo(text_.size());
   AttributedString result;
   result.text_ = text_.substr(range.location, range.length);
-  enumerateRuns(range, [&](const TextAttributes &attributes, TextRange part) {
-    result.runs_.push_back({part.location - range.location, attributes});
-  });
+  if (range.length == 0) return result;
+  for (size_t run = runIndexAt(range.location); run < runs_.size(); ++run) {
+    if (runs_[run].start >= range.end()) break;
+    result.runs_.push_back(
+        {std::max(runs_[run].start, range.location) - range.location, runs_[run].attributes});
+  }
   return result;
 }
 
@@ -292,7 +425,7 @@ bool AttributedString::operator==(const AttributedString &other) const {
   if (text_ != other.text_ || runs_.size() != other.runs_.size()) return false;
   for (size_t index = 0; index < runs_.size(); ++index) {
     if (runs_[index].start != other.runs_[index].start ||
-        !TextAttributesEqual(runs_[index].attributes, other.runs_[index].attributes)) {
+        !SameAttributes(runs_[index].attributes, other.runs_[index].attributes)) {
       return false;
     }
   }

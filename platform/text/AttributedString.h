@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,10 +72,17 @@ class AttributedString {
   bool operator==(const AttributedString &other) const;
 
  private:
+  // A run's dictionary is shared and never changed in place: splitting a
+  // run, copying or cutting the string shares it, and a change makes a new
+  // one. Never null.
+  using SharedAttributes = std::shared_ptr<const TextAttributes>;
   struct Run {
     size_t start = 0;
-    TextAttributes attributes;
+    SharedAttributes attributes;
   };
+
+  static SharedAttributes Share(TextAttributes attributes);
+  static bool SameAttributes(const SharedAttributes &a, const SharedAttributes &b);
 
   // Index of the run holding the position (position < length).
   size_t runIndexAt(size_t position) const;
@@ -82,10 +90,19 @@ class AttributedString {
   // Makes a run start at the position (inside the text); returns its index.
   size_t splitAt(size_t position);
   // Joins neighbouring runs of equal attributes: all of them, or those
-  // between two run indexes (both included).
+  // between two run indexes (both included), those last changed in the
+  // named key when one is given.
   void mergeRuns();
-  void mergeRuns(size_t from, size_t to);
-  void changeRuns(TextRange range, const std::function<void(TextAttributes &)> &change);
+  void mergeRuns(size_t from, size_t to, std::string_view changedKey = {});
+  // Applies the change to the dictionary of each run of the range that it
+  // changes (as the first function answers), copying those other runs or
+  // strings share. The change is in the named key alone when one is given.
+  void changeRuns(TextRange range, const std::function<bool(const TextAttributes &)> &changes,
+                  const std::function<void(TextAttributes &)> &change,
+                  std::string_view changedKey = {});
+  // Replaces the characters of the (clamped) range with the text, whose
+  // runs start from 0.
+  void replaceRuns(TextRange range, std::u16string_view text, std::vector<Run> runs);
   void changed() { ++changes_; }
 
   std::u16string text_;

@@ -109,6 +109,108 @@ TEST(AttributedString, ManyRangesDeleteAsOneByOne) {
   EXPECT_GT(text.changeCount(), before);
 }
 
+// Strings made from one another (copies, parts, inserted text) share their
+// runs' dictionaries: changing one string, in any way, never shows in
+// another, and each character keeps the values last given to it.
+TEST(AttributedString, StringsMadeFromOneAnotherChangeApart) {
+  // Each character's kern and baseline offset (-1: absent), by string.
+  using Model = std::vector<std::pair<double, double>>;
+  uint32_t state = 777;
+  auto next = [&](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % bound;
+  };
+  auto valueAt = [](const AttributedString &text, std::string_view key, size_t index) {
+    const TextAttributeValue *value = text.attribute(key, index);
+    return value != nullptr ? TextAttributeNumber(*value).value_or(-2) : -1.0;
+  };
+  std::vector<AttributedString> texts(
+      3, AttributedString(std::u16string(12, u'x'), number(NSKernAttributeName, 0)));
+  std::vector<Model> models(3, Model(12, {0, -1}));
+  for (int step = 0; step < 1500; ++step) {
+    const size_t which = next(3);
+    AttributedString &text = texts[which];
+    Model &model = models[which];
+    const size_t location = next(static_cast<uint32_t>(model.size()) + 1);
+    const size_t length = std::min<size_t>(next(5), model.size() - location);
+    const auto cut = [&](size_t at) { return model.begin() + static_cast<std::ptrdiff_t>(at); };
+    switch (next(7)) {
+      case 0:
+      case 1: {
+        const double value = next(3);
+        text.addAttribute(NSKernAttributeName, value, {location, length});
+        for (size_t index = location; index < location + length; ++index)
+          model[index].first = value;
+        break;
+      }
+      case 2: {
+        const double value = next(2);
+        text.addAttributes({{std::string(NSKernAttributeName), value},
+                            {std::string(NSBaselineOffsetAttributeName), value}},
+                           {location, length});
+        for (size_t index = location; index < location + length; ++index)
+          model[index] = {value, value};
+        break;
+      }
+      case 3:
+        text.removeAttribute(next(2) ? NSKernAttributeName : NSBaselineOffsetAttributeName,
+                             {location, length});
+        for (size_t index = location; index < location + length; ++index)
+          (state & 0x10000 ? model[index].first : model[index].second) = -1;
+        break;
+      case 4: {
+        // Another string, or a part of it, replaces the range.
+        const size_t from = next(3);
+        const size_t start = next(static_cast<uint32_t>(models[from].size()) + 1);
+        const size_t count = std::min<size_t>(next(6), models[from].size() - start);
+        const Model part(models[from].begin() + static_cast<std::ptrdiff_t>(start),
+                         models[from].begin() + static_cast<std::ptrdiff_t>(start + count));
+        text.replaceCharacters({location, length}, texts[from].attributedSubstring({start, count}));
+        model.erase(cut(location), cut(location + length));
+        model.insert(cut(location), part.begin(), part.end());
+        break;
+      }
+      case 5:
+        if (model.size() < 40) {
+          text.replaceCharacters({location, length}, u"yy");
+          const auto taken =
+              !model.empty()
+                  ? model[length > 0 || location == 0 ? std::min(location, model.size() - 1)
+                                                      : location - 1]
+                  : std::pair<double, double>{-1, -1};
+          model.erase(cut(location), cut(location + length));
+          model.insert(cut(location), 2, taken);
+        }
+        break;
+      default: {
+        const size_t to = next(3);
+        texts[to] = text;
+        models[to] = model;
+        break;
+      }
+    }
+    for (size_t index = 0; index < texts.size(); ++index) {
+      ASSERT_EQ(texts[index].length(), models[index].size()) << "step " << step;
+      for (size_t at = 0; at < models[index].size(); ++at) {
+        ASSERT_EQ(valueAt(texts[index], NSKernAttributeName, at), models[index][at].first)
+            << "step " << step << " string " << index << " at " << at;
+        ASSERT_EQ(valueAt(texts[index], NSBaselineOffsetAttributeName, at),
+                  models[index][at].second)
+            << "step " << step << " string " << index << " at " << at;
+      }
+      TextAttributes previous;
+      bool first = true;
+      texts[index].enumerateRuns({0, texts[index].length()},
+                                 [&](const TextAttributes &attributes, TextRange) {
+                                   ASSERT_TRUE(first || !TextAttributesEqual(previous, attributes))
+                                       << "step " << step << ": runs not joined";
+                                   previous = attributes;
+                                   first = false;
+                                 });
+    }
+  }
+}
+
 TEST(AttributedString, RunsCoverTheRangeInOrder) {
   AttributedString text(u"abcdef", number(NSKernAttributeName, 1));
   text.addAttribute(NSKernAttributeName, 2.0, {2, 2});

@@ -52,9 +52,14 @@ std::optional<FontDescriptor> chooseFace(const Font &font, char32_t character) {
 struct Cache {
   std::mutex lock;
   // Family, bold, italic and character → the chosen face (empty: none).
-  std::map<std::tuple<std::string, bool, bool, char32_t>, std::optional<FontDescriptor>> faces;
+  // Both are searched with keys that refer to the strings rather than copy
+  // them.
+  std::map<std::tuple<std::string, bool, bool, char32_t>, std::optional<FontDescriptor>,
+           std::less<>>
+      faces;
   // File, face index and size → the opened font.
-  std::map<std::tuple<std::string, int64_t, double>, std::shared_ptr<const Font>> fonts;
+  std::map<std::tuple<std::string, int64_t, double>, std::shared_ptr<const Font>, std::less<>>
+      fonts;
 };
 
 Cache &cache() {
@@ -72,14 +77,16 @@ std::shared_ptr<const Font> FontForCharacter(const std::shared_ptr<const Font> &
   if (font->glyphForCharacter(character)) return font;
   Cache &shared = cache();
   std::lock_guard<std::mutex> guard(shared.lock);
-  auto key = std::make_tuple(font->familyName(), font->isBold(), font->isItalic(), character);
+  const std::tuple<const std::string &, bool, bool, char32_t> key{
+      font->descriptor().familyName, font->isBold(), font->isItalic(), character};
   auto found = shared.faces.find(key);
   if (found == shared.faces.end()) {
     found = shared.faces.emplace(key, chooseFace(*font, character)).first;
   }
   if (!found->second) return nullptr;
   const FontDescriptor &descriptor = *found->second;
-  auto fontKey = std::make_tuple(descriptor.path, descriptor.faceIndex, font->pointSize());
+  const std::tuple<const std::string &, int64_t, double> fontKey{
+      descriptor.path, descriptor.faceIndex, font->pointSize()};
   auto opened = shared.fonts.find(fontKey);
   if (opened != shared.fonts.end()) return opened->second;
   std::shared_ptr<const Font> made = Font::FromDescriptor(descriptor, font->pointSize());

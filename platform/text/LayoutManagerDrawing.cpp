@@ -76,11 +76,15 @@ void LayoutManager::drawBackgroundForGlyphRange(TextRange glyphRange, CanvasPoin
   drawBlockFrames(glyphRange, origin, canvas);
   canvas.saveState();
   canvas.translate(origin.x, origin.y);
+  // The colour is read once per attribute run, not for every glyph.
+  TextRange run;
+  std::optional<CanvasColor> color;
   for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {
     const LaidGlyph &laid = laid_[index];
     if (laid.line < 0 || laid.advance <= 0) continue;
-    std::optional<CanvasColor> color = ColorAttribute(storage_.attributes(glyphs_[index].character),
-                                                      NSBackgroundColorAttributeName);
+    const size_t character = glyphs_[index].character;
+    if (run.length == 0 || !run.contains(character))
+      color = ColorAttribute(storage_.attributes(character, &run), NSBackgroundColorAttributeName);
     if (!color) continue;
     const LineFragment &line = lines_[static_cast<size_t>(laid.line)];
     canvas.setFillColor(*color);
@@ -191,18 +195,30 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     if (laid_[a.start].line != laid_[b.start].line) return a.start < b.start;
     return a.left < b.left;
   });
+  // What a run's attributes say of its drawing, read again only where the
+  // run's dictionary is another than the last run's (the lines of one
+  // attribute run share it).
+  const TextAttributes *readAttributes = nullptr;
+  const TextShadow *shadow = nullptr;
+  CanvasColor fill = kBlack;
+  CanvasColor stroke = kBlack;
+  double strokeWidth = 0;
   for (const Run &run : runs) {
     const size_t index = run.start;
     const size_t end = run.end;
     const ShapedGlyph &first = glyphs_[index];
     const LaidGlyph &firstLaid = laid_[index];
     const TextAttributes &attributes = storage_.attributes(first.character);
-    auto shadow = attributes.find(NSShadowAttributeName);
-    canvas.saveState();
-    if (shadow != attributes.end()) {
-      if (const auto *value = std::get_if<TextShadow>(&shadow->second))
-        canvas.setShadow(value->shadow);
+    if (&attributes != readAttributes) {
+      readAttributes = &attributes;
+      auto found = attributes.find(NSShadowAttributeName);
+      shadow = found != attributes.end() ? std::get_if<TextShadow>(&found->second) : nullptr;
+      fill = ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
+      stroke = ColorAttribute(attributes, NSStrokeColorAttributeName).value_or(fill);
+      strokeWidth = NumberAttribute(attributes, NSStrokeWidthAttributeName).value_or(0);
     }
+    canvas.saveState();
+    if (shadow != nullptr) canvas.setShadow(shadow->shadow);
     if (first.attachment) {
       const TextAttachment &attachment = *first.attachment;
       if (attachment.draw && std::isfinite(attachment.width) && std::isfinite(attachment.height) &&
@@ -216,11 +232,6 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       canvas.restoreState();
       continue;
     }
-    const CanvasColor fill =
-        ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
-    const CanvasColor stroke =
-        ColorAttribute(attributes, NSStrokeColorAttributeName).value_or(fill);
-    const double strokeWidth = NumberAttribute(attributes, NSStrokeWidthAttributeName).value_or(0);
     const Font &font = *first.font;
     cairo_font_face_t *face = font.cairoFontFace();
     if (face != nullptr && std::isfinite(strokeWidth)) {

@@ -8,6 +8,8 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "platform/text/FontFallback.h"
 #include "platform/text/UnicodeClasses.h"
@@ -184,6 +186,54 @@ bool accentedFromParts(const std::shared_ptr<const Font> &font, UChar32 characte
   return true;
 }
 
+// The attributes shaping reads from a run, found in one pass over the
+// dictionary's stretch that holds their keys rather than by a search each.
+struct ShapingAttributes {
+  std::shared_ptr<const Font> font;
+  std::optional<double> kern;
+  std::optional<double> superscript;
+  std::optional<double> baselineOffset;
+  std::shared_ptr<const TextAttachment> attachment;
+  const GlyphInfo *glyphInfo = nullptr;
+};
+
+ShapingAttributes readShapingAttributes(const TextAttributes &attributes) {
+  // As NumberAttribute reads a number.
+  const auto finiteNumber = [](const TextAttributeValue &value) -> std::optional<double> {
+    std::optional<double> number = TextAttributeNumber(value);
+    if (number && !std::isfinite(*number)) return std::nullopt;
+    return number;
+  };
+  ShapingAttributes read;
+  // The keys in their dictionary order: the first and the last bound the
+  // stretch.
+  static_assert(NSAttachmentAttributeName < NSBaselineOffsetAttributeName &&
+                NSBaselineOffsetAttributeName < NSFontAttributeName &&
+                NSFontAttributeName < NSGlyphInfoAttributeName &&
+                NSGlyphInfoAttributeName < NSKernAttributeName &&
+                NSKernAttributeName < NSSuperscriptAttributeName);
+  const auto last = attributes.upper_bound(NSSuperscriptAttributeName);
+  for (auto entry = attributes.lower_bound(NSAttachmentAttributeName); entry != last; ++entry) {
+    const std::string_view key = entry->first;
+    const TextAttributeValue &value = entry->second;
+    if (key == NSFontAttributeName) {
+      if (const auto *font = std::get_if<std::shared_ptr<const Font>>(&value)) read.font = *font;
+    } else if (key == NSKernAttributeName) {
+      read.kern = finiteNumber(value);
+    } else if (key == NSSuperscriptAttributeName) {
+      read.superscript = finiteNumber(value);
+    } else if (key == NSBaselineOffsetAttributeName) {
+      read.baselineOffset = finiteNumber(value);
+    } else if (key == NSAttachmentAttributeName) {
+      if (const auto *held = std::get_if<std::shared_ptr<const TextAttachment>>(&value))
+        read.attachment = *held;
+    } else if (key == NSGlyphInfoAttributeName) {
+      read.glyphInfo = std::get_if<GlyphInfo>(&value);
+    }
+  }
+  return read;
+}
+
 }  // namespace
 
 std::shared_ptr<const Font> DefaultTextFont() {
@@ -220,18 +270,17 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
 
   hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
   text.enumerateRuns(range, [&](const TextAttributes &attributes, TextRange run) {
-    std::shared_ptr<const Font> base = FontAttribute(attributes);
+    ShapingAttributes read = readShapingAttributes(attributes);
+    std::shared_ptr<const Font> base = std::move(read.font);
     if (!base || base->pointSize() <= 0) base = DefaultTextFont();
-    const double kern = NumberAttribute(attributes, NSKernAttributeName).value_or(0);
-    const double superscript = NumberAttribute(attributes, NSSuperscriptAttributeName).value_or(0);
-    double shift = NumberAttribute(attributes, NSBaselineOffsetAttributeName).value_or(0);
+    const double kern = read.kern.value_or(0);
+    const double superscript = read.superscript.value_or(0);
+    double shift = read.baselineOffset.value_or(0);
     if (base) shift += superscript * kSuperscriptStep * base->pointSize();
-    std::shared_ptr<const TextAttachment> attachment = AttachmentAttribute(attributes);
-    auto glyphInfo = attributes.find(NSGlyphInfoAttributeName);
-    if (glyphInfo != attributes.end() && std::holds_alternative<GlyphInfo>(glyphInfo->second) &&
-        base) {
+    const std::shared_ptr<const TextAttachment> attachment = std::move(read.attachment);
+    if (read.glyphInfo != nullptr && base) {
       // One chosen glyph stands for the run's characters.
-      const GlyphInfo &info = std::get<GlyphInfo>(glyphInfo->second);
+      const GlyphInfo &info = *read.glyphInfo;
       std::optional<uint32_t> named;
       if (!info.glyphName.empty()) named = base->glyphForName(info.glyphName.c_str());
       ShapedGlyph glyph;
@@ -295,8 +344,15 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
         position = next;
         continue;
       }
-      std::shared_ptr<const Font> font;
-      if (!vertical && !base->glyphForCharacter(static_cast<uint32_t>(character))) {
+      // Whether the run's font has the character, asked once for the
+      // checks below.
+      std::optional<bool> baseHasIt;
+      const auto baseHas = [&] {
+        if (!baseHasIt)
+          baseHasIt = base->glyphForCharacter(static_cast<uint32_t>(character)).has_value();
+        return *baseHasIt;
+      };
+      if (!vertical && !baseHas()) {
         std::vector<ShapedGlyph> parts;
         if (accentedFromParts(base, character, position, level, kern, shift, &parts)) {
           flush();
@@ -305,11 +361,18 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
           continue;
         }
       }
-      if (open && followsNeighbours(character) && segment.font->glyphForCharacter(character)) {
-        font = segment.font;
-      } else {
-        font = FontForCharacter(base, static_cast<char32_t>(character));
-        if (!font) font = base;  // nothing has it: the run's font shows its missing glyph
+      // The character's font, pointed at rather than copied for every
+      // character.
+      std::shared_ptr<const Font> fallback;
+      const std::shared_ptr<const Font> *font = &base;
+      if (open && followsNeighbours(character) &&
+          (segment.font == base ? baseHas()
+                                : segment.font->glyphForCharacter(character).has_value())) {
+        font = &segment.font;
+      } else if (!baseHas()) {
+        // Nothing has it: the run's font shows its missing glyph.
+        fallback = FontForCharacter(base, static_cast<char32_t>(character));
+        if (fallback) font = &fallback;
       }
       hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(character));
       if (open && isCommonScript(script)) script = segment.script;
@@ -320,10 +383,10 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
           vertical && (open && followsNeighbours(character)
                            ? segment.upright
                            : IsUprightInVerticalText(static_cast<char32_t>(character)));
-      if (!open || font != segment.font || level != segment.level || scriptChanges ||
+      if (!open || *font != segment.font || level != segment.level || scriptChanges ||
           upright != segment.upright) {
         flush();
-        segment = Segment{position, position, font, script, level, kern, shift, upright};
+        segment = Segment{position, position, *font, script, level, kern, shift, upright};
         open = true;
       } else if (isCommonScript(segment.script)) {
         segment.script = script;

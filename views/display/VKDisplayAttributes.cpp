@@ -125,8 +125,11 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   const uint32_t cf = chars.flags;
   const uint32_t pf = para.flags;
 
-  // 1. The run as it is.
-  const TextAttributes run = text->attributes(range.location);
+  // 1. The run as it is: a one-character part of the text holds its
+  // dictionary unchanged (without copying it) while the changes below make
+  // the text's own.
+  const AttributedString before = text->attributedSubstring({range.location, 1});
+  const TextAttributes &run = before.attributes(0);
   std::shared_ptr<const Font> runFont = ardix::platform::FontAttribute(run);
   double referenceSize = numberAt(run, kDVFontSize);
   if (referenceSize <= 0) referenceSize = 12;

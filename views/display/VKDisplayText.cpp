@@ -109,13 +109,28 @@ void VKMeasureSpacesInTextFont(AttributedString &text) {
   const std::u16string &units = text.string();
   std::shared_ptr<const Font> textSpace;
   std::vector<std::pair<TextRange, std::shared_ptr<const Font>>> changes;
+  // Runs mostly follow one another in one font: its space font is looked
+  // up once for them all.
+  const Font *lastFont = nullptr;
+  std::shared_ptr<const Font> lastSpaceFont;
+  bool lastIsTextSpace = false;
   text.enumerateRuns(
       {0, text.length()}, [&](const ardix::platform::TextAttributes &attributes, TextRange run) {
-        const std::shared_ptr<const Font> font = ardix::platform::FontAttribute(attributes);
-        if (!font) return;
-        std::shared_ptr<const Font> spaceFont = ardix::platform::FontForCharacter(font, ' ');
-        if (spaceFont && (spaceFont == font || spaceFont->familyName() != generic->familyName())) {
-          textSpace = std::move(spaceFont);
+        // The run's font, read without copying it.
+        const auto found = attributes.find(ardix::platform::NSFontAttributeName);
+        const auto *held = found != attributes.end()
+                               ? std::get_if<std::shared_ptr<const Font>>(&found->second)
+                               : nullptr;
+        if (held == nullptr || !*held) return;
+        const std::shared_ptr<const Font> &font = *held;
+        if (font.get() != lastFont) {
+          lastFont = font.get();
+          lastSpaceFont = ardix::platform::FontForCharacter(font, ' ');
+          lastIsTextSpace = lastSpaceFont && (lastSpaceFont == font ||
+                                              lastSpaceFont->familyName() != generic->familyName());
+        }
+        if (lastIsTextSpace) {
+          textSpace = lastSpaceFont;
           return;
         }
         if (!textSpace) return;
