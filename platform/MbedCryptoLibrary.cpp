@@ -9,6 +9,7 @@
 #include <mbedtls/platform_util.h>
 #include <mbedtls/sha256.h>
 #include <mbedtls/sha512.h>
+#include <string.h>
 
 #include "platform/ForwardedFunction.h"
 
@@ -50,7 +51,14 @@ ARDIX_CRYPTO_FUNCTION(int, mbedtls_md5_starts_ret, (mbedtls_md5_context * ctx), 
 ARDIX_CRYPTO_FUNCTION(int, mbedtls_md5_update_ret,
                       (mbedtls_md5_context * ctx, const unsigned char *input, size_t ilen),
                       (ctx, input, ilen))
-ARDIX_CRYPTO_FUNCTION(void, mbedtls_platform_zeroize, (void *buf, size_t len), (buf, len))
+// Clearing secrets needs nothing of the library, and every PDF's reader
+// clears its (unused) keys when it closes: done here, a file that is not
+// encrypted never loads the library. explicit_bzero is, like the library's
+// own, a clearing the compiler may not leave out.
+extern "C" __attribute__((visibility("hidden"))) void mbedtls_platform_zeroize(void *buf,
+                                                                               size_t len) {
+  if (len > 0) explicit_bzero(buf, len);
+}
 ARDIX_CRYPTO_FUNCTION(int, mbedtls_sha256_finish_ret,
                       (mbedtls_sha256_context * ctx, unsigned char *output), (ctx, output))
 ARDIX_CRYPTO_FUNCTION(void, mbedtls_sha256_free, (mbedtls_sha256_context * ctx), (ctx))

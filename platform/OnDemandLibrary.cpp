@@ -9,7 +9,11 @@ namespace ardix::platform {
 
 bool OnDemandLibrary::open() {
   std::call_once(opened_, [this] {
-    handle_ = ::dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound when first called, as the loader binds those of
+    // the program's linked libraries: binding every function of the library
+    // and of all it depends on (cairo's X11 libraries) at once costs each run
+    // more than the few it calls.
+    handle_ = ::dlopen(soname_, RTLD_LAZY | RTLD_LOCAL);
     if (handle_ == nullptr) {
       const char *reason = ::dlerror();
       error_ = reason != nullptr ? reason : std::string("cannot open ") + soname_;

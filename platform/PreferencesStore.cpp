@@ -155,6 +155,18 @@ bool moveAside(const std::string &path) {
 thread_local int readingTogether = 0;
 thread_local std::vector<std::string> lookedAtTogether;
 
+// The cached document of `path`, reloaded when the file changed. Called
+// with cacheMutex held.
+const CachedDocument &freshDocument(const std::string &path) {
+  CachedDocument &entry = cache[path];
+  FileStamp stamp = stampOf(path);
+  if (stamp != entry.stamp || !stamp.exists) {
+    entry.document = stamp.exists ? loadDocument(path) : Json::object();
+    entry.stamp = stamp;
+  }
+  return entry;
+}
+
 // The cached document of `path`, reloaded when the file changed. Inside a
 // PreferencesReadTogether the file is looked at once: later reads take the
 // copy that look gave, unless the copy was dropped meanwhile. Called with
@@ -168,13 +180,29 @@ const Json &currentDocument(const std::string &path) {
     }
     lookedAtTogether.push_back(path);
   }
-  CachedDocument &entry = cache[path];
-  FileStamp stamp = stampOf(path);
-  if (stamp != entry.stamp || !stamp.exists) {
-    entry.document = stamp.exists ? loadDocument(path) : Json::object();
-    entry.stamp = stamp;
-  }
-  return entry.document;
+  return freshDocument(path).document;
+}
+
+// True when `stored` and `value` are written alike in the file: a whole
+// number read back (unsigned) matches the same number given signed, while 3
+// and 3.0 differ, their types being kept.
+bool sameStoredText(const Json &stored, const Json &value) {
+  constexpr auto replace = Json::error_handler_t::replace;
+  return stored.dump(-1, ' ', false, replace) == value.dump(-1, ' ', false, replace);
+}
+
+// True when the store file as it is now holds `value` under `key`, so that
+// storing it again would write the same document. Looks at the file itself,
+// never at a copy kept for values read together. Without the write lock this
+// is sound: files are only ever replaced whole, and a writer holding the
+// lock starts from the version seen here or a later one, so the value stays
+// as if it had been written at this moment.
+bool alreadyStored(const std::string &path, const std::string &key, const Json &value) {
+  std::lock_guard lock(cacheMutex);
+  const CachedDocument &entry = freshDocument(path);
+  if (!entry.stamp.exists) return false;
+  const auto found = entry.document.find(key);
+  return found != entry.document.end() && sameStoredText(*found, value);
 }
 
 std::u16string utf16FromUTF8(const std::string &text) {
@@ -309,13 +337,25 @@ bool updateDocument(std::string_view domain, const std::function<bool(Json &)> &
   return afterwards ? afterwards() : true;  // the lock is released when lockFile closes
 }
 
+// Stores `value` under `key`; a value the file already holds under that key
+// leaves the file as it is (no lock, rewrite or flush for the same content).
+bool storeValue(std::string_view domain, std::string_view key, const Json &value) {
+  const std::string path = PreferencesFilePath(domain);
+  if (path.empty()) return false;
+  const std::string name(key);
+  if (alreadyStored(path, name, value)) return true;
+  return updateDocument(domain, [&](Json &document) {
+    Json &slot = document[name];
+    if (sameStoredText(slot, value)) return false;
+    slot = value;
+    return true;
+  });
+}
+
 }  // namespace
 
 bool SetPreferenceValue(std::string_view key, std::string_view value, std::string_view domain) {
-  return updateDocument(domain, [&](Json &document) {
-    document[std::string(key)] = std::string(value);
-    return true;
-  });
+  return storeValue(domain, key, Json(std::string(value)));
 }
 
 std::optional<PreferenceValue> CopyPreferenceTypedValue(std::string_view key,
@@ -334,10 +374,7 @@ bool SetPreferenceTypedValue(std::string_view key, const PreferenceValue &value,
   if (const double *real = std::get_if<double>(&value); real != nullptr && !std::isfinite(*real)) {
     return false;
   }
-  return updateDocument(domain, [&](Json &document) {
-    document[std::string(key)] = jsonValue(value);
-    return true;
-  });
+  return storeValue(domain, key, jsonValue(value));
 }
 
 bool RemovePreferenceValue(std::string_view key, std::string_view domain) {

@@ -7,7 +7,9 @@
 // Every write re-reads the document under an exclusive lock on a companion
 // ".lock" file, changes one key and replaces the document atomically
 // (temporary file + rename), so writers in several processes never lose each
-// other's keys and readers always see a whole document. Reads come from an
+// other's keys and readers always see a whole document. A write of the value
+// the file already holds under that key, written alike, leaves the file as it
+// is (no lock, rewrite or flush). Reads come from an
 // in-process copy that is reloaded whenever the file on disk has changed.
 //
 // A file that is not such a document reads as empty; before the next write

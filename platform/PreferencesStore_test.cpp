@@ -1,5 +1,6 @@
 #include "platform/PreferencesStore.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,55 @@ TEST(PreferencesStore, TextThatIsNotUTF8IsStoredWithReplacementCharacters) {
                                  "b",
                                  kDomain));
   EXPECT_EQ(CopyPreferenceValue("soundfile", kDomain), std::u16string(u"a\uFFFDb"));
+}
+
+// The inode of the store file: every write replaces the file with a new one.
+ino_t storeFileInode() {
+  struct stat status {};
+  if (stat(PreferencesFilePath(kDomain).c_str(), &status) != 0) return 0;
+  return status.st_ino;
+}
+
+TEST(PreferencesStore, StoringTheValueTheFileHoldsLeavesTheFileAlone) {
+  ScopedConfigurationHome home;
+  struct Case {
+    const char *name;
+    PreferenceValue first;
+    PreferenceValue second;
+    bool rewritten;
+  };
+  const std::vector<Case> cases = {
+      {"same text", PreferenceValue(std::string("3")), PreferenceValue(std::string("3")), false},
+      {"same integer", PreferenceValue(int64_t{3}), PreferenceValue(int64_t{3}), false},
+      {"same real", PreferenceValue(0.5), PreferenceValue(0.5), false},
+      {"same boolean", PreferenceValue(false), PreferenceValue(false), false},
+      {"other value", PreferenceValue(int64_t{3}), PreferenceValue(int64_t{4}), true},
+      {"integer to real", PreferenceValue(int64_t{3}), PreferenceValue(3.0), true},
+      {"text to integer", PreferenceValue(std::string("3")), PreferenceValue(int64_t{3}), true},
+      {"integer to boolean", PreferenceValue(int64_t{1}), PreferenceValue(true), true},
+  };
+  for (const Case &item : cases) {
+    ASSERT_TRUE(SetPreferenceTypedValue("value", item.first, kDomain)) << item.name;
+    const ino_t before = storeFileInode();
+    ASSERT_TRUE(SetPreferenceTypedValue("value", item.second, kDomain)) << item.name;
+    EXPECT_EQ(storeFileInode() != before, item.rewritten) << item.name;
+    EXPECT_EQ(CopyPreferenceTypedValue("value", kDomain), item.second) << item.name;
+  }
+
+  // The text setter likewise.
+  ASSERT_TRUE(SetPreferenceValue("previewType", "7", kDomain));
+  ino_t before = storeFileInode();
+  ASSERT_TRUE(SetPreferenceValue("previewType", "7", kDomain));
+  EXPECT_EQ(storeFileInode(), before);
+
+  // Another process's change is seen even where reads take a kept copy: the
+  // value this process read before is written again.
+  const PreferencesReadTogether together;
+  EXPECT_EQ(CopyPreferenceValue("previewType", kDomain), std::u16string(u"7"));
+  runInChildProcesses(1, [](int) { return SetPreferenceValue("previewType", "8", kDomain); });
+  ASSERT_TRUE(SetPreferenceValue("previewType", "7", kDomain));
+  std::ifstream file(PreferencesFilePath(kDomain));
+  EXPECT_EQ(nlohmann::json::parse(file)["previewType"], "7");
 }
 
 TEST(PreferencesStore, SeesWritesOfOtherProcesses) {

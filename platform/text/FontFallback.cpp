@@ -1,53 +1,15 @@
 #include "platform/text/FontFallback.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <map>
 #include <mutex>
 #include <optional>
 #include <tuple>
 
-#include "platform/text/FontconfigPattern.h"
+#include "platform/text/InstalledFonts.h"
 
 namespace ardix::platform {
 
 namespace {
-
-std::optional<FontDescriptor> chooseFace(const Font &font, char32_t character) {
-  FcPattern *pattern = FcPatternCreate();
-  if (pattern == nullptr) return std::nullopt;
-  const std::string family = font.familyName().empty() ? "sans-serif" : font.familyName();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, font.isBold() ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, font.isItalic() ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcCharSet *wanted = FcCharSetCreate();
-  FcCharSetAddChar(wanted, character);
-  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-  FcCharSetDestroy(wanted);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcFontSet *sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-  std::optional<FontDescriptor> chosen;
-  if (sorted != nullptr) {
-    for (int index = 0; index < sorted->nfont && !chosen; ++index) {
-      FcCharSet *charset = nullptr;
-      if (FcPatternGetCharSet(sorted->fonts[index], FC_CHARSET, 0, &charset) != FcResultMatch ||
-          !FcCharSetHasChar(charset, character)) {
-        continue;
-      }
-      FcPattern *rendered = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[index]);
-      FontDescriptor descriptor;
-      if (rendered != nullptr && DescriptorFromPattern(rendered, &descriptor)) {
-        chosen = std::move(descriptor);
-      }
-      if (rendered != nullptr) FcPatternDestroy(rendered);
-    }
-    FcFontSetDestroy(sorted);
-  }
-  FcPatternDestroy(pattern);
-  return chosen;
-}
 
 struct Cache {
   std::mutex lock;
@@ -81,7 +43,12 @@ std::shared_ptr<const Font> FontForCharacter(const std::shared_ptr<const Font> &
       font->descriptor().familyName, font->isBold(), font->isItalic(), character};
   auto found = shared.faces.find(key);
   if (found == shared.faces.end()) {
-    found = shared.faces.emplace(key, chooseFace(*font, character)).first;
+    // From the answers earlier runs stored when this one was asked before:
+    // fontconfig's configuration is then not loaded for it.
+    found = shared.faces
+                .emplace(key, InstalledFontForCharacter(font->familyName(), font->isBold(),
+                                                        font->isItalic(), character))
+                .first;
   }
   if (!found->second) return nullptr;
   const FontDescriptor &descriptor = *found->second;

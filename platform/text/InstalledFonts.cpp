@@ -384,6 +384,8 @@ std::optional<FontDescriptor> lookUpPostScriptName(const std::string &postScript
 std::vector<FontDescriptor> lookUpFamilyMembers(const std::string &familyName);
 std::optional<FontDescriptor> lookUpSubstitute(const std::string &familyName, bool bold,
                                                bool italic);
+std::optional<FontDescriptor> lookUpFaceForCharacter(const std::string &familyName, bool bold,
+                                                     bool italic, char32_t character);
 
 }  // namespace
 
@@ -401,6 +403,18 @@ std::vector<FontDescriptor> InstalledFontFamilyMembers(const std::string &family
     static KeptAnswers<std::vector<FontDescriptor>> kept;
     return kept.answer(familyName, [&] { return lookUpFamilyMembers(familyName); });
   });
+}
+
+std::optional<FontDescriptor> InstalledFontForCharacter(const std::string &familyName, bool bold,
+                                                        bool italic, char32_t character) {
+  // As for a substitute, with the character's number after the traits.
+  std::string question = familyName;
+  question += '\0';
+  question += bold ? 'b' : '-';
+  question += italic ? 'i' : '-';
+  question += std::to_string(static_cast<uint32_t>(character));
+  return storedAnswer<std::optional<FontDescriptor>>(
+      'C', question, [&] { return lookUpFaceForCharacter(familyName, bold, italic, character); });
 }
 
 std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyName, bool bold,
@@ -436,6 +450,43 @@ std::vector<FontDescriptor> lookUpFamilyMembers(const std::string &familyName) {
            std::tie(b.weight, b.italic, b.styleName, b.postScriptName);
   });
   return members;
+}
+
+std::optional<FontDescriptor> lookUpFaceForCharacter(const std::string &familyName, bool bold,
+                                                     bool italic, char32_t character) {
+  FcPattern *pattern = FcPatternCreate();
+  if (pattern == nullptr) return std::nullopt;
+  const std::string family = familyName.empty() ? "sans-serif" : familyName;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcCharSet *wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, character);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcCharSetDestroy(wanted);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet *sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  std::optional<FontDescriptor> chosen;
+  if (sorted != nullptr) {
+    for (int index = 0; index < sorted->nfont && !chosen; ++index) {
+      FcCharSet *charset = nullptr;
+      if (FcPatternGetCharSet(sorted->fonts[index], FC_CHARSET, 0, &charset) != FcResultMatch ||
+          !FcCharSetHasChar(charset, character)) {
+        continue;
+      }
+      FcPattern *rendered = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[index]);
+      FontDescriptor descriptor;
+      if (rendered != nullptr && DescriptorFromPattern(rendered, &descriptor)) {
+        chosen = std::move(descriptor);
+      }
+      if (rendered != nullptr) FcPatternDestroy(rendered);
+    }
+    FcFontSetDestroy(sorted);
+  }
+  FcPatternDestroy(pattern);
+  return chosen;
 }
 
 std::optional<FontDescriptor> lookUpSubstitute(const std::string &familyName, bool bold,

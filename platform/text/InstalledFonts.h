@@ -35,6 +35,12 @@ std::optional<FontDescriptor> DefaultSansFont(bool bold, bool italic);
 std::optional<FontDescriptor> SubstituteFontForFamily(const std::string &familyName, bool bold,
                                                       bool italic);
 
+// The first face in fontconfig's order for the family (empty: "sans-serif")
+// with the traits that has the character; nothing when no installed face has
+// it.
+std::optional<FontDescriptor> InstalledFontForCharacter(const std::string &familyName, bool bold,
+                                                        bool italic, char32_t character);
+
 // The installed face a font name stands for: the exact PostScript name, or
 // a family name followed by style words ("Arial Bold Italic", "Helvetica
 // BoldOblique") whose face is installed under that family or under a

@@ -120,6 +120,10 @@ TEST_F(StoredFontAnswersTest, LookupsAnswerAlikeFromTheStore) {
     add(InstalledFontWithPostScriptName("NoSuchFont-Regular"));
     add(SubstituteFontForFamily("sans-serif", true, false));
     add(InstalledFontForName("DejaVu Sans Bold"));
+    // A face that has the character, and a character no face has.
+    add(InstalledFontForCharacter("DejaVu Sans", false, false, U'A'));
+    add(InstalledFontForCharacter("", true, false, U'\u00E9'));
+    add(InstalledFontForCharacter("DejaVu Sans", false, false, U'\U0010FFFD'));
     for (const FontDescriptor &member : InstalledFontFamilyMembers("DejaVu Sans")) add(member);
     for (const FontDescriptor &face : InstalledFacesOfFile(ardix::testing::kTrueTypeFontFile))
       add(face);
@@ -134,6 +138,7 @@ TEST_F(StoredFontAnswersTest, LookupsAnswerAlikeFromTheStore) {
   ASSERT_TRUE(StoredFontAnswers::shared().save());
   StoredFontAnswers &store = reopened();
   EXPECT_TRUE(store.find("PDejaVuSans-Bold"));
+  EXPECT_TRUE(store.find(std::string("CDejaVu Sans\0--65", 17)));
   EXPECT_EQ(ask(), fromFontconfig);
 }
 
