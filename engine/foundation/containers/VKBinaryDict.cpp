@@ -55,8 +55,6 @@ VKBinaryDict::~VKBinaryDict() {
   std::free(block_);
 }
 
-int64_t VKBinaryDict::count() const { return count_; }
-
 bool VKBinaryDict::makeRoom() {
   if (count_ < capacity_) return true;
   int64_t capacity = 0;
@@ -172,21 +170,6 @@ VKBinaryDictEntry *VKBinaryDict::findEntry(int32_t key, int64_t *position) const
 VKObject *VKBinaryDict::objectForKey(int32_t key) const {
   const VKBinaryDictEntry *entry = findEntry(key, nullptr);
   return entry != nullptr ? entry->object : nullptr;
-}
-
-VKBinaryDictEntry *VKBinaryDict::entryAtIndex(int64_t index) const {
-  if (index < 0 || index >= count()) return nullptr;
-  return entries() + index;
-}
-
-VKObject *VKBinaryDict::objectAtIndex(int64_t index) const {
-  const VKBinaryDictEntry *entry = entryAtIndex(index);
-  return entry != nullptr ? entry->object : nullptr;
-}
-
-int32_t VKBinaryDict::keyAtIndex(int64_t index) const {
-  const VKBinaryDictEntry *entry = entryAtIndex(index);
-  return entry != nullptr ? entry->key : 0;
 }
 
 int32_t VKBinaryDict::indexOfObject(const VKObject *object) const {

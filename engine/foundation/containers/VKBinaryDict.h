@@ -33,7 +33,7 @@ class VKBinaryDict : public VKObject {
   VKBinaryDict();
   VKBinaryDict(int64_t capacity, int64_t growStep);
 
-  int64_t count() const;
+  int64_t count() const { return count_; }
 
   // Stores the object (retained) under key, releasing the object the entry
   // held before. Null stores nothing. True when the entry was created.
@@ -50,9 +50,19 @@ class VKBinaryDict : public VKObject {
   VKObject *objectForKey(int32_t key) const;
 
   // Access in storage order; null (or key 0) outside 0 ... count - 1.
-  VKBinaryDictEntry *entryAtIndex(int64_t index) const;
-  VKObject *objectAtIndex(int64_t index) const;
-  int32_t keyAtIndex(int64_t index) const;
+  // Defined here: the writers and the usage scans call them once per entry
+  // of every run's dictionary.
+  VKBinaryDictEntry *entryAtIndex(int64_t index) const {
+    return index >= 0 && index < count_ ? entries() + index : nullptr;
+  }
+  VKObject *objectAtIndex(int64_t index) const {
+    const VKBinaryDictEntry *entry = entryAtIndex(index);
+    return entry != nullptr ? entry->object : nullptr;
+  }
+  int32_t keyAtIndex(int64_t index) const {
+    const VKBinaryDictEntry *entry = entryAtIndex(index);
+    return entry != nullptr ? entry->key : 0;
+  }
   // Storage index of the first entry holding this very object; -1 for null or
   // when absent.
   int32_t indexOfObject(const VKObject *object) const;

@@ -5,6 +5,7 @@
 // styles, composition tables, numbering lists, topics, tags) that every part
 // writes, with the font and swatch names of the font and swatch writers.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -98,4 +99,15 @@ class IDMLValueWriter : public IDMLPartWriter {
   // its language, and escaping the name again each time cost more than the
   // rest of the range's attributes.
   VKIDMLKeptNames languageNames_;
+  // writeSchemaAttributes's schema entries by list and key, a slot for each
+  // pair whose hash picks it: every range of a book looks up the same few
+  // keys, and each look-up is otherwise a search of the schema table. Only
+  // the table's own lists are kept here: they never change.
+  struct SchemaEntrySlot {
+    const VKIDMLSchemaEntry *schema = nullptr;  // null in an empty slot
+    const VKIDMLSchemaEntry *entry = nullptr;   // null for a key the list lacks
+    int32_t key = 0;
+  };
+  static constexpr size_t kSchemaEntrySlots = 512;
+  std::array<SchemaEntrySlot, kSchemaEntrySlots> schemaEntries_{};
 };

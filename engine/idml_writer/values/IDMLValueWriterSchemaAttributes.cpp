@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/foundation/numbers/VKNarrow.h"
 #include "engine/foundation/strings/VKSpecialCharCode.h"
 #include "engine/foundation/strings/VKString.h"
@@ -19,6 +21,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFormatCodes.h"
+#include "engine/model/VKIDMLSchemaIndex.h"
 #include "engine/model/VKIDMLSchemaTable.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/attributes/VKCustomGlyph.h"
@@ -216,6 +219,15 @@ class ValueText {
   std::string owned;
 };
 
+// Whether the list lies in the schema table, whose lists never change; a
+// list made elsewhere may be another one at the same address next time.
+bool isTableList(const VKIDMLSchemaEntry *list) {
+  static const VKIDMLSchemaEntry *const end =
+      VKIDMLSchemaEntries + VKIDMLSchemaListStarts[VKIDMLSchemaKindCount(VKIDMLSchemaTable)];
+  const std::less<const VKIDMLSchemaEntry *> before;
+  return list != nullptr && !before(list, VKIDMLSchemaEntries) && before(list, end);
+}
+
 }  // namespace
 
 const VKAttributeValue *IDMLValueWriter::attributeForID(const VKBinaryDict *attributes,
@@ -230,12 +242,21 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
                                                const VKIDMLSchemaEntry *schema, bool properties) {
   if (attributes == nullptr) return 0;
   const VKIDMLSchemaKeyLookup lookup(schema);
+  const bool remembered = isTableList(schema);
+  const auto entryFor = [&](int32_t key) -> const VKIDMLSchemaEntry * {
+    if (!remembered) return lookup.find(key);
+    const uint64_t mixed =
+        VKHashMix(reinterpret_cast<uintptr_t>(schema), static_cast<uint32_t>(key));
+    SchemaEntrySlot &slot = schemaEntries_[mixed % kSchemaEntrySlots];
+    if (slot.schema != schema || slot.key != key) slot = {schema, lookup.find(key), key};
+    return slot.entry;
+  };
   const int64_t count = attributes->count();
   for (int64_t index = 0; index < count; ++index) {
     const VKAttribute *attribute =
         static_cast<const VKAttribute *>(attributes->objectAtIndex(index));
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
-    const VKIDMLSchemaEntry *entry = lookup.find(attribute->attributeValue.attributeId);
+    const VKIDMLSchemaEntry *entry = entryFor(attribute->attributeValue.attributeId);
     if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
     if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
     if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -607,4 +608,54 @@ TEST(VKIntListContains, ANullListHoldsEveryKeyAndAnEmptyOneNone) {
   EXPECT_TRUE(VKIntListContains(list.get(), -1));
   EXPECT_TRUE(VKIntListContains(list.get(), 500));
   EXPECT_FALSE(VKIntListContains(list.get(), 4));
+}
+
+// One writer serves every element kind: what it writes of a dictionary
+// through a list is the same whichever lists it wrote through before, and a
+// list made outside the table is read as it stands at each write.
+TEST(IDMLWriterSchemaAttributes, ListsWrittenInTurnKeepTheirOwnEntries) {
+  VKRef<VKBinaryDict> attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+  storeNumber(attributes.get(), "PointSize", 11);
+  storeNumber(attributes.get(), "Tracking", 0.05);
+  storeNumber(attributes.get(), "Leading", 14);
+  storeNumber(attributes.get(), "Ligatures", 0);
+  const VKIDMLSchemaEntry *lists[] = {textDefaultSchema(),
+                                      VKIDMLSchemaElement(vkIDMLKind::kCharacterStyleRange),
+                                      VKIDMLSchemaElement(vkIDMLKind::kParagraphStyleRange),
+                                      VKIDMLSchemaElement(vkIDMLKind::kTable)};
+  auto writtenThrough = [&](WriterWithStream &fixture, const VKIDMLSchemaEntry *list,
+                            bool properties) {
+    fixture.writer->flush();
+    fixture.stream->captured.clear();
+    fixture.writer->valueWriter->writeSchemaAttributes(attributes.get(), list, properties);
+    return fixture.output();
+  };
+  WriterWithStream shared;
+  for (int round = 0; round < 2; ++round) {
+    for (const VKIDMLSchemaEntry *list : lists) {
+      for (const bool properties : {false, true}) {
+        WriterWithStream fresh;
+        EXPECT_EQ(writtenThrough(shared, list, properties), writtenThrough(fresh, list, properties))
+            << round << " " << list->name << " " << properties;
+      }
+    }
+  }
+  EXPECT_NE(writtenThrough(shared, lists[0], false), writtenThrough(shared, lists[3], false));
+
+  // A list of the caller's, written, then changed in place: its point size
+  // entry taken out, the entries after it moved up.
+  std::vector<VKIDMLSchemaEntry> own;
+  for (const VKIDMLSchemaEntry *entry = textDefaultSchema();; ++entry) {
+    own.push_back(*entry);
+    if (entry->index == -1) break;
+  }
+  const std::string before = writtenThrough(shared, own.data(), false);
+  EXPECT_NE(before.find(" PointSize=\"11\""), std::string::npos) << before;
+  std::erase_if(own, [](const VKIDMLSchemaEntry &entry) {
+    return std::strcmp(entry.name, "PointSize") == 0;
+  });
+  WriterWithStream fresh;
+  const std::string after = writtenThrough(shared, own.data(), false);
+  EXPECT_EQ(after, writtenThrough(fresh, own.data(), false));
+  EXPECT_EQ(after.find("PointSize"), std::string::npos) << after;
 }

@@ -20,14 +20,29 @@ TEST(VKPDFCharacterClasses, ClassesOfTheBoundaryCodes) {
     bool breakChar;
   };
   const Case cases[] = {
-      {0xFEFF, true, false, false, false, true},  {0x200B, true, false, false, false, true},
-      {0x2011, false, true, false, false, true},  {0x201C, false, false, false, false, false},
-      {0x201D, false, false, true, false, true},  {0xFFF7, false, false, false, true, true},
-      {u'a', false, false, false, false, false},  {0x2488, false, false, true, false, true},
-      {0x249B, false, false, true, false, true},  {0x249C, false, false, false, false, false},
-      {0x2060, true, false, false, false, true},  {0x2061, false, false, false, false, false},
-      {0x000D, false, false, false, false, true}, {u'-', false, true, false, false, true},
-      {0xFF61, false, false, true, false, true},  {0xFF62, false, false, false, false, false},
+      {0xFEFF, true, false, false, false, true},
+      {0x200B, true, false, false, false, true},
+      {0x2011, false, true, false, false, true},
+      {0x201C, false, false, false, false, false},
+      {0x201D, false, false, true, false, true},
+      {0xFFF7, false, false, false, true, true},
+      {u'a', false, false, false, false, false},
+      {0x2488, false, false, true, false, true},
+      {0x249B, false, false, true, false, true},
+      {0x249C, false, false, false, false, false},
+      {0x2060, true, false, false, false, true},
+      {0x2061, false, false, false, false, false},
+      {0x000D, false, false, false, false, true},
+      {u'-', false, true, false, false, true},
+      {0xFF61, false, false, true, false, true},
+      {0xFF62, false, false, false, false, false},
+      // About the first spaces, which plain text meets most.
+      {0x0020, true, false, false, false, true},
+      {0x001F, false, false, false, false, false},
+      {0x0084, false, false, false, false, false},
+      {0x0085, true, false, false, false, true},
+      {0x00A0, true, false, false, false, true},
+      {0x0009, false, false, false, true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));

@@ -291,10 +291,14 @@ VKRect cellArea(VKPDFTable &table, const VKPDFTableCell &cell) {
 // The shape lies on the area, its sides within the edges' tolerances of
 // the area's sides.
 bool covers(const VKRect &shape, const VKRect &area, const Tolerances &t) {
+  // The sides first: a grid's fills are tried against every cell, and the
+  // sides rule out nearly all of them at less cost than the intersection.
+  if (!near(shape.top, area.top, t.top) || !near(shape.left, area.left, t.left) ||
+      !near(shape.bottom, area.bottom, t.bottom) || !near(shape.right, area.right, t.right)) {
+    return false;
+  }
   VKRect common;
-  if (!VKRectIntersect(&shape, &area, &common)) return false;
-  return near(shape.top, area.top, t.top) && near(shape.left, area.left, t.left) &&
-         near(shape.bottom, area.bottom, t.bottom) && near(shape.right, area.right, t.right);
+  return VKRectIntersect(&shape, &area, &common);
 }
 
 void offerFill(Detection &detection, VKPDFTableCell &cell, int64_t index) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -311,19 +310,67 @@ struct CharacterInputs {
   }
 };
 
-struct InputsHash {
-  template <typename Inputs>
-  size_t operator()(const Inputs &inputs) const {
-    return static_cast<size_t>(inputs.hash());
+// The finished dictionary of each set of inputs met so far. A document's
+// character inputs run to thousands, one lookup per run: the inputs stand in
+// one vector and an open-addressed table of their hashes finds them, so that
+// a lookup reads one slot and, on a match, one entry, where a node table
+// reads a bucket and nodes strewn over the whole heap.
+template <typename Inputs>
+class MadeDictionaries {
+ public:
+  // The dictionary made for these inputs, or null.
+  const VKRef<VKBinaryDict> *find(const Inputs &inputs, uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
+      const Slot &slot = slots_[at];
+      if (slot.entry == 0) return nullptr;
+      if (slot.hash != hash) continue;
+      const Entry &entry = entries_[slot.entry - 1];
+      if (entry.inputs == inputs) return &entry.dictionary;
+    }
   }
+  // Inputs that find does not know.
+  void add(const Inputs &inputs, uint64_t hash, VKRef<VKBinaryDict> dictionary) {
+    // At most half the slots are used, so a probe soon meets an empty one.
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    entries_.push_back(Entry{inputs, std::move(dictionary)});
+    place(hash, entries_.size());
+  }
+
+ private:
+  struct Entry {
+    Inputs inputs;
+    VKRef<VKBinaryDict> dictionary;
+  };
+  struct Slot {
+    uint64_t hash = 0;
+    size_t entry = 0;  // one past the entry's index; 0 for an empty slot
+  };
+
+  void place(uint64_t hash, size_t entry) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = static_cast<size_t>(hash) & mask;
+    while (slots_[at].entry != 0) at = (at + 1) & mask;
+    slots_[at] = Slot{hash, entry};
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    for (const Slot &slot : old) {
+      if (slot.entry != 0) place(slot.hash, slot.entry);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;  // a power of two in size
 };
 
 }  // namespace
 
-// The finished dictionary of each set of inputs met so far.
 struct VKPDFRunAttributeCache {
-  std::unordered_map<ParagraphInputs, VKRef<VKBinaryDict>, InputsHash> paragraphs;
-  std::unordered_map<CharacterInputs, VKRef<VKBinaryDict>, InputsHash> characters;
+  MadeDictionaries<ParagraphInputs> paragraphs;
+  MadeDictionaries<CharacterInputs> characters;
 };
 
 namespace {
@@ -409,8 +456,9 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         }
         run->record.appliedStyle = attributes->styleId;
         const ParagraphInputs inputs(own, attributes->styleId, before, defaultsStamp(*document));
-        if (const auto found = made.find(inputs); found != made.end()) {
-          run->record.attributes = found->second;
+        const uint64_t hash = inputs.hash();
+        if (const VKRef<VKBinaryDict> *found = made.find(inputs, hash)) {
+          run->record.attributes = *found;
         } else {
           VKBinaryDict *dictionary = nullptr;
           VKParaAttribs base;
@@ -418,7 +466,7 @@ void buildParagraphRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
           VKWriteParagraphRangeAttributes(&base, &paragraph, &dictionary);
           keepFinished(dictionary);
           run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
-          made.emplace(inputs, run->record.attributes);
+          made.add(inputs, hash, run->record.attributes);
         }
         VKReleaseParaAttribs(&paragraph);
       });
@@ -461,8 +509,9 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         run->record.appliedStyle = attributes->styleId;
         // The range reads the defaults only once the style is made.
         const CharacterInputs inputs(*attributes, noStyle, defaultsStamp(*document));
-        if (const auto found = made.find(inputs); found != made.end()) {
-          run->record.attributes = found->second;
+        const uint64_t hash = inputs.hash();
+        if (const VKRef<VKBinaryDict> *found = made.find(inputs, hash)) {
+          run->record.attributes = *found;
           return;
         }
         VKCharAttribs character;
@@ -478,7 +527,7 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         }
         keepFinished(dictionary);
         run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
-        made.emplace(inputs, run->record.attributes);
+        made.add(inputs, hash, run->record.attributes);
         VKReleaseCharAttribs(&character);
       });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,48 @@ TEST_F(FrameStoryTest, UnderliningARunLeavesTheRunsSharingItsDictionaryAlone) {
   VKRef<VKPageItem> second = newFrame();
   ASSERT_EQ(VKPDFBuildFrameStory(&context(), second.get()), 1);
   EXPECT_EQ(runAt(storyOf(second.get())->record.characterRuns.get(), 0).attributes.get(), shared);
+}
+
+// Records met by the hundred, as in a long document, each keep the one
+// dictionary made for them: a later story's runs, in another order, take the
+// dictionaries of the first.
+TEST_F(FrameStoryTest, ManyRecordsKeepTheirDictionariesAcrossStories) {
+  constexpr int32_t kRecords = 150;
+  for (int32_t index = 0; index < kRecords; ++index) {
+    VKPDFCharAttributes record{};
+    record.fontSize = 6 + 0.25 * index;
+    record.horizontalScale = record.verticalScale = 1;
+    ASSERT_EQ(VKPDFAppendCharAttributes(&context(), record), index + 1);
+  }
+  auto runsOf = [](VKPDFTextBlock *target, bool reversed) {
+    target->charRuns = new VKData(sizeof(VKPDFCharStyleRun), 0, 8, 8, true);
+    for (int32_t step = 0; step < kRecords; ++step) {
+      const int32_t index = reversed ? kRecords - 1 - step : step;
+      *static_cast<VKPDFCharStyleRun *>(target->charRuns->appendElements(1, false)) =
+          VKPDFCharStyleRun{index + 1, index, 1, 0};
+    }
+  };
+  const std::u16string text(kRecords, u'a');
+  runsOf(block({{text, 0, 100, 5, 10, false}}), false);
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), frame.get()), 1);
+  const VKArray *firstRuns = story()->record.characterRuns.get();
+  ASSERT_EQ(firstRuns->count(), kRecords);
+  std::vector<const VKBinaryDict *> made;
+  for (int32_t index = 0; index < kRecords; ++index) {
+    made.push_back(runAt(firstRuns, index).attributes.get());
+    ASSERT_NE(made.back(), nullptr);
+  }
+  EXPECT_EQ(std::set<const VKBinaryDict *>(made.begin(), made.end()).size(), made.size());
+
+  VKPDFReleaseTextBlocks(&context());
+  runsOf(block({{text, 0, 100, 5, 10, false}}), true);
+  VKRef<VKPageItem> second = newFrame();
+  ASSERT_EQ(VKPDFBuildFrameStory(&context(), second.get()), 1);
+  const VKArray *laterRuns = storyOf(second.get())->record.characterRuns.get();
+  ASSERT_EQ(laterRuns->count(), kRecords);
+  for (int32_t step = 0; step < kRecords; ++step) {
+    EXPECT_EQ(runAt(laterRuns, step).attributes.get(), made[kRecords - 1 - step]) << step;
+  }
 }
 
 // A rule below goes to its paragraph's own copy of a shared dictionary, and
