@@ -68,6 +68,40 @@ TEST_F(StoredFontAnswersTest, AnswersComeBackInTheNextRun) {
   EXPECT_EQ(std::filesystem::last_write_time(file_), written);
 }
 
+// A run that changes one stored answer and learns another writes them
+// with the answers it left alone; one that only repeats stored answers
+// leaves the file as it is.
+TEST_F(StoredFontAnswersTest, ChangedAndKeptAnswersAreWrittenTogether) {
+  StoredFontAnswers &first = reopened();
+  first.record("kept", "old");
+  first.record("changed", "old");
+  ASSERT_TRUE(first.save());
+  const auto written = std::filesystem::last_write_time(file_);
+
+  StoredFontAnswers &repeating = reopened();
+  repeating.record("kept", "old");
+  repeating.record("changed", "old");
+  EXPECT_TRUE(repeating.save());
+  EXPECT_EQ(std::filesystem::last_write_time(file_), written);
+
+  StoredFontAnswers &second = reopened();
+  second.record("changed", "new");
+  second.record("learned", "new");
+  EXPECT_EQ(second.find("changed"), "new");
+  ASSERT_TRUE(second.save());
+  StoredFontAnswers &third = reopened();
+  EXPECT_EQ(third.find("kept"), "old");
+  EXPECT_EQ(third.find("changed"), "new");
+  EXPECT_EQ(third.find("learned"), "new");
+  // The changed answer replaced the stored one: its question is written once.
+  const std::string whole = readFile(file_);
+  size_t count = 0;
+  for (size_t at = whole.find("changed"); at != std::string::npos;
+       at = whole.find("changed", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u);
+}
+
 // Answers made under another environment, or before a configuration file
 // fontconfig would read came into being, are no answers now.
 TEST_F(StoredFontAnswersTest, AnswersHoldOnlyWhileTheirStampHolds) {
