@@ -1,5 +1,7 @@
 #include "platform/text/InstalledFonts.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/text/FontNameTable.h"
 #include "platform/text/FontconfigPattern.h"
 #include "platform/text/StoredFontAnswers.h"
 
@@ -702,6 +705,75 @@ FontFolderPaths ConfiguredFontFolders() {
   folders.local = folderOf(stored[1]);
   folders.system = folderOf(stored[2]);
   return folders;
+}
+
+namespace {
+
+using TableNames = std::vector<std::optional<std::string>>;
+
+std::optional<TableNames> readTableNames(const std::string &path, int64_t faceIndex,
+                                         std::span<const FontNameID> ids) {
+  std::optional<FontNameTable> table = FontNameTable::Read(path, faceIndex);
+  if (!table) return std::nullopt;
+  TableNames names;
+  names.reserve(ids.size());
+  for (FontNameID id : ids) names.push_back(table->name(id));
+  return names;
+}
+
+// Each name as a byte (1 when there is one) and, when there is, its text.
+std::string encodeTableNames(const TableNames &names) {
+  std::string bytes;
+  for (const std::optional<std::string> &name : names) {
+    appendNumber(&bytes, static_cast<uint8_t>(name ? 1 : 0));
+    if (name) appendText(&bytes, *name);
+  }
+  return bytes;
+}
+
+bool decodeTableNames(const std::string &bytes, size_t count, TableNames *names) {
+  AnswerReader reader(bytes);
+  names->assign(count, std::nullopt);
+  for (std::optional<std::string> &name : *names) {
+    uint8_t present = 0;
+    if (!reader.number(&present) || present > 1) return false;
+    if (present == 0) continue;
+    name.emplace();
+    if (!reader.text(&*name)) return false;
+  }
+  return reader.atEnd();
+}
+
+}  // namespace
+
+std::optional<std::vector<std::optional<std::string>>> FontTableNames(
+    const std::string &path, int64_t faceIndex, std::span<const FontNameID> ids) {
+  StoredFontAnswers &store = StoredFontAnswers::shared();
+  struct stat status {};
+  if (!store.enabled() || path.empty() || ::stat(path.c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return readTableNames(path, faceIndex, ids);
+  }
+  // The question names the file as it is now, so that an answer about the
+  // file before a change is never taken for one about it after.
+  std::string key(1, 'T');
+  appendText(&key, path);
+  appendNumber(&key, faceIndex);
+  appendNumber(&key, static_cast<uint64_t>(status.st_dev));
+  appendNumber(&key, static_cast<uint64_t>(status.st_ino));
+  appendNumber(&key, static_cast<int64_t>(status.st_size));
+  appendNumber(&key, static_cast<int64_t>(status.st_mtim.tv_sec));
+  appendNumber(&key, static_cast<int64_t>(status.st_mtim.tv_nsec));
+  for (FontNameID id : ids) appendNumber(&key, static_cast<int32_t>(id));
+  if (std::optional<std::string> stored = store.find(key)) {
+    TableNames names;
+    if (decodeTableNames(*stored, ids.size(), &names)) return names;
+  }
+  std::optional<TableNames> names = readTableNames(path, faceIndex, ids);
+  // A table that cannot be read so sends the caller to the font itself,
+  // which costs more than this read: nothing is kept for it.
+  if (names) store.record(key, encodeTableNames(*names));
+  return names;
 }
 
 void KeepInstalledFontAnswersIn(const std::string &file) {

@@ -4,10 +4,13 @@
 // in, as fontconfig knows them. The lookups keep their answers for as long as
 // the font configuration stays the current one.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/text/Font.h"
 #include "platform/text/FontDescriptor.h"
 
 namespace ardix::platform {
@@ -54,6 +57,14 @@ std::optional<FontDescriptor> InstalledFontForName(const std::string &name);
 // instances); empty when the file is not among the installed fonts. The file
 // itself is not opened.
 std::vector<FontDescriptor> InstalledFacesOfFile(const std::string &path);
+
+// The strings the name table of the face at the path gives for the ids, in
+// their order, as FontNameTable reads and chooses them; nothing when the
+// table cannot be read so. Kept with the lookups' answers under the file's
+// identity (device, inode, size and modification time): a later run opens
+// the file again only when it changed.
+std::optional<std::vector<std::optional<std::string>>> FontTableNames(
+    const std::string &path, int64_t faceIndex, std::span<const FontNameID> ids);
 
 // The configured font folders: the user's own, the computer's local one and
 // the system's. A folder the configuration does not name stays empty.

@@ -7,6 +7,10 @@
 #include <iterator>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/text/FontNameTable.h"
 #include "platform/text/InstalledFonts.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/TestFonts.h"
@@ -62,6 +66,40 @@ TEST_F(StoredFontAnswersTest, AnswersComeBackInTheNextRun) {
   const auto written = std::filesystem::last_write_time(file_);
   EXPECT_TRUE(next.save());
   EXPECT_EQ(std::filesystem::last_write_time(file_), written);
+}
+
+// A run that changes one stored answer and learns another writes them
+// with the answers it left alone; one that only repeats stored answers
+// leaves the file as it is.
+TEST_F(StoredFontAnswersTest, ChangedAndKeptAnswersAreWrittenTogether) {
+  StoredFontAnswers &first = reopened();
+  first.record("kept", "old");
+  first.record("changed", "old");
+  ASSERT_TRUE(first.save());
+  const auto written = std::filesystem::last_write_time(file_);
+
+  StoredFontAnswers &repeating = reopened();
+  repeating.record("kept", "old");
+  repeating.record("changed", "old");
+  EXPECT_TRUE(repeating.save());
+  EXPECT_EQ(std::filesystem::last_write_time(file_), written);
+
+  StoredFontAnswers &second = reopened();
+  second.record("changed", "new");
+  second.record("learned", "new");
+  EXPECT_EQ(second.find("changed"), "new");
+  ASSERT_TRUE(second.save());
+  StoredFontAnswers &third = reopened();
+  EXPECT_EQ(third.find("kept"), "old");
+  EXPECT_EQ(third.find("changed"), "new");
+  EXPECT_EQ(third.find("learned"), "new");
+  // The changed answer replaced the stored one: its question is written once.
+  const std::string whole = readFile(file_);
+  size_t count = 0;
+  for (size_t at = whole.find("changed"); at != std::string::npos;
+       at = whole.find("changed", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u);
 }
 
 // Answers made under another environment, or before a configuration file
@@ -140,6 +178,48 @@ TEST_F(StoredFontAnswersTest, LookupsAnswerAlikeFromTheStore) {
   EXPECT_TRUE(store.find("PDejaVuSans-Bold"));
   EXPECT_TRUE(store.find(std::string("CDejaVu Sans\0--65", 17)));
   EXPECT_EQ(ask(), fromFontconfig);
+}
+
+// A font's table names come back from the store while the file is as it
+// was, and are read again once it changed.
+TEST_F(StoredFontAnswersTest, TableNamesFollowTheFile) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  const std::filesystem::path font = folder_.path() / "font.ttf";
+  std::filesystem::copy_file(ardix::testing::kTrueTypeFontFile, font);
+  const std::string path = font.string();
+  constexpr FontNameID kIDs[] = {FontNameID::version, FontNameID::uniqueName, FontNameID::copyright,
+                                 FontNameID::trademark, FontNameID::manufacturer};
+  std::optional<FontNameTable> table = FontNameTable::Read(path, 0);
+  ASSERT_TRUE(table);
+  std::vector<std::optional<std::string>> expected;
+  for (FontNameID id : kIDs) expected.push_back(table->name(id));
+  ASSERT_TRUE(expected[0]);
+
+  reopened();
+  EXPECT_EQ(FontTableNames(path, 0, kIDs), expected);
+  // Another face of a file that has one, and other ids, are other questions.
+  EXPECT_FALSE(FontTableNames(path, 1, kIDs));
+  EXPECT_EQ(FontTableNames(path, 0, std::span(kIDs).first(1)),
+            std::vector<std::optional<std::string>>{expected[0]});
+  ASSERT_TRUE(StoredFontAnswers::shared().save());
+
+  // The same bytes count overwritten in place with the times put back: the
+  // file's identity holds, so the next run answers from the store.
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  writeFile(font, std::string(static_cast<size_t>(before.st_size), '\0'));
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  reopened();
+  EXPECT_EQ(FontTableNames(path, 0, kIDs), expected);
+
+  // Once its time says it changed, the file is read again.
+  const struct timespec later[2] = {before.st_atim,
+                                    {before.st_mtim.tv_sec + 5, before.st_mtim.tv_nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_FALSE(FontTableNames(path, 0, kIDs));
+  std::filesystem::remove(font);
+  EXPECT_FALSE(FontTableNames(path, 0, kIDs));
 }
 
 }  // namespace

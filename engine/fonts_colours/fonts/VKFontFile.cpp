@@ -1,6 +1,8 @@
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
@@ -10,13 +12,12 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKString.h"
-#include "platform/text/FontNameTable.h"
+#include "platform/text/InstalledFonts.h"
 
 using ardix::platform::Font;
 using ardix::platform::FontDescriptor;
 using ardix::platform::FontFormat;
 using ardix::platform::FontNameID;
-using ardix::platform::FontNameTable;
 
 namespace {
 
@@ -32,24 +33,24 @@ constexpr ExtensionKind kExtensionKinds[] = {
     {"suit", kVKFontKindTrueType, true},
 };
 
-// The names of the font file's name table that are still null; table is a
-// Font or a FontNameTable, which give the same names.
-template <typename NameTable>
-void fillNamesFromTable(VKFontNames *names, const NameTable &table) {
-  const struct {
-    VKFontNameSlot slot;
-    FontNameID id;
-  } kTableNames[] = {
-      {kVKFontNameVersion, FontNameID::version},
-      {kVKFontNameUnique, FontNameID::uniqueName},
-      {kVKFontNameManufacturer, FontNameID::manufacturer},
-      {kVKFontNameCopyright, FontNameID::copyright},
-      {kVKFontNameTrademark, FontNameID::trademark},
-  };
-  for (const auto &entry : kTableNames) {
-    if (names->names[entry.slot] != nullptr) continue;
-    std::optional<std::string> text = table.name(entry.id);
-    if (text) VKFontNamesFillSlot(names, entry.slot, text->c_str());
+// The names taken from a font file's name table, and the slots they fill.
+constexpr VKFontNameSlot kTableNameSlots[] = {
+    kVKFontNameVersion,   kVKFontNameUnique,    kVKFontNameManufacturer,
+    kVKFontNameCopyright, kVKFontNameTrademark,
+};
+constexpr FontNameID kTableNameIDs[] = {
+    FontNameID::version,   FontNameID::uniqueName, FontNameID::manufacturer,
+    FontNameID::copyright, FontNameID::trademark,
+};
+static_assert(std::size(kTableNameSlots) == std::size(kTableNameIDs));
+
+// Fills the slots that are still null with the names nameOf gives by id.
+template <typename NameOf>
+void fillTableNames(VKFontNames *names, NameOf nameOf) {
+  for (size_t index = 0; index < std::size(kTableNameIDs); ++index) {
+    if (names->names[kTableNameSlots[index]] != nullptr) continue;
+    std::optional<std::string> text = nameOf(index);
+    if (text) VKFontNamesFillSlot(names, kTableNameSlots[index], text->c_str());
   }
 }
 
@@ -100,7 +101,8 @@ void VKFontNamesFromDescriptor(const FontDescriptor *descriptor, const Font *fon
     VKFontNamesFillSlot(names, kVKFontNameDisplay, descriptor->displayName.c_str());
     VKFontNamesFillSlot(names, kVKFontNameStyle, descriptor->styleName.c_str());
   }
-  if (font != nullptr) fillNamesFromTable(names, *font);
+  if (font != nullptr)
+    fillTableNames(names, [&](size_t index) { return font->name(kTableNameIDs[index]); });
 }
 
 void VKFontFaceInit(VKFontFile *file, const FontDescriptor *descriptor, Font *font,
@@ -129,14 +131,17 @@ bool VKFontFaceReadNames(VKFontFile *file, VKFontFace *face) {
   if (face->font != nullptr || (face->faceFlags & kVKFontFaceNamesRead) != 0) return true;
   if (face->descriptor == nullptr) return false;
   const FontDescriptor &descriptor = *face->descriptor;
-  std::optional<FontNameTable> table = FontNameTable::Read(descriptor.path, descriptor.faceIndex);
+  // The same names the font gives, from its name table; a later run has
+  // them from the stored font answers without opening the file.
+  std::optional<std::vector<std::optional<std::string>>> table =
+      ardix::platform::FontTableNames(descriptor.path, descriptor.faceIndex, kTableNameIDs);
   if (!table) return VKFontFaceMakeFont(file, face);
   // What VKFontFaceInit takes from an opened font: its format is the
   // descriptor's.
   face->kind = VKFontKindOfFormat(descriptor.format);
   if (file->kind != face->kind) file->kind = face->kind;
   VKFontNamesFromDescriptor(&descriptor, nullptr, &face->names);
-  fillNamesFromTable(&face->names, *table);
+  fillTableNames(&face->names, [&](size_t index) { return (*table)[index]; });
   face->faceFlags |= kVKFontFaceNamesRead;
   return true;
 }
