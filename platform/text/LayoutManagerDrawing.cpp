@@ -29,6 +29,38 @@ std::string utf8Of(const std::u16string &text, size_t start, size_t end) {
   return result;
 }
 
+// What an attribute run's dictionary says of drawing its glyphs, read once
+// per run: a table's text often has a run for every character (each with
+// its own kern), and each loop below would otherwise search the dictionary
+// and the runs again.
+struct RunDrawing {
+  const TextAttributes *attributes = nullptr;
+  const TextShadow *shadow = nullptr;
+  CanvasColor fill = kBlack;
+  CanvasColor stroke = kBlack;
+  double strokeWidth = 0;
+  int64_t underline = 0;
+  int64_t strikethrough = 0;
+};
+
+int64_t decorationStyle(const TextAttributes &attributes, std::string_view key) {
+  const double value = NumberAttribute(attributes, key).value_or(0);
+  return std::fabs(value) < 1e15 ? static_cast<int64_t>(value) : 0;
+}
+
+RunDrawing readRunDrawing(const TextAttributes &attributes) {
+  RunDrawing drawing;
+  drawing.attributes = &attributes;
+  auto found = attributes.find(NSShadowAttributeName);
+  drawing.shadow = found != attributes.end() ? std::get_if<TextShadow>(&found->second) : nullptr;
+  drawing.fill = ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
+  drawing.stroke = ColorAttribute(attributes, NSStrokeColorAttributeName).value_or(drawing.fill);
+  drawing.strokeWidth = NumberAttribute(attributes, NSStrokeWidthAttributeName).value_or(0);
+  drawing.underline = decorationStyle(attributes, NSUnderlineStyleAttributeName);
+  drawing.strikethrough = decorationStyle(attributes, NSStrikethroughStyleAttributeName);
+  return drawing;
+}
+
 }  // namespace
 
 void LayoutManager::drawBlockFrames(TextRange glyphRange, CanvasPoint origin, Canvas &canvas) {
@@ -170,15 +202,33 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     size_t end = 0;
     double left = 0;  // the leftmost glyph origin
   };
+  // The attribute run of each glyph of the range, as an index into the runs
+  // read: glyphs of one index lie in one attribute run.
+  std::vector<RunDrawing> attributeRuns;
+  std::vector<uint32_t> runOfGlyph(glyphRange.length);
+  {
+    TextRange attributeRun;
+    for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {
+      const size_t character = glyphs_[index].character;
+      if (attributeRuns.empty() || !attributeRun.contains(character))
+        attributeRuns.push_back(readRunDrawing(storage_.attributes(character, &attributeRun)));
+      runOfGlyph[index - glyphRange.location] = static_cast<uint32_t>(attributeRuns.size() - 1);
+    }
+  }
+  const auto drawingOf = [&](size_t glyph) -> const RunDrawing & {
+    return attributeRuns[runOfGlyph[glyph - glyphRange.location]];
+  };
+  const auto sameAttributeRun = [&](size_t a, size_t b) {
+    return runOfGlyph[a - glyphRange.location] == runOfGlyph[b - glyphRange.location];
+  };
+
   std::vector<Run> runs;
   for (size_t index = glyphRange.location; index < glyphRange.end();) {
     const ShapedGlyph &first = glyphs_[index];
-    TextRange attributeRun;
-    storage_.attributes(first.character, &attributeRun);
     size_t end = index + 1;
     while (end < glyphRange.end() && laid_[end].line == laid_[index].line &&
            glyphs_[end].font == first.font && !glyphs_[end].isControl && !glyphs_[end].attachment &&
-           !first.isControl && !first.attachment && attributeRun.contains(glyphs_[end].character) &&
+           !first.isControl && !first.attachment && sameAttributeRun(end, index) &&
            (glyphs_[end].level & 1) == (first.level & 1) && glyphs_[end].upright == first.upright) {
       ++end;
     }
@@ -195,28 +245,16 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     if (laid_[a.start].line != laid_[b.start].line) return a.start < b.start;
     return a.left < b.left;
   });
-  // What a run's attributes say of its drawing, read again only where the
-  // run's dictionary is another than the last run's (the lines of one
-  // attribute run share it).
-  const TextAttributes *readAttributes = nullptr;
-  const TextShadow *shadow = nullptr;
-  CanvasColor fill = kBlack;
-  CanvasColor stroke = kBlack;
-  double strokeWidth = 0;
   for (const Run &run : runs) {
     const size_t index = run.start;
     const size_t end = run.end;
     const ShapedGlyph &first = glyphs_[index];
     const LaidGlyph &firstLaid = laid_[index];
-    const TextAttributes &attributes = storage_.attributes(first.character);
-    if (&attributes != readAttributes) {
-      readAttributes = &attributes;
-      auto found = attributes.find(NSShadowAttributeName);
-      shadow = found != attributes.end() ? std::get_if<TextShadow>(&found->second) : nullptr;
-      fill = ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
-      stroke = ColorAttribute(attributes, NSStrokeColorAttributeName).value_or(fill);
-      strokeWidth = NumberAttribute(attributes, NSStrokeWidthAttributeName).value_or(0);
-    }
+    const RunDrawing &drawing = drawingOf(index);
+    const TextShadow *shadow = drawing.shadow;
+    const CanvasColor &fill = drawing.fill;
+    const CanvasColor &stroke = drawing.stroke;
+    const double strokeWidth = drawing.strokeWidth;
     canvas.saveState();
     if (shadow != nullptr) canvas.setShadow(shadow->shadow);
     if (first.attachment) {
@@ -365,22 +403,20 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
 
   // Underlines and strike-throughs over runs of one line and attribute run.
   struct Decoration {
-    std::string_view style;
+    int64_t RunDrawing::*style;
     std::string_view color;
     bool underline;
   };
   for (const Decoration &decoration :
-       {Decoration{NSUnderlineStyleAttributeName, NSUnderlineColorAttributeName, true},
-        Decoration{NSStrikethroughStyleAttributeName, NSStrikethroughColorAttributeName, false}}) {
+       {Decoration{&RunDrawing::underline, NSUnderlineColorAttributeName, true},
+        Decoration{&RunDrawing::strikethrough, NSStrikethroughColorAttributeName, false}}) {
     for (size_t start = glyphRange.location; start < glyphRange.end();) {
-      const ShapedGlyph &first = glyphs_[start];
-      TextRange run;
-      const TextAttributes &attributes = storage_.attributes(first.character, &run);
-      const double styleValue = NumberAttribute(attributes, decoration.style).value_or(0);
-      const int64_t style = std::fabs(styleValue) < 1e15 ? static_cast<int64_t>(styleValue) : 0;
+      const RunDrawing &drawing = drawingOf(start);
+      const TextAttributes &attributes = *drawing.attributes;
+      const int64_t style = drawing.*decoration.style;
       size_t end = start + 1;
       while (end < glyphRange.end() && laid_[end].line == laid_[start].line &&
-             run.contains(glyphs_[end].character)) {
+             sameAttributeRun(end, start)) {
         ++end;
       }
       if (style == 0 || laid_[start].line < 0) {
@@ -409,9 +445,7 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
         start = end;
         continue;
       }
-      const CanvasColor fill =
-          ColorAttribute(attributes, NSForegroundColorAttributeName).value_or(kBlack);
-      const CanvasColor color = ColorAttribute(attributes, decoration.color).value_or(fill);
+      const CanvasColor color = ColorAttribute(attributes, decoration.color).value_or(drawing.fill);
       double thickness =
           decoration.underline ? font->underlineThickness() : font->strikethroughThickness();
       double position =

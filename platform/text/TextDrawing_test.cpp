@@ -384,5 +384,48 @@ TEST(TextDrawing, BackgroundsAndShadows) {
   EXPECT_TRUE(isWhite(pixelAt(image, stem(0), belowBaseline)));
 }
 
+TEST(TextDrawing, ARunPerCharacterDrawsEachWithItsOwnAttributes) {
+  // Every character its own run (each kern differs, as text read from a
+  // page often has), the colours alternating and two of them underlined;
+  // the drawn range starts and ends inside the text.
+  std::shared_ptr<const Font> font = dejaVu(40);
+  ASSERT_TRUE(font);
+  const CanvasColor red{1, 0, 0, 1};
+  const CanvasColor blue{0, 0, 1, 1};
+  AttributedString text(u"HHHHHH", {{std::string(NSFontAttributeName), font}});
+  for (size_t index = 0; index < 6; ++index) {
+    text.addAttribute(NSKernAttributeName, 0.5 + static_cast<double>(index) / 8, {index, 1});
+    text.addAttribute(NSForegroundColorAttributeName, index % 2 == 0 ? red : blue, {index, 1});
+  }
+  text.addAttribute(NSUnderlineStyleAttributeName, int64_t{kUnderlineStyleSingle}, {2, 2});
+  auto manager = layOut(text, 400, 100);
+  ASSERT_EQ(manager->numberOfGlyphs(), 6u);
+  auto canvas = ImageCanvas::Create(400, 100, CanvasColor{1, 1, 1, 1});
+  ASSERT_TRUE(canvas);
+  manager->drawGlyphsForGlyphRange({1, 4}, {0, 0}, *canvas);
+  BitmapImage image = canvas->image();
+  const double baseline = manager->positionOfGlyphAtIndex(0).y;
+  const double underline = baseline - font->underlinePosition();
+  for (size_t glyph = 0; glyph < 6; ++glyph) {
+    SCOPED_TRACE(glyph);
+    const double left = manager->positionOfGlyphAtIndex(glyph).x;
+    // The most inked pixel across the glyph, halfway up its stems.
+    Pixel stem{255, 255, 255};
+    for (double x = left; x < left + manager->glyph(glyph)->advance; x += 1) {
+      const Pixel pixel = pixelAt(image, x, baseline - 10);
+      if (pixel.red + pixel.green + pixel.blue < stem.red + stem.green + stem.blue) stem = pixel;
+    }
+    const bool drawn = glyph >= 1 && glyph <= 4;
+    if (!drawn) {
+      EXPECT_TRUE(isWhite(stem));
+    } else if (glyph % 2 == 0) {
+      EXPECT_TRUE(stem.red > 200 && stem.blue < 60);
+    } else {
+      EXPECT_TRUE(stem.blue > 200 && stem.red < 60);
+    }
+    const double middle = left + manager->glyph(glyph)->advance / 2;
+    EXPECT_EQ(!isWhite(pixelAt(image, middle, underline)), glyph == 2 || glyph == 3);
+  }
+}
 }  // namespace
 }  // namespace ardix::platform
