@@ -28,12 +28,7 @@ VKImage::VKImage(const uint8_t *bytes, int64_t length) : VKImage(bytes, length, 
 VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
   setStatus(-2);
   const uint32_t kind = VKImageKindFromSignature(bytes, length);
-  // A 1-bit TIFF stays at one bit a pixel: the views draw it as a mask.
-  ardix::platform::BilevelImage bilevel;
-  if (kind == kVKImageKindTIFF && bytes != nullptr && length > 0 &&
-      ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
-      takeBilevel(std::move(bilevel), color))
-    return;
+  if (takeBilevelTIFF(bytes, length, kind, color)) return;
   VKDecodedImage decoded;
   // Metafiles are drawn into pixels for the views; the other kinds decode.
   if (!VKDecodeImageBytes(bytes, length, kind, &decoded) &&
@@ -41,6 +36,15 @@ VKImage::VKImage(const uint8_t *bytes, int64_t length, const uint16_t *color) {
     return;
   image_ = std::move(decoded.bitmap);
   if (color != nullptr) colorize(color, decoded.width, decoded.height);
+}
+
+bool VKImage::takeBilevelTIFF(const uint8_t *bytes, int64_t length, uint32_t kind,
+                              const uint16_t *color) {
+  // A 1-bit TIFF stays at one bit a pixel: the views draw it as a mask.
+  ardix::platform::BilevelImage bilevel;
+  return kind == kVKImageKindTIFF && bytes != nullptr && length > 0 &&
+         ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
+         takeBilevel(std::move(bilevel), color);
 }
 
 bool VKImage::takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t *color) {
@@ -65,11 +69,7 @@ VKImage::VKImage(VKRef<VKData> data, std::function<VKRef<VKData>()> reload) {
   const uint8_t *bytes = data ? data->bytes() : nullptr;
   const int64_t length = data ? data->length() : 0;
   const uint32_t kind = VKImageKindFromSignature(bytes, length);
-  ardix::platform::BilevelImage bilevel;
-  if (kind == kVKImageKindTIFF && bytes != nullptr && length > 0 &&
-      ardix::platform::DecodeBilevelTIFF(bytes, static_cast<size_t>(length), &bilevel) &&
-      takeBilevel(std::move(bilevel), nullptr))
-    return;
+  if (takeBilevelTIFF(bytes, length, kind, nullptr)) return;
   VKImageHeader &header = header_;
   // Only the kinds a smaller decode reads wait; what their decoding would
   // refuse at once (a size past the pixel limit) is refused here alike.

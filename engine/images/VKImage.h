@@ -66,6 +66,9 @@ class VKImage : public VKObject {
   // Keeps a 1-bit image (colourised with a colour); false, nothing kept,
   // for one without a resolution or past the pixel limit.
   bool takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t *color);
+  // takeBilevel of the bytes when they are a 1-bit TIFF (kind from their
+  // signature); false, taking nothing, otherwise.
+  bool takeBilevelTIFF(const uint8_t *bytes, int64_t length, uint32_t kind, const uint16_t *color);
 
   mutable std::optional<ardix::platform::BitmapImage> image_;
   // The kept bytes, read again where they were let go; null when they

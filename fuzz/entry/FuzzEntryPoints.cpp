@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -46,6 +47,7 @@
 #include "engine/readers/photoshop/PhotoshopReader.h"
 #include "engine/readers/publisher/library/OLEReader.h"
 #include "engine/readers/quark/vector/VKQuarkVectorPicture.h"
+#include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageDecoder.h"
 
 namespace ardix::fuzzing {
@@ -306,7 +308,16 @@ int readIllustratorText(const uint8_t *data, size_t size) {
 }
 
 int decodeImage(const uint8_t *data, size_t size) {
-  ardix::platform::DecodeImage(data, size);
+  const std::optional<ardix::platform::BitmapImage> whole =
+      ardix::platform::DecodeImage(data, size);
+  if (!whole || whole->width < 1 || whole->height < 1) return 0;
+  // The same data read smaller, as a page drawn at a low resolution reads
+  // it: the reduced JPEG and TIFF roads, to a size the last byte picks.
+  const int32_t divisor = 2 + data[size - 1] % 7;
+  ardix::platform::DecodeImageAtLeast(data, size, whole->width / divisor + 1,
+                                      whole->height / (9 - divisor) + 1);
+  ardix::platform::DecodeImageSurfaceAtLeast(data, size, whole->width / (divisor + 1) + 1,
+                                             whole->height / divisor + 1);
   return 0;
 }
 

@@ -5,35 +5,26 @@
 
 namespace ardix::platform {
 
-CairoImageSurface::CairoImageSurface(const BitmapImage &image) {
-  if (image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) return;
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    return;
-  }
-  cairo_surface_flush(surface_);
-  uint8_t *data = cairo_image_surface_get_data(surface_);
-  int stride = cairo_image_surface_get_stride(surface_);
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t *source = image.row(y);
-    auto *destination = reinterpret_cast<uint32_t *>(data + static_cast<int64_t>(y) * stride);
-    for (int32_t x = 0; x < image.width; ++x, source += 4) {
-      uint32_t alpha = source[3];
-      // Opaque samples premultiply to themselves.
-      if (alpha == 255) {
-        destination[x] =
-            0xFF000000u | uint32_t{source[0]} << 16 | uint32_t{source[1]} << 8 | source[2];
-        continue;
-      }
-      destination[x] = (alpha << 24) | (PremultiplySample(source[0], alpha) << 16) |
-                       (PremultiplySample(source[1], alpha) << 8) |
-                       PremultiplySample(source[2], alpha);
-    }
-  }
-  cairo_surface_mark_dirty(surface_);
-}
+CairoImageSurface::CairoImageSurface(const BitmapImage &image)
+    // An image whose pixels do not match its size makes no surface.
+    : CairoImageSurface(
+          image.pixels.size() == static_cast<size_t>(image.width) * image.height * 4 ? image.width
+                                                                                     : 0,
+          image.height, [&image](int32_t y, uint32_t *destination) {
+            const uint8_t *source = image.row(y);
+            for (int32_t x = 0; x < image.width; ++x, source += 4) {
+              const uint32_t alpha = source[3];
+              // Opaque samples premultiply to themselves.
+              if (alpha == 255) {
+                destination[x] =
+                    0xFF000000u | uint32_t{source[0]} << 16 | uint32_t{source[1]} << 8 | source[2];
+                continue;
+              }
+              destination[x] = (alpha << 24) | (PremultiplySample(source[0], alpha) << 16) |
+                               (PremultiplySample(source[1], alpha) << 8) |
+                               PremultiplySample(source[2], alpha);
+            }
+          }) {}
 
 CairoImageSurface::CairoImageSurface(int32_t width, int32_t height,
                                      const std::function<void(int32_t, uint32_t *)> &fill) {
