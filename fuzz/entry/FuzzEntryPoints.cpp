@@ -311,6 +311,10 @@ int decodeImage(const uint8_t *data, size_t size) {
   const std::optional<ardix::platform::BitmapImage> whole =
       ardix::platform::DecodeImage(data, size);
   if (!whole || whole->width < 1 || whole->height < 1) return 0;
+  // A few bytes may describe a picture near the decoders' size limit (a
+  // run-length BMP): it is decoded once, not three times.
+  constexpr int64_t kLargestReread = int64_t{1} << 22;
+  if (int64_t{whole->width} * whole->height > kLargestReread) return 0;
   // The same data read smaller, as a page drawn at a low resolution reads
   // it: the reduced JPEG and TIFF roads, to a size the last byte picks.
   const int32_t divisor = 2 + data[size - 1] % 7;
