@@ -50,6 +50,16 @@ std::unique_ptr<icu::BreakIterator> makeIterator(bool lines) {
   return iterator;
 }
 
+// Making an iterator builds its rule data afresh, which cost more than
+// breaking a short frame's text: each thread keeps one of each kind and
+// gives it each paragraph's text in turn (boundaries below reads it whole
+// before anything else can).
+icu::BreakIterator *threadIterator(bool lines) {
+  thread_local const std::unique_ptr<icu::BreakIterator> lineIterator = makeIterator(true);
+  thread_local const std::unique_ptr<icu::BreakIterator> graphemeIterator = makeIterator(false);
+  return lines ? lineIterator.get() : graphemeIterator.get();
+}
+
 // Marks the boundaries the iterator finds in text[start, end), as offsets
 // from start (0 and the length included).
 std::vector<uint8_t> boundaries(icu::BreakIterator *iterator, const std::u16string &text,
@@ -163,8 +173,8 @@ void LayoutManager::layout() {
   containerGlyphs_.assign(containers_.size(), TextRange{});
   const std::u16string &text = storage_.string();
   glyphOfCharacter_.assign(text.size(), kNoGlyph);
-  std::unique_ptr<icu::BreakIterator> lineIterator = makeIterator(true);
-  std::unique_ptr<icu::BreakIterator> graphemeIterator = makeIterator(false);
+  icu::BreakIterator *lineIterator = threadIterator(true);
+  icu::BreakIterator *graphemeIterator = threadIterator(false);
 
   size_t containerIndex = 0;
   double y = 0;
@@ -463,8 +473,8 @@ void LayoutManager::layout() {
       appendUnlaid(base);
       continue;
     }
-    paragraph.lineBreaks = boundaries(lineIterator.get(), text, base, contentEnd);
-    paragraph.graphemes = boundaries(graphemeIterator.get(), text, base, contentEnd);
+    paragraph.lineBreaks = boundaries(lineIterator, text, base, contentEnd);
+    paragraph.graphemes = boundaries(graphemeIterator, text, base, contentEnd);
 
     // Advance of each character: its glyphs' advances on its first unit.
     std::vector<double> advanceOfCharacter(contentEnd - base, 0);

@@ -43,10 +43,15 @@ bool IsLowerCaseLetter(char32_t character) { return u_islower(static_cast<UChar3
 
 int32_t CountWords(std::u16string_view text) {
   if (text.empty()) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> words(
-      icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || !words) return 0;
+  // Making an iterator builds its rule data afresh: each thread keeps one.
+  thread_local const std::unique_ptr<icu::BreakIterator> words = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(
+        icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  }();
+  if (!words) return 0;
   icu::UnicodeString string(false, reinterpret_cast<const UChar *>(text.data()),
                             static_cast<int32_t>(text.size()));
   words->setText(string);
