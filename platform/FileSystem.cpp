@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace ardix::platform {
@@ -342,21 +343,28 @@ std::optional<std::string> folderLocksFolder() {
 }  // namespace
 
 FolderWriteLock::FolderWriteLock(FolderWriteLock &&other) noexcept
-    : descriptor_(other.descriptor_) {
-  other.descriptor_ = -1;
-}
+    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
 
 FolderWriteLock &FolderWriteLock::operator=(FolderWriteLock &&other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) close(descriptor_);
-    descriptor_ = other.descriptor_;
-    other.descriptor_ = -1;
+    release();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
 
-FolderWriteLock::~FolderWriteLock() {
-  if (descriptor_ >= 0) close(descriptor_);
+FolderWriteLock::~FolderWriteLock() { release(); }
+
+// The lock file goes while it is still locked: a writer waiting on it finds,
+// once it has the lock, that its file is no longer the one the path names
+// and opens the path again (see LockFolderForWriting).
+void FolderWriteLock::release() {
+  if (descriptor_ < 0) return;
+  if (!path_.empty()) unlink(path_.c_str());
+  close(descriptor_);
+  descriptor_ = -1;
+  path_.clear();
 }
 
 bool LockFolderForWriting(const std::string &folder, const std::function<bool()> &stop,
@@ -377,24 +385,45 @@ bool LockFolderForWriting(const std::string &folder, const std::function<bool()>
   }
   char name[32];
   std::snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(hash));
-  const int descriptor =
-      open((*locks + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descriptor < 0) return true;
-  // An open file description of its own: threads of one process wait for
-  // each other as processes do.
-  while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
+  const std::string path = *locks + name;
+  for (;;) {
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) return true;
+    // An open file description of its own: threads of one process wait for
+    // each other as processes do.
+    bool locked = true;
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        locked = false;
+        break;
+      }
+      if (stop && stop()) {
+        close(descriptor);
+        return false;
+      }
+      usleep(50 * 1000);
+    }
+    if (!locked) {
       close(descriptor);
       return true;
     }
-    if (stop && stop()) {
-      close(descriptor);
-      return false;
+    // The writer before may have removed the file while this one waited on
+    // it: only the file the path names now is the folder's lock.
+    struct stat held {};
+    struct stat named {};
+    if (fstat(descriptor, &held) != 0) {
+      // Kept, though not known to be the path's file: it is not removed.
+      lock->descriptor_ = descriptor;
+      return true;
     }
-    usleep(50 * 1000);
+    if (lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      lock->descriptor_ = descriptor;
+      lock->path_ = path;
+      return true;
+    }
+    close(descriptor);
   }
-  lock->descriptor_ = descriptor;
-  return true;
 }
 
 }  // namespace ardix::platform

@@ -117,14 +117,17 @@ class FolderWriteLock {
  private:
   friend bool LockFolderForWriting(const std::string &, const std::function<bool()> &,
                                    FolderWriteLock *);
+  void release();
   int descriptor_ = -1;
+  std::string path_;  // the lock file, removed when the lock is let go
 };
 
 // Waits until the caller holds the one writer's lock of the folder, which
 // every process and thread of the user takes before writing into it. The
 // folder need not exist; it is named by its absolute path with symbolic
 // links resolved as far as it exists. The locks are files of the user's
-// runtime folder, keyed by that path, and leave nothing in the folder.
+// runtime folder, keyed by that path, and leave nothing in the folder; a
+// lock file is removed when its lock is let go.
 // stop, asked about every 50 ms while another writer holds the folder, ends
 // the wait: false. Where no lock file can be made, *lock holds nothing and
 // the answer is true: the caller writes unguarded.

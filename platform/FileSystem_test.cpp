@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/ScopedEnvironment.h"
 
@@ -80,6 +84,56 @@ TEST(FileSystem, PlacesAFileWithoutReplacingAnything) {
   EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(NumberedPath("/a/report.idml", 2), "/a/report_2.idml");
   EXPECT_EQ(NumberedPath("/a/Pages", 1), "/a/Pages_1");
+}
+
+bool HasNoFiles(const std::filesystem::path &folder) { return std::filesystem::is_empty(folder); }
+
+// Writers of one folder take turns, whatever happens to the lock files: a
+// lock file goes when its lock is let go, also while other writers wait on
+// it, and a writer that waited on a removed file never writes beside the
+// one that locked the new file.
+TEST(FileSystem, FolderWritersTakeTurnsAndLeaveNoLockFiles) {
+  testing::TemporaryDirectory runtime;
+  testing::ScopedEnvironmentVariable variable("XDG_RUNTIME_DIR", runtime.path().c_str());
+  const std::filesystem::path locks = runtime.path() / "ardix-folder-locks";
+  const std::string target = (runtime.path() / "out").string();
+
+  FolderWriteLock first;
+  ASSERT_TRUE(LockFolderForWriting(target, nullptr, &first));
+  ASSERT_TRUE(first.held());
+  EXPECT_FALSE(HasNoFiles(locks));
+  FolderWriteLock second;
+  int asked = 0;
+  EXPECT_FALSE(LockFolderForWriting(
+      target, [&] { return ++asked >= 2; }, &second));
+  EXPECT_FALSE(second.held());
+  FolderWriteLock elsewhere;
+  EXPECT_TRUE(LockFolderForWriting((runtime.path() / "other").string(), nullptr, &elsewhere));
+  EXPECT_TRUE(elsewhere.held());
+  first = FolderWriteLock();
+  elsewhere = FolderWriteLock();
+  EXPECT_TRUE(HasNoFiles(locks));
+
+  std::atomic<int> inside{0};
+  std::atomic<int> most{0};
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < 3; ++writer) {
+    writers.emplace_back([&] {
+      for (int turn = 0; turn < 4; ++turn) {
+        FolderWriteLock lock;
+        if (!LockFolderForWriting(target, nullptr, &lock) || !lock.held()) return;
+        const int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        --inside;
+      }
+    });
+  }
+  for (std::thread &writer : writers) writer.join();
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_TRUE(HasNoFiles(locks));
 }
 
 }  // namespace
