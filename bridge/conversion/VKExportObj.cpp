@@ -320,6 +320,7 @@ int32_t VKExportObj::exportPages() {
           break;
         }
       }
+      startPageWriter();
       status = beginPage();
       ++rendered;
       // A stop asked while the page was drawn keeps that page from its file.
@@ -519,22 +520,30 @@ int32_t VKExportObj::handDrawnPageToWriter() {
     return before;
   }
   // What the writer needs is copied: the loop goes on with the next page.
-  auto canvas = std::shared_ptr<ImageCanvas>(std::move(drawnCanvas_));
-  const std::string folder = destination->UTF8String();
-  const std::string name = outputFileName();
-  const int32_t fileKind = kind;
-  const std::optional<ImageResolution> dpi = fileResolution();
+  waitingPage_ = WaitingPage{std::shared_ptr<ImageCanvas>(std::move(drawnCanvas_)),
+                             destination->UTF8String(), outputFileName(), kind, fileResolution()};
+  return 0;
+}
+
+void VKExportObj::startPageWriter(bool ownThread) {
+  if (!waitingPage_) return;
+  auto page = std::make_shared<const WaitingPage>(std::move(*waitingPage_));
+  waitingPage_.reset();
+  auto write = [this, page] {
+    const std::vector<uint8_t> bytes = encodeCanvas(*page->canvas, page->kind, page->dpi);
+    pageWriterStatus_ =
+        bytes.empty() ? kVKExportFailed : writeFile(page->folder, page->name, bytes);
+  };
+  if (!ownThread) {
+    write();
+    return;
+  }
   try {
-    pageWriter_ = std::thread([this, canvas, folder, name, fileKind, dpi] {
-      const std::vector<uint8_t> bytes = encodeCanvas(*canvas, fileKind, dpi);
-      pageWriterStatus_ = bytes.empty() ? kVKExportFailed : writeFile(folder, name, bytes);
-    });
+    pageWriter_ = std::thread(write);
   } catch (const std::system_error &) {
     // No thread: the page is written here.
-    const std::vector<uint8_t> bytes = encodeCanvas(*canvas, fileKind, dpi);
-    return bytes.empty() ? kVKExportFailed : writeFile(folder, name, bytes);
+    write();
   }
-  return 0;
 }
 
 int32_t VKExportObj::writeFile(const std::string &folder, const std::string &name,
@@ -562,10 +571,19 @@ int VKExportObj::writeError() const {
 }
 
 int32_t VKExportObj::finishPageWriter() {
-  if (!pageWriter_.joinable()) return 0;
-  pageWriter_.join();
-  const int32_t status = pageWriterStatus_;
+  if (pageWriter_.joinable()) pageWriter_.join();
+  int32_t status = pageWriterStatus_;
   pageWriterStatus_ = 0;
+  if (waitingPage_) {
+    // The page drawn last is written on this thread; after a failed page it
+    // is dropped, as a page handed over after one is.
+    if (status == 0) {
+      startPageWriter(false);
+      status = pageWriterStatus_;
+      pageWriterStatus_ = 0;
+    }
+    waitingPage_.reset();
+  }
   return status;
 }
 

@@ -199,9 +199,16 @@ class VKExportObj : public VKObject {
   const VKArray *pagesOf(const VKSpread *spread) const;
 
   // The image kinds' files: each drawn page's canvas goes to a thread of
-  // its own that encodes and writes it while the next page is drawn.
+  // its own that encodes and writes it while the next page is drawn. The
+  // thread is started when the next page begins (startPageWriter), so that
+  // the last page, which no other page is drawn beside, is written without
+  // one: a one-page export then starts no thread.
   int32_t handDrawnPageToWriter();
-  // Waits for the page being written; its status (0 when none was).
+  // Encodes and writes the page handed over, on a thread of its own or,
+  // ownThread false, on this one (its status then in pageWriterStatus_).
+  void startPageWriter(bool ownThread = true);
+  // Waits for the page being written, or writes the page still waiting;
+  // its status (0 when there was none).
   int32_t finishPageWriter();
   static std::vector<uint8_t> encodeCanvas(
       const ardix::platform::ImageCanvas &canvas, int32_t kind,
@@ -215,6 +222,15 @@ class VKExportObj : public VKObject {
   // canvas of the page drawn last, for the writer.
   bool writesBesideDrawing_ = false;
   std::unique_ptr<ardix::platform::ImageCanvas> drawnCanvas_;
+  // A drawn page handed over whose writer has not started.
+  struct WaitingPage {
+    std::shared_ptr<ardix::platform::ImageCanvas> canvas;
+    std::string folder;
+    std::string name;
+    int32_t kind = 0;
+    std::optional<ardix::platform::ImageResolution> dpi;
+  };
+  std::optional<WaitingPage> waitingPage_;
   std::thread pageWriter_;
   int32_t pageWriterStatus_ = 0;
   // Writes one file of the export (see writtenFiles).

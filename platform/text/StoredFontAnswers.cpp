@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ardix::platform {
@@ -156,7 +160,7 @@ class Writer {
   void number(Number value) {
     bytes(&value, sizeof value);
   }
-  void string(const std::string &value) {
+  void string(std::string_view value) {
     number(static_cast<uint32_t>(value.size()));
     bytes(value.data(), value.size());
   }
@@ -180,9 +184,16 @@ class Reader {
     return bytes(value, sizeof *value);
   }
   bool string(std::string *value) {
+    std::string_view view;
+    if (!string(&view)) return false;
+    value->assign(view);
+    return true;
+  }
+  // The text in place: valid while the text read from is.
+  bool string(std::string_view *value) {
     uint32_t size = 0;
     if (!number(&size) || size > text_.size() - at_) return fail();
-    value->assign(text_.data() + at_, size);
+    *value = std::string_view(text_.data() + at_, size);
     at_ += size;
     return true;
   }
@@ -263,7 +274,12 @@ struct StoredFontAnswers::State {
   std::string environment;
   // Empty while the store holds no stamp: then nothing is found.
   std::vector<StampEntry> stamp;
-  std::unordered_map<std::string, std::string> answers;
+  // The answers point into the file's text as read, or into the answers
+  // learned since: a run reads a few of the hundreds of answers the file
+  // holds, so they are not each copied out at the start.
+  std::unordered_map<std::string_view, std::string_view> answers;
+  std::unique_ptr<const std::string> fileText;
+  std::deque<std::pair<std::string, std::string>> learned;
   std::chrono::steady_clock::time_point checkedAt;
   bool dirty = false;
   // Set once a stamp stopped holding in this process: fontconfig answers
@@ -282,8 +298,9 @@ struct StoredFontAnswers::State {
   }
 
   void load() {
-    std::string text;
-    if (!readWholeFile(path, &text)) return;
+    auto read = std::make_unique<std::string>();
+    if (!readWholeFile(path, read.get())) return;
+    const std::string &text = *read;
     Reader reader(text);
     char magic[sizeof kMagic] = {};
     std::string environmentRead;
@@ -305,17 +322,25 @@ struct StoredFontAnswers::State {
     }
     uint32_t answerCount = 0;
     if (!reader.number(&answerCount) || answerCount > kMostAnswers) return;
-    std::unordered_map<std::string, std::string> answersRead;
+    std::unordered_map<std::string_view, std::string_view> answersRead;
+    answersRead.reserve(answerCount);
     for (uint32_t index = 0; index < answerCount; ++index) {
-      std::string question;
-      std::string answer;
+      std::string_view question;
+      std::string_view answer;
       if (!reader.string(&question) || !reader.string(&answer)) return;
-      answersRead[std::move(question)] = std::move(answer);
+      answersRead[question] = answer;
     }
     if (!reader.atEnd() || !stampHolds(stampRead)) return;
     stamp = std::move(stampRead);
+    fileText = std::move(read);
     answers = std::move(answersRead);
     checkedAt = std::chrono::steady_clock::now();
+  }
+
+  void clearAnswers() {
+    answers.clear();
+    learned.clear();
+    fileText.reset();
   }
 
   // False (and the answers dropped) once the stamp no longer holds.
@@ -327,7 +352,7 @@ struct StoredFontAnswers::State {
     if (stampHolds(stamp)) return true;
     stale = true;
     stamp.clear();
-    answers.clear();
+    clearAnswers();
     dirty = false;
     return false;
   }
@@ -369,7 +394,7 @@ void StoredFontAnswers::useFile(const std::string &path) {
     state_->path = path;
     state_->environment = environmentSignature();
     state_->stamp.clear();
-    state_->answers.clear();
+    state_->clearAnswers();
     state_->dirty = false;
     state_->stale = false;
     state_->loaded = false;
@@ -391,7 +416,7 @@ std::optional<std::string> StoredFontAnswers::find(const std::string &question) 
   if (!state_->holds()) return std::nullopt;
   const auto found = state_->answers.find(question);
   if (found == state_->answers.end()) return std::nullopt;
-  return found->second;
+  return std::string(found->second);
 }
 
 void StoredFontAnswers::record(const std::string &question, const std::string &answer) {
@@ -402,12 +427,17 @@ void StoredFontAnswers::record(const std::string &question, const std::string &a
   if (state_->stamp.empty()) {
     state_->stamp = stampOfLoadedConfiguration();
     state_->checkedAt = std::chrono::steady_clock::now();
-    state_->answers.clear();
+    state_->clearAnswers();
   }
-  if (state_->answers.size() >= kMostAnswers) state_->answers.clear();
-  auto [place, added] = state_->answers.try_emplace(question, answer);
-  if (!added && place->second == answer) return;
-  place->second = answer;
+  const auto found = state_->answers.find(question);
+  if (found != state_->answers.end() && found->second == answer) return;
+  if (found == state_->answers.end() && state_->answers.size() >= kMostAnswers) {
+    state_->clearAnswers();
+  }
+  const auto &[keptQuestion, keptAnswer] = state_->learned.emplace_back(question, answer);
+  // emplace leaves an entry already there as it is: the old one goes first.
+  state_->answers.erase(keptQuestion);
+  state_->answers.emplace(keptQuestion, keptAnswer);
   state_->dirty = true;
 }
 
@@ -428,7 +458,7 @@ void StoredFontAnswers::reset() {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->path.clear();
   state_->stamp.clear();
-  state_->answers.clear();
+  state_->clearAnswers();
   state_->dirty = false;
   state_->stale = false;
   state_->loaded = false;

@@ -86,8 +86,11 @@ TEST_F(StoredFontAnswersTest, ChangedAndKeptAnswersAreWrittenTogether) {
 
   StoredFontAnswers &second = reopened();
   second.record("changed", "new");
+  // An answer learned in this run and changed again in it.
+  second.record("learned", "first");
   second.record("learned", "new");
   EXPECT_EQ(second.find("changed"), "new");
+  EXPECT_EQ(second.find("learned"), "new");
   ASSERT_TRUE(second.save());
   StoredFontAnswers &third = reopened();
   EXPECT_EQ(third.find("kept"), "old");
