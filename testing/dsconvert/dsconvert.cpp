@@ -23,7 +23,9 @@
 #include "bridge/VelkErrorType.h"
 #include "bridge/conversion/DSConversionController.h"
 #include "bridge/conversion/outputs/DSWriterDescriptor.h"
+#include "engine/export/VKImageEncodingAhead.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "platform/Sanitizers.h"
 #include "platform/text/InstalledFonts.h"
 
 namespace {
@@ -144,14 +146,23 @@ int main(int argc, char **argv) {
     auto old = before.find(path);
     if (old == before.end() || old->second != stamp) std::printf("%s\n", path.c_str());
   }
-  if (outcome.finished) return 0;
-  if (outcome.canceled) {
-    std::fprintf(stderr, "dsconvert: %s: cancelled\n", source.c_str());
-  } else {
-    std::fprintf(stderr, "dsconvert: %s: conversion failed: %s (%lld)\n", source.c_str(),
-                 VelkErrorTitle(outcome.status), static_cast<long long>(outcome.status));
-    const std::optional<std::string> reason = controller->failureText();
-    if (reason) std::fprintf(stderr, "dsconvert: %s: %s\n", source.c_str(), reason->c_str());
+  if (!outcome.finished) {
+    if (outcome.canceled) {
+      std::fprintf(stderr, "dsconvert: %s: cancelled\n", source.c_str());
+    } else {
+      std::fprintf(stderr, "dsconvert: %s: conversion failed: %s (%lld)\n", source.c_str(),
+                   VelkErrorTitle(outcome.status), static_cast<long long>(outcome.status));
+      const std::optional<std::string> reason = controller->failureText();
+      if (reason) std::fprintf(stderr, "dsconvert: %s: %s\n", source.c_str(), reason->c_str());
+    }
   }
-  return 1;
+  // As the program does with its last document, the process leaves the
+  // document to its exit instead of taking it apart; sanitized builds take
+  // it apart, so that what it holds is checked.
+  if (!ardix::platform::kAddressSanitized) {
+    VKWaitForImageFilesAhead();
+    static auto *left = new VKRef<DSConversionController>();
+    *left = std::move(controller);
+  }
+  return outcome.finished ? 0 : 1;
 }
