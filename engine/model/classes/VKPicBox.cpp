@@ -5,6 +5,10 @@ VKRef<VKData> VKPictureImageData(const VKPicBoxRec &picture) {
   return VKLoadSpilledBytes(picture.spilledImageData);
 }
 
+VKRef<VKData> VKPictureDrawnJPEG(const VKPicBoxRec &picture) {
+  return VKLoadSpilledBytes(picture.drawnJPEG);
+}
+
 bool VKPictureHasImageData(const VKPicBoxRec &picture) {
   return (picture.imageData && picture.imageData->length() > 0) ||
          !picture.spilledImageData.empty();

@@ -109,6 +109,11 @@ struct VKPicBoxRec {
   // Or those bytes kept in a scratch file until they are written; read them
   // through VKPictureImageData.
   VKSpilledBytes spilledImageData;
+  // A JPEG file whose decoding gives the very pixels of those bytes, kept
+  // in the scratch file where a reader knows one (a PDF image stored as a
+  // single JPEG stream): a drawing at fewer pixels decodes it at about that
+  // size rather than reading the full-size image data. Empty otherwise.
+  VKSpilledBytes drawnJPEG;
   // The image file being made from those bytes for the package writer,
   // while the document is still read; empty when none was started.
   std::shared_ptr<VKImageFileAhead> imageFileAhead;
@@ -204,5 +209,7 @@ class VKPicBox : public VKModelObject<VKPicBoxRec> {
 // The picture's image bytes: those it holds, else those kept in a scratch
 // file (read again on each call); empty when it has none.
 VKRef<VKData> VKPictureImageData(const VKPicBoxRec &picture);
+// The picture's drawnJPEG bytes; empty when it has none.
+VKRef<VKData> VKPictureDrawnJPEG(const VKPicBoxRec &picture);
 // True when the picture has image bytes, held or kept in a scratch file.
 bool VKPictureHasImageData(const VKPicBoxRec &picture);

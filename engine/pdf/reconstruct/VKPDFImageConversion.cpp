@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/export/VKImageEncodingAhead.h"
@@ -383,6 +384,21 @@ void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, PendingSpi
                          spill.offset, std::move(spill.rows));
 }
 
+// The JPEG stream an extracted image's pixels decode from, kept beside its
+// image data for drawing it smaller; stored as it is (it is compressed).
+void keepDrawnJPEG(VKPDFContext *context, VKPicBoxRec &picture, const std::vector<uint8_t> &jpeg) {
+  if (jpeg.empty() || !VKPictureHasImageData(picture)) return;
+  VKRef<VKSpillFile> &file = context->reconstruction->imageSpill;
+  if (!file) file = VKRef<VKSpillFile>::adopt(VKSpillFile::create());
+  if (!file) return;
+  const auto length = static_cast<int64_t>(jpeg.size());
+  const int64_t offset = file->store(jpeg.data(), length, false);
+  if (offset < 0) return;
+  picture.drawnJPEG.file = file;
+  picture.drawnJPEG.offset = offset;
+  picture.drawnJPEG.length = length;
+}
+
 // Rows still to be decoded into an image's bytes, decoded when they leave
 // scope unless handed on with those bytes.
 struct RowsUnlessHanded {
@@ -503,14 +519,17 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   // threads, ahead of its encoding.
   std::unique_ptr<VKImageBytesFill> rows;
   const bool ahead = context->owner != nullptr && context->owner->imageFilesAhead;
+  std::vector<uint8_t> jpeg;
   if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) {
-    VKPDFExtractObjectImage(context, object, &output, ahead ? &rows : nullptr);
+    VKPDFExtractObjectImage(context, object, &output, ahead ? &rows : nullptr, &jpeg);
   } else {
     rows = std::move(merged.rows);
   }
   PendingSpill spilledData;
-  if (output.data != nullptr)
+  if (output.data != nullptr) {
     spilledData = takeExtractedData(context, dataRec, picture, *image, frame, std::move(rows));
+    keepDrawnJPEG(context, picture, jpeg);
+  }
   if (image->outputType == 0 && output.file.path.count > 0)
     image->outputType = static_cast<int32_t>(VKFileTypeFromUniPath(&output.file.path));
 
