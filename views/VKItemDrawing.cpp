@@ -676,7 +676,8 @@ namespace {
 // data is still the scratch-file bytes it was recorded with (not bytes put
 // in its place since).
 VKRef<VKData> drawnJPEGOf(const VKPicBoxRec &picture) {
-  if (picture.drawnJPEG.empty() || picture.spilledImageData.empty() ||
+  if (picture.drawnJPEG.empty() ||
+      (picture.spilledImageData.empty() && !picture.pendingImageData) ||
       (picture.imageData && picture.imageData->length() > 0))
     return {};
   return VKPictureDrawnJPEG(picture);

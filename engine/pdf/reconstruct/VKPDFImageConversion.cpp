@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -399,6 +400,38 @@ void keepDrawnJPEG(VKPDFContext *context, VKPicBoxRec &picture, const std::vecto
   picture.drawnJPEG.length = length;
 }
 
+// A picture's bytes made only when something first reads them: the rows
+// still to be decoded into them, and then their keeping in the scratch
+// file. A picture drawn into pixels from its JPEG is mostly never read at
+// its full size. Let go unread, the rows are never decoded.
+class LateImageData final : public VKPendingImageData {
+ public:
+  LateImageData(VKRef<VKSpillFile> file, VKRef<VKData> data, std::unique_ptr<VKImageBytesFill> rows)
+      : file_(std::move(file)), data_(std::move(data)), rows_(std::move(rows)) {}
+  ~LateImageData() override {
+    if (rows_) rows_->discard();
+  }
+
+  VKSpilledBytes complete() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (data_) {
+      if (rows_) rows_->run();
+      rows_.reset();
+      if (!VKSpillBytes(&file_, data_.get(), &spilled_)) spilled_ = VKSpilledBytes();
+      data_ = VKRef<VKData>();
+      file_ = VKRef<VKSpillFile>();
+    }
+    return spilled_;
+  }
+
+ private:
+  std::mutex lock_;
+  VKRef<VKSpillFile> file_;
+  VKRef<VKData> data_;
+  std::unique_ptr<VKImageBytesFill> rows_;
+  VKSpilledBytes spilled_;
+};
+
 // Rows still to be decoded into an image's bytes, decoded when they leave
 // scope unless handed on with those bytes.
 struct RowsUnlessHanded {
@@ -516,17 +549,29 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     ownFile = true;
 
   // Read for a package, an image's rows may be decoded on the encoders'
-  // threads, ahead of its encoding.
+  // threads, ahead of its encoding. Otherwise those of an image that is
+  // one JPEG may wait until its file is read: drawn into pixels, it is
+  // read from the JPEG instead.
   std::unique_ptr<VKImageBytesFill> rows;
   const bool ahead = context->owner != nullptr && context->owner->imageFilesAhead;
+  const bool late = !ahead && VKPDFImageMayBePlainJPEG(image);
   std::vector<uint8_t> jpeg;
   if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) {
-    VKPDFExtractObjectImage(context, object, &output, ahead ? &rows : nullptr, &jpeg);
+    VKPDFExtractObjectImage(context, object, &output, ahead || late ? &rows : nullptr, &jpeg);
   } else {
     rows = std::move(merged.rows);
   }
   PendingSpill spilledData;
   if (output.data != nullptr) {
+    VKRef<VKSpillFile> &spill = context->reconstruction->imageSpill;
+    if (late && !jpeg.empty() && rows && output.data->length() >= kSpilledImageBytes && !spill)
+      spill = VKRef<VKSpillFile>::adopt(VKSpillFile::create());
+    if (late && !jpeg.empty() && rows && output.data->length() >= kSpilledImageBytes && spill) {
+      picture.pendingImageData = std::make_shared<LateImageData>(
+          spill, VKRef<VKData>::adopt(output.data), std::move(rows));
+      output.data = nullptr;
+      output.dataOffset = 0;
+    }
     spilledData = takeExtractedData(context, dataRec, picture, *image, frame, std::move(rows));
     keepDrawnJPEG(context, picture, jpeg);
   }

@@ -650,19 +650,9 @@ std::vector<uint8_t> readJPEGBytes(VKPDFContext *context, const VKPDFStream *ope
 // but lay them out.
 bool samplesAreTheJPEG(const VKPDFXObject &xobject, const VKPDFStream *stream) {
   if (stream == nullptr || (stream->flags & kVKPDFStreamInlineImage) != 0 ||
-      jpegFilterIndex(xobject.streamParameters) < 0)
+      !VKPDFImageMayBePlainJPEG(&xobject))
     return false;
-  const VKPDFColorSpace &space = xobject.colorSpace;
-  const bool gray = xobject.imageKind == kVKPDFImageGray && space.family == kVKPDFModelGray;
-  const bool rgb = xobject.imageKind == kVKPDFImageRGB && space.family == kVKPDFModelRGB;
-  constexpr uint32_t kChangedSamples = kVKPDFXObjectImageMask | kVKPDFXObjectInverted |
-                                       kVKPDFXObjectPaletteMask | kVKPDFXObjectTintTransformed |
-                                       kVKPDFXObjectSpotPainted | kVKPDFXObjectIsMask |
-                                       kVKPDFXObjectImageStrip;
-  if ((!gray && !rgb) || xobject.bitsPerComponent != 8 || xobject.decodeCount != 0 ||
-      (xobject.flags & kChangedSamples) != 0 || VKPDFXObjectSoftMask(&xobject) != nullptr ||
-      VKPDFImageHasSampleBuffer(&xobject) || xobject.colorSpace.colorantCount > 0)
-    return false;
+  const bool gray = xobject.imageKind == kVKPDFImageGray;
   const VKPDFImageOutput &output = xobject.output;
   return output.colorMode == (gray ? kVKTIFFModeGray : kVKTIFFModeRGB) &&
          output.bitsPerSample == 8 &&
@@ -699,6 +689,20 @@ void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *ext
   appendText(buffer, "-p");
   appendTwoDigitNumber(buffer, context->currentPageNumber);
   if (extension != nullptr) appendText(buffer, extension);
+}
+
+bool VKPDFImageMayBePlainJPEG(const VKPDFXObject *xobject) {
+  if (xobject == nullptr || jpegFilterIndex(xobject->streamParameters) < 0) return false;
+  const VKPDFColorSpace &space = xobject->colorSpace;
+  const bool gray = xobject->imageKind == kVKPDFImageGray && space.family == kVKPDFModelGray;
+  const bool rgb = xobject->imageKind == kVKPDFImageRGB && space.family == kVKPDFModelRGB;
+  constexpr uint32_t kChangedSamples = kVKPDFXObjectImageMask | kVKPDFXObjectInverted |
+                                       kVKPDFXObjectPaletteMask | kVKPDFXObjectTintTransformed |
+                                       kVKPDFXObjectSpotPainted | kVKPDFXObjectIsMask |
+                                       kVKPDFXObjectImageStrip;
+  return (gray || rgb) && xobject->bitsPerComponent == 8 && xobject->decodeCount == 0 &&
+         (xobject->flags & kChangedSamples) == 0 && VKPDFXObjectSoftMask(xobject) == nullptr &&
+         !VKPDFImageHasSampleBuffer(xobject) && space.colorantCount == 0;
 }
 
 int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object) {

@@ -19,6 +19,11 @@ struct VKPDFXObject;
 // transform: its file is bilevel, as a stencil's is.
 bool VKPDFIsBilevelGrayImage(const VKPDFXObject *xobject);
 
+// True when the image may be one whose file holds just the pixels its
+// stream decodes to as a JPEG file (VKPDFExtractImage's jpegBytes), as far
+// as its record tells before extraction.
+bool VKPDFImageMayBePlainJPEG(const VKPDFXObject *xobject);
+
 // Page-object flag of an image whose file has an alpha sample.
 constexpr uint32_t kVKPDFObjectFlagImageAlpha = 1u << 18;
 
