@@ -417,7 +417,11 @@ class LateImageData final : public VKPendingImageData {
     if (data_) {
       if (rows_) rows_->run();
       rows_.reset();
-      if (!VKSpillBytes(&file_, data_.get(), &spilled_)) spilled_ = VKSpilledBytes();
+      // Reserved and filled as the bytes of a picture read at once are: a
+      // block the file refuses is kept in memory.
+      if (!VKReserveSpilledBytes(&file_, data_->length(), &spilled_) ||
+          !file_->fill(spilled_.offset, data_->bytes(), data_->length()))
+        spilled_ = VKSpilledBytes();
       data_ = VKRef<VKData>();
       file_ = VKRef<VKSpillFile>();
     }
