@@ -670,6 +670,21 @@ void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item) {
   VKBuildImageClipPath(document, item);
 }
 
+namespace {
+
+// The JPEG a picture's image data decodes from, where it has one and that
+// data is still the scratch-file bytes it was recorded with (not bytes put
+// in its place since).
+VKRef<VKData> drawnJPEGOf(const VKPicBoxRec &picture) {
+  if (picture.drawnJPEG.empty() ||
+      (picture.spilledImageData.empty() && !picture.pendingImageData) ||
+      (picture.imageData && picture.imageData->length() > 0))
+    return {};
+  return VKPictureDrawnJPEG(picture);
+}
+
+}  // namespace
+
 VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKImageDrawInfo *info,
                          int32_t force) {
   if (item == nullptr) return nullptr;
@@ -693,9 +708,12 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
     return nullptr;
   }
   VKMatrix imageMatrix = VKEffectiveMatrix(picture->ItemTransform);
-  VKRef<VKData> held = VKPictureImageData(*picture);
+  // A picture drawn from its JPEG at smaller sizes does not read its
+  // full-size image data until it is needed.
+  VKRef<VKData> jpeg = drawnJPEGOf(*picture);
+  VKRef<VKData> held = jpeg ? VKRef<VKData>() : VKPictureImageData(*picture);
   const VKData *bytes = held.get();
-  if (bytes == nullptr || bytes->length() == 0) {
+  if (!jpeg && (bytes == nullptr || bytes->length() == 0)) {
     // The picture of the first contained item.
     const VKArray *contained = record.childItems.get();
     const auto *child = contained != nullptr && contained->count() > 0
@@ -704,8 +722,9 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
     if (child == nullptr || !child->record.graphicContent) return nullptr;
     const VKPicBoxRec *inner = &child->record.graphicContent->record;
     if (!VKPictureHasImageData(*inner) || VKRectIsEmpty(&inner->contentBounds)) return nullptr;
-    held = VKPictureImageData(*inner);
-    if (!held) return nullptr;
+    jpeg = drawnJPEGOf(*inner);
+    held = jpeg ? VKRef<VKData>() : VKPictureImageData(*inner);
+    if (!held && !jpeg) return nullptr;
     picture = inner;
     pictureBox = child->record.graphicContent;
     bytes = held.get();
@@ -717,7 +736,6 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
     return nullptr;
   }
 
-  const auto *raw = const_cast<VKData *>(bytes)->bytes();
   VKImage *image = nullptr;
   bool colorized = false;
   if (picture->attributes && (picture->flags & kPictureNoColorize) == 0) {
@@ -730,8 +748,14 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
           const uint16_t tint[3] = {static_cast<uint16_t>(rgb.red * 65535),
                                     static_cast<uint16_t>(rgb.green * 65535),
                                     static_cast<uint16_t>(rgb.blue * 65535)};
-          image = new VKImage(raw, bytes->length(), tint);
-          colorized = true;
+          if (jpeg) {
+            held = VKPictureImageData(*picture);
+            bytes = held.get();
+          }
+          if (bytes != nullptr) {
+            image = new VKImage(const_cast<VKData *>(bytes)->bytes(), bytes->length(), tint);
+            colorized = true;
+          }
         }
       }
       color->release();
@@ -740,7 +764,12 @@ VKImage *VKPageItemImage(vkReader::VKDocument *document, VKPageItem *item, VKIma
   // A plain picture keeps its bytes, to be read at the size it is drawn at;
   // bytes a picture keeps in the scratch file are read from there again
   // when needed rather than held beside the pixels drawn.
-  if (image == nullptr) {
+  if (image == nullptr && jpeg) {
+    const VKImageInfo &pixels = picture->imageInfo;
+    image =
+        new VKImage([pictureBox] { return VKPictureImageData(pictureBox->record); },
+                    std::move(jpeg), pixels.pixelWidth, pixels.pixelHeight, pixels.channelCount);
+  } else if (image == nullptr) {
     image = new VKImage(held, [pictureBox] { return VKPictureImageData(pictureBox->record); });
   }
   cache.image = VKRef<VKObject>::adopt(image);

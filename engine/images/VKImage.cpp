@@ -1,5 +1,6 @@
 #include "engine/images/VKImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -66,6 +67,10 @@ bool VKImage::takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t 
 
 VKImage::VKImage(VKRef<VKData> data, std::function<VKRef<VKData>()> reload) {
   setStatus(-2);
+  take(std::move(data), std::move(reload));
+}
+
+void VKImage::take(VKRef<VKData> data, std::function<VKRef<VKData>()> reload) {
   const uint8_t *bytes = data ? data->bytes() : nullptr;
   const int64_t length = data ? data->length() : 0;
   const uint32_t kind = VKImageKindFromSignature(bytes, length);
@@ -88,11 +93,50 @@ VKImage::VKImage(VKRef<VKData> data, std::function<VKRef<VKData>()> reload) {
   image_ = std::move(decoded.bitmap);
 }
 
+VKImage::VKImage(std::function<VKRef<VKData>()> reload, VKRef<VKData> jpeg, int32_t pixelWidth,
+                 int32_t pixelHeight, int32_t channels) {
+  setStatus(-2);
+  VKImageHeader header;
+  const uint8_t *bytes = jpeg ? jpeg->bytes() : nullptr;
+  const int64_t length = jpeg ? jpeg->length() : 0;
+  if (reload && bytes != nullptr && VKImageKindFromSignature(bytes, length) == kVKImageKindJPEG &&
+      VKProbeImageHeader(bytes, length, kVKImageKindJPEG, &header) &&
+      header.pixelWidth == pixelWidth && header.pixelHeight == pixelHeight &&
+      header.channelCount == channels && (channels == 1 || channels == 3) &&
+      VKImagePixelsFit(pixelWidth, pixelHeight)) {
+    header_ = header;
+    jpeg_ = std::move(jpeg);
+    reload_ = std::move(reload);
+    kept_ = true;
+    return;
+  }
+  // Without a usable JPEG, the TIFF as the constructor above takes it.
+  VKRef<VKData> data = reload ? reload() : VKRef<VKData>();
+  take(std::move(data), std::move(reload));
+}
+
 VKImage::~VKImage() = default;
 
 const VKData *VKImage::keptBytes() const {
   if (!data_ && reload_) data_ = reload_();
   return data_ && data_->length() > 0 ? data_.get() : nullptr;
+}
+
+bool VKImage::jpegReduces(int32_t width, int32_t height) const {
+  // The scale of M/8 the JPEG decode picks (the smallest whose sides,
+  // rounded up as libjpeg rounds them, reach the sizes asked for): below
+  // 8/8 it reads fewer pixels than the image holds.
+  const int64_t imageWidth = header_.pixelWidth;
+  const int64_t imageHeight = header_.pixelHeight;
+  const int64_t wantWidth = std::min<int64_t>(width, imageWidth);
+  const int64_t wantHeight = std::min<int64_t>(height, imageHeight);
+  constexpr int64_t kEighths = 8;
+  for (int64_t eighths = 1; eighths < kEighths; ++eighths) {
+    if ((imageWidth * eighths + kEighths - 1) / kEighths >= wantWidth &&
+        (imageHeight * eighths + kEighths - 1) / kEighths >= wantHeight)
+      return true;
+  }
+  return false;
 }
 
 cairo_surface_t *VKImage::surfaceAtLeast(int32_t width, int32_t height) const {
@@ -109,7 +153,13 @@ cairo_surface_t *VKImage::surfaceAtLeast(int32_t width, int32_t height) const {
       return kept;
   }
   surface_.reset();
-  const VKData *bytes = keptBytes();
+  if (jpeg_ && jpegReduces(width, height)) {
+    surface_ = ardix::platform::DecodeImageSurfaceAtLeast(
+        jpeg_->bytes(), static_cast<size_t>(jpeg_->length()), width, height);
+    // Data libjpeg refuses is drawn from the full-size image instead.
+    if (!surface_) jpeg_ = VKRef<VKData>();
+  }
+  const VKData *bytes = surface_ ? nullptr : keptBytes();
   if (bytes != nullptr)
     surface_ = ardix::platform::DecodeImageSurfaceAtLeast(
         bytes->bytes(), static_cast<size_t>(bytes->length()), width, height);
@@ -132,6 +182,7 @@ const ardix::platform::BitmapImage *VKImage::image() const {
                            VKImageKindFromSignature(bytes->bytes(), bytes->length()), &decoded)) {
       image_ = std::move(decoded.bitmap);
       data_ = VKRef<VKData>();
+      jpeg_ = VKRef<VKData>();
       surface_.reset();
     } else {
       failed_ = true;

@@ -37,6 +37,15 @@ class VKImage : public VKObject {
   // gives the same bytes again, the bytes are let go once drawn and read
   // again only when another size or the whole image is asked for.
   explicit VKImage(VKRef<VKData> data, std::function<VKRef<VKData>()> reload = {});
+  // The image reload gives (a plain TIFF of channels 8-bit channels, grey
+  // or RGB, never read until needed), with jpeg, the JPEG file whose
+  // decoding gives its very pixels: drawn at a size libjpeg's DCT scaling
+  // reaches, it is decoded from jpeg at that size, so that the full-size
+  // image is never read for it; at other sizes, and for image(), from the
+  // TIFF as above. A jpeg of another pixel size or channel count than
+  // pixelWidth x pixelHeight x channels is not used.
+  VKImage(std::function<VKRef<VKData>()> reload, VKRef<VKData> jpeg, int32_t pixelWidth,
+          int32_t pixelHeight, int32_t channels);
 
   // Null when the bytes did not decode. A 1-bit image makes its RGBA pixels
   // (colourised when a colour was given) on the first call only.
@@ -63,6 +72,11 @@ class VKImage : public VKObject {
 
  private:
   void colorize(const uint16_t *color, double width, double height);
+  // True when the kept JPEG, decoded at least width x height, is decoded
+  // at a DCT scale below its full size.
+  bool jpegReduces(int32_t width, int32_t height) const;
+  // The work of the kept-bytes constructor.
+  void take(VKRef<VKData> data, std::function<VKRef<VKData>()> reload);
   // Keeps a 1-bit image (colourised with a colour); false, nothing kept,
   // for one without a resolution or past the pixel limit.
   bool takeBilevel(ardix::platform::BilevelImage bilevel, const uint16_t *color);
@@ -83,6 +97,9 @@ class VKImage : public VKObject {
   std::function<VKRef<VKData>()> reload_;
   mutable bool failed_ = false;
   mutable std::unique_ptr<ardix::platform::CairoImageSurface> surface_;
+  // The JPEG the kept image decodes from at DCT-scaled sizes; null when
+  // none, or once a decode of it failed.
+  mutable VKRef<VKData> jpeg_;
   // The kept bytes' header: their pixel size.
   VKImageHeader header_;
   std::optional<ardix::platform::BilevelImage> bilevel_;

@@ -226,6 +226,79 @@ TEST(Image, KeptPicturesAreReadAtTheSizeDrawn) {
   EXPECT_NE(bilevel->bilevel(), nullptr);
 }
 
+// A picture with the JPEG its TIFF was decoded from is read from the JPEG
+// at sizes its DCT scaling reaches, without reading the TIFF; at its own
+// size, for image(), and where the JPEG does not match or decode, from the
+// TIFF.
+TEST(Image, PicturesWithTheirJPEGAreReadFromItWhenSmaller) {
+  ardix::platform::BitmapImage source;
+  ASSERT_TRUE(ardix::platform::AllocateImage(&source, 64, 40));
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t *pixel = source.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x * 4);
+      pixel[1] = static_cast<uint8_t>(y * 6);
+      pixel[3] = 255;
+    }
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(ardix::platform::EncodeJPEG(source, 90, std::nullopt, &jpeg));
+  // The TIFF holds the JPEG's full-size pixels, as the PDF reader's does.
+  std::optional<ardix::platform::BitmapImage> full =
+      ardix::platform::DecodeImage(jpeg.data(), jpeg.size());
+  ASSERT_TRUE(full.has_value());
+  std::vector<uint8_t> tiff;
+  ASSERT_TRUE(ardix::platform::EncodeTIFF(*full, false, std::nullopt, &tiff));
+  int reads = 0;
+  const auto reload = [&reads, &tiff] {
+    ++reads;
+    return dataOf(tiff);
+  };
+  const auto pixelsOf = [](cairo_surface_t *surface) {
+    return ardix::platform::CairoImageSurface::ToImage(surface);
+  };
+
+  auto image = VKRef<VKImage>::adopt(new VKImage(reload, dataOf(jpeg), 64, 40, 3));
+  ASSERT_TRUE(image->hasImage());
+  EXPECT_EQ(reads, 0);
+  cairo_surface_t *quarter = image->surfaceAtLeast(16, 10);
+  ASSERT_NE(quarter, nullptr);
+  EXPECT_EQ(reads, 0) << "read from the JPEG alone";
+  const ardix::platform::BitmapImage drawn = pixelsOf(quarter);
+  EXPECT_EQ(std::pair(drawn.width, drawn.height), std::pair(16, 10));
+  auto plainJPEG = VKRef<VKImage>::adopt(new VKImage(dataOf(jpeg)));
+  EXPECT_EQ(drawn.pixels, pixelsOf(plainJPEG->surfaceAtLeast(16, 10)).pixels);
+  // 60 x 38 needs the whole 64 x 40: read from the TIFF, as without a JPEG.
+  cairo_surface_t *whole = image->surfaceAtLeast(60, 38);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(reads, 1);
+  auto plainTIFF = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
+  EXPECT_EQ(pixelsOf(whole).pixels, pixelsOf(plainTIFF->surfaceAtLeast(60, 38)).pixels);
+  ASSERT_NE(image->image(), nullptr);
+  EXPECT_EQ(image->image()->pixels, full->pixels);
+
+  // A JPEG of another size or channel count, or none, leaves the TIFF.
+  for (const auto &[width, channels] : {std::pair(63, 3), std::pair(64, 1)}) {
+    reads = 0;
+    auto other = VKRef<VKImage>::adopt(new VKImage(reload, dataOf(jpeg), width, 40, channels));
+    ASSERT_NE(other->surfaceAtLeast(16, 10), nullptr);
+    EXPECT_EQ(reads, 1) << width << " x 40 x " << channels;
+  }
+  // A JPEG that stops before its scan (its size still readable) does not
+  // decode: it is drawn from the TIFF.
+  std::vector<uint8_t> cut;
+  for (size_t at = 2; at + 1 < jpeg.size() && cut.empty(); ++at)
+    if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA)
+      cut.assign(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  ASSERT_FALSE(cut.empty());
+  reads = 0;
+  auto damaged = VKRef<VKImage>::adopt(new VKImage(reload, dataOf(cut), 64, 40, 3));
+  cairo_surface_t *fallback = damaged->surfaceAtLeast(16, 10);
+  ASSERT_NE(fallback, nullptr);
+  auto smallTIFF = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
+  EXPECT_EQ(pixelsOf(fallback).pixels, pixelsOf(smallTIFF->surfaceAtLeast(16, 10)).pixels);
+  EXPECT_EQ(reads, 1);
+}
+
 TEST(Beep, TheEngineAlertReachesThePlatform) {
   const int64_t before = ardix::platform::BeepCount();
   VKBeep();

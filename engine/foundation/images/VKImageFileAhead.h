@@ -30,6 +30,9 @@ class VKImageBytesFill {
   // throws: it runs on detached workers and from destructors, and where it
   // fails it still leaves the bytes defined.
   virtual void run() noexcept = 0;
+  // Lets the fill go where nothing will read its bytes (their area goes
+  // with it): a fill that can skip its work does; others run it.
+  virtual void discard() noexcept { run(); }
   // Bytes it holds while waiting to run (its input), counted with the
   // picture's own against the encoders' bound on waiting input.
   virtual int64_t heldBytes() const = 0;

@@ -154,7 +154,7 @@ VKImageSource pictureSource(const VKPicBoxRec &graphic) {
   if (graphic.imageData && graphic.imageData->length() > 0) {
     source.data = graphic.imageData;
   } else {
-    source.spilled = graphic.spilledImageData;
+    source.spilled = VKPictureSpilledImageData(graphic);
     source.ahead = graphic.imageFileAhead;
   }
   return source;

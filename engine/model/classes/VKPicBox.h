@@ -100,6 +100,17 @@ struct VKPicBoxPlacementRecord {
   int32_t lastCodes[7] = {};
 };
 
+// A picture's image bytes still to be made (rows still to be decoded) and
+// kept in a scratch file once made. Shared by the copies of a picture
+// record; safe on several threads at once.
+class VKPendingImageData {
+ public:
+  virtual ~VKPendingImageData() = default;
+  // Makes the bytes on the first call (later calls wait for it) and gives
+  // where they are kept; empty when they could not be kept.
+  virtual VKSpilledBytes complete() = 0;
+};
+
 struct VKPicBoxRec {
   int32_t Self = 0;
   VKRef<VKString> Name;
@@ -109,6 +120,16 @@ struct VKPicBoxRec {
   // Or those bytes kept in a scratch file until they are written; read them
   // through VKPictureImageData.
   VKSpilledBytes spilledImageData;
+  // Where a reader has not made those bytes yet (it left them to be made
+  // when first read: a picture it expects to be drawn from its drawnJPEG),
+  // what makes them; read them through VKPictureImageData or
+  // VKPictureSpilledImageData, which make them first.
+  std::shared_ptr<VKPendingImageData> pendingImageData;
+  // A JPEG file whose decoding gives the very pixels of those bytes, kept
+  // in the scratch file where a reader knows one (a PDF image stored as a
+  // single JPEG stream): a drawing at fewer pixels decodes it at about that
+  // size rather than reading the full-size image data. Empty otherwise.
+  VKSpilledBytes drawnJPEG;
   // The image file being made from those bytes for the package writer,
   // while the document is still read; empty when none was started.
   std::shared_ptr<VKImageFileAhead> imageFileAhead;
@@ -204,5 +225,10 @@ class VKPicBox : public VKModelObject<VKPicBoxRec> {
 // The picture's image bytes: those it holds, else those kept in a scratch
 // file (read again on each call); empty when it has none.
 VKRef<VKData> VKPictureImageData(const VKPicBoxRec &picture);
+// Where the picture's image bytes are kept in a scratch file: its
+// spilledImageData, else the bytes its pendingImageData makes (made now).
+VKSpilledBytes VKPictureSpilledImageData(const VKPicBoxRec &picture);
+// The picture's drawnJPEG bytes; empty when it has none.
+VKRef<VKData> VKPictureDrawnJPEG(const VKPicBoxRec &picture);
 // True when the picture has image bytes, held or kept in a scratch file.
 bool VKPictureHasImageData(const VKPicBoxRec &picture);

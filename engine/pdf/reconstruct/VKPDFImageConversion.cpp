@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/export/VKExtractDocumentImages.h"
 #include "engine/export/VKImageEncodingAhead.h"
@@ -383,6 +385,57 @@ void startImageFileAhead(VKPDFContext *context, VKPicBoxRec &picture, PendingSpi
                          spill.offset, std::move(spill.rows));
 }
 
+// The JPEG stream an extracted image's pixels decode from, kept beside its
+// image data for drawing it smaller; stored as it is (it is compressed).
+void keepDrawnJPEG(VKPDFContext *context, VKPicBoxRec &picture, const std::vector<uint8_t> &jpeg) {
+  if (jpeg.empty() || !VKPictureHasImageData(picture)) return;
+  VKRef<VKSpillFile> &file = context->reconstruction->imageSpill;
+  if (!file) file = VKRef<VKSpillFile>::adopt(VKSpillFile::create());
+  if (!file) return;
+  const auto length = static_cast<int64_t>(jpeg.size());
+  const int64_t offset = file->store(jpeg.data(), length, false);
+  if (offset < 0) return;
+  picture.drawnJPEG.file = file;
+  picture.drawnJPEG.offset = offset;
+  picture.drawnJPEG.length = length;
+}
+
+// A picture's bytes made only when something first reads them: the rows
+// still to be decoded into them, and then their keeping in the scratch
+// file. A picture drawn into pixels from its JPEG is mostly never read at
+// its full size. Let go unread, the rows are never decoded.
+class LateImageData final : public VKPendingImageData {
+ public:
+  LateImageData(VKRef<VKSpillFile> file, VKRef<VKData> data, std::unique_ptr<VKImageBytesFill> rows)
+      : file_(std::move(file)), data_(std::move(data)), rows_(std::move(rows)) {}
+  ~LateImageData() override {
+    if (rows_) rows_->discard();
+  }
+
+  VKSpilledBytes complete() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (data_) {
+      if (rows_) rows_->run();
+      rows_.reset();
+      // Reserved and filled as the bytes of a picture read at once are: a
+      // block the file refuses is kept in memory.
+      if (!VKReserveSpilledBytes(&file_, data_->length(), &spilled_) ||
+          !file_->fill(spilled_.offset, data_->bytes(), data_->length()))
+        spilled_ = VKSpilledBytes();
+      data_ = VKRef<VKData>();
+      file_ = VKRef<VKSpillFile>();
+    }
+    return spilled_;
+  }
+
+ private:
+  std::mutex lock_;
+  VKRef<VKSpillFile> file_;
+  VKRef<VKData> data_;
+  std::unique_ptr<VKImageBytesFill> rows_;
+  VKSpilledBytes spilled_;
+};
+
 // Rows still to be decoded into an image's bytes, decoded when they leave
 // scope unless handed on with those bytes.
 struct RowsUnlessHanded {
@@ -500,17 +553,32 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
     ownFile = true;
 
   // Read for a package, an image's rows may be decoded on the encoders'
-  // threads, ahead of its encoding.
+  // threads, ahead of its encoding. Otherwise those of an image that is
+  // one JPEG may wait until its file is read: drawn into pixels, it is
+  // read from the JPEG instead.
   std::unique_ptr<VKImageBytesFill> rows;
   const bool ahead = context->owner != nullptr && context->owner->imageFilesAhead;
+  const bool late = !ahead && VKPDFImageMayBePlainJPEG(image);
+  std::vector<uint8_t> jpeg;
   if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) {
-    VKPDFExtractObjectImage(context, object, &output, ahead ? &rows : nullptr);
+    VKPDFExtractObjectImage(context, object, &output, ahead || late ? &rows : nullptr, &jpeg);
   } else {
     rows = std::move(merged.rows);
   }
   PendingSpill spilledData;
-  if (output.data != nullptr)
+  if (output.data != nullptr) {
+    VKRef<VKSpillFile> &spill = context->reconstruction->imageSpill;
+    if (late && !jpeg.empty() && rows && output.data->length() >= kSpilledImageBytes && !spill)
+      spill = VKRef<VKSpillFile>::adopt(VKSpillFile::create());
+    if (late && !jpeg.empty() && rows && output.data->length() >= kSpilledImageBytes && spill) {
+      picture.pendingImageData = std::make_shared<LateImageData>(
+          spill, VKRef<VKData>::adopt(output.data), std::move(rows));
+      output.data = nullptr;
+      output.dataOffset = 0;
+    }
     spilledData = takeExtractedData(context, dataRec, picture, *image, frame, std::move(rows));
+    keepDrawnJPEG(context, picture, jpeg);
+  }
   if (image->outputType == 0 && output.file.path.count > 0)
     image->outputType = static_cast<int32_t>(VKFileTypeFromUniPath(&output.file.path));
 

@@ -243,11 +243,10 @@ TEST(VKPDFImageConversionCorpus, ImageFilesAreMadeAheadOnlyWhenAsked) {
   EXPECT_GT(started, 0);
 }
 
-// A picture's bytes, from memory or from the scratch file; empty for none.
+// A picture's bytes, from memory or from the scratch file (made there
+// first where they wait to be made); empty for none.
 std::string pictureBytes(const VKPicBoxRec *picture) {
-  VKRef<VKData> bytes = picture->imageData;
-  if (!bytes && !picture->spilledImageData.empty())
-    bytes = VKLoadSpilledBytes(picture->spilledImageData);
+  VKRef<VKData> bytes = VKPictureImageData(*picture);
   return bytes ? std::string(reinterpret_cast<const char *>(bytes->bytes()),
                              static_cast<size_t>(bytes->length()))
                : std::string();
@@ -276,6 +275,48 @@ TEST(VKPDFImageConversionCorpus, PicturesReadAheadHoldTheSameBytes) {
     compared += static_cast<int32_t>(pictures[0].size());
   }
   EXPECT_GT(compared, 0);
+}
+
+// Read for anything but a package, a picture that is one JPEG over grey or
+// RGB samples keeps that JPEG, which decodes to its pixels, and makes its
+// file only when that is first read: the bytes a reading for a package
+// holds (where it is made at once).
+TEST(VKPDFImageConversionCorpus, PicturesOfOneJPEGMakeTheirFileWhenFirstRead) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  for (const char *name :
+       {"pdf/pdfjs-scan-bad.pdf", "pdf/pdfjs-pdkids.pdf", "pdf/pdfjs-standard_fonts.pdf"}) {
+    const std::filesystem::path pdf = ardix::testing::corpusFile(name);
+    if (!std::filesystem::exists(pdf)) continue;
+    std::vector<std::string> ahead;
+    forEachPicture(pdf, true, [&](const VKPicBoxRec *picture) {
+      EXPECT_FALSE(picture->pendingImageData) << name;
+      ahead.push_back(pictureBytes(picture));
+    });
+    size_t index = 0;
+    int32_t late = 0;
+    forEachPicture(pdf, false, [&](const VKPicBoxRec *picture) {
+      ASSERT_LT(index, ahead.size()) << name;
+      if (!picture->drawnJPEG.empty()) {
+        ++late;
+        EXPECT_TRUE(picture->pendingImageData) << name << " picture " << index;
+        EXPECT_TRUE(picture->spilledImageData.empty()) << name << " picture " << index;
+        VKRef<VKData> jpeg = VKPictureDrawnJPEG(*picture);
+        ASSERT_TRUE(jpeg) << name;
+        std::optional<ardix::platform::BitmapImage> fromJPEG =
+            ardix::platform::DecodeImage(jpeg->bytes(), static_cast<size_t>(jpeg->length()));
+        VKRef<VKData> file = VKPictureImageData(*picture);
+        ASSERT_TRUE(file) << name;
+        std::optional<ardix::platform::BitmapImage> fromFile =
+            ardix::platform::DecodeImage(file->bytes(), static_cast<size_t>(file->length()));
+        ASSERT_TRUE(fromJPEG && fromFile) << name;
+        EXPECT_TRUE(fromJPEG->pixels == fromFile->pixels) << name << " picture " << index;
+      }
+      EXPECT_TRUE(pictureBytes(picture) == ahead[index]) << name << " picture " << index;
+      ++index;
+    });
+    EXPECT_EQ(index, ahead.size()) << name;
+    EXPECT_GT(late, 0) << name;
+  }
 }
 
 // Read for a package, images merged from strips are drawn on the encoders'

@@ -12,7 +12,9 @@
 
 void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
                              VKPDFImageOutput *extraction,
-                             std::unique_ptr<VKImageBytesFill> *deferredRows) {
+                             std::unique_ptr<VKImageBytesFill> *deferredRows,
+                             std::vector<uint8_t> *jpegBytes) {
+  if (jpegBytes != nullptr) jpegBytes->clear();
   if (context == nullptr || object == nullptr || object->image == nullptr) return;
   VKPDFXObject &image = *object->image;
   VKPDFImageOutput &output = extraction != nullptr ? *extraction : image.output;
@@ -30,8 +32,9 @@ void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
   // The image is written whole, never cut to the object's bounds (masked or
   // clipped images included): the frame that places it crops it to what the
   // page shows, and the file keeps the pixels beyond for reframing.
-  const int32_t status = VKPDFExtractImage(context, object, deferredRows);
+  const int32_t status = VKPDFExtractImage(context, object, deferredRows, jpegBytes);
   if (status != 0 && status != kVKPDFStatusCancelled) VKPDFMakeImagePlaceholder(context, object);
+  if (status != 0 && jpegBytes != nullptr) jpegBytes->clear();
 }
 
 int32_t VKPDFLocateImageFile(VKPDFContext *context, VKFileRef *file) {

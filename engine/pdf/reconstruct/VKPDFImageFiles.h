@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class VKImageBytesFill;
 struct VKFileRef;
@@ -18,10 +19,12 @@ struct VKPDFPageObject;
 // file made before for the same image at the same resolution, or a fresh
 // extraction (a placeholder when that fails other than by cancelling).
 // With deferredRows, a fresh extraction may leave its rows to a job given
-// there (VKPDFExtractImage).
+// there (VKPDFExtractImage); with jpegBytes, a fresh extraction gives
+// there the JPEG stream its file's pixels decode from (empty otherwise).
 void VKPDFExtractObjectImage(VKPDFContext *context, VKPDFPageObject *object,
                              VKPDFImageOutput *extraction,
-                             std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr);
+                             std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr,
+                             std::vector<uint8_t> *jpegBytes = nullptr);
 // The image file test (VKPDFImageFileAvailable): 1 when the file exists; a
 // missing file found beside the document (or in the folder above it or a
 // folder within it) rewrites the path and gives 1; else 0. Only absolute

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -28,6 +30,9 @@
 #include "engine/pdf/content/objects/VKPDFXObjectCodecs.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
+#include "engine/pdf/file/syntax/VKPDFFilterChain.h"
+#include "engine/pdf/file/syntax/VKPDFKeptStreams.h"
+#include "engine/pdf/file/syntax/VKPDFStreamSource.h"
 #include "engine/pdf/file/syntax/VKPDFStreamStack.h"
 #include "platform/UTF8.h"
 
@@ -573,6 +578,91 @@ void replaceWithPlaceholder(VKPDFXObject *xobject, std::string label) {
       VKMakePlaceholderImage(static_cast<int32_t>(width), static_cast<int32_t>(height), &labelText);
 }
 
+// Where the DCT filter stands in the image's filters when it is the last
+// one and only byte filters (which leave a JPEG file as it was encoded)
+// come before it; -1 otherwise.
+int32_t jpegFilterIndex(const VKPDFDecodeParameters &parameters) {
+  int32_t count = 0;
+  while (count < kVKPDFMaxFilterKinds && parameters.filterKinds[count] != kVKPDFFilterNone) ++count;
+  if (count == 0 || parameters.filterKinds[count - 1] != kVKPDFFilterDCT ||
+      parameters.predictor != 0)
+    return -1;
+  for (int32_t index = 0; index + 1 < count; ++index) {
+    switch (parameters.filterKinds[index]) {
+      case kVKPDFFilterFlate:
+      case kVKPDFFilterFlateRaw:
+      case kVKPDFFilterASCII85:
+      case kVKPDFFilterASCIIHex:
+      case kVKPDFFilterLZW:
+      case kVKPDFFilterLZWDetect:
+      case kVKPDFFilterRunLength:
+        break;
+      default:
+        return -1;
+    }
+  }
+  return count - 1;
+}
+
+// The bytes the DCT filter of the open image stream reads: its raw bytes,
+// decoded through the byte filters before it. Empty when they cannot be
+// read, or run past limit bytes.
+std::vector<uint8_t> readJPEGBytes(VKPDFContext *context, const VKPDFStream *open,
+                                   VKPDFDecodeParameters parameters, int64_t limit) {
+  const int32_t dct = jpegFilterIndex(parameters);
+  if (dct < 0) return {};
+  std::vector<uint8_t> raw = VKPDFReadRawStreamBytes(context, open);
+  if (dct == 0) {
+    if (static_cast<int64_t>(raw.size()) > limit) return {};
+    return raw;
+  }
+  const auto rawLength = static_cast<int64_t>(raw.size());
+  std::fill(parameters.filterKinds + dct, parameters.filterKinds + kVKPDFMaxFilterKinds,
+            kVKPDFFilterNone);
+  VKPDFStream stream;
+  stream.parameters = parameters;
+  stream.decodedLimit = limit + 1;
+  uint8_t window[kVKPDFBlockSize + 2];
+  int64_t position = kVKPDFBlockSize;
+  // Each read capped at a block, as the stream's own source reads.
+  VKPDFOpenFilterChain(
+      &stream,
+      std::make_unique<VKPDFKeptBytesSource>(
+          std::make_shared<const std::vector<uint8_t>>(std::move(raw)), kVKPDFBlockSize),
+      window, kVKPDFBlockSize, &position, rawLength);
+  std::vector<uint8_t> bytes;
+  while (VKPDFReadFilteredBlock(&stream) == 0) {
+    if (position < 0 || position > kVKPDFBlockSize) break;
+    bytes.insert(bytes.end(), window + position, window + kVKPDFBlockSize);
+    if (static_cast<int64_t>(bytes.size()) > limit) break;
+  }
+  VKPDFFreeFilterChain(&stream);
+  if (static_cast<int64_t>(bytes.size()) > limit || (stream.flags & kVKPDFStreamLimitReached) != 0)
+    return {};
+  return bytes;
+}
+
+// True when the image's file holds exactly the pixels a JPEG decoder gives
+// for its stream's bytes: one DCT filter over 8-bit DeviceGray or DeviceRGB
+// samples, read whole from the stream as stored (no /Decode array, no
+// inversion, mask, tint, spot or lookup), written as 8-bit grey or RGB
+// without alpha. The conversion then did nothing to the decoded samples
+// but lay them out.
+bool samplesAreTheJPEG(const VKPDFXObject &xobject, const VKPDFStream *stream) {
+  if (stream == nullptr || (stream->flags & kVKPDFStreamInlineImage) != 0 ||
+      !VKPDFImageMayBePlainJPEG(&xobject))
+    return false;
+  const bool gray = xobject.imageKind == kVKPDFImageGray;
+  const VKPDFImageOutput &output = xobject.output;
+  return output.colorMode == (gray ? kVKTIFFModeGray : kVKTIFFModeRGB) &&
+         output.bitsPerSample == 8 &&
+         (output.flags & (kVKPDFImageOutputAlpha | kVKPDFImageOutputSeparation |
+                          kVKPDFImageOutputJoinedStrips)) == 0 &&
+         output.lookup == nullptr && output.width == xobject.width &&
+         output.height == xobject.height && output.windowLeft == 0 && output.windowTop == 0 &&
+         output.windowRight == xobject.width && output.windowBottom == xobject.height;
+}
+
 }  // namespace
 
 bool VKPDFIsBilevelGrayImage(const VKPDFXObject *xobject) {
@@ -599,6 +689,20 @@ void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *ext
   appendText(buffer, "-p");
   appendTwoDigitNumber(buffer, context->currentPageNumber);
   if (extension != nullptr) appendText(buffer, extension);
+}
+
+bool VKPDFImageMayBePlainJPEG(const VKPDFXObject *xobject) {
+  if (xobject == nullptr || jpegFilterIndex(xobject->streamParameters) < 0) return false;
+  const VKPDFColorSpace &space = xobject->colorSpace;
+  const bool gray = xobject->imageKind == kVKPDFImageGray && space.family == kVKPDFModelGray;
+  const bool rgb = xobject->imageKind == kVKPDFImageRGB && space.family == kVKPDFModelRGB;
+  constexpr uint32_t kChangedSamples = kVKPDFXObjectImageMask | kVKPDFXObjectInverted |
+                                       kVKPDFXObjectPaletteMask | kVKPDFXObjectTintTransformed |
+                                       kVKPDFXObjectSpotPainted | kVKPDFXObjectIsMask |
+                                       kVKPDFXObjectImageStrip;
+  return (gray || rgb) && xobject->bitsPerComponent == 8 && xobject->decodeCount == 0 &&
+         (xobject->flags & kChangedSamples) == 0 && VKPDFXObjectSoftMask(xobject) == nullptr &&
+         !VKPDFImageHasSampleBuffer(xobject) && space.colorantCount == 0;
 }
 
 int32_t VKPDFMakeImagePlaceholder(VKPDFContext *context, VKPDFPageObject *object) {
@@ -692,7 +796,9 @@ int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object,
 }
 
 int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
-                          std::unique_ptr<VKImageBytesFill> *deferredRows) {
+                          std::unique_ptr<VKImageBytesFill> *deferredRows,
+                          std::vector<uint8_t> *jpegBytes) {
+  if (jpegBytes != nullptr) jpegBytes->clear();
   VKPDFXObject *xobject = object->image;
   if (xobject == nullptr) return 0;
   VKPDFImageOutput &output = xobject->output;
@@ -733,6 +839,22 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
       // Rows are left to a job only when the file is kept (0 or a cancel).
       assert(!deferral.job || output.data != nullptr);
       if (deferral.job) *deferredRows = std::move(deferral.job);
+      if (jpegBytes != nullptr && result == 0 && output.data != nullptr &&
+          samplesAreTheJPEG(*xobject, deferral.stream)) {
+        try {
+          // A JPEG file larger than the samples it decodes to is not one
+          // worth drawing from.
+          const int64_t samples = int64_t{xobject->width} * xobject->height *
+                                  (xobject->imageKind == kVKPDFImageRGB ? 3 : 1);
+          *jpegBytes = readJPEGBytes(context, deferral.stream, deferral.parameters, samples);
+        } catch (const std::bad_alloc &) {
+          jpegBytes->clear();
+        }
+        // Only data that starts as a JPEG file does is one.
+        if (jpegBytes->size() < 3 || (*jpegBytes)[0] != 0xFF || (*jpegBytes)[1] != 0xD8 ||
+            (*jpegBytes)[2] != 0xFF)
+          jpegBytes->clear();
+      }
     }
     source.close();
     if (source.wholeImageDecoded()) releaseDecodedSamples(xobject);

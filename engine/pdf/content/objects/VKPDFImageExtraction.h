@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class VKImageBytesFill;
 struct VKPDFContext;
@@ -17,6 +18,11 @@ struct VKPDFXObject;
 // True for a one-bit DeviceGray image without mask, spot colour or tint
 // transform: its file is bilevel, as a stencil's is.
 bool VKPDFIsBilevelGrayImage(const VKPDFXObject *xobject);
+
+// True when the image may be one whose file holds just the pixels its
+// stream decodes to as a JPEG file (VKPDFExtractImage's jpegBytes), as far
+// as its record tells before extraction.
+bool VKPDFImageMayBePlainJPEG(const VKPDFXObject *xobject);
 
 // Page-object flag of an image whose file has an alpha sample.
 constexpr uint32_t kVKPDFObjectFlagImageAlpha = 1u << 18;
@@ -30,9 +36,14 @@ constexpr int32_t kVKPDFImageFileNameBytes = 1024;
 // decoded away from the context are left to a job given there: the file's
 // image area holds them only once that job has run, which must happen
 // before anything reads the file's bytes. This is the image-file
-// extraction step of the converters (VKPDFExtractImageFile).
+// extraction step of the converters (VKPDFExtractImageFile). With
+// jpegBytes, an image whose file holds just the pixels its stream decodes
+// to as a JPEG file (one DCT filter, 8-bit grey or RGB samples kept as they
+// are) gives that stream's bytes there, so that it can be drawn from them
+// at a smaller size; it is left empty for any other image.
 int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
-                          std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr);
+                          std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr,
+                          std::vector<uint8_t> *jpegBytes = nullptr);
 // The decoding and TIFF assembly step of VKPDFExtractImage; the image's
 // stream must be open unless it has samples in memory. 0 or -2. With a
 // deferral, the rows may be left to its job (VKPDFWriteImageSamples).

@@ -1,6 +1,7 @@
 #include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <list>
@@ -18,6 +19,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFPrivateData.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "testing/SharedFiles.h"
 #include "testing/ToolOutput.h"
@@ -259,6 +261,82 @@ TEST(VKPDFImageExtraction, UndecodableImagesAreNamedAsPlaceholders) {
     auto image = decoded(object.image->output);
     ASSERT_TRUE(image.has_value()) << test.name;
     EXPECT_EQ(image->width, 4) << test.name;
+  }
+}
+
+// An RGB JPEG of width x height pixels, as a string.
+std::string jpegOf(int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes;
+  const ardix::platform::RGBARows rows{width, height, [width](int32_t y, uint8_t *out) {
+                                         for (int32_t x = 0; x < width; ++x, out += 4) {
+                                           out[0] = static_cast<uint8_t>(x * 9);
+                                           out[1] = static_cast<uint8_t>(y * 7);
+                                           out[2] = 200;
+                                           out[3] = 255;
+                                         }
+                                       }};
+  EXPECT_TRUE(ardix::platform::EncodeJPEGRows(rows, 90, std::nullopt, &bytes));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string deflated(const std::string &text) {
+  uLongf size = compressBound(text.size());
+  std::string output(size, '\0');
+  compress(reinterpret_cast<Bytef *>(output.data()), &size,
+           reinterpret_cast<const Bytef *>(text.data()), text.size());
+  output.resize(size);
+  return output;
+}
+
+// An image whose file holds just its JPEG stream's pixels gives that JPEG
+// (behind byte filters too), whose full decode is the file's pixels; one
+// whose samples the file changes, or that is not one JPEG, gives none.
+TEST(VKPDFImageExtraction, PlainJPEGImagesGiveTheirJPEGBytes) {
+  const std::string jpeg = jpegOf(24, 16);
+  const std::string rgb =
+      std::string(kImage) + " /Width 24 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  const std::string hex = [&jpeg] {
+    std::string text;
+    char digits[3];
+    for (unsigned char byte : jpeg) {
+      std::snprintf(digits, sizeof digits, "%02X", byte);
+      text += digits;
+    }
+    return text + ">";
+  }();
+  struct Case {
+    const char *what;
+    std::string object;
+    bool given;
+  };
+  const Case cases[] = {
+      {"one DCT filter", stream(rgb + " /Filter /DCTDecode", jpeg), true},
+      {"behind Flate", stream(rgb + " /Filter [/FlateDecode /DCTDecode]", deflated(jpeg)), true},
+      {"behind hex", stream(rgb + " /Filter [/AHx /DCT]", hex), true},
+      {"a Decode array", stream(rgb + " /Filter /DCTDecode /Decode [1 0 1 0 1 0]", jpeg), false},
+      {"a soft mask", stream(rgb + " /Filter /DCTDecode /SMask 11 0 R", jpeg), false},
+      {"not DCT", stream(rgb, std::string(24 * 16 * 3, '\x40')), false},
+      {"DCT first", stream(rgb + " /Filter [/DCTDecode /FlateDecode]", jpeg), false},
+  };
+  const std::string mask = stream(std::string(kImage) +
+                                      " /Width 24 /Height 16 /BitsPerComponent 8"
+                                      " /ColorSpace /DeviceGray",
+                                  std::string(24 * 16, '\x80'));
+  for (const Case &test : cases) {
+    Extraction file({{10, test.object}, {11, mask}});
+    VKPDFPageObject &object = file.read(10);
+    std::vector<uint8_t> given = {1, 2, 3};
+    ASSERT_EQ(VKPDFExtractImage(&file.context(), &object, nullptr, &given), 0) << test.what;
+    if (!test.given) {
+      EXPECT_TRUE(given.empty()) << test.what;
+      continue;
+    }
+    EXPECT_EQ(std::string(given.begin(), given.end()), jpeg) << test.what;
+    std::optional<ardix::platform::BitmapImage> fromJPEG =
+        ardix::platform::DecodeImage(given.data(), given.size());
+    std::optional<ardix::platform::BitmapImage> fromFile = decoded(object.image->output);
+    ASSERT_TRUE(fromJPEG.has_value() && fromFile.has_value()) << test.what;
+    EXPECT_EQ(fromJPEG->pixels, fromFile->pixels) << test.what;
   }
 }
 

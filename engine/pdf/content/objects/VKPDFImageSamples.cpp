@@ -954,6 +954,12 @@ class DeferredRows final : public VKImageBytesFill {
   // window.
   void setArea(uint8_t *area) { area_ = area; }
 
+  // Nothing reads the area: the rows are never decoded.
+  void discard() noexcept override {
+    ran_ = true;
+    raw_.reset();
+  }
+
   int64_t heldBytes() const override { return rawLength_; }
   // An area of a mapped block is untouched until the rows are decoded into
   // it; a smaller one may be memory the allocator had in use already.

@@ -273,3 +273,48 @@ TEST(VKPDFImageSamplesDeferred, EncryptedImagesGiveTheSameFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job let go unread never decodes its rows: its area keeps what it held,
+// even when run after; one run decodes them.
+TEST(VKPDFImageSamplesDeferred, DiscardedRowsAreNeverDecoded) {
+  std::string samples;
+  for (int index = 0; index < 64 * 64; ++index) samples += "\x20\x40\x60";
+  const std::string bytes = ImageFile(
+      "/Width 64 /Height 64 /BitsPerComponent 8 /ColorSpace /DeviceRGB"
+      " /Filter /FlateDecode",
+      Deflate(samples), std::to_string(Deflate(samples).size()));
+  for (const bool discard : {false, true}) {
+    OpenedContext opened(bytes);
+    ASSERT_EQ(opened.status, 0);
+    opened.context.currentPageNumber = 1;
+    VKPDFXObject xobject;
+    VKPDFObjectRef ref;
+    ref.number = 5;
+    VKPDFReadXObject(&opened.context, &ref, &xobject);
+    xobject.output.xResolution = xobject.output.yResolution = 72;
+    VKPDFPageObject object{};
+    object.kind = 2048;
+    object.image = &xobject;
+    object.paint.fillColorId = -1;
+    object.paint.fillTint = 1;
+    std::unique_ptr<VKImageBytesFill> rows;
+    ASSERT_EQ(VKPDFExtractImage(&opened.context, &object, &rows), 0);
+    ASSERT_TRUE(rows);
+    VKData *data = xobject.output.data;
+    ASSERT_NE(data, nullptr);
+    uint8_t *area = data->bytes() + xobject.output.dataOffset;
+    const auto size = static_cast<size_t>(data->length() - xobject.output.dataOffset);
+    ASSERT_EQ(size, samples.size());
+    std::fill_n(area, size, uint8_t{0xEE});
+    if (discard) rows->discard();
+    rows->run();
+    rows.reset();
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(area), size),
+              discard ? std::string(size, '\xEE') : samples);
+    VKPDFXObjectRelease(&xobject);
+  }
+}
+
+}  // namespace
