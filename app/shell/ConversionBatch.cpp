@@ -25,6 +25,8 @@ constexpr uint64_t kBudgetPerFileByte = 8;
 // rest of the system.
 constexpr uint64_t kMemorySharePercent = 75;
 constexpr int kMostWorkers = 256;
+// The cores one conversion keeps busy at once.
+constexpr int kCoresPerConversion = 2;
 
 int processorsOfProcess() {
   cpu_set_t set;
@@ -48,7 +50,14 @@ uint64_t memoryBudgetFor(uint64_t fileSize) {
 }
 
 int workerCount(size_t jobs) {
-  int workers = processorsOfProcess();
+  // A conversion keeps about two cores busy: its reading thread, and its
+  // pipeline beside it (spread writing, picture encoding, deflate). One
+  // conversion per core left the longest conversion's pipeline competing
+  // with a dozen others for the cores, and it ended the batch near twice
+  // its time alone; a conversion per two cores still finishes the smaller
+  // files while the longest one runs, with less CPU time spent in all.
+  int workers =
+      std::max(1, (processorsOfProcess() + kCoresPerConversion - 1) / kCoresPerConversion);
   if (const char *asked = std::getenv("ARDIX_CONVERSION_JOBS"); asked != nullptr) {
     char *end = nullptr;
     const long value = std::strtol(asked, &end, 10);

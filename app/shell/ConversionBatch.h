@@ -2,14 +2,15 @@
 
 // The conversions of one "-convertToIDML" request run several at once, as
 // the application runs each conversion on a concurrent queue: a worker
-// thread per processor core the process may use, fewer when the memory
-// available cannot hold that many conversions at their peak. Each
+// thread per two processor cores the process may use (each conversion has
+// threads of its own beside it), fewer when the memory available cannot
+// hold that many conversions at their peak. Each
 // conversion writes its lines into its own buffer, and the buffers reach
 // the output in the order of the request, each conversion's lines
 // together, as soon as it and every one before it have finished; the
 // largest files start first, so that the longest conversion does not start
-// last. A batch of one file, or a machine of one core, converts on the
-// calling thread as before.
+// last. A batch of one file, or a machine of one or two cores, converts on
+// the calling thread as before.
 //
 // Batches larger than one machine are for the existing tools (GNU parallel
 // over ssh, a cluster scheduler's array jobs), one conversion per process.
@@ -41,8 +42,8 @@ constexpr int kSingleConversionArenas = 16;
 // The bytes a conversion of a file of `fileSize` bytes is given.
 uint64_t memoryBudgetFor(uint64_t fileSize);
 
-// The jobs run at once: the cores the process may use, or
-// ARDIX_CONVERSION_JOBS (1 to 256) when set; never more than the jobs.
+// The jobs run at once: half the cores the process may use (rounded up),
+// or ARDIX_CONVERSION_JOBS (1 to 256) when set; never more than the jobs.
 int workerCount(size_t jobs);
 
 // The memory the batch may fill: what the system reports available, or

@@ -1,6 +1,7 @@
 #include "app/shell/ConversionBatch.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -101,6 +102,16 @@ TEST(ConversionBatch, WorkersFollowTheSettingAndTheJobs) {
     EXPECT_EQ(ConversionBatch::workerCount(10), 3);
     EXPECT_EQ(ConversionBatch::workerCount(2), 2);
     EXPECT_EQ(ConversionBatch::workerCount(0), 1);
+  }
+  {
+    // Unset, each conversion running leaves a core for its own threads.
+    ardix::testing::ScopedEnvironmentVariable jobs("ARDIX_CONVERSION_JOBS", nullptr);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int cores = CPU_COUNT(&set);
+    EXPECT_GE(ConversionBatch::workerCount(1000), 1);
+    EXPECT_LE(ConversionBatch::workerCount(1000), std::max(1, (cores + 1) / 2));
   }
   for (const char *ignored : {"0", "-2", "many", "100000"}) {
     ardix::testing::ScopedEnvironmentVariable jobs("ARDIX_CONVERSION_JOBS", ignored);
