@@ -7,12 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/imageio/BitmapImage.h"
 
 namespace ardix::platform {
+
+class CairoImageSurface;
 
 // Dots per inch to record in a file.
 struct ImageResolution {
@@ -39,6 +42,12 @@ bool DecodeJPEGAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, in
                        BitmapImage *image);
 bool DecodeTIFFAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, int32_t minHeight,
                        BitmapImage *image);
+// The image DecodeJPEGAtLeast gives, decoded straight into a cairo surface
+// (its pixels are opaque, so premultiplied alike): no image between. Only
+// for one- and three-component data; none for other data or where libjpeg
+// refuses it.
+std::unique_ptr<CairoImageSurface> DecodeJPEGSurfaceAtLeast(const uint8_t *bytes, size_t length,
+                                                            int32_t minWidth, int32_t minHeight);
 
 // The samples of an 8-bit CMYK image, 4 a pixel, rows from the top, inks as
 // a separated TIFF stores them: 0 no ink, 255 full ink.

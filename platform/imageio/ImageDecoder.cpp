@@ -66,6 +66,9 @@ std::unique_ptr<CairoImageSurface> DecodeImageSurfaceAtLeast(const uint8_t *byte
     surface = std::make_unique<CairoImageSurface>(
         plain.width, plain.height,
         [&plain](int32_t y, uint32_t *row) { PlainTIFFRowPremultiplied(plain, y, row); });
+  } else if (StartsWith(bytes, length, "\xFF\xD8\xFF", 3) &&
+             (surface = DecodeJPEGSurfaceAtLeast(bytes, length, minWidth, minHeight))) {
+    // Decoded into the surface itself.
   } else if (std::optional<BitmapImage> image =
                  DecodeImageAtLeast(bytes, length, minWidth, minHeight)) {
     surface = std::make_unique<CairoImageSurface>(*image);

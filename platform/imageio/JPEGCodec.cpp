@@ -2,6 +2,7 @@
 // started the work; only C frames lie between.
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include <jpeglib.h>
 
+#include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageCodecs.h"
 
 namespace ardix::platform {
@@ -132,6 +134,80 @@ bool DecodeJPEGAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, in
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
+}
+
+namespace {
+
+// A decompression whose libjpeg steps each catch the library's errors
+// themselves (only C frames between the jump and its target), so that C++
+// work can go between them.
+struct SurfaceDecompression {
+  jpeg_decompress_struct info{};
+  ErrorManager error{};
+  bool created = false;
+  SurfaceDecompression() { info.err = &error.manager; }
+  ~SurfaceDecompression() {
+    if (created) jpeg_destroy_decompress(&info);
+  }
+};
+
+// Cairo's ARGB32 words in memory order.
+constexpr J_COLOR_SPACE kSurfaceColorSpace =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+// Reads the header and starts the decompression of one- or three-component
+// data into cairo's word order, at the scale DecodeJPEGAtLeast takes.
+bool StartSurfaceDecompression(SurfaceDecompression *decompression, const uint8_t *bytes,
+                               size_t length, int32_t minWidth, int32_t minHeight) {
+  jpeg_decompress_struct &info = decompression->info;
+  InstallErrorManager(&decompression->error);
+  if (setjmp(decompression->error.jump) != 0) return false;
+  jpeg_create_decompress(&info);
+  decompression->created = true;
+  jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
+  jpeg_read_header(&info, TRUE);
+  if ((info.num_components != 1 && info.num_components != 3) ||
+      !ImageSizeFits(info.image_width, info.image_height, 4))
+    return false;
+  info.out_color_space = kSurfaceColorSpace;
+  if (minWidth > 0 && minHeight > 0 &&
+      (static_cast<JDIMENSION>(minWidth) < info.image_width ||
+       static_cast<JDIMENSION>(minHeight) < info.image_height))
+    ChooseDCTScale(&info, minWidth, minHeight);
+  jpeg_start_decompress(&info);
+  return true;
+}
+
+bool ReadSurfaceRows(SurfaceDecompression *decompression, uint8_t *data, int stride) {
+  jpeg_decompress_struct &info = decompression->info;
+  if (setjmp(decompression->error.jump) != 0) return false;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {data + static_cast<ptrdiff_t>(info.output_scanline) * stride};
+    jpeg_read_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CairoImageSurface> DecodeJPEGSurfaceAtLeast(const uint8_t *bytes, size_t length,
+                                                            int32_t minWidth, int32_t minHeight) {
+  SurfaceDecompression decompression;
+  if (!StartSurfaceDecompression(&decompression, bytes, length, minWidth, minHeight))
+    return nullptr;
+  const jpeg_decompress_struct &info = decompression.info;
+  // The rows are left as the surface is made: libjpeg writes them below.
+  auto surface = std::make_unique<CairoImageSurface>(static_cast<int32_t>(info.output_width),
+                                                     static_cast<int32_t>(info.output_height),
+                                                     [](int32_t, uint32_t *) {});
+  cairo_surface_t *made = surface->surface();
+  if (made == nullptr) return nullptr;
+  if (!ReadSurfaceRows(&decompression, cairo_image_surface_get_data(made),
+                       cairo_image_surface_get_stride(made)))
+    return nullptr;
+  cairo_surface_mark_dirty(made);
+  return surface;
 }
 
 bool DecodeJPEGCMYK(const uint8_t *bytes, size_t length, CMYKSamples *image) {

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
+#include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
+#include "testing/SharedFiles.h"
 
 namespace ardix::platform {
 namespace {
@@ -142,6 +150,86 @@ TEST(ReducedImage, JPEGTakesTheSmallestDCTScaleAtLeastTheSizeAsked) {
   // Damaged data is refused, not read past its end.
   BitmapImage damaged;
   EXPECT_FALSE(DecodeJPEGAtLeast(jpeg.data(), 20, 10, 10, &damaged));
+}
+
+// A JPEG of one or four components (grey or CMYK ramps), which the
+// program's own encoder does not make.
+std::vector<uint8_t> LibjpegFile(int components, int32_t width, int32_t height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = components;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * components);
+  while (info.next_scanline < info.image_height) {
+    for (int32_t x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c)
+        row[x * components + c] = static_cast<uint8_t>((x * 255 / (width - 1) + c * 60) % 256);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> file(buffer, buffer + size);
+  std::free(buffer);
+  return file;
+}
+
+// Decoded straight into a surface, a JPEG gives the pixels of the image
+// DecodeJPEGAtLeast makes at every scale, also from data cut short; data of
+// four components, and data libjpeg refuses, give no surface.
+TEST(ReducedImage, JPEGDecodesIntoASurfaceAsIntoAnImage) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> sources;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(EncodeJPEG(Ramps(100, 60), 90, std::nullopt, &rgb));
+  sources.emplace_back("rgb", rgb);
+  sources.emplace_back("rgb cut short",
+                       std::vector<uint8_t>(rgb.begin(), rgb.begin() + rgb.size() * 2 / 3));
+  sources.emplace_back("grey", LibjpegFile(1, 90, 50));
+  std::ifstream photo(ardix::testing::corpusFile("jpeg/pillow-flower.jpg"), std::ios::binary);
+  if (photo)
+    sources.emplace_back("photo", std::vector<uint8_t>(std::istreambuf_iterator<char>(photo), {}));
+  const struct {
+    int32_t minWidth, minHeight;
+  } sizes[] = {{0, 0}, {400, 400}, {50, 30}, {13, 8}, {51, 1}};
+  for (const auto &[name, bytes] : sources) {
+    for (const auto &size : sizes) {
+      SCOPED_TRACE(name + " at " + std::to_string(size.minWidth) + " x " +
+                   std::to_string(size.minHeight));
+      BitmapImage image;
+      ASSERT_TRUE(
+          DecodeJPEGAtLeast(bytes.data(), bytes.size(), size.minWidth, size.minHeight, &image));
+      const CairoImageSurface expected(image);
+      const std::unique_ptr<CairoImageSurface> surface =
+          DecodeJPEGSurfaceAtLeast(bytes.data(), bytes.size(), size.minWidth, size.minHeight);
+      ASSERT_TRUE(surface && surface->surface());
+      const BitmapImage made = CairoImageSurface::ToImage(surface->surface());
+      EXPECT_EQ(made.width, image.width);
+      EXPECT_EQ(made.height, image.height);
+      EXPECT_EQ(made.pixels, CairoImageSurface::ToImage(expected.surface()).pixels);
+    }
+  }
+  const std::vector<uint8_t> cmyk = LibjpegFile(4, 40, 20);
+  BitmapImage cmykImage;
+  EXPECT_TRUE(DecodeJPEGAtLeast(cmyk.data(), cmyk.size(), 0, 0, &cmykImage));
+  EXPECT_FALSE(DecodeJPEGSurfaceAtLeast(cmyk.data(), cmyk.size(), 0, 0));
+  EXPECT_FALSE(DecodeJPEGSurfaceAtLeast(rgb.data(), 20, 10, 10));
+  // The image decoder's surfaces take the same road, and CMYK data the
+  // image's.
+  const std::unique_ptr<CairoImageSurface> cmykSurface =
+      DecodeImageSurfaceAtLeast(cmyk.data(), cmyk.size(), 0, 0);
+  ASSERT_TRUE(cmykSurface);
+  EXPECT_EQ(CairoImageSurface::ToImage(cmykSurface->surface()).pixels,
+            CairoImageSurface::ToImage(CairoImageSurface(cmykImage).surface()).pixels);
 }
 
 TEST(ReducedImage, PlainTIFFAveragesItsOwnRowsAndOtherDataDecodesWhole) {
