@@ -48,12 +48,13 @@ bool holdsIdentical(const TextAttributes &attributes, std::string_view key,
 }
 
 // Whether neighbouring runs of these dictionaries are joined: the same
-// dictionary, or equal ones. Neighbouring runs mostly differ in the key
-// they differed in last (a document's runs in one key, such as their
-// tracking): that key and the changed one are compared before the whole
-// dictionaries. Only a hint: it never decides that runs are equal.
-bool sameRuns(const TextAttributes &left, const TextAttributes &right,
-              std::string_view changedKey) {
+// dictionary, or equal ones; where they are not, a key they differ in goes
+// to the difference given. Neighbouring runs mostly differ in the key they
+// differed in last (a document's runs in one key, such as their tracking):
+// that key and the changed one are compared before the whole dictionaries.
+// Only a hint: it never decides that runs are equal.
+bool sameRuns(const TextAttributes &left, const TextAttributes &right, std::string_view changedKey,
+              std::string *difference = nullptr) {
   if (&left == &right) return true;
   thread_local std::string lastDifference;
   const auto differInKey = [&](std::string_view key) {
@@ -63,13 +64,18 @@ bool sameRuns(const TextAttributes &left, const TextAttributes &right,
     if ((a == left.end()) != (b == right.end())) return true;
     return a != left.end() && !TextAttributeValuesEqual(a->second, b->second);
   };
-  if (differInKey(changedKey) || differInKey(lastDifference)) return false;
+  const auto differ = [&](std::string_view key) {
+    if (difference != nullptr) *difference = key;
+    return false;
+  };
+  if (differInKey(changedKey)) return differ(changedKey);
+  if (differInKey(lastDifference)) return differ(lastDifference);
   // As TextAttributesEqual, noting the first key the two differ in.
-  if (left.size() != right.size()) return false;
+  if (left.size() != right.size()) return differ({});
   for (auto a = left.begin(), b = right.begin(); a != left.end(); ++a, ++b) {
     if (a->first != b->first || !TextAttributeValuesEqual(a->second, b->second)) {
       lastDifference = a->first;
-      return false;
+      return differ(lastDifference);
     }
   }
   return true;
@@ -279,6 +285,8 @@ void AttributedString::applyAttributeChanges(std::span<const AttributeChange> ch
   // would hold it: where the run is not cut, a dictionary no other string
   // holds changes in place, as addAttribute changes it.
   SharedAttributes inside = std::move(runs_[run].attributes);
+  std::string differsBefore;
+  std::string differsAfter;
   try {
     for (const AttributeChange &change : changes) {
       const bool changes = change.value ? !holdsIdentical(*inside, change.key, *change.value)
@@ -295,11 +303,21 @@ void AttributedString::applyAttributeChanges(std::span<const AttributeChange> ch
           attributes.emplace(std::string(change.key), *change.value);
         }
       }
-      if (before && sameRuns(*before, *inside, change.key)) {
+      // A key the range differs in from a neighbour, while it stays so: a
+      // change in another key leaves them apart without comparing them.
+      const auto stillApart = [&](const std::string &difference) {
+        return !difference.empty() && (!changes || difference != change.key);
+      };
+      if (before && !stillApart(differsBefore) &&
+          sameRuns(*before, *inside, change.key, &differsBefore)) {
         inside = before;
-        if (after && sameRuns(*before, *after, change.key)) after = before;
-      } else if (after && sameRuns(*inside, *after, change.key)) {
+        differsBefore.clear();
+        differsAfter.clear();
+        if (after && sameRuns(*before, *after, change.key, &differsAfter)) after = before;
+      } else if (after && !stillApart(differsAfter) &&
+                 sameRuns(*inside, *after, change.key, &differsAfter)) {
         after = inside;
+        differsAfter.clear();
       }
     }
   } catch (...) {

@@ -87,6 +87,7 @@ TEST(AttributedString, ChangesTogetherAsOneByOne) {
   };
   const std::vector<TextAttributeValue> kerns = {0.0, -0.0, 1.0};
   const std::vector<TextAttributeValue> styles = {style(0), style(0), style(5)};
+  const std::vector<TextAttributeValue> offsets = {0.0, 2.0, 0.0};
   uint32_t state = 777;
   auto next = [&](uint32_t bound) {
     state = state * 1103515245u + 12345u;
@@ -109,7 +110,7 @@ TEST(AttributedString, ChangesTogetherAsOneByOne) {
     });
     return runs;
   };
-  for (int trial = 0; trial < 300; ++trial) {
+  for (int trial = 0; trial < 3000; ++trial) {
     // A few runs to start from, made alike in two strings that share no
     // dictionaries, so that some change in place.
     AttributedString together(std::u16string(kLength, u'x'));
@@ -124,9 +125,12 @@ TEST(AttributedString, ChangesTogetherAsOneByOne) {
       }
     }
     std::vector<AttributedString::AttributeChange> changes;
-    for (uint32_t count = 1 + next(5); count > 0; --count) {
-      const std::string_view key = next(2) ? NSKernAttributeName : NSParagraphStyleAttributeName;
-      const auto &values = key == NSKernAttributeName ? kerns : styles;
+    for (uint32_t count = 1 + next(6); count > 0; --count) {
+      const uint32_t which = next(3);
+      const std::string_view key = which == 0   ? NSKernAttributeName
+                                   : which == 1 ? NSParagraphStyleAttributeName
+                                                : NSBaselineOffsetAttributeName;
+      const auto &values = which == 0 ? kerns : which == 1 ? styles : offsets;
       if (next(5) == 0)
         changes.push_back({key, std::nullopt});
       else
