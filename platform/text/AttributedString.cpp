@@ -71,7 +71,20 @@ bool sameRuns(const TextAttributes &left, const TextAttributes &right, std::stri
   if (differInKey(changedKey)) return differ(changedKey);
   if (differInKey(lastDifference)) return differ(lastDifference);
   // As TextAttributesEqual, noting the first key the two differ in.
-  if (left.size() != right.size()) return differ({});
+  if (left.size() != right.size()) {
+    if (difference == nullptr) return false;
+    // The first key only one of them holds, or holds another value of.
+    auto a = left.begin();
+    auto b = right.begin();
+    while (a != left.end() && b != right.end() && a->first == b->first &&
+           TextAttributeValuesEqual(a->second, b->second)) {
+      ++a;
+      ++b;
+    }
+    if (a == left.end()) return differ(b->first);
+    if (b == right.end() || a->first <= b->first) return differ(a->first);
+    return differ(b->first);
+  }
   for (auto a = left.begin(), b = right.begin(); a != left.end(); ++a, ++b) {
     if (a->first != b->first || !TextAttributeValuesEqual(a->second, b->second)) {
       lastDifference = a->first;
@@ -288,32 +301,55 @@ void AttributedString::applyAttributeChanges(std::span<const AttributeChange> ch
   std::string differsBefore;
   std::string differsAfter;
   try {
+    // Between changes the range shares a neighbour's dictionary exactly
+    // when it equals it (as the calls leave runs), so that a change to a
+    // value equal to the one there joins or parts nothing and is compared
+    // with nothing.
     for (const AttributeChange &change : changes) {
-      const bool changes = change.value ? !holdsIdentical(*inside, change.key, *change.value)
-                                        : inside->contains(change.key);
-      if (changes) {
-        // A dictionary held only here changes in place, as a run's does.
-        if (inside.use_count() != 1) inside = std::make_shared<TextAttributes>(*inside);
-        auto &attributes = const_cast<TextAttributes &>(*inside);
-        if (!change.value) {
-          attributes.erase(attributes.find(change.key));
-        } else if (auto found = attributes.find(change.key); found != attributes.end()) {
-          found->second = *change.value;
-        } else {
-          attributes.emplace(std::string(change.key), *change.value);
-        }
+      const auto found = inside->find(change.key);
+      const bool holds = found != inside->end();
+      if (change.value ? holds && identicalValues(found->second, *change.value) : !holds) continue;
+      const bool equalValue =
+          change.value && holds && TextAttributeValuesEqual(found->second, *change.value);
+      // The changed run would join the one before again.
+      if (equalValue && inside == before) continue;
+      const bool wasAfter = inside == after;
+      const bool wasBefore = inside == before;
+      // A dictionary held only here changes in place, as a run's does.
+      if (inside.use_count() != 1) inside = std::make_shared<TextAttributes>(*inside);
+      auto &attributes = const_cast<TextAttributes &>(*inside);
+      if (!change.value) {
+        attributes.erase(attributes.find(change.key));
+      } else if (auto at = attributes.find(change.key); at != attributes.end()) {
+        at->second = *change.value;
+      } else {
+        attributes.emplace(std::string(change.key), *change.value);
       }
-      // A key the range differs in from a neighbour, while it stays so: a
-      // change in another key leaves them apart without comparing them.
+      if (equalValue) {
+        if (wasAfter) {
+          after = inside;
+          differsAfter.clear();
+        }
+        continue;
+      }
+      // A key the range differs in from a neighbour keeps them apart while
+      // the changes are to other keys.
       const auto stillApart = [&](const std::string &difference) {
-        return !difference.empty() && (!changes || difference != change.key);
+        return !difference.empty() && difference != change.key;
       };
-      if (before && !stillApart(differsBefore) &&
-          sameRuns(*before, *inside, change.key, &differsBefore)) {
+      bool joinsBefore = false;
+      if (before && wasBefore) {
+        differsBefore = change.key;
+      } else if (before && !stillApart(differsBefore)) {
+        joinsBefore = sameRuns(*before, *inside, change.key, &differsBefore);
+      }
+      if (joinsBefore) {
         inside = before;
         differsBefore.clear();
         differsAfter.clear();
         if (after && sameRuns(*before, *after, change.key, &differsAfter)) after = before;
+      } else if (after && wasAfter) {
+        differsAfter = change.key;
       } else if (after && !stillApart(differsAfter) &&
                  sameRuns(*inside, *after, change.key, &differsAfter)) {
         after = inside;
@@ -331,7 +367,14 @@ void AttributedString::applyAttributeChanges(std::span<const AttributeChange> ch
   const size_t last = splitAt(range.end());
   runs_[first].attributes = std::move(inside);
   if (last < runs_.size()) runs_[last].attributes = std::move(after);
-  mergeRuns(first > 0 ? first - 1 : 0, last);
+  // The last change compared the range with its neighbours: those it joins
+  // share its dictionary, the others differ from it.
+  if (last < runs_.size() && runs_[last].attributes == runs_[first].attributes) {
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  if (first > 0 && runs_[first - 1].attributes == runs_[first].attributes) {
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(first));
+  }
   changed();
 }
 

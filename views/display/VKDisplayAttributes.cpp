@@ -62,9 +62,10 @@ std::string stringAt(const TextAttributes &run, std::string_view key) {
 }
 
 // The attribute changes of one range, handed to the text together (as the
-// one change after the other that they are) wherever nothing reads the
-// text's attributes between them: cutting and joining the text's runs for
-// each of them cost more than the changes themselves.
+// one change after the other that they are) before its characters change
+// and at the end; the colour records read between them come from the
+// changes. Cutting, comparing and joining the text's runs for each change
+// cost more than the changes themselves.
 class PendingChanges {
  public:
   PendingChanges(AttributedString &text, TextRange range) : text_(text), range_(range) {}
@@ -72,10 +73,21 @@ class PendingChanges {
     changes_.push_back({key, std::move(value)});
   }
   void remove(std::string_view key) { changes_.push_back({key, std::nullopt}); }
-  // The text with the changes so far, to be read.
-  AttributedString &text() {
-    flush();
-    return text_;
+  // The colour record under the key at the range's start once the changes
+  // so far are made: the last one of the key, else the text's. A join with
+  // a neighbour that the changes make may leave the neighbour's value there,
+  // but an equal record is the same bytes.
+  std::optional<VKDisplayColorRecord> colorRecord(std::string_view dataKey) const {
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+      if (change->key != dataKey) continue;
+      const auto *blob = change->value ? std::get_if<TextBlob>(&*change->value) : nullptr;
+      if (blob == nullptr || *blob == nullptr || (*blob)->size() != sizeof(VKDisplayColorRecord))
+        return std::nullopt;
+      VKDisplayColorRecord record;
+      std::memcpy(&record, (*blob)->data(), sizeof record);
+      return record;
+    }
+    return VKDisplayColorRecordAt(text_, dataKey, range_.location);
   }
   void flush() {
     if (changes_.empty()) return;
@@ -100,8 +112,7 @@ void applyColor(PendingChanges &changes, TextRange range, std::string_view attri
                 const VKColor *color, std::string_view dataKey, std::string_view idKey,
                 double tint) {
   VKDisplayColorChanges(
-      VKDisplayColorRecordAt(changes.text(), dataKey, range.location), attributeName, color,
-      dataKey, idKey, tint, false,
+      changes.colorRecord(dataKey), attributeName, color, dataKey, idKey, tint, false,
       [&](std::string_view key, TextAttributeValue value) { changes.add(key, std::move(value)); });
 }
 
@@ -218,13 +229,13 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   if (cf & 0x40) {
     const double w0 = numberAt(run, ardix::platform::NSStrokeWidthAttributeName);
     const int32_t noneID = data != nullptr ? data->noneSwatchID : 0;
-    auto stroke = VKDisplayColorRecordAt(changes.text(), kDVStrokeColorData, range.location);
+    auto stroke = changes.colorRecord(kDVStrokeColorData);
     if (!stroke || stroke->colorID == noneID) {
       if (w0 != 0) changes.add(ardix::platform::NSStrokeWidthAttributeName, 0.0);
     } else {
       double w = chars.strokeWeight > 0 ? chars.strokeWeight : w0;
       if (w == -1) w = 0;
-      auto fill = VKDisplayColorRecordAt(changes.text(), kDVFillColorData, range.location);
+      auto fill = changes.colorRecord(kDVFillColorData);
       if (fill && fill->colorID != noneID && fill->colorID != kVKClearColorID) w = -w;
       changes.add(ardix::platform::NSStrokeWidthAttributeName,
                   static_cast<double>(static_cast<float>(w)));
