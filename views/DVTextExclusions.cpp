@@ -96,7 +96,12 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
       if (layerView->mSpreadPtr != spread || layerView->mDocLayerPtr != layer) continue;
       const auto &items = layerView->subviews();
       for (size_t position = items.size(); position-- > 0 && !stop;) {
-        auto *box = dynamic_cast<DVBoxView *>(items[position]);
+        // Box views alone answer the box type, a cheaper question than a
+        // dynamic_cast where every item is asked for every text frame.
+        DVView *itemView = items[position];
+        auto *box = itemView != nullptr && itemView->getViewType() == kDVViewTypeBox
+                        ? static_cast<DVBoxView *>(itemView)
+                        : nullptr;
         if (box == nullptr || box->mPageItem == nullptr) continue;
         if (box == textBox) {
           // Items behind the frame wrap it only without z-order wrap.

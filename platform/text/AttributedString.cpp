@@ -47,6 +47,53 @@ bool holdsIdentical(const TextAttributes &attributes, std::string_view key,
   return found != attributes.end() && identicalValues(found->second, value);
 }
 
+// Whether neighbouring runs of these dictionaries are joined: the same
+// dictionary, or equal ones; where they are not, a key they differ in goes
+// to the difference given. Neighbouring runs mostly differ in the key they
+// differed in last (a document's runs in one key, such as their tracking):
+// that key and the changed one are compared before the whole dictionaries.
+// Only a hint: it never decides that runs are equal.
+bool sameRuns(const TextAttributes &left, const TextAttributes &right, std::string_view changedKey,
+              std::string *difference = nullptr) {
+  if (&left == &right) return true;
+  thread_local std::string lastDifference;
+  const auto differInKey = [&](std::string_view key) {
+    if (key.empty()) return false;
+    const auto a = left.find(key);
+    const auto b = right.find(key);
+    if ((a == left.end()) != (b == right.end())) return true;
+    return a != left.end() && !TextAttributeValuesEqual(a->second, b->second);
+  };
+  const auto differ = [&](std::string_view key) {
+    if (difference != nullptr) *difference = key;
+    return false;
+  };
+  if (differInKey(changedKey)) return differ(changedKey);
+  if (differInKey(lastDifference)) return differ(lastDifference);
+  // As TextAttributesEqual, noting the first key the two differ in.
+  if (left.size() != right.size()) {
+    if (difference == nullptr) return false;
+    // The first key only one of them holds, or holds another value of.
+    auto a = left.begin();
+    auto b = right.begin();
+    while (a != left.end() && b != right.end() && a->first == b->first &&
+           TextAttributeValuesEqual(a->second, b->second)) {
+      ++a;
+      ++b;
+    }
+    if (a == left.end()) return differ(b->first);
+    if (b == right.end() || a->first <= b->first) return differ(a->first);
+    return differ(b->first);
+  }
+  for (auto a = left.begin(), b = right.begin(); a != left.end(); ++a, ++b) {
+    if (a->first != b->first || !TextAttributeValuesEqual(a->second, b->second)) {
+      lastDifference = a->first;
+      return differ(lastDifference);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 AttributedString::SharedAttributes AttributedString::Share(TextAttributes attributes) {
@@ -107,37 +154,9 @@ void AttributedString::mergeRuns(size_t from, size_t to, std::string_view change
   if (runs_.empty()) return;
   to = std::min(to, runs_.size() - 1);
   if (from >= to) return;
-  // Neighbouring runs mostly differ in the key they differed in last (a
-  // document's runs in one key, such as their tracking): that key and the
-  // changed one are compared before the whole dictionaries. Only a hint:
-  // it never decides that runs are equal.
-  thread_local std::string lastDifference;
-  const auto differInKey = [](const TextAttributes &a, const TextAttributes &b,
-                              std::string_view key) {
-    if (key.empty()) return false;
-    const auto left = a.find(key);
-    const auto right = b.find(key);
-    if ((left == a.end()) != (right == b.end())) return true;
-    return left != a.end() && !TextAttributeValuesEqual(left->second, right->second);
-  };
-  // As TextAttributesEqual, noting the first key the two differ in.
-  const auto equal = [](const TextAttributes &a, const TextAttributes &b) {
-    if (a.size() != b.size()) return false;
-    for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
-      if (left->first != right->first || !TextAttributeValuesEqual(left->second, right->second)) {
-        lastDifference = left->first;
-        return false;
-      }
-    }
-    return true;
-  };
   size_t kept = from;
   for (size_t index = from + 1; index <= to; ++index) {
-    const TextAttributes &left = *runs_[kept].attributes;
-    const TextAttributes &right = *runs_[index].attributes;
-    if (&left == &right || (!differInKey(left, right, changedKey) &&
-                            !differInKey(left, right, lastDifference) && equal(left, right)))
-      continue;
+    if (sameRuns(*runs_[kept].attributes, *runs_[index].attributes, changedKey)) continue;
     ++kept;
     if (kept != index) runs_[kept] = std::move(runs_[index]);
   }
@@ -184,9 +203,8 @@ const TextAttributeValue *AttributedString::attribute(std::string_view key, size
   return value;
 }
 
-void AttributedString::changeRuns(TextRange range,
-                                  const std::function<bool(const TextAttributes &)> &changes,
-                                  const std::function<void(TextAttributes &)> &change,
+template <typename Changes, typename Change>
+void AttributedString::changeRuns(TextRange range, const Changes &changes, const Change &change,
                                   std::string_view changedKey) {
   range = range.clampedTo(text_.size());
   if (range.length == 0) return;
@@ -248,6 +266,116 @@ void AttributedString::addAttribute(std::string_view key, TextAttributeValue val
           run.emplace(std::string(key), value);
       },
       key);
+}
+
+void AttributedString::applyAttributeChanges(std::span<const AttributeChange> changes,
+                                             TextRange range) {
+  range = range.clampedTo(text_.size());
+  if (range.length == 0 || changes.empty()) return;
+  const size_t run = runIndexAt(range.location);
+  if (runEnd(run) < range.end()) {
+    for (const AttributeChange &change : changes) {
+      if (change.value)
+        addAttribute(change.key, *change.value, range);
+      else
+        removeAttribute(change.key, range);
+    }
+    return;
+  }
+  // Each call would cut the run at the range, change the range's dictionary
+  // and join the range to a neighbour that became equal to it (the
+  // neighbour's dictionary, or the range's, then holding both), so that the
+  // next call cuts them apart again. The three dictionaries follow those
+  // calls here; the runs are cut and joined once.
+  const bool cutBefore = range.location > runs_[run].start;
+  const bool cutAfter = range.end() < runEnd(run);
+  SharedAttributes before =
+      cutBefore ? runs_[run].attributes : (run > 0 ? runs_[run - 1].attributes : nullptr);
+  SharedAttributes after = cutAfter
+                               ? runs_[run].attributes
+                               : (run + 1 < runs_.size() ? runs_[run + 1].attributes : nullptr);
+  // Taken from its run, so that it is held as often as the range's run
+  // would hold it: where the run is not cut, a dictionary no other string
+  // holds changes in place, as addAttribute changes it.
+  SharedAttributes inside = std::move(runs_[run].attributes);
+  std::string differsBefore;
+  std::string differsAfter;
+  try {
+    // Between changes the range shares a neighbour's dictionary exactly
+    // when it equals it (as the calls leave runs), so that a change to a
+    // value equal to the one there joins or parts nothing and is compared
+    // with nothing.
+    for (const AttributeChange &change : changes) {
+      const auto found = inside->find(change.key);
+      const bool holds = found != inside->end();
+      if (change.value ? holds && identicalValues(found->second, *change.value) : !holds) continue;
+      const bool equalValue =
+          change.value && holds && TextAttributeValuesEqual(found->second, *change.value);
+      // The changed run would join the one before again.
+      if (equalValue && inside == before) continue;
+      const bool wasAfter = inside == after;
+      const bool wasBefore = inside == before;
+      // A dictionary held only here changes in place, as a run's does.
+      if (inside.use_count() != 1) inside = std::make_shared<TextAttributes>(*inside);
+      auto &attributes = const_cast<TextAttributes &>(*inside);
+      if (!change.value) {
+        attributes.erase(attributes.find(change.key));
+      } else if (auto at = attributes.find(change.key); at != attributes.end()) {
+        at->second = *change.value;
+      } else {
+        attributes.emplace(std::string(change.key), *change.value);
+      }
+      if (equalValue) {
+        if (wasAfter) {
+          after = inside;
+          differsAfter.clear();
+        }
+        continue;
+      }
+      // A key the range differs in from a neighbour keeps them apart while
+      // the changes are to other keys.
+      const auto stillApart = [&](const std::string &difference) {
+        return !difference.empty() && difference != change.key;
+      };
+      bool joinsBefore = false;
+      if (before && wasBefore) {
+        differsBefore = change.key;
+      } else if (before && !stillApart(differsBefore)) {
+        joinsBefore = sameRuns(*before, *inside, change.key, &differsBefore);
+      }
+      if (joinsBefore) {
+        inside = before;
+        differsBefore.clear();
+        differsAfter.clear();
+        if (after && sameRuns(*before, *after, change.key, &differsAfter)) after = before;
+      } else if (after && wasAfter) {
+        differsAfter = change.key;
+      } else if (after && !stillApart(differsAfter) &&
+                 sameRuns(*inside, *after, change.key, &differsAfter)) {
+        after = inside;
+        differsAfter.clear();
+      }
+    }
+  } catch (...) {
+    runs_[run].attributes = std::move(inside);
+    throw;
+  }
+  // The part before the range keeps its dictionary; those of the range and
+  // of the part or run after it are set once the run is cut.
+  runs_[run].attributes = cutBefore ? before : inside;
+  const size_t first = splitAt(range.location);
+  const size_t last = splitAt(range.end());
+  runs_[first].attributes = std::move(inside);
+  if (last < runs_.size()) runs_[last].attributes = std::move(after);
+  // The last change compared the range with its neighbours: those it joins
+  // share its dictionary, the others differ from it.
+  if (last < runs_.size() && runs_[last].attributes == runs_[first].attributes) {
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  if (first > 0 && runs_[first - 1].attributes == runs_[first].attributes) {
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+  changed();
 }
 
 void AttributedString::addAttributes(const TextAttributes &attributes, TextRange range) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,17 @@ class AttributedString {
   void addAttribute(std::string_view key, TextAttributeValue value, TextRange range);
   void addAttributes(const TextAttributes &attributes, TextRange range);
   void removeAttribute(std::string_view key, TextRange range);
+  // One change of applyAttributeChanges: the value added under the key, or,
+  // without a value, the key removed.
+  struct AttributeChange {
+    std::string_view key;
+    std::optional<TextAttributeValue> value;
+  };
+  // The same text and runs as adding or removing each change over the range
+  // in turn (addAttribute, removeAttribute), runs joined where those calls
+  // join them, but over a range inside one run without cutting and joining
+  // the runs for every change.
+  void applyAttributeChanges(std::span<const AttributeChange> changes, TextRange range);
 
   // The runs meeting the range, each cut to it, in text order.
   void enumerateRuns(TextRange range,
@@ -97,8 +109,8 @@ class AttributedString {
   // Applies the change to the dictionary of each run of the range that it
   // changes (as the first function answers), copying those other runs or
   // strings share. The change is in the named key alone when one is given.
-  void changeRuns(TextRange range, const std::function<bool(const TextAttributes &)> &changes,
-                  const std::function<void(TextAttributes &)> &change,
+  template <typename Changes, typename Change>
+  void changeRuns(TextRange range, const Changes &changes, const Change &change,
                   std::string_view changedKey = {});
   // Replaces the characters of the (clamped) range with the text, whose
   // runs start from 0.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace ardix::platform {
 namespace {
 
@@ -66,6 +70,83 @@ TEST(AttributedString, RunsStayMaximalAfterManyChanges) {
       for (size_t index = runs[run].first.location; index < runs[run].first.end(); ++index)
         ASSERT_EQ(expected[index], runs[run].second) << "step " << step << " index " << index;
     }
+  }
+}
+
+// Changes given together give the text, the runs and the very values of the
+// same changes made one by one, also where a change makes a run equal, but
+// not identical, to a neighbour (0 and -0, equal paragraph styles that are
+// two objects): the calls one by one join the run to it, and the values that
+// stay are the neighbour's.
+TEST(AttributedString, ChangesTogetherAsOneByOne) {
+  constexpr size_t kLength = 24;
+  const auto style = [](double indent) {
+    auto made = std::make_shared<ParagraphStyle>();
+    made->headIndent = indent;
+    return std::shared_ptr<const ParagraphStyle>(std::move(made));
+  };
+  const std::vector<TextAttributeValue> kerns = {0.0, -0.0, 1.0};
+  const std::vector<TextAttributeValue> styles = {style(0), style(0), style(5)};
+  const std::vector<TextAttributeValue> offsets = {0.0, 2.0, 0.0};
+  uint32_t state = 777;
+  auto next = [&](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % bound;
+  };
+  // Each run's range and its values, doubles by their bits and shared
+  // objects by identity.
+  const auto runsOf = [](const AttributedString &text) {
+    std::vector<std::string> runs;
+    text.enumerateRuns({0, text.length()}, [&](const TextAttributes &attributes, TextRange range) {
+      std::string shown = std::to_string(range.location) + "+" + std::to_string(range.length);
+      for (const auto &[key, value] : attributes) {
+        shown += " " + key + "=";
+        if (const auto *real = std::get_if<double>(&value))
+          shown += std::to_string(*real) + (std::signbit(*real) ? "n" : "p");
+        else if (const auto *held = std::get_if<std::shared_ptr<const ParagraphStyle>>(&value))
+          shown += std::to_string(reinterpret_cast<uintptr_t>(held->get()));
+      }
+      runs.push_back(shown);
+    });
+    return runs;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    // A few runs to start from, made alike in two strings that share no
+    // dictionaries, so that some change in place.
+    AttributedString together(std::u16string(kLength, u'x'));
+    AttributedString oneByOne(std::u16string(kLength, u'x'));
+    for (int run = 0; run < 4; ++run) {
+      const TextRange range{next(kLength), 1 + next(8)};
+      const TextAttributeValue &kern = kerns[next(3)];
+      const TextAttributeValue &paragraph = styles[next(3)];
+      for (AttributedString *text : {&together, &oneByOne}) {
+        text->addAttribute(NSKernAttributeName, kern, range);
+        text->addAttribute(NSParagraphStyleAttributeName, paragraph, range);
+      }
+    }
+    std::vector<AttributedString::AttributeChange> changes;
+    for (uint32_t count = 1 + next(6); count > 0; --count) {
+      const uint32_t which = next(3);
+      const std::string_view key = which == 0   ? NSKernAttributeName
+                                   : which == 1 ? NSParagraphStyleAttributeName
+                                                : NSBaselineOffsetAttributeName;
+      const auto &values = which == 0 ? kerns : which == 1 ? styles : offsets;
+      if (next(5) == 0)
+        changes.push_back({key, std::nullopt});
+      else
+        changes.push_back({key, values[next(3)]});
+    }
+    // Inside one run mostly, at times over several.
+    const size_t location = next(kLength);
+    const TextRange range{location, next(3) ? 1 + next(3) : 1 + next(12)};
+    together.applyAttributeChanges(changes, range);
+    for (const auto &change : changes) {
+      if (change.value)
+        oneByOne.addAttribute(change.key, *change.value, range);
+      else
+        oneByOne.removeAttribute(change.key, range);
+    }
+    ASSERT_EQ(runsOf(together), runsOf(oneByOne)) << "trial " << trial;
   }
 }
 

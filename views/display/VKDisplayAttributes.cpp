@@ -61,10 +61,59 @@ std::string stringAt(const TextAttributes &run, std::string_view key) {
   return text != nullptr ? *text : std::string();
 }
 
-void setIfChanged(AttributedString &text, const TextAttributes &run, std::string_view key,
-                  int64_t value, TextRange range) {
+// The attribute changes of one range, handed to the text together (as the
+// one change after the other that they are) before its characters change
+// and at the end; the colour records read between them come from the
+// changes. Cutting, comparing and joining the text's runs for each change
+// cost more than the changes themselves.
+class PendingChanges {
+ public:
+  PendingChanges(AttributedString &text, TextRange range) : text_(text), range_(range) {}
+  void add(std::string_view key, TextAttributeValue value) {
+    changes_.push_back({key, std::move(value)});
+  }
+  void remove(std::string_view key) { changes_.push_back({key, std::nullopt}); }
+  // The colour record under the key at the range's start once the changes
+  // so far are made: the last one of the key, else the text's. A join with
+  // a neighbour that the changes make may leave the neighbour's value there,
+  // but an equal record is the same bytes.
+  std::optional<VKDisplayColorRecord> colorRecord(std::string_view dataKey) const {
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+      if (change->key != dataKey) continue;
+      const auto *blob = change->value ? std::get_if<TextBlob>(&*change->value) : nullptr;
+      if (blob == nullptr || *blob == nullptr || (*blob)->size() != sizeof(VKDisplayColorRecord))
+        return std::nullopt;
+      VKDisplayColorRecord record;
+      std::memcpy(&record, (*blob)->data(), sizeof record);
+      return record;
+    }
+    return VKDisplayColorRecordAt(text_, dataKey, range_.location);
+  }
+  void flush() {
+    if (changes_.empty()) return;
+    text_.applyAttributeChanges(changes_, range_);
+    changes_.clear();
+  }
+
+ private:
+  AttributedString &text_;
+  TextRange range_;
+  std::vector<AttributedString::AttributeChange> changes_;
+};
+
+void setIfChanged(PendingChanges &changes, const TextAttributes &run, std::string_view key,
+                  int64_t value) {
   if (!run.contains(key) || numberAt(run, key) != static_cast<double>(value))
-    text.addAttribute(key, value, range);
+    changes.add(key, value);
+}
+
+// VKApplyDisplayColor over the pending changes' range.
+void applyColor(PendingChanges &changes, TextRange range, std::string_view attributeName,
+                const VKColor *color, std::string_view dataKey, std::string_view idKey,
+                double tint) {
+  VKDisplayColorChanges(
+      changes.colorRecord(dataKey), attributeName, color, dataKey, idKey, tint, false,
+      [&](std::string_view key, TextAttributeValue value) { changes.add(key, std::move(value)); });
 }
 
 bool sameFont(const std::shared_ptr<const Font> &a, const std::shared_ptr<const Font> &b) {
@@ -73,8 +122,8 @@ bool sameFont(const std::shared_ptr<const Font> &a, const std::shared_ptr<const 
   return a->isSameFace(*b) && a->pointSize() == b->pointSize();
 }
 
-void applyBullets(AttributedString &text, const DVTextAttributesRec &record, TextRange range,
-                  VKStoryRec *story, const TextAttributes &run) {
+void applyBullets(PendingChanges &changes, const DVTextAttributesRec &record, VKStoryRec *story,
+                  const TextAttributes &run) {
   const VKBulletsRecord &mine = record.bullets;
   VKBulletsRecord merged = mine;
   auto found = run.find(kDVBNStyleData);
@@ -110,7 +159,7 @@ void applyBullets(AttributedString &text, const DVTextAttributesRec &record, Tex
   if (story != nullptr && merged.listType != 0) story->storyFlags |= kDVStoryHasBullets;
   auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof merged);
   std::memcpy(bytes->data(), &merged, sizeof merged);
-  text.addAttribute(kDVBNStyleData, TextBlob(bytes), range);
+  changes.add(kDVBNStyleData, TextBlob(bytes));
 }
 
 }  // namespace
@@ -134,6 +183,7 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   double referenceSize = numberAt(run, kDVFontSize);
   if (referenceSize <= 0) referenceSize = 12;
   if (chars.pointSize == 0) chars.pointSize = runFont ? runFont->pointSize() : 12;
+  PendingChanges changes(*text, range);
 
   // 2. Font.
   std::shared_ptr<const Font> newFont;
@@ -146,13 +196,11 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
     if (newFont) {
       // The DV keys follow the document's font even where an installed
       // substitute draws several document fonts alike.
-      if (!sameFont(newFont, runFont))
-        text->addAttribute(ardix::platform::NSFontAttributeName, newFont, range);
+      if (!sameFont(newFont, runFont)) changes.add(ardix::platform::NSFontAttributeName, newFont);
       if (!style.empty() && stringAt(run, kDVFontStyleKey) != style)
-        text->addAttribute(kDVFontStyleKey, style, range);
-      if (fontID != 0) setIfChanged(*text, run, kDVFontID, fontID, range);
-      if (numberAt(run, kDVFontSize) != chars.pointSize)
-        text->addAttribute(kDVFontSize, chars.pointSize, range);
+        changes.add(kDVFontStyleKey, style);
+      if (fontID != 0) setIfChanged(changes, run, kDVFontID, fontID);
+      if (numberAt(run, kDVFontSize) != chars.pointSize) changes.add(kDVFontSize, chars.pointSize);
     }
   }
   const std::shared_ptr<const Font> font = newFont ? newFont : runFont;
@@ -164,61 +212,59 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
     info.glyph = font->glyphForName(chars.customGlyphName.c_str()).value_or(0);
     info.baseString = text->string().substr(range.location, range.length);
     if (info.glyph != 0) {
-      text->addAttribute(ardix::platform::NSGlyphInfoAttributeName, info, range);
-      text->addAttribute(kDVGlyphID, static_cast<int64_t>(chars.customGlyphID), range);
+      changes.add(ardix::platform::NSGlyphInfoAttributeName, info);
+      changes.add(kDVGlyphID, static_cast<int64_t>(chars.customGlyphID));
     }
   }
 
   // 4, 5. Fill and stroke colours.
   if (cf & 0xC)
-    VKApplyDisplayColor(*text, range, ardix::platform::NSForegroundColorAttributeName,
-                        chars.fillColor.get(), kDVFillColorData, kDVFillColorID, chars.fillTint,
-                        false);
+    applyColor(changes, range, ardix::platform::NSForegroundColorAttributeName,
+               chars.fillColor.get(), kDVFillColorData, kDVFillColorID, chars.fillTint);
   if (cf & 0x30)
-    VKApplyDisplayColor(*text, range, ardix::platform::NSStrokeColorAttributeName,
-                        chars.strokeColor.get(), kDVStrokeColorData, kDVStrokeColorID,
-                        chars.strokeTint, false);
+    applyColor(changes, range, ardix::platform::NSStrokeColorAttributeName, chars.strokeColor.get(),
+               kDVStrokeColorData, kDVStrokeColorID, chars.strokeTint);
 
   // 6. Stroke width.
   if (cf & 0x40) {
     const double w0 = numberAt(run, ardix::platform::NSStrokeWidthAttributeName);
     const int32_t noneID = data != nullptr ? data->noneSwatchID : 0;
-    auto stroke = VKDisplayColorRecordAt(*text, kDVStrokeColorData, range.location);
+    auto stroke = changes.colorRecord(kDVStrokeColorData);
     if (!stroke || stroke->colorID == noneID) {
-      if (w0 != 0) text->addAttribute(ardix::platform::NSStrokeWidthAttributeName, 0.0, range);
+      if (w0 != 0) changes.add(ardix::platform::NSStrokeWidthAttributeName, 0.0);
     } else {
       double w = chars.strokeWeight > 0 ? chars.strokeWeight : w0;
       if (w == -1) w = 0;
-      auto fill = VKDisplayColorRecordAt(*text, kDVFillColorData, range.location);
+      auto fill = changes.colorRecord(kDVFillColorData);
       if (fill && fill->colorID != noneID && fill->colorID != kVKClearColorID) w = -w;
-      text->addAttribute(ardix::platform::NSStrokeWidthAttributeName,
-                         static_cast<double>(static_cast<float>(w)), range);
+      changes.add(ardix::platform::NSStrokeWidthAttributeName,
+                  static_cast<double>(static_cast<float>(w)));
     }
   }
 
   // 7. Paragraph shading.
   if (pf & 0x700000) {
     if (para.shadingOn) {
-      VKApplyDisplayColor(*text, range, ardix::platform::NSBackgroundColorAttributeName,
-                          para.shadingColor.get(), kDVParaShadingColorData, kDVParaShadingColorID,
-                          para.shadingTint, false);
+      applyColor(changes, range, ardix::platform::NSBackgroundColorAttributeName,
+                 para.shadingColor.get(), kDVParaShadingColorData, kDVParaShadingColorID,
+                 para.shadingTint);
     } else if (run.contains(ardix::platform::NSBackgroundColorAttributeName)) {
-      text->removeAttribute(ardix::platform::NSBackgroundColorAttributeName, range);
+      changes.remove(ardix::platform::NSBackgroundColorAttributeName);
     }
   }
 
   // 8. Bullets.
-  if (record->bullets.flags & 1) applyBullets(*text, *record, range, story, run);
+  if (record->bullets.flags & 1) applyBullets(changes, *record, story, run);
 
   // 9. Baseline shift.
   if ((cf & 0x200) &&
       numberAt(run, ardix::platform::NSBaselineOffsetAttributeName) != chars.baselineShift)
-    text->addAttribute(ardix::platform::NSBaselineOffsetAttributeName, chars.baselineShift, range);
+    changes.add(ardix::platform::NSBaselineOffsetAttributeName, chars.baselineShift);
 
   // 10. Position.
   if ((cf & 0x200000) &&
       (!run.contains(kDVPositionMode) || numberAt(run, kDVPositionMode) != chars.position)) {
-    text->addAttribute(kDVPositionMode, static_cast<int64_t>(chars.position), range);
+    changes.add(kDVPositionMode, static_cast<int64_t>(chars.position));
     if (chars.position == 1 || chars.position == 2) {
       const bool super = chars.position == 1;
       double sizePercent = data != nullptr ? (super ? data->textPreference.SuperscriptSize
@@ -234,11 +280,11 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
       if (positionPercent == 0) positionPercent = super ? 33.3 : 33.3;
       const double offset = super ? positionPercent / 100 * chars.pointSize
                                   : positionPercent / -100 * chars.pointSize;
-      text->addAttribute(ardix::platform::NSBaselineOffsetAttributeName, offset, range);
-      text->addAttribute(ardix::platform::NSSuperscriptAttributeName, int64_t{0}, range);
+      changes.add(ardix::platform::NSBaselineOffsetAttributeName, offset);
+      changes.add(ardix::platform::NSSuperscriptAttributeName, int64_t{0});
       if (font)
-        text->addAttribute(ardix::platform::NSFontAttributeName,
-                           VKDisplayFontWithSize(font, sizePercent / 100 * chars.pointSize), range);
+        changes.add(ardix::platform::NSFontAttributeName,
+                    VKDisplayFontWithSize(font, sizePercent / 100 * chars.pointSize));
     }
   }
 
@@ -246,8 +292,8 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   if (cf & 0x400) {
     const double kern = chars.tracking * chars.pointSize;
     if (numberAt(run, ardix::platform::NSKernAttributeName) != kern)
-      text->addAttribute(ardix::platform::NSKernAttributeName,
-                         static_cast<double>(static_cast<float>(kern)), range);
+      changes.add(ardix::platform::NSKernAttributeName,
+                  static_cast<double>(static_cast<float>(kern)));
   }
 
   // 12. Underline.
@@ -277,15 +323,14 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
         style += 2;
       }
     }
-    if (style != u0)
-      text->addAttribute(ardix::platform::NSUnderlineStyleAttributeName, style, range);
+    if (style != u0) changes.add(ardix::platform::NSUnderlineStyleAttributeName, style);
   }
 
   // 13. Underline colour.
   if (cf & 0x6000)
-    VKApplyDisplayColor(*text, range, ardix::platform::NSUnderlineColorAttributeName,
-                        chars.underlineColor.get(), kDVUnderlineColorData, kDVUnderlineColorID,
-                        chars.underlineTint, false);
+    applyColor(changes, range, ardix::platform::NSUnderlineColorAttributeName,
+               chars.underlineColor.get(), kDVUnderlineColorData, kDVUnderlineColorID,
+               chars.underlineTint);
 
   // 14. Strike-through.
   if (cf & (0x10000 | 0x20000 | 0x100000)) {
@@ -311,29 +356,30 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
     } else {
       style = (s0 & ~int64_t{0xFF}) | base;
     }
-    if (style != s0)
-      text->addAttribute(ardix::platform::NSStrikethroughStyleAttributeName, style, range);
+    if (style != s0) changes.add(ardix::platform::NSStrikethroughStyleAttributeName, style);
   }
 
   // 15. Strike-through colour.
   if (cf & 0xC0000)
-    VKApplyDisplayColor(*text, range, ardix::platform::NSStrikethroughColorAttributeName,
-                        chars.strikeThroughColor.get(), kDVStrikeThruColorData,
-                        kDVStrikeThruColorID, chars.strikeThroughTint, false);
+    applyColor(changes, range, ardix::platform::NSStrikethroughColorAttributeName,
+               chars.strikeThroughColor.get(), kDVStrikeThruColorData, kDVStrikeThruColorID,
+               chars.strikeThroughTint);
 
   // 16, 17. Drop caps.
-  if (cf & 0x800000) setIfChanged(*text, run, kDVDropCapChars, chars.dropCapCharacters, range);
+  if (cf & 0x800000) setIfChanged(changes, run, kDVDropCapChars, chars.dropCapCharacters);
   if (cf & 0x1000000) {
     if (story != nullptr && chars.dropCapLines > 1) {
       if (data != nullptr) data->documentFlags |= 0x10;
       story->storyFlags |= kDVStoryMultiLineDropCap;
     }
-    setIfChanged(*text, run, kDVDropCapLinesKey, chars.dropCapLines, range);
+    setIfChanged(changes, run, kDVDropCapLinesKey, chars.dropCapLines);
   }
 
   // 18. Capitalization, keeping the text's length.
   if (cf & 0x400000) {
-    setIfChanged(*text, run, kDVCapsMode, chars.capitalization, range);
+    setIfChanged(changes, run, kDVCapsMode, chars.capitalization);
+    // The characters change here, and single ones of them below.
+    changes.flush();
     const std::u16string original = text->string().substr(range.location, range.length);
     auto smallFont = [&]() -> std::shared_ptr<const Font> {
       const double size = 0.75 * chars.pointSize;
@@ -361,8 +407,7 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
         break;
       case 3: {
         text->replaceCharacters(range, ardix::platform::UpperCaseKeepingLength(original));
-        if (auto small = smallFont())
-          text->addAttribute(ardix::platform::NSFontAttributeName, small, range);
+        if (auto small = smallFont()) changes.add(ardix::platform::NSFontAttributeName, small);
         break;
       }
       case 4:
@@ -376,7 +421,7 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   // 19. Paragraph break type.
   if ((cf & 0x8000000) && (!run.contains(kDVColumnBreak) ||
                            numberAt(run, kDVColumnBreak) != chars.paragraphBreakType)) {
-    text->addAttribute(kDVColumnBreak, static_cast<int64_t>(chars.paragraphBreakType), range);
+    changes.add(kDVColumnBreak, static_cast<int64_t>(chars.paragraphBreakType));
     if (chars.paragraphBreakType != 0 && text->string()[range.location] == u'\r' &&
         story != nullptr)
       story->storyFlags |= kDVStoryHasColumnBreaks;
@@ -385,16 +430,16 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   // 20. Span columns.
   if (pf & 0x800000) {
     if (story != nullptr && para.spanType != 0) story->storyFlags |= kDVStorySpansColumns;
-    setIfChanged(*text, run, kDVParaSpanType, para.spanType, range);
+    setIfChanged(changes, run, kDVParaSpanType, para.spanType);
   }
-  if (pf & 0x1000000) setIfChanged(*text, run, kDVParaSpanCount, para.spanCount, range);
+  if (pf & 0x1000000) setIfChanged(changes, run, kDVParaSpanCount, para.spanCount);
 
   // 21. Nested styles: the list by reference (the style or run keeps it).
   if (para.nestedStyles && para.nestedStyles->list) {
     const VKArray *list = para.nestedStyles->list.get();
     auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof list);
     std::memcpy(bytes->data(), &list, sizeof list);
-    text->addAttribute(kDVNestedStyleData, TextBlob(bytes), range);
+    changes.add(kDVNestedStyleData, TextBlob(bytes));
   }
 
   // 23. Paragraph style.
@@ -452,8 +497,9 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
     // Hyphenated where the paragraph turns hyphenation on, not merely where
     // it says whether it is on.
     style->hyphenationFactor = (pf & 0x4000) && para.hyphenation != 0 ? 1.0f : 0.0f;
-    if (pf & 0x80000) setIfChanged(*text, run, kDVGridAlignmentID, para.gridAlignment, range);
-    text->addAttribute(ardix::platform::NSParagraphStyleAttributeName,
-                       std::shared_ptr<const ParagraphStyle>(style), range);
+    if (pf & 0x80000) setIfChanged(changes, run, kDVGridAlignmentID, para.gridAlignment);
+    changes.add(ardix::platform::NSParagraphStyleAttributeName,
+                std::shared_ptr<const ParagraphStyle>(style));
   }
+  changes.flush();
 }

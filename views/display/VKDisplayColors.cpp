@@ -44,9 +44,19 @@ void VKApplyDisplayColor(AttributedString &text, TextRange range, std::string_vi
                          double tint, bool forceClear) {
   range = range.clampedTo(text.length());
   if (range.length == 0) return;
+  VKDisplayColorChanges(VKDisplayColorRecordAt(text, dataKey, range.location), attributeName, color,
+                        dataKey, idKey, tint, forceClear,
+                        [&](std::string_view key, TextAttributeValue value) {
+                          text.addAttribute(key, std::move(value), range);
+                        });
+}
+
+void VKDisplayColorChanges(const std::optional<VKDisplayColorRecord> &current,
+                           std::string_view attributeName, const VKColor *color,
+                           std::string_view dataKey, std::string_view idKey, double tint,
+                           bool forceClear,
+                           const std::function<void(std::string_view, TextAttributeValue)> &add) {
   const double applied = tint == -1 ? 1.0 : tint / 100;
-  const std::optional<VKDisplayColorRecord> current =
-      VKDisplayColorRecordAt(text, dataKey, range.location);
   if (!current && color == nullptr) return;
 
   VKDisplayColorRecord record;
@@ -105,9 +115,9 @@ void VKApplyDisplayColor(AttributedString &text, TextRange range, std::string_vi
                         (1 - record.yellow) * (1 - record.black), record.alpha};
   }
 
-  text.addAttribute(attributeName, shown, range);
-  if (record.colorID != 0) text.addAttribute(idKey, static_cast<int64_t>(record.colorID), range);
+  add(attributeName, shown);
+  if (record.colorID != 0) add(idKey, static_cast<int64_t>(record.colorID));
   auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof record);
   std::memcpy(bytes->data(), &record, sizeof record);
-  text.addAttribute(dataKey, TextBlob(bytes), range);
+  add(dataKey, TextBlob(bytes));
 }

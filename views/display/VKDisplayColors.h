@@ -5,6 +5,7 @@
 // its swatch id, so that later steps and exporters can read it back.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -41,6 +42,14 @@ void VKApplyDisplayColor(ardix::platform::AttributedString &text, ardix::platfor
                          std::string_view attributeName, const VKColor *color,
                          std::string_view dataKey, std::string_view idKey, double tint,
                          bool forceClear);
+// The attributes VKApplyDisplayColor gives a range whose first character
+// holds the current record (nothing when it holds none), handed to add in
+// the order they are applied; none where the colour stays.
+void VKDisplayColorChanges(
+    const std::optional<VKDisplayColorRecord> &current, std::string_view attributeName,
+    const VKColor *color, std::string_view dataKey, std::string_view idKey, double tint,
+    bool forceClear,
+    const std::function<void(std::string_view, ardix::platform::TextAttributeValue)> &add);
 
 // The named colour of full process values, when they are one: black, white,
 // cyan, magenta, yellow, red, green, blue.
