@@ -121,6 +121,16 @@ bool VKArray::removeObject(VKObject *object) {
 
 bool VKArray::removeObjectAtIndex(int64_t index) { return removeObject(objectAtIndex(index)); }
 
+bool VKArray::removeObjectAtPosition(int64_t index) {
+  if (index < 0 || index >= count_) return false;
+  VKObject *object = items_[index];
+  std::memmove(items_ + index, items_ + index + 1,
+               static_cast<size_t>(count_ - index - 1) * sizeof(VKObject *));
+  --count_;
+  if (object != nullptr) object->release();
+  return true;
+}
+
 bool VKArray::detachObject(VKObject *object) { return takeOutObject(object); }
 
 bool VKArray::detachObjectAtIndex(int64_t index) { return detachObject(objectAtIndex(index)); }

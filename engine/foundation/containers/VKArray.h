@@ -38,6 +38,10 @@ class VKArray : public VKObject {
   // Removes the first occurrence of the object found at index (an object
   // stored more than once leaves its earliest place).
   bool removeObjectAtIndex(int64_t index);
+  // Releases the element at index itself and closes the gap, whatever other
+  // places hold the same object; false outside 0 ... count - 1. Takes no
+  // search: a loop removing many elements stays linear.
+  bool removeObjectAtPosition(int64_t index);
   // As removeObject, but the array's reference passes to the caller.
   bool detachObject(VKObject *object);
   bool detachObjectAtIndex(int64_t index);

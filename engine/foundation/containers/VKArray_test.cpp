@@ -171,6 +171,23 @@ TEST_F(VKArrayTest, RemovalsTakeTheFirstOccurrence) {
        false,
        {0, 1, 0},
        1},
+      {"remove at position 2 takes that place, not the earliest A",
+       [](VKArray *array, VKObject *, VKObject *) { return array->removeObjectAtPosition(2); },
+       true,
+       {0, 1},
+       1},
+      {"remove at position 0",
+       [](VKArray *array, VKObject *, VKObject *) { return array->removeObjectAtPosition(0); },
+       true,
+       {1, 0},
+       1},
+      {"remove at position out of range",
+       [](VKArray *array, VKObject *, VKObject *) {
+         return array->removeObjectAtPosition(3) || array->removeObjectAtPosition(-1);
+       },
+       false,
+       {0, 1, 0},
+       1},
   };
   for (const Case &testCase : cases) {
     auto array = VKRef<VKArray>::adopt(new VKArray());

@@ -1,5 +1,7 @@
 #include "engine/model/classes/VKWrittenSpreads.h"
 
+#include <unordered_set>
+
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocumentData.h"
@@ -84,6 +86,21 @@ void dropStoryLinks(VKPageItem *item, int depth) {
   dropListStoryLinks(record.rare.read().contentList.get(), depth);
 }
 
+// Lists up to this long are searched as they are: checking them first costs
+// more than the search.
+constexpr int64_t kSearchedListLength = 32;
+
+// True when no element of the list is stored in it twice.
+bool holdsEachItemOnce(const VKArray *items) {
+  std::unordered_set<const VKObject *> seen;
+  seen.reserve(static_cast<size_t>(items->count()));
+  for (int64_t index = 0; index < items->count(); ++index) {
+    const VKObject *item = items->objectAtIndex(index);
+    if (item != nullptr && !seen.insert(item).second) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void VKReleaseWrittenSpreadItems(VKSpread *spread) {
@@ -93,11 +110,21 @@ void VKReleaseWrittenSpreadItems(VKSpread *spread) {
     auto *layer = static_cast<VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
     if (layer == nullptr || !layer->record.items) continue;
     VKArray *items = layer->record.items.get();
+    // An item leaves the place it was found at. That is where removing it
+    // by object would take it from as long as no item stands in the list
+    // twice, and then it is taken without searching the list for it: a
+    // spread of thousands of items let go one by one would search it anew
+    // for each.
+    const bool byPosition = items->count() > kSearchedListLength && holdsEachItemOnce(items);
     for (int64_t index = items->count() - 1; index >= 0; --index) {
       auto *item = static_cast<VKPageItem *>(items->objectAtIndex(index));
       if (!needsKeeping(item, 0)) {
         dropStoryLinks(item, 0);
-        items->removeObjectAtIndex(index);
+        if (byPosition && item != nullptr) {
+          items->removeObjectAtPosition(index);
+        } else {
+          items->removeObjectAtIndex(index);
+        }
       }
     }
   }

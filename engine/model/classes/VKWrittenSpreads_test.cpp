@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/model/postprocess/VKPostProcessTestDocument.h"
@@ -47,6 +48,30 @@ TEST(VKWrittenSpreads, DropsDrawnItemsAndKeepsTextAndWhatHoldsIt) {
   EXPECT_EQ(itemSelves(textGroup->record.groupMembers.get()).count(member), 1u);
   EXPECT_EQ(spread->record.pageLayer->record.items->count(), 1);
   EXPECT_FALSE(itemSelves(Document::firstItemLayer(spread)->record.items.get()).count(path));
+}
+
+// A layer of many items, drawn ones and text frames in turn: the drawn ones
+// go and the frames stay in their order.
+TEST(VKWrittenSpreads, ALongListKeepsTheOrderOfWhatStays) {
+  Document document;
+  VKSpread *spread = document.addSpread(false, {0});
+  const VKRect box{0, 0, 10, 10};
+  std::vector<int32_t> kept;
+  for (int index = 0; index < 100; ++index) {
+    const bool frame = index % 3 == 1;
+    VKPageItem *item =
+        document.addItem(spread, frame ? kVKPageItemTextFrame : kVKPageItemPolygon, box);
+    if (frame) kept.push_back(item->record.Self);
+  }
+
+  VKReleaseWrittenSpreadItems(spread);
+
+  const VKArray *items = Document::firstItemLayer(spread)->record.items.get();
+  std::vector<int32_t> remaining;
+  for (int64_t index = 0; index < items->count(); ++index) {
+    remaining.push_back(static_cast<const VKPageItem *>(items->objectAtIndex(index))->record.Self);
+  }
+  EXPECT_EQ(remaining, kept);
 }
 
 // A story shown by the frame, threaded through one chain entry that holds the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKAttributeListItem.h"
@@ -17,16 +18,31 @@ namespace {
 
 constexpr int64_t kSegmentListGrowStep = 64;
 
+// The text attributes written as child elements (their type row's flag 1),
+// taken once from the type table, which never changes: asked for each
+// attribute of every run's dictionary, a set answers in fewer steps than a
+// search of the table.
+const std::unordered_set<int32_t> &propertiesAttributeIds() {
+  static const std::unordered_set<int32_t> ids = [] {
+    std::unordered_set<int32_t> flagged;
+    const VKBinaryDict *types = VKTextAttributeTypes();
+    for (int64_t index = 0; types != nullptr && index < types->count(); ++index) {
+      auto *row = static_cast<const VKAttributeListItem *>(types->objectAtIndex(index));
+      if (row != nullptr && row->flag == 1) flagged.insert(types->keyAtIndex(index));
+    }
+    return flagged;
+  }();
+  return ids;
+}
+
 // True when the dictionary holds an attribute written as a child element.
 bool holdsPropertiesAttribute(const VKBinaryDict *attributes) {
   if (attributes == nullptr) return false;
-  const VKBinaryDict *types = VKTextAttributeTypes();
-  if (types == nullptr) return false;
+  const std::unordered_set<int32_t> &ids = propertiesAttributeIds();
+  if (ids.empty()) return false;
   const int64_t count = attributes->count();
   for (int64_t index = 0; index < count; ++index) {
-    auto *row = static_cast<const VKAttributeListItem *>(
-        types->objectForKey(attributes->keyAtIndex(index)));
-    if (row != nullptr && row->flag == 1) return true;
+    if (ids.count(attributes->keyAtIndex(index)) != 0) return true;
   }
   return false;
 }

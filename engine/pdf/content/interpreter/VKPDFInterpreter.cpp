@@ -21,33 +21,49 @@
 
 namespace {
 
-bool isNumberUnit(char16_t unit) {
-  return (unit >= '0' && unit <= '9') || unit == '.' || unit == ',' || unit == '-';
-}
+// The units of a number token: the digits, '.', ',' and '-', all below 64,
+// as bits of one word (tested for every unit of most tokens).
+constexpr uint64_t kNumberUnits = 0x3FFull << '0' | 1ull << '.' | 1ull << ',' | 1ull << '-';
+
+bool isNumberUnit(char16_t unit) { return unit < 64 && ((kNumberUnits >> unit) & 1) != 0; }
 
 bool tokenStartsWith(const VKPDFContext *context, char16_t unit) {
   return context->token.count > 0 && context->token.units[0] == unit;
 }
 
-// Copies the token (a number) into the next operand slot; a leading "+" is
-// dropped (PDF numbers may carry a sign of either kind, and "+1" taken for
-// an operator would lose the operands before it) and a token longer than a
-// slot is cut.
-void pushOperand(VKPDFContext *context) {
+// When the token is a number (VKPDFTokenIsOperand), copies it into the next
+// operand slot and answers true. A leading "+" is dropped (PDF numbers may
+// carry a sign of either kind, and "+1" taken for an operator would lose the
+// operands before it) and a token longer than a slot is cut; with every slot
+// taken the number is dropped. Checked and copied in one pass, as most tokens
+// of a content stream are numbers: a token found no number leaves its units
+// in the slot beyond the operand count, where nothing reads them.
+bool pushIfOperand(VKPDFContext *context) {
+  const VKUniStr1024 &token = context->token;
+  const uint32_t start = token.count > 0 && token.units[0] == '+' ? 1 : 0;
+  if (token.count <= start) return false;
   VKPDFInterpreterState &state = context->content->interpreter;
-  if (state.operandCount < 0) state.operandCount = 0;
-  if (state.operandCount >= kVKPDFOperandSlotCount) return;
-  VKPDFOperand &slot = state.operands[state.operandCount++];
-  const char16_t *units = context->token.units;
-  uint32_t count = context->token.count;
-  if (count > 0 && units[0] == '+') {
-    ++units;
-    --count;
+  const int32_t next = state.operandCount < 0 ? 0 : state.operandCount;
+  if (next >= kVKPDFOperandSlotCount) {
+    if (!VKPDFTokenIsOperand(context)) return false;
+    state.operandCount = next;
+    return true;
   }
-  if (count > static_cast<uint32_t>(kVKPDFOperandMaxLength)) count = kVKPDFOperandMaxLength;
-  for (uint32_t index = 0; index < count; ++index) slot.units[index] = units[index];
-  slot.units[count] = 0;
-  slot.count = count;
+  VKPDFOperand &slot = state.operands[next];
+  const uint32_t length = token.count - start;
+  const uint32_t kept = std::min(length, static_cast<uint32_t>(kVKPDFOperandMaxLength));
+  const char16_t *units = token.units + start;
+  for (uint32_t index = 0; index < kept; ++index) {
+    if (!isNumberUnit(units[index])) return false;
+    slot.units[index] = units[index];
+  }
+  for (uint32_t index = kept; index < length; ++index) {
+    if (!isNumberUnit(units[index])) return false;
+  }
+  slot.units[kept] = 0;
+  slot.count = kept;
+  state.operandCount = next + 1;
+  return true;
 }
 
 // Copies a record's text: its count and units with the 0 after them. The
@@ -105,8 +121,7 @@ int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
   while (VKPDFAtEnd(context) == 0 && context->errorCode == 0) {
     VKPDFNextToken(context);
     if (VKPDFTokenIsEmpty(context)) continue;
-    if (VKPDFTokenIsOperand(context)) {
-      pushOperand(context);
+    if (pushIfOperand(context)) {
       const double adjustment = VKPDFOperandReal(context, 0);
       state.operandCount = 0;
       VKPDFShowTextString(context, page, &pending, adjustment);
@@ -226,10 +241,7 @@ int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
     default:
       break;
   }
-  if (VKPDFTokenIsOperand(context)) {
-    pushOperand(context);
-    return kVKPDFTokenDone;
-  }
+  if (pushIfOperand(context)) return kVKPDFTokenDone;
   if (tokenStartsWith(context, '/')) return handleName(context, page);
   if (tokenIsShort(context, '(', 0) || tokenIsShort(context, '<', 0)) {
     // Shown at once, before its operator; the numbers before it stay the

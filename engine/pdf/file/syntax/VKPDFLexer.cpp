@@ -7,6 +7,8 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/foundation/strings/VKUniStr.h"
+#include "engine/model/VKDocument.h"
+#include "engine/model/VKProgressPortal.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/VKPDFProgress.h"
 #include "engine/pdf/file/security/VKPDFStringDecryption.h"
@@ -571,14 +573,26 @@ bool takeWholeToken(VKPDFContext *context) {
   const uint8_t *window = context->window;
   const int64_t start = context->windowPosition;
   const int64_t count = context->windowCount;
+  // The bytes are copied as they are scanned; a token not taken here gets
+  // its first unit cleared again, leaving the token as cleared.
+  char16_t *units = context->token.units;
+  const auto refuse = [units] {
+    units[0] = 0;
+    return false;
+  };
   int64_t stop = start;
-  if (stop < count && window[stop] == '/') ++stop;
-  while (stop < count && kRegularBytes.table[window[stop]]) ++stop;
+  if (stop < count && window[stop] == '/') units[stop++ - start] = '/';
+  const int64_t scanEnd = std::min<int64_t>(count, start + kTokenLimit);
+  while (stop < scanEnd && kRegularBytes.table[window[stop]]) {
+    units[stop - start] = window[stop];
+    ++stop;
+  }
   const int64_t length = stop - start;
-  if (length == 0 || (length == 1 && window[start] == '/') || length >= kTokenLimit) return false;
+  if (length == 0 || (length == 1 && window[start] == '/') || length >= kTokenLimit)
+    return refuse();
   // The byte after the token, and for CR the one after it, must be there
   // with one more behind them.
-  if (stop + 1 >= count) return false;
+  if (stop + 1 >= count) return refuse();
   const uint8_t after = window[stop];
   int64_t next = stop;
   bool endedLine = false;
@@ -589,14 +603,13 @@ bool takeWholeToken(VKPDFContext *context) {
     next = stop + 1;
     endedLine = true;
   } else if (after == kCR) {
-    if (stop + 2 >= count) return false;
+    if (stop + 2 >= count) return refuse();
     next = window[stop + 1] == kLF ? stop + 2 : stop + 1;
     endedLine = true;
   } else {
-    return false;
+    return refuse();
   }
   VKUniStr1024 &token = context->token;
-  for (int64_t index = 0; index < length; ++index) token.units[index] = window[start + index];
   token.units[length] = 0;
   token.count = static_cast<uint32_t>(length);
   context->tokenEndedLine = endedLine;
@@ -762,11 +775,15 @@ void VKPDFTokenToCodes(VKPDFContext *context, uint16_t *codes, int32_t count) {
 }
 
 int32_t VKPDFAtEnd(VKPDFContext *context) {
-  if (VKPDFPortalAsksToCancel(context)) {
+  // VKPDFPortalAsksToCancel and VKPDFProgressTick spelled out: this is asked
+  // for every token of every content stream.
+  if (context->owner != nullptr && context->owner->progressPortal != nullptr &&
+      context->owner->progressPortal->cancelRequested()) {
     context->cancelFlag = 1;
     return 1;
   }
-  if (VKPDFProgressTick(context) != 0) return 1;
+  if (--context->progressCountdown <= 0) context->progressCountdown = context->progressReload;
+  if (context->cancelFlag != 0) return 1;
   return VKPDFReadStopped(context);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/geometry/VKRect.h"
@@ -216,7 +217,47 @@ LineOutcome decorateLine(VKPDFContext *context, VKPDFTextBlock &block, VKPDFText
   return LineOutcome::nextObject;
 }
 
-void decorateBlock(VKPDFContext *context, VKPDFPage *page, VKPDFTextBlock &block) {
+// The page's objects that may decorate text, by index, in page order:
+// listed by the first block that looks through the page, then only those
+// are tried for the other blocks. An object stops being one when it is
+// consumed (or its item is gone), never starts being one later (its colours
+// are resolved once, the rest of what the test reads stays as it is), so the
+// test is asked again for each listed object and the others are passed
+// over as they would be anyway: a page of many drawings and many blocks
+// would otherwise test every object for every block.
+struct DecorationCandidates {
+  bool listed = false;
+  std::vector<int64_t> indexes;
+};
+
+// Tries the rule object against the block's lines.
+void decorateWith(VKPDFContext *context, VKPDFTextBlock &block, VKPDFTextLine *lines,
+                  int32_t lineCount, bool turned, const VKRect &frameBounds,
+                  VKPDFPageObject &object) {
+  if (turned && object.paths != nullptr) return;
+  VKRect r = object.bounds;
+  if (object.kind == kVKPDFObjectRectangle && filled(object.paint) && !stroked(object.paint) &&
+      (object.objectFlags & kVKPDFObjectFlagRectangle) != 0 && r.right - r.left > kBarWidth) {
+    r.bottom = r.top;
+  }
+  const VKRect &itemBounds = static_cast<VKPageItem *>(object.modelObject)->record.geometricBounds;
+  bool apply = false;
+  if (VKRectFlatWithin(&r, &block.bounds, kNearTolerance) ||
+      VKRectFlatWithin(&itemBounds, &frameBounds, kNearTolerance) ||
+      within(itemBounds, frameBounds, 0)) {
+    apply = true;
+  } else if (!VKRectFlatWithin(&r, &block.bounds, kLinkTolerance) &&
+             !within(itemBounds, frameBounds, kLinkTolerance)) {
+    return;
+  }
+  for (int32_t lineIndex = 0; lineIndex < lineCount; ++lineIndex) {
+    const LineOutcome outcome = decorateLine(context, block, lines[lineIndex], object, r, apply);
+    if (outcome != LineOutcome::nextLine) break;
+  }
+}
+
+void decorateBlock(VKPDFContext *context, VKPDFPage *page, VKPDFTextBlock &block,
+                   DecorationCandidates &candidates) {
   const int32_t lineCount = VKPDFClosedLineCount(&block);
   VKPDFTextLine *lines = VKPDFClosedLines(&block);
   const bool cell = (block.flags & kVKPDFBlockTableCell) != 0;
@@ -229,31 +270,22 @@ void decorateBlock(VKPDFContext *context, VKPDFPage *page, VKPDFTextBlock &block
   const VKRect &frameBounds = cell ? block.cellFrameBounds : block.frame->record.geometricBounds;
   VKPDFPageObject *objects = VKPDFPageObjects(page->objects);
   const int64_t objectCount = VKPDFPageObjectCount(page->objects);
+  if (candidates.listed) {
+    for (const int64_t index : candidates.indexes) {
+      if (index >= objectCount) break;
+      VKPDFPageObject &object = objects[index];
+      if (!isCandidate(context, object)) continue;
+      decorateWith(context, block, lines, lineCount, turned, frameBounds, object);
+    }
+    return;
+  }
+  candidates.listed = true;
   for (int64_t index = 0; index < objectCount; ++index) {
     VKPDFPageObject &object = objects[index];
     if (object.kind == kVKPDFObjectPageEnd) break;
     if (!isCandidate(context, object)) continue;
-    if (turned && object.paths != nullptr) continue;
-    VKRect r = object.bounds;
-    if (object.kind == kVKPDFObjectRectangle && filled(object.paint) && !stroked(object.paint) &&
-        (object.objectFlags & kVKPDFObjectFlagRectangle) != 0 && r.right - r.left > kBarWidth) {
-      r.bottom = r.top;
-    }
-    const VKRect &itemBounds =
-        static_cast<VKPageItem *>(object.modelObject)->record.geometricBounds;
-    bool apply = false;
-    if (VKRectFlatWithin(&r, &block.bounds, kNearTolerance) ||
-        VKRectFlatWithin(&itemBounds, &frameBounds, kNearTolerance) ||
-        within(itemBounds, frameBounds, 0)) {
-      apply = true;
-    } else if (!VKRectFlatWithin(&r, &block.bounds, kLinkTolerance) &&
-               !within(itemBounds, frameBounds, kLinkTolerance)) {
-      continue;
-    }
-    for (int32_t lineIndex = 0; lineIndex < lineCount; ++lineIndex) {
-      const LineOutcome outcome = decorateLine(context, block, lines[lineIndex], object, r, apply);
-      if (outcome != LineOutcome::nextLine) break;
-    }
+    candidates.indexes.push_back(index);
+    decorateWith(context, block, lines, lineCount, turned, frameBounds, object);
   }
 }
 
@@ -263,10 +295,11 @@ void VKPDFApplyLineDecorations(VKPDFContext *context, VKPDFPage *page) {
   if (context == nullptr || context->reconstruction == nullptr || page == nullptr ||
       page->objects == nullptr)
     return;
+  DecorationCandidates candidates;
   for (VKPDFTextBlock &block : context->reconstruction->textBlocks) {
     const bool cell = (block.flags & kVKPDFBlockTableCell) != 0;
     if (!cell && VKPDFIsTextFrame(nullptr, block.frame) == 0) continue;
-    decorateBlock(context, page, block);
+    decorateBlock(context, page, block, candidates);
   }
 }
 

@@ -52,22 +52,22 @@ struct Converted {
       }
     }
   }
-  const VKStoryRec *story() const {
-    return frames.empty() ? nullptr : frames[0]->record.storyLink->story;
+  const VKStoryRec *story(size_t frame = 0) const {
+    return frame >= frames.size() ? nullptr : frames[frame]->record.storyLink->story;
   }
-  std::u16string text() const {
-    const VKStoryRec *record = story();
+  std::u16string text(size_t frame = 0) const {
+    const VKStoryRec *record = story(frame);
     if (record == nullptr || !record->text) return {};
     const auto *units = reinterpret_cast<const char16_t *>(record->text->bytes());
     return std::u16string(units, units + record->textLength);
   }
   // The text of the character runs that carry the attribute, one entry per
   // run.
-  std::vector<std::u16string> runsWith(const char *name) const {
+  std::vector<std::u16string> runsWith(const char *name, size_t frame = 0) const {
     std::vector<std::u16string> result;
-    const VKStoryRec *record = story();
+    const VKStoryRec *record = story(frame);
     const int32_t id = attributeId(vkIDMLKind::kCharacterStyleRange, name);
-    const std::u16string all = text();
+    const std::u16string all = text(frame);
     for (int64_t index = 0;
          record != nullptr && record->characterRuns && index < record->characterRuns->count();
          ++index) {
@@ -166,6 +166,24 @@ TEST(VKPDFLineDecorations, AStrokeStartingOverAGapBeforeTheTextIsNoUnderline) {
       EXPECT_TRUE(converted.runsWith("Underline").empty());
       EXPECT_EQ(converted.graphics.size(), 1u);
     }
+  }
+}
+
+// Two frames far apart on one page, each with a stroke under its "world":
+// the frame looked at second finds its stroke as well as the first does,
+// and the stroke the first one took is not tried again.
+TEST(VKPDFLineDecorations, EachFrameOfAPageTakesTheStrokeUnderItsText) {
+  const std::string content = kLine +
+                              std::string("BT /F1 12 Tf 72 400 Td (Hello world and more) Tj ET ") +
+                              stroke(0.5, kWorldLeft, kWorldRight, 400 - 1.2) +
+                              stroke(0.5, kWorldLeft, kWorldRight, 700 - 1.2);
+  Converted converted(content);
+  ASSERT_EQ(converted.status, 0);
+  ASSERT_EQ(converted.frames.size(), 2u);
+  EXPECT_TRUE(converted.graphics.empty());
+  for (size_t frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(converted.runsWith("Underline", frame), std::vector<std::u16string>{u"world"});
   }
 }
 

@@ -32,10 +32,12 @@ class BucketIndex {
               SameValues sameValues = nullptr)
       : keyOf_(keyOf), cellOf_(cellOf), valueKeyOf_(valueKeyOf), sameValues_(sameValues) {}
 
-  // The first position, in list order, whose record passes test(position,
-  // values) among the records that share the key of probe (and its cell or
-  // a neighbouring one); -1 when none does. The list is told by its
-  // address; at(position) gives the values of its count records.
+  // The first position, in list order, whose record passes test(position)
+  // among the records that share the key of probe (and its cell or a
+  // neighbouring one); -1 when none does. The list is told by its address;
+  // at(position) gives the values of its count records. The test fetches
+  // the values it compares itself, so that one that turns a record down on
+  // its position alone (its style) does not fetch them.
   template <typename At, typename Test>
   int32_t first(const VKPDFContext *context, const void *list, int64_t count, At at,
                 const Record &probe, Test test) {
@@ -50,7 +52,7 @@ class BucketIndex {
       if (bucket == buckets_.end()) continue;
       for (int32_t position : bucket->second) {
         if (found >= 0 && position >= found) break;
-        if (test(position, at(position))) {
+        if (test(position)) {
           found = position;
           break;
         }
@@ -153,9 +155,10 @@ int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttri
   if (context == nullptr || record == nullptr) return -1;
   const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
   if (list == nullptr) return -1;
+  const auto values = charValues(list);
   return indexesOf(context)->charEqual.first(
-      context, list, list->count(), charValues(list), *record,
-      [&](int32_t, const VKPDFCharAttributes &candidate) {
+      context, list, list->count(), values, *record, [&](int32_t position) {
+        const VKPDFCharAttributes &candidate = values(position);
         // The bucket already holds the fields the first two tests compare
         // exactly; the scales, which no bucket key holds, tell its records
         // apart most often, so their test comes first.
@@ -170,11 +173,12 @@ int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttr
   if (context == nullptr || record == nullptr) return -1;
   const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
   if (list == nullptr) return -1;
+  const auto values = charValues(list);
   return indexesOf(context)->charStyled.first(
-      context, list, list->count(), charValues(list), *record,
-      [&](int32_t position, const VKPDFCharAttributes &candidate) {
-        return hasStyle(list->styleId(position), noStyle) &&
-               VKPDFCharAttributesMatchA(context, &candidate, record) &&
+      context, list, list->count(), values, *record, [&](int32_t position) {
+        if (!hasStyle(list->styleId(position), noStyle)) return false;
+        const VKPDFCharAttributes &candidate = values(position);
+        return VKPDFCharAttributesMatchA(context, &candidate, record) &&
                VKPDFCharAttributesMatchB(context, &candidate, record);
       });
 }
@@ -183,9 +187,10 @@ int32_t VKPDFFindEqualParaAttributes(VKPDFContext *context, const VKPDFParaAttri
   if (context == nullptr || record == nullptr) return -1;
   const VKData *list = context->reconstruction->paraAttributes;
   if (!holdsParaRecords(list)) return -1;
+  const auto values = paraValues(list);
   return indexesOf(context)->para.first(
-      context, list, list->count(), paraValues(list), *record,
-      [&](int32_t, const VKPDFParaAttributes &candidate) {
+      context, list, list->count(), values, *record, [&](int32_t position) {
+        const VKPDFParaAttributes &candidate = values(position);
         return VKPDFParaAttributesMatchA(context, &candidate, record) &&
                VKPDFParaAttributesMatchB(context, &candidate, record);
       });
@@ -196,9 +201,10 @@ int32_t VKPDFFindStyledParaAttributes(VKPDFContext *context, const VKPDFParaAttr
   if (context == nullptr || record == nullptr) return -1;
   const VKData *list = context->reconstruction->paraAttributes;
   if (!holdsParaRecords(list)) return -1;
+  const auto values = paraValues(list);
   return indexesOf(context)->para.first(
-      context, list, list->count(), paraValues(list), *record,
-      [&](int32_t, const VKPDFParaAttributes &candidate) {
+      context, list, list->count(), values, *record, [&](int32_t position) {
+        const VKPDFParaAttributes &candidate = values(position);
         return &candidate != record && hasStyle(candidate.styleId, noStyle) &&
                VKPDFParaAttributesMatchA(context, &candidate, record) &&
                VKPDFParaAttributesMatchB(context, &candidate, record);
