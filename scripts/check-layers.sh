@@ -62,7 +62,7 @@ app/                      engine/pdf/
 # header          allowed in
 THIRD_PARTY='
 zlib.h            engine/foundation/bytes/ engine/foundation/zip/ test:engine/
-jpeglib.h         engine/pdf/file/codecs/
+jpeglib.h         engine/pdf/file/codecs/ test:testing/
 jerror.h          engine/pdf/file/codecs/
 openjpeg.h        engine/pdf/file/codecs/
 jbig2.h           engine/pdf/file/codecs/

@@ -2,18 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
+#include "testing/JPEGTesting.h"
 #include "testing/SharedFiles.h"
 
 namespace ardix::platform {
@@ -152,36 +150,9 @@ TEST(ReducedImage, JPEGTakesTheSmallestDCTScaleAtLeastTheSizeAsked) {
   EXPECT_FALSE(DecodeJPEGAtLeast(jpeg.data(), 20, 10, 10, &damaged));
 }
 
-// A JPEG of one or four components (grey or CMYK ramps), which the
-// program's own encoder does not make.
-std::vector<uint8_t> LibjpegFile(int components, int32_t width, int32_t height) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char *buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = components;
-  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * components);
-  while (info.next_scanline < info.image_height) {
-    for (int32_t x = 0; x < width; ++x) {
-      for (int c = 0; c < components; ++c)
-        row[x * components + c] = static_cast<uint8_t>((x * 255 / (width - 1) + c * 60) % 256);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<uint8_t> file(buffer, buffer + size);
-  std::free(buffer);
-  return file;
+std::vector<uint8_t> MadeJPEGFile(int components, int32_t width, int32_t height) {
+  const std::string made = ardix::testing::MadeJPEG(width, height, components, false);
+  return std::vector<uint8_t>(made.begin(), made.end());
 }
 
 // Decoded straight into a surface, a JPEG gives the pixels of the image
@@ -194,7 +165,7 @@ TEST(ReducedImage, JPEGDecodesIntoASurfaceAsIntoAnImage) {
   sources.emplace_back("rgb", rgb);
   sources.emplace_back("rgb cut short",
                        std::vector<uint8_t>(rgb.begin(), rgb.begin() + rgb.size() * 2 / 3));
-  sources.emplace_back("grey", LibjpegFile(1, 90, 50));
+  sources.emplace_back("grey", MadeJPEGFile(1, 90, 50));
   std::ifstream photo(ardix::testing::corpusFile("jpeg/pillow-flower.jpg"), std::ios::binary);
   if (photo)
     sources.emplace_back("photo", std::vector<uint8_t>(std::istreambuf_iterator<char>(photo), {}));
@@ -218,7 +189,7 @@ TEST(ReducedImage, JPEGDecodesIntoASurfaceAsIntoAnImage) {
       EXPECT_EQ(made.pixels, CairoImageSurface::ToImage(expected.surface()).pixels);
     }
   }
-  const std::vector<uint8_t> cmyk = LibjpegFile(4, 40, 20);
+  const std::vector<uint8_t> cmyk = MadeJPEGFile(4, 40, 20);
   BitmapImage cmykImage;
   EXPECT_TRUE(DecodeJPEGAtLeast(cmyk.data(), cmyk.size(), 0, 0, &cmykImage));
   EXPECT_FALSE(DecodeJPEGSurfaceAtLeast(cmyk.data(), cmyk.size(), 0, 0));

@@ -19,9 +19,9 @@
 #include "engine/pdf/content/objects/VKPDFImageExtraction.h"
 #include "engine/pdf/content/objects/VKPDFXObject.h"
 #include "engine/pdf/file/codecs/VKPDFImageReferenceTesting.h"
-#include "engine/pdf/file/codecs/VKPDFJPEGTesting.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
+#include "testing/JPEGTesting.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/SharedFiles.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
-#include "engine/pdf/file/codecs/VKPDFJPEGTesting.h"
+#include "testing/JPEGTesting.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test support for the DCT decoder: JPEG data made at test time with
+// Test support for JPEG decoding: JPEG data made at test time with
 // libjpeg, baseline or progressive, of a busy pattern that compresses
 // poorly, and its samples as libjpeg itself decodes them.
 
