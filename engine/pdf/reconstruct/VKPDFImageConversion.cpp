@@ -561,7 +561,10 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
   const bool late = !ahead && VKPDFImageMayBePlainJPEG(image);
   std::vector<uint8_t> jpeg;
   if ((output.flags & kVKPDFImageOutputJoinedStrips) == 0) {
-    VKPDFExtractObjectImage(context, object, &output, ahead || late ? &rows : nullptr, &jpeg);
+    // Only a picture that may be drawn from its JPEG keeps it: read for a
+    // package, nothing draws it, and reading the stream again would be lost.
+    VKPDFExtractObjectImage(context, object, &output, ahead || late ? &rows : nullptr,
+                            late ? &jpeg : nullptr);
   } else {
     rows = std::move(merged.rows);
   }
