@@ -82,8 +82,8 @@ manager=$!
 
 docs="$work/docs"
 title='Brochure.pdf - PDF'
-"$build/ardix" --gui "$docs/Brochure.pdf" >"$work/ardix.out" 2>&1 &
-app=$!
+: >"$work/ardix.out"
+guiStartApp "$work/ardix.out" "$build/ardix" --gui "$docs/Brochure.pdf"
 
 # finish: stops the two processes and reports what failed with the logs.
 finish() {

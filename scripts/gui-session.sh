@@ -123,6 +123,36 @@ guiAwaitApp() {
   done
 }
 
+# guiStartApp LOG COMMAND...: starts the application (COMMAND, in the
+# background, appending its output to LOG) and sets app to its process id
+# once one of its windows is on the screen. An instance that could not open
+# the virtual screen runs on without windows, as it would for a user; the
+# checks need its windows, so such an instance is stopped and started again
+# (three tries). After 600 s without a window it returns, for the caller's
+# checks to report.
+guiStartApp() {
+  local log="$1" attempt until refused
+  shift
+  for ((attempt = 1; attempt <= 3; attempt++)); do
+    refused="$(grep -c "no display: running without windows" "$log" 2>/dev/null || true)"
+    "$@" >>"$log" 2>&1 &
+    app=$!
+    until=$((SECONDS + 600))
+    while ((SECONDS < until)) && kill -0 "$app" 2>/dev/null; do
+      xdotool search --pid "$app" >/dev/null 2>&1 && return 0
+      if (($(grep -c "no display: running without windows" "$log" 2>/dev/null || true) > ${refused:-0})); then
+        echo "the application could not open the screen (try $attempt); starting it again" >&2
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+        continue 2
+      fi
+      sleep 0.2
+    done
+    # Ended on its own, or no window in time: the caller's checks say so.
+    return 0
+  done
+}
+
 # guiAppOutput LOG: LOG's and the UI log's last lines, then exit 1.
 guiAppOutput() {
   echo "--- $(basename "$1")"
