@@ -139,4 +139,19 @@ TEST(VKPDFAttributeIndex, FollowsAListThatWasReleased) {
   EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), 1);
 }
 
+// An answer given once is given again to a probe of the same values, but
+// not once the criteria change.
+TEST(VKPDFAttributeIndex, AnswersAgainUnderTheSameCriteriaOnly) {
+  VKPDFReconstructionContext context;
+  context.reconstruction->styleCriteria = 0x1 | 0x4;  // font name and size
+  const VKPDFCharAttributes probe = charRecord("Helvetica", 10);
+  VKPDFAppendCharAttributes(&context, charRecord("Times", 9));
+  VKPDFAppendCharAttributes(&context, probe);
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), 1);
+  VKPDFAppendCharAttributes(&context, probe);
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), 1);
+  context.reconstruction->styleCriteria = 0;
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), 0);
+}
+
 }  // namespace

@@ -203,10 +203,13 @@ bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record) {
+uint64_t VKPDFCharAttributesValueKey(const VKPDFContext *context,
+                                     const VKPDFCharAttributes &record) {
   uint64_t key = VKHashMix(0, static_cast<uint32_t>(record.languageNumber));
-  key = VKPDFMixComparedName(key, fontOf(record).fontName);
-  key = VKPDFMixComparedName(key, fontOf(record).secondName);
+  // The run-font table keeps the keys of its fonts' names.
+  const VKPDFRunFontTable::NameKeys names = context->reconstruction->runFonts.nameKeys(record.font);
+  key = VKHashMix(key, names.fontName);
+  key = VKHashMix(key, names.secondName);
   key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
   key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
   key = VKHashMix(key, record.renderMode);

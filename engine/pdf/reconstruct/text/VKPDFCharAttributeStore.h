@@ -27,6 +27,9 @@ class VKPDFCharAttributeStore {
   // The values of the record at index; the number and style id fields of
   // what it returns are not the record's (0).
   const VKPDFCharAttributes &values(int32_t index) const { return distinct_[slots_[index].values]; }
+  // Which set of values the record at index holds: sets are numbered from
+  // 0 in the order records first hold them.
+  int32_t valuesIndex(int32_t index) const { return slots_[index].values; }
   int32_t styleId(int32_t index) const { return slots_[index].styleId; }
   void setStyleId(int32_t index, int32_t styleId) { slots_[index].styleId = styleId; }
 
