@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
@@ -41,8 +40,16 @@ class VKPDFCharAttributeStore {
   // A deque: the sets stay where they are as more are added.
   std::deque<VKPDFCharAttributes> distinct_;
   std::vector<Slot> slots_;
-  // The positions in distinct_ of the sets by the hash of their values.
-  std::unordered_map<uint64_t, std::vector<int32_t>> byHash_;
+  // The positions in distinct_ of the sets by the hash of their values, in
+  // an open-addressed table: a look-up for every record reads one slot and,
+  // on a match, one set, where a node table reads a bucket, a node and a
+  // vector strewn over the heap.
+  struct HashSlot {
+    uint64_t hash = 0;
+    int32_t values = -1;  // -1: an empty slot
+  };
+  std::vector<HashSlot> byHash_;  // a power of two in size
+  void placeHash(const HashSlot &slot);
 };
 
 // True when every field but the number and style id holds the same value;
