@@ -57,6 +57,11 @@ double pick(std::mt19937 *random, std::initializer_list<double> values) {
 VKPDFCharAttributes randomChar(std::mt19937 *random) {
   static const char *const fonts[] = {"Helvetica", "Times", "Courier"};
   VKPDFCharAttributes record = charRecord(fonts[(*random)() % 3], pick(random, {9, 10, 0.0, -0.0}));
+  // Fonts of one name: stand-ins, or programs of their own that differ.
+  VKPDFRunFont font = *record.font;
+  font.fontID = static_cast<uint32_t>((*random)() % 2);
+  if ((*random)() % 2 == 0) font.flags |= kVKPDFRunFontSubstitute;
+  record.font = ardix::testing::testFont(font);
   record.tracking = pick(
       random, {0, 0.025, 0.0251, 0.05, 0.049, -0.025, 0.075, 1e300,
                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()});

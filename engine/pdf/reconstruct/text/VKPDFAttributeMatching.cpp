@@ -171,7 +171,13 @@ uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context,
   if ((mask & (kCriteriaFontName | kCriteriaSecondFontName)) != 0) {
     const VKPDFRunFontTable::NameKeys names =
         context->reconstruction->runFonts.nameKeys(record.font);
-    if ((mask & kCriteriaFontName) != 0) key = VKHashMix(key, names.fontName);
+    if ((mask & kCriteriaFontName) != 0) {
+      key = VKHashMix(key, names.fontName);
+      // Fonts of one name match only when drawn alike: both stand-ins, or
+      // the same program.
+      const VKPDFRunFont &font = fontOf(record);
+      key = VKHashMix(key, (font.flags & kVKPDFRunFontSubstitute) != 0 ? ~0ull : font.fontID);
+    }
     if ((mask & kCriteriaSecondFontName) != 0) key = VKHashMix(key, names.secondName);
   }
   if ((mask & kCriteriaFontSize) != 0) key = VKHashMix(key, keyOfReal(record.fontSize));
