@@ -383,10 +383,11 @@ class MadeDictionaries {
 struct VKPDFRunAttributeCache {
   MadeDictionaries<ParagraphInputs> paragraphs;
   MadeDictionaries<CharacterInputs> characters;
-  // The character entry each record's last run took, by record index: runs
-  // of one record mostly share their inputs, and the records a story names
-  // lie together, where a hash of the inputs lands anywhere in the table.
-  std::vector<uint32_t> characterEntryByRecord;
+  // The character entry the last run of each set of record values took, by
+  // the set's number in the store: runs of one set mostly share their
+  // inputs, and the sets are few, where a hash of the inputs lands anywhere
+  // in a table of all the document's inputs.
+  std::vector<uint32_t> characterEntryBySet;
 };
 
 namespace {
@@ -525,10 +526,11 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         run->record.appliedStyle = attributes->styleId;
         // The range reads the defaults only once the style is made.
         const CharacterInputs inputs(*attributes, noStyle, defaultsStamp(*document));
-        auto &entryByRecord = cacheOf(context).characterEntryByRecord;
-        if (static_cast<size_t>(index) >= entryByRecord.size())
-          entryByRecord.resize(static_cast<size_t>(list->count()), UINT32_MAX);
-        uint32_t &remembered = entryByRecord[static_cast<size_t>(index)];
+        auto &entryBySet = cacheOf(context).characterEntryBySet;
+        const auto set = static_cast<size_t>(list->valuesIndex(index));
+        if (set >= entryBySet.size())
+          entryBySet.resize(static_cast<size_t>(list->distinctCount()), UINT32_MAX);
+        uint32_t &remembered = entryBySet[set];
         if (const VKRef<VKBinaryDict> *again = made.entryFor(remembered, inputs)) {
           run->record.attributes = *again;
           return;
