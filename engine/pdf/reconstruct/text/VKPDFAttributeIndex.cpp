@@ -21,13 +21,15 @@ class BucketIndex {
  public:
   using KeyOf = uint64_t (*)(const VKPDFContext *, const Record &);
   using CellOf = bool (*)(const VKPDFContext *, const Record &, int64_t *);
-  using ValueKeyOf = uint64_t (*)(const Record &);
+  using ValueKeyOf = uint64_t (*)(const VKPDFContext *, const Record &);
   using SameValues = bool (*)(const Record &, const Record &);
 
   // With valueKeyOf and sameValues, a record whose tested values equal an
   // earlier record's stays out of the buckets: the earlier one answers
   // every test first. Only for tests that read nothing a record changes
-  // after it is listed.
+  // after it is listed. Such tests also give a probe with the values of an
+  // earlier probe the same answer, as long as the list only grows: a record
+  // listed later can never come first. The answers found are remembered.
   BucketIndex(KeyOf keyOf, CellOf cellOf, ValueKeyOf valueKeyOf = nullptr,
               SameValues sameValues = nullptr)
       : keyOf_(keyOf), cellOf_(cellOf), valueKeyOf_(valueKeyOf), sameValues_(sameValues) {}
@@ -35,14 +37,24 @@ class BucketIndex {
   // The first position, in list order, whose record passes test(position)
   // among the records that share the key of probe (and its cell or a
   // neighbouring one); -1 when none does. The list is told by its address;
-  // at(position) gives the values of its count records. The test fetches
-  // the values it compares itself, so that one that turns a record down on
-  // its position alone (its style) does not fetch them.
-  template <typename At, typename Test>
-  int32_t first(const VKPDFContext *context, const void *list, int64_t count, At at,
+  // at(position) gives the values of its count records, and setOf(position)
+  // the number of the set of values the record holds where the list keeps
+  // each set once and numbers them in the order they first appear (-1 where
+  // it does not). The test fetches the values it compares itself, so that
+  // one that turns a record down on its position alone (its style) does
+  // not fetch them.
+  template <typename At, typename SetOf, typename Test>
+  int32_t first(const VKPDFContext *context, const void *list, int64_t count, At at, SetOf setOf,
                 const Record &probe, Test test) {
     if (list == nullptr) return -1;
-    follow(context, list, count, at);
+    follow(context, list, count, at, setOf);
+    const bool remembering = dropsRepeats();
+    uint64_t probeKey = 0;
+    if (remembering) {
+      probeKey = valueKeyOf_(context, probe);
+      const int32_t remembered = answers_.find(probeKey, probe, sameValues_);
+      if (remembered >= 0) return remembered;
+    }
     const uint64_t key = keyOf_(context, probe);
     int64_t cell = 0;
     const bool hasCell = cellOf_ != nullptr && cellOf_(context, probe, &cell);
@@ -58,27 +70,93 @@ class BucketIndex {
         }
       }
     }
+    // No answer is remembered for a probe that found nothing: the record
+    // listed next may be its answer.
+    if (remembering && found >= 0) answers_.add(probeKey, probe, found);
     return found;
   }
 
  private:
+  // The answers given to probes, by the value keys of the probes, in an
+  // open-addressed table; a probe is kept to tell probes of one key apart.
+  // A document of very many distinct probes keeps answers for the first of
+  // them only: the others take the buckets' walk.
+  class Answers {
+   public:
+    int32_t find(uint64_t key, const Record &probe, SameValues same) const {
+      if (slots_.empty()) return -1;
+      const size_t mask = slots_.size() - 1;
+      for (size_t at = static_cast<size_t>(key) & mask;; at = (at + 1) & mask) {
+        const Slot &slot = slots_[at];
+        if (slot.probe < 0) return -1;
+        if (slot.key == key && same(probes_[static_cast<size_t>(slot.probe)], probe))
+          return slot.position;
+      }
+    }
+    void add(uint64_t key, const Record &probe, int32_t position) {
+      if (probes_.size() >= kMaxAnswers) return;
+      // At most half the slots are used, so a probe soon meets an empty one.
+      if (2 * (probes_.size() + 1) > slots_.size()) grow();
+      probes_.push_back(probe);
+      place(Slot{key, static_cast<int32_t>(probes_.size() - 1), position});
+    }
+    void clear() {
+      probes_.clear();
+      slots_.clear();
+    }
+
+   private:
+    static constexpr size_t kMaxAnswers = size_t{1} << 14;
+    struct Slot {
+      uint64_t key = 0;
+      int32_t probe = -1;  // -1: an empty slot
+      int32_t position = -1;
+    };
+    void place(const Slot &slot) {
+      const size_t mask = slots_.size() - 1;
+      size_t at = static_cast<size_t>(slot.key) & mask;
+      while (slots_[at].probe >= 0) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+    void grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+      for (const Slot &slot : old) {
+        if (slot.probe >= 0) place(slot);
+      }
+    }
+    std::vector<Record> probes_;
+    std::vector<Slot> slots_;  // a power of two in size
+  };
+
+  bool dropsRepeats() const { return valueKeyOf_ != nullptr && sameValues_ != nullptr; }
+
   static uint64_t bucketKey(uint64_t key, bool hasCell, int64_t cell) {
     return hasCell ? key ^ (static_cast<uint64_t>(cell) * 0x9E3779B97F4A7C15ull) : key;
   }
 
-  template <typename At>
-  void follow(const VKPDFContext *context, const void *list, int64_t count, At at) {
+  template <typename At, typename SetOf>
+  void follow(const VKPDFContext *context, const void *list, int64_t count, At at, SetOf setOf) {
     const uint32_t criteria = context->reconstruction->styleCriteria;
     if (list != list_ || count < indexed_ || criteria != criteria_) {
       buckets_.clear();
       representatives_.clear();
+      answers_.clear();
       list_ = list;
       criteria_ = criteria;
       indexed_ = 0;
+      setsSeen_ = 0;
     }
     for (; indexed_ < count; ++indexed_) {
+      if (dropsRepeats()) {
+        // A set met before is an earlier record's values: that record is
+        // indexed or repeats one that is. No hashing needed.
+        const int32_t set = setOf(indexed_);
+        if (set >= 0 && set < setsSeen_) continue;
+        if (set >= 0) setsSeen_ = set + 1;
+      }
       const Record &record = at(indexed_);
-      if (repeatsEarlierRecord(at, record)) continue;
+      if (repeatsEarlierRecord(context, at, record)) continue;
       int64_t cell = 0;
       const bool hasCell = cellOf_ != nullptr && cellOf_(context, record, &cell);
       buckets_[bucketKey(keyOf_(context, record), hasCell, cell)].push_back(
@@ -89,9 +167,9 @@ class BucketIndex {
   // True when an earlier record holds the same values; else the record
   // becomes the representative of its values.
   template <typename At>
-  bool repeatsEarlierRecord(At at, const Record &record) {
-    if (valueKeyOf_ == nullptr || sameValues_ == nullptr) return false;
-    std::vector<int32_t> &same = representatives_[valueKeyOf_(record)];
+  bool repeatsEarlierRecord(const VKPDFContext *context, At at, const Record &record) {
+    if (!dropsRepeats()) return false;
+    std::vector<int32_t> &same = representatives_[valueKeyOf_(context, record)];
     for (int32_t position : same) {
       if (sameValues_(at(position), record)) return true;
     }
@@ -106,8 +184,10 @@ class BucketIndex {
   const void *list_ = nullptr;
   uint32_t criteria_ = 0;
   int64_t indexed_ = 0;
+  int32_t setsSeen_ = 0;
   std::unordered_map<uint64_t, std::vector<int32_t>> buckets_;
   std::unordered_map<uint64_t, std::vector<int32_t>> representatives_;
+  Answers answers_;
 };
 
 bool hasStyle(int32_t styleId, int32_t noStyle) { return styleId != 0 && styleId != noStyle; }
@@ -133,6 +213,14 @@ auto charValues(const VKPDFCharAttributeStore *list) {
   };
 }
 
+// The store keeps each set of values once, numbered as they first appear,
+// and tells its sets apart by every field the tests read and more.
+auto charSets(const VKPDFCharAttributeStore *list) {
+  return [list](int64_t position) { return list->valuesIndex(static_cast<int32_t>(position)); };
+}
+
+int32_t noSets(int64_t) { return -1; }
+
 bool holdsParaRecords(const VKData *list) {
   return list != nullptr &&
          list->elementSize() == static_cast<int64_t>(sizeof(VKPDFParaAttributes));
@@ -157,7 +245,7 @@ int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttri
   if (list == nullptr) return -1;
   const auto values = charValues(list);
   return indexesOf(context)->charEqual.first(
-      context, list, list->count(), values, *record, [&](int32_t position) {
+      context, list, list->count(), values, charSets(list), *record, [&](int32_t position) {
         const VKPDFCharAttributes &candidate = values(position);
         // The bucket already holds the fields the first two tests compare
         // exactly; the scales, which no bucket key holds, tell its records
@@ -175,7 +263,7 @@ int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttr
   if (list == nullptr) return -1;
   const auto values = charValues(list);
   return indexesOf(context)->charStyled.first(
-      context, list, list->count(), values, *record, [&](int32_t position) {
+      context, list, list->count(), values, noSets, *record, [&](int32_t position) {
         if (!hasStyle(list->styleId(position), noStyle)) return false;
         const VKPDFCharAttributes &candidate = values(position);
         return VKPDFCharAttributesMatchA(context, &candidate, record) &&
@@ -189,7 +277,7 @@ int32_t VKPDFFindEqualParaAttributes(VKPDFContext *context, const VKPDFParaAttri
   if (!holdsParaRecords(list)) return -1;
   const auto values = paraValues(list);
   return indexesOf(context)->para.first(
-      context, list, list->count(), values, *record, [&](int32_t position) {
+      context, list, list->count(), values, noSets, *record, [&](int32_t position) {
         const VKPDFParaAttributes &candidate = values(position);
         return VKPDFParaAttributesMatchA(context, &candidate, record) &&
                VKPDFParaAttributesMatchB(context, &candidate, record);
@@ -203,7 +291,7 @@ int32_t VKPDFFindStyledParaAttributes(VKPDFContext *context, const VKPDFParaAttr
   if (!holdsParaRecords(list)) return -1;
   const auto values = paraValues(list);
   return indexesOf(context)->para.first(
-      context, list, list->count(), values, *record, [&](int32_t position) {
+      context, list, list->count(), values, noSets, *record, [&](int32_t position) {
         const VKPDFParaAttributes &candidate = values(position);
         return &candidate != record && hasStyle(candidate.styleId, noStyle) &&
                VKPDFParaAttributesMatchA(context, &candidate, record) &&

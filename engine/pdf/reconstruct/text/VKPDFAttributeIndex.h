@@ -39,7 +39,8 @@ bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCha
 // criteria, and the test that two records hold the same bits in all of
 // them: a record with the same values as an earlier one can never be the
 // first record to pass a test, so the equality buckets hold one of each.
-uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record);
+uint64_t VKPDFCharAttributesValueKey(const VKPDFContext *context,
+                                     const VKPDFCharAttributes &record);
 bool VKPDFCharAttributesSameValues(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b);
 uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context,
                                      const VKPDFParaAttributes &record);

@@ -57,6 +57,11 @@ double pick(std::mt19937 *random, std::initializer_list<double> values) {
 VKPDFCharAttributes randomChar(std::mt19937 *random) {
   static const char *const fonts[] = {"Helvetica", "Times", "Courier"};
   VKPDFCharAttributes record = charRecord(fonts[(*random)() % 3], pick(random, {9, 10, 0.0, -0.0}));
+  // Fonts of one name: stand-ins, or programs of their own that differ.
+  VKPDFRunFont font = *record.font;
+  font.fontID = static_cast<uint32_t>((*random)() % 2);
+  if ((*random)() % 2 == 0) font.flags |= kVKPDFRunFontSubstitute;
+  record.font = ardix::testing::testFont(font);
   record.tracking = pick(
       random, {0, 0.025, 0.0251, 0.05, 0.049, -0.025, 0.075, 1e300,
                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()});
@@ -137,6 +142,21 @@ TEST(VKPDFAttributeIndex, FollowsAListThatWasReleased) {
   VKPDFAppendCharAttributes(&context, charRecord("Times", 10));
   VKPDFAppendCharAttributes(&context, record);
   EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), 1);
+}
+
+// An answer given once is given again to a probe of the same values, but
+// not once the criteria change.
+TEST(VKPDFAttributeIndex, AnswersAgainUnderTheSameCriteriaOnly) {
+  VKPDFReconstructionContext context;
+  context.reconstruction->styleCriteria = 0x1 | 0x4;  // font name and size
+  const VKPDFCharAttributes probe = charRecord("Helvetica", 10);
+  VKPDFAppendCharAttributes(&context, charRecord("Times", 9));
+  VKPDFAppendCharAttributes(&context, probe);
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), 1);
+  VKPDFAppendCharAttributes(&context, probe);
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), 1);
+  context.reconstruction->styleCriteria = 0;
+  EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &probe), 0);
 }
 
 }  // namespace

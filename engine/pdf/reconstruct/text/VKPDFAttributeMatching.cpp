@@ -171,7 +171,13 @@ uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context,
   if ((mask & (kCriteriaFontName | kCriteriaSecondFontName)) != 0) {
     const VKPDFRunFontTable::NameKeys names =
         context->reconstruction->runFonts.nameKeys(record.font);
-    if ((mask & kCriteriaFontName) != 0) key = VKHashMix(key, names.fontName);
+    if ((mask & kCriteriaFontName) != 0) {
+      key = VKHashMix(key, names.fontName);
+      // Fonts of one name match only when drawn alike: both stand-ins, or
+      // the same program.
+      const VKPDFRunFont &font = fontOf(record);
+      key = VKHashMix(key, (font.flags & kVKPDFRunFontSubstitute) != 0 ? ~0ull : font.fontID);
+    }
     if ((mask & kCriteriaSecondFontName) != 0) key = VKHashMix(key, names.secondName);
   }
   if ((mask & kCriteriaFontSize) != 0) key = VKHashMix(key, keyOfReal(record.fontSize));
@@ -203,10 +209,13 @@ bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-uint64_t VKPDFCharAttributesValueKey(const VKPDFCharAttributes &record) {
+uint64_t VKPDFCharAttributesValueKey(const VKPDFContext *context,
+                                     const VKPDFCharAttributes &record) {
   uint64_t key = VKHashMix(0, static_cast<uint32_t>(record.languageNumber));
-  key = VKPDFMixComparedName(key, fontOf(record).fontName);
-  key = VKPDFMixComparedName(key, fontOf(record).secondName);
+  // The run-font table keeps the keys of its fonts' names.
+  const VKPDFRunFontTable::NameKeys names = context->reconstruction->runFonts.nameKeys(record.font);
+  key = VKHashMix(key, names.fontName);
+  key = VKHashMix(key, names.secondName);
   key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
   key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
   key = VKHashMix(key, record.renderMode);

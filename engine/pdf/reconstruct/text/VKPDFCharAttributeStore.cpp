@@ -83,27 +83,47 @@ bool VKPDFCharAttributesSameFields(const VKPDFCharAttributes &a, const VKPDFChar
 
 int32_t VKPDFCharAttributeStore::append(const VKPDFCharAttributes &record) {
   try {
-    std::vector<int32_t> &candidates = byHash_[hashOf(record)];
+    const uint64_t hash = hashOf(record);
     int32_t values = -1;
-    for (const int32_t candidate : candidates) {
-      if (VKPDFCharAttributesSameFields(distinct_[candidate], record)) {
-        values = candidate;
-        break;
+    if (!byHash_.empty()) {
+      const size_t mask = byHash_.size() - 1;
+      for (size_t at = static_cast<size_t>(hash) & mask; byHash_[at].values >= 0;
+           at = (at + 1) & mask) {
+        const HashSlot &slot = byHash_[at];
+        if (slot.hash == hash && VKPDFCharAttributesSameFields(distinct_[slot.values], record)) {
+          values = slot.values;
+          break;
+        }
       }
     }
     if (values < 0) {
+      // At most half the slots are used, so a probe soon meets an empty one.
+      if (2 * (distinct_.size() + 1) > byHash_.size()) {
+        std::vector<HashSlot> old = std::move(byHash_);
+        byHash_.assign(old.empty() ? 64 : 2 * old.size(), HashSlot{});
+        for (const HashSlot &slot : old) {
+          if (slot.values >= 0) placeHash(slot);
+        }
+      }
       VKPDFCharAttributes kept = record;
       kept.number = 0;
       kept.styleId = 0;
       distinct_.push_back(kept);
       values = static_cast<int32_t>(distinct_.size() - 1);
-      candidates.push_back(values);
+      placeHash(HashSlot{hash, values});
     }
     slots_.push_back(Slot{values, record.styleId});
   } catch (const std::bad_alloc &) {
     return 0;
   }
   return count();
+}
+
+void VKPDFCharAttributeStore::placeHash(const HashSlot &slot) {
+  const size_t mask = byHash_.size() - 1;
+  size_t at = static_cast<size_t>(slot.hash) & mask;
+  while (byHash_[at].values >= 0) at = (at + 1) & mask;
+  byHash_[at] = slot;
 }
 
 VKPDFCharAttributes VKPDFCharAttributeStore::at(int32_t index) const {

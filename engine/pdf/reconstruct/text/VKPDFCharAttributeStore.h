@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
@@ -27,6 +26,9 @@ class VKPDFCharAttributeStore {
   // The values of the record at index; the number and style id fields of
   // what it returns are not the record's (0).
   const VKPDFCharAttributes &values(int32_t index) const { return distinct_[slots_[index].values]; }
+  // Which set of values the record at index holds: sets are numbered from
+  // 0 in the order records first hold them.
+  int32_t valuesIndex(int32_t index) const { return slots_[index].values; }
   int32_t styleId(int32_t index) const { return slots_[index].styleId; }
   void setStyleId(int32_t index, int32_t styleId) { slots_[index].styleId = styleId; }
 
@@ -38,8 +40,16 @@ class VKPDFCharAttributeStore {
   // A deque: the sets stay where they are as more are added.
   std::deque<VKPDFCharAttributes> distinct_;
   std::vector<Slot> slots_;
-  // The positions in distinct_ of the sets by the hash of their values.
-  std::unordered_map<uint64_t, std::vector<int32_t>> byHash_;
+  // The positions in distinct_ of the sets by the hash of their values, in
+  // an open-addressed table: a look-up for every record reads one slot and,
+  // on a match, one set, where a node table reads a bucket, a node and a
+  // vector strewn over the heap.
+  struct HashSlot {
+    uint64_t hash = 0;
+    int32_t values = -1;  // -1: an empty slot
+  };
+  std::vector<HashSlot> byHash_;  // a power of two in size
+  void placeHash(const HashSlot &slot);
 };
 
 // True when every field but the number and style id holds the same value;

@@ -318,24 +318,36 @@ struct CharacterInputs {
 template <typename Inputs>
 class MadeDictionaries {
  public:
-  // The dictionary made for these inputs, or null.
-  const VKRef<VKBinaryDict> *find(const Inputs &inputs, uint64_t hash) const {
-    if (slots_.empty()) return nullptr;
+  // The number of the entry of these inputs, or -1.
+  int64_t numberOf(const Inputs &inputs, uint64_t hash) const {
+    if (slots_.empty()) return -1;
     const size_t mask = slots_.size() - 1;
     for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
       const Slot &slot = slots_[at];
-      if (slot.entry == 0) return nullptr;
+      if (slot.entry == 0) return -1;
       if (slot.hash != hash) continue;
-      const Entry &entry = entries_[slot.entry - 1];
-      if (entry.inputs == inputs) return &entry.dictionary;
+      if (entries_[slot.entry - 1].inputs == inputs) return static_cast<int64_t>(slot.entry - 1);
     }
   }
-  // Inputs that find does not know.
-  void add(const Inputs &inputs, uint64_t hash, VKRef<VKBinaryDict> dictionary) {
+  // The dictionary made for these inputs, or null.
+  const VKRef<VKBinaryDict> *find(const Inputs &inputs, uint64_t hash) const {
+    const int64_t number = numberOf(inputs, hash);
+    return number >= 0 ? &entries_[static_cast<size_t>(number)].dictionary : nullptr;
+  }
+  // The dictionary of entry number when that entry holds these inputs, or
+  // null: a look-up without hashing, for a caller that remembers numbers.
+  const VKRef<VKBinaryDict> *entryFor(size_t number, const Inputs &inputs) const {
+    if (number >= entries_.size() || !(entries_[number].inputs == inputs)) return nullptr;
+    return &entries_[number].dictionary;
+  }
+  const VKRef<VKBinaryDict> &dictionary(size_t number) const { return entries_[number].dictionary; }
+  // Inputs that find does not know; the number of their entry.
+  size_t add(const Inputs &inputs, uint64_t hash, VKRef<VKBinaryDict> dictionary) {
     // At most half the slots are used, so a probe soon meets an empty one.
     if (2 * (entries_.size() + 1) > slots_.size()) grow();
     entries_.push_back(Entry{inputs, std::move(dictionary)});
     place(hash, entries_.size());
+    return entries_.size() - 1;
   }
 
  private:
@@ -371,6 +383,11 @@ class MadeDictionaries {
 struct VKPDFRunAttributeCache {
   MadeDictionaries<ParagraphInputs> paragraphs;
   MadeDictionaries<CharacterInputs> characters;
+  // The character entry the last run of each set of record values took, by
+  // the set's number in the store: runs of one set mostly share their
+  // inputs, and the sets are few, where a hash of the inputs lands anywhere
+  // in a table of all the document's inputs.
+  std::vector<uint32_t> characterEntryBySet;
 };
 
 namespace {
@@ -509,9 +526,19 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         run->record.appliedStyle = attributes->styleId;
         // The range reads the defaults only once the style is made.
         const CharacterInputs inputs(*attributes, noStyle, defaultsStamp(*document));
+        auto &entryBySet = cacheOf(context).characterEntryBySet;
+        const auto set = static_cast<size_t>(list->valuesIndex(index));
+        if (set >= entryBySet.size())
+          entryBySet.resize(static_cast<size_t>(list->distinctCount()), UINT32_MAX);
+        uint32_t &remembered = entryBySet[set];
+        if (const VKRef<VKBinaryDict> *again = made.entryFor(remembered, inputs)) {
+          run->record.attributes = *again;
+          return;
+        }
         const uint64_t hash = inputs.hash();
-        if (const VKRef<VKBinaryDict> *found = made.find(inputs, hash)) {
-          run->record.attributes = *found;
+        if (const int64_t found = made.numberOf(inputs, hash); found >= 0) {
+          remembered = static_cast<uint32_t>(found);
+          run->record.attributes = made.dictionary(remembered);
           return;
         }
         VKCharAttribs character;
@@ -527,7 +554,7 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         }
         keepFinished(dictionary);
         run->record.attributes = VKRef<VKBinaryDict>::adopt(dictionary);
-        made.add(inputs, hash, run->record.attributes);
+        remembered = static_cast<uint32_t>(made.add(inputs, hash, run->record.attributes));
         VKReleaseCharAttribs(&character);
       });
 }

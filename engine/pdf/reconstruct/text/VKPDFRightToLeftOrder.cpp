@@ -393,6 +393,9 @@ void rightToLeftSteps(const VKPDFTextChar *characters, int32_t count, int32_t en
 
 bool VKPDFIsRightToLeftChar(const VKPDFTextChar &character) {
   if ((character.flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0) return true;
+  // Asked for every glyph of a line: no right-to-left letter lies below the
+  // Hebrew block, where nearly all glyphs are.
+  if (character.code < 0x0590) return false;
   uint16_t marks = 0;
   VKPDFMarkRightToLeftChar(character.code, &marks);
   return marks != 0;

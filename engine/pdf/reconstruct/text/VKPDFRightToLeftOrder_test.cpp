@@ -106,6 +106,35 @@ TEST(VKPDFRightToLeftOrder, LinesInReadingOrderAlreadyStay) {
   EXPECT_TRUE(changed);
 }
 
+// Letters of the Hebrew and Arabic blocks are right to left by their code
+// alone, either side of the blocks' edges; a glyph flagged right to left is
+// so whatever its code.
+TEST(VKPDFRightToLeftOrder, TellsRightToLeftLettersByCodeOrMark) {
+  const struct {
+    char16_t code;
+    uint16_t flags;
+    bool rightToLeft;
+  } cases[] = {
+      {u'A', 0, false},
+      {0x058F, 0, false},
+      {0x0590, 0, true},
+      {0x05D0, 0, true},
+      {0x0627, 0, true},
+      {0xFB1D, 0, true},
+      {0xFEFD, 0, false},
+      {u'1', 0, false},
+      {u'A', kVKPDFCharArabic, true},
+      {u' ', kVKPDFCharHebrew, true},
+  };
+  for (const auto &test : cases) {
+    VKPDFTextChar character{};
+    character.code = test.code;
+    character.flags = test.flags;
+    EXPECT_EQ(VKPDFIsRightToLeftChar(character), test.rightToLeft)
+        << std::hex << static_cast<uint32_t>(test.code);
+  }
+}
+
 TEST(VKPDFRightToLeftOrder, TheUnitsOfOneGlyphKeepTheirOrder) {
   // A ligature glyph written as two letters in reading order ("DE"), drawn
   // between two single letters.
