@@ -1,6 +1,7 @@
 #include "engine/export/VKExtractDocumentImages.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -143,11 +144,18 @@ VKRef<VKFilePath> childPath(const VKFilePath *folder, const std::string &compone
   return VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(component.c_str(), isFolder));
 }
 
-// The folder, made with its parents when missing.
-bool ensureFolder(const VKFilePath *folder) {
+// The folder, made with its parents when missing; a session notes what it
+// found and is not asked again.
+bool ensureFolder(const VKFilePath *folder, VKImageFileSession *session) {
   if (folder == nullptr || folder->UTF8String() == nullptr) return false;
-  if (folder->isDirectory()) return true;
-  return folder->createDirectory() == 0 && folder->isDirectory();
+  if (session != nullptr && session->knowsFolder(folder->UTF8String())) return true;
+  bool made = false;
+  if (!folder->isDirectory()) {
+    if (folder->createDirectory() != 0 || !folder->isDirectory()) return false;
+    made = true;
+  }
+  if (session != nullptr) session->noteFolder(folder->UTF8String(), made);
+  return true;
 }
 
 VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bool extractedFlag) {
@@ -164,17 +172,28 @@ VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bo
 // the name with "-2", "-3", ... before its extension. An existing file is
 // never overwritten: two pictures of one document often share a name
 // ("Image.tif" placed from two folders), and the second would otherwise
-// replace the file the first one was just relinked to.
-VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name) {
+// replace the file the first one was just relinked to. Where the session
+// knows whether a name is taken (ensureFolder noted the folder), the file
+// system is not asked.
+VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name,
+                               const VKImageFileSession *session, std::string *chosen) {
   const size_t dot = extensionDot(name);
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  const char *folderName = folder->UTF8String();
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     const std::string candidate =
         attempt == 1 ? name : stem + "-" + std::to_string(attempt) + extension;
+    const std::optional<bool> known = session != nullptr && folderName != nullptr
+                                          ? session->knownTaken(folderName, candidate)
+                                          : std::nullopt;
+    if (known == true) continue;
     VKRef<VKFilePath> path = childPath(folder, candidate, false);
     if (!path || path->UTF8String() == nullptr) return {};
-    if (!path->exists()) return path;
+    if (known == false || !path->exists()) {
+      *chosen = candidate;
+      return path;
+    }
   }
   return {};
 }
@@ -465,8 +484,9 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
 
   const std::string fileName = plannedFileName(name, link, format, targetFormat);
   VKRef<VKFilePath> folder = chooseFolder(destination, namedFolderMode, extractedFlag);
-  if (!ensureFolder(folder.get())) return kStatusNoFolder;
-  VKRef<VKFilePath> path = freeFilePath(folder.get(), fileName);
+  if (!ensureFolder(folder.get(), session)) return kStatusNoFolder;
+  std::string chosenName;
+  VKRef<VKFilePath> path = freeFilePath(folder.get(), fileName, session, &chosenName);
   if (!path) return kStatusNoInput;
 
   int32_t status = session != nullptr
@@ -475,6 +495,9 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
   if (status != 0) {
     // The path named nothing before this write: what it left is removed.
     path->removeFile();
+    // Whatever made the write fail may have changed the folder too: the
+    // session looks at it again from here on.
+    if (session != nullptr) session->forgetFolder(folder->UTF8String());
     VKImageInfo header;
     VKData *data = placeholderOnFailure ? input->whole() : nullptr;
     if (data == nullptr || !VKReadRasterHeaderInfo(data, &header, format.type)) return status;
@@ -483,7 +506,7 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
     VKRef<VKData> placeholder =
         VKRef<VKData>::adopt(VKMakePlaceholderImage(header.pixelWidth, header.pixelHeight, &label));
     if (!placeholder) return status;
-    path = freeFilePath(folder.get(), placeholderFileName(fileName));
+    path = freeFilePath(folder.get(), placeholderFileName(fileName), session, &chosenName);
     if (!path) return status;
     status = writeBytesUnchanged(path.get(), placeholder.get());
     if (status != 0) {
@@ -491,6 +514,7 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
       return status;
     }
   }
+  if (session != nullptr) session->noteFileMade(folder->UTF8String(), chosenName);
   if (reportedPath != nullptr) VKUTF8ToUniStr(path->UTF8String(), reportedPath);
   return 0;
 }

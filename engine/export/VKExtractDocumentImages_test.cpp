@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/export/VKImageFileSession.h"
 #include "engine/export/VKImageFileWriters.h"
 #include "engine/export/VKImageHeaderInfo.h"
 #include "engine/foundation/containers/VKData.h"
@@ -225,6 +226,57 @@ TEST_F(ExtractDocumentImagesTest, ImagesSharingANameNeverOverwriteEachOther) {
   EXPECT_EQ(extract("logo", second.get(), 0), extracted("logo-3.png"));
   EXPECT_EQ(FileBytes(extracted("logo.png")), BytesOf(first.get()));
   EXPECT_EQ(FileBytes(extracted("logo-2.png")), BytesOf(second.get()));
+}
+
+// A session remembers the folders and files it made and asks the file
+// system only about the rest: the names must come out as the plain search
+// gives them, around files that were there before, and a folder taken away
+// under the session is made again.
+TEST_F(ExtractDocumentImagesTest, ASessionNamesFilesAsTheSearchWouldAroundEarlierFiles) {
+  VKImageFileSession session(1);
+  auto extractInto = [&](const fs::path &destination, VKData *data) {
+    VKRef<VKFilePath> folder =
+        VKRef<VKFilePath>::adopt(new VKFilePath(destination.string(), true, false));
+    VKImageInput input(data, nullptr);
+    VKUniStr1024 reported;
+    VKUniStrClear(&reported);
+    const VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("/a/logo.png"));
+    status_ = VKExtractDocumentImages(name.get(), nullptr, &input, folder.get(), &reported, 0, true,
+                                      true, false, false, &session);
+    char utf8[kVKCStringBufferSize];
+    VKUniStrToUTF8(&reported, utf8);
+    return status_ == 0 ? fs::path(utf8).filename().string() : std::string();
+  };
+  std::vector<VKRef<VKData>> images;
+  for (int32_t size = 2; size < 8; ++size) images.push_back(GradientPNG(size, size));
+
+  // A folder the session makes.
+  EXPECT_EQ(extractInto(folder_, images[0].get()), "logo.png");
+  EXPECT_EQ(extractInto(folder_, images[1].get()), "logo-2.png");
+  EXPECT_EQ(extractInto(folder_, images[2].get()), "logo-3.png");
+  EXPECT_EQ(FileBytes(extracted("logo-2.png")), BytesOf(images[1].get()));
+
+  // A folder holding files of an earlier run: they are passed by, never
+  // replaced.
+  const fs::path earlier = folder_ / "earlier";
+  fs::create_directories(earlier / "Extracted Images");
+  const std::vector<uint8_t> kept = {'k', 'e', 'p', 't'};
+  for (const char *name : {"logo.png", "logo-3.png"}) {
+    std::ofstream(earlier / "Extracted Images" / name, std::ios::binary)
+        .write(reinterpret_cast<const char *>(kept.data()), kept.size());
+  }
+  EXPECT_EQ(extractInto(earlier, images[3].get()), "logo-2.png");
+  EXPECT_EQ(extractInto(earlier, images[4].get()), "logo-4.png");
+  EXPECT_EQ(FileBytes(earlier / "Extracted Images" / "logo.png"), kept);
+  EXPECT_EQ(FileBytes(earlier / "Extracted Images" / "logo-3.png"), kept);
+
+  // The folder goes while the session writes: the picture that finds it
+  // gone fails, and the next one makes it again.
+  fs::remove_all(folder_ / "Extracted Images");
+  EXPECT_EQ(extractInto(folder_, images[5].get()), "");
+  EXPECT_NE(status_, 0);
+  EXPECT_EQ(extractInto(folder_, images[5].get()), "logo.png");
+  EXPECT_EQ(FileBytes(extracted("logo.png")), BytesOf(images[5].get()));
 }
 
 TEST_F(ExtractDocumentImagesTest, TIFFTargetKeepsPixelSizeAndResolution) {

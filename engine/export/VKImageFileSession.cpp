@@ -25,6 +25,9 @@ bool writeWholeFile(const VKFilePath *path, const std::vector<uint8_t> &bytes) {
   if (name == nullptr) return false;
   FILE *file = std::fopen(name, "wb");
   if (file == nullptr) return false;
+  // The bytes go out in one write: a buffer would only be made (and the
+  // file looked up for its size) to be passed by.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
@@ -137,6 +140,24 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
   if (madeAhead) ++encodedAhead_;
   remember(path, input, *inputHash, targetFormat, static_cast<int64_t>(prepared.bytes.size()));
   return 0;
+}
+
+void VKImageFileSession::noteFolder(const std::string &folder, bool madeHere) {
+  folders_[folder].madeHere = madeHere;
+}
+
+std::optional<bool> VKImageFileSession::knownTaken(const std::string &folder,
+                                                   const std::string &name) const {
+  const auto found = folders_.find(folder);
+  if (found == folders_.end()) return std::nullopt;
+  if (found->second.madeFiles.contains(name)) return true;
+  if (found->second.madeHere) return false;
+  return std::nullopt;
+}
+
+void VKImageFileSession::noteFileMade(const std::string &folder, const std::string &name) {
+  const auto found = folders_.find(folder);
+  if (found != folders_.end()) found->second.madeFiles.insert(name);
 }
 
 std::optional<uint64_t> VKImageFileSession::storedHash(const VKImageInput *input) const {

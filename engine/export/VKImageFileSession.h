@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/export/VKImageEncodingPool.h"
@@ -45,6 +46,24 @@ class VKImageFileSession {
   // may serve as an earlier input.
   int32_t writeImageFile(VKFilePath *path, VKImageInput *input, uint32_t targetFormat);
 
+  // What the session knows of the folders its files go to, so that
+  // naming a file asks the file system only what it cannot know: a folder
+  // noted as made here held nothing when the session made it, so a name
+  // there is free unless the session gave it a file; in a folder found
+  // there, only the names of the files the session made are known. Names
+  // are not reserved against other programs writing into the same folder
+  // meanwhile, as looking each name up first does not reserve it either.
+  void noteFolder(const std::string &folder, bool madeHere);
+  bool knowsFolder(const std::string &folder) const { return folders_.contains(folder); }
+  // true where the session made a file of that name in the folder, false
+  // where the folder is one it made and it made no such file, nothing
+  // where the file system must be asked.
+  std::optional<bool> knownTaken(const std::string &folder, const std::string &name) const;
+  // A file the session made in a folder it knows.
+  void noteFileMade(const std::string &folder, const std::string &name);
+  // After a failed write: the folder is looked at again, as by a new session.
+  void forgetFolder(const std::string &folder) { folders_.erase(folder); }
+
   // Files made by encoding (of them, those the workers made ahead) and
   // files copied from an earlier one.
   int64_t encodedCount() const { return encoded_; }
@@ -74,6 +93,11 @@ class VKImageFileSession {
   void remember(const VKFilePath *path, VKImageInput *input, uint64_t hash, uint32_t targetFormat,
                 int64_t size);
 
+  struct KnownFolder {
+    bool madeHere = false;
+    std::unordered_set<std::string> madeFiles;
+  };
+
   int32_t threads_ = 1;
   VKImageHashFunction hash_;
   std::unique_ptr<VKImageEncodingPool> pool_;
@@ -81,4 +105,5 @@ class VKImageFileSession {
   int64_t encoded_ = 0;
   int64_t encodedAhead_ = 0;
   int64_t copied_ = 0;
+  std::unordered_map<std::string, KnownFolder> folders_;
 };

@@ -81,7 +81,7 @@ class VKZipArchive::CompressionPool {
   // thread when the work waiting calls for one; runs it here when it cannot
   // be queued, or when no thread can be had and no one helps.
   template <typename Job>
-  void run(Job &job, int64_t bytes) {
+  void run(Job &job, int64_t bytes, bool wake = true) {
     std::unique_lock<std::mutex> lock(mutex_);
     try {
       jobs_.push_back(QueuedJob{std::function<void()>(job), bytes});
@@ -111,9 +111,27 @@ class VKZipArchive::CompressionPool {
       job();
       return;
     }
-    const bool wake = idleThreads_ > 0;
+    if (!wake) {
+      ++owedWakes_;
+      return;
+    }
+    const bool waking = idleThreads_ > 0;
     lock.unlock();
-    if (wake) jobAdded_.notify_one();
+    if (waking) jobAdded_.notify_one();
+  }
+
+  // Wakes the idle threads for the jobs queued without a wake: one here,
+  // and each thread woken wakes the next while jobs wait (see work), so
+  // the caller pays for one wake.
+  void wakeOwed() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int64_t owed = std::min(
+        {owedWakes_, static_cast<int64_t>(idleThreads_), static_cast<int64_t>(jobs_.size())});
+    owedWakes_ = 0;
+    if (owed == 0) return;
+    chainedWakes_ = owed - 1;
+    lock.unlock();
+    jobAdded_.notify_one();
   }
 
   // Takes the oldest queued job and runs it on the calling thread; false when
@@ -158,7 +176,13 @@ class VKZipArchive::CompressionPool {
       --idleThreads_;
       if (jobs_.empty()) return;
       std::function<void()> job = takeJob();
+      bool wakeNext = false;
+      if (chainedWakes_ > 0) {
+        --chainedWakes_;
+        wakeNext = !jobs_.empty() && idleThreads_ > 0;
+      }
       lock.unlock();
+      if (wakeNext) jobAdded_.notify_one();
       job();
       lock.lock();
       ++idleThreads_;
@@ -173,6 +197,10 @@ class VKZipArchive::CompressionPool {
   int mostThreads_;
   // Threads started and not running a job.
   int idleThreads_ = 0;
+  // Jobs queued without a wake since the last wakeOwed, and the wakes a
+  // woken thread still passes on.
+  int64_t owedWakes_ = 0;
+  int64_t chainedWakes_ = 0;
   bool helped_;
   bool stopping_ = false;
 };
@@ -227,7 +255,7 @@ bool VKZipArchive::addEntry(VKZipEntry *entry) {
   return true;
 }
 
-std::future<int> VKZipArchive::compressHeldEntry(VKZipEntry *entry) {
+std::future<int> VKZipArchive::compressHeldEntry(VKZipEntry *entry, bool wake) {
   std::promise<int> refused;
   if (entry == nullptr || !entry->isKept()) {
     refused.set_value(-1);
@@ -255,8 +283,12 @@ std::future<int> VKZipArchive::compressHeldEntry(VKZipEntry *entry) {
     refused.set_value(status);
     return refused.get_future();
   }
-  queueKeptCompression(entry, completion, blocks);
+  queueKeptCompression(entry, completion, blocks, wake);
   return compressed;
+}
+
+void VKZipArchive::wakeForHeldEntries() {
+  if (pool_) pool_->wakeOwed();
 }
 
 int VKZipArchive::addHeldEntry(VKZipEntry *entry, std::future<int> compressed) {
@@ -378,17 +410,17 @@ int VKZipArchive::compressKeptHere(VKZipEntry *entry, int64_t blocks) {
 
 void VKZipArchive::queueKeptCompression(VKZipEntry *entry,
                                         const std::shared_ptr<EntryCompletion> &completion,
-                                        int64_t blocks) {
+                                        int64_t blocks, bool wake) {
   // A job that cannot be queued runs here instead (the pool's rule).
   if (blocks == 0) {
     auto job = [entry, completion] { completion->jobEnded(entry->compressKept()); };
-    pool_->run(job, entry->keptLength());
+    pool_->run(job, entry->keptLength(), wake);
   }
   for (int64_t index = 0; index < blocks; ++index) {
     auto job = [entry, completion, index] {
       completion->jobEnded(entry->compressKeptBlock(index));
     };
-    pool_->run(job, kVKZipDeflateBlockBytes);
+    pool_->run(job, kVKZipDeflateBlockBytes, wake);
   }
 }
 

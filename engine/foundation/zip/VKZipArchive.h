@@ -56,7 +56,12 @@ class VKZipArchive : public VKObject {
   // stays with the caller) as openEntry refuses. The compressed bytes wait
   // in a scratch file of the compressing archive (in memory where none can
   // be made) and are read back when the entry is written.
-  std::future<int> compressHeldEntry(VKZipEntry *entry);
+  // With wake false the entry's jobs are queued without waking a worker
+  // for them: the caller calls wakeForHeldEntries before it waits for any
+  // of them (a wake for each of many small entries costs their writer more
+  // than the one wake for all).
+  std::future<int> compressHeldEntry(VKZipEntry *entry, bool wake = true);
+  void wakeForHeldEntries();
   int addHeldEntry(VKZipEntry *entry, std::future<int> compressed);
   // Finishes the open entry and patches its local header; gives its
   // compressed size, 0 when none is open (and for a kept entry, whose
@@ -145,7 +150,7 @@ class VKZipArchive : public VKObject {
   // Queues the jobs that deflate a kept entry's data, whole or block by
   // block, each reporting to the entry's completion.
   void queueKeptCompression(VKZipEntry *entry, const std::shared_ptr<EntryCompletion> &completion,
-                            int64_t blocks);
+                            int64_t blocks, bool wake = true);
   std::vector<BatchedEntry> batch_;
   int64_t batchBytes_ = 0;
   // Where held entries' compressed bytes wait, made with the first one.

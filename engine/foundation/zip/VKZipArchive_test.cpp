@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -446,9 +448,12 @@ TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
       ASSERT_TRUE(made);
       ASSERT_EQ(status, 0);
       EXPECT_EQ(stream->finish(nullptr), nullptr);
-      std::future<int> compressed = compression->compressHeldEntry(made.get());
+      // Every other entry is queued without a wake, as a spread's parts
+      // are: the one wake before the waiting sets them all going.
+      std::future<int> compressed = compression->compressHeldEntry(made.get(), held.size() % 2);
       held.emplace_back(made, std::move(compressed));
     }
+    compression->wakeForHeldEntries();
     for (auto &[entry, compressed] : held) compressed.wait();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
@@ -489,6 +494,41 @@ TEST_F(VKZipArchiveTest, HeldEntriesKeepTheBytesOfEntriesOpenedInTheirPlace) {
     }
     ASSERT_EQ(archive->close(), 0);
     EXPECT_TRUE(contentsOf(file_) == expected) << "the archives differ";
+  }
+}
+
+// Held entries queued without a wake wait for the one wake that follows,
+// even where every worker is idle by then.
+TEST_F(VKZipArchiveTest, HeldEntriesQueuedWithoutAWakeRunOnceWoken) {
+  // Declared first, so that the entries outlive the archive's workers.
+  std::vector<std::pair<VKRef<VKZipEntry>, std::future<int>>> queued;
+  VKRef<VKZipArchive> compression = VKRef<VKZipArchive>::adopt(new VKZipArchive());
+  compression->setCompressionThreads(4);
+  auto held = [](const std::string &data) {
+    VKRef<VKZipHeldEntryStream> stream =
+        VKRef<VKZipHeldEntryStream>::adopt(new VKZipHeldEntryStream("part", kVKZipMethodDeflated));
+    EXPECT_EQ(stream->write(data.data(), static_cast<int64_t>(data.size())), 0);
+    int status = -1;
+    VKRef<VKZipEntry> entry = VKRef<VKZipEntry>::adopt(stream->finish(&status));
+    EXPECT_EQ(status, 0);
+    return entry;
+  };
+  // The first entry starts a worker, which is left waiting.
+  VKRef<VKZipEntry> first = held(sampleData(5000));
+  ASSERT_TRUE(first);
+  ASSERT_EQ(compression->compressHeldEntry(first.get()).get(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  for (int index = 0; index < 6; ++index) {
+    VKRef<VKZipEntry> entry = held(sampleData(3000 + static_cast<size_t>(index) * 100));
+    ASSERT_TRUE(entry);
+    std::future<int> compressed = compression->compressHeldEntry(entry.get(), false);
+    queued.emplace_back(entry, std::move(compressed));
+  }
+  compression->wakeForHeldEntries();
+  for (auto &[entry, compressed] : queued) {
+    ASSERT_EQ(compressed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(compressed.get(), 0);
   }
 }
 

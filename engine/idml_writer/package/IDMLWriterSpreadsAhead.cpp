@@ -44,6 +44,22 @@ void releaseStoryContent(VKStory *story) {
   record.packedSegments = VKRef<VKData>();
 }
 
+// The parts of a spread and its stories are queued for compression without
+// a wake each (the reading waits while they are made): the workers are
+// woken once the spread's parts are all queued.
+class CompressionWakes {
+ public:
+  explicit CompressionWakes(const VKRef<VKZipArchive> &compression) : compression_(compression) {}
+  CompressionWakes(const CompressionWakes &) = delete;
+  CompressionWakes &operator=(const CompressionWakes &) = delete;
+  ~CompressionWakes() {
+    if (compression_) compression_->wakeForHeldEntries();
+  }
+
+ private:
+  const VKRef<VKZipArchive> &compression_;
+};
+
 }  // namespace
 
 bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
@@ -51,6 +67,7 @@ bool IDMLWriter::writeSpreadAhead(VKSpread *spread) {
   // A spread without a part has nothing to make.
   if (!IDMLSpreadWriter::spreadHasPart(spread)) return true;
   if (!beginWritingAhead()) return false;
+  const CompressionWakes wakes(context.heldPartCompression);
 
   const std::string name =
       std::string("Spreads/") + spreadWriter->partFileName("Spread", spread->record.Self);
@@ -76,6 +93,7 @@ bool IDMLWriter::writeStoriesAhead(VKSpread *spread) {
   if (!canWriteAhead(spread)) return false;
   if (!IDMLSpreadWriter::spreadHasPart(spread)) return true;
   if (!beginWritingAhead()) return false;
+  const CompressionWakes wakes(context.heldPartCompression);
   // The spread keeps its items for its own part, which the package writes.
   writeSpreadStoriesAhead(spread);
   return !spreadsAheadStopped;
@@ -137,7 +155,8 @@ bool IDMLWriter::holdPartAhead(const std::string &name, const std::function<int3
       context.heldPartCompression = VKRef<VKZipArchive>::adopt(new VKZipArchive());
       context.heldPartCompression->setCompressionThreads(VKZipArchive::defaultCompressionThreads());
     }
-    part->compressed = context.heldPartCompression->compressHeldEntry(part->entry.get());
+    // Woken for when the spread's parts are queued (CompressionWakes).
+    part->compressed = context.heldPartCompression->compressHeldEntry(part->entry.get(), false);
     return true;
   }
   std::promise<int> failed;
