@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -192,11 +193,17 @@ TEST(Calendar, PresentFieldsFollowTheLocalZone) {
     SCOPED_TRACE(name);
     ardix::testing::ScopedEnvironmentVariable zone("TZ", name);
     tzset();
-    // Retried when the second turns between the two readings.
+    // Retried when the second turns between the two readings. They come
+    // from the fine clock the calendar reads: time() reads the kernel's
+    // coarse clock, which can still give the last second a few
+    // milliseconds after it turned.
+    const auto now = [] {
+      return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
-      const std::time_t before = std::time(nullptr);
+      const std::time_t before = now();
       const ardix::platform::CalendarFields fields = ardix::platform::CurrentCalendarFields();
-      if (std::time(nullptr) != before) continue;
+      if (now() != before) continue;
       std::tm local{};
       localtime_r(&before, &local);
       EXPECT_EQ(fields.year, local.tm_year + 1900);
