@@ -396,11 +396,50 @@ void appendToRows(void *target, const uint8_t *bytes, int64_t count) {
       static_cast<std::vector<uint8_t> *>(target)->end(), bytes, bytes + count);
 }
 
+// Room of a known size that rows are converted into, in order.
+struct RowArea {
+  uint8_t *bytes;
+  int64_t size;
+  int64_t used = 0;
+};
+
+uint8_t *takeFromArea(void *target, int64_t count) {
+  auto *area = static_cast<RowArea *>(target);
+  if (count < 0 || count > area->size - area->used) return nullptr;
+  uint8_t *taken = area->bytes + area->used;
+  area->used += count;
+  return taken;
+}
+
+void putIntoArea(void *target, const uint8_t *bytes, int64_t count) {
+  auto *area = static_cast<RowArea *>(target);
+  uint8_t *room = takeFromArea(target, count);
+  // Rows past the room make the samples the wrong size, as they would be.
+  if (room == nullptr) {
+    area->used = area->size + 1;
+    return;
+  }
+  memcpy(room, bytes, static_cast<size_t>(count));
+}
+
+// A stencil mask converts to gray 0 where it lets the image show.
+bool invertsMaskSamples(const VKPDFXObject *mask, int32_t mode) {
+  return (mask->flags & kVKPDFXObjectImageMask) != 0 && mode == kVKTIFFModeGray;
+}
+
+void invertSamples(std::vector<uint8_t> *samples) {
+  for (uint8_t &value : *samples) value = static_cast<uint8_t>(255 - value);
+}
+
 // The soft mask's samples converted into a colour mode (gray, RGB or CMYK),
 // one byte per component; for gray its opacity (255 opaque). Empty when the
-// mask cannot be read.
+// mask cannot be read. With deferredRows, the rows of a mask whose stream
+// can be decoded away from the context may be left to a job given there:
+// the samples then hold them (stencil samples not yet inverted) only once
+// that job has run.
 std::vector<uint8_t> readMaskSamples(VKPDFContext *context, VKPDFXObject *mask,
-                                     const VKPDFImageOutput &imageOutput, int32_t mode) {
+                                     const VKPDFImageOutput &imageOutput, int32_t mode,
+                                     std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr) {
   std::vector<uint8_t> samples;
   const int64_t components = mode == kVKTIFFModeCMYK ? 4 : (mode == kVKTIFFModeRGB ? 3 : 1);
   if (int64_t{mask->width} * mask->height > context->limits.imageSamples) return samples;
@@ -413,22 +452,39 @@ std::vector<uint8_t> readMaskSamples(VKPDFContext *context, VKPDFXObject *mask,
   output.bitsPerSample = 8;
   VKPDFResolveImageInversion(mask);
   VKPDFBuildImageLookup(mask);
+  const auto size = static_cast<size_t>(int64_t{mask->width} * mask->height * components);
+  std::unique_ptr<VKImageBytesFill> job;
   ImageSource source(context, mask);
-  if (source.ready()) {
-    samples.reserve(static_cast<size_t>(int64_t{mask->width} * mask->height * components));
+  if (source.ready() && deferredRows != nullptr && source.openStream() != nullptr) {
+    // The rows go into the samples' own room, where a job may put them.
+    samples.resize(size);
+    RowArea area{samples.data(), static_cast<int64_t>(size)};
+    const VKPDFImageSink sink = {&area, putIntoArea, takeFromArea};
+    VKPDFImageRowsDeferral deferral;
+    deferral.stream = source.openStream();
+    deferral.parameters = source.preparedParameters();
+    const int32_t status = VKPDFWriteImageSamples(context, mask, &sink, &deferral);
+    job = std::move(deferral.job);
+    if (status != 0 || area.used != area.size) {
+      // Nothing reads rows left to the job now.
+      if (job) job->discard();
+      job.reset();
+      samples.clear();
+    }
+  } else if (source.ready()) {
+    samples.reserve(size);
     const VKPDFImageSink sink = {&samples, appendToRows};
     if (VKPDFWriteImageSamples(context, mask, &sink) != 0) samples.clear();
   }
   source.close();
   releaseDecodedSamples(mask);
   VKReleaseAndNull(&output.lookup);
-  // A stencil mask converts to gray 0 where it lets the image show.
-  if ((mask->flags & kVKPDFXObjectImageMask) != 0 && mode == kVKTIFFModeGray) {
-    for (uint8_t &value : samples) value = static_cast<uint8_t>(255 - value);
+  if (job) {
+    *deferredRows = std::move(job);
+    return samples;
   }
-  if (samples.size() != static_cast<size_t>(int64_t{mask->width} * mask->height * components)) {
-    samples.clear();
-  }
+  if (invertsMaskSamples(mask, mode)) invertSamples(&samples);
+  if (samples.size() != size) samples.clear();
   return samples;
 }
 
@@ -438,6 +494,10 @@ std::vector<uint8_t> readMaskSamples(VKPDFContext *context, VKPDFXObject *mask,
 // null: nothing to merge.
 struct MaskMerge {
   std::vector<uint8_t> samples;
+  // Rows of the mask still to be decoded into the samples (declared after
+  // them, so that they go first), and whether they are then inverted.
+  std::unique_ptr<VKImageBytesFill> maskRows;
+  bool invertMask = false;
   // The mask column under the centre of each image column, and the row
   // scale: the mask scaled to the image in both directions.
   std::vector<int64_t> columns;
@@ -477,7 +537,24 @@ void setMergeTarget(MaskMerge *merge, const VKPDFXObject *mask, const VKPDFImage
   merge->pixels = output.data->bytes() + output.dataOffset;
 }
 
-void applyMaskMerge(const MaskMerge &merge) {
+// Lets go of the mask's samples, and of rows still to be decoded into them.
+void dropMaskSamples(MaskMerge *merge) {
+  if (merge->maskRows) merge->maskRows->discard();
+  merge->maskRows.reset();
+  merge->samples.clear();
+}
+
+// Completes the mask's samples: rows left to a job decoded into them, and
+// a stencil's inverted.
+void completeMaskSamples(MaskMerge *merge) {
+  if (!merge->maskRows) return;
+  merge->maskRows->run();
+  merge->maskRows.reset();
+  if (merge->invertMask) invertSamples(&merge->samples);
+}
+
+void applyMaskMerge(MaskMerge &merge) {
+  completeMaskSamples(&merge);
   if (merge.pixels == nullptr) return;
   uint8_t *pixel = merge.pixels;
   const int64_t *columns = merge.columns.data();
@@ -517,7 +594,7 @@ void applyMaskMerge(const MaskMerge &merge) {
 // 8 bits), and an alpha sample the pixels carry stays as it is. False when
 // the mask is not such a mask.
 bool planColourMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFXObject *mask,
-                    MaskMerge *merge) {
+                    bool deferMask, MaskMerge *merge) {
   VKPDFImageOutput &output = xobject->output;
   const bool rgb = output.colorMode == kVKTIFFModeRGB &&
                    (mask->imageKind == kVKPDFImageRGB || mask->imageKind == kVKPDFImageLab);
@@ -532,7 +609,8 @@ bool planColourMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFXObject *
       output.dataOffset + width * height * pixelBytes > output.data->length()) {
     return true;
   }
-  merge->samples = readMaskSamples(context, mask, output, output.colorMode);
+  merge->samples = readMaskSamples(context, mask, output, output.colorMode,
+                                   deferMask ? &merge->maskRows : nullptr);
   if (merge->samples.empty()) return true;
   merge->intoColours = true;
   merge->rgb = rgb;
@@ -550,8 +628,9 @@ bool planColourMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFXObject *
 // alpha and premultiplies the colour (the file's alpha is associated),
 // which is how the page composites the mask whatever its colour space. A
 // colour mask over an image of its colour mode goes into the colours
-// instead.
-MaskMerge planSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
+// instead. With deferMask the mask's own rows may be left to a job that
+// the merge runs first.
+MaskMerge planSoftMask(VKPDFContext *context, VKPDFXObject *xobject, bool deferMask) {
   MaskMerge merge;
   VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
   VKPDFImageOutput &output = xobject->output;
@@ -567,9 +646,11 @@ MaskMerge planSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
     }
     return merge;
   }
-  if (planColourMask(context, xobject, mask, &merge)) return merge;
+  if (planColourMask(context, xobject, mask, deferMask, &merge)) return merge;
   if ((output.flags & kVKPDFImageOutputAlpha) == 0 || output.bitsPerSample != 8) return merge;
-  merge.samples = readMaskSamples(context, mask, output, kVKTIFFModeGray);
+  merge.samples = readMaskSamples(context, mask, output, kVKTIFFModeGray,
+                                  deferMask ? &merge.maskRows : nullptr);
+  merge.invertMask = invertsMaskSamples(mask, kVKTIFFModeGray);
   if (merge.samples.empty()) return merge;
   int32_t colours = 0;
   switch (output.colorMode) {
@@ -586,7 +667,7 @@ MaskMerge planSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
       colours = 0;
       break;
     default:
-      merge.samples.clear();
+      dropMaskSamples(&merge);
       return merge;
   }
   const int64_t pixelBytes = colours == 0 ? 2 : colours + 1;
@@ -594,7 +675,7 @@ MaskMerge planSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
   const int64_t height = output.height;
   if (width <= 0 || height <= 0 || output.dataOffset < 0 ||
       output.dataOffset + width * height * pixelBytes > output.data->length()) {
-    merge.samples.clear();
+    dropMaskSamples(&merge);
     return merge;
   }
   merge.colours = colours;
@@ -623,10 +704,12 @@ class MaskedRows final : public VKImageBytesFill {
     if (ran_) return;
     ran_ = true;
     rows_->discard();
+    dropMaskSamples(&merge_);
     merge_ = MaskMerge();
   }
   int64_t heldBytes() const override {
-    return rows_->heldBytes() + static_cast<int64_t>(merge_.samples.size()) +
+    return rows_->heldBytes() + (merge_.maskRows ? merge_.maskRows->heldBytes() : 0) +
+           static_cast<int64_t>(merge_.samples.size()) +
            static_cast<int64_t>(merge_.columns.size() * sizeof(int64_t));
   }
   int64_t pendingBytes() const override { return ran_ ? 0 : rows_->pendingBytes(); }
@@ -638,9 +721,10 @@ class MaskedRows final : public VKImageBytesFill {
 };
 
 // Merges the image's soft mask into its pixels; where its rows are left to
-// a job, that job merges it once they are decoded.
+// a job, that job merges it once they are decoded, the mask's own rows
+// (which may be left to it too) decoded first.
 void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFImageRowsDeferral *deferral) {
-  MaskMerge merge = planSoftMask(context, xobject);
+  MaskMerge merge = planSoftMask(context, xobject, deferral != nullptr && deferral->job);
   if (merge.pixels == nullptr) return;
   if (deferral != nullptr && deferral->job) {
     try {

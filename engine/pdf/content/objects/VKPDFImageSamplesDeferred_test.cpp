@@ -244,10 +244,11 @@ TEST(VKPDFImageSamplesDeferred, TruncatedAndOverlongStreamsGiveTheSameFiles) {
 
 TEST(VKPDFImageSamplesDeferred, SoftMasksAreMergedAsWhenReadDirectly) {
   // A 40 x 30 RGB gradient under masks of other sizes: an opacity mask
-  // (gray, RGB pixels premultiplied and given alpha) and a colour mask (RGB,
-  // ANDed into the colours), deflated or in the clear; the image's rows
-  // and the mask's own (extracted as an image of its own) are both
-  // deferred.
+  // (gray, RGB pixels premultiplied and given alpha), a stencil (inverted
+  // into opacity) and a colour mask (RGB, ANDed into the colours),
+  // deflated or in the clear. The image's rows and the mask's (read for
+  // the merge, and extracted as an image of its own) are all deferred, the
+  // files the same as when read directly.
   std::string samples;
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 40; ++x) {
@@ -258,18 +259,25 @@ TEST(VKPDFImageSamplesDeferred, SoftMasksAreMergedAsWhenReadDirectly) {
   }
   std::string opacity;
   for (int index = 0; index < 17 * 11; ++index) opacity += static_cast<char>(index * 7);
+  std::string stencil;
+  for (int index = 0; index < 3 * 11; ++index) stencil += static_cast<char>(0x5A ^ (index * 29));
   std::string colours;
   for (int index = 0; index < 13 * 9 * 3; ++index) colours += static_cast<char>(index * 5);
   const std::string image = Deflate(samples);
+  const std::string gray = "/Width 17 /Height 11 /BitsPerComponent 8 /ColorSpace /DeviceGray";
   const struct {
     const char *label;
+    const char *entry;
     std::string mask;
     std::string data;
     bool deflated;
   } cases[] = {
-      {"opacity", "/Width 17 /Height 11 /ColorSpace /DeviceGray", opacity, true},
-      {"opacity in the clear", "/Width 17 /Height 11 /ColorSpace /DeviceGray", opacity, false},
-      {"colour", "/Width 13 /Height 9 /ColorSpace /DeviceRGB", colours, true},
+      {"opacity", "/SMask", gray, opacity, true},
+      {"opacity in the clear", "/SMask", gray, opacity, false},
+      {"stencil", "/Mask", "/Width 17 /Height 11 /BitsPerComponent 1 /ImageMask true", stencil,
+       true},
+      {"colour", "/SMask", "/Width 13 /Height 9 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+       colours, true},
   };
   for (const auto &testCase : cases) {
     const std::string data = testCase.deflated ? Deflate(testCase.data) : testCase.data;
@@ -277,9 +285,10 @@ TEST(VKPDFImageSamplesDeferred, SoftMasksAreMergedAsWhenReadDirectly) {
     builder.addObject(1, "<< /Type /Catalog >>");
     builder.addObject(5,
                       "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace "
-                      "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /SMask 6 0 R /Length " +
+                      "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode " +
+                          std::string(testCase.entry) + " 6 0 R /Length " +
                           std::to_string(image.size()) + " >>\nstream\n" + image + "\nendstream");
-    builder.addObject(6, "<< /Type /XObject /Subtype /Image /BitsPerComponent 8 " + testCase.mask +
+    builder.addObject(6, "<< /Type /XObject /Subtype /Image " + testCase.mask +
                              (testCase.deflated ? " /Filter /FlateDecode" : "") + " /Length " +
                              std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     builder.endRevision();
