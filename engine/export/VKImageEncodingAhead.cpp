@@ -22,6 +22,9 @@ constexpr int64_t kWaitingInputLimit = int64_t{8} << 20;
 // Image areas reserved and not yet written take no memory while they wait,
 // but they do take address space the system may refuse: bounded too.
 constexpr int64_t kWaitingAreaLimit = int64_t{256} << 20;
+// A job of fewer bytes than this (an icon, a rule, a small logo) may wait
+// for a worker still running one rather than have one woken for it.
+constexpr int64_t kShortJobBytes = int64_t{64} << 10;
 
 class EncodingAhead {
  public:
@@ -83,10 +86,18 @@ class EncodingAhead {
         jobs_.push_back(std::move(job));
         waitingBytes_ += length;
         waitingArea_ += area;
-        // One job wants one worker, woken once the lock is let go so that
-        // it does not wait for the lock again.
+        // A worker woken already and not yet at the queue takes this job or
+        // wakes another for it (work); so does one still running a job when
+        // this one is short and only a few wait (the wait for them short
+        // too). The reader then does not pay a wake-up for each picture it
+        // hands over. One is woken once the lock is let go so that it does
+        // not wait for the lock again.
+        const bool behindRunning = length + area < kShortJobBytes &&
+                                   static_cast<int64_t>(jobs_.size()) <= 2 * int64_t{running_};
+        const bool wake = wakesPending_ == 0 && sleeping_ > 0 && !behindRunning;
+        if (wake) ++wakesPending_;
         guard.unlock();
-        jobAdded_.notify_one();
+        if (wake) jobAdded_.notify_one();
         return;
       } catch (const std::bad_alloc &) {
       }
@@ -139,13 +150,25 @@ class EncodingAhead {
   void work() {
     std::unique_lock<std::mutex> guard(lock_);
     while (true) {
-      jobAdded_.wait(guard, [this] { return !jobs_.empty(); });
+      while (jobs_.empty()) {
+        ++sleeping_;
+        jobAdded_.wait(guard);
+        --sleeping_;
+        // Woken, or woken spuriously: either way one wake fewer is owed,
+        // and counting too few only wakes a worker more.
+        if (wakesPending_ > 0) --wakesPending_;
+      }
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       waitingBytes_ -= job.length;
       waitingArea_ -= job.area;
       ++running_;
+      // Jobs left behind this one get the next worker, woken here rather
+      // than by the reader that queued them.
+      const bool wake = !jobs_.empty() && wakesPending_ == 0 && sleeping_ > 0;
+      if (wake) ++wakesPending_;
       guard.unlock();
+      if (wake) jobAdded_.notify_one();
       // The room the job leaves is for a reader waiting to hand over more.
       roomOrIdle_.notify_all();
       run(std::move(job));
@@ -216,6 +239,10 @@ class EncodingAhead {
   int64_t waitingBytes_ = 0;
   int64_t waitingArea_ = 0;
   int32_t running_ = 0;
+  // Workers waiting for a job, and of them those woken and not yet back at
+  // the queue (never more than are on their way: it may count too few).
+  int32_t sleeping_ = 0;
+  int32_t wakesPending_ = 0;
   uint64_t generation_ = 0;  // of the process that made it
 };
 

@@ -302,10 +302,13 @@ std::shared_ptr<VKImageFileAhead> slot() {
   return std::make_shared<VKImageFileAhead>(nullptr, 0, 5, kVKImageTypeTIFF, nullptr);
 }
 
+// Input too large to wait for a busy worker: each such job has one woken.
+VKRef<VKData> largeInput() { return VKRef<VKData>::adopt(new VKData(1, 128 << 10, 0, 1, true)); }
+
 // Every worker busy until the gate opens: what follows waits in the queue.
 void occupyWorkers(BlockingFill::Gate *gate, int32_t workers) {
   for (int32_t index = 0; index < workers; ++index) {
-    VKEncodeImageFileAhead(slot(), input(), kVKImageTypeTIFF, nullptr, -1,
+    VKEncodeImageFileAhead(slot(), largeInput(), kVKImageTypeTIFF, nullptr, -1,
                            std::make_unique<BlockingFill>(gate));
   }
   std::unique_lock<std::mutex> guard(gate->lock);
@@ -386,6 +389,61 @@ TEST_F(ImageFileAheadTest, AWriterReachingAPictureStillQueuedWaitsForItsFile) {
   writer.join();
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
+  VKWaitForImageFilesAhead();
+}
+
+TEST(ImageFileAheadWakeTest, JobsHandedOverInARowReachEveryWorker) {
+  // Jobs handed over in a row that are not short reach a worker each,
+  // woken by the reader or by the worker woken before: as many jobs as
+  // workers, each held until all have begun, still all run at once, round
+  // after round (the workers falling asleep between rounds). Then short
+  // jobs handed over while one worker is held all run: a few wait for it,
+  // the rest have workers woken.
+
+  const int32_t workers = VKImageFileSession::defaultThreadCount();
+  if (workers <= 1) GTEST_SKIP() << "no encoding workers";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    BlockingFill::Gate gate;
+    for (int32_t index = 0; index < workers; ++index) {
+      VKEncodeImageFileAhead(slot(), largeInput(), kVKImageTypeTIFF, nullptr, -1,
+                             std::make_unique<BlockingFill>(&gate));
+    }
+    bool allBegun = false;
+    {
+      std::unique_lock<std::mutex> guard(gate.lock);
+      allBegun = gate.changed.wait_for(guard, std::chrono::seconds(20),
+                                       [&] { return gate.begun == workers; });
+    }
+    openGate(&gate);
+    ASSERT_TRUE(allBegun) << "a job waited while a worker slept";
+    VKWaitForImageFilesAhead();
+    if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  BlockingFill::Gate held;
+  VKEncodeImageFileAhead(slot(), largeInput(), kVKImageTypeTIFF, nullptr, -1,
+                         std::make_unique<BlockingFill>(&held));
+  {
+    std::unique_lock<std::mutex> guard(held.lock);
+    held.changed.wait(guard, [&] { return held.begun == 1; });
+  }
+  std::vector<std::shared_ptr<VKImageFileAhead>> slots;
+  for (int index = 0; index < 200; ++index) {
+    slots.push_back(slot());
+    VKEncodeImageFileAhead(slots.back(), input(), kVKImageTypeTIFF, nullptr, -1,
+                           std::make_unique<CopyFill>(nullptr, std::vector<uint8_t>()));
+  }
+  // The last one handed over is not one of the few left to the held worker.
+  std::atomic<bool> lastRan{false};
+  std::thread taking([&] {
+    slots.back()->take();
+    lastRan = true;
+  });
+  for (int wait = 0; wait < 1000 && !lastRan; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  openGate(&held);
+  taking.join();
+  EXPECT_TRUE(lastRan) << "short jobs waited for a held worker";
   VKWaitForImageFilesAhead();
 }
 

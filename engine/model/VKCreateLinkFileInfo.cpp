@@ -41,7 +41,7 @@ void VKFindC2PASidecar(VKDocumentDataRec *, VKPicBoxRec *picture) {
   VKSetImageInfoText(&picture->imageInfo, kVKImageInfoCredentialsPath, sidecar.c_str());
 }
 
-void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture) {
+void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture, bool lookForFile) {
   if (picture == nullptr) return;
   picture->link = VKRef<VKLinkFileInfo>();
   const VKString *path = picture->file.location.get();
@@ -73,8 +73,9 @@ void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture) {
   }
 
   uint64_t size = 0;
-  auto file = VKRef<VKFilePath>::adopt(new VKFilePath(path->cString(), false, false));
-  if (file->exists()) {
+  VKRef<VKFilePath> file;
+  if (lookForFile) file = VKRef<VKFilePath>::adopt(new VKFilePath(path->cString(), false, false));
+  if (file && file->exists()) {
     // Files here have no resource fork: the size is the data's.
     size = file->fileSize(true);
     record.times[kVKLinkCreationTime] = static_cast<int64_t>(file->creationFileTime());

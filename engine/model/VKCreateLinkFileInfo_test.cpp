@@ -48,6 +48,13 @@ TEST(VKCreateLinkFileInfo, LinksThePicturesPath) {
   EXPECT_EQ(existing.resourceSize, 5u);
   EXPECT_FALSE(existing.LinkResourceSize);
   EXPECT_EQ(text(existing.LinkImportStamp).rfind("file ", 0), 0u);
+
+  // A file said not to be on disk is not looked for, even where one is.
+  VKCreateLinkFileInfo(&document, &picture, false);
+  const VKLinkFileInfoRec &unwritten = picture.link->record;
+  EXPECT_EQ(text(unwritten.LinkResourceURI), "file:" + file.string());
+  EXPECT_EQ(unwritten.resourceSize, 0u);
+  EXPECT_FALSE(unwritten.LinkImportStamp);
   std::filesystem::remove(file);
 }
 

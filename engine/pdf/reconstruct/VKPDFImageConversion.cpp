@@ -349,7 +349,13 @@ PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VK
       picture.file.location = path;
     }
   }
-  VKCreateLinkFileInfo(rec, &picture);
+  // A bare link name is the one the extraction gave the file the package
+  // writer has still to write: no file on disk is it, and looking it up
+  // would ask the working directory, which has nothing to do with the
+  // document.
+  const bool bareName = (picture.flags & kPictureEmbedded) == 0 && output.file.path.count > 0 &&
+                        output.file.path.units[0] != u'/';
+  VKCreateLinkFileInfo(rec, &picture, !bareName);
   // The image information takes the pixel size the extraction made the
   // bytes with, rather than reading it back from their header: the bytes
   // may not be written yet (their rows are decoded on an encoder's thread,

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/images/VKPlaceholderImage.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/foundation/strings/VKCString.h"
@@ -395,11 +396,50 @@ void appendToRows(void *target, const uint8_t *bytes, int64_t count) {
       static_cast<std::vector<uint8_t> *>(target)->end(), bytes, bytes + count);
 }
 
+// Room of a known size that rows are converted into, in order.
+struct RowArea {
+  uint8_t *bytes;
+  int64_t size;
+  int64_t used = 0;
+};
+
+uint8_t *takeFromArea(void *target, int64_t count) {
+  auto *area = static_cast<RowArea *>(target);
+  if (count < 0 || count > area->size - area->used) return nullptr;
+  uint8_t *taken = area->bytes + area->used;
+  area->used += count;
+  return taken;
+}
+
+void putIntoArea(void *target, const uint8_t *bytes, int64_t count) {
+  auto *area = static_cast<RowArea *>(target);
+  uint8_t *room = takeFromArea(target, count);
+  // Rows past the room make the samples the wrong size, as they would be.
+  if (room == nullptr) {
+    area->used = area->size + 1;
+    return;
+  }
+  memcpy(room, bytes, static_cast<size_t>(count));
+}
+
+// A stencil mask converts to gray 0 where it lets the image show.
+bool invertsMaskSamples(const VKPDFXObject *mask, int32_t mode) {
+  return (mask->flags & kVKPDFXObjectImageMask) != 0 && mode == kVKTIFFModeGray;
+}
+
+void invertSamples(std::vector<uint8_t> *samples) {
+  for (uint8_t &value : *samples) value = static_cast<uint8_t>(255 - value);
+}
+
 // The soft mask's samples converted into a colour mode (gray, RGB or CMYK),
 // one byte per component; for gray its opacity (255 opaque). Empty when the
-// mask cannot be read.
+// mask cannot be read. With deferredRows, the rows of a mask whose stream
+// can be decoded away from the context may be left to a job given there:
+// the samples then hold them (stencil samples not yet inverted) only once
+// that job has run.
 std::vector<uint8_t> readMaskSamples(VKPDFContext *context, VKPDFXObject *mask,
-                                     const VKPDFImageOutput &imageOutput, int32_t mode) {
+                                     const VKPDFImageOutput &imageOutput, int32_t mode,
+                                     std::unique_ptr<VKImageBytesFill> *deferredRows = nullptr) {
   std::vector<uint8_t> samples;
   const int64_t components = mode == kVKTIFFModeCMYK ? 4 : (mode == kVKTIFFModeRGB ? 3 : 1);
   if (int64_t{mask->width} * mask->height > context->limits.imageSamples) return samples;
@@ -412,39 +452,139 @@ std::vector<uint8_t> readMaskSamples(VKPDFContext *context, VKPDFXObject *mask,
   output.bitsPerSample = 8;
   VKPDFResolveImageInversion(mask);
   VKPDFBuildImageLookup(mask);
+  const auto size = static_cast<size_t>(int64_t{mask->width} * mask->height * components);
+  std::unique_ptr<VKImageBytesFill> job;
   ImageSource source(context, mask);
-  if (source.ready()) {
-    samples.reserve(static_cast<size_t>(int64_t{mask->width} * mask->height * components));
+  if (source.ready() && deferredRows != nullptr && source.openStream() != nullptr) {
+    // The rows go into the samples' own room, where a job may put them.
+    samples.resize(size);
+    RowArea area{samples.data(), static_cast<int64_t>(size)};
+    const VKPDFImageSink sink = {&area, putIntoArea, takeFromArea};
+    VKPDFImageRowsDeferral deferral;
+    deferral.stream = source.openStream();
+    deferral.parameters = source.preparedParameters();
+    const int32_t status = VKPDFWriteImageSamples(context, mask, &sink, &deferral);
+    job = std::move(deferral.job);
+    if (status != 0 || area.used != area.size) {
+      // Nothing reads rows left to the job now.
+      if (job) job->discard();
+      job.reset();
+      samples.clear();
+    }
+  } else if (source.ready()) {
+    samples.reserve(size);
     const VKPDFImageSink sink = {&samples, appendToRows};
     if (VKPDFWriteImageSamples(context, mask, &sink) != 0) samples.clear();
   }
   source.close();
   releaseDecodedSamples(mask);
   VKReleaseAndNull(&output.lookup);
-  // A stencil mask converts to gray 0 where it lets the image show.
-  if ((mask->flags & kVKPDFXObjectImageMask) != 0 && mode == kVKTIFFModeGray) {
-    for (uint8_t &value : samples) value = static_cast<uint8_t>(255 - value);
+  if (job) {
+    *deferredRows = std::move(job);
+    return samples;
   }
-  if (samples.size() != static_cast<size_t>(int64_t{mask->width} * mask->height * components)) {
-    samples.clear();
-  }
+  if (invertsMaskSamples(mask, mode)) invertSamples(&samples);
+  if (samples.size() != size) samples.clear();
   return samples;
 }
 
-// The mask pixel under the centre of an image pixel: the mask scaled to
-// the image in both directions.
-struct MaskSampling {
-  double xScale;
-  double yScale;
-  int64_t maskWidth;
-  int64_t maskHeight;
-  int64_t row(int64_t imageRow) const {
+// A soft mask's samples ready to be merged into the image's pixels, read
+// through the context; the merge itself needs nothing but the pixels, so
+// it may run once rows still to be decoded into them are there. Pixels
+// null: nothing to merge.
+struct MaskMerge {
+  std::vector<uint8_t> samples;
+  // Rows of the mask still to be decoded into the samples (declared after
+  // them, so that they go first), and whether they are then inverted.
+  std::unique_ptr<VKImageBytesFill> maskRows;
+  bool invertMask = false;
+  // The mask column under the centre of each image column, and the row
+  // scale: the mask scaled to the image in both directions.
+  std::vector<int64_t> columns;
+  double yScale = 0;
+  int64_t maskWidth = 0;
+  int64_t maskHeight = 0;
+  uint8_t *pixels = nullptr;
+  int64_t width = 0;
+  int64_t height = 0;
+  int64_t pixelBytes = 0;
+  int64_t colours = 0;
+  // A colour mask ANDs its components into the colours; an opacity mask
+  // multiplies the alpha and premultiplies the colours (unless indexed).
+  bool intoColours = false;
+  bool rgb = false;
+  bool indexed = false;
+
+  int64_t maskRow(int64_t imageRow) const {
     return std::min<int64_t>(static_cast<int64_t>((imageRow + 0.5) * yScale), maskHeight - 1);
   }
-  int64_t column(int64_t imageColumn) const {
-    return std::min<int64_t>(static_cast<int64_t>((imageColumn + 0.5) * xScale), maskWidth - 1);
-  }
 };
+
+// Fills in the mask's sampling for the output's size and the pixels the
+// merge writes.
+void setMergeTarget(MaskMerge *merge, const VKPDFXObject *mask, const VKPDFImageOutput &output) {
+  const double xScale = static_cast<double>(mask->width) / static_cast<double>(output.width);
+  merge->yScale = static_cast<double>(mask->height) / static_cast<double>(output.height);
+  merge->maskWidth = mask->width;
+  merge->maskHeight = mask->height;
+  merge->width = output.width;
+  merge->height = output.height;
+  merge->columns.resize(static_cast<size_t>(output.width));
+  for (int64_t column = 0; column < output.width; ++column) {
+    merge->columns[static_cast<size_t>(column)] =
+        std::min<int64_t>(static_cast<int64_t>((column + 0.5) * xScale), merge->maskWidth - 1);
+  }
+  merge->pixels = output.data->bytes() + output.dataOffset;
+}
+
+// Lets go of the mask's samples, and of rows still to be decoded into them.
+void dropMaskSamples(MaskMerge *merge) {
+  if (merge->maskRows) merge->maskRows->discard();
+  merge->maskRows.reset();
+  merge->samples.clear();
+}
+
+// Completes the mask's samples: rows left to a job decoded into them, and
+// a stencil's inverted.
+void completeMaskSamples(MaskMerge *merge) {
+  if (!merge->maskRows) return;
+  merge->maskRows->run();
+  merge->maskRows.reset();
+  if (merge->invertMask) invertSamples(&merge->samples);
+}
+
+void applyMaskMerge(MaskMerge &merge) {
+  completeMaskSamples(&merge);
+  if (merge.pixels == nullptr) return;
+  uint8_t *pixel = merge.pixels;
+  const int64_t *columns = merge.columns.data();
+  for (int64_t row = 0; row < merge.height; ++row) {
+    if (merge.intoColours) {
+      const uint8_t *maskRow =
+          merge.samples.data() + merge.maskRow(row) * merge.maskWidth * merge.colours;
+      for (int64_t column = 0; column < merge.width; ++column, pixel += merge.pixelBytes) {
+        const uint8_t *maskPixel = maskRow + columns[column] * merge.colours;
+        for (int64_t index = 0; index < merge.colours; ++index) {
+          const uint8_t value =
+              merge.rgb ? static_cast<uint8_t>(255 - maskPixel[index]) : maskPixel[index];
+          pixel[index] = static_cast<uint8_t>(pixel[index] & value);
+        }
+      }
+      continue;
+    }
+    const uint8_t *maskBytes = merge.samples.data() + merge.maskRow(row) * merge.maskWidth;
+    for (int64_t column = 0; column < merge.width; ++column, pixel += merge.pixelBytes) {
+      const uint32_t alpha = maskBytes[columns[column]];
+      if (!merge.indexed) {
+        for (int64_t index = 0; index < merge.colours; ++index) {
+          pixel[index] = static_cast<uint8_t>(pixel[index] * alpha / 255);
+        }
+      }
+      uint8_t &imageAlpha = pixel[merge.pixelBytes - 1];
+      imageAlpha = static_cast<uint8_t>(imageAlpha * alpha / 255);
+    }
+  }
+}
 
 // A colour mask over an image of its own colour mode (an RGB or Lab mask
 // over RGB pixels, a CMYK mask over CMYK pixels) is merged into the colours,
@@ -453,7 +593,8 @@ struct MaskSampling {
 // an image of that mode is (Lab converted to RGB, 16-bit samples rounded to
 // 8 bits), and an alpha sample the pixels carry stays as it is. False when
 // the mask is not such a mask.
-bool mergeColourMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFXObject *mask) {
+bool planColourMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFXObject *mask,
+                    bool deferMask, MaskMerge *merge) {
   VKPDFImageOutput &output = xobject->output;
   const bool rgb = output.colorMode == kVKTIFFModeRGB &&
                    (mask->imageKind == kVKPDFImageRGB || mask->imageKind == kVKPDFImageLab);
@@ -468,52 +609,49 @@ bool mergeColourMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFXObject 
       output.dataOffset + width * height * pixelBytes > output.data->length()) {
     return true;
   }
-  const std::vector<uint8_t> samples = readMaskSamples(context, mask, output, output.colorMode);
-  if (samples.empty()) return true;
-  const MaskSampling sampling = {static_cast<double>(mask->width) / static_cast<double>(width),
-                                 static_cast<double>(mask->height) / static_cast<double>(height),
-                                 mask->width, mask->height};
-  uint8_t *pixel = output.data->bytes() + output.dataOffset;
-  for (int64_t row = 0; row < height; ++row) {
-    const uint8_t *maskRow = samples.data() + sampling.row(row) * mask->width * colours;
-    for (int64_t column = 0; column < width; ++column, pixel += pixelBytes) {
-      const uint8_t *maskPixel = maskRow + sampling.column(column) * colours;
-      for (int64_t index = 0; index < colours; ++index) {
-        const uint8_t value = rgb ? static_cast<uint8_t>(255 - maskPixel[index]) : maskPixel[index];
-        pixel[index] = static_cast<uint8_t>(pixel[index] & value);
-      }
-    }
-  }
+  merge->samples = readMaskSamples(context, mask, output, output.colorMode,
+                                   deferMask ? &merge->maskRows : nullptr);
+  if (merge->samples.empty()) return true;
+  merge->intoColours = true;
+  merge->rgb = rgb;
+  merge->colours = colours;
+  merge->pixelBytes = pixelBytes;
+  setMergeTarget(merge, mask, output);
   return true;
 }
 
-// Merges the soft mask into the alpha samples of the image's pixels: each
-// pixel takes the mask pixel under its centre, the mask scaled to the image
-// in both directions (rows by the vertical factor, so that a mask whose
-// proportions differ from the image's still covers all of it and no row is
-// read past its end); the mask's opacity multiplies the alpha and
-// premultiplies the colour (the file's alpha is associated), which is how
-// the page composites the mask whatever its colour space. A colour mask
-// over an image of its colour mode goes into the colours instead.
-void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
+// Reads the soft mask for merging into the alpha samples of the image's
+// pixels: each pixel takes the mask pixel under its centre, the mask
+// scaled to the image in both directions (rows by the vertical factor, so
+// that a mask whose proportions differ from the image's still covers all
+// of it and no row is read past its end); the mask's opacity multiplies the
+// alpha and premultiplies the colour (the file's alpha is associated),
+// which is how the page composites the mask whatever its colour space. A
+// colour mask over an image of its colour mode goes into the colours
+// instead. With deferMask the mask's own rows may be left to a job that
+// the merge runs first.
+MaskMerge planSoftMask(VKPDFContext *context, VKPDFXObject *xobject, bool deferMask) {
+  MaskMerge merge;
   VKPDFXObject *mask = VKPDFXObjectSoftMask(xobject);
   VKPDFImageOutput &output = xobject->output;
-  if (mask == nullptr || output.data == nullptr) return;
+  if (mask == nullptr || output.data == nullptr) return merge;
   // An empty mask leaves the image as it is; one of a negative size is
   // reported, unless native content stands in for the page's.
-  if (mask->width == 0 || mask->height == 0) return;
+  if (mask->width == 0 || mask->height == 0) return merge;
   if (mask->width < 0 || mask->height < 0) {
     if (context->owner != nullptr && (context->readingOptions & kVKPDFReadingNativePages) == 0) {
       VKPDFAwaitModel(context);
       VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorPreview,
                          vkReader::kVKDocumentErrorWarn, kErrorInvalidImageMask, nullptr);
     }
-    return;
+    return merge;
   }
-  if (mergeColourMask(context, xobject, mask)) return;
-  if ((output.flags & kVKPDFImageOutputAlpha) == 0 || output.bitsPerSample != 8) return;
-  const std::vector<uint8_t> opacity = readMaskSamples(context, mask, output, kVKTIFFModeGray);
-  if (opacity.empty()) return;
+  if (planColourMask(context, xobject, mask, deferMask, &merge)) return merge;
+  if ((output.flags & kVKPDFImageOutputAlpha) == 0 || output.bitsPerSample != 8) return merge;
+  merge.samples = readMaskSamples(context, mask, output, kVKTIFFModeGray,
+                                  deferMask ? &merge.maskRows : nullptr);
+  merge.invertMask = invertsMaskSamples(mask, kVKTIFFModeGray);
+  if (merge.samples.empty()) return merge;
   int32_t colours = 0;
   switch (output.colorMode) {
     case kVKTIFFModeGray:
@@ -529,32 +667,76 @@ void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject) {
       colours = 0;
       break;
     default:
-      return;
+      dropMaskSamples(&merge);
+      return merge;
   }
   const int64_t pixelBytes = colours == 0 ? 2 : colours + 1;
   const int64_t width = output.width;
   const int64_t height = output.height;
   if (width <= 0 || height <= 0 || output.dataOffset < 0 ||
       output.dataOffset + width * height * pixelBytes > output.data->length()) {
-    return;
+    dropMaskSamples(&merge);
+    return merge;
   }
-  const MaskSampling sampling = {static_cast<double>(mask->width) / static_cast<double>(width),
-                                 static_cast<double>(mask->height) / static_cast<double>(height),
-                                 mask->width, mask->height};
-  uint8_t *pixel = output.data->bytes() + output.dataOffset;
-  for (int64_t row = 0; row < height; ++row) {
-    const uint8_t *maskBytes = opacity.data() + sampling.row(row) * mask->width;
-    for (int64_t column = 0; column < width; ++column, pixel += pixelBytes) {
-      const uint32_t alpha = maskBytes[sampling.column(column)];
-      if (output.colorMode != kVKTIFFModeIndexed) {
-        for (int32_t index = 0; index < colours; ++index) {
-          pixel[index] = static_cast<uint8_t>(pixel[index] * alpha / 255);
-        }
-      }
-      uint8_t &imageAlpha = pixel[pixelBytes - 1];
-      imageAlpha = static_cast<uint8_t>(imageAlpha * alpha / 255);
+  merge.colours = colours;
+  merge.pixelBytes = pixelBytes;
+  merge.indexed = output.colorMode == kVKTIFFModeIndexed;
+  setMergeTarget(&merge, mask, output);
+  return merge;
+}
+
+// Rows still to be decoded into an image's pixels, and then its soft mask
+// merged into them: the merge waits for the rows.
+class MaskedRows final : public VKImageBytesFill {
+ public:
+  MaskedRows(std::unique_ptr<VKImageBytesFill> rows, MaskMerge merge)
+      : rows_(std::move(rows)), merge_(std::move(merge)) {}
+  ~MaskedRows() override { run(); }
+
+  void run() noexcept override {
+    if (ran_) return;
+    ran_ = true;
+    rows_->run();
+    applyMaskMerge(merge_);
+    merge_ = MaskMerge();
+  }
+  void discard() noexcept override {
+    if (ran_) return;
+    ran_ = true;
+    rows_->discard();
+    dropMaskSamples(&merge_);
+    merge_ = MaskMerge();
+  }
+  int64_t heldBytes() const override {
+    return rows_->heldBytes() + (merge_.maskRows ? merge_.maskRows->heldBytes() : 0) +
+           static_cast<int64_t>(merge_.samples.size()) +
+           static_cast<int64_t>(merge_.columns.size() * sizeof(int64_t));
+  }
+  int64_t pendingBytes() const override { return ran_ ? 0 : rows_->pendingBytes(); }
+
+ private:
+  std::unique_ptr<VKImageBytesFill> rows_;
+  MaskMerge merge_;
+  bool ran_ = false;
+};
+
+// Merges the image's soft mask into its pixels; where its rows are left to
+// a job, that job merges it once they are decoded, the mask's own rows
+// (which may be left to it too) decoded first.
+void mergeSoftMask(VKPDFContext *context, VKPDFXObject *xobject, VKPDFImageRowsDeferral *deferral) {
+  MaskMerge merge = planSoftMask(context, xobject, deferral != nullptr && deferral->job);
+  if (merge.pixels == nullptr) return;
+  if (deferral != nullptr && deferral->job) {
+    try {
+      deferral->job = std::make_unique<MaskedRows>(std::move(deferral->job), std::move(merge));
+      return;
+    } catch (const std::bad_alloc &) {
+      // The rows are decoded here, and the mask merged at once.
+      if (deferral->job) deferral->job->run();
+      deferral->job.reset();
     }
   }
+  applyMaskMerge(merge);
 }
 
 // Replaces the file data by a placeholder picture of the image's size in
@@ -785,13 +967,15 @@ int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object,
     VKTIFFReserveImageData(&state);
     output.dataOffset = state.imageOffset;
     const VKPDFImageSink sink = {&state, putIntoTIFF, takeTIFFArea};
+    // The soft mask is merged below, by the rows' job where there is one.
+    if (deferral != nullptr) deferral->softMaskMergedAfter = true;
     result = VKPDFWriteImageSamples(context, xobject, &sink, deferral);
   }
   VKReleaseAndNull(&output.data);
   if (result == 0 || result == kVKPDFStatusCancelled) output.data = state.output.detach();
   VKReleaseAndNull(&output.clipResource);
   output.clipResourceLength = 0;
-  if (result == 0) mergeSoftMask(context, xobject);
+  if (result == 0) mergeSoftMask(context, xobject, deferral);
   return result;
 }
 

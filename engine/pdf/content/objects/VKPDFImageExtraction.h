@@ -46,7 +46,8 @@ int32_t VKPDFExtractImage(VKPDFContext *context, VKPDFPageObject *object,
                           std::vector<uint8_t> *jpegBytes = nullptr);
 // The decoding and TIFF assembly step of VKPDFExtractImage; the image's
 // stream must be open unless it has samples in memory. 0 or -2. With a
-// deferral, the rows may be left to its job (VKPDFWriteImageSamples).
+// deferral, the rows may be left to its job (VKPDFWriteImageSamples), which
+// then also merges the image's soft mask into them.
 int32_t VKPDFConvertImageToTIFF(VKPDFContext *context, VKPDFPageObject *object,
                                 VKPDFImageRowsDeferral *deferral = nullptr);
 // Names the image and replaces its file data by a placeholder picture of its

@@ -1047,8 +1047,9 @@ constexpr int64_t kRawBytesSlack = 16 * kVKPDFBlockSize;
 
 // True when the rows can be read away from the context with the same
 // result and the same effect on it: samples from an ordinary stream, read
-// within its decoded-size limit, without a tint transform or a soft mask,
-// and nothing that stops reading (an error, a cancel) already set.
+// within its decoded-size limit, without a tint transform or a soft mask
+// (unless the caller merges it after the job), and nothing that stops
+// reading (an error, a cancel) already set.
 bool canDefer(const VKPDFContext *context, const VKPDFXObject *xobject,
               const VKPDFImageRowsDeferral &deferral, const VKPDFImageRowLayout &layout) {
   const VKPDFStream *stream = deferral.stream;
@@ -1070,7 +1071,7 @@ bool canDefer(const VKPDFContext *context, const VKPDFXObject *xobject,
     return false;
   }
   if ((xobject->flags & kVKPDFXObjectTintTransformed) != 0 ||
-      VKPDFXObjectSoftMask(xobject) != nullptr) {
+      (VKPDFXObjectSoftMask(xobject) != nullptr && !deferral.softMaskMergedAfter)) {
     return false;
   }
   const int64_t read = VKPDFImageRowsSourceBytes(layout, xobject->output.windowBottom);

@@ -36,6 +36,10 @@ struct VKPDFImageRowsDeferral {
   // it was opened (its decoders set some).
   const VKPDFStream *stream = nullptr;
   VKPDFDecodeParameters parameters;
+  // Set by a caller that merges the image's soft mask into the rows once
+  // they are decoded (by wrapping the job): an image with a soft mask may
+  // then have its rows left to the job too.
+  bool softMaskMergedAfter = false;
   // Set when the rows were left to it: until it has run, the sink's area
   // holds no rows, and nothing may read it.
   std::unique_ptr<VKImageBytesFill> job;

@@ -170,7 +170,8 @@ std::string ImageFile(const std::string &dictionary, const std::string &data,
 TEST(VKPDFImageSamplesDeferred, CorpusImagesGiveTheSameFilesAndLeaveTheSameContext) {
   ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
   // DCT in RGB and CMYK, Flate with PNG predictors, indexed, gray, LZW,
-  // run-length, ASCII85, CCITT, and images with soft masks (read directly).
+  // run-length, ASCII85, CCITT, and images with soft masks (merged by the
+  // job once it has decoded the rows).
   const char *const files[] = {
       "pdf/pdfjs-TAMReview.pdf",
       "pdf/pdfjs-cmykjpeg.pdf",
@@ -238,6 +239,60 @@ TEST(VKPDFImageSamplesDeferred, TruncatedAndOverlongStreamsGiveTheSameFiles) {
   for (const auto &testCase : cases) {
     EXPECT_EQ(CompareDeferredExtraction(testCase.file, testCase.label), testCase.deferred)
         << testCase.label;
+  }
+}
+
+TEST(VKPDFImageSamplesDeferred, SoftMasksAreMergedAsWhenReadDirectly) {
+  // A 40 x 30 RGB gradient under masks of other sizes: an opacity mask
+  // (gray, RGB pixels premultiplied and given alpha), a stencil (inverted
+  // into opacity) and a colour mask (RGB, ANDed into the colours),
+  // deflated or in the clear. The image's rows and the mask's (read for
+  // the merge, and extracted as an image of its own) are all deferred, the
+  // files the same as when read directly.
+  std::string samples;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      samples += static_cast<char>(x * 6);
+      samples += static_cast<char>(y * 8);
+      samples += static_cast<char>((x + y) * 3);
+    }
+  }
+  std::string opacity;
+  for (int index = 0; index < 17 * 11; ++index) opacity += static_cast<char>(index * 7);
+  std::string stencil;
+  for (int index = 0; index < 3 * 11; ++index) stencil += static_cast<char>(0x5A ^ (index * 29));
+  std::string colours;
+  for (int index = 0; index < 13 * 9 * 3; ++index) colours += static_cast<char>(index * 5);
+  const std::string image = Deflate(samples);
+  const std::string gray = "/Width 17 /Height 11 /BitsPerComponent 8 /ColorSpace /DeviceGray";
+  const struct {
+    const char *label;
+    const char *entry;
+    std::string mask;
+    std::string data;
+    bool deflated;
+  } cases[] = {
+      {"opacity", "/SMask", gray, opacity, true},
+      {"opacity in the clear", "/SMask", gray, opacity, false},
+      {"stencil", "/Mask", "/Width 17 /Height 11 /BitsPerComponent 1 /ImageMask true", stencil,
+       true},
+      {"colour", "/SMask", "/Width 13 /Height 9 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+       colours, true},
+  };
+  for (const auto &testCase : cases) {
+    const std::string data = testCase.deflated ? Deflate(testCase.data) : testCase.data;
+    ardix::testing::PDFBuilder builder;
+    builder.addObject(1, "<< /Type /Catalog >>");
+    builder.addObject(5,
+                      "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace "
+                      "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode " +
+                          std::string(testCase.entry) + " 6 0 R /Length " +
+                          std::to_string(image.size()) + " >>\nstream\n" + image + "\nendstream");
+    builder.addObject(6, "<< /Type /XObject /Subtype /Image " + testCase.mask +
+                             (testCase.deflated ? " /Filter /FlateDecode" : "") + " /Length " +
+                             std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    builder.endRevision();
+    EXPECT_EQ(CompareDeferredExtraction(builder.text(), testCase.label), 2) << testCase.label;
   }
 }
 
