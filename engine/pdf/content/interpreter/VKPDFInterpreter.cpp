@@ -1,6 +1,7 @@
 #include "engine/pdf/content/interpreter/VKPDFInterpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -339,9 +340,19 @@ uint32_t packedOperatorName(const char *name) {
 }
 
 // Every family's entries by packed name, sorted; the first family that
-// names an operator keeps it.
+// names an operator keeps it. Names of one or two units, nearly every
+// operator a page runs, are also found by their units in a table.
 struct OperatorIndex {
   std::vector<std::pair<uint32_t, OperatorEntry>> entries;
+  // By first unit (0 for a one-unit name) and last unit: the entry's
+  // position, kNoEntry for none.
+  static constexpr uint8_t kNoEntry = 0xFF;
+  static constexpr uint32_t kShortKeys = 128 * 128;
+  std::array<uint8_t, kShortKeys> shortEntries{};
+
+  // The table position of a packed name of one or two ASCII units; beyond
+  // the table for a longer one.
+  static uint32_t shortPosition(uint32_t key) { return (key >> 8) * 128 + (key & 0xFF); }
 
   OperatorIndex() {
     const VKPDFOperatorFamily families[] = {
@@ -362,9 +373,20 @@ struct OperatorIndex {
     entries.erase(std::unique(entries.begin(), entries.end(),
                               [](const auto &a, const auto &b) { return a.first == b.first; }),
                   entries.end());
+    shortEntries.fill(kNoEntry);
+    for (size_t position = 0; position < entries.size() && position < kNoEntry; ++position) {
+      const uint32_t key = entries[position].first;
+      if (key < 0x8000 && (key & 0xFF) < 0x80)
+        shortEntries[shortPosition(key)] = static_cast<uint8_t>(position);
+    }
   }
 
   const OperatorEntry *find(uint32_t key) const {
+    // The names findOperator packs hold units below 0x80 only.
+    if (key < 0x8000 && (key & 0xFF) < 0x80 && entries.size() < kNoEntry) {
+      const uint8_t position = shortEntries[shortPosition(key)];
+      return position != kNoEntry ? &entries[position].second : nullptr;
+    }
     const auto found = std::lower_bound(entries.begin(), entries.end(), key,
                                         [](const std::pair<uint32_t, OperatorEntry> &entry,
                                            uint32_t wanted) { return entry.first < wanted; });

@@ -271,6 +271,16 @@ TEST(VKPDFInterpreter, OperatorLookupFindsWhatAWalkThroughTheFamiliesFinds) {
     const VKUniStr1024 token = tokenOf(std::u16string(name.begin(), name.end()));
     EXPECT_EQ(VKPDFFindOperator(&token), operatorByWalk(name)) << "'" << name << "'";
   }
+  // Every name of one or two ASCII units.
+  for (char16_t first = 1; first < 0x80; ++first) {
+    for (char16_t second = 0; second < 0x80; ++second) {
+      std::u16string units(1, first);
+      if (second != 0) units.push_back(second);
+      const VKUniStr1024 token = tokenOf(units);
+      ASSERT_EQ(VKPDFFindOperator(&token), operatorByWalk(std::string(units.begin(), units.end())))
+          << static_cast<int>(first) << " " << static_cast<int>(second);
+    }
+  }
   // A unit past ASCII never names an operator; a NUL unit ends the name.
   const VKUniStr1024 wide = tokenOf(u"T\u00e9");
   EXPECT_EQ(VKPDFFindOperator(&wide), nullptr);

@@ -1,6 +1,7 @@
 // String operands of the text operators and the showing of strings: each
 // character code becomes one record of the current object's character list.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/containers/VKData.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr char16_t kBackspace = 8;
 constexpr char16_t kTab = 9;
 constexpr int64_t kCharacterListGrowth = 64;
+// The room a character list starts with: a TJ array shows a few characters
+// at a time, and a list made to fit its first string was moved again for
+// most of the strings after it.
+constexpr int64_t kCharacterListStart = 16;
 constexpr double kThousandths = 1000.0;
 
 void removeFirstUnit(VKUniStr1024 *text) {
@@ -116,7 +121,8 @@ int32_t VKPDFShowTextString(VKPDFContext *context, VKPDFPage *page, const VKUniS
     // Records are zero-filled as they are appended; the spare capacity is
     // never read.
     object.characters = new VKData(sizeof(VKPDFCharacterRecord), 0,
-                                   static_cast<int64_t>(text->count), kCharacterListGrowth, false);
+                                   std::max(static_cast<int64_t>(text->count), kCharacterListStart),
+                                   kCharacterListGrowth, false);
   }
   const auto language = static_cast<uint16_t>((static_cast<uint32_t>(object.languageNumber) & 0xFF)
                                               << kVKPDFLanguageShift);
