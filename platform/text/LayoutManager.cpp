@@ -446,8 +446,11 @@ void LayoutManager::layout() {
       frameWidth = std::max(0.0, cellRect.width - across) + 2 * tablePadding();
     }
 
-    ShapedParagraph shaped =
-        ShapeParagraph(storage_, {base, contentEnd - base}, style.baseWritingDirection, vertical_);
+    // The lines of the paragraph are shaped again on their own; the
+    // stretches they share with the whole paragraph are shaped once.
+    ShapedSegments segments;
+    ShapedParagraph shaped = ShapeParagraph(storage_, {base, contentEnd - base},
+                                            style.baseWritingDirection, vertical_, &segments);
     paragraph.rightToLeft = shaped.rightToLeft;
     const WritingDirection resolved =
         shaped.rightToLeft ? WritingDirection::rightToLeft : WritingDirection::leftToRight;
@@ -810,7 +813,8 @@ void LayoutManager::layout() {
           // A line of part of the paragraph is shaped on its own, so that
           // nothing is joined or kerned across its ends.
           glyphs =
-              ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved, vertical_).glyphs;
+              ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved, vertical_, &segments)
+                  .glyphs;
         }
         if (last) glyphs.insert(glyphs.end(), ends.begin(), ends.end());
         if (!last && end > lineStart &&
