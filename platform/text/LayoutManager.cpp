@@ -153,6 +153,12 @@ void LayoutManager::textContainerChangedGeometry(TextContainer *) { invalidateLa
 
 void LayoutManager::invalidateLayout() { valid_ = false; }
 
+void LayoutManager::setMaximumLines(size_t lines) {
+  if (lines == maximumLines_) return;
+  maximumLines_ = lines;
+  invalidateLayout();
+}
+
 void LayoutManager::setVerticalText(bool vertical) {
   if (vertical == vertical_) return;
   vertical_ = vertical;
@@ -1054,6 +1060,12 @@ void LayoutManager::layout() {
                    : CanvasRect{};
 
       firstLine = false;
+      if (lines_.size() >= maximumLines_) {
+        // No more lines: the rest is left as text without room.
+        outOfRoom = true;
+        if (!lastLine) appendUnlaid(lineEnd);
+        break;
+      }
       if (lastLine) break;
       lineStart = lineEnd;
     }
@@ -1240,8 +1252,9 @@ TextRange LayoutManager::glyphRangeForCharacterRange(TextRange characterRange) c
 }
 
 std::vector<TextFrameLine> LayOutTextInRect(const AttributedString &text, double width,
-                                            double height) {
+                                            double height, size_t maximumLines) {
   LayoutManager manager;
+  manager.setMaximumLines(maximumLines);
   manager.textStorage().replaceCharacters(TextRange{0, 0}, text);
   TextContainer *container =
       manager.addTextContainer(std::make_unique<TextContainer>(width, height));
